@@ -1,0 +1,14 @@
+/* Quelor: array computing on CUDA and OpenCL devices. */
+#ifndef QUELOR_H
+#define QUELOR_H
+
+#include <ql/defines.h>
+#include <ql/exception.h>
+#include <ql/memory.h>
+#include <ql/device.h>
+
+#ifdef __cplusplus
+#include <ql/dim4.hpp>
+#endif
+
+#endif

@@ -1,0 +1,4 @@
+// Placeholder until the stand-in runtime lands.
+namespace cudahost {
+int placeholder() { return 0; }
+}

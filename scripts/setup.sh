@@ -1,0 +1,41 @@
+#!/bin/sh
+# Installs the Debian packages Quelor builds and tests with. Safe to run again:
+# only packages that are missing are installed.
+set -eu
+
+PACKAGES="
+  cmake ninja-build g++ make pkg-config ccache git
+  clang-15 llvm-15-dev libclang-cpp15-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev libboost-context-dev
+  pocl-opencl-icd ocl-icd-opencl-dev opencl-headers opencl-clhpp-headers clinfo
+  libclblast-dev libclfft-dev
+  libopenblas-dev liblapacke-dev libfftw3-dev
+  libfreeimage-dev
+"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -z "$missing" ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO="sudo"
+else
+  echo "setup: missing packages:$missing; run as root or install sudo" >&2
+  exit 1
+fi
+
+echo "setup: installing$missing"
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing

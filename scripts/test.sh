@@ -1,0 +1,25 @@
+#!/bin/sh
+# Sets up the machine, builds everything and runs every test: the host build
+# (both backends, the CUDA one on the stand-in) and, where nvcc is present, the
+# toolkit build of the CUDA backend with its compile, link and offline checks.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+
+JOBS=$(nproc)
+export OPENBLAS_NUM_THREADS=1
+
+cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/host -j "$JOBS"
+ctest --test-dir build/host -j "$JOBS" --output-on-failure --timeout 600
+
+NVCC=""
+if command -v nvcc >/dev/null 2>&1; then NVCC=$(command -v nvcc);
+elif [ -x /usr/local/cuda/bin/nvcc ]; then NVCC=/usr/local/cuda/bin/nvcc; fi
+if [ -n "$NVCC" ]; then
+  cmake -S . -B build/toolkit -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_CUDA_TOOLKIT=ON
+  cmake --build build/toolkit -j "$JOBS"
+  ctest --test-dir build/toolkit -j "$JOBS" --output-on-failure --timeout 600 --no-tests=ignore
+else
+  echo "test: nvcc not found; the toolkit build of the CUDA backend is skipped"
+fi

@@ -1,0 +1,59 @@
+// Error texts of the function interface.
+#include <ql/exception.h>
+#include <ql/memory.h>
+
+#include "err_common.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+const char *ql_err_to_string(const ql_err err) {
+    switch (err) {
+        case QL_SUCCESS: return "Success";
+        case QL_ERR_OUT_OF_MEMORY: return "Device out of memory";
+        case QL_ERR_DRIVER_UNAVAILABLE: return "Driver not available or incompatible";
+        case QL_ERR_RUNTIME: return "Runtime error ";
+        case QL_ERR_INVALID_ARRAY: return "Invalid array";
+        case QL_ERR_INVALID_ARGUMENT: return "Invalid input argument";
+        case QL_ERR_INVALID_SIZE: return "Invalid input size";
+        case QL_ERR_UNSUPPORTED_TYPE: return "Function does not support this data type";
+        case QL_ERR_TYPE_MISMATCH: return "Input types are not the same";
+        case QL_ERR_INVALID_BATCH: return "Invalid batch configuration";
+        case QL_ERR_NOT_SUPPORTED: return "Function not supported";
+        case QL_ERR_NOT_CONFIGURED: return "Function not configured to build";
+        case QL_ERR_NONFREE_UNAVAILABLE:
+            return "Function unavailable. Quelor compiled without Non-Free algorithms support";
+        case QL_ERR_NO_DOUBLE: return "Double precision not supported for this device";
+        case QL_ERR_NO_GRAPHICS:
+            return "Graphics functionality unavailable. Quelor compiled without Graphics support";
+        case QL_ERR_LOAD_LIBRARY: return "Failed to load dynamic library. ";
+        case QL_ERR_LOAD_SYMBOL: return "Failed to load symbol";
+        case QL_ERR_BACKEND_MISMATCH:
+            return "There was a mismatch between an array and the current backend";
+        case QL_ERR_INTERNAL: return "Internal error";
+        default: return "Unknown error";
+    }
+}
+
+void ql_get_last_error(char **msg, dim_t *len) {
+    std::string &stored = lastErrorText();
+    const size_t n = std::min<size_t>(stored.size(), 1024);
+    if (len != nullptr && n == 0) {
+        *len = 0;
+        *msg = nullptr;
+        return;
+    }
+    void *buffer = nullptr;
+    if (ql_alloc_host(&buffer, static_cast<dim_t>(n + 1)) != QL_SUCCESS) {
+        // Without room for the copy the caller gets no text; the stored one is kept.
+        *msg = nullptr;
+        if (len != nullptr) *len = 0;
+        return;
+    }
+    char *out = static_cast<char *>(buffer);
+    std::memcpy(out, stored.data(), n);
+    out[n] = '\0';
+    *msg = out;
+    stored.clear();
+    if (len != nullptr) *len = static_cast<dim_t>(n);
+}

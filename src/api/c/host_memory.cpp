@@ -1,0 +1,27 @@
+// Host memory of the function interface: plain C heap memory, also behind
+// every text the library hands out.
+#include <ql/memory.h>
+
+#include "err_common.hpp"
+
+#include <cstdlib>
+
+ql_err ql_alloc_host(void **ptr, const dim_t bytes) {
+    try {
+        ARG_ASSERT(0, ptr != nullptr);
+        ARG_ASSERT(1, bytes >= 0);
+        void *out = std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
+        if (out == nullptr) QL_ERROR("Out of host memory", QL_ERR_OUT_OF_MEMORY);
+        *ptr = out;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_free_host(void *ptr) {
+    try {
+        std::free(ptr);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}

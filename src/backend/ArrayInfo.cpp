@@ -1,0 +1,113 @@
+#include "ArrayInfo.hpp"
+
+#include "err_common.hpp"
+
+#include <ql/exception.h>
+
+extern "C" ql_err ql_init();
+
+namespace {
+
+int tagFor(int index) { return index | (1 << ((common::backendId() >> 1) + 8)); }
+
+}  // namespace
+
+ArrayInfo::ArrayInfo(int id, ql::dim4 size, dim_t offset_, ql::dim4 stride, ql_dtype ql_type)
+    : devId(id), type(ql_type), dim_size(size), offset(offset_), dim_strides(stride) {
+    // Initialises the backend on first use; the result is deliberately not looked at.
+    (void)ql_init();
+    setDeviceTag(id);
+}
+
+void ArrayInfo::setDeviceTag(int index) { devId = tagFor(index); }
+
+void ArrayInfo::setDeviceTag(int index) const { const_cast<ArrayInfo *>(this)->devId = tagFor(index); }
+
+void ArrayInfo::setDims(const ql::dim4 &new_dims) {
+    dim_size = new_dims;
+    dim_strides = defaultStrides(new_dims);
+}
+
+bool ArrayInfo::isRow() const {
+    return dim_size[0] == 1 && dim_size[1] > 1 && dim_size[2] == 1 && dim_size[3] == 1;
+}
+
+bool ArrayInfo::isColumn() const {
+    return dim_size[0] > 1 && dim_size[1] == 1 && dim_size[2] == 1 && dim_size[3] == 1;
+}
+
+bool ArrayInfo::isVector() const {
+    int ones = 0;
+    for (int i = 0; i < 4; i++) ones += dim_size[i] == 1;
+    return ones == 3;
+}
+
+bool ArrayInfo::isInteger() const {
+    switch (type) {
+        case s32: case u32: case u8: case s64: case u64: case s16: case u16: return true;
+        default: return false;
+    }
+}
+
+bool ArrayInfo::isLinear() const {
+    const dim_t k = ndims();
+    if (k == 0) return true;
+    if (k == 1) return dim_strides[0] == 1;
+    dim_t expected = 1;
+    for (dim_t i = 0; i < k; i++) {
+        if (dim_strides[i] != expected) return false;
+        expected *= dim_size[i];
+    }
+    return true;
+}
+
+ql::dim4 defaultStrides(const ql::dim4 &dims) {
+    return ql::dim4(1, dims[0], dims[0] * dims[1], dims[0] * dims[1] * dims[2]);
+}
+
+ql::dim4 getOutDims(const ql::dim4 &ldims, const ql::dim4 &rdims, bool batch) {
+    if (!batch) {
+        DIM_ASSERT(1, ldims == rdims);
+        return ldims;
+    }
+    ql::dim4 out;
+    for (unsigned i = 0; i < 4; i++) {
+        DIM_ASSERT(1, ldims[i] == rdims[i] || ldims[i] == 1 || rdims[i] == 1);
+        out[i] = ldims[i] > rdims[i] ? ldims[i] : rdims[i];
+    }
+    return out;
+}
+
+ql::dim4 toDims(const std::vector<ql_seq> &seqs, const ql::dim4 &parentDims) {
+    ql::dim4 out(1, 1, 1, 1);
+    for (unsigned i = 0; i < seqs.size() && i < 4; i++) {
+        out[i] = ql::calcDim(seqs[i], parentDims[i]);
+        if (out[i] > parentDims[i]) QL_ERROR("Size mismatch between input and output", QL_ERR_INVALID_SIZE);
+    }
+    return out;
+}
+
+ql::dim4 toOffset(const std::vector<ql_seq> &seqs, const ql::dim4 &parentDims) {
+    ql::dim4 out(0, 0, 0, 0);
+    for (unsigned i = 0; i < seqs.size() && i < 4; i++) {
+        const ql_seq &s = seqs[i];
+        if (s.step != 0 && s.begin >= 0) {
+            out[i] = static_cast<dim_t>(s.begin);
+        } else if (s.begin <= -1) {
+            out[i] = static_cast<dim_t>(static_cast<double>(parentDims[i]) + s.begin);
+        } else {
+            out[i] = 0;
+        }
+        // An offset before the start is as far out of range as one past the end.
+        if (out[i] >= parentDims[i] || out[i] < 0) QL_ERROR("Index out of range", QL_ERR_INVALID_SIZE);
+    }
+    return out;
+}
+
+ql::dim4 toStride(const std::vector<ql_seq> &seqs, const ql::dim4 &bufferDims) {
+    ql::dim4 out = defaultStrides(bufferDims);
+    for (unsigned i = 0; i < seqs.size() && i < 4; i++) {
+        if (seqs[i].step != 0) out[i] = static_cast<dim_t>(static_cast<double>(out[i]) * seqs[i].step);
+    }
+    return out;
+}

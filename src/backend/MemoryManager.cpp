@@ -1,0 +1,283 @@
+#include "MemoryManager.hpp"
+
+#include "err_common.hpp"
+#include "util.hpp"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace common {
+
+namespace {
+constexpr size_t kDefaultMaxBytes = 1073741824;
+const char *const kSeparator = "---------------------------------------------------------";
+}  // namespace
+
+MemoryManager::MemoryManager(int deviceCount, unsigned maxBuffers_, bool debug)
+    : memStepSize(1024), maxBuffers(maxBuffers_),
+      deviceRecords(static_cast<size_t>(deviceCount > 0 ? deviceCount : 0)), debugMode(debug) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    for (auto &rec : deviceRecords) {
+        rec.maxBytes = kDefaultMaxBytes;
+        rec.lockBytes = rec.lockBuffers = rec.totalBytes = rec.totalBuffers = 0;
+    }
+    const std::string debugEnv = readEnvironment("QL_MEM_DEBUG");
+    if (!debugEnv.empty()) debugMode = debugEnv[0] != '0';
+    if (debugMode) memStepSize = 1;
+
+    const std::string maxEnv = readEnvironment("QL_MAX_BUFFERS");
+    if (!maxEnv.empty()) {
+        const int value = std::stoi(maxEnv, nullptr, 10);
+        maxBuffers = static_cast<unsigned>(value > 1 ? value : 1);
+    }
+}
+
+MemoryManager::~MemoryManager() = default;
+
+size_t MemoryManager::memorySize(int) { return 0; }
+
+void *MemoryManager::nativeAlloc(const size_t bytes) {
+    void *ptr = std::malloc(bytes);
+    if (ptr == nullptr) QL_ERROR("Out of host memory", QL_ERR_OUT_OF_MEMORY);
+    return ptr;
+}
+
+void MemoryManager::nativeFree(void *ptr) { std::free(ptr); }
+
+MemoryManager::DeviceMemoryRecord &MemoryManager::record(int device) {
+    if (device < 0 || static_cast<size_t>(device) >= deviceRecords.size()) {
+        QL_ERROR("Invalid device index for the memory manager", QL_ERR_INVALID_ARGUMENT);
+    }
+    return deviceRecords[static_cast<size_t>(device)];
+}
+
+size_t MemoryManager::rounded(size_t bytes) const {
+    if (debugMode) return bytes;
+    // A step of 0 would divide by zero; treat it as no rounding.
+    const size_t step = memStepSize == 0 ? 1 : memStepSize;
+    return ((bytes + step - 1) / step) * step;
+}
+
+bool MemoryManager::overLimit() {
+    DeviceMemoryRecord &rec = record(activeDevice());
+    return rec.lockBytes >= rec.maxBytes || rec.totalBuffers >= maxBuffers;
+}
+
+void *MemoryManager::acquire(const size_t bytes, bool userLock) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    const size_t size = rounded(bytes);
+    if (bytes == 0) return nullptr;
+
+    const int device = activeDevice();
+    DeviceMemoryRecord &rec = record(device);
+    void *ptr = nullptr;
+
+    if (!debugMode) {
+        if (overLimit()) collectGarbage();
+        auto it = rec.freeBuffers.find(size);
+        if (it != rec.freeBuffers.end() && !it->second.empty()) {
+            ptr = it->second.back();
+            it->second.pop_back();
+        }
+    }
+
+    if (ptr == nullptr) {
+        try {
+            ptr = nativeAlloc(size);
+        } catch (const QlError &err) {
+            if (err.errorCode() != QL_ERR_OUT_OF_MEMORY) throw;
+            collectGarbage();
+            ptr = nativeAlloc(size);
+        }
+        rec.totalBytes += size;
+        rec.totalBuffers += 1;
+    }
+
+    rec.lockedBuffers[ptr] = LockedBufferInfo{true, userLock, size, false, false};
+    ownerSlot[ptr] = device;
+    rec.lockBytes += size;
+    rec.lockBuffers += 1;
+    return ptr;
+}
+
+void MemoryManager::release(void *ptr, bool userRelease) {
+    if (ptr == nullptr) return;
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+
+    auto owner = ownerSlot.find(ptr);
+    if (owner == ownerSlot.end()) {
+        // Memory the manager never handed out and nobody locked.
+        if (!userRelease) nativeFree(ptr);
+        return;
+    }
+    DeviceMemoryRecord &rec = record(owner->second);
+    auto it = rec.lockedBuffers.find(ptr);
+    if (it == rec.lockedBuffers.end()) {
+        ownerSlot.erase(owner);
+        if (!userRelease) nativeFree(ptr);
+        return;
+    }
+    LockedBufferInfo &info = it->second;
+
+    if (info.foreign) {
+        if (!userRelease) {
+            // The holder of adopted memory let go; the user lock keeps it alive
+            // until it is cleared.
+            info.freeOnUnlock = true;
+            return;
+        }
+        const bool freeNow = info.freeOnUnlock;
+        rec.lockedBuffers.erase(it);
+        ownerSlot.erase(owner);
+        if (freeNow) nativeFree(ptr);
+        return;
+    }
+
+    if (userRelease) info.userLock = false;
+    else info.managerLock = false;
+    if (info.managerLock || info.userLock) return;
+
+    const size_t size = info.bytes;
+    rec.lockBytes -= size;
+    rec.lockBuffers -= 1;
+    rec.lockedBuffers.erase(it);
+    ownerSlot.erase(owner);
+
+    if (!debugMode) {
+        rec.freeBuffers[size].push_back(ptr);
+    } else {
+        nativeFree(ptr);
+        rec.totalBuffers -= 1;
+        rec.totalBytes -= size;
+    }
+}
+
+void MemoryManager::lockByUser(void *ptr) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (ptr == nullptr) return;
+    auto owner = ownerSlot.find(ptr);
+    if (owner != ownerSlot.end()) {
+        DeviceMemoryRecord &rec = record(owner->second);
+        auto it = rec.lockedBuffers.find(ptr);
+        if (it != rec.lockedBuffers.end()) {
+            it->second.userLock = true;
+            return;
+        }
+    }
+    const int device = activeDevice();
+    record(device).lockedBuffers[ptr] = LockedBufferInfo{false, true, 0, true, false};
+    ownerSlot[ptr] = device;
+}
+
+void MemoryManager::collectGarbageOn(DeviceMemoryRecord &rec) {
+    if (rec.lockBuffers == rec.totalBuffers) return;
+    for (auto &entry : rec.freeBuffers) {
+        auto &ptrs = entry.second;
+        while (!ptrs.empty()) {
+            void *ptr = ptrs.back();
+            nativeFree(ptr);
+            rec.totalBytes -= entry.first;
+            rec.totalBuffers -= 1;
+            ptrs.pop_back();
+        }
+    }
+    rec.freeBuffers.clear();
+}
+
+void MemoryManager::collectGarbage() {
+    if (debugMode) return;
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    collectGarbageOn(record(activeDevice()));
+}
+
+void MemoryManager::collectAllDevices() {
+    if (debugMode) return;
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    for (auto &rec : deviceRecords) collectGarbageOn(rec);
+}
+
+void MemoryManager::usageInfo(size_t *allocBytes, size_t *allocBuffers, size_t *lockBytes,
+                              size_t *lockBuffers) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    const DeviceMemoryRecord &rec = record(activeDevice());
+    if (allocBytes) *allocBytes = rec.totalBytes;
+    if (allocBuffers) *allocBuffers = rec.totalBuffers;
+    if (lockBytes) *lockBytes = rec.lockBytes;
+    if (lockBuffers) *lockBuffers = rec.lockBuffers;
+}
+
+size_t MemoryManager::maxByteCount() {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    return record(activeDevice()).maxBytes;
+}
+
+size_t MemoryManager::stepSize() {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    return memStepSize;
+}
+
+void MemoryManager::setStepSize(size_t step) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    memStepSize = step;
+}
+
+void MemoryManager::initByteLimits() {
+    for (size_t i = 0; i < deviceRecords.size(); i++) {
+        const size_t m = memorySize(static_cast<int>(i));
+        if (m == 0) {
+            deviceRecords[i].maxBytes = kDefaultMaxBytes;
+            continue;
+        }
+        const double md = static_cast<double>(m);
+        const double lessOneGiB = m < kDefaultMaxBytes ? 0.0 : md - 1073741824.0;
+        const double threeQuarters = 0.75 * md;
+        deviceRecords[i].maxBytes =
+            static_cast<size_t>(lessOneGiB > threeQuarters ? lessOneGiB : threeQuarters);
+    }
+}
+
+namespace {
+
+void printRow(std::ostream &os, const void *ptr, size_t bytes, const char *lock,
+              const char *userLock) {
+    double size = static_cast<double>(bytes) / 1024.0;
+    const char *unit = "KB";
+    if (size >= 1024.0) {
+        size /= 1024.0;
+        unit = "MB";
+    }
+    char address[32];
+    std::snprintf(address, sizeof(address), "%016" PRIXPTR, reinterpret_cast<uintptr_t>(ptr));
+    std::ostringstream row;
+    row << std::right << "|  " << std::setw(14) << address << " " << " | " << std::setw(7)
+        << std::setprecision(4) << size << " " << unit << " | " << std::setw(9) << lock
+        << " | " << std::setw(9) << userLock << " |" << "\n";
+    os << row.str();
+}
+
+}  // namespace
+
+void MemoryManager::printBuffers(const char *msg, int device) {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    const DeviceMemoryRecord &rec = record(device);
+    std::ostringstream os;
+    os << (msg ? msg : "") << "\n";
+    os << kSeparator << "\n"
+       << "|     POINTER      |    SIZE    |  QL LOCK  | USER LOCK |" << "\n"
+       << kSeparator << "\n";
+    for (const auto &entry : rec.lockedBuffers) {
+        if (entry.second.foreign) continue;
+        printRow(os, entry.first, entry.second.bytes, "Yes", entry.second.userLock ? "Yes" : "No");
+    }
+    for (const auto &entry : rec.freeBuffers)
+        for (void *ptr : entry.second) printRow(os, ptr, entry.first, "No", "No");
+    os << kSeparator << "\n";
+    std::cout << os.str() << std::flush;
+}
+
+}  // namespace common

@@ -1,0 +1,122 @@
+#include "err_common.hpp"
+
+#include "util.hpp"
+
+#include <cstdio>
+#include <sstream>
+
+QlError::QlError(const char *const funcName, const char *const fileName, const int line,
+                 const char *const message, ql_err err)
+    : std::logic_error(message), functionName_(funcName), fileName_(fileName), line_(line),
+      code_(err) {}
+
+QlError::QlError(std::string funcName, std::string fileName, const int line,
+                 std::string message, ql_err err)
+    : std::logic_error(message), functionName_(std::move(funcName)),
+      fileName_(std::move(fileName)), line_(line), code_(err) {}
+
+ArgumentError::ArgumentError(const char *const funcName, const char *const fileName,
+                             const int line, const int index, const char *const expectString)
+    : QlError(funcName, fileName, line, "Invalid argument", QL_ERR_INVALID_ARGUMENT),
+      argIndex_(index), expected_(expectString) {}
+
+DimensionError::DimensionError(const char *const funcName, const char *const fileName,
+                               const int line, const int index, const char *const expectString)
+    : QlError(funcName, fileName, line, "Invalid size", QL_ERR_INVALID_SIZE), argIndex_(index),
+      expected_(expectString) {}
+
+TypeError::TypeError(const char *const funcName, const char *const fileName, const int line,
+                     const int index, const ql_dtype type)
+    : QlError(funcName, fileName, line, "Invalid data type", QL_ERR_UNSUPPORTED_TYPE),
+      argIndex_(index), typeName_(dtypeName(type)) {}
+
+SupportError::SupportError(const char *const funcName, const char *const fileName,
+                           const int line, const char *const backendName)
+    : QlError(funcName, fileName, line, "Unsupported Error", QL_ERR_NOT_SUPPORTED),
+      backendName_(backendName) {}
+
+const char *dtypeName(ql_dtype type) {
+    switch (type) {
+        case f32: return "float";
+        case c32: return "complex float";
+        case f64: return "double";
+        case c64: return "complex double";
+        case b8: return "bool";
+        case s32: return "int";
+        case u32: return "unsigned int";
+        case u8: return "unsigned char";
+        case s64: return "long long";
+        case u64: return "unsigned long long";
+        case s16: return "short";
+        case u16: return "unsigned short";
+    }
+    return "unknown type";
+}
+
+std::string cutPathAtMarker(std::string path, std::string marker) {
+    // The marker's separator may be written either way in the path.
+    std::string stem = marker;
+    if (!stem.empty() && (stem.back() == '/' || stem.back() == '\\')) stem.pop_back();
+    const std::string forward = stem + "/";
+    const std::string backward = stem + "\\";
+    const auto a = path.rfind(forward);
+    const auto b = path.rfind(backward);
+    size_t pos = std::string::npos;
+    if (a != std::string::npos) pos = a;
+    if (b != std::string::npos && (pos == std::string::npos || b > pos)) pos = b;
+    if (pos == std::string::npos) return path;
+    return path.substr(pos);
+}
+
+std::string &lastErrorText() {
+    static std::string text;
+    return text;
+}
+
+void reportError(const std::string &text) {
+    const std::string print = readEnvironment("QL_PRINT_ERRORS");
+    if (!print.empty() && print != "0") std::fprintf(stderr, "%s\n", text.c_str());
+    lastErrorText() = text;
+}
+
+namespace {
+
+void writeLocation(std::ostringstream &ss, const QlError &err) {
+    ss << "In function " << err.functionName() << "\n"
+       << "In file " << err.fileName() << ":" << err.line() << "\n";
+}
+
+}  // namespace
+
+ql_err exceptionToCode() {
+    std::ostringstream ss;
+    ql_err code = QL_ERR_UNKNOWN;
+    try {
+        throw;
+    } catch (const DimensionError &err) {
+        writeLocation(ss, err);
+        ss << "Invalid dimension for argument " << err.argIndex() << "\n"
+           << "Expected: " << err.expected() << "\n";
+        code = QL_ERR_INVALID_SIZE;
+    } catch (const ArgumentError &err) {
+        writeLocation(ss, err);
+        ss << "Invalid argument at index " << err.argIndex() << "\n"
+           << "Expected: " << err.expected() << "\n";
+        code = QL_ERR_INVALID_ARGUMENT;
+    } catch (const SupportError &err) {
+        ss << err.functionName() << " not supported for " << err.backendName() << " backend\n";
+        code = QL_ERR_NOT_SUPPORTED;
+    } catch (const TypeError &err) {
+        writeLocation(ss, err);
+        ss << "Invalid type for argument " << err.argIndex() << "\n";
+        code = QL_ERR_UNSUPPORTED_TYPE;
+    } catch (const QlError &err) {
+        writeLocation(ss, err);
+        ss << err.what() << "\n";
+        code = err.errorCode();
+    } catch (...) {
+        code = QL_ERR_UNKNOWN;
+    }
+    reportError(ss.str());
+    return code;
+}

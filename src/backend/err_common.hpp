@@ -1,0 +1,128 @@
+// The error classes thrown beneath the function interface, the conversion of
+// an active exception into an error code with a stored text, and the macros
+// through which every throw site records its function, file and line.
+#pragma once
+
+#include <ql/defines.h>
+
+#include <stdexcept>
+#include <string>
+
+class QlError : public std::logic_error {
+    std::string functionName_;
+    std::string fileName_;
+    int line_;
+    ql_err code_;
+
+  public:
+    QlError(const char *const funcName, const char *const fileName, const int line,
+            const char *const message, ql_err err);
+    QlError(std::string funcName, std::string fileName, const int line, std::string message,
+            ql_err err);
+
+    const std::string &functionName() const { return functionName_; }
+    const std::string &fileName() const { return fileName_; }
+    int line() const { return line_; }
+    ql_err errorCode() const { return code_; }
+
+    ~QlError() override = default;
+};
+
+class ArgumentError : public QlError {
+    int argIndex_;
+    std::string expected_;
+
+  public:
+    ArgumentError(const char *const funcName, const char *const fileName, const int line,
+                  const int index, const char *const expectString);
+    int argIndex() const { return argIndex_; }
+    const std::string &expected() const { return expected_; }
+};
+
+class DimensionError : public QlError {
+    int argIndex_;
+    std::string expected_;
+
+  public:
+    DimensionError(const char *const funcName, const char *const fileName, const int line,
+                   const int index, const char *const expectString);
+    int argIndex() const { return argIndex_; }
+    const std::string &expected() const { return expected_; }
+};
+
+class TypeError : public QlError {
+    int argIndex_;
+    std::string typeName_;
+
+  public:
+    TypeError(const char *const funcName, const char *const fileName, const int line,
+              const int index, const ql_dtype type);
+    int argIndex() const { return argIndex_; }
+    const std::string &typeName() const { return typeName_; }
+};
+
+class SupportError : public QlError {
+    std::string backendName_;
+
+  public:
+    SupportError(const char *const funcName, const char *const fileName, const int line,
+                 const char *const backendName);
+    const std::string &backendName() const { return backendName_; }
+};
+
+// Fixed name of an element type ("float", "complex float", ..., "unknown type").
+const char *dtypeName(ql_dtype type);
+
+// The part of path from the last "src/" or "src\" on (either separator
+// counts); the whole path when no such marker occurs.
+std::string cutPathAtMarker(std::string path, std::string marker);
+
+// Turns the active exception into a code and stores its text as the last
+// error. Must be called from inside a catch handler.
+ql_err exceptionToCode();
+
+// Stores text as the last error and prints it when QL_PRINT_ERRORS asks.
+void reportError(const std::string &text);
+
+// The process-wide last-error text.
+std::string &lastErrorText();
+
+#define QL_FILE_ cutPathAtMarker(__FILE__, "src/").c_str()
+
+#define QL_ERROR(MSG, ERR) throw QlError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, MSG, ERR)
+
+#define ARG_ASSERT(INDEX, COND)                                                       \
+    do {                                                                              \
+        if (!(COND)) {                                                                \
+            throw ArgumentError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
+        }                                                                             \
+    } while (0)
+
+#define DIM_ASSERT(INDEX, COND)                                                        \
+    do {                                                                               \
+        if (!(COND)) {                                                                 \
+            throw DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
+        }                                                                              \
+    } while (0)
+
+#define TYPE_ERROR(INDEX, TYPE) \
+    throw TypeError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, TYPE)
+
+#define QL_SUPPORT_ERROR(BACKEND) \
+    throw SupportError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, BACKEND)
+
+// A nested call of another entry point: a non-zero code is thrown again with
+// the message "\n", so the outer entry point stores its own text.
+#define QL_CHECK(CALL)                        \
+    do {                                      \
+        const ql_err __ql_err = (CALL);       \
+        if (__ql_err != QL_SUCCESS) {         \
+            QL_ERROR("\n", __ql_err);         \
+        }                                     \
+    } while (0)
+
+// The catch-all frame of every entry point.
+#define CATCHALL                   \
+    catch (...) {                  \
+        return exceptionToCode();  \
+    }

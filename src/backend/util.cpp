@@ -1,0 +1,36 @@
+#include "util.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+std::string readEnvironment(const std::string &name) {
+    const char *value = std::getenv(name.c_str());
+    if (value == nullptr) return std::string();
+    return std::string(value);
+}
+
+unsigned nextPowerOfTwo(unsigned v) {
+    v--;
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
+    v++;
+    return v;
+}
+
+size_t physicalHostMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<size_t>(pages) * static_cast<size_t>(pageSize);
+}
+
+std::string toDecimalString(std::uint64_t v) {
+    std::ostringstream ss;
+    ss << v;
+    return ss.str();
+}

@@ -1,0 +1,5 @@
+#include "ArrayInfo.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(CudaBackend, Identity) { EXPECT_EQ(QL_BACKEND_CUDA, common::backendId()); }
