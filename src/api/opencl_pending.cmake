@@ -1,0 +1,5 @@
+# Interface files (relative to src/api) not yet compiled into qlopencl.
+set(QL_API_PENDING_OPENCL
+  c/device.cpp
+  c/memory.cpp
+)
