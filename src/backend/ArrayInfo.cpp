@@ -4,6 +4,8 @@
 
 #include <ql/exception.h>
 
+#include <cmath>
+
 extern "C" ql_err ql_init();
 
 namespace {
@@ -21,7 +23,7 @@ ArrayInfo::ArrayInfo(int id, ql::dim4 size, dim_t offset_, ql::dim4 stride, ql_d
 
 void ArrayInfo::setDeviceTag(int index) { devId = tagFor(index); }
 
-void ArrayInfo::setDeviceTag(int index) const { const_cast<ArrayInfo *>(this)->devId = tagFor(index); }
+void ArrayInfo::setDeviceTag(int index) const { devId = tagFor(index); }
 
 void ArrayInfo::setDims(const ql::dim4 &new_dims) {
     dim_size = new_dims;
@@ -82,7 +84,9 @@ ql::dim4 toDims(const std::vector<ql_seq> &seqs, const ql::dim4 &parentDims) {
     ql::dim4 out(1, 1, 1, 1);
     for (unsigned i = 0; i < seqs.size() && i < 4; i++) {
         out[i] = ql::calcDim(seqs[i], parentDims[i]);
-        if (out[i] > parentDims[i]) QL_ERROR("Size mismatch between input and output", QL_ERR_INVALID_SIZE);
+        // A count too large for dim_t comes back negative: it exceeds the parent too.
+        if (out[i] > parentDims[i] || out[i] < 0)
+            QL_ERROR("Size mismatch between input and output", QL_ERR_INVALID_SIZE);
     }
     return out;
 }
@@ -91,15 +95,15 @@ ql::dim4 toOffset(const std::vector<ql_seq> &seqs, const ql::dim4 &parentDims) {
     ql::dim4 out(0, 0, 0, 0);
     for (unsigned i = 0; i < seqs.size() && i < 4; i++) {
         const ql_seq &s = seqs[i];
-        if (s.step != 0 && s.begin >= 0) {
-            out[i] = static_cast<dim_t>(s.begin);
-        } else if (s.begin <= -1) {
-            out[i] = static_cast<dim_t>(static_cast<double>(parentDims[i]) + s.begin);
-        } else {
-            out[i] = 0;
-        }
-        // An offset before the start is as far out of range as one past the end.
-        if (out[i] >= parentDims[i] || out[i] < 0) QL_ERROR("Index out of range", QL_ERR_INVALID_SIZE);
+        const double extent = static_cast<double>(parentDims[i]);
+        double start = 0;
+        if (s.step != 0 && s.begin >= 0) start = s.begin;
+        else if (s.begin <= -1) start = extent + s.begin;
+        // Checked before the conversion to dim_t; an offset before the start
+        // is as far out of range as one past the end.
+        if (!(std::trunc(start) < extent) || std::trunc(start) < 0)
+            QL_ERROR("Index out of range", QL_ERR_INVALID_SIZE);
+        out[i] = static_cast<dim_t>(start);
     }
     return out;
 }

@@ -14,7 +14,9 @@ int backendId();
 }  // namespace common
 
 class ArrayInfo {
-    int devId;
+    // Device index in bits 0-7, the backend bit above them; the const form of
+    // setDeviceTag may retag an array that is otherwise read-only.
+    mutable int devId;
     ql_dtype type;
     ql::dim4 dim_size;
     dim_t offset;

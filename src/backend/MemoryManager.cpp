@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace common {
@@ -16,6 +17,17 @@ namespace common {
 namespace {
 constexpr size_t kDefaultMaxBytes = 1073741824;
 const char *const kSeparator = "---------------------------------------------------------";
+
+// std::stoi in base 10, with the texts this library reports for bad values.
+int parseBufferLimit(const std::string &text) {
+    try {
+        return std::stoi(text, nullptr, 10);
+    } catch (const std::invalid_argument &) {
+        throw std::invalid_argument("invalid stoi argument");
+    } catch (const std::out_of_range &) {
+        throw std::out_of_range("stoi argument out of range");
+    }
+}
 }  // namespace
 
 MemoryManager::MemoryManager(int deviceCount, unsigned maxBuffers_, bool debug)
@@ -32,7 +44,7 @@ MemoryManager::MemoryManager(int deviceCount, unsigned maxBuffers_, bool debug)
 
     const std::string maxEnv = readEnvironment("QL_MAX_BUFFERS");
     if (!maxEnv.empty()) {
-        const int value = std::stoi(maxEnv, nullptr, 10);
+        const int value = parseBufferLimit(maxEnv);
         maxBuffers = static_cast<unsigned>(value > 1 ? value : 1);
     }
 }
@@ -72,6 +84,8 @@ void *MemoryManager::acquire(const size_t bytes, bool userLock) {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     const size_t size = rounded(bytes);
     if (bytes == 0) return nullptr;
+    // Rounding a request near the top of size_t wraps; it could never be met.
+    if (size < bytes) QL_ERROR("Requested buffer size is too large", QL_ERR_OUT_OF_MEMORY);
 
     const int device = activeDevice();
     DeviceMemoryRecord &rec = record(device);
@@ -98,11 +112,21 @@ void *MemoryManager::acquire(const size_t bytes, bool userLock) {
         rec.totalBuffers += 1;
     }
 
+    // A user lock left on an address that was freed behind the manager's back
+    // and is now handed out again belongs to the old memory: drop it.
+    forgetForeign(ptr);
     rec.lockedBuffers[ptr] = LockedBufferInfo{true, userLock, size, false, false};
     ownerSlot[ptr] = device;
     rec.lockBytes += size;
     rec.lockBuffers += 1;
     return ptr;
+}
+
+void MemoryManager::forgetForeign(void *ptr) {
+    auto owner = ownerSlot.find(ptr);
+    if (owner == ownerSlot.end()) return;
+    record(owner->second).lockedBuffers.erase(ptr);
+    ownerSlot.erase(owner);
 }
 
 void MemoryManager::release(void *ptr, bool userRelease) {

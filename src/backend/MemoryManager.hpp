@@ -72,6 +72,8 @@ class MemoryManager {
   private:
     DeviceMemoryRecord &record(int device);
     void collectGarbageOn(DeviceMemoryRecord &rec);
+    // Drops the user-lock record of an address the manager did not hand out.
+    void forgetForeign(void *ptr);
     size_t rounded(size_t bytes) const;
 
     size_t memStepSize;

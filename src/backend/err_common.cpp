@@ -54,16 +54,20 @@ const char *dtypeName(ql_dtype type) {
 }
 
 std::string cutPathAtMarker(std::string path, std::string marker) {
-    // The marker's separator may be written either way in the path.
-    std::string stem = marker;
-    if (!stem.empty() && (stem.back() == '/' || stem.back() == '\\')) stem.pop_back();
-    const std::string forward = stem + "/";
-    const std::string backward = stem + "\\";
-    const auto a = path.rfind(forward);
-    const auto b = path.rfind(backward);
     size_t pos = std::string::npos;
-    if (a != std::string::npos) pos = a;
-    if (b != std::string::npos && (pos == std::string::npos || b > pos)) pos = b;
+    const bool endsInSeparator = !marker.empty() && (marker.back() == '/' || marker.back() == '\\');
+    if (!endsInSeparator) {
+        pos = path.rfind(marker);
+    } else {
+        // Paths written on either platform count: "src/" and "src\" are one marker.
+        std::string other = marker;
+        other.back() = marker.back() == '/' ? '\\' : '/';
+        const size_t a = path.rfind(marker);
+        const size_t b = path.rfind(other);
+        if (a == std::string::npos) pos = b;
+        else if (b == std::string::npos) pos = a;
+        else pos = a > b ? a : b;
+    }
     if (pos == std::string::npos) return path;
     return path.substr(pos);
 }

@@ -73,8 +73,9 @@ class SupportError : public QlError {
 // Fixed name of an element type ("float", "complex float", ..., "unknown type").
 const char *dtypeName(ql_dtype type);
 
-// The part of path from the last "src/" or "src\" on (either separator
-// counts); the whole path when no such marker occurs.
+// The part of path from the last occurrence of marker on, marker included;
+// the whole path when it does not occur. A marker that ends in a path
+// separator matches either separator, so "src/" also finds "src\".
 std::string cutPathAtMarker(std::string path, std::string marker);
 
 // Turns the active exception into a code and stores its text as the last
@@ -113,12 +114,12 @@ std::string &lastErrorText();
 
 // A nested call of another entry point: a non-zero code is thrown again with
 // the message "\n", so the outer entry point stores its own text.
-#define QL_CHECK(CALL)                        \
-    do {                                      \
-        const ql_err __ql_err = (CALL);       \
-        if (__ql_err != QL_SUCCESS) {         \
-            QL_ERROR("\n", __ql_err);         \
-        }                                     \
+#define QL_CHECK(CALL)                              \
+    do {                                            \
+        const ql_err ql_nested_code_ = (CALL);      \
+        if (ql_nested_code_ != QL_SUCCESS) {        \
+            QL_ERROR("\n", ql_nested_code_);        \
+        }                                           \
     } while (0)
 
 // The catch-all frame of every entry point.

@@ -43,17 +43,22 @@ void ql_get_last_error(char **msg, dim_t *len) {
         *msg = nullptr;
         return;
     }
+    // Take the text out of the store first: a failed allocation reports
+    // itself through the store, and the caller's text must survive that.
+    std::string text;
+    text.swap(stored);
     void *buffer = nullptr;
     if (ql_alloc_host(&buffer, static_cast<dim_t>(n + 1)) != QL_SUCCESS) {
-        // Without room for the copy the caller gets no text; the stored one is kept.
+        // Without room for the copy the caller gets no text and the stored
+        // one is kept for a later attempt.
+        stored.swap(text);
         *msg = nullptr;
         if (len != nullptr) *len = 0;
         return;
     }
     char *out = static_cast<char *>(buffer);
-    std::memcpy(out, stored.data(), n);
+    std::memcpy(out, text.data(), n);
     out[n] = '\0';
     *msg = out;
-    stored.clear();
     if (len != nullptr) *len = static_cast<dim_t>(n);
 }

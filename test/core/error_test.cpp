@@ -1,0 +1,323 @@
+// The error classes, their stored texts, the code table and the last-error store.
+#include <ql/exception.h>
+#include <ql/memory.h>
+
+#include "ArrayInfo.hpp"
+#include "core_test_util.hpp"
+#include "err_common.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Every test starts with an empty store and without printing.
+class ErrorTest : public ::testing::Test {
+  protected:
+    void SetUp() override { lastErrorText().clear(); }
+    void TearDown() override { lastErrorText().clear(); }
+    ScopedEnv print_{"QL_PRINT_ERRORS", std::nullopt};
+};
+
+struct Reported {
+    ql_err code;
+    std::string text;
+};
+
+// Runs body in an entry-point frame and returns its code and stored text.
+Reported reportOf(const std::function<void()> &body) {
+    ql_err code = QL_SUCCESS;
+    try {
+        body();
+    } catch (...) {
+        code = exceptionToCode();
+    }
+    return {code, lastErrorText()};
+}
+
+struct LayoutCase {
+    const char *name;
+    std::function<void()> thrower;
+    ql_err code;
+    const char *text;
+};
+
+TEST_F(ErrorTest, StoredTextOfEachErrorClass) {
+    const LayoutCase cases[] = {
+        {"DimensionError",
+         [] { throw DimensionError("void f(int)", "src/backend/ArrayInfo.cpp", 173, 1, "ldims == rdims"); },
+         QL_ERR_INVALID_SIZE,
+         "In function void f(int)\nIn file src/backend/ArrayInfo.cpp:173\n"
+         "Invalid dimension for argument 1\nExpected: ldims == rdims\n"},
+        {"ArgumentError", [] { throw ArgumentError("g", "src/api/c/x.cpp", 7, 2, "dims != NULL"); },
+         QL_ERR_INVALID_ARGUMENT,
+         "In function g\nIn file src/api/c/x.cpp:7\nInvalid argument at index 2\nExpected: dims != NULL\n"},
+        {"TypeError names the position, not the type",
+         [] { throw TypeError("h", "src/api/c/y.cpp", 12, 3, c64); }, QL_ERR_UNSUPPORTED_TYPE,
+         "In function h\nIn file src/api/c/y.cpp:12\nInvalid type for argument 3\n"},
+        {"QlError", [] { throw QlError("k", "src/backend/ArrayInfo.cpp", 214, "Index out of range", QL_ERR_INVALID_SIZE); },
+         QL_ERR_INVALID_SIZE, "In function k\nIn file src/backend/ArrayInfo.cpp:214\nIndex out of range\n"},
+        {"QlError keeps its own code",
+         [] { throw QlError(std::string("m"), std::string("p"), 5, std::string("CUDA Error (2): out\n"), QL_ERR_OUT_OF_MEMORY); },
+         QL_ERR_OUT_OF_MEMORY, "In function m\nIn file p:5\nCUDA Error (2): out\n\n"},
+        {"SupportError has neither file nor line",
+         [] { throw SupportError("void n()", "src/backend/z.cpp", 99, "CUDA"); }, QL_ERR_NOT_SUPPORTED,
+         "void n() not supported for CUDA backend\n"},
+        {"standard exception", [] { throw std::runtime_error("not ours"); }, QL_ERR_UNKNOWN, ""},
+        {"bad_alloc", [] { throw std::bad_alloc(); }, QL_ERR_UNKNOWN, ""},
+        {"non-exception object", [] { throw 42; }, QL_ERR_UNKNOWN, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lastErrorText() = "previous failure";
+        const Reported r = reportOf(c.thrower);
+        EXPECT_EQ(c.code, r.code);
+        EXPECT_EQ(c.text, r.text);
+    }
+}
+
+TEST_F(ErrorTest, ClassesCarryTheirFields) {
+    const DimensionError dim("f", "p", 1, 4, "cond");
+    EXPECT_STREQ("Invalid size", dim.what());
+    EXPECT_EQ(QL_ERR_INVALID_SIZE, dim.errorCode());
+    EXPECT_EQ(4, dim.argIndex());
+    EXPECT_EQ("cond", dim.expected());
+
+    const ArgumentError arg("f", "p", 1, 0, "x > 0");
+    EXPECT_STREQ("Invalid argument", arg.what());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, arg.errorCode());
+
+    const TypeError type("f", "p", 1, 2, c32);
+    EXPECT_STREQ("Invalid data type", type.what());
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, type.errorCode());
+    EXPECT_EQ("complex float", type.typeName());
+
+    const SupportError support("f", "p", 1, "OpenCL");
+    const SupportError copy(support);  // copies member by member
+    EXPECT_STREQ("Unsupported Error", copy.what());
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED, copy.errorCode());
+    EXPECT_EQ("OpenCL", copy.backendName());
+    EXPECT_EQ("f", copy.functionName());
+    EXPECT_EQ("p", copy.fileName());
+    EXPECT_EQ(1, copy.line());
+}
+
+TEST(DtypeName, EveryTypeAndOutOfRange) {
+    const char *names[] = {"float", "complex float", "double", "complex double", "bool", "int",
+                           "unsigned int", "unsigned char", "long long", "unsigned long long",
+                           "short", "unsigned short"};
+    for (int t = 0; t < 12; t++) EXPECT_STREQ(names[t], dtypeName(static_cast<ql_dtype>(t))) << t;
+    EXPECT_STREQ("unknown type", dtypeName(static_cast<ql_dtype>(12)));
+    EXPECT_STREQ("unknown type", dtypeName(static_cast<ql_dtype>(-1)));
+}
+
+int throwSiteLine = 0;
+void throwHere() {
+    throwSiteLine = __LINE__ + 1;
+    QL_ERROR("here", QL_ERR_INTERNAL);
+}
+
+TEST(ErrorMacros, RecordFunctionFileAndLine) {
+    try {
+        throwHere();
+        FAIL() << "no throw";
+    } catch (const QlError &err) {
+        EXPECT_NE(std::string::npos, err.functionName().find("throwHere"));
+        EXPECT_EQ(cutPathAtMarker(__FILE__, "src/"), err.fileName());
+        EXPECT_EQ(throwSiteLine, err.line());
+        EXPECT_EQ(QL_ERR_INTERNAL, err.errorCode());
+    }
+    // A throw site inside the source tree is recorded from its "src" folder on.
+    try {
+        getOutDims(ql::dim4(1, 1, 1, 1), ql::dim4(2, 1, 1, 1), false);
+        FAIL() << "no throw";
+    } catch (const DimensionError &err) {
+        EXPECT_EQ(0u, err.fileName().rfind("src/backend/ArrayInfo", 0)) << err.fileName();
+    }
+}
+
+struct CutCase {
+    const char *path;
+    const char *marker;
+    const char *cut;
+};
+
+TEST(CutPathAtMarker, EitherSeparatorAndLastOccurrence) {
+    const CutCase cases[] = {
+        {"/home/u/quelor/src/backend/err_common.cpp", "src/", "src/backend/err_common.cpp"},
+        {"C:\\work\\src\\backend\\dim4.cpp", "src\\", "src\\backend\\dim4.cpp"},
+        {"C:\\work\\src\\backend\\dim4.cpp", "src/", "src\\backend\\dim4.cpp"},
+        {"/work/src/api/c/error.cpp", "src\\", "src/api/c/error.cpp"},
+        // A build directory whose name ends in "src": the later marker wins.
+        {"/build/mysrc/src/api/c/error.cpp", "src/", "src/api/c/error.cpp"},
+        {"C:\\q\\buildsrc\\src\\backend\\dim4.cpp", "src\\", "src\\backend\\dim4.cpp"},
+        {"C:\\q\\src\\gen/src/backend/x.cpp", "src\\", "src/backend/x.cpp"},
+        {"/q/src/gen\\src\\backend\\x.cpp", "src/", "src\\backend\\x.cpp"},
+        {"backend/dim4.cpp", "src/", "backend/dim4.cpp"},
+        {"/work/source/x.cpp", "src/", "/work/source/x.cpp"},
+        {"", "src/", ""},
+        {"/a/src/b.cpp", "src", "src/b.cpp"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.cut, cutPathAtMarker(c.path, c.marker)) << c.path << " / " << c.marker;
+}
+
+TEST(ErrToString, CodeTable) {
+    const struct {
+        int code;
+        const char *text;
+    } cases[] = {
+        {0, "Success"},
+        {101, "Device out of memory"},
+        {102, "Driver not available or incompatible"},
+        {103, "Runtime error "},
+        {201, "Invalid array"},
+        {202, "Invalid input argument"},
+        {203, "Invalid input size"},
+        {204, "Function does not support this data type"},
+        {205, "Input types are not the same"},
+        {207, "Invalid batch configuration"},
+        {301, "Function not supported"},
+        {302, "Function not configured to build"},
+        {303, "Function unavailable. Quelor compiled without Non-Free algorithms support"},
+        {401, "Double precision not supported for this device"},
+        {402, "Graphics functionality unavailable. Quelor compiled without Graphics support"},
+        {501, "Failed to load dynamic library. "},
+        {502, "Failed to load symbol"},
+        {503, "There was a mismatch between an array and the current backend"},
+        {998, "Internal error"},
+        {206, "Unknown error"},
+        {208, "Unknown error"},
+        {999, "Unknown error"},
+        {-1, "Unknown error"},
+        {100000, "Unknown error"},
+    };
+    for (const auto &c : cases) EXPECT_STREQ(c.text, ql_err_to_string(static_cast<ql_err>(c.code))) << c.code;
+}
+
+TEST_F(ErrorTest, LastErrorEmptyStore) {
+    char *msg = reinterpret_cast<char *>(0x1);
+    dim_t len = -1;
+    ql_get_last_error(&msg, &len);
+    EXPECT_EQ(nullptr, msg);
+    EXPECT_EQ(0, len);
+
+    // Without len the caller still gets a text it can free.
+    msg = nullptr;
+    ql_get_last_error(&msg, nullptr);
+    ASSERT_NE(nullptr, msg);
+    EXPECT_STREQ("", msg);
+    EXPECT_EQ(QL_SUCCESS, ql_free_host(msg));
+}
+
+TEST_F(ErrorTest, LastErrorTruncatesAndClears) {
+    const std::string longText = std::string(1000, 'a') + std::string(500, 'b');
+    reportError(longText);
+    char *msg = nullptr;
+    dim_t len = 0;
+    ql_get_last_error(&msg, &len);
+    ASSERT_NE(nullptr, msg);
+    EXPECT_EQ(1024, len);
+    EXPECT_EQ(longText.substr(0, 1024), std::string(msg));
+    ql_free_host(msg);
+
+    // The characters beyond 1024 went with the rest.
+    ql_get_last_error(&msg, &len);
+    EXPECT_EQ(nullptr, msg);
+    EXPECT_EQ(0, len);
+
+    reportError("short");
+    ql_get_last_error(&msg, nullptr);
+    ASSERT_NE(nullptr, msg);
+    EXPECT_STREQ("short", msg);
+    ql_free_host(msg);
+    EXPECT_TRUE(lastErrorText().empty());
+}
+
+TEST_F(ErrorTest, PrintErrorsSwitch) {
+    const struct {
+        std::optional<std::string> value;
+        bool prints;
+    } cases[] = {
+        {std::nullopt, false}, {std::string(""), false},  {std::string("0"), false},
+        {std::string("00"), true}, {std::string("1"), true}, {std::string("false"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("QL_PRINT_ERRORS " + envLabel(c.value));
+        ScopedEnv env("QL_PRINT_ERRORS", c.value);
+        testing::internal::CaptureStderr();
+        const Reported r = reportOf([] { throw QlError("f", "p", 3, "boom", QL_ERR_INTERNAL); });
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.prints ? r.text + "\n" : std::string(), printed);
+        EXPECT_EQ("In function f\nIn file p:3\nboom\n", r.text);  // stored either way
+    }
+    // A foreign exception prints a bare newline.
+    ScopedEnv env("QL_PRINT_ERRORS", std::string("1"));
+    testing::internal::CaptureStderr();
+    reportOf([] { throw std::logic_error("x"); });
+    EXPECT_EQ("\n", testing::internal::GetCapturedStderr());
+}
+
+// A pair of entry points, the outer calling the inner.
+ql_err innerEntry() {
+    try {
+        ARG_ASSERT(1, 1 + 1 == 3);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err outerEntry() {
+    try {
+        QL_CHECK(innerEntry());
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+TEST_F(ErrorTest, NestedCallStoresOuterText) {
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, outerEntry());
+    const std::string &text = lastErrorText();
+    EXPECT_EQ(0u, text.find("In function "));
+    EXPECT_NE(std::string::npos, text.find("outerEntry"));
+    EXPECT_EQ(std::string::npos, text.find("Invalid argument at index"));
+    // The message is "\n": the last two lines are empty.
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ("\n\n\n", text.substr(text.size() - 3));
+    EXPECT_NE('\n', text[text.size() - 4]);
+}
+
+TEST_F(ErrorTest, InnerConditionTextIsQuoted) {
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, innerEntry());
+    const std::string &text = lastErrorText();
+    EXPECT_NE(std::string::npos, text.find("\nInvalid argument at index 1\nExpected: 1 + 1 == 3\n"));
+}
+
+TEST_F(ErrorTest, AllocHost) {
+    void *ptr = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_alloc_host(&ptr, 64));
+    ASSERT_NE(nullptr, ptr);
+    static_cast<char *>(ptr)[63] = 1;
+    EXPECT_EQ(QL_SUCCESS, ql_free_host(ptr));
+
+    // Zero bytes still give a pointer that can be freed, so null always means failure.
+    ptr = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_alloc_host(&ptr, 0));
+    EXPECT_NE(nullptr, ptr);
+    EXPECT_EQ(QL_SUCCESS, ql_free_host(ptr));
+    EXPECT_EQ(QL_SUCCESS, ql_free_host(nullptr));
+
+    // A failed allocation is reported, not passed off as success.
+    void *untouched = &ptr;
+    EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, ql_alloc_host(&untouched, dim_t(1) << 62));
+    EXPECT_EQ(static_cast<void *>(&ptr), untouched);
+    EXPECT_NE(std::string::npos, lastErrorText().find("Out of host memory"));
+
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_alloc_host(&untouched, -1));
+    EXPECT_EQ(static_cast<void *>(&ptr), untouched);
+}
+
+}  // namespace
