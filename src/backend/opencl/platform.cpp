@@ -1,10 +1,307 @@
-// Identity of the OpenCL backend.
-#include "ArrayInfo.hpp"
+// The OpenCL device manager and the switches that depend on the active device.
+#include "platform.hpp"
+
+#include "err_opencl.hpp"
+
+#include <ArrayInfo.hpp>
+#include <err_common.hpp>
+#include <util.hpp>
 
 #include <ql/defines.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <sstream>
 
 namespace common {
 int backendId() { return QL_BACKEND_OPENCL; }
 }  // namespace common
 
+// Temporary: replaced by the device entry points of the function interface.
 extern "C" QL_API ql_err ql_init() { return QL_SUCCESS; }
+
+namespace opencl {
+
+namespace {
+
+std::string stripNul(std::string text) {
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+bool contains(const std::string &text, const char *word) {
+    return text.find(word) != std::string::npos;
+}
+
+// Decides by one vendor list: the first word exactly one of the two has.
+int vendorOrder(const std::string &lhs, const std::string &rhs,
+                std::initializer_list<const char *> words) {
+    for (const char *word : words) {
+        const bool l = contains(lhs, word), r = contains(rhs, word);
+        if (l != r) return l ? 1 : -1;
+    }
+    return 0;
+}
+
+char charAt(const std::string &text, size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
+
+}  // namespace
+
+cl_device_type deviceTypeFromText(const std::string &text) {
+    if (text == "GPU") return CL_DEVICE_TYPE_GPU;
+    if (text == "CPU") return CL_DEVICE_TYPE_CPU;
+    if (text == "ACC") return CL_DEVICE_TYPE_ACCELERATOR;
+    return CL_DEVICE_TYPE_ALL;
+}
+
+cl_device_type defaultDeviceTypeFromText(const std::string &text) {
+    if (text == "CPU") return CL_DEVICE_TYPE_CPU;
+    if (text == "ACC") return CL_DEVICE_TYPE_ACCELERATOR;
+    return CL_DEVICE_TYPE_GPU;
+}
+
+std::string shortNameOfPlatform(const std::string &platformName) {
+    static const std::map<std::string, std::string> table = {
+        {"NVIDIA CUDA", "NVIDIA"},
+        {"Intel(R) OpenCL", "INTEL"},
+        {"AMD Accelerated Parallel Processing", "AMD"},
+        {"Intel Gen OCL Driver", "BEIGNET"},
+        {"Apple", "APPLE"},
+        {"Portable Computing Language", "POCL"},
+    };
+    auto it = table.find(platformName);
+    std::string name = it == table.end() ? platformName : it->second;
+    if (name.size() < 8) name.resize(8, ' ');
+    return name;
+}
+
+int platformKindOfShortName(const std::string &shortName) {
+    static const std::pair<const char *, int> kinds[] = {
+        {"AMD", 0}, {"NVIDIA", 3}, {"INTEL", 2}, {"APPLE", 1}, {"BEIGNET", 4}, {"POCL", 5}};
+    for (const auto &kind : kinds)
+        if (contains(shortName, kind.first)) return kind.second;
+    return -1;
+}
+
+bool compareDeviceProperties(const DeviceProperties &lhs, const DeviceProperties &rhs) {
+    for (cl_device_type t : {CL_DEVICE_TYPE_GPU, CL_DEVICE_TYPE_ACCELERATOR}) {
+        const bool l = lhs.type == t, r = rhs.type == t;
+        if (l != r) return l;
+    }
+    if (lhs.hostUnifiedMemory != rhs.hostUnifiedMemory) return !lhs.hostUnifiedMemory;
+
+    const bool bothGpu = lhs.type == CL_DEVICE_TYPE_GPU && rhs.type == CL_DEVICE_TYPE_GPU;
+    const int vendor =
+        bothGpu ? vendorOrder(lhs.platformShortName, rhs.platformShortName,
+                              {"AMD", "NVIDIA", "APPLE", "INTEL", "BEIGNET"})
+                : vendorOrder(lhs.platformShortName, rhs.platformShortName,
+                              {"INTEL", "AMD", "POCL", "APPLE"});
+    if (vendor != 0) return vendor > 0;
+
+    for (size_t pos : {size_t(7), size_t(9)}) {
+        const char l = charAt(lhs.version, pos), r = charAt(rhs.version, pos);
+        if (l != r) return l > r;
+    }
+    return lhs.globalMemSize > rhs.globalMemSize;
+}
+
+DeviceProperties deviceProperties(const cl::Device &device) {
+    DeviceProperties props;
+    props.type = device.getInfo<CL_DEVICE_TYPE>();
+    props.hostUnifiedMemory = hostUnifiedMemory(device);
+    props.platformShortName = platformShortName(device);
+    props.version = stripNul(device.getInfo<CL_DEVICE_VERSION>());
+    props.globalMemSize = device.getInfo<CL_DEVICE_GLOBAL_MEM_SIZE>();
+    return props;
+}
+
+bool compareDevices(const cl::Device *lhs, const cl::Device *rhs) {
+    return compareDeviceProperties(deviceProperties(*lhs), deviceProperties(*rhs));
+}
+
+int selectDefaultDevice(const std::string &indexText, const std::string &typeText,
+                        const std::vector<cl_device_type> &types, std::ostream &log) {
+    const int count = static_cast<int>(types.size());
+    if (!indexText.empty()) {
+        int index = -1;
+        std::istringstream in(indexText);
+        if (!(in >> index)) index = -1;
+        if (index >= 0 && index < count && index < kMaxDevices) return index;
+        log << "WARNING: QL_OPENCL_DEFAULT_DEVICE is out of range\n"
+            << "Setting default device as 0\n";
+    }
+    if (typeText.empty()) return 0;
+    const cl_device_type wanted = defaultDeviceTypeFromText(typeText);
+    for (int i = 0; i < count && i < kMaxDevices; i++)
+        if (types[static_cast<size_t>(i)] == wanted) return i;
+    log << "WARNING: QL_OPENCL_DEFAULT_DEVICE_TYPE=" << typeText << " is not available\n"
+        << "Using default device as 0\n";
+    return 0;
+}
+
+int jitLengthLimit(int configured, int kind) {
+    return kind == 0 ? std::min(configured, 16) : configured;
+}
+
+DeviceManager::DeviceManager() {
+    try {
+        std::vector<cl::Platform> platforms;
+        cl::Platform::get(&platforms);
+        const cl_device_type type = deviceTypeFromText(readEnvironment("QL_OPENCL_DEVICE_TYPE"));
+
+        std::vector<cl::Device *> found;
+        for (cl::Platform &platform : platforms) {
+            std::vector<cl::Device> list;
+            try {
+                platform.getDevices(type, &list);
+            } catch (const cl::Error &err) {
+                if (err.err() != CL_DEVICE_NOT_FOUND) throw;
+            }
+            for (cl::Device &device : list) found.push_back(new cl::Device(device));
+        }
+        if (found.empty()) QL_ERROR("No OpenCL devices found", QL_ERR_RUNTIME);
+
+        std::stable_sort(found.begin(), found.end(), compareDevices);
+
+        std::vector<cl_device_type> types;
+        for (cl::Device *device : found) {
+            cl_platform_id platform = device->getInfo<CL_DEVICE_PLATFORM>();
+            cl_context_properties props[] = {
+                CL_CONTEXT_PLATFORM, reinterpret_cast<cl_context_properties>(platform), 0};
+            auto *context = new cl::Context(*device, props);
+            auto *queue = new cl::CommandQueue(*context, *device, 0);
+            const cl_device_type deviceType = device->getInfo<CL_DEVICE_TYPE>();
+            devices.push_back(device);
+            contexts.push_back(context);
+            queues.push_back(queue);
+            sharingFlags.push_back(false);
+            deviceTypes.push_back(static_cast<int>(deviceType));
+            platformKinds.push_back(platformKind(*device));
+            types.push_back(deviceType);
+        }
+
+        setActiveIndex(selectDefaultDevice(readEnvironment("QL_OPENCL_DEFAULT_DEVICE"),
+                                           readEnvironment("QL_OPENCL_DEFAULT_DEVICE_TYPE"),
+                                           types, std::cout));
+        std::cout << std::flush;
+        builtinCount = static_cast<int>(devices.size());
+    } catch (const cl::Error &err) {
+        QL_CL_ERROR(err);
+    }
+}
+
+DeviceManager &deviceManager() {
+    static DeviceManager manager;
+    return manager;
+}
+
+int activeDeviceIndex() { return deviceManager().activeQueueIndex; }
+
+int getDeviceCount() { return static_cast<int>(deviceManager().queues.size()); }
+
+int setDevice(int device) {
+    DeviceManager &dm = deviceManager();
+    if (device < 0 || device >= getDeviceCount() || device >= kMaxDevices) return -1;
+    const int previous = dm.activeQueueIndex;
+    dm.setActiveIndex(device);
+    return previous;
+}
+
+cl::Device &deviceAt(int index) {
+    DeviceManager &dm = deviceManager();
+    return *dm.devices[static_cast<size_t>(index < 0 ? dm.activeQueueIndex : index)];
+}
+
+cl::Context &activeContext() {
+    DeviceManager &dm = deviceManager();
+    return *dm.contexts[static_cast<size_t>(dm.activeContextIndex)];
+}
+
+cl::CommandQueue &activeQueue() {
+    DeviceManager &dm = deviceManager();
+    return *dm.queues[static_cast<size_t>(dm.activeQueueIndex)];
+}
+
+cl::CommandQueue &deviceQueue(int index) {
+    DeviceManager &dm = deviceManager();
+    return *dm.queues[static_cast<size_t>(index < 0 ? dm.activeQueueIndex : index)];
+}
+
+int activeDeviceType() {
+    DeviceManager &dm = deviceManager();
+    return dm.deviceTypes[static_cast<size_t>(dm.activeQueueIndex)];
+}
+
+int activePlatformKind() {
+    DeviceManager &dm = deviceManager();
+    return dm.platformKinds[static_cast<size_t>(dm.activeQueueIndex)];
+}
+
+int getBackend() { return QL_BACKEND_OPENCL; }
+
+size_t deviceTotalMemory(int index) {
+    return static_cast<size_t>(deviceAt(index).getInfo<CL_DEVICE_GLOBAL_MEM_SIZE>());
+}
+
+bool doubleSupported(int index) {
+    return deviceAt(index).getInfo<CL_DEVICE_PREFERRED_VECTOR_WIDTH_DOUBLE>() > 0;
+}
+
+bool isDoubleSupported(int index) { return doubleSupported(index < 0 ? activeDeviceIndex() : index); }
+
+int maxJitLength() {
+    static bool known = false;
+    static int configured = 20;
+    if (!known) {
+        const std::string text = readEnvironment("QL_OPENCL_MAX_JIT_LEN");
+        if (!text.empty()) configured = std::stoi(text, nullptr, 10);
+        known = true;
+    }
+    return jitLengthLimit(configured, activePlatformKind());
+}
+
+bool synchronousCalls() {
+    static const bool sync = readEnvironment("QL_SYNCHRONOUS_CALLS") == "1";
+    return sync;
+}
+
+bool cpuOffloadEnabled() {
+    static const bool offload = readEnvironment("QL_OPENCL_CPU_OFFLOAD") == "1";
+    return offload && hostUnifiedMemory(deviceAt(-1));
+}
+
+std::string platformShortName(const cl::Device &device) {
+    cl::Platform platform(device.getInfo<CL_DEVICE_PLATFORM>(), true);
+    return shortNameOfPlatform(stripNul(platform.getInfo<CL_PLATFORM_NAME>()));
+}
+
+int platformKind(cl::Device device) { return platformKindOfShortName(platformShortName(device)); }
+
+bool hostUnifiedMemory(const cl::Device &device) {
+    return device.getInfo<CL_DEVICE_HOST_UNIFIED_MEMORY>() != CL_FALSE;
+}
+
+cl_device_type queryActiveDeviceType() { return deviceAt(-1).getInfo<CL_DEVICE_TYPE>(); }
+
+bool activeDeviceSharingFlag() {
+    DeviceManager &dm = deviceManager();
+    return dm.sharingFlags[static_cast<size_t>(dm.activeQueueIndex)];
+}
+
+bool hasExtension(const cl::Device &device, std::string name) {
+    std::istringstream words(stripNul(device.getInfo<CL_DEVICE_EXTENSIONS>()));
+    std::string word;
+    while (std::getline(words, word, ' '))
+        if (word == name) return true;
+    return false;
+}
+
+int deviceIndexOfNative(cl_device_id device) {
+    DeviceManager &dm = deviceManager();
+    for (size_t i = 0; i < dm.devices.size(); i++)
+        if ((*dm.devices[i])() == device) return static_cast<int>(i);
+    return static_cast<int>(dm.devices.size());
+}
+
+}  // namespace opencl

@@ -1,0 +1,132 @@
+// The OpenCL backend's typed array: the ArrayInfo descriptor, a shared device
+// buffer and, while it is pending, the root of a JIT expression tree. Copies
+// share buffer and node; a view shares its parent's buffer and is not its
+// owner, so writers replace it by a compact copy first.
+#pragma once
+
+#include "Param.hpp"
+#include "cl_api.hpp"
+#include "types.hpp"
+
+#include <ArrayInfo.hpp>
+
+#include <ql/dim4.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace opencl {
+
+namespace JIT {
+class Node;
+}  // namespace JIT
+using NodePtr = std::shared_ptr<JIT::Node>;
+
+template <typename T>
+class Array : public ArrayInfo {
+    // Evaluation and the buffer leaf change these through const access too.
+    mutable std::shared_ptr<cl::Buffer> data;
+    ql::dim4 data_dims;
+    mutable NodePtr node;
+    mutable bool ready;
+    bool owner;
+
+  public:
+    // A ready array of dims with an uninitialised buffer of its own.
+    explicit Array(const ql::dim4 &dims);
+    // Takes over the record's buffer, with its dims and strides, offset 0.
+    explicit Array(const Param &param);
+    // A view into parent's buffer.
+    Array(const Array<T> &parent, const ql::dim4 &dims, const dim_t &offset,
+          const ql::dim4 &strides);
+    // Over a cl_mem: copy false adopts it (the caller's reference passes to
+    // the array), copy true copies the bytes from srcOffset into a new buffer.
+    Array(const ql::dim4 &dims, cl_mem mem, size_t srcOffset, bool copy);
+    // A copy of dims.elements() host elements.
+    Array(const ql::dim4 &dims, const T *hostData);
+    // Pending: holds the expression.
+    Array(const ql::dim4 &dims, NodePtr expression);
+    // A strided layout over device memory (adopted) or host memory (copied);
+    // the buffer holds offset + 1 + sum((d_i - 1) * s_i) elements.
+    Array(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset, const T *data,
+          bool isDevice);
+
+    Array(const Array<T> &other) = default;
+    Array &operator=(const Array<T> &other) = default;
+    ~Array();
+
+    bool isReady() const { return ready; }
+    bool isEvaluated() const { return ready; }
+    bool isOwner() const { return owner; }
+
+    void eval();
+    void eval() const;
+
+    // The pending expression, or the buffer leaf that stands for the array in
+    // later expressions (made once per array object).
+    NodePtr expressionNode() const;
+    NodePtr getNode() const { return expressionNode(); }
+
+    operator Param() const;
+
+    // The buffer itself (offset not applied); evaluates first.
+    cl::Buffer *get();
+    cl::Buffer *get() const;
+    std::shared_ptr<cl::Buffer> getData() const { return data; }
+    std::shared_ptr<cl::Buffer> getBuffer() const { return data; }
+    ql::dim4 getDataDims() const { return data_dims; }
+    ql::dim4 getBufferDims() const { return data_dims; }
+    void setDataDims(const ql::dim4 &dims);
+
+    // Makes the array the sole owner of a buffer that starts at its first
+    // element, copying when needed, and returns that buffer.
+    cl::Buffer *device();
+    // The cl_mem of device(): the handle callers of the interface receive.
+    void *exclusiveDevicePointer();
+};
+
+template <typename T>
+Array<T> emptyArray(const ql::dim4 &dims);
+template <typename T>
+Array<T> createEmptyArray(const ql::dim4 &dims);
+template <typename T>
+Array<T> arrayFromHostData(const ql::dim4 &dims, const T *data);
+template <typename T>
+Array<T> createHostDataArray(const ql::dim4 &dims, const T *data);
+// data is a cl_mem: the library's own buffer is shared, a caller's adopted.
+template <typename T>
+Array<T> arrayFromDeviceData(const ql::dim4 &dims, const void *data);
+template <typename T>
+Array<T> createDeviceDataArray(const ql::dim4 &dims, const void *data);
+template <typename T>
+Array<T> createStridedArray(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset,
+                            const T *data, bool isDevice);
+template <typename T>
+Array<T> arrayFromParam(const Param &param);
+template <typename T>
+Array<T> arrayFromNode(const ql::dim4 &dims, NodePtr node);
+template <typename T>
+Array<T> constantArray(const ql::dim4 &dims, const T &value);
+template <typename T>
+Array<T> *newEmptyArray();
+template <typename T>
+void deleteArray(Array<T> *arr);
+template <typename T>
+void writeHostDataArray(Array<T> &arr, const T *data, size_t bytes);
+// data is a cl_mem; its reference count is unchanged afterwards.
+template <typename T>
+void writeDeviceDataArray(Array<T> &arr, const void *data, size_t bytes);
+
+// A view of parent selected by one sequence per leading dimension, or a
+// compact copy when copy is asked for and the view's layout needs it.
+template <typename T>
+Array<T> subArray(const Array<T> &parent, const std::vector<ql_seq> &index, bool copy = true);
+template <typename T>
+Array<T> createSubArray(const Array<T> &parent, const std::vector<ql_seq> &index,
+                        bool copy = true);
+
+// Reads the array's bytes in dense order into host memory (blocking).
+template <typename T>
+void copyData(T *dst, const Array<T> &src);
+
+}  // namespace opencl

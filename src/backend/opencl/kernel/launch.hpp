@@ -1,0 +1,99 @@
+// The machinery every OpenCL launcher shares: the per-device cache of built
+// programs and their kernels (each built once per device and specialisation),
+// the build-option text, the conversion of OpenCL failures and the enqueue
+// with its empty-work guard and synchronous mode. A launcher names its
+// sources, options and kernel, and says how much work to run:
+//
+//   static const ProgramSource src{kernel_src::copy_cl, kernel_src::copy_cl_len};
+//   cl::Kernel kern = getKernel("copy", {src}, "copy", BuildOptions().type<T>());
+//   launch(kern, global, local, out, in);   // Param expands to cl_mem + KParam
+#pragma once
+
+#include "../Param.hpp"
+#include "../cl_api.hpp"
+#include "../types.hpp"
+
+#include <initializer_list>
+#include <string>
+
+namespace opencl {
+namespace kernel {
+
+struct ProgramSource {
+    const char *text;
+    size_t length;
+};
+
+// The text of build options: " -D NAME=VALUE" pairs, starting with a blank.
+class BuildOptions {
+    std::string text_;
+
+  public:
+    BuildOptions &define(const std::string &name, const std::string &value);
+    BuildOptions &define(const std::string &name);
+    // " -D T=<type>" and, for double and double complex, " -D USE_DOUBLE".
+    template <typename T>
+    BuildOptions &type(const std::string &name = "T") {
+        define(name, typeName<T>());
+        if (isDoubleType<T>()) define("USE_DOUBLE");
+        return *this;
+    }
+    const std::string &str() const { return text_; }
+    operator const std::string &() const { return text_; }
+};
+
+// The kernel kernelName of the program key built from sources with options for
+// the active device. The program is built once per device and option text;
+// a failed build leaves no entry, so the next call builds again. OpenCL
+// failures become QlError (101 for status -4, else 998).
+cl::Kernel getKernel(const std::string &key, std::initializer_list<ProgramSource> sources,
+                     const std::string &kernelName, const std::string &options);
+
+// The built program of the same cache entry (for callers that make several
+// kernels from one program).
+cl::Program getProgram(const std::string &key, std::initializer_list<ProgramSource> sources,
+                       const std::string &options);
+
+namespace detail {
+
+inline void setArg(cl::Kernel &kern, cl_uint &index, const Param &p) {
+    const cl_mem mem = p.data ? (*p.data)() : nullptr;
+    kern.setArg(index++, sizeof(cl_mem), &mem);
+    kern.setArg(index++, p.info);
+}
+
+template <typename A>
+void setArg(cl::Kernel &kern, cl_uint &index, const A &arg) {
+    kern.setArg(index++, arg);
+}
+
+bool isEmpty(const cl::NDRange &global);
+void enqueue(cl::Kernel &kern, const cl::NDRange &global, const cl::NDRange &local);
+
+}  // namespace detail
+
+// Sets the arguments in order (a Param as its cl_mem and its KParam) and
+// enqueues the kernel on the active queue; waits for it in synchronous mode.
+// Work with a zero extent is not enqueued at all.
+template <typename... Args>
+void launch(cl::Kernel kern, const cl::NDRange &global, const cl::NDRange &local,
+            const Args &...args);
+
+// Converts an OpenCL failure at the launch site.
+[[noreturn]] void launchFailed(const cl::Error &err, const char *kernelName);
+
+template <typename... Args>
+void launch(cl::Kernel kern, const cl::NDRange &global, const cl::NDRange &local,
+            const Args &...args) {
+    if (detail::isEmpty(global)) return;
+    try {
+        cl_uint index = 0;
+        (detail::setArg(kern, index, args), ...);
+    } catch (const cl::Error &err) {
+        launchFailed(err, "setArg");
+    }
+    detail::enqueue(kern, global, local);
+}
+
+}  // namespace kernel
+}  // namespace opencl

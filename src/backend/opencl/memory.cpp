@@ -1,0 +1,254 @@
+#include "memory.hpp"
+
+#include "err_opencl.hpp"
+#include "platform.hpp"
+#include "types.hpp"
+
+#include <mutex>
+
+namespace opencl {
+
+namespace {
+
+// The library's live cl::Buffer wrappers by handle, and the one shared
+// reference of each buffer that arrays hold.
+struct BufferRegistry {
+    std::mutex mutex;
+    std::map<cl_mem, cl::Buffer *> handles;
+    std::map<cl::Buffer *, std::weak_ptr<cl::Buffer>> shares;
+};
+
+BufferRegistry &registry() {
+    static auto *reg = new BufferRegistry();  // outlives the managers at exit
+    return *reg;
+}
+
+void registerHandle(cl::Buffer *buffer) {
+    BufferRegistry &reg = registry();
+    std::lock_guard<std::mutex> guard(reg.mutex);
+    reg.handles[(*buffer)()] = buffer;
+}
+
+void forgetHandle(cl::Buffer *buffer) {
+    BufferRegistry &reg = registry();
+    std::lock_guard<std::mutex> guard(reg.mutex);
+    auto it = reg.handles.find((*buffer)());
+    if (it != reg.handles.end() && it->second == buffer) reg.handles.erase(it);
+}
+
+// Memory records for every index that can become active, user-added devices
+// included; built after the device manager so that it outlives the pools.
+int managedSlots() {
+    (void)getDeviceCount();
+    return kMaxDevices;
+}
+
+size_t slotMemorySize(int device) {
+    return device < getDeviceCount() ? deviceTotalMemory(device) : 0;
+}
+
+cl::Buffer *toBuffer(void *ptr) {
+    cl::Buffer *known = bufferOfHandle(static_cast<cl_mem>(ptr));
+    return known ? known : static_cast<cl::Buffer *>(ptr);
+}
+
+}  // namespace
+
+MemoryManager::MemoryManager() : common::MemoryManager(managedSlots(), 1000, false) {
+    initByteLimits();
+}
+
+MemoryManager::~MemoryManager() {
+    try {
+        collectAllDevices();
+    } catch (...) {
+        // The process is ending; nothing can be reported any more.
+    }
+}
+
+int MemoryManager::activeDevice() { return activeDeviceIndex(); }
+
+size_t MemoryManager::memorySize(int device) { return slotMemorySize(device); }
+
+void *MemoryManager::nativeAlloc(const size_t bytes) {
+    try {
+        auto *buffer = new cl::Buffer(activeContext(), CL_MEM_READ_WRITE, bytes);
+        registerHandle(buffer);
+        return buffer;
+    } catch (const cl::Error &err) {
+        QL_CL_ERROR(err);
+    }
+}
+
+void MemoryManager::nativeFree(void *ptr) {
+    if (ptr == nullptr) return;
+    auto *buffer = static_cast<cl::Buffer *>(ptr);
+    forgetHandle(buffer);
+    delete buffer;  // releases the cl_mem; its status is not looked at
+}
+
+MemoryManagerPinned::MemoryManagerPinned()
+    : common::MemoryManager(managedSlots(), 1000, false),
+      pinnedBuffers(static_cast<size_t>(kMaxDevices)) {
+    initByteLimits();
+}
+
+MemoryManagerPinned::~MemoryManagerPinned() {
+    try {
+        collectAllDevices();
+    } catch (...) {
+        // The process is ending; nothing can be reported any more.
+    }
+    // Whatever is still mapped is released without unmapping.
+    pinnedBuffers.clear();
+}
+
+int MemoryManagerPinned::activeDevice() { return activeDeviceIndex(); }
+
+size_t MemoryManagerPinned::memorySize(int device) { return slotMemorySize(device); }
+
+void *MemoryManagerPinned::nativeAlloc(const size_t bytes) {
+    try {
+        cl::Buffer buffer(activeContext(), CL_MEM_ALLOC_HOST_PTR, bytes);
+        void *host = activeQueue().enqueueMapBuffer(buffer, CL_TRUE, CL_MAP_READ | CL_MAP_WRITE,
+                                                    0, bytes);
+        pinnedBuffers[static_cast<size_t>(activeDeviceIndex())][host] = buffer;
+        return host;
+    } catch (const cl::Error &err) {
+        QL_CL_ERROR(err);
+    }
+}
+
+void MemoryManagerPinned::nativeFree(void *ptr) {
+    // The buffer is unmapped on the queue of the device it was mapped on,
+    // whichever device is active now.
+    for (size_t device = 0; device < pinnedBuffers.size(); device++) {
+        auto it = pinnedBuffers[device].find(ptr);
+        if (it == pinnedBuffers[device].end()) continue;
+        try {
+            deviceQueue(static_cast<int>(device)).enqueueUnmapMemObject(it->second, ptr);
+        } catch (const cl::Error &err) {
+            QL_CL_ERROR(err);
+        }
+        pinnedBuffers[device].erase(it);
+        return;
+    }
+}
+
+MemoryManager &devicePool() {
+    static MemoryManager pool;
+    return pool;
+}
+
+MemoryManagerPinned &pinnedPool() {
+    static MemoryManagerPinned pool;
+    return pool;
+}
+
+cl::Buffer *allocDeviceBuffer(dim_t bytes) {
+    return static_cast<cl::Buffer *>(devicePool().acquire(static_cast<size_t>(bytes), false));
+}
+
+void freeDeviceBuffer(cl::Buffer *buffer) { devicePool().release(buffer, false); }
+
+std::shared_ptr<cl::Buffer> shareBuffer(cl::Buffer *buffer) {
+    if (buffer == nullptr) return std::shared_ptr<cl::Buffer>(nullptr, freeDeviceBuffer);
+    BufferRegistry &reg = registry();
+    std::lock_guard<std::mutex> guard(reg.mutex);
+    std::weak_ptr<cl::Buffer> &entry = reg.shares[buffer];
+    if (std::shared_ptr<cl::Buffer> live = entry.lock()) return live;
+    std::shared_ptr<cl::Buffer> shared(buffer, [](cl::Buffer *b) {
+        {
+            BufferRegistry &r = registry();
+            std::lock_guard<std::mutex> lock(r.mutex);
+            auto it = r.shares.find(b);
+            if (it != r.shares.end() && it->second.expired()) r.shares.erase(it);
+        }
+        freeDeviceBuffer(b);
+    });
+    entry = shared;
+    return shared;
+}
+
+cl::Buffer *bufferOfHandle(cl_mem mem) {
+    if (mem == nullptr) return nullptr;
+    BufferRegistry &reg = registry();
+    std::lock_guard<std::mutex> guard(reg.mutex);
+    auto it = reg.handles.find(mem);
+    return it == reg.handles.end() ? nullptr : it->second;
+}
+
+cl::Buffer *adoptHandle(cl_mem mem) {
+    auto *buffer = new cl::Buffer(mem, false);
+    registerHandle(buffer);
+    return buffer;
+}
+
+template <typename T>
+void *allocDeviceMemory(dim_t elements) {
+    return devicePool().acquire(static_cast<size_t>(elements) * sizeof(T), false);
+}
+
+template <typename T>
+void freeDeviceMemory(void *buffer) {
+    devicePool().release(buffer, false);
+}
+
+template <typename T>
+void *allocPinned(dim_t elements) {
+    return pinnedPool().acquire(static_cast<size_t>(elements) * sizeof(T), false);
+}
+
+template <typename T>
+void freePinned(void *ptr) {
+    pinnedPool().release(ptr, false);
+}
+
+void *deviceAllocLocked(size_t bytes) {
+    auto *buffer = static_cast<cl::Buffer *>(devicePool().acquire(bytes, true));
+    return buffer ? static_cast<void *>((*buffer)()) : nullptr;
+}
+
+void deviceFreeLocked(void *handle) {
+    if (handle == nullptr) return;
+    if (cl::Buffer *buffer = bufferOfHandle(static_cast<cl_mem>(handle))) {
+        devicePool().release(buffer, true);
+        return;
+    }
+    // A handle the library never wrapped is the caller's own: give back the
+    // caller's reference, as freeing foreign device memory does.
+    clReleaseMemObject(static_cast<cl_mem>(handle));
+}
+
+void lockDevicePtr(void *ptr) { devicePool().lockByUser(toBuffer(ptr)); }
+
+void unlockDevicePtr(void *ptr) { devicePool().unlockByUser(toBuffer(ptr)); }
+
+void collectGarbage() { devicePool().collectGarbage(); }
+
+void deviceMemoryInfo(size_t *allocBytes, size_t *allocBuffers, size_t *lockBytes,
+                      size_t *lockBuffers) {
+    devicePool().usageInfo(allocBytes, allocBuffers, lockBytes, lockBuffers);
+}
+
+void printMemoryInfo(const char *msg, const int device) { devicePool().printBuffers(msg, device); }
+
+size_t memoryStepSize() { return devicePool().stepSize(); }
+
+void setMemoryStepSize(size_t step) { devicePool().setStepSize(step); }
+
+unsigned maxBufferCount() { return devicePool().maxBufferCount(); }
+
+size_t maxByteCount() { return devicePool().maxByteCount(); }
+
+bool checkMemoryLimit() { return devicePool().overLimit(); }
+
+#define QL_INSTANTIATE_MEMORY(T)                        \
+    template void *allocDeviceMemory<T>(dim_t);         \
+    template void freeDeviceMemory<T>(void *);          \
+    template void *allocPinned<T>(dim_t);               \
+    template void freePinned<T>(void *);
+QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_MEMORY)
+#undef QL_INSTANTIATE_MEMORY
+
+}  // namespace opencl

@@ -1,0 +1,95 @@
+// The OpenCL device manager: the devices the library uses, one context and one
+// in-order queue per device, and the active device; plus the process-wide
+// switches that depend on it. Device indexes are positions in the sorted list,
+// user-added devices after the built-in ones.
+#pragma once
+
+#include "cl_api.hpp"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace opencl {
+
+// Per-device tables of the backend (kernel caches, memory records) have this
+// many slots; devices at higher indexes can never become active.
+constexpr int kMaxDevices = 32;
+
+class DeviceManager {
+  public:
+    DeviceManager();
+    ~DeviceManager() = default;
+    DeviceManager(const DeviceManager &) = delete;
+    DeviceManager &operator=(const DeviceManager &) = delete;
+
+    void setActiveIndex(int index) { activeContextIndex = activeQueueIndex = index; }
+
+    // Built-in entries are never released: their contexts and queues live
+    // until the process ends.
+    std::vector<cl::Device *> devices;
+    std::vector<cl::Context *> contexts;
+    std::vector<cl::CommandQueue *> queues;
+    std::vector<bool> sharingFlags;
+    std::vector<int> deviceTypes;
+    std::vector<int> platformKinds;
+    int builtinCount = 0;
+    int activeContextIndex = 0;
+    int activeQueueIndex = 0;
+};
+
+DeviceManager &deviceManager();
+
+int activeDeviceIndex();
+int getDeviceCount();
+// Makes device active; the previous index, or -1 when the index is refused.
+int setDevice(int device);
+cl::Device &deviceAt(int index);  // -1: the active device
+cl::Context &activeContext();
+cl::CommandQueue &activeQueue();
+cl::CommandQueue &deviceQueue(int index);  // -1: the active device
+int activeDeviceType();
+int activePlatformKind();
+int getBackend();
+size_t deviceTotalMemory(int index);
+bool doubleSupported(int index);
+bool isDoubleSupported(int index);
+int maxJitLength();
+bool synchronousCalls();
+bool cpuOffloadEnabled();
+int platformKind(cl::Device device);
+std::string platformShortName(const cl::Device &device);
+bool hostUnifiedMemory(const cl::Device &device);
+bool compareDevices(const cl::Device *lhs, const cl::Device *rhs);
+cl_device_type queryActiveDeviceType();
+bool activeDeviceSharingFlag();
+bool hasExtension(const cl::Device &device, std::string name);
+// Index of the first entry whose device handle is device; the count if none.
+int deviceIndexOfNative(cl_device_id device);
+
+// The device facts that decide the order of the device list.
+struct DeviceProperties {
+    cl_device_type type;
+    bool hostUnifiedMemory;
+    std::string platformShortName;
+    std::string version;  // CL_DEVICE_VERSION
+    cl_ulong globalMemSize;
+};
+
+DeviceProperties deviceProperties(const cl::Device &device);
+// True when a device with lhs's properties goes before one with rhs's.
+bool compareDeviceProperties(const DeviceProperties &lhs, const DeviceProperties &rhs);
+
+// Pure parts of the construction, kept apart so they can be tested.
+cl_device_type deviceTypeFromText(const std::string &text);          // QL_OPENCL_DEVICE_TYPE
+cl_device_type defaultDeviceTypeFromText(const std::string &text);   // ..._DEFAULT_DEVICE_TYPE
+std::string shortNameOfPlatform(const std::string &platformName);
+int platformKindOfShortName(const std::string &shortName);
+// The initially active index for the two default-device variables and the
+// devices' types, printing the warnings to log.
+int selectDefaultDevice(const std::string &indexText, const std::string &typeText,
+                        const std::vector<cl_device_type> &types, std::ostream &log);
+// The JIT length limit for a configured value on a platform kind.
+int jitLengthLimit(int configured, int kind);
+
+}  // namespace opencl

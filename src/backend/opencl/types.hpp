@@ -1,0 +1,80 @@
+// The twelve element types of the OpenCL backend and the per-type facts that
+// kernels and JIT nodes need: the ql_dtype, the OpenCL C type name and the
+// one-letter code used in generated names.
+#pragma once
+
+#include "cl_api.hpp"
+
+#include <ql/defines.h>
+
+namespace opencl {
+
+using cfloat = cl_float2;
+using cdouble = cl_double2;
+using uchar = unsigned char;
+using ushort = unsigned short;
+using uint = unsigned int;
+using intl = long long;
+using uintl = unsigned long long;
+
+// Calls X(T) for every element type, in the backend's type order. Every
+// per-type family is instantiated through it.
+#define QL_OPENCL_FOR_EACH_TYPE(X) \
+    X(char)                        \
+    X(opencl::uchar)               \
+    X(short)                       \
+    X(opencl::ushort)              \
+    X(int)                         \
+    X(opencl::uint)                \
+    X(float)                       \
+    X(double)                      \
+    X(opencl::cdouble)             \
+    X(opencl::cfloat)              \
+    X(opencl::intl)                \
+    X(opencl::uintl)
+
+template <typename T>
+struct TypeTraits;
+
+#define QL_OPENCL_TYPE_TRAITS(T, DTYPE, NAME, UPPER, LOWER, DBL) \
+    template <>                                                  \
+    struct TypeTraits<T> {                                       \
+        static constexpr ql_dtype dtype = DTYPE;                 \
+        static constexpr const char *name = NAME;                \
+        static constexpr const char *upper = UPPER;              \
+        static constexpr const char *lower = LOWER;              \
+        static constexpr bool isDouble = DBL;                    \
+    };
+
+QL_OPENCL_TYPE_TRAITS(char, b8, "char", "J", "j", false)
+QL_OPENCL_TYPE_TRAITS(uchar, u8, "uchar", "V", "v", false)
+QL_OPENCL_TYPE_TRAITS(short, s16, "short", "P", "p", false)
+QL_OPENCL_TYPE_TRAITS(ushort, u16, "ushort", "Q", "q", false)
+QL_OPENCL_TYPE_TRAITS(int, s32, "int", "I", "i", false)
+QL_OPENCL_TYPE_TRAITS(uint, u32, "uint", "U", "u", false)
+QL_OPENCL_TYPE_TRAITS(float, f32, "float", "S", "s", false)
+QL_OPENCL_TYPE_TRAITS(double, f64, "double", "D", "d", true)
+QL_OPENCL_TYPE_TRAITS(cdouble, c64, "double2", "Z", "z", true)
+QL_OPENCL_TYPE_TRAITS(cfloat, c32, "float2", "C", "c", false)
+QL_OPENCL_TYPE_TRAITS(intl, s64, "long", "L", "l", false)
+QL_OPENCL_TYPE_TRAITS(uintl, u64, "ulong", "K", "k", false)
+#undef QL_OPENCL_TYPE_TRAITS
+
+// OpenCL C name of T, as used in build options (" -D T=float").
+template <typename T>
+const char *typeName() {
+    return TypeTraits<T>::name;
+}
+
+// One-letter code of T in JIT node and kernel names.
+template <typename T>
+const char *typeLetter(bool upper) {
+    return upper ? TypeTraits<T>::upper : TypeTraits<T>::lower;
+}
+
+template <typename T>
+constexpr bool isDoubleType() {
+    return TypeTraits<T>::isDouble;
+}
+
+}  // namespace opencl
