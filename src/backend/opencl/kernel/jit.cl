@@ -1,0 +1,197 @@
+// Operation library of the fused element-wise kernels. Every generated JIT
+// program starts with this text; each statement of a generated kernel names
+// one entry here (or an OpenCL C built-in) applied to its children's values.
+
+// Scalar macros
+#define sign(in) signbit((in))
+#define __noop(a) (a)
+#define __add(lhs, rhs) (lhs) + (rhs)
+#define __sub(lhs, rhs) (lhs) - (rhs)
+#define __mul(lhs, rhs) (lhs) * (rhs)
+#define __div(lhs, rhs) (lhs) / (rhs)
+#define __and(lhs, rhs) (lhs) && (rhs)
+#define __or(lhs, rhs) (lhs) || (rhs)
+#define __lt(lhs, rhs) (lhs) < (rhs)
+#define __gt(lhs, rhs) (lhs) > (rhs)
+#define __le(lhs, rhs) (lhs) <= (rhs)
+#define __ge(lhs, rhs) (lhs) >= (rhs)
+#define __eq(lhs, rhs) (lhs) == (rhs)
+#define __neq(lhs, rhs) (lhs) != (rhs)
+#define __conj(in) (in)
+#define __real(in) (in)
+#define __imag(in) (0)
+#define __abs(in) abs(in)
+#define __abs2(in) (in) * (in)
+
+// Complex parts, magnitudes and the logistic function
+#define __crealf(in) ((in).x)
+#define __cimagf(in) ((in).y)
+#define __cabsf2(in) ((in).x * (in).x + (in).y * (in).y)
+#define __cabsf(in) sqrt(__cabsf2(in))
+#define __creal(in) ((in).x)
+#define __cimag(in) ((in).y)
+#define __cabs2(in) ((in).x * (in).x + (in).y * (in).y)
+#define __cabs(in) sqrt(__cabs2(in))
+#define __sigmoid(in) (1.0/(1 + exp(-(in))))
+
+// Single-precision complex arithmetic (x real part, y imaginary part)
+float2 __cconjf(float2 in)
+{
+    return (float2)(in.x, -in.y);
+}
+
+float2 __caddf(float2 lhs, float2 rhs)
+{
+    return (float2)(lhs.x + rhs.x, lhs.y + rhs.y);
+}
+
+float2 __csubf(float2 lhs, float2 rhs)
+{
+    return (float2)(lhs.x - rhs.x, lhs.y - rhs.y);
+}
+
+float2 __cmulf(float2 lhs, float2 rhs)
+{
+    float2 out;
+    out.x = lhs.x * rhs.x - lhs.y * rhs.y;
+    out.y = lhs.x * rhs.y + lhs.y * rhs.x;
+    return out;
+}
+
+float2 __cdivf(float2 lhs, float2 rhs)
+{
+    float den = (rhs.x * rhs.x + rhs.y * rhs.y);
+    float2 num = __cmulf(lhs, __cconjf(rhs));
+    return (float2)(num.x / den, num.y / den);
+}
+
+// Complex truth values and comparisons: ordering by squared magnitude
+#define __candf(lhs, rhs) __cabsf2(lhs) && __cabsf2(rhs)
+#define __cand(lhs, rhs) __cabs2(lhs) && __cabs2(rhs)
+#define __corf(lhs, rhs) __cabsf2(lhs) || __cabsf2(rhs)
+#define __cor(lhs, rhs) __cabs2(lhs) || __cabs2(rhs)
+#define __ceqf(lhs, rhs) (((lhs).x == (rhs).x) && ((lhs).y == (rhs).y))
+#define __cneqf(lhs, rhs) !__ceqf((lhs), (rhs))
+#define __cltf(lhs, rhs) (__cabsf2(lhs) < __cabsf2(rhs))
+#define __clef(lhs, rhs) (__cabsf2(lhs) <= __cabsf2(rhs))
+#define __cgtf(lhs, rhs) (__cabsf2(lhs) > __cabsf2(rhs))
+#define __cgef(lhs, rhs) (__cabsf2(lhs) >= __cabsf2(rhs))
+#define __ceq(lhs, rhs) (((lhs).x == (rhs).x) && ((lhs).y == (rhs).y))
+#define __cneq(lhs, rhs) !__ceq((lhs), (rhs))
+#define __clt(lhs, rhs) (__cabs2(lhs) < __cabs2(rhs))
+#define __cle(lhs, rhs) (__cabs2(lhs) <= __cabs2(rhs))
+#define __cgt(lhs, rhs) (__cabs2(lhs) > __cabs2(rhs))
+#define __cge(lhs, rhs) (__cabs2(lhs) >= __cabs2(rhs))
+
+// Integer bitwise and arithmetic macros
+#define __bitor(lhs, rhs) ((lhs) | (rhs))
+#define __bitand(lhs, rhs) ((lhs) & (rhs))
+#define __bitxor(lhs, rhs) ((lhs) ^ (rhs))
+#define __bitshiftl(lhs, rhs) ((lhs) << (rhs))
+#define __bitshiftr(lhs, rhs) ((lhs) >> (rhs))
+#define __min(lhs, rhs) ((lhs) < (rhs)) ? (lhs) : (rhs)
+#define __max(lhs, rhs) ((lhs) > (rhs)) ? (lhs) : (rhs)
+#define __rem(lhs, rhs) ((lhs) % (rhs))
+#define __mod(lhs, rhs) ((lhs) % (rhs))
+#define __pow(lhs, rhs) fpow((float)lhs, (float)rhs)
+
+// Single-precision complex selection and construction
+float2 __cminf(float2 lhs, float2 rhs)
+{
+    return __cabsf2(lhs) < __cabsf2(rhs) ? lhs : rhs;
+}
+
+float2 __cmaxf(float2 lhs, float2 rhs)
+{
+    return __cabsf2(lhs) > __cabsf2(rhs) ? lhs : rhs;
+}
+
+float2 __cplx2f(float lhs, float rhs)
+{
+    return (float2)(lhs, rhs);
+}
+
+float2 __convert_cfloat(float in)
+{
+    return (float2)(in, 0.0f);
+}
+
+// Conversions and other macros. A value converts to b8 as 1 when it is
+// non-zero (a NaN included) and 0 otherwise, with no narrowing first.
+#define __convert_char(val) (char)((val) != 0)
+#define fpow(lhs, rhs) pow((lhs), (rhs))
+#define frem(lhs, rhs) remainder((lhs), (rhs))
+#define iszero(a) ((a) == 0)
+
+float2 __convert_c2c(float2 in)
+{
+    return in;
+}
+
+#ifdef USE_DOUBLE
+// Double-precision complex arithmetic, selection and conversions
+float2 __convert_z2c(double2 in)
+{
+    return (float2)((float)in.x, (float)in.y);
+}
+
+double2 __cconj(double2 in)
+{
+    return (double2)(in.x, -in.y);
+}
+
+double2 __cadd(double2 lhs, double2 rhs)
+{
+    return (double2)(lhs.x + rhs.x, lhs.y + rhs.y);
+}
+
+double2 __csub(double2 lhs, double2 rhs)
+{
+    return (double2)(lhs.x - rhs.x, lhs.y - rhs.y);
+}
+
+double2 __cmul(double2 lhs, double2 rhs)
+{
+    double2 out;
+    out.x = lhs.x * rhs.x - lhs.y * rhs.y;
+    out.y = lhs.x * rhs.y + lhs.y * rhs.x;
+    return out;
+}
+
+double2 __cdiv(double2 lhs, double2 rhs)
+{
+    double den = (rhs.x * rhs.x + rhs.y * rhs.y);
+    double2 num = __cmul(lhs, __cconj(rhs));
+    return (double2)(num.x / den, num.y / den);
+}
+
+double2 __cmin(double2 lhs, double2 rhs)
+{
+    return __cabs2(lhs) < __cabs2(rhs) ? lhs : rhs;
+}
+
+double2 __cmax(double2 lhs, double2 rhs)
+{
+    return __cabs2(lhs) > __cabs2(rhs) ? lhs : rhs;
+}
+
+double2 __cplx2(double lhs, double rhs)
+{
+    return (double2)(lhs, rhs);
+}
+
+double2 __convert_cdouble(double in)
+{
+    return (double2)(in, 0.0);
+}
+
+double2 __convert_c2z(float2 in)
+{
+    return (double2)((double)in.x, (double)in.y);
+}
+
+double2 __convert_z2z(double2 in)
+{
+    return in;
+}
+#endif
