@@ -1,0 +1,84 @@
+// The walks of the buffer leaf: its kernel parameters, its index line for the
+// linear and the general kernel, and its two kernel arguments.
+#include "jit/BufferNode.hpp"
+
+#include <utility>
+
+namespace opencl {
+namespace JIT {
+
+BufferNode::BufferNode(const char *typeName, const char *typeLetter, const Param &param,
+                       std::shared_ptr<cl::Buffer> buffer, int bytes, bool linear)
+    : Node(typeName, typeLetter),
+      buffer_(std::move(buffer)),
+      param_(param),
+      bytes_(bytes),
+      linear_(linear) {}
+
+void BufferNode::appendNameTag(std::ostream &text) { appendLeafTag(text); }
+
+void BufferNode::declareParams(std::ostream &text) {
+    if (paramsWritten_) return;
+    text << "__global " << typeName_ << " *in" << id_ << ", KParam iInfo" << id_ << ", "
+         << "\n";
+    paramsWritten_ = true;
+}
+
+void BufferNode::emitIndexCode(std::ostream &text, bool linear) {
+    if (indexWritten_) return;
+    const std::string info = "iInfo" + std::to_string(id_);
+    if (linear) {
+        text << "int idx" << id_ << " = idx + " << info << ".offset;"
+             << "\n";
+    } else {
+        // A dimension where the leaf is shorter than the output (extent 1,
+        // broadcast) contributes nothing: its single element is read.
+        text << "int idx" << id_ << " = ";
+        for (int d = 3; d >= 1; d--) {
+            text << "(id" << d << " < " << info << ".dims[" << d << "]) * " << info
+                 << ".strides[" << d << "] * id" << d << " + ";
+        }
+        text << "(id0 < " << info << ".dims[0]) * "
+             << "id0 + " << info << ".offset;"
+             << "\n";
+    }
+    indexWritten_ = true;
+}
+
+void BufferNode::emitCalls(std::ostream &text) {
+    if (statementWritten_) return;
+    text << typeName_ << " val" << id_ << " = "
+         << "in" << id_ << "[idx" << id_ << "];"
+         << "\n";
+    statementWritten_ = true;
+}
+
+int BufferNode::pushArgs(cl::Kernel &kernel, int index) {
+    if (argsPushed_) return index;
+    const cl_uint at = static_cast<cl_uint>(index);
+    kernel.setArg(at, *param_.data);
+    kernel.setArg(at + 1, param_.info);
+    argsPushed_ = true;
+    return index + 2;
+}
+
+int BufferNode::assignIds(int next) { return numberLeaf(next); }
+
+void BufferNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
+    if (!measureOnce()) return;
+    nodes += 1;
+    buffers += 1;
+    bytes += static_cast<unsigned>(bytes_);
+}
+
+void BufferNode::clearMarks() { resetMarks(); }
+
+bool BufferNode::linearAccess(const dim_t dims[4]) const {
+    if (!linear_) return false;
+    for (int d = 0; d < 4; d++)
+        if (param_.info.dims[d] != dims[d]) return false;
+    return true;
+}
+
+}  // namespace JIT
+}  // namespace opencl

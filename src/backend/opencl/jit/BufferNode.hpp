@@ -1,0 +1,40 @@
+// The leaf of an expression tree that reads an array's device buffer. It
+// keeps the buffer alive, and the array's view of it (dims, strides, offset)
+// is a kernel argument, so trees over different views share one kernel.
+#pragma once
+
+#include "Param.hpp"
+#include "jit/Node.hpp"
+
+#include <memory>
+
+namespace opencl {
+namespace JIT {
+
+class BufferNode : public Node {
+    std::shared_ptr<cl::Buffer> buffer_;
+    Param param_;
+    int bytes_;
+    bool linear_;
+
+  public:
+    BufferNode(const char *typeName, const char *typeLetter, const Param &param,
+               std::shared_ptr<cl::Buffer> buffer, int bytes, bool linear);
+
+    void appendNameTag(std::ostream &text) override;
+    void declareParams(std::ostream &text) override;
+    void emitIndexCode(std::ostream &text, bool linear) override;
+    void emitCalls(std::ostream &text) override;
+    int pushArgs(cl::Kernel &kernel, int index) override;
+    int assignIds(int next) override;
+    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
+    void clearMarks() override;
+    bool linearAccess(const dim_t dims[4]) const override;
+
+    const Param &param() const { return param_; }
+    int bytes() const { return bytes_; }
+    bool isLinear() const { return linear_; }
+};
+
+}  // namespace JIT
+}  // namespace opencl

@@ -1,0 +1,124 @@
+// Expression-tree nodes of the OpenCL JIT. A node writes its own part of a
+// fused kernel: its kernel-name term, the parameters and index code of its
+// buffer, the statement that computes its value and the kernel arguments
+// that feed its parameters. Trees are DAGs; every walk keeps one mark per
+// node so that a node reached along several paths does its part once.
+#pragma once
+
+#include <ql/defines.h>
+
+#include "cl_api.hpp"
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace opencl {
+namespace JIT {
+
+class Node;
+using Node_ptr = std::shared_ptr<Node>;
+
+class Node {
+  protected:
+    std::string typeName_;
+    std::string typeLetter_;
+    int id_;
+    bool visited_;
+    bool statementWritten_;
+    bool paramsWritten_;
+    bool indexWritten_;
+    bool argsPushed_;
+    bool nameWritten_;
+    // Set by linearAccess so that a node reached along several paths is
+    // checked once; a repeated visit answers true, since a false answer
+    // anywhere already decides the whole tree.
+    mutable bool linearChecked_;
+
+    void resetMarks();
+    bool anyMark() const;
+    bool checkLinearOnce() const;
+    // Leaf parts of the walks, shared by buffer and scalar leaves.
+    int numberLeaf(int next);
+    void appendLeafTag(std::ostream &text);
+    bool measureOnce();
+
+  public:
+    Node(const char *typeName, const char *typeLetter);
+    Node(const Node &) = delete;
+    Node &operator=(const Node &) = delete;
+
+    virtual void appendNameTag(std::ostream &text) = 0;
+    virtual void declareParams(std::ostream &text) = 0;
+    virtual void emitIndexCode(std::ostream &text, bool linear) = 0;
+    virtual void emitCalls(std::ostream &text) = 0;
+    virtual int pushArgs(cl::Kernel &kernel, int index) = 0;
+    virtual int assignIds(int next) = 0;
+    virtual void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) = 0;
+    virtual void clearMarks() = 0;
+    virtual bool linearAccess(const dim_t dims[4]) const = 0;
+    virtual ~Node() = default;
+
+    int id() const { return id_; }
+    bool statementWritten() const { return statementWritten_; }
+    bool paramsWritten() const { return paramsWritten_; }
+    bool indexWritten() const { return indexWritten_; }
+    const std::string &typeName() const { return typeName_; }
+    const std::string &typeLetter() const { return typeLetter_; }
+};
+
+// Writes a kernel-name number: decimal, at least three digits, zero-padded.
+void writeTagNumber(std::ostream &text, int value);
+
+class UnaryNode : public Node {
+    std::string opName_;
+    Node_ptr child_;
+    int op_;
+
+  public:
+    UnaryNode(const char *typeName, const char *typeLetter, const char *opName, Node_ptr child,
+              int op);
+
+    void appendNameTag(std::ostream &text) override;
+    void declareParams(std::ostream &text) override;
+    void emitIndexCode(std::ostream &text, bool linear) override;
+    void emitCalls(std::ostream &text) override;
+    int pushArgs(cl::Kernel &kernel, int index) override;
+    int assignIds(int next) override;
+    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
+    void clearMarks() override;
+    bool linearAccess(const dim_t dims[4]) const override;
+
+    const std::string &opName() const { return opName_; }
+    int op() const { return op_; }
+    const Node_ptr &child() const { return child_; }
+};
+
+class BinaryNode : public Node {
+    std::string opName_;
+    Node_ptr lhs_;
+    Node_ptr rhs_;
+    int op_;
+
+  public:
+    BinaryNode(const char *typeName, const char *typeLetter, const char *opName, Node_ptr lhs,
+               Node_ptr rhs, int op);
+
+    void appendNameTag(std::ostream &text) override;
+    void declareParams(std::ostream &text) override;
+    void emitIndexCode(std::ostream &text, bool linear) override;
+    void emitCalls(std::ostream &text) override;
+    int pushArgs(cl::Kernel &kernel, int index) override;
+    int assignIds(int next) override;
+    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
+    void clearMarks() override;
+    bool linearAccess(const dim_t dims[4]) const override;
+
+    const std::string &opName() const { return opName_; }
+    int op() const { return op_; }
+    const Node_ptr &lhs() const { return lhs_; }
+    const Node_ptr &rhs() const { return rhs_; }
+};
+
+}  // namespace JIT
+}  // namespace opencl

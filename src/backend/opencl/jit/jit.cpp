@@ -1,0 +1,141 @@
+// The per-device cache of fused kernels, their launch geometry and the
+// evaluation of an expression tree into an output buffer.
+#include "jit/jit.hpp"
+
+#include "Param.hpp"
+#include "err_opencl.hpp"
+#include "platform.hpp"
+#include "program.hpp"
+
+#include <array>
+#include <climits>
+#include <map>
+#include <memory>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char jit_cl[];
+extern const size_t jit_cl_len;
+}  // namespace kernel_src
+
+namespace {
+
+struct CachedKernel {
+    cl::Program *program;
+    cl::Kernel *kernel;
+};
+
+using KernelTable = std::map<std::string, CachedKernel>;
+
+// One table per device slot. Entries, programs and kernels are never
+// released: they live until the process ends, and the tables are never
+// destroyed, so nothing is freed while the OpenCL runtime shuts down.
+KernelTable &activeTable() {
+    static auto *tables = new std::array<KernelTable, kMaxDevices>();
+    const int device = activeDeviceIndex();
+    if (device < 0 || device >= kMaxDevices)
+        QL_ERROR("Device index outside the JIT kernel cache", QL_ERR_INTERNAL);
+    return (*tables)[static_cast<size_t>(device)];
+}
+
+unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
+
+// Clears the tree's marks when the evaluation ends, whichever way it ends.
+class MarkGuard {
+    JIT::Node *node_;
+
+  public:
+    explicit MarkGuard(JIT::Node *node) : node_(node) {}
+    MarkGuard(const MarkGuard &) = delete;
+    MarkGuard &operator=(const MarkGuard &) = delete;
+    ~MarkGuard() { node_->clearMarks(); }
+};
+
+}  // namespace
+
+cl::Kernel jitKernel(JIT::Node *node, bool linear) {
+    bool isDouble = false;
+    const std::string name = jitKernelName(node, linear, isDouble);
+    KernelTable &table = activeTable();
+    auto it = table.find(name);
+    if (it == table.end()) {
+        const std::string source = jitKernelSource(name, node, linear);
+        const char *texts[] = {kernel_src::jit_cl, source.c_str()};
+        const int lengths[] = {static_cast<int>(kernel_src::jit_cl_len),
+                               static_cast<int>(source.size())};
+        cl::Program built;
+        compileProgram(built, 2, texts, lengths, isDouble ? " -D USE_DOUBLE" : "");
+        auto program = std::make_unique<cl::Program>(built);
+        auto kernel = std::make_unique<cl::Kernel>(*program, name.c_str());
+        it = table.emplace(name, CachedKernel{program.get(), kernel.get()}).first;
+        program.release();
+        kernel.release();
+    }
+    return *it->second.kernel;
+}
+
+size_t jitCachedKernelCount() { return activeTable().size(); }
+
+JitLaunch jitLaunchGeometry(const dim_t dims[4], const dim_t strides[4], bool linear,
+                            bool cpuDevice) {
+    JitLaunch geo;
+    geo.numDims = 4;
+    while (geo.numDims >= 1 && dims[geo.numDims - 1] == 1) geo.numDims--;
+
+    const unsigned width = cpuDevice ? 1024 : 256;
+    if (linear) {
+        // Rows of at most 1000 groups; the kernel numbers groups row by row
+        // and the few surplus groups of the last row return at once.
+        const unsigned n = static_cast<unsigned>(dims[3] * strides[3]);
+        const unsigned groups = ceilDiv(n, width);
+        const unsigned rows = ceilDiv(groups, 1000);
+        const unsigned columns = ceilDiv(groups, rows);
+        geo.local[0] = width;
+        geo.local[1] = 1;
+        geo.global[0] = static_cast<size_t>(columns * width);
+        geo.global[1] = rows;
+    } else {
+        const unsigned lx = width / 4;
+        geo.local[0] = lx;
+        geo.local[1] = 4;
+        geo.groups0 = static_cast<unsigned>((dims[0] + lx - 1) / lx);
+        geo.groups1 = static_cast<unsigned>((dims[1] + 3) / 4);
+        geo.global[0] = static_cast<unsigned>(dims[2] * geo.groups0 * lx);
+        geo.global[1] = static_cast<unsigned>(dims[3] * geo.groups1 * 4);
+    }
+    return geo;
+}
+
+void evalNodes(Param &out, JIT::Node *node) {
+    MarkGuard clearOnExit(node);
+    const dim_t *dims = out.info.dims;
+    const dim_t elements = dims[0] * dims[1] * dims[2] * dims[3];
+    if (elements <= 0) return;
+    // The generated kernel indexes with 32-bit integers.
+    if (elements > INT_MAX)
+        QL_ERROR("Too many elements for one fused kernel", QL_ERR_NOT_SUPPORTED);
+    try {
+        const bool linear = node->linearAccess(dims);
+        cl::Kernel kernel = jitKernel(node, linear);
+        const JitLaunch geo = jitLaunchGeometry(
+            dims, out.info.strides, linear, activeDeviceType() == CL_DEVICE_TYPE_CPU);
+
+        const cl_uint next = static_cast<cl_uint>(node->pushArgs(kernel, 0));
+        kernel.setArg(next, *out.data);
+        kernel.setArg(next + 1, out.info);
+        kernel.setArg(next + 2, geo.groups0);
+        kernel.setArg(next + 3, geo.groups1);
+        kernel.setArg(next + 4, geo.numDims);
+
+        // Not waited for, even in synchronous mode: later reads on the same
+        // in-order queue see the result.
+        activeQueue().enqueueNDRangeKernel(kernel, cl::NullRange,
+                                           cl::NDRange(geo.global[0], geo.global[1]),
+                                           cl::NDRange(geo.local[0], geo.local[1]));
+    } catch (const cl::Error &err) {
+        QL_CL_ERROR(err);
+    }
+}
+
+}  // namespace opencl

@@ -1,0 +1,51 @@
+// The fused-kernel machinery of the OpenCL JIT: naming a tree, writing its
+// kernel text, the per-device kernel cache and the launch geometry.
+// opencl::evalNodes (jit_api.hpp) drives them in this order: linearAccess,
+// jitKernel (jitKernelName, and on a miss jitKernelSource and the build),
+// the argument walk and the enqueue.
+#pragma once
+
+#include "jit/jit_api.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace opencl {
+
+// 64-bit FNV-1a of text, folded: h ^ (h >> 32).
+uint64_t foldedHash(const std::string &text);
+
+// The text that names a tree: "L_" or "G_", the root's type letter, then the
+// name terms of the nodes. Numbers the tree first.
+std::string jitNameText(JIT::Node *node, bool linear);
+
+// "KER" and the folded hash of the name text. isDouble tells whether some
+// node of the tree is of a double-precision type. Numbers the tree.
+std::string jitKernelName(JIT::Node *node, bool linear, bool &isDouble);
+
+// The OpenCL C text of the kernel; the tree must have been numbered by
+// jitKernelName in the same evaluation.
+std::string jitKernelSource(std::string name, JIT::Node *node, bool linear);
+
+// The cached kernel of the tree on the active device, generated and built on
+// the first use of its name there. Failures leave as cl::Error.
+cl::Kernel jitKernel(JIT::Node *node, bool linear);
+
+// Number of kernels in the active device's cache; every entry is one build.
+size_t jitCachedKernelCount();
+
+// The work sizes and launch counts of one fused kernel.
+struct JitLaunch {
+    unsigned groups0 = 1;
+    unsigned groups1 = 1;
+    unsigned numDims = 0;
+    size_t global[2] = {0, 0};
+    size_t local[2] = {0, 0};
+};
+
+// Launch geometry for an output of dims and strides; cpuDevice selects the
+// wider work groups of a host processor.
+JitLaunch jitLaunchGeometry(const dim_t dims[4], const dim_t strides[4], bool linear,
+                            bool cpuDevice);
+
+}  // namespace opencl

@@ -1,0 +1,127 @@
+// Naming a fused kernel and writing its OpenCL C text from the node walks.
+#include "jit/jit.hpp"
+
+#include <sstream>
+
+namespace opencl {
+
+uint64_t foldedHash(const std::string &text) {
+    uint64_t h = 14695981039346656037ULL;
+    for (unsigned char b : text) {
+        h ^= b;
+        h *= 1099511628211ULL;
+    }
+    return h ^ (h >> 32);
+}
+
+std::string jitNameText(JIT::Node *node, bool linear) {
+    node->assignIds(0);
+    std::stringstream text;
+    text << (linear ? "L_" : "G_") << node->typeLetter();
+    node->appendNameTag(text);
+    return text.str();
+}
+
+std::string jitKernelName(JIT::Node *node, bool linear, bool &isDouble) {
+    const std::string text = jitNameText(node, linear);
+    // Only the letters of f64 and c64 nodes can put these characters there.
+    isDouble = text.find_first_of("dDzZ") != std::string::npos;
+    return "KER" + std::to_string(foldedHash(text));
+}
+
+namespace {
+
+void writeLinearPrologue(std::ostream &text) {
+    text << "uint groupId  = get_group_id(1) * get_num_groups(0) + get_group_id(0);"
+         << "\n"
+         << "uint threadId = get_local_id(0);"
+         << "\n"
+         << "int idx = groupId * get_local_size(0) * get_local_size(1) + threadId;"
+         << "\n"
+         << "if (idx >= oInfo.dims[3] * oInfo.strides[3]) return;"
+         << "\n";
+}
+
+// Maps the work items onto the four output dimensions: along launch
+// dimension 0, groups_0 blocks of dimension 0 per index of dimension 2;
+// along launch dimension 1, groups_1 blocks of dimension 1 per index of
+// dimension 3.
+void writeGeneralPrologue(std::ostream &text) {
+    text << "uint id0 = 0, id1 = 0, id2 = 0, id3 = 0;\n"
+         << "if (num_odims > 2) {\n"
+         << "id2 = get_group_id(0) / groups_0;"
+         << "\n"
+         << "id0 = get_group_id(0) - id2 * groups_0;"
+         << "\n"
+         << "id0 = get_local_id(0) + id0 * get_local_size(0);"
+         << "\n"
+         << "if (num_odims > 3) {\n"
+         << "id3 = get_group_id(1) / groups_1;"
+         << "\n"
+         << "id1 = get_group_id(1) - id3 * groups_1;"
+         << "\n"
+         << "id1 = get_local_id(1) + id1 * get_local_size(1);"
+         << "\n"
+         << "} else {\n"
+         << "id1 = get_global_id(1);"
+         << "\n"
+         << "}\n"
+         << " } else {\n"
+         << "id3 = 0;"
+         << "\n"
+         << "id2 = 0;"
+         << "\n"
+         << "id1 = get_global_id(1);"
+         << "\n"
+         << "id0 = get_global_id(0);"
+         << "\n"
+         << "}\n"
+         << "bool cond = "
+         << "\n"
+         << "id0 < oInfo.dims[0] && "
+         << "\n"
+         << "id1 < oInfo.dims[1] && "
+         << "\n"
+         << "id2 < oInfo.dims[2] && "
+         << "\n"
+         << "id3 < oInfo.dims[3];"
+         << "\n\n"
+         << "if (!cond) return;"
+         << "\n\n"
+         << "int idx = "
+         << "oInfo.strides[3] * id3 + oInfo.strides[2] * id2 + "
+         << "oInfo.strides[1] * id1 + id0 + oInfo.offset;"
+         << "\n\n";
+}
+
+}  // namespace
+
+std::string jitKernelSource(std::string name, JIT::Node *node, bool linear) {
+    std::stringstream text;
+    text << "__kernel void"
+         << "\n"
+         << name << "("
+         << "\n";
+    node->declareParams(text);
+    text << "__global " << node->typeName() << " *out, KParam oInfo,"
+         << "\n"
+         << "uint groups_0, uint groups_1, uint num_odims)"
+         << "\n"
+         << "{"
+         << "\n\n";
+    if (linear) {
+        writeLinearPrologue(text);
+    } else {
+        writeGeneralPrologue(text);
+    }
+    node->emitIndexCode(text, linear);
+    node->emitCalls(text);
+    text << "\n"
+         << "out[idx] = val" << node->id() << ";"
+         << "\n"
+         << "}"
+         << "\n";
+    return text.str();
+}
+
+}  // namespace opencl
