@@ -4,7 +4,6 @@
 #include "../platform.hpp"
 #include "../program.hpp"
 
-#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,12 +24,19 @@ using DeviceCache = std::map<std::string, std::unique_ptr<CacheEntry>>;
 
 // Built programs and kernels live until the process ends; the table is never
 // destroyed, so nothing is released while the OpenCL runtime shuts down.
+// Entries are keyed by the device's context as well as its index, so a
+// device that moves to another index after a removal never meets programs
+// built for another context.
+std::map<cl_context, DeviceCache> &caches() {
+    static auto *table = new std::map<cl_context, DeviceCache>();
+    return *table;
+}
+
 DeviceCache &deviceCache() {
-    static auto *caches = new std::array<DeviceCache, kMaxDevices>();
     const int device = activeDeviceIndex();
     if (device < 0 || device >= kMaxDevices)
         QL_ERROR("Device index outside the kernel cache", QL_ERR_INTERNAL);
-    return (*caches)[static_cast<size_t>(device)];
+    return caches()[activeContext()()];
 }
 
 CacheEntry &builtEntry(const std::string &key, std::initializer_list<ProgramSource> sources,
@@ -87,6 +93,8 @@ cl::Kernel getKernel(const std::string &key, std::initializer_list<ProgramSource
         QL_CL_ERROR(err);
     }
 }
+
+void forgetContext(cl_context context) { caches().erase(context); }
 
 void launchFailed(const cl::Error &err, const char *) { QL_CL_ERROR(err); }
 

@@ -54,6 +54,9 @@ cl::Kernel getKernel(const std::string &key, std::initializer_list<ProgramSource
 cl::Program getProgram(const std::string &key, std::initializer_list<ProgramSource> sources,
                        const std::string &options);
 
+// Drops the programs built for a context that is being removed.
+void forgetContext(cl_context context);
+
 namespace detail {
 
 inline void setArg(cl::Kernel &kern, cl_uint &index, const Param &p) {

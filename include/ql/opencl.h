@@ -1,0 +1,43 @@
+/* OpenCL interop of the qlopencl library: hand the library your own device,
+   context and queue, read back the ones it uses. Only qlopencl exports these. */
+#ifndef QL_OPENCL_H
+#define QL_OPENCL_H
+
+#include <ql/defines.h>
+
+#ifndef CL_TARGET_OPENCL_VERSION
+#define CL_TARGET_OPENCL_VERSION 120
+#endif
+#include <CL/cl.h>
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Appends a user entry after the built-in devices; a null queue makes one. */
+QL_API ql_err qlcl_add_device_context(cl_device_id dev, cl_context ctx, cl_command_queue que);
+/* Removes a user entry; neither the active entry nor a built-in one. */
+QL_API ql_err qlcl_delete_device_context(cl_device_id dev, cl_context ctx);
+/* Makes the first entry with this device and context active. */
+QL_API ql_err qlcl_set_device_context(cl_device_id dev, cl_context ctx);
+/* The active context and queue; with retain the caller gets a reference. */
+QL_API ql_err qlcl_get_context(cl_context *ctx, const bool retain);
+QL_API ql_err qlcl_get_queue(cl_command_queue *queue, const bool retain);
+QL_API ql_err qlcl_get_device_id(cl_device_id *id);
+/* Makes the first entry with this device handle active. */
+QL_API ql_err qlcl_set_device_id(cl_device_id id);
+/* CL_DEVICE_TYPE of the active device. */
+QL_API ql_err qlcl_get_device_type(int *res);
+/* Platform of the active device: 0 AMD, 1 APPLE, 2 INTEL, 3 NVIDIA,
+   4 BEIGNET, 5 POCL, -1 other. */
+QL_API ql_err qlcl_get_platform(int *res);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

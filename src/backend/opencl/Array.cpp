@@ -1,0 +1,317 @@
+#include "Array.hpp"
+
+#include "copy.hpp"
+#include "err_opencl.hpp"
+#include "jit/jit_api.hpp"
+#include "memory.hpp"
+#include "platform.hpp"
+
+#include <cstdint>
+
+namespace opencl {
+
+namespace {
+
+// The buffer an array holds over a cl_mem: the library's own wrapper when it
+// knows the handle (so one buffer never gets two owners), else a new wrapper
+// that takes over the caller's reference.
+std::shared_ptr<cl::Buffer> bufferOverHandle(cl_mem mem) {
+    if (mem == nullptr) return shareBuffer(nullptr);
+    cl::Buffer *known = bufferOfHandle(mem);
+    return shareBuffer(known ? known : adoptHandle(mem));
+}
+
+// Elements a strided layout reaches: offset + 1 + sum((d_i - 1) * s_i).
+dim_t stridedExtent(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset) {
+    if (dims.elements() == 0) return 0;
+    dim_t last = offset;
+    for (int i = 0; i < 4; i++) last += (dims[i] - 1) * strides[i];
+    return last + 1;
+}
+
+KParam kparamOf(const ArrayInfo &info) {
+    KParam k;
+    for (int i = 0; i < 4; i++) {
+        k.dims[i] = info.dims()[i];
+        k.strides[i] = info.strides()[i];
+    }
+    k.offset = info.getOffset();
+    return k;
+}
+
+template <typename T>
+std::shared_ptr<cl::Buffer> newBuffer(dim_t elements) {
+    return shareBuffer(allocDeviceBuffer(elements * static_cast<dim_t>(sizeof(T))));
+}
+
+template <typename T>
+void writeHost(cl::Buffer *buffer, size_t byteOffset, size_t bytes, const void *host) {
+    if (bytes == 0) return;
+    activeQueue().enqueueWriteBuffer(*buffer, CL_TRUE, byteOffset, bytes, host);
+}
+
+// Enqueues a copy from the caller's cl_mem, holding a reference of its own
+// for the duration, so the caller's count is unchanged afterwards.
+void copyFromHandle(cl_mem src, size_t srcOffset, cl::Buffer *dst, size_t dstOffset,
+                    size_t bytes) {
+    if (bytes == 0) return;
+    cl::Buffer source(src, true);
+    activeQueue().enqueueCopyBuffer(source, *dst, srcOffset, dstOffset, bytes);
+}
+
+}  // namespace
+
+template <typename T>
+Array<T>::Array(const ql::dim4 &dims)
+    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype),
+      data(newBuffer<T>(dims.elements())),
+      data_dims(dims),
+      ready(true),
+      owner(true) {}
+
+template <typename T>
+Array<T>::Array(const Param &param)
+    : ArrayInfo(activeDeviceIndex(),
+                ql::dim4(param.info.dims[0], param.info.dims[1], param.info.dims[2],
+                         param.info.dims[3]),
+                0,
+                ql::dim4(param.info.strides[0], param.info.strides[1], param.info.strides[2],
+                         param.info.strides[3]),
+                TypeTraits<T>::dtype),
+      data(param.keep ? param.keep : shareBuffer(param.data)),
+      data_dims(dims()),
+      ready(true),
+      owner(true) {}
+
+template <typename T>
+Array<T>::Array(const Array<T> &parent, const ql::dim4 &dims, const dim_t &offset,
+                const ql::dim4 &strides)
+    : ArrayInfo(parent.deviceIndex(), dims, offset, strides, TypeTraits<T>::dtype),
+      data(parent.getData()),
+      data_dims(parent.getDataDims()),
+      ready(true),
+      owner(false) {}
+
+template <typename T>
+Array<T>::Array(const ql::dim4 &dims, cl_mem mem, size_t srcOffset, bool copy)
+    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype),
+      data(copy ? newBuffer<T>(dims.elements()) : bufferOverHandle(mem)),
+      data_dims(dims),
+      ready(true),
+      owner(true) {
+    if (copy) copyFromHandle(mem, srcOffset, data.get(), 0, dims.elements() * sizeof(T));
+}
+
+template <typename T>
+Array<T>::Array(const ql::dim4 &dims, const T *hostData)
+    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype),
+      data(newBuffer<T>(dims.elements())),
+      data_dims(dims),
+      ready(true),
+      owner(true) {
+    writeHost<T>(data.get(), 0, dims.elements() * sizeof(T), hostData);
+}
+
+template <typename T>
+Array<T>::Array(const ql::dim4 &dims, NodePtr expression)
+    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype),
+      data(),
+      data_dims(dims),
+      node(std::move(expression)),
+      ready(false),
+      owner(true) {}
+
+template <typename T>
+Array<T>::Array(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset, const T *ptr,
+                bool isDevice)
+    : ArrayInfo(activeDeviceIndex(), dims, offset, strides, TypeTraits<T>::dtype),
+      data(isDevice ? bufferOverHandle(reinterpret_cast<cl_mem>(const_cast<T *>(ptr)))
+                    : newBuffer<T>(stridedExtent(dims, strides, offset))),
+      data_dims(dims),
+      ready(true),
+      owner(true) {
+    if (!isDevice)
+        writeHost<T>(data.get(), 0, stridedExtent(dims, strides, offset) * sizeof(T), ptr);
+}
+
+template <typename T>
+Array<T>::~Array() = default;
+
+template <typename T>
+void Array<T>::eval() {
+    if (ready) return;
+    setDeviceTag(activeDeviceIndex());
+    data = newBuffer<T>(elements());
+    Param out{data.get(), kparamOf(*this), {}};
+    out.info.offset = 0;
+    NodePtr root = node;
+    evalNodes(out, root.get());
+    ready = true;
+    root->clearMarks();
+    node.reset();
+}
+
+template <typename T>
+void Array<T>::eval() const {
+    if (ready) return;
+    const_cast<Array<T> *>(this)->eval();
+}
+
+template <typename T>
+NodePtr Array<T>::expressionNode() const {
+    if (node) return node;
+    const bool linear = isLinear();
+    const auto bytes = static_cast<std::uint32_t>(static_cast<std::uint64_t>(data_dims.elements()) *
+                                                  sizeof(T));
+    const Param param = *this;
+    node = std::make_shared<JIT::BufferNode>(typeName<T>(), typeLetter<T>(true), param, data,
+                                             static_cast<int>(bytes), linear);
+    return node;
+}
+
+template <typename T>
+Array<T>::operator Param() const {
+    eval();
+    return Param{data.get(), kparamOf(*this), {}};
+}
+
+template <typename T>
+cl::Buffer *Array<T>::get() {
+    eval();
+    return data.get();
+}
+
+template <typename T>
+cl::Buffer *Array<T>::get() const {
+    eval();
+    return data.get();
+}
+
+template <typename T>
+void Array<T>::setDataDims(const ql::dim4 &dims) {
+    setDims(dims);
+    data_dims = dims;
+}
+
+template <typename T>
+cl::Buffer *Array<T>::device() {
+    if (!owner || getOffset() != 0 || data.use_count() > 1) *this = copyArray(*this);
+    eval();
+    return data.get();
+}
+
+template <typename T>
+void *Array<T>::exclusiveDevicePointer() {
+    cl::Buffer *buffer = device();
+    return buffer ? static_cast<void *>((*buffer)()) : nullptr;
+}
+
+template <typename T>
+Array<T> emptyArray(const ql::dim4 &dims) {
+    verifyDoubleSupport<T>();
+    return Array<T>(dims);
+}
+
+template <typename T>
+Array<T> createEmptyArray(const ql::dim4 &dims) {
+    return emptyArray<T>(dims);
+}
+
+template <typename T>
+Array<T> arrayFromHostData(const ql::dim4 &dims, const T *data) {
+    verifyDoubleSupport<T>();
+    return Array<T>(dims, data);
+}
+
+template <typename T>
+Array<T> createHostDataArray(const ql::dim4 &dims, const T *data) {
+    return arrayFromHostData<T>(dims, data);
+}
+
+template <typename T>
+Array<T> arrayFromDeviceData(const ql::dim4 &dims, const void *data) {
+    verifyDoubleSupport<T>();
+    return Array<T>(dims, static_cast<cl_mem>(const_cast<void *>(data)), 0, false);
+}
+
+template <typename T>
+Array<T> createDeviceDataArray(const ql::dim4 &dims, const void *data) {
+    return arrayFromDeviceData<T>(dims, data);
+}
+
+template <typename T>
+Array<T> createStridedArray(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset,
+                            const T *data, bool isDevice) {
+    verifyDoubleSupport<T>();
+    return Array<T>(dims, strides, offset, data, isDevice);
+}
+
+template <typename T>
+Array<T> arrayFromParam(const Param &param) {
+    verifyDoubleSupport<T>();
+    return Array<T>(param);
+}
+
+template <typename T>
+Array<T> arrayFromNode(const ql::dim4 &dims, NodePtr node) {
+    verifyDoubleSupport<T>();
+    Array<T> out(dims, node);
+    unsigned length = 0, buffers = 0, bytes = 0;
+    node->measureTree(length, buffers, bytes);
+    node->clearMarks();
+    if (length > static_cast<unsigned>(maxJitLength()) || buffers >= maxBufferCount() ||
+        static_cast<std::uint64_t>(bytes) >= maxByteCount())
+        out.eval();
+    return out;
+}
+
+template <typename T>
+Array<T> constantArray(const ql::dim4 &dims, const T &value) {
+    verifyDoubleSupport<T>();
+    return arrayFromNode<T>(dims, std::make_shared<JIT::ScalarNode<T>>(value));
+}
+
+template <typename T>
+Array<T> *newEmptyArray() {
+    return new Array<T>(ql::dim4(0, 0, 0, 0));
+}
+
+template <typename T>
+void deleteArray(Array<T> *arr) {
+    delete arr;
+}
+
+template <typename T>
+void writeHostDataArray(Array<T> &arr, const T *data, size_t bytes) {
+    if (!arr.isOwner()) arr = copyArray(arr);
+    writeHost<T>(arr.get(), static_cast<size_t>(arr.getOffset()) * sizeof(T), bytes, data);
+}
+
+template <typename T>
+void writeDeviceDataArray(Array<T> &arr, const void *data, size_t bytes) {
+    if (!arr.isOwner()) arr = copyArray(arr);
+    copyFromHandle(static_cast<cl_mem>(const_cast<void *>(data)), 0, arr.get(),
+                   static_cast<size_t>(arr.getOffset()) * sizeof(T), bytes);
+}
+
+#define QL_INSTANTIATE_ARRAY(T)                                                              \
+    template class Array<T>;                                                                 \
+    template Array<T> emptyArray<T>(const ql::dim4 &);                                       \
+    template Array<T> createEmptyArray<T>(const ql::dim4 &);                                 \
+    template Array<T> arrayFromHostData<T>(const ql::dim4 &, const T *);                     \
+    template Array<T> createHostDataArray<T>(const ql::dim4 &, const T *);                   \
+    template Array<T> arrayFromDeviceData<T>(const ql::dim4 &, const void *);                \
+    template Array<T> createDeviceDataArray<T>(const ql::dim4 &, const void *);              \
+    template Array<T> createStridedArray<T>(const ql::dim4 &, const ql::dim4 &, dim_t,       \
+                                            const T *, bool);                                \
+    template Array<T> arrayFromParam<T>(const Param &);                                      \
+    template Array<T> arrayFromNode<T>(const ql::dim4 &, NodePtr);                           \
+    template Array<T> constantArray<T>(const ql::dim4 &, const T &);                         \
+    template Array<T> *newEmptyArray<T>();                                                   \
+    template void deleteArray<T>(Array<T> *);                                                \
+    template void writeHostDataArray<T>(Array<T> &, const T *, size_t);                      \
+    template void writeDeviceDataArray<T>(Array<T> &, const void *, size_t);
+QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_ARRAY)
+#undef QL_INSTANTIATE_ARRAY
+
+}  // namespace opencl
