@@ -1,0 +1,27 @@
+// Naming and NVVM IR text of the fused kernel of an expression tree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cuda {
+
+namespace JIT {
+class Node;
+}
+
+// The hash of a kernel-name text (boost::hash_range over signed chars).
+std::uint64_t hashNameText(const std::string &text);
+
+// Numbers the tree and returns its name text: the shape ("L_" or "G_"), the
+// root's letter and the nodes' tags.
+std::string jitNameText(JIT::Node *root, bool linear);
+
+// "@KER" followed by the hash of jitNameText.
+std::string jitKernelName(JIT::Node *root, bool linear);
+
+// The whole kernel in NVVM IR; expects the ids of jitKernelName of the same
+// evaluation.
+std::string jitKernelSource(std::string name, JIT::Node *root, bool linear);
+
+}  // namespace cuda

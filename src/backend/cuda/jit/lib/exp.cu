@@ -1,0 +1,40 @@
+// Device function library "exp": exponentials, logarithms, roots, the error
+// functions, the logistic sigmoid and powers.
+#include "prelude.cuh"
+
+QL_MATH1(exp)
+QL_MATH1(expm1)
+QL_MATH1(erf)
+QL_MATH1(erfc)
+QL_MATH1(log)
+QL_MATH1(log10)
+QL_MATH1(log1p)
+QL_MATH1(log2)
+QL_MATH1(sqrt)
+QL_MATH1(cbrt)
+QL_MATH2(pow)
+QL_MATH2(hypot)
+QL_MATH2(atan2)
+QL_MATH1(cos)
+QL_MATH1(sin)
+
+QL_INLINE float m_sigmoid(float x) { return 1.0f / (1.0f + expf(-x)); }
+QL_INLINE double m_sigmoid(double x) { return 1.0 / (1.0 + exp(-x)); }
+
+#define QL_EXP(FN, FN2, T)                                                       \
+    FN(exp, T) FN(expm1, T) FN(erf, T) FN(erfc, T) FN(sigmoid, T) FN(log, T)     \
+    FN(log10, T) FN(log1p, T) FN(log2, T) FN(sqrt, T) FN(cbrt, T) FN2(pow, T)
+#define QL_EXP_INTEGER(T) QL_EXP(QL_MATH_INTEGER_FN, QL_MATH_INTEGER_FN2, T)
+#define QL_EXP_FLOAT(T) QL_EXP(QL_MATH_FLOAT_FN, QL_MATH_FLOAT_FN2, T)
+QL_LIB_INTEGER_TYPES(QL_EXP_INTEGER)
+QL_LIB_FLOAT_TYPES(QL_EXP_FLOAT)
+
+// A complex base to a real power in polar form: |z|^p at the angle p arg(z).
+#define QL_EXP_COMPLEX(C, R, M)                                                  \
+    QL_FN C ___pow(C z, float p) QL_NAMED("_Z6___pow" M "f");                    \
+    QL_FN C ___pow(C z, float p) {                                               \
+        R r     = m_pow(m_hypot(z.x, z.y), (R)p);                                \
+        R angle = (R)p * m_atan2(z.y, z.x);                                      \
+        return cplx(r * m_cos(angle), r * m_sin(angle));                         \
+    }
+QL_LIB_COMPLEX_TYPES(QL_EXP_COMPLEX)

@@ -1,0 +1,184 @@
+// Common ground of the JIT's device function libraries. The same sources are
+// compiled twice: by nvcc to PTX for the GPU, and by clang as host C++ to LLVM
+// bitcode for the CUDA stand-in. Every library function is an extern C++
+// function whose mangled name is the callee name that the fused kernels call.
+//
+// On the host a complex value must reach the function as an LLVM vector (the
+// kernels pass <2 x float> and <2 x double>), so float2 and double2 are
+// vector types there, and a function with a complex parameter takes the
+// mangled name of the device version through an asm label (QL_NAMED).
+#pragma once
+
+#if defined(__CUDACC__)
+
+#include <cuda_runtime.h>
+
+#define QL_FN extern "C++" __device__
+#define QL_INLINE static __device__ __forceinline__
+#define QL_NAMED(symbol)
+
+#else
+
+#include <math.h>
+
+typedef float float2 __attribute__((ext_vector_type(2)));
+typedef double double2 __attribute__((ext_vector_type(2)));
+
+#define QL_FN extern "C++"
+#define QL_INLINE static inline __attribute__((always_inline))
+#define QL_NAMED(symbol) asm(symbol)
+
+#endif
+
+// Complex values and their parts.
+QL_INLINE float2 cplx(float re, float im) {
+    float2 z;
+    z.x = re;
+    z.y = im;
+    return z;
+}
+QL_INLINE double2 cplx(double re, double im) {
+    double2 z;
+    z.x = re;
+    z.y = im;
+    return z;
+}
+QL_INLINE float norm2(float2 z) { return z.x * z.x + z.y * z.y; }
+QL_INLINE double norm2(double2 z) { return z.x * z.x + z.y * z.y; }
+
+// Integer arithmetic that wraps: 8- and 16-bit values are computed in 32 bits
+// and cut back; 32- and 64-bit values in their unsigned type.
+template<typename T> struct Unsigned { typedef T type; };
+template<> struct Unsigned<char> { typedef unsigned char type; };
+template<> struct Unsigned<short> { typedef unsigned short type; };
+template<> struct Unsigned<int> { typedef unsigned int type; };
+template<> struct Unsigned<long long> { typedef unsigned long long type; };
+
+template<typename T> struct IsSigned { static const bool value = T(-1) < T(0); };
+
+template<typename T>
+QL_INLINE T wrapAdd(T a, T b) {
+    typedef typename Unsigned<T>::type U;
+    return (T)(U)((U)a + (U)b);
+}
+template<typename T>
+QL_INLINE T wrapSub(T a, T b) {
+    typedef typename Unsigned<T>::type U;
+    return (T)(U)((U)a - (U)b);
+}
+template<typename T>
+QL_INLINE T wrapMul(T a, T b) {
+    typedef typename Unsigned<T>::type U;
+    // unsigned short * unsigned short promotes to int and can overflow it
+    return (T)(U)((unsigned long long)(U)a * (unsigned long long)(U)b);
+}
+
+// Truncating integer division. Division by zero gives 0 and its remainder
+// the dividend; the most negative value divided by -1 wraps.
+template<typename T>
+QL_INLINE T intDiv(T a, T b) {
+    if (b == 0) return 0;
+    if (IsSigned<T>::value && b == T(-1)) return wrapSub(T(0), a);
+    return (T)(a / b);
+}
+template<typename T>
+QL_INLINE T intRem(T a, T b) {
+    if (b == 0) return a;
+    if (IsSigned<T>::value && b == T(-1)) return 0;
+    return (T)(a % b);
+}
+
+// Float to integer: truncation toward zero, clamped to the integer's range,
+// NaN gives 0.
+template<typename I, typename F>
+QL_INLINE I truncSat(F v, I lo, I hi) {
+    if (v != v) return 0;
+    if (v <= (F)lo) return lo;
+    if (v >= (F)hi) return hi;
+    return (I)v;
+}
+template<typename F>
+QL_INLINE int toInt(F v) { return truncSat<int>(v, (int)(-2147483647 - 1), 2147483647); }
+template<typename F>
+QL_INLINE unsigned toUint(F v) { return truncSat<unsigned>(v, 0u, 4294967295u); }
+template<typename F>
+QL_INLINE long long toIntl(F v) {
+    return truncSat<long long>(v, (long long)(-9223372036854775807LL - 1),
+                               9223372036854775807LL);
+}
+template<typename F>
+QL_INLINE unsigned long long toUintl(F v) {
+    return truncSat<unsigned long long>(v, 0ull, 18446744073709551615ull);
+}
+
+// A float result back into an integer type: 32- and 64-bit types by clamped
+// truncation, 8- and 16-bit types through 32 bits, keeping the low bits.
+template<typename T> struct FromFloat {
+    template<typename F> QL_INLINE T get(F v) { return (T)toInt(v); }
+};
+template<> struct FromFloat<unsigned char> {
+    template<typename F> QL_INLINE unsigned char get(F v) { return (unsigned char)toUint(v); }
+};
+template<> struct FromFloat<unsigned short> {
+    template<typename F> QL_INLINE unsigned short get(F v) { return (unsigned short)toUint(v); }
+};
+template<> struct FromFloat<unsigned int> {
+    template<typename F> QL_INLINE unsigned int get(F v) { return toUint(v); }
+};
+template<> struct FromFloat<long long> {
+    template<typename F> QL_INLINE long long get(F v) { return toIntl(v); }
+};
+template<> struct FromFloat<unsigned long long> {
+    template<typename F> QL_INLINE unsigned long long get(F v) { return toUintl(v); }
+};
+template<> struct FromFloat<float> {
+    template<typename F> QL_INLINE float get(F v) { return (float)v; }
+};
+template<> struct FromFloat<double> {
+    template<typename F> QL_INLINE double get(F v) { return (double)v; }
+};
+
+template<typename T, typename F>
+QL_INLINE T fromFloat(F v) { return FromFloat<T>::get(v); }
+
+// The math functions of one argument, for float and double under one name.
+#define QL_MATH1(NAME)                                     \
+    QL_INLINE float m_##NAME(float x) { return NAME##f(x); } \
+    QL_INLINE double m_##NAME(double x) { return NAME(x); }
+#define QL_MATH2(NAME)                                                       \
+    QL_INLINE float m_##NAME(float x, float y) { return NAME##f(x, y); }     \
+    QL_INLINE double m_##NAME(double x, double y) { return NAME(x, y); }
+
+// The eight integer types and the two floating types, in the family order.
+#define QL_LIB_INTEGER_TYPES(X) \
+    X(char)                     \
+    X(unsigned char)            \
+    X(short)                    \
+    X(unsigned short)           \
+    X(int)                      \
+    X(unsigned int)             \
+    X(long long)                \
+    X(unsigned long long)
+#define QL_LIB_FLOAT_TYPES(X) \
+    X(float)                  \
+    X(double)
+#define QL_LIB_REAL_TYPES(X) \
+    QL_LIB_INTEGER_TYPES(X)  \
+    QL_LIB_FLOAT_TYPES(X)
+
+// The complex types with their real part type and mangled names.
+#define QL_LIB_COMPLEX_TYPES(X)   \
+    X(float2, float, "6float2")   \
+    X(double2, double, "7double2")
+
+// A library of one-argument math functions over the ten real types: the
+// floating types call the C function, the integer types compute it in single
+// precision and truncate the result back.
+#define QL_MATH_FLOAT_FN(NAME, T) \
+    QL_FN T ___##NAME(T a) { return m_##NAME(a); }
+#define QL_MATH_INTEGER_FN(NAME, T) \
+    QL_FN T ___##NAME(T a) { return fromFloat<T>(m_##NAME((float)a)); }
+#define QL_MATH_FLOAT_FN2(NAME, T) \
+    QL_FN T ___##NAME(T a, T b) { return m_##NAME(a, b); }
+#define QL_MATH_INTEGER_FN2(NAME, T) \
+    QL_FN T ___##NAME(T a, T b) { return fromFloat<T>(m_##NAME((float)a, (float)b)); }

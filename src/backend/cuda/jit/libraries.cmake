@@ -1,0 +1,53 @@
+# The device function libraries that every fused JIT kernel links. Each is
+# one CUDA C++ source in jit/lib; the toolkit build compiles it with nvcc to
+# PTX for sm_75, the host build with clang as host C++ to LLVM bitcode for the
+# stand-in. Either result is embedded in qlcuda as cuda::jit_lib::<name>_lib
+# with <name>_lib_len.
+set(QL_JIT_LIB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/jit/lib)
+set(QL_JIT_LIBRARIES arith cast exp hyper logic numeric trig)
+
+# The library sources are not part of the backend's own device code.
+get_target_property(ql_cuda_sources qlcuda SOURCES)
+list(FILTER ql_cuda_sources EXCLUDE REGEX "/jit/lib/[^/]*\\.cu$")
+set_property(TARGET qlcuda PROPERTY SOURCES ${ql_cuda_sources})
+
+if(QL_CUDA_TOOLKIT)
+  set(ql_lib_compiler ${CMAKE_CUDA_COMPILER})
+  set(ql_lib_flags -ptx -rdc=true -arch=sm_75 -std=c++17 -O3)
+else()
+  find_program(QL_CLANG15 NAMES clang++-15)
+  if(NOT QL_CLANG15)
+    message(FATAL_ERROR "clang++-15 is needed to build the JIT device libraries (scripts/setup.sh installs clang-15)")
+  endif()
+  set(ql_lib_compiler ${QL_CLANG15})
+  set(ql_lib_flags -x c++ -std=c++17 -O2 -fPIC -fno-math-errno -emit-llvm -c)
+endif()
+
+set(ql_lib_outputs)
+foreach(lib ${QL_JIT_LIBRARIES})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/jit_lib/${lib}.lib)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/jit_lib
+    COMMAND ${ql_lib_compiler} ${ql_lib_flags} ${QL_JIT_LIB_DIR}/${lib}.cu -o ${out}
+    DEPENDS ${QL_JIT_LIB_DIR}/${lib}.cu ${QL_JIT_LIB_DIR}/prelude.cuh
+    COMMENT "Building the JIT device library ${lib}")
+  list(APPEND ql_lib_outputs ${out})
+endforeach()
+
+ql_embed_files(ql_lib_embedded cuda::jit_lib ${ql_lib_outputs})
+target_sources(qlcuda PRIVATE ${ql_lib_embedded})
+
+# libNVVM and the driver's link, load and launch calls: the toolkit's in the
+# toolkit build, the stand-in's in the host build.
+if(QL_CUDA_TOOLKIT)
+  find_library(QL_NVVM_LIBRARY nvvm
+    HINTS ${CUDAToolkit_LIBRARY_ROOT}/nvvm/lib64 ${CUDAToolkit_LIBRARY_DIR}
+          /usr/local/cuda/nvvm/lib64 /usr/local/cuda/lib)
+  if(NOT QL_NVVM_LIBRARY)
+    message(FATAL_ERROR "libnvvm was not found in the CUDA toolkit")
+  endif()
+  target_link_libraries(qlcuda PUBLIC ${QL_NVVM_LIBRARY} CUDA::cuda_driver)
+else()
+  target_link_libraries(qlcuda PUBLIC qlnvvmhost)
+endif()
