@@ -1,0 +1,84 @@
+// Configuration of the simulated devices and the hooks tests use to steer
+// the stand-in: failure injection and the launch log.
+//
+// Devices come from QL_CUDAHOST_DEVICES, read on first use, or from
+// cudahost::configure, which replaces the whole platform at once:
+//   unset or empty   one default device
+//   "none"           no device
+//   "k=v,...;k=v"    one device per ';'-separated entry, keys:
+//                    name, memory (bytes, suffix K, M or G), cc (major.minor),
+//                    clock (kHz), sms (multiprocessors), set (status of
+//                    cudaSetDevice), stream (status of cudaStreamCreate),
+//                    props (status of cudaGetDeviceProperties)
+// QL_CUDAHOST_RUNTIME holds the platform-wide values, "k=v,...": runtime and
+// driver (version numbers), count (status of cudaGetDeviceCount).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <cuda_runtime.h>
+
+namespace cudahost {
+
+struct DeviceConfig {
+    std::string name = "Quelor Simulated Device";
+    size_t memory = size_t(2) << 30;
+    int major = 7;
+    int minor = 5;
+    int clockRateKHz = 1500000;
+    int multiProcessors = 40;
+    cudaError_t setDeviceStatus = cudaSuccess;
+    cudaError_t streamCreateStatus = cudaSuccess;
+    cudaError_t propertiesStatus = cudaSuccess;
+};
+
+struct PlatformConfig {
+    std::vector<DeviceConfig> devices = std::vector<DeviceConfig>(1);
+    int runtimeVersion = 13000;
+    int driverVersion = 13000;
+    cudaError_t deviceCountStatus = cudaSuccess;
+};
+
+// Parses the texts of QL_CUDAHOST_DEVICES and QL_CUDAHOST_RUNTIME; throws
+// std::invalid_argument naming the offending piece.
+PlatformConfig parseConfig(const std::string &devices, const std::string &runtime = "");
+
+// Replaces the platform: frees every allocation and stream, clears the error
+// state, pending faults and the launch log, and makes device 0 current.
+void configure(const PlatformConfig &config);
+// configure() from the environment (or the default platform).
+void reset();
+const PlatformConfig &currentConfig();
+
+// Failure injection: the next operation of the kind fails with `status`
+// (after `skip` operations of that kind have succeeded). A call is any
+// runtime function except the error queries; allocations and launches are
+// calls too.
+enum class Fault { Call, Allocation, Launch };
+void failNext(Fault kind, cudaError_t status, int skip = 0);
+void clearFaults();
+
+// Bytes allocated with cudaMalloc on a device, and the live allocation count.
+size_t deviceMemoryInUse(int device);
+size_t liveAllocations();
+
+struct LaunchRecord {
+    std::string kernel;  // resolved function name where known, else source text
+    dim3 grid;
+    dim3 block;
+    size_t sharedBytes;
+    cudaStream_t stream;
+    int device;
+    cudaError_t status;  // cudaSuccess for a launch that ran
+    std::string text() const;
+};
+
+// The most recent launches, oldest first (at most launchLogLimit of them).
+std::vector<LaunchRecord> launchLog();
+const LaunchRecord *lastLaunch();
+void clearLaunchLog();
+constexpr size_t launchLogLimit = 4096;
+
+}  // namespace cudahost

@@ -1,0 +1,2 @@
+#pragma once
+#include "cudahost/vector_types.hpp"
