@@ -1,0 +1,338 @@
+// Construction, evaluation, views and writes of the CUDA typed array.
+#include <Array.hpp>
+
+#include <copy.hpp>
+#include <err_cuda.hpp>
+#include <jit/jit.hpp>
+#include <memory.hpp>
+#include <platform.hpp>
+
+#include "err_common.hpp"
+
+#include <climits>
+#include <cstdint>
+
+namespace cuda {
+
+namespace {
+
+// A buffer handed to the array for good; returned to the device memory
+// manager when its last holder goes. Null stays an empty pointer.
+template<typename T>
+boost::shared_ptr<T> adoptBuffer(T *ptr) {
+    if (!ptr) return boost::shared_ptr<T>();
+    return boost::shared_ptr<T>(ptr, freeDeviceMemory<T>);
+}
+
+template<typename T>
+boost::shared_ptr<T> newBuffer(dim_t elements) {
+    return adoptBuffer(allocDeviceMemory<T>(static_cast<size_t>(elements)));
+}
+
+cudaStream_t activeStream() { return deviceStream(activeDeviceIndex()); }
+
+// Number of elements from the first element of an array to its last one,
+// both included: the most that a contiguous write from its first element
+// may cover.
+dim_t reachableElements(const ArrayInfo &info) {
+    if (info.elements() == 0) return 0;
+    dim_t last = 0;
+    for (unsigned i = 0; i < 4; i++) {
+        const dim_t stride = info.strides()[i];
+        if (stride > 0) last += (info.dims()[i] - 1) * stride;
+    }
+    return last + 1;
+}
+
+}  // namespace
+
+template<typename T>
+Array<T>::Array(Param<T> p)
+    : ArrayInfo(activeDeviceIndex(), ql::dim4(4, p.dims), 0, ql::dim4(4, p.strides),
+                dtype_traits<T>::ql_type)
+    , data(adoptBuffer(p.pointer))
+    , bufferDims(4, p.dims)
+    , node()
+    , evaluated(true)
+    , owner(true) {}
+
+template<typename T>
+Array<T>::Array(const Array<T> &parent, const ql::dim4 &dims, const dim_t &offset,
+                const ql::dim4 &strides)
+    : ArrayInfo(parent.deviceIndex(), dims, offset, strides, dtype_traits<T>::ql_type)
+    , data(parent.data)
+    , bufferDims(parent.bufferDims)
+    , node()
+    , evaluated(true)
+    , owner(false) {}
+
+template<typename T>
+Array<T>::Array(ql::dim4 dims)
+    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type)
+    , data(newBuffer<T>(dims.elements()))
+    , bufferDims(dims)
+    , node()
+    , evaluated(true)
+    , owner(true) {}
+
+template<typename T>
+Array<T>::Array(ql::dim4 dims, const T *const in_data, bool is_device, bool copy_device)
+    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type)
+    , data(is_device && !copy_device ? adoptBuffer(const_cast<T *>(in_data))
+                                     : newBuffer<T>(dims.elements()))
+    , bufferDims(dims)
+    , node()
+    , evaluated(true)
+    , owner(true) {
+    if (is_device && !copy_device) return;
+    const size_t bytes = static_cast<size_t>(dims.elements()) * sizeof(T);
+    if (bytes == 0) return;
+    // A failed copy leaves the constructor; the members return the buffer.
+    const cudaStream_t stream = activeStream();
+    CUDA_CHECK(cudaMemcpyAsync(data.get(), in_data, bytes,
+                               is_device ? cudaMemcpyDeviceToDevice : cudaMemcpyHostToDevice,
+                               stream));
+    CUDA_CHECK(cudaStreamSynchronize(stream));
+}
+
+template<typename T>
+Array<T>::Array(ql::dim4 dims, JIT::NodeHandle n)
+    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type)
+    , data()
+    , bufferDims(dims)
+    , node(n)
+    , evaluated(false)
+    , owner(true) {}
+
+template<typename T>
+Array<T>::Array(ql::dim4 dims, ql::dim4 strides, dim_t offset, const T *const in_data,
+                bool is_device)
+    : ArrayInfo(activeDeviceIndex(), dims, offset, strides, dtype_traits<T>::ql_type)
+    , data(is_device ? adoptBuffer(const_cast<T *>(in_data))
+                     : newBuffer<T>(strides[3] * dims[3] + offset))
+    , bufferDims(dims)
+    , node()
+    , evaluated(true)
+    , owner(true) {
+    if (is_device) return;
+    const size_t bytes = static_cast<size_t>(strides[3] * dims[3] + offset) * sizeof(T);
+    if (bytes == 0) return;
+    const cudaStream_t stream = activeStream();
+    CUDA_CHECK(cudaMemcpyAsync(data.get(), in_data, bytes, cudaMemcpyHostToDevice, stream));
+    CUDA_CHECK(cudaStreamSynchronize(stream));
+}
+
+template<typename T>
+void Array<T>::eval() {
+    if (evaluated) return;
+    // The array lives on the device that is active when it is evaluated.
+    setDeviceTag(activeDeviceIndex());
+    data = newBuffer<T>(elements());
+
+    Param<T> out(data.get(), dims().get(), strides().get());
+    try {
+        evalNodes<T>(out, node.get());
+    } catch (...) {
+        // The array stays pending with its tree; the unused buffer goes back.
+        data.reset();
+        throw;
+    }
+    evaluated = true;
+    node->clearMarks();
+    node.reset();
+}
+
+template<typename T>
+void Array<T>::eval() const {
+    const_cast<Array<T> *>(this)->eval();
+}
+
+template<typename T>
+JIT::NodeHandle Array<T>::expressionNode() {
+    if (node) return node;
+    // The leaf of an evaluated array counts the bytes of the whole shared
+    // buffer; a size past the 32-bit counter stays at its maximum.
+    const std::uint64_t bytes =
+        static_cast<std::uint64_t>(bufferDims.elements()) * sizeof(T);
+    const unsigned leafBytes = bytes > UINT_MAX ? UINT_MAX : static_cast<unsigned>(bytes);
+    Param<T> param(get(), dims().get(), strides().get());
+    node = JIT::NodeHandle(new JIT::BufferNode<T>(irTypeName<T>(), typeLetter<T>(true), data,
+                                                  param, leafBytes, isLinear()));
+    return node;
+}
+
+template<typename T>
+JIT::NodeHandle Array<T>::expressionNode() const {
+    return const_cast<Array<T> *>(this)->expressionNode();
+}
+
+template<typename T>
+Array<T>::operator Param<T>() {
+    return Param<T>(get(), dims().get(), strides().get());
+}
+
+template<typename T>
+Array<T>::operator CParam<T>() const {
+    return CParam<T>(get(), dims().get(), strides().get());
+}
+
+template<typename T>
+T *Array<T>::get(bool withOffset) {
+    eval();
+    if (!data) return nullptr;
+    return data.get() + (withOffset ? getOffset() : 0);
+}
+
+template<typename T>
+const T *Array<T>::get(bool withOffset) const {
+    return const_cast<Array<T> *>(this)->get(withOffset);
+}
+
+template<typename T>
+void Array<T>::setDataDims(const ql::dim4 &new_dims) {
+    setDims(new_dims);
+    bufferDims = new_dims;
+}
+
+template<typename T>
+T *Array<T>::exclusiveDevicePointer() {
+    if (!owner || getOffset() != 0 || data.use_count() > 1) {
+        eval();
+        Array<T> compact = copyArray<T>(*this);
+        CUDA_CHECK(cudaStreamSynchronize(activeStream()));
+        *this = compact;
+    }
+    return get();
+}
+
+template<typename T>
+Array<T> emptyArray(const ql::dim4 &dims) {
+    return Array<T>(dims);
+}
+
+template<typename T>
+Array<T> arrayFromHostData(const ql::dim4 &dims, const T *const data) {
+    return Array<T>(dims, data, false, false);
+}
+
+template<typename T>
+Array<T> arrayFromDeviceData(const ql::dim4 &dims, const T *const data) {
+    return Array<T>(dims, data, true, false);
+}
+
+template<typename T>
+Array<T> arrayFromParam(Param<T> &p) {
+    return Array<T>(p);
+}
+
+template<typename T>
+Array<T> arrayFromNode(const ql::dim4 &dims, JIT::NodeHandle node) {
+    Array<T> out(dims, node);
+    unsigned length = 0, buffers = 0, bytes = 0;
+    node->measureTree(length, buffers, bytes);
+    node->clearMarks();
+    // Bounds the size of one fused kernel and what pending trees keep alive.
+    if (length > static_cast<unsigned>(maxJitLength()) || buffers >= maxBufferCount() ||
+        static_cast<std::uint64_t>(bytes) >= static_cast<std::uint64_t>(maxByteCount())) {
+        out.eval();
+    }
+    return out;
+}
+
+template<typename T>
+Array<T> scalarNodeArray(const ql::dim4 &dims, T value) {
+    return arrayFromNode<T>(dims, JIT::NodeHandle(new JIT::ScalarNode<T>(value)));
+}
+
+template<typename T>
+Array<T> constantArray(const ql::dim4 &dims, const T &value) {
+    return scalarNodeArray<T>(dims, value);
+}
+
+template<typename T>
+Array<T> subArray(const Array<T> &parent, const std::vector<ql_seq> &index, bool copy) {
+    parent.eval();
+    const ql::dim4 &pDims = parent.dims();
+    const ql::dim4 &pStrides = parent.strides();
+    const ql::dim4 dims = toDims(index, pDims);
+    const ql::dim4 starts = toOffset(index, pDims);
+
+    // The child's strides are the parent's own strides times the steps, so a
+    // view of a view (or of any strided array) addresses the right elements.
+    ql::dim4 strides = pStrides;
+    dim_t offset = parent.getOffset();
+    for (unsigned i = 0; i < 4; i++) {
+        const double step = i < index.size() ? index[i].step : 0.0;
+        if (step != 0)
+            strides[i] = static_cast<dim_t>(static_cast<double>(pStrides[i]) * step);
+        offset += starts[i] * pStrides[i];
+    }
+
+    Array<T> view(parent, dims, offset, strides);
+    if (copy && (strides[0] != 1 || strides[1] < 0 || strides[2] < 0 || strides[3] < 0))
+        return copyArray<T>(view);
+    return view;
+}
+
+template<typename T>
+Array<T> *newEmptyArray() {
+    return new Array<T>(ql::dim4());
+}
+
+template<typename T>
+void deleteArray(Array<T> *arr) {
+    delete arr;
+}
+
+namespace {
+
+// A view is replaced by a dense copy of its own before it is written, so its
+// parent keeps its values; a pending array is evaluated.
+template<typename T>
+void prepareForWrite(Array<T> &arr, size_t bytes) {
+    if (!arr.isOwner()) arr = copyArray<T>(arr);
+    arr.eval();
+    // A write past the array's last element would land in memory that other
+    // arrays or the memory manager own.
+    ARG_ASSERT(2, bytes <= static_cast<size_t>(reachableElements(arr)) * sizeof(T));
+}
+
+}  // namespace
+
+template<typename T>
+void writeHostDataArray(Array<T> &arr, const T *const data, const size_t bytes) {
+    prepareForWrite(arr, bytes);
+    if (bytes == 0) return;
+    const cudaStream_t stream = activeStream();
+    CUDA_CHECK(cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyHostToDevice, stream));
+    CUDA_CHECK(cudaStreamSynchronize(stream));
+}
+
+template<typename T>
+void writeDeviceDataArray(Array<T> &arr, const void *const data, const size_t bytes) {
+    prepareForWrite(arr, bytes);
+    if (bytes == 0) return;
+    CUDA_CHECK(cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyDeviceToDevice,
+                               activeStream()));
+}
+
+#define INSTANTIATE(T)                                                                       \
+    template class Array<T>;                                                                 \
+    template Array<T> emptyArray<T>(const ql::dim4 &);                                       \
+    template Array<T> arrayFromHostData<T>(const ql::dim4 &, const T *const);                \
+    template Array<T> arrayFromDeviceData<T>(const ql::dim4 &, const T *const);              \
+    template Array<T> arrayFromParam<T>(Param<T> &);                                         \
+    template Array<T> arrayFromNode<T>(const ql::dim4 &, JIT::NodeHandle);                   \
+    template Array<T> scalarNodeArray<T>(const ql::dim4 &, T);                               \
+    template Array<T> constantArray<T>(const ql::dim4 &, const T &);                         \
+    template Array<T> subArray<T>(const Array<T> &, const std::vector<ql_seq> &, bool);      \
+    template Array<T> *newEmptyArray<T>();                                                   \
+    template void deleteArray<T>(Array<T> *);                                                \
+    template void writeHostDataArray<T>(Array<T> &, const T *const, const size_t);           \
+    template void writeDeviceDataArray<T>(Array<T> &, const void *const, const size_t);
+
+QL_CUDA_TYPES(INSTANTIATE)
+
+#undef INSTANTIATE
+
+}  // namespace cuda

@@ -1,0 +1,125 @@
+// The typed array of the CUDA backend: an array descriptor with a shared
+// device buffer (an evaluated array or a view of another array's buffer), or
+// a pending expression tree that one fused kernel turns into a buffer when
+// the values are first needed.
+#pragma once
+
+#include "ArrayInfo.hpp"
+
+#include <Param.hpp>
+#include <jit/Node.hpp>
+#include <types.hpp>
+
+#include <ql/defines.h>
+#include <ql/dim4.hpp>
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstddef>
+#include <vector>
+
+namespace cuda {
+
+template<typename T>
+class Array;
+
+template<typename T>
+Array<T> emptyArray(const ql::dim4 &dims);
+
+template<typename T>
+Array<T> arrayFromHostData(const ql::dim4 &dims, const T *const data);
+
+// Takes over a device pointer that the caller hands to the library for good.
+template<typename T>
+Array<T> arrayFromDeviceData(const ql::dim4 &dims, const T *const data);
+
+// Takes over the buffer of a record that a kernel launcher filled.
+template<typename T>
+Array<T> arrayFromParam(Param<T> &p);
+
+// A pending array; evaluated at once when the tree grows past the limits.
+template<typename T>
+Array<T> arrayFromNode(const ql::dim4 &dims, JIT::NodeHandle node);
+
+template<typename T>
+Array<T> scalarNodeArray(const ql::dim4 &dims, T value);
+
+template<typename T>
+Array<T> constantArray(const ql::dim4 &dims, const T &value);
+
+// A view of parent selected by one sequence per dimension; with copy, a view
+// that is not dense along dimension 0 or runs backwards is packed instead.
+template<typename T>
+Array<T> subArray(const Array<T> &parent, const std::vector<ql_seq> &index, bool copy = true);
+
+// The heap object behind a new handle: empty, evaluated, owner.
+template<typename T>
+Array<T> *newEmptyArray();
+
+template<typename T>
+void deleteArray(Array<T> *arr);
+
+// Copies bytes from host memory into the array's elements, from its first
+// element on, and waits for the copy.
+template<typename T>
+void writeHostDataArray(Array<T> &arr, const T *const data, const size_t bytes);
+
+// The same from device memory; does not wait.
+template<typename T>
+void writeDeviceDataArray(Array<T> &arr, const void *const data, const size_t bytes);
+
+template<typename T>
+class Array : public ArrayInfo {
+    // Members are destroyed in reverse order: the node before the buffer.
+    boost::shared_ptr<T> data;
+    ql::dim4 bufferDims;
+    JIT::NodeHandle node;
+    bool evaluated;
+    bool owner;
+
+  public:
+    // Takes over p.pointer, a buffer from the device memory manager.
+    explicit Array(Param<T> p);
+    // A view that shares parent's buffer.
+    Array(const Array<T> &parent, const ql::dim4 &dims, const dim_t &offset,
+          const ql::dim4 &strides);
+    // A new uninitialised buffer of dims.elements() elements.
+    explicit Array(ql::dim4 dims);
+    // Host data is copied; device data is taken over, or copied when
+    // copy_device is set.
+    Array(ql::dim4 dims, const T *const in_data, bool is_device = false, bool copy_device = false);
+    // A pending expression.
+    Array(ql::dim4 dims, JIT::NodeHandle n);
+    // A strided array over strides[3] * dims[3] + offset elements.
+    Array(ql::dim4 dims, ql::dim4 strides, dim_t offset, const T *const in_data, bool is_device);
+
+    Array(const Array<T> &other) = default;
+    Array(Array<T> &&other) = default;
+    Array<T> &operator=(const Array<T> &other) = default;
+    Array<T> &operator=(Array<T> &&other) = default;
+
+    void eval();
+    void eval() const;
+
+    JIT::NodeHandle expressionNode();
+    JIT::NodeHandle expressionNode() const;
+
+    operator Param<T>();
+    operator CParam<T>() const;
+
+    T *get(bool withOffset = true);
+    const T *get(bool withOffset = true) const;
+
+    boost::shared_ptr<T> getBuffer() const { return data; }
+    ql::dim4 getBufferDims() const { return bufferDims; }
+    bool isEvaluated() const { return evaluated; }
+    bool isOwner() const { return owner; }
+
+    void setDataDims(const ql::dim4 &new_dims);
+
+    // Makes this array the only user of a compact buffer of its own at
+    // offset 0 and returns its address.
+    T *exclusiveDevicePointer();
+};
+
+}  // namespace cuda

@@ -1,0 +1,65 @@
+// The converting copies of CUDA arrays, one instance per supported pair of
+// element types. Included by the translation units that instantiate the
+// pairs, a few input types each.
+#pragma once
+
+#include <copy.hpp>
+
+#include <kernel/memcopy.hpp>
+
+#include "err_common.hpp"
+
+namespace cuda {
+
+// A source that shares the destination's buffer is read through a packed
+// copy of its own, so that no element is overwritten before it is read.
+template<typename inType, typename outType>
+Array<inType> detachFrom(const Array<outType> &out, const Array<inType> &in) {
+    const void *outBuffer = out.getBuffer().get();
+    if (outBuffer && outBuffer == static_cast<const void *>(in.getBuffer().get()))
+        return copyArray<inType>(in);
+    return in;
+}
+
+// Every element of out: in's element converted where both have it, zero
+// elsewhere.
+template<typename inType, typename outType>
+void copyThroughKernel(Array<outType> &out, const Array<inType> &in) {
+    const CParam<inType> src = in;
+    const Param<outType> dst = out;
+    kernel::copy<inType, outType>(dst, src, static_cast<int>(in.ndims()), scalar<outType>(0.0),
+                                  1.0);
+}
+
+template<typename inType, typename outType>
+void copyWrapper<inType, outType>::operator()(Array<outType> &out, const Array<inType> &in) {
+    in.eval();
+    copyThroughKernel(out, detachFrom(out, in));
+}
+
+template<typename inType, typename outType>
+void copyArray(Array<outType> &out, const Array<inType> &in) {
+    ARG_ASSERT(1, (in.ndims() == out.dims().ndims()));
+    copyWrapper<inType, outType>()(out, in);
+}
+
+template<typename inType, typename outType>
+Array<outType> padArray(const Array<inType> &in, const ql::dim4 &dims, outType default_value,
+                        double factor) {
+    ARG_ASSERT(1, (in.ndims() == dims.ndims()));
+    Array<outType> out = emptyArray<outType>(dims);
+    const CParam<inType> src = in;
+    const Param<outType> dst = out;
+    kernel::copy<inType, outType>(dst, src, static_cast<int>(in.ndims()), default_value, factor);
+    return out;
+}
+
+}  // namespace cuda
+
+// The converting instances of one supported pair (the same-type wrappers
+// are instantiated with the same-type copies).
+#define QL_INSTANTIATE_CONVERSION(IN, OUT)                                 \
+    template void copyArray<IN, OUT>(Array<OUT> &, const Array<IN> &);     \
+    template Array<OUT> padArray<IN, OUT>(const Array<IN> &, const ql::dim4 &, OUT, double);
+
+#define QL_INSTANTIATE_CONVERSIONS_FROM_REAL(IN) QL_CUDA_PAIRS_FROM_REAL(IN, QL_INSTANTIATE_CONVERSION)
