@@ -15,8 +15,8 @@ template <typename T>
 T valueAt(int i) {
     if constexpr (std::is_same_v<T, opencl::cfloat> || std::is_same_v<T, opencl::cdouble>) {
         T v;
-        v.s[0] = static_cast<decltype(v.s[0])>(i);
-        v.s[1] = static_cast<decltype(v.s[1])>(-i);
+        v.s[0] = static_cast<std::remove_reference_t<decltype(v.s[0])>>(i);
+        v.s[1] = static_cast<std::remove_reference_t<decltype(v.s[1])>>(-i);
         return v;
     } else if constexpr (std::is_same_v<T, char>) {
         return static_cast<T>(i % 2);

@@ -1,0 +1,161 @@
+// Device and pinned memory managers, and the cl_mem handles callers receive.
+#include "opencl_test_util.hpp"
+
+#include <Array.hpp>
+#include <Param.hpp>
+#include <memory.hpp>
+#include <platform.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace opencl;
+
+namespace {
+
+size_t lockedBuffers() {
+    size_t n = 0;
+    deviceMemoryInfo(nullptr, nullptr, nullptr, &n);
+    return n;
+}
+
+size_t memSize(cl_mem mem) {
+    size_t size = 0;
+    clGetMemObjectInfo(mem, CL_MEM_SIZE, sizeof(size), &size, nullptr);
+    return size;
+}
+
+}  // namespace
+
+TEST(OpenCLMemory, DeviceBuffersAreRoundedAndReused) {
+    EXPECT_EQ(nullptr, allocDeviceBuffer(0));
+    EXPECT_NO_THROW(freeDeviceBuffer(nullptr));
+    cl::Buffer *a = allocDeviceBuffer(100);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(1024u, a->getInfo<CL_MEM_SIZE>());
+    freeDeviceBuffer(a);
+    EXPECT_EQ(a, allocDeviceBuffer(1000));
+    freeDeviceBuffer(a);
+
+    const size_t step = memoryStepSize();
+    setMemoryStepSize(4096);
+    cl::Buffer *b = allocDeviceBuffer(5000);
+    EXPECT_EQ(8192u, b->getInfo<CL_MEM_SIZE>());
+    freeDeviceBuffer(b);
+    setMemoryStepSize(step);
+    void *pinned = allocPinned<char>(5000);
+    freePinned<char>(pinned);
+    void *again = allocPinned<char>(5100);  // still rounds to 1024: same 5120 bytes
+    EXPECT_EQ(pinned, again);
+    freePinned<char>(again);
+}
+
+TEST(OpenCLMemory, TypedAllocationCountsElements) {
+    size_t before = 0, after = 0;
+    deviceMemoryInfo(nullptr, nullptr, &before, nullptr);
+    void *p = allocDeviceMemory<cdouble>(128);  // 2048 bytes
+    deviceMemoryInfo(nullptr, nullptr, &after, nullptr);
+    EXPECT_EQ(before + 2048, after);
+    freeDeviceMemory<cdouble>(p);
+    EXPECT_GE(maxBufferCount(), 1u);
+    EXPECT_GT(maxByteCount(), 0u);
+}
+
+TEST(OpenCLMemory, PinnedMemoryIsMappedAndReused) {
+    auto *p = static_cast<char *>(allocPinned<char>(1));
+    ASSERT_NE(nullptr, p);
+    for (int i = 0; i < 1024; i++) p[i] = static_cast<char>(i);  // the whole step is mapped
+    freePinned<char>(p);
+    EXPECT_EQ(p, allocPinned<char>(1000));
+    freePinned<char>(p);
+    int local = 0;
+    EXPECT_NO_THROW(freePinned<char>(&local));  // never handed out: ignored
+}
+
+TEST(OpenCLMemory, CallersReceiveClMemHandles) {
+    void *handle = deviceAllocLocked(1);
+    ASSERT_NE(nullptr, handle);
+    auto mem = static_cast<cl_mem>(handle);
+    EXPECT_EQ(1024u, memSize(mem));  // a real cl_mem, not a wrapper address
+    EXPECT_NE(nullptr, bufferOfHandle(mem));
+    EXPECT_EQ(nullptr, deviceAllocLocked(0));
+
+    // Never adopted by an array, it keeps the owner lock: still in use and
+    // not handed out again.
+    const size_t used = lockedBuffers();
+    deviceFreeLocked(handle);
+    EXPECT_EQ(used, lockedBuffers());
+    void *other = deviceAllocLocked(1024);
+    EXPECT_NE(handle, other);
+    deviceFreeLocked(other);
+}
+
+TEST(OpenCLMemory, AdoptedAllocationIsReleasedOnceInEitherOrder) {
+    for (bool arrayFirst : {true, false}) {
+        void *handle = deviceAllocLocked(4 * sizeof(float));
+        const size_t used = lockedBuffers();
+        {
+            Array<float> arr = arrayFromDeviceData<float>(ql::dim4(4, 1, 1, 1), handle);
+            Array<float> twice = arrayFromDeviceData<float>(ql::dim4(4, 1, 1, 1), handle);
+            EXPECT_EQ(arr.get(), twice.get());  // the library's own record, shared
+            if (!arrayFirst) deviceFreeLocked(handle);
+            EXPECT_EQ(1u, ocltest::referenceCount(static_cast<cl_mem>(handle)));
+        }
+        if (arrayFirst) deviceFreeLocked(handle);
+        EXPECT_EQ(used - 1, lockedBuffers()) << (arrayFirst ? "array first" : "free first");
+        // Cached, not released: the same handle comes back.
+        EXPECT_EQ(handle, deviceAllocLocked(4 * sizeof(float)));
+        deviceFreeLocked(handle);
+    }
+}
+
+TEST(OpenCLMemory, ForeignBufferIsReleasedExactlyOnce) {
+    cl_int status = 0;
+    cl_mem mem = clCreateBuffer(activeContext()(), CL_MEM_READ_WRITE, 64, nullptr, &status);
+    ASSERT_EQ(CL_SUCCESS, status);
+    clRetainMemObject(mem);  // our own reference, to watch the count
+    {
+        Array<int> a = arrayFromDeviceData<int>(ql::dim4(16, 1, 1, 1), mem);
+        Array<int> b = a;
+        Array<int> c = arrayFromDeviceData<int>(ql::dim4(16, 1, 1, 1), mem);
+        EXPECT_EQ(2u, ocltest::referenceCount(mem));
+    }
+    EXPECT_EQ(1u, ocltest::referenceCount(mem));  // the adopted reference went once
+    EXPECT_EQ(nullptr, bufferOfHandle(mem));
+    clReleaseMemObject(mem);
+}
+
+TEST(OpenCLMemory, KernelRecordNeverFreesTheCallersBuffer) {
+    cl_int status = 0;
+    cl_mem mem = clCreateBuffer(activeContext()(), CL_MEM_READ_WRITE, 64, nullptr, &status);
+    const int dims[4] = {16, 1, 1, 1}, strides[4] = {1, 16, 16, 16};
+    {
+        Param p = makeParam(mem, -1, dims, strides);
+        EXPECT_EQ(-1, p.info.offset);
+        EXPECT_EQ(mem, (*p.data)());
+        Array<int> arr = arrayFromParam<int>(p);
+        EXPECT_EQ(0, arr.getOffset());
+    }
+    EXPECT_EQ(1u, ocltest::referenceCount(mem));
+    clReleaseMemObject(mem);
+}
+
+TEST(OpenCLMemory, UserLocksKeepBuffersOutOfTheCache) {
+    Array<float> arr = emptyArray<float>(ql::dim4(10, 1, 1, 1));
+    cl::Buffer *buffer = arr.get();
+    auto mem = static_cast<cl_mem>(arr.exclusiveDevicePointer());
+    EXPECT_EQ((*buffer)(), mem);
+    lockDevicePtr(mem);  // by handle
+    const size_t used = lockedBuffers();
+    arr = Array<float>(ql::dim4(0, 0, 0, 0));
+    EXPECT_EQ(used, lockedBuffers());
+    unlockDevicePtr(buffer);  // by the library's pointer
+    EXPECT_EQ(used - 1, lockedBuffers());
+}
+
+TEST(OpenCLMemory, PrintMemoryInfo) {
+    testing::internal::CaptureStdout();
+    printMemoryInfo("table", 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0u, out.find("table\n"));
+    EXPECT_NE(std::string::npos, out.find("|     POINTER      |    SIZE    |  QL LOCK  | USER LOCK |"));
+}
