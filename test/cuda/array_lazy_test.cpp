@@ -1,5 +1,7 @@
 // Pending CUDA arrays: when a new expression is evaluated at once, and what
 // evaluation does to the array and to the arrays that share its tree.
+// They run on the host stand-in, whose launch log and fault injection they use.
+#if __has_include(<cudahost/control.hpp>)
 #include "array_test_util.hpp"
 
 #include <jit/Node.hpp>
@@ -102,3 +104,5 @@ TEST_F(LazyArrayTest, PendingInputsOfCopiesAreEvaluatedFirst) {
 }
 
 }  // namespace
+
+#endif

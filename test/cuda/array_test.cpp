@@ -1,5 +1,7 @@
 // The CUDA typed array: creation, host round trips, views, writes and the
 // device pointer access.
+// They run on the host stand-in, whose launch log and fault injection they use.
+#if __has_include(<cudahost/control.hpp>)
 #include "array_test_util.hpp"
 
 #include <memory.hpp>
@@ -258,3 +260,5 @@ TEST_F(ArrayTest, ExpressionNodeOfAViewCountsTheWholeBuffer) {
 }
 
 }  // namespace
+
+#endif

@@ -1,5 +1,7 @@
 // Converting, padded and scaled copies of CUDA arrays, and copies into
 // existing arrays and views.
+// They run on the host stand-in, whose launch log and fault injection they use.
+#if __has_include(<cudahost/control.hpp>)
 #include "array_test_util.hpp"
 
 #include <kernel/memcopy.hpp>
@@ -203,3 +205,5 @@ TEST_F(ConvertTest, ScaleInPlace) {
 }
 
 }  // namespace
+
+#endif

@@ -1,5 +1,7 @@
 // Packed copies and reads of CUDA arrays: which path a layout takes, the
 // launch geometry, empty arrays, launch failures and long rows.
+// They run on the host stand-in, whose launch log and fault injection they use.
+#if __has_include(<cudahost/control.hpp>)
 #include "array_test_util.hpp"
 
 using namespace arraytest;
@@ -187,3 +189,5 @@ TEST_F(CopyTest, LongRowViewIsCopiedWhole) {
 }
 
 }  // namespace
+
+#endif
