@@ -1,0 +1,170 @@
+// User-added devices and the qlcl_ interop exports, with a second context on
+// the PoCL device standing in for the user's device.
+#include "opencl_test_util.hpp"
+
+#include <Array.hpp>
+#include <copy.hpp>
+#include <interop.hpp>
+#include <memory.hpp>
+#include <platform.hpp>
+
+#include <ql/opencl.h>
+#include <ql/exception.h>
+#include <ql/memory.h>
+
+#include <gtest/gtest.h>
+
+using namespace opencl;
+
+namespace {
+
+class OpenCLInterop : public testing::Test {
+  protected:
+    cl_device_id device = nullptr;
+    cl_context context = nullptr;
+
+    void SetUp() override {
+        ASSERT_EQ(QL_SUCCESS, qlcl_get_device_id(&device));
+        cl_int status = 0;
+        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &status);
+        ASSERT_EQ(CL_SUCCESS, status);
+    }
+    void TearDown() override {
+        setDevice(0);
+        clReleaseContext(context);
+    }
+
+    std::string lastError() {
+        char *msg = nullptr;
+        dim_t len = 0;
+        ql_get_last_error(&msg, &len);
+        std::string text = msg ? msg : "";
+        ql_free_host(msg);
+        return text;
+    }
+};
+
+}  // namespace
+
+TEST_F(OpenCLInterop, UserDeviceWithCreatedQueue) {
+    const int builtin = getDeviceCount();
+    const cl_uint refs = ocltest::contextReferenceCount(context);
+    ASSERT_EQ(QL_SUCCESS, qlcl_add_device_context(device, context, nullptr));
+    EXPECT_EQ(builtin + 1, getDeviceCount());
+    // One reference held by the library, one by the queue it made there.
+    EXPECT_EQ(refs + 2, ocltest::contextReferenceCount(context));
+    EXPECT_EQ(0, activeDeviceIndex());
+
+    ASSERT_EQ(QL_SUCCESS, qlcl_set_device_context(device, context));
+    EXPECT_EQ(builtin, activeDeviceIndex());
+    cl_context active = nullptr;
+    cl_command_queue queue = nullptr;
+    EXPECT_EQ(QL_SUCCESS, qlcl_get_context(&active, false));
+    EXPECT_EQ(context, active);
+    EXPECT_EQ(QL_SUCCESS, qlcl_get_queue(&queue, false));
+    EXPECT_NE(nullptr, queue);
+    int type = 0, platform = -2;
+    EXPECT_EQ(QL_SUCCESS, qlcl_get_device_type(&type));
+    EXPECT_EQ(static_cast<int>(CL_DEVICE_TYPE_CPU), type & 0xF);
+    EXPECT_EQ(QL_SUCCESS, qlcl_get_platform(&platform));
+    EXPECT_EQ(5, platform);
+
+    // The user device has memory records and its own programs: an array made
+    // there round-trips through the strided copy kernel.
+    {
+        const std::vector<int> host = ocltest::sequence<int>(12);
+        const Array<int> arr = arrayFromHostData<int>(ql::dim4(3, 4, 1, 1), host.data());
+        EXPECT_EQ(builtin, arr.deviceIndex());
+        const Array<int> view = subArray(arr, {{0, 2, 2}, {1, 1, 0}}, true);
+        std::vector<int> back(static_cast<size_t>(view.elements()));
+        copyData(back.data(), view);
+        EXPECT_EQ((std::vector<int>{host[0], host[2], host[3], host[5], host[6], host[8],
+                                    host[9], host[11]}),
+                  back);
+        size_t bytes = 0;
+        deviceMemoryInfo(&bytes, nullptr, nullptr, nullptr);
+        EXPECT_GT(bytes, 0u);
+    }
+    EXPECT_NO_THROW(opencl::sync(activeDeviceIndex()));
+
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcl_delete_device_context(device, context));
+    EXPECT_NE(std::string::npos, lastError().find("Cannot pop the device currently in use"));
+    ASSERT_EQ(QL_SUCCESS, qlcl_set_device_id(device));  // the first entry of the device
+    EXPECT_EQ(0, activeDeviceIndex());
+    ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, context));
+    EXPECT_EQ(builtin, getDeviceCount());
+}
+
+TEST_F(OpenCLInterop, RemovalKeepsTheActiveDeviceAndRefusesBadPairs) {
+    const int builtin = getDeviceCount();
+    cl_int status = 0;
+    cl_command_queue own = clCreateCommandQueue(context, device, 0, &status);
+    ASSERT_EQ(QL_SUCCESS, qlcl_add_device_context(device, context, own));
+    ASSERT_EQ(QL_SUCCESS, qlcl_add_device_context(device, context, nullptr));
+    EXPECT_EQ(builtin + 2, getDeviceCount());
+    ASSERT_EQ(0, setDevice(builtin + 1));
+    cl_command_queue second = nullptr;
+    qlcl_get_queue(&second, false);
+
+    // Removing the first user entry (same pair, not the active entry object)
+    // is refused, since the active pair matches; switch to device 0 first.
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcl_delete_device_context(device, context));
+    setDevice(0);
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcl_delete_device_context(deviceAt(0)(), activeContext()()));
+    EXPECT_NE(std::string::npos, lastError().find("Cannot pop the device currently in use"));
+    setDevice(builtin + 1);
+    cl_context builtinContext = nullptr;
+    {
+        const int previous = setDevice(0);
+        qlcl_get_context(&builtinContext, false);
+        setDevice(previous);
+    }
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcl_delete_device_context(device, builtinContext));
+    EXPECT_NE(std::string::npos, lastError().find("Cannot pop Quelor internal devices"));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcl_delete_device_context(nullptr, context));
+    EXPECT_NE(std::string::npos, lastError().find("No matching device found"));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcl_set_device_context(nullptr, context));
+
+    setDevice(0);
+    ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, context));  // first user entry
+    ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, context));  // second
+    EXPECT_EQ(builtin, getDeviceCount());
+    clReleaseCommandQueue(own);
+    (void)second;
+}
+
+TEST_F(OpenCLInterop, ActiveEntryShiftsWithRemoval) {
+    const int builtin = getDeviceCount();
+    cl_int status = 0;
+    cl_context other = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &status);
+    ASSERT_EQ(QL_SUCCESS, qlcl_add_device_context(device, context, nullptr));
+    ASSERT_EQ(QL_SUCCESS, qlcl_add_device_context(device, other, nullptr));
+    ASSERT_EQ(QL_SUCCESS, qlcl_set_device_context(device, other));
+    EXPECT_EQ(builtin + 1, activeDeviceIndex());
+    ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, context));
+    EXPECT_EQ(builtin, activeDeviceIndex());
+    cl_context active = nullptr;
+    qlcl_get_context(&active, false);
+    EXPECT_EQ(other, active);
+
+    const cl_uint refs = ocltest::contextReferenceCount(other);
+    EXPECT_EQ(QL_SUCCESS, qlcl_get_context(&active, true));
+    EXPECT_EQ(refs + 1, ocltest::contextReferenceCount(other));
+    clReleaseContext(active);
+
+    setDevice(0);
+    ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, other));
+    clReleaseContext(other);
+}
+
+TEST_F(OpenCLInterop, SyncLeavesTheActiveDevice) {
+    const cl_uint refs = ocltest::contextReferenceCount(context);
+    ASSERT_EQ(QL_SUCCESS, qlcl_add_device_context(device, context, nullptr));
+    const int user = getDeviceCount() - 1;
+    EXPECT_NO_THROW(opencl::sync(user));
+    EXPECT_EQ(0, activeDeviceIndex());
+    EXPECT_NO_THROW(opencl::sync(kMaxDevices + 5));  // refused index: the active device
+    EXPECT_EQ(0, activeDeviceIndex());
+    ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, context));
+    EXPECT_EQ(refs, ocltest::contextReferenceCount(context));  // every reference given back
+}
