@@ -4,6 +4,10 @@
 #if __has_include(<cudahost/control.hpp>)
 #include "array_test_util.hpp"
 
+#include <platform.hpp>
+
+#include <cstdlib>
+
 using namespace arraytest;
 using cuda::Array;
 
@@ -159,10 +163,30 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-TEST_F(CopyTest, FailedDeviceCopyIsThrown) {
+// In synchronous mode the launcher waits for the stream, so a failure that
+// the stream reports is thrown by the launcher itself.
+TEST_F(CopyTest, SynchronousModeThrowsWhatTheStreamReports) {
+    setenv("QL_SYNCHRONOUS_CALLS", "1", 1);
+    cuda::testing::resetEnvironmentSwitches();
+    Array<float> arr = cuda::emptyArray<float>(d4(4, 4));
+    // The launch itself goes through; the wait after it fails.
+    cudahost::failNext(cudahost::Fault::Call, cudaErrorInvalidValue, 1);
+    const int code = errorCodeOf([&] { cuda::scaleArrayInPlace(arr, 2.0); });
+    unsetenv("QL_SYNCHRONOUS_CALLS");
+    cuda::testing::resetEnvironmentSwitches();
+    EXPECT_EQ(QL_ERR_INTERNAL, code);
+    ASSERT_FALSE(launches().empty());
+    EXPECT_EQ(cudaSuccess, launches().back().status);
+}
+
+TEST_F(CopyTest, FailedTransfersAreThrown) {
     Array<int> in = cuda::emptyArray<int>(d4(16));
+    Array<int> out = cuda::emptyArray<int>(d4(16));
     cudahost::failNext(cudahost::Fault::Call, cudaErrorInvalidValue);
-    EXPECT_EQ(QL_ERR_INTERNAL, errorCodeOf([&] { cuda::copyArray(in); }));
+    EXPECT_EQ(QL_ERR_INTERNAL, errorCodeOf([&] { cuda::copyArray<int, int>(out, in); }));
+    std::vector<int> host(16);
+    cudahost::failNext(cudahost::Fault::Call, cudaErrorDevicesUnavailable);
+    EXPECT_EQ(QL_ERR_DRIVER_UNAVAILABLE, errorCodeOf([&] { cuda::copyData(host.data(), in); }));
 }
 
 // A 1 x N row has more block rows than a grid has in y: the copies still
