@@ -102,7 +102,11 @@ class Engine {
   Engine() {
     llvm::orc::JITTargetMachineBuilder machine = hostMachineBuilder();
     llvm::Expected<std::unique_ptr<llvm::orc::LLJIT>> jit =
-        llvm::orc::LLJITBuilder().setJITTargetMachineBuilder(std::move(machine)).create();
+        llvm::orc::LLJITBuilder()
+            .setJITTargetMachineBuilder(std::move(machine))
+            // Kernel modules have no static constructors to run.
+            .setPlatformSetUp(llvm::orc::setUpInactivePlatform)
+            .create();
     if (jit)
       jit_ = std::move(*jit);
     else

@@ -10,6 +10,7 @@
 #include <llvm/Support/raw_ostream.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -142,6 +143,10 @@ CUresult linkImage(const std::vector<LinkInput> &inputs, std::string &image, std
     case Lowering::unsupported: return CUDA_ERROR_INVALID_IMAGE;
   }
   optimize(module, *machine);
+  // QLJIT_DUMP_IR=1 prints every optimised host module, to look into the code
+  // that a kernel becomes.
+  if (const char *dump = std::getenv("QLJIT_DUMP_IR"); dump && *dump == '1')
+    module.print(llvm::errs(), nullptr);
   std::string problems;
   llvm::raw_string_ostream out(problems);
   if (llvm::verifyModule(module, &out)) {
