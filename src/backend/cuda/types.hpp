@@ -52,35 +52,24 @@ struct is_complex<cdouble> : std::true_type {};
 
 }  // namespace cuda
 
+// The types that open every family, b8 to f64.
+#define QL_CUDA_TYPES_TO_F64(X) \
+    X(char)                     \
+    X(uchar)                    \
+    X(short)                    \
+    X(ushort)                   \
+    X(int)                      \
+    X(uint)                     \
+    X(float)                    \
+    X(double)
+
 // Every family of per-type instances of the backend, in the family order:
 // b8, u8, s16, u16, s32, u32, f32, f64, c64, c32, s64, u64. X is a macro of
 // one type argument.
-#define QL_CUDA_TYPES(X) \
-    X(char)              \
-    X(uchar)             \
-    X(short)             \
-    X(ushort)            \
-    X(int)               \
-    X(uint)              \
-    X(float)             \
-    X(double)            \
-    X(cdouble)           \
-    X(cfloat)            \
-    X(intl)              \
-    X(uintl)
+#define QL_CUDA_TYPES(X) QL_CUDA_TYPES_TO_F64(X) X(cdouble) X(cfloat) X(intl) X(uintl)
 
 // The ten real types, in family order.
-#define QL_CUDA_REAL_TYPES(X) \
-    X(char)                   \
-    X(uchar)                  \
-    X(short)                  \
-    X(ushort)                 \
-    X(int)                    \
-    X(uint)                   \
-    X(float)                  \
-    X(double)                 \
-    X(intl)                   \
-    X(uintl)
+#define QL_CUDA_REAL_TYPES(X) QL_CUDA_TYPES_TO_F64(X) X(intl) X(uintl)
 
 // The type pairs (IN, OUT) that a converting copy supports from input type
 // IN: a real input converts to each of the twelve types, a complex one only to
