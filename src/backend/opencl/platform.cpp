@@ -18,8 +18,9 @@ namespace common {
 int backendId() { return QL_BACKEND_OPENCL; }
 }  // namespace common
 
-// Temporary: replaced by the device entry points of the function interface.
-extern "C" QL_API ql_err ql_init() { return QL_SUCCESS; }
+// Temporary, until src/api/c/device.cpp is compiled into this library: weak,
+// so that the real entry point replaces it as soon as it is linked in.
+extern "C" QL_API __attribute__((weak)) ql_err ql_init() { return QL_SUCCESS; }
 
 namespace opencl {
 
@@ -245,6 +246,8 @@ size_t deviceTotalMemory(int index) {
 }
 
 bool doubleSupported(int index) {
+    // An index that names no device has no double support to offer.
+    if (index < -1 || index >= getDeviceCount()) return false;
     return deviceAt(index).getInfo<CL_DEVICE_PREFERRED_VECTOR_WIDTH_DOUBLE>() > 0;
 }
 
