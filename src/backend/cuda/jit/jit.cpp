@@ -1,0 +1,245 @@
+// Evaluation of expression trees: kernel shape, per-device kernel cache,
+// compilation through libNVVM and the driver's linker, and the launch.
+#include <jit/jit.hpp>
+
+#include <jit/Node.hpp>
+#include <jit/compile.hpp>
+#include <jit/driver.hpp>
+#include <jit/complex_divide.hpp>
+#include <jit/kernel_text.hpp>
+#include <jit/libraries.hpp>
+
+#include <device_manager.hpp>
+#include <err_common.hpp>
+#include <types.hpp>
+
+#include <cuda.h>
+#include <nvvm.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace cuda {
+
+namespace {
+
+constexpr int kCacheSlots       = 16;
+constexpr unsigned kMaxGridY    = 65535;
+constexpr unsigned kLinearBlock = 256;
+
+typedef std::map<std::string, kc_entry_t> KernelMap;
+
+// One map of kernel names per device index, built on first use.
+KernelMap &deviceKernels(int device) {
+    static KernelMap maps[kCacheSlots];
+    if (device < 0 || device >= kCacheSlots)
+        QL_ERROR("JIT kernel cache has no slot for this device index", QL_ERR_INTERNAL);
+    return maps[device];
+}
+
+char linkInfoLog[1024];
+char linkErrorLog[1024];
+
+[[noreturn]] void nvvmFailure(const char *function, int line, nvvmResult result,
+                              const char *what) {
+    char msg[1024];
+    std::snprintf(msg, sizeof(msg), "NVVM Error (%d): %s\n", (int)result, what);
+    throw QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
+}
+
+[[noreturn]] void driverFailure(const char *function, int line, CUresult result) {
+    char msg[1024];
+    std::snprintf(msg, sizeof(msg), "CU Error (%d)\n", (int)result);
+    throw QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
+}
+
+#define NVVM_CHECK(CALL, WHAT)                                                     \
+    do {                                                                           \
+        nvvmResult _res = (CALL);                                                  \
+        if (_res != NVVM_SUCCESS) nvvmFailure(__PRETTY_FUNCTION__, __LINE__, _res, WHAT); \
+    } while (0)
+
+#define CU_CHECK(CALL)                                                             \
+    do {                                                                           \
+        CUresult _res = (CALL);                                                    \
+        if (_res != CUDA_SUCCESS) driverFailure(__PRETTY_FUNCTION__, __LINE__, _res); \
+    } while (0)
+
+// Destroys a program on every exit; a failure to destroy it on the normal
+// path is reported by irToPtx itself.
+struct ProgramGuard {
+    nvvmProgram program = nullptr;
+    ~ProgramGuard() {
+        if (program) nvvmDestroyProgram(&program);
+    }
+};
+
+struct LinkGuard {
+    CUlinkState state = nullptr;
+    ~LinkGuard() {
+        if (state) driver::linkDestroy(state);
+    }
+};
+
+// The marks of a tree are cleared on every exit of an evaluation, so a
+// failed evaluation leaves the tree ready for the next one.
+struct MarksGuard {
+    JIT::Node *root;
+    ~MarksGuard() { root->clearMarks(); }
+};
+
+}  // namespace
+
+int jitOutputDims(const dim_t dims[4]) {
+    int ndims = 4;
+    while (ndims >= 1 && dims[ndims - 1] == 1) --ndims;
+    return ndims;
+}
+
+JitGeometry jitLaunchGeometry(const dim_t dims[4], bool linear) {
+    JitGeometry g{};
+    g.grid[2] = 1;
+    if (linear) {
+        const dim_t n    = dims[0] * dims[1] * dims[2] * dims[3];
+        const int blocks = (int)((n + kLinearBlock - 1) / kLinearBlock);
+        const int rows   = (blocks + kMaxGridY - 1) / kMaxGridY;
+        g.block[0]       = kLinearBlock;
+        g.block[1]       = 1;
+        g.grid[1]        = rows;
+        g.grid[0]        = rows ? (blocks + rows - 1) / rows : 0;
+        g.blkx           = (int)g.grid[0];
+        g.blky           = (int)g.grid[1];
+        return g;
+    }
+    g.block[0]    = 32;
+    g.block[1]    = 8;
+    g.blkx        = (int)((dims[0] + 31) / 32);
+    g.blky        = (int)((dims[1] + 7) / 8);
+    g.grid[0]     = (unsigned)(g.blkx * (int)dims[2]);
+    const unsigned rows = (unsigned)(g.blky * (int)dims[3]);
+    if (rows <= kMaxGridY) {
+        g.grid[1] = rows;
+    } else {
+        g.grid[1] = kMaxGridY;
+        g.grid[2] = (rows + kMaxGridY - 1) / kMaxGridY;
+    }
+    return g;
+}
+
+char *irToPtx(std::string text, size_t *ptxSize) {
+    ProgramGuard prog;
+    NVVM_CHECK(nvvmCreateProgram(&prog.program), "Failed to create program");
+    NVVM_CHECK(nvvmAddModuleToProgram(prog.program, text.c_str(), text.size(),
+                                      "generated kernel"),
+               "Failed to add module");
+
+    nvvmResult compiled = nvvmCompileProgram(prog.program, 0, nullptr);
+    if (compiled != NVVM_SUCCESS) {
+        size_t logSize = 0;
+        nvvmGetProgramLogSize(prog.program, &logSize);
+        std::printf("%ld, %zu\n", (long)text.size(), logSize);
+        std::string log(logSize + 1, '\0');
+        nvvmGetProgramLog(prog.program, &log[0]);
+        std::printf("LOG:\n%s\n%s", log.c_str(), text.c_str());
+        NVVM_CHECK(compiled, "Failed to compile program");
+    }
+
+    NVVM_CHECK(nvvmGetCompiledResultSize(prog.program, ptxSize), "Can not get ptx size");
+    std::unique_ptr<char[]> ptx(new char[*ptxSize]);
+    NVVM_CHECK(nvvmGetCompiledResult(prog.program, ptx.get()), "Can not get ptx from NVVM IR");
+    nvvmProgram done = prog.program;
+    prog.program     = nullptr;
+    NVVM_CHECK(nvvmDestroyProgram(&done), "Failed to destroy program");
+    return ptx.release();
+}
+
+kc_entry_t compileKernel(const char *name, std::string text) {
+    size_t size = 0;
+    std::unique_ptr<char[]> ptx(irToPtx(text, &size));
+
+    linkInfoLog[0]  = '\0';
+    linkErrorLog[0] = '\0';
+    CUjit_option options[] = {CU_JIT_INFO_LOG_BUFFER, CU_JIT_INFO_LOG_BUFFER_SIZE_BYTES,
+                              CU_JIT_ERROR_LOG_BUFFER, CU_JIT_ERROR_LOG_BUFFER_SIZE_BYTES,
+                              CU_JIT_LOG_VERBOSE};
+    void *values[] = {linkInfoLog, (void *)(size_t)sizeof(linkInfoLog), linkErrorLog,
+                      (void *)(size_t)sizeof(linkErrorLog), (void *)(size_t)1};
+
+    LinkGuard link;
+    CU_CHECK(driver::linkCreate(5, options, values, &link.state));
+    CU_CHECK(driver::linkAddData(link.state, CU_JIT_INPUT_PTX, ptx.get(), size, name));
+    const DeviceLibrary *libs = deviceLibraries();
+    for (int i = 0; i < kDeviceLibraryCount; ++i)
+        CU_CHECK(driver::linkAddData(link.state, CU_JIT_INPUT_PTX,
+                                     const_cast<char *>(libs[i].data), libs[i].size,
+                                     libs[i].name));
+
+    void *image      = nullptr;
+    size_t imageSize = 0;
+    CU_CHECK(driver::linkComplete(link.state, &image, &imageSize));
+
+    kc_entry_t entry{};
+    CU_CHECK(driver::moduleLoadData(&entry.module, image));
+    CU_CHECK(driver::moduleGetFunction(&entry.kernel, entry.module, name + 1));
+    return entry;
+}
+
+CUfunction jitKernel(JIT::Node *root, bool linear) {
+    const std::string name = jitKernelName(root, linear);
+    KernelMap &kernels     = deviceKernels(activeDeviceIndex());
+    auto found             = kernels.find(name);
+    if (found != kernels.end()) return found->second.kernel;
+
+    kc_entry_t entry = compileKernel(name.c_str(), jitKernelSource(name, root, linear));
+    kernels[name]    = entry;
+    return entry.kernel;
+}
+
+template<typename T>
+void evalNodes(Param<T> &out, JIT::Node *root) {
+    MarksGuard marks{root};
+    if (out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] == 0) return;
+
+    const bool linear = root->linearAccess(out.dims);
+    CUfunction kernel = jitKernel(root, linear);
+
+    std::vector<void *> args;
+    root->pushArgs(args, linear);
+
+    T *pointer = out.pointer;
+    int strides[4], dims[4];
+    for (int i = 0; i < 4; ++i) {
+        strides[i] = (int)out.strides[i];
+        dims[i]    = (int)out.dims[i];
+    }
+    args.push_back(&pointer);
+    for (int i = 0; i < 4; ++i) args.push_back(&strides[i]);
+    for (int i = 0; i < 4; ++i) args.push_back(&dims[i]);
+
+    int ndims            = jitOutputDims(out.dims);
+    const JitGeometry g  = jitLaunchGeometry(out.dims, linear);
+    int blkx = g.blkx, blky = g.blky;
+    args.push_back(&blkx);
+    args.push_back(&blky);
+    args.push_back(&ndims);
+
+    CUstream stream = (CUstream)deviceStream(activeDeviceIndex());
+    const unsigned block[3] = {g.block[0], g.block[1], 1};
+    CU_CHECK(driver::launchKernel(kernel, g.grid, block, stream, args.data()));
+}
+
+double2 divideComplexByReal(double2 value, double divisor) {
+    return make_double2(value.x / divisor, value.y / divisor);
+}
+
+float2 divideComplexByReal(float2 value, double divisor) {
+    return make_float2((float)((double)value.x / divisor), (float)((double)value.y / divisor));
+}
+
+#define INSTANTIATE(T) template void evalNodes<T>(Param<T> &, JIT::Node *);
+QL_CUDA_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace cuda
