@@ -3,6 +3,7 @@
 // They run on the host stand-in, whose launch log and fault injection they use.
 #if __has_include(<cudahost/control.hpp>)
 #include "array_test_util.hpp"
+#include "device_fixture.hpp"
 
 #include <jit/Node.hpp>
 #include <jit/types.hpp>
@@ -101,6 +102,28 @@ TEST_F(LazyArrayTest, PendingInputsOfCopiesAreEvaluatedFirst) {
     Array<int> out = cuda::emptyArray<int>(d4(2, 2));
     cuda::copyArray<float, int>(out, pending2);
     EXPECT_TRUE(sameValues(std::vector<int>{3, 4, 5, 6}, hostValues(out)));
+}
+
+// An array lives on the device that is active when it is evaluated.
+class LazyArrayOnTwoDevices : public devtest::SimulatedMachine {};
+
+TEST_F(LazyArrayOnTwoDevices, EvaluationTagsTheActiveDevice) {
+    devtest::useDevices({devtest::device("first", size_t(1) << 30), devtest::device("second", size_t(1) << 30)});
+    ASSERT_EQ(2, cuda::getDeviceCount());
+    cuda::setDevice(0);
+    {
+        Array<float> c = cuda::constantArray<float>(d4(4), 3.0f);
+        EXPECT_EQ(0, c.deviceIndex());
+        cuda::setDevice(1);
+        c.eval();
+        EXPECT_EQ(1, c.deviceIndex());
+        EXPECT_TRUE(sameValues(std::vector<float>(4, 3.0f), hostValues(c)));
+        // A view keeps its parent's device whatever is active.
+        cuda::setDevice(0);
+        EXPECT_EQ(1, cuda::subArray(c, {seq(0, 1)}, false).deviceIndex());
+        cuda::setDevice(1);
+    }
+    cuda::setDevice(0);
 }
 
 }  // namespace
