@@ -64,9 +64,11 @@ UnaryNode::UnaryNode(const char *typeName, const char *typeLetter, const char *o
                      Node_ptr child, int op)
     : Node(typeName, typeLetter), opName_(opName), child_(std::move(child)), op_(op) {}
 
+// A node whose term is written has its subtree's terms written too, so the
+// mark is tested before the children are: each node is visited once.
 void UnaryNode::appendNameTag(std::ostream &text) {
-    child_->appendNameTag(text);
     if (nameWritten_) return;
+    child_->appendNameTag(text);
     text << "_" << typeLetter_;
     writeTagNumber(text, op_);
     writeTagNumber(text, child_->id());
@@ -140,9 +142,9 @@ BinaryNode::BinaryNode(const char *typeName, const char *typeLetter, const char 
       op_(op) {}
 
 void BinaryNode::appendNameTag(std::ostream &text) {
+    if (nameWritten_) return;
     lhs_->appendNameTag(text);
     rhs_->appendNameTag(text);
-    if (nameWritten_) return;
     text << "_";
     writeTagNumber(text, op_);
     writeTagNumber(text, lhs_->id());

@@ -11,6 +11,7 @@
 #include <climits>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace opencl {
 
@@ -26,17 +27,41 @@ struct CachedKernel {
     cl::Kernel *kernel;
 };
 
-using KernelTable = std::map<std::string, CachedKernel>;
+struct DeviceKernels {
+    std::map<std::string, CachedKernel> table;
+    size_t builds = 0;
+};
 
-// One table per device slot. Entries, programs and kernels are never
-// released: they live until the process ends, and the tables are never
-// destroyed, so nothing is freed while the OpenCL runtime shuts down.
-KernelTable &activeTable() {
-    static auto *tables = new std::array<KernelTable, kMaxDevices>();
+// One slot per device. Entries, programs and kernels are never released:
+// they live until the process ends, and the slots are never destroyed, so
+// nothing is freed while the OpenCL runtime shuts down.
+DeviceKernels &activeSlot() {
+    static auto *slots = new std::array<DeviceKernels, kMaxDevices>();
     const int device = activeDeviceIndex();
     if (device < 0 || device >= kMaxDevices)
         QL_ERROR("Device index outside the JIT kernel cache", QL_ERR_INTERNAL);
-    return (*tables)[static_cast<size_t>(device)];
+    return (*slots)[static_cast<size_t>(device)];
+}
+
+// Builds the operation library followed by kernel text for the active device.
+std::unique_ptr<cl::Program> buildProgram(DeviceKernels &slot, const std::string &kernels,
+                                          bool isDouble) {
+    const char *texts[] = {kernel_src::jit_cl, kernels.c_str()};
+    const int lengths[] = {static_cast<int>(kernel_src::jit_cl_len),
+                           static_cast<int>(kernels.size())};
+    cl::Program built;
+    compileProgram(built, 2, texts, lengths, isDouble ? " -D USE_DOUBLE" : "");
+    slot.builds++;
+    return std::make_unique<cl::Program>(built);
+}
+
+// Creates the kernel name of program and caches both; the program object is
+// shared by every kernel made from it.
+CachedKernel &cacheKernel(DeviceKernels &slot, const std::string &name, cl::Program *program) {
+    auto kernel = std::make_unique<cl::Kernel>(*program, name.c_str());
+    CachedKernel &entry = slot.table[name];
+    entry = CachedKernel{program, kernel.release()};
+    return entry;
 }
 
 unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
@@ -57,25 +82,47 @@ class MarkGuard {
 cl::Kernel jitKernel(JIT::Node *node, bool linear) {
     bool isDouble = false;
     const std::string name = jitKernelName(node, linear, isDouble);
-    KernelTable &table = activeTable();
-    auto it = table.find(name);
-    if (it == table.end()) {
-        const std::string source = jitKernelSource(name, node, linear);
-        const char *texts[] = {kernel_src::jit_cl, source.c_str()};
-        const int lengths[] = {static_cast<int>(kernel_src::jit_cl_len),
-                               static_cast<int>(source.size())};
-        cl::Program built;
-        compileProgram(built, 2, texts, lengths, isDouble ? " -D USE_DOUBLE" : "");
-        auto program = std::make_unique<cl::Program>(built);
-        auto kernel = std::make_unique<cl::Kernel>(*program, name.c_str());
-        it = table.emplace(name, CachedKernel{program.get(), kernel.get()}).first;
-        program.release();
-        kernel.release();
-    }
-    return *it->second.kernel;
+    DeviceKernels &slot = activeSlot();
+    auto it = slot.table.find(name);
+    if (it != slot.table.end()) return *it->second.kernel;
+
+    std::unique_ptr<cl::Program> program =
+        buildProgram(slot, jitKernelSource(name, node, linear), isDouble);
+    CachedKernel &entry = cacheKernel(slot, name, program.get());
+    program.release();
+    return *entry.kernel;
 }
 
-size_t jitCachedKernelCount() { return activeTable().size(); }
+void jitPrebuild(const std::vector<JitTree> &trees) {
+    DeviceKernels &slot = activeSlot();
+    // Kernel texts by precision: [0] single and integer, [1] double.
+    std::string texts[2];
+    std::vector<std::string> names[2];
+    std::set<std::string> seen;
+    try {
+        for (const JitTree &tree : trees) {
+            MarkGuard clearOnExit(tree.root);
+            const bool linear = tree.root->linearAccess(tree.dims);
+            bool isDouble = false;
+            const std::string name = jitKernelName(tree.root, linear, isDouble);
+            if (slot.table.count(name) || !seen.insert(name).second) continue;
+            texts[isDouble] += jitKernelSource(name, tree.root, linear);
+            names[isDouble].push_back(name);
+        }
+        for (int isDouble = 0; isDouble < 2; isDouble++) {
+            if (names[isDouble].empty()) continue;
+            // Owned by the cache from here on, even if a later kernel fails.
+            cl::Program *program = buildProgram(slot, texts[isDouble], isDouble == 1).release();
+            for (const std::string &name : names[isDouble]) cacheKernel(slot, name, program);
+        }
+    } catch (const cl::Error &err) {
+        QL_CL_ERROR(err);
+    }
+}
+
+size_t jitCachedKernelCount() { return activeSlot().table.size(); }
+
+size_t jitProgramBuildCount() { return activeSlot().builds; }
 
 JitLaunch jitLaunchGeometry(const dim_t dims[4], const dim_t strides[4], bool linear,
                             bool cpuDevice) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace opencl {
 
@@ -31,8 +32,23 @@ std::string jitKernelSource(std::string name, JIT::Node *node, bool linear);
 // the first use of its name there. Failures leave as cl::Error.
 cl::Kernel jitKernel(JIT::Node *node, bool linear);
 
-// Number of kernels in the active device's cache; every entry is one build.
+// One tree and the dims of the output it will be evaluated into.
+struct JitTree {
+    JIT::Node *root;
+    const dim_t *dims;
+};
+
+// Generates the kernels of trees not yet cached on the active device and
+// builds them together, in one program for the single-precision and integer
+// trees and one for the double-precision ones, so a batch of new tree shapes
+// costs at most two builds. Later evaluations of those shapes find them in
+// the cache. Failures leave as QlError; nothing of a failed build is cached.
+void jitPrebuild(const std::vector<JitTree> &trees);
+
+// Number of kernels in the active device's cache.
 size_t jitCachedKernelCount();
+// Number of programs the JIT has built on the active device.
+size_t jitProgramBuildCount();
 
 // The work sizes and launch counts of one fused kernel.
 struct JitLaunch {

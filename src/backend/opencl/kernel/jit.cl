@@ -2,7 +2,11 @@
 // program starts with this text; each statement of a generated kernel names
 // one entry here (or an OpenCL C built-in) applied to its children's values.
 
-// Scalar macros
+// Scalar macros. The compiler's headers may define sign as a macro already;
+// this one takes its place.
+#ifdef sign
+#undef sign
+#endif
 #define sign(in) signbit((in))
 #define __noop(a) (a)
 #define __add(lhs, rhs) (lhs) + (rhs)

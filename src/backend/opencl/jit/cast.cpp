@@ -1,0 +1,56 @@
+// The conversion creators for every ordered pair of element types, and the
+// constant leaf array. A conversion is one node, fused into the kernel that
+// later evaluates the tree.
+#include "jit/ScalarNode.hpp"
+#include "jit/creator_steps.hpp"
+#include "jit/op_names.hpp"
+
+#include <err_common.hpp>
+
+namespace opencl {
+
+template <typename To, typename Ti>
+Array<To> castTo(const Array<Ti> &in) {
+    if constexpr (std::is_same_v<To, Ti>) {
+        return in;
+    } else {
+        constexpr bool complexSource = TypeTraits<Ti>::dtype == c32 || TypeTraits<Ti>::dtype == c64;
+        constexpr bool realTarget = TypeTraits<To>::dtype != c32 && TypeTraits<To>::dtype != c64;
+        // No conversion of a two-component value to a scalar exists in the
+        // operation library; refuse it here rather than fail the kernel build
+        // when the array is evaluated.
+        if constexpr (complexSource && realTarget) {
+            TYPE_ERROR(1, TypeTraits<Ti>::dtype);
+        } else {
+            return unaryNodeArray<To>(in.dims(), castName<To, Ti>(), ql_cast_t,
+                                      in.expressionNode());
+        }
+    }
+}
+
+template <typename T>
+Array<T> scalarNodeArray(const ql::dim4 &dims, const T &value) {
+    NodePtr node = std::make_shared<JIT::ScalarNode<T>>(value);
+    return arrayFromNode<T>(dims, std::move(node));
+}
+
+#define QL_CAST(To, Ti) template Array<To> castTo<To, Ti>(const Array<Ti> &);
+#define QL_CAST_FROM_ANY(Ti)     \
+    QL_CAST(char, Ti)            \
+    QL_CAST(opencl::uchar, Ti)   \
+    QL_CAST(short, Ti)           \
+    QL_CAST(opencl::ushort, Ti)  \
+    QL_CAST(int, Ti)             \
+    QL_CAST(opencl::uint, Ti)    \
+    QL_CAST(float, Ti)           \
+    QL_CAST(double, Ti)          \
+    QL_CAST(opencl::cdouble, Ti) \
+    QL_CAST(opencl::cfloat, Ti)  \
+    QL_CAST(opencl::intl, Ti)    \
+    QL_CAST(opencl::uintl, Ti)
+#define QL_SCALAR(T) template Array<T> scalarNodeArray<T>(const ql::dim4 &, const T &);
+
+QL_OPENCL_FOR_EACH_TYPE(QL_CAST_FROM_ANY)
+QL_OPENCL_FOR_EACH_TYPE(QL_SCALAR)
+
+}  // namespace opencl

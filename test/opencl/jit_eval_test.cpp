@@ -1,0 +1,139 @@
+// Evaluation of expression trees on the device: both kernel shapes, the
+// per-device cache (one build per kernel name), shared subtrees, failures
+// and outputs without elements.
+#include "jit_test_util.hpp"
+
+#include "jit/Node.hpp"
+#include "optypes.hpp"
+
+#include <err_common.hpp>
+
+#include <numeric>
+
+using namespace jittest;
+
+namespace {
+
+template <typename T>
+std::vector<T> iota(size_t n, T start = 0) {
+    std::vector<T> v(n);
+    std::iota(v.begin(), v.end(), start);
+    return v;
+}
+
+bool marksClear(JIT::Node &node) {
+    return !node.paramsWritten() && !node.indexWritten() && !node.statementWritten();
+}
+
+}  // namespace
+
+TEST(JitEval, MillionElementsInTheLinearForm) {
+    const size_t n = 1000000;
+    const std::vector<float> a = iota<float>(n), b(n, 0.5f);
+    const ql::dim4 dims(dim_t(n), 1, 1, 1);
+    const Array<float> A = upload(a), B = upload(b);
+    const Array<float> two = scalarNodeArray<float>(dims, 2.f);
+    const Array<float> r = binaryOp<float, float, ql_add_t>(
+        binaryOp<float, float, ql_mul_t>(A, B, dims), two, dims);
+    EXPECT_TRUE(r.expressionNode()->linearAccess(dims.get()));
+    r.expressionNode()->clearMarks();
+    const std::vector<float> got = download(r);
+    for (size_t i = 0; i < n; i += 997) ASSERT_EQ(got[i], a[i] * 0.5f + 2.f) << i;
+    EXPECT_EQ(got[n - 1], a[n - 1] * 0.5f + 2.f);
+}
+
+TEST(JitEval, FourDimensionsInTheGeneralForm) {
+    // 100x100x3x2 minus a 100x1x3x1 operand broadcast along dimensions 1 and 3.
+    const ql::dim4 dims(100, 100, 3, 2), bdims(100, 1, 3, 1);
+    const std::vector<int> a = iota<int>(size_t(dims.elements())), b = iota<int>(300, 7);
+    const Array<int> A = upload(a, dims), B = upload(b, bdims);
+    const Array<int> r = binaryOp<int, int, ql_sub_t>(A, B, dims);
+    EXPECT_FALSE(r.expressionNode()->linearAccess(dims.get()));
+    r.expressionNode()->clearMarks();
+    const std::vector<int> got = download(r);
+    for (dim_t l = 0; l < 2; l++)
+        for (dim_t k = 0; k < 3; k++)
+            for (dim_t j = 0; j < 100; j++)
+                for (dim_t i = 0; i < 100; i++) {
+                    const size_t at = size_t(((l * 3 + k) * 100 + j) * 100 + i);
+                    ASSERT_EQ(got[at], a[at] - b[size_t(k * 100 + i)])
+                        << "(" << i << ", " << j << ", " << k << ", " << l << ")";
+                }
+}
+
+TEST(JitEval, OneBuildPerKernelName) {
+    const size_t builds = jitProgramBuildCount();
+    const size_t kernels = jitCachedKernelCount();
+    // The same shape over other buffers, other dims and another constant.
+    for (int n : {5, 17, 1000}) {
+        const ql::dim4 dims(n, 1, 1, 1);
+        const Array<float> a = upload(iota<float>(size_t(n), float(n)));
+        const Array<float> c = scalarNodeArray<float>(dims, float(n));
+        const std::vector<float> got = download(binaryOp<float, float, ql_hypot_t>(a, c, dims));
+        EXPECT_FLOAT_EQ(got[0], std::hypot(float(n), float(n))) << n;
+    }
+    EXPECT_EQ(jitProgramBuildCount(), builds + 1);
+    EXPECT_EQ(jitCachedKernelCount(), kernels + 1);
+
+    // Another output type is another shape.
+    const Array<double> d = upload(std::vector<double>{3, 4});
+    download(binaryOp<double, double, ql_hypot_t>(d, d, d.dims()));
+    EXPECT_EQ(jitProgramBuildCount(), builds + 2);
+}
+
+TEST(JitEval, SharedSubtreeIsComputedOnce) {
+    const Array<float> a = upload(std::vector<float>{1, 2, 3}), b = upload(std::vector<float>{4, 5, 6});
+    const Array<float> s = binaryOp<float, float, ql_mul_t>(a, b, a.dims());
+    const Array<float> r = binaryOp<float, float, ql_add_t>(s, s, a.dims());
+
+    JIT::Node_ptr root = r.expressionNode();
+    bool isDouble = false;
+    const std::string name = jitKernelName(root.get(), true, isDouble);
+    const std::string src = jitKernelSource(name, root.get(), true);
+    root->clearMarks();
+    size_t muls = 0;
+    for (size_t at = src.find("__mul("); at != std::string::npos; at = src.find("__mul(", at + 1))
+        muls++;
+    EXPECT_EQ(muls, 1u) << src;
+    EXPECT_NE(src.find("float val3 = __add(val2, val2);"), std::string::npos) << src;
+
+    unsigned nodes = 0, buffers = 0, bytes = 0;
+    root->measureTree(nodes, buffers, bytes);
+    root->clearMarks();
+    EXPECT_EQ(nodes, 4u);
+    EXPECT_EQ(buffers, 2u);
+    EXPECT_EQ(download(r), (std::vector<float>{8, 20, 36}));
+}
+
+TEST(JitEval, BuildFailureIsReportedClearedAndRetried) {
+    const Array<float> a = upload(std::vector<float>{1, 2});
+    JIT::Node_ptr bad = std::make_shared<JIT::UnaryNode>("float", "S", "__no_such_function",
+                                                         a.expressionNode(), ql_sin_t);
+    const size_t kernels = jitCachedKernelCount();
+    for (int attempt = 1; attempt <= 2; attempt++) {
+        const Array<float> r = arrayFromNode<float>(a.dims(), bad);
+        try {
+            r.eval();
+            ADD_FAILURE() << "attempt " << attempt << ": the build should fail";
+        } catch (const QlError &err) {
+            EXPECT_EQ(err.errorCode(), QL_ERR_INTERNAL) << attempt;
+            EXPECT_NE(std::string(err.what()).find("clBuildProgram"), std::string::npos)
+                << err.what();
+        }
+        EXPECT_FALSE(r.isReady()) << attempt;
+        EXPECT_TRUE(marksClear(*bad)) << attempt;
+        EXPECT_TRUE(marksClear(*a.expressionNode())) << attempt;
+        EXPECT_EQ(jitCachedKernelCount(), kernels) << "nothing of a failed build is cached";
+    }
+}
+
+TEST(JitEval, EmptyOutputEnqueuesNothing) {
+    const ql::dim4 empty(0, 1, 1, 1);
+    const size_t kernels = jitCachedKernelCount();
+    const Array<float> a = scalarNodeArray<float>(empty, 1.f);
+    const Array<float> r = binaryOp<float, float, ql_add_t>(a, a, empty);
+    EXPECT_NO_THROW(r.eval());
+    EXPECT_TRUE(r.isReady());
+    EXPECT_TRUE(download(r).empty());
+    EXPECT_EQ(jitCachedKernelCount(), kernels) << "no kernel was built or launched";
+}
