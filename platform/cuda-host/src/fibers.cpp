@@ -42,7 +42,9 @@ class StackPool {
     StackPool(const StackPool &) = delete;
     StackPool &operator=(const StackPool &) = delete;
 
-    // The top of stack i, or null when no memory can be mapped.
+    // The top of stack i, or null when no memory can be mapped. Tops are
+    // staggered by cache lines: stacks a power of two apart would otherwise
+    // share their cache sets and evict each other at every switch.
     void *top(size_t i) {
         while (stacks_.size() <= i) {
             void *s = mmap(nullptr, stackBytes, PROT_READ | PROT_WRITE,
@@ -51,19 +53,22 @@ class StackPool {
             mprotect(s, page_, PROT_NONE);  // guard page below the stack
             stacks_.push_back(s);
         }
-        return static_cast<unsigned char *>(stacks_[i]) + stackBytes;
+        return static_cast<unsigned char *>(stacks_[i]) + stackBytes - stagger(i);
     }
-    size_t usable() const { return stackBytes - page_; }
+    size_t usable(size_t i) const { return stackBytes - page_ - stagger(i); }
 
    private:
+    static size_t stagger(size_t i) { return (i * 17 % 64) * 64; }
+
     size_t page_;
     std::vector<void *> stacks_;
 };
 
-enum class State : uint8_t { Runnable, AtBarrier, AtWarp, Done };
+enum class State : uint8_t { NotStarted, Runnable, AtBarrier, AtWarp, Done };
 
-struct Fiber {
-    ctx::fcontext_t context;
+struct Thread {
+    ctx::fcontext_t context;  // where a suspended thread resumes
+    unsigned stack;           // the stack its fiber runs on
     State state;
     bool predicate;
     uint3 index;
@@ -73,6 +78,13 @@ struct Fiber {
     detail::WarpResult received;
 };
 
+// What a fiber tells the scheduler when it hands control back.
+enum class Handback { Suspended, Idle };
+
+// Threads run on worker fibers. A worker runs not-yet-started threads one
+// after another until one of them waits; that thread keeps the fiber, and
+// the next thread starts on a fresh worker. Kernels without barriers thus
+// run a whole block on one fiber with two context switches.
 class BlockRunner {
    public:
     cudaError_t run(const LaunchConfig &config, ThreadBody body, void *context,
@@ -84,110 +96,136 @@ class BlockRunner {
 
    private:
     cudaError_t runBlock(std::string &diagnostic);
-    void resume(unsigned t);
+    bool startWorker(std::string &diagnostic);
+    void enter(ctx::fcontext_t target);
     void suspend();
     bool releaseWarps();
     bool releaseBarrier();
-    [[noreturn]] void finishCurrent();
-    static void entry(ctx::transfer_t from);
+    void runThreads();
+    [[noreturn]] void retire();
+    static void worker(ctx::transfer_t from);
 
     StackPool stacks_;
-    std::vector<Fiber> fibers_;
+    std::vector<Thread> threads_;
+    std::vector<unsigned> freeStacks_;
     unsigned count_ = 0;
     unsigned current_ = 0;
+    unsigned nextStart_ = 0;     // the first thread not started yet
+    unsigned workerStack_ = 0;   // the stack of the fiber running now
     ctx::fcontext_t scheduler_ = nullptr;
     ThreadBody body_ = nullptr;
     void *context_ = nullptr;
     detail::BarrierResult opened_{0, 0};
     const char *failure_ = nullptr;
+    unsigned atBarrier_ = 0, atWarp_ = 0, done_ = 0;  // threads in each waiting state
 };
 
 BlockRunner runner;
 bool running = false;
 
-void BlockRunner::entry(ctx::transfer_t from) {
+void BlockRunner::worker(ctx::transfer_t from) {
     auto *self = static_cast<BlockRunner *>(from.data);
     self->scheduler_ = from.fctx;
-    try {
-        self->body_(self->context_);
-    } catch (const std::exception &) {
-        self->failure_ = "a thread threw an exception";
-    } catch (...) {
-        self->failure_ = "a thread threw an exception";
-    }
-    self->finishCurrent();
+    self->runThreads();
+    self->retire();
 }
 
-void BlockRunner::finishCurrent() {
-    fibers_[current_].state = State::Done;
-    ctx::jump_fcontext(scheduler_, nullptr);
+void BlockRunner::runThreads() {
+    while (nextStart_ < count_ && !failure_) {
+        current_ = nextStart_++;
+        Thread &t = threads_[current_];
+        t.state = State::Runnable;
+        t.stack = workerStack_;
+        threadIdx = t.index;
+        try {
+            body_(context_);
+        } catch (...) {
+            failure_ = "a thread threw an exception";
+        }
+        threads_[current_].state = State::Done;
+        ++done_;
+    }
+}
+
+void BlockRunner::retire() {
+    ctx::jump_fcontext(scheduler_, reinterpret_cast<void *>(Handback::Idle));
     __builtin_unreachable();
 }
 
-void BlockRunner::resume(unsigned t) {
-    current_ = t;
-    threadIdx = fibers_[t].index;
-    ctx::transfer_t back = ctx::jump_fcontext(fibers_[t].context, this);
-    fibers_[t].context = back.fctx;
+// Runs a fiber until it hands back; a suspended thread keeps its context, an
+// idle worker gives its stack back.
+void BlockRunner::enter(ctx::fcontext_t target) {
+    ctx::transfer_t back = ctx::jump_fcontext(target, this);
+    if (static_cast<Handback>(reinterpret_cast<uintptr_t>(back.data)) == Handback::Suspended)
+        threads_[current_].context = back.fctx;
+    else
+        freeStacks_.push_back(workerStack_);
 }
 
 void BlockRunner::suspend() {
-    ctx::transfer_t back = ctx::jump_fcontext(scheduler_, nullptr);
+    ctx::transfer_t back = ctx::jump_fcontext(scheduler_, reinterpret_cast<void *>(Handback::Suspended));
     scheduler_ = back.fctx;
+    threadIdx = threads_[current_].index;
 }
 
 void BlockRunner::fail(const char *why) {
     failure_ = why;
-    finishCurrent();
+    threads_[current_].state = State::Done;
+    ++done_;
+    retire();
 }
 
 detail::BarrierResult BlockRunner::barrier(int predicate) {
-    Fiber &f = fibers_[current_];
-    f.state = State::AtBarrier;
-    f.predicate = predicate != 0;
+    Thread &t = threads_[current_];
+    t.state = State::AtBarrier;
+    t.predicate = predicate != 0;
+    ++atBarrier_;
     suspend();
     return opened_;
 }
 
 detail::WarpResult BlockRunner::exchange(unsigned mask, unsigned long long value, int source,
                                          bool predicate) {
-    Fiber &f = fibers_[current_];
-    f.state = State::AtWarp;
-    f.mask = mask;
-    f.offered = value;
-    f.source = source;
-    f.predicate = predicate;
+    Thread &t = threads_[current_];
+    t.state = State::AtWarp;
+    ++atWarp_;
+    t.mask = mask;
+    t.offered = value;
+    t.source = source;
+    t.predicate = predicate;
     suspend();
-    return fibers_[current_].received;
+    return threads_[current_].received;
 }
 
 bool BlockRunner::releaseWarps() {
+    if (atWarp_ == 0) return false;
     bool released = false;
     for (unsigned base = 0; base < count_; base += lanes) {
         unsigned n = count_ - base < lanes ? count_ - base : lanes;
         unsigned live = 0, waiting = 0;
         for (unsigned l = 0; l < n; ++l) {
-            State s = fibers_[base + l].state;
+            State s = threads_[base + l].state;
             if (s != State::Done) live |= 1u << l;
             if (s == State::AtWarp) waiting |= 1u << l;
         }
         unsigned pending = waiting;
         while (pending) {
             unsigned lane = unsigned(__builtin_ctz(pending));
-            unsigned group = (fibers_[base + lane].mask & live) | (1u << lane);
+            unsigned group = (threads_[base + lane].mask & live) | (1u << lane);
             if (group & ~waiting) {  // a lane of the group is elsewhere
                 pending &= ~(1u << lane);
                 continue;
             }
             unsigned ballot = 0;
             for (unsigned m = group; m; m &= m - 1)
-                if (fibers_[base + __builtin_ctz(m)].predicate) ballot |= m & (~m + 1);
+                if (threads_[base + __builtin_ctz(m)].predicate) ballot |= m & (~m + 1);
             for (unsigned m = group; m; m &= m - 1) {
-                Fiber &f = fibers_[base + __builtin_ctz(m)];
-                int src = f.source;
+                Thread &t = threads_[base + __builtin_ctz(m)];
+                int src = t.source;
                 bool fromPeer = src >= 0 && src < int(n) && (group >> src & 1u);
-                f.received = {fromPeer ? fibers_[base + src].offered : f.offered, ballot, group};
-                f.state = State::Runnable;
+                t.received = {fromPeer ? threads_[base + src].offered : t.offered, ballot, group};
+                t.state = State::Runnable;
+                --atWarp_;
             }
             pending &= ~group;
             waiting &= ~group;
@@ -198,47 +236,62 @@ bool BlockRunner::releaseWarps() {
 }
 
 bool BlockRunner::releaseBarrier() {
-    int arrived = 0, yes = 0;
-    for (unsigned t = 0; t < count_; ++t) {
-        const Fiber &f = fibers_[t];
-        if (f.state == State::Done) continue;
-        if (f.state != State::AtBarrier) return false;
-        ++arrived;
-        yes += f.predicate;
+    if (atBarrier_ == 0 || atBarrier_ + done_ != count_) return false;
+    int yes = 0;
+    for (auto &t : threads_) {
+        if (t.state != State::AtBarrier) continue;
+        yes += t.predicate;
+        t.state = State::Runnable;
     }
-    if (arrived == 0) return false;
-    opened_ = {yes, arrived};
-    for (auto &f : fibers_)
-        if (f.state == State::AtBarrier) f.state = State::Runnable;
+    opened_ = {yes, int(atBarrier_)};
+    atBarrier_ = 0;
+    return true;
+}
+
+bool BlockRunner::startWorker(std::string &diagnostic) {
+    unsigned stack = freeStacks_.back();
+    freeStacks_.pop_back();
+    void *top = stacks_.top(stack);
+    if (!top) {
+        diagnostic = "no memory for the thread stacks";
+        return false;
+    }
+    workerStack_ = stack;
+    enter(ctx::make_fcontext(top, stacks_.usable(stack), &BlockRunner::worker));
     return true;
 }
 
 cudaError_t BlockRunner::runBlock(std::string &diagnostic) {
-    for (unsigned t = 0; t < count_; ++t) {
-        void *top = stacks_.top(t);
-        if (!top) {
-            diagnostic = "no memory for the thread stacks";
-            return cudaErrorLaunchOutOfResources;
-        }
-        Fiber &f = fibers_[t];
-        f.context = ctx::make_fcontext(top, stacks_.usable(), &BlockRunner::entry);
-        f.state = State::Runnable;
-        f.index = uint3{t % blockDim.x, t / blockDim.x % blockDim.y, t / (blockDim.x * blockDim.y)};
-    }
-    for (;;) {
-        bool alive = false;
-        for (unsigned t = 0; t < count_; ++t) {
-            if (fibers_[t].state == State::Runnable) resume(t);
-            if (failure_) {
-                diagnostic = failure_;
-                return cudaErrorLaunchFailure;
+    atBarrier_ = atWarp_ = done_ = 0;
+    nextStart_ = 0;
+    freeStacks_.clear();
+    for (unsigned i = count_; i-- > 0;) freeStacks_.push_back(i);
+    Thread *t = threads_.data();
+    for (unsigned z = 0; z < blockDim.z; ++z)
+        for (unsigned y = 0; y < blockDim.y; ++y)
+            for (unsigned x = 0; x < blockDim.x; ++x, ++t) {
+                t->state = State::NotStarted;
+                t->index = uint3{x, y, z};
             }
-            alive |= fibers_[t].state != State::Done;
+    // At most one worker per thread exists, so a free stack is always there.
+    while (nextStart_ < count_ && !failure_)
+        if (!startWorker(diagnostic)) return cudaErrorLaunchOutOfResources;
+    for (;;) {
+        if (failure_) {
+            diagnostic = failure_;
+            return cudaErrorLaunchFailure;
         }
-        if (!alive) return cudaSuccess;
-        if (releaseWarps() || releaseBarrier()) continue;
-        diagnostic = "threads wait at a barrier or warp operation that others never reach";
-        return cudaErrorLaunchFailure;
+        if (done_ == count_) return cudaSuccess;
+        if (!releaseWarps() && !releaseBarrier()) {
+            diagnostic = "threads wait at a barrier or warp operation that others never reach";
+            return cudaErrorLaunchFailure;
+        }
+        for (unsigned t = 0; t < count_ && !failure_; ++t) {
+            if (threads_[t].state != State::Runnable) continue;
+            current_ = t;
+            workerStack_ = threads_[t].stack;
+            enter(threads_[t].context);
+        }
     }
 }
 
@@ -250,7 +303,7 @@ cudaError_t BlockRunner::run(const LaunchConfig &config, ThreadBody body, void *
     gridDim = config.grid;
     blockDim = config.block;
     count_ = config.block.x * config.block.y * config.block.z;
-    fibers_.resize(count_);
+    threads_.resize(count_);
     for (unsigned z = 0; z < config.grid.z; ++z)
         for (unsigned y = 0; y < config.grid.y; ++y)
             for (unsigned x = 0; x < config.grid.x; ++x) {

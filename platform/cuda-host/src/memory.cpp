@@ -82,6 +82,22 @@ cudaError_t hostAllocate(Runtime &rt, void **ptr, size_t size) {
     return cudaSuccess;
 }
 
+// Checks of a symbol copy in either direction: `other` is the end that is
+// not the variable, host memory when `kind` is `hostKind`, device memory for
+// a device-to-device copy, and whichever it is for cudaMemcpyDefault.
+cudaError_t checkSymbolCopy(const Runtime &rt, const void *other, size_t symbolSize, size_t count,
+                            size_t offset, cudaMemcpyKind kind, cudaMemcpyKind hostKind,
+                            cudaStream_t stream) {
+    if (!rt.validStream(stream)) return cudaErrorInvalidResourceHandle;
+    if (kind != hostKind && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault)
+        return cudaErrorInvalidMemcpyDirection;
+    if (offset > symbolSize || count > symbolSize - offset) return cudaErrorInvalidValue;
+    if (count == 0) return cudaSuccess;
+    Side side = kind == hostKind ? Side::Host : Side::Device;
+    if (kind == cudaMemcpyDefault) side = sideOfPointer(rt, other);
+    return other && rangeFits(rt, other, count, side) ? cudaSuccess : cudaErrorInvalidValue;
+}
+
 }  // namespace
 
 namespace cudahost {
@@ -89,34 +105,22 @@ namespace cudahost {
 cudaError_t copyToSymbol(void *symbol, size_t symbolSize, const void *src, size_t count,
                          size_t offset, cudaMemcpyKind kind, cudaStream_t stream) {
     return runtimeCall([&](Runtime &rt) {
-        if (!rt.validStream(stream)) return cudaErrorInvalidResourceHandle;
-        if (kind != cudaMemcpyHostToDevice && kind != cudaMemcpyDeviceToDevice &&
-            kind != cudaMemcpyDefault)
-            return cudaErrorInvalidMemcpyDirection;
-        if (offset > symbolSize || count > symbolSize - offset) return cudaErrorInvalidValue;
-        if (count == 0) return cudaSuccess;
-        Side side = kind == cudaMemcpyHostToDevice ? Side::Host : Side::Device;
-        if (kind == cudaMemcpyDefault) side = sideOfPointer(rt, src);
-        if (!src || !rangeFits(rt, src, count, side)) return cudaErrorInvalidValue;
-        std::memmove(static_cast<unsigned char *>(symbol) + offset, src, count);
-        return cudaSuccess;
+        cudaError_t s = checkSymbolCopy(rt, src, symbolSize, count, offset, kind,
+                                        cudaMemcpyHostToDevice, stream);
+        if (s == cudaSuccess && count)
+            std::memmove(static_cast<unsigned char *>(symbol) + offset, src, count);
+        return s;
     });
 }
 
 cudaError_t copyFromSymbol(void *dst, const void *symbol, size_t symbolSize, size_t count,
                            size_t offset, cudaMemcpyKind kind, cudaStream_t stream) {
     return runtimeCall([&](Runtime &rt) {
-        if (!rt.validStream(stream)) return cudaErrorInvalidResourceHandle;
-        if (kind != cudaMemcpyDeviceToHost && kind != cudaMemcpyDeviceToDevice &&
-            kind != cudaMemcpyDefault)
-            return cudaErrorInvalidMemcpyDirection;
-        if (offset > symbolSize || count > symbolSize - offset) return cudaErrorInvalidValue;
-        if (count == 0) return cudaSuccess;
-        Side side = kind == cudaMemcpyDeviceToHost ? Side::Host : Side::Device;
-        if (kind == cudaMemcpyDefault) side = sideOfPointer(rt, dst);
-        if (!dst || !rangeFits(rt, dst, count, side)) return cudaErrorInvalidValue;
-        std::memmove(dst, static_cast<const unsigned char *>(symbol) + offset, count);
-        return cudaSuccess;
+        cudaError_t s = checkSymbolCopy(rt, dst, symbolSize, count, offset, kind,
+                                        cudaMemcpyDeviceToHost, stream);
+        if (s == cudaSuccess && count)
+            std::memmove(dst, static_cast<const unsigned char *>(symbol) + offset, count);
+        return s;
     });
 }
 
@@ -147,7 +151,7 @@ cudaError_t cudaFree(void *devPtr) {
     return runtimeCall([&](Runtime &rt) {
         if (!devPtr) return cudaSuccess;
         auto it = rt.allocations.find(reinterpret_cast<uintptr_t>(devPtr));
-        if (it == rt.allocations.end()) return cudaErrorInvalidValue;
+        if (it == rt.allocations.end() || it->second.device < 0) return cudaErrorInvalidValue;
         rt.devices[it->second.device].used -= it->second.size;
         std::free(devPtr);
         rt.allocations.erase(it);

@@ -22,7 +22,8 @@ Runtime::Runtime(const PlatformConfig &cfg) : config(cfg) {
 }
 
 Runtime::~Runtime() {
-    for (auto &a : allocations) std::free(reinterpret_cast<void *>(a.first));
+    for (auto &a : allocations)
+        if (a.second.device >= 0) std::free(reinterpret_cast<void *>(a.first));
     for (void *p : pinned) std::free(p);
     for (auto *s : streams) delete s;
     for (auto *e : events) delete e;
@@ -116,6 +117,14 @@ size_t deviceMemoryInUse(int device) {
     return rt.validDevice(device) ? rt.devices[device].used : 0;
 }
 
-size_t liveAllocations() { return runtime().allocations.size(); }
+size_t liveAllocations() {
+    size_t live = 0;
+    for (auto &a : runtime().allocations) live += a.second.device >= 0;
+    return live;
+}
+
+void registerSymbol(void *symbol, size_t size) {
+    runtime().allocations.emplace(reinterpret_cast<uintptr_t>(symbol), Allocation{size, -1});
+}
 
 }  // namespace cudahost

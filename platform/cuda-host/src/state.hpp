@@ -32,7 +32,7 @@ struct DeviceState {
 
 struct Allocation {
     size_t size;
-    int device;
+    int device;  // -1 for a device variable whose address was taken
 };
 
 struct PendingFault {

@@ -265,4 +265,28 @@ TEST_F(StandIn, SymbolCopiesBeyondTheVariableAreRefused) {
     EXPECT_EQ(cudaStreamDestroy(stream), cudaSuccess);
 }
 
+__device__ int d_flag;
+
+__global__ void raiseFlag(const int *values, unsigned n) {
+    unsigned i = blockIdx.x * blockDim.x + threadIdx.x;
+    if (i < n && values[i] < 0) d_flag = 1;
+}
+
+TEST_F(StandIn, DeviceVariableThroughItsAddress) {
+    int *flag = nullptr;
+    ASSERT_EQ(cudaGetSymbolAddress(reinterpret_cast<void **>(&flag), d_flag), cudaSuccess);
+    ASSERT_EQ(cudaMemset(flag, 0, sizeof(int)), cudaSuccess);
+    DeviceBuffer<int> values(std::vector<int>{3, 1, -4, 1});
+    QL_CUDA_LAUNCH(raiseFlag, 1, 32, 0, nullptr, values.get(), 4u);
+    ASSERT_EQ(cudaGetLastError(), cudaSuccess);
+    int host = 0;
+    EXPECT_EQ(cudaMemcpy(&host, flag, sizeof(int), cudaMemcpyDeviceToHost), cudaSuccess);
+    EXPECT_EQ(host, 1);
+    host = 0;
+    EXPECT_EQ(cudaMemcpyFromSymbol(&host, d_flag, sizeof(int)), cudaSuccess);
+    EXPECT_EQ(host, 1);
+    EXPECT_EQ(cudaFree(flag), cudaErrorInvalidValue) << "a device variable is not an allocation";
+    cudaGetLastError();
+}
+
 }  // namespace

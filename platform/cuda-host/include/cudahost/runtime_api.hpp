@@ -68,6 +68,9 @@ cudaError_t copyToSymbol(void *symbol, size_t symbolSize, const void *src, size_
                          size_t offset, cudaMemcpyKind kind, cudaStream_t stream);
 cudaError_t copyFromSymbol(void *dst, const void *symbol, size_t symbolSize, size_t count,
                            size_t offset, cudaMemcpyKind kind, cudaStream_t stream);
+// Makes a device variable's storage count as device memory, so that its
+// address works in copies like that of an allocation.
+void registerSymbol(void *symbol, size_t size);
 }  // namespace cudahost
 
 // Symbol copies: the symbol is the device variable itself.
@@ -98,6 +101,7 @@ cudaError_t cudaMemcpyFromSymbolAsync(void *dst, const T &symbol, size_t count, 
 }
 template <class T>
 cudaError_t cudaGetSymbolAddress(void **devPtr, const T &symbol) {
+    cudahost::registerSymbol(const_cast<T *>(&symbol), sizeof(T));
     *devPtr = const_cast<T *>(&symbol);
     return cudaSuccess;
 }
