@@ -115,6 +115,19 @@ TEST_F(ConvertTest, PaddingFillsWithTheDefaultValue) {
     EXPECT_EQ(-9.0f, cv[3].y);
 }
 
+TEST_F(ConvertTest, StridedInputsAreReadThroughTheirLayout) {
+    const std::vector<int> grid = sequence<int>(30);
+    Array<int> parent = cuda::arrayFromHostData<int>(d4(6, 5), grid.data());
+    // Every other row, columns in reverse order.
+    Array<int> view = cuda::subArray(parent, {seq(0, 5, 2), seq(4, 0, -1)}, false);
+    Array<float> out = cuda::padArray<int, float>(view, d4(4, 5), -1.0f, 1.0);
+    std::vector<float> expected;
+    for (int j = 0; j < 5; j++)
+        for (int i = 0; i < 4; i++)
+            expected.push_back(i < 3 ? static_cast<float>(grid[static_cast<size_t>(2 * i + 6 * (4 - j))]) : -1.0f);
+    EXPECT_TRUE(sameValues(expected, hostValues(out)));
+}
+
 TEST_F(ConvertTest, ConvertingCopyChecksItsArguments) {
     Array<float> in = cuda::emptyArray<float>(d4(5, 1));
     Array<int> out = cuda::emptyArray<int>(d4(5, 3));
