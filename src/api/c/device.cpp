@@ -1,0 +1,142 @@
+// Device and backend entry points: initialisation, device information,
+// device selection and synchronisation, and the backend's identity.
+#include <ql/device.h>
+#include <ql/memory.h>
+
+#include "backend.hpp"
+#include "backend_api.hpp"
+#include "err_common.hpp"
+#include "init_state.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using detail::getBackend;
+using detail::getDeviceCount;
+using detail::setDevice;
+
+namespace {
+// Set until the first ql_init that succeeds.
+bool initPending = true;
+}  // namespace
+
+namespace api {
+void resetInitForTesting() { initPending = true; }
+}  // namespace api
+
+ql_err ql_init(void) {
+    try {
+        if (!initPending) return QL_SUCCESS;
+        // Building the information text builds the device manager and asks the
+        // runtime and driver for their versions.
+        (void)detail::infoText();
+        initPending = false;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_info(void) {
+    try {
+        const std::string text = detail::infoText();
+        std::printf("%s", text.c_str());
+        std::fflush(stdout);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_info_string(char **str, const bool verbose) {
+    (void)verbose;
+    try {
+        const std::string text = detail::infoText();
+        void *buffer = nullptr;
+        QL_CHECK(ql_alloc_host(&buffer, static_cast<dim_t>(text.size() + 1)));
+        char *out = static_cast<char *>(buffer);
+        std::memcpy(out, text.data(), text.size());
+        out[text.size()] = '\0';
+        *str = out;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_device_info(char *d_name, char *d_platform, char *d_toolkit, char *d_compute) {
+    try {
+        detail::deviceSummary(d_name, d_platform, d_toolkit, d_compute);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_device_count(int *nDevices) {
+    try {
+        *nDevices = getDeviceCount();
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_dbl_support(bool *available, const int device) {
+    try {
+        *available = detail::doubleSupported(device);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_set_device(const int device) {
+    try {
+        ARG_ASSERT(0, device >= 0);
+        ARG_ASSERT(0, setDevice(device) >= 0);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_device(int *device) {
+    try {
+        *device = detail::activeDeviceIndex();
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_sync(const int device) {
+    try {
+        const int index = device == -1 ? detail::activeDeviceIndex() : device;
+        // An index the device manager has no device for is an error, not a
+        // silent synchronisation of some other device.
+        ARG_ASSERT(0, index >= 0 && index < getDeviceCount());
+        detail::sync(index);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_active_backend(ql_backend *backend) {
+    *backend = static_cast<ql_backend>(getBackend());
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_available_backends(int *backends) {
+    try {
+        *backends = getBackend();
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_backend_count(unsigned *num_backends) {
+    *num_backends = 1;
+    return QL_SUCCESS;
+}
+
+ql_err ql_set_backend(const ql_backend bknd) {
+    try {
+        ARG_ASSERT(0, bknd==getBackend());
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}

@@ -1,0 +1,32 @@
+// The CUDA interop exports of the library.
+#include <ql/cuda.h>
+
+#include "device_manager.hpp"
+#include "err_common.hpp"
+
+ql_err qlcu_get_stream(cudaStream_t *stream, int id) {
+    try {
+        ARG_ASSERT(1, id >= 0 && id < cuda::getDeviceCount());
+        *stream = cuda::deviceStream(id);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err qlcu_get_native_id(int *nativeid, int id) {
+    try {
+        *nativeid = cuda::nativeDeviceId(id);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err qlcu_set_native_id(int nativeid) {
+    try {
+        const int index = cuda::deviceIndexOfNative(nativeid);
+        ARG_ASSERT(0, index < cuda::getDeviceCount());
+        cuda::setDevice(index);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}

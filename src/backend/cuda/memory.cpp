@@ -1,0 +1,185 @@
+#include "memory.hpp"
+
+#include "device_manager.hpp"
+#include "err_cuda.hpp"
+
+#include <cuda_runtime.h>
+
+#include <memory>
+#include <mutex>
+
+namespace cuda {
+
+namespace {
+
+constexpr unsigned kMaxBuffers = 1000;
+
+// Freeing while the runtime shuts down at process exit is not a failure.
+void checkFreeStatus(cudaError_t status, const char *funcName, int line) {
+    if (status == cudaSuccess || status == cudaErrorCudartUnloading) return;
+    throwCudaError(funcName, QL_FILE_, line, status);
+}
+
+std::unique_ptr<MemoryManager> &deviceHolder() {
+    static std::unique_ptr<MemoryManager> holder;
+    return holder;
+}
+
+std::unique_ptr<MemoryManagerPinned> &pinnedHolder() {
+    static std::unique_ptr<MemoryManagerPinned> holder;
+    return holder;
+}
+
+}  // namespace
+
+MemoryManager::MemoryManager() : common::MemoryManager(getDeviceCount(), kMaxBuffers, false) {
+    initByteLimits();
+}
+
+MemoryManager::~MemoryManager() {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    // Every device's cache is freed with that device current; a failure on one
+    // device does not keep the others from being freed.
+    for (int i = 0; i < getDeviceCount(); ++i) {
+        try {
+            setDevice(i);
+            collectGarbage();
+        } catch (...) {
+        }
+    }
+}
+
+int MemoryManager::activeDevice() { return activeDeviceIndex(); }
+
+size_t MemoryManager::memorySize(int device) { return deviceTotalMemory(device); }
+
+void *MemoryManager::nativeAlloc(const size_t bytes) {
+    void *ptr = nullptr;
+    CUDA_CHECK(cudaMalloc(&ptr, bytes));
+    return ptr;
+}
+
+void MemoryManager::nativeFree(void *ptr) {
+    checkFreeStatus(cudaFree(ptr), __PRETTY_FUNCTION__, __LINE__);
+}
+
+MemoryManagerPinned::MemoryManagerPinned() : common::MemoryManager(1, kMaxBuffers, false) {
+    initByteLimits();
+}
+
+MemoryManagerPinned::~MemoryManagerPinned() {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    try {
+        collectGarbage();
+    } catch (...) {
+    }
+}
+
+size_t MemoryManagerPinned::memorySize(int) { return hostMemorySize(); }
+
+void *MemoryManagerPinned::nativeAlloc(const size_t bytes) {
+    void *ptr = nullptr;
+    CUDA_CHECK(cudaMallocHost(&ptr, bytes));
+    return ptr;
+}
+
+void MemoryManagerPinned::nativeFree(void *ptr) {
+    checkFreeStatus(cudaFreeHost(ptr), __PRETTY_FUNCTION__, __LINE__);
+}
+
+// Each accessor brings up the device manager, and with it the runtime, before
+// its holder exists: objects are destroyed at exit in the reverse order, so the
+// pools free their caches while the runtime still works.
+MemoryManager &devicePool() {
+    deviceManager();
+    std::unique_ptr<MemoryManager> &holder = deviceHolder();
+    if (!holder) holder = std::make_unique<MemoryManager>();
+    return *holder;
+}
+
+MemoryManagerPinned &pinnedPool() {
+    deviceManager();
+    std::unique_ptr<MemoryManagerPinned> &holder = pinnedHolder();
+    if (!holder) holder = std::make_unique<MemoryManagerPinned>();
+    return *holder;
+}
+
+template <typename T>
+T *allocDeviceMemory(const dim_t &elements) {
+    return static_cast<T *>(
+        devicePool().acquire(static_cast<size_t>(elements) * sizeof(T), false));
+}
+
+template <typename T>
+void freeDeviceMemory(T *ptr) {
+    devicePool().release(static_cast<void *>(ptr), false);
+}
+
+template <typename T>
+T *allocPinned(const dim_t &elements) {
+    return static_cast<T *>(pinnedPool().acquire(static_cast<size_t>(elements) * sizeof(T), false));
+}
+
+template <typename T>
+void freePinned(T *ptr) {
+    pinnedPool().release(static_cast<void *>(ptr), false);
+}
+
+#define INSTANTIATE_ALLOC(T)                                  \
+    template T *allocDeviceMemory<T>(const dim_t &elements);  \
+    template void freeDeviceMemory<T>(T * ptr);               \
+    template T *allocPinned<T>(const dim_t &elements);        \
+    template void freePinned<T>(T * ptr);
+
+INSTANTIATE_ALLOC(char)
+INSTANTIATE_ALLOC(unsigned char)
+INSTANTIATE_ALLOC(short)
+INSTANTIATE_ALLOC(unsigned short)
+INSTANTIATE_ALLOC(int)
+INSTANTIATE_ALLOC(unsigned int)
+INSTANTIATE_ALLOC(float)
+INSTANTIATE_ALLOC(double)
+INSTANTIATE_ALLOC(double2)
+INSTANTIATE_ALLOC(float2)
+INSTANTIATE_ALLOC(long long)
+INSTANTIATE_ALLOC(unsigned long long)
+
+#undef INSTANTIATE_ALLOC
+
+void *deviceAllocLocked(size_t bytes) { return devicePool().acquire(bytes, true); }
+
+void deviceFreeLocked(void *ptr) { devicePool().release(ptr, true); }
+
+void lockDevicePtr(void *ptr) { devicePool().lockByUser(ptr); }
+
+void unlockDevicePtr(void *ptr) { devicePool().unlockByUser(ptr); }
+
+void collectGarbage() { devicePool().collectGarbage(); }
+
+void deviceMemoryInfo(size_t *allocBytes, size_t *allocBuffers, size_t *lockBytes,
+                      size_t *lockBuffers) {
+    devicePool().usageInfo(allocBytes, allocBuffers, lockBytes, lockBuffers);
+}
+
+unsigned maxBufferCount() { return devicePool().maxBufferCount(); }
+
+size_t maxByteCount() { return devicePool().maxByteCount(); }
+
+bool checkMemoryLimit() { return devicePool().overLimit(); }
+
+size_t memoryStepSize() { return devicePool().stepSize(); }
+
+void setMemoryStepSize(size_t step) { devicePool().setStepSize(step); }
+
+void printMemoryInfo(const char *msg, int device) { devicePool().printBuffers(msg, device); }
+
+namespace testing {
+
+void resetMemoryPools() {
+    deviceHolder().reset();
+    pinnedHolder().reset();
+}
+
+}  // namespace testing
+
+}  // namespace cuda

@@ -1,0 +1,92 @@
+// Tests of the device manager and the memory pools over simulated devices.
+// Each test describes the machine it needs; the fixture rebuilds the backend's
+// device state over it and puts the default machine back afterwards, so other
+// tests of the process see a fresh default device.
+#pragma once
+
+#include <cudahost/control.hpp>
+
+#include "../api/c/init_state.hpp"
+#include "device_manager.hpp"
+#include "err_common.hpp"
+#include "platform.hpp"
+
+#include <ql/exception.h>
+#include <ql/memory.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace devtest {
+
+inline cudahost::DeviceConfig device(const std::string &name, size_t memory, int major = 7,
+                                     int minor = 5) {
+    cudahost::DeviceConfig d;
+    d.name = name;
+    d.memory = memory;
+    d.major = major;
+    d.minor = minor;
+    return d;
+}
+
+// Forgets every piece of device state the backend keeps; the device manager
+// is built again on the next call that needs it.
+inline void forgetDeviceState() {
+    cuda::testing::resetDeviceManager();
+    cuda::testing::resetEnvironmentSwitches();
+    api::resetInitForTesting();
+}
+
+inline void useMachine(const cudahost::PlatformConfig &config) {
+    forgetDeviceState();
+    cudahost::configure(config);
+}
+
+inline void useDevices(const std::vector<cudahost::DeviceConfig> &devices) {
+    cudahost::PlatformConfig config;
+    config.devices = devices;
+    useMachine(config);
+}
+
+// The stored last-error text (and clears it).
+inline std::string lastError() {
+    char *msg = nullptr;
+    dim_t len = 0;
+    ql_get_last_error(&msg, &len);
+    std::string text = msg ? std::string(msg, static_cast<size_t>(len)) : std::string();
+    ql_free_host(msg);
+    return text;
+}
+
+class SimulatedMachine : public ::testing::Test {
+  protected:
+    // Sets an environment variable for this test only.
+    void setEnv(const std::string &name, const char *value) {
+        if (saved_.find(name) == saved_.end()) {
+            const char *old = std::getenv(name.c_str());
+            saved_[name] = old ? std::make_pair(true, std::string(old))
+                               : std::make_pair(false, std::string());
+        }
+        if (value) setenv(name.c_str(), value, 1);
+        else unsetenv(name.c_str());
+    }
+
+    void TearDown() override {
+        for (const auto &entry : saved_) {
+            if (entry.second.first) setenv(entry.first.c_str(), entry.second.second.c_str(), 1);
+            else unsetenv(entry.first.c_str());
+        }
+        // The machine the process started with (QL_CUDAHOST_DEVICES or the default).
+        forgetDeviceState();
+        cudahost::reset();
+    }
+
+  private:
+    std::map<std::string, std::pair<bool, std::string>> saved_;
+};
+
+}  // namespace devtest
