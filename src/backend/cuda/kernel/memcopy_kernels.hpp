@@ -38,8 +38,8 @@ inline dims_t narrow(const dim_t *values) {
 inline dim_t divup(dim_t a, dim_t b) { return (a + b - 1) / b; }
 
 // The status of the launch just made (in synchronous mode, of the whole
-// stream) becomes a QlError of the launcher.
-// TODO(cudaarray): use the backend's shared launch check once it exists.
+// stream) becomes a QlError of the launcher. To be replaced by the backend's
+// shared launch check when there is one.
 #define QL_CHECK_LAUNCH()                                                                \
     do {                                                                                 \
         const cudaError_t ql_launch_status_ =                                            \
