@@ -1,4 +1,6 @@
 // Casts of CUDA arrays: lazy cast nodes evaluated inside fused kernels.
+// They run on the host stand-in, whose launch log and fault injection they use.
+#if __has_include(<cudahost/control.hpp>)
 #include "device_fixture.hpp"
 
 #include <Array.hpp>
@@ -75,3 +77,5 @@ TEST_F(JitCast, ComplexToRealFailsWhenEvaluated) {
 }
 
 }  // namespace
+
+#endif

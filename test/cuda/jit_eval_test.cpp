@@ -1,5 +1,7 @@
 // Evaluation of expression trees on the stand-in: launch geometry, the
 // per-device kernel cache, values, and the faults of the evaluation path.
+// They run on the host stand-in, whose launch log and fault injection they use.
+#if __has_include(<cudahost/control.hpp>)
 #include "device_fixture.hpp"
 #include "jit_test_util.hpp"
 
@@ -245,3 +247,5 @@ TEST_F(JitEval, SharedNodeValueIsReused) {
 }
 
 }  // namespace
+
+#endif

@@ -1,5 +1,7 @@
 // Values of the device function libraries, computed by fused kernels on the
 // stand-in and compared with host references.
+// They run on the host stand-in, whose launch log and fault injection they use.
+#if __has_include(<cudahost/control.hpp>)
 #include "device_fixture.hpp"
 #include "jit_test_util.hpp"
 
@@ -406,3 +408,5 @@ TEST_F(JitLibrary, ComplexFunctions) {
 }
 
 }  // namespace
+
+#endif
