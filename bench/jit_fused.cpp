@@ -1,0 +1,163 @@
+// A fused element-wise expression of 20 nodes over 10^7 single-precision
+// elements: the OpenCL JIT's generated kernel against a hand-written OpenCL
+// kernel for the same expression, on the same device and queue. Prints both
+// times and their ratio. The CUDA build of this source has nothing to run.
+#include <cstdio>
+
+#if defined(QL_BUILD_OPENCL_BACKEND)
+
+#include "Array.hpp"
+#include "jit/creators.hpp"
+#include "optypes.hpp"
+#include "platform.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace opencl;
+
+namespace {
+
+constexpr dim_t kElements = 10000000;
+constexpr float kScale = -0.5f, kGain = 1.5f;
+
+// The 20 nodes: buffers a, b, c, constants k1 and k2, and 15 operations;
+// t1 is used twice and computed once.
+Array<float> fusedExpression(const Array<float> &a, const Array<float> &b, const Array<float> &c) {
+    const ql::dim4 d = a.dims();
+    const Array<float> k1 = scalarNodeArray<float>(d, kScale);
+    const Array<float> k2 = scalarNodeArray<float>(d, kGain);
+    const Array<float> t1 = binaryOp<float, float, ql_mul_t>(a, b, d);
+    const Array<float> t2 = binaryOp<float, float, ql_add_t>(t1, c, d);
+    const Array<float> t3 = unaryOp<float, float, ql_sin_t>(a);
+    const Array<float> t4 = unaryOp<float, float, ql_cos_t>(b);
+    const Array<float> t5 = binaryOp<float, float, ql_mul_t>(t3, t4, d);
+    const Array<float> t6 = binaryOp<float, float, ql_sub_t>(t2, t5, d);
+    const Array<float> t7 = binaryOp<float, float, ql_mul_t>(c, c, d);
+    const Array<float> t8 = binaryOp<float, float, ql_mul_t>(t7, k1, d);
+    const Array<float> t9 = unaryOp<float, float, ql_exp_t>(t8);
+    const Array<float> t10 = binaryOp<float, float, ql_add_t>(t6, t9, d);
+    const Array<float> t11 = unaryOp<float, float, ql_abs_t>(t10);
+    const Array<float> t12 = unaryOp<float, float, ql_sqrt_t>(t11);
+    const Array<float> t13 = binaryOp<float, float, ql_mul_t>(t12, k2, d);
+    const Array<float> t14 = binaryOp<float, float, ql_max_t>(t13, a, d);
+    return binaryOp<float, float, ql_mul_t>(t14, t1, d);
+}
+
+const char *kHandWritten = R"CLC(
+__kernel void fused(__global const float *a, __global const float *b,
+                    __global const float *c, __global float *out,
+                    float k1, float k2, int n)
+{
+    int i = get_global_id(0);
+    if (i >= n) return;
+    float x = a[i], y = b[i], z = c[i];
+    float t1 = x * y;
+    float t6 = t1 + z - sin(x) * cos(y);
+    float t10 = t6 + exp(z * z * k1);
+    float t14 = fmax(sqrt(fabs(t10)) * k2, x);
+    out[i] = t14 * t1;
+}
+)CLC";
+
+struct Inputs {
+    Array<float> a, b, c;
+};
+
+const Inputs &inputs() {
+    static const Inputs in = [] {
+        std::vector<float> a(kElements), b(kElements), c(kElements);
+        for (dim_t i = 0; i < kElements; i++) {
+            a[size_t(i)] = float(i % 1000) * 0.001f;
+            b[size_t(i)] = float(i % 777) * 0.002f - 0.5f;
+            c[size_t(i)] = float(i % 313) * 0.003f;
+        }
+        const ql::dim4 d(kElements, 1, 1, 1);
+        return Inputs{arrayFromHostData<float>(d, a.data()), arrayFromHostData<float>(d, b.data()),
+                      arrayFromHostData<float>(d, c.data())};
+    }();
+    return in;
+}
+
+void BM_JitFused(benchmark::State &state) {
+    const Inputs &in = inputs();
+    fusedExpression(in.a, in.b, in.c).eval();  // builds the kernel once
+    activeQueue().finish();
+    for (auto _ : state) {
+        Array<float> r = fusedExpression(in.a, in.b, in.c);
+        r.eval();
+        activeQueue().finish();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kElements);
+}
+
+void BM_HandWritten(benchmark::State &state) {
+    const Inputs &in = inputs();
+    cl::Program program(activeContext(), kHandWritten);
+    program.build({deviceAt(-1)});
+    cl::Kernel kernel(program, "fused");
+    Array<float> out = emptyArray<float>(in.a.dims());
+    kernel.setArg(0, *in.a.get());
+    kernel.setArg(1, *in.b.get());
+    kernel.setArg(2, *in.c.get());
+    kernel.setArg(3, *out.get());
+    kernel.setArg(4, kScale);
+    kernel.setArg(5, kGain);
+    kernel.setArg(6, int(kElements));
+    const cl::NDRange global{size_t(kElements)};
+    activeQueue().enqueueNDRangeKernel(kernel, cl::NullRange, global, cl::NullRange);
+    activeQueue().finish();
+    for (auto _ : state) {
+        activeQueue().enqueueNDRangeKernel(kernel, cl::NullRange, global, cl::NullRange);
+        activeQueue().finish();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kElements);
+}
+
+// Repetitions, and the best of them in the ratio, keep a busy machine's
+// noise out of the comparison.
+BENCHMARK(BM_JitFused)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_HandWritten)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+// Keeps the best mean real time of each benchmark, so main can print the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+            const double t = run.real_accumulated_time / double(run.iterations);
+            auto it = seconds.find(run.run_name.function_name);
+            if (it == seconds.end() || t < it->second) seconds[run.run_name.function_name] = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto jit = reporter.seconds.find("BM_JitFused");
+    const auto hand = reporter.seconds.find("BM_HandWritten");
+    if (jit != reporter.seconds.end() && hand != reporter.seconds.end() && hand->second > 0) {
+        std::printf("fused JIT kernel: %.3f ms, hand-written kernel: %.3f ms, ratio %.3f\n",
+                    jit->second * 1e3, hand->second * 1e3, jit->second / hand->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
+
+#else
+
+int main() {
+    std::printf("jit_fused measures the OpenCL JIT; the CUDA build has nothing to run\n");
+    return 0;
+}
+
+#endif
