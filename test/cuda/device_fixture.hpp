@@ -52,6 +52,18 @@ inline void useDevices(const std::vector<cudahost::DeviceConfig> &devices) {
     useMachine(config);
 }
 
+// The device cache's figures for the active device.
+struct Usage {
+    size_t allocBytes = 0, allocBuffers = 0, lockBytes = 0, lockBuffers = 0;
+};
+
+inline Usage usage() {
+    Usage u;
+    EXPECT_EQ(QL_SUCCESS,
+              ql_device_mem_info(&u.allocBytes, &u.allocBuffers, &u.lockBytes, &u.lockBuffers));
+    return u;
+}
+
 // The stored last-error text (and clears it).
 inline std::string lastError() {
     char *msg = nullptr;

@@ -11,21 +11,13 @@
 
 using devtest::device;
 using devtest::SimulatedMachine;
+using devtest::usage;
+using devtest::Usage;
 
 namespace {
 
 constexpr size_t MiB = size_t(1) << 20;
 constexpr size_t GiB = size_t(1) << 30;
-
-struct Usage {
-    size_t allocBytes = 0, allocBuffers = 0, lockBytes = 0, lockBuffers = 0;
-};
-
-Usage usage() {
-    Usage u;
-    cuda::deviceMemoryInfo(&u.allocBytes, &u.allocBuffers, &u.lockBytes, &u.lockBuffers);
-    return u;
-}
 
 }  // namespace
 
