@@ -1,0 +1,65 @@
+// The bodies of the element-wise node creators, included only by the units
+// that instantiate them (arith.cpp, logic.cpp, unary.cpp, complex.cpp).
+#pragma once
+
+#include <arith.hpp>
+#include <jit/Node.hpp>
+#include <jit/types.hpp>
+#include <op_names.hpp>
+#include <unary.hpp>
+
+namespace cuda {
+
+template<typename To, typename Ti, ql_op_t op>
+Array<To> binaryOp(const Array<Ti> &lhs, const Array<Ti> &rhs, const ql::dim4 &odims) {
+    static_assert(std::is_same<To, typename BinaryResult<op, Ti>::type>::value,
+                  "wrong result type for this binary operation");
+    const std::string name  = binaryOpName<To, Ti, op>();
+    JIT::NodeHandle lhsNode = lhs.expressionNode();
+    JIT::NodeHandle rhsNode = rhs.expressionNode();
+    JIT::NodeHandle node(new JIT::BinaryNode(irTypeName<To>(), typeLetter<To>(true), name,
+                                             lhsNode, rhsNode, op));
+    return arrayFromNode<To>(odims, node);
+}
+
+template<typename To, typename Ti, ql_op_t op>
+Array<To> unaryOp(const Array<Ti> &in) {
+    static_assert(std::is_same<To, typename UnaryResult<op, Ti>::type>::value,
+                  "wrong result type for this unary operation");
+    const std::string name    = unaryOpName<Ti, op>();
+    JIT::NodeHandle childNode = in.expressionNode();
+    JIT::NodeHandle node(
+        new JIT::UnaryNode(irTypeName<To>(), typeLetter<To>(true), name, childNode, op));
+    return arrayFromNode<To>(in.dims(), node);
+}
+
+}  // namespace cuda
+
+// Explicit instances, written inside namespace cuda.
+#define QL_CUDA_BINARY(OP, T)                                                       \
+    template Array<typename BinaryResult<OP, T>::type>                              \
+    binaryOp<typename BinaryResult<OP, T>::type, T, OP>(const Array<T> &, const Array<T> &, \
+                                                        const ql::dim4 &);
+
+#define QL_CUDA_UNARY(OP, T)                                                        \
+    template Array<typename UnaryResult<OP, T>::type>                               \
+    unaryOp<typename UnaryResult<OP, T>::type, T, OP>(const Array<T> &);
+
+// b8 and the integer types, and the two real floating types, in family order.
+#define QL_CUDA_INTEGER_TYPES(X) \
+    X(char)                      \
+    X(uchar)                     \
+    X(short)                     \
+    X(ushort)                    \
+    X(int)                       \
+    X(uint)                      \
+    X(intl)                      \
+    X(uintl)
+
+#define QL_CUDA_FLOAT_TYPES(X) \
+    X(float)                   \
+    X(double)
+
+#define QL_CUDA_COMPLEX_TYPES(X) \
+    X(cfloat)                    \
+    X(cdouble)
