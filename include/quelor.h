@@ -3,9 +3,11 @@
 #define QUELOR_H
 
 #include <ql/defines.h>
+#include <ql/array.h>
 #include <ql/exception.h>
 #include <ql/memory.h>
 #include <ql/device.h>
+#include <ql/version.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>

@@ -1,5 +1,2 @@
 # Interface files (relative to src/api) not yet compiled into qlopencl.
-set(QL_API_PENDING_OPENCL
-  c/device.cpp
-  c/memory.cpp
-)
+set(QL_API_PENDING_OPENCL)

@@ -10,3 +10,13 @@
 #include "memory.hpp"
 #include "platform.hpp"
 #include "types.hpp"
+
+namespace opencl {
+// The cl_mem of the array's buffer (its offset not added), after evaluating
+// it: the handle callers of the interface use for device memory.
+template <typename T>
+void *rawDevicePointer(const Array<T> &arr) {
+    cl::Buffer *buffer = arr.get();
+    return buffer ? static_cast<void *>((*buffer)()) : nullptr;
+}
+}  // namespace opencl

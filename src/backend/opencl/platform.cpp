@@ -18,10 +18,6 @@ namespace common {
 int backendId() { return QL_BACKEND_OPENCL; }
 }  // namespace common
 
-// Temporary, until src/api/c/device.cpp is compiled into this library: weak,
-// so that the real entry point replaces it as soon as it is linked in.
-extern "C" QL_API __attribute__((weak)) ql_err ql_init() { return QL_SUCCESS; }
-
 namespace opencl {
 
 namespace {

@@ -1,0 +1,203 @@
+// Array handle entry points: create, copy, share, release, read back, write
+// and describe arrays.
+#include <ql/array.h>
+#include <ql/device.h>
+
+#include "handle.hpp"
+
+using detail::Array;
+
+namespace {
+
+// Holders of the array's buffer: array objects and the leaves of pending
+// expressions that read it; 0 without a counted buffer.
+template <typename T>
+int bufferHolders(const Array<T> &arr) {
+    const auto buffer = arr.getBuffer();  // one more holder while it lives
+    const long count = buffer.use_count();
+    return count > 0 ? static_cast<int>(count - 1) : 0;
+}
+
+// The query frame: descriptor without the device check, no evaluation.
+template <typename R, typename F>
+ql_err queryInfo(R *out, const ql_array arr, F &&query) {
+    try {
+        const ArrayInfo &info = getInfo(arr, false);
+        *out = query(info);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+}  // namespace
+
+ql_err ql_create_array(ql_array *arr, const void *const data, const unsigned ndims,
+                       const dim_t *const dims, const ql_dtype type) {
+    try {
+        QL_CHECK(ql_init());
+        const ql::dim4 d = verifyDims(ndims, dims);
+        ARG_ASSERT(1, data != nullptr);
+        ql_array out = dispatchType(type, 4, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return makeHandle<T>(detail::arrayFromHostData<T>(d, static_cast<const T *>(data)));
+        });
+        *arr = out;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_create_handle(ql_array *arr, const unsigned ndims, const dim_t *const dims,
+                        const ql_dtype type) {
+    try {
+        QL_CHECK(ql_init());
+        ARG_ASSERT(2, dims != nullptr);
+        // An array has four extents; a longer shape cannot be represented.
+        DIM_ASSERT(1, ndims <= 4);
+        ql::dim4 d(1, 1, 1, 1);
+        // dims[0] is read even for ndims 0.
+        d[0] = dims[0];
+        for (unsigned i = 1; i < ndims; i++) d[i] = dims[i];
+        for (unsigned i = 0; i < 4; i++) DIM_ASSERT(2, d[i] >= 0);
+        ql_array out = dispatchType(type, 3, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return makeHandle<T>(detail::emptyArray<T>(d));
+        });
+        *arr = out;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_copy_array(ql_array *out, const ql_array in) {
+    try {
+        const ArrayInfo &info = getInfo(in);
+        ql_array copy = dispatchType(info.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return makeHandle<T>(detail::copyArray<T>(asArray<T>(in)));
+        });
+        *out = copy;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_retain_array(ql_array *out, const ql_array in) {
+    try {
+        *out = retain(in);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_release_array(ql_array arr) {
+    try {
+        // Releasing no array releases nothing.
+        if (arr == nullptr) return QL_SUCCESS;
+        const int active = detail::activeDeviceIndex();
+        const ArrayInfo &info = getInfo(arr, false);
+        // The buffer goes back to the books of the device it came from.
+        detail::setDevice(info.deviceIndex());
+        dispatchType(info.getType(), 0, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            detail::deleteArray<T>(&asArray<T>(arr));
+        });
+        detail::setDevice(active);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_data_ptr(void *data, const ql_array arr) {
+    try {
+        const ArrayInfo &info = getInfo(arr);
+        ARG_ASSERT(0, data != nullptr || info.elements() == 0);
+        dispatchType(info.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            detail::copyData<T>(static_cast<T *>(data), asArray<T>(arr));
+        });
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes, ql_source src) {
+    try {
+        const ArrayInfo &info = getInfo(arr);
+        ARG_ASSERT(1, data != nullptr || bytes == 0);
+        dispatchType(info.getType(), 0, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            // More bytes than the array holds would land in memory that other
+            // arrays or the memory manager own.
+            ARG_ASSERT(2, bytes <= static_cast<size_t>(info.elements()) * sizeof(T));
+            Array<T> &target = asArray<T>(arr);
+            if (src == qlHost)
+                detail::writeHostDataArray<T>(target, static_cast<const T *>(data), bytes);
+            else
+                detail::writeDeviceDataArray<T>(target, data, bytes);
+        });
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_data_ref_count(int *use_count, const ql_array in) {
+    try {
+        const ArrayInfo &info = getInfo(in);
+        const int count = dispatchType(info.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            const Array<T> &arr = asArray<T>(in);
+            arr.eval();
+            return bufferHolders(arr);
+        });
+        *use_count = count;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_dims(dim_t *d0, dim_t *d1, dim_t *d2, dim_t *d3, const ql_array arr) {
+    try {
+        const ql::dim4 &dims = getInfo(arr, false).dims();
+        *d0 = dims[0];
+        *d1 = dims[1];
+        *d2 = dims[2];
+        *d3 = dims[3];
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_elements(dim_t *elems, const ql_array arr) {
+    return queryInfo(elems, arr, [](const ArrayInfo &info) { return info.elements(); });
+}
+
+ql_err ql_get_numdims(unsigned *result, const ql_array arr) {
+    return queryInfo(result, arr,
+                     [](const ArrayInfo &info) { return static_cast<unsigned>(info.ndims()); });
+}
+
+ql_err ql_get_type(ql_dtype *type, const ql_array arr) {
+    return queryInfo(type, arr, [](const ArrayInfo &info) { return info.getType(); });
+}
+
+#define QL_INFO_PREDICATE(NAME, MEMBER)                                             \
+    ql_err NAME(bool *result, const ql_array arr) {                                 \
+        return queryInfo(result, arr, [](const ArrayInfo &info) { return info.MEMBER(); }); \
+    }
+
+QL_INFO_PREDICATE(ql_is_empty, isEmpty)
+QL_INFO_PREDICATE(ql_is_scalar, isScalar)
+QL_INFO_PREDICATE(ql_is_row, isRow)
+QL_INFO_PREDICATE(ql_is_column, isColumn)
+QL_INFO_PREDICATE(ql_is_vector, isVector)
+QL_INFO_PREDICATE(ql_is_complex, isComplex)
+QL_INFO_PREDICATE(ql_is_real, isReal)
+QL_INFO_PREDICATE(ql_is_double, isDouble)
+QL_INFO_PREDICATE(ql_is_single, isSingle)
+QL_INFO_PREDICATE(ql_is_realfloating, isRealFloating)
+QL_INFO_PREDICATE(ql_is_floating, isFloating)
+QL_INFO_PREDICATE(ql_is_integer, isInteger)
+QL_INFO_PREDICATE(ql_is_bool, isBool)
+
+#undef QL_INFO_PREDICATE

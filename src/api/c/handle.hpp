@@ -1,0 +1,50 @@
+// Array handles of the function interface. A handle is the address of a heap
+// object `detail::Array<T>` made for that handle alone; every such object
+// begins with its ArrayInfo, so the descriptor of any handle can be read
+// without knowing T. There is no table of handles: a handle is trusted.
+#pragma once
+
+#include "backend.hpp"
+#include "dispatch.hpp"
+#include "err_common.hpp"
+
+#include <ArrayInfo.hpp>
+
+#include <ql/defines.h>
+#include <ql/dim4.hpp>
+
+// The descriptor of arr. With check, an array that lives on another device
+// than the active one throws QlError 208 ("Input Array not created on current
+// device"); devices count as the same when their indexes are. A null handle
+// throws QlError 201.
+const ArrayInfo &getInfo(const ql_array arr, bool check = true);
+
+// The backend array behind a handle whose element type the caller has chosen
+// by the descriptor. The non-const form serves entry points that change it.
+template <typename T>
+const detail::Array<T> &asArray(const ql_array &arr) {
+    return *static_cast<const detail::Array<T> *>(arr);
+}
+
+template <typename T>
+detail::Array<T> &asArray(ql_array &arr) {
+    return *static_cast<detail::Array<T> *>(arr);
+}
+
+// A new handle whose object shares result's buffer and pending expression, so
+// result (usually a temporary) may go afterwards.
+template <typename T>
+ql_array makeHandle(const detail::Array<T> &result) {
+    detail::Array<T> *out = detail::newEmptyArray<T>();
+    *out = result;
+    return static_cast<ql_array>(out);
+}
+
+// A second handle to the data of in (device check; a type outside the
+// twelve throws TypeError for position 1).
+ql_array retain(const ql_array in);
+
+// The four extents formed from the interface's shape pair: ndims from 1 to
+// 4, each given extent at least 1, the others 1. Throws DimensionError for
+// position 1 (ndims) or 2 (an extent).
+ql::dim4 verifyDims(const unsigned ndims, const dim_t *const dims);

@@ -1,0 +1,97 @@
+// Strided arrays and raw access: arrays over a caller's layout in host or
+// device memory, and the layout, ownership and buffer of an array.
+#include <ql/array.h>
+#include <ql/device.h>
+
+#include "handle.hpp"
+
+using detail::Array;
+
+ql_err ql_create_strided_array(ql_array *arr, const void *data, const dim_t offset,
+                               const unsigned ndims, const dim_t *const dims_,
+                               const dim_t *const strides_, const ql_dtype ty,
+                               const ql_source location) {
+    try {
+        ARG_ASSERT(2, offset >= 0);
+        ARG_ASSERT(3, ndims >=1 && ndims <= 4);
+        ARG_ASSERT(4, dims_ != NULL);
+        ARG_ASSERT(5, strides_ != NULL);
+        ARG_ASSERT(5, strides_[0] == 1);
+        for (unsigned i = 1; i < ndims; i++) ARG_ASSERT(5, strides_[i] > 0);
+        // A negative extent describes no layout.
+        for (unsigned i = 0; i < ndims; i++) ARG_ASSERT(4, dims_[i] >= 0);
+
+        ql::dim4 dims(ndims, dims_);
+        ql::dim4 strides(ndims, strides_);
+        for (unsigned i = ndims; i < 4; i++) strides[i] = strides[i - 1] * dims[i - 1];
+        // The array reads (host) or takes over (device) the memory at data.
+        ARG_ASSERT(1, data != nullptr || dims.elements() == 0);
+
+        QL_CHECK(ql_init());
+        const bool isDevice = location == qlDevice;
+        ql_array out = dispatchType(ty, 6, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return makeHandle<T>(
+                Array<T>(dims, strides, offset, static_cast<const T *>(data), isDevice));
+        });
+        *arr = out;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_offset(dim_t *offset, const ql_array arr) {
+    try {
+        const dim_t value = getInfo(arr).getOffset();
+        *offset = value;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_strides(dim_t *s0, dim_t *s1, dim_t *s2, dim_t *s3, const ql_array arr) {
+    try {
+        const ql::dim4 &strides = getInfo(arr).strides();
+        *s0 = strides[0];
+        *s1 = strides[1];
+        *s2 = strides[2];
+        *s3 = strides[3];
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_is_linear(bool *result, const ql_array arr) {
+    try {
+        const bool linear = getInfo(arr).isLinear();
+        *result = linear;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_is_owner(bool *result, const ql_array arr) {
+    try {
+        const ArrayInfo &info = getInfo(arr);
+        const bool owner = dispatchType(info.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return asArray<T>(arr).isOwner();
+        });
+        *result = owner;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_raw_ptr(void **ptr, const ql_array arr) {
+    try {
+        const ArrayInfo &info = getInfo(arr);
+        void *raw = dispatchType(info.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return detail::rawDevicePointer<T>(asArray<T>(arr));
+        });
+        *ptr = raw;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}

@@ -1,0 +1,19 @@
+#include <exampleFunction.hpp>
+
+#include <kernel/exampleFunction.hpp>
+
+namespace cuda {
+
+template<typename T>
+Array<T> exampleFunction(const Array<T> &in, const ql_someenum_t method) {
+    // The output takes the input's shape, so that it can hold a result.
+    Array<T> out = emptyArray<T>(in.dims());
+    kernel::exampleFunc<T>(out, in, method);
+    return out;
+}
+
+#define INSTANTIATE(T) template Array<T> exampleFunction<T>(const Array<T> &, const ql_someenum_t);
+QL_CUDA_EXAMPLE_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace cuda

@@ -1,0 +1,58 @@
+// Launcher of the sample kernel "example", built once per device and element
+// type by the shared launch helper.
+#pragma once
+
+#include "launch.hpp"
+
+#include "../Param.hpp"
+#include "../types.hpp"
+
+#include <ql/array.h>
+
+#include <cstdint>
+
+// The element types of the sample operation, in the backend's type order.
+#define QL_OPENCL_EXAMPLE_TYPES(X) \
+    X(char)                        \
+    X(opencl::uchar)               \
+    X(int)                         \
+    X(opencl::uint)                \
+    X(float)                       \
+    X(double)                      \
+    X(opencl::cdouble)             \
+    X(opencl::cfloat)
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char exampleFunction_cl[];
+extern const size_t exampleFunction_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+constexpr size_t kExampleGroupSide = 16;
+
+// Work-groups of 16 x 16 over dimensions 0 and 1 of out.
+inline cl::NDRange exampleGlobalRange(const KParam &out) {
+    const auto groups = [](dim_t extent) {
+        return static_cast<size_t>((static_cast<std::uint64_t>(extent) + kExampleGroupSide - 1) /
+                                   kExampleGroupSide);
+    };
+    return cl::NDRange(groups(out.dims[0]) * kExampleGroupSide,
+                       groups(out.dims[1]) * kExampleGroupSide);
+}
+
+// Copies in into out (of the same dims); method passes to the kernel
+// unchanged. Enqueued on the active queue; finished there in synchronous mode.
+template <typename T>
+void exampleFunc(Param out, const Param in, const ql_someenum_t method) {
+    static const ProgramSource source{kernel_src::exampleFunction_cl,
+                                      kernel_src::exampleFunction_cl_len};
+    cl::Kernel kern = getKernel("example", {source}, "example", BuildOptions().type<T>());
+    launch(kern, exampleGlobalRange(out.info), cl::NDRange(kExampleGroupSide, kExampleGroupSide),
+           out, in, static_cast<int>(method));
+}
+
+}  // namespace kernel
+}  // namespace opencl
