@@ -37,18 +37,6 @@ inline dims_t narrow(const dim_t *values) {
 
 inline dim_t divup(dim_t a, dim_t b) { return (a + b - 1) / b; }
 
-// The status of the launch just made (in synchronous mode, of the whole
-// stream) becomes a QlError of the launcher. To be replaced by the backend's
-// shared launch check when there is one.
-#define QL_CHECK_LAUNCH()                                                                \
-    do {                                                                                 \
-        const cudaError_t ql_launch_status_ =                                            \
-            synchronousCalls() ? cudaStreamSynchronize(deviceStream(activeDeviceIndex())) \
-                               : cudaPeekAtLastError();                                  \
-        if (ql_launch_status_ != cudaSuccess)                                            \
-            throwCudaError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, ql_launch_status_);  \
-    } while (0)
-
 inline bool isEmpty(const dim_t *dims) {
     return dims[0] == 0 || dims[1] == 0 || dims[2] == 0 || dims[3] == 0;
 }
