@@ -59,7 +59,9 @@ QL_INLINE T shiftRight(T a, T b) {
     typedef typename Unsigned<W>::type U;
     const W wide  = (W)a;
     const U count = (U)(W)b;
-    if (count >= 8 * sizeof(W)) return wide < 0 ? T(-1) : T(0);
+    // An over-wide shift gives the sign fill: two shifts within the width
+    // leave -1 or 0 for signed values and always 0 for unsigned ones.
+    if (count >= 8 * sizeof(W)) return (T)((wide >> (8 * sizeof(W) - 1)) >> 1);
     return (T)(wide >> count);
 }
 
