@@ -183,16 +183,29 @@ void addNumeric(Batch &batch) {
 
 }  // namespace
 
-TEST(JitBinaryValues, EveryOperationOnEveryType) {
+// One test per family, so the kernel builds spread over test processes.
+TEST(JitBinaryValues, ArithmeticOnEveryType) {
     Batch batch;
-    forTypes<JITTEST_ALL_TYPES>([&](auto tag) {
+    forTypes<JITTEST_ALL_TYPES>([&](auto tag) { addArithmetic<typename decltype(tag)::type>(batch); });
+    EXPECT_EQ(batch.size(), 72u);
+    batch.run();
+}
+
+TEST(JitBinaryValues, LogicalAndComparisonOnEveryType) {
+    Batch batch;
+    forTypes<JITTEST_ALL_TYPES>([&](auto tag) { addLogic<typename decltype(tag)::type>(batch); });
+    EXPECT_EQ(batch.size(), 96u);
+    batch.run();
+}
+
+TEST(JitBinaryValues, BitwiseAndNumericOnIntegerAndRealTypes) {
+    Batch batch;
+    forTypes<JITTEST_INTEGER_TYPES, JITTEST_REAL_TYPES>([&](auto tag) {
         using T = typename decltype(tag)::type;
-        addArithmetic<T>(batch);
-        addLogic<T>(batch);
-        if constexpr (!isComplex<T>) addNumeric<T>(batch);
+        addNumeric<T>(batch);
         if constexpr (std::is_integral_v<T>) addBitwise<T>(batch);
     });
-    EXPECT_EQ(batch.size(), 244u);  // 242 operations and 2 complex constructions
+    EXPECT_EQ(batch.size(), 76u);  // with the 2 complex constructions
     batch.run();
 }
 

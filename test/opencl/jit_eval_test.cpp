@@ -4,7 +4,9 @@
 #include "jit_test_util.hpp"
 
 #include "jit/Node.hpp"
+#include "interop.hpp"
 #include "optypes.hpp"
+#include "platform.hpp"
 
 #include <err_common.hpp>
 
@@ -136,4 +138,37 @@ TEST(JitEval, EmptyOutputEnqueuesNothing) {
     EXPECT_TRUE(r.isReady());
     EXPECT_TRUE(download(r).empty());
     EXPECT_EQ(jitCachedKernelCount(), kernels) << "no kernel was built or launched";
+}
+
+TEST(JitEval, EachDeviceBuildsItsOwnKernels) {
+    // A second context on the same device stands in for a second device.
+    const int first = activeDeviceIndex();
+    cl::Device device = deviceAt(first);
+    cl::Context context(device);
+    cl::CommandQueue queue(context, device);
+    addDeviceContext(device(), context(), queue());
+    const int second = getDeviceCount() - 1;
+    ASSERT_NE(second, first);
+
+    // The same tree shape, evaluated twice on the active device.
+    auto evaluateTwice = [] {
+        for (int i = 0; i < 2; i++) {
+            const Array<float> a = upload(std::vector<float>{1, 2, 3});
+            const Array<float> r = binaryOp<float, float, ql_atan2_t>(
+                unaryOp<float, float, ql_cbrt_t>(a), a, a.dims());
+            EXPECT_FLOAT_EQ(download(r)[0], std::atan2(1.f, 1.f));
+        }
+    };
+    evaluateTwice();
+    const size_t firstBuilds = jitProgramBuildCount();
+
+    setDevice(second);
+    EXPECT_EQ(jitProgramBuildCount(), 0u);
+    evaluateTwice();
+    EXPECT_EQ(jitProgramBuildCount(), 1u);
+
+    setDevice(first);
+    evaluateTwice();
+    EXPECT_EQ(jitProgramBuildCount(), firstBuilds);
+    removeDeviceContext(device(), context());
 }
