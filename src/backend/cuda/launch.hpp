@@ -14,10 +14,6 @@
 
 #include <cuda_runtime.h>
 
-#include <device_manager.hpp>
-#include <err_cuda.hpp>
-#include <platform.hpp>
-
 #if defined(__CUDACC__)
 
 #define QL_CUDA_LAUNCH(kernel, blocks, threads, sharedBytes, stream, ...) \
@@ -49,16 +45,3 @@ __device__ __forceinline__ T *dynamicSharedMemory() {
 }  // namespace kernel
 }  // namespace cuda
 
-// The check after every launch of a precompiled kernel: in synchronous mode
-// the status of the whole stream, otherwise the launch's own status (peeked,
-// so the runtime keeps it), becomes a QlError of the launcher by the CUDA
-// status rule (101, 102 or 998).
-#define QL_CHECK_LAUNCH()                                                                  \
-    do {                                                                                   \
-        const cudaError_t ql_launch_status_ =                                              \
-            cuda::synchronousCalls()                                                       \
-                ? cudaStreamSynchronize(cuda::deviceStream(cuda::activeDeviceIndex()))     \
-                : cudaPeekAtLastError();                                                   \
-        if (ql_launch_status_ != cudaSuccess)                                              \
-            cuda::throwCudaError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, ql_launch_status_); \
-    } while (0)

@@ -10,7 +10,7 @@
 #include <kernel/convert.hpp>
 #include <kernel/memcopy.hpp>
 #include <err_cuda.hpp>
-#include <launch.hpp>
+#include <launch_check.hpp>
 #include <platform.hpp>
 
 #include <Param.hpp>
