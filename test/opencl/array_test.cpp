@@ -210,6 +210,7 @@ TEST(OpenCLArray, WritersAndDevicePointer) {
     // A device write copies from a cl_mem and leaves its count alone.
     Array<int> target = emptyArray<int>(ql::dim4(10, 1, 1, 1));
     cl_mem src = (*copy.get())();
+    activeQueue().finish();  // commands still in flight hold references of their own
     const cl_uint count = ocltest::referenceCount(src);
     writeDeviceDataArray(target, src, 10 * sizeof(int));
     activeQueue().finish();  // the enqueued copy holds its own reference until done
