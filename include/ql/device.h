@@ -40,6 +40,13 @@ QL_API ql_err ql_get_device(int *device);
    device. */
 QL_API ql_err ql_sync(const int device);
 
+/* Runs the pending work of a lazy array now. */
+QL_API ql_err ql_eval(ql_array arr);
+
+/* The backend and the device index an array was created for. */
+QL_API ql_err ql_get_backend_id(ql_backend *backend, const ql_array in);
+QL_API ql_err ql_get_device_id(int *device, const ql_array in);
+
 /* The backend of this library (QL_BACKEND_CUDA or QL_BACKEND_OPENCL). */
 QL_API ql_err ql_get_active_backend(ql_backend *backend);
 

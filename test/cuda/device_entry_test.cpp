@@ -4,6 +4,7 @@
 
 #include "device_fixture.hpp"
 
+#include <ql/array.h>
 #include <ql/cuda.h>
 #include <ql/device.h>
 
@@ -107,6 +108,33 @@ TEST_F(DeviceEntry, BackendIdentity) {
     EXPECT_TRUE(dbl);
 }
 
+TEST_F(DeviceEntry, ArraysKnowTheirDeviceAndBackend) {
+    ASSERT_EQ(QL_SUCCESS, ql_set_device(1));
+    const float values[6] = {1, 2, 3, 4, 5, 6};
+    const dim_t dims[2] = {2, 3};
+    ql_array arr = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_create_array(&arr, values, 2, dims, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_set_device(0));
+
+    int device = -1;
+    EXPECT_EQ(QL_SUCCESS, ql_get_device_id(&device, arr));
+    EXPECT_EQ(1, device);
+    ql_backend backend = QL_BACKEND_DEFAULT;
+    EXPECT_EQ(QL_SUCCESS, ql_get_backend_id(&backend, arr));
+    EXPECT_EQ(QL_BACKEND_CUDA, backend);
+    // Evaluation needs the array's own device.
+    EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_eval(arr));
+    ASSERT_EQ(QL_SUCCESS, ql_set_device(1));
+    EXPECT_EQ(QL_SUCCESS, ql_eval(arr));
+
+    device = -1;
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_get_device_id(&device, nullptr));
+    EXPECT_NE(std::string::npos, devtest::lastError().find("Expected: in != 0\n"));
+    EXPECT_EQ(-1, device);
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_get_backend_id(&backend, nullptr));
+    EXPECT_EQ(QL_SUCCESS, ql_release_array(arr));
+}
+
 TEST_F(DeviceEntry, InitIsDoneOnce) {
     EXPECT_EQ(QL_SUCCESS, ql_init());
     // A second call does not ask the runtime again: a pending fault stays pending.
@@ -121,7 +149,7 @@ TEST_F(DeviceEntry, EveryEntryPointIsExported) {
         "ql_info", "ql_info_string", "ql_init", "ql_device_info", "ql_get_device_count",
         "ql_get_dbl_support", "ql_set_device", "ql_get_device", "ql_sync",
         "ql_get_active_backend", "ql_get_available_backends", "ql_get_backend_count",
-        "ql_set_backend", "ql_alloc_device", "ql_alloc_pinned", "ql_alloc_host",
+        "ql_set_backend", "ql_eval", "ql_get_backend_id", "ql_get_device_id", "ql_alloc_device", "ql_alloc_pinned", "ql_alloc_host",
         "ql_free_device", "ql_free_pinned", "ql_free_host", "ql_device_gc",
         "ql_device_mem_info", "ql_get_mem_step_size", "ql_set_mem_step_size",
         "ql_print_mem_info", "qlcu_get_stream", "qlcu_get_native_id", "qlcu_set_native_id",

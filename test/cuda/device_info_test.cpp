@@ -4,6 +4,7 @@
 #include "device_fixture.hpp"
 
 #include <ql/device.h>
+#include <ql/version.h>
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,11 @@ TEST_F(DeviceInfo, TwoDevicesActiveOneInBrackets) {
     ASSERT_EQ('\n', text.back());
     const std::vector<std::string> l = lines(text);
     ASSERT_EQ(4u, l.size()) << text;
-    EXPECT_EQ(0u, l[0].find("Quelor v")) << l[0];
-    EXPECT_NE(std::string::npos, l[0].find(" (CUDA, 64-bit Linux, build ")) << l[0];
-    EXPECT_EQ(')', l[0].back());
+    int major = 0, minor = 0, patch = 0;
+    ql_get_version(&major, &minor, &patch);
+    EXPECT_EQ("Quelor v" + std::to_string(major) + "." + std::to_string(minor) + "." +
+                  std::to_string(patch) + " (CUDA, 64-bit Linux, build " + ql_get_revision() + ")",
+              l[0]);
     EXPECT_EQ("Platform: CUDA Toolkit 13, Driver: CUDA Driver Version: 13000", l[1]);
     EXPECT_EQ("[0] First Card, 4097 MB, CUDA Compute 8.6", l[2]);
     EXPECT_EQ("-1- Second Card, 4096 MB, CUDA Compute 7.5", l[3]);

@@ -4,8 +4,8 @@
 #include <ql/memory.h>
 
 #include "backend.hpp"
-#include "backend_api.hpp"
 #include "err_common.hpp"
+#include "handle.hpp"
 #include "init_state.hpp"
 
 #include <cstdio>
@@ -110,6 +110,36 @@ ql_err ql_sync(const int device) {
         // silent synchronisation of some other device.
         ARG_ASSERT(0, index >= 0 && index < getDeviceCount());
         detail::sync(index);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_eval(ql_array arr) {
+    try {
+        const ArrayInfo &info = getInfo(arr);
+        dispatchType(info.getType(), 0, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            asArray<T>(arr).eval();
+        });
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_backend_id(ql_backend *backend, const ql_array in) {
+    try {
+        ARG_ASSERT(1, in != 0);
+        *backend = static_cast<ql_backend>(getInfo(in, false).getBackendId());
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_device_id(int *device, const ql_array in) {
+    try {
+        ARG_ASSERT(1, in != 0);
+        *device = getInfo(in, false).deviceIndex();
     }
     CATCHALL;
     return QL_SUCCESS;

@@ -5,17 +5,11 @@
 #include "util.hpp"
 
 #include <ql/defines.h>
+#include <ql/version.h>
 
 #include <cstdio>
 #include <cstring>
 #include <sstream>
-
-// The release version, passed in by the build (the project version).
-#ifndef QL_VERSION_MAJOR
-#define QL_VERSION_MAJOR 0
-#define QL_VERSION_MINOR 1
-#define QL_VERSION_PATCH 0
-#endif
 
 namespace common {
 int backendId() { return QL_BACKEND_CUDA; }
@@ -116,7 +110,7 @@ std::string deviceInfoLine(int device) {
 std::string infoText() {
     std::ostringstream info;
     info << "Quelor v" << QL_VERSION_MAJOR << "." << QL_VERSION_MINOR << "." << QL_VERSION_PATCH
-         << " (CUDA, " << osBannerText() << ", build " << QL_REVISION << ")" << std::endl;
+         << " (CUDA, " << osBannerText() << ", build " << ql_get_revision() << ")" << std::endl;
     info << platformLine();
     for (int i = 0; i < getDeviceCount(); ++i) info << deviceInfoLine(i);
     return info.str();
