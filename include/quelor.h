@@ -3,6 +3,7 @@
 #define QUELOR_H
 
 #include <ql/defines.h>
+#include <ql/arith.h>
 #include <ql/array.h>
 #include <ql/exception.h>
 #include <ql/memory.h>

@@ -1,0 +1,152 @@
+/* Element-wise entry points of the function interface: arithmetic,
+   comparison, logic, bitwise and mathematical functions, complex numbers and
+   their parts, classification, and type conversion.
+
+   Every call only builds a lazy expression: the result handle holds a node
+   over its operands' expressions, and the fused kernel that computes it runs
+   when its values are first needed. The caller owns every returned handle
+   and releases it with ql_release_array.
+
+   Two-operand functions take the batch flag: without it both operands must
+   have equal dims; with it every extent must be equal or 1 on either side,
+   and an extent of 1 is repeated along the other operand's extent. The
+   operands are converted to one promoted type, the first rule that matches:
+   equal types keep their type; c64 with anything, or c32 with f64, gives c64;
+   c32 gives c32; f64 gives f64; f32 gives f32; then the first of u64, s64,
+   u32, s32, u16, s16, u8 that occurs; b8 with b8 gives b8. */
+#ifndef QL_ARITH_H
+#define QL_ARITH_H
+
+#include <ql/defines.h>
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Arithmetic: the operands are converted to their promoted type (see the type
+   rule below) and the result has that type. */
+QL_API ql_err ql_add(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_sub(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_mul(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_div(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_minof(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_maxof(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+
+/* Real operands only (complex is refused with 204; ql_pow refuses it with
+   301). */
+QL_API ql_err ql_rem(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_mod(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_pow(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+
+/* x to the power 1 / n, with the degree n on the left and the value x on the
+   right; the reciprocal is formed in floating point. */
+QL_API ql_err ql_root(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+
+/* Floating operands only after promotion (else 301). */
+QL_API ql_err ql_atan2(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_hypot(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+
+/* b8 and integer operands only after promotion (else 204). Shift counts below
+   0 or of at least the width of the promoted type give 0, or for a right shift
+   of a negative signed value -1. */
+QL_API ql_err ql_bitand(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_bitor(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_bitxor(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_bitshiftl(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_bitshiftr(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+
+/* Comparisons and logical and/or of every type, computed in the promoted type;
+   the result is b8 (1 or 0). Complex values are equal when both parts are;
+   they are ordered by squared magnitude. */
+QL_API ql_err ql_and(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_or(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_eq(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_neq(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_lt(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_le(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_gt(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_ge(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+
+/* Mathematical functions of a real operand (complex is refused with 202). The
+   result is f64 for an f64 operand and f32 for every other real type, b8 and
+   the 64-bit integers included. */
+QL_API ql_err ql_sin(ql_array *out, const ql_array in);
+QL_API ql_err ql_cos(ql_array *out, const ql_array in);
+QL_API ql_err ql_tan(ql_array *out, const ql_array in);
+QL_API ql_err ql_asin(ql_array *out, const ql_array in);
+QL_API ql_err ql_acos(ql_array *out, const ql_array in);
+QL_API ql_err ql_atan(ql_array *out, const ql_array in);
+QL_API ql_err ql_sinh(ql_array *out, const ql_array in);
+QL_API ql_err ql_cosh(ql_array *out, const ql_array in);
+QL_API ql_err ql_tanh(ql_array *out, const ql_array in);
+QL_API ql_err ql_asinh(ql_array *out, const ql_array in);
+QL_API ql_err ql_acosh(ql_array *out, const ql_array in);
+QL_API ql_err ql_atanh(ql_array *out, const ql_array in);
+QL_API ql_err ql_expm1(ql_array *out, const ql_array in);
+QL_API ql_err ql_erf(ql_array *out, const ql_array in);
+QL_API ql_err ql_erfc(ql_array *out, const ql_array in);
+QL_API ql_err ql_log(ql_array *out, const ql_array in);
+QL_API ql_err ql_log10(ql_array *out, const ql_array in);
+QL_API ql_err ql_log1p(ql_array *out, const ql_array in);
+QL_API ql_err ql_log2(ql_array *out, const ql_array in);
+QL_API ql_err ql_sqrt(ql_array *out, const ql_array in);
+QL_API ql_err ql_cbrt(ql_array *out, const ql_array in);
+QL_API ql_err ql_floor(ql_array *out, const ql_array in);
+QL_API ql_err ql_ceil(ql_array *out, const ql_array in);
+QL_API ql_err ql_round(ql_array *out, const ql_array in);
+QL_API ql_err ql_trunc(ql_array *out, const ql_array in);
+QL_API ql_err ql_sign(ql_array *out, const ql_array in);
+QL_API ql_err ql_tgamma(ql_array *out, const ql_array in);
+QL_API ql_err ql_lgamma(ql_array *out, const ql_array in);
+QL_API ql_err ql_sigmoid(ql_array *out, const ql_array in);
+
+/* Classification of every type into b8; a complex element is zero when both
+   parts are, infinite or NaN when either part is. */
+QL_API ql_err ql_iszero(ql_array *out, const ql_array in);
+QL_API ql_err ql_isinf(ql_array *out, const ql_array in);
+QL_API ql_err ql_isnan(ql_array *out, const ql_array in);
+
+/* The exponential, also of complex operands (c32 and c64 keep their type). */
+QL_API ql_err ql_exp(ql_array *out, const ql_array in);
+
+/* The phase angle: f32 for c32, f64 for c64; a real operand gives zeros of its
+   own type. */
+QL_API ql_err ql_arg(ql_array *out, const ql_array in);
+
+/* The gamma function of the operand plus one. */
+QL_API ql_err ql_factorial(ql_array *out, const ql_array in);
+
+/* Logical negation: 1 where the element equals zero, as b8. */
+QL_API ql_err ql_not(ql_array *out, const ql_array in);
+
+/* 2 to the power of the operand, in the operand's type. */
+QL_API ql_err ql_pow2(ql_array *out, const ql_array in);
+
+/* Complex numbers: ql_cplx2 takes the real parts on the left and the imaginary
+   parts on the right (real operands; c32 unless one is f64); ql_cplx makes an
+   f32 or f64 array complex with zero imaginary parts. */
+QL_API ql_err ql_cplx2(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
+QL_API ql_err ql_cplx(ql_array *out, const ql_array in);
+
+/* Parts of complex arrays; a real operand gives itself (ql_real, ql_conjg) or
+   zeros of its type (ql_imag). ql_abs gives the magnitude, f32 for every type
+   but f64 and c64, which give f64. */
+QL_API ql_err ql_real(ql_array *out, const ql_array in);
+QL_API ql_err ql_imag(ql_array *out, const ql_array in);
+QL_API ql_err ql_conjg(ql_array *out, const ql_array in);
+QL_API ql_err ql_abs(ql_array *out, const ql_array in);
+
+/* in converted to type, lazily; the same type gives a second handle sharing
+   the data. A complex array is not converted to a real type (204): take its
+   real or imaginary part or magnitude. */
+QL_API ql_err ql_cast(ql_array *out, const ql_array in, const ql_dtype type);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

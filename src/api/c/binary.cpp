@@ -1,0 +1,189 @@
+// The two-operand element-wise entry points: arithmetic, minimum and
+// maximum, power and remainders, bitwise operations and shifts, comparisons
+// and logic, atan2, hypot and root. Each checks its operands, works out the
+// output dims and the promoted type, casts both operands to it (a cast is a
+// node) and builds one binary node; nothing is computed here.
+#include "elementwise.hpp"
+
+#include <ql/arith.h>
+
+using detail::Array;
+
+namespace {
+
+// The per-type function of every family: both operands read as T (right
+// first), one node of op over them, a new handle of the result.
+template <typename T, ql_op_t op>
+ql_array binaryOpHandle(const ql_array lhs, const ql_array rhs, const ql::dim4 &odims) {
+    using To = typename detail::BinaryResult<op, T>::type;
+    const Array<T> r = castArray<T>(rhs);
+    const Array<T> l = castArray<T>(lhs);
+    return makeHandle<To>(detail::binaryOp<To, T, op>(l, r, odims));
+}
+
+// The road all families share: the device checks (left, then right), the
+// output dims, the promoted type and the node of op, for a promoted type in
+// Accepted (else TypeError 204 for position 0).
+template <typename Accepted, ql_op_t op>
+ql_array binaryEntry(const ql_array lhs, const ql_array rhs, const bool batch) {
+    const ql_dtype type  = promoteType(lhs, rhs);
+    const ql::dim4 odims = getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
+    return dispatchType<Accepted>(type, 0, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        return binaryOpHandle<T, op>(lhs, rhs, odims);
+    });
+}
+
+// The dispatcher families; each is its own frame, so its errors name it.
+template <ql_op_t op>
+ql_err ql_arith(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
+    try {
+        const ql_array result = binaryEntry<AllTypes, op>(lhs, rhs, batch);
+        *out                  = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+template <ql_op_t op>
+ql_err ql_arith_real(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
+    try {
+        const ql_array result = binaryEntry<RealTypes, op>(lhs, rhs, batch);
+        *out                  = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+template <ql_op_t op>
+ql_err ql_bitwise(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
+    try {
+        const ql_array result = binaryEntry<IntegerTypes, op>(lhs, rhs, batch);
+        *out                  = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+template <ql_op_t op>
+ql_err ql_logic(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
+    try {
+        const ql_array result = binaryEntry<AllTypes, op>(lhs, rhs, batch);
+        *out                  = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+// atan2 and hypot: floating promoted types only, refused before the dims.
+template <ql_op_t op>
+ql_array floatingEntry(const ql_array lhs, const ql_array rhs, const bool batch,
+                       const char *refusal) {
+    const ql_dtype type = promoteType(lhs, rhs);
+    if (type != f32 && type != f64) QL_ERROR(refusal, QL_ERR_NOT_SUPPORTED);
+    return binaryEntry<FloatTypes, op>(lhs, rhs, batch);
+}
+
+void refuseComplexPowers(const ql_array lhs, const ql_array rhs) {
+    const bool complexLeft  = getInfo(lhs).isComplex();
+    const bool complexRight = getInfo(rhs).isComplex();
+    if (complexLeft || complexRight)
+        QL_ERROR("Powers of Complex numbers not supported", QL_ERR_NOT_SUPPORTED);
+}
+
+// x to the power 1 / n in the floating type W; for an integer or b8 result
+// type T the root is rounded to the nearest integer and cast back, so that
+// exact roots of integers come out exact.
+template <typename T, typename W>
+ql_array rootOpHandle(const ql_array degree, const ql_array value, const ql::dim4 &odims) {
+    const ql::dim4 &ddims = getInfo(degree).dims();
+    const Array<W> one    = constantArray<W>(ddims, 1.0);
+    const Array<W> n      = castArray<W>(degree);
+    const Array<W> inv    = detail::binaryOp<W, W, ql_div_t>(one, n, ddims);
+    const Array<W> x      = castArray<W>(value);
+    const Array<W> root   = detail::binaryOp<W, W, ql_pow_t>(x, inv, odims);
+    if constexpr (std::is_same<T, W>::value) {
+        return makeHandle<T>(root);
+    } else {
+        const Array<W> nearest = detail::unaryOp<W, W, ql_round_t>(root);
+        return makeHandle<T>(detail::castTo<T, W>(nearest));
+    }
+}
+
+}  // namespace
+
+#define QL_BINARY_EXPORT(NAME, FAMILY, OP)                                                \
+    ql_err NAME(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) { \
+        return FAMILY<OP>(out, lhs, rhs, batch);                                          \
+    }
+
+QL_BINARY_EXPORT(ql_add, ql_arith, ql_add_t)
+QL_BINARY_EXPORT(ql_sub, ql_arith, ql_sub_t)
+QL_BINARY_EXPORT(ql_mul, ql_arith, ql_mul_t)
+QL_BINARY_EXPORT(ql_div, ql_arith, ql_div_t)
+QL_BINARY_EXPORT(ql_minof, ql_arith, ql_min_t)
+QL_BINARY_EXPORT(ql_maxof, ql_arith, ql_max_t)
+QL_BINARY_EXPORT(ql_rem, ql_arith_real, ql_rem_t)
+QL_BINARY_EXPORT(ql_mod, ql_arith_real, ql_mod_t)
+QL_BINARY_EXPORT(ql_bitand, ql_bitwise, ql_bitand_t)
+QL_BINARY_EXPORT(ql_bitor, ql_bitwise, ql_bitor_t)
+QL_BINARY_EXPORT(ql_bitxor, ql_bitwise, ql_bitxor_t)
+QL_BINARY_EXPORT(ql_bitshiftl, ql_bitwise, ql_bitshiftl_t)
+QL_BINARY_EXPORT(ql_bitshiftr, ql_bitwise, ql_bitshiftr_t)
+QL_BINARY_EXPORT(ql_and, ql_logic, ql_and_t)
+QL_BINARY_EXPORT(ql_or, ql_logic, ql_or_t)
+QL_BINARY_EXPORT(ql_eq, ql_logic, ql_eq_t)
+QL_BINARY_EXPORT(ql_neq, ql_logic, ql_neq_t)
+QL_BINARY_EXPORT(ql_lt, ql_logic, ql_lt_t)
+QL_BINARY_EXPORT(ql_le, ql_logic, ql_le_t)
+QL_BINARY_EXPORT(ql_gt, ql_logic, ql_gt_t)
+QL_BINARY_EXPORT(ql_ge, ql_logic, ql_ge_t)
+
+#undef QL_BINARY_EXPORT
+
+ql_err ql_atan2(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
+    try {
+        const ql_array result = floatingEntry<ql_atan2_t>(
+            lhs, rhs, batch, "Only floating point arrays are supported for atan2 ");
+        *out = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+ql_err ql_hypot(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
+    try {
+        const ql_array result = floatingEntry<ql_hypot_t>(
+            lhs, rhs, batch, "Only floating point arrays are supported for hypot ");
+        *out = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+ql_err ql_pow(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
+    try {
+        refuseComplexPowers(lhs, rhs);
+    }
+    CATCHALL
+    return ql_arith_real<ql_pow_t>(out, lhs, rhs, batch);
+}
+
+// The degree n is the left operand, the value x the right one. The result
+// has the promoted type of both; the reciprocal is formed in floating point
+// (f64 for integer and b8 results), never in an integer degree's own type.
+ql_err ql_root(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
+    try {
+        refuseComplexPowers(lhs, rhs);
+        const ql_dtype type  = promoteType(lhs, rhs);
+        const ql::dim4 odims = getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
+        const ql_array result = dispatchType<RealTypes>(type, 0, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            using W = std::conditional_t<std::is_same<T, float>::value, float, double>;
+            return rootOpHandle<T, W>(lhs, rhs, odims);
+        });
+        *out = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}

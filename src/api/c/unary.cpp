@@ -1,0 +1,206 @@
+// The one-operand element-wise entry points: the mathematical functions, the
+// classification tests, the exponential, and the functions composed of other
+// entry points (arg, factorial, not, pow2). Each adds nodes over its
+// operand's expression; nothing is computed here.
+#include "elementwise.hpp"
+
+#include <ql/arith.h>
+
+using detail::Array;
+
+namespace {
+
+// The operand read as Ti (a cast node for another type), one node of op.
+template <typename To, typename Ti, ql_op_t op>
+ql_array applyUnary(const ql_array in) {
+    const Array<Ti> a = castArray<Ti>(in);
+    return makeHandle<To>(detail::unaryOp<To, Ti, op>(a));
+}
+
+// The operation in the operand's working type, f32 or f64.
+template <ql_op_t op, typename To32 = float, typename To64 = double>
+ql_array applyInWorkingType(const ql_array in, const ql_dtype working) {
+    return working == f64 ? applyUnary<To64, double, op>(in) : applyUnary<To32, float, op>(in);
+}
+
+template <ql_op_t op>
+ql_err ql_unary(ql_array *out, const ql_array in) {
+    try {
+        const ArrayInfo in_info = getInfo(in);
+        ARG_ASSERT(1, in_info.isReal());
+        const ql_array result = applyInWorkingType<op>(in, workingType(in_info.getType()));
+        *out                  = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+// A complex element is zero when both parts are, infinite or NaN when either
+// part is: the test of each part, combined by logical and or or.
+template <typename Tc, ql_op_t op>
+ql_array applyComplexCheck(const ql_array in) {
+    using Tr                   = PartType<Tc>;
+    constexpr ql_op_t combine  = op == ql_iszero_t ? ql_and_t : ql_or_t;
+    const Array<Tc> &a         = asArray<Tc>(in);
+    const Array<Tr> re         = detail::unaryOp<Tr, Tc, ql_real_t>(a);
+    const Array<Tr> im         = detail::unaryOp<Tr, Tc, ql_imag_t>(a);
+    const Array<char> testRe   = detail::unaryOp<char, Tr, op>(re);
+    const Array<char> testIm   = detail::unaryOp<char, Tr, op>(im);
+    const ql::dim4 &dims       = getInfo(in).dims();
+    return makeHandle<char>(detail::binaryOp<char, char, combine>(testRe, testIm, dims));
+}
+
+template <ql_op_t op>
+ql_err ql_check(ql_array *out, const ql_array in) {
+    try {
+        const ArrayInfo info   = getInfo(in);
+        const ql_dtype working = workingType(info.getType());
+        ql_array result        = nullptr;
+        switch (working) {
+            case c32: result = applyComplexCheck<detail::cfloat, op>(in); break;
+            case c64: result = applyComplexCheck<detail::cdouble, op>(in); break;
+            default: result = applyInWorkingType<op, char, char>(in, working); break;
+        }
+        *out = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+// exp(x + iy) = exp(x) (cos y + i sin y), as nodes.
+template <typename Tc>
+ql_array applyComplexExp(const ql_array in) {
+    using Tr            = PartType<Tc>;
+    const Array<Tc> a   = asArray<Tc>(in);
+    const Array<Tr> re  = detail::unaryOp<Tr, Tc, ql_real_t>(a);
+    const Array<Tr> im  = detail::unaryOp<Tr, Tc, ql_imag_t>(a);
+    const Array<Tr> e   = detail::unaryOp<Tr, Tr, ql_exp_t>(re);
+    const Array<Tr> c   = detail::unaryOp<Tr, Tr, ql_cos_t>(im);
+    const Array<Tr> s   = detail::unaryOp<Tr, Tr, ql_sin_t>(im);
+    const Array<Tc> z   = detail::binaryOp<Tc, Tr, ql_cplx2_t>(c, s, c.dims());
+    const Array<Tc> ec  = detail::castTo<Tc, Tr>(e);
+    return makeHandle<Tc>(detail::binaryOp<Tc, Tc, ql_mul_t>(ec, z, ec.dims()));
+}
+
+}  // namespace
+
+#define QL_UNARY_EXPORT(NAME, FAMILY, OP) \
+    ql_err NAME(ql_array *out, const ql_array in) { return FAMILY<OP>(out, in); }
+
+QL_UNARY_EXPORT(ql_sin, ql_unary, ql_sin_t)
+QL_UNARY_EXPORT(ql_cos, ql_unary, ql_cos_t)
+QL_UNARY_EXPORT(ql_tan, ql_unary, ql_tan_t)
+QL_UNARY_EXPORT(ql_asin, ql_unary, ql_asin_t)
+QL_UNARY_EXPORT(ql_acos, ql_unary, ql_acos_t)
+QL_UNARY_EXPORT(ql_atan, ql_unary, ql_atan_t)
+QL_UNARY_EXPORT(ql_sinh, ql_unary, ql_sinh_t)
+QL_UNARY_EXPORT(ql_cosh, ql_unary, ql_cosh_t)
+QL_UNARY_EXPORT(ql_tanh, ql_unary, ql_tanh_t)
+QL_UNARY_EXPORT(ql_asinh, ql_unary, ql_asinh_t)
+QL_UNARY_EXPORT(ql_acosh, ql_unary, ql_acosh_t)
+QL_UNARY_EXPORT(ql_atanh, ql_unary, ql_atanh_t)
+QL_UNARY_EXPORT(ql_expm1, ql_unary, ql_expm1_t)
+QL_UNARY_EXPORT(ql_erf, ql_unary, ql_erf_t)
+QL_UNARY_EXPORT(ql_erfc, ql_unary, ql_erfc_t)
+QL_UNARY_EXPORT(ql_log, ql_unary, ql_log_t)
+QL_UNARY_EXPORT(ql_log10, ql_unary, ql_log10_t)
+QL_UNARY_EXPORT(ql_log1p, ql_unary, ql_log1p_t)
+QL_UNARY_EXPORT(ql_log2, ql_unary, ql_log2_t)
+QL_UNARY_EXPORT(ql_sqrt, ql_unary, ql_sqrt_t)
+QL_UNARY_EXPORT(ql_cbrt, ql_unary, ql_cbrt_t)
+QL_UNARY_EXPORT(ql_floor, ql_unary, ql_floor_t)
+QL_UNARY_EXPORT(ql_ceil, ql_unary, ql_ceil_t)
+QL_UNARY_EXPORT(ql_round, ql_unary, ql_round_t)
+QL_UNARY_EXPORT(ql_trunc, ql_unary, ql_trunc_t)
+QL_UNARY_EXPORT(ql_sign, ql_unary, ql_sign_t)
+QL_UNARY_EXPORT(ql_tgamma, ql_unary, ql_tgamma_t)
+QL_UNARY_EXPORT(ql_lgamma, ql_unary, ql_lgamma_t)
+QL_UNARY_EXPORT(ql_sigmoid, ql_unary, ql_sigmoid_t)
+QL_UNARY_EXPORT(ql_iszero, ql_check, ql_iszero_t)
+QL_UNARY_EXPORT(ql_isinf, ql_check, ql_isinf_t)
+QL_UNARY_EXPORT(ql_isnan, ql_check, ql_isnan_t)
+
+#undef QL_UNARY_EXPORT
+
+ql_err ql_exp(ql_array *out, const ql_array in) {
+    try {
+        const ArrayInfo info   = getInfo(in);
+        const ql_dtype working = workingType(info.getType());
+        ql_array result        = nullptr;
+        switch (working) {
+            case c32: result = applyComplexExp<detail::cfloat>(in); break;
+            case c64: result = applyComplexExp<detail::cdouble>(in); break;
+            default: result = applyInWorkingType<ql_exp_t>(in, working); break;
+        }
+        *out = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+// The phase angle atan2(imag, real); a real operand gives zeros of its type.
+ql_err ql_arg(ql_array *out, const ql_array in) {
+    try {
+        const ArrayInfo info = getInfo(in);
+        if (!info.isComplex()) {
+            const ql_array zeros = constantHandle(info, 0.0);
+            *out                 = zeros;
+            return QL_SUCCESS;
+        }
+        HandleGuard re, im;
+        QL_CHECK(ql_real(re.out(), in));
+        QL_CHECK(ql_imag(im.out(), in));
+        HandleGuard result;
+        QL_CHECK(ql_atan2(result.out(), im.get(), re.get(), false));
+        re.release();
+        im.release();
+        *out = result.take();
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+// The gamma function of 1 + x; the sum is formed in the operand's type.
+ql_err ql_factorial(ql_array *out, const ql_array in) {
+    try {
+        const ArrayInfo info = getInfo(in);
+        HandleGuard one(constantHandle(info, 1.0));
+        HandleGuard sum;
+        QL_CHECK(ql_add(sum.out(), one.get(), in, false));
+        HandleGuard result;
+        QL_CHECK(ql_tgamma(result.out(), sum.get()));
+        one.release();
+        sum.release();
+        *out = result.take();
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+// 1 where the element equals zero.
+ql_err ql_not(ql_array *out, const ql_array in) {
+    try {
+        const ArrayInfo info = getInfo(in);
+        HandleGuard zero(constantHandle(info, 0.0));
+        HandleGuard result;
+        QL_CHECK(ql_eq(result.out(), in, zero.get(), false));
+        zero.release();
+        *out = result.take();
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
+// 2 to the power of the operand, in the operand's type.
+ql_err ql_pow2(ql_array *out, const ql_array in) {
+    try {
+        const ArrayInfo info = getInfo(in);
+        HandleGuard two(constantHandle(info, 2.0));
+        HandleGuard result;
+        QL_CHECK(ql_pow(result.out(), two.get(), in, false));
+        two.release();
+        *out = result.take();
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
