@@ -5,17 +5,34 @@
 
 #include "handle.hpp"
 
+#include <algorithm>
+
 using detail::Array;
 
 namespace {
 
 // Holders of the array's buffer: array objects and the leaves of pending
-// expressions that read it; 0 without a counted buffer.
+// expressions that read it; 0 for an array without a buffer.
 template <typename T>
 int bufferHolders(const Array<T> &arr) {
     const auto buffer = arr.getBuffer();  // one more holder while it lives
-    const long count = buffer.use_count();
-    return count > 0 ? static_cast<int>(count - 1) : 0;
+    if (!buffer) return 0;
+    return static_cast<int>(buffer.use_count() - 1);
+}
+
+// Elements that a contiguous write from the array's first element may cover:
+// up to its last element in the buffer it owns. A view is first replaced by a
+// dense copy of its own elements, so it offers exactly those.
+template <typename T>
+size_t writableBytes(const ArrayInfo &info, const Array<T> &arr) {
+    dim_t elements = info.elements();
+    if (arr.isOwner() && elements > 0) {
+        dim_t last = 0;
+        for (unsigned i = 0; i < 4; i++)
+            if (info.strides()[i] > 0) last += (info.dims()[i] - 1) * info.strides()[i];
+        elements = std::max(elements, last + 1);
+    }
+    return static_cast<size_t>(elements) * sizeof(T);
 }
 
 // The query frame: descriptor without the device check, no evaluation.
@@ -127,10 +144,10 @@ ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes, ql_sou
         ARG_ASSERT(1, data != nullptr || bytes == 0);
         dispatchType(info.getType(), 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
+            Array<T> &target = asArray<T>(arr);
             // More bytes than the array holds would land in memory that other
             // arrays or the memory manager own.
-            ARG_ASSERT(2, bytes <= static_cast<size_t>(info.elements()) * sizeof(T));
-            Array<T> &target = asArray<T>(arr);
+            ARG_ASSERT(2, bytes <= writableBytes(info, target));
             if (src == qlHost)
                 detail::writeHostDataArray<T>(target, static_cast<const T *>(data), bytes);
             else

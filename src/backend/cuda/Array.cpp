@@ -44,6 +44,15 @@ dim_t reachableElements(const ArrayInfo &info) {
     return last + 1;
 }
 
+// Elements a strided layout reaches from the start of its buffer:
+// offset + 1 + sum((d_i - 1) * s_i); none for a layout without elements.
+dim_t stridedExtent(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset) {
+    if (dims.elements() == 0) return 0;
+    dim_t last = offset;
+    for (unsigned i = 0; i < 4; i++) last += (dims[i] - 1) * strides[i];
+    return last + 1;
+}
+
 }  // namespace
 
 template<typename T>
@@ -109,13 +118,13 @@ Array<T>::Array(ql::dim4 dims, ql::dim4 strides, dim_t offset, const T *const in
                 bool is_device)
     : ArrayInfo(activeDeviceIndex(), dims, offset, strides, dtype_traits<T>::ql_type)
     , data(is_device ? adoptBuffer(const_cast<T *>(in_data))
-                     : newBuffer<T>(strides[3] * dims[3] + offset))
+                     : newBuffer<T>(stridedExtent(dims, strides, offset)))
     , bufferDims(dims)
     , node()
     , evaluated(true)
     , owner(true) {
     if (is_device) return;
-    const size_t bytes = static_cast<size_t>(strides[3] * dims[3] + offset) * sizeof(T);
+    const size_t bytes = static_cast<size_t>(stridedExtent(dims, strides, offset)) * sizeof(T);
     if (bytes == 0) return;
     const cudaStream_t stream = activeStream();
     CUDA_CHECK(cudaMemcpyAsync(data.get(), in_data, bytes, cudaMemcpyHostToDevice, stream));

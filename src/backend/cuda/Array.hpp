@@ -90,7 +90,8 @@ class Array : public ArrayInfo {
     Array(ql::dim4 dims, const T *const in_data, bool is_device = false, bool copy_device = false);
     // A pending expression.
     Array(ql::dim4 dims, JIT::NodeHandle n);
-    // A strided array over strides[3] * dims[3] + offset elements.
+    // A strided array; host data fills offset + 1 + sum((d_i - 1) * s_i)
+    // elements.
     Array(ql::dim4 dims, ql::dim4 strides, dim_t offset, const T *const in_data, bool is_device);
 
     Array(const Array<T> &other) = default;

@@ -2,15 +2,10 @@
 
 #include "platform.hpp"
 
+#include <ql/version.h>
+
 #include <cstring>
 #include <sstream>
-
-#ifndef QL_VERSION
-#define QL_VERSION "0.1.0"
-#endif
-#ifndef QL_REVISION
-#define QL_REVISION "unknown"
-#endif
 
 namespace opencl {
 
@@ -40,8 +35,8 @@ std::string osBannerText() { return std::string("64-bit ") + "Linux"; }
 std::string infoText() {
     DeviceManager &dm = deviceManager();
     std::ostringstream text;
-    text << "Quelor v" << QL_VERSION << " (OpenCL, " << osBannerText() << ", build "
-         << QL_REVISION << ")\n";
+    text << "Quelor v" << QL_VERSION_MAJOR << "." << QL_VERSION_MINOR << "." << QL_VERSION_PATCH
+         << " (OpenCL, " << osBannerText() << ", build " << ql_get_revision() << ")\n";
     const int active = activeDeviceIndex();
     for (size_t i = 0; i < dm.devices.size(); i++) {
         const cl::Device &device = *dm.devices[i];

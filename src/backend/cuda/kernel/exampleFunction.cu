@@ -1,9 +1,9 @@
 // The sample kernel and its launcher, one instance per element type.
 #include <kernel/exampleFunction.hpp>
 
-#include <err_cuda.hpp>
+#include <device_manager.hpp>
 #include <launch.hpp>
-#include <platform.hpp>
+#include <launch_check.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -36,11 +36,9 @@ void exampleFunc(Param<T> out, CParam<T> in, ql_someenum_t method) {
     const dim3 threads(kBlockSide, kBlockSide, 1);
     const dim3 blocks(static_cast<unsigned>((out.dims[0] + kBlockSide - 1) / kBlockSide),
                       static_cast<unsigned>((out.dims[1] + kBlockSide - 1) / kBlockSide), 1);
-    const cudaStream_t stream = deviceStream(activeDeviceIndex());
-    QL_CUDA_LAUNCH(exampleFuncKernel<T>, blocks, threads, 0, stream, out, in, method);
-    const cudaError_t status =
-        synchronousCalls() ? cudaStreamSynchronize(stream) : cudaPeekAtLastError();
-    if (status != cudaSuccess) throwCudaError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, status);
+    QL_CUDA_LAUNCH(exampleFuncKernel<T>, blocks, threads, 0, deviceStream(activeDeviceIndex()),
+                   out, in, method);
+    QL_CHECK_LAUNCH();
 }
 
 #define INSTANTIATE(T) template void exampleFunc<T>(Param<T>, CParam<T>, ql_someenum_t);

@@ -1,0 +1,178 @@
+// Refused calls of the array, strided-array and sample entry points: their
+// codes, the lines of their error texts, and out-parameters left untouched.
+#include "api_test_util.hpp"
+
+#include <functional>
+
+using namespace apitest;
+
+namespace {
+
+ql_array *const kUntouched = reinterpret_cast<ql_array *>(0x1234);
+
+struct RefusedCall {
+    const char *name;
+    std::function<ql_err(ql_array *out)> call;
+    ql_err code;
+    const char *text;  // a piece the error text holds
+};
+
+std::ostream &operator<<(std::ostream &os, const RefusedCall &c) { return os << c.name; }
+
+const float kData[64] = {};
+const dim_t kDims2[] = {3, 4};
+const dim_t kStrides2[] = {1, 3};
+
+ql_err createArray(ql_array *out, unsigned ndims, std::vector<dim_t> dims, int type) {
+    return ql_create_array(out, kData, ndims, dims.data(), static_cast<ql_dtype>(type));
+}
+
+ql_err createHandle(ql_array *out, unsigned ndims, std::vector<dim_t> dims, int type) {
+    return ql_create_handle(out, ndims, dims.data(), static_cast<ql_dtype>(type));
+}
+
+ql_err createStrided(ql_array *out, dim_t offset, unsigned ndims, const dim_t *dims,
+                     const dim_t *strides, int type = f32) {
+    return ql_create_strided_array(out, kData, offset, ndims, dims, strides,
+                                   static_cast<ql_dtype>(type), qlHost);
+}
+
+const std::vector<dim_t> kStridesBad0 = {2, 4};
+const std::vector<dim_t> kStridesZero = {1, 0};
+const std::vector<dim_t> kDimsNegative = {3, -1};
+
+const RefusedCall kRefused[] = {
+    {"CreateNoDims", [](ql_array *o) { return createArray(o, 0, {5}, f32); },
+     QL_ERR_INVALID_SIZE, "Invalid dimension for argument 1\nExpected: ndims >= 1\n"},
+    {"CreateNoDimsBadType", [](ql_array *o) { return createArray(o, 0, {5}, 12); },
+     QL_ERR_INVALID_SIZE, "Expected: ndims >= 1\n"},
+    {"CreateFiveDims", [](ql_array *o) { return createArray(o, 5, {1, 1, 1, 1, 1}, f32); },
+     QL_ERR_INVALID_SIZE, "Invalid dimension for argument 1\nExpected: ndims <= 4\n"},
+    {"CreateZeroExtent", [](ql_array *o) { return createArray(o, 2, {3, 0}, f32); },
+     QL_ERR_INVALID_SIZE, "Invalid dimension for argument 2\nExpected: dims[i] >= 1\n"},
+    {"CreateNegativeExtent", [](ql_array *o) { return createArray(o, 1, {-2}, f32); },
+     QL_ERR_INVALID_SIZE, "Expected: dims[i] >= 1\n"},
+    {"CreateBadType", [](ql_array *o) { return createArray(o, 1, {2}, 12); },
+     QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 4\n"},
+    {"CreateNullData",
+     [](ql_array *o) { return ql_create_array(o, nullptr, 2, kDims2, f32); },
+     QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 1\n"},
+    {"HandleBadType", [](ql_array *o) { return createHandle(o, 1, {2}, 12); },
+     QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 3\n"},
+    {"HandleFiveDims", [](ql_array *o) { return createHandle(o, 5, {1, 1, 1, 1, 1}, f32); },
+     QL_ERR_INVALID_SIZE, "Invalid dimension for argument 1\nExpected: ndims <= 4\n"},
+    {"HandleNegativeExtent", [](ql_array *o) { return createHandle(o, 2, {3, -1}, f32); },
+     QL_ERR_INVALID_SIZE, "Invalid dimension for argument 2\nExpected: d[i] >= 0\n"},
+    {"StridedNegativeOffset", [](ql_array *o) { return createStrided(o, -1, 2, kDims2, kStrides2); },
+     QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 2\nExpected: offset >= 0\n"},
+    {"StridedNoDims", [](ql_array *o) { return createStrided(o, 0, 0, kDims2, kStrides2); },
+     QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 3\nExpected: ndims >=1 && ndims <= 4\n"},
+    {"StridedFiveDims", [](ql_array *o) { return createStrided(o, 0, 5, kDims2, kStrides2); },
+     QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 3\n"},
+    {"StridedNullDimsFirst", [](ql_array *o) { return createStrided(o, 0, 2, nullptr, nullptr); },
+     QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 4\nExpected: dims_ != NULL\n"},
+    {"StridedNullStrides", [](ql_array *o) { return createStrided(o, 0, 2, kDims2, nullptr); },
+     QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 5\nExpected: strides_ != NULL\n"},
+    {"StridedFirstStride",
+     [](ql_array *o) { return createStrided(o, 0, 2, kDims2, kStridesBad0.data()); },
+     QL_ERR_INVALID_ARGUMENT, "Expected: strides_[0] == 1\n"},
+    {"StridedZeroStride",
+     [](ql_array *o) { return createStrided(o, 0, 2, kDims2, kStridesZero.data()); },
+     QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 5\nExpected: strides_[i] > 0\n"},
+    {"StridedNegativeExtent",
+     [](ql_array *o) { return createStrided(o, 0, 2, kDimsNegative.data(), kStrides2); },
+     QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 4\nExpected: dims_[i] >= 0\n"},
+    {"StridedBadType", [](ql_array *o) { return createStrided(o, 0, 2, kDims2, kStrides2, 12); },
+     QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 6\n"},
+};
+
+class Refused : public ::testing::TestWithParam<RefusedCall> {};
+
+}  // namespace
+
+TEST_P(Refused, ReportsCodeAndTextAndMakesNoHandle) {
+    const RefusedCall &c = GetParam();
+    ql_array out = reinterpret_cast<ql_array>(kUntouched);
+    EXPECT_EQ(c.code, c.call(&out));
+    EXPECT_EQ(reinterpret_cast<ql_array>(kUntouched), out);
+    EXPECT_NE(std::string::npos, lastError().find(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(ArrayEntryPoints, Refused, ::testing::ValuesIn(kRefused),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ArrayErrors, StridedChecksOnlyTheGivenStrides) {
+    const dim_t dims[] = {4};
+    const dim_t strides[] = {1, 0, 5};
+    Handle a;
+    ASSERT_EQ(QL_SUCCESS, ql_create_strided_array(a.out(), kData, 0, 1, dims, strides, f32, qlHost));
+    EXPECT_EQ((std::vector<dim_t>{1, 4, 4, 4}), stridesOf(a));
+}
+
+TEST(ArrayErrors, WriteRefusesMoreBytesThanTheArrayHolds) {
+    const std::vector<float> values(6, 1.0f);
+    Handle a = hostArray(values, {2, 3});
+    const std::vector<float> big(7, 2.0f);
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_write_array(a, big.data(), 7 * sizeof(float), qlHost));
+    EXPECT_NE(std::string::npos, lastError().find("Invalid argument at index 2\n"));
+    EXPECT_EQ(values, readBack<float>(a));
+    EXPECT_EQ(QL_SUCCESS, ql_write_array(a, big.data(), 6 * sizeof(float), qlHost));
+
+    // A view offers its own elements: it is packed before it is written.
+    Handle parent = hostArray(std::vector<float>(20, 0.0f), {4, 5});
+    Handle view = viewOf<float>(parent, {{0, 1, 1}, {1, 2, 1}});
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_write_array(view, big.data(), 5 * sizeof(float), qlHost));
+    bool owner = true;
+    ASSERT_EQ(QL_SUCCESS, ql_is_owner(&owner, view));
+    EXPECT_FALSE(owner);
+    EXPECT_EQ(QL_SUCCESS, ql_write_array(view, big.data(), 4 * sizeof(float), qlHost));
+}
+
+TEST(ArrayErrors, NullHandlesAreRefusedAndReleasingNoneSucceeds) {
+    bool result = false;
+    EXPECT_EQ(QL_ERR_INVALID_ARRAY, ql_is_empty(&result, nullptr));
+    ql_array out = nullptr;
+    EXPECT_EQ(QL_ERR_INVALID_ARRAY, ql_copy_array(&out, nullptr));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_EQ(QL_SUCCESS, ql_release_array(nullptr));
+}
+
+// A descriptor whose element type names none of the twelve stands for a
+// damaged handle: every entry point that dispatches on it refuses it with the
+// position of its handle argument, and the queries still answer.
+TEST(ArrayErrors, HandleOfUnknownTypeIsRefusedByPosition) {
+    int device = -1;
+    ASSERT_EQ(QL_SUCCESS, ql_get_device(&device));
+    ArrayInfo fake(device, ql::dim4(2, 1, 1, 1), 0, ql::dim4(1, 2, 2, 2),
+                   static_cast<ql_dtype>(12));
+    const ql_array h = &fake;
+    float data[2] = {};
+    ql_array out = reinterpret_cast<ql_array>(kUntouched);
+    int count = 0;
+    bool owner = false;
+    void *ptr = nullptr;
+
+    const struct {
+        const char *name;
+        std::function<ql_err()> call;
+        int position;
+    } cases[] = {
+        {"copy", [&] { return ql_copy_array(&out, h); }, 1},
+        {"retain", [&] { return ql_retain_array(&out, h); }, 1},
+        {"read", [&] { return ql_get_data_ptr(data, h); }, 1},
+        {"count", [&] { return ql_get_data_ref_count(&count, h); }, 1},
+        {"release", [&] { return ql_release_array(h); }, 0},
+        {"write", [&] { return ql_write_array(h, data, sizeof(data), qlHost); }, 0},
+        {"owner", [&] { return ql_is_owner(&owner, h); }, 1},
+        {"raw", [&] { return ql_get_raw_ptr(&ptr, h); }, 1},
+        {"sample", [&] { return ql_example_function(&out, h, QL_SOMEENUM_ALL); }, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, c.call());
+        EXPECT_NE(std::string::npos,
+                  lastError().find("Invalid type for argument " + std::to_string(c.position)));
+    }
+    EXPECT_EQ(reinterpret_cast<ql_array>(kUntouched), out);
+    EXPECT_EQ(2, elementsOf(h));
+}
