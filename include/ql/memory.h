@@ -13,6 +13,25 @@ extern "C" {
 QL_API ql_err ql_alloc_device(void **ptr, const dim_t bytes);
 QL_API ql_err ql_free_device(void *ptr);
 
+/* An array of dims over device memory, which it takes over without a copy:
+   on CUDA a device pointer, on OpenCL a cl_mem. Memory from ql_alloc_device
+   returns to the cache once the array's last holder is gone and
+   ql_free_device was called, in either order. */
+QL_API ql_err ql_device_array(ql_array *arr, const void *data, const unsigned ndims,
+                              const dim_t *dims, const ql_dtype type);
+
+/* The device memory of arr, which becomes the array's alone (a view or a
+   shared buffer is copied first) and stays locked for the caller until
+   ql_unlock_array or ql_free_device. On OpenCL it is a cl_mem. */
+QL_API ql_err ql_get_device_ptr(void **ptr, const ql_array arr);
+
+/* Keep arr's buffer out of the cache after the array goes (and let it
+   return); the lock is a flag, not a count. */
+QL_API ql_err ql_lock_array(const ql_array arr);
+QL_API ql_err ql_unlock_array(const ql_array arr);
+QL_API ql_err ql_lock_device_ptr(const ql_array arr);
+QL_API ql_err ql_unlock_device_ptr(const ql_array arr);
+
 /* Page-locked host memory; free it with ql_free_pinned. */
 QL_API ql_err ql_alloc_pinned(void **ptr, const dim_t bytes);
 QL_API ql_err ql_free_pinned(void *ptr);

@@ -181,6 +181,27 @@ void MemoryManager::release(void *ptr, bool userRelease) {
     }
 }
 
+bool MemoryManager::isCached(void *ptr) const {
+    for (const auto &rec : deviceRecords)
+        for (const auto &entry : rec.freeBuffers)
+            for (void *cached : entry.second)
+                if (cached == ptr) return true;
+    return false;
+}
+
+void MemoryManager::freeByUser(void *ptr) {
+    if (ptr == nullptr) return;
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    if (ownerSlot.find(ptr) != ownerSlot.end()) {
+        release(ptr, true);
+        return;
+    }
+    // Freeing a cached buffer natively would leave the cache handing out
+    // freed memory.
+    if (isCached(ptr)) return;
+    nativeFree(ptr);
+}
+
 void MemoryManager::lockByUser(void *ptr) {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     if (ptr == nullptr) return;

@@ -49,6 +49,11 @@ class MemoryManager {
     void release(void *ptr, bool userRelease);
     void lockByUser(void *ptr);
     void unlockByUser(void *ptr) { release(ptr, true); }
+    // The user's free of memory given back for good: what release(ptr, true)
+    // does for a buffer the manager handed out or an address the user locked;
+    // nothing for a buffer already back in a cache (a repeated free); any
+    // other pointer is the caller's own memory and is freed natively at once.
+    void freeByUser(void *ptr);
     void collectGarbage();
 
     void usageInfo(size_t *allocBytes, size_t *allocBuffers, size_t *lockBytes,
@@ -74,6 +79,7 @@ class MemoryManager {
     void collectGarbageOn(DeviceMemoryRecord &rec);
     // Drops the user-lock record of an address the manager did not hand out.
     void forgetForeign(void *ptr);
+    bool isCached(void *ptr) const;
     size_t rounded(size_t bytes) const;
 
     size_t memStepSize;

@@ -533,3 +533,37 @@ TEST_F(MemoryManagerTest, PrintBuffersSizesAndOrder) {
 }
 
 }  // namespace
+
+TEST_F(MemoryManagerTest, FreeByUserFreesOnlyWhatTheManagerDoesNotKnow) {
+    HeapManager mm;
+    // A buffer handed out with both locks: the user's free clears one of them.
+    void *both = mm.acquire(1024, true);
+    mm.freeByUser(both);
+    EXPECT_EQ((HeapManager::Usage{1024, 1, 1024, 1}), mm.usage());
+    mm.release(both, false);
+    EXPECT_EQ((HeapManager::Usage{1024, 1, 0, 0}), mm.usage());
+
+    // Freed again while cached: it stays cached and is handed out again.
+    mm.freeByUser(both);
+    EXPECT_FALSE(wasFreed(mm, both));
+    EXPECT_EQ(both, mm.acquire(1024, false));
+
+    // Memory the manager never saw is freed natively at once; an unlock of
+    // the same kind of memory never is.
+    void *callers = std::malloc(64);
+    void *unlocked = std::malloc(64);
+    mm.freeByUser(callers);
+    EXPECT_TRUE(wasFreed(mm, callers));
+    mm.unlockByUser(unlocked);
+    EXPECT_FALSE(wasFreed(mm, unlocked));
+
+    // Caller memory that the user locked while an owner held it: the free
+    // only drops the lock; the owner's release frees it afterwards.
+    mm.lockByUser(unlocked);
+    mm.freeByUser(unlocked);
+    EXPECT_FALSE(wasFreed(mm, unlocked));
+    mm.release(unlocked, false);
+    EXPECT_TRUE(wasFreed(mm, unlocked));
+    mm.freeByUser(nullptr);
+    EXPECT_EQ(2u, mm.freed.size());
+}

@@ -1,4 +1,5 @@
-// Memory entry points: device and pinned allocation, the device cache's
+// Memory entry points: device and pinned allocation, arrays over caller
+// device memory, device pointers and user locks of arrays, the device cache's
 // statistics, garbage collection, allocation step and buffer table.
 #include <ql/memory.h>
 
@@ -6,11 +7,40 @@
 
 #include "backend.hpp"
 #include "backend_api.hpp"
+#include "dispatch.hpp"
 #include "err_common.hpp"
+#include "handle.hpp"
 
 #include <cstring>
 
 using detail::getDeviceCount;
+
+namespace {
+
+// The four extents of ql_device_array's shape: ndims from 1 to 4 (an array
+// has no more extents), each given extent at least 1, the others 1.
+ql::dim4 deviceArrayDims(const unsigned ndims, const dim_t *dims) {
+    DIM_ASSERT(1, ndims >= 1);
+    DIM_ASSERT(1, ndims <= 4);
+    ql::dim4 d(1, 1, 1, 1);
+    for (unsigned i = 0; i < ndims; i++) {
+        DIM_ASSERT(3, dims[i] >= 1);
+        d[i] = dims[i];
+    }
+    return d;
+}
+
+// Runs lock (the per-type family) on the array behind arr, of this device.
+template <typename Lock>
+void withArray(const ql_array arr, int argIndex, Lock &&lock) {
+    const ArrayInfo &info = getInfo(arr);
+    dispatchType(info.getType(), argIndex, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        lock(asArray<T>(arr));
+    });
+}
+
+}  // namespace
 
 ql_err ql_alloc_device(void **ptr, const dim_t bytes) {
     try {
@@ -39,6 +69,53 @@ ql_err ql_free_device(void *ptr) {
     CATCHALL;
     return QL_SUCCESS;
 }
+
+ql_err ql_device_array(ql_array *arr, const void *data, const unsigned ndims, const dim_t *dims,
+                       const ql_dtype type) {
+    try {
+        QL_CHECK(ql_init());
+        const ql::dim4 d = deviceArrayDims(ndims, dims);
+        *arr = dispatchType(type, 4, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return makeHandle<T>(detail::arrayFromDeviceData<T>(d, static_cast<const T *>(data)));
+        });
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_get_device_ptr(void **ptr, const ql_array arr) {
+    try {
+        const ArrayInfo &info = getInfo(arr);
+        ql_array handle = arr;
+        *ptr = dispatchType(info.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return detail::lockedDevicePointer<T>(asArray<T>(handle));
+        });
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_lock_array(const ql_array arr) {
+    try {
+        withArray(arr, 0, [](const auto &array) { detail::lockArrayBuffer(array); });
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_unlock_array(const ql_array arr) {
+    try {
+        withArray(arr, 0, [](const auto &array) { detail::unlockArrayBuffer(array); });
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_lock_device_ptr(const ql_array arr) { return ql_lock_array(arr); }
+
+ql_err ql_unlock_device_ptr(const ql_array arr) { return ql_unlock_array(arr); }
 
 ql_err ql_free_pinned(void *ptr) {
     try {

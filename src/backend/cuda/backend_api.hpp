@@ -5,6 +5,7 @@
 #include "Array.hpp"
 #include "copy.hpp"
 #include "memory.hpp"
+#include "memory_array.hpp"
 #include "platform.hpp"
 
 #include <cuda_runtime.h>

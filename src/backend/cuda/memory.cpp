@@ -148,7 +148,8 @@ INSTANTIATE_ALLOC(unsigned long long)
 
 void *deviceAllocLocked(size_t bytes) { return devicePool().acquire(bytes, true); }
 
-void deviceFreeLocked(void *ptr) { devicePool().release(ptr, true); }
+// A pointer the pool never handed out is the caller's own and is freed at once.
+void deviceFreeLocked(void *ptr) { devicePool().freeByUser(ptr); }
 
 void lockDevicePtr(void *ptr) { devicePool().lockByUser(ptr); }
 

@@ -8,6 +8,7 @@
 #include "info.hpp"
 #include "interop.hpp"
 #include "memory.hpp"
+#include "memory_array.hpp"
 #include "platform.hpp"
 #include "types.hpp"
 

@@ -211,13 +211,16 @@ void *deviceAllocLocked(size_t bytes) {
 
 void deviceFreeLocked(void *handle) {
     if (handle == nullptr) return;
-    if (cl::Buffer *buffer = bufferOfHandle(static_cast<cl_mem>(handle))) {
+    const auto mem = static_cast<cl_mem>(handle);
+    if (cl::Buffer *buffer = bufferOfHandle(mem)) {
+        // The pool's buffer (in use or cached) loses its user lock; a caller's
+        // cl_mem that arrays adopted is released by them, so nothing happens.
         devicePool().release(buffer, true);
         return;
     }
-    // A handle the library never wrapped is the caller's own: give back the
-    // caller's reference, as freeing foreign device memory does.
-    clReleaseMemObject(static_cast<cl_mem>(handle));
+    // A handle the library never wrapped is the caller's own: the pool frees
+    // it at once, through a wrapper that takes over the caller's reference.
+    devicePool().freeByUser(adoptHandle(mem));
 }
 
 void lockDevicePtr(void *ptr) { devicePool().lockByUser(toBuffer(ptr)); }
