@@ -34,41 +34,11 @@ ql_array binaryEntry(const ql_array lhs, const ql_array rhs, const bool batch) {
     });
 }
 
-// The dispatcher families; each is its own frame, so its errors name it.
-template <ql_op_t op>
-ql_err ql_arith(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
+// The frame of one family and operation: accepted types Accepted.
+template <typename Accepted, ql_op_t op>
+ql_err binaryFamily(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
     try {
-        const ql_array result = binaryEntry<AllTypes, op>(lhs, rhs, batch);
-        *out                  = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
-}
-
-template <ql_op_t op>
-ql_err ql_arith_real(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
-    try {
-        const ql_array result = binaryEntry<RealTypes, op>(lhs, rhs, batch);
-        *out                  = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
-}
-
-template <ql_op_t op>
-ql_err ql_bitwise(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
-    try {
-        const ql_array result = binaryEntry<IntegerTypes, op>(lhs, rhs, batch);
-        *out                  = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
-}
-
-template <ql_op_t op>
-ql_err ql_logic(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
-    try {
-        const ql_array result = binaryEntry<AllTypes, op>(lhs, rhs, batch);
+        const ql_array result = binaryEntry<Accepted, op>(lhs, rhs, batch);
         *out                  = result;
     }
     CATCHALL
@@ -77,11 +47,16 @@ ql_err ql_logic(ql_array *out, const ql_array lhs, const ql_array rhs, const boo
 
 // atan2 and hypot: floating promoted types only, refused before the dims.
 template <ql_op_t op>
-ql_array floatingEntry(const ql_array lhs, const ql_array rhs, const bool batch,
-                       const char *refusal) {
-    const ql_dtype type = promoteType(lhs, rhs);
-    if (type != f32 && type != f64) QL_ERROR(refusal, QL_ERR_NOT_SUPPORTED);
-    return binaryEntry<FloatTypes, op>(lhs, rhs, batch);
+ql_err floatingFamily(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch,
+                      const char *refusal) {
+    try {
+        const ql_dtype type = promoteType(lhs, rhs);
+        if (type != f32 && type != f64) QL_ERROR(refusal, QL_ERR_NOT_SUPPORTED);
+        const ql_array result = binaryEntry<FloatTypes, op>(lhs, rhs, batch);
+        *out                  = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
 }
 
 void refuseComplexPowers(const ql_array lhs, const ql_array rhs) {
@@ -112,53 +87,43 @@ ql_array rootOpHandle(const ql_array degree, const ql_array value, const ql::dim
 
 }  // namespace
 
-#define QL_BINARY_EXPORT(NAME, FAMILY, OP)                                                \
+#define QL_BINARY_EXPORT(NAME, TYPES, OP)                                                 \
     ql_err NAME(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) { \
-        return FAMILY<OP>(out, lhs, rhs, batch);                                          \
+        return binaryFamily<TYPES, OP>(out, lhs, rhs, batch);                             \
     }
 
-QL_BINARY_EXPORT(ql_add, ql_arith, ql_add_t)
-QL_BINARY_EXPORT(ql_sub, ql_arith, ql_sub_t)
-QL_BINARY_EXPORT(ql_mul, ql_arith, ql_mul_t)
-QL_BINARY_EXPORT(ql_div, ql_arith, ql_div_t)
-QL_BINARY_EXPORT(ql_minof, ql_arith, ql_min_t)
-QL_BINARY_EXPORT(ql_maxof, ql_arith, ql_max_t)
-QL_BINARY_EXPORT(ql_rem, ql_arith_real, ql_rem_t)
-QL_BINARY_EXPORT(ql_mod, ql_arith_real, ql_mod_t)
-QL_BINARY_EXPORT(ql_bitand, ql_bitwise, ql_bitand_t)
-QL_BINARY_EXPORT(ql_bitor, ql_bitwise, ql_bitor_t)
-QL_BINARY_EXPORT(ql_bitxor, ql_bitwise, ql_bitxor_t)
-QL_BINARY_EXPORT(ql_bitshiftl, ql_bitwise, ql_bitshiftl_t)
-QL_BINARY_EXPORT(ql_bitshiftr, ql_bitwise, ql_bitshiftr_t)
-QL_BINARY_EXPORT(ql_and, ql_logic, ql_and_t)
-QL_BINARY_EXPORT(ql_or, ql_logic, ql_or_t)
-QL_BINARY_EXPORT(ql_eq, ql_logic, ql_eq_t)
-QL_BINARY_EXPORT(ql_neq, ql_logic, ql_neq_t)
-QL_BINARY_EXPORT(ql_lt, ql_logic, ql_lt_t)
-QL_BINARY_EXPORT(ql_le, ql_logic, ql_le_t)
-QL_BINARY_EXPORT(ql_gt, ql_logic, ql_gt_t)
-QL_BINARY_EXPORT(ql_ge, ql_logic, ql_ge_t)
+QL_BINARY_EXPORT(ql_add, AllTypes, ql_add_t)
+QL_BINARY_EXPORT(ql_sub, AllTypes, ql_sub_t)
+QL_BINARY_EXPORT(ql_mul, AllTypes, ql_mul_t)
+QL_BINARY_EXPORT(ql_div, AllTypes, ql_div_t)
+QL_BINARY_EXPORT(ql_minof, AllTypes, ql_min_t)
+QL_BINARY_EXPORT(ql_maxof, AllTypes, ql_max_t)
+QL_BINARY_EXPORT(ql_rem, RealTypes, ql_rem_t)
+QL_BINARY_EXPORT(ql_mod, RealTypes, ql_mod_t)
+QL_BINARY_EXPORT(ql_bitand, IntegerTypes, ql_bitand_t)
+QL_BINARY_EXPORT(ql_bitor, IntegerTypes, ql_bitor_t)
+QL_BINARY_EXPORT(ql_bitxor, IntegerTypes, ql_bitxor_t)
+QL_BINARY_EXPORT(ql_bitshiftl, IntegerTypes, ql_bitshiftl_t)
+QL_BINARY_EXPORT(ql_bitshiftr, IntegerTypes, ql_bitshiftr_t)
+QL_BINARY_EXPORT(ql_and, AllTypes, ql_and_t)
+QL_BINARY_EXPORT(ql_or, AllTypes, ql_or_t)
+QL_BINARY_EXPORT(ql_eq, AllTypes, ql_eq_t)
+QL_BINARY_EXPORT(ql_neq, AllTypes, ql_neq_t)
+QL_BINARY_EXPORT(ql_lt, AllTypes, ql_lt_t)
+QL_BINARY_EXPORT(ql_le, AllTypes, ql_le_t)
+QL_BINARY_EXPORT(ql_gt, AllTypes, ql_gt_t)
+QL_BINARY_EXPORT(ql_ge, AllTypes, ql_ge_t)
 
 #undef QL_BINARY_EXPORT
 
 ql_err ql_atan2(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
-    try {
-        const ql_array result = floatingEntry<ql_atan2_t>(
-            lhs, rhs, batch, "Only floating point arrays are supported for atan2 ");
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    return floatingFamily<ql_atan2_t>(out, lhs, rhs, batch,
+                                      "Only floating point arrays are supported for atan2 ");
 }
 
 ql_err ql_hypot(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
-    try {
-        const ql_array result = floatingEntry<ql_hypot_t>(
-            lhs, rhs, batch, "Only floating point arrays are supported for hypot ");
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    return floatingFamily<ql_hypot_t>(out, lhs, rhs, batch,
+                                      "Only floating point arrays are supported for hypot ");
 }
 
 ql_err ql_pow(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
@@ -166,7 +131,7 @@ ql_err ql_pow(ql_array *out, const ql_array lhs, const ql_array rhs, const bool 
         refuseComplexPowers(lhs, rhs);
     }
     CATCHALL
-    return ql_arith_real<ql_pow_t>(out, lhs, rhs, batch);
+    return binaryFamily<RealTypes, ql_pow_t>(out, lhs, rhs, batch);
 }
 
 // The degree n is the left operand, the value x the right one. The result
