@@ -21,7 +21,8 @@ set(QL_REQUIRED_EXPORTS
   ql_get_active_backend ql_get_available_backends ql_get_backend_count ql_set_backend
   # Memory.
   ql_alloc_device ql_alloc_pinned ql_alloc_host ql_free_device ql_free_pinned ql_free_host
-  ql_device_gc ql_device_mem_info ql_get_mem_step_size ql_set_mem_step_size
+  ql_device_array ql_device_gc ql_device_mem_info ql_get_mem_step_size ql_set_mem_step_size
+  ql_get_device_ptr ql_lock_array ql_unlock_array ql_lock_device_ptr ql_unlock_device_ptr
   ql_print_mem_info
   # Version and the sample operation.
   ql_get_version ql_get_revision ql_example_function)
@@ -47,24 +48,18 @@ ql_exports(${FIRST} first)
 ql_exports(${SECOND} second)
 
 set(failed FALSE)
-foreach(name ${first})
-  if(NOT name IN_LIST second)
-    message(SEND_ERROR "${name} is exported by ${FIRST} only")
-    set(failed TRUE)
-  endif()
-endforeach()
-foreach(name ${second})
-  if(NOT name IN_LIST first)
-    message(SEND_ERROR "${name} is exported by ${SECOND} only")
-    set(failed TRUE)
-  endif()
-endforeach()
-foreach(name ${QL_REQUIRED_EXPORTS})
-  if(NOT name IN_LIST first)
-    message(SEND_ERROR "${name} is not exported")
-    set(failed TRUE)
-  endif()
-endforeach()
+# Reports the names of `names` that `others` lacks.
+function(ql_report_missing names others message_text)
+  foreach(name ${names})
+    if(NOT name IN_LIST others)
+      message(SEND_ERROR "${name} ${message_text}")
+      set(failed TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+ql_report_missing("${first}" "${second}" "is exported by ${FIRST} only")
+ql_report_missing("${second}" "${first}" "is exported by ${SECOND} only")
+ql_report_missing("${QL_REQUIRED_EXPORTS}" "${first}" "is not exported")
 if(failed)
   message(FATAL_ERROR "the two libraries do not export the same interface")
 endif()

@@ -35,17 +35,6 @@ size_t writableBytes(const ArrayInfo &info, const Array<T> &arr) {
     return static_cast<size_t>(elements) * sizeof(T);
 }
 
-// The query frame: descriptor without the device check, no evaluation.
-template <typename R, typename F>
-ql_err queryInfo(R *out, const ql_array arr, F &&query) {
-    try {
-        const ArrayInfo &info = getInfo(arr, false);
-        *out = query(info);
-    }
-    CATCHALL;
-    return QL_SUCCESS;
-}
-
 }  // namespace
 
 ql_err ql_create_array(ql_array *arr, const void *const data, const unsigned ndims,
@@ -186,21 +175,25 @@ ql_err ql_get_dims(dim_t *d0, dim_t *d1, dim_t *d2, dim_t *d3, const ql_array ar
 }
 
 ql_err ql_get_elements(dim_t *elems, const ql_array arr) {
-    return queryInfo(elems, arr, [](const ArrayInfo &info) { return info.elements(); });
+    return answerFromInfo(elems, arr, false,
+                          [](const ArrayInfo &info) { return info.elements(); });
 }
 
 ql_err ql_get_numdims(unsigned *result, const ql_array arr) {
-    return queryInfo(result, arr,
-                     [](const ArrayInfo &info) { return static_cast<unsigned>(info.ndims()); });
+    return answerFromInfo(result, arr, false, [](const ArrayInfo &info) {
+        return static_cast<unsigned>(info.ndims());
+    });
 }
 
 ql_err ql_get_type(ql_dtype *type, const ql_array arr) {
-    return queryInfo(type, arr, [](const ArrayInfo &info) { return info.getType(); });
+    return answerFromInfo(type, arr, false,
+                          [](const ArrayInfo &info) { return info.getType(); });
 }
 
 #define QL_INFO_PREDICATE(NAME, MEMBER)                                             \
     ql_err NAME(bool *result, const ql_array arr) {                                 \
-        return queryInfo(result, arr, [](const ArrayInfo &info) { return info.MEMBER(); }); \
+        return answerFromInfo(result, arr, false,                                   \
+                              [](const ArrayInfo &info) { return info.MEMBER(); }); \
     }
 
 QL_INFO_PREDICATE(ql_is_empty, isEmpty)

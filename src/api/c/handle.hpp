@@ -40,6 +40,19 @@ ql_array makeHandle(const detail::Array<T> &result) {
     return static_cast<ql_array>(out);
 }
 
+// The frame of an entry point that answers from the descriptor alone: the
+// answer is written only when the lookup (with or without the device check)
+// succeeded.
+template <typename R, typename F>
+ql_err answerFromInfo(R *out, const ql_array arr, bool check, F &&query) {
+    try {
+        const ArrayInfo &info = getInfo(arr, check);
+        *out = query(info);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
 // A second handle to the data of in (device check; a type outside the
 // twelve throws TypeError for position 1).
 ql_array retain(const ql_array in);

@@ -1,0 +1,130 @@
+// The device, backend-identity and memory entry points as every backend
+// library offers them: each reports itself as the only backend.
+#include "api_test_util.hpp"
+
+using namespace apitest;
+
+namespace {
+
+#if defined(QL_BUILD_CUDA_BACKEND)
+constexpr ql_backend kOwnBackend = QL_BACKEND_CUDA;
+constexpr ql_backend kOtherBackend = QL_BACKEND_OPENCL;
+#else
+constexpr ql_backend kOwnBackend = QL_BACKEND_OPENCL;
+constexpr ql_backend kOtherBackend = QL_BACKEND_CUDA;
+#endif
+
+}  // namespace
+
+TEST(BackendIdentity, TheLibraryIsItsOnlyBackend) {
+    ql_backend backend = QL_BACKEND_DEFAULT;
+    EXPECT_EQ(QL_SUCCESS, ql_get_active_backend(&backend));
+    EXPECT_EQ(kOwnBackend, backend);
+    int available = 0;
+    EXPECT_EQ(QL_SUCCESS, ql_get_available_backends(&available));
+    EXPECT_EQ(static_cast<int>(kOwnBackend), available);
+    unsigned count = 0;
+    EXPECT_EQ(QL_SUCCESS, ql_get_backend_count(&count));
+    EXPECT_EQ(1u, count);
+    EXPECT_EQ(QL_SUCCESS, ql_set_backend(kOwnBackend));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_set_backend(kOtherBackend));
+    EXPECT_NE(std::string::npos, lastError().find("Expected: bknd==getBackend()"));
+}
+
+TEST(BackendIdentity, ArraysCarryTheBackendAndDevice) {
+    Handle a = hostArray(sequence<float>(4), {4});
+    ql_backend backend = QL_BACKEND_DEFAULT;
+    EXPECT_EQ(QL_SUCCESS, ql_get_backend_id(&backend, a));
+    EXPECT_EQ(kOwnBackend, backend);
+    int device = -1, active = -2;
+    EXPECT_EQ(QL_SUCCESS, ql_get_device_id(&device, a));
+    EXPECT_EQ(QL_SUCCESS, ql_get_device(&active));
+    EXPECT_EQ(active, device);
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_get_backend_id(&backend, nullptr));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_get_device_id(&device, nullptr));
+}
+
+TEST(Devices, InformationSelectionAndSync) {
+    int count = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_get_device_count(&count));
+    ASSERT_GE(count, 1);
+    char *text = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_info_string(&text, true));
+    const std::string info = text;
+    ql_free_host(text);
+    EXPECT_EQ('\n', info.back());
+
+    char name[64], platform[10], toolkit[64], compute[10];
+    EXPECT_EQ(QL_SUCCESS, ql_device_info(name, platform, toolkit, compute));
+    EXPECT_GT(std::strlen(name), 0u);
+
+    int active = -1;
+    ASSERT_EQ(QL_SUCCESS, ql_get_device(&active));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_set_device(-1));
+    EXPECT_NE(std::string::npos, lastError().find("Expected: device >= 0"));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_set_device(count));
+    EXPECT_NE(std::string::npos, lastError().find("Expected: setDevice(device) >= 0"));
+    EXPECT_EQ(QL_SUCCESS, ql_set_device(active));
+    EXPECT_EQ(QL_SUCCESS, ql_sync(-1));
+    EXPECT_EQ(QL_SUCCESS, ql_sync(active));
+    int after = -1;
+    EXPECT_EQ(QL_SUCCESS, ql_get_device(&after));
+    EXPECT_EQ(active, after);
+    bool dbl = false;
+    EXPECT_EQ(QL_SUCCESS, ql_get_dbl_support(&dbl, active));
+}
+
+TEST(Devices, EvalRunsAPendingArrayOnce) {
+    Handle a = pendingConstant<int>({4, 4}, 3);
+    EXPECT_EQ(QL_SUCCESS, ql_eval(a));
+    EXPECT_TRUE(isEvaluated<int>(a));
+    void *first = nullptr, *second = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_get_raw_ptr(&first, a));
+    EXPECT_EQ(QL_SUCCESS, ql_eval(a));
+    ASSERT_EQ(QL_SUCCESS, ql_get_raw_ptr(&second, a));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(std::vector<int>(16, 3), readBack<int>(a));
+}
+
+TEST(Memory, DeviceAllocationsAreCountedUntilFreed) {
+    size_t bytes0 = 0, buffers0 = 0, lockBytes0 = 0, lockBuffers0 = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_device_mem_info(&bytes0, &buffers0, &lockBytes0, &lockBuffers0));
+    void *zero = reinterpret_cast<void *>(1);
+    EXPECT_EQ(QL_SUCCESS, ql_alloc_device(&zero, 0));
+    EXPECT_EQ(nullptr, zero);
+
+    void *ptr = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_alloc_device(&ptr, 4096));
+    ASSERT_NE(nullptr, ptr);
+    size_t bytes = 0, buffers = 0, lockBytes = 0, lockBuffers = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_device_mem_info(&bytes, &buffers, &lockBytes, &lockBuffers));
+    EXPECT_EQ(lockBuffers0 + 1, lockBuffers);
+    EXPECT_EQ(lockBytes0 + 4096, lockBytes);
+    EXPECT_EQ(QL_SUCCESS, ql_free_device(ptr));
+    EXPECT_EQ(QL_SUCCESS, ql_device_gc());
+
+    void *pinned = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_alloc_pinned(&pinned, 256));
+    ASSERT_NE(nullptr, pinned);
+    EXPECT_EQ(QL_SUCCESS, ql_free_pinned(pinned));
+    void *host = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_alloc_host(&host, 16));
+    EXPECT_EQ(QL_SUCCESS, ql_free_host(host));
+}
+
+TEST(Memory, StepSizeAndTableChecks) {
+    size_t step = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_get_mem_step_size(&step));
+    EXPECT_EQ(QL_SUCCESS, ql_set_mem_step_size(4096));
+    size_t changed = 0;
+    EXPECT_EQ(QL_SUCCESS, ql_get_mem_step_size(&changed));
+    EXPECT_EQ(4096u, changed);
+    EXPECT_EQ(QL_SUCCESS, ql_set_mem_step_size(step));
+
+    const std::string longText(256, 'x');
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_print_mem_info(longText.c_str(), -1));
+    EXPECT_NE(std::string::npos, lastError().find("Expected: strlen(msg) < 256"));
+    int count = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_get_device_count(&count));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_print_mem_info(nullptr, count));
+}
