@@ -105,7 +105,6 @@ TEST(ElementwiseCast, ComplexToRealIsRefusedAtOnce) {
 // Shift counts below 0 or of at least the width give 0, or -1 for a right
 // shift of a negative signed value, on every integer type.
 TEST(ElementwiseFaults, ShiftsByTheWidthOrMore) {
-    EWTEST_PENDING_ON_OPENCL("__bitshiftl and __bitshiftr mask the count");
     Batch batch;
     forTypes<EWTEST_INTEGER_TYPES>([&](auto tag) {
         using T = decltype(tag);
@@ -129,7 +128,6 @@ TEST(ElementwiseFaults, ShiftsByTheWidthOrMore) {
 TEST(ElementwiseFaults, OutOfRangeFloatToIntegerConversions) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    EWTEST_PENDING_ON_OPENCL("convert_int and plain assignment do not saturate");
     Batch batch;
     const auto convert = [&](const std::vector<float> &in, ql_dtype to) {
         Handle h = upload(in), out;

@@ -230,7 +230,6 @@ TEST(ElementwiseUnary, ComplexParts) {
 
 // The magnitude neither overflows nor underflows where the squares would.
 TEST(ElementwiseUnary, MagnitudeOfLargeAndTinyComplexValues) {
-    EWTEST_PENDING_ON_OPENCL("__cabs and __cabsf square the parts");
     Batch batch;
     const std::vector<cdouble> z = {{1e200, 1e200}, {3e160, 4e160}};
     Handle h = upload(z), out;

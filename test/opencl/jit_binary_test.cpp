@@ -238,7 +238,7 @@ TEST(JitBinaryValues, OperationLibraryEdgeCases) {
     add(run1(-5, 3, [&](auto A, auto B) { return binaryOp<int, int, ql_mod_t>(A, B, one); }),
         "mod s32 -5, 3", -2);
     add(run1(1, 33, [&](auto A, auto B) { return binaryOp<int, int, ql_bitshiftl_t>(A, B, one); }),
-        "bitshiftl s32 1 by 33 uses the low five bits", 2);
+        "bitshiftl s32 1 by 33 is past the width", 0);
     add(run1(char(1), char(1),
              [&](auto A, auto B) { return binaryOp<char, char, ql_add_t>(A, B, one); }),
         "b8 true + true", char(2));

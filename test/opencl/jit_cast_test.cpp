@@ -120,6 +120,6 @@ TEST(JitCastValues, SameTypeSharesBufferAndNode) {
     EXPECT_EQ(n1->child(), n2->child());
     EXPECT_EQ(n1->child(), ready.expressionNode());
     EXPECT_EQ(n1->op(), ql_cast_t);
-    EXPECT_EQ(n1->opName(), "convert_int");
+    EXPECT_EQ(n1->opName(), "convert_int_sat_rtz");  // floating sources saturate
     EXPECT_EQ(n2->typeLetter(), "D");
 }

@@ -31,11 +31,11 @@
 #define __crealf(in) ((in).x)
 #define __cimagf(in) ((in).y)
 #define __cabsf2(in) ((in).x * (in).x + (in).y * (in).y)
-#define __cabsf(in) sqrt(__cabsf2(in))
+#define __cabsf(in) hypot((in).x, (in).y)
 #define __creal(in) ((in).x)
 #define __cimag(in) ((in).y)
 #define __cabs2(in) ((in).x * (in).x + (in).y * (in).y)
-#define __cabs(in) sqrt(__cabs2(in))
+#define __cabs(in) hypot((in).x, (in).y)
 #define __sigmoid(in) (1.0/(1 + exp(-(in))))
 
 // Single-precision complex arithmetic (x real part, y imaginary part)
@@ -91,8 +91,11 @@ float2 __cdivf(float2 lhs, float2 rhs)
 #define __bitor(lhs, rhs) ((lhs) | (rhs))
 #define __bitand(lhs, rhs) ((lhs) & (rhs))
 #define __bitxor(lhs, rhs) ((lhs) ^ (rhs))
-#define __bitshiftl(lhs, rhs) ((lhs) << (rhs))
-#define __bitshiftr(lhs, rhs) ((lhs) >> (rhs))
+// A shift count that is negative or not below the operand's width gives 0, and
+// the sign fill for a right shift of a signed operand (two shifts within the
+// width leave -1 or 0 for signed values and 0 for unsigned ones).
+#define __bitshiftl(lhs, rhs) (((ulong)(rhs) < 8 * sizeof(lhs)) ? ((lhs) << (rhs)) : 0)
+#define __bitshiftr(lhs, rhs) (((ulong)(rhs) < 8 * sizeof(lhs)) ? ((lhs) >> (rhs)) : (((lhs) >> (8 * sizeof(lhs) - 1)) >> 1))
 #define __min(lhs, rhs) ((lhs) < (rhs)) ? (lhs) : (rhs)
 #define __max(lhs, rhs) ((lhs) > (rhs)) ? (lhs) : (rhs)
 #define __rem(lhs, rhs) ((lhs) % (rhs))
@@ -123,6 +126,12 @@ float2 __convert_cfloat(float in)
 // Conversions and other macros. A value converts to b8 as 1 when it is
 // non-zero (a NaN included) and 0 otherwise, with no narrowing first.
 #define __convert_char(val) (char)((val) != 0)
+// Floating values convert to integers by truncation with saturation, NaN
+// giving 0; 8- and 16-bit targets saturate at the 32-bit range and keep the
+// low bits.
+#define __convert_uchar_rtz(val) ((uchar)convert_uint_sat_rtz(val))
+#define __convert_short_rtz(val) ((short)convert_int_sat_rtz(val))
+#define __convert_ushort_rtz(val) ((ushort)convert_uint_sat_rtz(val))
 #define fpow(lhs, rhs) pow((lhs), (rhs))
 #define frem(lhs, rhs) remainder((lhs), (rhs))
 #define iszero(a) ((a) == 0)
