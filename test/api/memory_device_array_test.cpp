@@ -1,0 +1,134 @@
+// ql_device_array: arrays that take over device memory without a copy, the
+// return of ql_alloc_device buffers to the cache in either order of release,
+// and the refused shapes and types.
+#include "memory_test_util.hpp"
+
+#include <functional>
+
+using namespace apitest;
+using namespace memtest;
+
+template <typename T>
+class DeviceArrayTyped : public ::testing::Test {};
+TYPED_TEST_SUITE(DeviceArrayTyped, AllHostTypes);
+
+TYPED_TEST(DeviceArrayTyped, AdoptsTheAllocationWithoutACopy) {
+    using T = TypeParam;
+    void *ptr = allocDevice(6 * sizeof(T));
+    const Usage held = usage();
+    const dim_t dims[] = {2, 3};
+    Handle arr;
+    ASSERT_EQ(QL_SUCCESS, ql_device_array(arr.out(), ptr, 2, dims, dtypeOf<T>()));
+    EXPECT_EQ(held, usage());  // nothing allocated
+    EXPECT_EQ(ptr, rawPointer(arr));
+    EXPECT_EQ((std::vector<dim_t>{2, 3, 1, 1}), dimsOf(arr));
+    ql_dtype type = f32;
+    ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, arr));
+    EXPECT_EQ(dtypeOf<T>(), type);
+
+    const std::vector<T> values = sequence<T>(6, 3);
+    ASSERT_EQ(QL_SUCCESS, ql_write_array(arr, values.data(), 6 * sizeof(T), qlHost));
+    EXPECT_EQ(values, readBack<T>(arr));
+    EXPECT_EQ(ptr, rawPointer(arr));  // written in place
+    arr.reset();
+    EXPECT_EQ(QL_SUCCESS, ql_free_device(ptr));
+}
+
+TEST(DeviceArray, ReturnsToTheCacheInEitherOrderOfRelease) {
+    for (bool arrayFirst : {true, false}) {
+        SCOPED_TRACE(arrayFirst ? "array released first" : "ql_free_device first");
+        void *ptr = allocDevice(4000);
+        const Usage held = usage();
+        Handle arr = floatsOver(ptr, 1000);
+        const std::vector<float> values = sequence<float>(1000);
+        ASSERT_EQ(QL_SUCCESS, ql_write_array(arr, values.data(), 4000, qlHost));
+
+        if (arrayFirst) {
+            arr.reset();
+        } else {
+            EXPECT_EQ(QL_SUCCESS, ql_free_device(ptr));
+        }
+        // One of the two locks still holds it: in use, not handed out again.
+        EXPECT_EQ(held, usage());
+        if (!arrayFirst) {
+            EXPECT_EQ(values, readBack<float>(arr));
+        }
+        void *other = allocDevice(4096);
+        EXPECT_NE(ptr, other);
+        giveBack(other);
+        const Usage before = usage();
+
+        if (arrayFirst) {
+            EXPECT_EQ(QL_SUCCESS, ql_free_device(ptr));
+        } else {
+            arr.reset();
+        }
+        const Usage cached = usage();
+        EXPECT_EQ(before.lockBuffers - 1, cached.lockBuffers);
+        EXPECT_EQ(before.lockBytes - 4096, cached.lockBytes);
+        EXPECT_EQ(before.allocBuffers, cached.allocBuffers);  // cached, not freed
+        EXPECT_EQ(ptr, allocDevice(4096));  // the same rounded size comes back
+        giveBack(ptr);
+    }
+}
+
+TEST(DeviceArray, RepeatedFreeOfACachedBufferIsIgnored) {
+    void *ptr = allocDevice(2048);
+    giveBack(ptr);
+    const Usage cached = usage();
+    EXPECT_EQ(QL_SUCCESS, ql_free_device(ptr));
+    EXPECT_EQ(cached, usage());
+
+    // Still the cache's, and still good memory.
+    EXPECT_EQ(ptr, allocDevice(2048));
+    Handle arr = floatsOver(ptr, 512);
+    const std::vector<float> values = sequence<float>(512, 1);
+    ASSERT_EQ(QL_SUCCESS, ql_write_array(arr, values.data(), 2048, qlHost));
+    EXPECT_EQ(values, readBack<float>(arr));
+    arr.reset();
+    EXPECT_EQ(QL_SUCCESS, ql_free_device(ptr));
+    EXPECT_EQ(QL_SUCCESS, ql_free_device(nullptr));
+}
+
+namespace {
+
+struct RefusedDeviceArray {
+    const char *name;
+    unsigned ndims;
+    std::vector<dim_t> dims;
+    int type;
+    ql_err code;
+    const char *text;  // a piece the error text holds
+};
+
+std::ostream &operator<<(std::ostream &os, const RefusedDeviceArray &c) { return os << c.name; }
+
+const RefusedDeviceArray kRefused[] = {
+    {"NoDims", 0, {4}, f32, QL_ERR_INVALID_SIZE,
+     "Invalid dimension for argument 1\nExpected: ndims >= 1\n"},
+    {"FiveDims", 5, {1, 1, 1, 1, 1}, f32, QL_ERR_INVALID_SIZE,
+     "Invalid dimension for argument 1\nExpected: ndims <= 4\n"},
+    {"ZeroExtent", 2, {3, 0}, f32, QL_ERR_INVALID_SIZE,
+     "Invalid dimension for argument 3\nExpected: dims[i] >= 1\n"},
+    {"NegativeExtent", 1, {-1}, s32, QL_ERR_INVALID_SIZE, "Expected: dims[i] >= 1\n"},
+    {"TypeAfterTheLast", 2, {3, 4}, 12, QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 4\n"},
+    {"NegativeType", 1, {4}, -1, QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 4\n"},
+};
+
+class DeviceArrayRefused : public ::testing::TestWithParam<RefusedDeviceArray> {};
+
+}  // namespace
+
+TEST_P(DeviceArrayRefused, MakesNoHandle) {
+    const RefusedDeviceArray &c = GetParam();
+    // Refused before the memory is looked at, so no memory is needed.
+    ql_array out = reinterpret_cast<ql_array>(0x1234);
+    EXPECT_EQ(c.code, ql_device_array(&out, nullptr, c.ndims, c.dims.data(),
+                                      static_cast<ql_dtype>(c.type)));
+    EXPECT_EQ(reinterpret_cast<ql_array>(0x1234), out);
+    const std::string text = lastError();
+    EXPECT_NE(std::string::npos, text.find(c.text)) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceArrayRefused, ::testing::ValuesIn(kRefused),
+                         [](const auto &info) { return std::string(info.param.name); });
