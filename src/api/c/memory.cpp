@@ -30,13 +30,14 @@ ql::dim4 deviceArrayDims(const unsigned ndims, const dim_t *dims) {
     return d;
 }
 
-// Runs lock (the per-type family) on the array behind arr, of this device.
-template <typename Lock>
-void withArray(const ql_array arr, int argIndex, Lock &&lock) {
+// Runs work on the backend array behind arr after the device check; a type
+// outside the twelve throws TypeError for argIndex.
+template <typename Work>
+void withArray(const ql_array arr, int argIndex, Work &&work) {
     const ArrayInfo &info = getInfo(arr);
     dispatchType(info.getType(), argIndex, [&](auto tag) {
         using T = typename decltype(tag)::type;
-        lock(asArray<T>(arr));
+        work(asArray<T>(arr));
     });
 }
 
