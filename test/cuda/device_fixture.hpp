@@ -36,6 +36,9 @@ inline cudahost::DeviceConfig device(const std::string &name, size_t memory, int
 // Forgets every piece of device state the backend keeps; the device manager
 // is built again on the next call that needs it.
 inline void forgetDeviceState() {
+    // Builds the stand-in's state before the pools are rebuilt, so at exit it
+    // outlives them and their destructors still find a runtime.
+    (void)cudahost::currentConfig();
     cuda::testing::resetDeviceManager();
     cuda::testing::resetEnvironmentSwitches();
     api::resetInitForTesting();

@@ -11,6 +11,7 @@
 #include <jit/complex_divide.hpp>
 #include <types.hpp>
 #include <jit/jit.hpp>
+#include <optypes.hpp>
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST_F(JitEval, EmptyOutputLaunchesNothing) {
 TEST_F(JitEval, FailedLaunchClearsTheMarks) {
     std::vector<float> a(16), out;
     NodeHandle leaf = buffer(a.data(), 16);
-    NodeHandle t    = unary<float, float>("___abs", leaf, 29);
+    NodeHandle t    = unary<float, float>("___abs", leaf, ql_abs_t);
     cuda::Param<float> o = output(out, 16);
     qljitFailNextLaunch(CUDA_ERROR_LAUNCH_FAILED);
     try {
