@@ -109,8 +109,11 @@ TEST(JitEval, SharedSubtreeIsComputedOnce) {
 
 TEST(JitEval, BuildFailureIsReportedClearedAndRetried) {
     const Array<float> a = upload(std::vector<float>{1, 2});
+    // An id no operation has, so the kernel's name is its own and no cached
+    // kernel of a real tree answers for it.
+    const auto unusedId = static_cast<ql_op_t>(1000);
     JIT::Node_ptr bad = std::make_shared<JIT::UnaryNode>("float", "S", "__no_such_function",
-                                                         a.expressionNode(), ql_sin_t);
+                                                         a.expressionNode(), unusedId);
     const size_t kernels = jitCachedKernelCount();
     for (int attempt = 1; attempt <= 2; attempt++) {
         const Array<float> r = arrayFromNode<float>(a.dims(), bad);
