@@ -7,6 +7,7 @@
 
 #include "backend.hpp"
 #include "../api/c/handle.hpp"
+#include "common/entry_util.hpp"
 
 #include <gtest/gtest.h>
 
@@ -165,15 +166,7 @@ inline int refCount(ql_array arr) {
     return count;
 }
 
-// The stored last-error text (reading it clears it).
-inline std::string lastError() {
-    char *msg = nullptr;
-    dim_t len = 0;
-    ql_get_last_error(&msg, &len);
-    std::string text = msg ? std::string(msg, static_cast<size_t>(len)) : std::string();
-    ql_free_host(msg);
-    return text;
-}
+using qltest::lastError;
 
 // A view of the array behind arr (no copy), one sequence per dimension, as
 // the indexing entry points make it.

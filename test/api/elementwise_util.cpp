@@ -41,15 +41,6 @@ ql::dim4 dimsOf(ql_array h) {
     return ql::dim4(d[0], d[1], d[2], d[3]);
 }
 
-std::string lastError() {
-    char *msg = nullptr;
-    dim_t len = 0;
-    ql_get_last_error(&msg, &len);
-    std::string text = msg ? msg : "";
-    ql_free_host(msg);
-    return text;
-}
-
 namespace {
 
 #if defined(QL_BUILD_CUDA_BACKEND)

@@ -8,6 +8,8 @@
 #include <quelor.h>
 #include <ql/arith.h>
 
+#include "common/entry_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,8 +125,7 @@ std::vector<T> download(ql_array h) {
 ql_dtype typeOf(ql_array h);
 std::string text(const ql::dim4 &d);
 ql::dim4 dimsOf(ql_array h);
-// Reads the stored last-error text and clears it.
-std::string lastError();
+using qltest::lastError;
 
 // Skips the rest of a test in the OpenCL library, whose JIT operation library
 // does not yet give the behaviour the test expects (reason says what is left).

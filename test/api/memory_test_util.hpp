@@ -3,31 +3,12 @@
 #pragma once
 
 #include "api_test_util.hpp"
-
-#include <ostream>
+#include "common/entry_util.hpp"
 
 namespace memtest {
 
-// The device cache's figures for the active device.
-struct Usage {
-    size_t allocBytes = 0, allocBuffers = 0, lockBytes = 0, lockBuffers = 0;
-    bool operator==(const Usage &o) const {
-        return allocBytes == o.allocBytes && allocBuffers == o.allocBuffers &&
-               lockBytes == o.lockBytes && lockBuffers == o.lockBuffers;
-    }
-};
-
-inline std::ostream &operator<<(std::ostream &os, const Usage &u) {
-    return os << "{held " << u.allocBytes << " B / " << u.allocBuffers << ", in use "
-              << u.lockBytes << " B / " << u.lockBuffers << "}";
-}
-
-inline Usage usage() {
-    Usage u;
-    EXPECT_EQ(QL_SUCCESS,
-              ql_device_mem_info(&u.allocBytes, &u.allocBuffers, &u.lockBytes, &u.lockBuffers));
-    return u;
-}
+using qltest::Usage;
+using qltest::usage;
 
 inline void *allocDevice(dim_t bytes) {
     void *ptr = nullptr;

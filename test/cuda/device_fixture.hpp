@@ -7,6 +7,7 @@
 #include <cudahost/control.hpp>
 
 #include "../api/c/init_state.hpp"
+#include "common/entry_util.hpp"
 #include "device_manager.hpp"
 #include "err_common.hpp"
 #include "platform.hpp"
@@ -55,27 +56,9 @@ inline void useDevices(const std::vector<cudahost::DeviceConfig> &devices) {
     useMachine(config);
 }
 
-// The device cache's figures for the active device.
-struct Usage {
-    size_t allocBytes = 0, allocBuffers = 0, lockBytes = 0, lockBuffers = 0;
-};
-
-inline Usage usage() {
-    Usage u;
-    EXPECT_EQ(QL_SUCCESS,
-              ql_device_mem_info(&u.allocBytes, &u.allocBuffers, &u.lockBytes, &u.lockBuffers));
-    return u;
-}
-
-// The stored last-error text (and clears it).
-inline std::string lastError() {
-    char *msg = nullptr;
-    dim_t len = 0;
-    ql_get_last_error(&msg, &len);
-    std::string text = msg ? std::string(msg, static_cast<size_t>(len)) : std::string();
-    ql_free_host(msg);
-    return text;
-}
+using qltest::lastError;
+using qltest::Usage;
+using qltest::usage;
 
 class SimulatedMachine : public ::testing::Test {
   protected:

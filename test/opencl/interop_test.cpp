@@ -1,6 +1,7 @@
 // User-added devices and the qlcl_ interop exports, with a second context on
 // the PoCL device standing in for the user's device.
 #include "opencl_test_util.hpp"
+#include "common/entry_util.hpp"
 
 #include <Array.hpp>
 #include <copy.hpp>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace opencl;
+using qltest::lastError;
 
 namespace {
 
@@ -32,15 +34,6 @@ class OpenCLInterop : public testing::Test {
     void TearDown() override {
         setDevice(0);
         clReleaseContext(context);
-    }
-
-    std::string lastError() {
-        char *msg = nullptr;
-        dim_t len = 0;
-        ql_get_last_error(&msg, &len);
-        std::string text = msg ? msg : "";
-        ql_free_host(msg);
-        return text;
     }
 };
 
