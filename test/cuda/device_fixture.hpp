@@ -8,6 +8,7 @@
 
 #include "../api/c/init_state.hpp"
 #include "common/entry_util.hpp"
+#include "common/scoped_env.hpp"
 #include "device_manager.hpp"
 #include "err_common.hpp"
 #include "platform.hpp"
@@ -17,8 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,27 +64,19 @@ class SimulatedMachine : public ::testing::Test {
   protected:
     // Sets an environment variable for this test only.
     void setEnv(const std::string &name, const char *value) {
-        if (saved_.find(name) == saved_.end()) {
-            const char *old = std::getenv(name.c_str());
-            saved_[name] = old ? std::make_pair(true, std::string(old))
-                               : std::make_pair(false, std::string());
-        }
-        if (value) setenv(name.c_str(), value, 1);
-        else unsetenv(name.c_str());
+        env_.push_back(std::make_unique<qltest::ScopedEnv>(name, value));
     }
 
     void TearDown() override {
-        for (const auto &entry : saved_) {
-            if (entry.second.first) setenv(entry.first.c_str(), entry.second.second.c_str(), 1);
-            else unsetenv(entry.first.c_str());
-        }
+        // Latest first, so a variable set twice gets its first value back.
+        while (!env_.empty()) env_.pop_back();
         // The machine the process started with (QL_CUDAHOST_DEVICES or the default).
         forgetDeviceState();
         cudahost::reset();
     }
 
   private:
-    std::map<std::string, std::pair<bool, std::string>> saved_;
+    std::vector<std::unique_ptr<qltest::ScopedEnv>> env_;
 };
 
 }  // namespace devtest

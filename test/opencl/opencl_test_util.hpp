@@ -4,6 +4,8 @@
 #include <cl_api.hpp>
 #include <types.hpp>
 
+#include "common/scoped_env.hpp"
+
 #include <cmath>
 #include <type_traits>
 #include <vector>
@@ -52,24 +54,6 @@ inline cl_uint contextReferenceCount(cl_context ctx) {
     return count;
 }
 
-// Sets an environment variable for the scope and restores it afterwards.
-class ScopedEnv {
-    std::string name_;
-    std::string old_;
-    bool had_;
-
-  public:
-    ScopedEnv(const char *name, const char *value) : name_(name) {
-        const char *old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-};
+using qltest::ScopedEnv;
 
 }  // namespace ocltest
