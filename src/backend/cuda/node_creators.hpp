@@ -44,22 +44,3 @@ Array<To> unaryOp(const Array<Ti> &in) {
 #define QL_CUDA_UNARY(OP, T)                                                        \
     template Array<typename UnaryResult<OP, T>::type>                               \
     unaryOp<typename UnaryResult<OP, T>::type, T, OP>(const Array<T> &);
-
-// b8 and the integer types, and the two real floating types, in family order.
-#define QL_CUDA_INTEGER_TYPES(X) \
-    X(char)                      \
-    X(uchar)                     \
-    X(short)                     \
-    X(ushort)                    \
-    X(int)                       \
-    X(uint)                      \
-    X(intl)                      \
-    X(uintl)
-
-#define QL_CUDA_FLOAT_TYPES(X) \
-    X(float)                   \
-    X(double)
-
-#define QL_CUDA_COMPLEX_TYPES(X) \
-    X(cfloat)                    \
-    X(cdouble)

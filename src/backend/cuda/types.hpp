@@ -52,24 +52,43 @@ struct is_complex<cdouble> : std::true_type {};
 
 }  // namespace cuda
 
-// The types that open every family, b8 to f64.
-#define QL_CUDA_TYPES_TO_F64(X) \
-    X(char)                     \
-    X(uchar)                    \
-    X(short)                    \
-    X(ushort)                   \
-    X(int)                      \
-    X(uint)                     \
-    X(float)                    \
+// The per-type families are generated from these lists; each type is named
+// once here. X is a macro of one type argument.
+// b8 and the integer types up to 32 bits.
+#define QL_CUDA_NARROW_INTEGER_TYPES(X) \
+    X(char)                             \
+    X(uchar)                            \
+    X(short)                            \
+    X(ushort)                           \
+    X(int)                              \
+    X(uint)
+
+#define QL_CUDA_WIDE_INTEGER_TYPES(X) \
+    X(intl)                           \
+    X(uintl)
+
+// The two real floating types.
+#define QL_CUDA_FLOAT_TYPES(X) \
+    X(float)                   \
     X(double)
 
+#define QL_CUDA_COMPLEX_TYPES(X) \
+    X(cdouble)                   \
+    X(cfloat)
+
+// b8 and the integer types.
+#define QL_CUDA_INTEGER_TYPES(X) QL_CUDA_NARROW_INTEGER_TYPES(X) QL_CUDA_WIDE_INTEGER_TYPES(X)
+
+// The types that open every family, b8 to f64.
+#define QL_CUDA_TYPES_TO_F64(X) QL_CUDA_NARROW_INTEGER_TYPES(X) QL_CUDA_FLOAT_TYPES(X)
+
 // Every family of per-type instances of the backend, in the family order:
-// b8, u8, s16, u16, s32, u32, f32, f64, c64, c32, s64, u64. X is a macro of
-// one type argument.
-#define QL_CUDA_TYPES(X) QL_CUDA_TYPES_TO_F64(X) X(cdouble) X(cfloat) X(intl) X(uintl)
+// b8, u8, s16, u16, s32, u32, f32, f64, c64, c32, s64, u64.
+#define QL_CUDA_TYPES(X) \
+    QL_CUDA_TYPES_TO_F64(X) QL_CUDA_COMPLEX_TYPES(X) QL_CUDA_WIDE_INTEGER_TYPES(X)
 
 // The ten real types, in family order.
-#define QL_CUDA_REAL_TYPES(X) QL_CUDA_TYPES_TO_F64(X) X(intl) X(uintl)
+#define QL_CUDA_REAL_TYPES(X) QL_CUDA_TYPES_TO_F64(X) QL_CUDA_WIDE_INTEGER_TYPES(X)
 
 // The type pairs (IN, OUT) that a converting copy supports from input type
 // IN: a real input converts to each of the twelve types, a complex one only to

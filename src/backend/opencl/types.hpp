@@ -17,21 +17,38 @@ using uint = unsigned int;
 using intl = long long;
 using uintl = unsigned long long;
 
-// Calls X(T) for every element type, in the backend's type order. Every
-// per-type family is instantiated through it.
-#define QL_OPENCL_FOR_EACH_TYPE(X) \
-    X(char)                        \
-    X(opencl::uchar)               \
-    X(short)                       \
-    X(opencl::ushort)              \
-    X(int)                         \
-    X(opencl::uint)                \
-    X(float)                       \
-    X(double)                      \
-    X(opencl::cdouble)             \
-    X(opencl::cfloat)              \
-    X(opencl::intl)                \
+// Calls X(T) for the element types of one group; each type is named once
+// here, and every per-type family is instantiated through these lists.
+// b8 and the integer types up to 32 bits.
+#define QL_OPENCL_FOR_EACH_NARROW_INTEGER(X) \
+    X(char)                                  \
+    X(opencl::uchar)                         \
+    X(short)                                 \
+    X(opencl::ushort)                        \
+    X(int)                                   \
+    X(opencl::uint)
+
+#define QL_OPENCL_FOR_EACH_WIDE_INTEGER(X) \
+    X(opencl::intl)                        \
     X(opencl::uintl)
+
+// b8 and the integer types.
+#define QL_OPENCL_FOR_EACH_INTEGER(X) \
+    QL_OPENCL_FOR_EACH_NARROW_INTEGER(X) QL_OPENCL_FOR_EACH_WIDE_INTEGER(X)
+
+// The two real floating types.
+#define QL_OPENCL_FOR_EACH_REAL(X) \
+    X(float)                       \
+    X(double)
+
+#define QL_OPENCL_FOR_EACH_COMPLEX(X) \
+    X(opencl::cdouble)                \
+    X(opencl::cfloat)
+
+// Every element type, in the backend's type order.
+#define QL_OPENCL_FOR_EACH_TYPE(X)                                  \
+    QL_OPENCL_FOR_EACH_NARROW_INTEGER(X) QL_OPENCL_FOR_EACH_REAL(X) \
+    QL_OPENCL_FOR_EACH_COMPLEX(X) QL_OPENCL_FOR_EACH_WIDE_INTEGER(X)
 
 template <typename T>
 struct TypeTraits;

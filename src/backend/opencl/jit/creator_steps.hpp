@@ -27,22 +27,3 @@ Array<To> binaryNodeArray(const ql::dim4 &dims, const char *opName, int op, Node
 }
 
 }  // namespace opencl
-
-// Type lists of the creator instances, beside QL_OPENCL_FOR_EACH_TYPE.
-#define QL_OPENCL_FOR_EACH_INTEGER(X) \
-    X(char)                           \
-    X(opencl::uchar)                  \
-    X(short)                          \
-    X(opencl::ushort)                 \
-    X(int)                            \
-    X(opencl::uint)                   \
-    X(opencl::intl)                   \
-    X(opencl::uintl)
-
-#define QL_OPENCL_FOR_EACH_REAL(X) \
-    X(float)                       \
-    X(double)
-
-#define QL_OPENCL_FOR_EACH_COMPLEX(X) \
-    X(opencl::cfloat)                 \
-    X(opencl::cdouble)
