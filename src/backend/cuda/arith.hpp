@@ -5,25 +5,16 @@
 
 #include <Array.hpp>
 #include <optypes.hpp>
+#include <result_types.hpp>
 #include <types.hpp>
 
 #include <ql/dim4.hpp>
 
-#include <type_traits>
-
 namespace cuda {
 
-// Result type of a binary operation over operands of type Ti: b8 for the
-// logical operations and comparisons, the complex type for ql_cplx2_t, else Ti.
+// Result type of a binary operation over operands of type Ti.
 template<ql_op_t op, typename Ti>
-struct BinaryResult {
-    static constexpr bool logical = (op >= ql_and_t && op <= ql_ge_t);
-    using type = std::conditional_t<
-        logical, char,
-        std::conditional_t<op == ql_cplx2_t,
-                           std::conditional_t<std::is_same<Ti, double>::value, cdouble, cfloat>,
-                           Ti>>;
-};
+using BinaryResult = common::BinaryResultOf<op, Ti, cfloat, cdouble>;
 
 // lhs op rhs for result dims odims. Each operand's extent is odims' or 1 in
 // every dimension; an extent of 1 is read at position 0 (broadcast). The

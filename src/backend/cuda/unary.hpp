@@ -5,22 +5,14 @@
 
 #include <Array.hpp>
 #include <optypes.hpp>
+#include <result_types.hpp>
 #include <types.hpp>
-
-#include <type_traits>
 
 namespace cuda {
 
-// Result type of a unary operation: b8 for the classification tests, the
-// real type for the magnitude and the parts of a complex value, else Ti.
+// Result type of a unary operation over an operand of type Ti.
 template<ql_op_t op, typename Ti>
-struct UnaryResult {
-    static constexpr bool test = (op == ql_iszero_t || op == ql_isinf_t || op == ql_isnan_t);
-    static constexpr bool toReal = (op == ql_abs_t || op == ql_real_t || op == ql_imag_t);
-    using real = std::conditional_t<std::is_same<Ti, cdouble>::value, double,
-                                    std::conditional_t<std::is_same<Ti, cfloat>::value, float, Ti>>;
-    using type = std::conditional_t<test, char, std::conditional_t<toReal, real, Ti>>;
-};
+using UnaryResult = common::UnaryResultOf<op, Ti, cfloat, cdouble>;
 
 // op applied to every element of in. Instances: the mathematical functions
 // and the classification tests for f32 and f64; the magnitude and conjugate

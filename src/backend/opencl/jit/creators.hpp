@@ -6,35 +6,19 @@
 
 #include "Array.hpp"
 #include "optypes.hpp"
+#include "result_types.hpp"
 #include "types.hpp"
 
 #include <ql/dim4.hpp>
 
-#include <type_traits>
-
 namespace opencl {
 
-// Result type of a binary operation over operands of type Ti: b8 for the
-// logical operations and comparisons, the complex type for ql_cplx2_t, else Ti.
+// Result types of the binary and unary operations over operands of type Ti.
 template <ql_op_t op, typename Ti>
-struct BinaryResult {
-    static constexpr bool logical = (op >= ql_and_t && op <= ql_ge_t);
-    using type = std::conditional_t<
-        logical, char,
-        std::conditional_t<op == ql_cplx2_t,
-                           std::conditional_t<std::is_same_v<Ti, double>, cdouble, cfloat>, Ti>>;
-};
+using BinaryResult = common::BinaryResultOf<op, Ti, cfloat, cdouble>;
 
-// Result type of a unary operation: b8 for the classification tests, the real
-// type for the magnitude and the parts of a complex value, else Ti.
 template <ql_op_t op, typename Ti>
-struct UnaryResult {
-    static constexpr bool test = (op == ql_iszero_t || op == ql_isinf_t || op == ql_isnan_t);
-    static constexpr bool toReal = (op == ql_abs_t || op == ql_real_t || op == ql_imag_t);
-    using real = std::conditional_t<std::is_same_v<Ti, cdouble>, double,
-                                    std::conditional_t<std::is_same_v<Ti, cfloat>, float, Ti>>;
-    using type = std::conditional_t<test, char, std::conditional_t<toReal, real, Ti>>;
-};
+using UnaryResult = common::UnaryResultOf<op, Ti, cfloat, cdouble>;
 
 // lhs op rhs for result dims odims; each operand's extent is odims' or 1 in
 // every dimension (an extent of 1 is broadcast). Instances exist for the
