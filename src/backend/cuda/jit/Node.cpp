@@ -3,6 +3,7 @@
 #include <jit/Node.hpp>
 
 #include <iomanip>
+#include <utility>
 
 namespace cuda {
 namespace JIT {
@@ -107,151 +108,96 @@ bool sameDims(const dim_t *own, const dim_t *out) {
 
 }  // namespace leaf
 
-UnaryNode::UnaryNode(const char *irType, const char *nameLetter, const std::string &op,
-                     NodeHandle child, int opId)
-    : Node(irType, nameLetter), op_(op), child_(child), opId_(opId) {}
+OpNode::OpNode(const char *irType, const char *nameLetter, const std::string &op,
+               std::vector<NodeHandle> operands, int opId)
+    : Node(irType, nameLetter), op_(op), operands_(std::move(operands)), opId_(opId) {}
 
-// The result type's letter closes the tag, so trees that differ only in the
-// type of an inner node get different names.
-void UnaryNode::appendNameTag(std::stringstream &name) {
+// The operands' numbers follow the operation's; the result type's letter
+// closes the tag, so trees that differ only in the type of an inner node get
+// different names.
+void OpNode::appendNameTag(std::stringstream &name) {
     if (tagAppended_) return;  // the subtree is tagged already
-    child_->appendNameTag(name);
+    for (const NodeHandle &operand : operands_) operand->appendNameTag(name);
     name << "_";
     writeHex(name, opId_);
-    writeHex(name, child_->id());
+    for (const NodeHandle &operand : operands_) writeHex(name, operand->id());
     writeHex(name, id_);
     name << nameLetter_;
     tagAppended_ = true;
 }
 
-void UnaryNode::declareParams(std::stringstream &kernel, std::stringstream &types,
-                              bool linear) {
+void OpNode::declareParams(std::stringstream &kernel, std::stringstream &types, bool linear) {
     if (paramsDeclared_) return;
-    if (!child_->paramsDeclared()) child_->declareParams(kernel, types, linear);
+    for (const NodeHandle &operand : operands_)
+        if (!operand->paramsDeclared()) operand->declareParams(kernel, types, linear);
     paramsDeclared_ = true;
 }
 
-void UnaryNode::emitIndexCode(std::stringstream &kernel, bool linear) {
+void OpNode::emitIndexCode(std::stringstream &kernel, bool linear) {
     if (indexEmitted_) return;
-    if (!child_->indexEmitted()) child_->emitIndexCode(kernel, linear);
+    for (const NodeHandle &operand : operands_)
+        if (!operand->indexEmitted()) operand->emitIndexCode(kernel, linear);
     indexEmitted_ = true;
 }
 
-void UnaryNode::emitCalls(std::stringstream &kernel, DeclarationSet &decls, bool linear) {
+// declare <type> <op>(<type a> , <type b>) once per kernel, and
+// %valN = call <type> <op>(<type a> %valA, <type b> %valB).
+void OpNode::emitCalls(std::stringstream &kernel, DeclarationSet &decls, bool linear) {
     if (callsEmitted_) return;
-    if (!child_->callsEmitted()) child_->emitCalls(kernel, decls, linear);
-    const std::string childType = child_->irType();
-    decls["declare " + irType_ + " " + op_ + "(" + childType + ")\n"] = true;
-    kernel << "%val" << id_ << " = call " << irType_ << " " << op_ << "(" << childType
-           << " %val" << child_->id() << ")\n";
+    for (const NodeHandle &operand : operands_)
+        if (!operand->callsEmitted()) operand->emitCalls(kernel, decls, linear);
+    std::string declaration = "declare " + irType_ + " " + op_ + "(";
+    kernel << "%val" << id_ << " = call " << irType_ << " " << op_ << "(";
+    for (size_t i = 0; i < operands_.size(); ++i) {
+        const std::string type = operands_[i]->irType();
+        declaration += (i == 0 ? "" : " , ") + type;
+        kernel << (i == 0 ? "" : ", ") << type << " %val" << operands_[i]->id();
+    }
+    decls[declaration + ")\n"] = true;
+    kernel << ")\n";
     callsEmitted_ = true;
 }
 
-int UnaryNode::assignIds(int next) {
+int OpNode::assignIds(int next) {
     if (numbered_) return next;
-    int n     = child_->assignIds(next);
+    int n = next;
+    for (const NodeHandle &operand : operands_) n = operand->assignIds(n);
     numbered_ = true;
     id_       = n;
     return n + 1;
 }
 
-void UnaryNode::pushArgs(std::vector<void *> &args, bool linear) {
+void OpNode::pushArgs(std::vector<void *> &args, bool linear) {
     if (argsPushed_) return;
-    child_->pushArgs(args, linear);
+    for (const NodeHandle &operand : operands_) operand->pushArgs(args, linear);
     argsPushed_ = true;
 }
 
-bool UnaryNode::linearAccess(const dim_t dims[4]) const { return child_->linearAccess(dims); }
-
-void UnaryNode::clearMarks() {
-    resetMarks();
-    child_->clearMarks();
+bool OpNode::linearAccess(const dim_t dims[4]) const {
+    for (const NodeHandle &operand : operands_)
+        if (!operand->linearAccess(dims)) return false;
+    return true;
 }
 
-void UnaryNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
+void OpNode::clearMarks() {
+    resetMarks();
+    for (const NodeHandle &operand : operands_) operand->clearMarks();
+}
+
+void OpNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
     if (numbered_) return;
-    child_->measureTree(nodes, buffers, bytes);
+    for (const NodeHandle &operand : operands_) operand->measureTree(nodes, buffers, bytes);
     nodes += 1;
     numbered_ = true;
 }
+
+UnaryNode::UnaryNode(const char *irType, const char *nameLetter, const std::string &op,
+                     NodeHandle child, int opId)
+    : OpNode(irType, nameLetter, op, {child}, opId) {}
 
 BinaryNode::BinaryNode(const char *irType, const char *nameLetter, const std::string &op,
                        NodeHandle lhs, NodeHandle rhs, int opId)
-    : Node(irType, nameLetter), op_(op), lhs_(lhs), rhs_(rhs), opId_(opId) {}
-
-void BinaryNode::appendNameTag(std::stringstream &name) {
-    if (tagAppended_) return;  // the subtree is tagged already
-    lhs_->appendNameTag(name);
-    rhs_->appendNameTag(name);
-    name << "_";
-    writeHex(name, opId_);
-    writeHex(name, lhs_->id());
-    writeHex(name, rhs_->id());
-    writeHex(name, id_);
-    name << nameLetter_;
-    tagAppended_ = true;
-}
-
-void BinaryNode::declareParams(std::stringstream &kernel, std::stringstream &types,
-                               bool linear) {
-    if (paramsDeclared_) return;
-    if (!lhs_->paramsDeclared()) lhs_->declareParams(kernel, types, linear);
-    if (!rhs_->paramsDeclared()) rhs_->declareParams(kernel, types, linear);
-    paramsDeclared_ = true;
-}
-
-void BinaryNode::emitIndexCode(std::stringstream &kernel, bool linear) {
-    if (indexEmitted_) return;
-    if (!lhs_->indexEmitted()) lhs_->emitIndexCode(kernel, linear);
-    if (!rhs_->indexEmitted()) rhs_->emitIndexCode(kernel, linear);
-    indexEmitted_ = true;
-}
-
-void BinaryNode::emitCalls(std::stringstream &kernel, DeclarationSet &decls, bool linear) {
-    if (callsEmitted_) return;
-    if (!lhs_->callsEmitted()) lhs_->emitCalls(kernel, decls, linear);
-    if (!rhs_->callsEmitted()) rhs_->emitCalls(kernel, decls, linear);
-    const std::string lt = lhs_->irType();
-    const std::string rt = rhs_->irType();
-    decls["declare " + irType_ + " " + op_ + "(" + lt + " , " + rt + ")\n"] = true;
-    kernel << "%val" << id_ << " = call " << irType_ << " " << op_ << "(" << lt << " %val"
-           << lhs_->id() << ", " << rt << " %val" << rhs_->id() << ")\n";
-    callsEmitted_ = true;
-}
-
-int BinaryNode::assignIds(int next) {
-    if (numbered_) return next;
-    int n     = lhs_->assignIds(next);
-    n         = rhs_->assignIds(n);
-    numbered_ = true;
-    id_       = n;
-    return n + 1;
-}
-
-void BinaryNode::pushArgs(std::vector<void *> &args, bool linear) {
-    if (argsPushed_) return;
-    lhs_->pushArgs(args, linear);
-    rhs_->pushArgs(args, linear);
-    argsPushed_ = true;
-}
-
-bool BinaryNode::linearAccess(const dim_t dims[4]) const {
-    return lhs_->linearAccess(dims) && rhs_->linearAccess(dims);
-}
-
-void BinaryNode::clearMarks() {
-    resetMarks();
-    lhs_->clearMarks();
-    rhs_->clearMarks();
-}
-
-void BinaryNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
-    if (numbered_) return;
-    lhs_->measureTree(nodes, buffers, bytes);
-    rhs_->measureTree(nodes, buffers, bytes);
-    nodes += 1;
-    numbered_ = true;
-}
+    : OpNode(irType, nameLetter, op, {lhs, rhs}, opId) {}
 
 }  // namespace JIT
 }  // namespace cuda

@@ -73,16 +73,18 @@ class Node {
     bool tagAppended() const { return tagAppended_; }
 };
 
-// One-argument device function applied to the child's value.
-class UnaryNode : public Node {
+// An inner node: one device function applied to the values of its operands,
+// in order. Every walk visits the operands first, then the node itself.
+class OpNode : public Node {
+  protected:
     std::string op_;
-    NodeHandle child_;
+    std::vector<NodeHandle> operands_;
     int opId_;
 
-  public:
-    UnaryNode(const char *irType, const char *nameLetter, const std::string &op,
-              NodeHandle child, int opId);
+    OpNode(const char *irType, const char *nameLetter, const std::string &op,
+           std::vector<NodeHandle> operands, int opId);
 
+  public:
     void appendNameTag(std::stringstream &name) override;
     void declareParams(std::stringstream &kernel, std::stringstream &types,
                        bool linear) override;
@@ -98,30 +100,18 @@ class UnaryNode : public Node {
     int opId() const { return opId_; }
 };
 
-// Two-argument device function applied to the values of lhs and rhs.
-class BinaryNode : public Node {
-    std::string op_;
-    NodeHandle lhs_;
-    NodeHandle rhs_;
-    int opId_;
+// One-argument device function applied to the child's value.
+class UnaryNode : public OpNode {
+  public:
+    UnaryNode(const char *irType, const char *nameLetter, const std::string &op,
+              NodeHandle child, int opId);
+};
 
+// Two-argument device function applied to the values of lhs and rhs.
+class BinaryNode : public OpNode {
   public:
     BinaryNode(const char *irType, const char *nameLetter, const std::string &op,
                NodeHandle lhs, NodeHandle rhs, int opId);
-
-    void appendNameTag(std::stringstream &name) override;
-    void declareParams(std::stringstream &kernel, std::stringstream &types,
-                       bool linear) override;
-    void emitIndexCode(std::stringstream &kernel, bool linear) override;
-    void emitCalls(std::stringstream &kernel, DeclarationSet &decls, bool linear) override;
-    int assignIds(int next) override;
-    void pushArgs(std::vector<void *> &args, bool linear) override;
-    bool linearAccess(const dim_t dims[4]) const override;
-    void clearMarks() override;
-    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
-
-    const std::string &op() const { return op_; }
-    int opId() const { return opId_; }
 };
 
 // Text and argument pieces of the leaves, shared by every element type.

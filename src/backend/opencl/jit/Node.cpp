@@ -58,61 +58,63 @@ void writeTagNumber(std::ostream &text, int value) {
     text << std::setw(3) << std::setfill('0') << value;
 }
 
-// ---------------------------------------------------------------- unary
+// ---------------------------------------------------------------- inner
 
-UnaryNode::UnaryNode(const char *typeName, const char *typeLetter, const char *opName,
-                     Node_ptr child, int op)
-    : Node(typeName, typeLetter), opName_(opName), child_(std::move(child)), op_(op) {}
+OpNode::OpNode(const char *typeName, const char *typeLetter, const char *opName,
+               std::vector<Node_ptr> operands, int op)
+    : Node(typeName, typeLetter), opName_(opName), operands_(std::move(operands)), op_(op) {}
 
-// A node whose term is written has its subtree's terms written too, so the
-// mark is tested before the children are: each node is visited once.
-void UnaryNode::appendNameTag(std::ostream &text) {
-    if (nameWritten_) return;
-    child_->appendNameTag(text);
-    text << "_" << typeLetter_;
+void OpNode::appendOpTag(std::ostream &text) {
     writeTagNumber(text, op_);
-    writeTagNumber(text, child_->id());
+    for (const Node_ptr &operand : operands_) writeTagNumber(text, operand->id());
     writeTagNumber(text, id_);
-    nameWritten_ = true;
 }
 
-void UnaryNode::declareParams(std::ostream &text) {
+void OpNode::declareParams(std::ostream &text) {
     if (paramsWritten_) return;
-    if (!child_->paramsWritten()) child_->declareParams(text);
+    for (const Node_ptr &operand : operands_)
+        if (!operand->paramsWritten()) operand->declareParams(text);
     paramsWritten_ = true;
 }
 
-void UnaryNode::emitIndexCode(std::ostream &text, bool linear) {
+void OpNode::emitIndexCode(std::ostream &text, bool linear) {
     if (indexWritten_) return;
-    if (!child_->indexWritten()) child_->emitIndexCode(text, linear);
+    for (const Node_ptr &operand : operands_)
+        if (!operand->indexWritten()) operand->emitIndexCode(text, linear);
     indexWritten_ = true;
 }
 
-void UnaryNode::emitCalls(std::ostream &text) {
+// <type> valN = <op>(valA, valB);
+void OpNode::emitCalls(std::ostream &text) {
     if (statementWritten_) return;
-    if (!child_->statementWritten()) child_->emitCalls(text);
-    text << typeName_ << " val" << id_ << " = " << opName_ << "(val" << child_->id() << ");"
+    for (const Node_ptr &operand : operands_)
+        if (!operand->statementWritten()) operand->emitCalls(text);
+    text << typeName_ << " val" << id_ << " = " << opName_ << "(";
+    for (size_t i = 0; i < operands_.size(); ++i)
+        text << (i == 0 ? "val" : ", val") << operands_[i]->id();
+    text << ");"
          << "\n";
     statementWritten_ = true;
 }
 
-int UnaryNode::pushArgs(cl::Kernel &kernel, int index) {
+int OpNode::pushArgs(cl::Kernel &kernel, int index) {
     if (argsPushed_) return index;
     argsPushed_ = true;
-    return child_->pushArgs(kernel, index);
+    for (const Node_ptr &operand : operands_) index = operand->pushArgs(kernel, index);
+    return index;
 }
 
-int UnaryNode::assignIds(int next) {
+int OpNode::assignIds(int next) {
     if (visited_) return next;
-    const int e = child_->assignIds(next);
+    for (const Node_ptr &operand : operands_) next = operand->assignIds(next);
     visited_ = true;
-    id_ = e;
-    return e + 1;
+    id_ = next;
+    return next + 1;
 }
 
-void UnaryNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
+void OpNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
     if (visited_) return;
-    child_->measureTree(nodes, buffers, bytes);
+    for (const Node_ptr &operand : operands_) operand->measureTree(nodes, buffers, bytes);
     visited_ = true;
     nodes += 1;
 }
@@ -120,97 +122,49 @@ void UnaryNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes)
 // Every walk marks a node before or after its whole subtree, never leaving a
 // clean node over a marked child, so a clean node ends the clearing: each
 // node is cleared once however many paths reach it.
-void UnaryNode::clearMarks() {
+void OpNode::clearMarks() {
     if (!anyMark()) return;
     resetMarks();
-    child_->clearMarks();
+    for (const Node_ptr &operand : operands_) operand->clearMarks();
 }
 
-bool UnaryNode::linearAccess(const dim_t dims[4]) const {
+bool OpNode::linearAccess(const dim_t dims[4]) const {
     if (!checkLinearOnce()) return true;
-    return child_->linearAccess(dims);
+    for (const Node_ptr &operand : operands_)
+        if (!operand->linearAccess(dims)) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- unary
+
+UnaryNode::UnaryNode(const char *typeName, const char *typeLetter, const char *opName,
+                     Node_ptr child, int op)
+    : OpNode(typeName, typeLetter, opName, {std::move(child)}, op) {}
+
+// A node whose term is written has its subtree's terms written too, so the
+// mark is tested before the children are: each node is visited once. A unary
+// term carries its result type's letter.
+void UnaryNode::appendNameTag(std::ostream &text) {
+    if (nameWritten_) return;
+    operands_[0]->appendNameTag(text);
+    text << "_" << typeLetter_;
+    appendOpTag(text);
+    nameWritten_ = true;
 }
 
 // ---------------------------------------------------------------- binary
 
 BinaryNode::BinaryNode(const char *typeName, const char *typeLetter, const char *opName,
                        Node_ptr lhs, Node_ptr rhs, int op)
-    : Node(typeName, typeLetter),
-      opName_(opName),
-      lhs_(std::move(lhs)),
-      rhs_(std::move(rhs)),
-      op_(op) {}
+    : OpNode(typeName, typeLetter, opName, {std::move(lhs), std::move(rhs)}, op) {}
 
 void BinaryNode::appendNameTag(std::ostream &text) {
     if (nameWritten_) return;
-    lhs_->appendNameTag(text);
-    rhs_->appendNameTag(text);
+    operands_[0]->appendNameTag(text);
+    operands_[1]->appendNameTag(text);
     text << "_";
-    writeTagNumber(text, op_);
-    writeTagNumber(text, lhs_->id());
-    writeTagNumber(text, rhs_->id());
-    writeTagNumber(text, id_);
+    appendOpTag(text);
     nameWritten_ = true;
-}
-
-void BinaryNode::declareParams(std::ostream &text) {
-    if (paramsWritten_) return;
-    if (!lhs_->paramsWritten()) lhs_->declareParams(text);
-    if (!rhs_->paramsWritten()) rhs_->declareParams(text);
-    paramsWritten_ = true;
-}
-
-void BinaryNode::emitIndexCode(std::ostream &text, bool linear) {
-    if (indexWritten_) return;
-    if (!lhs_->indexWritten()) lhs_->emitIndexCode(text, linear);
-    if (!rhs_->indexWritten()) rhs_->emitIndexCode(text, linear);
-    indexWritten_ = true;
-}
-
-void BinaryNode::emitCalls(std::ostream &text) {
-    if (statementWritten_) return;
-    if (!lhs_->statementWritten()) lhs_->emitCalls(text);
-    if (!rhs_->statementWritten()) rhs_->emitCalls(text);
-    text << typeName_ << " val" << id_ << " = " << opName_ << "(val" << lhs_->id() << ", val"
-         << rhs_->id() << ");"
-         << "\n";
-    statementWritten_ = true;
-}
-
-int BinaryNode::pushArgs(cl::Kernel &kernel, int index) {
-    if (argsPushed_) return index;
-    argsPushed_ = true;
-    const int d = lhs_->pushArgs(kernel, index);
-    return rhs_->pushArgs(kernel, d);
-}
-
-int BinaryNode::assignIds(int next) {
-    if (visited_) return next;
-    const int d = lhs_->assignIds(next);
-    const int e = rhs_->assignIds(d);
-    visited_ = true;
-    id_ = e;
-    return e + 1;
-}
-
-void BinaryNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
-    if (visited_) return;
-    lhs_->measureTree(nodes, buffers, bytes);
-    rhs_->measureTree(nodes, buffers, bytes);
-    visited_ = true;
-    nodes += 1;
-}
-
-void BinaryNode::clearMarks() {
-    if (!anyMark()) return;
-    resetMarks();
-    lhs_->clearMarks();
-    rhs_->clearMarks();
-}
-
-bool BinaryNode::linearAccess(const dim_t dims[4]) const {
-    if (!checkLinearOnce()) return true;
-    return lhs_->linearAccess(dims) && rhs_->linearAccess(dims);
 }
 
 }  // namespace JIT

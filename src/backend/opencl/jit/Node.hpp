@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace opencl {
 namespace JIT {
@@ -70,54 +71,54 @@ class Node {
 // Writes a kernel-name number: decimal, at least three digits, zero-padded.
 void writeTagNumber(std::ostream &text, int value);
 
-class UnaryNode : public Node {
+// An inner node: one OpenCL C function applied to the values of its
+// operands, in order. Every walk visits the operands first; the name tag,
+// whose form differs by the number of operands, is each kind's own.
+class OpNode : public Node {
+  protected:
     std::string opName_;
-    Node_ptr child_;
+    std::vector<Node_ptr> operands_;
     int op_;
 
+    OpNode(const char *typeName, const char *typeLetter, const char *opName,
+           std::vector<Node_ptr> operands, int op);
+    // The operation's number, each operand's and the node's own, after the
+    // operands' tags.
+    void appendOpTag(std::ostream &text);
+
+  public:
+    void declareParams(std::ostream &text) override;
+    void emitIndexCode(std::ostream &text, bool linear) override;
+    void emitCalls(std::ostream &text) override;
+    int pushArgs(cl::Kernel &kernel, int index) override;
+    int assignIds(int next) override;
+    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
+    void clearMarks() override;
+    bool linearAccess(const dim_t dims[4]) const override;
+
+    const std::string &opName() const { return opName_; }
+    int op() const { return op_; }
+};
+
+class UnaryNode : public OpNode {
   public:
     UnaryNode(const char *typeName, const char *typeLetter, const char *opName, Node_ptr child,
               int op);
 
     void appendNameTag(std::ostream &text) override;
-    void declareParams(std::ostream &text) override;
-    void emitIndexCode(std::ostream &text, bool linear) override;
-    void emitCalls(std::ostream &text) override;
-    int pushArgs(cl::Kernel &kernel, int index) override;
-    int assignIds(int next) override;
-    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
-    void clearMarks() override;
-    bool linearAccess(const dim_t dims[4]) const override;
 
-    const std::string &opName() const { return opName_; }
-    int op() const { return op_; }
-    const Node_ptr &child() const { return child_; }
+    const Node_ptr &child() const { return operands_[0]; }
 };
 
-class BinaryNode : public Node {
-    std::string opName_;
-    Node_ptr lhs_;
-    Node_ptr rhs_;
-    int op_;
-
+class BinaryNode : public OpNode {
   public:
     BinaryNode(const char *typeName, const char *typeLetter, const char *opName, Node_ptr lhs,
                Node_ptr rhs, int op);
 
     void appendNameTag(std::ostream &text) override;
-    void declareParams(std::ostream &text) override;
-    void emitIndexCode(std::ostream &text, bool linear) override;
-    void emitCalls(std::ostream &text) override;
-    int pushArgs(cl::Kernel &kernel, int index) override;
-    int assignIds(int next) override;
-    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
-    void clearMarks() override;
-    bool linearAccess(const dim_t dims[4]) const override;
 
-    const std::string &opName() const { return opName_; }
-    int op() const { return op_; }
-    const Node_ptr &lhs() const { return lhs_; }
-    const Node_ptr &rhs() const { return rhs_; }
+    const Node_ptr &lhs() const { return operands_[0]; }
+    const Node_ptr &rhs() const { return operands_[1]; }
 };
 
 }  // namespace JIT
