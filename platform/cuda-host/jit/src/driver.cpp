@@ -2,6 +2,7 @@
 // the test hooks of cuda_jit_host.h.
 #include "cuda.h"
 #include "cuda_jit_host.h"
+#include "guarded.hpp"
 #include "ir_input.hpp"
 #include "jit_engine.hpp"
 #include "link_pipeline.hpp"
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <new>
 
 namespace qljit {
 
@@ -130,15 +130,6 @@ CUresult loadImage(CUmodule *module, const void *image) {
   return qljit::loadModule(qljit::imageBitcode(linked.data()), module, log);
 }
 
-template <typename Body>
-CUresult guarded(Body body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc &) {
-    return CUDA_ERROR_OUT_OF_MEMORY;
-  }
-}
-
 }  // namespace
 
 extern "C" {
@@ -173,7 +164,7 @@ CUresult cuGetErrorString(CUresult error, const char **text) {
 
 CUresult cuModuleLoadData(CUmodule *module, const void *image) {
   if (!module || !image) return CUDA_ERROR_INVALID_VALUE;
-  return guarded([&] { return loadImage(module, image); });
+  return qljit::guarded<CUDA_ERROR_OUT_OF_MEMORY>([&] { return loadImage(module, image); });
 }
 
 CUresult cuModuleLoadDataEx(CUmodule *module, const void *image, unsigned int numOptions,
@@ -190,7 +181,9 @@ CUresult cuModuleUnload(CUmodule module) {
 CUresult cuModuleGetFunction(CUfunction *function, CUmodule module, const char *name) {
   if (!function || !name) return CUDA_ERROR_INVALID_VALUE;
   if (!module) return CUDA_ERROR_INVALID_HANDLE;
-  return guarded([&] { return qljit::findFunction(module, name, function); });
+  return qljit::guarded<CUDA_ERROR_OUT_OF_MEMORY>([&] {
+    return qljit::findFunction(module, name, function);
+  });
 }
 
 CUresult cuLaunchKernel(CUfunction f, unsigned int gridDimX, unsigned int gridDimY,

@@ -1,6 +1,7 @@
 // cuLink*: the driver's run-time linker. Inputs are collected as they are
 // added; cuLinkComplete links them into a host image owned by the link state.
 #include "cuda.h"
+#include "guarded.hpp"
 #include "ir_input.hpp"
 #include "link_pipeline.hpp"
 
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -69,15 +69,6 @@ std::atomic<size_t> &linkCount();
 
 namespace {
 
-template <typename Body>
-CUresult guarded(Body body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc &) {
-    return CUDA_ERROR_OUT_OF_MEMORY;
-  }
-}
-
 CUresult addData(CUlinkState state, CUjitInputType type, void *data, size_t size,
                  const char *name) {
   if (!data) return CUDA_ERROR_INVALID_VALUE;
@@ -105,7 +96,7 @@ extern "C" {
 CUresult cuLinkCreate_v2(unsigned int numOptions, CUjit_option *options, void **optionValues,
                          CUlinkState *stateOut) {
   if (!stateOut) return CUDA_ERROR_INVALID_VALUE;
-  return guarded([&] {
+  return qljit::guarded<CUDA_ERROR_OUT_OF_MEMORY>([&] {
     LogBuffer info, error;
     if (!readLogOptions(numOptions, options, optionValues, info, error))
       return CUDA_ERROR_INVALID_VALUE;
@@ -126,13 +117,15 @@ CUresult cuLinkAddData_v2(CUlinkState state, CUjitInputType type, void *data, si
   LogBuffer unusedInfo, unusedError;
   if (!readLogOptions(numOptions, options, optionValues, unusedInfo, unusedError))
     return CUDA_ERROR_INVALID_VALUE;
-  return guarded([&] { return addData(state, type, data, size, name); });
+  return qljit::guarded<CUDA_ERROR_OUT_OF_MEMORY>([&] {
+    return addData(state, type, data, size, name);
+  });
 }
 
 CUresult cuLinkComplete(CUlinkState state, void **cubinOut, size_t *sizeOut) {
   if (!state) return CUDA_ERROR_INVALID_HANDLE;
   if (!cubinOut || !sizeOut) return CUDA_ERROR_INVALID_VALUE;
-  return guarded([&] {
+  return qljit::guarded<CUDA_ERROR_OUT_OF_MEMORY>([&] {
     if (state->inputs.empty()) {
       state->errors += "error   : no input to link\n";
       return state->fail(CUDA_ERROR_INVALID_VALUE);

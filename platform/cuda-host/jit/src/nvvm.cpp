@@ -1,6 +1,7 @@
 // The libNVVM stand-in. A program collects modules; compiling parses every
 // module as libNVVM 2.0 would (typed pointers only, IR version 2.0), verifies
 // it, and keeps the IR as the compiled result behind a marker line.
+#include "guarded.hpp"
 #include "ir_input.hpp"
 #include "nvvm.h"
 
@@ -10,7 +11,6 @@
 #include <llvm/Support/raw_ostream.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -144,15 +144,6 @@ nvvmResult copyText(const std::string &text, char *buffer) {
   return NVVM_SUCCESS;
 }
 
-template <typename Body>
-nvvmResult guarded(Body body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc &) {
-    return NVVM_ERROR_OUT_OF_MEMORY;
-  }
-}
-
 }  // namespace
 
 extern "C" {
@@ -192,7 +183,7 @@ nvvmResult nvvmIRVersion(int *majorIR, int *minorIR, int *majorDbg, int *minorDb
 
 nvvmResult nvvmCreateProgram(nvvmProgram *prog) {
   if (!prog) return NVVM_ERROR_INVALID_PROGRAM;
-  return guarded([&] {
+  return qljit::guarded<NVVM_ERROR_OUT_OF_MEMORY>([&] {
     *prog = new _nvvmProgram();
     return NVVM_SUCCESS;
   });
@@ -207,17 +198,21 @@ nvvmResult nvvmDestroyProgram(nvvmProgram *prog) {
 
 nvvmResult nvvmAddModuleToProgram(nvvmProgram prog, const char *buffer, size_t size,
                                   const char *name) {
-  return guarded([&] { return addModule(prog, buffer, size, name); });
+  return qljit::guarded<NVVM_ERROR_OUT_OF_MEMORY>([&] {
+    return addModule(prog, buffer, size, name);
+  });
 }
 
 nvvmResult nvvmLazyAddModuleToProgram(nvvmProgram prog, const char *buffer, size_t size,
                                       const char *name) {
-  return guarded([&] { return addModule(prog, buffer, size, name); });
+  return qljit::guarded<NVVM_ERROR_OUT_OF_MEMORY>([&] {
+    return addModule(prog, buffer, size, name);
+  });
 }
 
 nvvmResult nvvmCompileProgram(nvvmProgram prog, int numOptions, const char **options) {
   if (!prog) return NVVM_ERROR_INVALID_PROGRAM;
-  return guarded([&] {
+  return qljit::guarded<NVVM_ERROR_OUT_OF_MEMORY>([&] {
     prog->log.clear();
     prog->result.clear();
     prog->compiled = false;
@@ -228,7 +223,7 @@ nvvmResult nvvmCompileProgram(nvvmProgram prog, int numOptions, const char **opt
 
 nvvmResult nvvmVerifyProgram(nvvmProgram prog, int numOptions, const char **options) {
   if (!prog) return NVVM_ERROR_INVALID_PROGRAM;
-  return guarded([&] {
+  return qljit::guarded<NVVM_ERROR_OUT_OF_MEMORY>([&] {
     prog->log.clear();
     nvvmResult status = checkOptions(*prog, numOptions, options);
     return status == NVVM_SUCCESS ? buildProgram(*prog, false) : status;
