@@ -77,11 +77,8 @@ ql_err ql_create_handle(ql_array *arr, const unsigned ndims, const dim_t *const 
 
 ql_err ql_copy_array(ql_array *out, const ql_array in) {
     try {
-        const ArrayInfo &info = getInfo(in);
-        ql_array copy = dispatchType(info.getType(), 1, [&](auto tag) {
-            using T = typename decltype(tag)::type;
-            return makeHandle<T>(detail::copyArray<T>(asArray<T>(in)));
-        });
+        ql_array copy = withArray(
+            in, 1, [](const auto &array) { return makeHandle(detail::copyArray(array)); });
         *out = copy;
     }
     CATCHALL;
@@ -149,12 +146,9 @@ ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes, ql_sou
 
 ql_err ql_get_data_ref_count(int *use_count, const ql_array in) {
     try {
-        const ArrayInfo &info = getInfo(in);
-        const int count = dispatchType(info.getType(), 1, [&](auto tag) {
-            using T = typename decltype(tag)::type;
-            const Array<T> &arr = asArray<T>(in);
-            arr.eval();
-            return bufferHolders(arr);
+        const int count = withArray(in, 1, [](const auto &array) {
+            array.eval();
+            return bufferHolders(array);
         });
         *use_count = count;
     }

@@ -117,11 +117,7 @@ ql_err ql_sync(const int device) {
 
 ql_err ql_eval(ql_array arr) {
     try {
-        const ArrayInfo &info = getInfo(arr);
-        dispatchType(info.getType(), 0, [&](auto tag) {
-            using T = typename decltype(tag)::type;
-            asArray<T>(arr).eval();
-        });
+        withArray(arr, 0, [](const auto &array) { array.eval(); });
     }
     CATCHALL;
     return QL_SUCCESS;

@@ -11,11 +11,7 @@ const ArrayInfo &getInfo(const ql_array arr, bool check) {
 }
 
 ql_array retain(const ql_array in) {
-    const ArrayInfo &info = getInfo(in);
-    return dispatchType(info.getType(), 1, [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        return makeHandle<T>(asArray<T>(in));
-    });
+    return withArray(in, 1, [](const auto &array) { return makeHandle(array); });
 }
 
 ql::dim4 verifyDims(const unsigned ndims, const dim_t *const dims) {

@@ -31,6 +31,18 @@ detail::Array<T> &asArray(ql_array &arr) {
     return *static_cast<detail::Array<T> *>(arr);
 }
 
+// Calls work with the backend array behind arr (device check), typed by the
+// descriptor, and returns what work returns; a type outside the twelve throws
+// TypeError for the argument at argIndex.
+template <typename Work>
+auto withArray(const ql_array arr, int argIndex, Work &&work) {
+    const ArrayInfo &info = getInfo(arr);
+    return dispatchType(info.getType(), argIndex, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        return work(asArray<T>(arr));
+    });
+}
+
 // A new handle whose object shares result's buffer and pending expression, so
 // result (usually a temporary) may go afterwards.
 template <typename T>

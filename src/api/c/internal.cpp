@@ -64,11 +64,7 @@ ql_err ql_is_linear(bool *result, const ql_array arr) {
 
 ql_err ql_is_owner(bool *result, const ql_array arr) {
     try {
-        const ArrayInfo &info = getInfo(arr);
-        const bool owner = dispatchType(info.getType(), 1, [&](auto tag) {
-            using T = typename decltype(tag)::type;
-            return asArray<T>(arr).isOwner();
-        });
+        const bool owner = withArray(arr, 1, [](const auto &array) { return array.isOwner(); });
         *result = owner;
     }
     CATCHALL;
@@ -77,11 +73,8 @@ ql_err ql_is_owner(bool *result, const ql_array arr) {
 
 ql_err ql_get_raw_ptr(void **ptr, const ql_array arr) {
     try {
-        const ArrayInfo &info = getInfo(arr);
-        void *raw = dispatchType(info.getType(), 1, [&](auto tag) {
-            using T = typename decltype(tag)::type;
-            return detail::rawDevicePointer<T>(asArray<T>(arr));
-        });
+        void *raw = withArray(
+            arr, 1, [](const auto &array) { return detail::rawDevicePointer(array); });
         *ptr = raw;
     }
     CATCHALL;

@@ -30,17 +30,6 @@ ql::dim4 deviceArrayDims(const unsigned ndims, const dim_t *dims) {
     return d;
 }
 
-// Runs work on the backend array behind arr after the device check; a type
-// outside the twelve throws TypeError for argIndex.
-template <typename Work>
-void withArray(const ql_array arr, int argIndex, Work &&work) {
-    const ArrayInfo &info = getInfo(arr);
-    dispatchType(info.getType(), argIndex, [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        work(asArray<T>(arr));
-    });
-}
-
 }  // namespace
 
 ql_err ql_alloc_device(void **ptr, const dim_t bytes) {
