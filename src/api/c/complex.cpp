@@ -35,6 +35,19 @@ ql_array complexPart(const ql_array in, const ql_dtype type) {
     return type == c32 ? part(TypeTag<detail::cfloat>{}) : part(TypeTag<detail::cdouble>{});
 }
 
+// The frame of real, imag and conjg: op of a complex operand, real(info) of
+// a real one.
+template <ql_op_t op, typename Real>
+ql_err partOrElse(ql_array *out, const ql_array in, Real &&real) {
+    try {
+        const ArrayInfo info  = getInfo(in);
+        const ql_array result = info.isComplex() ? complexPart<op>(in, info.getType()) : real(info);
+        *out = result;
+    }
+    CATCHALL
+    return QL_SUCCESS;
+}
+
 }  // namespace
 
 ql_err ql_cplx2(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
@@ -70,36 +83,16 @@ ql_err ql_cplx(ql_array *out, const ql_array in) {
 }
 
 ql_err ql_real(ql_array *out, const ql_array in) {
-    try {
-        const ArrayInfo info  = getInfo(in);
-        const ql_array result = info.isComplex() ? complexPart<ql_real_t>(in, info.getType())
-                                                 : retain(in);
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    return partOrElse<ql_real_t>(out, in, [&](const ArrayInfo &) { return retain(in); });
 }
 
 ql_err ql_imag(ql_array *out, const ql_array in) {
-    try {
-        const ArrayInfo info  = getInfo(in);
-        const ql_array result = info.isComplex() ? complexPart<ql_imag_t>(in, info.getType())
-                                                 : constantHandle(info, 0.0);
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    return partOrElse<ql_imag_t>(out, in,
+                                 [](const ArrayInfo &info) { return constantHandle(info, 0.0); });
 }
 
 ql_err ql_conjg(ql_array *out, const ql_array in) {
-    try {
-        const ArrayInfo info  = getInfo(in);
-        const ql_array result = info.isComplex() ? complexPart<ql_conj_t>(in, info.getType())
-                                                 : retain(in);
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    return partOrElse<ql_conj_t>(out, in, [&](const ArrayInfo &) { return retain(in); });
 }
 
 // The magnitude, in f32 for every type but f64 and c64 (integers and b8 are
