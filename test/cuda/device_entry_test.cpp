@@ -15,21 +15,13 @@
 #include <stdexcept>
 
 using devtest::device;
+using devtest::GiB;
 using devtest::SimulatedMachine;
-
-namespace {
-constexpr size_t GiB = size_t(1) << 30;
-}
 
 class DeviceEntry : public SimulatedMachine {
   protected:
     void SetUp() override {
         devtest::useDevices({device("A", 3 * GiB), device("B", 2 * GiB), device("C", GiB)});
-    }
-    int active() {
-        int d = -7;
-        EXPECT_EQ(QL_SUCCESS, ql_get_device(&d));
-        return d;
     }
 };
 
@@ -42,10 +34,10 @@ TEST_F(DeviceEntry, SetDeviceChecksTheIndex) {
     EXPECT_NE(std::string::npos, devtest::lastError().find("Expected: device >= 0\n"));
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_set_device(3));
     EXPECT_NE(std::string::npos, devtest::lastError().find("Expected: setDevice(device) >= 0\n"));
-    EXPECT_EQ(0, active());
+    EXPECT_EQ(0, devtest::activeDevice());
 
     EXPECT_EQ(QL_SUCCESS, ql_set_device(2));
-    EXPECT_EQ(2, active());
+    EXPECT_EQ(2, devtest::activeDevice());
     EXPECT_NE(nullptr, cuda::deviceManager().stream(2));
 }
 
@@ -53,7 +45,7 @@ TEST_F(DeviceEntry, SyncKeepsTheActiveDevice) {
     ASSERT_EQ(QL_SUCCESS, ql_set_device(1));
     EXPECT_EQ(QL_SUCCESS, ql_sync(-1));
     EXPECT_EQ(QL_SUCCESS, ql_sync(2));
-    EXPECT_EQ(1, active());
+    EXPECT_EQ(1, devtest::activeDevice());
     // The stream of the synchronised device was made for it.
     EXPECT_NE(nullptr, cuda::deviceManager().stream(2));
 }
@@ -61,7 +53,7 @@ TEST_F(DeviceEntry, SyncKeepsTheActiveDevice) {
 TEST_F(DeviceEntry, SyncRefusesAnIndexWithoutDevice) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_sync(3));
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_sync(-2));
-    EXPECT_EQ(0, active());
+    EXPECT_EQ(0, devtest::activeDevice());
 }
 
 TEST_F(DeviceEntry, FailedSyncLeavesTheAskedDeviceActive) {
@@ -70,7 +62,7 @@ TEST_F(DeviceEntry, FailedSyncLeavesTheAskedDeviceActive) {
     cudahost::failNext(cudahost::Fault::Call, cudaErrorIllegalAddress, 1);
     EXPECT_EQ(QL_ERR_INTERNAL, ql_sync(2));
     EXPECT_NE(std::string::npos, devtest::lastError().find("CUDA Error (700)"));
-    EXPECT_EQ(2, active());
+    EXPECT_EQ(2, devtest::activeDevice());
 }
 
 TEST_F(DeviceEntry, NativeOrdinals) {
@@ -83,10 +75,10 @@ TEST_F(DeviceEntry, NativeOrdinals) {
     EXPECT_EQ(-1, native);
 
     EXPECT_EQ(QL_SUCCESS, qlcu_set_native_id(0));
-    EXPECT_EQ(1, active());
+    EXPECT_EQ(1, devtest::activeDevice());
     // An ordinal no device has is refused and changes nothing.
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcu_set_native_id(7));
-    EXPECT_EQ(1, active());
+    EXPECT_EQ(1, devtest::activeDevice());
 }
 
 TEST_F(DeviceEntry, BackendIdentity) {

@@ -13,6 +13,7 @@
 #include "err_common.hpp"
 #include "platform.hpp"
 
+#include <ql/device.h>
 #include <ql/exception.h>
 #include <ql/memory.h>
 
@@ -56,6 +57,19 @@ inline void useDevices(const std::vector<cudahost::DeviceConfig> &devices) {
     useMachine(config);
 }
 
+constexpr size_t MiB = size_t(1) << 20;
+constexpr size_t GiB = size_t(1) << 30;
+
+// The machine of most multi-device tests: "A" with 2 GiB, then "B" with 1 GiB.
+inline void useTwoDevices() { useDevices({device("A", 2 * GiB), device("B", GiB)}); }
+
+// The index of the active device.
+inline int activeDevice() {
+    int d = -1;
+    EXPECT_EQ(QL_SUCCESS, ql_get_device(&d));
+    return d;
+}
+
 using qltest::lastError;
 using qltest::Usage;
 using qltest::usage;
@@ -77,6 +91,12 @@ class SimulatedMachine : public ::testing::Test {
 
   private:
     std::vector<std::unique_ptr<qltest::ScopedEnv>> env_;
+};
+
+// A simulated machine of the two devices of useTwoDevices.
+class TwoDeviceMachine : public SimulatedMachine {
+  protected:
+    void SetUp() override { useTwoDevices(); }
 };
 
 }  // namespace devtest

@@ -12,11 +12,11 @@
 #include <stdexcept>
 
 using devtest::device;
+using devtest::GiB;
 using devtest::SimulatedMachine;
 
 namespace {
 
-constexpr size_t GiB = size_t(1) << 30;
 
 cuda::DeviceRecord record(std::uint64_t flops, size_t memory, int major, int minor, int native) {
     cuda::DeviceRecord r{};
@@ -112,7 +112,7 @@ TEST_F(DeviceList, DefaultDeviceFromEnvironment) {
         "WARNING: QL_CUDA_DEFAULT_DEVICE is out of range\nSetting default device as 0\n";
     for (const Case &c : cases) {
         setEnv("QL_CUDA_DEFAULT_DEVICE", c.value);
-        devtest::useDevices({device("A", 2 * GiB), device("B", GiB)});
+        devtest::useTwoDevices();
         ::testing::internal::CaptureStdout();
         const int active = cuda::activeDeviceIndex();
         const std::string out = ::testing::internal::GetCapturedStdout();
@@ -123,7 +123,7 @@ TEST_F(DeviceList, DefaultDeviceFromEnvironment) {
 }
 
 TEST_F(DeviceList, RefusedIndexChangesNothing) {
-    devtest::useDevices({device("A", 2 * GiB), device("B", GiB)});
+    devtest::useTwoDevices();
     cuda::DeviceManager &m = cuda::deviceManager();
     EXPECT_EQ(-1, m.setActiveDevice(2));
     EXPECT_EQ(-1, m.setActiveDevice(-1));
@@ -133,7 +133,7 @@ TEST_F(DeviceList, RefusedIndexChangesNothing) {
 }
 
 TEST_F(DeviceList, StreamsAreMadeOnFirstUseAndKept) {
-    devtest::useDevices({device("A", 2 * GiB), device("B", GiB)});
+    devtest::useTwoDevices();
     cuda::DeviceManager &m = cuda::deviceManager();
     EXPECT_NE(nullptr, m.stream(0));
     EXPECT_EQ(nullptr, m.stream(1));

@@ -16,22 +16,10 @@
 #include <functional>
 #include <vector>
 
-using devtest::device;
-
 namespace {
 
-constexpr size_t GiB = size_t(1) << 30;
-
-class TwoDevices : public devtest::SimulatedMachine {
+class TwoDevices : public devtest::TwoDeviceMachine {
   protected:
-    void SetUp() override { devtest::useDevices({device("A", 2 * GiB), device("B", GiB)}); }
-
-    int active() {
-        int d = -1;
-        EXPECT_EQ(QL_SUCCESS, ql_get_device(&d));
-        return d;
-    }
-
     ql_array floats(std::vector<float> values) {
         const dim_t dims[] = {static_cast<dim_t>(values.size())};
         ql_array arr = nullptr;
@@ -40,16 +28,10 @@ class TwoDevices : public devtest::SimulatedMachine {
     }
 };
 
-size_t inUseBytes() {
-    size_t allocBytes = 0, allocBuffers = 0, lockBytes = 0, lockBuffers = 0;
-    EXPECT_EQ(QL_SUCCESS, ql_device_mem_info(&allocBytes, &allocBuffers, &lockBytes, &lockBuffers));
-    return lockBytes;
-}
-
 }  // namespace
 
 TEST_F(TwoDevices, EntryPointsRefuseAnArrayOfAnotherDevice) {
-    ASSERT_EQ(0, active());
+    ASSERT_EQ(0, devtest::activeDevice());
     const std::vector<float> values = {1, 2, 3, 4};
     ql_array arr = floats(values);
     ASSERT_EQ(QL_SUCCESS, ql_set_device(1));
@@ -95,19 +77,19 @@ TEST_F(TwoDevices, EntryPointsRefuseAnArrayOfAnotherDevice) {
 
     // A release from another device succeeds and keeps that device active.
     EXPECT_EQ(QL_SUCCESS, ql_release_array(arr));
-    EXPECT_EQ(1, active());
+    EXPECT_EQ(1, devtest::activeDevice());
 }
 
 TEST_F(TwoDevices, ReleaseReturnsTheBufferToItsOwnDevice) {
-    const size_t before = inUseBytes();
+    const size_t before = devtest::usage().lockBytes;
     ql_array arr = floats(std::vector<float>(256, 1.0f));
-    EXPECT_GE(inUseBytes(), before + 256 * sizeof(float));
+    EXPECT_GE(devtest::usage().lockBytes, before + 256 * sizeof(float));
     ASSERT_EQ(QL_SUCCESS, ql_set_device(1));
-    const size_t otherBefore = inUseBytes();
+    const size_t otherBefore = devtest::usage().lockBytes;
     ASSERT_EQ(QL_SUCCESS, ql_release_array(arr));
-    EXPECT_EQ(otherBefore, inUseBytes());
+    EXPECT_EQ(otherBefore, devtest::usage().lockBytes);
     ASSERT_EQ(QL_SUCCESS, ql_set_device(0));
-    EXPECT_EQ(before, inUseBytes());
+    EXPECT_EQ(before, devtest::usage().lockBytes);
 }
 
 TEST_F(TwoDevices, ArraysOfEachDeviceWorkWhileTheirDeviceIsActive) {
@@ -130,7 +112,7 @@ TEST_F(TwoDevices, ArraysOfEachDeviceWorkWhileTheirDeviceIsActive) {
     EXPECT_EQ(QL_SUCCESS, ql_release_array(first));
     EXPECT_EQ(QL_SUCCESS, ql_release_array(second));
     EXPECT_EQ(QL_SUCCESS, ql_release_array(copy));
-    EXPECT_EQ(1, active());
+    EXPECT_EQ(1, devtest::activeDevice());
 }
 
 TEST(HandlesSample, LaunchesSixteenBySixteenBlocksOverTheFirstTwoDimensions) {

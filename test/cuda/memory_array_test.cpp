@@ -17,16 +17,10 @@
 #include <functional>
 #include <vector>
 
-using devtest::device;
-
 namespace {
 
-constexpr size_t GiB = size_t(1) << 30;
-
-class MemoryArrays : public devtest::SimulatedMachine {
+class MemoryArrays : public devtest::TwoDeviceMachine {
   protected:
-    void SetUp() override { devtest::useDevices({device("A", 2 * GiB), device("B", GiB)}); }
-
     // Memory of the active device from the runtime itself, not from the pool.
     void *foreignMemory(size_t bytes) {
         void *ptr = nullptr;

@@ -10,20 +10,11 @@
 #include <gtest/gtest.h>
 
 using devtest::device;
-using devtest::SimulatedMachine;
+using devtest::GiB;
 using devtest::usage;
 using devtest::Usage;
 
-namespace {
-
-constexpr size_t GiB = size_t(1) << 30;
-
-}  // namespace
-
-class MemoryEntry : public SimulatedMachine {
-  protected:
-    void SetUp() override { devtest::useDevices({device("A", 2 * GiB), device("B", GiB)}); }
-};
+class MemoryEntry : public devtest::TwoDeviceMachine {};
 
 TEST_F(MemoryEntry, DeviceAllocationIsLockedTwice) {
     void *none = &none;

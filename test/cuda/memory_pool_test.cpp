@@ -10,21 +10,12 @@
 #include <gtest/gtest.h>
 
 using devtest::device;
-using devtest::SimulatedMachine;
+using devtest::GiB;
+using devtest::MiB;
 using devtest::usage;
 using devtest::Usage;
 
-namespace {
-
-constexpr size_t MiB = size_t(1) << 20;
-constexpr size_t GiB = size_t(1) << 30;
-
-}  // namespace
-
-class MemoryPool : public SimulatedMachine {
-  protected:
-    void SetUp() override { devtest::useDevices({device("A", 2 * GiB), device("B", GiB)}); }
-};
+class MemoryPool : public devtest::TwoDeviceMachine {};
 
 TEST_F(MemoryPool, TypedAllocationRoundsToTheStep) {
     double2 *c = cuda::allocDeviceMemory<double2>(10);  // 160 bytes
