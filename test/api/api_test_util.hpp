@@ -8,6 +8,7 @@
 #include "backend.hpp"
 #include "../api/c/handle.hpp"
 #include "common/entry_util.hpp"
+#include "common/host_layout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -198,15 +199,8 @@ std::vector<T> gather(const std::vector<T> &buffer, dim_t offset, std::vector<di
                       std::vector<dim_t> strides) {
     dims.resize(4, 1);
     strides.resize(4, 0);
-    std::vector<T> out;
-    for (dim_t l = 0; l < dims[3]; l++)
-        for (dim_t k = 0; k < dims[2]; k++)
-            for (dim_t j = 0; j < dims[1]; j++)
-                for (dim_t i = 0; i < dims[0]; i++)
-                    out.push_back(buffer[static_cast<size_t>(
-                        offset + i * strides[0] + j * strides[1] + k * strides[2] +
-                        l * strides[3])]);
-    return out;
+    return qltest::gather(buffer, ql::dim4(dims[0], dims[1], dims[2], dims[3]), offset,
+                          ql::dim4(strides[0], strides[1], strides[2], strides[3]));
 }
 
 }  // namespace apitest

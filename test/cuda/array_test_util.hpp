@@ -9,6 +9,8 @@
 #include "err_common.hpp"
 #include "types.hpp"
 
+#include "common/host_layout.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -105,15 +107,7 @@ std::vector<T> bufferValues(const cuda::Array<T> &arr) {
 template<typename T>
 std::vector<T> gather(const std::vector<T> &buffer, const ql::dim4 &dims, const ql::dim4 &strides,
                       dim_t offset) {
-    std::vector<T> out;
-    for (dim_t l = 0; l < dims[3]; l++)
-        for (dim_t k = 0; k < dims[2]; k++)
-            for (dim_t j = 0; j < dims[1]; j++)
-                for (dim_t i = 0; i < dims[0]; i++)
-                    out.push_back(buffer[static_cast<size_t>(
-                        offset + i * strides[0] + j * strides[1] + k * strides[2] +
-                        l * strides[3])]);
-    return out;
+    return qltest::gather(buffer, dims, offset, strides);
 }
 
 inline ql::dim4 d4(dim_t d0, dim_t d1 = 1, dim_t d2 = 1, dim_t d3 = 1) {

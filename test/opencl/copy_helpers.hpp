@@ -6,6 +6,8 @@
 #include <copy.hpp>
 #include <types.hpp>
 
+#include "common/host_layout.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ql/dim4.hpp>
@@ -121,19 +123,7 @@ opencl::Array<T> viewOf(const opencl::Array<T> &parent, const ql::dim4 &dims, di
 }
 
 // The elements of a layout over buffer, in dimension order.
-template <typename T>
-std::vector<T> gather(const std::vector<T> &buffer, const ql::dim4 &dims, dim_t offset,
-                      const ql::dim4 &strides) {
-    std::vector<T> out;
-    for (dim_t l = 0; l < dims[3]; l++)
-        for (dim_t k = 0; k < dims[2]; k++)
-            for (dim_t j = 0; j < dims[1]; j++)
-                for (dim_t i = 0; i < dims[0]; i++)
-                    out.push_back(
-                        buffer[static_cast<size_t>(offset + i * strides[0] + j * strides[1] +
-                                                   k * strides[2] + l * strides[3])]);
-    return out;
-}
+using qltest::gather;
 
 // Extents with 1 for the dimensions not given.
 inline ql::dim4 dimsOf(dim_t d0, dim_t d1 = 1, dim_t d2 = 1, dim_t d3 = 1) {
