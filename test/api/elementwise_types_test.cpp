@@ -34,6 +34,25 @@ const ql_dtype kPromoted[12][12] = {
 };
 
 bool isComplexType(ql_dtype t) { return t == c32 || t == c64; }
+
+// Calls call with an out-pointer that holds a sentinel. The code must be
+// expected.first: a failure leaves the out-pointer alone; a success gives a
+// result of type expected.second over the operands' 3 x 4 shape, which result
+// then owns.
+void checkResult(const std::string &what, const std::pair<ql_err, ql_dtype> &expected,
+                 const std::function<ql_err(ql_array *)> &call, Handle &result) {
+    const ql_array sentinel = reinterpret_cast<ql_array>(0x1);
+    ql_array out = sentinel;
+    const ql_err err = call(&out);
+    ASSERT_EQ(expected.first, err) << what << ": " << lastError();
+    if (err != QL_SUCCESS) {
+        EXPECT_EQ(sentinel, out) << what << " wrote its out-pointer on failure";
+        return;
+    }
+    result = Handle(out);
+    EXPECT_EQ(expected.second, typeOf(out)) << what;
+    EXPECT_EQ(ql::dim4(3, 4, 1, 1), dimsOf(out)) << what;
+}
 bool isFloatType(ql_dtype t) { return t == f32 || t == f64; }
 
 // What a binary export does with operands whose promoted type is p: the
@@ -95,22 +114,18 @@ TEST(ElementwiseTypes, BinaryResultTypesFollowThePromotionTable) {
     for (const BinaryRule &op : binaryRules()) {
         for (ql_dtype l : allTypes()) {
             for (ql_dtype r : allTypes()) {
-                const ql_dtype p = kPromoted[l][r];
-                const auto expected = op.rule(l, r, p);
-                ql_array sentinel = reinterpret_cast<ql_array>(0x1);
-                ql_array out = sentinel;
-                const ql_err err = op.fn(&out, arrays[l].get(), arrays[r].get(), false);
                 const std::string what =
                     std::string(op.name) + "(" + typeName(l) + ", " + typeName(r) + ")";
-                ASSERT_EQ(expected.first, err) << what << ": " << lastError();
-                if (err != QL_SUCCESS) {
-                    EXPECT_EQ(sentinel, out) << what << " wrote its out-pointer on failure";
-                    continue;
+                Handle result;
+                ASSERT_NO_FATAL_FAILURE(checkResult(
+                    what, op.rule(l, r, kPromoted[l][r]),
+                    [&](ql_array *out) {
+                        return op.fn(out, arrays[l].get(), arrays[r].get(), false);
+                    },
+                    result));
+                if (result) {
+                    EXPECT_TRUE(isPending(result.get())) << what;
                 }
-                Handle result(out);
-                EXPECT_EQ(expected.second, typeOf(out)) << what;
-                EXPECT_EQ(ql::dim4(3, 4, 1, 1), dimsOf(out)) << what;
-                EXPECT_TRUE(isPending(out)) << what;
             }
         }
     }
@@ -175,19 +190,10 @@ TEST(ElementwiseTypes, UnaryResultTypesByOperandType) {
     for (ql_dtype t : allTypes()) {
         Handle in = uninitialised(t);
         for (const UnaryRule &op : unaryRules()) {
-            const auto expected = op.rule(t);
             const std::string what = std::string(op.name) + "(" + typeName(t) + ")";
-            ql_array sentinel = reinterpret_cast<ql_array>(0x1);
-            ql_array out = sentinel;
-            const ql_err err = op.fn(&out, in.get());
-            ASSERT_EQ(expected.first, err) << what << ": " << lastError();
-            if (err != QL_SUCCESS) {
-                EXPECT_EQ(sentinel, out) << what << " wrote its out-pointer on failure";
-                continue;
-            }
-            Handle result(out);
-            EXPECT_EQ(expected.second, typeOf(out)) << what;
-            EXPECT_EQ(ql::dim4(3, 4, 1, 1), dimsOf(out)) << what;
+            Handle result;
+            ASSERT_NO_FATAL_FAILURE(checkResult(
+                what, op.rule(t), [&](ql_array *out) { return op.fn(out, in.get()); }, result));
         }
     }
 }
