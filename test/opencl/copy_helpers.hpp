@@ -6,6 +6,8 @@
 #include <copy.hpp>
 #include <types.hpp>
 
+#include "opencl_test_util.hpp"
+
 #include "common/host_layout.hpp"
 
 #include <gtest/gtest.h>
@@ -43,17 +45,8 @@ constexpr bool isComplex() {
     return opencl::isComplexType<T>();
 }
 
-template <typename T>
-using PartOf = std::conditional_t<std::is_same_v<T, cfloat>, float,
-                                  std::conditional_t<std::is_same_v<T, cdouble>, double, T>>;
-
-template <typename T>
-T complexOf(double re, double im) {
-    T c;
-    c.s[0] = static_cast<PartOf<T>>(re);
-    c.s[1] = static_cast<PartOf<T>>(im);
-    return c;
-}
+using ocltest::complexOf;
+using ocltest::PartOf;
 
 // A distinct value for position i that every type holds exactly (b8 included).
 template <typename T>
@@ -71,13 +64,7 @@ std::vector<T> sequence(dim_t n) {
     return v;
 }
 
-template <typename T>
-bool sameValue(const T &a, const T &b) {
-    if constexpr (isComplex<T>())
-        return a.s[0] == b.s[0] && a.s[1] == b.s[1];
-    else
-        return a == b;
-}
+using ocltest::sameValue;
 
 template <typename T>
 std::string show(const T &v) {

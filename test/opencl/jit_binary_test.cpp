@@ -13,22 +13,22 @@ namespace {
 // Host complex arithmetic with the formulas of the operation library.
 template <typename C>
 C cadd(C a, C b) {
-    return cplx<C>(a.s[0] + b.s[0], a.s[1] + b.s[1]);
+    return complexOf<C>(a.s[0] + b.s[0], a.s[1] + b.s[1]);
 }
 template <typename C>
 C csub(C a, C b) {
-    return cplx<C>(a.s[0] - b.s[0], a.s[1] - b.s[1]);
+    return complexOf<C>(a.s[0] - b.s[0], a.s[1] - b.s[1]);
 }
 template <typename C>
 C cmul(C a, C b) {
-    return cplx<C>(double(a.s[0]) * b.s[0] - double(a.s[1]) * b.s[1],
+    return complexOf<C>(double(a.s[0]) * b.s[0] - double(a.s[1]) * b.s[1],
                    double(a.s[0]) * b.s[1] + double(a.s[1]) * b.s[0]);
 }
 template <typename C>
 C cdiv(C a, C b) {
     const double den = double(b.s[0]) * b.s[0] + double(b.s[1]) * b.s[1];
-    const C num = cmul(a, cplx<C>(b.s[0], -b.s[1]));
-    return cplx<C>(num.s[0] / den, num.s[1] / den);
+    const C num = cmul(a, complexOf<C>(b.s[0], -b.s[1]));
+    return complexOf<C>(num.s[0] / den, num.s[1] / den);
 }
 template <typename C>
 auto cabs2(C a) {
@@ -49,8 +49,8 @@ Pairs<T> generalPairs() {
                                {1.5, -2, .5, .25}, {0, 0, 1, -1}, {-2, 7, -2, 7}, {2.5, 0, -1, 3}};
         Pairs<T> p;
         for (const auto &r : v) {
-            p.a.push_back(cplx<T>(r[0], r[1]));
-            p.b.push_back(cplx<T>(r[2], r[3]));
+            p.a.push_back(complexOf<T>(r[0], r[1]));
+            p.b.push_back(complexOf<T>(r[2], r[3]));
         }
         return p;
     } else if constexpr (std::is_floating_point_v<T>) {
@@ -171,7 +171,7 @@ void addNumeric(Batch &batch) {
         addBinary<T, T, ql_hypot_t>(batch, "hypot", g, 4,
                                     [](T a, T b) { return T(std::hypot(double(a), double(b))); });
         using C = std::conditional_t<std::is_same_v<T, float>, cfloat, cdouble>;
-        addBinary<C, T, ql_cplx2_t>(batch, "cplx2", g, 0, [](T a, T b) { return cplx<C>(a, b); });
+        addBinary<C, T, ql_cplx2_t>(batch, "cplx2", g, 0, [](T a, T b) { return complexOf<C>(a, b); });
     } else {
         // Integer powers go through single precision.
         addBinary<T, T, ql_pow_t>(batch, "pow", powerPairs<T>(), 0,
@@ -242,25 +242,25 @@ TEST(JitBinaryValues, OperationLibraryEdgeCases) {
     add(run1(char(1), char(1),
              [&](auto A, auto B) { return binaryOp<char, char, ql_add_t>(A, B, one); }),
         "b8 true + true", char(2));
-    add(run1(cplx<c32>(3, 4), cplx<c32>(5, 0),
+    add(run1(complexOf<c32>(3, 4), complexOf<c32>(5, 0),
              [&](auto A, auto B) { return binaryOp<c32, c32, ql_min_t>(A, B, one); }),
-        "min c32 of equal magnitudes is rhs", cplx<c32>(5, 0));
-    add(run1(cplx<c32>(1, 1), cplx<c32>(0, 2),
+        "min c32 of equal magnitudes is rhs", complexOf<c32>(5, 0));
+    add(run1(complexOf<c32>(1, 1), complexOf<c32>(0, 2),
              [&](auto A, auto B) { return binaryOp<c32, c32, ql_max_t>(A, B, one); }),
-        "max c32", cplx<c32>(0, 2));
-    add(run1(cplx<c32>(1e-30, 0), cplx<c32>(1, 0),
+        "max c32", complexOf<c32>(0, 2));
+    add(run1(complexOf<c32>(1e-30, 0), complexOf<c32>(1, 0),
              [&](auto A, auto B) { return binaryOp<char, c32, ql_and_t>(A, B, one); }),
         "and c32 underflowing magnitude", char(0));
-    add(run1(cplx<c32>(3, 4), cplx<c32>(4, 3),
+    add(run1(complexOf<c32>(3, 4), complexOf<c32>(4, 3),
              [&](auto A, auto B) { return binaryOp<char, c32, ql_lt_t>(A, B, one); }),
         "lt c32 of equal magnitudes", char(0));
-    add(run1(cplx<c32>(3, 4), cplx<c32>(4, 3),
+    add(run1(complexOf<c32>(3, 4), complexOf<c32>(4, 3),
              [&](auto A, auto B) { return binaryOp<char, c32, ql_gt_t>(A, B, one); }),
         "gt c32 of equal magnitudes", char(0));
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    add(run1(cplx<c32>(1, 2), cplx<c32>(0, 0),
+    add(run1(complexOf<c32>(1, 2), complexOf<c32>(0, 0),
              [&](auto A, auto B) { return binaryOp<c32, c32, ql_div_t>(A, B, one); }),
-        "div c32 by zero", cplx<c32>(nan, nan));
+        "div c32 by zero", complexOf<c32>(nan, nan));
     add(run1(nan, 2.f, [&](auto A, auto B) { return binaryOp<float, float, ql_min_t>(A, B, one); }),
         "min f32 skips NaN", 2.f);
     batch.run();

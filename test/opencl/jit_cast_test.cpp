@@ -16,7 +16,7 @@ const std::vector<double> kValues = {0, 1.75, 2.5, 7.25, 42.9, 100.1, 127};
 
 template <typename T>
 T fromDouble(double x) {
-    if constexpr (isComplex<T>) return cplx<T>(x, 0.5 * x);
+    if constexpr (isComplex<T>) return complexOf<T>(x, 0.5 * x);
     else return static_cast<T>(x);
 }
 
@@ -26,9 +26,9 @@ T fromDouble(double x) {
 template <typename To, typename Ti>
 To convert(Ti x) {
     if constexpr (isComplex<Ti>) {
-        return cplx<To>(x.s[0], x.s[1]);
+        return complexOf<To>(x.s[0], x.s[1]);
     } else if constexpr (isComplex<To>) {
-        return cplx<To>(double(x), 0);
+        return complexOf<To>(double(x), 0);
     } else if constexpr (std::is_same_v<To, char>) {
         return char(x != 0);
     } else {
@@ -94,8 +94,8 @@ TEST(JitCastValues, RoundingAndTruthRules) {
 
     const std::vector<double> d = {1.0 / 3.0, -2.5};
     batch.add("f64 to c32", castTo<cfloat>(upload(d)),
-              std::vector<cfloat>{cplx<cfloat>(1.0f / 3.0f, 0), cplx<cfloat>(-2.5, 0)}, 0);
-    const std::vector<cfloat> z = {cplx<cfloat>(0.1f, -7.25f)};
+              std::vector<cfloat>{complexOf<cfloat>(1.0f / 3.0f, 0), complexOf<cfloat>(-2.5, 0)}, 0);
+    const std::vector<cfloat> z = {complexOf<cfloat>(0.1f, -7.25f)};
     batch.add("c32 to c64 to c32", castTo<cfloat>(castTo<cdouble>(upload(z))), z, 0);
     batch.run();
 }

@@ -7,6 +7,7 @@
 #include "Array.hpp"
 #include "jit/creators.hpp"
 #include "jit/jit.hpp"
+#include "opencl_test_util.hpp"
 #include "types.hpp"
 
 #include <gtest/gtest.h>
@@ -27,26 +28,8 @@ using namespace opencl;
 template <typename T>
 constexpr bool isComplex = std::is_same_v<T, cfloat> || std::is_same_v<T, cdouble>;
 
-template <typename T>
-struct RealOf {
-    using type = T;
-};
-template <>
-struct RealOf<cfloat> {
-    using type = float;
-};
-template <>
-struct RealOf<cdouble> {
-    using type = double;
-};
-
-template <typename T>
-T cplx(double re, double im) {
-    T v;
-    v.s[0] = static_cast<typename RealOf<T>::type>(re);
-    v.s[1] = static_cast<typename RealOf<T>::type>(im);
-    return v;
-}
+using ocltest::complexOf;
+using ocltest::PartOf;
 
 template <typename T>
 Array<T> upload(const std::vector<T> &values, ql::dim4 dims = ql::dim4()) {

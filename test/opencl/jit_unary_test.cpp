@@ -108,17 +108,17 @@ void addRealFunctions(Batch &batch) {
 
 template <typename C>
 void addComplexFunctions(Batch &batch) {
-    using R = typename RealOf<C>::type;
+    using R = PartOf<C>;
     const double v[][2] = {{3, 4}, {0, 0}, {-1.5, 2}, {1e3, -0.25}, {0, -6}};
     std::vector<C> in;
     std::vector<R> abs, re, im;
     std::vector<C> conj;
     for (const auto &p : v) {
-        in.push_back(cplx<C>(p[0], p[1]));
+        in.push_back(complexOf<C>(p[0], p[1]));
         abs.push_back(R(std::sqrt(p[0] * p[0] + p[1] * p[1])));
         re.push_back(R(p[0]));
         im.push_back(R(p[1]));
-        conj.push_back(cplx<C>(p[0], -p[1]));
+        conj.push_back(complexOf<C>(p[0], -p[1]));
     }
     const Array<C> a = upload(in);
     batch.add(label<C>("abs"), unaryOp<R, C, ql_abs_t>(a), abs, 4);
@@ -139,7 +139,7 @@ TEST(JitUnaryValues, EveryOperationOnEveryType) {
 }
 
 TEST(JitUnaryValues, ResultNodesCarryTypeNameLetterAndOp) {
-    const Array<cdouble> z = upload(std::vector<cdouble>{cplx<cdouble>(1, 2)});
+    const Array<cdouble> z = upload(std::vector<cdouble>{complexOf<cdouble>(1, 2)});
     const Array<double> re = unaryOp<double, cdouble, ql_real_t>(z);
     const Array<double> im = unaryOp<double, cdouble, ql_imag_t>(z);
     struct Case {

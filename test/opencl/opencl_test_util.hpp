@@ -12,14 +12,25 @@
 
 namespace ocltest {
 
+// The type of each part of a complex type; T itself for a real type.
+template <typename T>
+using PartOf =
+    std::conditional_t<std::is_same_v<T, opencl::cfloat>, float,
+                       std::conditional_t<std::is_same_v<T, opencl::cdouble>, double, T>>;
+
+template <typename T>
+T complexOf(double re, double im) {
+    T c;
+    c.s[0] = static_cast<PartOf<T>>(re);
+    c.s[1] = static_cast<PartOf<T>>(im);
+    return c;
+}
+
 // A distinct, exactly representable value for position i of type T.
 template <typename T>
 T valueAt(int i) {
     if constexpr (std::is_same_v<T, opencl::cfloat> || std::is_same_v<T, opencl::cdouble>) {
-        T v;
-        v.s[0] = static_cast<std::remove_reference_t<decltype(v.s[0])>>(i);
-        v.s[1] = static_cast<std::remove_reference_t<decltype(v.s[1])>>(-i);
-        return v;
+        return complexOf<T>(i, -i);
     } else if constexpr (std::is_same_v<T, char>) {
         return static_cast<T>(i % 2);
     } else {
