@@ -98,7 +98,11 @@ class Handle {
         if (h_) ql_release_array(h_);
     }
     ql_array get() const { return h_; }
-    ql_array *out() { return &h_; }
+    // Releases what the handle holds, so a handle can take one result after another.
+    ql_array *out() {
+        if (h_) ql_release_array(std::exchange(h_, nullptr));
+        return &h_;
+    }
     ql_array release() { return std::exchange(h_, nullptr); }
     explicit operator bool() const { return h_ != nullptr; }
 };
