@@ -347,7 +347,8 @@ TYPED_TEST(JitLibraryInteger, BitwiseOperations) {
         EXPECT_EQ(andv[i], T(a[i] & b[i]));
         EXPECT_EQ(orv[i], T(a[i] | b[i]));
         EXPECT_EQ(xorv[i], T(a[i] ^ b[i]));
-        EXPECT_EQ(shl[i], T(W(a[i]) << W(b[i])));
+        // Shifted as unsigned: a negative value shifted left is undefined in C++.
+        EXPECT_EQ(shl[i], T(typename std::make_unsigned<W>::type(W(a[i])) << W(b[i])));
         EXPECT_EQ(shr[i], T(W(a[i]) >> W(b[i])));  // arithmetic for signed types
     }
     // Shifts by the width or more.
