@@ -110,8 +110,9 @@ TEST(JitEval, SharedSubtreeIsComputedOnce) {
 TEST(JitEval, BuildFailureIsReportedClearedAndRetried) {
     const Array<float> a = upload(std::vector<float>{1, 2});
     // An id no operation has, so the kernel's name is its own and no cached
-    // kernel of a real tree answers for it.
-    const auto unusedId = static_cast<ql_op_t>(1000);
+    // kernel of a real tree answers for it. It stays within the values the
+    // enumeration can hold (0 to 127): others would be undefined in C++.
+    const auto unusedId = static_cast<ql_op_t>(127);
     JIT::Node_ptr bad = std::make_shared<JIT::UnaryNode>("float", "S", "__no_such_function",
                                                          a.expressionNode(), unusedId);
     const size_t kernels = jitCachedKernelCount();
