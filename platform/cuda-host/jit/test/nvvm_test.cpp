@@ -110,7 +110,8 @@ TEST(Nvvm, ErrorStrings) {
       {NVVM_ERROR_NO_MODULE_IN_PROGRAM, "NVVM_ERROR_NO_MODULE_IN_PROGRAM"},
       {NVVM_ERROR_COMPILATION, "NVVM_ERROR_COMPILATION"},
       {NVVM_ERROR_CANCELLED, "NVVM_ERROR_CANCELLED"},
-      {static_cast<nvvmResult>(77), "NVVM_ERROR not found"},
+      // The largest value the enumeration can hold (0 to 15) that names no result.
+      {static_cast<nvvmResult>(15), "NVVM_ERROR not found"},
   };
   for (const auto &c : cases) EXPECT_STREQ(nvvmGetErrorString(c.first), c.second) << c.first;
 }
