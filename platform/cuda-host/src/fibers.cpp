@@ -17,6 +17,12 @@
 
 #include "cudahost/device.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#define QL_FIBER_ANNOTATIONS 1
+#endif
+
 uint3 threadIdx;
 uint3 blockIdx;
 dim3 blockDim;
@@ -56,6 +62,7 @@ class StackPool {
         return static_cast<unsigned char *>(stacks_[i]) + stackBytes - stagger(i);
     }
     size_t usable(size_t i) const { return stackBytes - page_ - stagger(i); }
+    void *bottom(size_t i) const { return static_cast<unsigned char *>(stacks_[i]) + page_; }
 
    private:
     static size_t stagger(size_t i) { return (i * 17 % 64) * 64; }
@@ -63,6 +70,23 @@ class StackPool {
     size_t page_;
     std::vector<void *> stacks_;
 };
+
+// With AddressSanitizer, every switch of stacks is announced, so that it
+// checks accesses and unwinds exceptions against the stack that runs; a
+// reused fiber stack is cleared of the marks its earlier frames left.
+#ifdef QL_FIBER_ANNOTATIONS
+void startSwitch(void **fake, const void *bottom, size_t size) {
+    __sanitizer_start_switch_fiber(fake, bottom, size);
+}
+void finishSwitch(void *fake, const void **bottom, size_t *size) {
+    __sanitizer_finish_switch_fiber(fake, bottom, size);
+}
+void clearStack(void *bottom, size_t size) { __asan_unpoison_memory_region(bottom, size); }
+#else
+void startSwitch(void **, const void *, size_t) {}
+void finishSwitch(void *, const void **, size_t *) {}
+void clearStack(void *, size_t) {}
+#endif
 
 enum class State : uint8_t { NotStarted, Runnable, AtBarrier, AtWarp, Done };
 
@@ -117,6 +141,8 @@ class BlockRunner {
     void *context_ = nullptr;
     detail::BarrierResult opened_{0, 0};
     const char *failure_ = nullptr;
+    const void *schedulerBottom_ = nullptr;  // the launching thread's stack
+    size_t schedulerSize_ = 0;
     unsigned atBarrier_ = 0, atWarp_ = 0, done_ = 0;  // threads in each waiting state
 };
 
@@ -125,6 +151,7 @@ bool running = false;
 
 void BlockRunner::worker(ctx::transfer_t from) {
     auto *self = static_cast<BlockRunner *>(from.data);
+    finishSwitch(nullptr, &self->schedulerBottom_, &self->schedulerSize_);
     self->scheduler_ = from.fctx;
     self->runThreads();
     self->retire();
@@ -148,6 +175,7 @@ void BlockRunner::runThreads() {
 }
 
 void BlockRunner::retire() {
+    startSwitch(nullptr, schedulerBottom_, schedulerSize_);  // this fiber ends
     ctx::jump_fcontext(scheduler_, reinterpret_cast<void *>(Handback::Idle));
     __builtin_unreachable();
 }
@@ -155,7 +183,10 @@ void BlockRunner::retire() {
 // Runs a fiber until it hands back; a suspended thread keeps its context, an
 // idle worker gives its stack back.
 void BlockRunner::enter(ctx::fcontext_t target) {
+    void *fake = nullptr;
+    startSwitch(&fake, stacks_.bottom(workerStack_), stacks_.usable(workerStack_));
     ctx::transfer_t back = ctx::jump_fcontext(target, this);
+    finishSwitch(fake, nullptr, nullptr);
     if (static_cast<Handback>(reinterpret_cast<uintptr_t>(back.data)) == Handback::Suspended)
         threads_[current_].context = back.fctx;
     else
@@ -163,7 +194,10 @@ void BlockRunner::enter(ctx::fcontext_t target) {
 }
 
 void BlockRunner::suspend() {
+    void *fake = nullptr;
+    startSwitch(&fake, schedulerBottom_, schedulerSize_);
     ctx::transfer_t back = ctx::jump_fcontext(scheduler_, reinterpret_cast<void *>(Handback::Suspended));
+    finishSwitch(fake, &schedulerBottom_, &schedulerSize_);
     scheduler_ = back.fctx;
     threadIdx = threads_[current_].index;
 }
@@ -257,6 +291,7 @@ bool BlockRunner::startWorker(std::string &diagnostic) {
         return false;
     }
     workerStack_ = stack;
+    clearStack(stacks_.bottom(stack), stacks_.usable(stack));
     enter(ctx::make_fcontext(top, stacks_.usable(stack), &BlockRunner::worker));
     return true;
 }
