@@ -20,6 +20,7 @@ struct Entries {
     decltype(&::cuLinkDestroy) linkDestroy          = nullptr;
     decltype(&::cuModuleLoadDataEx) moduleLoadData  = nullptr;
     decltype(&::cuModuleGetFunction) moduleFunction = nullptr;
+    decltype(&::cuModuleUnload) moduleUnload        = nullptr;
     decltype(&::cuLaunchKernel) launchKernel        = nullptr;
     bool loaded                                     = false;
 };
@@ -40,9 +41,10 @@ const Entries &entries() {
         resolve(lib, "cuLinkDestroy", r.linkDestroy);
         resolve(lib, "cuModuleLoadDataEx", r.moduleLoadData);
         resolve(lib, "cuModuleGetFunction", r.moduleFunction);
+        resolve(lib, "cuModuleUnload", r.moduleUnload);
         resolve(lib, "cuLaunchKernel", r.launchKernel);
         r.loaded = r.linkCreate && r.linkAddData && r.linkComplete && r.linkDestroy &&
-                   r.moduleLoadData && r.moduleFunction && r.launchKernel;
+                   r.moduleLoadData && r.moduleFunction && r.moduleUnload && r.launchKernel;
         return r;
     }();
     return e;
@@ -71,6 +73,7 @@ CUresult moduleLoadData(CUmodule *module, const void *image) {
 CUresult moduleGetFunction(CUfunction *function, CUmodule module, const char *name) {
     QL_DRIVER_CALL(moduleFunction, function, module, name);
 }
+CUresult moduleUnload(CUmodule module) { QL_DRIVER_CALL(moduleUnload, module); }
 CUresult launchKernel(CUfunction f, const unsigned grid[3], const unsigned block[3],
                       CUstream stream, void **params) {
     QL_DRIVER_CALL(launchKernel, f, grid[0], grid[1], grid[2], block[0], block[1], block[2], 0,
@@ -98,6 +101,7 @@ CUresult moduleLoadData(CUmodule *module, const void *image) {
 CUresult moduleGetFunction(CUfunction *function, CUmodule module, const char *name) {
     return cuModuleGetFunction(function, module, name);
 }
+CUresult moduleUnload(CUmodule module) { return cuModuleUnload(module); }
 CUresult launchKernel(CUfunction f, const unsigned grid[3], const unsigned block[3],
                       CUstream stream, void **params) {
     return cuLaunchKernel(f, grid[0], grid[1], grid[2], block[0], block[1], block[2], 0, stream,

@@ -16,6 +16,7 @@ CUresult linkComplete(CUlinkState state, void **image, size_t *size);
 CUresult linkDestroy(CUlinkState state);
 CUresult moduleLoadData(CUmodule *module, const void *image);
 CUresult moduleGetFunction(CUfunction *function, CUmodule module, const char *name);
+CUresult moduleUnload(CUmodule module);
 CUresult launchKernel(CUfunction f, const unsigned grid[3], const unsigned block[3],
                       CUstream stream, void **params);
 

@@ -182,7 +182,12 @@ kc_entry_t compileKernel(const char *name, std::string text) {
 
     kc_entry_t entry{};
     CU_CHECK(driver::moduleLoadData(&entry.module, image));
-    CU_CHECK(driver::moduleGetFunction(&entry.kernel, entry.module, name + 1));
+    const CUresult found = driver::moduleGetFunction(&entry.kernel, entry.module, name + 1);
+    if (found != CUDA_SUCCESS) {
+        // Nothing will refer to a module without its kernel.
+        driver::moduleUnload(entry.module);
+        CU_CHECK(found);
+    }
     return entry;
 }
 
