@@ -40,11 +40,13 @@ size_t writableBytes(const ArrayInfo &info, const Array<T> &arr) {
 ql_err ql_create_array(ql_array *arr, const void *const data, const unsigned ndims,
                        const dim_t *const dims, const ql_dtype type) {
     try {
+        ARG_ASSERT(0, arr != nullptr);
         QL_CHECK(ql_init());
         const ql::dim4 d = verifyDims(ndims, dims);
         ARG_ASSERT(1, data != nullptr);
         ql_array out = dispatchType(type, 4, [&](auto tag) {
             using T = typename decltype(tag)::type;
+            DIM_ASSERT(2, elementsFit(d, sizeof(T)));
             return makeHandle<T>(detail::arrayFromHostData<T>(d, static_cast<const T *>(data)));
         });
         *arr = out;
@@ -56,6 +58,7 @@ ql_err ql_create_array(ql_array *arr, const void *const data, const unsigned ndi
 ql_err ql_create_handle(ql_array *arr, const unsigned ndims, const dim_t *const dims,
                         const ql_dtype type) {
     try {
+        ARG_ASSERT(0, arr != nullptr);
         QL_CHECK(ql_init());
         ARG_ASSERT(2, dims != nullptr);
         // An array has four extents; a longer shape cannot be represented.
@@ -67,6 +70,7 @@ ql_err ql_create_handle(ql_array *arr, const unsigned ndims, const dim_t *const 
         for (unsigned i = 0; i < 4; i++) DIM_ASSERT(2, d[i] >= 0);
         ql_array out = dispatchType(type, 3, [&](auto tag) {
             using T = typename decltype(tag)::type;
+            DIM_ASSERT(2, elementsFit(d, sizeof(T)));
             return makeHandle<T>(detail::emptyArray<T>(d));
         });
         *arr = out;
@@ -77,6 +81,7 @@ ql_err ql_create_handle(ql_array *arr, const unsigned ndims, const dim_t *const 
 
 ql_err ql_copy_array(ql_array *out, const ql_array in) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         ql_array copy = withArray(
             in, 1, [](const auto &array) { return makeHandle(detail::copyArray(array)); });
         *out = copy;
@@ -87,6 +92,7 @@ ql_err ql_copy_array(ql_array *out, const ql_array in) {
 
 ql_err ql_retain_array(ql_array *out, const ql_array in) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         *out = retain(in);
     }
     CATCHALL;
@@ -146,6 +152,7 @@ ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes, ql_sou
 
 ql_err ql_get_data_ref_count(int *use_count, const ql_array in) {
     try {
+        ARG_ASSERT(0, use_count != nullptr);
         const int count = withArray(in, 1, [](const auto &array) {
             array.eval();
             return bufferHolders(array);
@@ -158,6 +165,10 @@ ql_err ql_get_data_ref_count(int *use_count, const ql_array in) {
 
 ql_err ql_get_dims(dim_t *d0, dim_t *d1, dim_t *d2, dim_t *d3, const ql_array arr) {
     try {
+        ARG_ASSERT(0, d0 != nullptr);
+        ARG_ASSERT(1, d1 != nullptr);
+        ARG_ASSERT(2, d2 != nullptr);
+        ARG_ASSERT(3, d3 != nullptr);
         const ql::dim4 &dims = getInfo(arr, false).dims();
         *d0 = dims[0];
         *d1 = dims[1];

@@ -38,6 +38,7 @@ ql_array binaryEntry(const ql_array lhs, const ql_array rhs, const bool batch) {
 template <typename Accepted, ql_op_t op>
 ql_err binaryFamily(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ql_array result = binaryEntry<Accepted, op>(lhs, rhs, batch);
         *out                  = result;
     }
@@ -50,6 +51,7 @@ template <ql_op_t op>
 ql_err floatingFamily(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch,
                       const char *refusal) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ql_dtype type = promoteType(lhs, rhs);
         if (type != f32 && type != f64) QL_ERROR(refusal, QL_ERR_NOT_SUPPORTED);
         const ql_array result = binaryEntry<FloatTypes, op>(lhs, rhs, batch);
@@ -128,6 +130,7 @@ ql_err ql_hypot(ql_array *out, const ql_array lhs, const ql_array rhs, const boo
 
 ql_err ql_pow(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         refuseComplexPowers(lhs, rhs);
     }
     CATCHALL
@@ -139,6 +142,7 @@ ql_err ql_pow(ql_array *out, const ql_array lhs, const ql_array rhs, const bool 
 // (f64 for integer and b8 results), never in an integer degree's own type.
 ql_err ql_root(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         refuseComplexPowers(lhs, rhs);
         const ql_dtype type  = promoteType(lhs, rhs);
         const ql::dim4 odims = getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);

@@ -35,6 +35,7 @@ ql_array cast(const ql_array in, const ql_dtype type) {
 
 ql_err ql_cast(ql_array *out, const ql_array in, const ql_dtype type) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ql_array result = cast(in, type);
         *out = result;
     }

@@ -40,6 +40,7 @@ ql_array complexPart(const ql_array in, const ql_dtype type) {
 template <ql_op_t op, typename Real>
 ql_err partOrElse(ql_array *out, const ql_array in, Real &&real) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo info  = getInfo(in);
         const ql_array result = info.isComplex() ? complexPart<op>(in, info.getType()) : real(info);
         *out = result;
@@ -52,6 +53,7 @@ ql_err partOrElse(ql_array *out, const ql_array in, Real &&real) {
 
 ql_err ql_cplx2(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ql_dtype type = promoteType(lhs, rhs);
         refuseComplexParts(type);
         const ql::dim4 odims  = getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
@@ -66,6 +68,7 @@ ql_err ql_cplx2(ql_array *out, const ql_array lhs, const ql_array rhs, const boo
 // in as the real parts, zeros as the imaginary parts; f32 and f64 only.
 ql_err ql_cplx(ql_array *out, const ql_array in) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo info = getInfo(in);
         const ql_dtype type  = info.getType();
         refuseComplexParts(type);
@@ -99,6 +102,7 @@ ql_err ql_conjg(ql_array *out, const ql_array in) {
 // read as f32 first).
 ql_err ql_abs(ql_array *out, const ql_array in) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo info = getInfo(in);
         ql_array result      = nullptr;
         switch (workingType(info.getType())) {

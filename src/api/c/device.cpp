@@ -50,6 +50,7 @@ ql_err ql_info(void) {
 ql_err ql_info_string(char **str, const bool verbose) {
     (void)verbose;
     try {
+        ARG_ASSERT(0, str != nullptr);
         const std::string text = detail::infoText();
         void *buffer = nullptr;
         QL_CHECK(ql_alloc_host(&buffer, static_cast<dim_t>(text.size() + 1)));
@@ -64,6 +65,10 @@ ql_err ql_info_string(char **str, const bool verbose) {
 
 ql_err ql_device_info(char *d_name, char *d_platform, char *d_toolkit, char *d_compute) {
     try {
+        ARG_ASSERT(0, d_name != nullptr);
+        ARG_ASSERT(1, d_platform != nullptr);
+        ARG_ASSERT(2, d_toolkit != nullptr);
+        ARG_ASSERT(3, d_compute != nullptr);
         detail::deviceSummary(d_name, d_platform, d_toolkit, d_compute);
     }
     CATCHALL;
@@ -72,6 +77,7 @@ ql_err ql_device_info(char *d_name, char *d_platform, char *d_toolkit, char *d_c
 
 ql_err ql_get_device_count(int *nDevices) {
     try {
+        ARG_ASSERT(0, nDevices != nullptr);
         *nDevices = getDeviceCount();
     }
     CATCHALL;
@@ -80,6 +86,7 @@ ql_err ql_get_device_count(int *nDevices) {
 
 ql_err ql_get_dbl_support(bool *available, const int device) {
     try {
+        ARG_ASSERT(0, available != nullptr);
         *available = detail::doubleSupported(device);
     }
     CATCHALL;
@@ -97,6 +104,7 @@ ql_err ql_set_device(const int device) {
 
 ql_err ql_get_device(int *device) {
     try {
+        ARG_ASSERT(0, device != nullptr);
         *device = detail::activeDeviceIndex();
     }
     CATCHALL;
@@ -125,6 +133,7 @@ ql_err ql_eval(ql_array arr) {
 
 ql_err ql_get_backend_id(ql_backend *backend, const ql_array in) {
     try {
+        ARG_ASSERT(0, backend != nullptr);
         ARG_ASSERT(1, in != 0);
         *backend = static_cast<ql_backend>(getInfo(in, false).getBackendId());
     }
@@ -134,6 +143,7 @@ ql_err ql_get_backend_id(ql_backend *backend, const ql_array in) {
 
 ql_err ql_get_device_id(int *device, const ql_array in) {
     try {
+        ARG_ASSERT(0, device != nullptr);
         ARG_ASSERT(1, in != 0);
         *device = getInfo(in, false).deviceIndex();
     }
@@ -141,21 +151,32 @@ ql_err ql_get_device_id(int *device, const ql_array in) {
     return QL_SUCCESS;
 }
 
+// Fails only without a place for the answer.
 ql_err ql_get_active_backend(ql_backend *backend) {
-    *backend = static_cast<ql_backend>(getBackend());
+    try {
+        ARG_ASSERT(0, backend != nullptr);
+        *backend = static_cast<ql_backend>(getBackend());
+    }
+    CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_get_available_backends(int *backends) {
     try {
+        ARG_ASSERT(0, backends != nullptr);
         *backends = getBackend();
     }
     CATCHALL;
     return QL_SUCCESS;
 }
 
+// Fails only without a place for the answer.
 ql_err ql_get_backend_count(unsigned *num_backends) {
-    *num_backends = 1;
+    try {
+        ARG_ASSERT(0, num_backends != nullptr);
+        *num_backends = 1;
+    }
+    CATCHALL;
     return QL_SUCCESS;
 }
 

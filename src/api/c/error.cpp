@@ -36,6 +36,12 @@ const char *ql_err_to_string(const ql_err err) {
 }
 
 void ql_get_last_error(char **msg, dim_t *len) {
+    // Without a place for the text there is nothing to hand over; the stored
+    // text stays for a later call.
+    if (msg == nullptr) {
+        if (len != nullptr) *len = 0;
+        return;
+    }
     std::string &stored = lastErrorText();
     const size_t n = std::min<size_t>(stored.size(), 1024);
     if (len != nullptr && n == 0) {

@@ -14,6 +14,7 @@ using SampleTypes = TypeList<float, detail::cfloat, double, detail::cdouble, cha
 
 ql_err ql_example_function(ql_array *out, const ql_array in, const ql_someenum_t param) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo &info = getInfo(in);
         const ql::dim4 &dims = info.dims();
         ARG_ASSERT(1, (dims.ndims()>=0 && dims.ndims()<=3));

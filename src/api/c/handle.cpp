@@ -1,6 +1,8 @@
 // Handle lookup, handle sharing and the shape helper of the function interface.
 #include "handle.hpp"
 
+#include <limits>
+
 const ArrayInfo &getInfo(const ql_array arr, bool check) {
     // Handles are not validated beyond this: a handle is an object's address.
     if (arr == nullptr) QL_ERROR("Invalid array handle", QL_ERR_INVALID_ARRAY);
@@ -18,10 +20,51 @@ ql::dim4 verifyDims(const unsigned ndims, const dim_t *const dims) {
     DIM_ASSERT(1, ndims >= 1);
     // An array has four extents; a longer shape cannot be represented.
     DIM_ASSERT(1, ndims <= 4);
+    ARG_ASSERT(2, dims != nullptr);
     ql::dim4 d(1, 1, 1, 1);
     for (unsigned i = 0; i < ndims; i++) {
         d[i] = dims[i];
         DIM_ASSERT(2, dims[i] >= 1);
     }
     return d;
+}
+
+namespace {
+
+// a * b into out, unless the product overflows dim_t.
+bool multiplyFits(dim_t a, dim_t b, dim_t &out) { return !__builtin_mul_overflow(a, b, &out); }
+
+// Whether count elements of elementSize bytes stay countable in bytes.
+bool bytesFit(dim_t count, size_t elementSize) {
+    const auto maxCount = static_cast<size_t>(std::numeric_limits<dim_t>::max()) / elementSize;
+    return static_cast<size_t>(count) <= maxCount;
+}
+
+}  // namespace
+
+bool elementsFit(const ql::dim4 &dims, size_t elementSize) {
+    for (unsigned i = 0; i < 4; i++)
+        if (dims[i] == 0) return true;
+    dim_t count = 1;
+    for (unsigned i = 0; i < 4; i++)
+        if (!multiplyFits(count, dims[i], count)) return false;
+    return bytesFit(count, elementSize);
+}
+
+bool layoutFits(const unsigned ndims, const dim_t *dims, const dim_t *strides, dim_t offset,
+                size_t elementSize) {
+    dim_t count = 1;
+    for (unsigned i = 0; i < ndims; i++) {
+        if (dims[i] == 0) return true;
+        if (!multiplyFits(count, dims[i], count)) return false;
+    }
+    if (!bytesFit(count, elementSize)) return false;
+    dim_t reach = offset;
+    for (unsigned i = 0; i < ndims; i++) {
+        dim_t step = 0;
+        if (!multiplyFits(dims[i] - 1, strides[i], step)) return false;
+        if (__builtin_add_overflow(reach, step, &reach)) return false;
+    }
+    if (__builtin_add_overflow(reach, dim_t(1), &reach)) return false;
+    return bytesFit(reach, elementSize);
 }

@@ -58,6 +58,7 @@ ql_array makeHandle(const detail::Array<T> &result) {
 template <typename R, typename F>
 ql_err answerFromInfo(R *out, const ql_array arr, bool check, F &&query) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo &info = getInfo(arr, check);
         *out = query(info);
     }
@@ -71,5 +72,19 @@ ql_array retain(const ql_array in);
 
 // The four extents formed from the interface's shape pair: ndims from 1 to
 // 4, each given extent at least 1, the others 1. Throws DimensionError for
-// position 1 (ndims) or 2 (an extent).
+// position 1 (ndims) or 2 (an extent), ArgumentError for position 2 when dims
+// is null.
 ql::dim4 verifyDims(const unsigned ndims, const dim_t *const dims);
+
+// Whether an array of dims (extents at least 0) with elements of elementSize
+// bytes can be counted: its element count and its byte count fit in dim_t
+// (an empty array always fits). Extents whose product wraps around would
+// otherwise describe a small or empty array.
+bool elementsFit(const ql::dim4 &dims, size_t elementSize);
+
+// The same for a strided layout over its first ndims extents (each at least
+// 0) and strides (each at least 1): its element count and its reach, offset
+// + 1 + sum((dims[i] - 1) * strides[i]) elements from the start of the data.
+// A layout without elements always fits.
+bool layoutFits(const unsigned ndims, const dim_t *dims, const dim_t *strides, dim_t offset,
+                size_t elementSize);

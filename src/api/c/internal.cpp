@@ -12,6 +12,7 @@ ql_err ql_create_strided_array(ql_array *arr, const void *data, const dim_t offs
                                const dim_t *const strides_, const ql_dtype ty,
                                const ql_source location) {
     try {
+        ARG_ASSERT(0, arr != nullptr);
         ARG_ASSERT(2, offset >= 0);
         ARG_ASSERT(3, ndims >=1 && ndims <= 4);
         ARG_ASSERT(4, dims_ != NULL);
@@ -20,6 +21,9 @@ ql_err ql_create_strided_array(ql_array *arr, const void *data, const dim_t offs
         for (unsigned i = 1; i < ndims; i++) ARG_ASSERT(5, strides_[i] > 0);
         // A negative extent describes no layout.
         for (unsigned i = 0; i < ndims; i++) ARG_ASSERT(4, dims_[i] >= 0);
+        // Extents or strides whose reach overflows would describe a smaller
+        // layout than the caller's.
+        ARG_ASSERT(4, layoutFits(ndims, dims_, strides_, offset, 1));
 
         ql::dim4 dims(ndims, dims_);
         ql::dim4 strides(ndims, strides_);
@@ -31,6 +35,7 @@ ql_err ql_create_strided_array(ql_array *arr, const void *data, const dim_t offs
         const bool isDevice = location == qlDevice;
         ql_array out = dispatchType(ty, 6, [&](auto tag) {
             using T = typename decltype(tag)::type;
+            ARG_ASSERT(4, layoutFits(ndims, dims_, strides_, offset, sizeof(T)));
             return makeHandle<T>(
                 Array<T>(dims, strides, offset, static_cast<const T *>(data), isDevice));
         });
@@ -47,6 +52,10 @@ ql_err ql_get_offset(dim_t *offset, const ql_array arr) {
 
 ql_err ql_get_strides(dim_t *s0, dim_t *s1, dim_t *s2, dim_t *s3, const ql_array arr) {
     try {
+        ARG_ASSERT(0, s0 != nullptr);
+        ARG_ASSERT(1, s1 != nullptr);
+        ARG_ASSERT(2, s2 != nullptr);
+        ARG_ASSERT(3, s3 != nullptr);
         const ql::dim4 &strides = getInfo(arr).strides();
         *s0 = strides[0];
         *s1 = strides[1];
@@ -64,6 +73,7 @@ ql_err ql_is_linear(bool *result, const ql_array arr) {
 
 ql_err ql_is_owner(bool *result, const ql_array arr) {
     try {
+        ARG_ASSERT(0, result != nullptr);
         const bool owner = withArray(arr, 1, [](const auto &array) { return array.isOwner(); });
         *result = owner;
     }
@@ -73,6 +83,7 @@ ql_err ql_is_owner(bool *result, const ql_array arr) {
 
 ql_err ql_get_raw_ptr(void **ptr, const ql_array arr) {
     try {
+        ARG_ASSERT(0, ptr != nullptr);
         void *raw = withArray(
             arr, 1, [](const auto &array) { return detail::rawDevicePointer(array); });
         *ptr = raw;

@@ -18,10 +18,12 @@ using detail::getDeviceCount;
 namespace {
 
 // The four extents of ql_device_array's shape: ndims from 1 to 4 (an array
-// has no more extents), each given extent at least 1, the others 1.
+// has no more extents), each given extent at least 1, the others 1; dims
+// must not be null.
 ql::dim4 deviceArrayDims(const unsigned ndims, const dim_t *dims) {
     DIM_ASSERT(1, ndims >= 1);
     DIM_ASSERT(1, ndims <= 4);
+    ARG_ASSERT(3, dims != nullptr);
     ql::dim4 d(1, 1, 1, 1);
     for (unsigned i = 0; i < ndims; i++) {
         DIM_ASSERT(3, dims[i] >= 1);
@@ -34,6 +36,7 @@ ql::dim4 deviceArrayDims(const unsigned ndims, const dim_t *dims) {
 
 ql_err ql_alloc_device(void **ptr, const dim_t bytes) {
     try {
+        ARG_ASSERT(0, ptr != nullptr);
         QL_CHECK(ql_init());
         ARG_ASSERT(1, bytes >= 0);
         *ptr = detail::deviceAllocLocked(static_cast<size_t>(bytes));
@@ -44,6 +47,7 @@ ql_err ql_alloc_device(void **ptr, const dim_t bytes) {
 
 ql_err ql_alloc_pinned(void **ptr, const dim_t bytes) {
     try {
+        ARG_ASSERT(0, ptr != nullptr);
         QL_CHECK(ql_init());
         ARG_ASSERT(1, bytes >= 0);
         *ptr = detail::allocPinned<char>(bytes);
@@ -63,10 +67,14 @@ ql_err ql_free_device(void *ptr) {
 ql_err ql_device_array(ql_array *arr, const void *data, const unsigned ndims, const dim_t *dims,
                        const ql_dtype type) {
     try {
+        ARG_ASSERT(0, arr != nullptr);
         QL_CHECK(ql_init());
         const ql::dim4 d = deviceArrayDims(ndims, dims);
         *arr = dispatchType(type, 4, [&](auto tag) {
             using T = typename decltype(tag)::type;
+            DIM_ASSERT(3, elementsFit(d, sizeof(T)));
+            // The array would read and free memory at null.
+            ARG_ASSERT(1, data != nullptr);
             return makeHandle<T>(detail::arrayFromDeviceData<T>(d, static_cast<const T *>(data)));
         });
     }
@@ -76,6 +84,7 @@ ql_err ql_device_array(ql_array *arr, const void *data, const unsigned ndims, co
 
 ql_err ql_get_device_ptr(void **ptr, const ql_array arr) {
     try {
+        ARG_ASSERT(0, ptr != nullptr);
         const ArrayInfo &info = getInfo(arr);
         ql_array handle = arr;
         *ptr = dispatchType(info.getType(), 1, [&](auto tag) {
@@ -134,6 +143,7 @@ ql_err ql_device_mem_info(size_t *alloc_bytes, size_t *alloc_buffers, size_t *lo
 
 ql_err ql_get_mem_step_size(size_t *step_bytes) {
     try {
+        ARG_ASSERT(0, step_bytes != nullptr);
         *step_bytes = detail::memoryStepSize();
     }
     CATCHALL;

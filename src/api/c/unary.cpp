@@ -26,6 +26,7 @@ ql_array applyInWorkingType(const ql_array in, const ql_dtype working) {
 template <ql_op_t op>
 ql_err ql_unary(ql_array *out, const ql_array in) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo in_info = getInfo(in);
         ARG_ASSERT(1, in_info.isReal());
         const ql_array result = applyInWorkingType<op>(in, workingType(in_info.getType()));
@@ -53,6 +54,7 @@ ql_array applyComplexCheck(const ql_array in) {
 template <ql_op_t op>
 ql_err ql_check(ql_array *out, const ql_array in) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo info   = getInfo(in);
         const ql_dtype working = workingType(info.getType());
         ql_array result        = nullptr;
@@ -124,6 +126,7 @@ QL_UNARY_EXPORT(ql_isnan, ql_check, ql_isnan_t)
 
 ql_err ql_exp(ql_array *out, const ql_array in) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo info   = getInfo(in);
         const ql_dtype working = workingType(info.getType());
         ql_array result        = nullptr;
@@ -141,6 +144,7 @@ ql_err ql_exp(ql_array *out, const ql_array in) {
 // The phase angle atan2(imag, real); a real operand gives zeros of its type.
 ql_err ql_arg(ql_array *out, const ql_array in) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo info = getInfo(in);
         if (!info.isComplex()) {
             const ql_array zeros = constantHandle(info, 0.0);
@@ -163,6 +167,7 @@ ql_err ql_arg(ql_array *out, const ql_array in) {
 // The gamma function of 1 + x; the sum is formed in the operand's type.
 ql_err ql_factorial(ql_array *out, const ql_array in) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo info = getInfo(in);
         HandleGuard one(constantHandle(info, 1.0));
         HandleGuard sum;
@@ -180,6 +185,7 @@ ql_err ql_factorial(ql_array *out, const ql_array in) {
 // 1 where the element equals zero.
 ql_err ql_not(ql_array *out, const ql_array in) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo info = getInfo(in);
         HandleGuard zero(constantHandle(info, 0.0));
         HandleGuard result;
@@ -194,6 +200,7 @@ ql_err ql_not(ql_array *out, const ql_array in) {
 // 2 to the power of the operand, in the operand's type.
 ql_err ql_pow2(ql_array *out, const ql_array in) {
     try {
+        ARG_ASSERT(0, out != nullptr);
         const ArrayInfo info = getInfo(in);
         HandleGuard two(constantHandle(info, 2.0));
         HandleGuard result;

@@ -1,6 +1,8 @@
 // The release version and the source revision of the build.
 #include <ql/version.h>
 
+#include "err_common.hpp"
+
 #include <cctype>
 #include <cstddef>
 
@@ -31,10 +33,17 @@ struct ShortRevision {
 
 }  // namespace
 
+// Fails only without a place for one of the numbers; nothing is written then.
 ql_err ql_get_version(int *major, int *minor, int *patch) {
-    *major = QL_VERSION_MAJOR;
-    *minor = QL_VERSION_MINOR;
-    *patch = QL_VERSION_PATCH;
+    try {
+        ARG_ASSERT(0, major != nullptr);
+        ARG_ASSERT(1, minor != nullptr);
+        ARG_ASSERT(2, patch != nullptr);
+        *major = QL_VERSION_MAJOR;
+        *minor = QL_VERSION_MINOR;
+        *patch = QL_VERSION_PATCH;
+    }
+    CATCHALL;
     return QL_SUCCESS;
 }
 

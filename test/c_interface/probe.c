@@ -1,0 +1,654 @@
+/* Bad-input probe of the function interface, written in plain C against the
+   public header alone. Every exported entry point is called with invalid
+   arguments: null out-pointers, null handles, null data, element types and
+   ranks outside the valid range, negative and overflowing extents and byte
+   counts, device indexes outside the machine, operands of shapes or types an
+   operation refuses. Each case runs in a forked child, so a crash is caught
+   and named by its signal instead of ending the probe.
+
+   A case fails when its child dies, when it returns QL_SUCCESS for input
+   that is plainly invalid, or when it returns an argument, size, type,
+   device or support error (201-208, 301) without a last-error text. The
+   probe prints one line per failing case, then a summary, and exits with 1
+   when any case failed. */
+#define _POSIX_C_SOURCE 200809L
+
+#include <quelor.h>
+
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+/* What a case must give. */
+typedef enum {
+    WANT_ERROR,    /* a non-zero code: the input is invalid */
+    WANT_SUCCESS,  /* QL_SUCCESS: the input is documented as accepted */
+    WANT_NO_CRASH  /* any code: the behaviour is left open */
+} want_t;
+
+/* Seconds a case may take before its child counts as hung. */
+enum { CASE_TIMEOUT = 60 };
+
+/* Fixtures, made afresh in every child. */
+static ql_array F;      /* f32, 2 x 3 */
+static ql_array G;      /* f32, 3 x 2: another shape than F */
+static ql_array H;      /* f32, 5 x 7: no extent shared with F */
+static ql_array I;      /* s32, 2 x 3 */
+static ql_array C;      /* c32, 2 x 3 */
+static ql_array D;      /* f64, 2 x 3 */
+static ql_array L;      /* s64, 2 x 3 */
+static ql_array Q;      /* f32, 2 x 2 x 2 x 2: four dimensions */
+static ql_array OUT;    /* where results go */
+static int DEVICES;     /* the device count */
+static float HOST[64];  /* host data for creation calls */
+
+static const dim_t DIMS_2X3[4] = {2, 3, 1, 1};
+static const dim_t DIMS_NEG[4] = {2, -3, 1, 1};
+/* The product of these wraps to 0 in 64 bits. */
+static const dim_t DIMS_WRAP[4] = {1LL << 31, 1LL << 31, 1LL << 31, 1LL << 31};
+static const dim_t DIMS_HUGE[4] = {1LL << 40, 1, 1, 1};
+/* The element count fits, the byte count of four-byte elements wraps to 0. */
+static const dim_t DIMS_BYTES_WRAP[4] = {1LL << 62, 1, 1, 1};
+static const dim_t DIMS_MAX[4] = {INT64_MAX, 1, 1, 1};
+static const dim_t STRIDES_DENSE[4] = {1, 2, 6, 6};
+static const dim_t STRIDES_FIRST[4] = {2, 4, 12, 12};
+static const dim_t STRIDES_NEG[4] = {1, -2, 6, 6};
+
+static int make_array(ql_array *out, ql_dtype type, dim_t d0, dim_t d1, dim_t d2, dim_t d3) {
+    static unsigned char zeros[16 * 16 * 16];
+    const dim_t dims[4] = {d0, d1, d2, d3};
+    return ql_create_array(out, zeros, 4, dims, type) == QL_SUCCESS;
+}
+
+static int make_fixtures(void) {
+    if (ql_init() != QL_SUCCESS) return 0;
+    if (ql_get_device_count(&DEVICES) != QL_SUCCESS) return 0;
+    return make_array(&F, f32, 2, 3, 1, 1) && make_array(&G, f32, 3, 2, 1, 1) &&
+           make_array(&H, f32, 5, 7, 1, 1) && make_array(&I, s32, 2, 3, 1, 1) &&
+           make_array(&C, c32, 2, 3, 1, 1) && make_array(&D, f64, 2, 3, 1, 1) &&
+           make_array(&L, s64, 2, 3, 1, 1) && make_array(&Q, f32, 2, 2, 2, 2);
+}
+
+/* ---- The two-operand operations ---- */
+
+typedef ql_err (*binary_fn)(ql_array *, const ql_array, const ql_array, const bool);
+
+/* An operation and, where it refuses some operand types, a pair of them. */
+struct binary_op {
+    const char *name;
+    binary_fn fn;
+    ql_array *badLhs;
+    ql_array *badRhs;
+};
+
+static const struct binary_op BINARY_OPS[] = {
+    {"ql_add", ql_add, NULL, NULL},
+    {"ql_sub", ql_sub, NULL, NULL},
+    {"ql_mul", ql_mul, NULL, NULL},
+    {"ql_div", ql_div, NULL, NULL},
+    {"ql_minof", ql_minof, NULL, NULL},
+    {"ql_maxof", ql_maxof, NULL, NULL},
+    {"ql_rem", ql_rem, &C, &F},
+    {"ql_mod", ql_mod, &F, &C},
+    {"ql_pow", ql_pow, &C, &C},
+    {"ql_root", ql_root, &F, &C},
+    {"ql_atan2", ql_atan2, &I, &I},
+    {"ql_hypot", ql_hypot, &C, &F},
+    {"ql_bitand", ql_bitand, &F, &I},
+    {"ql_bitor", ql_bitor, &D, &D},
+    {"ql_bitxor", ql_bitxor, &C, &I},
+    {"ql_bitshiftl", ql_bitshiftl, &I, &F},
+    {"ql_bitshiftr", ql_bitshiftr, &F, &F},
+    {"ql_and", ql_and, NULL, NULL},
+    {"ql_or", ql_or, NULL, NULL},
+    {"ql_eq", ql_eq, NULL, NULL},
+    {"ql_neq", ql_neq, NULL, NULL},
+    {"ql_lt", ql_lt, NULL, NULL},
+    {"ql_le", ql_le, NULL, NULL},
+    {"ql_gt", ql_gt, NULL, NULL},
+    {"ql_ge", ql_ge, NULL, NULL},
+    {"ql_cplx2", ql_cplx2, &C, &F},
+};
+
+enum binary_variant {
+    BIN_NULL_OUT,
+    BIN_NULL_LHS,
+    BIN_NULL_RHS,
+    BIN_NULL_BOTH,
+    BIN_SHAPES,
+    BIN_BATCH_SHAPES,
+    BIN_BAD_TYPES,
+    BIN_VARIANTS
+};
+
+static const char *const BINARY_VARIANT_NAMES[] = {
+    "null out", "null lhs", "null rhs", "null operands", "shapes 2x3 and 3x2",
+    "batch shapes 2x3 and 5x7", "refused operand types"};
+
+static ql_err run_binary(const struct binary_op *op, int variant) {
+    switch (variant) {
+        case BIN_NULL_OUT: return op->fn(NULL, F, F, false);
+        case BIN_NULL_LHS: return op->fn(&OUT, NULL, F, false);
+        case BIN_NULL_RHS: return op->fn(&OUT, F, NULL, false);
+        case BIN_NULL_BOTH: return op->fn(&OUT, NULL, NULL, true);
+        case BIN_SHAPES: return op->fn(&OUT, F, G, false);
+        case BIN_BATCH_SHAPES: return op->fn(&OUT, F, H, true);
+        default: return op->fn(&OUT, *op->badLhs, *op->badRhs, false);
+    }
+}
+
+/* ---- The one-operand operations ---- */
+
+typedef ql_err (*unary_fn)(ql_array *, const ql_array);
+
+struct unary_op {
+    const char *name;
+    unary_fn fn;
+    ql_array *bad; /* an operand of a type it refuses, if any */
+};
+
+static const struct unary_op UNARY_OPS[] = {
+    {"ql_sin", ql_sin, &C},       {"ql_cos", ql_cos, &C},
+    {"ql_tan", ql_tan, &C},       {"ql_asin", ql_asin, &C},
+    {"ql_acos", ql_acos, &C},     {"ql_atan", ql_atan, &C},
+    {"ql_sinh", ql_sinh, &C},     {"ql_cosh", ql_cosh, &C},
+    {"ql_tanh", ql_tanh, &C},     {"ql_asinh", ql_asinh, &C},
+    {"ql_acosh", ql_acosh, &C},   {"ql_atanh", ql_atanh, &C},
+    {"ql_expm1", ql_expm1, &C},   {"ql_erf", ql_erf, &C},
+    {"ql_erfc", ql_erfc, &C},     {"ql_log", ql_log, &C},
+    {"ql_log10", ql_log10, &C},   {"ql_log1p", ql_log1p, &C},
+    {"ql_log2", ql_log2, &C},     {"ql_sqrt", ql_sqrt, &C},
+    {"ql_cbrt", ql_cbrt, &C},     {"ql_floor", ql_floor, &C},
+    {"ql_ceil", ql_ceil, &C},     {"ql_round", ql_round, &C},
+    {"ql_trunc", ql_trunc, &C},   {"ql_sign", ql_sign, &C},
+    {"ql_tgamma", ql_tgamma, &C}, {"ql_lgamma", ql_lgamma, &C},
+    {"ql_sigmoid", ql_sigmoid, &C}, {"ql_iszero", ql_iszero, NULL},
+    {"ql_isinf", ql_isinf, NULL}, {"ql_isnan", ql_isnan, NULL},
+    {"ql_exp", ql_exp, NULL},     {"ql_arg", ql_arg, NULL},
+    {"ql_factorial", ql_factorial, &C}, {"ql_not", ql_not, NULL},
+    {"ql_pow2", ql_pow2, &C},     {"ql_cplx", ql_cplx, &C},
+    {"ql_real", ql_real, NULL},   {"ql_imag", ql_imag, NULL},
+    {"ql_conjg", ql_conjg, NULL}, {"ql_abs", ql_abs, NULL},
+};
+
+enum unary_variant { UN_NULL_OUT, UN_NULL_IN, UN_NULL_BOTH, UN_BAD_TYPE, UN_VARIANTS };
+
+static const char *const UNARY_VARIANT_NAMES[] = {"null out", "null in", "null out and in",
+                                                  "refused operand type"};
+
+static ql_err run_unary(const struct unary_op *op, int variant) {
+    switch (variant) {
+        case UN_NULL_OUT: return op->fn(NULL, F);
+        case UN_NULL_IN: return op->fn(&OUT, NULL);
+        case UN_NULL_BOTH: return op->fn(NULL, NULL);
+        default: return op->fn(&OUT, *op->bad);
+    }
+}
+
+/* ---- Queries that write one value about an array ---- */
+
+typedef ql_err (*bool_query_fn)(bool *, const ql_array);
+
+struct bool_query {
+    const char *name;
+    bool_query_fn fn;
+};
+
+static const struct bool_query BOOL_QUERIES[] = {
+    {"ql_is_empty", ql_is_empty},
+    {"ql_is_scalar", ql_is_scalar},
+    {"ql_is_row", ql_is_row},
+    {"ql_is_column", ql_is_column},
+    {"ql_is_vector", ql_is_vector},
+    {"ql_is_complex", ql_is_complex},
+    {"ql_is_real", ql_is_real},
+    {"ql_is_double", ql_is_double},
+    {"ql_is_single", ql_is_single},
+    {"ql_is_realfloating", ql_is_realfloating},
+    {"ql_is_floating", ql_is_floating},
+    {"ql_is_integer", ql_is_integer},
+    {"ql_is_bool", ql_is_bool},
+    {"ql_is_linear", ql_is_linear},
+    {"ql_is_owner", ql_is_owner},
+};
+
+/* ---- Every other entry point, one expression a case ---- */
+
+static char LONG_MSG[300];
+
+static ql_err last_error_null_msg(void) {
+    ql_get_last_error(NULL, NULL);
+    dim_t len = 0;
+    ql_get_last_error(NULL, &len);
+    return QL_SUCCESS;
+}
+
+static ql_err last_error_after_failure_null_msg(void) {
+    ql_set_device(-1); /* leaves a text to be fetched */
+    ql_get_last_error(NULL, NULL);
+    return QL_SUCCESS;
+}
+
+static ql_err err_to_string_unknown(void) {
+    const char *a = ql_err_to_string((ql_err)-1);
+    const char *b = ql_err_to_string((ql_err)123456);
+    return a != NULL && b != NULL && a[0] != '\0' && b[0] != '\0' ? QL_SUCCESS
+                                                                   : QL_ERR_UNKNOWN;
+}
+
+static ql_err revision_text(void) {
+    const char *r = ql_get_revision();
+    return r != NULL && r[0] != '\0' ? QL_SUCCESS : QL_ERR_UNKNOWN;
+}
+
+static ql_err zero_step_then_alloc(void) {
+    void *p = NULL;
+    ql_set_mem_step_size(0);
+    return ql_alloc_device(&p, 1);
+}
+
+static ql_err release_null(void) {
+    /* Releasing NULL releases nothing and succeeds. */
+    return ql_release_array(NULL);
+}
+
+static ql_err device_mem_info_nulls(void) {
+    /* The four pointers are optional. */
+    return ql_device_mem_info(NULL, NULL, NULL, NULL);
+}
+
+#define SIMPLE_CASES(X)                                                                     \
+    /* Array creation */                                                                   \
+    X("ql_create_array null out", WANT_ERROR, ql_create_array(NULL, HOST, 2, DIMS_2X3, f32)) \
+    X("ql_create_array null data", WANT_ERROR, ql_create_array(&OUT, NULL, 2, DIMS_2X3, f32)) \
+    X("ql_create_array null dims", WANT_ERROR, ql_create_array(&OUT, HOST, 2, NULL, f32))  \
+    X("ql_create_array ndims 0", WANT_ERROR, ql_create_array(&OUT, HOST, 0, DIMS_2X3, f32)) \
+    X("ql_create_array ndims 5", WANT_ERROR, ql_create_array(&OUT, HOST, 5, DIMS_2X3, f32)) \
+    X("ql_create_array negative extent", WANT_ERROR,                                        \
+      ql_create_array(&OUT, HOST, 2, DIMS_NEG, f32))                                        \
+    X("ql_create_array wrapping extents", WANT_ERROR,                                       \
+      ql_create_array(&OUT, HOST, 4, DIMS_WRAP, f32))                                       \
+    X("ql_create_array wrapping bytes", WANT_ERROR,                                         \
+      ql_create_array(&OUT, HOST, 1, DIMS_BYTES_WRAP, f32))                                 \
+    X("ql_create_array huge extent", WANT_ERROR, ql_create_array(&OUT, HOST, 1, DIMS_HUGE, f32)) \
+    X("ql_create_array max extent", WANT_ERROR, ql_create_array(&OUT, HOST, 1, DIMS_MAX, f64)) \
+    X("ql_create_array dtype 12", WANT_ERROR,                                               \
+      ql_create_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)12))                               \
+    X("ql_create_array dtype -1", WANT_ERROR,                                               \
+      ql_create_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)-1))                               \
+    X("ql_create_handle null out", WANT_ERROR, ql_create_handle(NULL, 2, DIMS_2X3, f32))    \
+    X("ql_create_handle null dims", WANT_ERROR, ql_create_handle(&OUT, 2, NULL, f32))       \
+    X("ql_create_handle ndims 5", WANT_ERROR, ql_create_handle(&OUT, 5, DIMS_2X3, f32))     \
+    X("ql_create_handle negative extent", WANT_ERROR, ql_create_handle(&OUT, 2, DIMS_NEG, f32)) \
+    X("ql_create_handle wrapping extents", WANT_ERROR,                                      \
+      ql_create_handle(&OUT, 4, DIMS_WRAP, f32))                                            \
+    X("ql_create_handle wrapping bytes", WANT_ERROR,                                        \
+      ql_create_handle(&OUT, 1, DIMS_BYTES_WRAP, f32))                                      \
+    X("ql_create_handle huge extent", WANT_ERROR, ql_create_handle(&OUT, 1, DIMS_HUGE, f32)) \
+    X("ql_create_handle max extent", WANT_ERROR, ql_create_handle(&OUT, 1, DIMS_MAX, c64))  \
+    X("ql_create_handle dtype 12", WANT_ERROR,                                              \
+      ql_create_handle(&OUT, 2, DIMS_2X3, (ql_dtype)12))                                    \
+    X("ql_create_handle dtype -1", WANT_ERROR,                                              \
+      ql_create_handle(&OUT, 2, DIMS_2X3, (ql_dtype)-1))                                    \
+    X("ql_copy_array null out", WANT_ERROR, ql_copy_array(NULL, F))                         \
+    X("ql_copy_array null in", WANT_ERROR, ql_copy_array(&OUT, NULL))                       \
+    X("ql_retain_array null out", WANT_ERROR, ql_retain_array(NULL, F))                     \
+    X("ql_retain_array null in", WANT_ERROR, ql_retain_array(&OUT, NULL))                   \
+    X("ql_release_array null", WANT_SUCCESS, release_null())                       \
+    /* Reading and writing data */                                                         \
+    X("ql_get_data_ptr null data", WANT_ERROR, ql_get_data_ptr(NULL, F))                    \
+    X("ql_get_data_ptr null array", WANT_ERROR, ql_get_data_ptr(HOST, NULL))                \
+    X("ql_write_array null array", WANT_ERROR, ql_write_array(NULL, HOST, 4, qlHost))       \
+    X("ql_write_array null data", WANT_ERROR, ql_write_array(F, NULL, 4, qlHost))           \
+    X("ql_write_array null device data", WANT_ERROR, ql_write_array(F, NULL, 4, qlDevice))  \
+    X("ql_write_array too many bytes", WANT_ERROR, ql_write_array(F, HOST, 25, qlHost))     \
+    X("ql_write_array SIZE_MAX bytes", WANT_ERROR, ql_write_array(F, HOST, SIZE_MAX, qlHost)) \
+    X("ql_write_array SIZE_MAX device bytes", WANT_ERROR,                                   \
+      ql_write_array(F, HOST, SIZE_MAX, qlDevice))                                          \
+    X("ql_get_data_ref_count null out", WANT_ERROR, ql_get_data_ref_count(NULL, F))         \
+    X("ql_get_data_ref_count null in", WANT_ERROR,                                          \
+      ql_get_data_ref_count((int *)(void *)HOST, NULL))                                     \
+    /* Descriptor queries */                                                               \
+    X("ql_get_dims null d0", WANT_ERROR, ql_get_dims(NULL, (dim_t *)HOST, (dim_t *)HOST,     \
+                                                     (dim_t *)HOST, F))                     \
+    X("ql_get_dims null d3", WANT_ERROR, ql_get_dims((dim_t *)HOST, (dim_t *)HOST,           \
+                                                     (dim_t *)HOST, NULL, F))               \
+    X("ql_get_dims null array", WANT_ERROR, ql_get_dims((dim_t *)HOST, (dim_t *)HOST,        \
+                                                        (dim_t *)HOST, (dim_t *)HOST, NULL)) \
+    X("ql_get_elements null out", WANT_ERROR, ql_get_elements(NULL, F))                     \
+    X("ql_get_elements null array", WANT_ERROR, ql_get_elements((dim_t *)HOST, NULL))       \
+    X("ql_get_numdims null out", WANT_ERROR, ql_get_numdims(NULL, F))                       \
+    X("ql_get_numdims null array", WANT_ERROR, ql_get_numdims((unsigned *)HOST, NULL))      \
+    X("ql_get_type null out", WANT_ERROR, ql_get_type(NULL, F))                             \
+    X("ql_get_type null array", WANT_ERROR, ql_get_type((ql_dtype *)HOST, NULL))            \
+    /* Strided arrays and raw access */                                                    \
+    X("ql_create_strided_array null out", WANT_ERROR,                                       \
+      ql_create_strided_array(NULL, HOST, 0, 2, DIMS_2X3, STRIDES_DENSE, f32, qlHost))      \
+    X("ql_create_strided_array null data", WANT_ERROR,                                      \
+      ql_create_strided_array(&OUT, NULL, 0, 2, DIMS_2X3, STRIDES_DENSE, f32, qlHost))      \
+    X("ql_create_strided_array null device data", WANT_ERROR,                               \
+      ql_create_strided_array(&OUT, NULL, 0, 2, DIMS_2X3, STRIDES_DENSE, f32, qlDevice))    \
+    X("ql_create_strided_array negative offset", WANT_ERROR,                                \
+      ql_create_strided_array(&OUT, HOST, -1, 2, DIMS_2X3, STRIDES_DENSE, f32, qlHost))     \
+    X("ql_create_strided_array ndims 0", WANT_ERROR,                                        \
+      ql_create_strided_array(&OUT, HOST, 0, 0, DIMS_2X3, STRIDES_DENSE, f32, qlHost))      \
+    X("ql_create_strided_array ndims 5", WANT_ERROR,                                        \
+      ql_create_strided_array(&OUT, HOST, 0, 5, DIMS_2X3, STRIDES_DENSE, f32, qlHost))      \
+    X("ql_create_strided_array null dims", WANT_ERROR,                                      \
+      ql_create_strided_array(&OUT, HOST, 0, 2, NULL, STRIDES_DENSE, f32, qlHost))          \
+    X("ql_create_strided_array null strides", WANT_ERROR,                                   \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, NULL, f32, qlHost))               \
+    X("ql_create_strided_array first stride 2", WANT_ERROR,                                 \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_FIRST, f32, qlHost))      \
+    X("ql_create_strided_array negative stride", WANT_ERROR,                                \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_NEG, f32, qlHost))        \
+    X("ql_create_strided_array negative extent", WANT_ERROR,                                \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_NEG, STRIDES_DENSE, f32, qlHost))      \
+    X("ql_create_strided_array wrapping extents", WANT_ERROR,                               \
+      ql_create_strided_array(&OUT, HOST, 0, 4, DIMS_WRAP, STRIDES_DENSE, f32, qlHost))     \
+    X("ql_create_strided_array wrapping bytes", WANT_ERROR,                                 \
+      ql_create_strided_array(&OUT, HOST, 0, 1, DIMS_BYTES_WRAP, STRIDES_DENSE, f32, qlHost)) \
+    X("ql_create_strided_array huge extent", WANT_ERROR,                                    \
+      ql_create_strided_array(&OUT, HOST, 0, 1, DIMS_HUGE, STRIDES_DENSE, f32, qlHost))     \
+    X("ql_create_strided_array max extent", WANT_ERROR,                                     \
+      ql_create_strided_array(&OUT, HOST, 0, 1, DIMS_MAX, STRIDES_DENSE, f32, qlHost))      \
+    X("ql_create_strided_array dtype 12", WANT_ERROR,                                       \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_DENSE, (ql_dtype)12,      \
+                              qlHost))                                                      \
+    X("ql_create_strided_array dtype -1", WANT_ERROR,                                       \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_DENSE, (ql_dtype)-1,      \
+                              qlHost))                                                      \
+    X("ql_get_offset null out", WANT_ERROR, ql_get_offset(NULL, F))                         \
+    X("ql_get_offset null array", WANT_ERROR, ql_get_offset((dim_t *)HOST, NULL))           \
+    X("ql_get_strides null s0", WANT_ERROR, ql_get_strides(NULL, (dim_t *)HOST,              \
+                                                           (dim_t *)HOST, (dim_t *)HOST, F)) \
+    X("ql_get_strides null s2", WANT_ERROR, ql_get_strides((dim_t *)HOST, (dim_t *)HOST,     \
+                                                           NULL, (dim_t *)HOST, F))         \
+    X("ql_get_strides null array", WANT_ERROR,                                              \
+      ql_get_strides((dim_t *)HOST, (dim_t *)HOST, (dim_t *)HOST, (dim_t *)HOST, NULL))     \
+    X("ql_get_raw_ptr null out", WANT_ERROR, ql_get_raw_ptr(NULL, F))                       \
+    X("ql_get_raw_ptr null array", WANT_ERROR, ql_get_raw_ptr((void **)HOST, NULL))         \
+    X("ql_example_function null out", WANT_ERROR, ql_example_function(NULL, F, 0))          \
+    X("ql_example_function null in", WANT_ERROR, ql_example_function(&OUT, NULL, 0))        \
+    X("ql_example_function four dims", WANT_ERROR, ql_example_function(&OUT, Q, 0))         \
+    X("ql_example_function s64", WANT_ERROR, ql_example_function(&OUT, L, 0))               \
+    X("ql_cast null out", WANT_ERROR, ql_cast(NULL, F, f64))                                \
+    X("ql_cast null in", WANT_ERROR, ql_cast(&OUT, NULL, f64))                              \
+    X("ql_cast dtype 12", WANT_ERROR, ql_cast(&OUT, F, (ql_dtype)12))                       \
+    X("ql_cast dtype -1", WANT_ERROR, ql_cast(&OUT, F, (ql_dtype)-1))                       \
+    X("ql_cast complex to real", WANT_ERROR, ql_cast(&OUT, C, f32))                         \
+    /* Devices and backends */                                                             \
+    X("ql_info_string null out", WANT_ERROR, ql_info_string(NULL, false))                   \
+    X("ql_device_info null buffers", WANT_ERROR, ql_device_info(NULL, NULL, NULL, NULL))    \
+    X("ql_device_info null name", WANT_ERROR,                                               \
+      ql_device_info(NULL, LONG_MSG, LONG_MSG + 100, LONG_MSG + 200))                       \
+    X("ql_device_info null compute", WANT_ERROR,                                            \
+      ql_device_info(LONG_MSG, LONG_MSG + 100, LONG_MSG + 200, NULL))                       \
+    X("ql_get_device_count null out", WANT_ERROR, ql_get_device_count(NULL))                \
+    X("ql_get_dbl_support null out", WANT_ERROR, ql_get_dbl_support(NULL, 0))               \
+    X("ql_get_dbl_support device -5", WANT_NO_CRASH,                                        \
+      ql_get_dbl_support((bool *)(void *)HOST, -5))                                         \
+    X("ql_get_dbl_support device count", WANT_NO_CRASH,                                     \
+      ql_get_dbl_support((bool *)(void *)HOST, DEVICES))                                    \
+    X("ql_set_device -1", WANT_ERROR, ql_set_device(-1))                                    \
+    X("ql_set_device count", WANT_ERROR, ql_set_device(DEVICES))                            \
+    X("ql_set_device INT_MAX", WANT_ERROR, ql_set_device(0x7fffffff))                       \
+    X("ql_get_device null out", WANT_ERROR, ql_get_device(NULL))                            \
+    X("ql_sync -2", WANT_ERROR, ql_sync(-2))                                                \
+    X("ql_sync count", WANT_ERROR, ql_sync(DEVICES))                                        \
+    X("ql_eval null", WANT_ERROR, ql_eval(NULL))                                            \
+    X("ql_get_backend_id null out", WANT_ERROR, ql_get_backend_id(NULL, F))                 \
+    X("ql_get_backend_id null array", WANT_ERROR,                                           \
+      ql_get_backend_id((ql_backend *)(void *)HOST, NULL))                                  \
+    X("ql_get_device_id null out", WANT_ERROR, ql_get_device_id(NULL, F))                   \
+    X("ql_get_device_id null array", WANT_ERROR, ql_get_device_id((int *)(void *)HOST, NULL)) \
+    X("ql_get_active_backend null out", WANT_ERROR, ql_get_active_backend(NULL))            \
+    X("ql_get_available_backends null out", WANT_ERROR, ql_get_available_backends(NULL))    \
+    X("ql_get_backend_count null out", WANT_ERROR, ql_get_backend_count(NULL))              \
+    X("ql_set_backend cpu", WANT_ERROR, ql_set_backend(QL_BACKEND_CPU))                     \
+    X("ql_set_backend 99", WANT_ERROR, ql_set_backend((ql_backend)99))                      \
+    X("ql_set_backend -1", WANT_ERROR, ql_set_backend((ql_backend)-1))                      \
+    /* Memory */                                                                           \
+    X("ql_alloc_device null out", WANT_ERROR, ql_alloc_device(NULL, 16))                    \
+    X("ql_alloc_device negative bytes", WANT_ERROR, ql_alloc_device((void **)HOST, -1))     \
+    X("ql_alloc_device huge bytes", WANT_ERROR, ql_alloc_device((void **)HOST, 1LL << 62))  \
+    X("ql_alloc_device max bytes", WANT_ERROR, ql_alloc_device((void **)HOST, INT64_MAX))   \
+    X("ql_alloc_pinned null out", WANT_ERROR, ql_alloc_pinned(NULL, 16))                    \
+    X("ql_alloc_pinned negative bytes", WANT_ERROR, ql_alloc_pinned((void **)HOST, -1))     \
+    X("ql_alloc_pinned huge bytes", WANT_ERROR, ql_alloc_pinned((void **)HOST, 1LL << 62))  \
+    X("ql_alloc_pinned max bytes", WANT_ERROR, ql_alloc_pinned((void **)HOST, INT64_MAX))   \
+    X("ql_alloc_host null out", WANT_ERROR, ql_alloc_host(NULL, 16))                        \
+    X("ql_alloc_host negative bytes", WANT_ERROR, ql_alloc_host((void **)HOST, -1))         \
+    X("ql_alloc_host huge bytes", WANT_NO_CRASH, ql_alloc_host((void **)HOST, 1LL << 62))   \
+    X("ql_free_device null", WANT_SUCCESS, ql_free_device(NULL))                            \
+    X("ql_free_pinned null", WANT_SUCCESS, ql_free_pinned(NULL))                            \
+    X("ql_free_host null", WANT_SUCCESS, ql_free_host(NULL))                                \
+    X("ql_device_array null out", WANT_ERROR, ql_device_array(NULL, HOST, 2, DIMS_2X3, f32)) \
+    X("ql_device_array null data", WANT_ERROR, ql_device_array(&OUT, NULL, 2, DIMS_2X3, f32)) \
+    X("ql_device_array null dims", WANT_ERROR, ql_device_array(&OUT, HOST, 2, NULL, f32))  \
+    X("ql_device_array ndims 0", WANT_ERROR, ql_device_array(&OUT, HOST, 0, DIMS_2X3, f32)) \
+    X("ql_device_array ndims 5", WANT_ERROR, ql_device_array(&OUT, HOST, 5, DIMS_2X3, f32)) \
+    X("ql_device_array negative extent", WANT_ERROR,                                        \
+      ql_device_array(&OUT, HOST, 2, DIMS_NEG, f32))                                        \
+    X("ql_device_array wrapping extents", WANT_ERROR,                                       \
+      ql_device_array(&OUT, HOST, 4, DIMS_WRAP, f32))                                       \
+    X("ql_device_array wrapping bytes", WANT_ERROR,                                         \
+      ql_device_array(&OUT, HOST, 1, DIMS_BYTES_WRAP, f32))                                 \
+    X("ql_device_array dtype 12", WANT_ERROR,                                               \
+      ql_device_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)12))                               \
+    X("ql_device_array dtype -1", WANT_ERROR,                                               \
+      ql_device_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)-1))                               \
+    X("ql_get_device_ptr null out", WANT_ERROR, ql_get_device_ptr(NULL, F))                 \
+    X("ql_get_device_ptr null array", WANT_ERROR, ql_get_device_ptr((void **)HOST, NULL))   \
+    X("ql_lock_array null", WANT_ERROR, ql_lock_array(NULL))                                \
+    X("ql_unlock_array null", WANT_ERROR, ql_unlock_array(NULL))                            \
+    X("ql_lock_device_ptr null", WANT_ERROR, ql_lock_device_ptr(NULL))                      \
+    X("ql_unlock_device_ptr null", WANT_ERROR, ql_unlock_device_ptr(NULL))                  \
+    X("ql_device_gc", WANT_SUCCESS, ql_device_gc())                                         \
+    X("ql_device_mem_info null pointers", WANT_SUCCESS, device_mem_info_nulls())            \
+    X("ql_get_mem_step_size null out", WANT_ERROR, ql_get_mem_step_size(NULL))              \
+    X("ql_set_mem_step_size 0 then alloc", WANT_NO_CRASH, zero_step_then_alloc())           \
+    X("ql_set_mem_step_size SIZE_MAX", WANT_NO_CRASH, ql_set_mem_step_size(SIZE_MAX))       \
+    X("ql_print_mem_info null msg", WANT_SUCCESS, ql_print_mem_info(NULL, -1))              \
+    X("ql_print_mem_info long msg", WANT_ERROR, ql_print_mem_info(LONG_MSG, -1))            \
+    X("ql_print_mem_info device -2", WANT_ERROR, ql_print_mem_info("probe", -2))            \
+    X("ql_print_mem_info device count", WANT_ERROR, ql_print_mem_info("probe", DEVICES))    \
+    /* Errors and version */                                                               \
+    X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                    \
+    X("ql_get_last_error null msg with text", WANT_SUCCESS,                                 \
+      last_error_after_failure_null_msg())                                                  \
+    X("ql_err_to_string unknown codes", WANT_SUCCESS, err_to_string_unknown())              \
+    X("ql_get_version null major", WANT_ERROR,                                              \
+      ql_get_version(NULL, (int *)(void *)HOST, (int *)(void *)HOST))                       \
+    X("ql_get_version null patch", WANT_ERROR,                                              \
+      ql_get_version((int *)(void *)HOST, (int *)(void *)HOST, NULL))                       \
+    X("ql_get_revision", WANT_SUCCESS, revision_text())
+
+struct simple_case {
+    const char *name;
+    want_t want;
+};
+
+static ql_err run_simple(int index) {
+    int i = 0;
+#define SIMPLE_RUN(NAME, WANT, EXPR) \
+    if (i++ == index) return (EXPR);
+    SIMPLE_CASES(SIMPLE_RUN)
+#undef SIMPLE_RUN
+    return QL_ERR_INTERNAL;
+}
+
+static const struct simple_case SIMPLE[] = {
+#define SIMPLE_ENTRY(NAME, WANT, EXPR) {NAME, WANT},
+    SIMPLE_CASES(SIMPLE_ENTRY)
+#undef SIMPLE_ENTRY
+};
+
+/* ---- The case list ---- */
+
+enum family { FAMILY_SIMPLE, FAMILY_BINARY, FAMILY_UNARY, FAMILY_BOOL_QUERY };
+
+struct probe_case {
+    char name[128];
+    want_t want;
+    enum family family;
+    int index;
+    int variant;
+};
+
+#define COUNT(A) (sizeof(A) / sizeof((A)[0]))
+
+/* Appends a case named "<function> <variant>" (or just the function's name). */
+static void add_case(struct probe_case *cases, size_t *n, const char *function,
+                     const char *variant, want_t want, enum family family, int index,
+                     int variantIndex) {
+    struct probe_case *c = &cases[(*n)++];
+    snprintf(c->name, sizeof c->name, "%s%s%s", function, variant[0] ? " " : "", variant);
+    c->want = want;
+    c->family = family;
+    c->index = index;
+    c->variant = variantIndex;
+}
+
+static size_t build_cases(struct probe_case *cases) {
+    size_t n = 0;
+    for (size_t i = 0; i < COUNT(SIMPLE); i++)
+        add_case(cases, &n, SIMPLE[i].name, "", SIMPLE[i].want, FAMILY_SIMPLE, (int)i, 0);
+    for (size_t i = 0; i < COUNT(BINARY_OPS); i++)
+        for (int v = 0; v < BIN_VARIANTS; v++)
+            if (v != BIN_BAD_TYPES || BINARY_OPS[i].badLhs != NULL)
+                add_case(cases, &n, BINARY_OPS[i].name, BINARY_VARIANT_NAMES[v], WANT_ERROR,
+                         FAMILY_BINARY, (int)i, v);
+    for (size_t i = 0; i < COUNT(UNARY_OPS); i++)
+        for (int v = 0; v < UN_VARIANTS; v++)
+            if (v != UN_BAD_TYPE || UNARY_OPS[i].bad != NULL)
+                add_case(cases, &n, UNARY_OPS[i].name, UNARY_VARIANT_NAMES[v], WANT_ERROR,
+                         FAMILY_UNARY, (int)i, v);
+    for (size_t i = 0; i < COUNT(BOOL_QUERIES); i++)
+        for (int v = 0; v < 2; v++)
+            add_case(cases, &n, BOOL_QUERIES[i].name, v == 0 ? "null out" : "null array",
+                     WANT_ERROR, FAMILY_BOOL_QUERY, (int)i, v);
+    return n;
+}
+
+static ql_err run_case(const struct probe_case *c) {
+    switch (c->family) {
+        case FAMILY_SIMPLE: return run_simple(c->index);
+        case FAMILY_BINARY: return run_binary(&BINARY_OPS[c->index], c->variant);
+        case FAMILY_UNARY: return run_unary(&UNARY_OPS[c->index], c->variant);
+        case FAMILY_BOOL_QUERY: {
+            bool answer = false;
+            const struct bool_query *q = &BOOL_QUERIES[c->index];
+            return c->variant == 0 ? q->fn(NULL, F) : q->fn(&answer, NULL);
+        }
+    }
+    return QL_ERR_INTERNAL;
+}
+
+/* ---- Running a case in a child ---- */
+
+/* What a child reports: the code, the length of the last-error text, and
+   whether the fixtures could be made. */
+struct outcome {
+    int code;
+    long long textLength;
+    int fixturesMade;
+};
+
+static void child(const struct probe_case *c, int fd) {
+    struct outcome result = {0, 0, 0};
+    alarm(CASE_TIMEOUT);
+    /* Keep printed tables and information texts out of the report. */
+    if (freopen("/dev/null", "w", stdout) == NULL) _exit(3);
+    result.fixturesMade = make_fixtures();
+    if (result.fixturesMade) {
+        /* Start from an empty store so a text can only come from this call. */
+        char *old = NULL;
+        ql_get_last_error(&old, NULL);
+        ql_free_host(old);
+        result.code = (int)run_case(c);
+        char *text = NULL;
+        dim_t len = 0;
+        ql_get_last_error(&text, &len);
+        result.textLength = text != NULL ? (long long)strlen(text) : 0;
+        ql_free_host(text);
+    }
+    if (write(fd, &result, sizeof result) != (ssize_t)sizeof result) _exit(4);
+    /* Skip the library's teardown: only the call itself is probed. */
+    _exit(0);
+}
+
+static int needs_text(int code) {
+    return (code >= QL_ERR_INVALID_ARRAY && code <= QL_ERR_WRONG_DEVICE) ||
+           code == QL_ERR_NOT_SUPPORTED;
+}
+
+/* Runs one case; prints a line and returns 1 when it fails. */
+static int probe(const struct probe_case *c) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        perror("pipe");
+        exit(2);
+    }
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        perror("fork");
+        exit(2);
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        child(c, fds[1]);
+    }
+    close(fds[1]);
+    struct outcome result;
+    const ssize_t got = read(fds[0], &result, sizeof result);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        printf("FAIL %s: crashed with signal %d (%s)\n", c->name, sig,
+               sig == SIGALRM ? "timed out" : strsignal(sig));
+        return 1;
+    }
+    if (got != (ssize_t)sizeof result || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        printf("FAIL %s: the child ended without a result (exit status %d)\n", c->name,
+               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        return 1;
+    }
+    if (!result.fixturesMade) {
+        printf("FAIL %s: the fixtures could not be made\n", c->name);
+        return 1;
+    }
+    if (c->want == WANT_ERROR && result.code == QL_SUCCESS) {
+        printf("FAIL %s: returned QL_SUCCESS for invalid input\n", c->name);
+        return 1;
+    }
+    if (c->want == WANT_SUCCESS && result.code != QL_SUCCESS) {
+        printf("FAIL %s: returned %d for accepted input\n", c->name, result.code);
+        return 1;
+    }
+    if (needs_text(result.code) && result.textLength == 0) {
+        printf("FAIL %s: returned %d with an empty last-error text\n", c->name, result.code);
+        return 1;
+    }
+    return 0;
+}
+
+int main(void) {
+    memset(LONG_MSG, 'x', sizeof LONG_MSG - 1);
+    static struct probe_case cases[1024];
+    const size_t n = build_cases(cases);
+    int failed = 0;
+    for (size_t i = 0; i < n; i++) failed += probe(&cases[i]);
+    printf("%d passed, %d failed\n", (int)n - failed, failed);
+    return failed == 0 ? 0 : 1;
+}
