@@ -112,37 +112,22 @@ void *MemoryManager::acquire(const size_t bytes, bool userLock) {
         rec.totalBuffers += 1;
     }
 
-    // A user lock left on an address that was freed behind the manager's back
-    // and is now handed out again belongs to the old memory: drop it.
-    forgetForeign(ptr);
-    rec.lockedBuffers[ptr] = LockedBufferInfo{true, userLock, size, false, false};
-    ownerSlot[ptr] = device;
+    // Assigned, not inserted: a user lock left on an address that was freed
+    // behind the manager's back and is now handed out again belongs to the old
+    // memory and is dropped.
+    lockedBuffers[ptr] = LockedBufferInfo{true, userLock, size, false, false, device};
     rec.lockBytes += size;
     rec.lockBuffers += 1;
     return ptr;
-}
-
-void MemoryManager::forgetForeign(void *ptr) {
-    auto owner = ownerSlot.find(ptr);
-    if (owner == ownerSlot.end()) return;
-    record(owner->second).lockedBuffers.erase(ptr);
-    ownerSlot.erase(owner);
 }
 
 void MemoryManager::release(void *ptr, bool userRelease) {
     if (ptr == nullptr) return;
     std::lock_guard<std::recursive_mutex> guard(mutex);
 
-    auto owner = ownerSlot.find(ptr);
-    if (owner == ownerSlot.end()) {
+    auto it = lockedBuffers.find(ptr);
+    if (it == lockedBuffers.end()) {
         // Memory the manager never handed out and nobody locked.
-        if (!userRelease) nativeFree(ptr);
-        return;
-    }
-    DeviceMemoryRecord &rec = record(owner->second);
-    auto it = rec.lockedBuffers.find(ptr);
-    if (it == rec.lockedBuffers.end()) {
-        ownerSlot.erase(owner);
         if (!userRelease) nativeFree(ptr);
         return;
     }
@@ -156,8 +141,7 @@ void MemoryManager::release(void *ptr, bool userRelease) {
             return;
         }
         const bool freeNow = info.freeOnUnlock;
-        rec.lockedBuffers.erase(it);
-        ownerSlot.erase(owner);
+        lockedBuffers.erase(it);
         if (freeNow) nativeFree(ptr);
         return;
     }
@@ -166,11 +150,11 @@ void MemoryManager::release(void *ptr, bool userRelease) {
     else info.managerLock = false;
     if (info.managerLock || info.userLock) return;
 
+    DeviceMemoryRecord &rec = record(info.device);
     const size_t size = info.bytes;
     rec.lockBytes -= size;
     rec.lockBuffers -= 1;
-    rec.lockedBuffers.erase(it);
-    ownerSlot.erase(owner);
+    lockedBuffers.erase(it);
 
     if (!debugMode) {
         rec.freeBuffers[size].push_back(ptr);
@@ -192,7 +176,7 @@ bool MemoryManager::isCached(void *ptr) const {
 void MemoryManager::freeByUser(void *ptr) {
     if (ptr == nullptr) return;
     std::lock_guard<std::recursive_mutex> guard(mutex);
-    if (ownerSlot.find(ptr) != ownerSlot.end()) {
+    if (lockedBuffers.find(ptr) != lockedBuffers.end()) {
         release(ptr, true);
         return;
     }
@@ -205,18 +189,14 @@ void MemoryManager::freeByUser(void *ptr) {
 void MemoryManager::lockByUser(void *ptr) {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     if (ptr == nullptr) return;
-    auto owner = ownerSlot.find(ptr);
-    if (owner != ownerSlot.end()) {
-        DeviceMemoryRecord &rec = record(owner->second);
-        auto it = rec.lockedBuffers.find(ptr);
-        if (it != rec.lockedBuffers.end()) {
-            it->second.userLock = true;
-            return;
-        }
+    auto it = lockedBuffers.find(ptr);
+    if (it != lockedBuffers.end()) {
+        it->second.userLock = true;
+        return;
     }
     const int device = activeDevice();
-    record(device).lockedBuffers[ptr] = LockedBufferInfo{false, true, 0, true, false};
-    ownerSlot[ptr] = device;
+    record(device);  // an invalid active slot is refused before anything is recorded
+    lockedBuffers[ptr] = LockedBufferInfo{false, true, 0, true, false, device};
 }
 
 void MemoryManager::collectGarbageOn(DeviceMemoryRecord &rec) {
@@ -315,8 +295,8 @@ void MemoryManager::printBuffers(const char *msg, int device) {
     os << kSeparator << "\n"
        << "|     POINTER      |    SIZE    |  QL LOCK  | USER LOCK |" << "\n"
        << kSeparator << "\n";
-    for (const auto &entry : rec.lockedBuffers) {
-        if (entry.second.foreign) continue;
+    for (const auto &entry : lockedBuffers) {
+        if (entry.second.foreign || entry.second.device != device) continue;
         printRow(os, entry.first, entry.second.bytes, "Yes", entry.second.userLock ? "Yes" : "No");
     }
     for (const auto &entry : rec.freeBuffers)

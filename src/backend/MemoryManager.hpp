@@ -23,10 +23,12 @@ class MemoryManager {
         bool foreign;
         // Its owner let go while the user lock was set: free it on unlock.
         bool freeOnUnlock;
+        // The slot the buffer belongs to, so a release that happens while
+        // another device is active is accounted where the buffer lives.
+        int device;
     };
 
     struct DeviceMemoryRecord {
-        std::map<void *, LockedBufferInfo> lockedBuffers;
         std::map<size_t, std::vector<void *>> freeBuffers;
         size_t lockBytes = 0;
         size_t lockBuffers = 0;
@@ -77,8 +79,6 @@ class MemoryManager {
   private:
     DeviceMemoryRecord &record(int device);
     void collectGarbageOn(DeviceMemoryRecord &rec);
-    // Drops the user-lock record of an address the manager did not hand out.
-    void forgetForeign(void *ptr);
     bool isCached(void *ptr) const;
     size_t rounded(size_t bytes) const;
 
@@ -87,9 +87,8 @@ class MemoryManager {
     std::vector<DeviceMemoryRecord> deviceRecords;
     bool debugMode;
     std::recursive_mutex mutex;
-    // The slot each buffer handed out belongs to, so a release that happens
-    // while another device is active is accounted where the buffer lives.
-    std::map<void *, int> ownerSlot;
+    // Every buffer handed out and every address the user locked, of all slots.
+    std::map<void *, LockedBufferInfo> lockedBuffers;
 };
 
 }  // namespace common
