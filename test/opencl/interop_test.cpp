@@ -2,6 +2,7 @@
 // the PoCL device standing in for the user's device.
 #include "opencl_test_util.hpp"
 #include "common/entry_util.hpp"
+#include "jit_test_util.hpp"
 
 #include <Array.hpp>
 #include <copy.hpp>
@@ -144,6 +145,34 @@ TEST_F(OpenCLInterop, ActiveEntryShiftsWithRemoval) {
     EXPECT_EQ(QL_SUCCESS, qlcl_get_context(&active, true));
     EXPECT_EQ(refs + 1, ocltest::contextReferenceCount(other));
     clReleaseContext(active);
+
+    setDevice(0);
+    ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, other));
+    clReleaseContext(other);
+}
+
+// A fused kernel built for one entry's context must not be met by the entry
+// that takes its index after a removal.
+TEST_F(OpenCLInterop, FusedKernelsFollowAnEntryThatMoves) {
+    const int builtin = getDeviceCount();
+    cl_int status = 0;
+    cl_context other = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &status);
+    ASSERT_EQ(QL_SUCCESS, qlcl_add_device_context(device, context, nullptr));
+    ASSERT_EQ(QL_SUCCESS, qlcl_add_device_context(device, other, nullptr));
+    const std::vector<float> values{1, 2, 3};
+    const auto sumOnActive = [&] {
+        const Array<float> a = jittest::upload(values);
+        return jittest::download(binaryOp<float, float, ql_add_t>(a, a, a.dims()));
+    };
+    ASSERT_EQ(QL_SUCCESS, qlcl_set_device_context(device, context));
+    EXPECT_EQ(std::vector<float>({2, 4, 6}), sumOnActive());
+
+    ASSERT_EQ(QL_SUCCESS, qlcl_set_device_context(device, other));
+    ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, context));
+    ASSERT_EQ(builtin, activeDeviceIndex());
+    std::vector<float> moved;
+    EXPECT_NO_THROW(moved = sumOnActive());
+    EXPECT_EQ(std::vector<float>({2, 4, 6}), moved);
 
     setDevice(0);
     ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, other));

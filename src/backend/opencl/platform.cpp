@@ -225,6 +225,12 @@ cl::CommandQueue &deviceQueue(int index) {
     return *dm.queues[static_cast<size_t>(index < 0 ? dm.activeQueueIndex : index)];
 }
 
+ProgramCacheKey activeProgramCacheKey() {
+    DeviceManager &dm = deviceManager();
+    return {(*dm.contexts[static_cast<size_t>(dm.activeContextIndex)])(),
+            (*dm.devices[static_cast<size_t>(dm.activeQueueIndex)])()};
+}
+
 int activeDeviceType() {
     DeviceManager &dm = deviceManager();
     return dm.deviceTypes[static_cast<size_t>(dm.activeQueueIndex)];

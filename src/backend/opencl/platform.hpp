@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace opencl {
@@ -48,6 +49,12 @@ cl::Device &deviceAt(int index);  // -1: the active device
 cl::Context &activeContext();
 cl::CommandQueue &activeQueue();
 cl::CommandQueue &deviceQueue(int index);  // -1: the active device
+// What the caches of built programs and kernels are keyed by: the active
+// entry's context and device. Programs are built for one device of one
+// context, so an entry that moves to another index after a removal, or a
+// second device of a shared context, never meets programs built for another.
+using ProgramCacheKey = std::pair<cl_context, cl_device_id>;
+ProgramCacheKey activeProgramCacheKey();
 int activeDeviceType();
 int activePlatformKind();
 int getBackend();

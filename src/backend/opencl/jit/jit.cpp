@@ -7,7 +7,6 @@
 #include "platform.hpp"
 #include "program.hpp"
 
-#include <array>
 #include <climits>
 #include <map>
 #include <memory>
@@ -32,15 +31,14 @@ struct DeviceKernels {
     size_t builds = 0;
 };
 
-// One slot per device. Entries, programs and kernels are never released:
-// they live until the process ends, and the slots are never destroyed, so
-// nothing is freed while the OpenCL runtime shuts down.
+// One table per device, keyed as the launchers' program cache is. Entries,
+// programs and kernels are never released: they live until the process ends,
+// and the tables are never destroyed, so nothing is freed while the OpenCL
+// runtime shuts down. The kernels a removed device leaves behind keep its
+// context alive, so its handle is never met again by another device.
 DeviceKernels &activeSlot() {
-    static auto *slots = new std::array<DeviceKernels, kMaxDevices>();
-    const int device = activeDeviceIndex();
-    if (device < 0 || device >= kMaxDevices)
-        QL_ERROR("Device index outside the JIT kernel cache", QL_ERR_INTERNAL);
-    return (*slots)[static_cast<size_t>(device)];
+    static auto *slots = new std::map<ProgramCacheKey, DeviceKernels>();
+    return (*slots)[activeProgramCacheKey()];
 }
 
 // Builds the operation library followed by kernel text for the active device.

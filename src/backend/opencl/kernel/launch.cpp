@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <iterator>
 #include <vector>
 
 namespace opencl {
@@ -24,20 +25,12 @@ using DeviceCache = std::map<std::string, std::unique_ptr<CacheEntry>>;
 
 // Built programs and kernels live until the process ends; the table is never
 // destroyed, so nothing is released while the OpenCL runtime shuts down.
-// Entries are keyed by the device's context as well as its index, so a
-// device that moves to another index after a removal never meets programs
-// built for another context.
-std::map<cl_context, DeviceCache> &caches() {
-    static auto *table = new std::map<cl_context, DeviceCache>();
+std::map<ProgramCacheKey, DeviceCache> &caches() {
+    static auto *table = new std::map<ProgramCacheKey, DeviceCache>();
     return *table;
 }
 
-DeviceCache &deviceCache() {
-    const int device = activeDeviceIndex();
-    if (device < 0 || device >= kMaxDevices)
-        QL_ERROR("Device index outside the kernel cache", QL_ERR_INTERNAL);
-    return caches()[activeContext()()];
-}
+DeviceCache &deviceCache() { return caches()[activeProgramCacheKey()]; }
 
 CacheEntry &builtEntry(const std::string &key, std::initializer_list<ProgramSource> sources,
                        const std::string &options) {
@@ -94,7 +87,11 @@ cl::Kernel getKernel(const std::string &key, std::initializer_list<ProgramSource
     }
 }
 
-void forgetContext(cl_context context) { caches().erase(context); }
+void forgetContext(cl_context context) {
+    auto &table = caches();
+    for (auto it = table.begin(); it != table.end();)
+        it = it->first.first == context ? table.erase(it) : std::next(it);
+}
 
 void launchFailed(const cl::Error &err, const char *) { QL_CL_ERROR(err); }
 
