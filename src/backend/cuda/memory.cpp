@@ -2,6 +2,7 @@
 
 #include "device_manager.hpp"
 #include "err_cuda.hpp"
+#include "types.hpp"
 
 #include <cuda_runtime.h>
 
@@ -131,18 +132,7 @@ void freePinned(T *ptr) {
     template T *allocPinned<T>(const dim_t &elements);        \
     template void freePinned<T>(T * ptr);
 
-INSTANTIATE_ALLOC(char)
-INSTANTIATE_ALLOC(unsigned char)
-INSTANTIATE_ALLOC(short)
-INSTANTIATE_ALLOC(unsigned short)
-INSTANTIATE_ALLOC(int)
-INSTANTIATE_ALLOC(unsigned int)
-INSTANTIATE_ALLOC(float)
-INSTANTIATE_ALLOC(double)
-INSTANTIATE_ALLOC(double2)
-INSTANTIATE_ALLOC(float2)
-INSTANTIATE_ALLOC(long long)
-INSTANTIATE_ALLOC(unsigned long long)
+QL_CUDA_TYPES(INSTANTIATE_ALLOC)
 
 #undef INSTANTIATE_ALLOC
 
