@@ -146,8 +146,8 @@ void Array<T>::eval() {
         data.reset();
         throw;
     }
+    // evalNodes has cleared the tree's marks already.
     evaluated = true;
-    node->clearMarks();
     node.reset();
 }
 
