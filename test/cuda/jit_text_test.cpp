@@ -108,6 +108,23 @@ TEST(JitNodes, SharedSubtreeIsComputedOnce) {
                                                "declare float @_Z6___sinf(float)\n"}));
 }
 
+// x = x + x, 64 times: a tree of 65 nodes with 2^64 paths from the root. Every
+// walk, the clear included, must visit each node once to finish at all.
+TEST(JitNodes, ClearingADeeplySharedTreeVisitsEachNodeOnce) {
+    float x[10];
+    std::vector<NodeHandle> chain{buffer(x)};
+    for (int i = 0; i < 64; ++i)
+        chain.push_back(binary<float, float>("___add", chain.back(), chain.back(), 0));
+    unsigned nodes = 0, buffers = 0, bytes = 0;
+    chain.back()->measureTree(nodes, buffers, bytes);
+    EXPECT_EQ(nodes, 65u);
+    std::vector<void *> args;
+    chain.back()->pushArgs(args, true);
+    chain.back()->clearMarks();
+    for (size_t i = 0; i < chain.size(); ++i)
+        EXPECT_TRUE(allMarksClear(*chain[i])) << "node " << i;
+}
+
 template<typename T>
 class JitLetters : public ::testing::Test {};
 typedef ::testing::Types<char, cuda::uchar, short, cuda::ushort, int, cuda::uint, float, double,

@@ -2,6 +2,7 @@
 // leaf type shares.
 #include <jit/Node.hpp>
 
+#include <atomic>
 #include <iomanip>
 #include <utility>
 
@@ -19,7 +20,8 @@ void writeHex(std::stringstream &s, int v) {
 }  // namespace
 
 Node::Node(const char *irType, const char *nameLetter)
-    : irType_(irType)
+    : clearPass_(0)
+    , irType_(irType)
     , nameLetter_(nameLetter)
     , id_(-1)
     , numbered_(false)
@@ -30,6 +32,17 @@ Node::Node(const char *irType, const char *nameLetter)
     , tagAppended_(false) {}
 
 Node::~Node() = default;
+
+void Node::clearMarks() {
+    static std::atomic<std::uint64_t> lastPass{0};
+    clearMarksOnce(++lastPass);
+}
+
+void Node::clearMarksOnce(std::uint64_t pass) {
+    if (clearPass_ == pass) return;
+    clearPass_ = pass;
+    resetMarks();
+}
 
 void Node::resetMarks() {
     numbered_       = false;
@@ -179,9 +192,10 @@ bool OpNode::linearAccess(const dim_t dims[4]) const {
     return true;
 }
 
-void OpNode::clearMarks() {
-    resetMarks();
-    for (const NodeHandle &operand : operands_) operand->clearMarks();
+void OpNode::clearMarksOnce(std::uint64_t pass) {
+    if (clearPass_ == pass) return;
+    Node::clearMarksOnce(pass);
+    for (const NodeHandle &operand : operands_) operand->clearMarksOnce(pass);
 }
 
 void OpNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {

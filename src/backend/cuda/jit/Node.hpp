@@ -5,7 +5,7 @@
 // Each node writes its own pieces of a fused kernel (name tag, parameters,
 // index code, statements, launch arguments) through nine walks that start at
 // the root. Marks make a node that several parents share contribute once per
-// walk; they stay set until clearMarks.
+// walk; they stay set until clearMarks, which visits each node once.
 #pragma once
 
 #include <Param.hpp>
@@ -13,6 +13,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstdint>
 #include <map>
 #include <sstream>
 #include <string>
@@ -28,7 +29,14 @@ typedef boost::shared_ptr<Node> NodeHandle;
 // written in ascending byte order.
 typedef std::map<std::string, bool> DeclarationSet;
 
+class OpNode;
+
 class Node {
+    friend class OpNode;
+
+    // The clearing pass that last visited this node.
+    std::uint64_t clearPass_;
+
   protected:
     std::string irType_;
     std::string nameLetter_;
@@ -41,6 +49,11 @@ class Node {
     bool tagAppended_;
 
     void resetMarks();
+
+    // Clears this node's marks unless the pass has been here already. Inner
+    // nodes go on to their operands, so a shared operand is visited once and
+    // a clear costs one visit per node, not one per path.
+    virtual void clearMarksOnce(std::uint64_t pass);
 
   public:
     Node(const char *irType, const char *nameLetter);
@@ -58,7 +71,8 @@ class Node {
     virtual int assignIds(int next) = 0;
     virtual void pushArgs(std::vector<void *> &args, bool linear) = 0;
     virtual bool linearAccess(const dim_t dims[4]) const = 0;
-    virtual void clearMarks() = 0;
+    // Clears the marks of every node of the tree.
+    void clearMarks();
     virtual void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) = 0;
     virtual ~Node();
 
@@ -93,11 +107,13 @@ class OpNode : public Node {
     int assignIds(int next) override;
     void pushArgs(std::vector<void *> &args, bool linear) override;
     bool linearAccess(const dim_t dims[4]) const override;
-    void clearMarks() override;
     void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
 
     const std::string &op() const { return op_; }
     int opId() const { return opId_; }
+
+  protected:
+    void clearMarksOnce(std::uint64_t pass) override;
 };
 
 // One-argument device function applied to the child's value.
@@ -191,8 +207,6 @@ class BufferNode : public Node {
         return linear_ && leaf::sameDims(param_.dims, dims);
     }
 
-    void clearMarks() override { resetMarks(); }
-
     void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override {
         if (numbered_) return;
         nodes += 1;
@@ -245,8 +259,6 @@ class ScalarNode : public Node {
     }
 
     bool linearAccess(const dim_t *) const override { return true; }
-
-    void clearMarks() override { resetMarks(); }
 
     void measureTree(unsigned &nodes, unsigned &, unsigned &) override {
         if (numbered_) return;
