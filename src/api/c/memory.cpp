@@ -15,25 +15,6 @@
 
 using detail::getDeviceCount;
 
-namespace {
-
-// The four extents of ql_device_array's shape: ndims from 1 to 4 (an array
-// has no more extents), each given extent at least 1, the others 1; dims
-// must not be null.
-ql::dim4 deviceArrayDims(const unsigned ndims, const dim_t *dims) {
-    DIM_ASSERT(1, ndims >= 1);
-    DIM_ASSERT(1, ndims <= 4);
-    ARG_ASSERT(3, dims != nullptr);
-    ql::dim4 d(1, 1, 1, 1);
-    for (unsigned i = 0; i < ndims; i++) {
-        DIM_ASSERT(3, dims[i] >= 1);
-        d[i] = dims[i];
-    }
-    return d;
-}
-
-}  // namespace
-
 ql_err ql_alloc_device(void **ptr, const dim_t bytes) {
     try {
         ARG_ASSERT(0, ptr != nullptr);
@@ -69,7 +50,7 @@ ql_err ql_device_array(ql_array *arr, const void *data, const unsigned ndims, co
     try {
         ARG_ASSERT(0, arr != nullptr);
         QL_CHECK(ql_init());
-        const ql::dim4 d = deviceArrayDims(ndims, dims);
+        const ql::dim4 d = verifyDims(ndims, dims, 3);
         *arr = dispatchType(type, 4, [&](auto tag) {
             using T = typename decltype(tag)::type;
             DIM_ASSERT(3, elementsFit(d, sizeof(T)));
