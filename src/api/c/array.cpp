@@ -80,23 +80,14 @@ ql_err ql_create_handle(ql_array *arr, const unsigned ndims, const dim_t *const 
 }
 
 ql_err ql_copy_array(ql_array *out, const ql_array in) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        ql_array copy = withArray(
-            in, 1, [](const auto &array) { return makeHandle(detail::copyArray(array)); });
-        *out = copy;
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    return answer(out, [&] {
+        return withArray(in, 1,
+                         [](const auto &array) { return makeHandle(detail::copyArray(array)); });
+    });
 }
 
 ql_err ql_retain_array(ql_array *out, const ql_array in) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        *out = retain(in);
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    return answer(out, [&] { return retain(in); });
 }
 
 ql_err ql_release_array(ql_array arr) {

@@ -37,28 +37,18 @@ ql_array binaryEntry(const ql_array lhs, const ql_array rhs, const bool batch) {
 // The frame of one family and operation: accepted types Accepted.
 template <typename Accepted, ql_op_t op>
 ql_err binaryFamily(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ql_array result = binaryEntry<Accepted, op>(lhs, rhs, batch);
-        *out                  = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    return answer(out, [&] { return binaryEntry<Accepted, op>(lhs, rhs, batch); });
 }
 
 // atan2 and hypot: floating promoted types only, refused before the dims.
 template <ql_op_t op>
 ql_err floatingFamily(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch,
                       const char *refusal) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
+    return answer(out, [&] {
         const ql_dtype type = promoteType(lhs, rhs);
         if (type != f32 && type != f64) QL_ERROR(refusal, QL_ERR_NOT_SUPPORTED);
-        const ql_array result = binaryEntry<FloatTypes, op>(lhs, rhs, batch);
-        *out                  = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+        return binaryEntry<FloatTypes, op>(lhs, rhs, batch);
+    });
 }
 
 void refuseComplexPowers(const ql_array lhs, const ql_array rhs) {
@@ -129,30 +119,24 @@ ql_err ql_hypot(ql_array *out, const ql_array lhs, const ql_array rhs, const boo
 }
 
 ql_err ql_pow(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
+    return answer(out, [&] {
         refuseComplexPowers(lhs, rhs);
-    }
-    CATCHALL
-    return binaryFamily<RealTypes, ql_pow_t>(out, lhs, rhs, batch);
+        return binaryEntry<RealTypes, ql_pow_t>(lhs, rhs, batch);
+    });
 }
 
 // The degree n is the left operand, the value x the right one. The result
 // has the promoted type of both; the reciprocal is formed in floating point
 // (f64 for integer and b8 results), never in an integer degree's own type.
 ql_err ql_root(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
+    return answer(out, [&] {
         refuseComplexPowers(lhs, rhs);
         const ql_dtype type  = promoteType(lhs, rhs);
         const ql::dim4 odims = getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
-        const ql_array result = dispatchType<RealTypes>(type, 0, [&](auto tag) {
+        return dispatchType<RealTypes>(type, 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
             using W = std::conditional_t<std::is_same<T, float>::value, float, double>;
             return rootOpHandle<T, W>(lhs, rhs, odims);
         });
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    });
 }

@@ -34,11 +34,5 @@ ql_array cast(const ql_array in, const ql_dtype type) {
 }
 
 ql_err ql_cast(ql_array *out, const ql_array in, const ql_dtype type) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ql_array result = cast(in, type);
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    return answer(out, [&] { return cast(in, type); });
 }

@@ -39,50 +39,37 @@ ql_array complexPart(const ql_array in, const ql_dtype type) {
 // a real one.
 template <ql_op_t op, typename Real>
 ql_err partOrElse(ql_array *out, const ql_array in, Real &&real) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ArrayInfo info  = getInfo(in);
-        const ql_array result = info.isComplex() ? complexPart<op>(in, info.getType()) : real(info);
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    return answer(out, [&] {
+        const ArrayInfo &info = getInfo(in);
+        return info.isComplex() ? complexPart<op>(in, info.getType()) : real(info);
+    });
 }
 
 }  // namespace
 
 ql_err ql_cplx2(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
+    return answer(out, [&] {
         const ql_dtype type = promoteType(lhs, rhs);
         refuseComplexParts(type);
-        const ql::dim4 odims  = getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
-        const ql_array result = type == f64 ? cplxOp<double>(lhs, rhs, odims)
-                                            : cplxOp<float>(lhs, rhs, odims);
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+        const ql::dim4 odims = getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
+        return type == f64 ? cplxOp<double>(lhs, rhs, odims) : cplxOp<float>(lhs, rhs, odims);
+    });
 }
 
 // in as the real parts, zeros as the imaginary parts; f32 and f64 only.
 ql_err ql_cplx(ql_array *out, const ql_array in) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ArrayInfo info = getInfo(in);
-        const ql_dtype type  = info.getType();
+    return answer(out, [&] {
+        const ArrayInfo &info = getInfo(in);
+        const ql_dtype type   = info.getType();
         refuseComplexParts(type);
         HandleGuard zeros(constantHandle(info, 0.0));
-        const ql_array result = dispatchType<FloatTypes>(type, 0, [&](auto tag) {
+        HandleGuard result(dispatchType<FloatTypes>(type, 0, [&](auto tag) {
             using Tr = typename decltype(tag)::type;
             return cplxOp<Tr>(in, zeros.get(), info.dims());
-        });
-        HandleGuard guard(result);
+        }));
         zeros.release();
-        *out = guard.take();
-    }
-    CATCHALL
-    return QL_SUCCESS;
+        return result.take();
+    });
 }
 
 ql_err ql_real(ql_array *out, const ql_array in) {
@@ -101,22 +88,17 @@ ql_err ql_conjg(ql_array *out, const ql_array in) {
 // The magnitude, in f32 for every type but f64 and c64 (integers and b8 are
 // read as f32 first).
 ql_err ql_abs(ql_array *out, const ql_array in) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ArrayInfo info = getInfo(in);
-        ql_array result      = nullptr;
-        switch (workingType(info.getType())) {
+    return answer(out, [&] {
+        const ql_dtype type = getInfo(in).getType();
+        switch (workingType(type)) {
             case c32:
-            case c64: result = complexPart<ql_abs_t>(in, info.getType()); break;
-            case f64: result = makeHandle<double>(
-                          detail::unaryOp<double, double, ql_abs_t>(castArray<double>(in)));
-                break;
-            default: result = makeHandle<float>(
-                         detail::unaryOp<float, float, ql_abs_t>(castArray<float>(in)));
-                break;
+            case c64: return complexPart<ql_abs_t>(in, type);
+            case f64:
+                return makeHandle<double>(
+                    detail::unaryOp<double, double, ql_abs_t>(castArray<double>(in)));
+            default:
+                return makeHandle<float>(
+                    detail::unaryOp<float, float, ql_abs_t>(castArray<float>(in)));
         }
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    });
 }

@@ -76,21 +76,11 @@ ql_err ql_device_info(char *d_name, char *d_platform, char *d_toolkit, char *d_c
 }
 
 ql_err ql_get_device_count(int *nDevices) {
-    try {
-        ARG_ASSERT(0, nDevices != nullptr);
-        *nDevices = getDeviceCount();
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    return answer(nDevices, [] { return getDeviceCount(); });
 }
 
 ql_err ql_get_dbl_support(bool *available, const int device) {
-    try {
-        ARG_ASSERT(0, available != nullptr);
-        *available = detail::doubleSupported(device);
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    return answer(available, [&] { return detail::doubleSupported(device); });
 }
 
 ql_err ql_set_device(const int device) {
@@ -103,12 +93,7 @@ ql_err ql_set_device(const int device) {
 }
 
 ql_err ql_get_device(int *device) {
-    try {
-        ARG_ASSERT(0, device != nullptr);
-        *device = detail::activeDeviceIndex();
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    return answer(device, [] { return detail::activeDeviceIndex(); });
 }
 
 ql_err ql_sync(const int device) {
@@ -132,52 +117,31 @@ ql_err ql_eval(ql_array arr) {
 }
 
 ql_err ql_get_backend_id(ql_backend *backend, const ql_array in) {
-    try {
-        ARG_ASSERT(0, backend != nullptr);
+    return answer(backend, [&] {
         ARG_ASSERT(1, in != 0);
-        *backend = static_cast<ql_backend>(getInfo(in, false).getBackendId());
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+        return static_cast<ql_backend>(getInfo(in, false).getBackendId());
+    });
 }
 
 ql_err ql_get_device_id(int *device, const ql_array in) {
-    try {
-        ARG_ASSERT(0, device != nullptr);
+    return answer(device, [&] {
         ARG_ASSERT(1, in != 0);
-        *device = getInfo(in, false).deviceIndex();
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+        return getInfo(in, false).deviceIndex();
+    });
 }
 
 // Fails only without a place for the answer.
 ql_err ql_get_active_backend(ql_backend *backend) {
-    try {
-        ARG_ASSERT(0, backend != nullptr);
-        *backend = static_cast<ql_backend>(getBackend());
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    return answer(backend, [] { return static_cast<ql_backend>(getBackend()); });
 }
 
 ql_err ql_get_available_backends(int *backends) {
-    try {
-        ARG_ASSERT(0, backends != nullptr);
-        *backends = getBackend();
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    return answer(backends, [] { return getBackend(); });
 }
 
 // Fails only without a place for the answer.
 ql_err ql_get_backend_count(unsigned *num_backends) {
-    try {
-        ARG_ASSERT(0, num_backends != nullptr);
-        *num_backends = 1;
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    return answer(num_backends, [] { return 1u; });
 }
 
 ql_err ql_set_backend(const ql_backend bknd) {

@@ -52,18 +52,25 @@ ql_array makeHandle(const detail::Array<T> &result) {
     return static_cast<ql_array>(out);
 }
 
-// The frame of an entry point that answers from the descriptor alone: the
-// answer is written only when the lookup (with or without the device check)
-// succeeded.
+// The frame of an entry point whose first argument receives its answer: a
+// null out throws ArgumentError for position 0, and the answer is written
+// only when make succeeded.
 template <typename R, typename F>
-ql_err answerFromInfo(R *out, const ql_array arr, bool check, F &&query) {
+ql_err answer(R *out, F &&make) {
     try {
         ARG_ASSERT(0, out != nullptr);
-        const ArrayInfo &info = getInfo(arr, check);
-        *out = query(info);
+        const R result = make();
+        *out           = result;
     }
     CATCHALL;
     return QL_SUCCESS;
+}
+
+// The same for an answer from the descriptor alone, looked up with or
+// without the device check.
+template <typename R, typename F>
+ql_err answerFromInfo(R *out, const ql_array arr, bool check, F &&query) {
+    return answer(out, [&]() -> R { return query(getInfo(arr, check)); });
 }
 
 // A second handle to the data of in (device check; a type outside the

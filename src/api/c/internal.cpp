@@ -72,22 +72,13 @@ ql_err ql_is_linear(bool *result, const ql_array arr) {
 }
 
 ql_err ql_is_owner(bool *result, const ql_array arr) {
-    try {
-        ARG_ASSERT(0, result != nullptr);
-        const bool owner = withArray(arr, 1, [](const auto &array) { return array.isOwner(); });
-        *result = owner;
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    return answer(result, [&] {
+        return withArray(arr, 1, [](const auto &array) { return array.isOwner(); });
+    });
 }
 
 ql_err ql_get_raw_ptr(void **ptr, const ql_array arr) {
-    try {
-        ARG_ASSERT(0, ptr != nullptr);
-        void *raw = withArray(
-            arr, 1, [](const auto &array) { return detail::rawDevicePointer(array); });
-        *ptr = raw;
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    return answer(ptr, [&]() -> void * {
+        return withArray(arr, 1, [](const auto &array) { return detail::rawDevicePointer(array); });
+    });
 }

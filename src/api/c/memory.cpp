@@ -123,12 +123,7 @@ ql_err ql_device_mem_info(size_t *alloc_bytes, size_t *alloc_buffers, size_t *lo
 }
 
 ql_err ql_get_mem_step_size(size_t *step_bytes) {
-    try {
-        ARG_ASSERT(0, step_bytes != nullptr);
-        *step_bytes = detail::memoryStepSize();
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    return answer(step_bytes, [] { return detail::memoryStepSize(); });
 }
 
 ql_err ql_set_mem_step_size(const size_t step_bytes) {

@@ -25,15 +25,11 @@ ql_array applyInWorkingType(const ql_array in, const ql_dtype working) {
 
 template <ql_op_t op>
 ql_err ql_unary(ql_array *out, const ql_array in) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ArrayInfo in_info = getInfo(in);
+    return answer(out, [&] {
+        const ArrayInfo &in_info = getInfo(in);
         ARG_ASSERT(1, in_info.isReal());
-        const ql_array result = applyInWorkingType<op>(in, workingType(in_info.getType()));
-        *out                  = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+        return applyInWorkingType<op>(in, workingType(in_info.getType()));
+    });
 }
 
 // A complex element is zero when both parts are, infinite or NaN when either
@@ -53,20 +49,14 @@ ql_array applyComplexCheck(const ql_array in) {
 
 template <ql_op_t op>
 ql_err ql_check(ql_array *out, const ql_array in) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ArrayInfo info   = getInfo(in);
-        const ql_dtype working = workingType(info.getType());
-        ql_array result        = nullptr;
+    return answer(out, [&] {
+        const ql_dtype working = workingType(getInfo(in).getType());
         switch (working) {
-            case c32: result = applyComplexCheck<detail::cfloat, op>(in); break;
-            case c64: result = applyComplexCheck<detail::cdouble, op>(in); break;
-            default: result = applyInWorkingType<op, char, char>(in, working); break;
+            case c32: return applyComplexCheck<detail::cfloat, op>(in);
+            case c64: return applyComplexCheck<detail::cdouble, op>(in);
+            default: return applyInWorkingType<op, char, char>(in, working);
         }
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    });
 }
 
 // exp(x + iy) = exp(x) (cos y + i sin y), as nodes.
@@ -82,6 +72,22 @@ ql_array applyComplexExp(const ql_array in) {
     const Array<Tc> z   = detail::binaryOp<Tc, Tr, ql_cplx2_t>(c, s, c.dims());
     const Array<Tc> ec  = detail::castTo<Tc, Tr>(e);
     return makeHandle<Tc>(detail::binaryOp<Tc, Tc, ql_mul_t>(ec, z, ec.dims()));
+}
+
+// The binary entry point entry over in and a constant of in's dims and type
+// holding value, the constant on the left or on the right of in.
+enum class ConstantSide { left, right };
+
+ql_array withConstant(ql_err (*entry)(ql_array *, const ql_array, const ql_array, const bool),
+                      const ql_array in, const double value, const ConstantSide side) {
+    HandleGuard constant(constantHandle(getInfo(in), value));
+    HandleGuard result;
+    if (side == ConstantSide::left)
+        QL_CHECK(entry(result.out(), constant.get(), in, false));
+    else
+        QL_CHECK(entry(result.out(), in, constant.get(), false));
+    constant.release();
+    return result.take();
 }
 
 }  // namespace
@@ -125,32 +131,21 @@ QL_UNARY_EXPORT(ql_isnan, ql_check, ql_isnan_t)
 #undef QL_UNARY_EXPORT
 
 ql_err ql_exp(ql_array *out, const ql_array in) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ArrayInfo info   = getInfo(in);
-        const ql_dtype working = workingType(info.getType());
-        ql_array result        = nullptr;
+    return answer(out, [&] {
+        const ql_dtype working = workingType(getInfo(in).getType());
         switch (working) {
-            case c32: result = applyComplexExp<detail::cfloat>(in); break;
-            case c64: result = applyComplexExp<detail::cdouble>(in); break;
-            default: result = applyInWorkingType<ql_exp_t>(in, working); break;
+            case c32: return applyComplexExp<detail::cfloat>(in);
+            case c64: return applyComplexExp<detail::cdouble>(in);
+            default: return applyInWorkingType<ql_exp_t>(in, working);
         }
-        *out = result;
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    });
 }
 
 // The phase angle atan2(imag, real); a real operand gives zeros of its type.
 ql_err ql_arg(ql_array *out, const ql_array in) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ArrayInfo info = getInfo(in);
-        if (!info.isComplex()) {
-            const ql_array zeros = constantHandle(info, 0.0);
-            *out                 = zeros;
-            return QL_SUCCESS;
-        }
+    return answer(out, [&] {
+        const ArrayInfo &info = getInfo(in);
+        if (!info.isComplex()) return constantHandle(info, 0.0);
         HandleGuard re, im;
         QL_CHECK(ql_real(re.out(), in));
         QL_CHECK(ql_imag(im.out(), in));
@@ -158,56 +153,27 @@ ql_err ql_arg(ql_array *out, const ql_array in) {
         QL_CHECK(ql_atan2(result.out(), im.get(), re.get(), false));
         re.release();
         im.release();
-        *out = result.take();
-    }
-    CATCHALL
-    return QL_SUCCESS;
+        return result.take();
+    });
 }
 
 // The gamma function of 1 + x; the sum is formed in the operand's type.
 ql_err ql_factorial(ql_array *out, const ql_array in) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ArrayInfo info = getInfo(in);
-        HandleGuard one(constantHandle(info, 1.0));
-        HandleGuard sum;
-        QL_CHECK(ql_add(sum.out(), one.get(), in, false));
+    return answer(out, [&] {
+        HandleGuard sum(withConstant(ql_add, in, 1.0, ConstantSide::left));
         HandleGuard result;
         QL_CHECK(ql_tgamma(result.out(), sum.get()));
-        one.release();
         sum.release();
-        *out = result.take();
-    }
-    CATCHALL
-    return QL_SUCCESS;
+        return result.take();
+    });
 }
 
 // 1 where the element equals zero.
 ql_err ql_not(ql_array *out, const ql_array in) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ArrayInfo info = getInfo(in);
-        HandleGuard zero(constantHandle(info, 0.0));
-        HandleGuard result;
-        QL_CHECK(ql_eq(result.out(), in, zero.get(), false));
-        zero.release();
-        *out = result.take();
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    return answer(out, [&] { return withConstant(ql_eq, in, 0.0, ConstantSide::right); });
 }
 
 // 2 to the power of the operand, in the operand's type.
 ql_err ql_pow2(ql_array *out, const ql_array in) {
-    try {
-        ARG_ASSERT(0, out != nullptr);
-        const ArrayInfo info = getInfo(in);
-        HandleGuard two(constantHandle(info, 2.0));
-        HandleGuard result;
-        QL_CHECK(ql_pow(result.out(), two.get(), in, false));
-        two.release();
-        *out = result.take();
-    }
-    CATCHALL
-    return QL_SUCCESS;
+    return answer(out, [&] { return withConstant(ql_pow, in, 2.0, ConstantSide::left); });
 }
