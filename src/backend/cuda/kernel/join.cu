@@ -1,11 +1,8 @@
 // The join kernel: one input copied into its place in the output.
 #include <kernel/shape.hpp>
 
-#include <device_manager.hpp>
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
 #include <shape_rules.hpp>
 
 namespace cuda {
@@ -15,9 +12,9 @@ namespace kernel {
 // up to 8 x 4 of them, neighbouring threads neighbouring elements.
 template<typename T>
 __global__ void join_kernel(Param<T> out, CParam<T> in, dim_t o0, dim_t o1, dim_t o2, dim_t o3,
-                            int blocksPerMatX, int blocksPerMatY) {
-    const BatchBlock b = batchBlock(blocksPerMatX, blocksPerMatY);
-    if (b.z >= in.dims[2] || b.w >= in.dims[3]) return;
+                            int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+    const BatchBlock b = batchBlock(grid, blocksPerMatX, blocksPerMatY);
+    if (!b.inside || b.z >= in.dims[2] || b.w >= in.dims[3]) return;
     for (dim_t iy = b.y; iy < in.dims[1]; iy += b.incy) {
         for (dim_t ix = b.x; ix < in.dims[0]; ix += b.incx) {
             out.pointer[elementOffset(out, ix + o0, iy + o1, b.z + o2, b.w + o3)] =
@@ -28,12 +25,10 @@ __global__ void join_kernel(Param<T> out, CParam<T> in, dim_t o0, dim_t o1, dim_
 
 template<typename T>
 void join(Param<T> out, CParam<T> in, const dim_t *offset) {
-    if (!common::hasElements(in.dims)) return;
     const common::BatchLayout l = common::batchLayout(in.dims, 256, 32);
-    QL_CUDA_LAUNCH(join_kernel<T>, batchGrid(l), dim3(32, 8, 1), 0,
-                   deviceStream(activeDeviceIndex()), out, in, offset[0], offset[1], offset[2],
-                   offset[3], l.blocksPerMatX, l.blocksPerMatY);
-    QL_CHECK_LAUNCH();
+    const LaunchGeometry g      = batchGeometry(l, dim3(32, 8, 1));
+    QL_CUDA_RUN(join_kernel<T>, g, out, in, offset[0], offset[1], offset[2], offset[3],
+                l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
 #define INSTANTIATE(T) template void join<T>(Param<T>, CParam<T>, const dim_t *);

@@ -1,11 +1,8 @@
 // The reorder kernel: a gather through the permuted input strides.
 #include <kernel/shape.hpp>
 
-#include <device_manager.hpp>
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
 #include <shape_rules.hpp>
 
 namespace cuda {
@@ -15,9 +12,9 @@ namespace kernel {
 // up to 16 x 4 of them. ids[j] is the input index along input dimension j.
 template<typename T>
 __global__ void reorder_kernel(Param<T> out, CParam<T> in, int d0, int d1, int d2, int d3,
-                               int blocksPerMatX, int blocksPerMatY) {
-    const BatchBlock b = batchBlock(blocksPerMatX, blocksPerMatY);
-    if (b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
+                               int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+    const BatchBlock b = batchBlock(grid, blocksPerMatX, blocksPerMatY);
+    if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
         return;
     dim_t ids[4] = {0, 0, 0, 0};
     ids[d3]      = b.w;
@@ -34,13 +31,11 @@ __global__ void reorder_kernel(Param<T> out, CParam<T> in, int d0, int d1, int d
 
 template<typename T>
 void reorder(Param<T> out, CParam<T> in, const dim_t *rdims) {
-    if (!common::hasElements(out.dims)) return;
     const common::BatchLayout l = common::batchLayout(out.dims, 512, 32);
-    QL_CUDA_LAUNCH(reorder_kernel<T>, batchGrid(l), dim3(32, 8, 1), 0,
-                   deviceStream(activeDeviceIndex()), out, in, static_cast<int>(rdims[0]),
-                   static_cast<int>(rdims[1]), static_cast<int>(rdims[2]),
-                   static_cast<int>(rdims[3]), l.blocksPerMatX, l.blocksPerMatY);
-    QL_CHECK_LAUNCH();
+    const LaunchGeometry g      = batchGeometry(l, dim3(32, 8, 1));
+    QL_CUDA_RUN(reorder_kernel<T>, g, out, in, static_cast<int>(rdims[0]),
+                static_cast<int>(rdims[1]), static_cast<int>(rdims[2]),
+                static_cast<int>(rdims[3]), l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
 #define INSTANTIATE(T) template void reorder<T>(Param<T>, CParam<T>, const dim_t *);

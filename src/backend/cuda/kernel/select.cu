@@ -1,11 +1,8 @@
 // The selection kernels: one thread per output element.
 #include <kernel/shape.hpp>
 
-#include <device_manager.hpp>
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
 #include <shape_rules.hpp>
 
 namespace cuda {
@@ -23,9 +20,9 @@ __device__ __forceinline__ dim_t broadcastOffset(const P &p, dim_t i0, dim_t i1,
 
 template<typename T>
 __global__ void select_kernel(Param<T> out, CParam<char> cond, CParam<T> a, CParam<T> b,
-                              int blocksPerMatX, int blocksPerMatY) {
-    const BatchBlock e = batchBlock(blocksPerMatX, blocksPerMatY);
-    if (e.x >= out.dims[0] || e.y >= out.dims[1] || e.z >= out.dims[2] || e.w >= out.dims[3])
+                              int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+    const BatchBlock e = batchBlock(grid, blocksPerMatX, blocksPerMatY);
+    if (!e.inside || e.x >= out.dims[0] || e.y >= out.dims[1] || e.z >= out.dims[2] || e.w >= out.dims[3])
         return;
     const bool take_a = cond.pointer[broadcastOffset(cond, e.x, e.y, e.z, e.w)] != 0;
     out.pointer[elementOffset(out, e.x, e.y, e.z, e.w)] =
@@ -36,9 +33,9 @@ __global__ void select_kernel(Param<T> out, CParam<char> cond, CParam<T> a, CPar
 // a where (cond is non-zero) differs from flip, else the scalar b.
 template<typename T, bool flip>
 __global__ void select_scalar_kernel(Param<T> out, CParam<char> cond, CParam<T> a, T b,
-                                     int blocksPerMatX, int blocksPerMatY) {
-    const BatchBlock e = batchBlock(blocksPerMatX, blocksPerMatY);
-    if (e.x >= out.dims[0] || e.y >= out.dims[1] || e.z >= out.dims[2] || e.w >= out.dims[3])
+                                     int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+    const BatchBlock e = batchBlock(grid, blocksPerMatX, blocksPerMatY);
+    if (!e.inside || e.x >= out.dims[0] || e.y >= out.dims[1] || e.z >= out.dims[2] || e.w >= out.dims[3])
         return;
     const bool take_a = (cond.pointer[elementOffset(cond, e.x, e.y, e.z, e.w)] != 0) != flip;
     out.pointer[elementOffset(out, e.x, e.y, e.z, e.w)] =
@@ -52,23 +49,19 @@ inline dim3 selectThreads(const dim_t *dims) {
 
 template<typename T>
 void select(Param<T> out, CParam<char> cond, CParam<T> a, CParam<T> b) {
-    if (!common::hasElements(out.dims)) return;
     const dim3 threads          = selectThreads(out.dims);
     const common::BatchLayout l = common::batchLayout(out.dims, threads.x, threads.y);
-    QL_CUDA_LAUNCH(select_kernel<T>, batchGrid(l), threads, 0, deviceStream(activeDeviceIndex()),
-                   out, cond, a, b, l.blocksPerMatX, l.blocksPerMatY);
-    QL_CHECK_LAUNCH();
+    const LaunchGeometry g      = batchGeometry(l, threads);
+    QL_CUDA_RUN(select_kernel<T>, g, out, cond, a, b, l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
 template<typename T, bool flip>
 void select_scalar(Param<T> out, CParam<char> cond, CParam<T> a, T b) {
-    if (!common::hasElements(out.dims)) return;
     const dim3 threads          = selectThreads(out.dims);
     const common::BatchLayout l = common::batchLayout(out.dims, threads.x, threads.y);
-    QL_CUDA_LAUNCH((select_scalar_kernel<T, flip>), batchGrid(l), threads, 0,
-                   deviceStream(activeDeviceIndex()), out, cond, a, b, l.blocksPerMatX,
-                   l.blocksPerMatY);
-    QL_CHECK_LAUNCH();
+    const LaunchGeometry g      = batchGeometry(l, threads);
+    QL_CUDA_RUN((select_scalar_kernel<T, flip>), g, out, cond, a, b, l.blocksPerMatX,
+                l.blocksPerMatY, g.grid);
 }
 
 #define INSTANTIATE(T)                                                                 \

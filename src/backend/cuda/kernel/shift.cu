@@ -1,11 +1,8 @@
 // The circular shift kernel.
 #include <kernel/shape.hpp>
 
-#include <device_manager.hpp>
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
 #include <shape_rules.hpp>
 
 namespace cuda {
@@ -19,9 +16,9 @@ __device__ __forceinline__ dim_t wrapOnce(dim_t i, dim_t n) { return i < n ? i :
 // up to 4 x 4 of them. Output index o reads input index o + dk, wrapped.
 template<typename T>
 __global__ void shift_kernel(Param<T> out, CParam<T> in, dim_t d0, dim_t d1, dim_t d2, dim_t d3,
-                             int blocksPerMatX, int blocksPerMatY) {
-    const BatchBlock b = batchBlock(blocksPerMatX, blocksPerMatY);
-    if (b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
+                             int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+    const BatchBlock b = batchBlock(grid, blocksPerMatX, blocksPerMatY);
+    if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
         return;
     const dim_t iz = wrapOnce(b.z + d2, out.dims[2]);
     const dim_t iw = wrapOnce(b.w + d3, out.dims[3]);
@@ -41,10 +38,9 @@ void shift(Param<T> out, CParam<T> in, const int *sdims) {
     dim_t d[4];
     for (int k = 0; k < 4; k++) d[k] = common::shiftReadOffset(sdims[k], out.dims[k]);
     const common::BatchLayout l = common::batchLayout(out.dims, 128, 32);
-    QL_CUDA_LAUNCH(shift_kernel<T>, batchGrid(l), dim3(32, 8, 1), 0,
-                   deviceStream(activeDeviceIndex()), out, in, d[0], d[1], d[2], d[3],
-                   l.blocksPerMatX, l.blocksPerMatY);
-    QL_CHECK_LAUNCH();
+    const LaunchGeometry g      = batchGeometry(l, dim3(32, 8, 1));
+    QL_CUDA_RUN(shift_kernel<T>, g, out, in, d[0], d[1], d[2], d[3], l.blocksPerMatX,
+                l.blocksPerMatY, g.grid);
 }
 
 #define INSTANTIATE(T) template void shift<T>(Param<T>, CParam<T>, const int *);

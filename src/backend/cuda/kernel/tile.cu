@@ -2,11 +2,8 @@
 // modulo the input's extents.
 #include <kernel/shape.hpp>
 
-#include <device_manager.hpp>
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
 #include <shape_rules.hpp>
 
 namespace cuda {
@@ -15,9 +12,9 @@ namespace kernel {
 // Each block covers 512 x 32 output elements of one matrix; a thread copies
 // up to 16 x 4 of them.
 template<typename T>
-__global__ void tile_kernel(Param<T> out, CParam<T> in, int blocksPerMatX, int blocksPerMatY) {
-    const BatchBlock b = batchBlock(blocksPerMatX, blocksPerMatY);
-    if (b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
+__global__ void tile_kernel(Param<T> out, CParam<T> in, int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+    const BatchBlock b = batchBlock(grid, blocksPerMatX, blocksPerMatY);
+    if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
         return;
     const dim_t iz = b.z % in.dims[2];
     const dim_t iw = b.w % in.dims[3];
@@ -32,11 +29,10 @@ __global__ void tile_kernel(Param<T> out, CParam<T> in, int blocksPerMatX, int b
 
 template<typename T>
 void tile(Param<T> out, CParam<T> in) {
-    if (!common::hasElements(out.dims) || !common::hasElements(in.dims)) return;
+    if (!common::hasElements(in.dims)) return;
     const common::BatchLayout l = common::batchLayout(out.dims, 512, 32);
-    QL_CUDA_LAUNCH(tile_kernel<T>, batchGrid(l), dim3(32, 8, 1), 0,
-                   deviceStream(activeDeviceIndex()), out, in, l.blocksPerMatX, l.blocksPerMatY);
-    QL_CHECK_LAUNCH();
+    const LaunchGeometry g      = batchGeometry(l, dim3(32, 8, 1));
+    QL_CUDA_RUN(tile_kernel<T>, g, out, in, l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
 #define INSTANTIATE(T) template void tile<T>(Param<T>, CParam<T>);

@@ -1,11 +1,8 @@
 // The out-of-place transpose kernel: 32 x 32 tiles through shared memory.
 #include <kernel/shape.hpp>
 
-#include <device_manager.hpp>
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
 #include <shape_rules.hpp>
 
 namespace cuda {
@@ -21,13 +18,14 @@ constexpr int kTileRows = 8;
 // 32, so no bounds test is needed.
 template<typename T, bool conjugate, bool is32multiple>
 __global__ void transpose_kernel(Param<T> out, CParam<T> in, int blocksPerMatX,
-                                 int blocksPerMatY) {
+                                 int blocksPerMatY, BlockGrid grid) {
     __shared__ T shrdMem[kTileDim][kTileDim + 1];
-    const unsigned gx = blockIdx.x;
-    const unsigned gy = blockIdx.y + blockIdx.z * gridDim.y;
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;  // a whole padding block of a folded grid
+    const unsigned gx = block.x;
+    const unsigned gy = block.y;
     const unsigned k  = gx / static_cast<unsigned>(blocksPerMatX);
     const unsigned l  = gy / static_cast<unsigned>(blocksPerMatY);
-    if (l >= in.dims[3]) return;  // a whole block of the folded grid's tail
     const dim_t x0 = static_cast<dim_t>(gx - k * blocksPerMatX) * kTileDim;
     const dim_t y0 = static_cast<dim_t>(gy - l * blocksPerMatY) * kTileDim;
     const int tx   = threadIdx.x;
@@ -54,18 +52,15 @@ __global__ void transpose_kernel(Param<T> out, CParam<T> in, int blocksPerMatX,
 
 template<typename T, bool conjugate>
 void transpose(Param<T> out, CParam<T> in) {
-    if (!common::hasElements(in.dims)) return;
     const common::BatchLayout l = common::batchLayout(in.dims, kTileDim, kTileDim);
-    const dim3 threads(kTileDim, kTileRows, 1);
-    const cudaStream_t stream = deviceStream(activeDeviceIndex());
+    const LaunchGeometry g      = batchGeometry(l, dim3(kTileDim, kTileRows, 1));
     if (in.dims[0] % kTileDim == 0 && in.dims[1] % kTileDim == 0) {
-        QL_CUDA_LAUNCH((transpose_kernel<T, conjugate, true>), batchGrid(l), threads, 0, stream,
-                       out, in, l.blocksPerMatX, l.blocksPerMatY);
+        QL_CUDA_RUN((transpose_kernel<T, conjugate, true>), g, out, in, l.blocksPerMatX,
+                    l.blocksPerMatY, g.grid);
     } else {
-        QL_CUDA_LAUNCH((transpose_kernel<T, conjugate, false>), batchGrid(l), threads, 0, stream,
-                       out, in, l.blocksPerMatX, l.blocksPerMatY);
+        QL_CUDA_RUN((transpose_kernel<T, conjugate, false>), g, out, in, l.blocksPerMatX,
+                    l.blocksPerMatY, g.grid);
     }
-    QL_CHECK_LAUNCH();
 }
 
 #define INSTANTIATE(T)                                               \

@@ -2,11 +2,8 @@
 // mirror through shared memory.
 #include <kernel/shape.hpp>
 
-#include <device_manager.hpp>
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
 #include <shape_rules.hpp>
 
 namespace cuda {
@@ -19,14 +16,15 @@ constexpr int kIpTileRows = 8;
 // tiles are read into shared memory before either is written, so the swap
 // needs no order between blocks. Blocks below the diagonal leave at once.
 template<typename T, bool conjugate, bool is32multiple>
-__global__ void transpose_inplace_kernel(Param<T> in, int blocksPerMatX, int blocksPerMatY) {
+__global__ void transpose_inplace_kernel(Param<T> in, int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
     __shared__ T shrdMem_s[kIpTileDim][kIpTileDim + 1];
     __shared__ T shrdMem_d[kIpTileDim][kIpTileDim + 1];
-    const unsigned gx = blockIdx.x;
-    const unsigned gy = blockIdx.y + blockIdx.z * gridDim.y;
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;  // a whole padding block of a folded grid
+    const unsigned gx = block.x;
+    const unsigned gy = block.y;
     const unsigned k  = gx / static_cast<unsigned>(blocksPerMatX);
     const unsigned l  = gy / static_cast<unsigned>(blocksPerMatY);
-    if (l >= in.dims[3]) return;
     const dim_t bx = gx - k * blocksPerMatX;
     const dim_t by = gy - l * blocksPerMatY;
     if (by < bx) return;
@@ -69,18 +67,15 @@ __global__ void transpose_inplace_kernel(Param<T> in, int blocksPerMatX, int blo
 
 template<typename T, bool conjugate>
 void transpose_inplace(Param<T> in) {
-    if (!common::hasElements(in.dims)) return;
     const common::BatchLayout l = common::batchLayout(in.dims, kIpTileDim, kIpTileDim);
-    const dim3 threads(kIpTileDim, kIpTileRows, 1);
-    const cudaStream_t stream = deviceStream(activeDeviceIndex());
+    const LaunchGeometry g      = batchGeometry(l, dim3(kIpTileDim, kIpTileRows, 1));
     if (in.dims[0] % kIpTileDim == 0 && in.dims[1] % kIpTileDim == 0) {
-        QL_CUDA_LAUNCH((transpose_inplace_kernel<T, conjugate, true>), batchGrid(l), threads, 0,
-                       stream, in, l.blocksPerMatX, l.blocksPerMatY);
+        QL_CUDA_RUN((transpose_inplace_kernel<T, conjugate, true>), g, in, l.blocksPerMatX,
+                    l.blocksPerMatY, g.grid);
     } else {
-        QL_CUDA_LAUNCH((transpose_inplace_kernel<T, conjugate, false>), batchGrid(l), threads, 0,
-                       stream, in, l.blocksPerMatX, l.blocksPerMatY);
+        QL_CUDA_RUN((transpose_inplace_kernel<T, conjugate, false>), g, in, l.blocksPerMatX,
+                    l.blocksPerMatY, g.grid);
     }
-    QL_CHECK_LAUNCH();
 }
 
 #define INSTANTIATE(T)                                        \
