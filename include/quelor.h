@@ -12,6 +12,11 @@
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
+#include <ql/array.hpp>
+#include <ql/arith.hpp>
+#include <ql/device.hpp>
+#include <ql/internal.hpp>
+#include <ql/timer.hpp>
 #endif
 
 #endif
