@@ -9,6 +9,7 @@
 #include <ql/memory.h>
 #include <ql/device.h>
 #include <ql/version.h>
+#include <ql/data.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
