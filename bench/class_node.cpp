@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.hpp"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -68,26 +70,11 @@ BENCHMARK(FunctionArrays)->Repetitions(5);
 BENCHMARK(ClassScalar)->Repetitions(5);
 BENCHMARK(FunctionScalar)->Repetitions(5);
 
-// Keeps the best mean time of each benchmark, so main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            const double t = run.real_accumulated_time / double(run.iterations);
-            auto it = seconds.find(run.run_name.function_name);
-            if (it == seconds.end() || t < it->second) seconds[run.run_name.function_name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    qlbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char *form : {"Arrays", "Scalar"}) {
         const auto cls = reporter.seconds.find(std::string("Class") + form);

@@ -18,6 +18,23 @@ namespace ql {
 
 class index;
 
+#define QL_DECLARE_KIND_TEST(NAME, ENTRY) bool NAME() const;
+
+// Proxies of one row, column or slice, or of a range of them (first to last).
+#define QL_DECLARE_SELECTORS                                  \
+    array_proxy row(int pos);                                 \
+    const array_proxy row(int pos) const;                     \
+    array_proxy rows(int first, int last);                    \
+    const array_proxy rows(int first, int last) const;        \
+    array_proxy col(int pos);                                 \
+    const array_proxy col(int pos) const;                     \
+    array_proxy cols(int first, int last);                    \
+    const array_proxy cols(int first, int last) const;        \
+    array_proxy slice(int pos);                               \
+    const array_proxy slice(int pos) const;                   \
+    array_proxy slices(int first, int last);                  \
+    const array_proxy slices(int first, int last) const;
+
 // One array: it owns exactly one handle of the function interface, which it
 // releases when it goes. Copies take a handle of their own on the same data;
 // writing through an indexing proxy gives the written array a new handle, so
@@ -69,18 +86,7 @@ class QL_API array {
         dim_t elements() const;
         void eval() const;
         void host(void *ptr) const;
-        bool isempty() const;
-        bool isscalar() const;
-        bool isvector() const;
-        bool isrow() const;
-        bool iscolumn() const;
-        bool iscomplex() const;
-        bool isdouble() const;
-        bool issingle() const;
-        bool isrealfloating() const;
-        bool isfloating() const;
-        bool isinteger() const;
-        bool isbool() const;
+        QL_FOR_KIND_TESTS(QL_DECLARE_KIND_TEST)
         unsigned numdims() const;
         ql_dtype type() const;
 
@@ -92,18 +98,7 @@ class QL_API array {
         ql_array get();
         ql_array get() const;
 
-        array_proxy row(int pos);
-        const array_proxy row(int pos) const;
-        array_proxy rows(int first, int last);
-        const array_proxy rows(int first, int last) const;
-        array_proxy col(int pos);
-        const array_proxy col(int pos) const;
-        array_proxy cols(int first, int last);
-        const array_proxy cols(int first, int last) const;
-        array_proxy slice(int pos);
-        const array_proxy slice(int pos) const;
-        array_proxy slices(int first, int last);
-        const array_proxy slices(int first, int last) const;
+        QL_DECLARE_SELECTORS
 
         // Unlocks the device buffer of the parent array.
         void unlock() const;
@@ -169,18 +164,7 @@ class QL_API array {
     unsigned numdims() const;
     ql_dtype type() const;
 
-    bool isempty() const;
-    bool isscalar() const;
-    bool isvector() const;
-    bool isrow() const;
-    bool iscolumn() const;
-    bool iscomplex() const;
-    bool isdouble() const;
-    bool issingle() const;
-    bool isrealfloating() const;
-    bool isfloating() const;
-    bool isinteger() const;
-    bool isbool() const;
+    QL_FOR_KIND_TESTS(QL_DECLARE_KIND_TEST)
 
     // The elements converted to another element type (lazily).
     const array as(ql_dtype type) const;
@@ -209,18 +193,7 @@ class QL_API array {
     array H() const;
     array T() const;
 
-    array_proxy row(int pos);
-    const array_proxy row(int pos) const;
-    array_proxy rows(int first, int last);
-    const array_proxy rows(int first, int last) const;
-    array_proxy col(int pos);
-    const array_proxy col(int pos) const;
-    array_proxy cols(int first, int last);
-    const array_proxy cols(int first, int last) const;
-    array_proxy slice(int pos);
-    const array_proxy slice(int pos) const;
-    array_proxy slices(int first, int last);
-    const array_proxy slices(int first, int last) const;
+    QL_DECLARE_SELECTORS
 
     // One indexer: along a vector's own dimension, otherwise over all
     // elements as one column. Two to four: one per dimension, the missing
@@ -234,6 +207,9 @@ class QL_API array {
     array_proxy operator()(const index &s0, const index &s1, const index &s2, const index &s3);
     const array_proxy operator()(const index &s0, const index &s1, const index &s2,
                                  const index &s3) const;
+
+#undef QL_DECLARE_SELECTORS
+#undef QL_DECLARE_KIND_TEST
 
     // Logical not (b8) and negation (the array's own type).
     array operator!() const;

@@ -218,18 +218,7 @@ ql_dtype array::type() const {
         QL_THROW_ON_ERR(ENTRY(&result, arr)); \
         return result;                     \
     }
-QL_DEFINE_KIND_TEST(isempty, ql_is_empty)
-QL_DEFINE_KIND_TEST(isscalar, ql_is_scalar)
-QL_DEFINE_KIND_TEST(isvector, ql_is_vector)
-QL_DEFINE_KIND_TEST(isrow, ql_is_row)
-QL_DEFINE_KIND_TEST(iscolumn, ql_is_column)
-QL_DEFINE_KIND_TEST(iscomplex, ql_is_complex)
-QL_DEFINE_KIND_TEST(isdouble, ql_is_double)
-QL_DEFINE_KIND_TEST(issingle, ql_is_single)
-QL_DEFINE_KIND_TEST(isrealfloating, ql_is_realfloating)
-QL_DEFINE_KIND_TEST(isfloating, ql_is_floating)
-QL_DEFINE_KIND_TEST(isinteger, ql_is_integer)
-QL_DEFINE_KIND_TEST(isbool, ql_is_bool)
+QL_FOR_KIND_TESTS(QL_DEFINE_KIND_TEST)
 #undef QL_DEFINE_KIND_TEST
 
 const array array::as(ql_dtype type) const {
