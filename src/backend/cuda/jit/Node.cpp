@@ -2,7 +2,8 @@
 // leaf type shares.
 #include <jit/Node.hpp>
 
-#include <atomic>
+#include <jit/graph.hpp>
+
 #include <iomanip>
 #include <utility>
 
@@ -20,8 +21,7 @@ void writeHex(std::stringstream &s, int v) {
 }  // namespace
 
 Node::Node(const char *irType, const char *nameLetter)
-    : clearPass_(0)
-    , irType_(irType)
+    : irType_(irType)
     , nameLetter_(nameLetter)
     , id_(-1)
     , numbered_(false)
@@ -34,14 +34,21 @@ Node::Node(const char *irType, const char *nameLetter)
 Node::~Node() = default;
 
 void Node::clearMarks() {
-    static std::atomic<std::uint64_t> lastPass{0};
-    clearMarksOnce(++lastPass);
+    for (Node *node : common::jit::postOrder(this)) node->resetMarks();
 }
 
-void Node::clearMarksOnce(std::uint64_t pass) {
-    if (clearPass_ == pass) return;
-    clearPass_ = pass;
-    resetMarks();
+bool Node::linearAccess(const dim_t dims[4]) const { return common::jit::linearAccess(this, dims); }
+
+void Node::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
+    const common::jit::TreeSize size = common::jit::measure(this);
+    nodes += size.nodes;
+    buffers += size.buffers;
+    bytes += size.bytes;
+}
+
+const std::vector<NodeHandle> &Node::operands() const {
+    static const std::vector<NodeHandle> none;
+    return none;
 }
 
 void Node::resetMarks() {
@@ -186,24 +193,6 @@ void OpNode::pushArgs(std::vector<void *> &args, bool linear) {
     argsPushed_ = true;
 }
 
-bool OpNode::linearAccess(const dim_t dims[4]) const {
-    for (const NodeHandle &operand : operands_)
-        if (!operand->linearAccess(dims)) return false;
-    return true;
-}
-
-void OpNode::clearMarksOnce(std::uint64_t pass) {
-    if (clearPass_ == pass) return;
-    Node::clearMarksOnce(pass);
-    for (const NodeHandle &operand : operands_) operand->clearMarksOnce(pass);
-}
-
-void OpNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
-    if (numbered_) return;
-    for (const NodeHandle &operand : operands_) operand->measureTree(nodes, buffers, bytes);
-    nodes += 1;
-    numbered_ = true;
-}
 
 UnaryNode::UnaryNode(const char *irType, const char *nameLetter, const std::string &op,
                      NodeHandle child, int opId)

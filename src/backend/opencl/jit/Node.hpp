@@ -1,8 +1,11 @@
 // Expression-tree nodes of the OpenCL JIT. A node writes its own part of a
 // fused kernel: its kernel-name term, the parameters and index code of its
 // buffer, the statement that computes its value and the kernel arguments
-// that feed its parameters. Trees are DAGs; every walk keeps one mark per
-// node so that a node reached along several paths does its part once.
+// that feed its parameters. Trees are DAGs; every text walk keeps one mark per
+// node so that a node reached along several paths does its part once. The
+// walks that write nothing (measuring, the linear-access check, clearing) go
+// through the shared post-order list of jit/graph.hpp, which visits each node
+// once.
 #pragma once
 
 #include <ql/defines.h>
@@ -31,18 +34,11 @@ class Node {
     bool indexWritten_;
     bool argsPushed_;
     bool nameWritten_;
-    // Set by linearAccess so that a node reached along several paths is
-    // checked once; a repeated visit answers true, since a false answer
-    // anywhere already decides the whole tree.
-    mutable bool linearChecked_;
 
     void resetMarks();
-    bool anyMark() const;
-    bool checkLinearOnce() const;
     // Leaf parts of the walks, shared by buffer and scalar leaves.
     int numberLeaf(int next);
     void appendLeafTag(std::ostream &text);
-    bool measureOnce();
 
   public:
     Node(const char *typeName, const char *typeLetter);
@@ -55,10 +51,21 @@ class Node {
     virtual void emitCalls(std::ostream &text) = 0;
     virtual int pushArgs(cl::Kernel &kernel, int index) = 0;
     virtual int assignIds(int next) = 0;
-    virtual void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) = 0;
-    virtual void clearMarks() = 0;
-    virtual bool linearAccess(const dim_t dims[4]) const = 0;
+    // Adds the tree's nodes, buffer leaves and their bytes, each node once.
+    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes);
+    // Clears the marks of every node of the tree.
+    void clearMarks();
+    // Whether every buffer of the tree can be read at the output's linear
+    // index for an output of dims.
+    bool linearAccess(const dim_t dims[4]) const;
     virtual ~Node() = default;
+
+    // The graph as the shared walks see it: operands (none for leaves), and
+    // what a node itself holds.
+    virtual const std::vector<Node_ptr> &operands() const;
+    virtual unsigned leafBuffers() const { return 0; }
+    virtual unsigned leafBytes() const { return 0; }
+    virtual bool leafLinear(const dim_t *) const { return true; }
 
     int id() const { return id_; }
     bool statementWritten() const { return statementWritten_; }
@@ -92,9 +99,7 @@ class OpNode : public Node {
     void emitCalls(std::ostream &text) override;
     int pushArgs(cl::Kernel &kernel, int index) override;
     int assignIds(int next) override;
-    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
-    void clearMarks() override;
-    bool linearAccess(const dim_t dims[4]) const override;
+    const std::vector<Node_ptr> &operands() const override { return operands_; }
 
     const std::string &opName() const { return opName_; }
     int op() const { return op_; }
