@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cast.hpp"
+#include "data.hpp"
 #include "dispatch.hpp"
 #include "handle.hpp"
 #include "type_util.hpp"
@@ -53,12 +54,6 @@ using FloatTypes = TypeList<float, double>;
     X(unsigned long long)       \
     X(short)                    \
     X(unsigned short)
-
-// A pending array of dims whose every element is value (a complex type gets
-// it as its real part). Dims without elements are refused as the constants
-// of the interface refuse them: DimensionError 203, "ndims >= 1".
-template <typename T>
-detail::Array<T> constantArray(const ql::dim4 &dims, double value);
 
 // A new handle of such a constant with the dims and type of info.
 ql_array constantHandle(const ArrayInfo &info, double value);

@@ -1,0 +1,120 @@
+// The ramp kernels (iota and range) and their launchers. Both cover each
+// matrix with one block of 32 x 8 threads per 512 x 32 elements; a thread
+// steps through its matrix one grid width at a time, so it writes up to
+// 16 x 4 elements and forms the parts of its values once per matrix and row.
+#include <kernel/elements.hpp>
+#include <kernel/generators.hpp>
+
+#include <device_manager.hpp>
+#include <launch.hpp>
+#include <launch_check.hpp>
+
+namespace cuda {
+namespace kernel {
+
+namespace {
+
+constexpr unsigned kRampTileX = 512;
+constexpr unsigned kRampTileY = 32;
+
+struct RampGrid {
+    dim3 blocks;
+    dim3 threads;
+    int blocksPerMatX;
+    int blocksPerMatY;
+};
+
+template<typename T>
+RampGrid rampGrid(const Param<T> &out) {
+    RampGrid g;
+    g.blocksPerMatX = static_cast<int>(tilesOf(out.dims[0], kRampTileX));
+    g.blocksPerMatY = static_cast<int>(tilesOf(out.dims[1], kRampTileY));
+    g.threads = dim3(32, 8);
+    g.blocks = dim3(g.blocksPerMatX * static_cast<unsigned>(out.dims[2]),
+                    g.blocksPerMatY * static_cast<unsigned>(out.dims[3]));
+    return g;
+}
+
+template<typename T>
+bool hasElements(const Param<T> &out) {
+    return out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] != 0;
+}
+
+}  // namespace
+
+// Terms are formed in 64 bits (exact for every index of an array) and the
+// value accumulated in T from the dimension-3 term down to the dimension-0
+// term, so float rounds each partial sum as it is added.
+template<typename T>
+__global__ void iota_kernel(Param<T> out, int s0, int s1, int s2, int s3, int blocksPerMatX,
+                            int blocksPerMatY) {
+    const unsigned oz = blockIdx.x / blocksPerMatX;
+    const unsigned ow = blockIdx.y / blocksPerMatY;
+    const unsigned bx = blockIdx.x - oz * blocksPerMatX;
+    const unsigned by = blockIdx.y - ow * blocksPerMatY;
+    const dim_t xx = threadIdx.x + dim_t(bx) * blockDim.x;
+    const dim_t yy = threadIdx.y + dim_t(by) * blockDim.y;
+    if (xx >= out.dims[0] || yy >= out.dims[1] || oz >= out.dims[2] || ow >= out.dims[3]) return;
+
+    const dim_t base = ow * out.strides[3] + oz * out.strides[2];
+    const T partial = T(dim_t(ow % s3) * s0 * s1 * s2) + T(dim_t(oz % s2) * s0 * s1);
+    const dim_t incy = dim_t(blocksPerMatY) * blockDim.y;
+    const dim_t incx = dim_t(blocksPerMatX) * blockDim.x;
+    for (dim_t oy = yy; oy < out.dims[1]; oy += incy) {
+        const T rowValue = partial + T((oy % s1) * s0);
+        T *row = out.pointer + base + oy * out.strides[1];
+        for (dim_t ox = xx; ox < out.dims[0]; ox += incx) row[ox] = rowValue + T(ox % s0);
+    }
+}
+
+template<typename T>
+__global__ void range_kernel(Param<T> out, int dim, int blocksPerMatX, int blocksPerMatY) {
+    const unsigned oz = blockIdx.x / blocksPerMatX;
+    const unsigned ow = blockIdx.y / blocksPerMatY;
+    const unsigned bx = blockIdx.x - oz * blocksPerMatX;
+    const unsigned by = blockIdx.y - ow * blocksPerMatY;
+    const dim_t xx = threadIdx.x + dim_t(bx) * blockDim.x;
+    const dim_t yy = threadIdx.y + dim_t(by) * blockDim.y;
+    if (xx >= out.dims[0] || yy >= out.dims[1] || oz >= out.dims[2] || ow >= out.dims[3]) return;
+
+    const dim_t base = ow * out.strides[3] + oz * out.strides[2];
+    const T slice = dim == 2 ? T(oz) : dim == 3 ? T(ow) : T(0);
+    const dim_t incy = dim_t(blocksPerMatY) * blockDim.y;
+    const dim_t incx = dim_t(blocksPerMatX) * blockDim.x;
+    for (dim_t oy = yy; oy < out.dims[1]; oy += incy) {
+        const T rowValue = slice + (dim == 1 ? T(oy) : T(0));
+        T *row = out.pointer + base + oy * out.strides[1];
+        for (dim_t ox = xx; ox < out.dims[0]; ox += incx)
+            row[ox] = rowValue + (dim == 0 ? T(ox) : T(0));
+    }
+}
+
+template<typename T>
+void iota(Param<T> out, const ql::dim4 &sdims, const ql::dim4 &tdims) {
+    (void)tdims;  // the tiles only set the extents of out
+    if (!hasElements(out)) return;
+    const RampGrid g = rampGrid(out);
+    QL_CUDA_LAUNCH(iota_kernel<T>, g.blocks, g.threads, 0, deviceStream(activeDeviceIndex()), out,
+                   static_cast<int>(sdims[0]), static_cast<int>(sdims[1]),
+                   static_cast<int>(sdims[2]), static_cast<int>(sdims[3]), g.blocksPerMatX,
+                   g.blocksPerMatY);
+    QL_CHECK_LAUNCH();
+}
+
+template<typename T>
+void range(Param<T> out, int dim) {
+    if (!hasElements(out)) return;
+    const RampGrid g = rampGrid(out);
+    QL_CUDA_LAUNCH(range_kernel<T>, g.blocks, g.threads, 0, deviceStream(activeDeviceIndex()),
+                   out, dim, g.blocksPerMatX, g.blocksPerMatY);
+    QL_CHECK_LAUNCH();
+}
+
+#define INSTANTIATE(T)                                                               \
+    template void iota<T>(Param<T>, const ql::dim4 &, const ql::dim4 &);             \
+    template void range<T>(Param<T>, int);
+QL_CUDA_RAMP_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace kernel
+}  // namespace cuda
