@@ -7,6 +7,8 @@
 #include "data.hpp"
 #include "handle.hpp"
 
+#include <generators_types.hpp>
+
 #include <diagonal.hpp>
 #include <identity.hpp>
 #include <iota.hpp>
@@ -24,10 +26,8 @@ namespace {
 using detail::cdouble;
 using detail::cfloat;
 
-// The element types of the ramps and of the normal random numbers.
-using RampTypes = TypeList<float, double, int, unsigned, unsigned char, long long,
-                           unsigned long long, short, unsigned short>;
-using NormalTypes = TypeList<float, cfloat, double, cdouble>;
+using RampTypes = QL_TYPE_LIST(QL_RAMP_TYPES);
+using NormalTypes = QL_TYPE_LIST(QL_NORMAL_TYPES);
 using ComplexTypes = TypeList<cfloat, cdouble>;
 
 template <typename T>
@@ -263,9 +263,7 @@ ql_err ql_diag_create(ql_array *out, const ql_array in, const int num) {
         [&](const ArrayInfo &in_info) {
             DIM_ASSERT(1, in_info.ndims() <= 2);
             // The result has (n + |num|)^2 * m elements, which must be countable.
-            const dim_t side = in_info.dims()[0] + std::abs(static_cast<dim_t>(num));
-            const ql::dim4 outDims(side, side, in_info.dims()[1], 1);
-            ARG_ASSERT(2, elementsFit(outDims, 16));
+            ARG_ASSERT(2, elementsFit(diagCreateDims(in_info.dims(), num), 16));
         },
         [&](auto tag, const auto &array) {
             using T = typename decltype(tag)::type;

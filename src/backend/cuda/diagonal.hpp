@@ -2,7 +2,7 @@
 #pragma once
 
 #include <Array.hpp>
-#include <diag_length.hpp>
+#include <generator_shapes.hpp>
 
 namespace cuda {
 

@@ -1,7 +1,7 @@
 // The host side of the CUDA differences.
 #include <diff.hpp>
 
-#include <err_common.hpp>
+#include <generator_shapes.hpp>
 #include <kernel/diff.hpp>
 
 namespace cuda {
@@ -18,13 +18,7 @@ void launchAlong(Array<T> &out, const Array<T> &in) {
 
 template<typename T, bool isDiff2>
 Array<T> diff(const Array<T> &in, const int dim) {
-    if (dim < 0 || dim > 3) QL_ERROR("Invalid dimension", QL_ERR_INVALID_ARGUMENT);
-    const ql::dim4 idims = in.dims();
-    ql::dim4 odims = idims;
-    odims[dim] -= isDiff2 ? 2 : 1;
-    if (idims.elements() == 0 || odims[dim] <= 0 || odims.elements() == 0)
-        QL_ERROR("Elements are 0", QL_ERR_INVALID_SIZE);
-    Array<T> out = emptyArray<T>(odims);
+    Array<T> out = emptyArray<T>(differenceDims(in.dims(), dim, isDiff2));
     switch (dim) {
         case 0: launchAlong<T, isDiff2, 0>(out, in); break;
         case 1: launchAlong<T, isDiff2, 1>(out, in); break;

@@ -10,7 +10,8 @@
 #include <kernel/elements.hpp>
 #include <kernel/generators.hpp>
 
-#include <cstdlib>
+#include <generator_shapes.hpp>
+#include <generators_types.hpp>
 
 namespace cuda {
 
@@ -23,17 +24,14 @@ Array<T> identity(const ql::dim4 &dims) {
 
 template<typename T>
 Array<T> iota(const ql::dim4 &dims, const ql::dim4 &tile_dims) {
-    ql::dim4 outDims = dims;
-    outDims *= tile_dims;
-    Array<T> out = emptyArray<T>(outDims);
+    Array<T> out = emptyArray<T>(iotaDims(dims, tile_dims));
     kernel::iota<T>(out, dims, tile_dims);
     return out;
 }
 
 template<typename T>
 Array<T> range(const ql::dim4 &dims, int seq_dim) {
-    if (seq_dim < 0) seq_dim = 0;
-    if (seq_dim > 3) QL_ERROR("Invalid rep selection", QL_ERR_INVALID_ARGUMENT);
+    seq_dim = rangeDimension(seq_dim);
     Array<T> out = emptyArray<T>(dims);
     kernel::range<T>(out, seq_dim);
     return out;
@@ -41,8 +39,7 @@ Array<T> range(const ql::dim4 &dims, int seq_dim) {
 
 template<typename T>
 Array<T> diagCreate(const Array<T> &in, int num) {
-    const dim_t side = in.dims()[0] + std::abs(static_cast<dim_t>(num));
-    Array<T> out = emptyArray<T>(ql::dim4(side, side, in.dims()[1], 1));
+    Array<T> out = emptyArray<T>(diagCreateDims(in.dims(), num));
     const CParam<T> inParam = in;
     kernel::diagCreate<T>(out, inParam, num);
     return out;
@@ -50,10 +47,7 @@ Array<T> diagCreate(const Array<T> &in, int num) {
 
 template<typename T>
 Array<T> diagExtract(const Array<T> &in, int num) {
-    const ql::dim4 &d = in.dims();
-    const dim_t length = diagonalLength(d[0], d[1], num);
-    if (length <= 0) QL_ERROR("Diagonal outside the matrix", QL_ERR_INVALID_ARGUMENT);
-    Array<T> out = emptyArray<T>(ql::dim4(length, 1, d[2], d[3]));
+    Array<T> out = emptyArray<T>(diagExtractDims(in.dims(), num));
     const CParam<T> inParam = in;
     kernel::diagExtract<T>(out, inParam, num);
     return out;
@@ -87,10 +81,10 @@ QL_CUDA_TYPES(INSTANTIATE)
 #undef INSTANTIATE
 #undef INSTANTIATE_TRIANGLE
 
-#define INSTANTIATE(T)                                                   \
-    template Array<T> iota<T>(const ql::dim4 &, const ql::dim4 &);       \
-    template Array<T> range<T>(const ql::dim4 &, int);
-QL_CUDA_RAMP_TYPES(INSTANTIATE)
+#define INSTANTIATE(D)                                                                 \
+    template Array<TypeOf<D>> iota<TypeOf<D>>(const ql::dim4 &, const ql::dim4 &);     \
+    template Array<TypeOf<D>> range<TypeOf<D>>(const ql::dim4 &, int);
+QL_RAMP_TYPES(INSTANTIATE)
 #undef INSTANTIATE
 
 }  // namespace cuda

@@ -3,6 +3,8 @@
 
 #include <kernel/random.hpp>
 
+#include <generators_types.hpp>
+
 namespace cuda {
 
 namespace {
@@ -36,9 +38,8 @@ void setSeed(unsigned long long seed) { kernel::setSeed(seed); }
 QL_CUDA_TYPES(INSTANTIATE)
 #undef INSTANTIATE
 
-template Array<float> randn<float>(const ql::dim4 &);
-template Array<double> randn<double>(const ql::dim4 &);
-template Array<cfloat> randn<cfloat>(const ql::dim4 &);
-template Array<cdouble> randn<cdouble>(const ql::dim4 &);
+#define INSTANTIATE(D) template Array<TypeOf<D>> randn<TypeOf<D>>(const ql::dim4 &);
+QL_NORMAL_TYPES(INSTANTIATE)
+#undef INSTANTIATE
 
 }  // namespace cuda

@@ -3,7 +3,7 @@
 
 #include "Array.hpp"
 
-#include <diag_length.hpp>
+#include <generator_shapes.hpp>
 
 namespace opencl {
 

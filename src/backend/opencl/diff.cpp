@@ -6,7 +6,7 @@
 #include "kernel/launch.hpp"
 #include "kernel/generators.hpp"
 
-#include <err_common.hpp>
+#include <generator_shapes.hpp>
 
 #include <type_traits>
 
@@ -50,16 +50,10 @@ namespace {
 
 template <typename T, bool isDiff2>
 Array<T> difference(const Array<T> &in, const int dim) {
-    if (dim < 0 || dim > 3) QL_ERROR("Invalid dimension", QL_ERR_INVALID_ARGUMENT);
-    const ql::dim4 idims = in.dims();
-    ql::dim4 odims = idims;
-    odims[dim] -= isDiff2 ? 2 : 1;
-    if (idims.elements() == 0 || odims[dim] <= 0 || odims.elements() == 0)
-        QL_ERROR("Elements are 0", QL_ERR_INVALID_SIZE);
-    Array<T> out = emptyArray<T>(odims);
+    Array<T> out = emptyArray<T>(differenceDims(in.dims(), dim, isDiff2));
     const Param inParam = in;
     const Param outParam = out;
-    kernel::diff<T, isDiff2>(outParam, inParam, dim, static_cast<unsigned>(idims.ndims()));
+    kernel::diff<T, isDiff2>(outParam, inParam, dim, static_cast<unsigned>(in.dims().ndims()));
     return out;
 }
 

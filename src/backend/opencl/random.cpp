@@ -8,6 +8,8 @@
 #include "platform.hpp"
 #include "types.hpp"
 
+#include <generators_types.hpp>
+
 #include <type_traits>
 
 namespace opencl {
@@ -109,9 +111,8 @@ void setSeed(unsigned long long seed) {
 QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_RANDU)
 #undef QL_INSTANTIATE_RANDU
 
-template Array<float> randn<float>(const ql::dim4 &);
-template Array<double> randn<double>(const ql::dim4 &);
-template Array<cfloat> randn<cfloat>(const ql::dim4 &);
-template Array<cdouble> randn<cdouble>(const ql::dim4 &);
+#define QL_INSTANTIATE_RANDN(D) template Array<TypeOf<D>> randn<TypeOf<D>>(const ql::dim4 &);
+QL_NORMAL_TYPES(QL_INSTANTIATE_RANDN)
+#undef QL_INSTANTIATE_RANDN
 
 }  // namespace opencl

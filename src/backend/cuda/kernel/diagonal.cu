@@ -3,9 +3,7 @@
 #include <kernel/elements.hpp>
 #include <kernel/generators.hpp>
 
-#include <device_manager.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
+#include <kernel/launch.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -14,11 +12,13 @@ namespace kernel {
 // b on the diagonal (k = i for num > 0, else j), zero elsewhere. Only the
 // threads on the diagonal read the input.
 template<typename T>
-__global__ void diagCreateKernel(Param<T> out, CParam<T> in, int num, int blocks_x) {
-    const unsigned b = blockIdx.x / blocks_x;
-    const unsigned bx = blockIdx.x - b * blocks_x;
+__global__ void diagCreateKernel(Param<T> out, CParam<T> in, int num, int blocks_x, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const unsigned b = block.x / blocks_x;
+    const unsigned bx = block.x - b * blocks_x;
     const dim_t i = dim_t(bx) * blockDim.x + threadIdx.x;
-    const dim_t j = dim_t(blockIdx.y) * blockDim.y + threadIdx.y;
+    const dim_t j = dim_t(block.y) * blockDim.y + threadIdx.y;
     if (i >= out.dims[0] || j >= out.dims[1] || b >= out.dims[2]) return;
     T value = Elements<T>::zero();
     if (i == j - num) value = in.pointer[(num > 0 ? i : j) + b * in.strides[1]];
@@ -28,10 +28,12 @@ __global__ void diagCreateKernel(Param<T> out, CParam<T> in, int num, int blocks
 // Thread i of column (k2, k3) copies element (i - min(num, 0), i + max(num, 0))
 // of matrix (k2, k3).
 template<typename T>
-__global__ void diagExtractKernel(Param<T> out, CParam<T> in, int num, int blocks_z) {
-    const unsigned k3 = blockIdx.y / blocks_z;
-    const unsigned k2 = blockIdx.y - k3 * blocks_z;
-    const dim_t i = dim_t(blockIdx.x) * blockDim.x + threadIdx.x;
+__global__ void diagExtractKernel(Param<T> out, CParam<T> in, int num, int blocks_z, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const unsigned k3 = block.y / blocks_z;
+    const unsigned k2 = block.y - k3 * blocks_z;
+    const dim_t i = dim_t(block.x) * blockDim.x + threadIdx.x;
     if (k2 >= out.dims[2] || i >= out.dims[0] || k3 >= out.dims[3]) return;
     const dim_t row = i + (num < 0 ? -dim_t(num) : 0);
     const dim_t col = i + (num > 0 ? dim_t(num) : 0);
@@ -45,24 +47,19 @@ __global__ void diagExtractKernel(Param<T> out, CParam<T> in, int num, int block
 
 template<typename T>
 void diagCreate(Param<T> out, CParam<T> in, int num) {
-    if (out.dims[0] * out.dims[1] * out.dims[2] == 0) return;
-    const dim3 threads(32, 8);
-    const int blocks_x = static_cast<int>(tilesOf(out.dims[0], 32));
-    const dim3 blocks(blocks_x * static_cast<unsigned>(out.dims[2]), tilesOf(out.dims[1], 8));
-    QL_CUDA_LAUNCH(diagCreateKernel<T>, blocks, threads, 0, deviceStream(activeDeviceIndex()),
-                   out, in, num, blocks_x);
-    QL_CHECK_LAUNCH();
+    const dim_t blocks_x = divUp(out.dims[0], 32);
+    const LaunchGeometry geometry =
+        blocksOver(dim3(32, 8), blocks_x * out.dims[2], divUp(out.dims[1], 8));
+    QL_CUDA_RUN(diagCreateKernel<T>, geometry, out, in, num, static_cast<int>(blocks_x),
+                geometry.grid);
 }
 
 template<typename T>
 void diagExtract(Param<T> out, CParam<T> in, int num) {
-    if (out.dims[0] * out.dims[2] * out.dims[3] == 0) return;
-    const dim3 threads(256);
-    const dim3 blocks(tilesOf(out.dims[0], 256),
-                      static_cast<unsigned>(out.dims[2] * out.dims[3]));
-    QL_CUDA_LAUNCH(diagExtractKernel<T>, blocks, threads, 0, deviceStream(activeDeviceIndex()),
-                   out, in, num, static_cast<int>(out.dims[2]));
-    QL_CHECK_LAUNCH();
+    const LaunchGeometry geometry =
+        blocksOver(dim3(256), divUp(out.dims[0], 256), out.dims[2] * out.dims[3]);
+    QL_CUDA_RUN(diagExtractKernel<T>, geometry, out, in, num, static_cast<int>(out.dims[2]),
+                geometry.grid);
 }
 
 #define INSTANTIATE(T)                                            \

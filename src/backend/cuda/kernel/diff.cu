@@ -3,9 +3,7 @@
 #include <kernel/diff.hpp>
 #include <kernel/elements.hpp>
 
-#include <device_manager.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
+#include <kernel/launch.hpp>
 
 #include <type_traits>
 
@@ -59,11 +57,13 @@ constexpr unsigned kDiffTile = 16;
 // dimension 3 into grid y.
 template<typename T, int dim, bool isDiff2>
 __global__ void diff_kernel(Param<T> out, CParam<T> in, unsigned blocksPerMatX,
-                            unsigned blocksPerMatY) {
-    const unsigned idz = blockIdx.x / blocksPerMatX;
-    const unsigned idw = blockIdx.y / blocksPerMatY;
-    const dim_t idx = dim_t(blockIdx.x - idz * blocksPerMatX) * blockDim.x + threadIdx.x;
-    const dim_t idy = dim_t(blockIdx.y - idw * blocksPerMatY) * blockDim.y + threadIdx.y;
+                            unsigned blocksPerMatY, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const unsigned idz = block.x / blocksPerMatX;
+    const unsigned idw = block.y / blocksPerMatY;
+    const dim_t idx = dim_t(block.x - idz * blocksPerMatX) * blockDim.x + threadIdx.x;
+    const dim_t idy = dim_t(block.y - idw * blocksPerMatY) * blockDim.y + threadIdx.y;
     if (idx >= out.dims[0] || idy >= out.dims[1] || idz >= out.dims[2] || idw >= out.dims[3])
         return;
     const dim_t iMem0 = idw * in.strides[3] + idz * in.strides[2] + idy * in.strides[1] + idx;
@@ -82,15 +82,11 @@ __global__ void diff_kernel(Param<T> out, CParam<T> in, unsigned blocksPerMatX,
 
 template<typename T, int dim, bool isDiff2>
 void diff(Param<T> out, CParam<T> in, int indims) {
-    if (out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] == 0) return;
     const dim3 threads = dim == 0 && indims == 1 ? dim3(256, 1) : dim3(kDiffTile, kDiffTile);
-    const unsigned blocksPerMatX = tilesOf(out.dims[0], kDiffTile);
-    const unsigned blocksPerMatY = tilesOf(out.dims[1], kDiffTile);
-    const dim3 blocks(blocksPerMatX * static_cast<unsigned>(out.dims[2]),
-                      blocksPerMatY * static_cast<unsigned>(out.dims[3]));
-    QL_CUDA_LAUNCH((diff_kernel<T, dim, isDiff2>), blocks, threads, 0,
-                   deviceStream(activeDeviceIndex()), out, in, blocksPerMatX, blocksPerMatY);
-    QL_CHECK_LAUNCH();
+    const dim_t bx = divUp(out.dims[0], kDiffTile), by = divUp(out.dims[1], kDiffTile);
+    const LaunchGeometry geometry = blocksOver(threads, bx * out.dims[2], by * out.dims[3]);
+    QL_CUDA_RUN((diff_kernel<T, dim, isDiff2>), geometry, out, in, static_cast<unsigned>(bx),
+                static_cast<unsigned>(by), geometry.grid);
 }
 
 #define INSTANTIATE_ORDER(T, DIM)                                      \

@@ -6,18 +6,6 @@
 
 #include <cuda_runtime.h>
 
-// The element types of the ramps (iota and range): no b8, no complex types.
-#define QL_CUDA_RAMP_TYPES(X) \
-    X(uchar)                  \
-    X(short)                  \
-    X(ushort)                 \
-    X(int)                    \
-    X(uint)                   \
-    X(float)                  \
-    X(double)                 \
-    X(intl)                   \
-    X(uintl)
-
 namespace cuda {
 namespace kernel {
 
@@ -43,11 +31,6 @@ template<>
 struct Elements<cfloat> : ComplexElements<cfloat, float> {};
 template<>
 struct Elements<cdouble> : ComplexElements<cdouble, double> {};
-
-// The grid extent that covers extent elements in tiles of tile.
-inline unsigned tilesOf(dim_t extent, dim_t tile) {
-    return static_cast<unsigned>((extent + tile - 1) / tile);
-}
 
 }  // namespace kernel
 }  // namespace cuda

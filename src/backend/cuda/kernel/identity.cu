@@ -2,9 +2,7 @@
 #include <kernel/elements.hpp>
 #include <kernel/generators.hpp>
 
-#include <device_manager.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
+#include <kernel/launch.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -12,11 +10,13 @@ namespace kernel {
 // One thread per element; the blocks of dimension 2 lie side by side along
 // grid x and those of dimension 3 along grid y.
 template<typename T>
-__global__ void identity_kernel(Param<T> out, int blocks_x, int blocks_y) {
-    const unsigned idz = blockIdx.x / blocks_x;
-    const unsigned idw = blockIdx.y / blocks_y;
-    const dim_t idx = threadIdx.x + dim_t(blockIdx.x - idz * blocks_x) * blockDim.x;
-    const dim_t idy = threadIdx.y + dim_t(blockIdx.y - idw * blocks_y) * blockDim.y;
+__global__ void identity_kernel(Param<T> out, int blocks_x, int blocks_y, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const unsigned idz = block.x / blocks_x;
+    const unsigned idw = block.y / blocks_y;
+    const dim_t idx = threadIdx.x + dim_t(block.x - idz * blocks_x) * blockDim.x;
+    const dim_t idy = threadIdx.y + dim_t(block.y - idw * blocks_y) * blockDim.y;
     if (idx >= out.dims[0] || idy >= out.dims[1] || idz >= out.dims[2] || idw >= out.dims[3])
         return;
     T *ptr = out.pointer + idz * out.strides[2] + idw * out.strides[3] + idy * out.strides[1];
@@ -25,15 +25,11 @@ __global__ void identity_kernel(Param<T> out, int blocks_x, int blocks_y) {
 
 template<typename T>
 void identity(Param<T> out) {
-    if (out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] == 0) return;
-    const dim3 threads(32, 8);
-    const int blocks_x = static_cast<int>(tilesOf(out.dims[0], 32));
-    const int blocks_y = static_cast<int>(tilesOf(out.dims[1], 8));
-    const dim3 blocks(blocks_x * static_cast<unsigned>(out.dims[2]),
-                      blocks_y * static_cast<unsigned>(out.dims[3]));
-    QL_CUDA_LAUNCH(identity_kernel<T>, blocks, threads, 0, deviceStream(activeDeviceIndex()), out,
-                   blocks_x, blocks_y);
-    QL_CHECK_LAUNCH();
+    const dim_t blocks_x = divUp(out.dims[0], 32), blocks_y = divUp(out.dims[1], 8);
+    const LaunchGeometry geometry =
+        blocksOver(dim3(32, 8), blocks_x * out.dims[2], blocks_y * out.dims[3]);
+    QL_CUDA_RUN(identity_kernel<T>, geometry, out, static_cast<int>(blocks_x),
+                static_cast<int>(blocks_y), geometry.grid);
 }
 
 #define INSTANTIATE(T) template void identity<T>(Param<T>);

@@ -5,9 +5,9 @@
 #include <kernel/elements.hpp>
 #include <kernel/generators.hpp>
 
-#include <device_manager.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
+#include <kernel/launch.hpp>
+
+#include <generators_types.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -18,26 +18,16 @@ constexpr unsigned kRampTileX = 512;
 constexpr unsigned kRampTileY = 32;
 
 struct RampGrid {
-    dim3 blocks;
-    dim3 threads;
+    LaunchGeometry geometry;
     int blocksPerMatX;
     int blocksPerMatY;
 };
 
 template<typename T>
 RampGrid rampGrid(const Param<T> &out) {
-    RampGrid g;
-    g.blocksPerMatX = static_cast<int>(tilesOf(out.dims[0], kRampTileX));
-    g.blocksPerMatY = static_cast<int>(tilesOf(out.dims[1], kRampTileY));
-    g.threads = dim3(32, 8);
-    g.blocks = dim3(g.blocksPerMatX * static_cast<unsigned>(out.dims[2]),
-                    g.blocksPerMatY * static_cast<unsigned>(out.dims[3]));
-    return g;
-}
-
-template<typename T>
-bool hasElements(const Param<T> &out) {
-    return out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] != 0;
+    const dim_t bx = divUp(out.dims[0], kRampTileX), by = divUp(out.dims[1], kRampTileY);
+    return {blocksOver(dim3(32, 8), bx * out.dims[2], by * out.dims[3]), static_cast<int>(bx),
+            static_cast<int>(by)};
 }
 
 }  // namespace
@@ -47,11 +37,13 @@ bool hasElements(const Param<T> &out) {
 // term, so float rounds each partial sum as it is added.
 template<typename T>
 __global__ void iota_kernel(Param<T> out, int s0, int s1, int s2, int s3, int blocksPerMatX,
-                            int blocksPerMatY) {
-    const unsigned oz = blockIdx.x / blocksPerMatX;
-    const unsigned ow = blockIdx.y / blocksPerMatY;
-    const unsigned bx = blockIdx.x - oz * blocksPerMatX;
-    const unsigned by = blockIdx.y - ow * blocksPerMatY;
+                            int blocksPerMatY, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const unsigned oz = block.x / blocksPerMatX;
+    const unsigned ow = block.y / blocksPerMatY;
+    const unsigned bx = block.x - oz * blocksPerMatX;
+    const unsigned by = block.y - ow * blocksPerMatY;
     const dim_t xx = threadIdx.x + dim_t(bx) * blockDim.x;
     const dim_t yy = threadIdx.y + dim_t(by) * blockDim.y;
     if (xx >= out.dims[0] || yy >= out.dims[1] || oz >= out.dims[2] || ow >= out.dims[3]) return;
@@ -68,11 +60,13 @@ __global__ void iota_kernel(Param<T> out, int s0, int s1, int s2, int s3, int bl
 }
 
 template<typename T>
-__global__ void range_kernel(Param<T> out, int dim, int blocksPerMatX, int blocksPerMatY) {
-    const unsigned oz = blockIdx.x / blocksPerMatX;
-    const unsigned ow = blockIdx.y / blocksPerMatY;
-    const unsigned bx = blockIdx.x - oz * blocksPerMatX;
-    const unsigned by = blockIdx.y - ow * blocksPerMatY;
+__global__ void range_kernel(Param<T> out, int dim, int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const unsigned oz = block.x / blocksPerMatX;
+    const unsigned ow = block.y / blocksPerMatY;
+    const unsigned bx = block.x - oz * blocksPerMatX;
+    const unsigned by = block.y - ow * blocksPerMatY;
     const dim_t xx = threadIdx.x + dim_t(bx) * blockDim.x;
     const dim_t yy = threadIdx.y + dim_t(by) * blockDim.y;
     if (xx >= out.dims[0] || yy >= out.dims[1] || oz >= out.dims[2] || ow >= out.dims[3]) return;
@@ -92,28 +86,23 @@ __global__ void range_kernel(Param<T> out, int dim, int blocksPerMatX, int block
 template<typename T>
 void iota(Param<T> out, const ql::dim4 &sdims, const ql::dim4 &tdims) {
     (void)tdims;  // the tiles only set the extents of out
-    if (!hasElements(out)) return;
     const RampGrid g = rampGrid(out);
-    QL_CUDA_LAUNCH(iota_kernel<T>, g.blocks, g.threads, 0, deviceStream(activeDeviceIndex()), out,
-                   static_cast<int>(sdims[0]), static_cast<int>(sdims[1]),
-                   static_cast<int>(sdims[2]), static_cast<int>(sdims[3]), g.blocksPerMatX,
-                   g.blocksPerMatY);
-    QL_CHECK_LAUNCH();
+    QL_CUDA_RUN(iota_kernel<T>, g.geometry, out, static_cast<int>(sdims[0]),
+                static_cast<int>(sdims[1]), static_cast<int>(sdims[2]),
+                static_cast<int>(sdims[3]), g.blocksPerMatX, g.blocksPerMatY, g.geometry.grid);
 }
 
 template<typename T>
 void range(Param<T> out, int dim) {
-    if (!hasElements(out)) return;
     const RampGrid g = rampGrid(out);
-    QL_CUDA_LAUNCH(range_kernel<T>, g.blocks, g.threads, 0, deviceStream(activeDeviceIndex()),
-                   out, dim, g.blocksPerMatX, g.blocksPerMatY);
-    QL_CHECK_LAUNCH();
+    QL_CUDA_RUN(range_kernel<T>, g.geometry, out, dim, g.blocksPerMatX, g.blocksPerMatY,
+                g.geometry.grid);
 }
 
-#define INSTANTIATE(T)                                                               \
-    template void iota<T>(Param<T>, const ql::dim4 &, const ql::dim4 &);             \
-    template void range<T>(Param<T>, int);
-QL_CUDA_RAMP_TYPES(INSTANTIATE)
+#define INSTANTIATE(D)                                                                       \
+    template void iota<TypeOf<D>>(Param<TypeOf<D>>, const ql::dim4 &, const ql::dim4 &);     \
+    template void range<TypeOf<D>>(Param<TypeOf<D>>, int);
+QL_RAMP_TYPES(INSTANTIATE)
 #undef INSTANTIATE
 
 }  // namespace kernel

@@ -3,10 +3,10 @@
 #include <kernel/curand.hpp>
 #include <kernel/random.hpp>
 
-#include <device_manager.hpp>
 #include <err_cuda.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
+#include <kernel/launch.hpp>
+
+#include <generators_types.hpp>
 
 #include <algorithm>
 
@@ -43,9 +43,8 @@ class curandStateManager {
 
     void seedStates(unsigned long long seed) {
         seeded_ = false;
-        QL_CUDA_LAUNCH(setup_kernel, dim3(kStateBlocks), dim3(kStateThreads), 0,
-                       deviceStream(activeDeviceIndex()), state_, seed);
-        QL_CHECK_LAUNCH();
+        QL_CUDA_RUN(setup_kernel, exactGrid(dim3(kStateBlocks), dim3(kStateThreads)), state_,
+                    seed);
         seed_ = seed;
         seeded_ = true;
     }
@@ -173,28 +172,25 @@ template<typename T>
 void randu(T *out, unsigned long long elements) {
     if (elements == 0) return;
     curandStateXORWOW *states = getCurandState();
-    QL_CUDA_LAUNCH(uniform_kernel<T>, dim3(stateBlocks(elements)), dim3(kStateThreads), 0,
-                   deviceStream(activeDeviceIndex()), out, states, elements);
-    QL_CHECK_LAUNCH();
+    QL_CUDA_RUN(uniform_kernel<T>, exactGrid(dim3(stateBlocks(elements)), dim3(kStateThreads)), out,
+                states, elements);
 }
 
 template<typename T>
 void randn(T *out, unsigned long long elements) {
     if (elements == 0) return;
     curandStateXORWOW *states = getCurandState();
-    QL_CUDA_LAUNCH(normal_kernel<T>, dim3(stateBlocks(elements)), dim3(kStateThreads), 0,
-                   deviceStream(activeDeviceIndex()), out, states, elements);
-    QL_CHECK_LAUNCH();
+    QL_CUDA_RUN(normal_kernel<T>, exactGrid(dim3(stateBlocks(elements)), dim3(kStateThreads)), out,
+                states, elements);
 }
 
 #define INSTANTIATE(T) template void randu<T>(T *, unsigned long long);
 QL_CUDA_TYPES(INSTANTIATE)
 #undef INSTANTIATE
 
-template void randn<float>(float *, unsigned long long);
-template void randn<double>(double *, unsigned long long);
-template void randn<cfloat>(cfloat *, unsigned long long);
-template void randn<cdouble>(cdouble *, unsigned long long);
+#define INSTANTIATE(D) template void randn<TypeOf<D>>(TypeOf<D> *, unsigned long long);
+QL_NORMAL_TYPES(INSTANTIATE)
+#undef INSTANTIATE
 
 unsigned long long getSeed() { return seeds[activeDeviceIndex()]; }
 

@@ -2,9 +2,7 @@
 #include <kernel/elements.hpp>
 #include <kernel/generators.hpp>
 
-#include <device_manager.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
+#include <kernel/launch.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -14,12 +12,14 @@ namespace kernel {
 // only the elements it writes, so out and in may be one array.
 template<typename T, bool is_upper, bool is_unit_diag>
 __global__ void triangle_kernel(Param<T> out, CParam<T> in, int blocksPerMatX,
-                                int blocksPerMatY) {
-    const unsigned z = blockIdx.x / blocksPerMatX;
-    const unsigned w = blockIdx.y / blocksPerMatY;
+                                int blocksPerMatY, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const unsigned z = block.x / blocksPerMatX;
+    const unsigned w = block.y / blocksPerMatY;
     if (z >= out.dims[2] || w >= out.dims[3]) return;
-    const unsigned bx = blockIdx.x - z * blocksPerMatX;
-    const unsigned by = blockIdx.y - w * blocksPerMatY;
+    const unsigned bx = block.x - z * blocksPerMatX;
+    const unsigned by = block.y - w * blocksPerMatY;
     const dim_t i0 = dim_t(bx) * blockDim.x + threadIdx.x;
     const dim_t j0 = dim_t(by) * blockDim.y + threadIdx.y;
     const dim_t rowStep = dim_t(blockDim.x) * blocksPerMatX;
@@ -38,15 +38,10 @@ __global__ void triangle_kernel(Param<T> out, CParam<T> in, int blocksPerMatX,
 
 template<typename T, bool is_upper, bool is_unit_diag>
 void triangle(Param<T> out, CParam<T> in) {
-    if (out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] == 0) return;
-    const dim3 threads(32, 8);
-    const int blocksPerMatX = static_cast<int>(tilesOf(out.dims[0], 128));
-    const int blocksPerMatY = static_cast<int>(tilesOf(out.dims[1], 32));
-    const dim3 blocks(blocksPerMatX * static_cast<unsigned>(out.dims[2]),
-                      blocksPerMatY * static_cast<unsigned>(out.dims[3]));
-    QL_CUDA_LAUNCH((triangle_kernel<T, is_upper, is_unit_diag>), blocks, threads, 0,
-                   deviceStream(activeDeviceIndex()), out, in, blocksPerMatX, blocksPerMatY);
-    QL_CHECK_LAUNCH();
+    const dim_t bx = divUp(out.dims[0], 128), by = divUp(out.dims[1], 32);
+    const LaunchGeometry geometry = blocksOver(dim3(32, 8), bx * out.dims[2], by * out.dims[3]);
+    QL_CUDA_RUN((triangle_kernel<T, is_upper, is_unit_diag>), geometry, out, in,
+                static_cast<int>(bx), static_cast<int>(by), geometry.grid);
 }
 
 #define INSTANTIATE(T)                                              \

@@ -91,14 +91,20 @@ void range(Param out, const int dim) {
     launch(kern, g.global, cl::NDRange(32, 8, 1), out, dim, g.blocksPerMatX, g.blocksPerMatY);
 }
 
-// Matrix b of out holds column b of in on diagonal num, zeros elsewhere.
 template <typename T>
-void diagCreate(Param out, const Param in, const int num) {
-    static const ProgramSource source{kernel_src::diagonal_cl, kernel_src::diagonal_cl_len};
+BuildOptions diagonalOptions() {
     BuildOptions opts;
     opts.define("T", typeName<T>());
     defineConstant<T>(opts, "ZERO", 0);
     if (isDoubleType<T>()) opts.define("USE_DOUBLE");
+    return opts;
+}
+
+// Matrix b of out holds column b of in on diagonal num, zeros elsewhere.
+template <typename T>
+void diagCreate(Param out, const Param in, const int num) {
+    static const ProgramSource source{kernel_src::diagonal_cl, kernel_src::diagonal_cl_len};
+    const BuildOptions opts = diagonalOptions<T>();
     const dim_t *d = out.info.dims;
     const size_t groups_x = groupsOf(d[0], 32), groups_y = groupsOf(d[1], 8);
     cl::Kernel kern = getKernel("diagonal", {source}, "diagCreateKernel", opts);
@@ -110,10 +116,7 @@ void diagCreate(Param out, const Param in, const int num) {
 template <typename T>
 void diagExtract(Param out, const Param in, const int num) {
     static const ProgramSource source{kernel_src::diagonal_cl, kernel_src::diagonal_cl_len};
-    BuildOptions opts;
-    opts.define("T", typeName<T>());
-    defineConstant<T>(opts, "ZERO", 0);
-    if (isDoubleType<T>()) opts.define("USE_DOUBLE");
+    const BuildOptions opts = diagonalOptions<T>();
     const dim_t *d = out.info.dims;
     cl::Kernel kern = getKernel("diagonal", {source}, "diagExtractKernel", opts);
     launch(kern, cl::NDRange(groupsOf(d[0], 256) * 256, d[2] * d[3]), cl::NDRange(256, 1), out,

@@ -1,6 +1,5 @@
 // Typed constants in build options: the text with which a value of an
-// element type enters a program (" -D ONE=(T)(1.000000)"), and the ramp
-// element types.
+// element type enters a program (" -D ONE=(T)(1.000000)").
 #pragma once
 
 #include "launch.hpp"
@@ -11,18 +10,6 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
-
-// The element types of the ramps (iota and range): no b8, no complex types.
-#define QL_OPENCL_FOR_EACH_RAMP(X) \
-    X(opencl::uchar)               \
-    X(short)                       \
-    X(opencl::ushort)              \
-    X(int)                         \
-    X(opencl::uint)                \
-    X(float)                       \
-    X(double)                      \
-    X(opencl::intl)                \
-    X(opencl::uintl)
 
 namespace opencl {
 namespace kernel {
