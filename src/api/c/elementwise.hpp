@@ -22,6 +22,7 @@
 #include <ql/defines.h>
 #include <ql/dim4.hpp>
 
+#include <cstring>
 #include <type_traits>
 
 template <typename T>
@@ -54,6 +55,12 @@ using FloatTypes = TypeList<float, double>;
     X(unsigned long long)       \
     X(short)                    \
     X(unsigned short)
+
+// value in the element type T as ql_constant stores it (elementFromDouble).
+template <typename T>
+T fromDouble(double value) {
+    return elementFromDouble<T>(value);
+}
 
 // A new handle of such a constant with the dims and type of info.
 ql_array constantHandle(const ArrayInfo &info, double value);
