@@ -32,26 +32,44 @@ RampGrid rampGrid(const Param<T> &out) {
 
 }  // namespace
 
+// Where a thread of a ramp starts: its matrix (oz, ow), its first element
+// (xx, yy) and the steps to its next ones, one launch width apart.
+struct RampPlace {
+    bool inside;
+    unsigned oz, ow;
+    dim_t xx, yy, base, incx, incy;
+};
+
+template<typename T>
+__device__ __forceinline__ RampPlace rampPlace(const Param<T> &out, int blocksPerMatX,
+                                               int blocksPerMatY, const BlockGrid &grid) {
+    RampPlace p{false, 0, 0, 0, 0, 0, 0, 0};
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return p;
+    p.oz = block.x / blocksPerMatX;
+    p.ow = block.y / blocksPerMatY;
+    p.xx = threadIdx.x + dim_t(block.x - p.oz * blocksPerMatX) * blockDim.x;
+    p.yy = threadIdx.y + dim_t(block.y - p.ow * blocksPerMatY) * blockDim.y;
+    p.inside = p.xx < out.dims[0] && p.yy < out.dims[1] && p.oz < out.dims[2] &&
+               p.ow < out.dims[3];
+    p.base = p.ow * out.strides[3] + p.oz * out.strides[2];
+    p.incx = dim_t(blocksPerMatX) * blockDim.x;
+    p.incy = dim_t(blocksPerMatY) * blockDim.y;
+    return p;
+}
+
 // Terms are formed in 64 bits (exact for every index of an array) and the
 // value accumulated in T from the dimension-3 term down to the dimension-0
 // term, so float rounds each partial sum as it is added.
 template<typename T>
 __global__ void iota_kernel(Param<T> out, int s0, int s1, int s2, int s3, int blocksPerMatX,
                             int blocksPerMatY, BlockGrid grid) {
-    const BlockIndex block = foldedBlock(grid);
-    if (!block.inside) return;
-    const unsigned oz = block.x / blocksPerMatX;
-    const unsigned ow = block.y / blocksPerMatY;
-    const unsigned bx = block.x - oz * blocksPerMatX;
-    const unsigned by = block.y - ow * blocksPerMatY;
-    const dim_t xx = threadIdx.x + dim_t(bx) * blockDim.x;
-    const dim_t yy = threadIdx.y + dim_t(by) * blockDim.y;
-    if (xx >= out.dims[0] || yy >= out.dims[1] || oz >= out.dims[2] || ow >= out.dims[3]) return;
-
-    const dim_t base = ow * out.strides[3] + oz * out.strides[2];
+    const RampPlace p = rampPlace(out, blocksPerMatX, blocksPerMatY, grid);
+    if (!p.inside) return;
+    const unsigned oz = p.oz, ow = p.ow;
+    const dim_t xx = p.xx, yy = p.yy, base = p.base;
     const T partial = T(dim_t(ow % s3) * s0 * s1 * s2) + T(dim_t(oz % s2) * s0 * s1);
-    const dim_t incy = dim_t(blocksPerMatY) * blockDim.y;
-    const dim_t incx = dim_t(blocksPerMatX) * blockDim.x;
+    const dim_t incy = p.incy, incx = p.incx;
     for (dim_t oy = yy; oy < out.dims[1]; oy += incy) {
         const T rowValue = partial + T((oy % s1) * s0);
         T *row = out.pointer + base + oy * out.strides[1];
@@ -61,20 +79,12 @@ __global__ void iota_kernel(Param<T> out, int s0, int s1, int s2, int s3, int bl
 
 template<typename T>
 __global__ void range_kernel(Param<T> out, int dim, int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
-    const BlockIndex block = foldedBlock(grid);
-    if (!block.inside) return;
-    const unsigned oz = block.x / blocksPerMatX;
-    const unsigned ow = block.y / blocksPerMatY;
-    const unsigned bx = block.x - oz * blocksPerMatX;
-    const unsigned by = block.y - ow * blocksPerMatY;
-    const dim_t xx = threadIdx.x + dim_t(bx) * blockDim.x;
-    const dim_t yy = threadIdx.y + dim_t(by) * blockDim.y;
-    if (xx >= out.dims[0] || yy >= out.dims[1] || oz >= out.dims[2] || ow >= out.dims[3]) return;
-
-    const dim_t base = ow * out.strides[3] + oz * out.strides[2];
+    const RampPlace p = rampPlace(out, blocksPerMatX, blocksPerMatY, grid);
+    if (!p.inside) return;
+    const unsigned oz = p.oz, ow = p.ow;
+    const dim_t xx = p.xx, yy = p.yy, base = p.base;
     const T slice = dim == 2 ? T(oz) : dim == 3 ? T(ow) : T(0);
-    const dim_t incy = dim_t(blocksPerMatY) * blockDim.y;
-    const dim_t incx = dim_t(blocksPerMatX) * blockDim.x;
+    const dim_t incy = p.incy, incx = p.incx;
     for (dim_t oy = yy; oy < out.dims[1]; oy += incy) {
         const T rowValue = slice + (dim == 1 ? T(oy) : T(0));
         T *row = out.pointer + base + oy * out.strides[1];
