@@ -49,6 +49,7 @@ TEST(Constant, StoresTheValueByTheRulesOfEachType) {
     EXPECT_EQ(std::vector<int>(1, 0), constantValues<int>(std::nan(""), {1}));
     EXPECT_EQ(std::vector<long long>(1, std::numeric_limits<long long>::max()),
               constantValues<long long>(1e300, {1}));
+    EXPECT_EQ(std::vector<Bool8>(1, Bool8{127}), constantValues<Bool8>(300, {1}));
 }
 
 TEST(Constant, ShapeHasTheGivenExtentsAndOnesBeyond) {

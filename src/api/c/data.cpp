@@ -46,18 +46,18 @@ T complexFromParts(R re, R im) {
     return out;
 }
 
+// value truncated toward zero in T, saturating at T's limits where a plain
+// conversion would be undefined; NaN gives 0.
 template <typename T>
 T integerFromDouble(double value) {
-    constexpr double two63 = 9223372036854775808.0;
     if (std::isnan(value)) return T(0);
-    if constexpr (std::is_same<T, unsigned long long>::value) {
-        if (value >= 2.0 * two63) return std::numeric_limits<unsigned long long>::max();
-        if (value >= two63) return static_cast<unsigned long long>(value);
-    }
-    if (value >= two63) return static_cast<T>(std::numeric_limits<long long>::max());
-    if (value < -two63) return static_cast<T>(std::numeric_limits<long long>::min());
-    // Through signed 64 bits, so a narrower type keeps the low bits.
-    return static_cast<T>(static_cast<long long>(value));
+    if (value <= static_cast<double>(std::numeric_limits<T>::lowest()))
+        return std::numeric_limits<T>::lowest();
+    // The limit as a double is exact or rounds up: values at it or above do
+    // not fit.
+    if (value >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(value);
 }
 
 // The shape checks of the entry points that make an array from a shape: the

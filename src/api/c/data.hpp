@@ -9,9 +9,8 @@
 
 // value converted to T as ql_constant stores it: floating types round,
 // complex types take it as the real part (imaginary part 0), integer types
-// truncate toward zero and keep the low bits of the truncated value (u64 up
-// to below 2^64 directly). NaN gives 0 and values beyond the 64-bit range
-// stop at its ends, so every double has a defined result.
+// and b8 truncate toward zero (u64 up to below 2^64), saturating at the
+// type's limits; NaN gives 0, so every double has a defined result.
 template <typename T>
 T elementFromDouble(double value);
 
