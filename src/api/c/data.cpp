@@ -129,21 +129,11 @@ detail::Array<T> constantArray(const ql::dim4 &dims, double value) {
     return detail::constantArray<T>(checked, elementFromDouble<T>(value));
 }
 
-#define QL_CONSTANT_ARRAY(T)                                       \
-    template T elementFromDouble<T>(double);                       \
-    template detail::Array<T> constantArray<T>(const ql::dim4 &, double);
-QL_CONSTANT_ARRAY(float)
-QL_CONSTANT_ARRAY(cfloat)
-QL_CONSTANT_ARRAY(double)
-QL_CONSTANT_ARRAY(cdouble)
-QL_CONSTANT_ARRAY(char)
-QL_CONSTANT_ARRAY(int)
-QL_CONSTANT_ARRAY(unsigned)
-QL_CONSTANT_ARRAY(unsigned char)
-QL_CONSTANT_ARRAY(long long)
-QL_CONSTANT_ARRAY(unsigned long long)
-QL_CONSTANT_ARRAY(short)
-QL_CONSTANT_ARRAY(unsigned short)
+#define QL_CONSTANT_ARRAY(CODE, ...)                                                    \
+    template detail::TypeOf<CODE> elementFromDouble<detail::TypeOf<CODE>>(double);      \
+    template detail::Array<detail::TypeOf<CODE>> constantArray<detail::TypeOf<CODE>>(  \
+        const ql::dim4 &, double);
+QL_TYPE_TABLE(QL_CONSTANT_ARRAY)
 #undef QL_CONSTANT_ARRAY
 
 ql::dim4 verifyDims(const unsigned ndims, const dim_t *const dims, const int dimsIndex) {
