@@ -1,0 +1,23 @@
+#include <reorder.hpp>
+
+#include <kernel/shape.hpp>
+#include <shape_rules.hpp>
+#include <shape_types.hpp>
+
+namespace cuda {
+
+template<typename T>
+Array<T> reorder(const Array<T> &in, const ql::dim4 &rdims) {
+    Array<T> out         = emptyArray<T>(common::reorderedDims(in.dims(), rdims));
+    const CParam<T> src  = in;
+    kernel::reorder<T>(out, src, rdims.get());
+    return out;
+}
+
+#define INSTANTIATE_TYPE(T) template Array<T> reorder<T>(const Array<T> &, const ql::dim4 &);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+#undef INSTANTIATE_TYPE
+
+}  // namespace cuda

@@ -1,0 +1,22 @@
+#include <shift.hpp>
+
+#include <kernel/shape.hpp>
+#include <shape_types.hpp>
+
+namespace cuda {
+
+template<typename T>
+Array<T> shift(const Array<T> &in, const int *sdims) {
+    Array<T> out        = emptyArray<T>(in.dims());
+    const CParam<T> src = in;
+    kernel::shift<T>(out, src, sdims);
+    return out;
+}
+
+#define INSTANTIATE_TYPE(T) template Array<T> shift<T>(const Array<T> &, const int *);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+#undef INSTANTIATE_TYPE
+
+}  // namespace cuda

@@ -1,0 +1,28 @@
+#include "tile.hpp"
+
+#include "kernel/shape.hpp"
+
+#include <err_common.hpp>
+#include <shape_rules.hpp>
+#include <shape_types.hpp>
+
+namespace opencl {
+
+template <typename T>
+Array<T> tile(const Array<T> &in, const ql::dim4 &tileDims) {
+    const ql::dim4 outDims = common::tiledDims(in.dims(), tileDims);
+    if (in.dims().elements() == 0 || outDims.elements() == 0)
+        QL_ERROR("Elements are 0", QL_ERR_INVALID_SIZE);
+    Array<T> out    = emptyArray<T>(outDims);
+    const Param src = in;
+    kernel::tile<T>(out, src);
+    return out;
+}
+
+#define INSTANTIATE_TYPE(T) template Array<T> tile<T>(const Array<T> &, const ql::dim4 &);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+#undef INSTANTIATE_TYPE
+
+}  // namespace opencl
