@@ -8,6 +8,8 @@
 // (empty for leaves).
 #pragma once
 
+#include <ql/defines.h>
+
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -68,6 +70,41 @@ bool linearAccess(const NodeT *root, const Dims &dims) {
         if (!node->leafLinear(dims)) return false;
     return true;
 }
+
+// The graph side of a backend's JIT node class NodeT (which derives from
+// GraphNode<NodeT, Ptr> and has a public resetMarks()): the operands and
+// leaf facts the walks read, and the walks that write no kernel text.
+template <typename NodeT, typename Ptr>
+class GraphNode {
+    NodeT *self() { return static_cast<NodeT *>(this); }
+    const NodeT *self() const { return static_cast<const NodeT *>(this); }
+
+  public:
+    virtual ~GraphNode() = default;
+
+    virtual const std::vector<Ptr> &operands() const {
+        static const std::vector<Ptr> none;
+        return none;
+    }
+    virtual unsigned leafBuffers() const { return 0; }
+    virtual unsigned leafBytes() const { return 0; }
+    virtual bool leafLinear(const dim_t *) const { return true; }
+
+    // Clears the marks of every node of the tree.
+    void clearMarks() {
+        for (NodeT *node : postOrder(self())) node->resetMarks();
+    }
+    // Whether every buffer of the tree can be read at the output's linear
+    // index for an output of dims.
+    bool linearAccess(const dim_t dims[4]) const { return jit::linearAccess(self(), dims); }
+    // Adds the tree's nodes, buffer leaves and their bytes, each node once.
+    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
+        const TreeSize size = measure(self());
+        nodes += size.nodes;
+        buffers += size.buffers;
+        bytes += size.bytes;
+    }
+};
 
 }  // namespace jit
 }  // namespace common

@@ -2,7 +2,6 @@
 // leaf type shares.
 #include <jit/Node.hpp>
 
-#include <jit/graph.hpp>
 
 #include <iomanip>
 #include <utility>
@@ -33,23 +32,6 @@ Node::Node(const char *irType, const char *nameLetter)
 
 Node::~Node() = default;
 
-void Node::clearMarks() {
-    for (Node *node : common::jit::postOrder(this)) node->resetMarks();
-}
-
-bool Node::linearAccess(const dim_t dims[4]) const { return common::jit::linearAccess(this, dims); }
-
-void Node::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
-    const common::jit::TreeSize size = common::jit::measure(this);
-    nodes += size.nodes;
-    buffers += size.buffers;
-    bytes += size.bytes;
-}
-
-const std::vector<NodeHandle> &Node::operands() const {
-    static const std::vector<NodeHandle> none;
-    return none;
-}
 
 void Node::resetMarks() {
     numbered_       = false;

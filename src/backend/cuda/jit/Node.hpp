@@ -12,6 +12,7 @@
 
 #include <Param.hpp>
 #include <jit/types.hpp>
+#include <jit/graph.hpp>
 
 #include <boost/shared_ptr.hpp>
 
@@ -33,7 +34,7 @@ typedef std::map<std::string, bool> DeclarationSet;
 
 class OpNode;
 
-class Node {
+class Node : public common::jit::GraphNode<Node, NodeHandle> {
   protected:
     std::string irType_;
     std::string nameLetter_;
@@ -60,22 +61,8 @@ class Node {
     virtual void emitCalls(std::stringstream &kernel, DeclarationSet &decls, bool linear) = 0;
     virtual int assignIds(int next) = 0;
     virtual void pushArgs(std::vector<void *> &args, bool linear) = 0;
-    // Whether every buffer of the tree can be read at the output's linear
-    // index for an output of dims.
-    bool linearAccess(const dim_t dims[4]) const;
-    // Clears the marks of every node of the tree.
-    void clearMarks();
     void resetMarks();
-    // Adds the tree's nodes, buffer leaves and their bytes, each node once.
-    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes);
     virtual ~Node();
-
-    // The graph as the shared walks see it: operands (none for leaves), and
-    // what a node itself holds.
-    virtual const std::vector<NodeHandle> &operands() const;
-    virtual unsigned leafBuffers() const { return 0; }
-    virtual unsigned leafBytes() const { return 0; }
-    virtual bool leafLinear(const dim_t *) const { return true; }
 
     std::string irType() const { return irType_; }
     std::string nameLetter() const { return nameLetter_; }

@@ -188,6 +188,8 @@ kc_entry_t compileKernel(const char *name, std::string text) {
 }
 
 CUfunction jitKernel(JIT::Node *root, bool linear) {
+    // Host threads of the user's evaluate at the same time: the cache holds
+    // its lock while it compiles, so the shared link logs are used in turn.
     const std::string text = jitNameText(root, linear);
     return kernelCache()
         .findOrBuild(activeDeviceIndex(), text,

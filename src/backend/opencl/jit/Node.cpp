@@ -2,7 +2,6 @@
 // and scalar leaves share.
 #include "jit/Node.hpp"
 
-#include <jit/graph.hpp>
 
 #include <iomanip>
 #include <utility>
@@ -24,23 +23,6 @@ void Node::resetMarks() {
     nameWritten_ = false;
 }
 
-void Node::clearMarks() {
-    for (Node *node : common::jit::postOrder(this)) node->resetMarks();
-}
-
-bool Node::linearAccess(const dim_t dims[4]) const { return common::jit::linearAccess(this, dims); }
-
-void Node::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
-    const common::jit::TreeSize size = common::jit::measure(this);
-    nodes += size.nodes;
-    buffers += size.buffers;
-    bytes += size.bytes;
-}
-
-const std::vector<Node_ptr> &Node::operands() const {
-    static const std::vector<Node_ptr> none;
-    return none;
-}
 
 int Node::numberLeaf(int next) {
     if (visited_) return next;

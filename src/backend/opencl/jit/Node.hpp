@@ -12,6 +12,8 @@
 
 #include "cl_api.hpp"
 
+#include <jit/graph.hpp>
+
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,7 +25,7 @@ namespace JIT {
 class Node;
 using Node_ptr = std::shared_ptr<Node>;
 
-class Node {
+class Node : public common::jit::GraphNode<Node, Node_ptr> {
   protected:
     std::string typeName_;
     std::string typeLetter_;
@@ -34,8 +36,6 @@ class Node {
     bool indexWritten_;
     bool argsPushed_;
     bool nameWritten_;
-
-    void resetMarks();
     // Leaf parts of the walks, shared by buffer and scalar leaves.
     int numberLeaf(int next);
     void appendLeafTag(std::ostream &text);
@@ -45,27 +45,16 @@ class Node {
     Node(const Node &) = delete;
     Node &operator=(const Node &) = delete;
 
+    // Clears this node's own marks (clearMarks clears the tree's).
+    void resetMarks();
+
     virtual void appendNameTag(std::ostream &text) = 0;
     virtual void declareParams(std::ostream &text) = 0;
     virtual void emitIndexCode(std::ostream &text, bool linear) = 0;
     virtual void emitCalls(std::ostream &text) = 0;
     virtual int pushArgs(cl::Kernel &kernel, int index) = 0;
     virtual int assignIds(int next) = 0;
-    // Adds the tree's nodes, buffer leaves and their bytes, each node once.
-    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes);
-    // Clears the marks of every node of the tree.
-    void clearMarks();
-    // Whether every buffer of the tree can be read at the output's linear
-    // index for an output of dims.
-    bool linearAccess(const dim_t dims[4]) const;
     virtual ~Node() = default;
-
-    // The graph as the shared walks see it: operands (none for leaves), and
-    // what a node itself holds.
-    virtual const std::vector<Node_ptr> &operands() const;
-    virtual unsigned leafBuffers() const { return 0; }
-    virtual unsigned leafBytes() const { return 0; }
-    virtual bool leafLinear(const dim_t *) const { return true; }
 
     int id() const { return id_; }
     bool statementWritten() const { return statementWritten_; }
