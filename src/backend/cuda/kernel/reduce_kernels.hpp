@@ -14,8 +14,7 @@
 
 #include <device_manager.hpp>
 #include <err_cuda.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
+#include <kernel/launch.hpp>
 #include <memory.hpp>
 
 #include <reduce_geometry.hpp>
@@ -35,8 +34,6 @@ namespace kernel {
 #else
 #define QL_UNROLL
 #endif
-
-constexpr unsigned kMaxGridY = 65535;
 
 // Values a warp shuffle can move whole: the shuffle tail of the halving tree
 // serves these; the others halve through shared memory to the end.
@@ -189,23 +186,25 @@ QL_UNROLL
     }
 }
 
-inline dim3 foldedGrid(unsigned x, unsigned y) { return dim3(x, std::min(y, kMaxGridY), 1); }
+// The kernels step over row groups beyond the grid's y limit themselves.
+inline LaunchGeometry reduceGrid(unsigned x, unsigned y, dim3 threads) {
+    return exactGrid(dim3(x, std::min(y, kMaxGridYZ), 1), threads);
+}
 
 template <typename Ti, typename To, ql_op_t op>
 void reduce_first_launcher(Param<To> out, CParam<Ti> in, unsigned blocks_x, unsigned blocks_y,
                            unsigned threads_x, bool change_nan, double nanval) {
-    const dim3 threads(threads_x, common::kReduceBlockThreads / threads_x, 1);
-    const dim3 blocks = foldedGrid(blocks_x * static_cast<unsigned>(in.dims[2]),
-                                   blocks_y * static_cast<unsigned>(in.dims[3]));
-    if (blocks.x == 0 || blocks.y == 0) return;
+    const LaunchGeometry geometry =
+        reduceGrid(blocks_x * static_cast<unsigned>(in.dims[2]),
+                   blocks_y * static_cast<unsigned>(in.dims[3]),
+                   dim3(threads_x, common::kReduceBlockThreads / threads_x, 1));
     const unsigned repeat = common::firstDimRepeat(in.dims[0], blocks_x, threads_x);
     const To nv           = common::scalar<To>(nanval);
-    cudaStream_t stream   = deviceStream(activeDeviceIndex());
     switch (threads_x) {
-#define QL_REDUCE_FIRST_CASE(TX)                                                              \
-    case TX:                                                                                  \
-        QL_CUDA_LAUNCH((reduce_first_kernel<Ti, To, op, TX>), blocks, threads, 0, stream, out, \
-                       in, blocks_x, blocks_y, repeat, change_nan, nv);                       \
+#define QL_REDUCE_FIRST_CASE(TX)                                                       \
+    case TX:                                                                           \
+        QL_CUDA_RUN((reduce_first_kernel<Ti, To, op, TX>), geometry, out, in, blocks_x, \
+                    blocks_y, repeat, change_nan, nv);                                 \
         break;
         QL_REDUCE_FIRST_CASE(32)
         QL_REDUCE_FIRST_CASE(64)
@@ -214,23 +213,20 @@ void reduce_first_launcher(Param<To> out, CParam<Ti> in, unsigned blocks_x, unsi
 #undef QL_REDUCE_FIRST_CASE
         default: break;
     }
-    QL_CHECK_LAUNCH();
 }
 
 template <typename Ti, typename To, ql_op_t op, int dim>
 void reduce_dim_launcher(Param<To> out, CParam<Ti> in, unsigned threads_y,
                          const unsigned *blocks_dim, bool change_nan, double nanval) {
-    const dim3 threads(common::kReduceDimWidth, threads_y, 1);
-    const dim3 blocks =
-        foldedGrid(blocks_dim[0] * blocks_dim[2], blocks_dim[1] * blocks_dim[3]);
-    if (blocks.x == 0 || blocks.y == 0) return;
-    const To nv         = common::scalar<To>(nanval);
-    cudaStream_t stream = deviceStream(activeDeviceIndex());
+    const LaunchGeometry geometry =
+        reduceGrid(blocks_dim[0] * blocks_dim[2], blocks_dim[1] * blocks_dim[3],
+                   dim3(common::kReduceDimWidth, threads_y, 1));
+    const To nv = common::scalar<To>(nanval);
     switch (threads_y) {
-#define QL_REDUCE_DIM_CASE(TY)                                                                 \
-    case TY:                                                                                   \
-        QL_CUDA_LAUNCH((reduce_dim_kernel<Ti, To, op, dim, TY>), blocks, threads, 0, stream,    \
-                       out, in, blocks_dim[0], blocks_dim[1], blocks_dim[dim], change_nan, nv); \
+#define QL_REDUCE_DIM_CASE(TY)                                                                \
+    case TY:                                                                                  \
+        QL_CUDA_RUN((reduce_dim_kernel<Ti, To, op, dim, TY>), geometry, out, in, blocks_dim[0], \
+                    blocks_dim[1], blocks_dim[dim], change_nan, nv);                          \
         break;
         QL_REDUCE_DIM_CASE(1)
         QL_REDUCE_DIM_CASE(2)
@@ -239,7 +235,6 @@ void reduce_dim_launcher(Param<To> out, CParam<Ti> in, unsigned threads_y,
 #undef QL_REDUCE_DIM_CASE
         default: break;
     }
-    QL_CHECK_LAUNCH();
 }
 
 // The partial results of a first pass: a compact device buffer of out's
