@@ -35,6 +35,18 @@ struct ComplexTraits {
     static constexpr bool isComplex = false;
 };
 
+// The specialisation for a backend's complex type C of parts P: the parts of
+// a value v are RE and IM, and MAKE builds a value from parts re and im.
+#define QL_REDUCE_COMPLEX_TRAITS(C, P, RE, IM, MAKE)                      \
+    template <>                                                           \
+    struct ComplexTraits<C> {                                             \
+        static constexpr bool isComplex = true;                           \
+        using Part                      = P;                              \
+        QL_REDUCE_FN static P re(const C &v) { return RE; }               \
+        QL_REDUCE_FN static P im(const C &v) { return IM; }               \
+        QL_REDUCE_FN static C make(P re, P im) { return MAKE; }           \
+    };
+
 template <typename T>
 constexpr bool isComplexType() {
     return ComplexTraits<T>::isComplex;

@@ -7,30 +7,6 @@
 #include <reduce_ops.hpp>
 
 namespace common {
-template <>
-struct ComplexTraits<opencl::cfloat> {
-    static constexpr bool isComplex = true;
-    using Part                      = float;
-    static float re(const opencl::cfloat &v) { return v.s[0]; }
-    static float im(const opencl::cfloat &v) { return v.s[1]; }
-    static opencl::cfloat make(float re, float im) {
-        opencl::cfloat v;
-        v.s[0] = re;
-        v.s[1] = im;
-        return v;
-    }
-};
-template <>
-struct ComplexTraits<opencl::cdouble> {
-    static constexpr bool isComplex = true;
-    using Part                      = double;
-    static double re(const opencl::cdouble &v) { return v.s[0]; }
-    static double im(const opencl::cdouble &v) { return v.s[1]; }
-    static opencl::cdouble make(double re, double im) {
-        opencl::cdouble v;
-        v.s[0] = re;
-        v.s[1] = im;
-        return v;
-    }
-};
+QL_REDUCE_COMPLEX_TRAITS(opencl::cfloat, float, v.s[0], v.s[1], (opencl::cfloat{{re, im}}))
+QL_REDUCE_COMPLEX_TRAITS(opencl::cdouble, double, v.s[0], v.s[1], (opencl::cdouble{{re, im}}))
 }  // namespace common

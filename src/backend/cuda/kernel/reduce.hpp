@@ -13,22 +13,8 @@
 #include <cuda_runtime.h>
 
 namespace common {
-template <>
-struct ComplexTraits<cuda::cfloat> {
-    static constexpr bool isComplex = true;
-    using Part                      = float;
-    QL_REDUCE_FN static float re(const cuda::cfloat &v) { return v.x; }
-    QL_REDUCE_FN static float im(const cuda::cfloat &v) { return v.y; }
-    QL_REDUCE_FN static cuda::cfloat make(float re, float im) { return make_float2(re, im); }
-};
-template <>
-struct ComplexTraits<cuda::cdouble> {
-    static constexpr bool isComplex = true;
-    using Part                      = double;
-    QL_REDUCE_FN static double re(const cuda::cdouble &v) { return v.x; }
-    QL_REDUCE_FN static double im(const cuda::cdouble &v) { return v.y; }
-    QL_REDUCE_FN static cuda::cdouble make(double re, double im) { return make_double2(re, im); }
-};
+QL_REDUCE_COMPLEX_TRAITS(cuda::cfloat, float, v.x, v.y, make_float2(re, im))
+QL_REDUCE_COMPLEX_TRAITS(cuda::cdouble, double, v.x, v.y, make_double2(re, im))
 }  // namespace common
 
 namespace cuda {

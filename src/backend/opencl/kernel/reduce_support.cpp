@@ -1,4 +1,4 @@
-#include "reduce.hpp"
+#include "reduce_impl.hpp"
 
 #include <cstdio>
 
