@@ -8,11 +8,18 @@
 #include <ql/exception.h>
 #include <ql/memory.h>
 #include <ql/reduce.h>
+#include <ql/shape.h>
 #include <ql/device.h>
 #include <ql/version.h>
+#include <ql/data.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
+#include <ql/array.hpp>
+#include <ql/arith.hpp>
+#include <ql/device.hpp>
+#include <ql/internal.hpp>
+#include <ql/timer.hpp>
 #endif
 
 #endif
