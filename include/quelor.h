@@ -6,6 +6,7 @@
 #include <ql/arith.h>
 #include <ql/array.h>
 #include <ql/exception.h>
+#include <ql/index.h>
 #include <ql/memory.h>
 #include <ql/device.h>
 #include <ql/version.h>
