@@ -386,6 +386,24 @@ TEST(IndexGen, IndexTypesShapesAndRoads) {
     EXPECT_GT(refCount(dev), 1);
 }
 
+// More slices along dimension 3 than a grid holds blocks along y.
+TEST(IndexGen, ManySlicesAlongTheLastDimension) {
+    const HostArray<short> in = hostSequence<short>({2, 1, 1, 70000});
+    Handle dev = deviceCopy(in);
+    Handle idx = hostArray<int>({1, 0}, {2});
+    const ql_index_t records[4] = {arrayIndexer(idx), seqIndexer(kSpan), seqIndexer(kSpan),
+                                   seqIndexer(kSpan)};
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_index_gen(out.out(), dev, 4, records)) << lastError();
+    expectArray(hostGather(in, {Positions{1, 0}, Positions{0}, Positions{0}, allPositions(70000)}),
+                out, "70000 slices");
+    Handle positions = hostArray<int>({69999, 0}, {2});
+    ASSERT_EQ(QL_SUCCESS, ql_lookup(out.out(), dev, positions, 3)) << lastError();
+    EXPECT_EQ((std::vector<short>{in.values[139998], in.values[139999], in.values[0],
+                                  in.values[1]}),
+              readBack<short>(out));
+}
+
 TEST(IndexGen, RefusedArguments) {
     Handle dev = hostArray<float>(sequence<float>(20), {4, 5});
     Handle idx = hostArray<int>({0, 1}, {2});

@@ -102,13 +102,7 @@ ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
 ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
                      const ql_index_t *indexs, const ql_array rhs) {
     try {
-        ARG_ASSERT(2, (ndims>0));
-        // The records describe at most the four dimensions of an array.
-        ARG_ASSERT(2, (ndims<=4));
-        ARG_ASSERT(3, (indexs!=NULL));
-        dim_t sequences = 0;
-        for (dim_t i = 0; i < ndims; i++) sequences += indexs[i].is_sequence;
-        if (sequences == ndims) {
+        if (onlySequences(ndims, indexs)) {
             const std::vector<ql_seq> seqs = indexerSequences(indexs, ndims);
             return ql_assign_seq(out, lhs, static_cast<unsigned>(ndims), seqs.data(), rhs);
         }

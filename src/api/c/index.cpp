@@ -139,13 +139,7 @@ ql_err ql_lookup(ql_array *out, const ql_array in, const ql_array indices, const
 ql_err ql_index_gen(ql_array *out, const ql_array in, const dim_t ndims,
                     const ql_index_t *indexs) {
     return answer(out, [&] {
-        ARG_ASSERT(2, (ndims>0));
-        // The records describe at most the four dimensions of an array.
-        ARG_ASSERT(2, (ndims<=4));
-        ARG_ASSERT(3, (indexs!=NULL));
-        dim_t sequences = 0;
-        for (dim_t i = 0; i < ndims; i++) sequences += indexs[i].is_sequence;
-        if (sequences == ndims) {
+        if (onlySequences(ndims, indexs)) {
             const std::vector<ql_seq> seqs = indexerSequences(indexs, ndims);
             return indexBySequences(in, ndims, seqs.data(), 3);
         }

@@ -4,6 +4,16 @@
 
 void checkDimension(dim_t dim, int argIndex) { ARG_ASSERT(argIndex, (dim>=0 && dim<=3)); }
 
+bool onlySequences(const dim_t ndims, const ql_index_t *indexs) {
+    ARG_ASSERT(2, (ndims>0));
+    // The records describe at most the four dimensions of an array.
+    ARG_ASSERT(2, (ndims<=4));
+    ARG_ASSERT(3, (indexs!=NULL));
+    for (dim_t i = 0; i < ndims; i++)
+        if (!indexs[i].is_sequence) return false;
+    return true;
+}
+
 void checkIndexArrayType(const ql_array idx, int argIndex) {
     const ql_dtype idxType = getInfo(idx).getType();
     ARG_ASSERT(argIndex, (idxType!=c32));

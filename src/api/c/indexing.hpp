@@ -8,6 +8,7 @@
 #include "dispatch.hpp"
 #include "handle.hpp"
 
+#include <index_types.hpp>
 #include <indexer.hpp>
 
 #include <ql/array.h>
@@ -17,8 +18,7 @@
 #include <vector>
 
 // The element types of index arrays: every real type but b8.
-using IndexTypes = TypeList<unsigned char, short, unsigned short, int, unsigned, float, double,
-                            long long, unsigned long long>;
+using IndexTypes = QL_TYPE_LIST(QL_INDEX_ARRAY_TYPES);
 
 template <typename A>
 struct ElementOf;
@@ -28,6 +28,10 @@ struct ElementOf<detail::Array<T>> {
 };
 template <typename A>
 using ElementType = typename ElementOf<std::decay_t<A>>::type;
+
+// Checks an indexer set of ndims records (argument 2, from 1 to 4) at
+// indexs (argument 3, not null) and tells whether every record is a sequence.
+bool onlySequences(const dim_t ndims, const ql_index_t *indexs);
 
 // A dimension argument from 0 to 3 (ArgumentError for argIndex).
 void checkDimension(dim_t dim, int argIndex);

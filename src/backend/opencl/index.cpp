@@ -4,6 +4,7 @@
 #include "kernel/index.hpp"
 
 #include <err_common.hpp>
+#include <index_types.hpp>
 #include <indexer.hpp>
 
 namespace opencl {
@@ -90,20 +91,12 @@ Array<in_t> lookup(const Array<in_t> &in, const Array<idx_t> &indices, const uns
 QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_INDEX)
 #undef QL_INSTANTIATE_INDEX
 
-#define QL_INSTANTIATE_LOOKUP_INDEX(in_t, idx_t) \
-    template Array<in_t> lookup<in_t, idx_t>(const Array<in_t> &, const Array<idx_t> &, const unsigned);
-#define QL_INSTANTIATE_LOOKUP(T)                       \
-    QL_INSTANTIATE_LOOKUP_INDEX(T, opencl::uchar)      \
-    QL_INSTANTIATE_LOOKUP_INDEX(T, short)              \
-    QL_INSTANTIATE_LOOKUP_INDEX(T, opencl::ushort)     \
-    QL_INSTANTIATE_LOOKUP_INDEX(T, int)                \
-    QL_INSTANTIATE_LOOKUP_INDEX(T, opencl::uint)       \
-    QL_INSTANTIATE_LOOKUP_INDEX(T, float)              \
-    QL_INSTANTIATE_LOOKUP_INDEX(T, double)             \
-    QL_INSTANTIATE_LOOKUP_INDEX(T, opencl::intl)       \
-    QL_INSTANTIATE_LOOKUP_INDEX(T, opencl::uintl)
+#define QL_INSTANTIATE_LOOKUP_PAIR(T, I)                                                   \
+    template Array<T> lookup<T, TypeOf<I>>(const Array<T> &, const Array<TypeOf<I>> &, \
+                                           const unsigned);
+#define QL_INSTANTIATE_LOOKUP(T) QL_INDEX_ARRAY_TYPES_WITH(QL_INSTANTIATE_LOOKUP_PAIR, T)
 QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_LOOKUP)
 #undef QL_INSTANTIATE_LOOKUP
-#undef QL_INSTANTIATE_LOOKUP_INDEX
+#undef QL_INSTANTIATE_LOOKUP_PAIR
 
 }  // namespace opencl

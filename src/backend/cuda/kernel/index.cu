@@ -5,9 +5,6 @@
 #include <kernel/tile.hpp>
 #include <kernel/trim_index.hpp>
 
-#include <device_manager.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -21,10 +18,10 @@ __device__ __forceinline__ dim_t walkPosition(const IndexKernelParam_t &p, int d
 }
 
 template<typename T>
-__global__ void indexKernel(Param<T> out, CParam<T> in, IndexKernelParam_t p, int nBBS0,
-                            int nBBS1) {
+__global__ void indexKernel(Param<T> out, CParam<T> in, IndexKernelParam_t p, BlockGrid grid,
+                            int nBBS0,                            int nBBS1) {
     dim_t g[4];
-    if (!tileCoordinates(out.dims, nBBS0, nBBS1, g)) return;
+    if (!tileCoordinates(out.dims, grid, nBBS0, nBBS1, g)) return;
     dim_t src = 0, dst = 0;
     for (int d = 0; d < 4; d++) {
         src += walkPosition(p, d, g[d], in.dims[d]) * in.strides[d];
@@ -34,10 +31,10 @@ __global__ void indexKernel(Param<T> out, CParam<T> in, IndexKernelParam_t p, in
 }
 
 template<typename T>
-__global__ void assignKernel(Param<T> out, CParam<T> in, AssignKernelParam_t p, int nBBS0,
-                             int nBBS1) {
+__global__ void assignKernel(Param<T> out, CParam<T> in, AssignKernelParam_t p, BlockGrid grid,
+                            int nBBS0,                             int nBBS1) {
     dim_t g[4];
-    if (!tileCoordinates(in.dims, nBBS0, nBBS1, g)) return;
+    if (!tileCoordinates(in.dims, grid, nBBS0, nBBS1, g)) return;
     dim_t src = 0, dst = 0;
     for (int d = 0; d < 4; d++) {
         src += g[d] * in.strides[d];
@@ -48,20 +45,14 @@ __global__ void assignKernel(Param<T> out, CParam<T> in, AssignKernelParam_t p, 
 
 template<typename T>
 void index(Param<T> out, CParam<T> in, const IndexKernelParam_t &p) {
-    if (noElements(out.dims)) return;
-    const TileGrid t = tileGrid(out.dims);
-    QL_CUDA_LAUNCH(indexKernel<T>, t.blocks, t.threads, 0,
-                   deviceStream(activeDeviceIndex()), out, in, p, t.nBBS0, t.nBBS1);
-    QL_CHECK_LAUNCH();
+    const TileGeometry t = tileGeometry(out.dims);
+    QL_CUDA_RUN(indexKernel<T>, t.launch, out, in, p, t.launch.grid, t.nBBS0, t.nBBS1);
 }
 
 template<typename T>
 void assign(Param<T> out, CParam<T> in, const AssignKernelParam_t &p) {
-    if (noElements(in.dims)) return;
-    const TileGrid t = tileGrid(in.dims);
-    QL_CUDA_LAUNCH(assignKernel<T>, t.blocks, t.threads, 0,
-                   deviceStream(activeDeviceIndex()), out, in, p, t.nBBS0, t.nBBS1);
-    QL_CHECK_LAUNCH();
+    const TileGeometry t = tileGeometry(in.dims);
+    QL_CUDA_RUN(assignKernel<T>, t.launch, out, in, p, t.launch.grid, t.nBBS0, t.nBBS1);
 }
 
 #define INSTANTIATE(T)                                                               \

@@ -9,9 +9,6 @@
 #include <kernel/tile.hpp>
 #include <kernel/trim_index.hpp>
 
-#include <device_manager.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -52,10 +49,10 @@ __global__ void lookup1D(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices
 // One thread per output element; the coordinate along dim comes from the
 // index array, the others are the thread's own.
 template<typename in_t, typename idx_t, unsigned dim>
-__global__ void lookupND(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, int nBBS0,
-                         int nBBS1) {
+__global__ void lookupND(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices,
+                         BlockGrid grid, int nBBS0, int nBBS1) {
     dim_t g[4];
-    if (!tileCoordinates(out.dims, nBBS0, nBBS1, g)) return;
+    if (!tileCoordinates(out.dims, grid, nBBS0, nBBS1, g)) return;
     dim_t src = 0, dst = 0;
     for (unsigned d = 0; d < 4; d++) {
         const dim_t pos =
@@ -71,22 +68,18 @@ __global__ void lookupND(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices
 // launches nothing.
 template<typename in_t, typename idx_t, unsigned dim>
 void lookup(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, int ndims) {
-    if (noElements(out.dims)) return;
     int vDim = 0;
     while (vDim < 4 && in.dims[vDim] == 1) vDim++;
-    const cudaStream_t stream = deviceStream(activeDeviceIndex());
     if (ndims == 1 && vDim == static_cast<int>(dim) && in.strides[dim] == 1) {
-        const dim_t n = out.dims[dim];
-        const dim_t perBlock = kLookup1DThreads * kLookup1DPerThread;
-        const dim3 blocks(static_cast<unsigned>((n + perBlock - 1) / perBlock), 1, 1);
-        QL_CUDA_LAUNCH((lookup1D<in_t, idx_t>), blocks, dim3(kLookup1DThreads, 1, 1), 0, stream,
-                       out, in, indices, vDim);
+        const LaunchGeometry geometry =
+            blocksOver(dim3(kLookup1DThreads, 1, 1),
+                       divUp(out.dims[dim], kLookup1DThreads * kLookup1DPerThread));
+        QL_CUDA_RUN((lookup1D<in_t, idx_t>), geometry, out, in, indices, vDim);
     } else {
-        const TileGrid t = tileGrid(out.dims);
-        QL_CUDA_LAUNCH((lookupND<in_t, idx_t, dim>), t.blocks, t.threads, 0, stream, out, in,
-                       indices, t.nBBS0, t.nBBS1);
+        const TileGeometry t = tileGeometry(out.dims);
+        QL_CUDA_RUN((lookupND<in_t, idx_t, dim>), t.launch, out, in, indices, t.launch.grid,
+                    t.nBBS0, t.nBBS1);
     }
-    QL_CHECK_LAUNCH();
 }
 
 }  // namespace kernel
