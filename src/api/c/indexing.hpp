@@ -7,6 +7,7 @@
 #include "cast.hpp"
 #include "dispatch.hpp"
 #include "handle.hpp"
+#include "reshape.hpp"
 
 #include <index_types.hpp>
 #include <indexer.hpp>
@@ -40,16 +41,6 @@ void checkDimension(dim_t dim, int argIndex);
 // each with its own condition text, for argIndex; looks the array up with
 // the device check.
 void checkIndexArrayType(const ql_array idx, int argIndex);
-
-// in with dims (of equal element count), sharing its buffer where in is one
-// dense run, else a dense copy with dims.
-template <typename T>
-detail::Array<T> reshapeArray(const detail::Array<T> &in, const ql::dim4 &dims) {
-    in.eval();
-    const detail::Array<T> dense = in.isLinear() ? in : detail::copyArray<T>(in);
-    if (dims.elements() == 0) return detail::Array<T>(dense, dims, 0, defaultStrides(dims));
-    return detail::Array<T>(dense, dims, dense.getOffset(), defaultStrides(dims));
-}
 
 // The elements of in as one column, in storage order.
 template <typename T>
