@@ -7,6 +7,7 @@
 #include <ql/array.h>
 #include <ql/exception.h>
 #include <ql/memory.h>
+#include <ql/scan.h>
 #include <ql/device.h>
 #include <ql/version.h>
 
