@@ -105,6 +105,36 @@ PlatformConfig parseConfig(const std::string &devicesText, const std::string &ru
     return config;
 }
 
+ExecutionConfig parseExecution(const std::string &text) {
+    ExecutionConfig e;
+    forEachSetting(text, [&](const std::string &key, const std::string &value) {
+        if (key == "order") {
+            if (value != "random" && value != "fixed") refuse(key, value);
+            e.randomOrder = value == "random";
+        } else if (key == "seed") {
+            e.seed = (unsigned long long)parseNumber(key, value);
+        } else if (key == "workers") {
+            e.workers = int(parseNumber(key, value));
+            if (e.workers < 1 || e.workers > 64) refuse(key, value);
+        } else if (key == "async") {
+            if (value != "0" && value != "1") refuse(key, value);
+            e.asynchronous = value == "1";
+        } else {
+            refuse("execution key", key);
+        }
+    });
+    return e;
+}
+
+ExecutionConfig executionFromEnvironment() {
+    try {
+        return parseExecution(environment("QL_CUDAHOST_EXECUTION"));
+    } catch (const std::invalid_argument &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return ExecutionConfig{};
+    }
+}
+
 // A setting that does not parse leaves no device and makes the device count
 // query fail, so that the mistake cannot pass unnoticed.
 PlatformConfig configFromEnvironment() {

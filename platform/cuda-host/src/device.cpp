@@ -88,7 +88,7 @@ cudaError_t cudaSetDevice(int device) {
     return runtimeCall([&](Runtime &rt) {
         if (!rt.validDevice(device)) return cudaErrorInvalidDevice;
         cudaError_t status = rt.devices[device].config.setDeviceStatus;
-        if (status == cudaSuccess) rt.current = device;
+        if (status == cudaSuccess) rt.setCurrent(device);
         return status;
     });
 }
@@ -97,53 +97,57 @@ cudaError_t cudaGetDevice(int *device) {
     return runtimeCall([&](Runtime &rt) {
         if (!device) return cudaErrorInvalidValue;
         if (rt.devices.empty()) return cudaErrorNoDevice;
-        *device = rt.current;
+        *device = rt.current();
         return cudaSuccess;
     });
 }
 
 cudaError_t cudaRuntimeGetVersion(int *version) {
+    std::lock_guard<std::recursive_mutex> lock(cudahost::runtime().mutex);
     if (!version) return cudahost::runtime().record(cudaErrorInvalidValue);
     *version = cudahost::runtime().config.runtimeVersion;
     return cudaSuccess;
 }
 
 cudaError_t cudaDriverGetVersion(int *version) {
+    std::lock_guard<std::recursive_mutex> lock(cudahost::runtime().mutex);
     if (!version) return cudahost::runtime().record(cudaErrorInvalidValue);
     *version = cudahost::runtime().config.driverVersion;
     return cudaSuccess;
 }
 
-// Work runs when it is enqueued, so waiting only reports failures.
+// Runs what the current device has queued and reports its failure.
 cudaError_t cudaDeviceSynchronize(void) {
     return runtimeCall([](Runtime &rt) {
-        return rt.devices.empty() ? cudaErrorNoDevice : cudaSuccess;
+        return rt.devices.empty() ? cudaErrorNoDevice : rt.drain(rt.current());
     });
 }
 
 // Frees the current device's memory and streams and clears a sticky error.
 cudaError_t cudaDeviceReset(void) {
     Runtime &rt = cudahost::runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
     if (rt.devices.empty()) return rt.record(cudaErrorNoDevice);
+    rt.devices[rt.current()].queue.clear();
     for (auto it = rt.allocations.begin(); it != rt.allocations.end();) {
-        if (it->second.device == rt.current) {
+        if (it->second.device == rt.current()) {
             std::free(reinterpret_cast<void *>(it->first));
             it = rt.allocations.erase(it);
         } else {
             ++it;
         }
     }
-    rt.devices[rt.current].used = 0;
+    rt.devices[rt.current()].used = 0;
     for (auto it = rt.streams.begin(); it != rt.streams.end();) {
-        if ((*it)->device == rt.current) {
+        if ((*it)->device == rt.current()) {
             delete *it;
             it = rt.streams.erase(it);
         } else {
             ++it;
         }
     }
-    rt.stickyError = cudaSuccess;
-    rt.lastError = cudaSuccess;
+    rt.clearStickyError();
+    rt.lastError() = cudaSuccess;
     return cudaSuccess;
 }
 

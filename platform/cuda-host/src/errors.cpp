@@ -64,15 +64,18 @@ extern "C" {
 // sticky failure stays after reading too.
 cudaError_t cudaGetLastError(void) {
     cudahost::Runtime &rt = cudahost::runtime();
-    if (rt.stickyError != cudaSuccess) return rt.stickyError;
-    cudaError_t status = rt.lastError;
-    rt.lastError = cudaSuccess;
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    if (cudaError_t sticky = rt.stickyError()) return sticky;
+    cudaError_t status = rt.lastError();
+    rt.lastError() = cudaSuccess;
     return status;
 }
 
 cudaError_t cudaPeekAtLastError(void) {
     cudahost::Runtime &rt = cudahost::runtime();
-    return rt.stickyError != cudaSuccess ? rt.stickyError : rt.lastError;
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    cudaError_t sticky = rt.stickyError();
+    return sticky != cudaSuccess ? sticky : rt.lastError();
 }
 
 const char *cudaGetErrorString(cudaError_t error) {

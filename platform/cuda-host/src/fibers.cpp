@@ -1,21 +1,35 @@
-// The block scheduler. All threads of a block are fibers of the launching
-// host thread. A pass resumes every runnable thread, which runs until it
-// returns or waits at a barrier or a warp operation. After the pass, warp
-// groups whose lanes have all arrived are released with the values they
-// exchanged; when every thread still running waits at the block barrier, the
-// barrier opens. Threads that have returned count as arrived everywhere.
+// The block scheduler. The blocks of a launch run concurrently on a pool of
+// host threads; all threads of a block are fibers of one host thread. A
+// pass resumes every runnable thread, which runs until it returns or waits
+// at a barrier or a warp operation. After the pass, warp groups whose lanes
+// have all arrived are released with the values they exchanged; when every
+// thread still running waits at the block barrier, the barrier opens.
+// Threads that have returned count as arrived everywhere. In the random
+// order, threads start and resume in a seeded random order, so a kernel that
+// misses a barrier reads what a device could give it; at the start of every
+// block its shared memory is filled with garbage.
 #include "fibers.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <link.h>
+
+#include <algorithm>
+#include <atomic>
 #include <boost/context/detail/fcontext.hpp>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "cudahost/device.hpp"
+#include "kernel_image.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -23,10 +37,12 @@
 #define QL_FIBER_ANNOTATIONS 1
 #endif
 
-uint3 threadIdx;
-uint3 blockIdx;
-dim3 blockDim;
-dim3 gridDim;
+__thread __attribute__((tls_model("initial-exec"))) uint3 threadIdx;
+__thread __attribute__((tls_model("initial-exec"))) uint3 blockIdx;
+__thread __attribute__((tls_model("initial-exec"))) dim3 blockDim;
+__thread __attribute__((tls_model("initial-exec"))) dim3 gridDim;
+
+
 
 namespace cudahost {
 namespace {
@@ -36,7 +52,24 @@ namespace ctx = boost::context::detail;
 constexpr size_t stackBytes = 256 * 1024;
 constexpr unsigned lanes = 32;
 
-alignas(256) unsigned char dynamicShared[48 * 1024];
+constexpr size_t dynamicSharedBytes = 48 * 1024;
+constexpr unsigned char poison = 0xff;  // NaN in every float, -1 in every integer
+
+// The small generator of the random order (splitmix64).
+class Random {
+   public:
+    explicit Random(unsigned long long seed) : state_(seed) {}
+    unsigned long long next() {
+        unsigned long long z = (state_ += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    unsigned below(unsigned n) { return unsigned(next() % n); }
+
+   private:
+    unsigned long long state_;
+};
 
 // Fiber stacks, mapped on first need and kept for later launches.
 class StackPool {
@@ -109,17 +142,26 @@ enum class Handback { Suspended, Idle };
 // after another until one of them waits; that thread keeps the fiber, and
 // the next thread starts on a fresh worker. Kernels without barriers thus
 // run a whole block on one fiber with two context switches.
+// What every block of a launch needs to run.
+struct BlockWork {
+    const LaunchConfig *config;
+    const KernelImage *image;
+    ThreadBody body;
+    void *context;
+    bool randomOrder;
+    unsigned long long seed;
+};
+
 class BlockRunner {
    public:
-    cudaError_t run(const LaunchConfig &config, ThreadBody body, void *context,
-                    std::string &diagnostic);
+    cudaError_t runBlock(const BlockWork &work, uint3 block, std::string &diagnostic);
+    void *dynamicShared() { return dynamicShared_.get(); }
 
     detail::BarrierResult barrier(int predicate);
     detail::WarpResult exchange(unsigned mask, unsigned long long value, int source, bool predicate);
     [[noreturn]] void fail(const char *why);
 
    private:
-    cudaError_t runBlock(std::string &diagnostic);
     bool startWorker(std::string &diagnostic);
     void enter(ctx::fcontext_t target);
     void suspend();
@@ -129,8 +171,14 @@ class BlockRunner {
     [[noreturn]] void retire();
     static void worker(ctx::transfer_t from);
 
+    struct FreeAligned {
+        void operator()(unsigned char *p) const { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, FreeAligned> dynamicShared_{
+        static_cast<unsigned char *>(std::aligned_alloc(256, dynamicSharedBytes))};
     StackPool stacks_;
     std::vector<Thread> threads_;
+    std::vector<unsigned> order_;  // the order in which threads start and resume
     std::vector<unsigned> freeStacks_;
     unsigned count_ = 0;
     unsigned current_ = 0;
@@ -146,8 +194,7 @@ class BlockRunner {
     unsigned atBarrier_ = 0, atWarp_ = 0, done_ = 0;  // threads in each waiting state
 };
 
-BlockRunner runner;
-bool running = false;
+thread_local BlockRunner *runner = nullptr;  // the runner of the block this host thread runs
 
 void BlockRunner::worker(ctx::transfer_t from) {
     auto *self = static_cast<BlockRunner *>(from.data);
@@ -159,7 +206,7 @@ void BlockRunner::worker(ctx::transfer_t from) {
 
 void BlockRunner::runThreads() {
     while (nextStart_ < count_ && !failure_) {
-        current_ = nextStart_++;
+        current_ = order_[nextStart_++];
         Thread &t = threads_[current_];
         t.state = State::Runnable;
         t.stack = workerStack_;
@@ -296,7 +343,21 @@ bool BlockRunner::startWorker(std::string &diagnostic) {
     return true;
 }
 
-cudaError_t BlockRunner::runBlock(std::string &diagnostic) {
+cudaError_t BlockRunner::runBlock(const BlockWork &work, uint3 block, std::string &diagnostic) {
+    body_ = work.body;
+    context_ = work.context;
+    failure_ = nullptr;
+    blockIdx = block;
+    count_ = blockDim.x * blockDim.y * blockDim.z;
+    threads_.resize(count_);
+    order_.resize(count_);
+    for (unsigned i = 0; i < count_; ++i) order_[i] = i;
+    Random random(work.seed ^ (0x100000001b3ull * (1 + block.x + 65536ull * (block.y + 65536ull * block.z))));
+    if (work.randomOrder) {
+        for (unsigned i = count_; i > 1; --i) std::swap(order_[i - 1], order_[random.below(i)]);
+        std::memset(dynamicShared_.get(), poison, work.config->sharedBytes);
+        for (const SharedVariable &v : work.image->shared) std::memset(threadCopy(v), poison, v.bytes);
+    }
     atBarrier_ = atWarp_ = done_ = 0;
     nextStart_ = 0;
     freeStacks_.clear();
@@ -321,7 +382,10 @@ cudaError_t BlockRunner::runBlock(std::string &diagnostic) {
             diagnostic = "threads wait at a barrier or warp operation that others never reach";
             return cudaErrorLaunchFailure;
         }
-        for (unsigned t = 0; t < count_ && !failure_; ++t) {
+        if (work.randomOrder)
+            for (unsigned i = count_; i > 1; --i) std::swap(order_[i - 1], order_[random.below(i)]);
+        for (unsigned i = 0; i < count_ && !failure_; ++i) {
+            unsigned t = order_[i];
             if (threads_[t].state != State::Runnable) continue;
             current_ = t;
             workerStack_ = threads_[t].stack;
@@ -330,55 +394,151 @@ cudaError_t BlockRunner::runBlock(std::string &diagnostic) {
     }
 }
 
-cudaError_t BlockRunner::run(const LaunchConfig &config, ThreadBody body, void *context,
-                             std::string &diagnostic) {
-    body_ = body;
-    context_ = context;
-    failure_ = nullptr;
-    gridDim = config.grid;
-    blockDim = config.block;
-    count_ = config.block.x * config.block.y * config.block.z;
-    threads_.resize(count_);
-    for (unsigned z = 0; z < config.grid.z; ++z)
-        for (unsigned y = 0; y < config.grid.y; ++y)
-            for (unsigned x = 0; x < config.grid.x; ++x) {
-                blockIdx = uint3{x, y, z};
-                cudaError_t status = runBlock(diagnostic);
-                if (status != cudaSuccess) return status;
+// The blocks of one launch, taken one at a time by every host thread that
+// helps to run it; the first failure stops the rest.
+struct GridJob {
+    BlockWork work;
+    unsigned long long blocks;
+    unsigned helpersWanted;
+    unsigned helpers = 0;
+    std::atomic<unsigned long long> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    cudaError_t status = cudaSuccess;
+    std::string diagnostic;
+};
+
+BlockRunner &threadRunner() {
+    thread_local std::unique_ptr<BlockRunner> own;
+    if (!own) own = std::make_unique<BlockRunner>();
+    return *own;
+}
+
+void runBlocks(GridJob &job) {
+    const LaunchConfig &c = *job.work.config;
+    BlockRunner &r = threadRunner();
+    runner = &r;
+    gridDim = c.grid;
+    blockDim = c.block;
+    std::string diagnostic;
+    for (;;) {
+        unsigned long long i = job.next.fetch_add(1);
+        if (i >= job.blocks || job.failed.load()) break;
+        uint3 block{unsigned(i % c.grid.x), unsigned(i / c.grid.x % c.grid.y),
+                    unsigned(i / c.grid.x / c.grid.y)};
+        cudaError_t status = r.runBlock(job.work, block, diagnostic);
+        if (status != cudaSuccess) {
+            std::lock_guard<std::mutex> lock(job.mutex);
+            if (job.status == cudaSuccess) {
+                job.status = status;
+                job.diagnostic = diagnostic;
             }
-    return cudaSuccess;
+            job.failed = true;
+        }
+    }
+    runner = nullptr;
+}
+
+// Host threads that wait for launches to help with; they live as long as
+// the process.
+class BlockPool {
+   public:
+    // Runs `job` on the calling thread and up to job.helpersWanted helpers.
+    void run(GridJob &job) {
+        std::unique_lock<std::mutex> launching(launchMutex_, std::try_to_lock);
+        if (!launching.owns_lock() || job.helpersWanted == 0) {  // busy: run alone
+            runBlocks(job);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            while (threads_.size() < job.helpersWanted)
+                threads_.emplace_back([this] { serve(); }).detach();
+            job_ = &job;
+            ++generation_;
+        }
+        wake_.notify_all();
+        runBlocks(job);
+        std::unique_lock<std::mutex> lock(mutex_);
+        job_ = nullptr;
+        done_.wait(lock, [this] { return busy_ == 0; });
+    }
+
+   private:
+    void serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        unsigned long long seen = generation_;
+        for (;;) {
+            wake_.wait(lock, [&] { return generation_ != seen; });
+            seen = generation_;
+            GridJob *job = job_;
+            if (!job || job->helpers >= job->helpersWanted) continue;
+            ++job->helpers;
+            ++busy_;
+            lock.unlock();
+            runBlocks(*job);
+            lock.lock();
+            --busy_;
+            done_.notify_all();
+        }
+    }
+
+    std::mutex launchMutex_;  // one launch uses the helpers at a time
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    GridJob *job_ = nullptr;
+    unsigned long long generation_ = 0;
+    unsigned busy_ = 0;
+};
+
+BlockPool &blockPool() {
+    static BlockPool *pool = new BlockPool;  // its threads outlive static destruction
+    return *pool;
+}
+
+unsigned workerCount(const ExecutionConfig &e) {
+    if (e.workers > 0) return unsigned(e.workers);
+    unsigned hw = std::thread::hardware_concurrency();
+    return std::max(1u, std::min(4u, hw));
 }
 
 }  // namespace
 
-cudaError_t runGrid(const LaunchConfig &config, ThreadBody body, void *context,
+cudaError_t runGrid(const LaunchConfig &config, const KernelImage &image, ThreadBody body,
+                    void *context, const ExecutionConfig &execution, unsigned long long seed,
                     std::string &diagnostic) {
-    running = true;
-    cudaError_t status = runner.run(config, body, context, diagnostic);
-    running = false;
-    return status;
+    GridJob job;
+    job.work = BlockWork{&config, &image, body, context, execution.randomOrder, seed};
+    job.blocks = 1ull * config.grid.x * config.grid.y * config.grid.z;
+    unsigned long long helpers = execution.randomOrder ? workerCount(execution) - 1 : 0;
+    job.helpersWanted = unsigned(std::min(helpers, job.blocks - 1));
+    if (job.helpersWanted == 0) runBlocks(job);
+    else blockPool().run(job);
+    diagnostic = job.diagnostic;
+    return job.status;
 }
 
-bool insideLaunch() { return running; }
+bool insideLaunch() { return runner != nullptr; }
 
-void *dynamicSharedMemory() { return dynamicShared; }
+void *dynamicSharedMemory() { return runner ? runner->dynamicShared() : nullptr; }
 
 namespace detail {
 
 BarrierResult blockBarrier(int predicate) {
-    if (!running) return {predicate != 0, 1};
-    return runner.barrier(predicate);
+    if (!runner) return {predicate != 0, 1};
+    return runner->barrier(predicate);
 }
 
 WarpResult warpExchange(unsigned int mask, unsigned long long value, int sourceLane,
                         bool predicate) {
-    if (!running) return {value, predicate ? 1u : 0u, 1u};
-    return runner.exchange(mask, value, sourceLane, predicate);
+    if (!runner) return {value, predicate ? 1u : 0u, 1u};
+    return runner->exchange(mask, value, sourceLane, predicate);
 }
 
 void trap() {
-    if (!running) std::terminate();
-    runner.fail("a thread trapped");
+    if (!runner) std::terminate();
+    runner->fail("a thread trapped");
 }
 
 }  // namespace detail

@@ -1,10 +1,17 @@
-// The launcher: configuration checks as a device makes them, failure
-// injection, the launch log, and the run of the grid.
+// The launcher: configuration checks as a device makes them (including a
+// kernel's launch bound and the addresses it is given), failure injection,
+// the launch log, and the run of the grid, now or at the next
+// synchronisation in the asynchronous mode.
 #include <cxxabi.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <unordered_map>
 
@@ -20,19 +27,38 @@ bool fits(const dim3 &d, const int (&limit)[3]) {
 
 bool empty(const dim3 &d) { return d.x == 0 || d.y == 0 || d.z == 0; }
 
-cudaError_t checkConfig(const Runtime &rt, const LaunchConfig &c) {
+cudaError_t checkConfig(const Runtime &rt, const KernelImage &image, const LaunchConfig &c) {
     if (rt.devices.empty()) return cudaErrorNoDevice;
     if (insideLaunch()) return cudaErrorNotSupported;
-    if (!rt.validStream(c.stream) || rt.streamDevice(c.stream) != rt.current)
+    if (!rt.validStream(c.stream) || rt.streamDevice(c.stream) != rt.current())
         return cudaErrorInvalidResourceHandle;
-    const cudaDeviceProp &p = rt.devices[rt.current].props;
+    const cudaDeviceProp &p = rt.devices[rt.current()].props;
     if (empty(c.grid) || empty(c.block)) return cudaErrorInvalidConfiguration;
     if (!fits(c.block, p.maxThreadsDim) || !fits(c.grid, p.maxGridSize))
         return cudaErrorInvalidConfiguration;
     unsigned long long threads = 1ull * c.block.x * c.block.y * c.block.z;
     if (threads > unsigned(p.maxThreadsPerBlock)) return cudaErrorInvalidConfiguration;
-    if (c.sharedBytes > p.sharedMemPerBlock) return cudaErrorInvalidValue;
+    if (c.sharedBytes > p.sharedMemPerBlock - std::min(p.sharedMemPerBlock, image.staticSharedBytes))
+        return cudaErrorInvalidValue;
+    if (image.bound && threads > image.bound) return cudaErrorLaunchOutOfResources;
     return cudaSuccess;
+}
+
+// The first argument that is neither null nor inside device memory of the
+// current device (or a device variable), described for the diagnostic.
+bool strayPointer(const Runtime &rt, const LaunchPointers &pointers, std::string &why) {
+    for (size_t i = 0; i < pointers.size(); ++i) {
+        const void *p = pointers[i];
+        if (!p) continue;
+        const Allocation *a = rt.findDeviceRange(p, 0);
+        if (a && (a->device < 0 || a->device == rt.current())) continue;
+        std::ostringstream s;
+        s << "address " << p << " (device pointer " << i << " of the arguments) is "
+          << (a ? "memory of another device" : "not device memory");
+        why = s.str();
+        return true;
+    }
+    return false;
 }
 
 // "void ns::k<int, 3>(int*, int)" -> "ns::k<int, 3>".
@@ -52,7 +78,7 @@ std::string withoutSignature(std::string name) {
 }
 
 // The kernel's name from its symbol where the symbol is visible, else its
-// text at the launch site.
+// text at the launch site. Called with the runtime's lock held.
 const std::string &kernelName(const void *kernel, const char *sourceName) {
     static std::unordered_map<const void *, std::string> names;
     auto it = names.find(kernel);
@@ -89,34 +115,64 @@ std::string LaunchRecord::text() const {
 }
 
 std::vector<LaunchRecord> launchLog() {
-    const auto &log = runtime().log;
-    return std::vector<LaunchRecord>(log.begin(), log.end());
+    Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    return std::vector<LaunchRecord>(rt.log.begin(), rt.log.end());
 }
 
 const LaunchRecord *lastLaunch() {
-    const auto &log = runtime().log;
-    return log.empty() ? nullptr : &log.back();
+    Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    return rt.log.empty() ? nullptr : &rt.log.back();
 }
 
-void clearLaunchLog() { runtime().log.clear(); }
+void clearLaunchLog() {
+    Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    rt.log.clear();
+}
 
 cudaError_t launchKernel(const char *sourceName, const void *kernel, const LaunchConfig &config,
-                         ThreadBody body, void *context) {
+                         ThreadBody body, std::shared_ptr<void> context,
+                         const LaunchPointers &pointers) {
+    static std::atomic<unsigned long long> launches{0};
     Runtime &rt = runtime();
+    std::unique_lock<std::recursive_mutex> lock(rt.mutex);
     cudaError_t status = rt.enter();
     if (status == cudaSuccess) status = rt.takeFault(Fault::Launch);
-    if (status == cudaSuccess) status = checkConfig(rt, config);
+    const KernelImage &image = kernelImage(kernel);
+    if (status == cudaSuccess) status = checkConfig(rt, image, config);
     if (rt.log.size() == launchLogLimit) rt.log.pop_front();
-    rt.log.push_back(LaunchRecord{kernelName(kernel, sourceName), config.grid, config.block,
-                                  config.sharedBytes, config.stream, rt.current, status});
+    std::string name = kernelName(kernel, sourceName);
+    rt.log.push_back(LaunchRecord{name, config.grid, config.block, config.sharedBytes,
+                                  config.stream, rt.current(), status});
     if (status != cudaSuccess) return rt.record(status);
 
-    std::string diagnostic;
-    status = runGrid(config, body, context, diagnostic);
-    if (status != cudaSuccess) {
-        std::fprintf(stderr, "cudahost: kernel %s failed: %s\n", rt.log.back().kernel.c_str(),
-                     diagnostic.c_str());
-        rt.log.back().status = status;
+    // An address the device cannot reach faults the kernel when it runs.
+    std::string stray;
+    bool faults = strayPointer(rt, pointers, stray);
+    ExecutionConfig execution = rt.config.execution;
+    unsigned long long seed = execution.seed + 0x9e3779b97f4a7c15ull * launches.fetch_add(1);
+    auto work = [name, config, &image, body, context, execution, seed, faults, stray]() {
+        std::string diagnostic = stray;
+        cudaError_t s = faults ? cudaErrorIllegalAddress
+                               : runGrid(config, image, body, context.get(), execution, seed, diagnostic);
+        if (s != cudaSuccess) {
+            std::fprintf(stderr, "cudahost: kernel %s failed: %s", name.c_str(), diagnostic.c_str());
+            if (execution.randomOrder) std::fprintf(stderr, " (order seed %llu)", seed);
+            std::fprintf(stderr, "\n");
+        }
+        return s;
+    };
+    if (rt.asynchronous()) return rt.submit(std::move(work));
+    // The blocks run without the lock, so other host threads can go on.
+    size_t entry = rt.log.size() - 1;
+    unsigned long long generation = platformGeneration();
+    lock.unlock();
+    status = work();
+    lock.lock();
+    if (status != cudaSuccess && generation == platformGeneration()) {
+        if (entry < rt.log.size() && rt.log[entry].kernel == name) rt.log[entry].status = status;
         rt.record(status);
     }
     return status;

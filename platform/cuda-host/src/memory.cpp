@@ -39,8 +39,19 @@ bool rangeFits(const Runtime &rt, const void *p, size_t bytes, Side side) {
     return !insideDevice(rt, p);
 }
 
+// A copy or set checks its arguments when it is issued; an asynchronous one
+// then runs in stream order (queued in the asynchronous mode), a
+// synchronous one waits for the queued work first, as it would for a
+// device's stream.
+cudaError_t issue(Runtime &rt, bool async, cudahost::QueuedWork work) {
+    if (async) return rt.submit(std::move(work));
+    if (cudaError_t s = rt.drain(-1)) return s;
+    return work();
+}
+
 cudaError_t checkedCopy(Runtime &rt, void *dst, size_t dpitch, const void *src, size_t spitch,
-                        size_t width, size_t height, cudaMemcpyKind kind, cudaStream_t stream) {
+                        size_t width, size_t height, cudaMemcpyKind kind, cudaStream_t stream,
+                        bool async) {
     if (!rt.validStream(stream)) return cudaErrorInvalidResourceHandle;
     if (width == 0 || height == 0) return cudaSuccess;
     if (!dst || !src) return cudaErrorInvalidValue;
@@ -58,16 +69,22 @@ cudaError_t checkedCopy(Runtime &rt, void *dst, size_t dpitch, const void *src, 
         return cudaErrorInvalidValue;
     auto *d = static_cast<unsigned char *>(dst);
     auto *s = static_cast<const unsigned char *>(src);
-    for (size_t row = 0; row < height; ++row) std::memmove(d + row * dpitch, s + row * spitch, width);
-    return cudaSuccess;
+    return issue(rt, async, [=] {
+        for (size_t row = 0; row < height; ++row)
+            std::memmove(d + row * dpitch, s + row * spitch, width);
+        return cudaSuccess;
+    });
 }
 
-cudaError_t checkedSet(Runtime &rt, void *p, int value, size_t count, cudaStream_t stream) {
+cudaError_t checkedSet(Runtime &rt, void *p, int value, size_t count, cudaStream_t stream,
+                       bool async) {
     if (!rt.validStream(stream)) return cudaErrorInvalidResourceHandle;
     if (count == 0) return cudaSuccess;
     if (!rt.findDeviceRange(p, count)) return cudaErrorInvalidValue;
-    std::memset(p, value, count);
-    return cudaSuccess;
+    return issue(rt, async, [=] {
+        std::memset(p, value, count);
+        return cudaSuccess;
+    });
 }
 
 cudaError_t hostAllocate(Runtime &rt, void **ptr, size_t size) {
@@ -107,6 +124,7 @@ cudaError_t copyToSymbol(void *symbol, size_t symbolSize, const void *src, size_
     return runtimeCall([&](Runtime &rt) {
         cudaError_t s = checkSymbolCopy(rt, src, symbolSize, count, offset, kind,
                                         cudaMemcpyHostToDevice, stream);
+        if (s == cudaSuccess) s = rt.drain(-1);
         if (s == cudaSuccess && count)
             std::memmove(static_cast<unsigned char *>(symbol) + offset, src, count);
         return s;
@@ -118,6 +136,7 @@ cudaError_t copyFromSymbol(void *dst, const void *symbol, size_t symbolSize, siz
     return runtimeCall([&](Runtime &rt) {
         cudaError_t s = checkSymbolCopy(rt, dst, symbolSize, count, offset, kind,
                                         cudaMemcpyDeviceToHost, stream);
+        if (s == cudaSuccess) s = rt.drain(-1);
         if (s == cudaSuccess && count)
             std::memmove(dst, static_cast<const unsigned char *>(symbol) + offset, count);
         return s;
@@ -135,12 +154,12 @@ cudaError_t cudaMalloc(void **devPtr, size_t size) {
         if (rt.devices.empty()) return cudaErrorNoDevice;
         if (cudaError_t s = rt.takeFault(cudahost::Fault::Allocation)) return s;
         if (size == 0) return cudaSuccess;
-        cudahost::DeviceState &dev = rt.devices[rt.current];
+        cudahost::DeviceState &dev = rt.devices[rt.current()];
         if (size > dev.config.memory - dev.used) return cudaErrorMemoryAllocation;
         size_t rounded = (size + deviceAlignment - 1) / deviceAlignment * deviceAlignment;
         void *p = std::aligned_alloc(deviceAlignment, rounded);
         if (!p) return cudaErrorMemoryAllocation;
-        rt.allocations[reinterpret_cast<uintptr_t>(p)] = cudahost::Allocation{size, rt.current};
+        rt.allocations[reinterpret_cast<uintptr_t>(p)] = cudahost::Allocation{size, rt.current()};
         dev.used += size;
         *devPtr = p;
         return cudaSuccess;
@@ -150,6 +169,8 @@ cudaError_t cudaMalloc(void **devPtr, size_t size) {
 cudaError_t cudaFree(void *devPtr) {
     return runtimeCall([&](Runtime &rt) {
         if (!devPtr) return cudaSuccess;
+        // Freeing waits for the work that may still use the memory.
+        if (cudaError_t s = rt.drain(-1)) return s;
         auto it = rt.allocations.find(reinterpret_cast<uintptr_t>(devPtr));
         if (it == rt.allocations.end() || it->second.device < 0) return cudaErrorInvalidValue;
         rt.devices[it->second.device].used -= it->second.size;
@@ -170,6 +191,7 @@ cudaError_t cudaHostAlloc(void **ptr, size_t size, unsigned int) {
 cudaError_t cudaFreeHost(void *ptr) {
     return runtimeCall([&](Runtime &rt) {
         if (!ptr) return cudaSuccess;
+        if (cudaError_t s = rt.drain(-1)) return s;
         if (!rt.pinned.erase(ptr)) return cudaErrorInvalidValue;
         std::free(ptr);
         return cudaSuccess;
@@ -180,7 +202,7 @@ cudaError_t cudaMemGetInfo(size_t *free, size_t *total) {
     return runtimeCall([&](Runtime &rt) {
         if (!free || !total) return cudaErrorInvalidValue;
         if (rt.devices.empty()) return cudaErrorNoDevice;
-        const cudahost::DeviceState &dev = rt.devices[rt.current];
+        const cudahost::DeviceState &dev = rt.devices[rt.current()];
         *total = dev.config.memory;
         *free = dev.config.memory - dev.used;
         return cudaSuccess;
@@ -189,21 +211,21 @@ cudaError_t cudaMemGetInfo(size_t *free, size_t *total) {
 
 cudaError_t cudaMemcpy(void *dst, const void *src, size_t count, cudaMemcpyKind kind) {
     return runtimeCall([&](Runtime &rt) {
-        return checkedCopy(rt, dst, count, src, count, count, 1, kind, nullptr);
+        return checkedCopy(rt, dst, count, src, count, count, 1, kind, nullptr, false);
     });
 }
 
 cudaError_t cudaMemcpyAsync(void *dst, const void *src, size_t count, cudaMemcpyKind kind,
                             cudaStream_t stream) {
     return runtimeCall([&](Runtime &rt) {
-        return checkedCopy(rt, dst, count, src, count, count, 1, kind, stream);
+        return checkedCopy(rt, dst, count, src, count, count, 1, kind, stream, true);
     });
 }
 
 cudaError_t cudaMemcpy2D(void *dst, size_t dpitch, const void *src, size_t spitch, size_t width,
                          size_t height, cudaMemcpyKind kind) {
     return runtimeCall([&](Runtime &rt) {
-        return checkedCopy(rt, dst, dpitch, src, spitch, width, height, kind, nullptr);
+        return checkedCopy(rt, dst, dpitch, src, spitch, width, height, kind, nullptr, false);
     });
 }
 
@@ -211,16 +233,16 @@ cudaError_t cudaMemcpy2DAsync(void *dst, size_t dpitch, const void *src, size_t 
                               size_t width, size_t height, cudaMemcpyKind kind,
                               cudaStream_t stream) {
     return runtimeCall([&](Runtime &rt) {
-        return checkedCopy(rt, dst, dpitch, src, spitch, width, height, kind, stream);
+        return checkedCopy(rt, dst, dpitch, src, spitch, width, height, kind, stream, true);
     });
 }
 
 cudaError_t cudaMemset(void *devPtr, int value, size_t count) {
-    return runtimeCall([&](Runtime &rt) { return checkedSet(rt, devPtr, value, count, nullptr); });
+    return runtimeCall([&](Runtime &rt) { return checkedSet(rt, devPtr, value, count, nullptr, false); });
 }
 
 cudaError_t cudaMemsetAsync(void *devPtr, int value, size_t count, cudaStream_t stream) {
-    return runtimeCall([&](Runtime &rt) { return checkedSet(rt, devPtr, value, count, stream); });
+    return runtimeCall([&](Runtime &rt) { return checkedSet(rt, devPtr, value, count, stream, true); });
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // The process-wide state of the stand-in and the test controls that replace it.
 #include "state.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,7 +15,64 @@ std::unique_ptr<Runtime> &instance() {
     return rt;
 }
 
+std::atomic<unsigned long long> generation{1};
+
+// What the runtime keeps per host thread, valid for one platform.
+struct ThreadSlot {
+    unsigned long long generation = 0;
+    int current = 0;
+    cudaError_t lastError = cudaSuccess;
+};
+
+ThreadSlot &threadSlot() {
+    thread_local ThreadSlot slot;
+    if (slot.generation != generation.load()) slot = ThreadSlot{generation.load()};
+    return slot;
+}
+
 }  // namespace
+
+unsigned long long platformGeneration() { return generation.load(); }
+
+int Runtime::current() const { return threadSlot().current; }
+
+void Runtime::setCurrent(int device) { threadSlot().current = device; }
+
+cudaError_t &Runtime::lastError() { return threadSlot().lastError; }
+
+cudaError_t Runtime::stickyError() const {
+    int d = current();
+    return validDevice(d) ? devices[d].stickyError : cudaSuccess;
+}
+
+void Runtime::clearStickyError() {
+    int d = current();
+    if (validDevice(d)) devices[d].stickyError = cudaSuccess;
+}
+
+cudaError_t Runtime::submit(QueuedWork work) {
+    if (!asynchronous() || !validDevice(current())) return work();
+    devices[current()].queue.push_back(std::move(work));
+    return cudaSuccess;
+}
+
+cudaError_t Runtime::drain(int device) {
+    cudaError_t first = cudaSuccess;
+    for (int d = 0; d < int(devices.size()); ++d) {
+        if (device >= 0 && d != device) continue;
+        // Work that fails spoils the device: what was queued after it is
+        // dropped, as a device stops at a fault.
+        while (!devices[d].queue.empty()) {
+            QueuedWork work = std::move(devices[d].queue.front());
+            devices[d].queue.pop_front();
+            cudaError_t status = devices[d].stickyError != cudaSuccess ? cudaSuccess : work();
+            if (status != cudaSuccess && devices[d].stickyError == cudaSuccess)
+                devices[d].stickyError = isStickyStatus(status) ? status : cudaErrorLaunchFailure;
+        }
+        if (first == cudaSuccess) first = devices[d].stickyError;
+    }
+    return first;
+}
 
 Runtime::Runtime(const PlatformConfig &cfg) : config(cfg) {
     for (size_t i = 0; i < config.devices.size(); ++i)
@@ -43,13 +101,15 @@ cudaError_t Runtime::takeFault(Fault kind) {
 
 cudaError_t Runtime::record(cudaError_t status) {
     if (status == cudaSuccess) return status;
-    if (stickyError == cudaSuccess && isStickyStatus(status)) stickyError = status;
-    lastError = status;
+    int d = current();
+    if (validDevice(d) && devices[d].stickyError == cudaSuccess && isStickyStatus(status))
+        devices[d].stickyError = status;
+    lastError() = status;
     return status;
 }
 
 cudaError_t Runtime::enter() {
-    if (stickyError != cudaSuccess) return stickyError;
+    if (cudaError_t sticky = stickyError()) return sticky;
     return takeFault(Fault::Call);
 }
 
@@ -68,7 +128,7 @@ bool Runtime::validStream(cudaStream_t stream) const {
 }
 
 int Runtime::streamDevice(cudaStream_t stream) const {
-    return stream == nullptr ? current : stream->device;
+    return stream == nullptr ? current() : stream->device;
 }
 
 bool isStickyStatus(cudaError_t status) {
@@ -90,7 +150,10 @@ bool isStickyStatus(cudaError_t status) {
 
 Runtime &runtime() {
     auto &rt = instance();
-    if (!rt) rt = std::make_unique<Runtime>(configFromEnvironment());
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        if (!rt) rt = std::make_unique<Runtime>(configFromEnvironment());
+    });
     return *rt;
 }
 
@@ -98,6 +161,14 @@ void configure(const PlatformConfig &config) {
     auto &rt = instance();
     rt.reset();
     rt = std::make_unique<Runtime>(config);
+    ++generation;
+}
+
+void setExecution(const ExecutionConfig &execution) {
+    Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    rt.drain(-1);
+    rt.config.execution = execution;
 }
 
 void reset() { configure(configFromEnvironment()); }
@@ -105,26 +176,35 @@ void reset() { configure(configFromEnvironment()); }
 const PlatformConfig &currentConfig() { return runtime().config; }
 
 void failNext(Fault kind, cudaError_t status, int skip) {
-    runtime().faults[int(kind)] = PendingFault{status, skip};
+    Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    rt.faults[int(kind)] = PendingFault{status, skip};
 }
 
 void clearFaults() {
-    for (auto &f : runtime().faults) f = PendingFault{};
+    Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    for (auto &f : rt.faults) f = PendingFault{};
 }
 
 size_t deviceMemoryInUse(int device) {
     Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
     return rt.validDevice(device) ? rt.devices[device].used : 0;
 }
 
 size_t liveAllocations() {
+    Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
     size_t live = 0;
-    for (auto &a : runtime().allocations) live += a.second.device >= 0;
+    for (auto &a : rt.allocations) live += a.second.device >= 0;
     return live;
 }
 
 void registerSymbol(void *symbol, size_t size) {
-    runtime().allocations.emplace(reinterpret_cast<uintptr_t>(symbol), Allocation{size, -1});
+    Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    rt.allocations.emplace(reinterpret_cast<uintptr_t>(symbol), Allocation{size, -1});
 }
 
 }  // namespace cudahost

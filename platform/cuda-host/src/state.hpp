@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,10 +26,15 @@ struct CUevent_st {
 
 namespace cudahost {
 
+// Work queued in the asynchronous mode: it returns the status it ends with.
+using QueuedWork = std::function<cudaError_t()>;
+
 struct DeviceState {
     DeviceConfig config;
     cudaDeviceProp props;
     size_t used = 0;
+    cudaError_t stickyError = cudaSuccess;  // a fault that spoils every later call
+    std::deque<QueuedWork> queue;           // work not yet run, in issue order
 };
 
 struct Allocation {
@@ -49,17 +56,35 @@ class Runtime {
 
     PlatformConfig config;
     std::vector<DeviceState> devices;
-    int current = 0;
+    // Every call that reads or changes the state holds this lock; launches
+    // release it while their blocks run.
+    std::recursive_mutex mutex;
 
     std::map<uintptr_t, Allocation> allocations;  // device memory by base address
     std::set<void *> pinned;
     std::set<CUstream_st *> streams;
     std::set<CUevent_st *> events;
 
-    cudaError_t lastError = cudaSuccess;
-    cudaError_t stickyError = cudaSuccess;  // a fault that spoils every later call
     PendingFault faults[3];
     std::deque<LaunchRecord> log;
+
+    // The calling host thread's current device and error slot, as the
+    // runtime keeps them per host thread; a new platform resets both.
+    int current() const;
+    void setCurrent(int device);
+    cudaError_t &lastError();
+    // The sticky error of the current device, or cudaSuccess.
+    cudaError_t stickyError() const;
+    void clearStickyError();
+
+    // The asynchronous mode queues work per device until a synchronisation.
+    bool asynchronous() const { return config.execution.asynchronous; }
+    // Runs `work` now, or queues it on the current device in the
+    // asynchronous mode (returning cudaSuccess).
+    cudaError_t submit(QueuedWork work);
+    // Runs the queued work of a device (or of every device for -1), in issue
+    // order; a failure becomes the device's sticky error and is returned.
+    cudaError_t drain(int device);
 
     // Takes a pending fault of this kind when it is due; cudaSuccess otherwise.
     cudaError_t takeFault(Fault kind);
@@ -78,6 +103,9 @@ class Runtime {
 
 Runtime &runtime();
 
+// The identity of the platform now in place; a new one per configure().
+unsigned long long platformGeneration();
+
 bool isStickyStatus(cudaError_t status);
 
 // Runs a runtime call: a sticky error or an injected fault preempts it, and
@@ -85,6 +113,7 @@ bool isStickyStatus(cudaError_t status);
 template <typename Body>
 cudaError_t runtimeCall(Body body) {
     Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
     cudaError_t status = rt.enter();
     if (status == cudaSuccess) status = body(rt);
     return rt.record(status);

@@ -1,5 +1,7 @@
-// Streams and events. Work runs when it is enqueued, so streams are in
-// order by construction and waiting only reports failures.
+// Streams and events. Work runs when it is issued, or, in the asynchronous
+// mode, is queued per device in issue order and runs when anything waits
+// for it; either way streams keep their order. Waiting reports the failure
+// of the work waited for.
 #include <chrono>
 
 #include "state.hpp"
@@ -17,9 +19,9 @@ double now() {
 cudaError_t createStream(Runtime &rt, cudaStream_t *stream, unsigned int flags) {
     if (!stream) return cudaErrorInvalidValue;
     if (rt.devices.empty()) return cudaErrorNoDevice;
-    cudaError_t status = rt.devices[rt.current].config.streamCreateStatus;
+    cudaError_t status = rt.devices[rt.current()].config.streamCreateStatus;
     if (status != cudaSuccess) return status;
-    auto *s = new CUstream_st{rt.current, flags};
+    auto *s = new CUstream_st{rt.current(), flags};
     rt.streams.insert(s);
     *stream = s;
     return cudaSuccess;
@@ -28,7 +30,7 @@ cudaError_t createStream(Runtime &rt, cudaStream_t *stream, unsigned int flags) 
 cudaError_t createEvent(Runtime &rt, cudaEvent_t *event) {
     if (!event) return cudaErrorInvalidValue;
     if (rt.devices.empty()) return cudaErrorNoDevice;
-    auto *e = new CUevent_st{rt.current, -1.0};
+    auto *e = new CUevent_st{rt.current(), -1.0};
     rt.events.insert(e);
     *event = e;
     return cudaSuccess;
@@ -56,7 +58,8 @@ cudaError_t cudaStreamDestroy(cudaStream_t stream) {
 
 cudaError_t cudaStreamSynchronize(cudaStream_t stream) {
     return runtimeCall([&](Runtime &rt) {
-        return rt.validStream(stream) ? cudaSuccess : cudaErrorInvalidResourceHandle;
+        if (!rt.validStream(stream)) return cudaErrorInvalidResourceHandle;
+        return rt.drain(rt.streamDevice(stream));
     });
 }
 
@@ -79,7 +82,9 @@ cudaError_t cudaEventCreateWithFlags(cudaEvent_t *event, unsigned int) {
 
 cudaError_t cudaEventDestroy(cudaEvent_t event) {
     return runtimeCall([&](Runtime &rt) {
-        if (!rt.events.erase(event)) return cudaErrorInvalidResourceHandle;
+        if (!rt.events.count(event)) return cudaErrorInvalidResourceHandle;
+        rt.drain(event->device);  // queued records still point at it
+        rt.events.erase(event);
         delete event;
         return cudaSuccess;
     });
@@ -88,14 +93,17 @@ cudaError_t cudaEventDestroy(cudaEvent_t event) {
 cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream) {
     return runtimeCall([&](Runtime &rt) {
         if (!rt.events.count(event) || !rt.validStream(stream)) return cudaErrorInvalidResourceHandle;
-        event->recordedAt = now();
-        return cudaSuccess;
+        return rt.submit([event] {
+            event->recordedAt = now();
+            return cudaSuccess;
+        });
     });
 }
 
 cudaError_t cudaEventSynchronize(cudaEvent_t event) {
     return runtimeCall([&](Runtime &rt) {
-        return rt.events.count(event) ? cudaSuccess : cudaErrorInvalidResourceHandle;
+        if (!rt.events.count(event)) return cudaErrorInvalidResourceHandle;
+        return rt.drain(event->device);
     });
 }
 

@@ -8,6 +8,9 @@
 
 namespace cudahost {
 
+ExecutionConfig parseExecution(const std::string &) { return ExecutionConfig{}; }
+ExecutionConfig executionFromEnvironment() { return ExecutionConfig{}; }
+void setExecution(const ExecutionConfig &) {}
 PlatformConfig parseConfig(const std::string &, const std::string &) { return PlatformConfig{}; }
 void configure(const PlatformConfig &) {}
 void reset() {}

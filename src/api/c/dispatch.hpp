@@ -33,6 +33,18 @@ using AllTypes = TypeList<float, detail::cfloat, double, detail::cdouble, char, 
 
 namespace dispatch_detail {
 
+// The TypeList of Types without its last entry.
+template <typename Kept, typename... Types>
+struct WithoutLast;
+template <typename... Kept, typename Last>
+struct WithoutLast<TypeList<Kept...>, Last> {
+    using type = TypeList<Kept...>;
+};
+template <typename... Kept, typename Next, typename... Rest>
+struct WithoutLast<TypeList<Kept...>, Next, Rest...> {
+    using type = typename WithoutLast<TypeList<Kept..., Next>, Rest...>::type;
+};
+
 template <typename List>
 struct FirstOf;
 template <typename First, typename... Rest>
@@ -50,6 +62,13 @@ R callIfListed(TypeList<Listed...>, ql_dtype type, int argIndex, F &f) {
 }
 
 }  // namespace dispatch_detail
+
+// The TypeList of the backend's element types for a list macro of ql_dtype
+// codes (X(f32) X(c32) ...), such as a family's list of accepted types:
+//     dispatchType<QL_TYPE_LIST(QL_EXAMPLE_TYPES)>(type, 1, ...)
+#define QL_TYPE_LIST_ITEM_(CODE) detail::TypeOf<CODE>,
+#define QL_TYPE_LIST(LIST) \
+    typename dispatch_detail::WithoutLast<TypeList<>, LIST(QL_TYPE_LIST_ITEM_) void>::type
 
 template <typename List = AllTypes, typename F>
 auto dispatchType(ql_dtype type, int argIndex, F &&f)

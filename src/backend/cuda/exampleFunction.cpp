@@ -1,4 +1,5 @@
 #include <exampleFunction.hpp>
+#include <exampleFunction_types.hpp>
 
 #include <kernel/exampleFunction.hpp>
 
@@ -12,8 +13,9 @@ Array<T> exampleFunction(const Array<T> &in, const ql_someenum_t method) {
     return out;
 }
 
-#define INSTANTIATE(T) template Array<T> exampleFunction<T>(const Array<T> &, const ql_someenum_t);
-QL_CUDA_EXAMPLE_TYPES(INSTANTIATE)
+#define INSTANTIATE(D) \
+    template Array<TypeOf<D>> exampleFunction<TypeOf<D>>(const Array<TypeOf<D>> &, const ql_someenum_t);
+QL_EXAMPLE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
 
 }  // namespace cuda

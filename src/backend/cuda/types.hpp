@@ -18,14 +18,23 @@ typedef unsigned long long uintl;
 typedef float2 cfloat;
 typedef double2 cdouble;
 
-// The ql_dtype code stored by an array of element type T.
+// The ql_dtype code stored by an array of element type T, and the element
+// type of a code (TypeOf<f32> is float).
 template<typename T>
 struct dtype_traits;
+template<ql_dtype D>
+struct type_of;
+template<ql_dtype D>
+using TypeOf = typename type_of<D>::type;
 
 #define QL_CUDA_DTYPE(T, CODE)                         \
     template<>                                         \
     struct dtype_traits<T> {                           \
         static constexpr ql_dtype ql_type = CODE;      \
+    };                                                 \
+    template<>                                         \
+    struct type_of<CODE> {                             \
+        using type = T;                                \
     }
 
 QL_CUDA_DTYPE(char, b8);

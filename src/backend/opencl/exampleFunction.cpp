@@ -1,5 +1,7 @@
 #include "exampleFunction.hpp"
 
+#include <exampleFunction_types.hpp>
+
 #include "kernel/exampleFunction.hpp"
 
 namespace opencl {
@@ -14,9 +16,9 @@ Array<T> exampleFunction(const Array<T> &in, const ql_someenum_t method) {
     return out;
 }
 
-#define QL_INSTANTIATE_EXAMPLE(T) \
-    template Array<T> exampleFunction<T>(const Array<T> &, const ql_someenum_t);
-QL_OPENCL_EXAMPLE_TYPES(QL_INSTANTIATE_EXAMPLE)
+#define QL_INSTANTIATE_EXAMPLE(D) \
+    template Array<TypeOf<D>> exampleFunction<TypeOf<D>>(const Array<TypeOf<D>> &, const ql_someenum_t);
+QL_EXAMPLE_TYPES(QL_INSTANTIATE_EXAMPLE)
 #undef QL_INSTANTIATE_EXAMPLE
 
 }  // namespace opencl

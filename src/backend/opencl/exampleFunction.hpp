@@ -9,7 +9,7 @@
 namespace opencl {
 
 // A new array of in's shape holding in's elements; method passes unchanged
-// to the kernel. Instances: b8, u8, s32, u32, f32, f64, c64, c32.
+// to the kernel. Instances: QL_EXAMPLE_TYPES.
 template <typename T>
 Array<T> exampleFunction(const Array<T> &in, const ql_someenum_t method);
 

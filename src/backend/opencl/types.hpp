@@ -53,6 +53,12 @@ using uintl = unsigned long long;
 template <typename T>
 struct TypeTraits;
 
+// The element type of a code (TypeOf<f32> is float).
+template <ql_dtype D>
+struct type_of;
+template <ql_dtype D>
+using TypeOf = typename type_of<D>::type;
+
 #define QL_OPENCL_TYPE_TRAITS(T, DTYPE, NAME, UPPER, LOWER, DBL) \
     template <>                                                  \
     struct TypeTraits<T> {                                       \
@@ -61,6 +67,10 @@ struct TypeTraits;
         static constexpr const char *upper = UPPER;              \
         static constexpr const char *lower = LOWER;              \
         static constexpr bool isDouble = DBL;                    \
+    };                                                           \
+    template <>                                                  \
+    struct type_of<DTYPE> {                                      \
+        using type = T;                                          \
     };
 
 QL_OPENCL_TYPE_TRAITS(char, b8, "char", "J", "j", false)

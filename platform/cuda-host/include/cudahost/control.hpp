@@ -12,6 +12,17 @@
 //                    props (status of cudaGetDeviceProperties)
 // QL_CUDAHOST_RUNTIME holds the platform-wide values, "k=v,...": runtime and
 // driver (version numbers), count (status of cudaGetDeviceCount).
+//
+// QL_CUDAHOST_EXECUTION says how work runs, "k=v,...", read whenever a
+// PlatformConfig is made (so it also holds for platforms that tests build):
+//   order    random (default): the threads of a block start and resume in a
+//            seeded random order and blocks run concurrently on a pool of
+//            host threads; fixed: threads in index order, blocks one after
+//            another on the launching thread (for debugging)
+//   seed     the seed of the random order (a number)
+//   workers  host threads that run blocks (default: up to 4)
+//   async    1: launches, asynchronous copies and sets queue per device and
+//            run at the next synchronisation, which reports their errors
 #pragma once
 
 #include <cstddef>
@@ -34,11 +45,25 @@ struct DeviceConfig {
     cudaError_t propertiesStatus = cudaSuccess;
 };
 
+struct ExecutionConfig {
+    bool randomOrder = true;
+    unsigned long long seed = 0x5eed;
+    int workers = 0;  // 0: the default
+    bool asynchronous = false;
+};
+
+// Parses the text of QL_CUDAHOST_EXECUTION; throws std::invalid_argument.
+ExecutionConfig parseExecution(const std::string &text);
+// The execution settings of the environment (defaults where it is unset;
+// a text that does not parse is reported on stderr and gives the defaults).
+ExecutionConfig executionFromEnvironment();
+
 struct PlatformConfig {
     std::vector<DeviceConfig> devices = std::vector<DeviceConfig>(1);
     int runtimeVersion = 13000;
     int driverVersion = 13000;
     cudaError_t deviceCountStatus = cudaSuccess;
+    ExecutionConfig execution = executionFromEnvironment();
 };
 
 // Parses the texts of QL_CUDAHOST_DEVICES and QL_CUDAHOST_RUNTIME; throws
@@ -51,6 +76,8 @@ void configure(const PlatformConfig &config);
 // configure() from the environment (or the default platform).
 void reset();
 const PlatformConfig &currentConfig();
+// Changes how work runs on the platform in place, keeping its state.
+void setExecution(const ExecutionConfig &execution);
 
 // Failure injection: the next operation of the kind fails with `status`
 // (after `skip` operations of that kind have succeeded). A call is any

@@ -14,10 +14,14 @@
 #include "qualifiers.hpp"
 #include "vector_types.hpp"
 
-extern uint3 threadIdx;
-extern uint3 blockIdx;
-extern dim3 blockDim;
-extern dim3 gridDim;
+// Each host thread runs one block at a time, so the built-in variables are
+// per host thread.
+#define CUDAHOST_BUILTIN extern __thread __attribute__((tls_model("initial-exec")))
+CUDAHOST_BUILTIN uint3 threadIdx;
+CUDAHOST_BUILTIN uint3 blockIdx;
+CUDAHOST_BUILTIN dim3 blockDim;
+CUDAHOST_BUILTIN dim3 gridDim;
+#undef CUDAHOST_BUILTIN
 constexpr int warpSize = 32;
 
 namespace cudahost {
@@ -86,11 +90,12 @@ inline void __syncwarp(unsigned int mask = 0xffffffffu) {
     cudahost::detail::warpExchange(mask, 0, -1, false);
 }
 
-// Memory ordering is trivially kept: the threads of a launch run on one
-// host thread.
-inline void __threadfence() {}
-inline void __threadfence_block() {}
-inline void __threadfence_system() {}
+// Blocks run on several host threads: fences are the host's. The threads of
+// one block share a host thread, so a block-scope fence only has to keep the
+// compiler from moving memory accesses across it.
+inline void __threadfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+inline void __threadfence_block() { __atomic_signal_fence(__ATOMIC_SEQ_CST); }
+inline void __threadfence_system() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
 [[noreturn]] inline void __trap() { cudahost::detail::trap(); }
 
 template <typename T>

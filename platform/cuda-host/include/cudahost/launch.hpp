@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "types.hpp"
 
@@ -20,16 +22,43 @@ struct LaunchConfig {
     cudaStream_t stream;
 };
 
+// The device addresses a launch hands to its kernel: pointer arguments, and
+// the `pointer` member of parameter records. Each must lie in device memory
+// of the current device (or be null), as a device faults on anything else.
+using LaunchPointers = std::vector<const void *>;
+
 // Runs `body(context)` for every thread of the grid after checking the
 // configuration as a device would; records the launch in the log and sets
 // the error slot on refusal. `sourceName` names the kernel where its symbol
-// cannot be resolved; `kernel` identifies the function.
+// cannot be resolved; `kernel` identifies the function. The launcher keeps
+// `context` alive until the work has run (in the asynchronous mode, until
+// the next synchronisation).
 using ThreadBody = void (*)(void *context);
 cudaError_t launchKernel(const char *sourceName, const void *kernel, const LaunchConfig &config,
-                         ThreadBody body, void *context);
+                         ThreadBody body, std::shared_ptr<void> context,
+                         const LaunchPointers &pointers);
 
 // The dynamic shared memory of the running block (48 KiB, 256-byte aligned).
 void *dynamicSharedMemory();
+
+namespace detail {
+
+template <typename T, typename = void>
+struct HasPointerMember : std::false_type {};
+template <typename T>
+struct HasPointerMember<T, std::void_t<decltype(std::declval<const T &>().pointer)>>
+    : std::is_pointer<decltype(std::declval<const T &>().pointer)> {};
+
+template <typename T>
+void collectPointer(LaunchPointers &out, const T &arg) {
+    if constexpr (std::is_pointer<T>::value) {
+        out.push_back(static_cast<const void *>(arg));
+    } else if constexpr (HasPointerMember<T>::value) {
+        out.push_back(static_cast<const void *>(arg.pointer));
+    }
+}
+
+}  // namespace detail
 
 template <typename... Params, typename... Args>
 cudaError_t launch(const char *sourceName, void (*kernel)(Params...), dim3 grid, dim3 block,
@@ -39,13 +68,17 @@ cudaError_t launch(const char *sourceName, void (*kernel)(Params...), dim3 grid,
         void (*kernel)(Params...);
         std::tuple<std::decay_t<Params>...> args;
     };
-    Bound bound{kernel, std::tuple<std::decay_t<Params>...>(std::forward<Args>(args)...)};
+    auto bound = std::make_shared<Bound>(
+        Bound{kernel, std::tuple<std::decay_t<Params>...>(std::forward<Args>(args)...)});
+    LaunchPointers pointers;
+    std::apply([&](const auto &...a) { (detail::collectPointer(pointers, a), ...); }, bound->args);
     ThreadBody body = [](void *context) {
         Bound &b = *static_cast<Bound *>(context);
         std::apply(b.kernel, b.args);
     };
     return launchKernel(sourceName, reinterpret_cast<const void *>(kernel),
-                        LaunchConfig{grid, block, sharedBytes, stream}, body, &bound);
+                        LaunchConfig{grid, block, sharedBytes, stream}, body, std::move(bound),
+                        pointers);
 }
 
 }  // namespace cudahost

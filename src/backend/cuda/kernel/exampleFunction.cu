@@ -1,22 +1,25 @@
-// The sample kernel and its launcher, one instance per element type.
+// The sample kernel and its launcher, one instance per element type of the
+// family's list.
 #include <kernel/exampleFunction.hpp>
 
-#include <device_manager.hpp>
-#include <launch.hpp>
-#include <launch_check.hpp>
+#include <exampleFunction_types.hpp>
+#include <kernel/launch.hpp>
 
 namespace cuda {
 namespace kernel {
 
 constexpr unsigned kBlockSide = 16;
 
-// Thread (x, y) copies element (x, y) of every matrix of the batch
-// (dimensions 2 and 3). method is not interpreted.
+// Thread (x, y) of the logical grid copies element (x, y) of every matrix of
+// the batch (dimensions 2 and 3). method is not interpreted.
 template<typename T>
-__global__ void exampleFuncKernel(Param<T> out, CParam<T> in, ql_someenum_t method) {
+__global__ void exampleFuncKernel(Param<T> out, CParam<T> in, ql_someenum_t method,
+                                  BlockGrid grid) {
     (void)method;
-    const dim_t i0 = static_cast<dim_t>(blockIdx.x) * blockDim.x + threadIdx.x;
-    const dim_t i1 = static_cast<dim_t>(blockIdx.y) * blockDim.y + threadIdx.y;
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const dim_t i0 = static_cast<dim_t>(block.x) * blockDim.x + threadIdx.x;
+    const dim_t i1 = static_cast<dim_t>(block.y) * blockDim.y + threadIdx.y;
     if (i0 >= out.dims[0] || i1 >= out.dims[1]) return;
     for (dim_t i3 = 0; i3 < out.dims[3]; i3++) {
         for (dim_t i2 = 0; i2 < out.dims[2]; i2++) {
@@ -31,18 +34,17 @@ __global__ void exampleFuncKernel(Param<T> out, CParam<T> in, ql_someenum_t meth
 
 template<typename T>
 void exampleFunc(Param<T> out, CParam<T> in, ql_someenum_t method) {
-    // A grid without blocks is an invalid configuration.
-    if (out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] == 0) return;
-    const dim3 threads(kBlockSide, kBlockSide, 1);
-    const dim3 blocks(static_cast<unsigned>((out.dims[0] + kBlockSide - 1) / kBlockSide),
-                      static_cast<unsigned>((out.dims[1] + kBlockSide - 1) / kBlockSide), 1);
-    QL_CUDA_LAUNCH(exampleFuncKernel<T>, blocks, threads, 0, deviceStream(activeDeviceIndex()),
-                   out, in, method);
-    QL_CHECK_LAUNCH();
+    // One block deep: each thread walks the batch. A batch without matrices
+    // leaves no blocks, so nothing is launched.
+    const dim_t batch = out.dims[2] * out.dims[3];
+    const LaunchGeometry geometry = blocksOver(dim3(kBlockSide, kBlockSide, 1),
+                                               divUp(out.dims[0], kBlockSide),
+                                               divUp(out.dims[1], kBlockSide), batch > 0 ? 1 : 0);
+    QL_CUDA_RUN(exampleFuncKernel<T>, geometry, out, in, method, geometry.grid);
 }
 
-#define INSTANTIATE(T) template void exampleFunc<T>(Param<T>, CParam<T>, ql_someenum_t);
-QL_CUDA_EXAMPLE_TYPES(INSTANTIATE)
+#define INSTANTIATE(D) template void exampleFunc<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, ql_someenum_t);
+QL_EXAMPLE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
 
 }  // namespace kernel

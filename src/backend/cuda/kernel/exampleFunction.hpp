@@ -6,17 +6,6 @@
 
 #include <ql/array.h>
 
-// The element types of the sample operation, in family order.
-#define QL_CUDA_EXAMPLE_TYPES(X) \
-    X(char)                      \
-    X(uchar)                     \
-    X(int)                       \
-    X(uint)                      \
-    X(float)                     \
-    X(double)                    \
-    X(cdouble)                   \
-    X(cfloat)
-
 namespace cuda {
 namespace kernel {
 

@@ -8,10 +8,8 @@
 #pragma once
 
 #include <kernel/convert.hpp>
+#include <kernel/launch.hpp>
 #include <kernel/memcopy.hpp>
-#include <err_cuda.hpp>
-#include <launch_check.hpp>
-#include <platform.hpp>
 
 #include <Param.hpp>
 
@@ -33,12 +31,6 @@ inline dims_t narrow(const dim_t *values) {
     dims_t out;
     for (int i = 0; i < 4; i++) out.dim[i] = static_cast<int>(values[i]);
     return out;
-}
-
-inline dim_t divup(dim_t a, dim_t b) { return (a + b - 1) / b; }
-
-inline bool isEmpty(const dim_t *dims) {
-    return dims[0] == 0 || dims[1] == 0 || dims[2] == 0 || dims[3] == 0;
 }
 
 // Blocks of dimensions 1 and 3 beyond the grid's y limit are looped over.
@@ -77,18 +69,15 @@ template<typename T>
 void memcopy(T *out, const dim_t *ostrides, const T *in, const dim_t *idims,
              const dim_t *istrides, unsigned ndims) {
     using namespace copy_detail;
-    if (isEmpty(idims)) return;
-
     const dim3 threads = ndims == 1 ? dim3(256, 1, 1) : dim3(32, 8, 1);
-    const dim_t blocks_x = divup(idims[0], threads.x);
-    const dim_t blocks_y = divup(idims[1], threads.y);
+    const dim_t blocks_x = divUp(idims[0], threads.x);
+    const dim_t blocks_y = divUp(idims[1], threads.y);
     const dim3 blocks(static_cast<unsigned>(blocks_x * idims[2]),
                       gridRows(blocks_y * idims[3]), 1);
 
-    QL_CUDA_LAUNCH(memcopy_kernel<T>, blocks, threads, 0, deviceStream(activeDeviceIndex()), out,
-              narrow(ostrides), in, narrow(idims), narrow(istrides),
-              static_cast<unsigned>(blocks_x), static_cast<unsigned>(blocks_y));
-    QL_CHECK_LAUNCH();
+    QL_CUDA_RUN(memcopy_kernel<T>, exactGrid(blocks, threads), out, narrow(ostrides), in,
+                narrow(idims), narrow(istrides), static_cast<unsigned>(blocks_x),
+                static_cast<unsigned>(blocks_y));
 }
 
 template<typename inType, typename outType, bool same_dims>
@@ -130,11 +119,9 @@ template<typename inType, typename outType>
 void copy(Param<outType> dst, CParam<inType> src, int ndims, outType default_value,
           double factor) {
     using namespace copy_detail;
-    if (isEmpty(dst.dims)) return;
-
     const dim3 threads(32, 8, 1);
-    const dim_t blk_x = divup(dst.dims[0], 256);
-    const dim_t blk_y = divup(dst.dims[1], ndims == 1 ? 1 : threads.y);
+    const dim_t blk_x = divUp(dst.dims[0], 256);
+    const dim_t blk_y = divUp(dst.dims[1], ndims == 1 ? 1 : threads.y);
     const dim3 blocks(static_cast<unsigned>(blk_x * dst.dims[2]), gridRows(blk_y * dst.dims[3]),
                       1);
 
@@ -145,17 +132,14 @@ void copy(Param<outType> dst, CParam<inType> src, int ndims, outType default_val
         same = same && src.dims[k] == dst.dims[k];
     }
 
-    const cudaStream_t stream = deviceStream(activeDeviceIndex());
+    const LaunchGeometry geometry = exactGrid(blocks, threads);
     if (same) {
-        QL_CUDA_LAUNCH((copy_kernel<inType, outType, true>), blocks, threads, 0, stream, dst, src,
-                  default_value, factor, trgt, static_cast<unsigned>(blk_x),
-                  static_cast<unsigned>(blk_y));
+        QL_CUDA_RUN((copy_kernel<inType, outType, true>), geometry, dst, src, default_value,
+                    factor, trgt, static_cast<unsigned>(blk_x), static_cast<unsigned>(blk_y));
     } else {
-        QL_CUDA_LAUNCH((copy_kernel<inType, outType, false>), blocks, threads, 0, stream, dst, src,
-                  default_value, factor, trgt, static_cast<unsigned>(blk_x),
-                  static_cast<unsigned>(blk_y));
+        QL_CUDA_RUN((copy_kernel<inType, outType, false>), geometry, dst, src, default_value,
+                    factor, trgt, static_cast<unsigned>(blk_x), static_cast<unsigned>(blk_y));
     }
-    QL_CHECK_LAUNCH();
 }
 
 }  // namespace kernel

@@ -11,17 +11,6 @@
 
 #include <cstdint>
 
-// The element types of the sample operation, in the backend's type order.
-#define QL_OPENCL_EXAMPLE_TYPES(X) \
-    X(char)                        \
-    X(opencl::uchar)               \
-    X(int)                         \
-    X(opencl::uint)                \
-    X(float)                       \
-    X(double)                      \
-    X(opencl::cdouble)             \
-    X(opencl::cfloat)
-
 namespace opencl {
 
 namespace kernel_src {
