@@ -51,8 +51,8 @@ struct ScanPlan {
     // Threads of a block along the scanned dimension: one chunk's length.
     unsigned along() const { return dim == 0 ? threads_x : threads_y; }
     bool singlePass() const { return blocks[dim] == 1; }
-    unsigned gridX() const { return blocks[0] * blocks[2]; }
-    unsigned gridY() const { return blocks[1] * blocks[3]; }
+    dim_t gridX() const { return dim_t(blocks[0]) * blocks[2]; }
+    dim_t gridY() const { return dim_t(blocks[1]) * blocks[3]; }
 
     // Chunks each thread walks along the scanned dimension; every pass over
     // one geometry computes it the same way, so block b of the broadcast

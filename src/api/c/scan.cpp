@@ -5,34 +5,19 @@
 
 #include <scan.hpp>
 
+#include <type_traits>
+
 namespace {
 
-// The backend scan that serves input type Ti: b8 is counted, the 8- and
-// 16-bit integers are summed in 32 bits, every other type in its own.
+// The backend scan that serves input type Ti: b8 is counted into u32, u8
+// and u16 are summed in u32, s16 in s32, every other type in its own.
 template <typename Ti>
 struct AccumOf {
-    static constexpr ql_op_t op = ql_add_t;
-    using To                    = Ti;
-};
-template <>
-struct AccumOf<char> {
-    static constexpr ql_op_t op = ql_notzero_t;
-    using To                    = unsigned;
-};
-template <>
-struct AccumOf<unsigned char> {
-    static constexpr ql_op_t op = ql_add_t;
-    using To                    = unsigned;
-};
-template <>
-struct AccumOf<unsigned short> {
-    static constexpr ql_op_t op = ql_add_t;
-    using To                    = unsigned;
-};
-template <>
-struct AccumOf<short> {
-    static constexpr ql_op_t op = ql_add_t;
-    using To                    = int;
+    static constexpr ql_op_t op = std::is_same_v<Ti, char> ? ql_notzero_t : ql_add_t;
+    using To = std::conditional_t<
+        std::is_same_v<Ti, char> || std::is_same_v<Ti, unsigned char> ||
+            std::is_same_v<Ti, unsigned short>,
+        unsigned, std::conditional_t<std::is_same_v<Ti, short>, int, Ti>>;
 };
 
 }  // namespace

@@ -31,7 +31,7 @@ void get_out_idx(const Param &out, const Param &otmp, const Param &rtmp, const P
     constexpr bool cplx = std::is_same<T, cfloat>::value || std::is_same<T, cdouble>::value;
     BuildOptions opts;
     opts.type<T>().define("CPLX", cplx ? "1" : "0");
-    launch(getKernel("where_idx", {src}, "get_out_idx_kernel", opts), scanGlobal(plan),
+    launch(getKernel("where_idx", {scanGroupsSource(), src}, "get_out_idx_kernel", opts), scanGlobal(plan),
            scanLocal(plan), *out.data, otmp, rtmp, in, plan.blocks[0], plan.blocks[1], plan.lim());
 }
 

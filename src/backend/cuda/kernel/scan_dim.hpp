@@ -20,12 +20,13 @@ struct ScanDimIds {
     unsigned ids[4];
 };
 
-__device__ __forceinline__ ScanDimIds scanDimIds(unsigned blocks_x, unsigned blocks_y) {
-    const unsigned by  = scanBlockY();
-    const unsigned zid = blockIdx.x / blocks_x;
+__device__ __forceinline__ ScanDimIds scanDimIds(const BlockIndex &block, unsigned blocks_x,
+                                                 unsigned blocks_y) {
+    const unsigned by  = block.y;
+    const unsigned zid = block.x / blocks_x;
     const unsigned wid = by / blocks_y;
     ScanDimIds p;
-    p.ids[0] = (blockIdx.x - zid * blocks_x) * blockDim.x + threadIdx.x;
+    p.ids[0] = (block.x - zid * blocks_x) * blockDim.x + threadIdx.x;
     p.ids[1] = by - wid * blocks_y;
     p.ids[2] = zid;
     p.ids[3] = wid;
@@ -41,7 +42,8 @@ __device__ __forceinline__ dim_t scanOffset(const unsigned *ids, const dim_t *st
 // tmp at the block's index along dim.
 template <typename Ti, typename To, ql_op_t op, int dim, bool isFinalPass, unsigned threads_y>
 __global__ void scan_dim_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in, unsigned blocks_x,
-                                unsigned blocks_y, unsigned blocks_dim, unsigned lim) {
+                                unsigned blocks_y, unsigned blocks_dim, unsigned lim,
+                                BlockGrid grid) {
     (void)blocks_dim;
     using Op = ScanOp<op, Ti, To>;
     constexpr unsigned width = common::kScanDimWidth;
@@ -51,15 +53,14 @@ __global__ void scan_dim_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in, uns
     const unsigned tx  = threadIdx.x;
     const unsigned ty  = threadIdx.y;
     const unsigned lid = ty * width + tx;
-    ScanDimIds p       = scanDimIds(blocks_x, blocks_y);
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;  // a padding block of a folded grid
+    ScanDimIds p       = scanDimIds(block, blocks_x, blocks_y);
     unsigned *ids      = p.ids;
 
     const unsigned group = ids[dim];
     const dim_t tmpOff   = scanOffset(ids, tmp.strides);
     const unsigned first = group * blockDim.y * lim;
-    // A padding block of a folded grid (or one past the line), uniform over
-    // the block.
-    if ((dim != 3 && ids[3] >= out.dims[3]) || first >= out.dims[dim]) return;
     ids[dim] = first + ty;
 
     const bool valid = ids[0] < out.dims[0] && ids[1] < out.dims[1] && ids[2] < out.dims[2] &&
@@ -103,10 +104,13 @@ __global__ void scan_dim_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in, uns
 // blocks before it into each element of its segment.
 template <typename To, ql_op_t op, int dim>
 __global__ void bcast_dim_kernel(Param<To> out, CParam<To> tmp, unsigned blocks_x,
-                                 unsigned blocks_y, unsigned blocks_dim, unsigned lim) {
+                                 unsigned blocks_y, unsigned blocks_dim, unsigned lim,
+                                BlockGrid grid) {
     (void)blocks_dim;
     using Op      = ScanOp<op, To, To>;
-    ScanDimIds p  = scanDimIds(blocks_x, blocks_y);
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    ScanDimIds p  = scanDimIds(block, blocks_x, blocks_y);
     unsigned *ids = p.ids;
     const unsigned group = ids[dim];
     if (group == 0) return;
@@ -129,40 +133,36 @@ __global__ void bcast_dim_kernel(Param<To> out, CParam<To> tmp, unsigned blocks_
 template <typename Ti, typename To, ql_op_t op, int dim, bool isFinalPass>
 void scan_dim_launcher(Param<To> out, Param<To> tmp, CParam<Ti> in,
                        const common::ScanPlan &plan) {
-    const dim3 threads(plan.threads_x, plan.threads_y);
-    const dim3 blocks   = scanGrid(plan);
-    const unsigned lim  = plan.lim();
-    const unsigned bx   = plan.blocks[0];
-    const unsigned by   = plan.blocks[1];
-    const unsigned bd   = plan.blocks[dim];
-    cudaStream_t stream = deviceStream(activeDeviceIndex());
+    const LaunchGeometry geometry = scanGeometry(plan);
+    const unsigned lim            = plan.lim();
+    const unsigned bx             = plan.blocks[0];
+    const unsigned by             = plan.blocks[1];
+    const unsigned bd             = plan.blocks[dim];
     switch (plan.threads_y) {
         case 1:
-            QL_CUDA_LAUNCH((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 1>), blocks, threads, 0,
-                           stream, out, tmp, in, bx, by, bd, lim);
+            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 1>), geometry,
+                        out, tmp, in, bx, by, bd, lim, geometry.grid);
             break;
         case 2:
-            QL_CUDA_LAUNCH((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 2>), blocks, threads, 0,
-                           stream, out, tmp, in, bx, by, bd, lim);
+            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 2>), geometry,
+                        out, tmp, in, bx, by, bd, lim, geometry.grid);
             break;
         case 4:
-            QL_CUDA_LAUNCH((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 4>), blocks, threads, 0,
-                           stream, out, tmp, in, bx, by, bd, lim);
+            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 4>), geometry,
+                        out, tmp, in, bx, by, bd, lim, geometry.grid);
             break;
         default:
-            QL_CUDA_LAUNCH((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 8>), blocks, threads, 0,
-                           stream, out, tmp, in, bx, by, bd, lim);
+            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 8>), geometry,
+                        out, tmp, in, bx, by, bd, lim, geometry.grid);
             break;
     }
-    QL_CHECK_LAUNCH();
 }
 
 template <typename To, ql_op_t op, int dim>
 void bcast_dim_launcher(Param<To> out, CParam<To> tmp, const common::ScanPlan &plan) {
-    QL_CUDA_LAUNCH((bcast_dim_kernel<To, op, dim>), scanGrid(plan),
-                   dim3(plan.threads_x, plan.threads_y), 0, deviceStream(activeDeviceIndex()),
-                   out, tmp, plan.blocks[0], plan.blocks[1], plan.blocks[dim], plan.lim());
-    QL_CHECK_LAUNCH();
+    const LaunchGeometry geometry = scanGeometry(plan);
+    QL_CUDA_RUN((bcast_dim_kernel<To, op, dim>), geometry, out, tmp, plan.blocks[0],
+                plan.blocks[1], plan.blocks[dim], plan.lim(), geometry.grid);
 }
 
 // The passes of a scan of in into out (same extents, dimension 0 contiguous

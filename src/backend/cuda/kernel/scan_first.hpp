@@ -21,26 +21,43 @@
 namespace cuda {
 namespace kernel {
 
+// The place of a thread of a first-dimension block: its block column bx
+// along dimension 0 and its row (yid, zid, wid); inside is false for the
+// padding blocks of a folded grid (the whole block).
+struct ScanRow {
+    bool inside;
+    unsigned bx, yid, zid, wid;
+};
+
+__device__ __forceinline__ ScanRow scanRow(const BlockGrid &grid, unsigned blocks_x,
+                                           unsigned blocks_y) {
+    const BlockIndex block = foldedBlock(grid);
+    ScanRow r;
+    r.inside = block.inside;
+    r.zid    = block.x / blocks_x;
+    r.bx     = block.x - r.zid * blocks_x;
+    r.wid    = block.y / blocks_y;
+    r.yid    = (block.y - r.wid * blocks_y) * blockDim.y + threadIdx.y;
+    return r;
+}
+
 // Rows (y, z, w) of out beyond its extents take part in every barrier but
 // read and write nothing. With isFinalPass false the last thread of each row
 // writes the row's block total to tmp at the block's column.
 template <typename Ti, typename To, ql_op_t op, bool isFinalPass, unsigned threads_x>
 __global__ void scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in,
-                                  unsigned blocks_x, unsigned blocks_y, unsigned lim) {
+                                  unsigned blocks_x, unsigned blocks_y, unsigned lim,
+                                  BlockGrid grid) {
     using Op = ScanOp<op, Ti, To>;
     constexpr unsigned rows = common::kScanBlockThreads / threads_x;
     __shared__ To s_val[rows * (2 * threads_x + 1)];
     __shared__ To s_tmp[rows];
 
-    const unsigned tx  = threadIdx.x;
-    const unsigned ty  = threadIdx.y;
-    const unsigned by  = scanBlockY();
-    const unsigned zid = blockIdx.x / blocks_x;
-    const unsigned bx  = blockIdx.x - zid * blocks_x;
-    const unsigned wid = by / blocks_y;
-    const unsigned yid = (by - wid * blocks_y) * blockDim.y + ty;
-    // A padding block of a folded grid, uniform over the block.
-    if (wid >= out.dims[3]) return;
+    const unsigned tx = threadIdx.x;
+    const unsigned ty = threadIdx.y;
+    const ScanRow r   = scanRow(grid, blocks_x, blocks_y);
+    if (!r.inside) return;
+    const unsigned bx = r.bx, yid = r.yid, zid = r.zid, wid = r.wid;
 
     const bool rowOk = yid < out.dims[1] && zid < out.dims[2];
     const dim_t inRow =
@@ -82,13 +99,11 @@ __global__ void scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in,
 // blocks before it into each element of its segment.
 template <typename To, ql_op_t op>
 __global__ void bcast_first_kernel(Param<To> out, CParam<To> tmp, unsigned blocks_x,
-                                   unsigned blocks_y, unsigned lim) {
+                                   unsigned blocks_y, unsigned lim, BlockGrid grid) {
     using Op           = ScanOp<op, To, To>;
-    const unsigned by  = scanBlockY();
-    const unsigned zid = blockIdx.x / blocks_x;
-    const unsigned bx  = blockIdx.x - zid * blocks_x;
-    const unsigned wid = by / blocks_y;
-    const unsigned yid = (by - wid * blocks_y) * blockDim.y + threadIdx.y;
+    const ScanRow r = scanRow(grid, blocks_x, blocks_y);
+    if (!r.inside) return;
+    const unsigned bx = r.bx, yid = r.yid, zid = r.zid, wid = r.wid;
     if (bx == 0) return;
     if (yid >= out.dims[1] || zid >= out.dims[2] || wid >= out.dims[3]) return;
 
@@ -105,39 +120,35 @@ __global__ void bcast_first_kernel(Param<To> out, CParam<To> tmp, unsigned block
 template <typename Ti, typename To, ql_op_t op, bool isFinalPass>
 void scan_first_launcher(Param<To> out, Param<To> tmp, CParam<Ti> in,
                          const common::ScanPlan &plan) {
-    const dim3 threads(plan.threads_x, plan.threads_y);
-    const dim3 blocks    = scanGrid(plan);
-    const unsigned lim   = plan.lim();
-    const unsigned bx    = plan.blocks[0];
-    const unsigned by    = plan.blocks[1];
-    cudaStream_t stream  = deviceStream(activeDeviceIndex());
+    const LaunchGeometry geometry = scanGeometry(plan);
+    const unsigned lim            = plan.lim();
+    const unsigned bx             = plan.blocks[0];
+    const unsigned by             = plan.blocks[1];
     switch (plan.threads_x) {
         case 32:
-            QL_CUDA_LAUNCH((scan_first_kernel<Ti, To, op, isFinalPass, 32>), blocks, threads, 0,
-                           stream, out, tmp, in, bx, by, lim);
+            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 32>), geometry,
+                        out, tmp, in, bx, by, lim, geometry.grid);
             break;
         case 64:
-            QL_CUDA_LAUNCH((scan_first_kernel<Ti, To, op, isFinalPass, 64>), blocks, threads, 0,
-                           stream, out, tmp, in, bx, by, lim);
+            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 64>), geometry,
+                        out, tmp, in, bx, by, lim, geometry.grid);
             break;
         case 128:
-            QL_CUDA_LAUNCH((scan_first_kernel<Ti, To, op, isFinalPass, 128>), blocks, threads, 0,
-                           stream, out, tmp, in, bx, by, lim);
+            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 128>), geometry,
+                        out, tmp, in, bx, by, lim, geometry.grid);
             break;
         default:
-            QL_CUDA_LAUNCH((scan_first_kernel<Ti, To, op, isFinalPass, 256>), blocks, threads, 0,
-                           stream, out, tmp, in, bx, by, lim);
+            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 256>), geometry,
+                        out, tmp, in, bx, by, lim, geometry.grid);
             break;
     }
-    QL_CHECK_LAUNCH();
 }
 
 template <typename To, ql_op_t op>
 void bcast_first_launcher(Param<To> out, CParam<To> tmp, const common::ScanPlan &plan) {
-    QL_CUDA_LAUNCH((bcast_first_kernel<To, op>), scanGrid(plan),
-                   dim3(plan.threads_x, plan.threads_y), 0, deviceStream(activeDeviceIndex()),
-                   out, tmp, plan.blocks[0], plan.blocks[1], plan.lim());
-    QL_CHECK_LAUNCH();
+    const LaunchGeometry geometry = scanGeometry(plan);
+    QL_CUDA_RUN((bcast_first_kernel<To, op>), geometry, out, tmp, plan.blocks[0], plan.blocks[1],
+                plan.lim(), geometry.grid);
 }
 
 // A dense record of extents dims over a new device buffer, released (back

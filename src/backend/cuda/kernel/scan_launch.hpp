@@ -1,29 +1,18 @@
-// What the scan launchers share: the grid of a plan and its folding. A
-// device holds at most 65535 blocks along grid y; a longer logical grid y
-// continues in grid z, and a kernel recovers its logical block row with
-// scanBlockY(). The padding blocks of a folded grid lie beyond the last row
-// of blocks, where the kernels' bounds tests stop them.
+// The launch geometry of a scan plan: blocks of threads_x x threads_y over
+// the plan's grid, with grid y beyond the device limit folded into grid x by
+// the launch helper; a kernel recovers its block with foldedBlock.
 #pragma once
 
 #include <scan_plan.hpp>
 
-#include <launch.hpp>
-#include <launch_check.hpp>
-
-#include <cuda_runtime.h>
+#include <kernel/launch.hpp>
 
 namespace cuda {
 namespace kernel {
 
-constexpr unsigned kScanMaxGridY = 65535;
-
-inline dim3 scanGrid(const common::ScanPlan &plan) {
-    const unsigned y = plan.gridY();
-    const unsigned z = (y + kScanMaxGridY - 1) / kScanMaxGridY;
-    return dim3(plan.gridX(), z > 1 ? kScanMaxGridY : y, z);
+inline LaunchGeometry scanGeometry(const common::ScanPlan &plan) {
+    return blocksOver(dim3(plan.threads_x, plan.threads_y), plan.gridX(), plan.gridY());
 }
-
-__device__ __forceinline__ unsigned scanBlockY() { return blockIdx.z * gridDim.y + blockIdx.y; }
 
 }  // namespace kernel
 }  // namespace cuda

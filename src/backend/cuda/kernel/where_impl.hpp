@@ -17,12 +17,10 @@ namespace kernel {
 
 template <typename T>
 __global__ void get_out_idx(uint *out, CParam<uint> otmp, CParam<uint> rtmp, CParam<T> in,
-                            unsigned blocks_x, unsigned blocks_y, unsigned lim) {
-    const unsigned by  = scanBlockY();
-    const unsigned zid = blockIdx.x / blocks_x;
-    const unsigned bx  = blockIdx.x - zid * blocks_x;
-    const unsigned wid = by / blocks_y;
-    const unsigned yid = (by - wid * blocks_y) * blockDim.y + threadIdx.y;
+                            unsigned blocks_x, unsigned blocks_y, unsigned lim, BlockGrid grid) {
+    const ScanRow r = scanRow(grid, blocks_x, blocks_y);
+    if (!r.inside) return;
+    const unsigned bx = r.bx, yid = r.yid, zid = r.zid, wid = r.wid;
     if (wid >= otmp.dims[3] || yid >= otmp.dims[1] || zid >= otmp.dims[2]) return;
 
     // otmp is dense over in's extents: its row start is the row's first
@@ -69,10 +67,9 @@ void where(Param<uint> &out, CParam<T> in) {
     out                     = Param<uint>(buffer, odims, ostrides);
     if (count == 0) return;
     try {
-        QL_CUDA_LAUNCH((get_out_idx<T>), scanGrid(plan), dim3(plan.threads_x, plan.threads_y), 0,
-                       stream, buffer, otmp.param, rtmp.param, in, plan.blocks[0],
-                       plan.blocks[1], plan.lim());
-        QL_CHECK_LAUNCH();
+        const LaunchGeometry geometry = scanGeometry(plan);
+        QL_CUDA_RUN((get_out_idx<T>), geometry, buffer, otmp.param, rtmp.param, in,
+                    plan.blocks[0], plan.blocks[1], plan.lim(), geometry.grid);
     } catch (...) {
         freeDeviceMemory<uint>(buffer);
         out = Param<uint>();

@@ -22,6 +22,8 @@ namespace opencl {
 namespace kernel_src {
 extern const char scan_ops_cl[];
 extern const size_t scan_ops_cl_len;
+extern const char scan_groups_cl[];
+extern const size_t scan_groups_cl_len;
 extern const char scan_first_cl[];
 extern const size_t scan_first_cl_len;
 extern const char scan_dim_cl[];
@@ -56,32 +58,38 @@ inline std::string scanKey(int dim, bool isFinalPass, const char *ti, const char
            "_" + ti + "_" + to + "_" + std::to_string(int(op)) + "_" + std::to_string(threads);
 }
 
+inline ProgramSource scanOpsSource() {
+    return {kernel_src::scan_ops_cl, kernel_src::scan_ops_cl_len};
+}
+// The work-group placement every scan-shaped kernel starts with.
+inline ProgramSource scanGroupsSource() {
+    return {kernel_src::scan_groups_cl, kernel_src::scan_groups_cl_len};
+}
+
 // Kernel kerIdx (0 the scan, 1 its broadcast) of the first-dimension program
 // for the active device, built on first use.
 template <typename Ti, typename To, ql_op_t op>
 cl::Kernel getScanFirstKernels(int kerIdx, bool isFinalPass, unsigned threads_x) {
-    static const ProgramSource ops{kernel_src::scan_ops_cl, kernel_src::scan_ops_cl_len};
     static const ProgramSource src{kernel_src::scan_first_cl, kernel_src::scan_first_cl_len};
     BuildOptions shape;
     shape.define("DIMX", std::to_string(threads_x))
         .define("DIMY", std::to_string(common::kScanBlockThreads / threads_x))
         .define("SHARED_MEM_SIZE", std::to_string(common::kScanBlockThreads));
     return getKernel(scanKey(0, isFinalPass, typeName<Ti>(), typeName<To>(), op, threads_x),
-                     {ops, src}, kerIdx == 0 ? "scan_first_kernel" : "bcast_first_kernel",
+                     {scanOpsSource(), scanGroupsSource(), src}, kerIdx == 0 ? "scan_first_kernel" : "bcast_first_kernel",
                      scanOptions<Ti, To, op>(shape, isFinalPass));
 }
 
 // The same for the program of dimension dim (1 to 3).
 template <typename Ti, typename To, ql_op_t op>
 cl::Kernel getScanDimKernels(int kerIdx, int dim, bool isFinalPass, unsigned threads_y) {
-    static const ProgramSource ops{kernel_src::scan_ops_cl, kernel_src::scan_ops_cl_len};
     static const ProgramSource src{kernel_src::scan_dim_cl, kernel_src::scan_dim_cl_len};
     BuildOptions shape;
     shape.define("dim", std::to_string(dim))
         .define("DIMY", std::to_string(threads_y))
         .define("THREADS_X", std::to_string(common::kScanDimWidth));
     return getKernel(scanKey(dim, isFinalPass, typeName<Ti>(), typeName<To>(), op, threads_y),
-                     {ops, src}, kerIdx == 0 ? "scan_dim_kernel" : "bcast_dim_kernel",
+                     {scanOpsSource(), scanGroupsSource(), src}, kerIdx == 0 ? "scan_dim_kernel" : "bcast_dim_kernel",
                      scanOptions<Ti, To, op>(shape, isFinalPass));
 }
 

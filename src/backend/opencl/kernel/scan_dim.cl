@@ -15,10 +15,8 @@ __kernel void scan_dim_kernel(__global To *oData, KParam oInfo, __global To *tDa
     const int lidy = get_local_id(1);
     const int lid = lidy * THREADS_X + lidx;
 
-    const int zid = get_group_id(0) / groups_x;
-    const int wid = get_group_id(1) / groups_y;
-    const int groupId_x = get_group_id(0) - groups_x * zid;
-    const int groupId_y = get_group_id(1) - groups_y * wid;
+    const ScanGroup g = scanGroup(groups_x, groups_y);
+    const int zid = g.zid, wid = g.wid, groupId_x = g.gx, groupId_y = g.gy;
     int ids[4] = {groupId_x * get_local_size(0) + lidx, groupId_y, zid, wid};
 
     const int groupId_dim = ids[dim];
@@ -80,10 +78,8 @@ __kernel void bcast_dim_kernel(__global To *oData, KParam oInfo, __global const 
                                uint lim) {
     const int lidx = get_local_id(0);
     const int lidy = get_local_id(1);
-    const int zid = get_group_id(0) / groups_x;
-    const int wid = get_group_id(1) / groups_y;
-    const int groupId_x = get_group_id(0) - groups_x * zid;
-    const int groupId_y = get_group_id(1) - groups_y * wid;
+    const ScanGroup g = scanGroup(groups_x, groups_y);
+    const int zid = g.zid, wid = g.wid, groupId_x = g.gx, groupId_y = g.gy;
     int ids[4] = {groupId_x * get_local_size(0) + lidx, groupId_y, zid, wid};
 
     const int groupId_dim = ids[dim];

@@ -15,10 +15,8 @@ __kernel void scan_first_kernel(__global To *oData, KParam oInfo, __global To *t
     const int lidy = get_local_id(1);
     const int lid = lidy * DIMX + lidx;
 
-    const int zid = get_group_id(0) / groups_x;
-    const int wid = get_group_id(1) / groups_y;
-    const int groupId_x = get_group_id(0) - groups_x * zid;
-    const int groupId_y = get_group_id(1) - groups_y * wid;
+    const ScanGroup g = scanGroup(groups_x, groups_y);
+    const int zid = g.zid, wid = g.wid, groupId_x = g.gx, groupId_y = g.gy;
     const int xid = groupId_x * DIMX * lim + lidx;
     const int yid = groupId_y * DIMY + lidy;
 
@@ -73,10 +71,8 @@ __kernel void bcast_first_kernel(__global To *oData, KParam oInfo, __global cons
                                  KParam tInfo, uint groups_x, uint groups_y, uint lim) {
     const int lidx = get_local_id(0);
     const int lidy = get_local_id(1);
-    const int zid = get_group_id(0) / groups_x;
-    const int wid = get_group_id(1) / groups_y;
-    const int groupId_x = get_group_id(0) - groups_x * zid;
-    const int groupId_y = get_group_id(1) - groups_y * wid;
+    const ScanGroup g = scanGroup(groups_x, groups_y);
+    const int zid = g.zid, wid = g.wid, groupId_x = g.gx, groupId_y = g.gy;
     const int xid = groupId_x * get_local_size(0) * lim + lidx;
     const int yid = groupId_y * get_local_size(1) + lidy;
 

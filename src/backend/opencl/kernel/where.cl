@@ -11,10 +11,8 @@ __kernel void get_out_idx_kernel(__global uint *oData, __global const uint *otDa
                                  uint groups_y, uint lim) {
     const uint lidx = get_local_id(0);
     const uint lidy = get_local_id(1);
-    const uint zid = get_group_id(0) / groups_x;
-    const uint wid = get_group_id(1) / groups_y;
-    const uint groupId_x = get_group_id(0) - groups_x * zid;
-    const uint groupId_y = get_group_id(1) - groups_y * wid;
+    const ScanGroup g = scanGroup(groups_x, groups_y);
+    const uint zid = g.zid, wid = g.wid, groupId_x = g.gx, groupId_y = g.gy;
     const uint xid = groupId_x * get_local_size(0) * lim + lidx;
     const uint yid = groupId_y * get_local_size(1) + lidy;
 
