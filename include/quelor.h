@@ -8,6 +8,7 @@
 #include <ql/exception.h>
 #include <ql/memory.h>
 #include <ql/scan.h>
+#include <ql/shape.h>
 #include <ql/device.h>
 #include <ql/version.h>
 

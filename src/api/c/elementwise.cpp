@@ -3,26 +3,6 @@
 
 #include <ql/array.h>
 
-#include <cstring>
-
-namespace {
-
-template <typename T>
-T fromDouble(double value) {
-    if constexpr (isComplex<T>()) {
-        // Both backends lay out a complex value as its two parts in order.
-        using R = PartType<T>;
-        const R parts[2] = {static_cast<R>(value), R(0)};
-        T out;
-        static_assert(sizeof(out) == sizeof(parts), "complex layout");
-        std::memcpy(&out, parts, sizeof(out));
-        return out;
-    } else {
-        return static_cast<T>(value);
-    }
-}
-
-}  // namespace
 
 template <typename T>
 detail::Array<T> constantArray(const ql::dim4 &dims, double value) {

@@ -21,6 +21,7 @@
 #include <ql/defines.h>
 #include <ql/dim4.hpp>
 
+#include <cstring>
 #include <type_traits>
 
 template <typename T>
@@ -53,6 +54,23 @@ using FloatTypes = TypeList<float, double>;
     X(unsigned long long)       \
     X(short)                    \
     X(unsigned short)
+
+// value in the element type T: a complex type gets it as its real part with
+// imaginary part 0; the other types by a plain conversion.
+template <typename T>
+T fromDouble(double value) {
+    if constexpr (isComplex<T>()) {
+        // Both backends lay out a complex value as its two parts in order.
+        using R          = PartType<T>;
+        const R parts[2] = {static_cast<R>(value), R(0)};
+        T out;
+        static_assert(sizeof(out) == sizeof(parts), "complex layout");
+        std::memcpy(&out, parts, sizeof(out));
+        return out;
+    } else {
+        return static_cast<T>(value);
+    }
+}
 
 // A pending array of dims whose every element is value (a complex type gets
 // it as its real part). Dims without elements are refused as the constants

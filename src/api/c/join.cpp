@@ -1,0 +1,61 @@
+// ql_join and ql_join_many: arrays of one element type placed one after
+// another along a dimension, by the backend join.
+#include <ql/shape.h>
+
+#include "handle.hpp"
+
+#include <join.hpp>
+
+#include <vector>
+
+ql_err ql_join(ql_array *out, const int dim, const ql_array first, const ql_array second) {
+    return answer(out, [&] {
+        const ArrayInfo &finfo = getInfo(first);
+        const ArrayInfo &sinfo = getInfo(second);
+        const ql::dim4 &fdims  = finfo.dims();
+        const ql::dim4 &sdims  = sinfo.dims();
+        ARG_ASSERT(1, dim >= 0 && dim < 4);
+        ARG_ASSERT(2, finfo.getType() == sinfo.getType());
+        DIM_ASSERT(2, sinfo.elements() > 0);
+        DIM_ASSERT(3, finfo.elements() > 0);
+        for (int i = 0; i < 4; i++) {
+            if (i != dim) DIM_ASSERT(2, fdims[i] == sdims[i]);
+        }
+        return dispatchType(finfo.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return makeHandle<T>(detail::join<T>(dim, asArray<T>(first), asArray<T>(second)));
+        });
+    });
+}
+
+ql_err ql_join_many(ql_array *out, const int dim, const unsigned n_arrays,
+                    const ql_array *inputs) {
+    return answer(out, [&] {
+        ARG_ASSERT(3, n_arrays > 1 && n_arrays <= 10);
+        ARG_ASSERT(3, inputs != NULL);
+        std::vector<ArrayInfo> info;
+        std::vector<ql::dim4> dims;
+        info.reserve(n_arrays);
+        dims.reserve(n_arrays);
+        for (unsigned i = 0; i < n_arrays; i++) {
+            info.push_back(getInfo(inputs[i]));
+            dims.push_back(info.back().dims());
+        }
+        ARG_ASSERT(1, dim >= 0 && dim < 4);
+        for (unsigned i = 0; i < n_arrays; i++) {
+            ARG_ASSERT(3, info[0].getType() == info[i].getType());
+            DIM_ASSERT(3, info[i].elements() > 0);
+        }
+        for (int i = 0; i < 4; i++) {
+            if (i == dim) continue;
+            for (unsigned j = 1; j < n_arrays; j++) DIM_ASSERT(3, dims[0][i] == dims[j][i]);
+        }
+        return dispatchType(info[0].getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            std::vector<detail::Array<T>> arrays;
+            arrays.reserve(n_arrays);
+            for (unsigned i = 0; i < n_arrays; i++) arrays.push_back(asArray<T>(inputs[i]));
+            return makeHandle<T>(detail::join<T>(dim, arrays));
+        });
+    });
+}

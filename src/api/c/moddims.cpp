@@ -1,0 +1,38 @@
+// New extents over the same elements: ql_moddims and ql_flat.
+#include <ql/array.h>
+#include <ql/shape.h>
+
+#include "handle.hpp"
+#include "reshape.hpp"
+
+ql_err ql_moddims(ql_array *out, const ql_array in, const unsigned ndims,
+                  const dim_t *const dims) {
+    return answer(out, [&] {
+        ARG_ASSERT(2, ndims >= 1);
+        ARG_ASSERT(3, dims != NULL);
+        const ql::dim4 newDims(ndims, dims);
+        const ArrayInfo &info = getInfo(in);
+        for (unsigned i = 0; i < 4; i++) DIM_ASSERT(3, newDims[i] >= 0);
+        const dim_t in_elements  = info.elements();
+        const dim_t new_elements = newDims.elements();
+        DIM_ASSERT(1, in_elements == new_elements);
+        return dispatchType(info.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return makeHandle<T>(reshapeArray<T>(asArray<T>(in), newDims));
+        });
+    });
+}
+
+ql_err ql_flat(ql_array *out, const ql_array in) {
+    return answer(out, [&] {
+        const ArrayInfo &info = getInfo(in);
+        ql_array result       = nullptr;
+        if (info.ndims() == 1) {
+            QL_CHECK(ql_retain_array(&result, in));
+        } else {
+            const dim_t count = info.elements();
+            QL_CHECK(ql_moddims(&result, in, 1, &count));
+        }
+        return result;
+    });
+}

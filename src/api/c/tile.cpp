@@ -1,0 +1,42 @@
+// ql_tile: an array repeated along its four dimensions. Where only extents
+// of 1 repeat, the result is a lazy sum with a zero constant that the fused
+// kernel broadcasts; otherwise the backend tile copies.
+#include <ql/shape.h>
+
+#include "elementwise.hpp"
+#include "handle.hpp"
+
+#include <shape_rules.hpp>
+#include <tile.hpp>
+
+namespace {
+
+template <typename T>
+detail::Array<T> tileArray(const detail::Array<T> &in, const ql::dim4 &tileDims) {
+    const ql::dim4 &idims = in.dims();
+    bool broadcast        = true;
+    for (unsigned k = 0; k < 4; k++) broadcast &= idims[k] == 1 || tileDims[k] == 1;
+    if (!broadcast) return detail::tile<T>(in, tileDims);
+    const ql::dim4 odims         = common::tiledDims(idims, tileDims);
+    const detail::Array<T> zeros = detail::constantArray<T>(odims, T{});
+    return detail::binaryOp<T, T, ql_add_t>(in, zeros, odims);
+}
+
+ql_err ql_tile(ql_array *out, const ql_array in, const ql::dim4 &tileDims) {
+    return answer(out, [&] {
+        const ArrayInfo &info = getInfo(in);
+        DIM_ASSERT(1, info.dims().elements() > 0);
+        DIM_ASSERT(2, tileDims.elements() > 0);
+        return dispatchType(info.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return makeHandle<T>(tileArray<T>(asArray<T>(in), tileDims));
+        });
+    });
+}
+
+}  // namespace
+
+ql_err ql_tile(ql_array *out, const ql_array in, const unsigned x, const unsigned y,
+               const unsigned z, const unsigned w) {
+    return ql_tile(out, in, ql::dim4(x, y, z, w));
+}

@@ -1,0 +1,46 @@
+// The reorder kernel: a gather through the permuted input strides.
+#include <kernel/shape.hpp>
+
+#include <kernel/batch_grid.hpp>
+#include <kernel/copy_walk.hpp>
+#include <shape_rules.hpp>
+
+namespace cuda {
+namespace kernel {
+
+// Each block covers 512 x 32 output elements of one matrix; a thread copies
+// up to 16 x 4 of them. ids[j] is the input index along input dimension j.
+template<typename T>
+__global__ void reorder_kernel(Param<T> out, CParam<T> in, int d0, int d1, int d2, int d3,
+                               int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+    const BatchBlock b = batchBlock(grid, blocksPerMatX, blocksPerMatY);
+    if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
+        return;
+    dim_t ids[4] = {0, 0, 0, 0};
+    ids[d3]      = b.w;
+    ids[d2]      = b.z;
+    for (dim_t oy = b.y; oy < out.dims[1]; oy += b.incy) {
+        ids[d1] = oy;
+        for (dim_t ox = b.x; ox < out.dims[0]; ox += b.incx) {
+            ids[d0] = ox;
+            out.pointer[elementOffset(out, ox, oy, b.z, b.w)] =
+                in.pointer[elementOffset(in, ids[0], ids[1], ids[2], ids[3])];
+        }
+    }
+}
+
+template<typename T>
+void reorder(Param<T> out, CParam<T> in, const dim_t *rdims) {
+    const common::BatchLayout l = common::batchLayout(out.dims, 512, 32);
+    const LaunchGeometry g      = batchGeometry(l, dim3(32, 8, 1));
+    QL_CUDA_RUN(reorder_kernel<T>, g, out, in, static_cast<int>(rdims[0]),
+                static_cast<int>(rdims[1]), static_cast<int>(rdims[2]),
+                static_cast<int>(rdims[3]), l.blocksPerMatX, l.blocksPerMatY, g.grid);
+}
+
+#define INSTANTIATE(T) template void reorder<T>(Param<T>, CParam<T>, const dim_t *);
+QL_CUDA_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace kernel
+}  // namespace cuda

@@ -1,0 +1,43 @@
+// The tile kernel: every output element from the input element at its index
+// modulo the input's extents.
+#include <kernel/shape.hpp>
+
+#include <kernel/batch_grid.hpp>
+#include <kernel/copy_walk.hpp>
+#include <shape_rules.hpp>
+
+namespace cuda {
+namespace kernel {
+
+// Each block covers 512 x 32 output elements of one matrix; a thread copies
+// up to 16 x 4 of them.
+template<typename T>
+__global__ void tile_kernel(Param<T> out, CParam<T> in, int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+    const BatchBlock b = batchBlock(grid, blocksPerMatX, blocksPerMatY);
+    if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
+        return;
+    const dim_t iz = b.z % in.dims[2];
+    const dim_t iw = b.w % in.dims[3];
+    for (dim_t oy = b.y; oy < out.dims[1]; oy += b.incy) {
+        const dim_t iy = oy % in.dims[1];
+        for (dim_t ox = b.x; ox < out.dims[0]; ox += b.incx) {
+            out.pointer[elementOffset(out, ox, oy, b.z, b.w)] =
+                in.pointer[elementOffset(in, ox % in.dims[0], iy, iz, iw)];
+        }
+    }
+}
+
+template<typename T>
+void tile(Param<T> out, CParam<T> in) {
+    if (!common::hasElements(in.dims)) return;
+    const common::BatchLayout l = common::batchLayout(out.dims, 512, 32);
+    const LaunchGeometry g      = batchGeometry(l, dim3(32, 8, 1));
+    QL_CUDA_RUN(tile_kernel<T>, g, out, in, l.blocksPerMatX, l.blocksPerMatY, g.grid);
+}
+
+#define INSTANTIATE(T) template void tile<T>(Param<T>, CParam<T>);
+QL_CUDA_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace kernel
+}  // namespace cuda

@@ -1,0 +1,33 @@
+#include <select.hpp>
+
+#include <kernel/shape.hpp>
+
+namespace cuda {
+
+// The operands are converted first (their pending expressions evaluated),
+// the output last, so that a replace sees its operands' values.
+template<typename T>
+void select(Array<T> &out, const Array<char> &cond, const Array<T> &a, const Array<T> &b) {
+    const CParam<char> c = cond;
+    const CParam<T> pa   = a;
+    const CParam<T> pb   = b;
+    kernel::select<T>(out, c, pa, pb);
+}
+
+template<typename T, bool flip>
+void select_scalar(Array<T> &out, const Array<char> &cond, const Array<T> &a, const T b) {
+    const CParam<char> c = cond;
+    const CParam<T> pa   = a;
+    kernel::select_scalar<T, flip>(out, c, pa, b);
+}
+
+#define INSTANTIATE(T)                                                                          \
+    template void select<T>(Array<T> &, const Array<char> &, const Array<T> &, const Array<T> &); \
+    template void select_scalar<T, true>(Array<T> &, const Array<char> &, const Array<T> &,      \
+                                         const T);                                              \
+    template void select_scalar<T, false>(Array<T> &, const Array<char> &, const Array<T> &,     \
+                                          const T);
+QL_CUDA_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace cuda

@@ -1,0 +1,24 @@
+#include <tile.hpp>
+
+#include <err_common.hpp>
+#include <kernel/shape.hpp>
+#include <shape_rules.hpp>
+
+namespace cuda {
+
+template<typename T>
+Array<T> tile(const Array<T> &in, const ql::dim4 &tileDims) {
+    const ql::dim4 outDims = common::tiledDims(in.dims(), tileDims);
+    if (in.dims().elements() == 0 || outDims.elements() == 0)
+        QL_ERROR("Elements are 0", QL_ERR_INVALID_SIZE);
+    Array<T> out        = emptyArray<T>(outDims);
+    const CParam<T> src = in;
+    kernel::tile<T>(out, src);
+    return out;
+}
+
+#define INSTANTIATE(T) template Array<T> tile<T>(const Array<T> &, const ql::dim4 &);
+QL_CUDA_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace cuda

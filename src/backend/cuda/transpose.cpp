@@ -1,0 +1,34 @@
+#include <transpose.hpp>
+
+#include <kernel/shape.hpp>
+#include <shape_rules.hpp>
+
+namespace cuda {
+
+template<typename T>
+Array<T> transpose(const Array<T> &in, const bool conjugate) {
+    Array<T> out        = emptyArray<T>(common::transposedDims(in.dims()));
+    const CParam<T> src = in;
+    if (conjugate)
+        kernel::transpose<T, true>(out, src);
+    else
+        kernel::transpose<T, false>(out, src);
+    return out;
+}
+
+template<typename T>
+void transpose_inplace(Array<T> &in, const bool conjugate) {
+    const Param<T> p = in;
+    if (conjugate)
+        kernel::transpose_inplace<T, true>(p);
+    else
+        kernel::transpose_inplace<T, false>(p);
+}
+
+#define INSTANTIATE(T)                                                   \
+    template Array<T> transpose<T>(const Array<T> &, const bool);       \
+    template void transpose_inplace<T>(Array<T> &, const bool);
+QL_CUDA_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace cuda

@@ -1,0 +1,38 @@
+#include "join.hpp"
+
+#include "kernel/shape.hpp"
+
+#include <shape_rules.hpp>
+
+namespace opencl {
+
+namespace {
+
+template <typename T>
+Array<T> joinAll(const int dim, const std::vector<const Array<T> *> &inputs) {
+    return common::joinInputs(dim, inputs, emptyArray<T>,
+                              [](Array<T> &out, const Array<T> &in, const ql::dim4 &offset) {
+                                  const Param src = in;
+                                  kernel::join<T>(out, src, offset.get());
+                              });
+}
+
+}  // namespace
+
+template <typename T>
+Array<T> join(const int dim, const Array<T> &first, const Array<T> &second) {
+    return joinAll<T>(dim, {&first, &second});
+}
+
+template <typename T>
+Array<T> join(const int dim, const std::vector<Array<T>> &inputs) {
+    return joinAll<T>(dim, common::joinList(inputs));
+}
+
+#define INSTANTIATE(T)                                                        \
+    template Array<T> join<T>(const int, const Array<T> &, const Array<T> &); \
+    template Array<T> join<T>(const int, const std::vector<Array<T>> &);
+QL_OPENCL_FOR_EACH_TYPE(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace opencl

@@ -1,0 +1,25 @@
+#include "tile.hpp"
+
+#include "kernel/shape.hpp"
+
+#include <err_common.hpp>
+#include <shape_rules.hpp>
+
+namespace opencl {
+
+template <typename T>
+Array<T> tile(const Array<T> &in, const ql::dim4 &tileDims) {
+    const ql::dim4 outDims = common::tiledDims(in.dims(), tileDims);
+    if (in.dims().elements() == 0 || outDims.elements() == 0)
+        QL_ERROR("Elements are 0", QL_ERR_INVALID_SIZE);
+    Array<T> out    = emptyArray<T>(outDims);
+    const Param src = in;
+    kernel::tile<T>(out, src);
+    return out;
+}
+
+#define INSTANTIATE(T) template Array<T> tile<T>(const Array<T> &, const ql::dim4 &);
+QL_OPENCL_FOR_EACH_TYPE(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace opencl

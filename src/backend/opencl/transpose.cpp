@@ -1,0 +1,30 @@
+#include "transpose.hpp"
+
+#include "kernel/shape.hpp"
+
+#include <shape_rules.hpp>
+
+namespace opencl {
+
+template <typename T>
+Array<T> transpose(const Array<T> &in, const bool conjugate) {
+    Array<T> out = emptyArray<T>(common::transposedDims(in.dims()));
+    if (out.elements() == 0) return out;
+    const Param src = in;
+    kernel::transpose<T>(out, src, conjugate);
+    return out;
+}
+
+template <typename T>
+void transpose_inplace(Array<T> &in, const bool conjugate) {
+    if (in.elements() == 0) return;
+    kernel::transpose_inplace<T>(in, conjugate);
+}
+
+#define INSTANTIATE(T)                                             \
+    template Array<T> transpose<T>(const Array<T> &, const bool); \
+    template void transpose_inplace<T>(Array<T> &, const bool);
+QL_OPENCL_FOR_EACH_TYPE(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace opencl
