@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.hpp"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -122,26 +124,11 @@ void BM_HandWritten(benchmark::State &state) {
 BENCHMARK(BM_JitFused)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_HandWritten)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
-// Keeps the best mean real time of each benchmark, so main can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            const double t = run.real_accumulated_time / double(run.iterations);
-            auto it = seconds.find(run.run_name.function_name);
-            if (it == seconds.end() || t < it->second) seconds[run.run_name.function_name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    qlbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto jit = reporter.seconds.find("BM_JitFused");
     const auto hand = reporter.seconds.find("BM_HandWritten");

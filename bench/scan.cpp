@@ -4,11 +4,11 @@
 // of the two is printed at the end. Built once per backend library.
 #include <quelor.h>
 
+#include "ratio_reporter.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -62,29 +62,16 @@ void HostLoop(benchmark::State &state) {
 BENCHMARK(Accum)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HostLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The console report, keeping each benchmark's real time per iteration.
-class TimesReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> realTime;
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            const std::string name = run.benchmark_name();
-            realTime[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TimesReporter reporter;
+    qlbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.realTime.count("Accum") && reporter.realTime.count("HostLoop")) {
+    if (reporter.seconds.count("Accum") && reporter.seconds.count("HostLoop")) {
         std::printf("ql_accum / serial host loop: %.2f\n",
-                    reporter.realTime["Accum"] / reporter.realTime["HostLoop"]);
+                    reporter.seconds["Accum"] / reporter.seconds["HostLoop"]);
     }
     benchmark::Shutdown();
     return 0;

@@ -11,9 +11,15 @@
 #include <ql/shape.h>
 #include <ql/device.h>
 #include <ql/version.h>
+#include <ql/data.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
+#include <ql/array.hpp>
+#include <ql/arith.hpp>
+#include <ql/device.hpp>
+#include <ql/internal.hpp>
+#include <ql/timer.hpp>
 #endif
 
 #endif

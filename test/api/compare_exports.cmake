@@ -24,6 +24,8 @@ set(QL_REQUIRED_EXPORTS
   ql_device_array ql_device_gc ql_device_mem_info ql_get_mem_step_size ql_set_mem_step_size
   ql_get_device_ptr ql_lock_array ql_unlock_array ql_lock_device_ptr ql_unlock_device_ptr
   ql_print_mem_info
+  # Constants.
+  ql_constant ql_constant_complex ql_constant_long ql_constant_ulong
   # Scans and positions.
   ql_accum ql_where
   # Version and the sample operation.
