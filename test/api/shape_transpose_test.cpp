@@ -14,7 +14,7 @@ TYPED_TEST_SUITE(TransposeTypes, AllHostTypes);
 // Sizes inside and across the 32 x 32 tile, batches, and a strided view.
 TYPED_TEST(TransposeTypes, MatchesReferenceWithAndWithoutConjugation) {
     using T = TypeParam;
-    const std::vector<Dims> sizes{{33, 17, 1, 1}, {64, 32, 1, 1}, {40, 70, 3, 2}};
+    const std::vector<Dims> sizes{{33, 17, 1, 1}, {1000, 3, 1, 1}, {64, 32, 1, 1}, {40, 70, 3, 2}};
     for (const Dims &d : sizes) {
         for (bool conj : {false, true}) {
             const Host<T> in = distinct<T>(d);

@@ -4,10 +4,13 @@
 
 #include "api/shape_util.hpp"
 
+#include <platform.hpp>
+
 #include <ql/shape.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -123,6 +126,34 @@ TEST(ShapeLaunch, AFailedLaunchGivesAnInternalError) {
         cudaGetLastError();
         n++;
     }
+}
+
+// In synchronous mode a refused launch is still reported (the launch's own
+// status is peeked before the stream is waited for), and so is a failure
+// that only the wait after a good launch reports.
+TEST(ShapeLaunch, SynchronousModeReportsRefusedLaunchesAndFailedWaits) {
+    Handle in = toDevice(distinct<float>({40, 70, 3, 1}));
+    ASSERT_EQ(QL_SUCCESS, ql_eval(in));
+    setenv("QL_SYNCHRONOUS_CALLS", "1", 1);
+    cuda::testing::resetEnvironmentSwitches();
+    ql_array out = nullptr;
+    cudahost::failNext(cudahost::Fault::Launch, cudaErrorInvalidConfiguration);
+    const ql_err refused = ql_transpose(&out, in, false);
+    cudahost::clearFaults();
+    cudaGetLastError();
+    cudahost::clearLaunchLog();
+    // Skip the launch itself: the wait that follows it fails.
+    cudahost::failNext(cudahost::Fault::Call, cudaErrorInvalidValue, 1);
+    const ql_err waited = ql_reorder(&out, in, 2, 0, 1, 3);
+    cudahost::clearFaults();
+    cudaGetLastError();
+    unsetenv("QL_SYNCHRONOUS_CALLS");
+    cuda::testing::resetEnvironmentSwitches();
+    EXPECT_EQ(QL_ERR_INTERNAL, refused);
+    EXPECT_EQ(QL_ERR_INTERNAL, waited);
+    EXPECT_EQ(nullptr, out);
+    ASSERT_FALSE(cudahost::launchLog().empty());
+    EXPECT_EQ(cudaSuccess, cudahost::lastLaunch()->status);
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ typedef struct {
 } BatchBlock;
 
 BatchBlock batchBlock(int blocksPerMatX, int blocksPerMatY) {
-    const int gx = get_group_id(0);
-    const int gy = get_group_id(1);
-    const int z = gx / blocksPerMatX;
-    const int w = gy / blocksPerMatY;
+    const long gx = get_group_id(0);
+    const long gy = get_group_id(1);
+    const long z = gx / blocksPerMatX;
+    const long w = gy / blocksPerMatY;
     BatchBlock b;
     b.z = z;
     b.w = w;

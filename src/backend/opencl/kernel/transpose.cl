@@ -12,10 +12,10 @@ __kernel void transpose(__global T *oData, const KParam out, __global const T *i
     const int shrdStride = TILE_DIM + 1;
     const int lx = get_local_id(0);
     const int ly = get_local_id(1);
-    const int gx = get_group_id(0);
-    const int gy = get_group_id(1);
-    const int k = gx / blocksPerMatX;
-    const int l = gy / blocksPerMatY;
+    const long gx = get_group_id(0);
+    const long gy = get_group_id(1);
+    const long k = gx / blocksPerMatX;
+    const long l = gy / blocksPerMatY;
     const long x0 = (long)(gx - k * blocksPerMatX) * TILE_DIM;
     const long y0 = (long)(gy - l * blocksPerMatY) * TILE_DIM;
 

@@ -12,12 +12,12 @@ __kernel void transpose_inplace(__global T *iData, const KParam in, const int bl
     const int shrdStride = TILE_DIM + 1;
     const int lx = get_local_id(0);
     const int ly = get_local_id(1);
-    const int gx = get_group_id(0);
-    const int gy = get_group_id(1);
-    const int k = gx / blocksPerMatX;
-    const int l = gy / blocksPerMatY;
-    const int bx = gx - k * blocksPerMatX;
-    const int by = gy - l * blocksPerMatY;
+    const long gx = get_group_id(0);
+    const long gy = get_group_id(1);
+    const long k = gx / blocksPerMatX;
+    const long l = gy / blocksPerMatY;
+    const long bx = gx - k * blocksPerMatX;
+    const long by = gy - l * blocksPerMatY;
     /* Every work-item reaches the one barrier: groups below the diagonal
        only skip the reads and writes. */
     const bool above = by > bx;
