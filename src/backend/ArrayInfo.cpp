@@ -1,9 +1,11 @@
 #include "ArrayInfo.hpp"
+#include "ArrayBase.hpp"
 
 #include "err_common.hpp"
 
 #include <ql/exception.h>
 
+#include <climits>
 #include <cmath>
 
 extern "C" ql_err ql_init();
@@ -42,13 +44,6 @@ bool ArrayInfo::isVector() const {
     int ones = 0;
     for (int i = 0; i < 4; i++) ones += dim_size[i] == 1;
     return ones == 3;
-}
-
-bool ArrayInfo::isInteger() const {
-    switch (type) {
-        case s32: case u32: case u8: case s64: case u64: case s16: case u16: return true;
-        default: return false;
-    }
 }
 
 bool ArrayInfo::isLinear() const {
@@ -115,3 +110,60 @@ ql::dim4 toStride(const std::vector<ql_seq> &seqs, const ql::dim4 &bufferDims) {
     }
     return out;
 }
+
+namespace common {
+
+dim_t stridedExtent(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset) {
+    if (dims.elements() == 0) return 0;
+    dim_t last = offset;
+    for (unsigned i = 0; i < 4; i++) last += (dims[i] - 1) * strides[i];
+    return last + 1;
+}
+
+dim_t reachableElements(const ArrayInfo &info) {
+    if (info.elements() == 0) return 0;
+    dim_t last = 0;
+    for (unsigned i = 0; i < 4; i++) {
+        const dim_t stride = info.strides()[i];
+        if (stride > 0) last += (info.dims()[i] - 1) * stride;
+    }
+    return last + 1;
+}
+
+ViewLayout viewLayout(const ArrayInfo &parent, const std::vector<ql_seq> &index) {
+    const ql::dim4 &pDims = parent.dims();
+    const ql::dim4 &pStrides = parent.strides();
+    // The extents first: their check names the sequence that is out of range.
+    ViewLayout view{toDims(index, pDims), parent.getOffset(), pStrides, false};
+    const ql::dim4 starts = toOffset(index, pDims);
+    for (unsigned i = 0; i < 4; i++) {
+        const double step = i < index.size() ? index[i].step : 0.0;
+        if (step != 0)
+            view.strides[i] = static_cast<dim_t>(static_cast<double>(pStrides[i]) * step);
+        view.offset += starts[i] * pStrides[i];
+    }
+    const ql::dim4 &s = view.strides;
+    view.wantsCompactCopy = s[0] != 1 || s[1] < 0 || s[2] < 0 || s[3] < 0;
+    return view;
+}
+
+ElementSpan elementSpan(const ArrayInfo &info) {
+    ElementSpan span{info.getOffset(), info.getOffset()};
+    for (int k = 0; k < 4; k++) {
+        const dim_t reach = (info.dims()[k] - 1) * info.strides()[k];
+        (reach < 0 ? span.lo : span.hi) += reach;
+    }
+    return span;
+}
+
+bool exceedsFusionLimits(unsigned length, unsigned buffers, std::uint64_t bytes, int maxLength,
+                         unsigned maxBuffers, std::uint64_t maxBytes) {
+    return length > static_cast<unsigned>(maxLength) || buffers >= maxBuffers || bytes >= maxBytes;
+}
+
+unsigned leafBytes(dim_t elements, size_t elementSize) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(elements) * elementSize;
+    return bytes > UINT_MAX ? UINT_MAX : static_cast<unsigned>(bytes);
+}
+
+}  // namespace common

@@ -2,6 +2,8 @@
 // and the shape rules that entry points share.
 #pragma once
 
+#include "type_table.hpp"
+
 #include <ql/defines.h>
 #include <ql/dim4.hpp>
 
@@ -51,13 +53,13 @@ class ArrayInfo {
     bool isRow() const;
     bool isColumn() const;
     bool isVector() const;
-    bool isComplex() const { return type == c32 || type == c64; }
+    bool isComplex() const { return common::isComplexType(type); }
     bool isReal() const { return !isComplex(); }
-    bool isDouble() const { return type == f64 || type == c64; }
-    bool isSingle() const { return type == f32 || type == c32; }
-    bool isRealFloating() const { return type == f32 || type == f64; }
-    bool isInteger() const;
-    bool isBool() const { return type == b8; }
+    bool isDouble() const { return common::isDoubleType(type); }
+    bool isSingle() const { return common::isSingleType(type); }
+    bool isRealFloating() const { return common::isRealFloatingType(type); }
+    bool isInteger() const { return common::isIntegerType(type); }
+    bool isBool() const { return common::isBoolType(type); }
     bool isFloating() const { return !isInteger() && !isBool(); }
     bool isLinear() const;
 };

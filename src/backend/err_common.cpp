@@ -1,4 +1,5 @@
 #include "err_common.hpp"
+#include "type_table.hpp"
 
 #include "util.hpp"
 
@@ -35,23 +36,7 @@ SupportError::SupportError(const char *const funcName, const char *const fileNam
     : QlError(funcName, fileName, line, "Unsupported Error", QL_ERR_NOT_SUPPORTED),
       backendName_(backendName) {}
 
-const char *dtypeName(ql_dtype type) {
-    switch (type) {
-        case f32: return "float";
-        case c32: return "complex float";
-        case f64: return "double";
-        case c64: return "complex double";
-        case b8: return "bool";
-        case s32: return "int";
-        case u32: return "unsigned int";
-        case u8: return "unsigned char";
-        case s64: return "long long";
-        case u64: return "unsigned long long";
-        case s16: return "short";
-        case u16: return "unsigned short";
-    }
-    return "unknown type";
-}
+const char *dtypeName(ql_dtype type) { return common::dtypeName(type); }
 
 std::string cutPathAtMarker(std::string path, std::string marker) {
     size_t pos = std::string::npos;

@@ -62,7 +62,7 @@ TYPED_TEST(OpenCLArrayTypes, HostRoundTrip) {
     const Array<T> arr = arrayFromHostData<T>(ql::dim4(2, 3, 4, 1), host.data());
     EXPECT_EQ(TypeTraits<T>::dtype, arr.getType());
     EXPECT_EQ(0x400, arr.getDevId() & ~0xff);
-    EXPECT_TRUE(arr.isReady() && arr.isOwner());
+    EXPECT_TRUE(arr.isEvaluated() && arr.isOwner());
     const std::vector<T> back = toHost(arr);
     for (size_t i = 0; i < host.size(); i++)
         EXPECT_TRUE(ocltest::sameValue(host[i], back[i])) << "element " << i;
@@ -76,7 +76,7 @@ TYPED_TEST(OpenCLArrayTypes, HostRoundTrip) {
 TEST(OpenCLArray, EmptyArrays) {
     std::unique_ptr<Array<float>> fresh(newEmptyArray<float>());
     for (const Array<float> *arr : {fresh.get()}) {
-        EXPECT_TRUE(arr->isReady() && arr->isOwner());
+        EXPECT_TRUE(arr->isEvaluated() && arr->isOwner());
         EXPECT_EQ(ql::dim4(1, 0, 0, 0), arr->strides());
         EXPECT_EQ(0, arr->getOffset());
         EXPECT_EQ(nullptr, arr->get());
@@ -240,14 +240,14 @@ TEST(OpenCLArray, CopyingDeviceConstructor) {
 
 TEST(OpenCLArray, ConstantsArePendingUntilUsed) {
     Array<float> c = constantArray<float>(ql::dim4(3, 4, 1, 1), 2.5f);
-    EXPECT_FALSE(c.isReady());
+    EXPECT_FALSE(c.isEvaluated());
     const Array<float> early = c;
     const Param p = c;
-    EXPECT_TRUE(c.isReady());
+    EXPECT_TRUE(c.isEvaluated());
     EXPECT_EQ(ql::dim4(1, 3, 12, 12), c.strides());
     EXPECT_EQ(0, p.info.offset);
     EXPECT_EQ(std::vector<float>(12, 2.5f), toHost(c));
-    EXPECT_FALSE(early.isReady());
+    EXPECT_FALSE(early.isEvaluated());
     EXPECT_EQ(std::vector<float>(12, 2.5f), toHost(early));
     cl::Buffer *buffer = c.get();
     c.eval();

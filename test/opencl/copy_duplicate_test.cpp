@@ -56,7 +56,7 @@ TYPED_TEST(CopyDuplicate, ViewsDuplicateAndReadBackInDimensionOrder) {
         EXPECT_EQ(0, dup.getOffset());
         EXPECT_TRUE(dup.strides() == compactStrides(c.dims));
         EXPECT_TRUE(dup.isOwner());
-        EXPECT_NE(dup.getData(), parent.getData());
+        EXPECT_NE(dup.getBuffer(), parent.getBuffer());
         EXPECT_TRUE(sameValues(expected, toHost(dup)));
         EXPECT_TRUE(sameValues(expected, toHost(view)));
     }
@@ -85,16 +85,16 @@ TEST(CopyDuplicateFloat, ResultNeverAliasesTheInput) {
 
 TEST(CopyDuplicateFloat, PendingExpressionIsEvaluatedOnceAndCopied) {
     const opencl::Array<float> pending = opencl::constantArray<float>(dimsOf(6, 2), 3.5f);
-    ASSERT_FALSE(pending.isReady());
+    ASSERT_FALSE(pending.isEvaluated());
     const opencl::Array<float> dup = opencl::copyArray(pending);
-    EXPECT_TRUE(pending.isReady());
-    EXPECT_NE(dup.getData(), pending.getData());
+    EXPECT_TRUE(pending.isEvaluated());
+    EXPECT_NE(dup.getBuffer(), pending.getBuffer());
     const std::vector<float> expected(12, 3.5f);
     EXPECT_TRUE(sameValues(expected, toHost(dup)));
 
     const opencl::Array<float> again = opencl::constantArray<float>(dimsOf(6, 2), 1.25f);
     EXPECT_TRUE(sameValues(std::vector<float>(12, 1.25f), toHost(again)));
-    EXPECT_TRUE(again.isReady());
+    EXPECT_TRUE(again.isEvaluated());
     EXPECT_TRUE(sameValues(std::vector<float>(12, 1.25f), toHost(again)));
 }
 

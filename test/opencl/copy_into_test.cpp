@@ -135,7 +135,7 @@ TEST(CopyInto, PendingInputAndOutputAreEvaluatedFirst) {
     opencl::Array<float> out = opencl::constantArray<float>(dimsOf(4), 2.0f);
     const opencl::Array<float> in = opencl::constantArray<float>(dimsOf(4), 5.0f);
     copyArray<float, float>(out, in);
-    EXPECT_TRUE(out.isReady());
+    EXPECT_TRUE(out.isEvaluated());
     EXPECT_TRUE(sameValues(std::vector<float>(4, 5.0f), toHost(out)));
 }
 

@@ -81,7 +81,7 @@ TEST(CopyPad, StridedViewInputGivesACompactOutput) {
         expected.push_back(-1.0f);
     }
     EXPECT_TRUE(sameValues(expected, toHost(out)));
-    EXPECT_NE(out.getData(), parent.getData());
+    EXPECT_NE(out.getBuffer(), parent.getBuffer());
 }
 
 TEST(CopyPad, RealToComplexHasAZeroImaginaryPart) {
@@ -169,9 +169,9 @@ TEST(CopyPad, ScaleInPlaceOfAViewChangesOnlyTheViewInTheSharedBuffer) {
 
 TEST(CopyPad, ScaleInPlaceEvaluatesAPendingExpression) {
     opencl::Array<float> arr = opencl::constantArray<float>(dimsOf(3, 2), 1.5f);
-    ASSERT_FALSE(arr.isReady());
+    ASSERT_FALSE(arr.isEvaluated());
     scaleArrayInPlace(arr, 4.0);
-    EXPECT_TRUE(arr.isReady());
+    EXPECT_TRUE(arr.isEvaluated());
     EXPECT_TRUE(sameValues(std::vector<float>(6, 6.0f), toHost(arr)));
 }
 

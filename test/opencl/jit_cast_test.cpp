@@ -103,12 +103,12 @@ TEST(JitCastValues, RoundingAndTruthRules) {
 TEST(JitCastValues, SameTypeSharesBufferAndNode) {
     const Array<float> ready = upload(std::vector<float>{1, 2});
     const Array<float> copy = castTo<float>(ready);
-    EXPECT_TRUE(copy.isReady());
-    EXPECT_EQ(copy.getData(), ready.getData());
+    EXPECT_TRUE(copy.isEvaluated());
+    EXPECT_EQ(copy.getBuffer(), ready.getBuffer());
 
     const Array<float> pending = binaryOp<float, float, ql_add_t>(ready, ready, ready.dims());
     const Array<float> same = castTo<float>(pending);
-    EXPECT_FALSE(same.isReady());
+    EXPECT_FALSE(same.isEvaluated());
     EXPECT_EQ(same.expressionNode(), pending.expressionNode());
 
     // A cast of a ready array gives it a buffer leaf that later casts reuse.

@@ -126,7 +126,7 @@ TEST(JitEval, BuildFailureIsReportedClearedAndRetried) {
             EXPECT_NE(std::string(err.what()).find("clBuildProgram"), std::string::npos)
                 << err.what();
         }
-        EXPECT_FALSE(r.isReady()) << attempt;
+        EXPECT_FALSE(r.isEvaluated()) << attempt;
         EXPECT_TRUE(marksClear(*bad)) << attempt;
         EXPECT_TRUE(marksClear(*a.expressionNode())) << attempt;
         EXPECT_EQ(jitCachedKernelCount(), kernels) << "nothing of a failed build is cached";
@@ -139,7 +139,7 @@ TEST(JitEval, EmptyOutputEnqueuesNothing) {
     const Array<float> a = scalarNodeArray<float>(empty, 1.f);
     const Array<float> r = binaryOp<float, float, ql_add_t>(a, a, empty);
     EXPECT_NO_THROW(r.eval());
-    EXPECT_TRUE(r.isReady());
+    EXPECT_TRUE(r.isEvaluated());
     EXPECT_TRUE(download(r).empty());
     EXPECT_EQ(jitCachedKernelCount(), kernels) << "no kernel was built or launched";
 }

@@ -100,7 +100,7 @@ class Batch {
              double k) {
         Entry e;
         e.label = label;
-        e.root = result.isReady() ? nullptr : result.expressionNode();
+        e.root = result.isEvaluated() ? nullptr : result.expressionNode();
         for (int i = 0; i < 4; i++) e.dims[i] = result.dims()[i];
         e.check = [result, expected, k](const std::string &label) {
             const std::vector<T> got = download(result);

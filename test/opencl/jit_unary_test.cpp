@@ -167,14 +167,14 @@ TEST(JitUnaryValues, TwentyNodesStayLazyAndTheTwentyFirstEvaluates) {
     Array<float> y = x;
     for (int i = 1; i <= 19; i++) {
         y = unaryOp<float, float, ql_sin_t>(y);
-        ASSERT_FALSE(y.isReady()) << "after " << i << " operations (" << i + 1 << " nodes)";
+        ASSERT_FALSE(y.isEvaluated()) << "after " << i << " operations (" << i + 1 << " nodes)";
     }
     y = unaryOp<float, float, ql_sin_t>(y);
-    EXPECT_TRUE(y.isReady()) << "21 nodes are evaluated at once";
+    EXPECT_TRUE(y.isEvaluated()) << "21 nodes are evaluated at once";
 
     // The next operation starts a new tree over the evaluated buffer.
     const Array<float> z = unaryOp<float, float, ql_sin_t>(y);
-    EXPECT_FALSE(z.isReady());
+    EXPECT_FALSE(z.isEvaluated());
     unsigned nodes = 0, buffers = 0, bytes = 0;
     z.expressionNode()->measureTree(nodes, buffers, bytes);
     z.expressionNode()->clearMarks();

@@ -26,12 +26,7 @@ int bufferHolders(const Array<T> &arr) {
 template <typename T>
 size_t writableBytes(const ArrayInfo &info, const Array<T> &arr) {
     dim_t elements = info.elements();
-    if (arr.isOwner() && elements > 0) {
-        dim_t last = 0;
-        for (unsigned i = 0; i < 4; i++)
-            if (info.strides()[i] > 0) last += (info.dims()[i] - 1) * info.strides()[i];
-        elements = std::max(elements, last + 1);
-    }
+    if (arr.isOwner()) elements = std::max(elements, common::reachableElements(info));
     return static_cast<size_t>(elements) * sizeof(T);
 }
 

@@ -20,8 +20,9 @@ detail::Array<T> castArray(const ql_array &in) {
     });
 }
 
-#define QL_CAST_ARRAY(T) template detail::Array<T> castArray<T>(const ql_array &);
-QL_API_FOR_EACH_TYPE(QL_CAST_ARRAY)
+#define QL_CAST_ARRAY(CODE, ...) \
+    template detail::Array<detail::TypeOf<CODE>> castArray<detail::TypeOf<CODE>>(const ql_array &);
+QL_TYPE_TABLE(QL_CAST_ARRAY)
 #undef QL_CAST_ARRAY
 
 ql_array cast(const ql_array in, const ql_dtype type) {

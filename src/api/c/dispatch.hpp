@@ -14,6 +14,7 @@
 #include "backend.hpp"
 #include "backend_api.hpp"
 #include "err_common.hpp"
+#include "type_table.hpp"
 
 #include <ql/defines.h>
 
@@ -26,10 +27,6 @@ struct TypeTag {
 
 template <typename... Types>
 struct TypeList {};
-
-// Every element type, in ql_dtype order.
-using AllTypes = TypeList<float, detail::cfloat, double, detail::cdouble, char, int, unsigned,
-                          unsigned char, long long, unsigned long long, short, unsigned short>;
 
 namespace dispatch_detail {
 
@@ -66,9 +63,49 @@ R callIfListed(TypeList<Listed...>, ql_dtype type, int argIndex, F &f) {
 // The TypeList of the backend's element types for a list macro of ql_dtype
 // codes (X(f32) X(c32) ...), such as a family's list of accepted types:
 //     dispatchType<QL_TYPE_LIST(QL_EXAMPLE_TYPES)>(type, 1, ...)
-#define QL_TYPE_LIST_ITEM_(CODE) detail::TypeOf<CODE>,
+#define QL_TYPE_LIST_ITEM_(CODE, ...) detail::TypeOf<CODE>,
 #define QL_TYPE_LIST(LIST) \
     typename dispatch_detail::WithoutLast<TypeList<>, LIST(QL_TYPE_LIST_ITEM_) void>::type
+
+// Every element type, in ql_dtype order.
+using AllTypes = QL_TYPE_LIST(QL_TYPE_TABLE);
+
+namespace dispatch_detail {
+
+template <template <typename> class Keep, typename List>
+struct Select;
+template <template <typename> class Keep>
+struct Select<Keep, TypeList<>> {
+    using type = TypeList<>;
+};
+template <template <typename> class Keep, typename First, typename... Rest>
+struct Select<Keep, TypeList<First, Rest...>> {
+    using rest = typename Select<Keep, TypeList<Rest...>>::type;
+    template <typename R>
+    struct Prepend;
+    template <typename... R>
+    struct Prepend<TypeList<R...>> {
+        using type = std::conditional_t<Keep<First>::value, TypeList<First, R...>, TypeList<R...>>;
+    };
+    using type = typename Prepend<rest>::type;
+};
+
+template <typename T>
+struct IsReal : std::bool_constant<!common::isComplexType(detail::dtype_traits<T>::ql_type)> {};
+template <typename T>
+struct IsIntegerOrBool
+    : std::bool_constant<!common::isFloatingType(detail::dtype_traits<T>::ql_type)> {};
+template <typename T>
+struct IsRealFloating
+    : std::bool_constant<common::isRealFloatingType(detail::dtype_traits<T>::ql_type)> {};
+
+}  // namespace dispatch_detail
+
+// The groups families accept, derived from the type table.
+using RealTypes = typename dispatch_detail::Select<dispatch_detail::IsReal, AllTypes>::type;
+using IntegerTypes =
+    typename dispatch_detail::Select<dispatch_detail::IsIntegerOrBool, AllTypes>::type;
+using FloatTypes = typename dispatch_detail::Select<dispatch_detail::IsRealFloating, AllTypes>::type;
 
 template <typename List = AllTypes, typename F>
 auto dispatchType(ql_dtype type, int argIndex, F &&f)
@@ -77,18 +114,10 @@ auto dispatchType(ql_dtype type, int argIndex, F &&f)
     using dispatch_detail::callIfListed;
     const List listed{};
     switch (type) {
-        case f32: return callIfListed<float, R>(listed, type, argIndex, f);
-        case c32: return callIfListed<detail::cfloat, R>(listed, type, argIndex, f);
-        case f64: return callIfListed<double, R>(listed, type, argIndex, f);
-        case c64: return callIfListed<detail::cdouble, R>(listed, type, argIndex, f);
-        case b8: return callIfListed<char, R>(listed, type, argIndex, f);
-        case s32: return callIfListed<int, R>(listed, type, argIndex, f);
-        case u32: return callIfListed<unsigned, R>(listed, type, argIndex, f);
-        case u8: return callIfListed<unsigned char, R>(listed, type, argIndex, f);
-        case s64: return callIfListed<long long, R>(listed, type, argIndex, f);
-        case u64: return callIfListed<unsigned long long, R>(listed, type, argIndex, f);
-        case s16: return callIfListed<short, R>(listed, type, argIndex, f);
-        case u16: return callIfListed<unsigned short, R>(listed, type, argIndex, f);
+#define QL_DISPATCH_CASE_(CODE, ...) \
+    case CODE: return callIfListed<detail::TypeOf<CODE>, R>(listed, type, argIndex, f);
+        QL_TYPE_TABLE(QL_DISPATCH_CASE_)
+#undef QL_DISPATCH_CASE_
     }
     TYPE_ERROR(argIndex, type);
 }

@@ -11,9 +11,10 @@ detail::Array<T> constantArray(const ql::dim4 &dims, double value) {
     return detail::scalarNodeArray<T>(checked, fromDouble<T>(value));
 }
 
-#define QL_CONSTANT_ARRAY(T) \
-    template detail::Array<T> constantArray<T>(const ql::dim4 &, double);
-QL_API_FOR_EACH_TYPE(QL_CONSTANT_ARRAY)
+#define QL_CONSTANT_ARRAY(CODE, ...)                                        \
+    template detail::Array<detail::TypeOf<CODE>> constantArray<detail::TypeOf<CODE>>( \
+        const ql::dim4 &, double);
+QL_TYPE_TABLE(QL_CONSTANT_ARRAY)
 #undef QL_CONSTANT_ARRAY
 
 ql_array constantHandle(const ArrayInfo &info, double value) {

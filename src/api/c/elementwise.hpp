@@ -33,28 +33,6 @@ constexpr bool isComplex() {
 template <typename Tc>
 using PartType = std::conditional_t<std::is_same<Tc, detail::cdouble>::value, double, float>;
 
-// The element types a family accepts, as dispatchType lists.
-using RealTypes = TypeList<float, double, char, int, unsigned, unsigned char, long long,
-                           unsigned long long, short, unsigned short>;
-using IntegerTypes = TypeList<char, int, unsigned, unsigned char, long long, unsigned long long,
-                              short, unsigned short>;
-using FloatTypes = TypeList<float, double>;
-
-// Calls X(T) for each of the twelve element types (for explicit instances).
-#define QL_API_FOR_EACH_TYPE(X) \
-    X(float)                    \
-    X(detail::cfloat)           \
-    X(double)                   \
-    X(detail::cdouble)          \
-    X(char)                     \
-    X(int)                      \
-    X(unsigned)                 \
-    X(unsigned char)            \
-    X(long long)                \
-    X(unsigned long long)       \
-    X(short)                    \
-    X(unsigned short)
-
 // value in the element type T: a complex type gets it as its real part with
 // imaginary part 0; the other types by a plain conversion.
 template <typename T>

@@ -31,68 +31,30 @@ boost::shared_ptr<T> newBuffer(dim_t elements) {
 
 cudaStream_t activeStream() { return deviceStream(activeDeviceIndex()); }
 
-// Number of elements from the first element of an array to its last one,
-// both included: the most that a contiguous write from its first element
-// may cover.
-dim_t reachableElements(const ArrayInfo &info) {
-    if (info.elements() == 0) return 0;
-    dim_t last = 0;
-    for (unsigned i = 0; i < 4; i++) {
-        const dim_t stride = info.strides()[i];
-        if (stride > 0) last += (info.dims()[i] - 1) * stride;
-    }
-    return last + 1;
-}
-
-// Elements a strided layout reaches from the start of its buffer:
-// offset + 1 + sum((d_i - 1) * s_i); none for a layout without elements.
-dim_t stridedExtent(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset) {
-    if (dims.elements() == 0) return 0;
-    dim_t last = offset;
-    for (unsigned i = 0; i < 4; i++) last += (dims[i] - 1) * strides[i];
-    return last + 1;
-}
-
 }  // namespace
 
 template<typename T>
 Array<T>::Array(Param<T> p)
-    : ArrayInfo(activeDeviceIndex(), ql::dim4(4, p.dims), 0, ql::dim4(4, p.strides),
-                dtype_traits<T>::ql_type)
-    , data(adoptBuffer(p.pointer))
-    , bufferDims(4, p.dims)
-    , node()
-    , evaluated(true)
-    , owner(true) {}
+    : Base(activeDeviceIndex(), ql::dim4(4, p.dims), 0, ql::dim4(4, p.strides),
+           dtype_traits<T>::ql_type, adoptBuffer(p.pointer), ql::dim4(4, p.dims), nullptr, true) {}
 
 template<typename T>
 Array<T>::Array(const Array<T> &parent, const ql::dim4 &dims, const dim_t &offset,
                 const ql::dim4 &strides)
-    : ArrayInfo(parent.deviceIndex(), dims, offset, strides, dtype_traits<T>::ql_type)
-    , data(parent.data)
-    , bufferDims(parent.bufferDims)
-    , node()
-    , evaluated(true)
-    , owner(false) {}
+    : Base(parent.deviceIndex(), dims, offset, strides, dtype_traits<T>::ql_type, parent.data,
+           parent.getBufferDims(), nullptr, false) {}
 
 template<typename T>
 Array<T>::Array(ql::dim4 dims)
-    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type)
-    , data(newBuffer<T>(dims.elements()))
-    , bufferDims(dims)
-    , node()
-    , evaluated(true)
-    , owner(true) {}
+    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type,
+           newBuffer<T>(dims.elements()), dims, nullptr, true) {}
 
 template<typename T>
 Array<T>::Array(ql::dim4 dims, const T *const in_data, bool is_device, bool copy_device)
-    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type)
-    , data(is_device && !copy_device ? adoptBuffer(const_cast<T *>(in_data))
-                                     : newBuffer<T>(dims.elements()))
-    , bufferDims(dims)
-    , node()
-    , evaluated(true)
-    , owner(true) {
+    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type,
+           is_device && !copy_device ? adoptBuffer(const_cast<T *>(in_data))
+                                     : newBuffer<T>(dims.elements()),
+           dims, nullptr, true) {
     if (is_device && !copy_device) return;
     const size_t bytes = static_cast<size_t>(dims.elements()) * sizeof(T);
     if (bytes == 0) return;
@@ -106,25 +68,19 @@ Array<T>::Array(ql::dim4 dims, const T *const in_data, bool is_device, bool copy
 
 template<typename T>
 Array<T>::Array(ql::dim4 dims, JIT::NodeHandle n)
-    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type)
-    , data()
-    , bufferDims(dims)
-    , node(n)
-    , evaluated(false)
-    , owner(true) {}
+    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type, nullptr,
+           dims, std::move(n), true) {}
 
 template<typename T>
 Array<T>::Array(ql::dim4 dims, ql::dim4 strides, dim_t offset, const T *const in_data,
                 bool is_device)
-    : ArrayInfo(activeDeviceIndex(), dims, offset, strides, dtype_traits<T>::ql_type)
-    , data(is_device ? adoptBuffer(const_cast<T *>(in_data))
-                     : newBuffer<T>(stridedExtent(dims, strides, offset)))
-    , bufferDims(dims)
-    , node()
-    , evaluated(true)
-    , owner(true) {
+    : Base(activeDeviceIndex(), dims, offset, strides, dtype_traits<T>::ql_type,
+           is_device ? adoptBuffer(const_cast<T *>(in_data))
+                     : newBuffer<T>(common::stridedExtent(dims, strides, offset)),
+           dims, nullptr, true) {
     if (is_device) return;
-    const size_t bytes = static_cast<size_t>(stridedExtent(dims, strides, offset)) * sizeof(T);
+    const size_t bytes =
+        static_cast<size_t>(common::stridedExtent(dims, strides, offset)) * sizeof(T);
     if (bytes == 0) return;
     const cudaStream_t stream = activeStream();
     CUDA_CHECK(cudaMemcpyAsync(data.get(), in_data, bytes, cudaMemcpyHostToDevice, stream));
@@ -157,22 +113,15 @@ void Array<T>::eval() const {
 }
 
 template<typename T>
-JIT::NodeHandle Array<T>::expressionNode() {
+JIT::NodeHandle Array<T>::expressionNode() const {
     if (node) return node;
     // The leaf of an evaluated array counts the bytes of the whole shared
-    // buffer; a size past the 32-bit counter stays at its maximum.
-    const std::uint64_t bytes =
-        static_cast<std::uint64_t>(bufferDims.elements()) * sizeof(T);
-    const unsigned leafBytes = bytes > UINT_MAX ? UINT_MAX : static_cast<unsigned>(bytes);
-    Param<T> param(get(), dims().get(), strides().get());
+    // buffer.
+    const unsigned bytes = common::leafBytes(this->getBufferDims().elements(), sizeof(T));
+    Param<T> param(const_cast<T *>(get()), dims().get(), strides().get());
     node = JIT::NodeHandle(new JIT::BufferNode<T>(irTypeName<T>(), typeLetter<T>(true), data,
-                                                  param, leafBytes, isLinear()));
+                                                  param, bytes, isLinear()));
     return node;
-}
-
-template<typename T>
-JIT::NodeHandle Array<T>::expressionNode() const {
-    return const_cast<Array<T> *>(this)->expressionNode();
 }
 
 template<typename T>
@@ -198,14 +147,8 @@ const T *Array<T>::get(bool withOffset) const {
 }
 
 template<typename T>
-void Array<T>::setDataDims(const ql::dim4 &new_dims) {
-    setDims(new_dims);
-    bufferDims = new_dims;
-}
-
-template<typename T>
 T *Array<T>::exclusiveDevicePointer() {
-    if (!owner || getOffset() != 0 || data.use_count() > 1) {
+    if (sharesItsBuffer()) {
         eval();
         Array<T> compact = copyArray<T>(*this);
         CUDA_CHECK(cudaStreamSynchronize(activeStream()));
@@ -240,9 +183,8 @@ Array<T> arrayFromNode(const ql::dim4 &dims, JIT::NodeHandle node) {
     unsigned length = 0, buffers = 0, bytes = 0;
     node->measureTree(length, buffers, bytes);
     node->clearMarks();
-    // Bounds the size of one fused kernel and what pending trees keep alive.
-    if (length > static_cast<unsigned>(maxJitLength()) || buffers >= maxBufferCount() ||
-        static_cast<std::uint64_t>(bytes) >= static_cast<std::uint64_t>(maxByteCount())) {
+    if (common::exceedsFusionLimits(length, buffers, bytes, maxJitLength(), maxBufferCount(),
+                                    maxByteCount())) {
         out.eval();
     }
     return out;
@@ -261,25 +203,9 @@ Array<T> constantArray(const ql::dim4 &dims, const T &value) {
 template<typename T>
 Array<T> subArray(const Array<T> &parent, const std::vector<ql_seq> &index, bool copy) {
     parent.eval();
-    const ql::dim4 &pDims = parent.dims();
-    const ql::dim4 &pStrides = parent.strides();
-    const ql::dim4 dims = toDims(index, pDims);
-    const ql::dim4 starts = toOffset(index, pDims);
-
-    // The child's strides are the parent's own strides times the steps, so a
-    // view of a view (or of any strided array) addresses the right elements.
-    ql::dim4 strides = pStrides;
-    dim_t offset = parent.getOffset();
-    for (unsigned i = 0; i < 4; i++) {
-        const double step = i < index.size() ? index[i].step : 0.0;
-        if (step != 0)
-            strides[i] = static_cast<dim_t>(static_cast<double>(pStrides[i]) * step);
-        offset += starts[i] * pStrides[i];
-    }
-
-    Array<T> view(parent, dims, offset, strides);
-    if (copy && (strides[0] != 1 || strides[1] < 0 || strides[2] < 0 || strides[3] < 0))
-        return copyArray<T>(view);
+    const common::ViewLayout layout = common::viewLayout(parent, index);
+    Array<T> view(parent, layout.dims, layout.offset, layout.strides);
+    if (copy && layout.wantsCompactCopy) return copyArray<T>(view);
     return view;
 }
 
@@ -293,24 +219,9 @@ void deleteArray(Array<T> *arr) {
     delete arr;
 }
 
-namespace {
-
-// A view is replaced by a dense copy of its own before it is written, so its
-// parent keeps its values; a pending array is evaluated.
-template<typename T>
-void prepareForWrite(Array<T> &arr, size_t bytes) {
-    if (!arr.isOwner()) arr = copyArray<T>(arr);
-    arr.eval();
-    // A write past the array's last element would land in memory that other
-    // arrays or the memory manager own.
-    ARG_ASSERT(2, bytes <= static_cast<size_t>(reachableElements(arr)) * sizeof(T));
-}
-
-}  // namespace
-
 template<typename T>
 void writeHostDataArray(Array<T> &arr, const T *const data, const size_t bytes) {
-    prepareForWrite(arr, bytes);
+    common::prepareForWrite(arr, bytes, sizeof(T));
     if (bytes == 0) return;
     const cudaStream_t stream = activeStream();
     CUDA_CHECK(cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyHostToDevice, stream));
@@ -319,7 +230,7 @@ void writeHostDataArray(Array<T> &arr, const T *const data, const size_t bytes) 
 
 template<typename T>
 void writeDeviceDataArray(Array<T> &arr, const void *const data, const size_t bytes) {
-    prepareForWrite(arr, bytes);
+    common::prepareForWrite(arr, bytes, sizeof(T));
     if (bytes == 0) return;
     CUDA_CHECK(cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyDeviceToDevice,
                                activeStream()));

@@ -4,7 +4,7 @@
 // the values are first needed.
 #pragma once
 
-#include "ArrayInfo.hpp"
+#include "ArrayBase.hpp"
 
 #include <Param.hpp>
 #include <jit/Node.hpp>
@@ -69,15 +69,21 @@ template<typename T>
 void writeDeviceDataArray(Array<T> &arr, const void *const data, const size_t bytes);
 
 template<typename T>
-class Array : public ArrayInfo {
-    // Members are destroyed in reverse order: the node before the buffer.
-    boost::shared_ptr<T> data;
-    ql::dim4 bufferDims;
-    JIT::NodeHandle node;
-    bool evaluated;
-    bool owner;
+class Array : public common::ArrayBase<boost::shared_ptr<T>, JIT::NodeHandle> {
+    using Base = common::ArrayBase<boost::shared_ptr<T>, JIT::NodeHandle>;
+    using Base::data;
+    using Base::node;
+    using Base::evaluated;
+    using Base::sharesItsBuffer;
 
   public:
+    using Base::dims;
+    using Base::elements;
+    using Base::getOffset;
+    using Base::isLinear;
+    using Base::setDeviceTag;
+    using Base::strides;
+
     // Takes over p.pointer, a buffer from the device memory manager.
     explicit Array(Param<T> p);
     // A view that shares parent's buffer.
@@ -102,7 +108,8 @@ class Array : public ArrayInfo {
     void eval();
     void eval() const;
 
-    JIT::NodeHandle expressionNode();
+    // The pending expression, or the buffer leaf that stands for the array in
+    // later expressions (made once per array object).
     JIT::NodeHandle expressionNode() const;
 
     operator Param<T>();
@@ -110,13 +117,6 @@ class Array : public ArrayInfo {
 
     T *get(bool withOffset = true);
     const T *get(bool withOffset = true) const;
-
-    boost::shared_ptr<T> getBuffer() const { return data; }
-    ql::dim4 getBufferDims() const { return bufferDims; }
-    bool isEvaluated() const { return evaluated; }
-    bool isOwner() const { return owner; }
-
-    void setDataDims(const ql::dim4 &new_dims);
 
     // Makes this array the only user of a compact buffer of its own at
     // offset 0 and returns its address.

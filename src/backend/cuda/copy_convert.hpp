@@ -11,13 +11,11 @@
 
 namespace cuda {
 
-// A source that shares the destination's buffer is read through a packed
+// A source whose elements the destination's overlap is read through a packed
 // copy of its own, so that no element is overwritten before it is read.
 template<typename inType, typename outType>
 Array<inType> detachFrom(const Array<outType> &out, const Array<inType> &in) {
-    const void *outBuffer = out.getBuffer().get();
-    if (outBuffer && outBuffer == static_cast<const void *>(in.getBuffer().get()))
-        return copyArray<inType>(in);
+    if (common::overlaps(out, in)) return copyArray<inType>(in);
     return in;
 }
 

@@ -21,14 +21,6 @@ std::shared_ptr<cl::Buffer> bufferOverHandle(cl_mem mem) {
     return shareBuffer(known ? known : adoptHandle(mem));
 }
 
-// Elements a strided layout reaches: offset + 1 + sum((d_i - 1) * s_i).
-dim_t stridedExtent(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset) {
-    if (dims.elements() == 0) return 0;
-    dim_t last = offset;
-    for (int i = 0; i < 4; i++) last += (dims[i] - 1) * strides[i];
-    return last + 1;
-}
-
 KParam kparamOf(const ArrayInfo &info) {
     KParam k;
     for (int i = 0; i < 4; i++) {
@@ -63,75 +55,55 @@ void copyFromHandle(cl_mem src, size_t srcOffset, cl::Buffer *dst, size_t dstOff
 
 template <typename T>
 Array<T>::Array(const ql::dim4 &dims)
-    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype),
-      data(newBuffer<T>(dims.elements())),
-      data_dims(dims),
-      ready(true),
-      owner(true) {}
+    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype,
+           newBuffer<T>(dims.elements()), dims, nullptr, true) {}
 
 template <typename T>
 Array<T>::Array(const Param &param)
-    : ArrayInfo(activeDeviceIndex(),
-                ql::dim4(param.info.dims[0], param.info.dims[1], param.info.dims[2],
-                         param.info.dims[3]),
-                0,
-                ql::dim4(param.info.strides[0], param.info.strides[1], param.info.strides[2],
-                         param.info.strides[3]),
-                TypeTraits<T>::dtype),
-      data(param.keep ? param.keep : shareBuffer(param.data)),
-      data_dims(dims()),
-      ready(true),
-      owner(true) {}
+    : Base(activeDeviceIndex(),
+           ql::dim4(param.info.dims[0], param.info.dims[1], param.info.dims[2], param.info.dims[3]),
+           0,
+           ql::dim4(param.info.strides[0], param.info.strides[1], param.info.strides[2],
+                    param.info.strides[3]),
+           TypeTraits<T>::dtype, param.keep ? param.keep : shareBuffer(param.data),
+           ql::dim4(param.info.dims[0], param.info.dims[1], param.info.dims[2], param.info.dims[3]),
+           nullptr, true) {}
 
 template <typename T>
 Array<T>::Array(const Array<T> &parent, const ql::dim4 &dims, const dim_t &offset,
                 const ql::dim4 &strides)
-    : ArrayInfo(parent.deviceIndex(), dims, offset, strides, TypeTraits<T>::dtype),
-      data(parent.getData()),
-      data_dims(parent.getDataDims()),
-      ready(true),
-      owner(false) {}
+    : Base(parent.deviceIndex(), dims, offset, strides, TypeTraits<T>::dtype, parent.getBuffer(),
+           parent.getBufferDims(), nullptr, false) {}
 
 template <typename T>
 Array<T>::Array(const ql::dim4 &dims, cl_mem mem, size_t srcOffset, bool copy)
-    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype),
-      data(copy ? newBuffer<T>(dims.elements()) : bufferOverHandle(mem)),
-      data_dims(dims),
-      ready(true),
-      owner(true) {
+    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype,
+           copy ? newBuffer<T>(dims.elements()) : bufferOverHandle(mem), dims, nullptr, true) {
     if (copy) copyFromHandle(mem, srcOffset, data.get(), 0, dims.elements() * sizeof(T));
 }
 
 template <typename T>
 Array<T>::Array(const ql::dim4 &dims, const T *hostData)
-    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype),
-      data(newBuffer<T>(dims.elements())),
-      data_dims(dims),
-      ready(true),
-      owner(true) {
+    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype,
+           newBuffer<T>(dims.elements()), dims, nullptr, true) {
     writeHost<T>(data.get(), 0, dims.elements() * sizeof(T), hostData);
 }
 
 template <typename T>
 Array<T>::Array(const ql::dim4 &dims, NodePtr expression)
-    : ArrayInfo(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype),
-      data(),
-      data_dims(dims),
-      node(std::move(expression)),
-      ready(false),
-      owner(true) {}
+    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype, nullptr,
+           dims, std::move(expression), true) {}
 
 template <typename T>
 Array<T>::Array(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset, const T *ptr,
                 bool isDevice)
-    : ArrayInfo(activeDeviceIndex(), dims, offset, strides, TypeTraits<T>::dtype),
-      data(isDevice ? bufferOverHandle(reinterpret_cast<cl_mem>(const_cast<T *>(ptr)))
-                    : newBuffer<T>(stridedExtent(dims, strides, offset))),
-      data_dims(dims),
-      ready(true),
-      owner(true) {
+    : Base(activeDeviceIndex(), dims, offset, strides, TypeTraits<T>::dtype,
+           isDevice ? bufferOverHandle(reinterpret_cast<cl_mem>(const_cast<T *>(ptr)))
+                    : newBuffer<T>(common::stridedExtent(dims, strides, offset)),
+           dims, nullptr, true) {
     if (!isDevice)
-        writeHost<T>(data.get(), 0, stridedExtent(dims, strides, offset) * sizeof(T), ptr);
+        writeHost<T>(data.get(), 0, common::stridedExtent(dims, strides, offset) * sizeof(T),
+                     ptr);
 }
 
 template <typename T>
@@ -139,30 +111,38 @@ Array<T>::~Array() = default;
 
 template <typename T>
 void Array<T>::eval() {
-    if (ready) return;
-    setDeviceTag(activeDeviceIndex());
-    data = newBuffer<T>(elements());
+    if (evaluated) return;
+    // The array lives on the device that is active when it is evaluated.
+    this->setDeviceTag(activeDeviceIndex());
+    data = newBuffer<T>(this->elements());
     Param out{data.get(), kparamOf(*this), {}};
     out.info.offset = 0;
     NodePtr root = node;
-    evalNodes(out, root.get());
-    ready = true;
+    try {
+        evalNodes(out, root.get());
+    } catch (...) {
+        // The array stays pending with its tree; the unused buffer goes back.
+        data.reset();
+        throw;
+    }
+    evaluated = true;
     root->clearMarks();
     node.reset();
 }
 
 template <typename T>
 void Array<T>::eval() const {
-    if (ready) return;
+    if (evaluated) return;
     const_cast<Array<T> *>(this)->eval();
 }
 
 template <typename T>
 NodePtr Array<T>::expressionNode() const {
     if (node) return node;
-    const bool linear = isLinear();
-    const auto bytes = static_cast<std::uint32_t>(static_cast<std::uint64_t>(data_dims.elements()) *
-                                                  sizeof(T));
+    const bool linear = this->isLinear();
+    // The leaf of an evaluated array counts the bytes of the whole shared
+    // buffer.
+    const unsigned bytes = common::leafBytes(this->getBufferDims().elements(), sizeof(T));
     const Param param = *this;
     node = std::make_shared<JIT::BufferNode>(typeName<T>(), typeLetter<T>(true), param, data,
                                              static_cast<int>(bytes), linear);
@@ -188,14 +168,8 @@ cl::Buffer *Array<T>::get() const {
 }
 
 template <typename T>
-void Array<T>::setDataDims(const ql::dim4 &dims) {
-    setDims(dims);
-    data_dims = dims;
-}
-
-template <typename T>
 cl::Buffer *Array<T>::device() {
-    if (!owner || getOffset() != 0 || data.use_count() > 1) *this = copyArray(*this);
+    if (sharesItsBuffer()) *this = copyArray(*this);
     eval();
     return data.get();
 }
@@ -213,30 +187,15 @@ Array<T> emptyArray(const ql::dim4 &dims) {
 }
 
 template <typename T>
-Array<T> createEmptyArray(const ql::dim4 &dims) {
-    return emptyArray<T>(dims);
-}
-
-template <typename T>
 Array<T> arrayFromHostData(const ql::dim4 &dims, const T *data) {
     verifyDoubleSupport<T>();
     return Array<T>(dims, data);
 }
 
 template <typename T>
-Array<T> createHostDataArray(const ql::dim4 &dims, const T *data) {
-    return arrayFromHostData<T>(dims, data);
-}
-
-template <typename T>
 Array<T> arrayFromDeviceData(const ql::dim4 &dims, const void *data) {
     verifyDoubleSupport<T>();
     return Array<T>(dims, static_cast<cl_mem>(const_cast<void *>(data)), 0, false);
-}
-
-template <typename T>
-Array<T> createDeviceDataArray(const ql::dim4 &dims, const void *data) {
-    return arrayFromDeviceData<T>(dims, data);
 }
 
 template <typename T>
@@ -259,8 +218,8 @@ Array<T> arrayFromNode(const ql::dim4 &dims, NodePtr node) {
     unsigned length = 0, buffers = 0, bytes = 0;
     node->measureTree(length, buffers, bytes);
     node->clearMarks();
-    if (length > static_cast<unsigned>(maxJitLength()) || buffers >= maxBufferCount() ||
-        static_cast<std::uint64_t>(bytes) >= maxByteCount())
+    if (common::exceedsFusionLimits(length, buffers, bytes, maxJitLength(), maxBufferCount(),
+                                    maxByteCount()))
         out.eval();
     return out;
 }
@@ -283,13 +242,13 @@ void deleteArray(Array<T> *arr) {
 
 template <typename T>
 void writeHostDataArray(Array<T> &arr, const T *data, size_t bytes) {
-    if (!arr.isOwner()) arr = copyArray(arr);
+    common::prepareForWrite(arr, bytes, sizeof(T));
     writeHost<T>(arr.get(), static_cast<size_t>(arr.getOffset()) * sizeof(T), bytes, data);
 }
 
 template <typename T>
 void writeDeviceDataArray(Array<T> &arr, const void *data, size_t bytes) {
-    if (!arr.isOwner()) arr = copyArray(arr);
+    common::prepareForWrite(arr, bytes, sizeof(T));
     copyFromHandle(static_cast<cl_mem>(const_cast<void *>(data)), 0, arr.get(),
                    static_cast<size_t>(arr.getOffset()) * sizeof(T), bytes);
 }
@@ -297,11 +256,8 @@ void writeDeviceDataArray(Array<T> &arr, const void *data, size_t bytes) {
 #define QL_INSTANTIATE_ARRAY(T)                                                              \
     template class Array<T>;                                                                 \
     template Array<T> emptyArray<T>(const ql::dim4 &);                                       \
-    template Array<T> createEmptyArray<T>(const ql::dim4 &);                                 \
     template Array<T> arrayFromHostData<T>(const ql::dim4 &, const T *);                     \
-    template Array<T> createHostDataArray<T>(const ql::dim4 &, const T *);                   \
     template Array<T> arrayFromDeviceData<T>(const ql::dim4 &, const void *);                \
-    template Array<T> createDeviceDataArray<T>(const ql::dim4 &, const void *);              \
     template Array<T> createStridedArray<T>(const ql::dim4 &, const ql::dim4 &, dim_t,       \
                                             const T *, bool);                                \
     template Array<T> arrayFromParam<T>(const Param &);                                      \

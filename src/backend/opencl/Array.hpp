@@ -8,7 +8,7 @@
 #include "cl_api.hpp"
 #include "types.hpp"
 
-#include <ArrayInfo.hpp>
+#include <ArrayBase.hpp>
 
 #include <ql/dim4.hpp>
 
@@ -23,13 +23,12 @@ class Node;
 using NodePtr = std::shared_ptr<JIT::Node>;
 
 template <typename T>
-class Array : public ArrayInfo {
-    // Evaluation and the buffer leaf change these through const access too.
-    mutable std::shared_ptr<cl::Buffer> data;
-    ql::dim4 data_dims;
-    mutable NodePtr node;
-    mutable bool ready;
-    bool owner;
+class Array : public common::ArrayBase<std::shared_ptr<cl::Buffer>, NodePtr> {
+    using Base = common::ArrayBase<std::shared_ptr<cl::Buffer>, NodePtr>;
+    using Base::data;
+    using Base::evaluated;
+    using Base::node;
+    using Base::sharesItsBuffer;
 
   public:
     // A ready array of dims with an uninitialised buffer of its own.
@@ -55,28 +54,18 @@ class Array : public ArrayInfo {
     Array &operator=(const Array<T> &other) = default;
     ~Array();
 
-    bool isReady() const { return ready; }
-    bool isEvaluated() const { return ready; }
-    bool isOwner() const { return owner; }
-
     void eval();
     void eval() const;
 
     // The pending expression, or the buffer leaf that stands for the array in
     // later expressions (made once per array object).
     NodePtr expressionNode() const;
-    NodePtr getNode() const { return expressionNode(); }
 
     operator Param() const;
 
     // The buffer itself (offset not applied); evaluates first.
     cl::Buffer *get();
     cl::Buffer *get() const;
-    std::shared_ptr<cl::Buffer> getData() const { return data; }
-    std::shared_ptr<cl::Buffer> getBuffer() const { return data; }
-    ql::dim4 getDataDims() const { return data_dims; }
-    ql::dim4 getBufferDims() const { return data_dims; }
-    void setDataDims(const ql::dim4 &dims);
 
     // Makes the array the sole owner of a buffer that starts at its first
     // element, copying when needed, and returns that buffer.
@@ -88,16 +77,10 @@ class Array : public ArrayInfo {
 template <typename T>
 Array<T> emptyArray(const ql::dim4 &dims);
 template <typename T>
-Array<T> createEmptyArray(const ql::dim4 &dims);
-template <typename T>
 Array<T> arrayFromHostData(const ql::dim4 &dims, const T *data);
-template <typename T>
-Array<T> createHostDataArray(const ql::dim4 &dims, const T *data);
 // data is a cl_mem: the library's own buffer is shared, a caller's adopted.
 template <typename T>
 Array<T> arrayFromDeviceData(const ql::dim4 &dims, const void *data);
-template <typename T>
-Array<T> createDeviceDataArray(const ql::dim4 &dims, const void *data);
 template <typename T>
 Array<T> createStridedArray(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset,
                             const T *data, bool isDevice);
@@ -121,9 +104,6 @@ void writeDeviceDataArray(Array<T> &arr, const void *data, size_t bytes);
 // compact copy when copy is asked for and the view's layout needs it.
 template <typename T>
 Array<T> subArray(const Array<T> &parent, const std::vector<ql_seq> &index, bool copy = true);
-template <typename T>
-Array<T> createSubArray(const Array<T> &parent, const std::vector<ql_seq> &index,
-                        bool copy = true);
 
 // Reads the array's bytes in dense order into host memory (blocking).
 template <typename T>

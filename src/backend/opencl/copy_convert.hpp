@@ -18,33 +18,6 @@ namespace opencl {
 
 namespace copy_impl {
 
-// Lowest and highest buffer element that a non-empty array touches.
-struct ElementSpan {
-    dim_t lo, hi;
-};
-
-inline ElementSpan elementSpan(const ArrayInfo &info) {
-    ElementSpan span{info.getOffset(), info.getOffset()};
-    for (int k = 0; k < 4; k++) {
-        const dim_t reach = (info.dims()[k] - 1) * info.strides()[k];
-        (reach < 0 ? span.lo : span.hi) += reach;
-    }
-    return span;
-}
-
-inline bool sameLayout(const ArrayInfo &a, const ArrayInfo &b) {
-    return a.getOffset() == b.getOffset() && a.dims() == b.dims() && a.strides() == b.strides();
-}
-
-// Whether writing out could change elements of in before they are read: both
-// views of one buffer with intersecting element ranges.
-template <typename T>
-bool overlaps(const Array<T> &out, const Array<T> &in) {
-    if (!out.isReady() || !in.isReady() || out.getData() != in.getData()) return false;
-    const ElementSpan a = elementSpan(out), b = elementSpan(in);
-    return a.lo <= b.hi && b.lo <= a.hi;
-}
-
 // The record of a source without elements: it has no buffer, and the kernel
 // reads none of it because the target region is empty.
 inline Param emptySource(const ArrayInfo &info) {
@@ -93,8 +66,8 @@ struct copyWrapper {
 template <typename T>
 struct copyWrapper<T, T> {
     void operator()(Array<T> &out, const Array<T> &in) const {
-        if (copy_impl::overlaps(out, in)) {
-            if (copy_impl::sameLayout(out, in)) return;
+        if (common::overlaps(out, in)) {
+            if (common::sameLayout(out, in)) return;
             const Array<T> source = copyArray(in);
             (*this)(out, source);
             return;

@@ -53,7 +53,12 @@ using uintl = unsigned long long;
 template <typename T>
 struct TypeTraits;
 
-// The element type of a code (TypeOf<f32> is float).
+// The code of T under the name both backends give it, and the element type
+// of a code (TypeOf<f32> is float).
+template <typename T>
+struct dtype_traits {
+    static constexpr ql_dtype ql_type = TypeTraits<T>::dtype;
+};
 template <ql_dtype D>
 struct type_of;
 template <ql_dtype D>

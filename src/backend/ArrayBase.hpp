@@ -1,0 +1,121 @@
+// The array policy both backends share. A backend array is an ArrayBase over
+// its buffer and JIT node types: the descriptor, a buffer shared by copies
+// and views, the buffer's extents, the pending expression, and whether the
+// array owns its buffer. The backends supply only buffer allocation, the
+// kernels, evaluation and the buffer leaf of their JIT.
+#pragma once
+
+#include "ArrayInfo.hpp"
+#include "err_common.hpp"
+
+#include <ql/defines.h>
+#include <ql/dim4.hpp>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace common {
+
+// Elements a strided layout reaches from the start of its buffer:
+// offset + 1 + sum((d_i - 1) * s_i); none for a layout without elements.
+dim_t stridedExtent(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset);
+
+// Elements from an array's first element to its last one, both included:
+// the most that a contiguous write from its first element may cover.
+dim_t reachableElements(const ArrayInfo &info);
+
+// The layout of the view of parent selected by one sequence per dimension:
+// the child's strides are the parent's own strides times the steps, so a view
+// of a view (or of any strided array) addresses the right elements.
+struct ViewLayout {
+    ql::dim4 dims;
+    dim_t offset;
+    ql::dim4 strides;
+    // Not dense along dimension 0, or running backwards: a caller that asks
+    // for a copy gets a compact one.
+    bool wantsCompactCopy;
+};
+ViewLayout viewLayout(const ArrayInfo &parent, const std::vector<ql_seq> &index);
+
+// Whether a pending tree that measures this much is evaluated at once rather
+// than grown: the limits bound the size of one fused kernel and what pending
+// trees keep alive.
+bool exceedsFusionLimits(unsigned length, unsigned buffers, std::uint64_t bytes, int maxLength,
+                         unsigned maxBuffers, std::uint64_t maxBytes);
+
+// The bytes a buffer leaf counts for a buffer of elements of elementSize
+// bytes; a size past the 32-bit counter stays at its maximum.
+unsigned leafBytes(dim_t elements, size_t elementSize);
+
+// The lowest and highest buffer element that a non-empty array touches.
+struct ElementSpan {
+    dim_t lo, hi;
+};
+ElementSpan elementSpan(const ArrayInfo &info);
+
+inline bool sameLayout(const ArrayInfo &a, const ArrayInfo &b) {
+    return a.getOffset() == b.getOffset() && a.dims() == b.dims() && a.strides() == b.strides();
+}
+
+// Whether writing out could change elements of in before they are read: both
+// evaluated views of one buffer with intersecting element ranges.
+template <typename A, typename B>
+bool overlaps(const A &out, const B &in) {
+    if (!out.isEvaluated() || !in.isEvaluated()) return false;
+    const void *buffer = out.getBuffer().get();
+    if (!buffer || buffer != static_cast<const void *>(in.getBuffer().get())) return false;
+    const ElementSpan a = elementSpan(out), b = elementSpan(in);
+    return a.lo <= b.hi && b.lo <= a.hi;
+}
+
+template <typename BufferPtr, typename NodePtr>
+class ArrayBase : public ArrayInfo {
+  protected:
+    // Evaluation and the buffer leaf change these through const access too.
+    mutable BufferPtr data;
+    ql::dim4 bufferDims;
+    mutable NodePtr node;
+    mutable bool evaluated;
+    bool owner;
+
+    ArrayBase(int device, const ql::dim4 &dims, dim_t offset, const ql::dim4 &strides,
+              ql_dtype type, BufferPtr buffer, const ql::dim4 &bufferExtents, NodePtr expression,
+              bool isOwner)
+        : ArrayInfo(device, dims, offset, strides, type),
+          data(std::move(buffer)),
+          bufferDims(bufferExtents),
+          node(std::move(expression)),
+          evaluated(!node),
+          owner(isOwner) {}
+
+    // Whether a writer must first give this array a compact buffer of its
+    // own: a view, an array at an offset, or a buffer shared with copies.
+    bool sharesItsBuffer() const { return !owner || getOffset() != 0 || data.use_count() > 1; }
+
+  public:
+    bool isEvaluated() const { return evaluated; }
+    bool isOwner() const { return owner; }
+    const BufferPtr &getBuffer() const { return data; }
+    const ql::dim4 &getBufferDims() const { return bufferDims; }
+
+    // Gives the array (and its buffer) new dense extents.
+    void setDataDims(const ql::dim4 &dims) {
+        setDims(dims);
+        bufferDims = dims;
+    }
+};
+
+// Readies arr for a write of bytes from its first element: an array that does
+// not own its buffer (a view) is replaced by a dense copy of its own, so its
+// parent keeps its values, and a pending array is evaluated. A write past the
+// array's last element would land in memory that other arrays or the memory
+// manager own: ArgumentError for position 2. copyArray is the backend's.
+template <typename A>
+void prepareForWrite(A &arr, size_t bytes, size_t elementSize) {
+    if (!arr.isOwner()) arr = copyArray(arr);
+    arr.eval();
+    ARG_ASSERT(2, bytes <= static_cast<size_t>(reachableElements(arr)) * elementSize);
+}
+
+}  // namespace common
