@@ -3,6 +3,7 @@
 #include <ql/shape.h>
 
 #include "handle.hpp"
+#include "shape_family.hpp"
 
 #include <vector>
 
@@ -23,7 +24,7 @@ ql_err ql_flip(ql_array *out, const ql_array in, const unsigned dim) {
     return answer(out, [&] {
         const ArrayInfo &info = getInfo(in);
         if (dim >= info.ndims()) return retain(in);
-        return dispatchType(info.getType(), 1, [&](auto tag) {
+        return dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return flipHandle<T>(in, dim);
         });

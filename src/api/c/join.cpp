@@ -3,6 +3,7 @@
 #include <ql/shape.h>
 
 #include "handle.hpp"
+#include "shape_family.hpp"
 
 #include <join.hpp>
 
@@ -21,7 +22,7 @@ ql_err ql_join(ql_array *out, const int dim, const ql_array first, const ql_arra
         for (int i = 0; i < 4; i++) {
             if (i != dim) DIM_ASSERT(2, fdims[i] == sdims[i]);
         }
-        return dispatchType(finfo.getType(), 1, [&](auto tag) {
+        return dispatchType<ShapeTypes>(finfo.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(detail::join<T>(dim, asArray<T>(first), asArray<T>(second)));
         });
@@ -50,7 +51,7 @@ ql_err ql_join_many(ql_array *out, const int dim, const unsigned n_arrays,
             if (i == dim) continue;
             for (unsigned j = 1; j < n_arrays; j++) DIM_ASSERT(3, dims[0][i] == dims[j][i]);
         }
-        return dispatchType(info[0].getType(), 1, [&](auto tag) {
+        return dispatchType<ShapeTypes>(info[0].getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             std::vector<detail::Array<T>> arrays;
             arrays.reserve(n_arrays);

@@ -3,6 +3,7 @@
 #include <ql/shape.h>
 
 #include "handle.hpp"
+#include "shape_family.hpp"
 #include "reshape.hpp"
 
 ql_err ql_moddims(ql_array *out, const ql_array in, const unsigned ndims,
@@ -16,7 +17,7 @@ ql_err ql_moddims(ql_array *out, const ql_array in, const unsigned ndims,
         const dim_t in_elements  = info.elements();
         const dim_t new_elements = newDims.elements();
         DIM_ASSERT(1, in_elements == new_elements);
-        return dispatchType(info.getType(), 1, [&](auto tag) {
+        return dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(reshapeArray<T>(asArray<T>(in), newDims));
         });

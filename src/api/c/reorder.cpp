@@ -3,6 +3,7 @@
 #include <ql/shape.h>
 
 #include "handle.hpp"
+#include "shape_family.hpp"
 
 #include <reorder.hpp>
 
@@ -23,7 +24,7 @@ ql_err ql_reorder(ql_array *out, const ql_array in, const ql::dim4 &rdims) {
             allDims[r] = -1;
         }
         if (idims[3] == 1 && rdims == ql::dim4(1, 0, 2, 3)) return ql_transpose(out, in, false);
-        const ql_array result = dispatchType(info.getType(), 1, [&](auto tag) {
+        const ql_array result = dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(detail::reorder<T>(asArray<T>(in), rdims));
         });

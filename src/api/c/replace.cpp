@@ -4,6 +4,7 @@
 #include <ql/shape.h>
 
 #include "handle.hpp"
+#include "shape_family.hpp"
 #include "select_scalar.hpp"
 
 #include <select.hpp>
@@ -26,7 +27,7 @@ ql_err ql_replace(ql_array a, const ql_array cond, const ql_array b) {
             DIM_ASSERT(1, cdims[i] == std::min(adims[i], bdims[i]));
             DIM_ASSERT(2, adims[i] == bdims[i] || bdims[i] == 1);
         }
-        dispatchType(ainfo.getType(), 2, [&](auto tag) {
+        dispatchType<ShapeTypes>(ainfo.getType(), 2, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::Array<T> &target = asArray<T>(a);
             detail::select<T>(target, asArray<char>(cond), target, asArray<T>(b));
@@ -41,7 +42,7 @@ ql_err ql_replace_scalar(ql_array a, const ql_array cond, const double b) {
         const ArrayInfo &ainfo = getInfo(a);
         checkScalarCondition(getInfo(cond), ainfo, "cinfo.ndims() == ainfo.ndims()",
                              "cdims[i] == adims[i]");
-        dispatchType(ainfo.getType(), 0, [&](auto tag) {
+        dispatchType<ShapeTypes>(ainfo.getType(), 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::Array<T> &target = asArray<T>(a);
             detail::select_scalar<T, false>(target, asArray<char>(cond), target,

@@ -4,6 +4,7 @@
 #include <ql/shape.h>
 
 #include "handle.hpp"
+#include "shape_family.hpp"
 #include "select_scalar.hpp"
 
 #include <select.hpp>
@@ -18,7 +19,7 @@ namespace {
 template <bool flip>
 ql_array selectScalarEntry(const ql_array cond, const ql_array arr, const double scalar,
                            int typeArg) {
-    return dispatchType(getInfo(arr).getType(), typeArg, [&](auto tag) {
+    return dispatchType<ShapeTypes>(getInfo(arr).getType(), typeArg, [&](auto tag) {
         using T = typename decltype(tag)::type;
         const detail::Array<T> &a = asArray<T>(arr);
         detail::Array<T> out      = detail::emptyArray<T>(a.dims());
@@ -59,7 +60,7 @@ ql_err ql_select(ql_array *out, const ql_array cond, const ql_array a, const ql_
             DIM_ASSERT(2, adims[i] == bdims[i] || std::min(adims[i], bdims[i]) > 0);
             odims[i] = std::max(adims[i], bdims[i]);
         }
-        return dispatchType(ainfo.getType(), 2, [&](auto tag) {
+        return dispatchType<ShapeTypes>(ainfo.getType(), 2, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::Array<T> result = detail::emptyArray<T>(odims);
             detail::select<T>(result, asArray<char>(cond), asArray<T>(a), asArray<T>(b));

@@ -5,6 +5,7 @@
 
 #include "elementwise.hpp"
 #include "handle.hpp"
+#include "shape_family.hpp"
 
 #include <shape_rules.hpp>
 #include <tile.hpp>
@@ -27,7 +28,7 @@ ql_err ql_tile(ql_array *out, const ql_array in, const ql::dim4 &tileDims) {
         const ArrayInfo &info = getInfo(in);
         DIM_ASSERT(1, info.dims().elements() > 0);
         DIM_ASSERT(2, tileDims.elements() > 0);
-        return dispatchType(info.getType(), 1, [&](auto tag) {
+        return dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(tileArray<T>(asArray<T>(in), tileDims));
         });

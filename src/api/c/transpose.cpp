@@ -7,6 +7,7 @@
 
 #include "elementwise.hpp"
 #include "handle.hpp"
+#include "shape_family.hpp"
 
 #include <shape_rules.hpp>
 #include <transpose.hpp>
@@ -30,7 +31,7 @@ ql_err ql_transpose(ql_array *out, ql_array in, const bool conjugate) {
             conj.release();
             return owned.take();
         }
-        return dispatchType(info.getType(), 1, [&](auto tag) {
+        return dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(detail::transpose<T>(asArray<T>(in), conjugate));
         });
@@ -43,7 +44,7 @@ ql_err ql_transpose_inplace(ql_array in, const bool conjugate) {
         const ql::dim4 &dims  = info.dims();
         DIM_ASSERT(0, dims[0] == dims[1]);
         if (dims[0] == 1) return QL_SUCCESS;
-        dispatchType(info.getType(), 0, [&](auto tag) {
+        dispatchType<ShapeTypes>(info.getType(), 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::transpose_inplace<T>(asArray<T>(in), conjugate);
         });

@@ -2,6 +2,7 @@
 
 #include <kernel/shape.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 
@@ -28,10 +29,12 @@ Array<T> join(const int dim, const std::vector<Array<T>> &inputs) {
     return joinAll<T>(dim, common::joinList(inputs));
 }
 
-#define INSTANTIATE(T)                                                               \
-    template Array<T> join<T>(const int, const Array<T> &, const Array<T> &);        \
+#define INSTANTIATE_TYPE(T)                                                   \
+    template Array<T> join<T>(const int, const Array<T> &, const Array<T> &); \
     template Array<T> join<T>(const int, const std::vector<Array<T>> &);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace cuda

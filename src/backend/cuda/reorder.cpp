@@ -2,6 +2,7 @@
 
 #include <kernel/shape.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 
@@ -13,8 +14,10 @@ Array<T> reorder(const Array<T> &in, const ql::dim4 &rdims) {
     return out;
 }
 
-#define INSTANTIATE(T) template Array<T> reorder<T>(const Array<T> &, const ql::dim4 &);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE_TYPE(T) template Array<T> reorder<T>(const Array<T> &, const ql::dim4 &);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace cuda

@@ -1,6 +1,7 @@
 #include <select.hpp>
 
 #include <kernel/shape.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 
@@ -21,13 +22,15 @@ void select_scalar(Array<T> &out, const Array<char> &cond, const Array<T> &a, co
     kernel::select_scalar<T, flip>(out, c, pa, b);
 }
 
-#define INSTANTIATE(T)                                                                          \
+#define INSTANTIATE_TYPE(T)                                                                       \
     template void select<T>(Array<T> &, const Array<char> &, const Array<T> &, const Array<T> &); \
-    template void select_scalar<T, true>(Array<T> &, const Array<char> &, const Array<T> &,      \
-                                         const T);                                              \
-    template void select_scalar<T, false>(Array<T> &, const Array<char> &, const Array<T> &,     \
+    template void select_scalar<T, true>(Array<T> &, const Array<char> &, const Array<T> &,       \
+                                         const T);                                                \
+    template void select_scalar<T, false>(Array<T> &, const Array<char> &, const Array<T> &,      \
                                           const T);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace cuda

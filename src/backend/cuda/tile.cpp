@@ -3,6 +3,7 @@
 #include <err_common.hpp>
 #include <kernel/shape.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 
@@ -17,8 +18,10 @@ Array<T> tile(const Array<T> &in, const ql::dim4 &tileDims) {
     return out;
 }
 
-#define INSTANTIATE(T) template Array<T> tile<T>(const Array<T> &, const ql::dim4 &);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE_TYPE(T) template Array<T> tile<T>(const Array<T> &, const ql::dim4 &);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace cuda

@@ -2,6 +2,7 @@
 
 #include <kernel/shape.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 
@@ -25,10 +26,12 @@ void transpose_inplace(Array<T> &in, const bool conjugate) {
         kernel::transpose_inplace<T, false>(p);
 }
 
-#define INSTANTIATE(T)                                                   \
-    template Array<T> transpose<T>(const Array<T> &, const bool);       \
+#define INSTANTIATE_TYPE(T)                                       \
+    template Array<T> transpose<T>(const Array<T> &, const bool); \
     template void transpose_inplace<T>(Array<T> &, const bool);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace cuda

@@ -3,6 +3,7 @@
 #include "kernel/shape.hpp"
 
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace opencl {
 
@@ -29,10 +30,12 @@ Array<T> join(const int dim, const std::vector<Array<T>> &inputs) {
     return joinAll<T>(dim, common::joinList(inputs));
 }
 
-#define INSTANTIATE(T)                                                        \
+#define INSTANTIATE_TYPE(T)                                                   \
     template Array<T> join<T>(const int, const Array<T> &, const Array<T> &); \
     template Array<T> join<T>(const int, const std::vector<Array<T>> &);
-QL_OPENCL_FOR_EACH_TYPE(INSTANTIATE)
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace opencl

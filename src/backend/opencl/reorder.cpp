@@ -3,6 +3,7 @@
 #include "kernel/shape.hpp"
 
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace opencl {
 
@@ -15,8 +16,10 @@ Array<T> reorder(const Array<T> &in, const ql::dim4 &rdims) {
     return out;
 }
 
-#define INSTANTIATE(T) template Array<T> reorder<T>(const Array<T> &, const ql::dim4 &);
-QL_OPENCL_FOR_EACH_TYPE(INSTANTIATE)
+#define INSTANTIATE_TYPE(T) template Array<T> reorder<T>(const Array<T> &, const ql::dim4 &);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace opencl

@@ -1,6 +1,7 @@
 #include "shift.hpp"
 
 #include "kernel/shape.hpp"
+#include <shape_types.hpp>
 
 namespace opencl {
 
@@ -13,8 +14,10 @@ Array<T> shift(const Array<T> &in, const int *sdims) {
     return out;
 }
 
-#define INSTANTIATE(T) template Array<T> shift<T>(const Array<T> &, const int *);
-QL_OPENCL_FOR_EACH_TYPE(INSTANTIATE)
+#define INSTANTIATE_TYPE(T) template Array<T> shift<T>(const Array<T> &, const int *);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace opencl

@@ -4,6 +4,7 @@
 
 #include <err_common.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace opencl {
 
@@ -18,8 +19,10 @@ Array<T> tile(const Array<T> &in, const ql::dim4 &tileDims) {
     return out;
 }
 
-#define INSTANTIATE(T) template Array<T> tile<T>(const Array<T> &, const ql::dim4 &);
-QL_OPENCL_FOR_EACH_TYPE(INSTANTIATE)
+#define INSTANTIATE_TYPE(T) template Array<T> tile<T>(const Array<T> &, const ql::dim4 &);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace opencl

@@ -3,6 +3,7 @@
 #include "kernel/shape.hpp"
 
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace opencl {
 
@@ -21,10 +22,12 @@ void transpose_inplace(Array<T> &in, const bool conjugate) {
     kernel::transpose_inplace<T>(in, conjugate);
 }
 
-#define INSTANTIATE(T)                                             \
+#define INSTANTIATE_TYPE(T)                                       \
     template Array<T> transpose<T>(const Array<T> &, const bool); \
     template void transpose_inplace<T>(Array<T> &, const bool);
-QL_OPENCL_FOR_EACH_TYPE(INSTANTIATE)
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace opencl

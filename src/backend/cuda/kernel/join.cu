@@ -4,6 +4,7 @@
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -31,9 +32,11 @@ void join(Param<T> out, CParam<T> in, const dim_t *offset) {
                 l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
-#define INSTANTIATE(T) template void join<T>(Param<T>, CParam<T>, const dim_t *);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE_TYPE(T) template void join<T>(Param<T>, CParam<T>, const dim_t *);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

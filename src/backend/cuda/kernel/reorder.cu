@@ -4,6 +4,7 @@
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -38,9 +39,11 @@ void reorder(Param<T> out, CParam<T> in, const dim_t *rdims) {
                 static_cast<int>(rdims[3]), l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
-#define INSTANTIATE(T) template void reorder<T>(Param<T>, CParam<T>, const dim_t *);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE_TYPE(T) template void reorder<T>(Param<T>, CParam<T>, const dim_t *);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

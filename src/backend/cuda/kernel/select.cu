@@ -4,6 +4,7 @@
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -64,12 +65,14 @@ void select_scalar(Param<T> out, CParam<char> cond, CParam<T> a, T b) {
                 l.blocksPerMatY, g.grid);
 }
 
-#define INSTANTIATE(T)                                                                 \
-    template void select<T>(Param<T>, CParam<char>, CParam<T>, CParam<T>);             \
-    template void select_scalar<T, true>(Param<T>, CParam<char>, CParam<T>, T);        \
+#define INSTANTIATE_TYPE(T)                                                      \
+    template void select<T>(Param<T>, CParam<char>, CParam<T>, CParam<T>);       \
+    template void select_scalar<T, true>(Param<T>, CParam<char>, CParam<T>, T);  \
     template void select_scalar<T, false>(Param<T>, CParam<char>, CParam<T>, T);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

@@ -4,6 +4,7 @@
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -43,9 +44,11 @@ void shift(Param<T> out, CParam<T> in, const int *sdims) {
                 l.blocksPerMatY, g.grid);
 }
 
-#define INSTANTIATE(T) template void shift<T>(Param<T>, CParam<T>, const int *);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE_TYPE(T) template void shift<T>(Param<T>, CParam<T>, const int *);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

@@ -5,6 +5,7 @@
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -35,9 +36,11 @@ void tile(Param<T> out, CParam<T> in) {
     QL_CUDA_RUN(tile_kernel<T>, g, out, in, l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
-#define INSTANTIATE(T) template void tile<T>(Param<T>, CParam<T>);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE_TYPE(T) template void tile<T>(Param<T>, CParam<T>);
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

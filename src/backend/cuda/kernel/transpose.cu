@@ -4,6 +4,7 @@
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -63,11 +64,13 @@ void transpose(Param<T> out, CParam<T> in) {
     }
 }
 
-#define INSTANTIATE(T)                                               \
-    template void transpose<T, true>(Param<T>, CParam<T>);   \
+#define INSTANTIATE_TYPE(T)                                 \
+    template void transpose<T, true>(Param<T>, CParam<T>);  \
     template void transpose<T, false>(Param<T>, CParam<T>);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

@@ -5,6 +5,7 @@
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
 #include <shape_rules.hpp>
+#include <shape_types.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -78,11 +79,13 @@ void transpose_inplace(Param<T> in) {
     }
 }
 
-#define INSTANTIATE(T)                                        \
-    template void transpose_inplace<T, true>(Param<T>); \
+#define INSTANTIATE_TYPE(T)                              \
+    template void transpose_inplace<T, true>(Param<T>);  \
     template void transpose_inplace<T, false>(Param<T>);
-QL_CUDA_TYPES(INSTANTIATE)
+#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(INSTANTIATE)
 #undef INSTANTIATE
+#undef INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda
