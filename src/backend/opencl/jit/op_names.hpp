@@ -43,7 +43,7 @@ constexpr const char *opNameOf(ql_op_t op, OpFamily f) {
         case ql_add_t: return byFamily(f, "__add", "__add", "__caddf", "__cadd");
         case ql_sub_t: return byFamily(f, "__sub", "__sub", "__csubf", "__csub");
         case ql_mul_t: return byFamily(f, "__mul", "__mul", "__cmulf", "__cmul");
-        case ql_div_t: return byFamily(f, "__div", "__div", "__cdivf", "__cdiv");
+        case ql_div_t: return byFamily(f, "__idiv", "__div", "__cdivf", "__cdiv");
         case ql_and_t: return byFamily(f, "__and", "__and", "__candf", "__cand");
         case ql_or_t: return byFamily(f, "__or", "__or", "__corf", "__cor");
         case ql_eq_t: return byFamily(f, "__eq", "__eq", "__ceqf", "__ceq");

@@ -62,11 +62,14 @@ float2 __cmulf(float2 lhs, float2 rhs)
     return out;
 }
 
+// Division scales both operands by 1 / (|c| + |d|) first, so that c² + d²
+// does not overflow for large divisors.
 float2 __cdivf(float2 lhs, float2 rhs)
 {
-    float den = (rhs.x * rhs.x + rhs.y * rhs.y);
-    float2 num = __cmulf(lhs, __cconjf(rhs));
-    return (float2)(num.x / den, num.y / den);
+    float inv = 1.0f / (fabs(rhs.x) + fabs(rhs.y));
+    float ar = lhs.x * inv, ai = lhs.y * inv, br = rhs.x * inv, bi = rhs.y * inv;
+    float den = br * br + bi * bi;
+    return (float2)((ar * br + ai * bi) / den, (ai * br - ar * bi) / den);
 }
 
 // Complex truth values and comparisons: ordering by squared magnitude
@@ -98,8 +101,13 @@ float2 __cdivf(float2 lhs, float2 rhs)
 #define __bitshiftr(lhs, rhs) (((ulong)(rhs) < 8 * sizeof(lhs)) ? ((lhs) >> (rhs)) : (((lhs) >> (8 * sizeof(lhs) - 1)) >> 1))
 #define __min(lhs, rhs) ((lhs) < (rhs)) ? (lhs) : (rhs)
 #define __max(lhs, rhs) ((lhs) > (rhs)) ? (lhs) : (rhs)
-#define __rem(lhs, rhs) ((lhs) % (rhs))
-#define __mod(lhs, rhs) ((lhs) % (rhs))
+// Integer division and remainder, defined for every operand pair: a zero
+// divisor gives a quotient of 0 and leaves the dividend as the remainder; a
+// signed divisor of -1 gives the negated dividend (the most negative value
+// wraps to itself) and a remainder of 0. Only a signed divisor can be below 0.
+#define __idiv(lhs, rhs) ((rhs) == 0 ? 0 : ((rhs) < 0 && (rhs) == -1) ? -(lhs) : (lhs) / (rhs))
+#define __rem(lhs, rhs) ((rhs) == 0 ? (lhs) : ((rhs) < 0 && (rhs) == -1) ? 0 : (lhs) % (rhs))
+#define __mod(lhs, rhs) __rem((lhs), (rhs))
 #define __pow(lhs, rhs) fpow((float)lhs, (float)rhs)
 
 // Single-precision complex selection and construction
@@ -173,9 +181,10 @@ double2 __cmul(double2 lhs, double2 rhs)
 
 double2 __cdiv(double2 lhs, double2 rhs)
 {
-    double den = (rhs.x * rhs.x + rhs.y * rhs.y);
-    double2 num = __cmul(lhs, __cconj(rhs));
-    return (double2)(num.x / den, num.y / den);
+    double inv = 1.0 / (fabs(rhs.x) + fabs(rhs.y));
+    double ar = lhs.x * inv, ai = lhs.y * inv, br = rhs.x * inv, bi = rhs.y * inv;
+    double den = br * br + bi * bi;
+    return (double2)((ar * br + ai * bi) / den, (ai * br - ar * bi) / den);
 }
 
 double2 __cmin(double2 lhs, double2 rhs)
