@@ -19,6 +19,7 @@
 #include <ql/arith.hpp>
 #include <ql/device.hpp>
 #include <ql/internal.hpp>
+#include <ql/shape.hpp>
 #include <ql/timer.hpp>
 #endif
 
