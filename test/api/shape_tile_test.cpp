@@ -155,3 +155,44 @@ TEST(Tile, BroadcastPathIsLazyAndCountsAreChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shapetest;
+
+// A view whose elements along dimension 0 are not adjacent (step 2 there, an
+// offset; the interface's own indexing packs such views, other backend
+// callers need not) is read through all its strides by every kernel of the
+// family.
+TEST(ShapeStrides, AFirstStrideOtherThanOneIsHonoured) {
+    const Host<int> parent = distinct<int>({7, 4, 1, 1});
+    Handle keep            = toDevice(parent);
+    Handle in              = viewOf<int>(keep, {{1, 5, 2}, {0, 3, 1}});
+    ASSERT_EQ(2, stridesOf(in)[0]);
+    const Host<int> h = generate<int>({3, 4, 1, 1}, [&](dim_t i, dim_t j, dim_t, dim_t) {
+        return parent(1 + 2 * i, j, 0, 0);
+    });
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_transpose(out.out(), in, false));
+    expectEqual(transposeRef(h, false), out, "transpose");
+    ASSERT_EQ(QL_SUCCESS, ql_reorder(out.out(), in, 1, 0, 3, 2));
+    expectEqual(reorderRef(h, {1, 0, 3, 2}), out, "reorder");
+    ASSERT_EQ(QL_SUCCESS, ql_shift(out.out(), in, 1, -1, 0, 0));
+    expectEqual(shiftRef(h, {1, -1, 0, 0}), out, "shift");
+    ASSERT_EQ(QL_SUCCESS, ql_tile(out.out(), in, 2, 1, 2, 1));
+    expectEqual(tileRef(h, {2, 1, 2, 1}), out, "tile");
+    ASSERT_EQ(QL_SUCCESS, ql_join(out.out(), 1, in, in));
+    expectEqual(joinRef<int>(1, {h, h}), out, "join");
+    const Host<Bool8> hc = condition({3, 4, 1, 1});
+    Handle cond          = toDevice(hc);
+    Handle other         = toDevice(distinct<int>({3, 4, 1, 1}));
+    ASSERT_EQ(QL_SUCCESS, ql_select(out.out(), cond, in, other));
+    expectEqual(generate<int>({3, 4, 1, 1},
+                              [&](dim_t i, dim_t j, dim_t, dim_t) {
+                                  return hc(i, j, 0, 0).v ? h(i, j, 0, 0)
+                                                          : distinct<int>({3, 4, 1, 1})(i, j, 0, 0);
+                              }),
+                out, "select");
+}
+
+}  // namespace

@@ -262,6 +262,13 @@ static ql_err device_mem_info_nulls(void) {
     return ql_device_mem_info(NULL, NULL, NULL, NULL);
 }
 
+static ql_err join_many_count(unsigned n) {
+    /* Counts outside 2 to 10 are refused before any handle is read. */
+    ql_array inputs[11];
+    for (int i = 0; i < 11; i++) inputs[i] = F;
+    return ql_join_many(&OUT, 0, n, inputs);
+}
+
 #define SIMPLE_CASES(X)                                                                     \
     /* Array creation */                                                                   \
     X("ql_create_array null out", WANT_ERROR, ql_create_array(NULL, HOST, 2, DIMS_2X3, f32)) \
@@ -458,6 +465,35 @@ static ql_err device_mem_info_nulls(void) {
     X("ql_print_mem_info long msg", WANT_ERROR, ql_print_mem_info(LONG_MSG, -1))            \
     X("ql_print_mem_info device -2", WANT_ERROR, ql_print_mem_info("probe", -2))            \
     X("ql_print_mem_info device count", WANT_ERROR, ql_print_mem_info("probe", DEVICES))    \
+    /* Shape and data movement */                                                          \
+    X("ql_moddims null dims", WANT_ERROR, ql_moddims(&OUT, F, 2, NULL))                    \
+    X("ql_moddims other count", WANT_ERROR, ql_moddims(&OUT, F, 1, DIMS_2X3))              \
+    X("ql_moddims negative extents", WANT_ERROR, ql_moddims(&OUT, F, 2, DIMS_NEG))         \
+    X("ql_moddims wrapping extents", WANT_ERROR, ql_moddims(&OUT, F, 4, DIMS_WRAP))        \
+    X("ql_flat null in", WANT_ERROR, ql_flat(&OUT, NULL))                                  \
+    X("ql_flip dim past the array", WANT_SUCCESS, ql_flip(&OUT, F, 4000000000u))           \
+    X("ql_join null second", WANT_ERROR, ql_join(&OUT, 0, F, NULL))                        \
+    X("ql_join dim -1", WANT_ERROR, ql_join(&OUT, -1, F, F))                               \
+    X("ql_join types differ", WANT_ERROR, ql_join(&OUT, 0, F, I))                          \
+    X("ql_join extents differ", WANT_ERROR, ql_join(&OUT, 0, F, G))                        \
+    X("ql_join_many null inputs", WANT_ERROR, ql_join_many(&OUT, 0, 2, NULL))              \
+    X("ql_join_many eleven inputs", WANT_ERROR, join_many_count(11))                       \
+    X("ql_tile count 0", WANT_ERROR, ql_tile(&OUT, F, 2, 0, 1, 1))                         \
+    X("ql_tile wrapping counts", WANT_ERROR,                                               \
+      ql_tile(&OUT, F, 4294967295u, 4294967295u, 4294967295u, 4294967295u))                \
+    X("ql_tile huge counts", WANT_ERROR, ql_tile(&OUT, Q, 4294967295u, 4294967295u, 2, 1)) \
+    X("ql_reorder repeated dim", WANT_ERROR, ql_reorder(&OUT, Q, 0, 0, 2, 3))              \
+    X("ql_reorder dim 4", WANT_ERROR, ql_reorder(&OUT, Q, 0, 1, 2, 4))                     \
+    X("ql_shift extreme amounts", WANT_SUCCESS,                                            \
+      ql_shift(&OUT, Q, INT32_MIN, INT32_MAX, -1, 7))                                      \
+    X("ql_transpose null in", WANT_ERROR, ql_transpose(&OUT, NULL, true))                  \
+    X("ql_transpose_inplace not square", WANT_ERROR, ql_transpose_inplace(F, true))        \
+    X("ql_select null out", WANT_ERROR, ql_select(NULL, F, F, F))                          \
+    X("ql_select f32 cond", WANT_ERROR, ql_select(&OUT, F, F, F))                          \
+    X("ql_select types differ", WANT_ERROR, ql_select(&OUT, F, F, D))                      \
+    X("ql_select_scalar_l f32 cond", WANT_ERROR, ql_select_scalar_l(&OUT, F, 1.0, F))      \
+    X("ql_replace f32 cond", WANT_ERROR, ql_replace(F, F, F))                              \
+    X("ql_replace_scalar null a", WANT_ERROR, ql_replace_scalar(NULL, F, 1.0))             \
     /* Errors and version */                                                               \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                    \
     X("ql_get_last_error null msg with text", WANT_SUCCESS,                                 \

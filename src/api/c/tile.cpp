@@ -23,6 +23,17 @@ detail::Array<T> tileArray(const detail::Array<T> &in, const ql::dim4 &tileDims)
     return detail::binaryOp<T, T, ql_add_t>(in, zeros, odims);
 }
 
+// Whether every tiled extent, the element count and the byte count of the
+// output can be counted: large counts would otherwise wrap around to a small
+// output that the copy overruns.
+bool tiledExtentsFit(const ql::dim4 &idims, const ql::dim4 &tileDims, size_t elementSize) {
+    ql::dim4 odims;
+    for (unsigned k = 0; k < 4; k++) {
+        if (__builtin_mul_overflow(idims[k], tileDims[k], &odims[k])) return false;
+    }
+    return elementsFit(odims, elementSize);
+}
+
 ql_err ql_tile(ql_array *out, const ql_array in, const ql::dim4 &tileDims) {
     return answer(out, [&] {
         const ArrayInfo &info = getInfo(in);
@@ -30,6 +41,7 @@ ql_err ql_tile(ql_array *out, const ql_array in, const ql::dim4 &tileDims) {
         DIM_ASSERT(2, tileDims.elements() > 0);
         return dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
+            DIM_ASSERT(2, tiledExtentsFit(info.dims(), tileDims, sizeof(T)));
             return makeHandle<T>(tileArray<T>(asArray<T>(in), tileDims));
         });
     });
