@@ -61,6 +61,13 @@ class curandStateManager {
         if (cudaFree(state_) != cudaSuccess) (void)cudaGetLastError();
     }
 
+    // Drops the states without releasing them.
+    void forget() {
+        state_ = nullptr;
+        seed_ = 0;
+        seeded_ = false;
+    }
+
     // The states, allocated on first use, seeded with seed.
     curandStateXORWOW *states(unsigned long long seed) {
         if (!state_) {
@@ -74,10 +81,18 @@ class curandStateManager {
     }
 };
 
+namespace {
+
+curandStateManager *stateManagers() {
+    static curandStateManager managers[kMaxDevices];
+    return managers;
+}
+
+}  // namespace
+
 curandStateXORWOW *getCurandState() {
     const int device = activeDeviceIndex();
-    static curandStateManager managers[kMaxDevices];
-    return managers[device].states(seeds[device]);
+    return stateManagers()[device].states(seeds[device]);
 }
 
 namespace {
@@ -200,4 +215,15 @@ void setSeed(unsigned long long seed) {
 }
 
 }  // namespace kernel
+
+namespace testing {
+
+void forgetRandomStates() {
+    for (int d = 0; d < kernel::kMaxDevices; d++) {
+        kernel::stateManagers()[d].forget();
+        kernel::seeds[d] = 0;
+    }
+}
+
+}  // namespace testing
 }  // namespace cuda

@@ -29,4 +29,12 @@ template<typename T>
 void randn(T *out, unsigned long long elements);
 
 }  // namespace kernel
+
+namespace testing {
+// Forgets every device's seed and states (without releasing the states:
+// they belonged to a device state that tests have replaced), so the next use
+// makes them afresh.
+void forgetRandomStates();
+}  // namespace testing
+
 }  // namespace cuda
