@@ -21,6 +21,7 @@
 #include <ql/internal.hpp>
 #include <ql/shape.hpp>
 #include <ql/generators.hpp>
+#include <ql/reduce.hpp>
 #include <ql/timer.hpp>
 #endif
 
