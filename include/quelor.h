@@ -5,6 +5,7 @@
 #include <ql/defines.h>
 #include <ql/arith.h>
 #include <ql/array.h>
+#include <ql/data.h>
 #include <ql/exception.h>
 #include <ql/memory.h>
 #include <ql/shape.h>

@@ -24,8 +24,10 @@ set(QL_REQUIRED_EXPORTS
   ql_device_array ql_device_gc ql_device_mem_info ql_get_mem_step_size ql_set_mem_step_size
   ql_get_device_ptr ql_lock_array ql_unlock_array ql_lock_device_ptr ql_unlock_device_ptr
   ql_print_mem_info
-  # Constants.
-  ql_constant ql_constant_complex ql_constant_long ql_constant_ulong
+  # Constants, generators, derived arrays and the seed.
+  ql_constant ql_constant_complex ql_constant_long ql_constant_ulong ql_identity ql_range
+  ql_iota ql_randu ql_randn ql_set_seed ql_get_seed ql_diag_create ql_diag_extract ql_lower
+  ql_upper ql_diff1 ql_diff2
   # Version and the sample operation.
   ql_get_version ql_get_revision ql_example_function)
 
