@@ -8,6 +8,7 @@
 #include <ql/data.h>
 #include <ql/exception.h>
 #include <ql/memory.h>
+#include <ql/reduce.h>
 #include <ql/shape.h>
 #include <ql/device.h>
 #include <ql/version.h>
