@@ -28,8 +28,10 @@ index::index(const seq &s) : impl(sequenceRecord(s.sequence, s.is_gfor)) {}
 index::index(const ql_seq &s) : impl(sequenceRecord(s, false)) {}
 
 index::index(const array &positions) : impl{} {
+    // A b8 array selects the positions where it is true.
+    const array selected = positions.isbool() ? where(positions) : positions;
     ql_array held = nullptr;
-    QL_THROW_ON_ERR(ql_retain_array(&held, positions.get()));
+    QL_THROW_ON_ERR(ql_retain_array(&held, selected.get()));
     impl.target.array = held;
     impl.is_sequence = false;
     impl.is_batch = false;
