@@ -7,6 +7,7 @@
 #include <ql/array.h>
 #include <ql/data.h>
 #include <ql/exception.h>
+#include <ql/index.h>
 #include <ql/memory.h>
 #include <ql/reduce.h>
 #include <ql/scan.h>
