@@ -11,6 +11,7 @@
 #include <ql/device.h>
 #include <ql/version.h>
 #include <ql/data.h>
+#include <ql/sort.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
