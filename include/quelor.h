@@ -5,8 +5,10 @@
 #include <ql/defines.h>
 #include <ql/arith.h>
 #include <ql/array.h>
+#include <ql/data.h>
 #include <ql/exception.h>
 #include <ql/memory.h>
+#include <ql/reduce.h>
 #include <ql/shape.h>
 #include <ql/device.h>
 #include <ql/version.h>

@@ -12,6 +12,9 @@ export OPENBLAS_NUM_THREADS=1
 cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/host -j "$JOBS"
 ctest --test-dir build/host -j "$JOBS" --output-on-failure --timeout 600
+# The CUDA suite once more with work queued until the next synchronisation,
+# as a device runs it, so a missing wait shows.
+QL_CUDAHOST_EXECUTION=async=1 build/host/test/test_qlcuda --gtest_brief=1
 
 NVCC=""
 if command -v nvcc >/dev/null 2>&1; then NVCC=$(command -v nvcc);

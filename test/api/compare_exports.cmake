@@ -24,8 +24,14 @@ set(QL_REQUIRED_EXPORTS
   ql_device_array ql_device_gc ql_device_mem_info ql_get_mem_step_size ql_set_mem_step_size
   ql_get_device_ptr ql_lock_array ql_unlock_array ql_lock_device_ptr ql_unlock_device_ptr
   ql_print_mem_info
-  # Constants.
-  ql_constant ql_constant_complex ql_constant_long ql_constant_ulong
+  # Reductions.
+  ql_sum ql_sum_nan ql_product ql_product_nan ql_min ql_max ql_all_true ql_any_true ql_count
+  ql_sum_all ql_sum_nan_all ql_product_all ql_product_nan_all ql_min_all ql_max_all
+  ql_all_true_all ql_any_true_all ql_count_all
+  # Constants, generators, derived arrays and the seed.
+  ql_constant ql_constant_complex ql_constant_long ql_constant_ulong ql_identity ql_range
+  ql_iota ql_randu ql_randn ql_set_seed ql_get_seed ql_diag_create ql_diag_extract ql_lower
+  ql_upper ql_diff1 ql_diff2
   # Version and the sample operation.
   ql_get_version ql_get_revision ql_example_function)
 

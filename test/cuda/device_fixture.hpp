@@ -10,6 +10,7 @@
 #include "common/entry_util.hpp"
 #include "common/scoped_env.hpp"
 #include "device_manager.hpp"
+#include "kernel/random.hpp"
 #include "err_common.hpp"
 #include "platform.hpp"
 
@@ -42,6 +43,7 @@ inline void forgetDeviceState() {
     // outlives them and their destructors still find a runtime.
     (void)cudahost::currentConfig();
     cuda::testing::resetDeviceManager();
+    cuda::testing::forgetRandomStates();
     cuda::testing::resetEnvironmentSwitches();
     api::resetInitForTesting();
 }

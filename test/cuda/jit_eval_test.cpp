@@ -74,7 +74,7 @@ TEST(JitDivideComplex, ByReal) {
 class JitEval : public devtest::SimulatedMachine {
   protected:
     template<typename T>
-    static cuda::Param<T> output(std::vector<T> &v, dim_t d0, dim_t d1 = 1, dim_t d2 = 1,
+    static cuda::Param<T> output(DeviceVector<T> &v, dim_t d0, dim_t d1 = 1, dim_t d2 = 1,
                                  dim_t d3 = 1) {
         v.assign(static_cast<size_t>(d0 * d1 * d2 * d3), T{});
         const dim_t dims[4] = {d0, d1, d2, d3};
@@ -92,7 +92,7 @@ class JitEval : public devtest::SimulatedMachine {
 
 TEST_F(JitEval, LinearKernelComputesEveryElement) {
     const dim_t n = 1000000;
-    std::vector<float> a(n), b(n), out;
+    DeviceVector<float> a(n), b(n), out;
     for (dim_t i = 0; i < n; ++i) {
         a[i] = float(i);
         b[i] = 0.5f;
@@ -115,7 +115,7 @@ TEST_F(JitEval, GeneralKernelReadsStridesAndBroadcasts) {
     // 100 x 50 x 3 x 2 output.
     const dim_t d[4] = {100, 50, 3, 2};
     const dim_t n    = d[0] * d[1] * d[2] * d[3];
-    std::vector<int> a(2 * n), row(100), out;
+    DeviceVector<int> a(2 * n), row(100), out;
     for (dim_t i = 0; i < 2 * n; ++i) a[i] = int(i);
     for (int i = 0; i < 100; ++i) row[i] = 1000000 * i;
     const dim_t strides[4] = {1, 200, 10000, 30000};
@@ -144,7 +144,7 @@ TEST_F(JitEval, TallGridIsFoldedAndStillEvaluates) {
     // blky x dim3 = 70000 block rows, past the device's y limit.
     const dim_t d[4] = {1, 8, 1, 70000};
     const dim_t n    = d[1] * d[3];
-    std::vector<float> a(n), out;
+    DeviceVector<float> a(n), out;
     for (dim_t i = 0; i < n; ++i) a[i] = float(i);
     const dim_t strides[4] = {1, 1, 8, 8};
     NodeHandle leaf = buffer(a.data(), d[0], d[1], d[2], d[3], false, strides);
@@ -160,28 +160,30 @@ TEST_F(JitEval, TallGridIsFoldedAndStillEvaluates) {
 TEST_F(JitEval, CompilesOncePerShapeAndDevice) {
     devtest::useDevices({devtest::device("first", size_t(1) << 30),
                          devtest::device("second", size_t(1) << 30)});
-    std::vector<double> a(64, 1.0), b(64, 2.0), out;
-    auto evaluate = [&](double *x, double value) {
+    DeviceVector<double> a(64, 1.0), b(64, 2.0), out;
+    auto evaluate = [&](double *x, double value, DeviceVector<double> &out) {
         NodeHandle t = binary<double, double>("___mul", buffer(x, 64), scalar(value), 2);
         cuda::Param<double> o = output(out, 64);
         cuda::evalNodes(o, t.get());
         sync();
     };
     const size_t links = qljitLinkCount();
-    evaluate(a.data(), 3.0);
+    evaluate(a.data(), 3.0, out);
     EXPECT_EQ(qljitLinkCount(), links + 1);
-    evaluate(b.data(), 5.0);  // same shape over other data: the cached kernel
+    evaluate(b.data(), 5.0, out);  // same shape over other data: the cached kernel
     EXPECT_EQ(qljitLinkCount(), links + 1);
     EXPECT_EQ(out[0], 10.0);
     cuda::setDevice(1);
     ASSERT_EQ(cuda::activeDeviceIndex(), 1);
-    evaluate(a.data(), 4.0);  // a second device compiles its own
+    // A kernel reaches only its own device's memory.
+    DeviceVector<double> a1(64, 1.0), out1;
+    evaluate(a1.data(), 4.0, out1);  // a second device compiles its own
     EXPECT_EQ(qljitLinkCount(), links + 2);
-    EXPECT_EQ(out[63], 4.0);
+    EXPECT_EQ(out1[63], 4.0);
 }
 
 TEST_F(JitEval, EmptyOutputLaunchesNothing) {
-    std::vector<float> a(4), out;
+    DeviceVector<float> a(4), out;
     NodeHandle t = binary<float, float>("___add", buffer(a.data(), 4), scalar(1.0f), 0);
     cuda::Param<float> o = output(out, 0, 4);
     const size_t launches = qljitLaunchCount();
@@ -191,7 +193,7 @@ TEST_F(JitEval, EmptyOutputLaunchesNothing) {
 }
 
 TEST_F(JitEval, FailedLaunchClearsTheMarks) {
-    std::vector<float> a(16), out;
+    DeviceVector<float> a(16), out;
     NodeHandle leaf = buffer(a.data(), 16);
     NodeHandle t    = unary<float, float>("___abs", leaf, ql_abs_t);
     cuda::Param<float> o = output(out, 16);
@@ -215,8 +217,8 @@ TEST_F(JitEval, FailedLaunchClearsTheMarks) {
 }
 
 TEST_F(JitEval, FailedCompilationClearsTheMarksAndCachesNothing) {
-    std::vector<cuda::cfloat> a(4);
-    std::vector<float> out;
+    DeviceVector<cuda::cfloat> a(4);
+    DeviceVector<float> out;
     NodeHandle leaf = buffer(a.data(), 4);
     // No library defines a conversion from a complex to a real type.
     NodeHandle t = unary<float, cuda::cfloat>("___mkS", leaf, 46);
@@ -234,7 +236,7 @@ TEST_F(JitEval, FailedCompilationClearsTheMarksAndCachesNothing) {
 }
 
 TEST_F(JitEval, SharedNodeValueIsReused) {
-    std::vector<float> x = {0.0f, 0.5f, 1.0f, 2.0f}, out;
+    DeviceVector<float> x = {0.0f, 0.5f, 1.0f, 2.0f}, out;
     NodeHandle lx  = buffer(x.data(), 4);
     NodeHandle s   = unary<float, float>("___sin", lx, 20);
     NodeHandle top = binary<float, float>("___add", binary<float, float>("___mul", s, s, 2), s, 0);

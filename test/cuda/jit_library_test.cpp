@@ -40,18 +40,19 @@ int opIdOf(const std::string &op) {
 
 template<typename R>
 std::vector<R> run(NodeHandle root, size_t n) {
-    std::vector<R> out(n);
+    DeviceVector<R> out(n);
     const dim_t dims[4]    = {dim_t(n), 1, 1, 1};
     const dim_t strides[4] = {1, dim_t(n), dim_t(n), dim_t(n)};
     cuda::Param<R> o(out.data(), dims, strides);
     cuda::evalNodes(o, root.get());
     cudaDeviceSynchronize();
-    return out;
+    return std::vector<R>(out.begin(), out.end());
 }
 
 // op(a[i]) with the callee named by full (with its "@").
 template<typename R, typename A>
-std::vector<R> apply1(const std::string &full, std::vector<A> a) {
+std::vector<R> apply1(const std::string &full, const std::vector<A> &host) {
+    DeviceVector<A> a(host.begin(), host.end());
     NodeHandle node(new cuda::JIT::UnaryNode(cuda::irTypeName<R>(), cuda::typeLetter<R>(true),
                                              full, buffer(a.data(), dim_t(a.size())),
                                              opIdOf(full)));
@@ -59,7 +60,10 @@ std::vector<R> apply1(const std::string &full, std::vector<A> a) {
 }
 
 template<typename R, typename A, typename B = A>
-std::vector<R> apply2(const std::string &full, std::vector<A> a, std::vector<B> b) {
+std::vector<R> apply2(const std::string &full, const std::vector<A> &hostA,
+                      const std::vector<B> &hostB) {
+    DeviceVector<A> a(hostA.begin(), hostA.end());
+    DeviceVector<B> b(hostB.begin(), hostB.end());
     NodeHandle node(new cuda::JIT::BinaryNode(
         cuda::irTypeName<R>(), cuda::typeLetter<R>(true), full,
         buffer(a.data(), dim_t(a.size())), buffer(b.data(), dim_t(b.size())), opIdOf(full)));

@@ -1,14 +1,36 @@
-// Builders of JIT expression trees over host memory for the JIT tests. On
-// the stand-in, device memory is host memory, so buffer leaves may point at
-// the tests' own vectors.
+// Builders of JIT expression trees for the JIT tests, over vectors in device
+// memory: a kernel may only be given device addresses, and on the stand-in
+// device memory is host memory that the tests can read and write directly.
 #pragma once
 
+#include <device_manager.hpp>
 #include <jit/Node.hpp>
 #include <jit/types.hpp>
 
+#include <cudahost/control.hpp>
+
 #include <string>
+#include <vector>
 
 namespace jittest {
+
+// The library's active device, current on this thread, where a test
+// allocates its device vectors.
+template<typename T>
+struct ActiveDeviceAllocator : cudahost::DeviceAllocator<T> {
+    using value_type = T;
+    ActiveDeviceAllocator() = default;
+    template<typename U>
+    ActiveDeviceAllocator(const ActiveDeviceAllocator<U> &) {}
+    T *allocate(size_t n) {
+        cuda::activeDeviceIndex();
+        return cudahost::DeviceAllocator<T>::allocate(n);
+    }
+};
+
+// A vector in device memory of the library's active device.
+template<typename T>
+using DeviceVector = std::vector<T, ActiveDeviceAllocator<T>>;
 
 using cuda::JIT::NodeHandle;
 

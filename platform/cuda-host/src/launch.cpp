@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -132,10 +133,50 @@ void clearLaunchLog() {
     rt.log.clear();
 }
 
+namespace {
+
+// Runs the grid of a launch that passed its checks: the work faults at once
+// on an address the device cannot reach; in the asynchronous mode it is
+// queued, otherwise it runs without the lock, so other host threads can go
+// on. A failure is printed and recorded (in the log entry `logged`, or -1).
+using GridRun = std::function<cudaError_t(const ExecutionConfig &, unsigned long long seed,
+                                          std::string &diagnostic)>;
+cudaError_t issueLaunch(Runtime &rt, std::unique_lock<std::recursive_mutex> &lock,
+                        const std::string &name, const LaunchPointers &pointers, GridRun run,
+                        long logged) {
+    static std::atomic<unsigned long long> launches{0};
+    std::string stray;
+    bool faults = strayPointer(rt, pointers, stray);
+    ExecutionConfig execution = rt.config.execution;
+    unsigned long long seed = execution.seed + 0x9e3779b97f4a7c15ull * launches.fetch_add(1);
+    auto work = [name, run, execution, seed, faults, stray]() {
+        std::string diagnostic = stray;
+        cudaError_t s = faults ? cudaErrorIllegalAddress : run(execution, seed, diagnostic);
+        if (s != cudaSuccess) {
+            std::fprintf(stderr, "cudahost: kernel %s failed: %s", name.c_str(), diagnostic.c_str());
+            if (execution.randomOrder) std::fprintf(stderr, " (order seed %llu)", seed);
+            std::fprintf(stderr, "\n");
+        }
+        return s;
+    };
+    if (rt.asynchronous()) return rt.submit(std::move(work));
+    unsigned long long generation = platformGeneration();
+    lock.unlock();
+    cudaError_t status = work();
+    lock.lock();
+    if (status != cudaSuccess && generation == platformGeneration()) {
+        if (logged >= 0 && size_t(logged) < rt.log.size() && rt.log[size_t(logged)].kernel == name)
+            rt.log[size_t(logged)].status = status;
+        rt.record(status);
+    }
+    return status;
+}
+
+}  // namespace
+
 cudaError_t launchKernel(const char *sourceName, const void *kernel, const LaunchConfig &config,
                          ThreadBody body, std::shared_ptr<void> context,
                          const LaunchPointers &pointers) {
-    static std::atomic<unsigned long long> launches{0};
     Runtime &rt = runtime();
     std::unique_lock<std::recursive_mutex> lock(rt.mutex);
     cudaError_t status = rt.enter();
@@ -147,35 +188,29 @@ cudaError_t launchKernel(const char *sourceName, const void *kernel, const Launc
     rt.log.push_back(LaunchRecord{name, config.grid, config.block, config.sharedBytes,
                                   config.stream, rt.current(), status});
     if (status != cudaSuccess) return rt.record(status);
-
-    // An address the device cannot reach faults the kernel when it runs.
-    std::string stray;
-    bool faults = strayPointer(rt, pointers, stray);
-    ExecutionConfig execution = rt.config.execution;
-    unsigned long long seed = execution.seed + 0x9e3779b97f4a7c15ull * launches.fetch_add(1);
-    auto work = [name, config, &image, body, context, execution, seed, faults, stray]() {
-        std::string diagnostic = stray;
-        cudaError_t s = faults ? cudaErrorIllegalAddress
-                               : runGrid(config, image, body, context.get(), execution, seed, diagnostic);
-        if (s != cudaSuccess) {
-            std::fprintf(stderr, "cudahost: kernel %s failed: %s", name.c_str(), diagnostic.c_str());
-            if (execution.randomOrder) std::fprintf(stderr, " (order seed %llu)", seed);
-            std::fprintf(stderr, "\n");
-        }
-        return s;
+    GridRun run = [config, &image, body, context](const ExecutionConfig &execution,
+                                                  unsigned long long seed, std::string &diagnostic) {
+        return runGrid(config, image, body, context.get(), execution, seed, diagnostic);
     };
-    if (rt.asynchronous()) return rt.submit(std::move(work));
-    // The blocks run without the lock, so other host threads can go on.
-    size_t entry = rt.log.size() - 1;
-    unsigned long long generation = platformGeneration();
-    lock.unlock();
-    status = work();
-    lock.lock();
-    if (status != cudaSuccess && generation == platformGeneration()) {
-        if (entry < rt.log.size() && rt.log[entry].kernel == name) rt.log[entry].status = status;
-        rt.record(status);
-    }
-    return status;
+    return issueLaunch(rt, lock, name, pointers, std::move(run), long(rt.log.size()) - 1);
+}
+
+cudaError_t launchGrid(const char *name, cudaStream_t stream, ThreadBody run,
+                       std::shared_ptr<void> context, const LaunchPointers &pointers) {
+    Runtime &rt = runtime();
+    std::unique_lock<std::recursive_mutex> lock(rt.mutex);
+    cudaError_t status = rt.enter();
+    if (status == cudaSuccess && rt.devices.empty()) status = cudaErrorNoDevice;
+    if (status == cudaSuccess && insideLaunch()) status = cudaErrorNotSupported;
+    if (status == cudaSuccess &&
+        (!rt.validStream(stream) || rt.streamDevice(stream) != rt.current()))
+        status = cudaErrorInvalidResourceHandle;
+    if (status != cudaSuccess) return rt.record(status);
+    GridRun whole = [run, context](const ExecutionConfig &, unsigned long long, std::string &) {
+        run(context.get());
+        return cudaSuccess;
+    };
+    return issueLaunch(rt, lock, name, pointers, std::move(whole), -1);
 }
 
 }  // namespace cudahost

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cast.hpp"
+#include "data.hpp"
 #include "dispatch.hpp"
 #include "handle.hpp"
 #include "type_util.hpp"
@@ -33,28 +34,11 @@ constexpr bool isComplex() {
 template <typename Tc>
 using PartType = std::conditional_t<std::is_same<Tc, detail::cdouble>::value, double, float>;
 
-// value in the element type T: a complex type gets it as its real part with
-// imaginary part 0; the other types by a plain conversion.
+// value in the element type T as ql_constant stores it (elementFromDouble).
 template <typename T>
 T fromDouble(double value) {
-    if constexpr (isComplex<T>()) {
-        // Both backends lay out a complex value as its two parts in order.
-        using R          = PartType<T>;
-        const R parts[2] = {static_cast<R>(value), R(0)};
-        T out;
-        static_assert(sizeof(out) == sizeof(parts), "complex layout");
-        std::memcpy(&out, parts, sizeof(out));
-        return out;
-    } else {
-        return static_cast<T>(value);
-    }
+    return elementFromDouble<T>(value);
 }
-
-// A pending array of dims whose every element is value (a complex type gets
-// it as its real part). Dims without elements are refused as the constants
-// of the interface refuse them: DimensionError 203, "ndims >= 1".
-template <typename T>
-detail::Array<T> constantArray(const ql::dim4 &dims, double value);
 
 // A new handle of such a constant with the dims and type of info.
 ql_array constantHandle(const ArrayInfo &info, double value);

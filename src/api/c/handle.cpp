@@ -1,4 +1,5 @@
-// Handle lookup, handle sharing and the shape helper of the function interface.
+// Handle lookup and handle sharing of the function interface, and the size
+// checks of shapes and layouts.
 #include "handle.hpp"
 
 #include <limits>
@@ -14,19 +15,6 @@ const ArrayInfo &getInfo(const ql_array arr, bool check) {
 
 ql_array retain(const ql_array in) {
     return withArray(in, 1, [](const auto &array) { return makeHandle(array); });
-}
-
-ql::dim4 verifyDims(const unsigned ndims, const dim_t *const dims, const int dimsIndex) {
-    DIM_ASSERT(1, ndims >= 1);
-    // An array has four extents; a longer shape cannot be represented.
-    DIM_ASSERT(1, ndims <= 4);
-    ARG_ASSERT(dimsIndex, dims != nullptr);
-    ql::dim4 d(1, 1, 1, 1);
-    for (unsigned i = 0; i < ndims; i++) {
-        d[i] = dims[i];
-        DIM_ASSERT(dimsIndex, dims[i] >= 1);
-    }
-    return d;
 }
 
 namespace {

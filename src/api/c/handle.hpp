@@ -80,7 +80,8 @@ ql_array retain(const ql_array in);
 // The four extents formed from the interface's shape pair: ndims from 1 to
 // 4, each given extent at least 1, the others 1. Throws DimensionError for
 // position 1 (ndims) or dimsIndex (an extent), ArgumentError for position
-// dimsIndex when dims is null.
+// dimsIndex when dims is null. Defined with the generator entry points
+// (data.cpp).
 ql::dim4 verifyDims(const unsigned ndims, const dim_t *const dims, const int dimsIndex = 2);
 
 // Whether an array of dims (extents at least 0) with elements of elementSize

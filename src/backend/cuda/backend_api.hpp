@@ -7,6 +7,7 @@
 #include "memory.hpp"
 #include "memory_array.hpp"
 #include "platform.hpp"
+#include "reduce.hpp"
 
 #include <cuda_runtime.h>
 

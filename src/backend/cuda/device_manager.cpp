@@ -7,6 +7,7 @@
 #include <ql/defines.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -125,7 +126,21 @@ bool deviceBefore(int order, const DeviceRecord &left, const DeviceRecord &right
     return false;
 }
 
-DeviceManager::DeviceManager() : activeDevice(0), deviceCount(0), streams{} {
+namespace {
+std::atomic<unsigned long long> managerSerial{0};
+
+// For one manager: the device that the library made current on this host
+// thread, and the thread's own active index (-1 until it chooses one).
+struct ThreadBinding {
+    unsigned long long manager = 0;
+    int nativeId               = -1;
+    int index                  = -1;
+};
+thread_local ThreadBinding binding;
+}  // namespace
+
+DeviceManager::DeviceManager()
+    : serial(++managerSerial), activeDevice(0), deviceCount(0), streams{} {
     CUDA_CHECK(cudaGetDeviceCount(&deviceCount));
     if (deviceCount == 0) throw std::runtime_error("No CUDA-Capable devices found");
 
@@ -149,6 +164,7 @@ void DeviceManager::sortDevices(int order) {
 }
 
 cudaError_t DeviceManager::ensureStream(int device) {
+    std::lock_guard<std::mutex> lock(streamMutex);
     if (streams[device] != nullptr) return cudaSuccess;
     cudaStream_t created = nullptr;
     const cudaError_t status = cudaStreamCreate(&created);
@@ -160,10 +176,11 @@ int DeviceManager::setActiveDevice(int device, int nativeId) {
     if (device < 0 || device >= static_cast<int>(devices.size()) || device >= kMaxDevices) {
         return -1;
     }
-    const int previous = activeDevice;
+    const int previous = activeIndex();
     if (nativeId == -1) nativeId = devices[static_cast<size_t>(device)].nativeId;
 
     CUDA_CHECK(cudaSetDevice(nativeId));
+    markBound(nativeId, device);
     const cudaError_t status = ensureStream(device);
     activeDevice = device;
     if (status == cudaSuccess) return previous;
@@ -180,6 +197,7 @@ void DeviceManager::fallBackFrom(int device) {
         cudaGetLastError();
         if (next >= static_cast<int>(devices.size())) CUDA_CHECK(cudaErrorDevicesUnavailable);
         CUDA_CHECK(cudaSetDevice(devices[static_cast<size_t>(next)].nativeId));
+        markBound(devices[static_cast<size_t>(next)].nativeId, next);
         const cudaError_t status = ensureStream(next);
         if (status == cudaErrorDevicesUnavailable) continue;
         CUDA_CHECK(status);
@@ -197,7 +215,29 @@ int getBackend() { return QL_BACKEND_CUDA; }
 
 int setDevice(int device) { return deviceManager().setActiveDevice(device, -1); }
 
-int activeDeviceIndex() { return deviceManager().activeIndex(); }
+void DeviceManager::markBound(int nativeId, int index) const {
+    binding = ThreadBinding{serial, nativeId, index};
+}
+
+int DeviceManager::activeIndex() const {
+    if (binding.manager == serial && binding.index >= 0) return binding.index;
+    return activeDevice.load();
+}
+
+void DeviceManager::bindCallingThread() const {
+    if (devices.empty()) return;
+    const int native = devices[static_cast<size_t>(activeIndex())].nativeId;
+    if (binding.manager == serial && binding.nativeId == native) return;
+    const int own = binding.manager == serial ? binding.index : -1;
+    // A failure stays in the runtime's error slot for the next check.
+    if (cudaSetDevice(native) == cudaSuccess) markBound(native, own);
+}
+
+int activeDeviceIndex() {
+    const DeviceManager &manager = deviceManager();
+    manager.bindCallingThread();
+    return manager.activeIndex();
+}
 
 int getDeviceCount() { return deviceManager().count(); }
 

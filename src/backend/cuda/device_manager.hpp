@@ -8,7 +8,9 @@
 #include <cuda_runtime.h>
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace cuda {
@@ -45,7 +47,13 @@ class DeviceManager {
     int setActiveDevice(int device, int nativeId = -1);
     void sortDevices(int order);
 
-    int activeIndex() const { return activeDevice; }
+    // The active device is per host thread, as the runtime's current device
+    // is: the device this thread last made active, else the one any thread
+    // made active last (so threads that never choose share the program's).
+    int activeIndex() const;
+    // Makes the active device current in the runtime on the calling thread
+    // where it is not yet.
+    void bindCallingThread() const;
     int count() const { return deviceCount; }
     const DeviceRecord &record(int device) const { return devices[static_cast<size_t>(device)]; }
     cudaStream_t stream(int device) const { return streams[device]; }
@@ -57,8 +65,14 @@ class DeviceManager {
     // device of the list that can make one.
     void fallBackFrom(int device);
 
+    // Notes the calling thread's runtime device, and its own active index
+    // (-1: it follows the program's).
+    void markBound(int nativeId, int index) const;
+
     std::vector<DeviceRecord> devices;
-    int activeDevice;
+    unsigned long long serial;      // tells this manager from earlier ones
+    std::atomic<int> activeDevice;  // the device made active last, by any thread
+    std::mutex streamMutex;
     int deviceCount;
     cudaStream_t streams[kMaxDevices];
 };
@@ -69,6 +83,8 @@ DeviceManager &deviceManager();
 
 int getBackend();
 int setDevice(int device);
+// The active device's index, made current in the runtime on the calling
+// thread (so that a thread of the user's that calls the library finds it).
 int activeDeviceIndex();
 int getDeviceCount();
 // The device's stream, created when missing; the active device is kept.

@@ -10,6 +10,7 @@
 #include "memory.hpp"
 #include "memory_array.hpp"
 #include "platform.hpp"
+#include "reduce.hpp"
 #include "types.hpp"
 
 namespace opencl {

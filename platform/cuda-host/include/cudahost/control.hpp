@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -107,5 +108,26 @@ std::vector<LaunchRecord> launchLog();
 const LaunchRecord *lastLaunch();
 void clearLaunchLog();
 constexpr size_t launchLogLimit = 4096;
+
+// Device memory of the current device for host-side test code: on the
+// stand-in device memory is host memory, so a vector over it can be filled
+// and read directly and handed to kernels, which take device memory only.
+template <typename T>
+struct DeviceAllocator {
+    using value_type = T;
+    DeviceAllocator() = default;
+    template <typename U>
+    DeviceAllocator(const DeviceAllocator<U> &) {}
+    T *allocate(size_t n) {
+        void *p = nullptr;
+        if (cudaMalloc(&p, n * sizeof(T)) != cudaSuccess || !p) throw std::bad_alloc();
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t) { cudaFree(p); }
+    bool operator==(const DeviceAllocator &) const { return true; }
+    bool operator!=(const DeviceAllocator &) const { return false; }
+};
+template <typename T>
+using DeviceVector = std::vector<T, DeviceAllocator<T>>;
 
 }  // namespace cudahost

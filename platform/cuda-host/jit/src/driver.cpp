@@ -9,8 +9,13 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+#include "cudahost/launch.hpp"
 
 namespace qljit {
 
@@ -130,6 +135,36 @@ CUresult loadImage(CUmodule *module, const void *image) {
   return qljit::loadModule(qljit::imageBitcode(linked.data()), module, log);
 }
 
+// A launch's own copy of its parameters, so that it can run later (in the
+// runtime's asynchronous mode) whatever the caller does with its array.
+struct BoundLaunch {
+  qljit::HostEntry entry;
+  unsigned geometry[qljit::kGeometryCount];
+  std::vector<unsigned char> bytes;
+  std::vector<void *> params;
+};
+
+std::shared_ptr<BoundLaunch> bindLaunch(const CUfunc_st &f, void **kernelParams, const unsigned *geometry,
+                                       cudahost::LaunchPointers &pointers) {
+  auto launch = std::make_shared<BoundLaunch>();
+  launch->entry = f.entry;
+  std::memcpy(launch->geometry, geometry, sizeof(launch->geometry));
+  std::vector<size_t> offsets;
+  size_t total = 0;
+  for (unsigned i = 0; i < f.paramCount; ++i) {
+    offsets.push_back(total);
+    total += (size_t(std::abs(f.paramLayout[i])) + 15) / 16 * 16;
+  }
+  launch->bytes.resize(total);
+  for (unsigned i = 0; i < f.paramCount; ++i) {
+    unsigned char *slot = launch->bytes.data() + offsets[i];
+    std::memcpy(slot, kernelParams[i], size_t(std::abs(f.paramLayout[i])));
+    launch->params.push_back(slot);
+    if (f.paramLayout[i] < 0) pointers.push_back(*static_cast<void *const *>(kernelParams[i]));
+  }
+  return launch;
+}
+
 }  // namespace
 
 extern "C" {
@@ -190,7 +225,6 @@ CUresult cuLaunchKernel(CUfunction f, unsigned int gridDimX, unsigned int gridDi
                         unsigned int gridDimZ, unsigned int blockDimX, unsigned int blockDimY,
                         unsigned int blockDimZ, unsigned int sharedMemBytes, CUstream stream,
                         void **kernelParams, void **extra) {
-  (void)stream;  // work runs at enqueue, which keeps every stream in order
   if (!f) return CUDA_ERROR_INVALID_HANDLE;
   const unsigned geometry[qljit::kGeometryCount] = {gridDimX,  gridDimY,  gridDimZ,
                                                     blockDimX, blockDimY, blockDimZ};
@@ -199,8 +233,17 @@ CUresult cuLaunchKernel(CUfunction f, unsigned int gridDimX, unsigned int gridDi
   if (f->paramCount > 0 && !kernelParams) return CUDA_ERROR_INVALID_VALUE;
   CUresult status = LaunchLog::instance().record(*f, geometry);
   if (status != CUDA_SUCCESS) return status;
-  f->entry(kernelParams, geometry);
-  return CUDA_SUCCESS;
+  // The runtime runs it in stream order: now, or queued in its asynchronous
+  // mode; a fault (an address outside device memory) is sticky, as on a
+  // device, and the status codes of both interfaces agree.
+  cudahost::LaunchPointers pointers;
+  std::shared_ptr<BoundLaunch> launch = bindLaunch(*f, kernelParams, geometry, pointers);
+  cudahost::ThreadBody run = [](void *context) {
+    auto &l = *static_cast<BoundLaunch *>(context);
+    l.entry(l.params.data(), l.geometry);
+  };
+  return static_cast<CUresult>(
+      cudahost::launchGrid(f->name.c_str(), stream, run, std::move(launch), pointers));
 }
 
 size_t qljitLaunchCount(void) {

@@ -200,6 +200,15 @@ void makeLauncher(const std::string &name, llvm::FunctionType *kernelType,
   new llvm::GlobalVariable(module, i32, /*isConstant=*/true, llvm::GlobalValue::ExternalLinkage,
                            llvm::ConstantInt::get(i32, kernelType->getNumParams()),
                            name + kParamCountSuffix);
+  std::vector<llvm::Constant *> layout;
+  for (llvm::Type *param : kernelType->params()) {
+    auto bytes = int(module.getDataLayout().getTypeAllocSize(param));
+    layout.push_back(llvm::ConstantInt::get(i32, param->isPointerTy() ? -bytes : bytes));
+  }
+  auto *layoutType = llvm::ArrayType::get(i32, layout.size());
+  new llvm::GlobalVariable(module, layoutType, /*isConstant=*/true,
+                           llvm::GlobalValue::ExternalLinkage,
+                           llvm::ConstantArray::get(layoutType, layout), name + kParamLayoutSuffix);
 
   llvm::SmallVector<llvm::Value *, 40> args;
   for (unsigned i = 0; i < kernelType->getNumParams(); ++i) {
@@ -283,6 +292,7 @@ Lowering lowerToHost(llvm::Module &module, std::string &log) {
     makeLauncher(name, type, *thread);
     entries.insert(name);
     entries.insert(name + kParamCountSuffix);
+    entries.insert(name + kParamLayoutSuffix);
   }
   for (llvm::Function &fn : module) {
     if (!fn.getName().startswith("llvm.nvvm.") || fn.use_empty()) continue;

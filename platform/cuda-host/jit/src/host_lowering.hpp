@@ -17,6 +17,10 @@ constexpr unsigned kGeometryCount = 6;
 // Each entry point comes with a constant i32 under its name and this suffix:
 // the number of kernel parameters it reads.
 constexpr const char kParamCountSuffix[] = ".param_count";
+// ... and a constant i32 array under this suffix: the byte size of each
+// parameter, negated for a pointer (which the launch checks against device
+// memory).
+constexpr const char kParamLayoutSuffix[] = ".param_layout";
 
 enum class Lowering { done, undefinedSymbol, unsupported };
 

@@ -80,9 +80,16 @@ class Engine {
       llvm::consumeError(address.takeError());
       return CUDA_ERROR_NOT_FOUND;
     }
+    llvm::Expected<llvm::orc::ExecutorAddr> layout =
+        jit_->lookup(*module->dylib, std::string(name) + kParamLayoutSuffix);
+    if (!layout) {
+      llvm::consumeError(layout.takeError());
+      return CUDA_ERROR_NOT_FOUND;
+    }
     auto function = std::make_unique<CUfunc_st>();
     function->entry = address->toPtr<HostEntry>();
     function->paramCount = *count->toPtr<const unsigned *>();
+    function->paramLayout = layout->toPtr<const int *>();
     function->name = name;
     *out = function.get();
     module->functions.emplace(name, std::move(function));

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace llvm::orc {
 class JITDylib;
@@ -20,6 +21,7 @@ class JITDylib;
 struct CUfunc_st {
   qljit::HostEntry entry = nullptr;
   unsigned paramCount = 0;
+  const int *paramLayout = nullptr;  // see kParamLayoutSuffix
   std::string name;
 };
 

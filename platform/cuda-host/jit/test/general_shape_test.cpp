@@ -117,7 +117,7 @@ TEST(JitGeneralShape, CoversAFourDimensionalOutput) {
   const long long dims[4] = {100, 50, 3, 2};
   const long long strides[4] = {1, 100, 5000, 15000};
   const long long n = 30000;
-  std::vector<double> in(n), out(n, -1.0);
+  DeviceVector<double> in(n), out(n, -1.0);
   for (long long i = 0; i < n; ++i) in[i] = static_cast<double>(i);
   double *pin = in.data(), *pout = out.data();
   double scale = 0.5;

@@ -4,12 +4,16 @@
 #pragma once
 
 #include "cuda.h"
+#include "cudahost/control.hpp"
 #include "nvvm.h"
 
 #include <string>
 #include <vector>
 
 namespace qljit_test {
+
+// Kernels take device memory only.
+using cudahost::DeviceVector;
 
 // One kernel: its parameters (with names) and their types for the kernel
 // annotation, the body from the "core" label on, and the declarations it

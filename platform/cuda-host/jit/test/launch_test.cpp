@@ -39,7 +39,7 @@ class FloatKernel : public ::testing::TestWithParam<Geometry> {
   void check(const JitKernel &kernel, Reference reference) {
     const Geometry &g = GetParam();
     const int guard = 8;
-    std::vector<float> a(g.n), b(g.n), out(g.n + guard, -1.0f);
+    DeviceVector<float> a(g.n), b(g.n), out(g.n + guard, -1.0f);
     for (int i = 0; i < g.n; ++i) {
       a[i] = 0.25f * i;
       b[i] = 1000.0f - i;
@@ -115,8 +115,8 @@ TEST(JitLaunch, ComplexArgumentsFollowTheHostCallingConvention) {
   JitKernel kernel(complexKernelText(), "KERcplx", {testLibrary()});
   ASSERT_EQ(kernel.status(), CUDA_SUCCESS) << kernel.errorLog();
   const int n = 300;
-  std::vector<float2v> in(n), out(n);
-  std::vector<double2v> din(n), dout(n);
+  DeviceVector<float2v> in(n), out(n);
+  DeviceVector<double2v> din(n), dout(n);
   for (int i = 0; i < n; ++i) {
     in[i] = float2v{1.0f * i, -2.0f * i};
     din[i] = double2v{0.5 * i, 3.0 * i};
@@ -142,18 +142,18 @@ TEST(JitLaunch, ReadsParameterWidthsFromTheKernel) {
   JitKernel kernel(nvvmText(floatBinaryKernel("KERwidth", "%r = fsub float %x, %y")),
                    "KERwidth");
   ASSERT_EQ(kernel.status(), CUDA_SUCCESS) << kernel.errorLog();
-  std::vector<float> a = {5, 6, 7}, b = {1, 1, 1}, out(3, 0.0f);
+  DeviceVector<float> a = {5, 6, 7}, b = {1, 1, 1}, out(3, 0.0f);
   float *pa = a.data(), *pb = b.data(), *po = out.data();
   int64_t n = 2;
   ASSERT_EQ(kernel.launch(1, 1, 1, 32, 1, 1, {&pa, &pb, &po, &n}), CUDA_SUCCESS);
-  EXPECT_EQ(out, (std::vector<float>{4, 5, 0}));
+  EXPECT_EQ(std::vector<float>(out.begin(), out.end()), (std::vector<float>{4, 5, 0}));
 }
 
 TEST(JitLaunch, ChecksTheConfigurationAsADevice) {
   JitKernel kernel(nvvmText(floatBinaryKernel("KERcfg", "%r = fadd float %x, %y")), "KERcfg");
   ASSERT_EQ(kernel.status(), CUDA_SUCCESS) << kernel.errorLog();
-  float a = 1, b = 2, out = 0;
-  float *pa = &a, *pb = &b, *po = &out;
+  DeviceVector<float> a{1}, b{2}, out{0};
+  float *pa = a.data(), *pb = b.data(), *po = out.data();
   int n = 1;
   std::vector<void *> args = {&pa, &pb, &po, &n};
   const struct {
@@ -168,7 +168,7 @@ TEST(JitLaunch, ChecksTheConfigurationAsADevice) {
         << c.g[0] << "x" << c.g[1] << "x" << c.g[2] << " / " << c.b[0] << "x" << c.b[1] << "x"
         << c.b[2];
   EXPECT_EQ(qljitLaunchCount(), 0u);
-  EXPECT_EQ(out, 0.0f);
+  EXPECT_EQ(out[0], 0.0f);
   EXPECT_EQ(cuLaunchKernel(kernel.function(), 1, 1, 1, 1, 1, 1, 48 * 1024 + 1, nullptr,
                            args.data(), nullptr),
             CUDA_ERROR_INVALID_VALUE);
@@ -177,24 +177,24 @@ TEST(JitLaunch, ChecksTheConfigurationAsADevice) {
   EXPECT_EQ(cuLaunchKernel(nullptr, 1, 1, 1, 1, 1, 1, 0, nullptr, args.data(), nullptr),
             CUDA_ERROR_INVALID_HANDLE);
   EXPECT_EQ(kernel.launch(1, 65535, 1, 1024, 1, 1, args), CUDA_SUCCESS);
-  EXPECT_EQ(out, 3.0f);
+  EXPECT_EQ(out[0], 3.0f);
 }
 
 TEST(JitLaunch, RecordsLaunchesAndFailsOnRequest) {
   JitKernel kernel(nvvmText(floatBinaryKernel("KERlog", "%r = fmul float %x, %y")), "KERlog");
   ASSERT_EQ(kernel.status(), CUDA_SUCCESS) << kernel.errorLog();
-  float a = 3, b = 2, out = 0;
-  float *pa = &a, *pb = &b, *po = &out;
+  DeviceVector<float> a{3}, b{2}, out{0};
+  float *pa = a.data(), *pb = b.data(), *po = out.data();
   int n = 1;
   qljitClearLaunchLog();
   ASSERT_EQ(kernel.launch(12, 14, 1, 32, 8, 1, {&pa, &pb, &po, &n}), CUDA_SUCCESS);
-  EXPECT_EQ(out, 6.0f);
+  EXPECT_EQ(out[0], 6.0f);
   qljitFailNextLaunch(CUDA_ERROR_LAUNCH_FAILED);
-  out = 0;
+  out[0] = 0;
   EXPECT_EQ(kernel.launch(1, 1, 1, 1, 1, 1, {&pa, &pb, &po, &n}), CUDA_ERROR_LAUNCH_FAILED);
-  EXPECT_EQ(out, 0.0f);
+  EXPECT_EQ(out[0], 0.0f);
   EXPECT_EQ(kernel.launch(1, 1, 1, 1, 1, 1, {&pa, &pb, &po, &n}), CUDA_SUCCESS);
-  EXPECT_EQ(out, 6.0f);
+  EXPECT_EQ(out[0], 6.0f);
   ASSERT_EQ(qljitLaunchCount(), 3u);
   qljitLaunchRecord record;
   ASSERT_TRUE(qljitLaunchRecordAt(2, &record));
@@ -204,6 +204,41 @@ TEST(JitLaunch, RecordsLaunchesAndFailsOnRequest) {
   EXPECT_EQ(record.block[0], 32u);
   EXPECT_EQ(record.block[1], 8u);
   EXPECT_FALSE(qljitLaunchRecordAt(3, &record));
+}
+
+// A JIT launch runs under the runtime's rules: an address outside device
+// memory faults it, stickily, and in the asynchronous mode it waits for the
+// next synchronisation like any other work.
+TEST(JitLaunch, RunsUnderTheRuntimesRules) {
+  JitKernel kernel(nvvmText(floatBinaryKernel("KERrule", "%r = fadd float %x, %y")), "KERrule");
+  ASSERT_EQ(kernel.status(), CUDA_SUCCESS) << kernel.errorLog();
+  int n = 1;
+  {
+    DeviceVector<float> a{1}, b{2};
+    float host = 0;
+    float *pa = a.data(), *pb = b.data(), *po = &host;
+    EXPECT_EQ(kernel.launch(1, 1, 1, 1, 1, 1, {&pa, &pb, &po, &n}), CUDA_ERROR_ILLEGAL_ADDRESS);
+    EXPECT_EQ(host, 0.0f);
+    EXPECT_EQ(cudaGetLastError(), cudaErrorIllegalAddress);
+    po = pa;
+    EXPECT_EQ(kernel.launch(1, 1, 1, 1, 1, 1, {&pa, &pb, &po, &n}), CUDA_ERROR_ILLEGAL_ADDRESS)
+        << "the fault is sticky";
+  }
+  cudahost::configure(cudahost::PlatformConfig{});
+  cudahost::ExecutionConfig queued;
+  queued.asynchronous = true;
+  cudahost::setExecution(queued);
+  {
+    DeviceVector<float> a{1}, b{2}, out{0};
+    float *pa = a.data(), *pb = b.data(), *po = out.data();
+    std::vector<void *> args = {&pa, &pb, &po, &n};
+    EXPECT_EQ(kernel.launch(1, 1, 1, 1, 1, 1, args), CUDA_SUCCESS);
+    a[0] = 5;  // the launch took its arguments, not the data
+    EXPECT_EQ(out[0], 0.0f) << "nothing runs before a synchronisation";
+    EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    EXPECT_EQ(out[0], 7.0f);
+  }
+  cudahost::configure(cudahost::PlatformConfig{});
 }
 
 }  // namespace

@@ -89,12 +89,12 @@ TEST(JitLink, LoadsACompiledResultDirectly) {
   ASSERT_EQ(cuModuleLoadData(&module, compiled.result.c_str()), CUDA_SUCCESS);
   CUfunction function = nullptr;
   ASSERT_EQ(cuModuleGetFunction(&function, module, "KERdirect"), CUDA_SUCCESS);
-  float a = 1.5f, b = 2.0f, out = 0;
-  float *pa = &a, *pb = &b, *po = &out;
+  DeviceVector<float> a{1.5f}, b{2.0f}, out{0};
+  float *pa = a.data(), *pb = b.data(), *po = out.data();
   int n = 1;
   void *args[] = {&pa, &pb, &po, &n};
   ASSERT_EQ(cuLaunchKernel(function, 1, 1, 1, 1, 1, 1, 0, nullptr, args, nullptr), CUDA_SUCCESS);
-  EXPECT_EQ(out, 3.5f);
+  EXPECT_EQ(out[0], 3.5f);
   EXPECT_EQ(cuModuleUnload(module), CUDA_SUCCESS);
   const char garbage[] = "not an image";
   EXPECT_EQ(cuModuleLoadData(&module, garbage), CUDA_ERROR_INVALID_IMAGE);

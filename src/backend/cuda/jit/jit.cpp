@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace cuda {
@@ -193,6 +194,10 @@ kc_entry_t compileKernel(const char *name, std::string text) {
 
 CUfunction jitKernel(JIT::Node *root, bool linear) {
     const std::string name = jitKernelName(root, linear);
+    // Host threads of the user's evaluate at the same time: the cache and
+    // the link logs are shared, so lookups and compilations take turns.
+    static std::mutex cacheMutex;
+    std::lock_guard<std::mutex> lock(cacheMutex);
     KernelMap &kernels     = deviceKernels(activeDeviceIndex());
     auto found             = kernels.find(name);
     if (found != kernels.end()) return found->second.kernel;

@@ -1,0 +1,60 @@
+/* Reductions of the function interface: sum, product, minimum, maximum,
+   all-true, any-true and count of non-zero elements, along one dimension or
+   over the whole array.
+
+   Along a dimension (dim 0 to 3) the result is a new array of the input's
+   extents with 1 along dim; the caller owns it. A dim at or beyond the
+   input's last extent other than 1 reduces an extent of 1, so the result
+   still has the operation's type (counts, flags, the wider sum type).
+   Result types: sums and products of u8 and u16 are u32, of s16 s32, of b8
+   the count of non-zero elements (u32); minimum and maximum keep the type;
+   all-true and any-true give b8; count gives u32. Integer sums and products
+   wrap in their result type.
+
+   Over the whole array the result is written through real (and, for complex
+   results, imag, which may be null for real results) as doubles. An empty
+   array gives the operation's identity (sum 0, product 1, count 0, any-true
+   0, all-true 1); its minimum and maximum are refused (203).
+
+   Minimum and maximum compare complex values by magnitude and leave NaN
+   elements out. The _nan forms count NaN elements of floating and complex
+   arrays as nanval (a complex one as (nanval, 0)); the whole-array _nan
+   forms of complex arrays substitute nothing. Arrays of 2^31 elements or
+   more are refused (203). */
+#ifndef QL_REDUCE_H
+#define QL_REDUCE_H
+
+#include <ql/defines.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+QL_API ql_err ql_sum(ql_array *out, const ql_array in, const int dim);
+QL_API ql_err ql_sum_nan(ql_array *out, const ql_array in, const int dim, const double nanval);
+QL_API ql_err ql_product(ql_array *out, const ql_array in, const int dim);
+QL_API ql_err ql_product_nan(ql_array *out, const ql_array in, const int dim,
+                             const double nanval);
+QL_API ql_err ql_min(ql_array *out, const ql_array in, const int dim);
+QL_API ql_err ql_max(ql_array *out, const ql_array in, const int dim);
+QL_API ql_err ql_all_true(ql_array *out, const ql_array in, const int dim);
+QL_API ql_err ql_any_true(ql_array *out, const ql_array in, const int dim);
+QL_API ql_err ql_count(ql_array *out, const ql_array in, const int dim);
+
+QL_API ql_err ql_sum_all(double *real, double *imag, const ql_array in);
+QL_API ql_err ql_sum_nan_all(double *real, double *imag, const ql_array in,
+                             const double nanval);
+QL_API ql_err ql_product_all(double *real, double *imag, const ql_array in);
+QL_API ql_err ql_product_nan_all(double *real, double *imag, const ql_array in,
+                                 const double nanval);
+QL_API ql_err ql_min_all(double *real, double *imag, const ql_array in);
+QL_API ql_err ql_max_all(double *real, double *imag, const ql_array in);
+QL_API ql_err ql_all_true_all(double *real, double *imag, const ql_array in);
+QL_API ql_err ql_any_true_all(double *real, double *imag, const ql_array in);
+QL_API ql_err ql_count_all(double *real, double *imag, const ql_array in);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,12 @@
+// Instances of the CUDA reduction for ql_and_t.
+#include <kernel/reduce_kernels.hpp>
+
+namespace cuda {
+namespace kernel {
+
+#define INSTANTIATE(Ti, To) QL_CUDA_REDUCE_INSTANTIATE(ql_and_t, Ti, To)
+QL_REDUCE_FLAG_PAIRS(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace kernel
+}  // namespace cuda

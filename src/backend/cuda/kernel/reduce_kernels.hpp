@@ -1,0 +1,339 @@
+// The CUDA reduction kernels, their launchers, the one- and two-pass drivers
+// and the whole-array reduction. Included only by the per-operator device
+// sources (kernel/reduce_*.cu), which instantiate it for their type pairs.
+//
+// Geometry (reduce_geometry.hpp): a dimension-0 block is threads_x wide (32
+// to 256, a template argument so the halving tree unrolls) and 256 /
+// threads_x rows high; an other-dimension block is 32 wide and threads_y (1
+// to 8) high. Grid x carries the blocks along dimension 0 times the extent
+// of dimension 2; grid y carries the row blocks times dimension 3 and is cut
+// at the device limit of 65535, each block then stepping over the rest.
+#pragma once
+
+#include <kernel/reduce.hpp>
+
+#include <device_manager.hpp>
+#include <err_cuda.hpp>
+#include <kernel/launch.hpp>
+#include <memory.hpp>
+
+#include <reduce_geometry.hpp>
+#include <reduce_ops.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace cuda {
+namespace kernel {
+
+// The halving loops have constant bounds; nvcc unrolls them on request.
+#if defined(__CUDACC__)
+#define QL_UNROLL _Pragma("unroll")
+#else
+#define QL_UNROLL
+#endif
+
+// Values a warp shuffle can move whole: the shuffle tail of the halving tree
+// serves these; the others halve through shared memory to the end.
+template <typename T>
+constexpr bool shufflable() {
+    return std::is_same<T, char>::value || std::is_same<T, uchar>::value ||
+           std::is_same<T, int>::value || std::is_same<T, uint>::value ||
+           std::is_same<T, float>::value || std::is_same<T, double>::value ||
+           std::is_same<T, intl>::value || std::is_same<T, uintl>::value;
+}
+
+template <typename T>
+__device__ __forceinline__ T shuffleDown(T v, unsigned delta) {
+    if constexpr (sizeof(T) == 1) {
+        return static_cast<T>(__shfl_down_sync(0xffffffffu, static_cast<int>(v), delta));
+    } else {
+        return __shfl_down_sync(0xffffffffu, v, delta);
+    }
+}
+
+// The last five halving steps (16, 8, 4, 2, 1) of one row's slice s, run by
+// the row's first warp (tx < 32, a whole warp since rows are at least 32
+// wide); the result is valid in lane 0. The same slots combine in the same
+// order in either form.
+template <typename To, ql_op_t op>
+struct WarpReduce {
+    __device__ __forceinline__ To operator()(To *s, unsigned tx) const {
+        using Op = common::ReduceOp<op, To, To>;
+        To v     = s[tx];
+        if constexpr (shufflable<To>()) {
+QL_UNROLL
+            for (unsigned k = 16; k > 0; k /= 2) v = Op::binOp(v, shuffleDown(v, k));
+        } else {
+QL_UNROLL
+            for (unsigned k = 16; k > 0; k /= 2) {
+                if (tx < k) s[tx] = Op::binOp(s[tx], s[tx + k]);
+                __syncwarp();
+            }
+            v = s[0];
+        }
+        return v;
+    }
+};
+
+// One pass along dimension 0: each row of a block folds threads_x * repeat
+// consecutive elements of one input row, from element bx * threads_x *
+// repeat on, and writes one value at position bx of its output row.
+template <typename Ti, typename To, ql_op_t op, unsigned threads_x>
+__global__ void reduce_first_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_x,
+                                    unsigned blocks_y, unsigned repeat, bool change_nan,
+                                    To nanval) {
+    using Op                     = common::ReduceOp<op, Ti, To>;
+    using Tree                   = common::ReduceOp<op, To, To>;
+    constexpr unsigned threads_y = common::kReduceBlockThreads / threads_x;
+    __shared__ To s_val[common::kReduceBlockThreads];
+
+    const unsigned tx     = threadIdx.x;
+    const unsigned ty     = threadIdx.y;
+    const unsigned zid    = blockIdx.x / blocks_x;
+    const unsigned bx     = blockIdx.x - zid * blocks_x;
+    const unsigned ylimit = blocks_y * static_cast<unsigned>(in.dims[3]);
+    To *s                 = s_val + ty * threads_x;
+
+    for (unsigned gy = blockIdx.y; gy < ylimit; gy += gridDim.y) {
+        const unsigned wid = gy / blocks_y;
+        const unsigned by  = gy - wid * blocks_y;
+        const dim_t xid    = static_cast<dim_t>(bx) * threads_x * repeat + tx;
+        const dim_t yid    = static_cast<dim_t>(by) * threads_y + ty;
+        const bool rowIn   = yid < in.dims[1] && zid < in.dims[2] && wid < in.dims[3];
+
+        To acc = Op::init();
+        if (rowIn) {
+            const Ti *row =
+                in.pointer + wid * in.strides[3] + zid * in.strides[2] + yid * in.strides[1];
+            const dim_t end = xid + static_cast<dim_t>(repeat) * threads_x;
+            const dim_t lim = end < in.dims[0] ? end : in.dims[0];
+            for (dim_t id = xid; id < lim; id += threads_x)
+                acc = Op::binOp(Op::load(row[id], change_nan, nanval), acc);
+        }
+        s[tx] = acc;
+        __syncthreads();
+
+QL_UNROLL
+        for (unsigned k = threads_x / 2; k >= 32; k /= 2) {
+            if (tx < k) s[tx] = Tree::binOp(s[tx], s[tx + k]);
+            __syncthreads();
+        }
+        if (tx < 32) {
+            const To v = WarpReduce<To, op>()(s, tx);
+            if (rowIn && tx == 0)
+                out.pointer[wid * out.strides[3] + zid * out.strides[2] + yid * out.strides[1] +
+                            bx] = v;
+        }
+        // The next row group reuses the shared slots.
+        __syncthreads();
+    }
+}
+
+// One pass along dimension dim (1 to 3): thread row ty of block b folds the
+// positions b * threads_y + ty + j * dim_blocks * threads_y of its column,
+// and the block writes one value at index b along dim of the output.
+template <typename Ti, typename To, ql_op_t op, int dim, unsigned threads_y>
+__global__ void reduce_dim_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_x,
+                                  unsigned blocks_y, unsigned dim_blocks, bool change_nan,
+                                  To nanval) {
+    using Op   = common::ReduceOp<op, Ti, To>;
+    using Tree = common::ReduceOp<op, To, To>;
+    constexpr unsigned width = common::kReduceDimWidth;
+    __shared__ To s_val[width * threads_y];
+
+    const unsigned tx  = threadIdx.x;
+    const unsigned ty  = threadIdx.y;
+    const unsigned zid = blockIdx.x / blocks_x;
+    const unsigned bx  = blockIdx.x - zid * blocks_x;
+    const unsigned ylimit =
+        blocks_y * (dim == 3 ? dim_blocks : static_cast<unsigned>(in.dims[3]));
+    const dim_t step = static_cast<dim_t>(dim_blocks) * threads_y;
+
+    for (unsigned gy = blockIdx.y; gy < ylimit; gy += gridDim.y) {
+        const unsigned wid = gy / blocks_y;
+        const unsigned by  = gy - wid * blocks_y;
+        dim_t ids[4]       = {static_cast<dim_t>(bx) * width + tx, by, zid, wid};
+        const dim_t outBlock = ids[dim];
+        const dim_t o = ids[3] * out.strides[3] + ids[2] * out.strides[2] +
+                        ids[1] * out.strides[1] + ids[0];
+        ids[dim] = ids[dim] * threads_y + ty;
+        bool inside = true;
+QL_UNROLL
+        for (int k = 0; k < 4; k++)
+            if (k != dim) inside = inside && ids[k] < in.dims[k];
+
+        To acc = Op::init();
+        if (inside) {
+            dim_t i = ids[3] * in.strides[3] + ids[2] * in.strides[2] + ids[1] * in.strides[1] +
+                      ids[0];
+            for (dim_t p = ids[dim]; p < in.dims[dim]; p += step, i += step * in.strides[dim])
+                acc = Op::binOp(Op::load(in.pointer[i], change_nan, nanval), acc);
+        }
+        s_val[ty * width + tx] = acc;
+        __syncthreads();
+
+QL_UNROLL
+        for (unsigned k = threads_y / 2; k > 0; k /= 2) {
+            if (ty < k) s_val[ty * width + tx] = Tree::binOp(s_val[ty * width + tx],
+                                                             s_val[(ty + k) * width + tx]);
+            __syncthreads();
+        }
+        if (ty == 0 && inside && outBlock < out.dims[dim]) out.pointer[o] = s_val[tx];
+        __syncthreads();
+    }
+}
+
+// The kernels step over row groups beyond the grid's y limit themselves.
+inline LaunchGeometry reduceGrid(unsigned x, unsigned y, dim3 threads) {
+    return exactGrid(dim3(x, std::min(y, kMaxGridYZ), 1), threads);
+}
+
+template <typename Ti, typename To, ql_op_t op>
+void reduce_first_launcher(Param<To> out, CParam<Ti> in, unsigned blocks_x, unsigned blocks_y,
+                           unsigned threads_x, bool change_nan, double nanval) {
+    const LaunchGeometry geometry =
+        reduceGrid(blocks_x * static_cast<unsigned>(in.dims[2]),
+                   blocks_y * static_cast<unsigned>(in.dims[3]),
+                   dim3(threads_x, common::kReduceBlockThreads / threads_x, 1));
+    const unsigned repeat = common::firstDimRepeat(in.dims[0], blocks_x, threads_x);
+    const To nv           = common::scalar<To>(nanval);
+    switch (threads_x) {
+#define QL_REDUCE_FIRST_CASE(TX)                                                       \
+    case TX:                                                                           \
+        QL_CUDA_RUN((reduce_first_kernel<Ti, To, op, TX>), geometry, out, in, blocks_x, \
+                    blocks_y, repeat, change_nan, nv);                                 \
+        break;
+        QL_REDUCE_FIRST_CASE(32)
+        QL_REDUCE_FIRST_CASE(64)
+        QL_REDUCE_FIRST_CASE(128)
+        QL_REDUCE_FIRST_CASE(256)
+#undef QL_REDUCE_FIRST_CASE
+        default: break;
+    }
+}
+
+template <typename Ti, typename To, ql_op_t op, int dim>
+void reduce_dim_launcher(Param<To> out, CParam<Ti> in, unsigned threads_y,
+                         const unsigned *blocks_dim, bool change_nan, double nanval) {
+    const LaunchGeometry geometry =
+        reduceGrid(blocks_dim[0] * blocks_dim[2], blocks_dim[1] * blocks_dim[3],
+                   dim3(common::kReduceDimWidth, threads_y, 1));
+    const To nv = common::scalar<To>(nanval);
+    switch (threads_y) {
+#define QL_REDUCE_DIM_CASE(TY)                                                                \
+    case TY:                                                                                  \
+        QL_CUDA_RUN((reduce_dim_kernel<Ti, To, op, dim, TY>), geometry, out, in, blocks_dim[0], \
+                    blocks_dim[1], blocks_dim[dim], change_nan, nv);                          \
+        break;
+        QL_REDUCE_DIM_CASE(1)
+        QL_REDUCE_DIM_CASE(2)
+        QL_REDUCE_DIM_CASE(4)
+        QL_REDUCE_DIM_CASE(8)
+#undef QL_REDUCE_DIM_CASE
+        default: break;
+    }
+}
+
+// The partial results of a first pass: a compact device buffer of out's
+// extents with `blocks` along dim, owned here alone and given back to the
+// memory manager on every exit (the stream orders later users after the
+// passes that use it).
+template <typename To>
+class Partials {
+    Param<To> param_;
+
+  public:
+    Partials(const dim_t *outDims, int dim, unsigned blocks) {
+        common::partialsLayout(outDims, dim, blocks, param_.dims, param_.strides);
+        param_.pointer = allocDeviceMemory<To>(common::elementCount(param_.dims));
+    }
+    ~Partials() { freeDeviceMemory<To>(param_.pointer); }
+    Partials(const Partials &) = delete;
+    Partials &operator=(const Partials &) = delete;
+
+    const Param<To> &param() const { return param_; }
+    dim_t elements() const { return common::elementCount(param_.dims); }
+};
+
+template <typename Ti, typename To, ql_op_t op>
+void reduce_first(Param<To> out, CParam<Ti> in, bool change_nan, double nanval) {
+    const common::FirstDimGeometry g = common::firstDimGeometry(in.dims);
+    if (g.blocks_x == 1) {
+        reduce_first_launcher<Ti, To, op>(out, in, 1, g.blocks_y, g.threads_x, change_nan,
+                                          nanval);
+        return;
+    }
+    Partials<To> tmp(out.dims, 0, g.blocks_x);
+    reduce_first_launcher<Ti, To, op>(tmp.param(), in, g.blocks_x, g.blocks_y, g.threads_x,
+                                      change_nan, nanval);
+    reduce_first_launcher<To, To, common::partialsOp<op>()>(
+        out, CParam<To>(tmp.param()), 1, g.blocks_y, g.threads_x, change_nan, nanval);
+}
+
+template <typename Ti, typename To, ql_op_t op, int dim>
+void reduce_dim(Param<To> out, CParam<Ti> in, bool change_nan, double nanval) {
+    common::OtherDimGeometry g = common::otherDimGeometry(in.dims, dim);
+    if (g.blocks[dim] == 1) {
+        reduce_dim_launcher<Ti, To, op, dim>(out, in, g.threads_y, g.blocks, change_nan, nanval);
+        return;
+    }
+    Partials<To> tmp(out.dims, dim, g.blocks[dim]);
+    reduce_dim_launcher<Ti, To, op, dim>(tmp.param(), in, g.threads_y, g.blocks, change_nan,
+                                         nanval);
+    g.blocks[dim] = 1;
+    reduce_dim_launcher<To, To, common::partialsOp<op>(), dim>(
+        out, CParam<To>(tmp.param()), g.threads_y, g.blocks, change_nan, nanval);
+}
+
+template <typename Ti, typename To, ql_op_t op>
+void reduce(Param<To> out, CParam<Ti> in, int dim, bool change_nan, double nanval) {
+    switch (dim) {
+        case 0: return reduce_first<Ti, To, op>(out, in, change_nan, nanval);
+        case 1: return reduce_dim<Ti, To, op, 1>(out, in, change_nan, nanval);
+        case 2: return reduce_dim<Ti, To, op, 2>(out, in, change_nan, nanval);
+        case 3: return reduce_dim<Ti, To, op, 3>(out, in, change_nan, nanval);
+        default: return;
+    }
+}
+
+template <typename T>
+void copyToHost(T *dst, const T *src, std::int64_t count) {
+    cudaStream_t stream = deviceStream(activeDeviceIndex());
+    CUDA_CHECK(cudaMemcpyAsync(dst, src, count * sizeof(T), cudaMemcpyDeviceToHost, stream));
+    CUDA_CHECK(cudaStreamSynchronize(deviceStream(activeDeviceIndex())));
+}
+
+template <typename Ti, typename To, ql_op_t op>
+To reduce_all(CParam<Ti> in, bool change_nan, double nanval) {
+    const std::int64_t n = common::elementCount(in.dims);
+    if (n == 0) return common::ReduceOp<op, Ti, To>::init();
+    const common::WholeArrayPlan plan = common::wholeArrayPlan(in.dims, in.strides);
+    if (plan.onHost) {
+        std::vector<Ti> host(static_cast<size_t>(n));
+        copyToHost(host.data(), in.pointer, n);
+        return common::hostReduce<op, Ti, To>(host.data(), n, change_nan, nanval);
+    }
+    const CParam<Ti> src(in.pointer, plan.dims, plan.strides);
+    const common::FirstDimGeometry g = common::firstDimGeometry(src.dims);
+    std::vector<To> host;
+    {
+        Partials<To> tmp(src.dims, 0, g.blocks_x);
+        reduce_first_launcher<Ti, To, op>(tmp.param(), src, g.blocks_x, g.blocks_y, g.threads_x,
+                                          change_nan, nanval);
+        host.resize(static_cast<size_t>(tmp.elements()));
+        copyToHost(host.data(), tmp.param().pointer, tmp.elements());
+    }
+    return common::hostCombinePartials<op, To>(host.data(), static_cast<std::int64_t>(host.size()));
+}
+
+}  // namespace kernel
+}  // namespace cuda
+
+// Instances of the dispatcher and the whole-array reduction for one operator
+// and type pair.
+#define QL_CUDA_REDUCE_INSTANTIATE(OP, Ti, To)                                        \
+    template void reduce<Ti, To, OP>(Param<To>, CParam<Ti>, int, bool, double); \
+    template To reduce_all<Ti, To, OP>(CParam<Ti>, bool, double);

@@ -1,0 +1,28 @@
+// Launcher of the counter-based random kernel and the process-wide state it
+// draws from: the 64-bit seed and the launch counter.
+#pragma once
+
+#include "../cl_api.hpp"
+
+#include <cstdint>
+
+namespace opencl {
+namespace kernel {
+
+// The generator state shared by every device, type and distribution.
+struct RandomState {
+    std::uint32_t seedHigh = 0;  // bits 63 to 32 of the seed
+    std::uint32_t seedLow = 0;   // bits 31 to 0
+    std::uint32_t counter = 0;   // advanced by every launch
+};
+RandomState &randomState();
+
+// Fills the first count scalars of out (of T) with uniform (isRandu) or
+// standard normal values; advances the counter by ceil(count / (256 *
+// groups)) before the enqueue. A count of 0 launches nothing and leaves the
+// counter alone.
+template <typename T, bool isRandu>
+void random(cl::Buffer out, std::uint32_t count);
+
+}  // namespace kernel
+}  // namespace opencl

@@ -1,0 +1,232 @@
+// The OpenCL reductions below the entry points: launchers of the two
+// reduction programs (one program per key, built once per device by the
+// shared launch helper), the one- and two-pass drivers, the dimension
+// dispatcher and the whole-array reduction. Included by the per-operator
+// units (reduce_*.cpp), which instantiate it for their type pairs. The
+// geometry and the operators are the shared ones of reduce_geometry.hpp and
+// reduce_ops.hpp, as in the CUDA backend.
+#pragma once
+
+#include "launch.hpp"
+#include "reduce.hpp"
+
+#include "../Param.hpp"
+#include "../cl_api.hpp"
+#include "../err_opencl.hpp"
+#include "../memory.hpp"
+#include "../platform.hpp"
+#include "../reduce_complex.hpp"
+#include "../types.hpp"
+
+#include <reduce_geometry.hpp>
+#include <reduce_ops.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char reduce_ops_cl[];
+extern const size_t reduce_ops_cl_len;
+extern const char reduce_first_cl[];
+extern const size_t reduce_first_cl_len;
+extern const char reduce_dim_cl[];
+extern const size_t reduce_dim_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+// The build-option text of op's start value for To, exact: integers as
+// literals of their own type, infinities as INFINITY, complex values as
+// vector literals.
+std::string reduceInitText(double re, double im, const char *typeName, bool isComplex);
+
+template <ql_op_t op, typename To>
+std::string initText() {
+    const To v = common::reduceInit<op, To>();
+    if constexpr (common::isComplexType<To>()) {
+        using CT = common::ComplexTraits<To>;
+        return reduceInitText(CT::re(v), CT::im(v), typeName<To>(), true);
+    } else if constexpr (common::isFloatingType<To>()) {
+        return reduceInitText(v, 0, typeName<To>(), false);
+    } else if constexpr (std::is_unsigned<To>::value) {
+        return "((" + std::string(typeName<To>()) + ")" +
+               toDecimalString(static_cast<std::uint64_t>(v)) + "UL)";
+    } else {
+        const long long s = static_cast<long long>(v);
+        // The lowest value has no literal of its own: one above it, minus 1.
+        const std::string lit = s < 0 ? "(-" + toDecimalString(std::uint64_t(-(s + 1))) + "L-1)"
+                                      : toDecimalString(std::uint64_t(s)) + "L";
+        return "((" + std::string(typeName<To>()) + ")" + lit + ")";
+    }
+}
+
+const char *reduceOpMacro(ql_op_t op);
+
+// Options shared by both programs: types, start value, operator, input kind.
+template <typename Ti, typename To, ql_op_t op>
+BuildOptions reduceOptions() {
+    BuildOptions opts;
+    opts.define("To", typeName<To>()).define("Ti", typeName<Ti>()).define("T", "To");
+    return opts;
+}
+
+template <typename Ti, typename To, ql_op_t op>
+BuildOptions &reduceOperatorOptions(BuildOptions &opts) {
+    opts.define("init", initText<op, To>())
+        .define(reduceOpMacro(op))
+        .define("CPLX", common::isComplexType<Ti>() ? "1" : "0")
+        .define("B8", std::is_same<Ti, char>::value ? "1" : "0");
+    if (isDoubleType<Ti>() || isDoubleType<To>()) opts.define("USE_DOUBLE");
+    return opts;
+}
+
+template <typename Ti, typename To, ql_op_t op>
+void reduce_first_launcher(Param out, Param in, unsigned groups_x, unsigned groups_y,
+                           unsigned threads_x, int change_nan, double nanval) {
+    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
+    static const ProgramSource src{kernel_src::reduce_first_cl,
+                                   kernel_src::reduce_first_cl_len};
+    const std::string key = std::string("reduce_0_") + typeName<Ti>() + "_" + typeName<To>() +
+                            "_" + std::to_string(int(op)) + "_" + std::to_string(threads_x);
+    BuildOptions opts = reduceOptions<Ti, To, op>();
+    opts.define("DIMX", std::to_string(threads_x))
+        .define("THREADS_PER_GROUP", std::to_string(common::kReduceBlockThreads));
+    reduceOperatorOptions<Ti, To, op>(opts);
+    cl::Kernel kern = getKernel(key, {ops, src}, "reduce_first_kernel", opts);
+
+    const unsigned threads_y = common::kReduceBlockThreads / threads_x;
+    const unsigned repeat    = common::firstDimRepeat(in.info.dims[0], groups_x, threads_x);
+    const cl::NDRange local(threads_x, threads_y);
+    const cl::NDRange global(size_t(groups_x) * threads_x * size_t(in.info.dims[2]),
+                             size_t(groups_y) * threads_y * size_t(in.info.dims[3]));
+    launch(kern, global, local, out, in, groups_x, groups_y, repeat, change_nan,
+           common::scalar<To>(nanval));
+}
+
+template <typename Ti, typename To, ql_op_t op>
+void reduce_dim_launcher(Param out, Param in, int dim, unsigned threads_y,
+                         const unsigned *groups_all, int change_nan, double nanval) {
+    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
+    static const ProgramSource src{kernel_src::reduce_dim_cl, kernel_src::reduce_dim_cl_len};
+    const std::string key = std::string("reduce_") + std::to_string(dim) + "_" +
+                            typeName<Ti>() + "_" + typeName<To>() + "_" +
+                            std::to_string(int(op)) + "_" + std::to_string(threads_y);
+    BuildOptions opts = reduceOptions<Ti, To, op>();
+    opts.define("dim", std::to_string(dim))
+        .define("DIMY", std::to_string(threads_y))
+        .define("THREADS_X", std::to_string(common::kReduceDimWidth));
+    reduceOperatorOptions<Ti, To, op>(opts);
+    cl::Kernel kern = getKernel(key, {ops, src}, "reduce_dim_kernel", opts);
+
+    const cl::NDRange local(common::kReduceDimWidth, threads_y);
+    const cl::NDRange global(
+        size_t(groups_all[0]) * groups_all[2] * common::kReduceDimWidth,
+        size_t(groups_all[1]) * groups_all[3] * threads_y);
+    launch(kern, global, local, out, in, groups_all[0], groups_all[1], groups_all[dim],
+           change_nan, common::scalar<To>(nanval));
+}
+
+// The partial results of a first pass: a compact buffer of out's extents
+// with `groups` along dim, owned here alone and given back on every exit
+// (the in-order queue runs later users after the passes that use it).
+template <typename To>
+class Partials {
+    Param param_;
+
+  public:
+    Partials(const dim_t *outDims, int dim, unsigned groups) {
+        common::partialsLayout(outDims, dim, groups, param_.info.dims, param_.info.strides);
+        param_.info.offset = 0;
+        param_.data =
+            allocDeviceBuffer(common::elementCount(param_.info.dims) * dim_t(sizeof(To)));
+    }
+    ~Partials() { freeDeviceBuffer(param_.data); }
+    Partials(const Partials &) = delete;
+    Partials &operator=(const Partials &) = delete;
+
+    const Param &param() const { return param_; }
+    dim_t elements() const { return common::elementCount(param_.info.dims); }
+};
+
+template <typename Ti, typename To, ql_op_t op>
+void reduce_first(Param out, Param in, int change_nan, double nanval) {
+    const common::FirstDimGeometry g = common::firstDimGeometry(in.info.dims);
+    if (g.blocks_x == 1) {
+        reduce_first_launcher<Ti, To, op>(out, in, 1, g.blocks_y, g.threads_x, change_nan,
+                                          nanval);
+        return;
+    }
+    Partials<To> tmp(out.info.dims, 0, g.blocks_x);
+    reduce_first_launcher<Ti, To, op>(tmp.param(), in, g.blocks_x, g.blocks_y, g.threads_x,
+                                      change_nan, nanval);
+    reduce_first_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), 1, g.blocks_y,
+                                                            g.threads_x, change_nan, nanval);
+}
+
+template <typename Ti, typename To, ql_op_t op>
+void reduce_dim(Param out, Param in, int change_nan, double nanval, int dim) {
+    common::OtherDimGeometry g = common::otherDimGeometry(in.info.dims, dim);
+    if (g.blocks[dim] == 1) {
+        reduce_dim_launcher<Ti, To, op>(out, in, dim, g.threads_y, g.blocks, change_nan,
+                                        nanval);
+        return;
+    }
+    Partials<To> tmp(out.info.dims, dim, g.blocks[dim]);
+    reduce_dim_launcher<Ti, To, op>(tmp.param(), in, dim, g.threads_y, g.blocks, change_nan,
+                                    nanval);
+    g.blocks[dim] = 1;
+    reduce_dim_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), dim, g.threads_y,
+                                                          g.blocks, change_nan, nanval);
+}
+
+template <typename Ti, typename To, ql_op_t op>
+void reduce(Param out, Param in, int dim, int change_nan, double nanval) {
+    if (dim == 0)
+        reduce_first<Ti, To, op>(out, in, change_nan, nanval);
+    else
+        reduce_dim<Ti, To, op>(out, in, change_nan, nanval, dim);
+}
+
+template <typename T>
+void readToHost(T *dst, const Param &src, dim_t first, std::int64_t count) {
+    QL_CL_GUARD(activeQueue().enqueueReadBuffer(*src.data, CL_TRUE, size_t(first) * sizeof(T),
+                                                size_t(count) * sizeof(T), dst));
+}
+
+template <typename Ti, typename To, ql_op_t op>
+To reduce_all(Param in, int change_nan, double nanval) {
+    const std::int64_t n = common::elementCount(in.info.dims);
+    if (n == 0) return common::ReduceOp<op, Ti, To>::init();
+    const common::WholeArrayPlan plan = common::wholeArrayPlan(in.info.dims, in.info.strides);
+    if (plan.onHost) {
+        std::vector<Ti> host(static_cast<size_t>(n));
+        readToHost(host.data(), in, in.info.offset, n);
+        return common::hostReduce<op, Ti, To>(host.data(), n, change_nan != 0, nanval);
+    }
+    Param src = in;
+    for (int k = 0; k < 4; k++) {
+        src.info.dims[k]    = plan.dims[k];
+        src.info.strides[k] = plan.strides[k];
+    }
+    const common::FirstDimGeometry g = common::firstDimGeometry(src.info.dims);
+    std::vector<To> host;
+    {
+        Partials<To> tmp(src.info.dims, 0, g.blocks_x);
+        reduce_first_launcher<Ti, To, op>(tmp.param(), src, g.blocks_x, g.blocks_y,
+                                          g.threads_x, change_nan, nanval);
+        host.resize(static_cast<size_t>(tmp.elements()));
+        readToHost(host.data(), tmp.param(), 0, tmp.elements());
+    }
+    return common::hostCombinePartials<op, To>(host.data(), static_cast<std::int64_t>(host.size()));
+}
+
+}  // namespace kernel
+}  // namespace opencl
+
+#define QL_OPENCL_REDUCE_INSTANTIATE(OP, Ti, To)                                \
+    template void reduce<Ti, To, OP>(Param, Param, int, int, double); \
+    template To reduce_all<Ti, To, OP>(Param, int, double);

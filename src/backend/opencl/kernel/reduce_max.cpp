@@ -1,0 +1,12 @@
+// Instances of the OpenCL reduction for ql_max_t.
+#include "reduce_impl.hpp"
+
+namespace opencl {
+namespace kernel {
+
+#define INSTANTIATE(Ti, To) QL_OPENCL_REDUCE_INSTANTIATE(ql_max_t, Ti, To)
+QL_REDUCE_SAME_PAIRS(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace kernel
+}  // namespace opencl

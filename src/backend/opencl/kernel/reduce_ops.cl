@@ -1,0 +1,101 @@
+/*
+ * The reduction operators of the OpenCL programs: for the operator selected
+ * by one of ADD_OP, MUL_OP, OR_OP, AND_OP, NOTZERO_OP, MIN_OP, MAX_OP, the
+ * per-element conversion transform, the combine function binOp and the NaN
+ * substitution replaceNaN. The launcher defines Ti (input type), To (result
+ * and accumulation type), T (= To), init (the start value, an expression of
+ * type To), CPLX (1 for complex inputs) and B8 (1 for b8 inputs).
+ */
+#define IS_NAN(v) ((v) != (v))
+
+#if CPLX
+#define NONZERO(v) ((v).x != 0 || (v).y != 0)
+#else
+#define NONZERO(v) ((v) != 0)
+#endif
+
+#if defined(ADD_OP) || defined(MUL_OP)
+
+To transform(Ti in) {
+#if CPLX
+    return in;
+#else
+    return (To)in;
+#endif
+}
+
+#if defined(ADD_OP)
+T binOp(T lhs, T rhs) { return lhs + rhs; }
+#else
+T binOp(T lhs, T rhs) {
+#if CPLX
+    T out;
+    out.x = lhs.x * rhs.x - lhs.y * rhs.y;
+    out.y = lhs.x * rhs.y + lhs.y * rhs.x;
+    return out;
+#else
+    return lhs * rhs;
+#endif
+}
+#endif
+
+/* Each NaN part takes the matching part of nanval (whose imaginary part is
+   0). Integer values are never NaN. */
+To replaceNaN(To v, To nanval) {
+#if CPLX
+    if (IS_NAN(v.x)) v.x = nanval.x;
+    if (IS_NAN(v.y)) v.y = nanval.y;
+#else
+    if (IS_NAN(v)) v = nanval;
+#endif
+    return v;
+}
+
+#elif defined(OR_OP) || defined(AND_OP) || defined(NOTZERO_OP)
+
+/* NaN differs from 0, so it counts as true and as non-zero. */
+To transform(Ti in) { return NONZERO(in) ? 1 : 0; }
+
+#if defined(OR_OP)
+To binOp(To lhs, To rhs) { return (lhs != 0 || rhs != 0) ? 1 : 0; }
+#elif defined(AND_OP)
+To binOp(To lhs, To rhs) { return (lhs != 0 && rhs != 0) ? 1 : 0; }
+#else
+To binOp(To lhs, To rhs) { return lhs + rhs; }
+#endif
+
+To replaceNaN(To v, To nanval) { return v; }
+
+#elif defined(MIN_OP) || defined(MAX_OP)
+
+/* Complex values compare by magnitude, which hypot forms without overflow. */
+#if CPLX
+#define KEY(v) hypot((v).x, (v).y)
+#else
+#define KEY(v) (v)
+#endif
+
+/* NaN elements (per part for complex values) take the start value, so they
+   never win; b8 elements are truth values. */
+T transform(T in) {
+#if B8
+    return in > 0 ? 1 : 0;
+#elif CPLX
+    const T start = init;
+    if (IS_NAN(in.x)) in.x = start.x;
+    if (IS_NAN(in.y)) in.y = start.y;
+    return in;
+#else
+    return IS_NAN(in) ? (T)(init) : in;
+#endif
+}
+
+#if defined(MIN_OP)
+T binOp(T lhs, T rhs) { return KEY(lhs) < KEY(rhs) ? lhs : rhs; }
+#else
+T binOp(T lhs, T rhs) { return KEY(lhs) > KEY(rhs) ? lhs : rhs; }
+#endif
+
+To replaceNaN(To v, To nanval) { return v; }
+
+#endif

@@ -1,0 +1,12 @@
+// Instances of the OpenCL reduction for ql_mul_t.
+#include "reduce_impl.hpp"
+
+namespace opencl {
+namespace kernel {
+
+#define INSTANTIATE(Ti, To) QL_OPENCL_REDUCE_INSTANTIATE(ql_mul_t, Ti, To)
+QL_REDUCE_PRODUCT_PAIRS(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace kernel
+}  // namespace opencl

@@ -1,0 +1,321 @@
+// The reduction operator table, shared by both backends: for each operator the
+// result type per input type, the start value `init`, the per-element
+// conversion `transform`, the combine function `binOp`, the NaN test and the
+// conversion of a host double (the NaN substitute) to the accumulation type.
+// The CUDA kernels, both backends' host finishes and the OpenCL program
+// options all read these definitions, so the libraries agree.
+//
+// Every function is usable in CUDA device code. Complex element types are
+// the backend's own: each backend specialises ComplexTraits for its two
+// complex types before it instantiates anything here.
+#pragma once
+
+#include <optypes.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#if defined(__CUDACC__)
+#define QL_REDUCE_FN __host__ __device__ __forceinline__
+#else
+#define QL_REDUCE_FN inline
+#endif
+
+namespace common {
+
+// Specialised by each backend for its complex types:
+//   static constexpr bool isComplex = true;
+//   using Part = float;              // or double
+//   static Part re(const C &), im(const C &);
+//   static C make(Part re, Part im);
+template <typename T>
+struct ComplexTraits {
+    static constexpr bool isComplex = false;
+};
+
+// The specialisation for a backend's complex type C of parts P: the parts of
+// a value v are RE and IM, and MAKE builds a value from parts re and im.
+#define QL_REDUCE_COMPLEX_TRAITS(C, P, RE, IM, MAKE)                      \
+    template <>                                                           \
+    struct ComplexTraits<C> {                                             \
+        static constexpr bool isComplex = true;                           \
+        using Part                      = P;                              \
+        QL_REDUCE_FN static P re(const C &v) { return RE; }               \
+        QL_REDUCE_FN static P im(const C &v) { return IM; }               \
+        QL_REDUCE_FN static C make(P re, P im) { return MAKE; }           \
+    };
+
+template <typename T>
+constexpr bool isComplexType() {
+    return ComplexTraits<T>::isComplex;
+}
+
+template <typename T>
+constexpr bool isFloatingType() {
+    return std::is_floating_point<T>::value;
+}
+
+// Types whose values can be NaN: the real floating and the complex types.
+template <typename T>
+constexpr bool canBeNaN() {
+    return isFloatingType<T>() || isComplexType<T>();
+}
+
+// The operator of a later pass over partial results: counts are added.
+template <ql_op_t op>
+constexpr ql_op_t partialsOp() {
+    return op == ql_notzero_t ? ql_add_t : op;
+}
+
+// Result (accumulation) type of the interface's reductions for input Ti:
+// sums and products of b8 run the count; u8 and u16 sums and products
+// accumulate in u32, s16 in s32; minimum and maximum keep the type;
+// all-true and any-true give b8 flags; count gives u32.
+template <ql_op_t op, typename Ti>
+struct ReduceResult {
+    static constexpr bool promotes = op == ql_add_t || op == ql_mul_t;
+    static constexpr bool countsB8 = promotes && std::is_same<Ti, char>::value;
+    static constexpr ql_op_t runOp = countsB8 ? ql_notzero_t : op;
+    using type = std::conditional_t<
+        op == ql_and_t || op == ql_or_t, char,
+        std::conditional_t<
+            op == ql_notzero_t || countsB8, unsigned,
+            std::conditional_t<
+                promotes && (std::is_same<Ti, unsigned char>::value ||
+                             std::is_same<Ti, unsigned short>::value),
+                unsigned,
+                std::conditional_t<promotes && std::is_same<Ti, short>::value, int, Ti>>>>;
+};
+
+namespace reduce_detail {
+
+QL_REDUCE_FN float partSqrt(float v) { return sqrtf(v); }
+QL_REDUCE_FN double partSqrt(double v) { return sqrt(v); }
+QL_REDUCE_FN float partAbs(float v) { return fabsf(v); }
+QL_REDUCE_FN double partAbs(double v) { return fabs(v); }
+QL_REDUCE_FN float partFma(float a, float b, float c) { return fmaf(a, b, c); }
+QL_REDUCE_FN double partFma(double a, double b, double c) { return fma(a, b, c); }
+
+template <typename T>
+QL_REDUCE_FN bool isNonZero(const T &v) {
+    if constexpr (isComplexType<T>()) {
+        using CT = ComplexTraits<T>;
+        return CT::re(v) != 0 || CT::im(v) != 0;
+    } else {
+        return v != 0;
+    }
+}
+
+}  // namespace reduce_detail
+
+// The magnitude of a complex value without overflow for large finite parts:
+// hi * sqrt(1 + (lo / hi)^2), or hi + lo when hi is 0 or a part is infinite.
+template <typename C>
+QL_REDUCE_FN typename ComplexTraits<C>::Part complexMagnitude(const C &v) {
+    using CT = ComplexTraits<C>;
+    using P  = typename CT::Part;
+    using namespace reduce_detail;
+    const P a  = partAbs(CT::re(v));
+    const P b  = partAbs(CT::im(v));
+    const P hi = a > b ? a : b;
+    const P lo = a > b ? b : a;
+    const P big = std::numeric_limits<P>::max();
+    if (hi == 0 || hi > big || lo > big) return hi + lo;
+    const P r = lo / hi;
+    return hi * partSqrt(partFma(r, r, P(1)));
+}
+
+// True when v does not equal itself (complex: either part). Never for
+// integers.
+template <typename T>
+QL_REDUCE_FN bool isNaN(const T &v) {
+    if constexpr (isComplexType<T>()) {
+        using CT = ComplexTraits<T>;
+        return CT::re(v) != CT::re(v) || CT::im(v) != CT::im(v);
+    } else if constexpr (isFloatingType<T>()) {
+        return v != v;
+    } else {
+        return false;
+    }
+}
+
+// A host double as an accumulation-type value: floats rounded, a complex
+// type gets (x, 0), the integer types are truncated toward zero (a value out
+// of range saturates to the 64-bit range first, NaN gives 0) and cut to
+// their width; from 2^63 upward a u64 converts exactly.
+template <typename To>
+To scalar(double x) {
+    if constexpr (isComplexType<To>()) {
+        using CT = ComplexTraits<To>;
+        return CT::make(static_cast<typename CT::Part>(x), 0);
+    } else if constexpr (isFloatingType<To>()) {
+        return static_cast<To>(x);
+    } else {
+        constexpr double two63 = 9223372036854775808.0;
+        if (!(x == x)) return To(0);
+        if (std::is_same<To, unsigned long long>::value && x >= two63) {
+            if (x >= 2 * two63) return static_cast<To>(~0ull);
+            return static_cast<To>(static_cast<unsigned long long>(
+                                       static_cast<long long>(x - two63)) +
+                                   (1ull << 63));
+        }
+        long long t;
+        if (x >= two63)
+            t = std::numeric_limits<long long>::max();
+        else if (x < -two63)
+            t = std::numeric_limits<long long>::min();
+        else
+            t = static_cast<long long>(x);
+        return static_cast<To>(static_cast<unsigned long long>(t));
+    }
+}
+
+// The operator table for (op, Ti, To). init is the start value of every
+// accumulator; transform turns an element into an accumulation value;
+// binOp combines two (on equal keys of minimum and maximum the right
+// operand wins).
+template <ql_op_t op, typename Ti, typename To>
+struct ReduceOp;
+
+// Start values, by operator and accumulation type.
+template <ql_op_t op, typename To>
+QL_REDUCE_FN To reduceInit() {
+    if constexpr (isComplexType<To>()) {
+        using CT = ComplexTraits<To>;
+        using P  = typename CT::Part;
+        if constexpr (op == ql_mul_t) return CT::make(P(1), P(0));
+        else if constexpr (op == ql_min_t)
+            return CT::make(std::numeric_limits<P>::infinity(), P(0));
+        else return CT::make(P(0), P(0));
+    } else if constexpr (op == ql_mul_t || op == ql_and_t) {
+        return To(1);
+    } else if constexpr (op == ql_min_t) {
+        if constexpr (std::is_same<To, char>::value) return To(1);
+        else if constexpr (isFloatingType<To>()) return std::numeric_limits<To>::infinity();
+        else return std::numeric_limits<To>::max();
+    } else if constexpr (op == ql_max_t) {
+        if constexpr (std::is_same<To, char>::value) return To(0);
+        else if constexpr (isFloatingType<To>()) return -std::numeric_limits<To>::infinity();
+        else return std::numeric_limits<To>::lowest();
+    } else {
+        return To(0);
+    }
+}
+
+template <ql_op_t op, typename Ti, typename To>
+struct ReduceOp {
+    static_assert(op == ql_add_t || op == ql_mul_t || op == ql_min_t || op == ql_max_t ||
+                      op == ql_and_t || op == ql_or_t || op == ql_notzero_t,
+                  "not a reduction operator");
+
+    QL_REDUCE_FN static To init() { return reduceInit<op, To>(); }
+
+    QL_REDUCE_FN static To transform(const Ti &x) {
+        if constexpr (op == ql_and_t || op == ql_or_t || op == ql_notzero_t) {
+            return reduce_detail::isNonZero(x) ? To(1) : To(0);
+        } else if constexpr (op == ql_min_t || op == ql_max_t) {
+            // b8 elements are truth values: 1 when greater than 0.
+            if constexpr (std::is_same<Ti, char>::value) return x > 0 ? To(1) : To(0);
+            else return isNaN(x) ? init() : x;
+        } else if constexpr (std::is_same<Ti, To>::value) {
+            return x;
+        } else {
+            return static_cast<To>(x);
+        }
+    }
+
+    QL_REDUCE_FN static To binOp(const To &lhs, const To &rhs) {
+        if constexpr (op == ql_add_t || op == ql_notzero_t) {
+            if constexpr (isComplexType<To>()) {
+                using CT = ComplexTraits<To>;
+                return CT::make(CT::re(lhs) + CT::re(rhs), CT::im(lhs) + CT::im(rhs));
+            } else {
+                return static_cast<To>(lhs + rhs);
+            }
+        } else if constexpr (op == ql_mul_t) {
+            if constexpr (isComplexType<To>()) {
+                using CT = ComplexTraits<To>;
+                return CT::make(CT::re(lhs) * CT::re(rhs) - CT::im(lhs) * CT::im(rhs),
+                                CT::re(lhs) * CT::im(rhs) + CT::im(lhs) * CT::re(rhs));
+            } else {
+                return static_cast<To>(lhs * rhs);
+            }
+        } else if constexpr (op == ql_and_t) {
+            return (lhs != 0 && rhs != 0) ? To(1) : To(0);
+        } else if constexpr (op == ql_or_t) {
+            return (lhs != 0 || rhs != 0) ? To(1) : To(0);
+        } else {
+            constexpr bool less = op == ql_min_t;
+            if constexpr (isComplexType<To>()) {
+                const auto kl = complexMagnitude(lhs);
+                const auto kr = complexMagnitude(rhs);
+                return (less ? kl < kr : kl > kr) ? lhs : rhs;
+            } else {
+                return (less ? lhs < rhs : lhs > rhs) ? lhs : rhs;
+            }
+        }
+    }
+
+    // One element into an accumulation value: transform, then under
+    // change_nan a NaN becomes nanval.
+    QL_REDUCE_FN static To load(const Ti &x, bool change_nan, const To &nanval) {
+        To v = transform(x);
+        if constexpr (canBeNaN<To>()) {
+            if (change_nan && isNaN(v)) v = nanval;
+        }
+        return v;
+    }
+};
+
+// The host forms of the whole-array finish, combining strictly left to right
+// with the running value first.
+template <ql_op_t op, typename Ti, typename To>
+To hostReduce(const Ti *data, std::int64_t n, bool change_nan, double nanval) {
+    using Op       = ReduceOp<op, Ti, To>;
+    const To nan   = scalar<To>(nanval);
+    To result      = Op::init();
+    for (std::int64_t i = 0; i < n; i++)
+        result = Op::binOp(result, Op::load(data[i], change_nan, nan));
+    return result;
+}
+
+template <ql_op_t op, typename To>
+To hostCombinePartials(const To *partials, std::int64_t m) {
+    using Op  = ReduceOp<partialsOp<op>(), To, To>;
+    To result = ReduceOp<op, To, To>::init();
+    for (std::int64_t i = 0; i < m; i++) result = Op::binOp(result, partials[i]);
+    return result;
+}
+
+}  // namespace common
+
+// The (input, accumulation) type pairs of each operator, X(Ti, To), by the
+// backend's type names (uchar, uint, intl, cfloat, ...): expand them inside
+// the backend's namespace.
+#define QL_REDUCE_SUM_PAIRS(X)                                                              \
+    X(char, int) X(char, float) X(uchar, uint) X(uchar, float) X(short, int) X(short, float) \
+    X(ushort, uint) X(ushort, float) X(int, int) X(int, float) X(uint, uint) X(uint, float)  \
+    X(float, float) X(double, double) X(cdouble, cdouble) X(cfloat, cfloat) X(intl, double)  \
+    X(intl, intl) X(uintl, double) X(uintl, uintl)
+
+#define QL_REDUCE_PRODUCT_PAIRS(X)                                                        \
+    X(char, int) X(uchar, uint) X(short, int) X(ushort, uint) X(int, int) X(uint, uint)    \
+    X(float, float) X(double, double) X(cdouble, cdouble) X(cfloat, cfloat) X(intl, intl) \
+    X(uintl, uintl)
+
+#define QL_REDUCE_SAME_PAIRS(X)                                                              \
+    X(char, char) X(uchar, uchar) X(short, short) X(ushort, ushort) X(int, int) X(uint, uint) \
+    X(float, float) X(double, double) X(cdouble, cdouble) X(cfloat, cfloat) X(intl, intl)    \
+    X(uintl, uintl)
+
+#define QL_REDUCE_FLAG_PAIRS(X)                                                              \
+    X(char, char) X(uchar, char) X(short, char) X(ushort, char) X(int, char) X(uint, char)    \
+    X(float, char) X(double, char) X(cdouble, char) X(cfloat, char) X(intl, char)             \
+    X(uintl, char)
+
+#define QL_REDUCE_COUNT_PAIRS(X)                                                             \
+    X(char, uint) X(uchar, uint) X(short, uint) X(ushort, uint) X(int, uint) X(uint, uint)    \
+    X(float, uint) X(double, uint) X(cdouble, uint) X(cfloat, uint) X(intl, uint)             \
+    X(uintl, uint)

@@ -1,0 +1,75 @@
+// A host thread of the user's that calls the library: the runtime keeps its
+// current device per host thread, so the library makes its active device
+// current on every thread it is called from.
+#if __has_include(<cudahost/control.hpp>)
+#include "device_fixture.hpp"
+
+#include <ql/arith.h>
+#include <ql/device.h>
+#include <ql/array.h>
+#include <ql/exception.h>
+#include <ql/memory.h>
+
+#include <cuda_runtime.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using devtest::TwoDeviceMachine;
+
+std::string lastErrorText() {
+    char *text = nullptr;
+    dim_t length = 0;
+    ql_get_last_error(&text, &length);
+    std::string s = text ? text : "";
+    ql_free_host(text);
+    return s;
+}
+
+// (a + b) * a over `n` floats, created, computed and read back on the calling
+// thread; returns a description of the first problem, or an empty text.
+std::string chain(float base, float offset, dim_t n) {
+    std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n), offset), out(a.size());
+    for (size_t i = 0; i < a.size(); ++i) a[i] = base + float(i);
+    ql_array x = nullptr, y = nullptr, sum = nullptr, product = nullptr;
+    std::string problem;
+    if (ql_create_array(&x, a.data(), 1, &n, f32) != QL_SUCCESS ||
+        ql_create_array(&y, b.data(), 1, &n, f32) != QL_SUCCESS)
+        problem = "create";
+    else if (ql_add(&sum, x, y, false) != QL_SUCCESS || ql_mul(&product, sum, x, false) != QL_SUCCESS)
+        problem = "arithmetic: " + lastErrorText();
+    else if (ql_get_data_ptr(out.data(), product) != QL_SUCCESS)
+        problem = "read back";
+    for (size_t i = 0; problem.empty() && i < a.size(); ++i)
+        if (out[i] != (a[i] + offset) * a[i]) problem = "value " + std::to_string(i);
+    for (ql_array h : {x, y, sum, product})
+        if (h) ql_release_array(h);
+    return problem;
+}
+
+TEST_F(TwoDeviceMachine, AThreadOfTheUserFindsTheActiveDeviceCurrent) {
+    ASSERT_EQ(ql_set_device(1), QL_SUCCESS);
+    const int native = cuda::nativeDeviceId(1);
+    ASSERT_NE(native, 0) << "the case needs an active device that is not the runtime's default";
+    std::string problem;
+    std::thread user([&] {
+        for (int round = 0; round < 3 && problem.empty(); ++round) {
+            problem = chain(float(100 * round), float(round), 4096);
+            int current = -1;
+            cudaGetDevice(&current);
+            if (problem.empty() && current != native)
+                problem = "runtime device " + std::to_string(current);
+        }
+    });
+    user.join();
+    EXPECT_EQ(problem, "");
+    int active = -1;
+    ASSERT_EQ(ql_get_device(&active), QL_SUCCESS);
+    EXPECT_EQ(active, 1);
+}
+
+}  // namespace
+#endif
