@@ -279,3 +279,19 @@ TEST(ShapeEntryPoints, NullOutputIsRefused) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_identity(nullptr, 1, dims, f32));
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_get_seed(nullptr));
 }
+
+template <typename T>
+class Ramp : public ::testing::Test {};
+using RampHostTypes = ::testing::Types<float, double, int, unsigned, unsigned char, long long,
+                                       unsigned long long, short, unsigned short>;
+TYPED_TEST_SUITE(Ramp, RampHostTypes);
+
+TYPED_TEST(Ramp, EveryRampTypeHoldsTheIndices) {
+    using T = TypeParam;
+    const dim_t shape[] = {2, 2}, tiles[] = {2, 1}, dims[] = {3, 2};
+    Handle iota, range;
+    ASSERT_EQ(QL_SUCCESS, ql_iota(iota.out(), 2, shape, 2, tiles, dtypeOf<T>())) << lastError();
+    EXPECT_EQ((std::vector<T>{0, 1, 0, 1, 2, 3, 2, 3}), readBack<T>(iota));
+    ASSERT_EQ(QL_SUCCESS, ql_range(range.out(), 2, dims, 1, dtypeOf<T>())) << lastError();
+    EXPECT_EQ((std::vector<T>{0, 0, 0, 1, 1, 1}), readBack<T>(range));
+}

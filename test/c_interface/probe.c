@@ -494,6 +494,28 @@ static ql_err join_many_count(unsigned n) {
     X("ql_select_scalar_l f32 cond", WANT_ERROR, ql_select_scalar_l(&OUT, F, 1.0, F))      \
     X("ql_replace f32 cond", WANT_ERROR, ql_replace(F, F, F))                              \
     X("ql_replace_scalar null a", WANT_ERROR, ql_replace_scalar(NULL, F, 1.0))             \
+    /* Constants, generators and derived arrays */                                         \
+    X("ql_constant wrapping extents", WANT_ERROR, ql_constant(&OUT, 1, 4, DIMS_WRAP, f32))  \
+    X("ql_constant bad type", WANT_ERROR, ql_constant(&OUT, 1, 2, DIMS_2X3, (ql_dtype)12))  \
+    X("ql_identity null out", WANT_ERROR, ql_identity(NULL, 2, DIMS_2X3, f32))              \
+    X("ql_identity wrapping bytes", WANT_ERROR, ql_identity(&OUT, 1, DIMS_BYTES_WRAP, f32)) \
+    X("ql_range null dims", WANT_ERROR, ql_range(&OUT, 2, NULL, 0, f32))                    \
+    X("ql_range dimension 4", WANT_ERROR, ql_range(&OUT, 2, DIMS_2X3, 4, f32))              \
+    X("ql_iota tiles wrap", WANT_ERROR, ql_iota(&OUT, 4, DIMS_WRAP, 4, DIMS_WRAP, s32))     \
+    X("ql_iota null tiles", WANT_ERROR, ql_iota(&OUT, 2, DIMS_2X3, 2, NULL, s32))           \
+    X("ql_randu huge", WANT_ERROR, ql_randu(&OUT, 1, DIMS_MAX, f32))                        \
+    X("ql_randn integer type", WANT_ERROR, ql_randn(&OUT, 2, DIMS_2X3, s32))                \
+    X("ql_get_seed null out", WANT_ERROR, ql_get_seed(NULL))                                \
+    X("ql_diag_create null array", WANT_ERROR, ql_diag_create(&OUT, NULL, 0))               \
+    X("ql_diag_create four dims", WANT_ERROR, ql_diag_create(&OUT, Q, 0))                   \
+    X("ql_diag_create most negative num", WANT_NO_CRASH, ql_diag_create(&OUT, F, INT32_MIN)) \
+    X("ql_diag_extract outside", WANT_ERROR, ql_diag_extract(&OUT, F, 3))                   \
+    X("ql_diag_extract most negative num", WANT_ERROR, ql_diag_extract(&OUT, F, INT32_MIN)) \
+    X("ql_lower null out", WANT_ERROR, ql_lower(NULL, F, true))                             \
+    X("ql_upper null array", WANT_ERROR, ql_upper(&OUT, NULL, false))                       \
+    X("ql_diff1 dimension 4", WANT_ERROR, ql_diff1(&OUT, F, 4))                             \
+    X("ql_diff2 too short", WANT_ERROR, ql_diff2(&OUT, F, 0))                               \
+    X("ql_diff1 null array", WANT_ERROR, ql_diff1(&OUT, NULL, 0))                           \
     /* Errors and version */                                                               \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                    \
     X("ql_get_last_error null msg with text", WANT_SUCCESS,                                 \

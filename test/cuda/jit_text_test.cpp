@@ -109,8 +109,9 @@ TEST(JitNodes, SharedSubtreeIsComputedOnce) {
 }
 
 // x = x + x, 64 times: a tree of 65 nodes with 2^64 paths from the root. Every
-// walk, the clear included, must visit each node once to finish at all.
-TEST(JitNodes, ClearingADeeplySharedTreeVisitsEachNodeOnce) {
+// walk (measuring, the linear-access check and the clear included) must visit
+// each node once to finish at all.
+TEST(JitNodes, WalksOfADeeplySharedTreeVisitEachNodeOnce) {
     float x[10];
     std::vector<NodeHandle> chain{buffer(x)};
     for (int i = 0; i < 64; ++i)
@@ -118,6 +119,9 @@ TEST(JitNodes, ClearingADeeplySharedTreeVisitsEachNodeOnce) {
     unsigned nodes = 0, buffers = 0, bytes = 0;
     chain.back()->measureTree(nodes, buffers, bytes);
     EXPECT_EQ(nodes, 65u);
+    EXPECT_EQ(buffers, 1u);
+    const dim_t *own = static_cast<cuda::JIT::BufferNode<float> &>(*chain[0]).param().dims;
+    EXPECT_TRUE(chain.back()->linearAccess(own));
     std::vector<void *> args;
     chain.back()->pushArgs(args, true);
     chain.back()->clearMarks();

@@ -60,9 +60,7 @@ T integerFromDouble(double value) {
     return static_cast<T>(value);
 }
 
-// The shape checks of the entry points that make an array from a shape: the
-// library is initialised, the shape is valid and its elements of T can be
-// counted.
+// A shape's elements of T must be countable in elements and in bytes.
 template <typename T>
 void checkElements(const ql::dim4 &dims) {
     DIM_ASSERT(2, elementsFit(dims, sizeof(T)));

@@ -2,7 +2,7 @@
 // leaf type shares.
 #include <jit/Node.hpp>
 
-#include <atomic>
+
 #include <iomanip>
 #include <utility>
 
@@ -20,8 +20,7 @@ void writeHex(std::stringstream &s, int v) {
 }  // namespace
 
 Node::Node(const char *irType, const char *nameLetter)
-    : clearPass_(0)
-    , irType_(irType)
+    : irType_(irType)
     , nameLetter_(nameLetter)
     , id_(-1)
     , numbered_(false)
@@ -33,16 +32,6 @@ Node::Node(const char *irType, const char *nameLetter)
 
 Node::~Node() = default;
 
-void Node::clearMarks() {
-    static std::atomic<std::uint64_t> lastPass{0};
-    clearMarksOnce(++lastPass);
-}
-
-void Node::clearMarksOnce(std::uint64_t pass) {
-    if (clearPass_ == pass) return;
-    clearPass_ = pass;
-    resetMarks();
-}
 
 void Node::resetMarks() {
     numbered_       = false;
@@ -186,24 +175,6 @@ void OpNode::pushArgs(std::vector<void *> &args, bool linear) {
     argsPushed_ = true;
 }
 
-bool OpNode::linearAccess(const dim_t dims[4]) const {
-    for (const NodeHandle &operand : operands_)
-        if (!operand->linearAccess(dims)) return false;
-    return true;
-}
-
-void OpNode::clearMarksOnce(std::uint64_t pass) {
-    if (clearPass_ == pass) return;
-    Node::clearMarksOnce(pass);
-    for (const NodeHandle &operand : operands_) operand->clearMarksOnce(pass);
-}
-
-void OpNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
-    if (numbered_) return;
-    for (const NodeHandle &operand : operands_) operand->measureTree(nodes, buffers, bytes);
-    nodes += 1;
-    numbered_ = true;
-}
 
 UnaryNode::UnaryNode(const char *irType, const char *nameLetter, const std::string &op,
                      NodeHandle child, int opId)

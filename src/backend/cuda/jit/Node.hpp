@@ -3,13 +3,16 @@
 // A tree is a directed acyclic graph of reference-counted nodes: buffer and
 // scalar leaves, unary and binary inner nodes that call one device function.
 // Each node writes its own pieces of a fused kernel (name tag, parameters,
-// index code, statements, launch arguments) through nine walks that start at
-// the root. Marks make a node that several parents share contribute once per
-// walk; they stay set until clearMarks, which visits each node once.
+// index code, statements, launch arguments) through walks that start at the
+// root. Marks make a node that several parents share contribute once per
+// walk; they stay set until clearMarks. The walks that write nothing
+// (measuring, the linear-access check, clearing) go through the shared
+// post-order list of jit/graph.hpp, which visits each node once.
 #pragma once
 
 #include <Param.hpp>
 #include <jit/types.hpp>
+#include <jit/graph.hpp>
 
 #include <boost/shared_ptr.hpp>
 
@@ -31,12 +34,7 @@ typedef std::map<std::string, bool> DeclarationSet;
 
 class OpNode;
 
-class Node {
-    friend class OpNode;
-
-    // The clearing pass that last visited this node.
-    std::uint64_t clearPass_;
-
+class Node : public common::jit::GraphNode<Node, NodeHandle> {
   protected:
     std::string irType_;
     std::string nameLetter_;
@@ -47,13 +45,6 @@ class Node {
     bool indexEmitted_;
     bool argsPushed_;
     bool tagAppended_;
-
-    void resetMarks();
-
-    // Clears this node's marks unless the pass has been here already. Inner
-    // nodes go on to their operands, so a shared operand is visited once and
-    // a clear costs one visit per node, not one per path.
-    virtual void clearMarksOnce(std::uint64_t pass);
 
   public:
     Node(const char *irType, const char *nameLetter);
@@ -70,10 +61,7 @@ class Node {
     virtual void emitCalls(std::stringstream &kernel, DeclarationSet &decls, bool linear) = 0;
     virtual int assignIds(int next) = 0;
     virtual void pushArgs(std::vector<void *> &args, bool linear) = 0;
-    virtual bool linearAccess(const dim_t dims[4]) const = 0;
-    // Clears the marks of every node of the tree.
-    void clearMarks();
-    virtual void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) = 0;
+    void resetMarks();
     virtual ~Node();
 
     std::string irType() const { return irType_; }
@@ -106,14 +94,10 @@ class OpNode : public Node {
     void emitCalls(std::stringstream &kernel, DeclarationSet &decls, bool linear) override;
     int assignIds(int next) override;
     void pushArgs(std::vector<void *> &args, bool linear) override;
-    bool linearAccess(const dim_t dims[4]) const override;
-    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
+    const std::vector<NodeHandle> &operands() const override { return operands_; }
 
     const std::string &op() const { return op_; }
     int opId() const { return opId_; }
-
-  protected:
-    void clearMarksOnce(std::uint64_t pass) override;
 };
 
 // One-argument device function applied to the child's value.
@@ -203,17 +187,11 @@ class BufferNode : public Node {
         argsPushed_ = true;
     }
 
-    bool linearAccess(const dim_t dims[4]) const override {
+    bool leafLinear(const dim_t *dims) const override {
         return linear_ && leaf::sameDims(param_.dims, dims);
     }
-
-    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override {
-        if (numbered_) return;
-        nodes += 1;
-        buffers += 1;
-        bytes += bytes_;
-        numbered_ = true;
-    }
+    unsigned leafBuffers() const override { return 1; }
+    unsigned leafBytes() const override { return bytes_; }
 
     const Param<T> &param() const { return param_; }
 };
@@ -256,14 +234,6 @@ class ScalarNode : public Node {
         if (argsPushed_) return;
         args.push_back(&value_);
         argsPushed_ = true;
-    }
-
-    bool linearAccess(const dim_t *) const override { return true; }
-
-    void measureTree(unsigned &nodes, unsigned &, unsigned &) override {
-        if (numbered_) return;
-        nodes += 1;
-        numbered_ = true;
     }
 
     const T &value() const { return value_; }

@@ -8,6 +8,7 @@
 #include <jit/complex_divide.hpp>
 #include <jit/kernel_text.hpp>
 #include <jit/libraries.hpp>
+#include <jit/KernelCache.hpp>
 
 #include <device_manager.hpp>
 #include <err_common.hpp>
@@ -19,25 +20,19 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace cuda {
 
 namespace {
 
-constexpr int kCacheSlots       = 16;
 constexpr unsigned kMaxGridY    = 65535;
 constexpr unsigned kLinearBlock = 256;
 
-typedef std::map<std::string, kc_entry_t> KernelMap;
-
-// One map of kernel names per device index, built on first use.
-KernelMap &deviceKernels(int device) {
-    static KernelMap maps[kCacheSlots];
-    if (device < 0 || device >= kCacheSlots)
-        QL_ERROR("JIT kernel cache has no slot for this device index", QL_ERR_INTERNAL);
-    return maps[device];
+// The kernels of every device index, keyed by the tree's full name text.
+common::jit::KernelCache<int, kc_entry_t> &kernelCache() {
+    static auto *cache = new common::jit::KernelCache<int, kc_entry_t>();
+    return *cache;
 }
 
 char linkInfoLog[1024];
@@ -193,18 +188,16 @@ kc_entry_t compileKernel(const char *name, std::string text) {
 }
 
 CUfunction jitKernel(JIT::Node *root, bool linear) {
-    const std::string name = jitKernelName(root, linear);
-    // Host threads of the user's evaluate at the same time: the cache and
-    // the link logs are shared, so lookups and compilations take turns.
-    static std::mutex cacheMutex;
-    std::lock_guard<std::mutex> lock(cacheMutex);
-    KernelMap &kernels     = deviceKernels(activeDeviceIndex());
-    auto found             = kernels.find(name);
-    if (found != kernels.end()) return found->second.kernel;
-
-    kc_entry_t entry = compileKernel(name.c_str(), jitKernelSource(name, root, linear));
-    kernels[name]    = entry;
-    return entry.kernel;
+    // Host threads of the user's evaluate at the same time: the cache holds
+    // its lock while it compiles, so the shared link logs are used in turn.
+    const std::string text = jitNameText(root, linear);
+    return kernelCache()
+        .findOrBuild(activeDeviceIndex(), text,
+                     [&] {
+                         const std::string name = kernelNameOf(text);
+                         return compileKernel(name.c_str(), jitKernelSource(name, root, linear));
+                     })
+        .kernel;
 }
 
 template<typename T>

@@ -160,8 +160,12 @@ std::string jitNameText(JIT::Node *root, bool linear) {
     return name.str();
 }
 
+std::string kernelNameOf(const std::string &nameText) {
+    return "@KER" + toDecimalString(hashNameText(nameText));
+}
+
 std::string jitKernelName(JIT::Node *root, bool linear) {
-    return "@KER" + toDecimalString(hashNameText(jitNameText(root, linear)));
+    return kernelNameOf(jitNameText(root, linear));
 }
 
 std::string jitKernelSource(std::string name, JIT::Node *root, bool linear) {

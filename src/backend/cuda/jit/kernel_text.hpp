@@ -17,7 +17,9 @@ std::uint64_t hashNameText(const std::string &text);
 // root's letter and the nodes' tags.
 std::string jitNameText(JIT::Node *root, bool linear);
 
-// "@KER" followed by the hash of jitNameText.
+// "@KER" followed by the hash of a name text.
+std::string kernelNameOf(const std::string &nameText);
+// kernelNameOf(jitNameText(...)).
 std::string jitKernelName(JIT::Node *root, bool linear);
 
 // The whole kernel in NVVM IR; expects the ids of jitKernelName of the same

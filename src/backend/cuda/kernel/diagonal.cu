@@ -12,7 +12,8 @@ namespace kernel {
 // b on the diagonal (k = i for num > 0, else j), zero elsewhere. Only the
 // threads on the diagonal read the input.
 template<typename T>
-__global__ void diagCreateKernel(Param<T> out, CParam<T> in, int num, int blocks_x, BlockGrid grid) {
+__global__ void diagCreateKernel(Param<T> out, CParam<T> in, int num, int blocks_x,
+                                 BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     const unsigned b = block.x / blocks_x;
@@ -28,7 +29,8 @@ __global__ void diagCreateKernel(Param<T> out, CParam<T> in, int num, int blocks
 // Thread i of column (k2, k3) copies element (i - min(num, 0), i + max(num, 0))
 // of matrix (k2, k3).
 template<typename T>
-__global__ void diagExtractKernel(Param<T> out, CParam<T> in, int num, int blocks_z, BlockGrid grid) {
+__global__ void diagExtractKernel(Param<T> out, CParam<T> in, int num, int blocks_z,
+                                  BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     const unsigned k3 = block.y / blocks_z;

@@ -7,8 +7,8 @@
 namespace cuda {
 namespace kernel {
 
-// One thread per element; the blocks of dimension 2 lie side by side along
-// grid x and those of dimension 3 along grid y.
+// One thread per element; the blocks of the matrices along dimension 2 lie
+// side by side along the logical grid's x, those along dimension 3 along its y.
 template<typename T>
 __global__ void identity_kernel(Param<T> out, int blocks_x, int blocks_y, BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);

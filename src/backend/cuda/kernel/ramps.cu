@@ -78,7 +78,8 @@ __global__ void iota_kernel(Param<T> out, int s0, int s1, int s2, int s3, int bl
 }
 
 template<typename T>
-__global__ void range_kernel(Param<T> out, int dim, int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+__global__ void range_kernel(Param<T> out, int dim, int blocksPerMatX, int blocksPerMatY,
+                             BlockGrid grid) {
     const RampPlace p = rampPlace(out, blocksPerMatX, blocksPerMatY, grid);
     if (!p.inside) return;
     const unsigned oz = p.oz, ow = p.ow;

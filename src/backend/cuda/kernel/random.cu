@@ -102,7 +102,9 @@ struct Draw;
 
 template<>
 struct Draw<char> {
-    static __device__ char uniform(curandStateXORWOW *s) { return curand_uniform(s) > 0.5f ? 1 : 0; }
+    static __device__ char uniform(curandStateXORWOW *s) {
+        return curand_uniform(s) > 0.5f ? 1 : 0;
+    }
 };
 
 template<typename T>

@@ -30,7 +30,8 @@ __global__ void triangle_kernel(Param<T> out, CParam<T> in, int blocksPerMatX,
         for (dim_t i = i0; i < out.dims[0]; i += rowStep) {
             const bool keep = is_upper ? j >= i : j <= i;
             T value = Elements<T>::zero();
-            if (keep) value = is_unit_diag && i == j ? Elements<T>::one() : inMat[i + j * in.strides[1]];
+            if (keep)
+                value = is_unit_diag && i == j ? Elements<T>::one() : inMat[i + j * in.strides[1]];
             outMat[i + j * out.strides[1]] = value;
         }
     }

@@ -64,16 +64,7 @@ int BufferNode::pushArgs(cl::Kernel &kernel, int index) {
 
 int BufferNode::assignIds(int next) { return numberLeaf(next); }
 
-void BufferNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
-    if (!measureOnce()) return;
-    nodes += 1;
-    buffers += 1;
-    bytes += static_cast<unsigned>(bytes_);
-}
-
-void BufferNode::clearMarks() { resetMarks(); }
-
-bool BufferNode::linearAccess(const dim_t dims[4]) const {
+bool BufferNode::leafLinear(const dim_t *dims) const {
     if (!linear_) return false;
     for (int d = 0; d < 4; d++)
         if (param_.info.dims[d] != dims[d]) return false;

@@ -27,9 +27,9 @@ class BufferNode : public Node {
     void emitCalls(std::ostream &text) override;
     int pushArgs(cl::Kernel &kernel, int index) override;
     int assignIds(int next) override;
-    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
-    void clearMarks() override;
-    bool linearAccess(const dim_t dims[4]) const override;
+    unsigned leafBuffers() const override { return 1; }
+    unsigned leafBytes() const override { return static_cast<unsigned>(bytes_); }
+    bool leafLinear(const dim_t *dims) const override;
 
     const Param &param() const { return param_; }
     int bytes() const { return bytes_; }

@@ -2,6 +2,7 @@
 // and scalar leaves share.
 #include "jit/Node.hpp"
 
+
 #include <iomanip>
 #include <utility>
 
@@ -20,19 +21,8 @@ void Node::resetMarks() {
     indexWritten_ = false;
     argsPushed_ = false;
     nameWritten_ = false;
-    linearChecked_ = false;
 }
 
-bool Node::anyMark() const {
-    return visited_ || statementWritten_ || paramsWritten_ || indexWritten_ || argsPushed_ ||
-           nameWritten_ || linearChecked_;
-}
-
-bool Node::checkLinearOnce() const {
-    if (linearChecked_) return false;
-    linearChecked_ = true;
-    return true;
-}
 
 int Node::numberLeaf(int next) {
     if (visited_) return next;
@@ -46,12 +36,6 @@ void Node::appendLeafTag(std::ostream &text) {
     text << "_" << typeLetter_;
     writeTagNumber(text, id_);
     nameWritten_ = true;
-}
-
-bool Node::measureOnce() {
-    if (visited_) return false;
-    visited_ = true;
-    return true;
 }
 
 void writeTagNumber(std::ostream &text, int value) {
@@ -110,29 +94,6 @@ int OpNode::assignIds(int next) {
     visited_ = true;
     id_ = next;
     return next + 1;
-}
-
-void OpNode::measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) {
-    if (visited_) return;
-    for (const Node_ptr &operand : operands_) operand->measureTree(nodes, buffers, bytes);
-    visited_ = true;
-    nodes += 1;
-}
-
-// Every walk marks a node before or after its whole subtree, never leaving a
-// clean node over a marked child, so a clean node ends the clearing: each
-// node is cleared once however many paths reach it.
-void OpNode::clearMarks() {
-    if (!anyMark()) return;
-    resetMarks();
-    for (const Node_ptr &operand : operands_) operand->clearMarks();
-}
-
-bool OpNode::linearAccess(const dim_t dims[4]) const {
-    if (!checkLinearOnce()) return true;
-    for (const Node_ptr &operand : operands_)
-        if (!operand->linearAccess(dims)) return false;
-    return true;
 }
 
 // ---------------------------------------------------------------- unary

@@ -1,13 +1,18 @@
 // Expression-tree nodes of the OpenCL JIT. A node writes its own part of a
 // fused kernel: its kernel-name term, the parameters and index code of its
 // buffer, the statement that computes its value and the kernel arguments
-// that feed its parameters. Trees are DAGs; every walk keeps one mark per
-// node so that a node reached along several paths does its part once.
+// that feed its parameters. Trees are DAGs; every text walk keeps one mark per
+// node so that a node reached along several paths does its part once. The
+// walks that write nothing (measuring, the linear-access check, clearing) go
+// through the shared post-order list of jit/graph.hpp, which visits each node
+// once.
 #pragma once
 
 #include <ql/defines.h>
 
 #include "cl_api.hpp"
+
+#include <jit/graph.hpp>
 
 #include <memory>
 #include <ostream>
@@ -20,7 +25,7 @@ namespace JIT {
 class Node;
 using Node_ptr = std::shared_ptr<Node>;
 
-class Node {
+class Node : public common::jit::GraphNode<Node, Node_ptr> {
   protected:
     std::string typeName_;
     std::string typeLetter_;
@@ -31,23 +36,17 @@ class Node {
     bool indexWritten_;
     bool argsPushed_;
     bool nameWritten_;
-    // Set by linearAccess so that a node reached along several paths is
-    // checked once; a repeated visit answers true, since a false answer
-    // anywhere already decides the whole tree.
-    mutable bool linearChecked_;
-
-    void resetMarks();
-    bool anyMark() const;
-    bool checkLinearOnce() const;
     // Leaf parts of the walks, shared by buffer and scalar leaves.
     int numberLeaf(int next);
     void appendLeafTag(std::ostream &text);
-    bool measureOnce();
 
   public:
     Node(const char *typeName, const char *typeLetter);
     Node(const Node &) = delete;
     Node &operator=(const Node &) = delete;
+
+    // Clears this node's own marks (clearMarks clears the tree's).
+    void resetMarks();
 
     virtual void appendNameTag(std::ostream &text) = 0;
     virtual void declareParams(std::ostream &text) = 0;
@@ -55,9 +54,6 @@ class Node {
     virtual void emitCalls(std::ostream &text) = 0;
     virtual int pushArgs(cl::Kernel &kernel, int index) = 0;
     virtual int assignIds(int next) = 0;
-    virtual void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) = 0;
-    virtual void clearMarks() = 0;
-    virtual bool linearAccess(const dim_t dims[4]) const = 0;
     virtual ~Node() = default;
 
     int id() const { return id_; }
@@ -92,9 +88,7 @@ class OpNode : public Node {
     void emitCalls(std::ostream &text) override;
     int pushArgs(cl::Kernel &kernel, int index) override;
     int assignIds(int next) override;
-    void measureTree(unsigned &nodes, unsigned &buffers, unsigned &bytes) override;
-    void clearMarks() override;
-    bool linearAccess(const dim_t dims[4]) const override;
+    const std::vector<Node_ptr> &operands() const override { return operands_; }
 
     const std::string &opName() const { return opName_; }
     int op() const { return op_; }

@@ -44,14 +44,6 @@ class ScalarNode : public Node {
 
     int assignIds(int next) override { return numberLeaf(next); }
 
-    void measureTree(unsigned &nodes, unsigned &, unsigned &) override {
-        if (measureOnce()) nodes += 1;
-    }
-
-    void clearMarks() override { resetMarks(); }
-
-    bool linearAccess(const dim_t *) const override { return true; }
-
     const T &value() const { return value_; }
 };
 

@@ -7,9 +7,12 @@
 #include "platform.hpp"
 #include "program.hpp"
 
+#include <jit/KernelCache.hpp>
+
 #include <climits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 namespace opencl {
@@ -26,40 +29,43 @@ struct CachedKernel {
     cl::Kernel *kernel;
 };
 
-struct DeviceKernels {
-    std::map<std::string, CachedKernel> table;
-    size_t builds = 0;
-};
+// The fused kernels of every device, keyed by the tree's full name text, and
+// the number of programs built per device. Keyed as the launchers' program
+// cache is. Entries, programs and kernels are never released: they live
+// until the process ends, and the tables are never destroyed, so nothing is
+// freed while the OpenCL runtime shuts down. The kernels a removed device
+// leaves behind keep its context alive, so its handle is never met again by
+// another device.
+common::jit::KernelCache<ProgramCacheKey, CachedKernel> &kernelCache() {
+    static auto *cache = new common::jit::KernelCache<ProgramCacheKey, CachedKernel>();
+    return *cache;
+}
 
-// One table per device, keyed as the launchers' program cache is. Entries,
-// programs and kernels are never released: they live until the process ends,
-// and the tables are never destroyed, so nothing is freed while the OpenCL
-// runtime shuts down. The kernels a removed device leaves behind keep its
-// context alive, so its handle is never met again by another device.
-DeviceKernels &activeSlot() {
-    static auto *slots = new std::map<ProgramCacheKey, DeviceKernels>();
-    return (*slots)[activeProgramCacheKey()];
+std::mutex buildCountLock;
+std::map<ProgramCacheKey, size_t> &buildCounts() {
+    static auto *counts = new std::map<ProgramCacheKey, size_t>();
+    return *counts;
 }
 
 // Builds the operation library followed by kernel text for the active device.
-std::unique_ptr<cl::Program> buildProgram(DeviceKernels &slot, const std::string &kernels,
-                                          bool isDouble) {
+std::unique_ptr<cl::Program> buildProgram(const std::string &kernels, bool isDouble) {
     const char *texts[] = {kernel_src::jit_cl, kernels.c_str()};
     const int lengths[] = {static_cast<int>(kernel_src::jit_cl_len),
                            static_cast<int>(kernels.size())};
     cl::Program built;
     compileProgram(built, 2, texts, lengths, isDouble ? " -D USE_DOUBLE" : "");
-    slot.builds++;
+    {
+        std::lock_guard<std::mutex> lock(buildCountLock);
+        buildCounts()[activeProgramCacheKey()]++;
+    }
     return std::make_unique<cl::Program>(built);
 }
 
-// Creates the kernel name of program and caches both; the program object is
-// shared by every kernel made from it.
-CachedKernel &cacheKernel(DeviceKernels &slot, const std::string &name, cl::Program *program) {
+// The kernel name of program, made once; the program object is shared by
+// every kernel made from it.
+CachedKernel kernelOf(const std::string &name, cl::Program *program) {
     auto kernel = std::make_unique<cl::Kernel>(*program, name.c_str());
-    CachedKernel &entry = slot.table[name];
-    entry = CachedKernel{program, kernel.release()};
-    return entry;
+    return CachedKernel{program, kernel.release()};
 }
 
 unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
@@ -78,49 +84,58 @@ class MarkGuard {
 }  // namespace
 
 cl::Kernel jitKernel(JIT::Node *node, bool linear) {
-    bool isDouble = false;
-    const std::string name = jitKernelName(node, linear, isDouble);
-    DeviceKernels &slot = activeSlot();
-    auto it = slot.table.find(name);
-    if (it != slot.table.end()) return *it->second.kernel;
-
-    std::unique_ptr<cl::Program> program =
-        buildProgram(slot, jitKernelSource(name, node, linear), isDouble);
-    CachedKernel &entry = cacheKernel(slot, name, program.get());
-    program.release();
+    const std::string text = jitNameText(node, linear);
+    const CachedKernel &entry =
+        kernelCache().findOrBuild(activeProgramCacheKey(), text, [&] {
+            const std::string name = kernelNameOf(text);
+            std::unique_ptr<cl::Program> program =
+                buildProgram(jitKernelSource(name, node, linear), usesDouble(node));
+            const CachedKernel made = kernelOf(name, program.get());
+            program.release();
+            return made;
+        });
     return *entry.kernel;
 }
 
 void jitPrebuild(const std::vector<JitTree> &trees) {
-    DeviceKernels &slot = activeSlot();
-    // Kernel texts by precision: [0] single and integer, [1] double.
+    const ProgramCacheKey device = activeProgramCacheKey();
+    // Kernel texts by precision: [0] single and integer, [1] double, with
+    // the name text and kernel name of each.
     std::string texts[2];
-    std::vector<std::string> names[2];
-    std::set<std::string> seen;
+    std::vector<std::pair<std::string, std::string>> kernels[2];
+    std::set<std::string> seen, names;
     try {
         for (const JitTree &tree : trees) {
             MarkGuard clearOnExit(tree.root);
             const bool linear = tree.root->linearAccess(tree.dims);
-            bool isDouble = false;
-            const std::string name = jitKernelName(tree.root, linear, isDouble);
-            if (slot.table.count(name) || !seen.insert(name).second) continue;
+            const std::string text = jitNameText(tree.root, linear);
+            if (kernelCache().find(device, text) || !seen.insert(text).second) continue;
+            const std::string name = kernelNameOf(text);
+            // Two texts of one hashed name cannot share a program; the later
+            // one is built on its first evaluation.
+            if (!names.insert(name).second) continue;
+            const bool isDouble = usesDouble(tree.root);
             texts[isDouble] += jitKernelSource(name, tree.root, linear);
-            names[isDouble].push_back(name);
+            kernels[isDouble].emplace_back(text, name);
         }
         for (int isDouble = 0; isDouble < 2; isDouble++) {
-            if (names[isDouble].empty()) continue;
+            if (kernels[isDouble].empty()) continue;
             // Owned by the cache from here on, even if a later kernel fails.
-            cl::Program *program = buildProgram(slot, texts[isDouble], isDouble == 1).release();
-            for (const std::string &name : names[isDouble]) cacheKernel(slot, name, program);
+            cl::Program *program = buildProgram(texts[isDouble], isDouble == 1).release();
+            for (const auto &kernel : kernels[isDouble])
+                kernelCache().insert(device, kernel.first, kernelOf(kernel.second, program));
         }
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
     }
 }
 
-size_t jitCachedKernelCount() { return activeSlot().table.size(); }
+size_t jitCachedKernelCount() { return kernelCache().size(activeProgramCacheKey()); }
 
-size_t jitProgramBuildCount() { return activeSlot().builds; }
+size_t jitProgramBuildCount() {
+    std::lock_guard<std::mutex> lock(buildCountLock);
+    return buildCounts()[activeProgramCacheKey()];
+}
 
 JitLaunch jitLaunchGeometry(const dim_t dims[4], const dim_t strides[4], bool linear,
                             bool cpuDevice) {

@@ -20,8 +20,11 @@ uint64_t foldedHash(const std::string &text);
 // name terms of the nodes. Numbers the tree first.
 std::string jitNameText(JIT::Node *node, bool linear);
 
-// "KER" and the folded hash of the name text. isDouble tells whether some
-// node of the tree is of a double-precision type. Numbers the tree.
+// Whether some node of the tree is of a double-precision type.
+bool usesDouble(JIT::Node *node);
+// "KER" and the folded hash of a name text.
+std::string kernelNameOf(const std::string &nameText);
+// kernelNameOf(jitNameText(...)); isDouble as usesDouble. Numbers the tree.
 std::string jitKernelName(JIT::Node *node, bool linear, bool &isDouble);
 
 // The OpenCL C text of the kernel; the tree must have been numbered by
@@ -29,7 +32,7 @@ std::string jitKernelName(JIT::Node *node, bool linear, bool &isDouble);
 std::string jitKernelSource(std::string name, JIT::Node *node, bool linear);
 
 // The cached kernel of the tree on the active device, generated and built on
-// the first use of its name there. Failures leave as cl::Error.
+// the first use of its name text there. Failures leave as cl::Error.
 cl::Kernel jitKernel(JIT::Node *node, bool linear);
 
 // One tree and the dims of the output it will be evaluated into.

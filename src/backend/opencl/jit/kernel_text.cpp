@@ -1,6 +1,8 @@
 // Naming a fused kernel and writing its OpenCL C text from the node walks.
 #include "jit/jit.hpp"
 
+#include <jit/graph.hpp>
+
 #include <sstream>
 
 namespace opencl {
@@ -22,11 +24,19 @@ std::string jitNameText(JIT::Node *node, bool linear) {
     return text.str();
 }
 
+bool usesDouble(JIT::Node *node) {
+    for (JIT::Node *n : common::jit::postOrder(node))
+        if (n->typeName() == "double" || n->typeName() == "double2") return true;
+    return false;
+}
+
+std::string kernelNameOf(const std::string &nameText) {
+    return "KER" + std::to_string(foldedHash(nameText));
+}
+
 std::string jitKernelName(JIT::Node *node, bool linear, bool &isDouble) {
-    const std::string text = jitNameText(node, linear);
-    // Only the letters of f64 and c64 nodes can put these characters there.
-    isDouble = text.find_first_of("dDzZ") != std::string::npos;
-    return "KER" + std::to_string(foldedHash(text));
+    isDouble = usesDouble(node);
+    return kernelNameOf(jitNameText(node, linear));
 }
 
 namespace {
