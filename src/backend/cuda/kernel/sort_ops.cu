@@ -1,3 +1,5 @@
+// Host code that runs thrust through the launch check, so it is compiled as
+// device code (.cu) in the toolkit build.
 #include <kernel/sort_ops.hpp>
 
 #include <kernel/sort_keys.hpp>
