@@ -14,6 +14,7 @@
 #include <ql/shape.h>
 #include <ql/device.h>
 #include <ql/version.h>
+#include <ql/sort.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
