@@ -1,6 +1,7 @@
 // Scalar semantics that both libraries must give alike, where a device
 // language leaves them undefined or a naive formula fails: integer division
-// and remainder by zero and by -1, and complex division by large values.
+// and remainder by zero and by -1, exact integer powers, complex division by
+// large values, and the broadcast of empty extents.
 #include "elementwise_util.hpp"
 
 namespace ewtest {
@@ -52,6 +53,86 @@ TEST(ElementwiseSemantics, IntegerDivisionAndRemainderAreDefinedForEveryDivisor)
         batch.expect<T>(label<T>("mod"), std::move(m), remainder);
     });
     batch.run();
+}
+
+// An integer power and its exact result, wrapped to the type (the expected
+// value converts to T modulo 2^bits).
+struct PowerCase {
+    long long base, exponent;
+    unsigned long long result;
+};
+
+template <typename T>
+std::vector<PowerCase> powerCases() {
+    std::vector<PowerCase> cases = {{0, 0, 1}, {7, 0, 1}, {0, 3, 0}, {3, 4, 81}};
+    const auto add = [&](std::initializer_list<PowerCase> more) {
+        cases.insert(cases.end(), more.begin(), more.end());
+    };
+    const unsigned long long minus1 = ~0ull;
+    if constexpr (std::is_same<T, unsigned char>::value) add({{3, 5, 243}, {2, 8, 0}, {255, 1, 255}});
+    if constexpr (std::is_same<T, short>::value)
+        add({{-2, 15, static_cast<unsigned long long>(-32768ll)}, {181, 2, 32761}, {-1, -3, minus1}, {2, -1, 0}});
+    if constexpr (std::is_same<T, unsigned short>::value)
+        add({{3, 10, 59049}, {255, 2, 65025}, {65535, 2, 1}});
+    if constexpr (std::is_same<T, int>::value)
+        add({{16777217, 1, 16777217}, {3, 19, 1162261467}, {2147483647, 1, 2147483647},
+             {2, 31, 0x80000000ull}, {-3, 3, static_cast<unsigned long long>(-27ll)},
+             {1, -5, 1}, {-1, -4, 1}, {-1, -3, minus1}, {2, -1, 0}, {0, -1, 0}});
+    if constexpr (std::is_same<T, unsigned>::value)
+        add({{3, 20, 3486784401ull}, {4294967295ll, 1, 4294967295ull}, {65536, 2, 0}});
+    if constexpr (std::is_same<T, long long>::value)
+        add({{3, 39, 4052555153018976267ull}, {3, 40, 12157665459056928801ull},
+             {9007199254740993ll, 1, 9007199254740993ull}, {-2, 63, 0x8000000000000000ull}});
+    if constexpr (std::is_same<T, unsigned long long>::value)
+        add({{3, 40, 12157665459056928801ull}, {4294967297ll, 2, 8589934593ull}});
+    return cases;
+}
+
+TEST(ElementwiseSemantics, IntegerPowersAreExactAndWrapAsTheTypeDoes) {
+    Batch batch;
+    forTypes<unsigned char, short, unsigned short, int, unsigned, long long, unsigned long long>(
+        [&](auto tag) {
+            using T = decltype(tag);
+            std::vector<T> base, exponent, expected;
+            for (const PowerCase &c : powerCases<T>()) {
+                base.push_back(static_cast<T>(c.base));
+                exponent.push_back(static_cast<T>(c.exponent));
+                expected.push_back(static_cast<T>(c.result));
+            }
+            Handle hb = upload(base), he = upload(exponent), p;
+            ASSERT_EQ(QL_SUCCESS, ql_pow(p.out(), hb.get(), he.get(), false));
+            batch.expect<T>(label<T>("pow"), std::move(p), expected);
+        });
+    batch.run();
+}
+
+// A batched operation of an empty extent and an extent of 1 broadcasts to the
+// empty extent, on either side and in any dimension.
+TEST(ElementwiseSemantics, EmptyExtentBroadcastStaysEmpty) {
+    struct Case {
+        ql::dim4 lhs, rhs, out;
+    };
+    const Case cases[] = {
+        {ql::dim4(0, 1, 1, 1), ql::dim4(1, 1, 1, 1), ql::dim4(0, 1, 1, 1)},
+        {ql::dim4(1, 1, 1, 1), ql::dim4(0, 1, 1, 1), ql::dim4(0, 1, 1, 1)},
+        {ql::dim4(3, 0, 1, 1), ql::dim4(3, 1, 1, 1), ql::dim4(3, 0, 1, 1)},
+        {ql::dim4(1, 4, 1, 1), ql::dim4(5, 1, 0, 1), ql::dim4(5, 4, 0, 1)},
+    };
+    // An empty operand has no data to upload: a handle of its extents.
+    const auto operand = [](const ql::dim4 &dims, float value) {
+        if (dims.elements() != 0)
+            return upload(std::vector<float>(static_cast<size_t>(dims.elements()), value), dims);
+        Handle h;
+        EXPECT_EQ(QL_SUCCESS, ql_create_handle(h.out(), 4, dims.get(), f32));
+        return h;
+    };
+    for (const Case &c : cases) {
+        Handle hl = operand(c.lhs, 2.0f), hr = operand(c.rhs, 3.0f), sum;
+        const std::string what = text(c.lhs) + " + " + text(c.rhs);
+        ASSERT_EQ(QL_SUCCESS, ql_add(sum.out(), hl.get(), hr.get(), true)) << what;
+        EXPECT_EQ(text(c.out), text(dimsOf(sum.get()))) << what;
+        EXPECT_TRUE(download<float>(sum.get()).empty()) << what;
+    }
 }
 
 // Each part of got within a relative 1e-5 of expected (exact zeros exact).

@@ -108,7 +108,30 @@ float2 __cdivf(float2 lhs, float2 rhs)
 #define __idiv(lhs, rhs) ((rhs) == 0 ? 0 : ((rhs) < 0 && (rhs) == -1) ? -(lhs) : (lhs) / (rhs))
 #define __rem(lhs, rhs) ((rhs) == 0 ? (lhs) : ((rhs) < 0 && (rhs) == -1) ? 0 : (lhs) % (rhs))
 #define __mod(lhs, rhs) __rem((lhs), (rhs))
-#define __pow(lhs, rhs) fpow((float)lhs, (float)rhs)
+// Integer power, exact by repeated squaring in the unsigned type (so that it
+// wraps as the type does). A negative exponent gives the truncated reciprocal
+// power: 1 for a base of 1, +-1 for a base of -1 and 0 otherwise.
+#define QL_INT_POW(T, U)                                                   \
+    T __attribute__((overloadable)) __pow(T a, T b)                        \
+    {                                                                      \
+        if (b < (T)0) return a == (T)1 ? (T)1 : a == (T)-1 ? ((b & 1) ? (T)-1 : (T)1) : (T)0; \
+        U e = (U)b, result = 1, base = (U)a;                               \
+        while (e != 0) {                                                   \
+            if (e & 1) result = (U)((ulong)result * base);                   \
+            e >>= 1;                                                       \
+            if (e != 0) base = (U)((ulong)base * base);                     \
+        }                                                                  \
+        return (T)result;                                                  \
+    }
+QL_INT_POW(char, uchar)
+QL_INT_POW(uchar, uchar)
+QL_INT_POW(short, ushort)
+QL_INT_POW(ushort, ushort)
+QL_INT_POW(int, uint)
+QL_INT_POW(uint, uint)
+QL_INT_POW(long, ulong)
+QL_INT_POW(ulong, ulong)
+#undef QL_INT_POW
 
 // Single-precision complex selection and construction
 float2 __cminf(float2 lhs, float2 rhs)

@@ -88,6 +88,28 @@ QL_INLINE T intRem(T a, T b) {
     return (T)(a % b);
 }
 
+// Integer power, exact by repeated squaring and wrapping as the type does. A
+// negative exponent gives the truncated reciprocal power: 1 for a base of 1,
+// +-1 for a base of -1 and 0 otherwise (a base of 0 included, as for division
+// by zero).
+template<typename T>
+QL_INLINE T intPow(T a, T b) {
+    if (IsSigned<T>::value && b < T(0)) {
+        if (a == T(1)) return T(1);
+        if (IsSigned<T>::value && a == T(-1)) return (b & T(1)) ? T(-1) : T(1);
+        return T(0);
+    }
+    typedef typename Unsigned<T>::type U;
+    U e = (U)b;
+    T result = T(1), base = a;
+    while (e != 0) {
+        if (e & U(1)) result = wrapMul(result, base);
+        e = (U)(e >> 1);
+        if (e != 0) base = wrapMul(base, base);
+    }
+    return result;
+}
+
 // Float to integer: truncation toward zero, clamped to the integer's range,
 // NaN gives 0.
 template<typename I, typename F>
