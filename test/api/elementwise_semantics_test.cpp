@@ -135,11 +135,68 @@ TEST(ElementwiseSemantics, EmptyExtentBroadcastStaysEmpty) {
     }
 }
 
-// Each part of got within a relative 1e-5 of expected (exact zeros exact).
+// Complex truth values and order over the whole range of the type: tiny and
+// huge parts, whose squared magnitude underflows or overflows, and infinity.
+template <typename C>
+void checkComplexTruthAndOrder(Batch &batch, double tiny, double huge) {
+    using R = typename C::value_type;
+    const R inf = std::numeric_limits<R>::infinity();
+    const std::vector<C> a = {C(tiny, 0), C(huge, 0), C(inf, 0), C(0, tiny), C(0, 0), C(2 * huge, 0)};
+    const std::vector<C> b = {C(2 * tiny, 0), C(2 * huge, 0), C(huge, huge), C(1, 0), C(tiny, 0), C(huge, huge)};
+    // |a| < |b| for each pair of the rows, from the magnitudes in long double.
+    std::vector<char> lt, gt, le, ge, both, either;
+    std::vector<C> smaller, larger;
+    for (size_t i = 0; i < a.size(); i++) {
+        const long double ma = std::hypot((long double)a[i].real(), (long double)a[i].imag());
+        const long double mb = std::hypot((long double)b[i].real(), (long double)b[i].imag());
+        lt.push_back(ma < mb);
+        gt.push_back(ma > mb);
+        le.push_back(ma <= mb);
+        ge.push_back(ma >= mb);
+        const bool na = a[i] != C(0), nb = b[i] != C(0);
+        both.push_back(na && nb);
+        either.push_back(na || nb);
+        smaller.push_back(ma < mb ? a[i] : b[i]);
+        larger.push_back(ma > mb ? a[i] : b[i]);
+    }
+    Handle ha = upload(a), hb = upload(b);
+    const auto binary = [&](const char *what, auto fn, auto expected) {
+        Handle r;
+        ASSERT_EQ(QL_SUCCESS, fn(r.out(), ha.get(), hb.get(), false)) << what;
+        batch.expect<typename decltype(expected)::value_type>(label<C>(what), std::move(r), expected);
+    };
+    binary("lt", ql_lt, lt);
+    binary("gt", ql_gt, gt);
+    binary("le", ql_le, le);
+    binary("ge", ql_ge, ge);
+    binary("and", ql_and, both);
+    binary("or", ql_or, either);
+    binary("minof", ql_minof, smaller);
+    binary("maxof", ql_maxof, larger);
+    std::vector<char> isZero;
+    for (const C &v : a) isZero.push_back(v == C(0));
+    Handle n;
+    ASSERT_EQ(QL_SUCCESS, ql_not(n.out(), ha.get()));
+    batch.expect<char>(label<C>("not"), std::move(n), isZero);
+}
+
+TEST(ElementwiseSemantics, ComplexTruthAndOrderHoldOverTheWholeRange) {
+    Batch batch;
+    checkComplexTruthAndOrder<cfloat>(batch, 1e-30, 1e20);
+    checkComplexTruthAndOrder<cfloat>(batch, 1e-44, 1e37);
+    checkComplexTruthAndOrder<cdouble>(batch, 1e-200, 1e200);
+    batch.run();
+}
+
+// Each part of got within 1e-5 of expected, relative to the larger part of
+// expected (a zero part may carry the rounding of the other part).
 template <typename C>
 void expectRelativelyClose(const C &expected, const C &got, const std::string &what) {
-    const auto near = [](double e, double g) {
-        return e == 0 ? g == 0 : std::fabs(g - e) <= 1e-5 * std::fabs(e);
+    const auto finitePart = [](double v) { return std::isfinite(v) ? std::fabs(v) : 0.0; };
+    const double scale = std::max(finitePart(expected.real()), finitePart(expected.imag()));
+    const auto near = [&](double e, double g) {
+        if (!std::isfinite(e)) return e == g;  // infinities exact
+        return std::fabs(g - e) <= 1e-5 * scale;
     };
     EXPECT_TRUE(near(expected.real(), got.real()) && near(expected.imag(), got.imag()))
         << what << ": got " << show(got) << ", expected " << show(expected);
@@ -163,6 +220,60 @@ void checkLargeComplexDivision(double big) {
 TEST(ElementwiseSemantics, ComplexDivisionByLargeValuesDoesNotOverflow) {
     checkLargeComplexDivision<cfloat>(1e30);
     checkLargeComplexDivision<cdouble>(1e300);
+}
+
+// Division by zeros, infinities and subnormal or tiny divisors recovers the
+// infinite or zero quotient rather than giving NaN. tiny is a divisor whose
+// reciprocal overflows the type; small one whose square underflows.
+template <typename C>
+void checkSpecialComplexDivision(double tiny, double small) {
+    using R = typename C::value_type;
+    const R inf = std::numeric_limits<R>::infinity();
+    const std::vector<C> a = {C(0, 0), C(1, 0), C(1, 0), C(1, 1), C(inf, 0), C(3, -4)};
+    const std::vector<C> b = {C(inf, 0), C(R(tiny), 0), C(R(small), R(small)), C(0, 0), C(1, 1), C(1, 2)};
+    const std::vector<C> expected = {C(0, 0), C(inf, 0), C(R(0.5 / small), R(-0.5 / small)),
+                                     C(inf, inf), C(inf, -inf), C(-1, -2)};
+    Handle ha = upload(a), hb = upload(b), q;
+    ASSERT_EQ(QL_SUCCESS, ql_div(q.out(), ha.get(), hb.get(), false));
+    const std::vector<C> got = download<C>(q.get());
+    ASSERT_EQ(expected.size(), got.size());
+    for (size_t i = 0; i < got.size(); i++)
+        expectRelativelyClose(expected[i], got[i],
+                              label<C>("div") + ", " + show(a[i]) + " / " + show(b[i]));
+}
+
+TEST(ElementwiseSemantics, ComplexDivisionRecoversInfinitiesAndZeros) {
+    checkSpecialComplexDivision<cfloat>(1e-45, 1e-30);
+    checkSpecialComplexDivision<cdouble>(5e-324, 1e-300);
+}
+
+// The phase angle of a real operand is atan2(0, x) in the operand's type: pi
+// for negative values (3 in a signed integer type). The factorial forms x + 1
+// in the floating working type, so it does not wrap at the type's maximum.
+TEST(ElementwiseSemantics, ArgOfRealOperandsAndFactorialAtTheMaximum) {
+    Batch batch;
+    const double pi = std::acos(-1.0);
+    const auto arg = [&](auto values, auto expected, double tol) {
+        using T = typename decltype(values)::value_type;
+        Handle h = upload(values), r;
+        ASSERT_EQ(QL_SUCCESS, ql_arg(r.out(), h.get()));
+        batch.expect<T>(label<T>("arg"), std::move(r), expected, tol);
+    };
+    arg(std::vector<float>{-1, 2, 0, -0.0f, -1e-30f}, std::vector<float>{float(pi), 0, 0, float(pi), float(pi)}, 1e-6);
+    arg(std::vector<double>{-1, 3}, std::vector<double>{pi, 0}, 1e-12);
+    arg(std::vector<int>{-5, 5, 0}, std::vector<int>{3, 0, 0}, 0);
+    arg(std::vector<unsigned char>{200, 0}, std::vector<unsigned char>{0, 0}, 0);
+    const auto factorial = [&](auto values, auto expected) {
+        using T = typename decltype(values)::value_type;
+        Handle h = upload(values), r;
+        ASSERT_EQ(QL_SUCCESS, ql_factorial(r.out(), h.get()));
+        batch.expect<typename decltype(expected)::value_type>(label<T>("factorial"), std::move(r), expected, 1e-5);
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    factorial(std::vector<short>{32767, 3}, std::vector<float>{inf, 6});
+    factorial(std::vector<unsigned char>{255, 4}, std::vector<float>{inf, 24});
+    factorial(std::vector<float>{4}, std::vector<float>{24});
+    batch.run();
 }
 
 }  // namespace

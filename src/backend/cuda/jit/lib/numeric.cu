@@ -72,6 +72,6 @@ QL_INLINE R magnitude(C z) {
     QL_FN C ___max(C a, C b) QL_NAMED("_Z6___max" M "S_");                            \
     QL_FN R ___abs(C a) { return magnitude<C, R>(a); }                                \
     QL_FN C ___noop(C a) { return a; }                                                \
-    QL_FN C ___min(C a, C b) { return norm2(a) < norm2(b) ? a : b; }                  \
-    QL_FN C ___max(C a, C b) { return norm2(a) > norm2(b) ? a : b; }
+    QL_FN C ___min(C a, C b) { return magnitude(a) < magnitude(b) ? a : b; }                  \
+    QL_FN C ___max(C a, C b) { return magnitude(a) > magnitude(b) ? a : b; }
 QL_LIB_COMPLEX_TYPES(QL_NUMERIC_COMPLEX)

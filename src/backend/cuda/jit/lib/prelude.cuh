@@ -43,8 +43,14 @@ QL_INLINE double2 cplx(double re, double im) {
     z.y = im;
     return z;
 }
-QL_INLINE float norm2(float2 z) { return z.x * z.x + z.y * z.y; }
-QL_INLINE double norm2(double2 z) { return z.x * z.x + z.y * z.y; }
+// The magnitude that orders complex values: hypot scales, so it neither
+// underflows for tiny parts nor overflows for huge ones (a squared magnitude
+// in the element type does both).
+QL_INLINE float magnitude(float2 z) { return hypotf(z.x, z.y); }
+QL_INLINE double magnitude(double2 z) { return hypot(z.x, z.y); }
+// A complex value is non-zero when either part is.
+QL_INLINE bool nonZero(float2 z) { return z.x != 0 || z.y != 0; }
+QL_INLINE bool nonZero(double2 z) { return z.x != 0 || z.y != 0; }
 
 // Integer arithmetic that wraps: 8- and 16-bit values are computed in 32 bits
 // and cut back; 32- and 64-bit values in their unsigned type.
