@@ -178,6 +178,14 @@ void checkComplexTruthAndOrder(Batch &batch, double tiny, double huge) {
     Handle n;
     ASSERT_EQ(QL_SUCCESS, ql_not(n.out(), ha.get()));
     batch.expect<char>(label<C>("not"), std::move(n), isZero);
+    // abs follows hypot: an infinite part gives infinity even beside a NaN.
+    const R nan = std::numeric_limits<R>::quiet_NaN();
+    const std::vector<C> m = {C(inf, nan), C(nan, -inf), C(nan, 1), C(3, 4), C(R(tiny), R(tiny)), C(R(huge), R(huge))};
+    std::vector<R> magnitudes;
+    for (const C &v : m) magnitudes.push_back(R(std::hypot((long double)v.real(), (long double)v.imag())));
+    Handle hm = upload(m), ab;
+    ASSERT_EQ(QL_SUCCESS, ql_abs(ab.out(), hm.get()));
+    batch.expect<R>(label<C>("abs"), std::move(ab), magnitudes, 1e-6);
 }
 
 TEST(ElementwiseSemantics, ComplexTruthAndOrderHoldOverTheWholeRange) {

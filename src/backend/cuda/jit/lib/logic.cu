@@ -26,10 +26,10 @@ QL_LIB_REAL_TYPES(QL_LOGIC_REAL)
     QL_FN char ___neq(C a, C b) QL_NAMED("_Z6___neq" M "S_");                        \
     QL_FN char ___and(C a, C b) QL_NAMED("_Z6___and" M "S_");                        \
     QL_FN char ___or(C a, C b) QL_NAMED("_Z5___or" M "S_");                          \
-    QL_FN char ___lt(C a, C b) { return magnitude(a) < magnitude(b); }                       \
-    QL_FN char ___gt(C a, C b) { return magnitude(a) > magnitude(b); }                       \
-    QL_FN char ___le(C a, C b) { return magnitude(a) <= magnitude(b); }                      \
-    QL_FN char ___ge(C a, C b) { return magnitude(a) >= magnitude(b); }                      \
+    QL_FN char ___lt(C a, C b) { return magnitude<C, R>(a) < magnitude<C, R>(b); }               \
+    QL_FN char ___gt(C a, C b) { return magnitude<C, R>(a) > magnitude<C, R>(b); }               \
+    QL_FN char ___le(C a, C b) { return magnitude<C, R>(a) <= magnitude<C, R>(b); }              \
+    QL_FN char ___ge(C a, C b) { return magnitude<C, R>(a) >= magnitude<C, R>(b); }              \
     QL_FN char ___eq(C a, C b) { return a.x == b.x && a.y == b.y; }                  \
     QL_FN char ___neq(C a, C b) { return !(a.x == b.x && a.y == b.y); }              \
     QL_FN char ___and(C a, C b) { return nonZero(a) && nonZero(b); }           \

@@ -43,11 +43,20 @@ QL_INLINE double2 cplx(double re, double im) {
     z.y = im;
     return z;
 }
-// The magnitude that orders complex values: hypot scales, so it neither
-// underflows for tiny parts nor overflows for huge ones (a squared magnitude
-// in the element type does both).
-QL_INLINE float magnitude(float2 z) { return hypotf(z.x, z.y); }
-QL_INLINE double magnitude(double2 z) { return hypot(z.x, z.y); }
+// The magnitude of a complex value, which abs gives and which orders complex
+// values: larger * sqrt(1 + (smaller / larger)^2) neither underflows for tiny
+// parts nor overflows for huge ones (a squared magnitude in the element type
+// does both). An infinite part gives infinity even beside a NaN, as hypot does.
+template<typename C, typename R>
+QL_INLINE R magnitude(C z) {
+    const R inf = R(1) / R(0);
+    R a = z.x < 0 ? -z.x : z.x, b = z.y < 0 ? -z.y : z.y;
+    if (a == inf || b == inf) return inf;
+    R big = a > b ? a : b, small = a > b ? b : a;
+    if (big == R(0) || big != big || small != small) return a + b;
+    R q = small / big;
+    return big * sqrt(R(1) + q * q);
+}
 // A complex value is non-zero when either part is.
 QL_INLINE bool nonZero(float2 z) { return z.x != 0 || z.y != 0; }
 QL_INLINE bool nonZero(double2 z) { return z.x != 0 || z.y != 0; }
