@@ -24,6 +24,8 @@
 #include <ql/shape.hpp>
 #include <ql/generators.hpp>
 #include <ql/reduce.hpp>
+#include <ql/index.hpp>
+#include <ql/scan.hpp>
 #include <ql/timer.hpp>
 #endif
 
