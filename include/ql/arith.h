@@ -9,11 +9,17 @@
 
    Two-operand functions take the batch flag: without it both operands must
    have equal dims; with it every extent must be equal or 1 on either side,
-   and an extent of 1 is repeated along the other operand's extent. The
+   and an extent of 1 is repeated along the other operand's extent (an empty
+   extent against an extent of 1 gives the empty extent). The
    operands are converted to one promoted type, the first rule that matches:
    equal types keep their type; c64 with anything, or c32 with f64, gives c64;
    c32 gives c32; f64 gives f64; f32 gives f32; then the first of u64, s64,
-   u32, s32, u16, s16, u8 that occurs; b8 with b8 gives b8. */
+   u32, s32, u16, s16, u8 that occurs; b8 with b8 gives b8. So u16 with s16
+   gives u16 (not a wider signed type), and b8 arithmetic is 8-bit integer
+   arithmetic (1 + 1 is 2), not logic. Integer arithmetic wraps; integer
+   powers are exact (a negative exponent gives 1 for 1, +-1 for -1, else 0).
+   Complex values are ordered by magnitude, and are true when either part is
+   non-zero. */
 #ifndef QL_ARITH_H
 #define QL_ARITH_H
 
@@ -37,7 +43,10 @@ QL_API ql_err ql_minof(ql_array *out, const ql_array lhs, const ql_array rhs, co
 QL_API ql_err ql_maxof(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
 
 /* Real operands only (complex is refused with 204; ql_pow refuses it with
-   301). */
+   301). For floating operands ql_rem is C's remainder() (the quotient rounded
+   to nearest, so the result may be negative for positive operands) and ql_mod
+   is C's fmod() (the sign of the dividend); for integers both are C's %
+   (truncating), with a zero divisor leaving the dividend. */
 QL_API ql_err ql_rem(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
 QL_API ql_err ql_mod(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
 QL_API ql_err ql_pow(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
@@ -97,8 +106,11 @@ QL_API ql_err ql_sqrt(ql_array *out, const ql_array in);
 QL_API ql_err ql_cbrt(ql_array *out, const ql_array in);
 QL_API ql_err ql_floor(ql_array *out, const ql_array in);
 QL_API ql_err ql_ceil(ql_array *out, const ql_array in);
+/* Rounds halves away from zero (2.5 to 3, -2.5 to -3), not to even. */
 QL_API ql_err ql_round(ql_array *out, const ql_array in);
 QL_API ql_err ql_trunc(ql_array *out, const ql_array in);
+/* 1 for negative values and 0 otherwise (zero and positive values alike): a
+   sign-bit test, not the -1/0/1 sign function. */
 QL_API ql_err ql_sign(ql_array *out, const ql_array in);
 QL_API ql_err ql_tgamma(ql_array *out, const ql_array in);
 QL_API ql_err ql_lgamma(ql_array *out, const ql_array in);

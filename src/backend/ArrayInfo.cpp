@@ -70,7 +70,12 @@ ql::dim4 getOutDims(const ql::dim4 &ldims, const ql::dim4 &rdims, bool batch) {
     ql::dim4 out;
     for (unsigned i = 0; i < 4; i++) {
         DIM_ASSERT(1, ldims[i] == rdims[i] || ldims[i] == 1 || rdims[i] == 1);
-        out[i] = ldims[i] > rdims[i] ? ldims[i] : rdims[i];
+        // An empty extent broadcast against extent 1 stays empty: the result
+        // has no elements, so nothing reads the empty operand's buffer.
+        if (ldims[i] == 0 || rdims[i] == 0)
+            out[i] = 0;
+        else
+            out[i] = ldims[i] > rdims[i] ? ldims[i] : rdims[i];
     }
     return out;
 }

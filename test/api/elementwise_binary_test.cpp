@@ -137,7 +137,7 @@ TEST(ElementwiseBinary, PowerAndRemainders) {
             }, tolerance<T>());
         }
         if (sampled(t, kReal, 2, 4)) {
-            // Integer powers are computed in single precision and truncated.
+            // Small integer powers, exact in single precision as well.
             const std::vector<T> base = values<T>({0, 1, 2, 3, 4, 5, 2, 3});
             const std::vector<T> exponent = values<T>({0, 1, 2, 3, 2, 1, 4, 0});
             expectBinary<T, T>(batch, "pow", ql_pow, base, exponent, [](T x, T y) -> T {

@@ -150,7 +150,9 @@ TEST(ShapeRules, GetOutDims) {
         {dim4(3, 4, 1, 2), dim4(1, 4, 5, 1), true, dim4(3, 4, 5, 2), nullptr},
         {dim4(3, 4, 1, 1), dim4(2, 4, 1, 1), false, dim4(), kSame},
         {dim4(3, 4, 1, 1), dim4(2, 4, 1, 1), true, dim4(), kBatch},
-        {dim4(0, 4, 1, 1), dim4(1, 4, 1, 1), true, dim4(1, 4, 1, 1), nullptr},
+        // An empty extent stays empty against an extent of 1.
+        {dim4(0, 4, 1, 1), dim4(1, 4, 1, 1), true, dim4(0, 4, 1, 1), nullptr},
+        {dim4(1, 4, 1, 1), dim4(0, 4, 1, 1), true, dim4(0, 4, 1, 1), nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(str(c.l) + " vs " + str(c.r) + (c.batch ? " batch" : ""));

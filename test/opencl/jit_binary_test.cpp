@@ -173,9 +173,9 @@ void addNumeric(Batch &batch) {
         using C = std::conditional_t<std::is_same_v<T, float>, cfloat, cdouble>;
         addBinary<C, T, ql_cplx2_t>(batch, "cplx2", g, 0, [](T a, T b) { return complexOf<C>(a, b); });
     } else {
-        // Integer powers go through single precision.
+        // Integer powers are exact (these small ones are exact in double too).
         addBinary<T, T, ql_pow_t>(batch, "pow", powerPairs<T>(), 0,
-                                  [](T a, T b) { return T(std::pow(float(a), float(b))); });
+                                  [](T a, T b) { return T(std::pow(double(a), double(b))); });
         addBinary<T, T, ql_rem_t>(batch, "rem", g, 0, [](T a, T b) { return T(a % b); });
         addBinary<T, T, ql_mod_t>(batch, "mod", g, 0, [](T a, T b) { return T(a % b); });
     }
@@ -228,7 +228,7 @@ TEST(JitBinaryValues, OperationLibraryEdgeCases) {
     add(run1(3, 2, [&](auto A, auto B) { return binaryOp<int, int, ql_pow_t>(A, B, one); }),
         "pow s32 3^2", 9);
     add(run1(16777217, 1, [&](auto A, auto B) { return binaryOp<int, int, ql_pow_t>(A, B, one); }),
-        "pow s32 passes single precision", 16777216);
+        "pow s32 is exact beyond single precision", 16777217);
     add(run1(5.f, 3.f, [&](auto A, auto B) { return binaryOp<float, float, ql_rem_t>(A, B, one); }),
         "rem f32 5, 3", -1.f);
     add(run1(5.f, 3.f, [&](auto A, auto B) { return binaryOp<float, float, ql_mod_t>(A, B, one); }),
@@ -250,7 +250,7 @@ TEST(JitBinaryValues, OperationLibraryEdgeCases) {
         "max c32", complexOf<c32>(0, 2));
     add(run1(complexOf<c32>(1e-30, 0), complexOf<c32>(1, 0),
              [&](auto A, auto B) { return binaryOp<char, c32, ql_and_t>(A, B, one); }),
-        "and c32 underflowing magnitude", char(0));
+        "and c32 of a tiny non-zero value", char(1));
     add(run1(complexOf<c32>(3, 4), complexOf<c32>(4, 3),
              [&](auto A, auto B) { return binaryOp<char, c32, ql_lt_t>(A, B, one); }),
         "lt c32 of equal magnitudes", char(0));
@@ -260,7 +260,8 @@ TEST(JitBinaryValues, OperationLibraryEdgeCases) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     add(run1(complexOf<c32>(1, 2), complexOf<c32>(0, 0),
              [&](auto A, auto B) { return binaryOp<c32, c32, ql_div_t>(A, B, one); }),
-        "div c32 by zero", complexOf<c32>(nan, nan));
+        "div c32 by zero", complexOf<c32>(std::numeric_limits<float>::infinity(),
+                                          std::numeric_limits<float>::infinity()));
     add(run1(nan, 2.f, [&](auto A, auto B) { return binaryOp<float, float, ql_min_t>(A, B, one); }),
         "min f32 skips NaN", 2.f);
     batch.run();

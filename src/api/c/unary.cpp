@@ -145,7 +145,20 @@ ql_err ql_exp(ql_array *out, const ql_array in) {
 ql_err ql_arg(ql_array *out, const ql_array in) {
     return answer(out, [&] {
         const ArrayInfo &info = getInfo(in);
-        if (!info.isComplex()) return constantHandle(info, 0.0);
+        if (!info.isComplex()) {
+            // atan2(0, x) in the operand's own type: pi for negative values
+            // (truncated to 3 in a signed integer type), 0 otherwise.
+            const ql_dtype type = info.getType();
+            HandleGuard x;
+            QL_CHECK(ql_cast(x.out(), in, workingType(type)));
+            HandleGuard angle(withConstant(ql_atan2, x.get(), 0.0, ConstantSide::left));
+            x.release();
+            if (getInfo(angle.get()).getType() == type) return angle.take();
+            HandleGuard result;
+            QL_CHECK(ql_cast(result.out(), angle.get(), type));
+            angle.release();
+            return result.take();
+        }
         HandleGuard re, im;
         QL_CHECK(ql_real(re.out(), in));
         QL_CHECK(ql_imag(im.out(), in));
@@ -160,7 +173,12 @@ ql_err ql_arg(ql_array *out, const ql_array in) {
 // The gamma function of 1 + x; the sum is formed in the operand's type.
 ql_err ql_factorial(ql_array *out, const ql_array in) {
     return answer(out, [&] {
-        HandleGuard sum(withConstant(ql_add, in, 1.0, ConstantSide::left));
+        // x + 1 in the floating working type: in an integer type it would
+        // wrap at the type's maximum.
+        HandleGuard x;
+        QL_CHECK(ql_cast(x.out(), in, workingType(getInfo(in).getType())));
+        HandleGuard sum(withConstant(ql_add, x.get(), 1.0, ConstantSide::left));
+        x.release();
         HandleGuard result;
         QL_CHECK(ql_tgamma(result.out(), sum.get()));
         sum.release();

@@ -30,11 +30,9 @@
 // Complex parts, magnitudes and the logistic function
 #define __crealf(in) ((in).x)
 #define __cimagf(in) ((in).y)
-#define __cabsf2(in) ((in).x * (in).x + (in).y * (in).y)
 #define __cabsf(in) hypot((in).x, (in).y)
 #define __creal(in) ((in).x)
 #define __cimag(in) ((in).y)
-#define __cabs2(in) ((in).x * (in).x + (in).y * (in).y)
 #define __cabs(in) hypot((in).x, (in).y)
 #define __sigmoid(in) (1.0/(1 + exp(-(in))))
 
@@ -62,33 +60,64 @@ float2 __cmulf(float2 lhs, float2 rhs)
     return out;
 }
 
-// Division scales both operands by 1 / (|c| + |d|) first, so that c² + d²
-// does not overflow for large divisors.
-float2 __cdivf(float2 lhs, float2 rhs)
-{
-    float inv = 1.0f / (fabs(rhs.x) + fabs(rhs.y));
-    float ar = lhs.x * inv, ai = lhs.y * inv, br = rhs.x * inv, bi = rhs.y * inv;
-    float den = br * br + bi * bi;
-    return (float2)((ar * br + ai * bi) / den, (ai * br - ar * bi) / den);
-}
+// Complex division as C99 prescribes for its complex types: the divisor is
+// scaled by a power of two first (so c² + d² neither overflows nor loses
+// subnormal divisors), and a NaN quotient is recovered as infinity for a
+// zero divisor or an infinite dividend, and as zero for an infinite divisor.
+#define QL_CDIV(NAME, C, R)                                                         \
+    C NAME(C lhs, C rhs)                                                            \
+    {                                                                               \
+        R a = lhs.x, b = lhs.y, c = rhs.x, d = rhs.y;                               \
+        R logbw = logb(fmax(fabs(c), fabs(d)));                                     \
+        int ilogbw = 0;                                                             \
+        if (isfinite(logbw)) {                                                      \
+            ilogbw = (int)logbw;                                                    \
+            c = ldexp(c, -ilogbw);                                                  \
+            d = ldexp(d, -ilogbw);                                                  \
+        }                                                                           \
+        R denom = c * c + d * d;                                                    \
+        R x = ldexp((a * c + b * d) / denom, -ilogbw);                              \
+        R y = ldexp((b * c - a * d) / denom, -ilogbw);                              \
+        if (isnan(x) && isnan(y)) {                                                 \
+            if (denom == (R)0 && (!isnan(a) || !isnan(b))) {                        \
+                x = copysign((R)INFINITY, c) * a;                                   \
+                y = copysign((R)INFINITY, c) * b;                                   \
+            } else if ((isinf(a) || isinf(b)) && isfinite(c) && isfinite(d)) {      \
+                a = copysign(isinf(a) ? (R)1 : (R)0, a);                            \
+                b = copysign(isinf(b) ? (R)1 : (R)0, b);                            \
+                x = (R)INFINITY * (a * c + b * d);                                  \
+                y = (R)INFINITY * (b * c - a * d);                                  \
+            } else if (isinf(logbw) && logbw > (R)0 && isfinite(a) && isfinite(b)) { \
+                c = copysign(isinf(c) ? (R)1 : (R)0, c);                            \
+                d = copysign(isinf(d) ? (R)1 : (R)0, d);                            \
+                x = (R)0 * (a * c + b * d);                                         \
+                y = (R)0 * (b * c - a * d);                                         \
+            }                                                                       \
+        }                                                                           \
+        return (C)(x, y);                                                           \
+    }
+QL_CDIV(__cdivf, float2, float)
 
-// Complex truth values and comparisons: ordering by squared magnitude
-#define __candf(lhs, rhs) __cabsf2(lhs) && __cabsf2(rhs)
-#define __cand(lhs, rhs) __cabs2(lhs) && __cabs2(rhs)
-#define __corf(lhs, rhs) __cabsf2(lhs) || __cabsf2(rhs)
-#define __cor(lhs, rhs) __cabs2(lhs) || __cabs2(rhs)
+// Complex truth values and comparisons. A value is true when either part is
+// not zero; values are ordered by their magnitude through hypot, which
+// neither underflows for tiny parts nor overflows for huge ones.
+#define __cnz(in) ((in).x != 0 || (in).y != 0)
+#define __candf(lhs, rhs) (__cnz(lhs) && __cnz(rhs))
+#define __cand(lhs, rhs) (__cnz(lhs) && __cnz(rhs))
+#define __corf(lhs, rhs) (__cnz(lhs) || __cnz(rhs))
+#define __cor(lhs, rhs) (__cnz(lhs) || __cnz(rhs))
 #define __ceqf(lhs, rhs) (((lhs).x == (rhs).x) && ((lhs).y == (rhs).y))
 #define __cneqf(lhs, rhs) !__ceqf((lhs), (rhs))
-#define __cltf(lhs, rhs) (__cabsf2(lhs) < __cabsf2(rhs))
-#define __clef(lhs, rhs) (__cabsf2(lhs) <= __cabsf2(rhs))
-#define __cgtf(lhs, rhs) (__cabsf2(lhs) > __cabsf2(rhs))
-#define __cgef(lhs, rhs) (__cabsf2(lhs) >= __cabsf2(rhs))
+#define __cltf(lhs, rhs) (__cabsf(lhs) < __cabsf(rhs))
+#define __clef(lhs, rhs) (__cabsf(lhs) <= __cabsf(rhs))
+#define __cgtf(lhs, rhs) (__cabsf(lhs) > __cabsf(rhs))
+#define __cgef(lhs, rhs) (__cabsf(lhs) >= __cabsf(rhs))
 #define __ceq(lhs, rhs) (((lhs).x == (rhs).x) && ((lhs).y == (rhs).y))
 #define __cneq(lhs, rhs) !__ceq((lhs), (rhs))
-#define __clt(lhs, rhs) (__cabs2(lhs) < __cabs2(rhs))
-#define __cle(lhs, rhs) (__cabs2(lhs) <= __cabs2(rhs))
-#define __cgt(lhs, rhs) (__cabs2(lhs) > __cabs2(rhs))
-#define __cge(lhs, rhs) (__cabs2(lhs) >= __cabs2(rhs))
+#define __clt(lhs, rhs) (__cabs(lhs) < __cabs(rhs))
+#define __cle(lhs, rhs) (__cabs(lhs) <= __cabs(rhs))
+#define __cgt(lhs, rhs) (__cabs(lhs) > __cabs(rhs))
+#define __cge(lhs, rhs) (__cabs(lhs) >= __cabs(rhs))
 
 // Integer bitwise and arithmetic macros
 #define __bitor(lhs, rhs) ((lhs) | (rhs))
@@ -108,17 +137,40 @@ float2 __cdivf(float2 lhs, float2 rhs)
 #define __idiv(lhs, rhs) ((rhs) == 0 ? 0 : ((rhs) < 0 && (rhs) == -1) ? -(lhs) : (lhs) / (rhs))
 #define __rem(lhs, rhs) ((rhs) == 0 ? (lhs) : ((rhs) < 0 && (rhs) == -1) ? 0 : (lhs) % (rhs))
 #define __mod(lhs, rhs) __rem((lhs), (rhs))
-#define __pow(lhs, rhs) fpow((float)lhs, (float)rhs)
+// Integer power, exact by repeated squaring in the unsigned type (so that it
+// wraps as the type does). A negative exponent gives the truncated reciprocal
+// power: 1 for a base of 1, +-1 for a base of -1 and 0 otherwise.
+#define QL_INT_POW(T, U)                                                   \
+    T __attribute__((overloadable)) __pow(T a, T b)                        \
+    {                                                                      \
+        if (b < (T)0) return a == (T)1 ? (T)1 : a == (T)-1 ? ((b & 1) ? (T)-1 : (T)1) : (T)0; \
+        U e = (U)b, result = 1, base = (U)a;                               \
+        while (e != 0) {                                                   \
+            if (e & 1) result = (U)((ulong)result * base);                   \
+            e >>= 1;                                                       \
+            if (e != 0) base = (U)((ulong)base * base);                     \
+        }                                                                  \
+        return (T)result;                                                  \
+    }
+QL_INT_POW(char, uchar)
+QL_INT_POW(uchar, uchar)
+QL_INT_POW(short, ushort)
+QL_INT_POW(ushort, ushort)
+QL_INT_POW(int, uint)
+QL_INT_POW(uint, uint)
+QL_INT_POW(long, ulong)
+QL_INT_POW(ulong, ulong)
+#undef QL_INT_POW
 
 // Single-precision complex selection and construction
 float2 __cminf(float2 lhs, float2 rhs)
 {
-    return __cabsf2(lhs) < __cabsf2(rhs) ? lhs : rhs;
+    return __cabsf(lhs) < __cabsf(rhs) ? lhs : rhs;
 }
 
 float2 __cmaxf(float2 lhs, float2 rhs)
 {
-    return __cabsf2(lhs) > __cabsf2(rhs) ? lhs : rhs;
+    return __cabsf(lhs) > __cabsf(rhs) ? lhs : rhs;
 }
 
 float2 __cplx2f(float lhs, float rhs)
@@ -179,22 +231,16 @@ double2 __cmul(double2 lhs, double2 rhs)
     return out;
 }
 
-double2 __cdiv(double2 lhs, double2 rhs)
-{
-    double inv = 1.0 / (fabs(rhs.x) + fabs(rhs.y));
-    double ar = lhs.x * inv, ai = lhs.y * inv, br = rhs.x * inv, bi = rhs.y * inv;
-    double den = br * br + bi * bi;
-    return (double2)((ar * br + ai * bi) / den, (ai * br - ar * bi) / den);
-}
+QL_CDIV(__cdiv, double2, double)
 
 double2 __cmin(double2 lhs, double2 rhs)
 {
-    return __cabs2(lhs) < __cabs2(rhs) ? lhs : rhs;
+    return __cabs(lhs) < __cabs(rhs) ? lhs : rhs;
 }
 
 double2 __cmax(double2 lhs, double2 rhs)
 {
-    return __cabs2(lhs) > __cabs2(rhs) ? lhs : rhs;
+    return __cabs(lhs) > __cabs(rhs) ? lhs : rhs;
 }
 
 double2 __cplx2(double lhs, double rhs)

@@ -23,9 +23,13 @@ QL_INLINE double m_sigmoid(double x) { return 1.0 / (1.0 + exp(-x)); }
 
 #define QL_EXP(FN, FN2, T)                                                       \
     FN(exp, T) FN(expm1, T) FN(erf, T) FN(erfc, T) FN(sigmoid, T) FN(log, T)     \
-    FN(log10, T) FN(log1p, T) FN(log2, T) FN(sqrt, T) FN(cbrt, T) FN2(pow, T)
-#define QL_EXP_INTEGER(T) QL_EXP(QL_MATH_INTEGER_FN, QL_MATH_INTEGER_FN2, T)
-#define QL_EXP_FLOAT(T) QL_EXP(QL_MATH_FLOAT_FN, QL_MATH_FLOAT_FN2, T)
+    FN(log10, T) FN(log1p, T) FN(log2, T) FN(sqrt, T) FN(cbrt, T)
+// Integer powers are exact in integer arithmetic (single precision loses the
+// low digits of large results).
+#define QL_EXP_INTEGER(T)                                    \
+    QL_EXP(QL_MATH_INTEGER_FN, QL_MATH_INTEGER_FN2, T)       \
+    QL_FN T ___pow(T a, T b) { return intPow(a, b); }
+#define QL_EXP_FLOAT(T) QL_EXP(QL_MATH_FLOAT_FN, QL_MATH_FLOAT_FN2, T) QL_MATH_FLOAT_FN2(pow, T)
 QL_LIB_INTEGER_TYPES(QL_EXP_INTEGER)
 QL_LIB_FLOAT_TYPES(QL_EXP_FLOAT)
 

@@ -15,8 +15,8 @@
     QL_FN char ___not(T a) { return a == 0; }
 QL_LIB_REAL_TYPES(QL_LOGIC_REAL)
 
-// Complex values are ordered by their squared magnitude and are true when it
-// is not zero.
+// Complex values are ordered by their magnitude and are true when either
+// part is not zero.
 #define QL_LOGIC_COMPLEX(C, R, M)                                                    \
     QL_FN char ___lt(C a, C b) QL_NAMED("_Z5___lt" M "S_");                          \
     QL_FN char ___gt(C a, C b) QL_NAMED("_Z5___gt" M "S_");                          \
@@ -26,14 +26,14 @@ QL_LIB_REAL_TYPES(QL_LOGIC_REAL)
     QL_FN char ___neq(C a, C b) QL_NAMED("_Z6___neq" M "S_");                        \
     QL_FN char ___and(C a, C b) QL_NAMED("_Z6___and" M "S_");                        \
     QL_FN char ___or(C a, C b) QL_NAMED("_Z5___or" M "S_");                          \
-    QL_FN char ___lt(C a, C b) { return norm2(a) < norm2(b); }                       \
-    QL_FN char ___gt(C a, C b) { return norm2(a) > norm2(b); }                       \
-    QL_FN char ___le(C a, C b) { return norm2(a) <= norm2(b); }                      \
-    QL_FN char ___ge(C a, C b) { return norm2(a) >= norm2(b); }                      \
+    QL_FN char ___lt(C a, C b) { return magnitude<C, R>(a) < magnitude<C, R>(b); }               \
+    QL_FN char ___gt(C a, C b) { return magnitude<C, R>(a) > magnitude<C, R>(b); }               \
+    QL_FN char ___le(C a, C b) { return magnitude<C, R>(a) <= magnitude<C, R>(b); }              \
+    QL_FN char ___ge(C a, C b) { return magnitude<C, R>(a) >= magnitude<C, R>(b); }              \
     QL_FN char ___eq(C a, C b) { return a.x == b.x && a.y == b.y; }                  \
     QL_FN char ___neq(C a, C b) { return !(a.x == b.x && a.y == b.y); }              \
-    QL_FN char ___and(C a, C b) { return norm2(a) != 0 && norm2(b) != 0; }           \
-    QL_FN char ___or(C a, C b) { return norm2(a) != 0 || norm2(b) != 0; }
+    QL_FN char ___and(C a, C b) { return nonZero(a) && nonZero(b); }           \
+    QL_FN char ___or(C a, C b) { return nonZero(a) || nonZero(b); }
 QL_LIB_COMPLEX_TYPES(QL_LOGIC_COMPLEX)
 
 // 8- and 16-bit operands are shifted as 32-bit ints. Shifts by the width or

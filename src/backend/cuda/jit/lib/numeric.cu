@@ -54,24 +54,14 @@ QL_LIB_INTEGER_TYPES(QL_NUMERIC_INTEGER)
     QL_FN T ___hypot(T a, T b) { return m_hypot(a, b); }
 QL_LIB_FLOAT_TYPES(QL_NUMERIC_FLOAT)
 
-// The magnitude as larger * sqrt(1 + (smaller / larger)^2), which neither
-// overflows nor underflows; min and max pick by squared magnitude.
-template<typename C, typename R>
-QL_INLINE R magnitude(C z) {
-    R a = m_fabs(z.x), b = m_fabs(z.y);
-    R big = a > b ? a : b, small = a > b ? b : a;
-    if (big == R(0) || big == R(1) / R(0) || small == R(1) / R(0)) return a + b;
-    R q = small / big;
-    return big * m_sqrt(R(1) + q * q);
-}
-
+// abs, min and max of complex values use the magnitude of prelude.cuh.
 #define QL_NUMERIC_COMPLEX(C, R, M)                                                   \
     QL_FN R ___abs(C a) QL_NAMED("_Z6___abs" M);                                      \
     QL_FN C ___noop(C a) QL_NAMED("_Z7___noop" M);                                    \
     QL_FN C ___min(C a, C b) QL_NAMED("_Z6___min" M "S_");                            \
     QL_FN C ___max(C a, C b) QL_NAMED("_Z6___max" M "S_");                            \
-    QL_FN R ___abs(C a) { return magnitude<C, R>(a); }                                \
+    QL_FN R ___abs(C a) { return magnitude<C, R>(a); }                                           \
     QL_FN C ___noop(C a) { return a; }                                                \
-    QL_FN C ___min(C a, C b) { return norm2(a) < norm2(b) ? a : b; }                  \
-    QL_FN C ___max(C a, C b) { return norm2(a) > norm2(b) ? a : b; }
+    QL_FN C ___min(C a, C b) { return magnitude<C, R>(a) < magnitude<C, R>(b) ? a : b; }         \
+    QL_FN C ___max(C a, C b) { return magnitude<C, R>(a) > magnitude<C, R>(b) ? a : b; }
 QL_LIB_COMPLEX_TYPES(QL_NUMERIC_COMPLEX)

@@ -43,8 +43,23 @@ QL_INLINE double2 cplx(double re, double im) {
     z.y = im;
     return z;
 }
-QL_INLINE float norm2(float2 z) { return z.x * z.x + z.y * z.y; }
-QL_INLINE double norm2(double2 z) { return z.x * z.x + z.y * z.y; }
+// The magnitude of a complex value, which abs gives and which orders complex
+// values: larger * sqrt(1 + (smaller / larger)^2) neither underflows for tiny
+// parts nor overflows for huge ones (a squared magnitude in the element type
+// does both). An infinite part gives infinity even beside a NaN, as hypot does.
+template<typename C, typename R>
+QL_INLINE R magnitude(C z) {
+    const R inf = R(1) / R(0);
+    R a = z.x < 0 ? -z.x : z.x, b = z.y < 0 ? -z.y : z.y;
+    if (a == inf || b == inf) return inf;
+    R big = a > b ? a : b, small = a > b ? b : a;
+    if (big == R(0) || big != big || small != small) return a + b;
+    R q = small / big;
+    return big * sqrt(R(1) + q * q);
+}
+// A complex value is non-zero when either part is.
+QL_INLINE bool nonZero(float2 z) { return z.x != 0 || z.y != 0; }
+QL_INLINE bool nonZero(double2 z) { return z.x != 0 || z.y != 0; }
 
 // Integer arithmetic that wraps: 8- and 16-bit values are computed in 32 bits
 // and cut back; 32- and 64-bit values in their unsigned type.
@@ -86,6 +101,28 @@ QL_INLINE T intRem(T a, T b) {
     if (b == 0) return a;
     if (IsSigned<T>::value && b == T(-1)) return 0;
     return (T)(a % b);
+}
+
+// Integer power, exact by repeated squaring and wrapping as the type does. A
+// negative exponent gives the truncated reciprocal power: 1 for a base of 1,
+// +-1 for a base of -1 and 0 otherwise (a base of 0 included, as for division
+// by zero).
+template<typename T>
+QL_INLINE T intPow(T a, T b) {
+    if (IsSigned<T>::value && b < T(0)) {
+        if (a == T(1)) return T(1);
+        if (IsSigned<T>::value && a == T(-1)) return (b & T(1)) ? T(-1) : T(1);
+        return T(0);
+    }
+    typedef typename Unsigned<T>::type U;
+    U e = (U)b;
+    T result = T(1), base = a;
+    while (e != 0) {
+        if (e & U(1)) result = wrapMul(result, base);
+        e = (U)(e >> 1);
+        if (e != 0) base = wrapMul(base, base);
+    }
+    return result;
 }
 
 // Float to integer: truncation toward zero, clamped to the integer's range,
