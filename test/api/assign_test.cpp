@@ -295,13 +295,17 @@ TEST(AssignGen, ScalarsVectorsFoldingAndSharing) {
     expectArray(want, result, "scalar over folded positions");
     expectArray(hostSequence<int>({5, 3}), second, "the shared buffer was copied");
 
-    // A row vector into a column region, in place: both handles see it.
+    // A row vector into a column region, in place: both handles see it. Its
+    // positions are distinct: which of two writes to one place lands is not
+    // defined on a device, where the writes run in parallel.
+    Handle distinctIdx = hostArray<long long>({5, 6, -1, -2}, {4});
+    const ql_index_t distinct[2] = {arrayIndexer(distinctIdx), seqIndexer({1, 1, 1})};
     Handle row = hostArray<int>({-1, -2, -3, -4}, {1, 4});
     out = lhs.get();
-    ASSERT_EQ(QL_SUCCESS, ql_assign_gen(&out, lhs, 2, records, row));
+    ASSERT_EQ(QL_SUCCESS, ql_assign_gen(&out, lhs, 2, distinct, row));
     EXPECT_EQ(out, lhs.get());
     HostArray<int> inPlace = hostSequence<int>({5, 3});
-    hostScatter(inPlace, {Positions{4, 3, 0, 4}, Positions{1}, Positions{0}, Positions{0}},
+    hostScatter(inPlace, {Positions{4, 3, 0, 1}, Positions{1}, Positions{0}, Positions{0}},
                 {-1, -2, -3, -4});
     expectArray(inPlace, second, "in place, seen by the second handle");
 
