@@ -9,6 +9,7 @@
 #include <ql/exception.h>
 #include <ql/memory.h>
 #include <ql/reduce.h>
+#include <ql/ireduce.h>
 #include <ql/shape.h>
 #include <ql/device.h>
 #include <ql/version.h>
