@@ -20,14 +20,28 @@ using cuda::JIT::NodeHandle;
 
 constexpr dim_t kElements = 10000000;
 
+// A copy of host values in device memory (the kernels read only device
+// memory), never freed: it lives as long as the benchmark.
+float *onDevice(const std::vector<float> &values) {
+    float *p = nullptr;
+    cudaMalloc(reinterpret_cast<void **>(&p), values.size() * sizeof(float));
+    cudaMemcpy(p, values.data(), values.size() * sizeof(float), cudaMemcpyHostToDevice);
+    return p;
+}
+
 struct Inputs {
     std::vector<float> a, b, c, out;
+    float *deviceA, *deviceB, *deviceC, *deviceOut;
     Inputs() : a(kElements), b(kElements), c(kElements), out(kElements) {
         for (dim_t i = 0; i < kElements; ++i) {
             a[i] = float(i % 1000) * 0.001f;
             b[i] = float(i % 97) * 0.01f + 1.0f;
             c[i] = float(i % 13) - 6.0f;
         }
+        deviceA = onDevice(a);
+        deviceB = onDevice(b);
+        deviceC = onDevice(c);
+        deviceOut = onDevice(out);
     }
 };
 
@@ -36,10 +50,10 @@ Inputs &inputs() {
     return in;
 }
 
-NodeHandle leaf(std::vector<float> &v) {
+NodeHandle leaf(float *deviceData) {
     const dim_t dims[4]    = {kElements, 1, 1, 1};
     const dim_t strides[4] = {1, kElements, kElements, kElements};
-    cuda::Param<float> p(v.data(), dims, strides);
+    cuda::Param<float> p(deviceData, dims, strides);
     return NodeHandle(new cuda::JIT::BufferNode<float>("float", "S", boost::shared_ptr<float>(), p,
                                                        unsigned(kElements * sizeof(float)), true));
 }
@@ -59,7 +73,7 @@ NodeHandle op1(const char *op, int id, NodeHandle x) {
 // ((a*b + c) * 0.5 - a) / (b + 1) + sqrt(|c| + a) * exp(-a) - min(a, b) * 0.25
 NodeHandle expression() {
     Inputs &in = inputs();
-    NodeHandle a = leaf(in.a), b = leaf(in.b), c = leaf(in.c);
+    NodeHandle a = leaf(in.deviceA), b = leaf(in.deviceB), c = leaf(in.deviceC);
     NodeHandle t = op2("___add", 0, op2("___mul", 2, a, b), c);
     t = op2("___sub", 1, op2("___mul", 2, t, constant(0.5f)), a);
     t = op2("___div", 3, t, op2("___add", 0, b, constant(1.0f)));
@@ -80,13 +94,13 @@ void BM_JitFused(benchmark::State &state) {
     NodeHandle root = expression();
     const dim_t dims[4]    = {kElements, 1, 1, 1};
     const dim_t strides[4] = {1, kElements, kElements, kElements};
-    cuda::Param<float> out(in.out.data(), dims, strides);
+    cuda::Param<float> out(in.deviceOut, dims, strides);
     cuda::evalNodes(out, root.get());  // compiles once, outside the timing
     cudaDeviceSynchronize();
     for (auto _ : state) {
         cuda::evalNodes(out, root.get());
         cudaDeviceSynchronize();
-        benchmark::DoNotOptimize(in.out.data());
+        benchmark::DoNotOptimize(in.deviceOut);
     }
     state.SetItemsProcessed(state.iterations() * kElements);
 }
