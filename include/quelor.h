@@ -7,9 +7,11 @@
 #include <ql/array.h>
 #include <ql/data.h>
 #include <ql/exception.h>
+#include <ql/index.h>
 #include <ql/memory.h>
 #include <ql/reduce.h>
 #include <ql/ireduce.h>
+#include <ql/scan.h>
 #include <ql/shape.h>
 #include <ql/device.h>
 #include <ql/version.h>
