@@ -15,6 +15,7 @@
 #include <ql/shape.h>
 #include <ql/device.h>
 #include <ql/version.h>
+#include <ql/sort.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
@@ -25,6 +26,8 @@
 #include <ql/shape.hpp>
 #include <ql/generators.hpp>
 #include <ql/reduce.hpp>
+#include <ql/index.hpp>
+#include <ql/scan.hpp>
 #include <ql/timer.hpp>
 #endif
 

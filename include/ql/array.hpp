@@ -103,6 +103,10 @@ class QL_API array {
         // Unlocks the device buffer of the parent array.
         void unlock() const;
 
+        // Logical not and negation of the region.
+        array operator!() const;
+        array operator-() const;
+
     };
 
     // An empty f32 array.

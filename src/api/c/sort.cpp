@@ -1,0 +1,94 @@
+// ql_sort, ql_sort_index and ql_sort_by_key: argument checks and the choice
+// of the backend instance for the element types and the direction.
+#include <ql/sort.h>
+
+#include "handle.hpp"
+
+#include <sort.hpp>
+#include <sort_types.hpp>
+
+using SortTypes      = QL_TYPE_LIST(QL_SORT_TYPES);
+using SortValueTypes = QL_TYPE_LIST(QL_SORT_VALUE_TYPES);
+
+ql_err ql_sort(ql_array *out, const ql_array in, const unsigned dim, const bool isAscending) {
+    return answer(out, [&] {
+        const ArrayInfo &info = getInfo(in);
+        DIM_ASSERT(1, info.elements() > 0);
+        return dispatchType<SortTypes>(info.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            const detail::Array<T> &input = asArray<T>(in);
+            return makeHandle<T>(isAscending ? detail::sort<T, true>(input, dim)
+                                             : detail::sort<T, false>(input, dim));
+        });
+    });
+}
+
+ql_err ql_sort_index(ql_array *out, ql_array *indices, const ql_array in, const unsigned dim,
+                     const bool isAscending) {
+    try {
+        ARG_ASSERT(0, out != nullptr);
+        ARG_ASSERT(1, indices != nullptr);
+        const ArrayInfo &info = getInfo(in);
+        DIM_ASSERT(2, info.elements() > 0);
+        ql_array values = nullptr, positions = nullptr;
+        dispatchType<SortTypes>(info.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            detail::Array<T> val        = detail::emptyArray<T>(ql::dim4());
+            detail::Array<unsigned> idx = detail::emptyArray<unsigned>(ql::dim4());
+            if (isAscending)
+                detail::sort_index<T, true>(val, idx, asArray<T>(in), dim);
+            else
+                detail::sort_index<T, false>(val, idx, asArray<T>(in), dim);
+            values    = makeHandle<T>(val);
+            positions = makeHandle<unsigned>(idx);
+        });
+        *out     = values;
+        *indices = positions;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+namespace {
+
+// The pair instance for the key type Tk: the value type is dispatched here.
+template <typename Tk>
+void sort_by_key_tmplt(ql_array *out_keys, ql_array *out_values, const ql_array keys,
+                       const ql_array values, const unsigned dim, const bool isAscending) {
+    const ArrayInfo &vinfo = getInfo(values);
+    dispatchType<SortValueTypes>(vinfo.getType(), 1, [&](auto tag) {
+        using Tv = typename decltype(tag)::type;
+        detail::Array<Tk> okeys = detail::emptyArray<Tk>(ql::dim4());
+        detail::Array<Tv> ovals = detail::emptyArray<Tv>(ql::dim4());
+        if (isAscending)
+            detail::sort_by_key<Tk, Tv, true>(okeys, ovals, asArray<Tk>(keys), asArray<Tv>(values), dim);
+        else
+            detail::sort_by_key<Tk, Tv, false>(okeys, ovals, asArray<Tk>(keys), asArray<Tv>(values), dim);
+        *out_keys   = makeHandle<Tk>(okeys);
+        *out_values = makeHandle<Tv>(ovals);
+    });
+}
+
+}  // namespace
+
+ql_err ql_sort_by_key(ql_array *out_keys, ql_array *out_values, const ql_array keys,
+                      const ql_array values, const unsigned dim, const bool isAscending) {
+    try {
+        ARG_ASSERT(0, out_keys != nullptr);
+        ARG_ASSERT(1, out_values != nullptr);
+        const ArrayInfo &kinfo = getInfo(keys);
+        const ArrayInfo &vinfo = getInfo(values);
+        DIM_ASSERT(3, kinfo.elements() > 0);
+        DIM_ASSERT(4, kinfo.dims() == vinfo.dims());
+        if (!kinfo.isReal()) QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
+        ql_array okeys = nullptr, ovals = nullptr;
+        dispatchType<SortTypes>(kinfo.getType(), 1, [&](auto tag) {
+            using Tk = typename decltype(tag)::type;
+            sort_by_key_tmplt<Tk>(&okeys, &ovals, keys, values, dim, isAscending);
+        });
+        *out_keys   = okeys;
+        *out_values = ovals;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}

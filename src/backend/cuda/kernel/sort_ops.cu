@@ -1,0 +1,68 @@
+// Host code that runs thrust through the launch check, so it is compiled as
+// device code (.cu) in the toolkit build.
+#include <kernel/sort_ops.hpp>
+
+#include <kernel/sort_keys.hpp>
+#include <kernel/thrust_run.hpp>
+#include <sort_types.hpp>
+#include <types.hpp>
+
+
+namespace cuda {
+namespace kernel {
+
+template <typename T>
+void sortLine(Array<T> &lines, bool isAscending) {
+    T *keys = lines.get();
+    const size_t n = lines.elements();
+    runThrust([&](cudaStream_t stream) { sortKeysRaw<T>(keys, n, isAscending, stream); });
+}
+
+template <typename T>
+void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) {
+    T *k = keys.get();
+    unsigned *p = perm.get();
+    const size_t n = keys.elements();
+    runThrust([&](cudaStream_t stream) { sortKeysWithPositionsRaw<T>(k, p, n, isAscending, stream); });
+}
+
+void groupLines(Array<unsigned> &perm, unsigned len) {
+    Array<unsigned> lineIds = emptyArray<unsigned>(perm.dims());
+    unsigned *p = perm.get(), *ids = lineIds.get();
+    const size_t n = perm.elements();
+    runThrust([&](cudaStream_t stream) { groupLinesRaw(p, ids, n, len, stream); });
+}
+
+template <typename T>
+Array<T> gatherElements(const Array<T> &in, const Array<unsigned> &perm) {
+    Array<T> out = emptyArray<T>(in.dims());
+    const T *src = in.get();
+    const unsigned *p = perm.get();
+    T *dst = out.get();
+    const size_t n = out.elements();
+    runThrust([&](cudaStream_t stream) { gatherRaw(src, p, dst, n, sizeof(T), stream); });
+    return out;
+}
+
+Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len) {
+    Array<unsigned> out = emptyArray<unsigned>(perm.dims());
+    const unsigned *p = perm.get();
+    unsigned *dst = out.get();
+    const size_t n = perm.elements();
+    runThrust([&](cudaStream_t stream) { positionsInLineRaw(p, dst, n, len, stream); });
+    return out;
+}
+
+#define INSTANTIATE_KEYS(D)                                                  \
+    template void sortLine<TypeOf<D>>(Array<TypeOf<D>> &, bool);             \
+    template void sortWithPositions<TypeOf<D>>(Array<TypeOf<D>> &, Array<unsigned> &, bool);
+QL_SORT_TYPES(INSTANTIATE_KEYS)
+#undef INSTANTIATE_KEYS
+
+#define INSTANTIATE_VALUES(D) \
+    template Array<TypeOf<D>> gatherElements<TypeOf<D>>(const Array<TypeOf<D>> &, const Array<unsigned> &);
+QL_SORT_VALUE_TYPES(INSTANTIATE_VALUES)
+#undef INSTANTIATE_VALUES
+
+}  // namespace kernel
+}  // namespace cuda

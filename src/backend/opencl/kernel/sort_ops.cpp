@@ -1,0 +1,124 @@
+#include "kernel/sort_ops.hpp"
+
+#include "kernel/compute_run.hpp"
+
+#include <sort_types.hpp>
+
+#include <boost/compute/algorithm/gather.hpp>
+#include <boost/compute/algorithm/iota.hpp>
+#include <boost/compute/algorithm/sort.hpp>
+#include <boost/compute/algorithm/stable_sort_by_key.hpp>
+#include <boost/compute/algorithm/transform.hpp>
+#include <boost/compute/algorithm/unique.hpp>
+#include <boost/compute/lambda.hpp>
+#include <boost/compute/types/fundamental.hpp>
+
+namespace opencl {
+namespace kernel {
+
+template <typename T>
+void sortLine(Array<T> &lines, bool isAscending) {
+    using CT = ComputeType<T>;
+    const auto first = computeBegin<CT>(lines);
+    const size_t n = lines.elements();
+    runCompute([&](bc::command_queue &queue) {
+        withKeyOrder<T>(isAscending, [&](auto order) { bc::sort(first, first + n, order, queue); });
+    });
+}
+
+template <typename T>
+void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) {
+    using CT = ComputeType<T>;
+    const auto first = computeBegin<CT>(keys);
+    const auto positions = computeBegin<cl_uint>(perm);
+    const size_t n = keys.elements();
+    runCompute([&](bc::command_queue &queue) {
+        bc::iota(positions, positions + n, cl_uint(0), queue);
+        withKeyOrder<T>(isAscending, [&](auto order) {
+            bc::stable_sort_by_key(first, first + n, positions, order, queue);
+        });
+    });
+}
+
+void groupLines(Array<unsigned> &perm, unsigned len) {
+    Array<unsigned> lineIds = emptyArray<unsigned>(perm.dims());
+    const auto positions = computeBegin<cl_uint>(perm);
+    const auto ids = computeBegin<cl_uint>(lineIds);
+    const size_t n = perm.elements();
+    runCompute([&](bc::command_queue &queue) {
+        using bc::lambda::_1;
+        bc::transform(positions, positions + n, ids, _1 / len, queue);
+        bc::stable_sort_by_key(ids, ids + n, positions, bc::less<cl_uint>(), queue);
+    });
+}
+
+Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len) {
+    Array<unsigned> out = emptyArray<unsigned>(perm.dims());
+    const auto positions = computeBegin<cl_uint>(perm);
+    const auto dst = computeBegin<cl_uint>(out);
+    const size_t n = perm.elements();
+    runCompute([&](bc::command_queue &queue) {
+        using bc::lambda::_1;
+        bc::transform(positions, positions + n, dst, _1 % len, queue);
+    });
+    return out;
+}
+
+namespace {
+
+// The unsigned scalar or vector of `bytes` bytes: elements are gathered by
+// their bits.
+template <size_t bytes>
+using Bits = std::conditional_t<
+    bytes == 1, cl_uchar,
+    std::conditional_t<bytes == 2, cl_ushort,
+                       std::conditional_t<bytes == 4, cl_uint,
+                                          std::conditional_t<bytes == 8, cl_ulong, bc::ulong2_>>>>;
+
+}  // namespace
+
+template <typename T>
+Array<T> gatherElements(const Array<T> &in, const Array<unsigned> &perm) {
+    using B = Bits<sizeof(T)>;
+    Array<T> out = emptyArray<T>(in.dims());
+    const auto map = computeBegin<cl_uint>(perm);
+    const size_t n = out.elements();
+    runCompute([&](bc::command_queue &queue) {
+        bc::gather(map, map + n, computeBegin<B>(in), computeBegin<B>(out), queue);
+    });
+    return out;
+}
+
+template <typename T>
+dim_t uniqueInPlace(Array<T> &values) {
+    using CT = ComputeType<T>;
+    const auto first = computeBegin<CT>(values);
+    const size_t n = values.elements();
+    dim_t kept = 0;
+    runCompute([&](bc::command_queue &queue) {
+        if constexpr (std::is_floating_point<T>::value) {
+            const auto same = pairFunction<bool(CT, CT), CT>(
+                "ql_same_key", "a == b || (isnan(a) && isnan(b))");
+            kept = bc::unique(first, first + n, same, queue) - first;
+        } else {
+            kept = bc::unique(first, first + n, bc::equal_to<CT>(), queue) - first;
+        }
+    });
+    return kept;
+}
+
+#define INSTANTIATE_KEYS(D)                                                                  \
+    template void sortLine<TypeOf<D>>(Array<TypeOf<D>> &, bool);                             \
+    template void sortWithPositions<TypeOf<D>>(Array<TypeOf<D>> &, Array<unsigned> &, bool); \
+    template dim_t uniqueInPlace<TypeOf<D>>(Array<TypeOf<D>> &);
+QL_SORT_TYPES(INSTANTIATE_KEYS)
+#undef INSTANTIATE_KEYS
+
+#define INSTANTIATE_VALUES(D)                                                    \
+    template Array<TypeOf<D>> gatherElements<TypeOf<D>>(const Array<TypeOf<D>> &, \
+                                                        const Array<unsigned> &);
+QL_SORT_VALUE_TYPES(INSTANTIATE_VALUES)
+#undef INSTANTIATE_VALUES
+
+}  // namespace kernel
+}  // namespace opencl
