@@ -10,6 +10,7 @@
 #include <ql/index.h>
 #include <ql/memory.h>
 #include <ql/reduce.h>
+#include <ql/ireduce.h>
 #include <ql/scan.h>
 #include <ql/shape.h>
 #include <ql/device.h>

@@ -9,6 +9,7 @@
 #include "memory_array.hpp"
 #include "platform.hpp"
 #include "reduce.hpp"
+#include "ireduce.hpp"
 
 #include <cuda_runtime.h>
 

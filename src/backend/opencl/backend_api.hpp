@@ -12,6 +12,7 @@
 #include "memory_array.hpp"
 #include "platform.hpp"
 #include "reduce.hpp"
+#include "ireduce.hpp"
 #include "types.hpp"
 
 namespace opencl {

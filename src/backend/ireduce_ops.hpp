@@ -1,0 +1,86 @@
+// The combine rule of the minimum and maximum with index, shared by the CUDA
+// kernels, the OpenCL program (ireduce.cl states the same rule in OpenCL C)
+// and the host finish of both backends.
+//
+// A slot is a pair (value, index); the index kNoIndex marks an empty slot,
+// which every full slot beats. Between full slots:
+//  - NaN values are skipped: a value that is not NaN beats a NaN, and of two
+//    NaN the smaller index wins, so an all-NaN line gives NaN at its first
+//    position, wherever the line is cut into blocks;
+//  - otherwise the smaller (minimum) or larger (maximum) key wins; on equal
+//    keys the minimum keeps the larger index and the maximum the smaller.
+// Keys: b8 elements are truth values (1 when greater than 0), complex values
+// are ordered by their magnitude (complexMagnitude of reduce_ops.hpp), every
+// other type by its own value, exactly (64-bit integers included).
+// The rule is a total order on slots, so any grouping gives one answer.
+#pragma once
+
+#include <optypes.hpp>
+#include <reduce_ops.hpp>
+
+#include <cstdint>
+#include <type_traits>
+
+namespace common {
+
+constexpr unsigned kNoIndex = 0xffffffffu;
+
+template <typename T>
+struct IndexSlot {
+    T val;
+    unsigned idx;
+};
+
+template <typename T>
+QL_REDUCE_FN auto ireduceKey(const T &v) {
+    if constexpr (isComplexType<T>()) {
+        return complexMagnitude(v);
+    } else if constexpr (std::is_same<T, char>::value) {
+        return v > 0 ? 1 : 0;
+    } else {
+        return v;
+    }
+}
+
+// True when the candidate (v, i) replaces the held slot (h, j).
+template <ql_op_t op, typename T>
+QL_REDUCE_FN bool ireduceBetter(const T &v, unsigned i, const T &h, unsigned j) {
+    static_assert(op == ql_min_t || op == ql_max_t, "not an index reduction");
+    if (i == kNoIndex) return false;
+    if (j == kNoIndex) return true;
+    const bool vn = isNaN(v);
+    const bool hn = isNaN(h);
+    if (vn || hn) return vn && hn ? i < j : hn;
+    const auto kv = ireduceKey(v);
+    const auto kh = ireduceKey(h);
+    if constexpr (op == ql_min_t) {
+        return kv < kh || (kv == kh && i > j);
+    } else {
+        return kv > kh || (kv == kh && i < j);
+    }
+}
+
+template <ql_op_t op, typename T>
+QL_REDUCE_FN void ireduceCombine(IndexSlot<T> &held, const T &v, unsigned i) {
+    if (ireduceBetter<op>(v, i, held.val, held.idx)) {
+        held.val = v;
+        held.idx = i;
+    }
+}
+
+// The winner of n packed elements on the host (n > 0), its index linear.
+template <ql_op_t op, typename T>
+IndexSlot<T> hostIReduce(const T *data, std::int64_t n) {
+    IndexSlot<T> slot{data[0], 0};
+    for (std::int64_t i = 1; i < n; i++)
+        ireduceCombine<op>(slot, data[i], static_cast<unsigned>(i));
+    return slot;
+}
+
+}  // namespace common
+
+// The element types of the index reductions: all twelve, by the backend's
+// type names.
+#define QL_IREDUCE_TYPES(X)                                                                  \
+    X(char) X(uchar) X(short) X(ushort) X(int) X(uint) X(float) X(double) X(cfloat)          \
+    X(cdouble) X(intl) X(uintl)
