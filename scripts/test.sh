@@ -16,6 +16,18 @@ ctest --test-dir build/host -j "$JOBS" --output-on-failure --timeout 600
 # as a device runs it, so a missing wait shows.
 QL_CUDAHOST_EXECUTION=async=1 build/host/test/test_qlcuda --gtest_brief=1
 
+# The CUDA backend, its kernels and its tests once more under
+# UndefinedBehaviorSanitizer (float-to-integer overflow, shifts, integer
+# division), so that a kernel relying on the host's result of a cast or a
+# division fails here rather than giving host answers a device would not.
+UBSAN="-fsanitize=float-cast-overflow,shift,integer-divide-by-zero -fno-sanitize-recover=all"
+cmake -S . -B build/ubsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_BUILD_OPENCL=OFF \
+  -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$UBSAN" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=undefined"
+cmake --build build/ubsan -j "$JOBS" --target test_qlcuda test_cudahost
+build/ubsan/test/test_qlcuda --gtest_brief=1
+build/ubsan/platform/cuda-host/test_cudahost --gtest_brief=1
+
 NVCC=""
 if command -v nvcc >/dev/null 2>&1; then NVCC=$(command -v nvcc);
 elif [ -x /usr/local/cuda/bin/nvcc ]; then NVCC=/usr/local/cuda/bin/nvcc; fi

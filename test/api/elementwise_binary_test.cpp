@@ -10,6 +10,10 @@ template <typename T>
 T make(double re, double im = 0) {
     if constexpr (isComplex<T>())
         return T(static_cast<typename T::value_type>(re), static_cast<typename T::value_type>(im));
+    else if constexpr (std::is_integral<T>::value)
+        // Through a wide integer: a negative double converted to an unsigned
+        // type is undefined, a negative integer wraps.
+        return static_cast<T>(static_cast<long long>(re));
     else
         return static_cast<T>(re);
 }

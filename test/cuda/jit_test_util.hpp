@@ -3,14 +3,17 @@
 // device memory is host memory that the tests can read and write directly.
 #pragma once
 
-#include <device_manager.hpp>
 #include <jit/Node.hpp>
 #include <jit/types.hpp>
 
-#include <cudahost/control.hpp>
+#include "../../platform/cuda-host/include/cudahost/control.hpp"
 
 #include <string>
 #include <vector>
+
+namespace cuda {
+int activeDeviceIndex();
+}  // namespace cuda
 
 namespace jittest {
 

@@ -9,6 +9,7 @@
 #include <jit/kernel_text.hpp>
 #include <jit/libraries.hpp>
 #include <jit/KernelCache.hpp>
+#include <jit/nvvm_library.hpp>
 
 #include <device_manager.hpp>
 #include <err_common.hpp>
@@ -18,6 +19,7 @@
 #include <nvvm.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -68,7 +70,7 @@ char linkErrorLog[1024];
 struct ProgramGuard {
     nvvmProgram program = nullptr;
     ~ProgramGuard() {
-        if (program) nvvmDestroyProgram(&program);
+        if (program) nvvm::destroyProgram(&program);
     }
 };
 
@@ -125,33 +127,48 @@ JitGeometry jitLaunchGeometry(const dim_t dims[4], bool linear) {
 }
 
 char *irToPtx(std::string text, size_t *ptxSize) {
+    nvvm::requireLibrary();
     ProgramGuard prog;
-    NVVM_CHECK(nvvmCreateProgram(&prog.program), "Failed to create program");
-    NVVM_CHECK(nvvmAddModuleToProgram(prog.program, text.c_str(), text.size(),
+    NVVM_CHECK(nvvm::createProgram(&prog.program), "Failed to create program");
+    NVVM_CHECK(nvvm::addModuleToProgram(prog.program, text.c_str(), text.size(),
                                       "generated kernel"),
                "Failed to add module");
 
-    nvvmResult compiled = nvvmCompileProgram(prog.program, 0, nullptr);
+    nvvmResult compiled = nvvm::compileProgram(prog.program, 0, nullptr);
     if (compiled != NVVM_SUCCESS) {
         size_t logSize = 0;
-        nvvmGetProgramLogSize(prog.program, &logSize);
+        nvvm::getProgramLogSize(prog.program, &logSize);
         std::printf("%ld, %zu\n", (long)text.size(), logSize);
         std::string log(logSize + 1, '\0');
-        nvvmGetProgramLog(prog.program, &log[0]);
+        nvvm::getProgramLog(prog.program, &log[0]);
         std::printf("LOG:\n%s\n%s", log.c_str(), text.c_str());
         NVVM_CHECK(compiled, "Failed to compile program");
     }
 
-    NVVM_CHECK(nvvmGetCompiledResultSize(prog.program, ptxSize), "Can not get ptx size");
+    NVVM_CHECK(nvvm::getCompiledResultSize(prog.program, ptxSize), "Can not get ptx size");
     std::unique_ptr<char[]> ptx(new char[*ptxSize]);
-    NVVM_CHECK(nvvmGetCompiledResult(prog.program, ptx.get()), "Can not get ptx from NVVM IR");
+    NVVM_CHECK(nvvm::getCompiledResult(prog.program, ptx.get()), "Can not get ptx from NVVM IR");
     nvvmProgram done = prog.program;
     prog.program     = nullptr;
-    NVVM_CHECK(nvvmDestroyProgram(&done), "Failed to destroy program");
+    NVVM_CHECK(nvvm::destroyProgram(&done), "Failed to destroy program");
     return ptx.release();
 }
 
+// QL_JIT_IR_DIR=<directory> writes the text of every kernel compiled to
+// <directory>/<kernel name>.ll, for the toolkit's offline check of every
+// text the tests generate.
+void keepKernelText(const char *name, const std::string &text) {
+    const char *dir = std::getenv("QL_JIT_IR_DIR");
+    if (!dir || !*dir) return;
+    const std::string path = std::string(dir) + "/" + (name[0] == '@' ? name + 1 : name) + ".ll";
+    std::FILE *out = std::fopen(path.c_str(), "wx");  // a text seen before is kept as it is
+    if (!out) return;
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+}
+
 kc_entry_t compileKernel(const char *name, std::string text) {
+    keepKernelText(name, text);
     size_t size = 0;
     std::unique_ptr<char[]> ptx(irToPtx(text, &size));
 

@@ -47,8 +47,12 @@ if(QL_CUDA_TOOLKIT)
   if(NOT QL_NVVM_LIBRARY)
     message(FATAL_ERROR "libnvvm was not found in the CUDA toolkit")
   endif()
-  # The driver itself is loaded at run time (jit/driver.cpp).
-  target_link_libraries(qlcuda PUBLIC ${QL_NVVM_LIBRARY} ${CMAKE_DL_LIBS})
+  # libNVVM and the driver are loaded at run time (jit/nvvm_library.cpp,
+  # jit/driver.cpp), so the library loads where only the driver and runtime
+  # are installed; the toolkit's libNVVM directory is the last place tried.
+  get_filename_component(ql_nvvm_dir ${QL_NVVM_LIBRARY} DIRECTORY)
+  target_compile_definitions(qlcuda PRIVATE QL_NVVM_BUILD_DIR="${ql_nvvm_dir}")
+  target_link_libraries(qlcuda PUBLIC ${CMAKE_DL_LIBS})
 else()
   target_link_libraries(qlcuda PUBLIC qlnvvmhost)
 endif()
