@@ -12,7 +12,6 @@
 #include <ql/shape.h>
 #include <ql/device.h>
 #include <ql/version.h>
-#include <ql/data.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
@@ -21,6 +20,8 @@
 #include <ql/device.hpp>
 #include <ql/internal.hpp>
 #include <ql/shape.hpp>
+#include <ql/generators.hpp>
+#include <ql/reduce.hpp>
 #include <ql/timer.hpp>
 #endif
 

@@ -5,6 +5,7 @@
 #include "cpp_test_util.hpp"
 
 #include <functional>
+#include <type_traits>
 
 using cpptest::extents;
 using cpptest::thrown;
@@ -174,6 +175,97 @@ TEST(CppOperators, CompoundAssignment) {
     EXPECT_EQ((std::vector<dim_t>{3, 4, 1, 1}), extents(col.dims()));
     ql::array empty(0, f32);
     EXPECT_EQ(QL_ERR_INVALID_SIZE, thrown([&] { empty += 1; }).err());
+}
+
+}  // namespace
+
+namespace {
+
+// The promotion of the element-wise entry points, for the expected types.
+ql_dtype promote(ql_dtype a, ql_dtype b) {
+    if (a == b) return a;
+    if (a == c64 || b == c64) return c64;
+    if (a == c32 || b == c32) return (a == f64 || b == f64) ? c64 : c32;
+    if (a == f64 || b == f64) return f64;
+    if (a == f32 || b == f32) return f32;
+    for (ql_dtype t : {u64, s64, u32, s32, u16, s16, u8})
+        if (a == t || b == t) return t;
+    return f32;
+}
+
+ql_dtype ruleOf(ql_dtype scalar, ql_dtype operand) {
+    if (scalar == operand) return scalar;
+    if (scalar == c32 || scalar == c64) return operand == f64 || operand == c64 ? c64 : c32;
+    if (operand == f32 || operand == c32 || operand == f64 || operand == c64) return operand;
+    return scalar == f64 ? f32 : scalar;
+}
+
+bool isFloating(ql_dtype t) { return t == f32 || t == f64 || t == c32 || t == c64; }
+
+// The element type every operator gives for a scalar of type S on either side
+// of an array of each element type, or the code it fails with.
+template <typename S> class CppScalarOperands : public ::testing::Test {};
+using ScalarTypes = ::testing::Types<char, unsigned char, short, unsigned short, int, unsigned,
+                                     long, unsigned long, float, double, ql::ql_cdouble,
+                                     ql::ql_cfloat, long long, unsigned long long, bool>;
+TYPED_TEST_SUITE(CppScalarOperands, ScalarTypes);
+
+TYPED_TEST(CppScalarOperands, ResultTypesOfEveryOperator) {
+    using S = TypeParam;
+    const S value = S(1);
+    ql_dtype scalarTag;
+    if constexpr (std::is_same_v<S, ql::ql_cfloat>) scalarTag = c32;
+    else if constexpr (std::is_same_v<S, ql::ql_cdouble>) scalarTag = c64;
+    else if constexpr (std::is_same_v<S, bool> || std::is_same_v<S, char>) scalarTag = b8;
+    else if constexpr (std::is_same_v<S, unsigned char>) scalarTag = u8;
+    else if constexpr (std::is_same_v<S, short>) scalarTag = s16;
+    else if constexpr (std::is_same_v<S, unsigned short>) scalarTag = u16;
+    else if constexpr (std::is_same_v<S, int>) scalarTag = s32;
+    else if constexpr (std::is_same_v<S, unsigned>) scalarTag = u32;
+    else if constexpr (std::is_same_v<S, long> || std::is_same_v<S, long long>) scalarTag = s64;
+    else if constexpr (std::is_same_v<S, unsigned long> || std::is_same_v<S, unsigned long long>) scalarTag = u64;
+    else if constexpr (std::is_same_v<S, float>) scalarTag = f32;
+    else scalarTag = f64;
+
+    struct Op {
+        const char *name;
+        ql::array (*right)(const ql::array &, const S &);
+        ql::array (*left)(const S &, const ql::array &);
+        enum { Arith, Compare, Bitwise, Mod } kind;
+    };
+#define QL_TEST_SCALAR_OP(OP, KIND)                                        \
+    Op{#OP, [](const ql::array &a, const S &s) { return a OP s; },          \
+       [](const S &s, const ql::array &a) { return s OP a; }, Op::KIND}
+    const Op ops[] = {QL_TEST_SCALAR_OP(+, Arith),    QL_TEST_SCALAR_OP(-, Arith),
+                      QL_TEST_SCALAR_OP(*, Arith),    QL_TEST_SCALAR_OP(/, Arith),
+                      QL_TEST_SCALAR_OP(%, Mod),      QL_TEST_SCALAR_OP(==, Compare),
+                      QL_TEST_SCALAR_OP(!=, Compare), QL_TEST_SCALAR_OP(<, Compare),
+                      QL_TEST_SCALAR_OP(<=, Compare), QL_TEST_SCALAR_OP(>, Compare),
+                      QL_TEST_SCALAR_OP(>=, Compare), QL_TEST_SCALAR_OP(&&, Compare),
+                      QL_TEST_SCALAR_OP(||, Compare), QL_TEST_SCALAR_OP(&, Bitwise),
+                      QL_TEST_SCALAR_OP(|, Bitwise),  QL_TEST_SCALAR_OP(^, Bitwise),
+                      QL_TEST_SCALAR_OP(<<, Bitwise), QL_TEST_SCALAR_OP(>>, Bitwise)};
+#undef QL_TEST_SCALAR_OP
+    for (ql_dtype t : {f32, c32, f64, c64, b8, s32, u32, u8, s64, u64, s16, u16}) {
+        const ql::array a(2, t);
+        const ql_dtype p = promote(t, ruleOf(scalarTag, t));
+        for (const Op &op : ops) {
+            SCOPED_TRACE(::testing::Message() << "array type " << t << " operator " << op.name);
+            const bool refused = (op.kind == Op::Bitwise && isFloating(p)) ||
+                                 (op.kind == Op::Mod && (p == c32 || p == c64));
+            const ql_dtype want = op.kind == Op::Compare ? b8 : p;
+            for (auto form : {0, 1}) {
+                try {
+                    const ql::array r = form ? op.left(value, a) : op.right(a, value);
+                    EXPECT_FALSE(refused) << "form " << form;
+                    EXPECT_EQ(want, r.type()) << "form " << form;
+                } catch (const ql::exception &e) {
+                    EXPECT_TRUE(refused) << "form " << form << ": " << e.what();
+                    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, e.err());
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// Reductions: one function-interface call each; whole-array results are
+// formed from the real and imaginary parts the call returns.
+#include <quelor.h>
+
+#include "error.hpp"
+#include "types.hpp"
+
+#include <type_traits>
+
+namespace ql {
+
+namespace {
+
+template <typename T> T fromParts(double re, double im) {
+    if constexpr (std::is_same_v<T, ql_cfloat>) return ql_cfloat(static_cast<float>(re), static_cast<float>(im));
+    else if constexpr (std::is_same_v<T, ql_cdouble>) return ql_cdouble(re, im);
+    else if constexpr (std::is_same_v<T, bool>) return re != 0;
+    else return static_cast<T>(re);
+}
+
+// The first dimension of extent above 1, for a negative dim.
+int resolveDim(const array &in, int dim) {
+    const dim4 dims = in.dims();
+    if (dim >= 0) return dim;
+    for (int i = 0; i < 4; ++i)
+        if (dims[i] > 1) return i;
+    return 0;
+}
+
+}  // namespace
+
+#define QL_DEFINE_WHOLE_REDUCTION(NAME, ENTRY)                          \
+    template <typename T> T NAME(const array &in) {                     \
+        double re = 0, im = 0;                                          \
+        QL_THROW_ON_ERR(ENTRY(&re, &im, in.get()));                     \
+        return fromParts<T>(re, im);                                    \
+    }
+QL_DEFINE_WHOLE_REDUCTION(sum, ql_sum_all)
+QL_DEFINE_WHOLE_REDUCTION(product, ql_product_all)
+QL_DEFINE_WHOLE_REDUCTION(min, ql_min_all)
+QL_DEFINE_WHOLE_REDUCTION(max, ql_max_all)
+QL_DEFINE_WHOLE_REDUCTION(count, ql_count_all)
+QL_DEFINE_WHOLE_REDUCTION(allTrue, ql_all_true_all)
+QL_DEFINE_WHOLE_REDUCTION(anyTrue, ql_any_true_all)
+#undef QL_DEFINE_WHOLE_REDUCTION
+
+#define QL_DEFINE_WHOLE_NAN_REDUCTION(NAME, ENTRY)                      \
+    template <typename T> T NAME(const array &in, const double nanval) { \
+        double re = 0, im = 0;                                          \
+        QL_THROW_ON_ERR(ENTRY(&re, &im, in.get(), nanval));             \
+        return fromParts<T>(re, im);                                    \
+    }
+QL_DEFINE_WHOLE_NAN_REDUCTION(sum, ql_sum_nan_all)
+QL_DEFINE_WHOLE_NAN_REDUCTION(product, ql_product_nan_all)
+#undef QL_DEFINE_WHOLE_NAN_REDUCTION
+
+template <typename T> T alltrue(const array &in) { return allTrue<T>(in); }
+template <typename T> T anytrue(const array &in) { return anyTrue<T>(in); }
+template <typename T> T mul(const array &in) { return product<T>(in); }
+
+#define QL_INSTANTIATE_REDUCTIONS(T, TY, ...)                           \
+    template QL_API T sum<T>(const array &);                            \
+    template QL_API T sum<T>(const array &, const double);              \
+    template QL_API T product<T>(const array &);                        \
+    template QL_API T product<T>(const array &, const double);          \
+    template QL_API T min<T>(const array &);                            \
+    template QL_API T max<T>(const array &);                            \
+    template QL_API T count<T>(const array &);                          \
+    template QL_API T mul<T>(const array &);
+#define QL_INSTANTIATE_TRUTH(T, TY, ...)                                \
+    template QL_API T allTrue<T>(const array &);                        \
+    template QL_API T anyTrue<T>(const array &);                        \
+    template QL_API T alltrue<T>(const array &);                        \
+    template QL_API T anytrue<T>(const array &);
+QL_FOR_ELEMENT_TYPES(QL_INSTANTIATE_REDUCTIONS, )
+QL_INSTANTIATE_REDUCTIONS(long, s64, )
+QL_INSTANTIATE_REDUCTIONS(unsigned long, u64, )
+QL_FOR_SCALAR_TYPES(QL_INSTANTIATE_TRUTH, )
+#undef QL_INSTANTIATE_TRUTH
+#undef QL_INSTANTIATE_REDUCTIONS
+
+#define QL_DEFINE_DIM_REDUCTION(NAME, ENTRY)                                      \
+    array NAME(const array &in, const int dim) {                                  \
+        ql_array out = nullptr;                                                   \
+        QL_THROW_ON_ERR(ENTRY(&out, in.get(), resolveDim(in, dim)));              \
+        return array(out);                                                        \
+    }
+QL_DEFINE_DIM_REDUCTION(sum, ql_sum)
+QL_DEFINE_DIM_REDUCTION(product, ql_product)
+QL_DEFINE_DIM_REDUCTION(min, ql_min)
+QL_DEFINE_DIM_REDUCTION(max, ql_max)
+QL_DEFINE_DIM_REDUCTION(count, ql_count)
+QL_DEFINE_DIM_REDUCTION(allTrue, ql_all_true)
+QL_DEFINE_DIM_REDUCTION(anyTrue, ql_any_true)
+#undef QL_DEFINE_DIM_REDUCTION
+
+array sum(const array &in, const int dim, const double nanval) {
+    ql_array out = nullptr;
+    QL_THROW_ON_ERR(ql_sum_nan(&out, in.get(), dim, nanval));
+    return array(out);
+}
+
+array product(const array &in, const int dim, const double nanval) {
+    ql_array out = nullptr;
+    QL_THROW_ON_ERR(ql_product_nan(&out, in.get(), dim, nanval));
+    return array(out);
+}
+
+array alltrue(const array &in, const int dim) { return allTrue(in, dim); }
+array anytrue(const array &in, const int dim) { return anyTrue(in, dim); }
+array mul(const array &in, const int dim) { return product(in, dim); }
+
+int array::nonzeros() const { return count<int>(*this); }
+
+}  // namespace ql
