@@ -58,7 +58,6 @@ void compareWithCopy(benchmark::State &state, ql_array a, dim_t elements, Reduce
     state.counters["sum_GBps"]    = bytes / reduceSec / 1e9;
     state.counters["copy_GBps"]   = bytes / copySec / 1e9;
     state.counters["sum_to_copy"] = copySec / reduceSec;
-    state.SetBytesProcessed(int64_t(bytes));
 }
 
 void WholeArraySum(benchmark::State &state) {
