@@ -7,8 +7,10 @@
 #include <ql/array.h>
 #include <ql/data.h>
 #include <ql/exception.h>
+#include <ql/index.h>
 #include <ql/memory.h>
 #include <ql/reduce.h>
+#include <ql/scan.h>
 #include <ql/shape.h>
 #include <ql/device.h>
 #include <ql/version.h>

@@ -32,6 +32,8 @@ set(QL_REQUIRED_EXPORTS
   ql_constant ql_constant_complex ql_constant_long ql_constant_ulong ql_identity ql_range
   ql_iota ql_randu ql_randn ql_set_seed ql_get_seed ql_diag_create ql_diag_extract ql_lower
   ql_upper ql_diff1 ql_diff2
+  # Scans and positions.
+  ql_accum ql_where
   # Version and the sample operation.
   ql_get_version ql_get_revision ql_example_function)
 

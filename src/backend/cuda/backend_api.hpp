@@ -4,6 +4,7 @@
 
 #include "Array.hpp"
 #include "copy.hpp"
+#include "index.hpp"
 #include "memory.hpp"
 #include "memory_array.hpp"
 #include "platform.hpp"

@@ -4,6 +4,7 @@
 
 #include "Array.hpp"
 #include "copy.hpp"
+#include "index.hpp"
 #include "err_opencl.hpp"
 #include "info.hpp"
 #include "interop.hpp"

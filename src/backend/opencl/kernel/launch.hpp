@@ -65,6 +65,11 @@ inline void setArg(cl::Kernel &kern, cl_uint &index, const Param &p) {
     kern.setArg(index++, p.info);
 }
 
+// A buffer by its cl_mem alone; null for an argument the kernel never reads.
+inline void setArg(cl::Kernel &kern, cl_uint &index, cl_mem mem) {
+    kern.setArg(index++, sizeof(cl_mem), &mem);
+}
+
 template <typename A>
 void setArg(cl::Kernel &kern, cl_uint &index, const A &arg) {
     kern.setArg(index++, arg);

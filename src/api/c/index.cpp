@@ -1,0 +1,148 @@
+// Indexer records, views selected by sequences, lookup and general indexing.
+#include <ql/index.h>
+
+#include "indexing.hpp"
+
+#include <new>
+
+namespace {
+
+// The region of in selected by n sequences (argument seqArg). One sequence
+// on an array of two or more dimensions selects from its elements in
+// storage order.
+ql_array indexBySequences(const ql_array in, const dim_t n, const ql_seq *index, int seqArg) {
+    const ArrayInfo &info = getInfo(in);
+    const ql::dim4 &iDims = info.dims();
+    const bool linear = n == 1 && iDims.ndims() != 1;
+    // An array without elements has no storage order to select from.
+    if (linear) ARG_ASSERT(1, (iDims.ndims()>0));
+    const std::vector<ql_seq> seqs(index, index + n);
+    return withArray(in, 1, [&](const auto &arr) {
+        using T = ElementType<decltype(arr)>;
+        const detail::Array<T> source = linear ? flatArray<T>(arr) : arr;
+        checkSequences(seqs.data(), n, source.dims(), seqArg);
+        return makeHandle<T>(detail::subArray<T>(source, seqs, true));
+    });
+}
+
+// The gather of the mixed road: at least one of the n records is an index
+// array.
+ql_array indexByIndexers(const ql_array in, const dim_t n, const ql_index_t *indexs) {
+    const ArrayInfo &info = getInfo(in);
+    const ql::dim4 &iDims = info.dims();
+    const bool linear = n == 1 && iDims.ndims() != 1;
+    const std::vector<ql_index_t> records = backendIndexers(indexs, n);
+    if (linear) ARG_ASSERT(1, (iDims.ndims()>0));
+    for (dim_t i = 0; i < n; i++)
+        if (!indexs[i].is_sequence) checkIndexArrayType(indexs[i].target.array, 3);
+    ARG_ASSERT(1, (iDims.ndims()>0));
+    const std::vector<ql_seq> seqs = indexerSequences(records.data(), 4);
+    const detail::IndexArrays idx = indexArrays(records.data());
+    return withArray(in, 1, [&](const auto &arr) {
+        using T = ElementType<decltype(arr)>;
+        const detail::Array<T> source = linear ? flatArray<T>(arr) : arr;
+        checkSequences(seqs.data(), 4, source.dims(), 3);
+        return makeHandle<T>(detail::index<T>(source, records.data(), idx));
+    });
+}
+
+}  // namespace
+
+ql_seq ql_make_seq(double begin, double end, double step) { return ql_seq{begin, end, step}; }
+
+ql_err ql_create_indexers(ql_index_t **indexers) {
+    try {
+        ARG_ASSERT(0, (indexers!=NULL));
+        ql_index_t *set = new ql_index_t[4];
+        for (int d = 0; d < 4; d++) set[d] = spanIndexer();
+        *indexers = set;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_set_array_indexer(ql_index_t *indexer, const ql_array idx, const dim_t dim) {
+    try {
+        ARG_ASSERT(0, (indexer!=NULL));
+        ARG_ASSERT(1, (idx!=NULL));
+        checkDimension(dim, 2);
+        indexer[dim].target.array = idx;
+        indexer[dim].is_sequence = false;
+        indexer[dim].is_batch = false;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_set_seq_indexer(ql_index_t *indexer, const ql_seq *idx, const dim_t dim,
+                          const bool is_batch) {
+    try {
+        ARG_ASSERT(0, (indexer!=NULL));
+        ARG_ASSERT(1, (idx!=NULL));
+        checkDimension(dim, 2);
+        indexer[dim].target.sequence = *idx;
+        indexer[dim].is_sequence = true;
+        indexer[dim].is_batch = is_batch;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_set_seq_param_indexer(ql_index_t *indexer, const double begin, const double end,
+                                const double step, const dim_t dim, const bool is_batch) {
+    try {
+        ARG_ASSERT(0, (indexer!=NULL));
+        checkDimension(dim, 4);
+        indexer[dim].target.sequence = ql_make_seq(begin, end, step);
+        indexer[dim].is_sequence = true;
+        indexer[dim].is_batch = is_batch;
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_release_indexers(ql_index_t *indexers) {
+    delete[] indexers;
+    return QL_SUCCESS;
+}
+
+ql_err ql_index(ql_array *out, const ql_array in, const unsigned ndims,
+                const ql_seq *const index) {
+    return answer(out, [&] {
+        // An array has four dimensions; more sequences would address others.
+        ARG_ASSERT(2, (ndims>0 && ndims<=4));
+        ARG_ASSERT(3, (index!=NULL));
+        return indexBySequences(in, ndims, index, 3);
+    });
+}
+
+ql_err ql_lookup(ql_array *out, const ql_array in, const ql_array indices, const unsigned dim) {
+    return answer(out, [&] {
+        checkDimension(dim, 3);
+        const ArrayInfo &idxInfo = getInfo(indices);
+        ARG_ASSERT(2, idxInfo.isVector() || idxInfo.isScalar());
+        const ql_dtype idxType = idxInfo.getType();
+        ARG_ASSERT(2, (idxType!=c32));
+        ARG_ASSERT(2, (idxType!=c64));
+        ARG_ASSERT(2, (idxType!=b8));
+        return dispatchType<IndexTypes>(idxType, 2, [&](auto idxTag) {
+            using I = typename decltype(idxTag)::type;
+            const detail::Array<I> &positions = asArray<I>(indices);
+            return withArray(in, 1, [&](const auto &arr) {
+                using T = ElementType<decltype(arr)>;
+                return makeHandle<T>(detail::lookup<T, I>(arr, positions, dim));
+            });
+        });
+    });
+}
+
+ql_err ql_index_gen(ql_array *out, const ql_array in, const dim_t ndims,
+                    const ql_index_t *indexs) {
+    return answer(out, [&] {
+        if (onlySequences(ndims, indexs)) {
+            const std::vector<ql_seq> seqs = indexerSequences(indexs, ndims);
+            return indexBySequences(in, ndims, seqs.data(), 3);
+        }
+        return indexByIndexers(in, ndims, indexs);
+    });
+}

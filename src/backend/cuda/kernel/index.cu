@@ -1,0 +1,65 @@
+// The general gather and assignment kernels and their launchers, one
+// instance per element type.
+#include <kernel/index.hpp>
+
+#include <kernel/tile.hpp>
+#include <kernel/trim_index.hpp>
+
+
+namespace cuda {
+namespace kernel {
+
+// The position along dimension d that coordinate g selects in an array of
+// extent len.
+__device__ __forceinline__ dim_t walkPosition(const IndexKernelParam_t &p, int d, dim_t g,
+                                              dim_t len) {
+    if (p.isSeq[d]) return trimIndex(p.offs[d] + g * p.steps[d], len);
+    return trimIndex(static_cast<int>(p.ptr[d][g]), len);
+}
+
+template<typename T>
+__global__ void indexKernel(Param<T> out, CParam<T> in, IndexKernelParam_t p, BlockGrid grid,
+                            int nBBS0,                            int nBBS1) {
+    dim_t g[4];
+    if (!tileCoordinates(out.dims, grid, nBBS0, nBBS1, g)) return;
+    dim_t src = 0, dst = 0;
+    for (int d = 0; d < 4; d++) {
+        src += walkPosition(p, d, g[d], in.dims[d]) * in.strides[d];
+        dst += g[d] * out.strides[d];
+    }
+    out.pointer[dst] = in.pointer[src];
+}
+
+template<typename T>
+__global__ void assignKernel(Param<T> out, CParam<T> in, AssignKernelParam_t p, BlockGrid grid,
+                            int nBBS0,                             int nBBS1) {
+    dim_t g[4];
+    if (!tileCoordinates(in.dims, grid, nBBS0, nBBS1, g)) return;
+    dim_t src = 0, dst = 0;
+    for (int d = 0; d < 4; d++) {
+        src += g[d] * in.strides[d];
+        dst += walkPosition(p, d, g[d], out.dims[d]) * out.strides[d];
+    }
+    out.pointer[dst] = in.pointer[src];
+}
+
+template<typename T>
+void index(Param<T> out, CParam<T> in, const IndexKernelParam_t &p) {
+    const TileGeometry t = tileGeometry(out.dims);
+    QL_CUDA_RUN(indexKernel<T>, t.launch, out, in, p, t.launch.grid, t.nBBS0, t.nBBS1);
+}
+
+template<typename T>
+void assign(Param<T> out, CParam<T> in, const AssignKernelParam_t &p) {
+    const TileGeometry t = tileGeometry(in.dims);
+    QL_CUDA_RUN(assignKernel<T>, t.launch, out, in, p, t.launch.grid, t.nBBS0, t.nBBS1);
+}
+
+#define INSTANTIATE(T)                                                               \
+    template void index<T>(Param<T>, CParam<T>, const IndexKernelParam_t &);        \
+    template void assign<T>(Param<T>, CParam<T>, const AssignKernelParam_t &);
+QL_CUDA_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace kernel
+}  // namespace cuda

@@ -1,0 +1,84 @@
+// where on the CUDA backend: a first-dimension scan pass of the not-zero
+// flags (per-element counts within each block's segment of a row, one total
+// per block and row), an in-place scan of all block totals as one flat
+// sequence, a read of the grand total to size the output, and the index
+// kernel, which places each non-zero element's linear index at its rank.
+// The per-element counts are never broadcast: the index kernel adds the
+// count of the blocks before its own.
+#pragma once
+
+#include <kernel/scan_first.hpp>
+#include <kernel/where.hpp>
+
+#include <err_cuda.hpp>
+
+namespace cuda {
+namespace kernel {
+
+template <typename T>
+__global__ void get_out_idx(uint *out, CParam<uint> otmp, CParam<uint> rtmp, CParam<T> in,
+                            unsigned blocks_x, unsigned blocks_y, unsigned lim, BlockGrid grid) {
+    const ScanRow r = scanRow(grid, blocks_x, blocks_y);
+    if (!r.inside) return;
+    const unsigned bx = r.bx, yid = r.yid, zid = r.zid, wid = r.wid;
+    if (wid >= otmp.dims[3] || yid >= otmp.dims[1] || zid >= otmp.dims[2]) return;
+
+    // otmp is dense over in's extents: its row start is the row's first
+    // linear index.
+    const uint off = static_cast<uint>(wid * otmp.strides[3] + zid * otmp.strides[2] +
+                                       yid * otmp.strides[1]);
+    const uint bid = static_cast<uint>(bx + yid * rtmp.strides[1] + zid * rtmp.strides[2] +
+                                       wid * rtmp.strides[3]);
+    const T *row   = in.pointer + wid * in.strides[3] + zid * in.strides[2] + yid * in.strides[1];
+    const uint before = bid == 0 ? 0u : rtmp.pointer[bid - 1];
+    unsigned id       = bx * lim * blockDim.x + threadIdx.x;
+    for (unsigned k = 0; k < lim && id < otmp.dims[0]; k++, id += blockDim.x) {
+        if (scanIsNonZero(row[id])) out[before + otmp.pointer[off + id] - 1] = off + id;
+    }
+}
+
+template <typename T>
+void where(Param<uint> &out, CParam<T> in) {
+    const common::ScanPlan plan = common::scanPlan(in.dims, 0);
+    dim_t tdims[4];
+    plan.totalsDims(tdims);
+    DeviceTotals<uint> rtmp(tdims);
+    DeviceTotals<uint> otmp(in.dims);
+
+    scan_first_launcher<T, uint, ql_notzero_t, false>(otmp.param, rtmp.param, in, plan);
+
+    // All block totals in linear order, scanned in place.
+    const dim_t n        = tdims[0] * tdims[1] * tdims[2] * tdims[3];
+    const dim_t fdims[4] = {n, 1, 1, 1};
+    const dim_t fstr[4]  = {1, n, n, n};
+    const Param<uint> flat(rtmp.param.pointer, fdims, fstr);
+    scan_first<uint, uint, ql_add_t>(flat, flat);
+
+    cudaStream_t stream = deviceStream(activeDeviceIndex());
+    uint count          = 0;
+    CUDA_CHECK(cudaMemcpyAsync(&count, rtmp.param.pointer + (n - 1), sizeof(uint),
+                               cudaMemcpyDeviceToHost, stream));
+    CUDA_CHECK(cudaStreamSynchronize(stream));
+
+    const dim_t c           = count;
+    const dim_t odims[4]    = {c, 1, 1, 1};
+    const dim_t ostrides[4] = {1, c, c, c};
+    uint *buffer            = allocDeviceMemory<uint>(c);
+    out                     = Param<uint>(buffer, odims, ostrides);
+    if (count == 0) return;
+    try {
+        const LaunchGeometry geometry = scanGeometry(plan);
+        QL_CUDA_RUN((get_out_idx<T>), geometry, buffer, otmp.param, rtmp.param, in,
+                    plan.blocks[0], plan.blocks[1], plan.lim(), geometry.grid);
+    } catch (...) {
+        freeDeviceMemory<uint>(buffer);
+        out = Param<uint>();
+        throw;
+    }
+}
+
+}  // namespace kernel
+}  // namespace cuda
+
+#define QL_CUDA_WHERE_INSTANCE(T) \
+    template void cuda::kernel::where<T>(cuda::Param<cuda::uint> &, cuda::CParam<T>);

@@ -1,0 +1,12 @@
+// Lookup instances for the index types float; the nine index types are
+// spread over several units so that their many kernels compile in parallel.
+#include <lookup.hpp>
+
+namespace cuda {
+
+#define INSTANTIATE(T) \
+    QL_CUDA_LOOKUP_INSTANCE(T, float)
+QL_CUDA_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace cuda

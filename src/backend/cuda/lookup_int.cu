@@ -1,0 +1,13 @@
+// Lookup instances for the index types int, uint; the nine index types are
+// spread over several units so that their many kernels compile in parallel.
+#include <lookup.hpp>
+
+namespace cuda {
+
+#define INSTANTIATE(T) \
+    QL_CUDA_LOOKUP_INSTANCE(T, int) \
+    QL_CUDA_LOOKUP_INSTANCE(T, uint)
+QL_CUDA_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace cuda

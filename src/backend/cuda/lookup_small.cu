@@ -1,0 +1,14 @@
+// Lookup instances for the index types uchar, short, ushort; the nine index types are
+// spread over several units so that their many kernels compile in parallel.
+#include <lookup.hpp>
+
+namespace cuda {
+
+#define INSTANTIATE(T) \
+    QL_CUDA_LOOKUP_INSTANCE(T, uchar) \
+    QL_CUDA_LOOKUP_INSTANCE(T, short) \
+    QL_CUDA_LOOKUP_INSTANCE(T, ushort)
+QL_CUDA_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace cuda

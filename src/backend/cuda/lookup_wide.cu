@@ -1,0 +1,13 @@
+// Lookup instances for the index types intl, uintl; the nine index types are
+// spread over several units so that their many kernels compile in parallel.
+#include <lookup.hpp>
+
+namespace cuda {
+
+#define INSTANTIATE(T) \
+    QL_CUDA_LOOKUP_INSTANCE(T, intl) \
+    QL_CUDA_LOOKUP_INSTANCE(T, uintl)
+QL_CUDA_TYPES(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace cuda

@@ -1,0 +1,102 @@
+// Launchers of the general gather and assignment kernels and of the lookup
+// kernel: groups of 32 x 8 work-items over dimensions 0 and 1, dimensions 2
+// and 3 folded into the group counts; programs built once per device and
+// specialisation by the shared launch helper.
+#pragma once
+
+#include "launch.hpp"
+
+#include "../Param.hpp"
+#include "../types.hpp"
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char trim_index_cl[];
+extern const size_t trim_index_cl_len;
+extern const char index_cl[];
+extern const size_t index_cl_len;
+extern const char lookup_cl[];
+extern const size_t lookup_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+// Declared identically in index.cl.
+struct IndexKernelParam_t {
+    dim_t offs[4];
+    dim_t steps[4];
+    dim_t idxOffs[4];
+    cl_char isSeq[4];
+    cl_char pad[4];
+};
+static_assert(sizeof(IndexKernelParam_t) == 104, "the record's layout is shared with index.cl");
+using AssignKernelParam_t = IndexKernelParam_t;
+
+// The index buffers of the four dimensions (null where a sequence walks).
+using IndexBuffers = std::array<cl_mem, 4>;
+
+constexpr size_t kTileX = 32;
+constexpr size_t kTileY = 8;
+
+struct TileRange {
+    cl::NDRange global;
+    int nBBS0;
+    int nBBS1;
+};
+
+inline TileRange tileRange(const KParam &work) {
+    const dim_t *d = work.dims;
+    TileRange t;
+    t.nBBS0 = static_cast<int>((d[0] + static_cast<dim_t>(kTileX) - 1) / static_cast<dim_t>(kTileX));
+    t.nBBS1 = static_cast<int>((d[1] + static_cast<dim_t>(kTileY) - 1) / static_cast<dim_t>(kTileY));
+    t.global = cl::NDRange(static_cast<size_t>(t.nBBS0) * kTileX * static_cast<size_t>(d[2]),
+                           static_cast<size_t>(t.nBBS1) * kTileY * static_cast<size_t>(d[3]));
+    return t;
+}
+
+inline cl::Kernel indexProgramKernel(const char *name, const std::string &options) {
+    static const ProgramSource trim{kernel_src::trim_index_cl, kernel_src::trim_index_cl_len};
+    static const ProgramSource src{kernel_src::index_cl, kernel_src::index_cl_len};
+    return getKernel("index", {trim, src}, name, options);
+}
+
+// out(g) = in(positions of g) over every element of out.
+template <typename T>
+void index(Param out, const Param in, const IndexKernelParam_t &p, const IndexBuffers &idx) {
+    const TileRange t = tileRange(out.info);
+    launch(indexProgramKernel("indexKernel", BuildOptions().type<T>()), t.global,
+           cl::NDRange(kTileX, kTileY), out, in, p, idx[0], idx[1], idx[2], idx[3], t.nBBS0,
+           t.nBBS1);
+}
+
+// out(positions of g) = in(g) over every element of in.
+template <typename T>
+void assign(Param out, const Param in, const AssignKernelParam_t &p, const IndexBuffers &idx) {
+    const TileRange t = tileRange(in.info);
+    launch(indexProgramKernel("assignKernel", BuildOptions().type<T>()), t.global,
+           cl::NDRange(kTileX, kTileY), out, in, p, idx[0], idx[1], idx[2], idx[3], t.nBBS0,
+           t.nBBS1);
+}
+
+// out = in gathered along dim by the values of indices.
+template <typename in_t, typename idx_t>
+void lookup(Param out, const Param in, const Param indices, unsigned dim) {
+    static const ProgramSource trim{kernel_src::trim_index_cl, kernel_src::trim_index_cl_len};
+    static const ProgramSource src{kernel_src::lookup_cl, kernel_src::lookup_cl_len};
+    BuildOptions options;
+    options.type<in_t>("in_t");
+    options.type<idx_t>("idx_t");
+    options.define("DIM", std::to_string(dim));
+    if (std::is_floating_point_v<idx_t>) options.define("IDX_FLOAT");
+    const TileRange t = tileRange(out.info);
+    launch(getKernel("lookup", {trim, src}, "lookupND", options), t.global,
+           cl::NDRange(kTileX, kTileY), out, in, indices, t.nBBS0, t.nBBS1);
+}
+
+}  // namespace kernel
+}  // namespace opencl

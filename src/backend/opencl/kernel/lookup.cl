@@ -1,0 +1,27 @@
+/*
+ * Gathers along dimension DIM: the coordinate along DIM of each output
+ * element names an index value (element idxInfo.offset + coordinate of the
+ * index buffer), converted to a 32-bit position (floating values toward
+ * zero, saturated; integers by their low 32 bits) and folded into the
+ * input's extent; the other coordinates are the element's own.
+ */
+#ifdef IDX_FLOAT
+#define TO_INT(v) convert_int_sat_rtz(v)
+#else
+#define TO_INT(v) as_int(convert_uint(v))
+#endif
+
+__kernel void lookupND(__global in_t *optr, KParam oInfo, __global const in_t *iptr,
+                       KParam iInfo, __global const idx_t *indices, KParam idxInfo,
+                       const int nBBS0, const int nBBS1) {
+    long g[4];
+    if (!tileCoordinates(oInfo.dims, nBBS0, nBBS1, g)) return;
+    long src = iInfo.offset, dst = oInfo.offset;
+    for (int d = 0; d < 4; d++) {
+        long pos = g[d];
+        if (d == DIM) pos = trimIndex(TO_INT(indices[idxInfo.offset + g[d]]), iInfo.dims[d]);
+        src += pos * iInfo.strides[d];
+        dst += g[d] * oInfo.strides[d];
+    }
+    optr[dst] = iptr[src];
+}

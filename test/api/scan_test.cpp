@@ -1,0 +1,396 @@
+// ql_accum and ql_where against serial host references, for every element
+// type, along every dimension, with line lengths that take one and three
+// passes, on views and pending expressions; integer wrap, NaN and signed
+// zeros; the argument errors and the cases answered without a scan.
+#include "api_test_util.hpp"
+
+#include "common/scan_reference.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace apitest {
+namespace {
+
+// The host type of ql_accum's result for input T.
+template <typename T>
+struct AccumOf {
+    using type = T;
+};
+template <>
+struct AccumOf<Bool8> {
+    using type = unsigned;
+};
+template <>
+struct AccumOf<unsigned char> {
+    using type = unsigned;
+};
+template <>
+struct AccumOf<unsigned short> {
+    using type = unsigned;
+};
+template <>
+struct AccumOf<short> {
+    using type = int;
+};
+template <typename T>
+using AccumType = typename AccumOf<T>::type;
+
+template <typename T>
+AccumType<T> accumLoad(const T &v) {
+    if constexpr (std::is_same_v<T, Bool8>) {
+        return v.v != 0 ? 1u : 0u;
+    } else {
+        return static_cast<AccumType<T>>(v);
+    }
+}
+
+template <typename T>
+T accumAdd(const T &a, const T &b) {
+    if constexpr (std::is_same_v<T, CFloat> || std::is_same_v<T, CDouble>) {
+        return T{a.re + b.re, a.im + b.im};
+    } else {
+        return qltest::wrappingAdd(a, b);
+    }
+}
+
+template <typename T>
+bool hostNonZero(const T &v) {
+    if constexpr (std::is_same_v<T, CFloat> || std::is_same_v<T, CDouble>) {
+        return v.re != 0 || v.im != 0;
+    } else if constexpr (std::is_same_v<T, Bool8>) {
+        return v.v != 0;
+    } else {
+        return v != 0;
+    }
+}
+
+template <typename T>
+std::vector<AccumType<T>> referenceAccum(const std::vector<T> &in, const std::vector<dim_t> &dims,
+                                         int dim) {
+    const dim_t d[4] = {dims[0], dims[1], dims[2], dims[3]};
+    return qltest::serialScan<AccumType<T>>(in, d, dim, accumLoad<T>, accumAdd<AccumType<T>>);
+}
+
+// ql_accum of values (dims, four extents) along dim against the reference.
+template <typename T>
+void expectAccumMatches(const std::vector<T> &values, const std::vector<dim_t> &dims, int dim) {
+    Handle in = hostArray(values, dims);
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), in, dim)) << lastError();
+    ql_dtype type;
+    ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, out));
+    EXPECT_EQ(dtypeOf<AccumType<T>>(), type);
+    EXPECT_EQ(dims, dimsOf(out));
+    const std::vector<AccumType<T>> got      = readBack<AccumType<T>>(out);
+    const std::vector<AccumType<T>> expected = referenceAccum(values, dims, dim);
+    ASSERT_EQ(expected.size(), got.size());
+    for (size_t i = 0; i < got.size(); i++) {
+        ASSERT_EQ(expected[i], got[i]) << "element " << i;
+    }
+}
+
+struct ScanCase {
+    std::vector<dim_t> dims;
+    int dim;
+};
+
+std::ostream &operator<<(std::ostream &os, const ScanCase &c) {
+    return os << "dims (" << c.dims[0] << ", " << c.dims[1] << ", " << c.dims[2] << ", "
+              << c.dims[3] << ") along " << c.dim;
+}
+
+dim_t elementCount(const std::vector<dim_t> &dims) {
+    return dims[0] * dims[1] * dims[2] * dims[3];
+}
+
+// Values whose running sums stay exact in every type: parts from 0 to 16.
+template <typename T>
+T smallValue(size_t i) {
+    const int v = static_cast<int>((i * 7) % 17);
+    if constexpr (std::is_same_v<T, CFloat>) {
+        return CFloat{static_cast<float>(v), -static_cast<float>(i % 5)};
+    } else if constexpr (std::is_same_v<T, CDouble>) {
+        return CDouble{static_cast<double>(v), -static_cast<double>(i % 5)};
+    } else if constexpr (std::is_same_v<T, Bool8>) {
+        return Bool8{static_cast<unsigned char>(v % 3)};
+    } else {
+        return static_cast<T>(v);
+    }
+}
+
+template <typename T>
+class AccumTypes : public ::testing::Test {};
+TYPED_TEST_SUITE(AccumTypes, AllHostTypes);
+
+// One case per dimension, each long enough along it to take three passes
+// (dimension 3 also ends with a partial block).
+TYPED_TEST(AccumTypes, MatchesSerialReferenceAlongEveryDimension) {
+    using T = TypeParam;
+    const ScanCase cases[] = {{{8193, 2, 1, 1}, 0},
+                              {{3, 257, 2, 1}, 1},
+                              {{2, 1, 7937, 1}, 2},
+                              {{1, 2, 1, 300}, 3}};
+    for (const ScanCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c);
+        std::vector<T> values(static_cast<size_t>(elementCount(c.dims)));
+        for (size_t i = 0; i < values.size(); i++) values[i] = smallValue<T>(i);
+        expectAccumMatches(values, c.dims, c.dim);
+    }
+}
+
+// The block shapes along each dimension: lengths from one block (and one
+// thread row) to three blocks, with partial chunks and partial last blocks.
+TEST(Accum, LineLengthsFromOneToThreeBlocks) {
+    const dim_t lengths[] = {1, 255, 256, 257, 7937, 8193, 20000};
+    for (int dim = 0; dim < 4; dim++) {
+        for (dim_t n : lengths) {
+            std::vector<dim_t> dims = {3, 2, 1, 1};
+            if (dim == 0) dims = {1, 3, 1, 1};
+            dims[dim] = n;
+            // The number of dimensions decides whether ql_accum scans at all.
+            if (n == 1) continue;
+            SCOPED_TRACE(::testing::Message() << ScanCase({dims, dim}));
+            expectAccumMatches(sequence<float>(static_cast<size_t>(elementCount(dims)), 3), dims,
+                               dim);
+        }
+    }
+}
+
+// Many short rows: dims[0] picks the block width (32, 64, 128, 256) and the
+// rows of a partly filled last block are scanned like the others.
+TEST(Accum, RowWidthsAndPartialRowGroups) {
+    const std::vector<dim_t> shapes[] = {{1, 21, 1, 1},  {32, 9, 1, 1},  {33, 5, 2, 1},
+                                         {64, 3, 1, 2},  {65, 3, 1, 1},  {129, 2, 2, 2},
+                                         {40, 100, 1, 1}};
+    for (const auto &dims : shapes) {
+        SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
+        expectAccumMatches(sequence<int>(static_cast<size_t>(elementCount(dims)), 5), dims, 0);
+    }
+}
+
+// A grid taller than a device allows along y: the blocks are folded.
+TEST(Accum, GridsBeyondTheDeviceLimitOfGridY) {
+    const ScanCase cases[] = {{{1, 600000, 1, 1}, 0}, {{32, 70000, 2, 1}, 2}};
+    for (const ScanCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c);
+        expectAccumMatches(sequence<unsigned char>(static_cast<size_t>(elementCount(c.dims))),
+                           c.dims, c.dim);
+    }
+}
+
+template <typename Ti, typename To>
+void expectAccum(const std::vector<Ti> &in, const std::vector<To> &expected) {
+    Handle h = hostArray(in, {static_cast<dim_t>(in.size())});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), h, 0)) << lastError();
+    ql_dtype type;
+    ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, out));
+    EXPECT_EQ(dtypeOf<To>(), type);
+    const std::vector<To> got = readBack<To>(out);
+    ASSERT_EQ(expected.size(), got.size());
+    for (size_t i = 0; i < got.size(); i++) {
+        if constexpr (std::is_floating_point_v<To>) {
+            if (std::isnan(expected[i])) {
+                EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
+                continue;
+            }
+            EXPECT_EQ(std::signbit(expected[i]), std::signbit(got[i])) << "element " << i;
+        }
+        EXPECT_EQ(expected[i], got[i]) << "element " << i;
+    }
+}
+
+TEST(Accum, IntegerSumsWidenAndWrap) {
+    expectAccum<int, int>({2147483647, 1}, {2147483647, std::numeric_limits<int>::min()});
+    expectAccum<unsigned, unsigned>({4294967295u, 1}, {4294967295u, 0});
+    expectAccum<long long, long long>({9223372036854775807ll, 1},
+                                      {9223372036854775807ll,
+                                       std::numeric_limits<long long>::min()});
+    expectAccum<unsigned long long, unsigned long long>({~0ull, 2}, {~0ull, 1});
+    expectAccum<unsigned char, unsigned>({255, 255}, {255, 510});
+    expectAccum<unsigned short, unsigned>({65535, 1}, {65535, 65536});
+    expectAccum<short, int>({-32768, -1}, {-32768, -32769});
+    // Every non-zero byte counts one.
+    expectAccum<Bool8, unsigned>({{0}, {1}, {2}, {255}, {0}}, {0, 1, 2, 3, 3});
+}
+
+TEST(Accum, FloatingSumsStayInTheirPrecision) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    expectAccum<float, float>({16777216.f, 1.f}, {16777216.f, 16777216.f});
+    expectAccum<float, float>({1.f, nan, 2.f}, {1.f, nan, nan});
+    expectAccum<float, float>({inf, -inf, 1.f}, {inf, nan, nan});
+    expectAccum<float, float>({-0.f, -0.f}, {0.f, 0.f});
+    expectAccum<float, float>({tiny, tiny}, {tiny, 2 * tiny});
+    expectAccum<double, double>({1, std::nan(""), 2}, {1, std::nan(""), std::nan("")});
+    expectAccum<double, double>({-0.0, -0.0}, {0.0, 0.0});
+}
+
+TEST(Accum, ComplexPartsAreSummedSeparately) {
+    expectAccum<CFloat, CFloat>({{1, 2}, {3, -2}}, {{1, 2}, {4, 0}});
+    Handle h = hostArray(std::vector<CFloat>{{-0.f, -0.f}, {1, std::nanf("")}, {2, 1}}, {3});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), h, 0));
+    const std::vector<CFloat> got = readBack<CFloat>(out);
+    EXPECT_FALSE(std::signbit(got[0].re));
+    EXPECT_FALSE(std::signbit(got[0].im));
+    // A NaN in the imaginary part leaves the real parts alone.
+    EXPECT_EQ(1.f, got[1].re);
+    EXPECT_EQ(3.f, got[2].re);
+    EXPECT_TRUE(std::isnan(got[2].im));
+}
+
+TEST(Accum, ScansAViewWhereItLies) {
+    const std::vector<float> values = sequence<float>(6 * 500, 1);
+    Handle parent = hostArray(values, {6, 500});
+    Handle view   = viewOf<float>(parent, {{1, 4, 1}, {2, 499, 3}});
+    const std::vector<dim_t> dims = dimsOf(view);
+    const std::vector<float> seen = gather(values, 1 + 2 * 6, dims, {1, 6 * 3});
+    for (int dim = 0; dim < 2; dim++) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), view, dim)) << lastError();
+        EXPECT_EQ(referenceAccum(seen, dims, dim), readBack<float>(out)) << "along " << dim;
+    }
+}
+
+TEST(Accum, EvaluatesAPendingInputOnce) {
+    Handle pending = pendingConstant<int>({300, 2}, 2);
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), pending, 1)) << lastError();
+    EXPECT_TRUE(isEvaluated<int>(pending));
+    const std::vector<int> got = readBack<int>(out);
+    EXPECT_EQ(2, got[0]);
+    EXPECT_EQ(4, got[300 + 17]);
+}
+
+TEST(Accum, DimensionsBeyondTheArrayGiveTheInputItself) {
+    Handle column = hostArray(std::vector<unsigned char>{1, 2, 3, 4}, {4, 1});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), column, 1));
+    ql_dtype type;
+    ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, out));
+    EXPECT_EQ(u8, type);
+    EXPECT_EQ(2, refCount(column));
+    EXPECT_EQ((std::vector<unsigned char>{1, 2, 3, 4}), readBack<unsigned char>(out));
+
+    Handle empty(makeHandle<float>(detail::emptyArray<float>(ql::dim4(0, 3, 1, 1))));
+    for (int dim = 0; dim < 4; dim++) {
+        Handle same;
+        ASSERT_EQ(QL_SUCCESS, ql_accum(same.out(), empty, dim)) << "along " << dim;
+        EXPECT_EQ((std::vector<dim_t>{0, 3, 1, 1}), dimsOf(same));
+    }
+}
+
+TEST(Accum, RefusesDimensionsOutsideZeroToThree) {
+    Handle in = hostArray(std::vector<float>{1, 2}, {2});
+    const struct {
+        int dim;
+        const char *condition;
+    } cases[] = {{-1, "dim >= 0"}, {4, "dim < 4"}, {7, "dim < 4"}};
+    for (const auto &c : cases) {
+        ql_array out = nullptr;
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_accum(&out, in, c.dim)) << c.dim;
+        EXPECT_EQ(nullptr, out);
+        EXPECT_NE(std::string::npos, lastError().find(c.condition)) << c.dim;
+    }
+}
+
+// Integer-valued test data with zeros: value v at position i, zero where
+// i % 3 == 0 or i % 17 == 0.
+template <typename T>
+T whereValue(size_t i) {
+    const int v = (i % 3 == 0) ? 0 : static_cast<int>(i % 17);
+    if constexpr (std::is_same_v<T, CFloat>) {
+        return CFloat{0.f, static_cast<float>(v)};
+    } else if constexpr (std::is_same_v<T, CDouble>) {
+        return CDouble{static_cast<double>(v), 0.0};
+    } else if constexpr (std::is_same_v<T, Bool8>) {
+        return Bool8{static_cast<unsigned char>(v == 0 ? 0 : 1 + v % 2)};
+    } else {
+        return static_cast<T>(v);
+    }
+}
+
+template <typename T>
+void expectWhereMatches(const std::vector<T> &values, const std::vector<dim_t> &dims) {
+    Handle in = hostArray(values, dims);
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_where(out.out(), in)) << lastError();
+    ql_dtype type;
+    ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, out));
+    EXPECT_EQ(u32, type);
+    const std::vector<unsigned> expected = qltest::serialWhere(values, hostNonZero<T>);
+    EXPECT_EQ((std::vector<dim_t>{static_cast<dim_t>(expected.size()), 1, 1, 1}), dimsOf(out));
+    EXPECT_EQ(expected, readBack<unsigned>(out));
+}
+
+template <typename T>
+class WhereTypes : public ::testing::Test {};
+TYPED_TEST_SUITE(WhereTypes, AllHostTypes);
+
+TYPED_TEST(WhereTypes, AscendingIndicesOfTheNonZeroElements) {
+    using T = TypeParam;
+    const std::vector<dim_t> shapes[] = {{37, 5, 3, 2}, {20000, 1, 1, 1}};
+    for (const auto &dims : shapes) {
+        SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
+        std::vector<T> values(static_cast<size_t>(elementCount(dims)));
+        for (size_t i = 0; i < values.size(); i++) values[i] = whereValue<T>(i);
+        expectWhereMatches(values, dims);
+    }
+}
+
+// More than 8192 blocks in all, so the flat scan of the block counts takes
+// three passes itself; rows longer than 8192 with a last non-zero element.
+TEST(Where, ManyBlocksAndLongRows) {
+    std::vector<float> values(10 * 10000);
+    for (size_t i = 0; i < values.size(); i++) values[i] = whereValue<float>(i);
+    expectWhereMatches(values, {10, 10000, 1, 1});
+    std::vector<int> lastOnly(1000000, 0);
+    lastOnly.back() = 5;
+    expectWhereMatches(lastOnly, {1000000, 1, 1, 1});
+    std::vector<unsigned char> all(300000, 1);
+    expectWhereMatches(all, {30000, 10, 1, 1});
+}
+
+TEST(Where, CountsWithinAViewsOwnExtents) {
+    std::vector<short> values(9 * 8 * 3);
+    for (size_t i = 0; i < values.size(); i++) values[i] = whereValue<short>(i);
+    Handle parent = hostArray(values, {9, 8, 3});
+    Handle view   = viewOf<short>(parent, {{2, 7, 1}, {1, 7, 2}, {0, 2, 1}});
+    const std::vector<dim_t> dims  = dimsOf(view);
+    const std::vector<short> seen = gather(values, 2 + 9, dims, {1, 18, 72});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_where(out.out(), view)) << lastError();
+    EXPECT_EQ(qltest::serialWhere(seen, hostNonZero<short>), readBack<unsigned>(out));
+}
+
+TEST(Where, NaNAndComplexPartsCountNegativeZeroDoesNot) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Handle reals = hostArray(std::vector<float>{0.f, nan, -0.f, 2.f}, {2, 2});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_where(out.out(), reals));
+    EXPECT_EQ((std::vector<unsigned>{1, 3}), readBack<unsigned>(out));
+
+    Handle complex = hostArray(std::vector<CDouble>{{0, 1}, {0, 0}, {-0.0, 0}, {3, 0}}, {4});
+    ASSERT_EQ(QL_SUCCESS, ql_where(out.out(), complex));
+    EXPECT_EQ((std::vector<unsigned>{0, 3}), readBack<unsigned>(out));
+}
+
+TEST(Where, NoNonZeroElementGivesAnEmptyColumn) {
+    Handle zeros = hostArray(std::vector<double>(9000, 0.0), {9000});
+    Handle empty(makeHandle<int>(detail::emptyArray<int>(ql::dim4(0, 1, 1, 1))));
+    for (ql_array in : {zeros.get(), empty.get()}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_where(out.out(), in)) << lastError();
+        ql_dtype type;
+        ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, out));
+        EXPECT_EQ(u32, type);
+        EXPECT_EQ((std::vector<dim_t>{0, 1, 1, 1}), dimsOf(out));
+    }
+}
+
+}  // namespace
+}  // namespace apitest
