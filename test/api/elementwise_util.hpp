@@ -131,14 +131,6 @@ std::string text(const ql::dim4 &d);
 ql::dim4 dimsOf(ql_array h);
 using qltest::lastError;
 
-// Skips the rest of a test in the OpenCL library, whose JIT operation library
-// does not yet give the behaviour the test expects (reason says what is left).
-#if defined(QL_BUILD_OPENCL_BACKEND)
-#define EWTEST_PENDING_ON_OPENCL(reason) GTEST_SKIP() << "pending in the OpenCL JIT: " << reason
-#else
-#define EWTEST_PENDING_ON_OPENCL(reason) (void)0
-#endif
-
 // Kernels the backend has launched so far (CUDA) or compiled (OpenCL).
 size_t jitKernelCount();
 // Whether the array behind h is still a pending expression.
