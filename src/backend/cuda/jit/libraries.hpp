@@ -1,6 +1,9 @@
 // The device function libraries linked into every fused kernel, in link
-// order: PTX in the toolkit build, LLVM bitcode for the stand-in.
+// order: fat binaries in the toolkit build (machine code for every supported
+// architecture plus PTX), LLVM bitcode for the stand-in.
 #pragma once
+
+#include <cuda.h>
 
 #include <cstddef>
 
@@ -9,7 +12,8 @@ namespace cuda {
 struct DeviceLibrary {
     const char *name;
     const char *data;
-    size_t size;  // a PTX text's size counts its terminating zero
+    size_t size;
+    CUjitInputType type;  // how the linker takes it
 };
 
 constexpr int kDeviceLibraryCount = 7;
