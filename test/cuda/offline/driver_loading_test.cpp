@@ -1,6 +1,8 @@
 // The library loads without the CUDA driver and without libNVVM (both are
 // loaded when first needed); a program that then asks for a device gets
 // QL_ERR_DRIVER_UNAVAILABLE and a text that names the missing driver.
+#include "../../common/entry_util.hpp"
+
 #include <quelor.h>
 
 #include <gtest/gtest.h>
@@ -11,15 +13,6 @@
 
 namespace {
 
-std::string lastError() {
-    char *msg = nullptr;
-    dim_t len = 0;
-    ql_get_last_error(&msg, &len);
-    std::string text = msg ? msg : "";
-    ql_free_host(msg);
-    return text;
-}
-
 TEST(DriverLoading, AMissingDriverIsNamedInTheError) {
     if (void *driver = dlopen("libcuda.so.1", RTLD_NOW | RTLD_LOCAL)) {
         dlclose(driver);
@@ -29,7 +22,7 @@ TEST(DriverLoading, AMissingDriverIsNamedInTheError) {
         SCOPED_TRACE(attempt);
         int count = -1;
         EXPECT_EQ(ql_get_device_count(&count), QL_ERR_DRIVER_UNAVAILABLE);
-        EXPECT_NE(lastError().find("The CUDA driver (libcuda.so.1) could not be loaded"),
+        EXPECT_NE(qltest::lastError().find("The CUDA driver (libcuda.so.1) could not be loaded"),
                   std::string::npos);
     }
 }

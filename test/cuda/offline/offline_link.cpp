@@ -8,15 +8,13 @@
 #include <cstring>
 #include <memory>
 
-#define QL_PTX_LIBRARIES(X) X(arith) X(cast) X(exp) X(hyper) X(logic) X(numeric) X(trig)
-
 // The PTX libraries, embedded in the offline checks alone.
 namespace cuda {
 namespace jit_ptx {
 #define QL_DECLARE_PTX(NAME)        \
     extern const char NAME##_ptx[]; \
     extern const size_t NAME##_ptx_len;
-QL_PTX_LIBRARIES(QL_DECLARE_PTX)
+QL_JIT_LIBRARIES(QL_DECLARE_PTX)
 #undef QL_DECLARE_PTX
 }  // namespace jit_ptx
 }  // namespace cuda
@@ -161,7 +159,7 @@ const cuda::DeviceLibrary *ptxLibraries() {
 #define QL_PTX_ENTRY(NAME) \
     {#NAME, cuda::jit_ptx::NAME##_ptx, cuda::jit_ptx::NAME##_ptx_len + 1, CU_JIT_INPUT_PTX},
     static const cuda::DeviceLibrary table[cuda::kDeviceLibraryCount] = {
-        QL_PTX_LIBRARIES(QL_PTX_ENTRY)};
+        QL_JIT_LIBRARIES(QL_PTX_ENTRY)};
 #undef QL_PTX_ENTRY
     return table;
 }

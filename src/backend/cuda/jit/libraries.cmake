@@ -46,18 +46,25 @@ else()
   set(ql_lib_flags -x c++ -std=c++17 -O2 -fPIC -fno-math-errno -emit-llvm -c)
 endif()
 
-set(ql_lib_outputs)
-foreach(lib ${QL_JIT_LIBRARIES})
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/jit_lib/${lib}.lib)
-  add_custom_command(
-    OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/jit_lib
-    COMMAND ${ql_lib_compiler} ${ql_lib_flags} ${QL_JIT_LIB_DIR}/${lib}.cu -o ${out}
-    DEPENDS ${QL_JIT_LIB_DIR}/${lib}.cu ${QL_JIT_LIB_DIR}/prelude.cuh
-    COMMENT "Building the JIT device library ${lib}")
-  list(APPEND ql_lib_outputs ${out})
-endforeach()
+# Compiles every library source with `compiler` and the flags that follow it
+# into <dir>/<name>.<ext>; the outputs go to out_var.
+function(ql_jit_library_outputs out_var dir ext compiler)
+  set(outputs)
+  foreach(lib ${QL_JIT_LIBRARIES})
+    set(out ${dir}/${lib}.${ext})
+    add_custom_command(
+      OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${compiler} ${ARGN} ${QL_JIT_LIB_DIR}/${lib}.cu -o ${out}
+      DEPENDS ${QL_JIT_LIB_DIR}/${lib}.cu ${QL_JIT_LIB_DIR}/prelude.cuh
+      COMMENT "Building the JIT device library ${lib}.${ext}")
+    list(APPEND outputs ${out})
+  endforeach()
+  set(${out_var} ${outputs} PARENT_SCOPE)
+endfunction()
 
+ql_jit_library_outputs(ql_lib_outputs ${CMAKE_CURRENT_BINARY_DIR}/jit_lib lib ${ql_lib_compiler}
+                       ${ql_lib_flags})
 ql_embed_files(ql_lib_embedded cuda::jit_lib ${ql_lib_outputs})
 target_sources(qlcuda PRIVATE ${ql_lib_embedded})
 
@@ -65,17 +72,8 @@ target_sources(qlcuda PRIVATE ${ql_lib_embedded})
 # took fat binaries: the offline link benchmark measures both. Not part of
 # qlcuda.
 if(QL_CUDA_TOOLKIT)
-  set(ql_ptx_outputs)
-  foreach(lib ${QL_JIT_LIBRARIES})
-    set(out ${CMAKE_CURRENT_BINARY_DIR}/jit_ptx/${lib}.ptx)
-    add_custom_command(
-      OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/jit_ptx
-      COMMAND ${ql_lib_compiler} -ptx -arch=sm_75 ${ql_lib_common} ${QL_JIT_LIB_DIR}/${lib}.cu -o ${out}
-      DEPENDS ${QL_JIT_LIB_DIR}/${lib}.cu ${QL_JIT_LIB_DIR}/prelude.cuh
-      COMMENT "Building the PTX of the JIT device library ${lib}")
-    list(APPEND ql_ptx_outputs ${out})
-  endforeach()
+  ql_jit_library_outputs(ql_ptx_outputs ${CMAKE_CURRENT_BINARY_DIR}/jit_ptx ptx ${ql_lib_compiler}
+                         -ptx -arch=sm_75 ${ql_lib_common})
   ql_embed_files(ql_ptx_embedded cuda::jit_ptx ${ql_ptx_outputs})
   add_library(qljitptx OBJECT ${ql_ptx_embedded})
 endif()

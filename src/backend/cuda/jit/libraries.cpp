@@ -1,8 +1,6 @@
 // The table of the embedded device function libraries.
 #include <jit/libraries.hpp>
 
-#define QL_JIT_LIBRARIES(X) X(arith) X(cast) X(exp) X(hyper) X(logic) X(numeric) X(trig)
-
 namespace cuda {
 namespace jit_lib {
 #define QL_DECLARE_LIBRARY(NAME)            \

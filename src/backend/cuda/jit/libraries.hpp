@@ -16,6 +16,8 @@ struct DeviceLibrary {
     CUjitInputType type;  // how the linker takes it
 };
 
+// The libraries, each as X(name), in link order.
+#define QL_JIT_LIBRARIES(X) X(arith) X(cast) X(exp) X(hyper) X(logic) X(numeric) X(trig)
 constexpr int kDeviceLibraryCount = 7;
 
 // "arith", "cast", "exp", "hyper", "logic", "numeric", "trig".
