@@ -16,6 +16,9 @@
 #include <ql/device.h>
 #include <ql/version.h>
 #include <ql/sort.h>
+#include <ql/io.h>
+#include <ql/imageio.h>
+#include <ql/graphics.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>

@@ -269,6 +269,23 @@ static ql_err join_many_count(unsigned n) {
     return ql_join_many(&OUT, 0, n, inputs);
 }
 
+static ql_err print_negative_precision(void) {
+    char *text = NULL;
+    const ql_err err = ql_array_to_string(&text, "x", F, -20, true);
+    ql_free_host(text);
+    return err;
+}
+
+static ql_err save_two_channels(void) {
+    static const dim_t dims[3] = {2, 2, 2};
+    ql_array two = NULL;
+    ql_err err = ql_create_handle(&two, 3, dims, f32);
+    if (err != QL_SUCCESS) return QL_ERR_INTERNAL;
+    err = ql_save_image("/nonexistent/x.png", two);
+    ql_release_array(two);
+    return err;
+}
+
 #define SIMPLE_CASES(X)                                                                     \
     /* Array creation */                                                                   \
     X("ql_create_array null out", WANT_ERROR, ql_create_array(NULL, HOST, 2, DIMS_2X3, f32)) \
@@ -525,7 +542,31 @@ static ql_err join_many_count(unsigned n) {
       ql_get_version(NULL, (int *)(void *)HOST, (int *)(void *)HOST))                       \
     X("ql_get_version null patch", WANT_ERROR,                                              \
       ql_get_version((int *)(void *)HOST, (int *)(void *)HOST, NULL))                       \
-    X("ql_get_revision", WANT_SUCCESS, revision_text())
+    X("ql_get_revision", WANT_SUCCESS, revision_text())                                     \
+    /* Printing, array files and images */                                                 \
+    X("ql_print_array_gen null name", WANT_ERROR, ql_print_array_gen(NULL, F, 4))           \
+    X("ql_array_to_string null out", WANT_ERROR, ql_array_to_string(NULL, "x", F, 4, true)) \
+    X("ql_array_to_string negative precision", WANT_NO_CRASH,                              \
+      print_negative_precision())                                                          \
+    X("ql_save_array null key", WANT_ERROR,                                                 \
+      ql_save_array((int *)(void *)HOST, NULL, F, "/nonexistent/x", false))                \
+    X("ql_save_array null out", WANT_ERROR, ql_save_array(NULL, "k", F, "/nonexistent/x", false)) \
+    X("ql_read_array_index null name", WANT_ERROR, ql_read_array_index(&OUT, NULL, 0))      \
+    X("ql_read_array_index missing file", WANT_ERROR,                                       \
+      ql_read_array_index(&OUT, "/nonexistent/x", 0))                                       \
+    X("ql_read_array_key null key", WANT_ERROR, ql_read_array_key(&OUT, "/nonexistent/x", NULL)) \
+    X("ql_read_array_key_check null out", WANT_ERROR,                                       \
+      ql_read_array_key_check(NULL, "/nonexistent/x", "k"))                                 \
+    X("ql_load_image null out", WANT_ERROR, ql_load_image(NULL, "/nonexistent/x.png", true)) \
+    X("ql_load_image missing file", WANT_ERROR, ql_load_image(&OUT, "/nonexistent/x.png", true)) \
+    X("ql_save_image two channels", WANT_ERROR, save_two_channels())                        \
+    X("ql_save_image_memory null out", WANT_ERROR, ql_save_image_memory(NULL, F, QL_FIF_PNG)) \
+    X("ql_save_image_native complex", WANT_ERROR, ql_save_image_native("/nonexistent/x.png", C)) \
+    X("ql_load_image_memory null", WANT_ERROR, ql_load_image_memory(&OUT, NULL))            \
+    X("ql_delete_image_memory null", WANT_ERROR, ql_delete_image_memory(NULL))              \
+    X("ql_is_image_io_available null out", WANT_ERROR, ql_is_image_io_available(NULL))     \
+    X("ql_create_window null out", WANT_ERROR, ql_create_window(NULL, 1, 1, NULL))          \
+    X("ql_draw_plot no graphics", WANT_ERROR, ql_draw_plot(0, NULL, NULL, NULL))
 
 struct simple_case {
     const char *name;

@@ -1,0 +1,107 @@
+/* Image files and memory images.
+
+   An image is an array of dimensions [height, width, channels]: row 0 is the
+   top row of the picture, column 0 its left edge, and the channels are red,
+   green, blue and alpha in that order (a grey image has one channel, so its
+   dimensions are [height, width]).
+
+   ql_load_image and ql_load_image_memory give f32 arrays of the stored sample
+   values, unscaled (8-bit samples 0 to 255, 16-bit samples 0 to 65535).
+   ql_save_image and ql_save_image_memory write 8 bits per channel: an array
+   whose largest value is at most 1 is multiplied by 255 first, and
+   ql_save_image divides one whose largest value lies in [256, 65536) by 257;
+   each value is then truncated toward zero and its low 8 bits are stored.
+   The native forms keep the samples as they are: loading gives u8, u16, u32,
+   s32 or f32 arrays by the file's sample type, and saving writes u8, u16 or
+   f32 arrays at their own sample width.
+
+   The savers take an existing file's format from its content and otherwise
+   the format of the file name's extension; they accept 1, 3 or 4 channels.
+   Codes: 202 for a null file name or pointer, 203 for a channel count other
+   than 1, 3 or 4 or an image without pixels, 301 for an unknown format or
+   sample layout, 103 when decoding, encoding or writing fails. */
+#ifndef QL_IMAGEIO_H
+#define QL_IMAGEIO_H
+
+#include <ql/defines.h>
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+/* The encoded format of a memory image. */
+typedef enum {
+    QL_FIF_BMP = 0,
+    QL_FIF_ICO = 1,
+    QL_FIF_JPEG = 2,
+    QL_FIF_JNG = 3,
+    QL_FIF_KOALA = 4,
+    QL_FIF_LBM = 5,
+    QL_FIF_IFF = 5,
+    QL_FIF_MNG = 6,
+    QL_FIF_PBM = 7,
+    QL_FIF_PBMRAW = 8,
+    QL_FIF_PCD = 9,
+    QL_FIF_PCX = 10,
+    QL_FIF_PGM = 11,
+    QL_FIF_PGMRAW = 12,
+    QL_FIF_PNG = 13,
+    QL_FIF_PPM = 14,
+    QL_FIF_PPMRAW = 15,
+    QL_FIF_RAS = 16,
+    QL_FIF_TARGA = 17,
+    QL_FIF_TIFF = 18,
+    QL_FIF_WBMP = 19,
+    QL_FIF_PSD = 20,
+    QL_FIF_CUT = 21,
+    QL_FIF_XBM = 22,
+    QL_FIF_XPM = 23,
+    QL_FIF_DDS = 24,
+    QL_FIF_GIF = 25,
+    QL_FIF_HDR = 26,
+    QL_FIF_FAXG3 = 27,
+    QL_FIF_SGI = 28,
+    QL_FIF_EXR = 29,
+    QL_FIF_J2K = 30,
+    QL_FIF_JP2 = 31,
+    QL_FIF_PFM = 32,
+    QL_FIF_PICT = 33,
+    QL_FIF_RAW = 34
+} ql_image_format;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The image file as a new f32 array: [height, width, 3] (or 4 with alpha)
+   when isColor, otherwise one grey plane, 0.2989 R + 0.5870 G + 0.1140 B. */
+QL_API ql_err ql_load_image(ql_array *out, const char *filename, const bool isColor);
+
+/* Writes in (8 bits per channel) as an image file. */
+QL_API ql_err ql_save_image(const char *filename, const ql_array in);
+
+/* A memory image (as ql_save_image_memory makes) as a new f32 array with the
+   image's own channels. The memory image stays open. */
+QL_API ql_err ql_load_image_memory(ql_array *out, const void *ptr);
+
+/* in encoded in the given format as a new memory image; release it with
+   ql_delete_image_memory. */
+QL_API ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format format);
+
+/* Closes a memory image made by ql_save_image_memory. */
+QL_API ql_err ql_delete_image_memory(void *ptr);
+
+/* The image file as a new array of its own sample type and channels. */
+QL_API ql_err ql_load_image_native(ql_array *out, const char *filename);
+
+/* Writes a u8, u16 or f32 array as an image file of that sample type. */
+QL_API ql_err ql_save_image_native(const char *filename, const ql_array in);
+
+/* Whether image files can be read and written: always true here. */
+QL_API ql_err ql_is_image_io_available(bool *out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,67 @@
+/* Printing arrays as text, and array files.
+
+   The text of an array is its name on one line, its four extents as
+   "[d0 d1 d2 d3]", then its values in fixed-point notation with `precision`
+   decimals, each in a field of precision + 6 characters followed by one
+   blank: one line per run along one dimension, and one empty line after each
+   matrix and each higher block. An array without elements shows "<empty>"
+   instead of values. Transposed, each line holds one row of a matrix (values
+   along dimension 1); otherwise each line holds one column.
+
+   An array file holds any number of arrays, each in a record under a text
+   key, in the order they were saved: a 5-byte header (version byte 1 and a
+   signed 32-bit record count), then per record the key length (int32), the
+   key bytes, the record size (int64: 33 + data bytes), the ql_dtype byte,
+   the four extents (int64 each) and the elements in column-major order; all
+   little-endian, no padding. A file that does not have this layout is
+   refused with 202 and nothing is read past its end. */
+#ifndef QL_IO_H
+#define QL_IO_H
+
+#include <ql/defines.h>
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Writes the text of arr to standard output, transposed, with precision 4
+   and the name "No Name Array". */
+QL_API ql_err ql_print_array(ql_array arr);
+
+/* The same under the name exp (not null) with the given precision. */
+QL_API ql_err ql_print_array_gen(const char *exp, const ql_array arr, const int precision);
+
+/* The same text, transposed or not, as a new NUL-terminated string stored in
+   *output; the caller frees it with ql_free_host. */
+QL_API ql_err ql_array_to_string(char **output, const char *exp, const ql_array arr,
+                                 const int precision, const bool transpose);
+
+/* Saves arr under key (not null; may be empty) into the file: with append the
+   record follows those already there (a missing or empty file is started),
+   otherwise the file holds this record alone. *index receives the new
+   record's position. An existing file that is not an array file is not
+   changed; a failed write is an error, and the file keeps its earlier
+   records. */
+QL_API ql_err ql_save_array(int *index, const char *key, const ql_array arr,
+                            const char *filename, const bool append);
+
+/* The record at position index as a new array. An index at or past the
+   number of records: 204. */
+QL_API ql_err ql_read_array_index(ql_array *out, const char *filename, const unsigned index);
+
+/* The first record whose key equals key exactly, as a new array; 201 when
+   no record has it. */
+QL_API ql_err ql_read_array_key(ql_array *out, const char *filename, const char *key);
+
+/* The position of the first record whose key equals key, or -1. */
+QL_API ql_err ql_read_array_key_check(int *index, const char *filename, const char *key);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

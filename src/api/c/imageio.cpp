@@ -1,0 +1,246 @@
+// The image entry points: files and memory images through FreeImage, loaded
+// as f32 arrays or at their own sample type, and saved at 8 bits per channel
+// or at the array's own sample type. Every channel reaches the host in the
+// element type of the buffer it is copied into.
+#include <ql/imageio.h>
+
+#include "handle.hpp"
+#include "handle_guard.hpp"
+#include "imageio_helper.hpp"
+
+#include <ql/arith.h>
+#include <ql/array.h>
+#include <ql/data.h>
+#include <ql/reduce.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The element types ql_save_image_native writes.
+#define QL_NATIVE_IMAGE_TYPES(X) X(f32) X(u8) X(u16)
+using NativeImageTypes = QL_TYPE_LIST(QL_NATIVE_IMAGE_TYPES);
+
+// The largest format identifier a memory image may be saved in.
+constexpr int lastImageFormat = QL_FIF_RAW;
+
+int loadFlags(FREE_IMAGE_FORMAT format, bool grey) {
+    if (format != FIF_JPEG) return 0;
+    return grey ? JPEG_ACCURATE | JPEG_GREYSCALE : JPEG_ACCURATE;
+}
+
+int saveFlags(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG ? JPEG_QUALITYSUPERB : 0; }
+
+[[noreturn]] void unreadable() {
+    QL_ERROR("FreeImage Error: Error reading image or file does not exist", QL_ERR_RUNTIME);
+}
+
+FIBITMAP *decodeFile(const char *filename, bool grey) {
+    const FREE_IMAGE_FORMAT format = formatOfFile(filename);
+    if (format == FIF_UNKNOWN)
+        QL_ERROR("FreeImage Error: Unknown File or Filetype", QL_ERR_NOT_SUPPORTED);
+    FIBITMAP *bitmap = nullptr;
+    if (FreeImage_FIFSupportsReading(format))
+        bitmap = FreeImage_Load(format, filename, loadFlags(format, grey));
+    if (!bitmap) unreadable();
+    return bitmap;
+}
+
+FREE_IMAGE_FORMAT formatToSave(const char *filename) {
+    const FREE_IMAGE_FORMAT format = formatOfFile(filename);
+    if (format == FIF_UNKNOWN) QL_ERROR("FreeImage Error: Unknown Filetype", QL_ERR_NOT_SUPPORTED);
+    return format;
+}
+
+FIBITMAP *newBitmap(FREE_IMAGE_TYPE type, const ql::dim4 &dims, unsigned bitsPerSample) {
+    const unsigned channels = static_cast<unsigned>(dims[2]);
+    FIBITMAP *bitmap = FreeImage_AllocateT(type, static_cast<int>(dims[1]), static_cast<int>(dims[0]),
+                                           static_cast<int>(bitsPerSample * channels), 0, 0, 0);
+    if (!bitmap) QL_ERROR("FreeImage Error: Error creating image or file", QL_ERR_RUNTIME);
+    return bitmap;
+}
+
+// The low 8 bits of value truncated toward zero, as a 64-bit integer would
+// hold it (255.9 gives 255, 256 gives 0, -1 gives 255); NaN gives 0 and
+// values beyond the 64-bit range saturate.
+unsigned char lowByte(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9223372036854775807.0f) return 0xff;
+    if (value < -9223372036854775808.0f) return 0;
+    return static_cast<unsigned char>(static_cast<long long>(value));
+}
+
+// Encodes in at 8 bits per channel and hands the bitmap to save. Values of at
+// most 1 are scaled by 255 and, with divideWide, values in [256, 65536) by
+// 1/257; every channel is then taken as f32, whatever in's element type.
+template <typename Save>
+void saveEightBit(const ql_array in, bool divideWide, Save &&save) {
+    const ql::dim4 dims = imageDims(in);
+    BitmapGuard bitmap(newBitmap(FIT_BITMAP, dims, 8));
+
+    double maxValue = 0, maxImag = 0;
+    QL_CHECK(ql_max_all(&maxValue, &maxImag, in));
+    const double factor = maxValue <= 1 ? 255.0 : 0.0;
+    const bool divide   = divideWide && maxValue >= 256 && maxValue < 65536;
+    HandleGuard scaled, converted;
+    ql_array source = in;
+    if (factor != 0 || divide) {
+        HandleGuard constant;
+        const dim_t extents[4] = {dims[0], dims[1], dims[2], dims[3]};
+        QL_CHECK(ql_constant(constant.out(), divide ? 257.0 : factor, 4, extents, f32));
+        QL_CHECK(divide ? ql_div(scaled.out(), in, constant.get(), false)
+                        : ql_mul(scaled.out(), in, constant.get(), false));
+        source = scaled.get();
+    }
+    if (getInfo(source).getType() != f32) {
+        QL_CHECK(ql_cast(converted.out(), source, f32));
+        source = converted.get();
+    }
+
+    const PinnedBuffer<float> planes = hostPlanes<float>(source);
+    const unsigned width = static_cast<unsigned>(dims[1]), height = static_cast<unsigned>(dims[0]);
+    const unsigned channels = static_cast<unsigned>(dims[2]);
+    std::vector<unsigned char> bytes(static_cast<size_t>(width) * height * channels);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = lowByte(planes.get()[i]);
+    writePixels<unsigned char>(bitmap.get(), bytes.data(), width, height, channels);
+    if (!save(bitmap.get())) QL_ERROR("FreeImage Error: Failed to save image", QL_ERR_RUNTIME);
+    converted.release();
+    scaled.release();
+}
+
+// The bitmap type of a new image of that many channels of element type T.
+template <typename T>
+FREE_IMAGE_TYPE freeImageTypeFor(unsigned channels) {
+    constexpr ql_dtype type = detail::dtype_traits<T>::ql_type;
+    if (type == u16) return channels == 1 ? FIT_UINT16 : channels == 3 ? FIT_RGB16 : FIT_RGBA16;
+    if (type == f32) return channels == 1 ? FIT_FLOAT : channels == 3 ? FIT_RGBF : FIT_RGBAF;
+    return FIT_BITMAP;
+}
+
+struct MemoryCloser {
+    void operator()(FIMEMORY *stream) const { FreeImage_CloseMemory(stream); }
+};
+
+}  // namespace
+
+ql_err ql_load_image(ql_array *out, const char *filename, const bool isColor) {
+    return answer(out, [&] {
+        ARG_ASSERT(1, filename != NULL);
+        startFreeImage();
+        const BitmapGuard bitmap(decodeFile(filename, !isColor));
+        const PixelLayout layout = pixelLayout(bitmap.get());
+        const bool grey          = layout.channels == QLFI_GRAY;
+        const PixelMode mode     = isColor ? (grey ? PixelMode::greyToColour : PixelMode::channels)
+                                           : (grey ? PixelMode::channels : PixelMode::colourToGrey);
+        return withSampleType(layout, false, [&](auto tag) {
+            using Sample = typename decltype(tag)::type;
+            return readImage<Sample, float>(bitmap.get(), layout.channels, mode);
+        });
+    });
+}
+
+ql_err ql_load_image_memory(ql_array *out, const void *ptr) {
+    return answer(out, [&] {
+        ARG_ASSERT(1, ptr != NULL);
+        startFreeImage();
+        FIMEMORY *stream = static_cast<FIMEMORY *>(const_cast<void *>(ptr));
+        FreeImage_SeekMemory(stream, 0, SEEK_SET);
+        const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream, 0);
+        if (format == FIF_UNKNOWN)
+            QL_ERROR("FreeImage Error: Unknown File or Filetype", QL_ERR_NOT_SUPPORTED);
+        FIBITMAP *decoded = nullptr;
+        if (FreeImage_FIFSupportsReading(format))
+            decoded = FreeImage_LoadFromMemory(format, stream, loadFlags(format, false));
+        if (!decoded) unreadable();
+        const BitmapGuard bitmap(decoded);
+        const PixelLayout layout = pixelLayout(bitmap.get());
+        // Float colour bitmaps load here; integer samples stay integers.
+        return withSampleType(layout, true, [&](auto tag) {
+            using Sample = typename decltype(tag)::type;
+            return readImage<Sample, float>(bitmap.get(), layout.channels, PixelMode::channels);
+        });
+    });
+}
+
+ql_err ql_load_image_native(ql_array *out, const char *filename) {
+    return answer(out, [&] {
+        ARG_ASSERT(1, filename != NULL);
+        startFreeImage();
+        const BitmapGuard bitmap(decodeFile(filename, false));
+        const PixelLayout layout = pixelLayout(bitmap.get());
+        return withSampleType(layout, false, [&](auto tag) {
+            using Sample = typename decltype(tag)::type;
+            return readImage<Sample, Sample>(bitmap.get(), layout.channels, PixelMode::channels);
+        });
+    });
+}
+
+ql_err ql_save_image(const char *filename, const ql_array in) {
+    try {
+        ARG_ASSERT(0, filename != NULL);
+        startFreeImage();
+        const FREE_IMAGE_FORMAT format = formatToSave(filename);
+        saveEightBit(in, true, [&](FIBITMAP *bitmap) {
+            return FreeImage_Save(format, bitmap, filename, saveFlags(format)) == TRUE;
+        });
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format format) {
+    return answer(ptr, [&] {
+        startFreeImage();
+        if (format == -1 || format > lastImageFormat)
+            QL_ERROR("FreeImage Error: Unknown Filetype", QL_ERR_NOT_SUPPORTED);
+        const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+        std::unique_ptr<FIMEMORY, MemoryCloser> stream;
+        saveEightBit(in, false, [&](FIBITMAP *bitmap) {
+            stream.reset(FreeImage_OpenMemory(nullptr, 0));
+            return stream && FreeImage_SaveToMemory(fif, bitmap, stream.get(), saveFlags(fif)) == TRUE;
+        });
+        return static_cast<void *>(stream.release());
+    });
+}
+
+ql_err ql_delete_image_memory(void *ptr) {
+    try {
+        ARG_ASSERT(0, ptr != NULL);
+        startFreeImage();
+        FIMEMORY *stream = static_cast<FIMEMORY *>(ptr);
+        FreeImage_SeekMemory(stream, 0, SEEK_SET);
+        if (FreeImage_GetFileTypeFromMemory(stream, 0) == FIF_UNKNOWN)
+            QL_ERROR("FreeImage Error: Unknown Filetype", QL_ERR_NOT_SUPPORTED);
+        FreeImage_CloseMemory(stream);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_save_image_native(const char *filename, const ql_array in) {
+    try {
+        ARG_ASSERT(0, filename != NULL);
+        startFreeImage();
+        const FREE_IMAGE_FORMAT format = formatToSave(filename);
+        const ql::dim4 dims            = imageDims(in);
+        dispatchType<NativeImageTypes>(getInfo(in).getType(), 1, [&](auto tag) {
+            using T                 = typename decltype(tag)::type;
+            const unsigned channels = static_cast<unsigned>(dims[2]);
+            const BitmapGuard bitmap(newBitmap(freeImageTypeFor<T>(channels), dims, 8 * sizeof(T)));
+            const PinnedBuffer<T> planes = hostPlanes<T>(in);
+            writePixels<T>(bitmap.get(), planes.get(), static_cast<unsigned>(dims[1]),
+                           static_cast<unsigned>(dims[0]), channels);
+            if (FreeImage_Save(format, bitmap.get(), filename, saveFlags(format)) != TRUE)
+                QL_ERROR("FreeImage Error: Failed to save image", QL_ERR_RUNTIME);
+        });
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_is_image_io_available(bool *out) {
+    return answer(out, [] { return true; });
+}

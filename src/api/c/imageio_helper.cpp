@@ -1,0 +1,190 @@
+// FreeImage start-up, bitmap layouts and the pixel copies of the image entry
+// points.
+#include "imageio_helper.hpp"
+
+#include "handle.hpp"
+#include "handle_guard.hpp"
+
+#include <ql/array.h>
+#include <ql/device.h>
+#include <ql/shape.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void freeImageErrorHandler(FREE_IMAGE_FORMAT, const char *message) {
+    std::printf("FreeImage Error Handler: %s\n", message);
+}
+
+// FreeImage's plug-ins for the life of the library.
+struct FreeImageLibrary {
+    FreeImageLibrary() { FreeImage_Initialise(FALSE); }
+    ~FreeImageLibrary() { FreeImage_DeInitialise(); }
+};
+
+template <typename Sample>
+Sample loadSample(const BYTE *at) {
+    Sample value;
+    std::memcpy(&value, at, sizeof(Sample));
+    return value;
+}
+
+template <typename Sample>
+void storeSample(BYTE *at, Sample value) {
+    std::memcpy(at, &value, sizeof(Sample));
+}
+
+// The position within a colour pixel of channel c (0 red, 1 green, 2 blue,
+// 3 alpha): 8-bit bitmaps keep their bytes in the host's BGRA order.
+template <typename Sample>
+unsigned colourSample(unsigned c) {
+    if constexpr (sizeof(Sample) == 1) {
+        constexpr unsigned order[4] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE, FI_RGBA_ALPHA};
+        return order[c];
+    } else {
+        return c;
+    }
+}
+
+}  // namespace
+
+void startFreeImage() {
+    static FreeImageLibrary library;
+    FreeImage_SetOutputMessage(freeImageErrorHandler);
+}
+
+FREE_IMAGE_FORMAT formatOfFile(const char *filename) {
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(filename, 0);
+    return format != FIF_UNKNOWN ? format : FreeImage_GetFIFFromFilename(filename);
+}
+
+PixelLayout pixelLayout(FIBITMAP *bitmap) {
+    unsigned channels = QLFI_RGB;
+    switch (FreeImage_GetColorType(bitmap)) {
+        case FIC_MINISWHITE:
+        case FIC_MINISBLACK: channels = QLFI_GRAY; break;
+        case FIC_RGBALPHA:
+        case FIC_CMYK: channels = QLFI_RGBA; break;
+        default: break;
+    }
+    const unsigned bits = FreeImage_GetBPP(bitmap) / channels;
+    if (bits != 8 && bits != 16 && bits != 32)
+        QL_ERROR("FreeImage Error: Bits per channel not supported", QL_ERR_NOT_SUPPORTED);
+    return {channels, bits, FreeImage_GetImageType(bitmap)};
+}
+
+template <typename Sample, typename Out>
+ql_array readImage(FIBITMAP *bitmap, unsigned channels, PixelMode mode) {
+    QL_CHECK(ql_init());
+    const size_t width  = FreeImage_GetWidth(bitmap);
+    const size_t height = FreeImage_GetHeight(bitmap);
+    const size_t pitch  = FreeImage_GetPitch(bitmap);
+    const unsigned planes =
+        mode == PixelMode::channels ? channels : mode == PixelMode::greyToColour ? 3 : 1;
+    const size_t plane = width * height;
+    PinnedBuffer<Out> buffer(plane * planes);
+    Out *out = buffer.get();
+    const BYTE *top = plane ? FreeImage_GetBits(bitmap) + pitch * (height - 1) : nullptr;
+
+    // Column by column, so that every plane is written in the array's order.
+    auto forEachPixel = [&](auto &&copy) {
+        size_t i = 0;
+        for (size_t x = 0; x < width; x++)
+            for (size_t y = 0; y < height; y++, i++)
+                copy(top - y * pitch + x * channels * sizeof(Sample), i);
+    };
+    auto channel = [&](const BYTE *pixel, unsigned c) {
+        return static_cast<Out>(loadSample<Sample>(pixel + colourSample<Sample>(c) * sizeof(Sample)));
+    };
+    switch (mode) {
+        case PixelMode::channels:
+            if (channels == QLFI_GRAY) {
+                forEachPixel([&](const BYTE *pixel, size_t i) {
+                    out[i] = static_cast<Out>(loadSample<Sample>(pixel));
+                });
+            } else {
+                forEachPixel([&](const BYTE *pixel, size_t i) {
+                    for (unsigned c = 0; c < channels; c++) out[c * plane + i] = channel(pixel, c);
+                });
+            }
+            break;
+        case PixelMode::greyToColour:
+            forEachPixel([&](const BYTE *pixel, size_t i) {
+                const Out value = static_cast<Out>(loadSample<Sample>(pixel));
+                for (unsigned c = 0; c < 3; c++) out[c * plane + i] = value;
+            });
+            break;
+        case PixelMode::colourToGrey:
+            forEachPixel([&](const BYTE *pixel, size_t i) {
+                const float r = static_cast<float>(channel(pixel, 0));
+                const float g = static_cast<float>(channel(pixel, 1));
+                const float b = static_cast<float>(channel(pixel, 2));
+                out[i] = static_cast<Out>((0.2989f * r + 0.5870f * g) + 0.1140f * b);
+            });
+            break;
+    }
+    const ql::dim4 dims(static_cast<dim_t>(height), static_cast<dim_t>(width), planes, 1);
+    return makeHandle<Out>(detail::arrayFromHostData<Out>(dims, out));
+}
+
+ql::dim4 imageDims(const ql_array in) {
+    const ArrayInfo &info   = getInfo(in);
+    const ql::dim4 dims     = info.dims();
+    const dim_t channels    = dims[2];
+    const dim_t height      = dims[0];
+    const dim_t width       = dims[1];
+    DIM_ASSERT(1, channels <= 4);
+    DIM_ASSERT(1, channels != 2);
+    DIM_ASSERT(1, info.elements() > 0);
+    DIM_ASSERT(1, width <= INT_MAX && height <= INT_MAX);
+    return dims;
+}
+
+template <typename Sample>
+void writePixels(FIBITMAP *bitmap, const Sample *planes, unsigned width, unsigned height,
+                 unsigned channels) {
+    const size_t pitch = FreeImage_GetPitch(bitmap);
+    const size_t plane = static_cast<size_t>(width) * height;
+    BYTE *line         = FreeImage_GetBits(bitmap) + pitch * (height - 1);
+    size_t i           = 0;
+    for (unsigned y = 0; y < height; y++, line -= pitch) {
+        for (unsigned x = 0; x < width; x++, i++) {
+            BYTE *pixel = line + static_cast<size_t>(x) * channels * sizeof(Sample);
+            for (unsigned c = 0; c < channels; c++) {
+                const unsigned at = channels == QLFI_GRAY ? 0 : colourSample<Sample>(c);
+                storeSample<Sample>(pixel + at * sizeof(Sample), planes[c * plane + i]);
+            }
+        }
+    }
+}
+
+template <typename T>
+PinnedBuffer<T> hostPlanes(const ql_array in) {
+    HandleGuard rows;
+    QL_CHECK(ql_reorder(rows.out(), in, 1, 0, 2, 3));
+    PinnedBuffer<T> buffer(static_cast<size_t>(getInfo(rows.get()).elements()));
+    QL_CHECK(ql_get_data_ptr(buffer.get(), rows.get()));
+    rows.release();
+    return buffer;
+}
+
+#define QL_IMAGE_SAMPLE(S)                                                       \
+    template ql_array readImage<S, float>(FIBITMAP *, unsigned, PixelMode);     \
+    template ql_array readImage<S, S>(FIBITMAP *, unsigned, PixelMode);
+QL_IMAGE_SAMPLE(unsigned char)
+QL_IMAGE_SAMPLE(unsigned short)
+QL_IMAGE_SAMPLE(unsigned)
+QL_IMAGE_SAMPLE(int)
+template ql_array readImage<float, float>(FIBITMAP *, unsigned, PixelMode);
+#undef QL_IMAGE_SAMPLE
+
+#define QL_IMAGE_WRITTEN(S)                                                              \
+    template void writePixels<S>(FIBITMAP *, const S *, unsigned, unsigned, unsigned); \
+    template PinnedBuffer<S> hostPlanes<S>(const ql_array);
+QL_IMAGE_WRITTEN(unsigned char)
+QL_IMAGE_WRITTEN(unsigned short)
+QL_IMAGE_WRITTEN(float)
+#undef QL_IMAGE_WRITTEN

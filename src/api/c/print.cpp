@@ -1,0 +1,143 @@
+// ql_print_array, ql_print_array_gen and ql_array_to_string: the text of an
+// array, written from one host copy of its elements. The transposed layout is
+// made on the device (a reorder), not by walking the host copy out of order.
+#include <ql/io.h>
+
+#include "handle.hpp"
+#include "handle_guard.hpp"
+
+#include <ql/array.h>
+#include <ql/memory.h>
+#include <ql/shape.h>
+
+#include <cstring>
+#include <iostream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+// One value: complex values as "(re,im)" (the field width goes to the "("),
+// 8-bit types as numbers, never as characters.
+template <typename T>
+void writeValue(std::ostream &os, const T &value) {
+    constexpr ql_dtype code = detail::dtype_traits<T>::ql_type;
+    if constexpr (common::dtypeCategory(code) == common::TypeCategory::complex) {
+        using Part = std::conditional_t<common::isDoubleType(code), double, float>;
+        Part parts[2];
+        std::memcpy(parts, &value, sizeof(parts));
+        os << "(" << parts[0] << "," << parts[1] << ")";
+    } else if constexpr (sizeof(T) == 1) {
+        os << static_cast<int>(value);
+    } else {
+        os << value;
+    }
+}
+
+// The packed host copy of an array of extents dims.
+template <typename T>
+struct HostCopy {
+    const T *data;
+    ql::dim4 dims;
+    dim_t strides[4];
+};
+
+// Writes the block of dimension k that starts at element first: every run
+// along dimension 0 is one line, and each finished block of a higher
+// dimension adds one empty line.
+template <typename T>
+void printElements(std::ostream &os, const HostCopy<T> &copy, dim_t first, int k, int precision) {
+    if (k > 0) {
+        for (dim_t i = 0; i < copy.dims[k]; i++)
+            printElements(os, copy, first + i * copy.strides[k], k - 1, precision);
+        os << std::endl;
+        return;
+    }
+    for (dim_t i = 0; i < copy.dims[0]; i++) {
+        os << std::fixed;
+        os.width(precision + 6);
+        os.precision(precision);
+        writeValue(os, copy.data[first + i]);
+        os << " ";
+    }
+    os << std::endl;
+}
+
+template <typename T>
+void print(const char *exp, const ql_array arr, const int precision, std::ostream &os,
+           bool transpose) {
+    os << (exp ? exp : "No Name Array") << std::endl;
+    const ArrayInfo &info             = getInfo(arr);
+    const std::ios_base::fmtflags old = os.flags();
+    const ql::dim4 dims               = info.dims();
+    os << "[" << dims[0] << " " << dims[1] << " " << dims[2] << " " << dims[3] << "]\n";
+    if (info.elements() == 0) {
+        os << "<empty>" << std::endl;
+        os.flags(old);
+        return;
+    }
+
+    std::vector<T> host(static_cast<size_t>(info.elements()));
+    HandleGuard transposed;
+    if (transpose) QL_CHECK(ql_reorder(transposed.out(), arr, 1, 0, 2, 3));
+    const ql_array shown = transpose ? transposed.get() : arr;
+    QL_CHECK(ql_get_data_ptr(host.data(), shown));
+    const ql::dim4 p = getInfo(shown).dims();
+    transposed.release();
+
+    HostCopy<T> copy{host.data(), p, {1, p[0], p[0] * p[1], p[0] * p[1] * p[2]}};
+    int top = 0;
+    for (int i = 0; i < 4; i++)
+        if (p[i] != 1) top = i;
+    printElements(os, copy, 0, top, precision);
+    os.flags(old);
+}
+
+void printTo(std::ostream &os, const char *exp, const ql_array arr, const int precision,
+             bool transpose, int typeArgIndex) {
+    const ArrayInfo &info = getInfo(arr);
+    dispatchType(info.getType(), typeArgIndex, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        print<T>(exp, arr, precision, os, transpose);
+    });
+}
+
+}  // namespace
+
+ql_err ql_print_array(ql_array arr) {
+    try {
+        printTo(std::cout, nullptr, arr, 4, true, 0);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_print_array_gen(const char *exp, const ql_array arr, const int precision) {
+    try {
+        ARG_ASSERT(0, exp != NULL);
+        printTo(std::cout, exp, arr, precision, true, 1);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}
+
+ql_err ql_array_to_string(char **output, const char *exp, const ql_array arr,
+                          const int precision, const bool transpose) {
+    try {
+        ARG_ASSERT(0, exp != NULL);
+        ARG_ASSERT(0, output != NULL);
+        std::ostringstream ss;
+        printTo(ss, exp, arr, precision, transpose, 1);
+        const std::string text = ss.str();
+        void *buffer           = nullptr;
+        QL_CHECK(ql_alloc_host(&buffer, static_cast<dim_t>(text.size() + 1)));
+        if (buffer == nullptr) QL_ERROR("Failed to allocate the text", QL_ERR_OUT_OF_MEMORY);
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
+        *output = static_cast<char *>(buffer);
+    }
+    CATCHALL;
+    return QL_SUCCESS;
+}

@@ -1,0 +1,501 @@
+// Image files and memory images: round trips through PNG, JPEG, TIFF, BMP and
+// memory, the sample values the savers store, the native sample types, and
+// the codes of missing, unknown and unreadable files. Images that only a
+// codec can make (palettes, signed or 32-bit integer samples) are made here
+// with FreeImage itself, which also checks the pixels the savers wrote.
+#include "api_test_util.hpp"
+#include "file_test_util.hpp"
+
+#include <FreeImage.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace apitest;
+using namespace filetest;
+
+using Pixel = std::function<double(int y, int x, int c)>;
+
+// Values of an image of h rows, w columns and c channels, column-major.
+std::vector<double> pixels(int h, int w, int c, const Pixel &f) {
+    std::vector<double> out;
+    for (int k = 0; k < c; k++)
+        for (int x = 0; x < w; x++)
+            for (int y = 0; y < h; y++) out.push_back(f(y, x, k));
+    return out;
+}
+
+template <typename T>
+Handle image(int h, int w, int c, const Pixel &f) {
+    std::vector<T> values;
+    for (double v : pixels(h, w, c, f)) values.push_back(static_cast<T>(v));
+    return hostArray<T>(values, {h, w, c});
+}
+
+// Whole numbers below 256 that differ in every row, column and channel.
+const Pixel distinct = [](int y, int x, int c) { return (y * 37 + x * 11 + c * 71 + 3) % 256; };
+// A smooth ramp, which lossy coding keeps close.
+const Pixel ramp = [](int y, int x, int c) { return 40 + 6 * x + 4 * y + 30 * c; };
+
+// The elements of arr as doubles, whatever its element type.
+std::vector<double> valuesOf(ql_array arr) {
+    Handle d;
+    EXPECT_EQ(QL_SUCCESS, ql_cast(d.out(), arr, f64));
+    return readBack<double>(d);
+}
+
+ql_dtype typeOf(ql_array arr) {
+    ql_dtype t = f64;
+    EXPECT_EQ(QL_SUCCESS, ql_get_type(&t, arr));
+    return t;
+}
+
+double largestDifference(const std::vector<double> &a, const std::vector<double> &b) {
+    if (a.size() != b.size()) return INFINITY;
+    double worst = 0;
+    for (size_t i = 0; i < a.size(); i++) worst = std::max(worst, std::fabs(a[i] - b[i]));
+    return worst;
+}
+
+std::vector<dim_t> imageDimsOf(int h, int w, int c) { return {h, w, c, 1}; }
+
+// A bitmap made with FreeImage, unloaded at the end of the scope.
+struct Bitmap {
+    FIBITMAP *bmp;
+    explicit Bitmap(FIBITMAP *b) : bmp(b) {}
+    ~Bitmap() {
+        if (bmp) FreeImage_Unload(bmp);
+    }
+    BYTE *row(int y) const {  // image row y, 0 the top
+        return FreeImage_GetScanLine(bmp, static_cast<int>(FreeImage_GetHeight(bmp)) - 1 - y);
+    }
+};
+
+void saveBitmap(const Bitmap &b, FREE_IMAGE_FORMAT fif, const std::string &path) {
+    ASSERT_TRUE(FreeImage_Save(fif, b.bmp, path.c_str(), 0)) << path;
+}
+
+class ImageIO : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // The library starts FreeImage on its first image call; the test's own
+        // FreeImage calls may come first.
+        bool available = false;
+        ASSERT_EQ(QL_SUCCESS, ql_is_image_io_available(&available));
+        ASSERT_TRUE(available);
+        FreeImage_Initialise(FALSE);
+    }
+    static void TearDownTestSuite() { FreeImage_DeInitialise(); }
+
+    ScratchDir dir;
+};
+
+// Saved at 8 bits per channel and loaded back: lossless formats give the
+// values exactly, JPEG within a small difference.
+TEST_F(ImageIO, RoundTripsThroughFiles) {
+    struct Case {
+        const char *name;
+        int channels;
+        double tolerance;
+    };
+    for (const Case &c : {Case{"grey.png", 1, 0}, Case{"colour.png", 3, 0}, Case{"alpha.png", 4, 0},
+                          Case{"grey.bmp", 1, 0}, Case{"colour.bmp", 3, 0}, Case{"grey.tif", 1, 0},
+                          Case{"colour.tif", 3, 0}, Case{"alpha.tif", 4, 0},
+                          Case{"grey.jpg", 1, 4}, Case{"colour.jpg", 3, 6}}) {
+        SCOPED_TRACE(c.name);
+        const int h = 6, w = 7;  // an odd width pads the scan lines
+        const Pixel &f = c.tolerance > 0 ? ramp : distinct;
+        Handle img = image<float>(h, w, c.channels, f);
+        const std::string path = dir.file(c.name);
+        ASSERT_EQ(QL_SUCCESS, ql_save_image(path.c_str(), img)) << lastError();
+        Handle back;
+        ASSERT_EQ(QL_SUCCESS, ql_load_image(back.out(), path.c_str(), c.channels > 1))
+            << lastError();
+        EXPECT_EQ(f32, typeOf(back));
+        EXPECT_EQ(imageDimsOf(h, w, c.channels), dimsOf(back));
+        EXPECT_LE(largestDifference(pixels(h, w, c.channels, f), valuesOf(back)), c.tolerance);
+    }
+}
+
+TEST_F(ImageIO, RoundTripsThroughMemory) {
+    struct Case {
+        ql_image_format format;
+        int channels;
+        double tolerance;
+    };
+    for (const Case &c : {Case{QL_FIF_PNG, 1, 0}, Case{QL_FIF_PNG, 3, 0}, Case{QL_FIF_PNG, 4, 0},
+                          Case{QL_FIF_BMP, 3, 0}, Case{QL_FIF_TIFF, 3, 0}, Case{QL_FIF_JPEG, 3, 6}}) {
+        SCOPED_TRACE("format " + std::to_string(c.format) + ", channels " +
+                     std::to_string(c.channels));
+        const Pixel &f = c.tolerance > 0 ? ramp : distinct;
+        Handle img = image<float>(5, 9, c.channels, f);
+        void *memory = nullptr;
+        ASSERT_EQ(QL_SUCCESS, ql_save_image_memory(&memory, img, c.format)) << lastError();
+        ASSERT_NE(nullptr, memory);
+        // Each load rewinds the memory image.
+        for (int load = 0; load < 2; load++) {
+            Handle back;
+            ASSERT_EQ(QL_SUCCESS, ql_load_image_memory(back.out(), memory)) << lastError();
+            EXPECT_EQ(imageDimsOf(5, 9, c.channels), dimsOf(back));
+            EXPECT_LE(largestDifference(pixels(5, 9, c.channels, f), valuesOf(back)), c.tolerance);
+        }
+        EXPECT_EQ(QL_SUCCESS, ql_delete_image_memory(memory));
+    }
+}
+
+// The bytes the 8-bit savers store, read by FreeImage: scaled by 255 when
+// the largest value is at most 1, by 1/257 (files only) in [256, 65536),
+// otherwise kept; then truncated and reduced to their low 8 bits. Every
+// element type arrives as f32 values.
+TEST_F(ImageIO, StoredBytesOfEveryElementType) {
+    struct Case {
+        const char *what;
+        ql_dtype type;
+        std::vector<double> values;  // a 1 x 4 grey image
+        std::vector<int> file, memory;
+    };
+    const Case cases[] = {
+        {"f32 in [0, 1]", f32, {0, 0.5, 0.999, 1}, {0, 127, 254, 255}, {0, 127, 254, 255}},
+        {"f32 above 1", f32, {0, 1, 1.5, 255.9}, {0, 1, 1, 255}, {0, 1, 1, 255}},
+        {"f32 wrapping", f32, {-1, 256, 300, 100}, {0, 0, 1, 0}, {255, 0, 44, 100}},
+        {"f32 up to 65535", f32, {0, 257, 65535, 514}, {0, 1, 255, 2}, {0, 1, 255, 2}},
+        {"f64", f64, {3, 200, 17, 255}, {3, 200, 17, 255}, {3, 200, 17, 255}},
+        {"f64 in [0, 1]", f64, {0, 0.25, 1, 0.5}, {0, 63, 255, 127}, {0, 63, 255, 127}},
+        {"u8", u8, {3, 200, 17, 255}, {3, 200, 17, 255}, {3, 200, 17, 255}},
+        {"u8 at most 1", u8, {0, 1, 1, 0}, {0, 255, 255, 0}, {0, 255, 255, 0}},
+        {"b8", b8, {0, 1, 1, 0}, {0, 255, 255, 0}, {0, 255, 255, 0}},
+        {"s32", s32, {-2, 200, 17, 2}, {254, 200, 17, 2}, {254, 200, 17, 2}},
+        {"u32", u32, {3, 200, 1000, 255}, {0, 0, 3, 0}, {3, 200, 232, 255}},
+        {"s16", s16, {3, -200, 17, 100}, {3, 56, 17, 100}, {3, 56, 17, 100}},
+        {"u16", u16, {0, 514, 65535, 2570}, {0, 2, 255, 10}, {0, 2, 255, 10}},
+        {"s64", s64, {3, 200, 17, 255}, {3, 200, 17, 255}, {3, 200, 17, 255}},
+        {"u64", u64, {3, 200, 17, 255}, {3, 200, 17, 255}, {3, 200, 17, 255}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Handle source = hostArray<double>(c.values, {1, 4});
+        Handle img;
+        ASSERT_EQ(QL_SUCCESS, ql_cast(img.out(), source, c.type));
+        const std::string path = dir.file("bytes.png");
+        ASSERT_EQ(QL_SUCCESS, ql_save_image(path.c_str(), img)) << lastError();
+        void *memory = nullptr;
+        ASSERT_EQ(QL_SUCCESS, ql_save_image_memory(&memory, img, QL_FIF_PNG)) << lastError();
+
+        Bitmap fromFile(FreeImage_Load(FIF_PNG, path.c_str(), 0));
+        FIMEMORY *stream = static_cast<FIMEMORY *>(memory);
+        FreeImage_SeekMemory(stream, 0, SEEK_SET);
+        Bitmap fromMemory(FreeImage_LoadFromMemory(FIF_PNG, stream, 0));
+        ASSERT_NE(nullptr, fromFile.bmp);
+        ASSERT_NE(nullptr, fromMemory.bmp);
+        EXPECT_EQ(8u, FreeImage_GetBPP(fromFile.bmp));
+        std::vector<int> file, mem;
+        for (int x = 0; x < 4; x++) {
+            file.push_back(fromFile.row(0)[x]);
+            mem.push_back(fromMemory.row(0)[x]);
+        }
+        EXPECT_EQ(c.file, file);
+        EXPECT_EQ(c.memory, mem);
+        EXPECT_EQ(QL_SUCCESS, ql_delete_image_memory(memory));
+    }
+}
+
+// Pixel order and channel order against bitmaps FreeImage makes and reads:
+// row 0 is the top row, and 8-bit colour bytes are blue, green, red, alpha.
+TEST_F(ImageIO, PixelAndChannelOrder) {
+    Bitmap made(FreeImage_Allocate(3, 2, 24));
+    ASSERT_NE(nullptr, made.bmp);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++) {
+            BYTE *px = made.row(y) + 3 * x;
+            px[FI_RGBA_BLUE] = static_cast<BYTE>(10 + x), px[FI_RGBA_GREEN] = static_cast<BYTE>(20 + y);
+            px[FI_RGBA_RED] = static_cast<BYTE>(30 + 10 * y + x);
+        }
+    const std::string path = dir.file("order.png");
+    saveBitmap(made, FIF_PNG, path);
+    for (bool native : {false, true}) {
+        Handle img;
+        ASSERT_EQ(QL_SUCCESS, native ? ql_load_image_native(img.out(), path.c_str())
+                                     : ql_load_image(img.out(), path.c_str(), true));
+        EXPECT_EQ(native ? u8 : f32, typeOf(img));
+        EXPECT_EQ(pixels(2, 3, 3,
+                         [](int y, int x, int c) {
+                             return c == 0 ? 30 + 10 * y + x : c == 1 ? 20 + y : 10 + x;
+                         }),
+                  valuesOf(img));
+    }
+
+    // What the savers write, read by FreeImage.
+    Handle img = image<unsigned char>(2, 3, 4, distinct);
+    const std::string saved = dir.file("saved.png");
+    ASSERT_EQ(QL_SUCCESS, ql_save_image_native(saved.c_str(), img));
+    Bitmap back(FreeImage_Load(FIF_PNG, saved.c_str(), 0));
+    ASSERT_NE(nullptr, back.bmp);
+    ASSERT_EQ(32u, FreeImage_GetBPP(back.bmp));
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++) {
+            const BYTE *px = back.row(y) + 4 * x;
+            EXPECT_EQ(distinct(y, x, 0), px[FI_RGBA_RED]);
+            EXPECT_EQ(distinct(y, x, 1), px[FI_RGBA_GREEN]);
+            EXPECT_EQ(distinct(y, x, 2), px[FI_RGBA_BLUE]);
+            EXPECT_EQ(distinct(y, x, 3), px[FI_RGBA_ALPHA]);
+        }
+}
+
+TEST_F(ImageIO, GreyAndColourConversions) {
+    // White, red, green and blue pixels loaded as grey.
+    Handle colours = hostArray<float>({255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255}, {1, 4, 3});
+    const std::string path = dir.file("colours.png");
+    ASSERT_EQ(QL_SUCCESS, ql_save_image(path.c_str(), colours));
+    Handle grey;
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(grey.out(), path.c_str(), false));
+    EXPECT_EQ((std::vector<dim_t>{1, 4, 1, 1}), dimsOf(grey));
+    const std::vector<float> g = readBack<float>(grey);
+    ASSERT_EQ(4u, g.size());
+    EXPECT_FLOAT_EQ(254.97452f, g[0]);
+    EXPECT_FLOAT_EQ(76.21951f, g[1]);
+    EXPECT_FLOAT_EQ(149.685f, g[2]);
+    EXPECT_FLOAT_EQ(29.07f, g[3]);
+
+    // Alpha takes no part in grey; a grey image as colour has three equal planes.
+    Handle alpha = image<float>(3, 2, 4, [](int y, int x, int c) { return c == 3 ? 10 * y + x : 255; });
+    const std::string rgba = dir.file("alpha.png");
+    ASSERT_EQ(QL_SUCCESS, ql_save_image(rgba.c_str(), alpha));
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(grey.out(), rgba.c_str(), false));
+    for (float v : readBack<float>(grey)) EXPECT_FLOAT_EQ(254.97452f, v);
+    Handle plane = image<float>(3, 2, 1, distinct);
+    const std::string one = dir.file("one.png");
+    ASSERT_EQ(QL_SUCCESS, ql_save_image(one.c_str(), plane));
+    Handle three;
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(three.out(), one.c_str(), true));
+    EXPECT_EQ(pixels(3, 2, 3, [](int y, int x, int) { return distinct(y, x, 0); }), valuesOf(three));
+}
+
+// The native forms keep the sample type: u8, u16 and f32 arrays come back
+// as they were saved, and 16-bit files load as f32 values up to 65535.
+TEST_F(ImageIO, NativeRoundTrips) {
+    const Pixel wide = [](int y, int x, int c) { return (y * 7919 + x * 104729 + c * 1000) % 65536; };
+    const Pixel real = [](int y, int x, int c) { return 0.25 * y - 3.5 * x + 100 * c + 0.125; };
+    struct Case {
+        const char *name;
+        ql_dtype type;
+        int channels;
+        const Pixel *f;
+    };
+    for (const Case &c : {Case{"u8.png", u8, 1, &distinct}, Case{"u8.bmp", u8, 3, &distinct},
+                          Case{"u8.tif", u8, 4, &distinct}, Case{"u16.png", u16, 1, &wide},
+                          Case{"u16rgb.png", u16, 3, &wide}, Case{"u16.tif", u16, 4, &wide},
+                          Case{"f32.tif", f32, 1, &real}}) {
+        SCOPED_TRACE(c.name);
+        Handle source = image<double>(4, 5, c.channels, *c.f);
+        Handle img;
+        ASSERT_EQ(QL_SUCCESS, ql_cast(img.out(), source, c.type));
+        const std::string path = dir.file(c.name);
+        ASSERT_EQ(QL_SUCCESS, ql_save_image_native(path.c_str(), img)) << lastError();
+        Handle back;
+        ASSERT_EQ(QL_SUCCESS, ql_load_image_native(back.out(), path.c_str())) << lastError();
+        EXPECT_EQ(c.type, typeOf(back));
+        EXPECT_EQ(imageDimsOf(4, 5, c.channels), dimsOf(back));
+        EXPECT_EQ(pixels(4, 5, c.channels, *c.f), valuesOf(back));
+        if (c.type == u16) {
+            Handle asFloat;
+            ASSERT_EQ(QL_SUCCESS, ql_load_image(asFloat.out(), path.c_str(), c.channels > 1));
+            EXPECT_EQ(f32, typeOf(asFloat));
+            EXPECT_EQ(pixels(4, 5, c.channels, *c.f), valuesOf(asFloat));
+        }
+    }
+
+    // Float colour files are written, and refused by the file loaders.
+    Handle rgb = image<float>(2, 2, 3, real);
+    const std::string path = dir.file("rgbf.tif");
+    ASSERT_EQ(QL_SUCCESS, ql_save_image_native(path.c_str(), rgb));
+    Handle out;
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_load_image_native(out.out(), path.c_str()));
+    EXPECT_NE(std::string::npos, lastError().find("FreeImage Error: Unknown image type"));
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_load_image(out.out(), path.c_str(), true));
+}
+
+// Sample types only a codec makes: signed 16-bit samples keep their bits,
+// 32-bit integer samples load by their image type (and as their values from
+// memory), a float colour image loads from memory.
+TEST_F(ImageIO, SampleTypesOfOtherBitmaps) {
+    Bitmap int16(FreeImage_AllocateT(FIT_INT16, 2, 1));
+    Bitmap int32(FreeImage_AllocateT(FIT_INT32, 2, 1));
+    Bitmap uint32(FreeImage_AllocateT(FIT_UINT32, 2, 1));
+    Bitmap rgbf(FreeImage_AllocateT(FIT_RGBF, 2, 1));
+    const short shorts[2] = {-1, 1234};
+    const int ints[2] = {-5, 70000};
+    const unsigned uints[2] = {7, 4000000000u};
+    const float floats[6] = {0.5f, -1, 2, 3, 4, 5.25f};
+    std::memcpy(int16.row(0), shorts, sizeof(shorts));
+    std::memcpy(int32.row(0), ints, sizeof(ints));
+    std::memcpy(uint32.row(0), uints, sizeof(uints));
+    std::memcpy(rgbf.row(0), floats, sizeof(floats));
+    struct Case {
+        const char *name;
+        const Bitmap *bitmap;
+        ql_dtype native;
+        std::vector<double> values;
+    };
+    for (const Case &c : {Case{"s16.tif", &int16, u16, {65535, 1234}},
+                          Case{"s32.tif", &int32, s32, {-5, 70000}},
+                          Case{"u32.tif", &uint32, u32, {7, 4000000000.0}}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        saveBitmap(*c.bitmap, FIF_TIFF, path);
+        Handle native, asFloat, fromMemory;
+        ASSERT_EQ(QL_SUCCESS, ql_load_image_native(native.out(), path.c_str())) << lastError();
+        EXPECT_EQ(c.native, typeOf(native));
+        EXPECT_EQ(c.values, valuesOf(native));
+        ASSERT_EQ(QL_SUCCESS, ql_load_image(asFloat.out(), path.c_str(), false));
+        EXPECT_EQ(std::vector<float>(c.values.begin(), c.values.end()), readBack<float>(asFloat));
+        FIMEMORY *stream = FreeImage_OpenMemory();
+        ASSERT_TRUE(FreeImage_SaveToMemory(FIF_TIFF, c.bitmap->bmp, stream));
+        ASSERT_EQ(QL_SUCCESS, ql_load_image_memory(fromMemory.out(), stream));
+        EXPECT_EQ(std::vector<float>(c.values.begin(), c.values.end()), readBack<float>(fromMemory));
+        FreeImage_CloseMemory(stream);
+    }
+    FIMEMORY *stream = FreeImage_OpenMemory();
+    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_TIFF, rgbf.bmp, stream));
+    Handle colour;
+    ASSERT_EQ(QL_SUCCESS, ql_load_image_memory(colour.out(), stream)) << lastError();
+    EXPECT_EQ((std::vector<float>{0.5f, 3, -1, 4, 2, 5.25f}), readBack<float>(colour));
+    FreeImage_CloseMemory(stream);
+}
+
+TEST_F(ImageIO, Errors) {
+    Handle out;
+    Handle img = image<float>(2, 2, 3, distinct);
+    const std::string missingPng = dir.file("missing.png");
+    const std::string missingOdd = dir.file("missing.nosuchformat");
+    const std::string garbage = dir.file("garbage.png");
+    writeFile(garbage, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    struct Load {
+        std::string path;
+        ql_err code;
+        const char *text;
+    };
+    for (const Load &l : {Load{missingPng, QL_ERR_RUNTIME, "Error reading image or file does not exist"},
+                          Load{missingOdd, QL_ERR_NOT_SUPPORTED, "Unknown File or Filetype"},
+                          Load{garbage, QL_ERR_RUNTIME, "Error reading image or file does not exist"}}) {
+        SCOPED_TRACE(l.path);
+        for (int entry = 0; entry < 3; entry++) {
+            const ql_err code = entry == 0   ? ql_load_image(out.out(), l.path.c_str(), true)
+                                : entry == 1 ? ql_load_image(out.out(), l.path.c_str(), false)
+                                             : ql_load_image_native(out.out(), l.path.c_str());
+            EXPECT_EQ(l.code, code);
+            EXPECT_NE(std::string::npos, lastError().find(l.text));
+            EXPECT_EQ(nullptr, out.get());
+        }
+    }
+
+    // Bitmaps the loaders do not take: palettes, 1-bit and 4-bit images.
+    Bitmap palette(FreeImage_Allocate(2, 2, 8));
+    RGBQUAD *colours = FreeImage_GetPalette(palette.bmp);
+    for (int i = 0; i < 256; i++) colours[i] = RGBQUAD{BYTE(i), 0, BYTE(255 - i), 0};
+    Bitmap mono(FreeImage_Allocate(2, 2, 1));
+    Bitmap nibble(FreeImage_Allocate(2, 2, 4));
+    for (const Bitmap *b : {&palette, &mono, &nibble}) {
+        const std::string path = dir.file("unsupported.bmp");
+        saveBitmap(*b, FIF_BMP, path);
+        EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_load_image(out.out(), path.c_str(), true));
+        EXPECT_NE(std::string::npos, lastError().find("Bits per channel not supported"));
+        EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_load_image_native(out.out(), path.c_str()));
+    }
+
+    // Saving: the format comes first, then the channels, then the type.
+    struct Save {
+        const char *what;
+        std::vector<dim_t> dims;
+        ql_dtype type;
+        std::string path;
+        ql_err code;
+        const char *text;
+    };
+    const std::string png = dir.file("saved.png");
+    const std::string unknown = dir.file("saved.nosuchformat");
+    const std::string noDir = dir.file("no/such/dir.png");
+    for (const Save &s : {Save{"two channels", {2, 2, 2}, u8, png, QL_ERR_INVALID_SIZE, "channels != 2"},
+                          Save{"five channels", {2, 2, 5}, u8, png, QL_ERR_INVALID_SIZE, "channels <= 4"},
+                          Save{"five, unknown format", {2, 2, 5}, u8, unknown, QL_ERR_NOT_SUPPORTED,
+                               "FreeImage Error: Unknown Filetype"},
+                          Save{"unknown format", {2, 2, 3}, u8, unknown, QL_ERR_NOT_SUPPORTED,
+                               "FreeImage Error: Unknown Filetype"},
+                          Save{"no pixels", {0, 2, 3}, u8, png, QL_ERR_INVALID_SIZE, "elements"},
+                          Save{"missing directory", {2, 2, 3}, u8, noDir, QL_ERR_RUNTIME,
+                               "FreeImage Error: Failed to save image"}}) {
+        SCOPED_TRACE(s.what);
+        Handle arr;
+        ASSERT_EQ(QL_SUCCESS, ql_create_handle(arr.out(), 3, s.dims.data(), s.type));
+        EXPECT_EQ(s.code, ql_save_image(s.path.c_str(), arr));
+        EXPECT_NE(std::string::npos, lastError().find(s.text));
+        EXPECT_EQ(s.code, ql_save_image_native(s.path.c_str(), arr));
+        EXPECT_NE(std::string::npos, lastError().find(s.text));
+        EXPECT_FALSE(std::filesystem::exists(s.path));
+    }
+    for (ql_dtype type : {s32, f64, c32, b8}) {
+        Handle arr;
+        ASSERT_EQ(QL_SUCCESS, ql_cast(arr.out(), img, type));
+        EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_save_image_native(png.c_str(), arr)) << type;
+    }
+
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_load_image(out.out(), nullptr, true));
+    EXPECT_NE(std::string::npos, lastError().find("index 1\nExpected: filename != NULL"));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_load_image_native(out.out(), nullptr));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_save_image(nullptr, img));
+    EXPECT_NE(std::string::npos, lastError().find("index 0\nExpected: filename != NULL"));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_save_image_native(nullptr, img));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_load_image_memory(out.out(), nullptr));
+    EXPECT_NE(std::string::npos, lastError().find("ptr != NULL"));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_delete_image_memory(nullptr));
+
+    void *memory = &out;  // stays as it is
+    for (int format : {-1, 35, 1000}) {
+        EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+                  ql_save_image_memory(&memory, img, static_cast<ql_image_format>(format)));
+        EXPECT_NE(std::string::npos, lastError().find("FreeImage Error: Unknown Filetype"));
+    }
+    EXPECT_EQ(QL_ERR_RUNTIME, ql_save_image_memory(&memory, img, static_cast<ql_image_format>(-2)));
+    EXPECT_EQ(static_cast<void *>(&out), memory);
+
+    // A memory image that holds no image is refused, and stays open.
+    BYTE junk[16] = {1, 2, 3};
+    FIMEMORY *stream = FreeImage_OpenMemory(junk, sizeof(junk));
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_load_image_memory(out.out(), stream));
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_delete_image_memory(stream));
+    EXPECT_NE(std::string::npos, lastError().find("FreeImage Error: Unknown Filetype"));
+    FreeImage_CloseMemory(stream);
+}
+
+// An existing file decides the format, whatever the name says.
+TEST_F(ImageIO, ExistingFileDecidesTheFormat) {
+    Handle img = image<float>(4, 4, 3, ramp);
+    const std::string path = dir.file("really_a_jpeg.png");
+    Bitmap jpeg(FreeImage_Allocate(2, 2, 24));
+    saveBitmap(jpeg, FIF_JPEG, path);
+    ASSERT_EQ(QL_SUCCESS, ql_save_image(path.c_str(), img));
+    EXPECT_EQ(FIF_JPEG, FreeImage_GetFileType(path.c_str(), 0));
+    Handle back;
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(back.out(), path.c_str(), true));
+    EXPECT_EQ(imageDimsOf(4, 4, 3), dimsOf(back));
+}
+
+// A fourth dimension: the first [height, width, channels] block is saved.
+TEST_F(ImageIO, FirstBlockOfAFourDimensionalArray) {
+    const std::vector<double> block = pixels(3, 2, 3, distinct);
+    std::vector<float> values(block.begin(), block.end());
+    const std::vector<float> first = values;
+    values.insert(values.end(), first.size(), 9.0f);
+    Handle arr = hostArray<float>(values, {3, 2, 3, 2});
+    const std::string path = dir.file("blocks.png");
+    ASSERT_EQ(QL_SUCCESS, ql_save_image(path.c_str(), arr));
+    Handle back;
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(back.out(), path.c_str(), true));
+    EXPECT_EQ(first, readBack<float>(back));
+}
+
+}  // namespace

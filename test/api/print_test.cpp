@@ -1,0 +1,173 @@
+// ql_print_array, ql_print_array_gen and ql_array_to_string: golden texts for
+// every element type and for the layouts (transposed or not, views, empty,
+// scalar, vectors, four dimensions).
+#include "api_test_util.hpp"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace apitest;
+
+// The text of arr as ql_array_to_string gives it.
+std::string textOf(ql_array arr, const char *name = "x", int precision = 4,
+                   bool transpose = true) {
+    char *out = nullptr;
+    EXPECT_EQ(QL_SUCCESS, ql_array_to_string(&out, name, arr, precision, transpose));
+    if (!out) return "<no text>";
+    std::string text(out);
+    EXPECT_EQ(QL_SUCCESS, ql_free_host(out));
+    return text;
+}
+
+// A 2 x 2 array of one element type from its column-major bytes.
+struct TypeCase {
+    ql_dtype type;
+    std::vector<unsigned char> bytes;
+    std::string rows;  // the two value lines, transposed
+};
+
+template <typename T>
+std::vector<unsigned char> bytesOf(std::vector<T> values) {
+    std::vector<unsigned char> out(values.size() * sizeof(T));
+    std::memcpy(out.data(), values.data(), out.size());
+    return out;
+}
+
+TEST(Print, GoldenTextOfEveryElementType) {
+    const TypeCase cases[] = {
+        {f32, bytesOf<float>({1, 2, -1.5f, 0.25f}),
+         "    1.0000    -1.5000 \n    2.0000     0.2500 \n"},
+        {f64, bytesOf<double>({0.5, -2, 3.14159, 100}),
+         "    0.5000     3.1416 \n   -2.0000   100.0000 \n"},
+        {c32, bytesOf<float>({1, 2, -1, 0.5f, 0, 0, 3, -4}),
+         "         (1.0000,2.0000)          (0.0000,0.0000) \n"
+         "         (-1.0000,0.5000)          (3.0000,-4.0000) \n"},
+        {c64, bytesOf<double>({1.5, -2.25, 0, 1, 10, 0, -0.5, 0.125}),
+         "         (1.5000,-2.2500)          (10.0000,0.0000) \n"
+         "         (0.0000,1.0000)          (-0.5000,0.1250) \n"},
+        {b8, bytesOf<unsigned char>({1, 0, 0, 1}),
+         "         1          0 \n         0          1 \n"},
+        {s32, bytesOf<int>({-7, INT_MAX, 0, INT_MIN}),
+         "        -7          0 \n2147483647 -2147483648 \n"},
+        {u32, bytesOf<unsigned>({UINT_MAX, 1, 2, 3}),
+         "4294967295          2 \n         1          3 \n"},
+        {u8, bytesOf<unsigned char>({0, 255, 'A', 10}),
+         "         0         65 \n       255         10 \n"},
+        {s64, bytesOf<long long>({LLONG_MIN, 1, 2, 3}),
+         "-9223372036854775808          2 \n         1          3 \n"},
+        {u64, bytesOf<unsigned long long>({ULLONG_MAX, 0, 5, 6}),
+         "18446744073709551615          5 \n         0          6 \n"},
+        {s16, bytesOf<short>({-32768, 32767, -1, 0}),
+         "    -32768         -1 \n     32767          0 \n"},
+        {u16, bytesOf<unsigned short>({65535, 0, 1, 2}),
+         "     65535          1 \n         0          2 \n"},
+    };
+    const dim_t dims[2] = {2, 2};
+    for (const TypeCase &c : cases) {
+        Handle arr;
+        ASSERT_EQ(QL_SUCCESS, ql_create_array(arr.out(), c.bytes.data(), 2, dims, c.type));
+        EXPECT_EQ("x\n[2 2 1 1]\n" + c.rows + "\n", textOf(arr)) << "type " << c.type;
+    }
+}
+
+TEST(Print, Layouts) {
+    const std::vector<float> six = {1, 2, 3, 4, 5, 6};
+    Handle matrix = hostArray<float>(six, {2, 3});
+    // Rows of the matrix when transposed, its columns otherwise; the extents
+    // line is the array's own either way.
+    EXPECT_EQ("m\n[2 3 1 1]\n"
+              "    1.0000     3.0000     5.0000 \n"
+              "    2.0000     4.0000     6.0000 \n\n",
+              textOf(matrix, "m"));
+    EXPECT_EQ("m\n[2 3 1 1]\n"
+              "    1.0000     2.0000 \n    3.0000     4.0000 \n    5.0000     6.0000 \n\n",
+              textOf(matrix, "m", 4, false));
+
+    Handle scalar = hostArray<float>({2.5f}, {1});
+    EXPECT_EQ("s\n[1 1 1 1]\n    2.5000 \n", textOf(scalar, "s"));
+
+    Handle row = hostArray<float>({1, 2, 3}, {1, 3});
+    EXPECT_EQ("r\n[1 3 1 1]\n    1.0000     2.0000     3.0000 \n", textOf(row, "r"));
+    Handle column = hostArray<float>({1, 2, 3}, {3});
+    EXPECT_EQ("c\n[3 1 1 1]\n    1.0000 \n    2.0000 \n    3.0000 \n\n", textOf(column, "c"));
+
+    // Each matrix, each block of dimension 2 and the block of dimension 3
+    // ends with one more empty line.
+    Handle threeD = hostArray<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {2, 3, 2});
+    EXPECT_EQ("t\n[2 3 2 1]\n"
+              "         1          3          5 \n         2          4          6 \n\n"
+              "         7          9         11 \n         8         10         12 \n\n\n",
+              textOf(threeD, "t"));
+    Handle fourD = hostArray<int>({1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 2, 2});
+    const std::string pair12 = "         1          2 \n", pair34 = "         3          4 \n";
+    const std::string pair56 = "         5          6 \n", pair78 = "         7          8 \n";
+    EXPECT_EQ("f\n[1 2 2 2]\n" + pair12 + "\n" + pair34 + "\n\n" + pair56 + "\n" + pair78 +
+                  "\n\n\n",
+              textOf(fourD, "f"));
+
+    for (const std::vector<dim_t> &dims :
+         std::vector<std::vector<dim_t>>{{0}, {3, 0}, {2, 2, 0, 1}}) {
+        Handle empty;
+        ASSERT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), static_cast<unsigned>(dims.size()),
+                                               dims.data(), f32));
+        std::vector<dim_t> d = dims;
+        d.resize(4, 1);
+        EXPECT_EQ("e\n[" + std::to_string(d[0]) + " " + std::to_string(d[1]) + " " +
+                      std::to_string(d[2]) + " " + std::to_string(d[3]) + "]\n<empty>\n",
+                  textOf(empty, "e"));
+    }
+}
+
+TEST(Print, ViewShowsItsOwnValuesInItsOwnOrder) {
+    std::vector<int> values(16);
+    for (int i = 0; i < 16; i++) values[i] = i;
+    Handle base = hostArray<int>(values, {4, 4});
+    // Rows 1 and 2 of columns 0 and 2.
+    Handle view = viewOf<int>(base, {{1, 2, 1}, {0, 2, 2}});
+    EXPECT_EQ("v\n[2 2 1 1]\n         1          9 \n         2         10 \n\n",
+              textOf(view, "v"));
+    EXPECT_EQ("v\n[2 2 1 1]\n         1          2 \n         9         10 \n\n",
+              textOf(view, "v", 4, false));
+}
+
+TEST(Print, PrecisionAndNames) {
+    Handle arr = hostArray<double>({3, 1.25}, {1, 2});
+    EXPECT_EQ("p\n[1 2 1 1]\n     3      1 \n", textOf(arr, "p", 0));
+    EXPECT_EQ("p\n[1 2 1 1]\n    3.00000000     1.25000000 \n", textOf(arr, "p", 8));
+    EXPECT_EQ("\n[1 2 1 1]\n    3.0000     1.2500 \n", textOf(arr, ""));
+}
+
+TEST(Print, StandardOutputMatchesTheString) {
+    Handle arr = hostArray<float>({1, 2, 3, 4, 5, 6}, {2, 3});
+    testing::internal::CaptureStdout();
+    const ql_err plain = ql_print_array(arr);
+    const ql_err named = ql_print_array_gen("named", arr, 2);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(QL_SUCCESS, plain);
+    ASSERT_EQ(QL_SUCCESS, named);
+    EXPECT_EQ(textOf(arr, "No Name Array") + textOf(arr, "named", 2), printed);
+}
+
+TEST(Print, Errors) {
+    Handle arr = hostArray<float>({1}, {1});
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_print_array_gen(nullptr, arr, 4));
+    EXPECT_NE(std::string::npos, lastError().find("exp != NULL"));
+
+    char *out = reinterpret_cast<char *>(&arr);  // must stay as it is
+    char *const before = out;
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_array_to_string(&out, nullptr, arr, 4, true));
+    EXPECT_NE(std::string::npos, lastError().find("exp != NULL"));
+    EXPECT_EQ(before, out);
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_array_to_string(nullptr, "x", arr, 4, true));
+    EXPECT_FALSE(lastError().empty());
+    EXPECT_NE(QL_SUCCESS, ql_print_array(nullptr));
+    EXPECT_NE(QL_SUCCESS, ql_array_to_string(&out, "x", nullptr, 4, true));
+    EXPECT_EQ(before, out);
+}
+
+}  // namespace
