@@ -1,72 +1,16 @@
-// Ids of the element-wise operations. Both backends and the reduction, scan
-// and JIT code use the same number for the same operation; JIT nodes store
-// the id as a 32-bit integer and write it into kernel names.
+// Ids of the element-wise operations, from the operation table. Both backends
+// and the reduction, scan and JIT code use the same number for the same
+// operation; JIT nodes store the id as a 32-bit integer and write it into
+// kernel names.
 #pragma once
 
+#include "op_table.hpp"
+
+#define QL_OP_ENUMERATOR_(WORD, ID, ...) ql_##WORD##_t = ID,
+
 typedef enum {
-    ql_add_t = 0,
-    ql_sub_t = 1,
-    ql_mul_t = 2,
-    ql_div_t = 3,
-    ql_and_t = 4,
-    ql_or_t = 5,
-    ql_eq_t = 6,
-    ql_neq_t = 7,
-    ql_lt_t = 8,
-    ql_le_t = 9,
-    ql_gt_t = 10,
-    ql_ge_t = 11,
-    ql_bitor_t = 12,
-    ql_bitand_t = 13,
-    ql_bitxor_t = 14,
-    ql_bitshiftl_t = 15,
-    ql_bitshiftr_t = 16,
-    ql_min_t = 17,
-    ql_max_t = 18,
-    ql_cplx2_t = 19,
-    ql_atan2_t = 20,
-    ql_pow_t = 21,
-    ql_hypot_t = 22,
-    ql_sin_t = 23,
-    ql_cos_t = 24,
-    ql_tan_t = 25,
-    ql_asin_t = 26,
-    ql_acos_t = 27,
-    ql_atan_t = 28,
-    ql_sinh_t = 29,
-    ql_cosh_t = 30,
-    ql_tanh_t = 31,
-    ql_asinh_t = 32,
-    ql_acosh_t = 33,
-    ql_atanh_t = 34,
-    ql_exp_t = 35,
-    ql_expm1_t = 36,
-    ql_erf_t = 37,
-    ql_erfc_t = 38,
-    ql_log_t = 39,
-    ql_log10_t = 40,
-    ql_log1p_t = 41,
-    ql_log2_t = 42,
-    ql_sqrt_t = 43,
-    ql_cbrt_t = 44,
-    ql_abs_t = 45,
-    ql_cast_t = 46,
-    ql_noop_t = 47,  // carried by no JIT node
-    ql_real_t = 48,
-    ql_imag_t = 49,
-    ql_conj_t = 50,
-    ql_floor_t = 51,
-    ql_ceil_t = 52,
-    ql_round_t = 53,
-    ql_trunc_t = 54,
-    ql_sign_t = 55,
-    ql_rem_t = 56,
-    ql_mod_t = 57,
-    ql_tgamma_t = 58,
-    ql_lgamma_t = 59,
-    ql_notzero_t = 60,  // reductions and scans only
-    ql_iszero_t = 61,
-    ql_isinf_t = 62,
-    ql_isnan_t = 63,
-    ql_sigmoid_t = 64
+    QL_OP_TABLE(QL_OP_ENUMERATOR_)
+    QL_OP_EXTRA_IDS(QL_OP_ENUMERATOR_)
 } ql_op_t;
+
+#undef QL_OP_ENUMERATOR_

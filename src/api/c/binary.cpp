@@ -79,44 +79,40 @@ ql_array rootOpHandle(const ql_array degree, const ql_array value, const ql::dim
 
 }  // namespace
 
-#define QL_BINARY_EXPORT(NAME, TYPES, OP)                                                 \
-    ql_err NAME(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) { \
-        return binaryFamily<TYPES, OP>(out, lhs, rhs, batch);                             \
+// The entry points of the two-operand rows of the operation table whose entry
+// is one frame over the row's operand types, or the floating-only frame.
+#define QL_BINARY_ACCEPTED_all AllTypes
+#define QL_BINARY_ACCEPTED_real RealTypes
+#define QL_BINARY_ACCEPTED_integer IntegerTypes
+#define QL_BINARY_SIGNATURE_(NAME) \
+    ql_err NAME(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch)
+#define QL_BINARY_ENTRY_binary(NAME, WORD, TYPES)                                           \
+    QL_BINARY_SIGNATURE_(NAME) {                                                            \
+        return binaryFamily<QL_BINARY_ACCEPTED_##TYPES, ql_##WORD##_t>(out, lhs, rhs, batch); \
     }
+#define QL_BINARY_ENTRY_floating(NAME, WORD, TYPES)                              \
+    QL_BINARY_SIGNATURE_(NAME) {                                                 \
+        return floatingFamily<ql_##WORD##_t>(                                    \
+            out, lhs, rhs, batch, "Only floating point arrays are supported for " #WORD " "); \
+    }
+#define QL_BINARY_ENTRY_unary(NAME, WORD, TYPES)
+#define QL_BINARY_ENTRY_check(NAME, WORD, TYPES)
+#define QL_BINARY_ENTRY_own(NAME, WORD, TYPES)
+#define QL_BINARY_ROW_(WORD, ID, NODE, TYPES, RESULT, ENTRY, NAME, ...) \
+    QL_BINARY_ENTRY_##ENTRY(NAME, WORD, TYPES)
 
-QL_BINARY_EXPORT(ql_add, AllTypes, ql_add_t)
-QL_BINARY_EXPORT(ql_sub, AllTypes, ql_sub_t)
-QL_BINARY_EXPORT(ql_mul, AllTypes, ql_mul_t)
-QL_BINARY_EXPORT(ql_div, AllTypes, ql_div_t)
-QL_BINARY_EXPORT(ql_minof, AllTypes, ql_min_t)
-QL_BINARY_EXPORT(ql_maxof, AllTypes, ql_max_t)
-QL_BINARY_EXPORT(ql_rem, RealTypes, ql_rem_t)
-QL_BINARY_EXPORT(ql_mod, RealTypes, ql_mod_t)
-QL_BINARY_EXPORT(ql_bitand, IntegerTypes, ql_bitand_t)
-QL_BINARY_EXPORT(ql_bitor, IntegerTypes, ql_bitor_t)
-QL_BINARY_EXPORT(ql_bitxor, IntegerTypes, ql_bitxor_t)
-QL_BINARY_EXPORT(ql_bitshiftl, IntegerTypes, ql_bitshiftl_t)
-QL_BINARY_EXPORT(ql_bitshiftr, IntegerTypes, ql_bitshiftr_t)
-QL_BINARY_EXPORT(ql_and, AllTypes, ql_and_t)
-QL_BINARY_EXPORT(ql_or, AllTypes, ql_or_t)
-QL_BINARY_EXPORT(ql_eq, AllTypes, ql_eq_t)
-QL_BINARY_EXPORT(ql_neq, AllTypes, ql_neq_t)
-QL_BINARY_EXPORT(ql_lt, AllTypes, ql_lt_t)
-QL_BINARY_EXPORT(ql_le, AllTypes, ql_le_t)
-QL_BINARY_EXPORT(ql_gt, AllTypes, ql_gt_t)
-QL_BINARY_EXPORT(ql_ge, AllTypes, ql_ge_t)
+QL_OP_TABLE(QL_BINARY_ROW_)
 
-#undef QL_BINARY_EXPORT
-
-ql_err ql_atan2(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
-    return floatingFamily<ql_atan2_t>(out, lhs, rhs, batch,
-                                      "Only floating point arrays are supported for atan2 ");
-}
-
-ql_err ql_hypot(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
-    return floatingFamily<ql_hypot_t>(out, lhs, rhs, batch,
-                                      "Only floating point arrays are supported for hypot ");
-}
+#undef QL_BINARY_ROW_
+#undef QL_BINARY_ENTRY_own
+#undef QL_BINARY_ENTRY_check
+#undef QL_BINARY_ENTRY_unary
+#undef QL_BINARY_ENTRY_floating
+#undef QL_BINARY_ENTRY_binary
+#undef QL_BINARY_SIGNATURE_
+#undef QL_BINARY_ACCEPTED_integer
+#undef QL_BINARY_ACCEPTED_real
+#undef QL_BINARY_ACCEPTED_all
 
 ql_err ql_pow(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
     return answer(out, [&] {

@@ -85,43 +85,27 @@ ql_array withConstant(ql_err (*entry)(ql_array *, const ql_array, const ql_array
 
 }  // namespace
 
-#define QL_UNARY_EXPORT(NAME, FAMILY, OP) \
+// The entry points of the one-operand rows of the operation table whose entry
+// is a unary function or a classification test.
+#define QL_UNARY_EXPORT_(NAME, FAMILY, OP) \
     ql_err NAME(ql_array *out, const ql_array in) { return FAMILY<OP>(out, in); }
+#define QL_UNARY_ENTRY_unary(NAME, OP) QL_UNARY_EXPORT_(NAME, ql_unary, OP)
+#define QL_UNARY_ENTRY_check(NAME, OP) QL_UNARY_EXPORT_(NAME, ql_check, OP)
+#define QL_UNARY_ENTRY_binary(NAME, OP)
+#define QL_UNARY_ENTRY_floating(NAME, OP)
+#define QL_UNARY_ENTRY_own(NAME, OP)
+#define QL_UNARY_ROW_(WORD, ID, NODE, TYPES, RESULT, ENTRY, NAME, ...) \
+    QL_UNARY_ENTRY_##ENTRY(NAME, ql_##WORD##_t)
 
-QL_UNARY_EXPORT(ql_sin, ql_unary, ql_sin_t)
-QL_UNARY_EXPORT(ql_cos, ql_unary, ql_cos_t)
-QL_UNARY_EXPORT(ql_tan, ql_unary, ql_tan_t)
-QL_UNARY_EXPORT(ql_asin, ql_unary, ql_asin_t)
-QL_UNARY_EXPORT(ql_acos, ql_unary, ql_acos_t)
-QL_UNARY_EXPORT(ql_atan, ql_unary, ql_atan_t)
-QL_UNARY_EXPORT(ql_sinh, ql_unary, ql_sinh_t)
-QL_UNARY_EXPORT(ql_cosh, ql_unary, ql_cosh_t)
-QL_UNARY_EXPORT(ql_tanh, ql_unary, ql_tanh_t)
-QL_UNARY_EXPORT(ql_asinh, ql_unary, ql_asinh_t)
-QL_UNARY_EXPORT(ql_acosh, ql_unary, ql_acosh_t)
-QL_UNARY_EXPORT(ql_atanh, ql_unary, ql_atanh_t)
-QL_UNARY_EXPORT(ql_expm1, ql_unary, ql_expm1_t)
-QL_UNARY_EXPORT(ql_erf, ql_unary, ql_erf_t)
-QL_UNARY_EXPORT(ql_erfc, ql_unary, ql_erfc_t)
-QL_UNARY_EXPORT(ql_log, ql_unary, ql_log_t)
-QL_UNARY_EXPORT(ql_log10, ql_unary, ql_log10_t)
-QL_UNARY_EXPORT(ql_log1p, ql_unary, ql_log1p_t)
-QL_UNARY_EXPORT(ql_log2, ql_unary, ql_log2_t)
-QL_UNARY_EXPORT(ql_sqrt, ql_unary, ql_sqrt_t)
-QL_UNARY_EXPORT(ql_cbrt, ql_unary, ql_cbrt_t)
-QL_UNARY_EXPORT(ql_floor, ql_unary, ql_floor_t)
-QL_UNARY_EXPORT(ql_ceil, ql_unary, ql_ceil_t)
-QL_UNARY_EXPORT(ql_round, ql_unary, ql_round_t)
-QL_UNARY_EXPORT(ql_trunc, ql_unary, ql_trunc_t)
-QL_UNARY_EXPORT(ql_sign, ql_unary, ql_sign_t)
-QL_UNARY_EXPORT(ql_tgamma, ql_unary, ql_tgamma_t)
-QL_UNARY_EXPORT(ql_lgamma, ql_unary, ql_lgamma_t)
-QL_UNARY_EXPORT(ql_sigmoid, ql_unary, ql_sigmoid_t)
-QL_UNARY_EXPORT(ql_iszero, ql_check, ql_iszero_t)
-QL_UNARY_EXPORT(ql_isinf, ql_check, ql_isinf_t)
-QL_UNARY_EXPORT(ql_isnan, ql_check, ql_isnan_t)
+QL_OP_TABLE(QL_UNARY_ROW_)
 
-#undef QL_UNARY_EXPORT
+#undef QL_UNARY_ROW_
+#undef QL_UNARY_ENTRY_own
+#undef QL_UNARY_ENTRY_floating
+#undef QL_UNARY_ENTRY_binary
+#undef QL_UNARY_ENTRY_check
+#undef QL_UNARY_ENTRY_unary
+#undef QL_UNARY_EXPORT_
 
 ql_err ql_exp(ql_array *out, const ql_array in) {
     return answer(out, [&] {

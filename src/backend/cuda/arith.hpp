@@ -19,10 +19,8 @@ using BinaryResult = common::BinaryResultOf<op, Ti, cfloat, cdouble>;
 // lhs op rhs for result dims odims. Each operand's extent is odims' or 1 in
 // every dimension; an extent of 1 is read at position 0 (broadcast). The
 // caller has checked types, devices and dims; nothing is checked here.
-// Instances: arithmetic, minimum, maximum, comparisons and logic for every
-// type; bitwise operations and shifts for b8 and the integers; power,
-// remainder and modulus for the real types; atan2, hypot and ql_cplx2_t for
-// f32 and f64.
+// Instances: the two-operand rows of the operation table (op_table.hpp),
+// each for the operand types of its row.
 template<typename To, typename Ti, ql_op_t op>
 Array<To> binaryOp(const Array<Ti> &lhs, const Array<Ti> &rhs, const ql::dim4 &odims);
 

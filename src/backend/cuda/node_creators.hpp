@@ -1,5 +1,5 @@
 // The bodies of the element-wise node creators, included only by the units
-// that instantiate them (arith.cpp, logic.cpp, unary.cpp, complex.cpp).
+// that instantiate them (arith.cpp, unary.cpp).
 #pragma once
 
 #include <arith.hpp>
@@ -34,13 +34,3 @@ Array<To> unaryOp(const Array<Ti> &in) {
 }
 
 }  // namespace cuda
-
-// Explicit instances, written inside namespace cuda.
-#define QL_CUDA_BINARY(OP, T)                                                       \
-    template Array<typename BinaryResult<OP, T>::type>                              \
-    binaryOp<typename BinaryResult<OP, T>::type, T, OP>(const Array<T> &, const Array<T> &, \
-                                                        const ql::dim4 &);
-
-#define QL_CUDA_UNARY(OP, T)                                                        \
-    template Array<typename UnaryResult<OP, T>::type>                               \
-    unaryOp<typename UnaryResult<OP, T>::type, T, OP>(const Array<T> &);

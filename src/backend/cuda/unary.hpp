@@ -14,9 +14,8 @@ namespace cuda {
 template<ql_op_t op, typename Ti>
 using UnaryResult = common::UnaryResultOf<op, Ti, cfloat, cdouble>;
 
-// op applied to every element of in. Instances: the mathematical functions
-// and the classification tests for f32 and f64; the magnitude and conjugate
-// for f32, f64, c32 and c64; the real and imaginary parts for c32 and c64.
+// op applied to every element of in. Instances: the one-operand rows of the
+// operation table (op_table.hpp), each for the operand types of its row.
 template<typename To, typename Ti, ql_op_t op>
 Array<To> unaryOp(const Array<Ti> &in);
 

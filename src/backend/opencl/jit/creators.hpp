@@ -21,12 +21,13 @@ template <ql_op_t op, typename Ti>
 using UnaryResult = common::UnaryResultOf<op, Ti, cfloat, cdouble>;
 
 // lhs op rhs for result dims odims; each operand's extent is odims' or 1 in
-// every dimension (an extent of 1 is broadcast). Instances exist for the
-// operations and operand types that have a name (jit/op_names.hpp).
+// every dimension (an extent of 1 is broadcast). Instances: the two-operand
+// rows of the operation table (op_table.hpp), each for its operand types.
 template <typename To, typename Ti, ql_op_t op>
 Array<To> binaryOp(const Array<Ti> &lhs, const Array<Ti> &rhs, const ql::dim4 &odims);
 
-// op applied to each element of in; the result has in's dims.
+// op applied to each element of in; the result has in's dims. Instances: the
+// one-operand rows of the operation table.
 template <typename To, typename Ti, ql_op_t op>
 Array<To> unaryOp(const Array<Ti> &in);
 
