@@ -14,8 +14,8 @@ namespace kernel {
 constexpr unsigned kIReduceThreads = 256;
 
 template <typename T, ql_op_t op>
-__global__ void ireduceLineKernel(Param<T> out, Param<uint> loc, CParam<T> in, int dim,
-                                  dim_t count) {
+__global__ void ireduceLineKernel(Param<T> out, Param<uint> loc, CParam<T> in, dim_t n,
+                                  dim_t stride, dim_t count) {
     const dim_t t = static_cast<dim_t>(blockIdx.x) * blockDim.x + threadIdx.x;
     if (t >= count) return;
     dim_t ids[4];
@@ -26,8 +26,6 @@ __global__ void ireduceLineKernel(Param<T> out, Param<uint> loc, CParam<T> in, i
     }
     const T *line = in.pointer + ids[0] * in.strides[0] + ids[1] * in.strides[1] +
                     ids[2] * in.strides[2] + ids[3] * in.strides[3];
-    const dim_t n      = in.dims[dim];
-    const dim_t stride = in.strides[dim];
     common::IndexSlot<T> slot{common::reduceInit<op, T>(), common::kNoIndex};
     for (dim_t p = 0; p < n; p++)
         common::ireduceCombine<op>(slot, line[p * stride], static_cast<unsigned>(p));
@@ -45,7 +43,10 @@ void ireduce(Param<T> out, Param<uint> loc, CParam<T> in, int dim) {
     const dim_t count = out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3];
     const LaunchGeometry geometry =
         blocksOver(dim3(kIReduceThreads, 1, 1), divUp(count, kIReduceThreads));
-    QL_CUDA_RUN((ireduceLineKernel<T, op>), geometry, out, loc, in, dim, count);
+    // The line's extent and stride come as values: picking them out of the
+    // parameters by the run-time dim would copy them to local memory.
+    QL_CUDA_RUN((ireduceLineKernel<T, op>), geometry, out, loc, in, in.dims[dim],
+                in.strides[dim], count);
 }
 
 #define INSTANTIATE(T)                                                             \
