@@ -16,6 +16,7 @@
 #include <ql/device.h>
 #include <ql/version.h>
 #include <ql/sort.h>
+#include <ql/statistics.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
