@@ -1,6 +1,7 @@
 #include "device_manager.hpp"
 
 #include "err_cuda.hpp"
+#include "jit/driver.hpp"
 #include "memory.hpp"
 #include "util.hpp"
 
@@ -141,7 +142,12 @@ thread_local ThreadBinding binding;
 
 DeviceManager::DeviceManager()
     : serial(++managerSerial), activeDevice(0), deviceCount(0), streams{} {
-    CUDA_CHECK(cudaGetDeviceCount(&deviceCount));
+    const cudaError_t counted = cudaGetDeviceCount(&deviceCount);
+    if (counted != cudaSuccess) {
+        // Without the driver the runtime only says it is too old: name it.
+        driver::requireDriver();
+        CUDA_CHECK(counted);
+    }
     if (deviceCount == 0) throw std::runtime_error("No CUDA-Capable devices found");
 
     devices.reserve(static_cast<size_t>(deviceCount));
