@@ -30,6 +30,7 @@
 #include <ql/index.hpp>
 #include <ql/scan.hpp>
 #include <ql/sort.hpp>
+#include <ql/statistics.hpp>
 #include <ql/timer.hpp>
 #endif
 
