@@ -19,6 +19,7 @@
 #include <ql/io.h>
 #include <ql/imageio.h>
 #include <ql/graphics.h>
+#include <ql/statistics.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
@@ -32,6 +33,7 @@
 #include <ql/index.hpp>
 #include <ql/scan.hpp>
 #include <ql/sort.hpp>
+#include <ql/statistics.hpp>
 #include <ql/timer.hpp>
 #endif
 

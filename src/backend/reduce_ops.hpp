@@ -300,6 +300,12 @@ To hostCombinePartials(const To *partials, std::int64_t m) {
     X(float, float) X(double, double) X(cdouble, cdouble) X(cfloat, cfloat) X(intl, double)  \
     X(intl, intl) X(uintl, double) X(uintl, uintl)
 
+// Sums of b8 and the 8- to 32-bit integers accumulated in double: the
+// statistics keep integers beyond 2^24 exact on the way to an f32 result.
+#define QL_REDUCE_WIDE_SUM_PAIRS(X)                                    \
+    X(char, double) X(uchar, double) X(short, double) X(ushort, double) \
+    X(int, double) X(uint, double)
+
 #define QL_REDUCE_PRODUCT_PAIRS(X)                                                        \
     X(char, int) X(uchar, uint) X(short, int) X(ushort, uint) X(int, int) X(uint, uint)    \
     X(float, float) X(double, double) X(cdouble, cdouble) X(cfloat, cfloat) X(intl, intl) \

@@ -32,6 +32,9 @@ set(QL_REQUIRED_EXPORTS
   ql_constant ql_constant_complex ql_constant_long ql_constant_ulong ql_identity ql_range
   ql_iota ql_randu ql_randn ql_set_seed ql_get_seed ql_diag_create ql_diag_extract ql_lower
   ql_upper ql_diff1 ql_diff2
+  # Statistics.
+  ql_mean ql_mean_weighted ql_mean_all ql_mean_all_weighted ql_var ql_var_all ql_var_weighted
+  ql_var_all_weighted ql_stdev ql_stdev_all ql_cov ql_corrcoef ql_median ql_median_all
   # Scans and positions.
   ql_accum ql_where
   # Version and the sample operation.

@@ -533,6 +533,31 @@ static ql_err save_two_channels(void) {
     X("ql_diff1 dimension 4", WANT_ERROR, ql_diff1(&OUT, F, 4))                             \
     X("ql_diff2 too short", WANT_ERROR, ql_diff2(&OUT, F, 0))                               \
     X("ql_diff1 null array", WANT_ERROR, ql_diff1(&OUT, NULL, 0))                           \
+    /* Statistics */                                                                        \
+    X("ql_mean null out", WANT_ERROR, ql_mean(NULL, F, 0))                                  \
+    X("ql_mean null in", WANT_ERROR, ql_mean(&OUT, NULL, 0))                                \
+    X("ql_mean dim 4", WANT_ERROR, ql_mean(&OUT, F, 4))                                     \
+    X("ql_mean_weighted null weights", WANT_ERROR, ql_mean_weighted(&OUT, F, NULL, 0))      \
+    X("ql_mean_weighted s32 weights", WANT_ERROR, ql_mean_weighted(&OUT, F, I, 0))          \
+    X("ql_mean_weighted zero weights", WANT_ERROR, ql_mean_weighted(&OUT, F, F, 0))         \
+    X("ql_mean_all null real", WANT_ERROR, ql_mean_all(NULL, NULL, F))                      \
+    X("ql_mean_all c32 null imag", WANT_ERROR, ql_mean_all((double *)(void *)HOST, NULL, C)) \
+    X("ql_mean_all_weighted other extents", WANT_ERROR,                                     \
+      ql_mean_all_weighted((double *)(void *)HOST, NULL, F, G))                             \
+    X("ql_var dim -1", WANT_ERROR, ql_var(&OUT, F, true, -1))                               \
+    X("ql_var_all null in", WANT_ERROR, ql_var_all((double *)(void *)HOST, NULL, NULL, true)) \
+    X("ql_var_weighted zero weights", WANT_ERROR, ql_var_weighted(&OUT, F, D, 1))           \
+    X("ql_var_all_weighted zero weights", WANT_ERROR,                                       \
+      ql_var_all_weighted((double *)(void *)HOST, NULL, F, F))                              \
+    X("ql_stdev c32", WANT_ERROR, ql_stdev(&OUT, C, 0))                                     \
+    X("ql_stdev_all c32", WANT_ERROR, ql_stdev_all((double *)(void *)HOST, NULL, C))        \
+    X("ql_cov four dimensions", WANT_ERROR, ql_cov(&OUT, Q, Q, true))                       \
+    X("ql_cov other shapes", WANT_ERROR, ql_cov(&OUT, F, G, true))                          \
+    X("ql_cov c32", WANT_ERROR, ql_cov(&OUT, C, C, true))                                   \
+    X("ql_corrcoef other types", WANT_ERROR, ql_corrcoef((double *)(void *)HOST, NULL, F, D)) \
+    X("ql_corrcoef null real", WANT_ERROR, ql_corrcoef(NULL, NULL, F, F))                   \
+    X("ql_median s64", WANT_ERROR, ql_median(&OUT, L, 0))                                   \
+    X("ql_median_all null in", WANT_ERROR, ql_median_all((double *)(void *)HOST, NULL, NULL)) \
     /* Errors and version */                                                               \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                    \
     X("ql_get_last_error null msg with text", WANT_SUCCESS,                                 \

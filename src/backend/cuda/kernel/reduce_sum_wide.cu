@@ -1,0 +1,13 @@
+// Instances of the CUDA reduction for ql_add_t that sum the narrow integer
+// types in double.
+#include <kernel/reduce_kernels.hpp>
+
+namespace cuda {
+namespace kernel {
+
+#define INSTANTIATE(Ti, To) QL_CUDA_REDUCE_INSTANTIATE(ql_add_t, Ti, To)
+QL_REDUCE_WIDE_SUM_PAIRS(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace kernel
+}  // namespace cuda

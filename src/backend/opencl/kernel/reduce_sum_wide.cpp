@@ -1,0 +1,13 @@
+// Instances of the OpenCL reduction for ql_add_t that sum the narrow integer
+// types in double.
+#include "reduce_impl.hpp"
+
+namespace opencl {
+namespace kernel {
+
+#define INSTANTIATE(Ti, To) QL_OPENCL_REDUCE_INSTANTIATE(ql_add_t, Ti, To)
+QL_REDUCE_WIDE_SUM_PAIRS(INSTANTIATE)
+#undef INSTANTIATE
+
+}  // namespace kernel
+}  // namespace opencl

@@ -1,0 +1,299 @@
+// Covariance, correlation and median against a host reference in double:
+// every accepted type, column means in the covariance, deviations before
+// products in the correlation, even and odd counts and the overflow-free
+// average of the median, NaN, empty inputs and the argument errors.
+#include "statistics_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace stattest;
+
+namespace {
+
+using CovHostTypes = ::testing::Types<float, double, int, unsigned, unsigned char, long long,
+                                      unsigned long long, short, unsigned short>;
+using CorrHostTypes = ::testing::Types<float, double, Bool8, int, unsigned, unsigned char,
+                                       long long, unsigned long long, short, unsigned short>;
+using MedianHostTypes =
+    ::testing::Types<float, double, int, unsigned, unsigned char, short, unsigned short>;
+
+Handle emptyOf(ql_dtype type, std::vector<dim_t> dims) {
+    Handle h;
+    EXPECT_EQ(QL_SUCCESS, ql_create_handle(h.out(), unsigned(dims.size()), dims.data(), type));
+    return h;
+}
+
+template <typename T>
+class CovTyped : public ::testing::Test {};
+TYPED_TEST_SUITE(CovTyped, CovHostTypes);
+
+// Column j of the covariance pairs column j of X with column j of Y, each
+// about its own column mean.
+TYPED_TEST(CovTyped, ColumnsMatchReference) {
+    using T                   = TypeParam;
+    const std::vector<dim_t> dims = {7, 3};
+    const std::vector<T> x    = statData<T>(21, 1);
+    const std::vector<T> y    = statData<T>(21, 4);
+    Handle hx = hostArray(x, dims), hy = hostArray(y, dims);
+    const auto xcols = linesAlong(toVs(x), dims, 0), ycols = linesAlong(toVs(y), dims, 0);
+    const ql_dtype rtype = statisticType(dtypeOf<T>());
+    for (bool biased : {true, false}) {
+        std::vector<V> want;
+        for (size_t j = 0; j < xcols.size(); j++) want.push_back(covariance(xcols[j], ycols[j], biased));
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_cov(out.out(), hx, hy, biased)) << lastError();
+        ql_dtype type = f32;
+        ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, out));
+        EXPECT_EQ(rtype, type);
+        EXPECT_EQ((std::vector<dim_t>{1, 3, 1, 1}), dimsOf(out));
+        expectAllNear(want, out, rtype, biased ? "biased covariance" : "sample covariance");
+    }
+}
+
+// Each column's own mean is subtracted: X = Y with columns [1, 2, 3] and
+// [4, 5, 6] has the biased covariance 2/3 in both columns (the mean of all
+// six elements would give 2.9167). Vectors, and row vectors (N = 1: 0 / 0).
+TEST(Cov, ColumnMeansVectorsAndRows) {
+    Handle m = hostArray(std::vector<float>{1, 2, 3, 4, 5, 6}, {3, 2});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_cov(out.out(), m, m, true));
+    const std::vector<float> got = readBack<float>(out);
+    ASSERT_EQ(2u, got.size());
+    EXPECT_FLOAT_EQ(2.0f / 3, got[0]);
+    EXPECT_FLOAT_EQ(2.0f / 3, got[1]);
+
+    Handle a = hostArray(std::vector<float>{1, 2, 3, 4}, {4});
+    Handle b = hostArray(std::vector<float>{2, 4, 6, 8}, {4});
+    ASSERT_EQ(QL_SUCCESS, ql_cov(out.out(), a, b, false));
+    EXPECT_FLOAT_EQ(10.0f / 3, readBack<float>(out).at(0));
+    ASSERT_EQ(QL_SUCCESS, ql_cov(out.out(), a, b, true));
+    EXPECT_FLOAT_EQ(2.5f, readBack<float>(out).at(0));
+
+    Handle row = hostArray(std::vector<double>{1, 2, 3}, {1, 3});
+    ASSERT_EQ(QL_SUCCESS, ql_cov(out.out(), row, row, false));
+    for (double v : readBack<double>(out)) EXPECT_TRUE(std::isnan(v));
+}
+
+template <typename T>
+class CorrcoefTyped : public ::testing::Test {};
+TYPED_TEST_SUITE(CorrcoefTyped, CorrHostTypes);
+
+TYPED_TEST(CorrcoefTyped, MatchesReference) {
+    using T                   = TypeParam;
+    const std::vector<T> x    = statData<T>(24, 2);
+    const std::vector<T> y    = statData<T>(24, 9);
+    Handle hx = hostArray(x, {4, 6}), hy = hostArray(y, {4, 6});
+    double re = 0, im = -7;
+    ASSERT_EQ(QL_SUCCESS, ql_corrcoef(&re, &im, hx, hy)) << lastError();
+    expectNear(correlation(toVs(x), toVs(y)), V{re, 0}, statisticType(dtypeOf<T>()), "corrcoef");
+    EXPECT_EQ(-7.0, im);
+}
+
+// Exact lines give +1 and -1, a constant input 0 / 0; deviations are taken
+// before products, so an offset of 10^4 on f32 data keeps the coefficient.
+TEST(Corrcoef, LinesConstantsAndOffsets) {
+    struct Case {
+        std::vector<float> x, y;
+        double want;
+    };
+    const Case cases[] = {{{1, 2, 3}, {2, 4, 6}, 1.0},
+                          {{1, 2, 3}, {3, 2, 1}, -1.0},
+                          {{1, 1, 1}, {1, 2, 3}, NAN}};
+    for (const Case &c : cases) {
+        Handle x = hostArray(c.x, {3}), y = hostArray(c.y, {3});
+        double re = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_corrcoef(&re, nullptr, x, y));
+        if (std::isnan(c.want)) EXPECT_TRUE(std::isnan(re));
+        else EXPECT_NEAR(c.want, re, 1e-6);
+    }
+    std::vector<float> x, y;
+    for (int i = 0; i < 64; i++) {
+        x.push_back(10000.0f + float(i % 8));
+        y.push_back(10000.0f + float((i * 3) % 8) + float(i % 8));
+    }
+    Handle hx = hostArray(x, {64}), hy = hostArray(y, {64});
+    double re = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_corrcoef(&re, nullptr, hx, hy));
+    EXPECT_NEAR(correlation(toVs(x), toVs(y)).re, re, 1e-5);
+}
+
+template <typename T>
+class MedianTyped : public ::testing::Test {};
+TYPED_TEST_SUITE(MedianTyped, MedianHostTypes);
+
+// Along each dimension of a 4 x 3 x 2 x 2 array (even and odd lengths) and
+// over the whole array (even and odd counts).
+TYPED_TEST(MedianTyped, MatchesReference) {
+    using T                       = TypeParam;
+    const std::vector<dim_t> dims = {4, 3, 2, 2};
+    const std::vector<T> data     = statData<T>(48, 6);
+    const std::vector<V> vals     = toVs(data);
+    const ql_dtype rtype          = dtypeOf<T>() == f64 ? f64 : f32;
+    Handle in                     = hostArray(data, dims);
+    for (int dim = 0; dim < 4; dim++) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), in, dim)) << lastError();
+        ql_dtype type = f32;
+        ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, out));
+        EXPECT_EQ(rtype, type);
+        EXPECT_EQ(reducedDims(dims, dim), dimsOf(out));
+        expectAllNear(alongLines(vals, dims, dim, [](auto &l) { return median(l); }), out, rtype,
+                      "median along " + std::to_string(dim));
+    }
+    for (size_t n : {48, 47}) {
+        const std::vector<T> part(data.begin(), data.begin() + long(n));
+        Handle h  = hostArray(part, {dim_t(n)});
+        double re = 0, im = -7;
+        ASSERT_EQ(QL_SUCCESS, ql_median_all(&re, &im, h)) << lastError();
+        expectNear(median(toVs(part)), V{re, 0}, rtype, "median_all of " + std::to_string(n));
+        EXPECT_EQ(-7.0, im);
+    }
+}
+
+// The two middle values are averaged without overflow and, for integers,
+// without rounding them to f32 first: the median of 2^24 + 1 and 2^24 + 5 is
+// 2^24 + 3, which rounds to 2^24 + 4 (an f32 sum would give 2^24 + 2).
+TEST(Median, AveragesWithoutOverflowOrEarlyRounding) {
+    Handle big32 = hostArray(std::vector<float>{FLT_MAX, FLT_MAX, 1, FLT_MAX}, {2, 2});
+    Handle big64 = hostArray(std::vector<double>{DBL_MAX, DBL_MAX}, {2});
+    Handle ints  = hostArray(std::vector<int>{16777221, 16777217}, {2});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), big32, 0));
+    EXPECT_EQ((std::vector<float>{FLT_MAX, FLT_MAX / 2}), readBack<float>(out));
+    ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), big64, 0));
+    EXPECT_EQ(std::vector<double>{DBL_MAX}, readBack<double>(out));
+    ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), ints, 0));
+    EXPECT_EQ(std::vector<float>{16777220.0f}, readBack<float>(out));
+    double re = 0;
+    for (const auto &[in, want] : {std::pair<ql_array, double>{big64, DBL_MAX},
+                                   {ints, 16777220.0}}) {
+        ASSERT_EQ(QL_SUCCESS, ql_median_all(&re, nullptr, in));
+        EXPECT_EQ(want, re);
+    }
+    Handle pair32 = hostArray(std::vector<float>{FLT_MAX, FLT_MAX}, {2});
+    ASSERT_EQ(QL_SUCCESS, ql_median_all(&re, nullptr, pair32));
+    EXPECT_EQ(double(FLT_MAX), re);
+}
+
+// Small cases: odd and even counts of integers, a dimension of length 1
+// (the input converted), NaN ordered after every number, a view.
+TEST(Median, SmallCasesNaNAndViews) {
+    Handle u8col = hostArray(std::vector<unsigned char>{3, 1, 2}, {3});
+    Handle s32col = hostArray(std::vector<int>{4, 1, 3, 2}, {4});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), u8col, 0));
+    EXPECT_EQ(std::vector<float>{2}, readBack<float>(out));
+    ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), s32col, 0));
+    EXPECT_EQ(std::vector<float>{2.5f}, readBack<float>(out));
+    ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), s32col, 2));
+    EXPECT_EQ((std::vector<float>{4, 1, 3, 2}), readBack<float>(out));
+    double re = 0;
+    Handle u16 = hostArray(std::vector<unsigned short>{1, 2}, {2});
+    ASSERT_EQ(QL_SUCCESS, ql_median_all(&re, nullptr, u16));
+    EXPECT_EQ(1.5, re);
+
+    const float nan = NAN;
+    Handle withNan = hostArray(std::vector<float>{nan, 1, 3}, {3});
+    ASSERT_EQ(QL_SUCCESS, ql_median_all(&re, nullptr, withNan));
+    EXPECT_EQ(3.0, re);
+
+    const std::vector<double> data = statData<double>(30, 8);
+    Handle parent = hostArray(data, {5, 6});
+    Handle view   = viewOf<double>(parent, {{0, 4, 2}, {1, 5, 1}});
+    std::vector<V> vals;
+    for (int j = 1; j <= 5; j++)
+        for (int i = 0; i <= 4; i += 2) vals.push_back(toV(data[size_t(j * 5 + i)]));
+    for (int dim : {0, 1}) {
+        ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), view, dim));
+        expectAllNear(alongLines(vals, {3, 5}, dim, [](auto &l) { return median(l); }), out, f64,
+                      "median of a view along " + std::to_string(dim));
+    }
+    ASSERT_EQ(QL_SUCCESS, ql_median_all(&re, nullptr, view));
+    EXPECT_EQ(median(vals).re, re);
+}
+
+// Empty inputs: an empty result where the result has no elements, 203
+// where a statistic of no elements would be asked for.
+TEST(StatisticsPairsEmpty, EmptyResultsOrRefused) {
+    Handle rows0 = emptyOf(f32, {0, 3});
+    Handle cols0 = emptyOf(f32, {3, 0});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), rows0, 1));
+    EXPECT_EQ((std::vector<dim_t>{0, 1, 1, 1}), dimsOf(out));
+    ASSERT_EQ(QL_SUCCESS, ql_cov(out.out(), cols0, cols0, true));
+    EXPECT_EQ((std::vector<dim_t>{1, 0, 1, 1}), dimsOf(out));
+    ql_array refused = nullptr;
+    EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_median(&refused, rows0, 0));
+    EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_cov(&refused, rows0, rows0, false));
+    EXPECT_EQ(nullptr, refused);
+    double re = -7;
+    EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_median_all(&re, nullptr, rows0));
+    EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_corrcoef(&re, nullptr, rows0, rows0));
+    EXPECT_EQ(-7.0, re);
+}
+
+TEST(StatisticsPairsErrors, ArgumentsTypesAndShapes) {
+    Handle f23  = hostArray(std::vector<float>(6, 1), {2, 3});
+    Handle f32b = hostArray(std::vector<float>(6, 1), {3, 2});
+    Handle u23  = hostArray(std::vector<unsigned char>(6, 1), {2, 3});
+    Handle cube = hostArray(std::vector<float>(8, 1), {2, 2, 2});
+    Handle col  = hostArray(std::vector<float>(6, 1), {6});
+    Handle row  = hostArray(std::vector<float>(6, 1), {1, 6});
+    Handle b8in = hostArray(std::vector<Bool8>(6, Bool8{1}), {2, 3});
+    Handle c32in = hostArray(std::vector<CFloat>(6, CFloat{1, 0}), {2, 3});
+    Handle s64in = hostArray(std::vector<long long>(6, 1), {2, 3});
+    double re = 0;
+    struct Case {
+        std::string name;
+        std::function<ql_err(ql_array *)> call;
+        ql_err code;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"cov of 3 dimensions", [&](ql_array *o) { return ql_cov(o, cube, cube, true); },
+         QL_ERR_INVALID_ARGUMENT, "(xDims.ndims()<=2)"},
+        {"cov of a column and a matrix", [&](ql_array *o) { return ql_cov(o, col, f23, true); },
+         QL_ERR_INVALID_ARGUMENT, "(xDims.ndims()==yDims.ndims())"},
+        {"cov of 2x3 and 3x2", [&](ql_array *o) { return ql_cov(o, f23, f32b, true); },
+         QL_ERR_INVALID_ARGUMENT, "(xDims[0]==yDims[0])"},
+        {"cov of u8 and f32", [&](ql_array *o) { return ql_cov(o, u23, f23, true); },
+         QL_ERR_INVALID_ARGUMENT, "(xType==yType)"},
+        {"cov of b8", [&](ql_array *o) { return ql_cov(o, b8in, b8in, true); },
+         QL_ERR_UNSUPPORTED_TYPE, ""},
+        {"cov of c32", [&](ql_array *o) { return ql_cov(o, c32in, c32in, true); },
+         QL_ERR_UNSUPPORTED_TYPE, ""},
+        {"corrcoef of 2x3 and 3x2",
+         [&](ql_array *) { return ql_corrcoef(&re, nullptr, f23, f32b); },
+         QL_ERR_INVALID_ARGUMENT, "(xDims[i]==yDims[i])"},
+        {"corrcoef of a column and a row",
+         [&](ql_array *) { return ql_corrcoef(&re, nullptr, col, row); },
+         QL_ERR_INVALID_ARGUMENT, "(xDims.ndims()==yDims.ndims())"},
+        {"corrcoef of u8 and f32", [&](ql_array *) { return ql_corrcoef(&re, nullptr, u23, f23); },
+         QL_ERR_INVALID_ARGUMENT, "(xType==yType)"},
+        {"corrcoef of c32", [&](ql_array *) { return ql_corrcoef(&re, nullptr, c32in, c32in); },
+         QL_ERR_UNSUPPORTED_TYPE, ""},
+        {"median dim 4", [&](ql_array *o) { return ql_median(o, f23, 4); },
+         QL_ERR_INVALID_ARGUMENT, "(dim>=0 && dim<=3)"},
+        {"median dim -1", [&](ql_array *o) { return ql_median(o, f23, -1); },
+         QL_ERR_INVALID_ARGUMENT, "(dim>=0 && dim<=3)"},
+    };
+    for (const Case &k : cases) {
+        ql_array out = nullptr;
+        EXPECT_EQ(k.code, k.call(&out)) << k.name;
+        EXPECT_EQ(nullptr, out) << k.name;
+        EXPECT_NE(std::string::npos, lastError().find(k.text)) << k.name << ": " << lastError();
+    }
+    for (ql_array refused : {b8in.get(), c32in.get(), s64in.get()}) {
+        ql_array out = nullptr;
+        EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_median(&out, refused, 0));
+        EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_median_all(&re, nullptr, refused));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// Mean, variance and standard deviation, plain and weighted, against a host
+// reference in double: every element type along each dimension and over the
+// whole array, views and pending inputs, complex variances, integers beyond
+// 2^24, empty inputs, zero weight sums and the argument errors.
+#include "statistics_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace stattest;
+
+namespace {
+
+const std::vector<dim_t> kDims = {3, 4, 2, 2};
+
+// A result along dim: type, extents, values.
+void expectResult(ql_array out, ql_dtype type, const std::vector<dim_t> &odims,
+                  const std::vector<V> &want, const std::string &what) {
+    ql_dtype got = f32;
+    ASSERT_EQ(QL_SUCCESS, ql_get_type(&got, out));
+    EXPECT_EQ(type, got) << what;
+    EXPECT_EQ(odims, dimsOf(out)) << what;
+    expectAllNear(want, out, type, what);
+}
+
+// A whole-array result: a real type leaves imag untouched, a complex one
+// writes it.
+void expectValue(const std::function<ql_err(double *, double *)> &call, ql_dtype type,
+                 const V &want, const std::string &what) {
+    double re = -7, im = -7;
+    ASSERT_EQ(QL_SUCCESS, call(&re, &im)) << what << ": " << lastError();
+    const bool complex = type == c32 || type == c64;
+    expectNear(want, V{re, complex ? im : 0}, type, what);
+    if (!complex) {
+        EXPECT_EQ(-7.0, im) << what << " wrote imag";
+    }
+}
+
+// An empty array of type and dims.
+Handle emptyOf(ql_dtype type, std::vector<dim_t> dims) {
+    Handle h;
+    EXPECT_EQ(QL_SUCCESS, ql_create_handle(h.out(), unsigned(dims.size()), dims.data(), type));
+    return h;
+}
+
+template <typename T>
+class StatisticsTyped : public ::testing::Test {};
+TYPED_TEST_SUITE(StatisticsTyped, AllHostTypes);
+
+TYPED_TEST(StatisticsTyped, MeanVarianceAndStdevMatchReference) {
+    using T              = TypeParam;
+    const ql_dtype rtype = statisticType(dtypeOf<T>());
+    const bool real      = !isComplexHost<T>();
+    const std::vector<T> data = statData<T>(48);
+    const std::vector<V> vals = toVs(data);
+    Handle in                 = hostArray(data, kDims);
+
+    for (int dim = 0; dim < 4; dim++) {
+        const std::string at = " along " + std::to_string(dim);
+        const std::vector<dim_t> odims = reducedDims(kDims, dim);
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), in, dim)) << lastError();
+        expectResult(out, rtype, odims, alongLines(vals, kDims, dim, [](auto &l) { return mean(l); }),
+                     "mean" + at);
+        for (bool biased : {true, false}) {
+            ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, biased, dim)) << lastError();
+            expectResult(out, rtype, odims,
+                         alongLines(vals, kDims, dim,
+                                    [&](auto &l) { return variance(l, biased); }),
+                         std::string(biased ? "biased" : "sample") + " variance" + at);
+        }
+        if (real) {
+            ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), in, dim)) << lastError();
+            expectResult(out, rtype, odims,
+                         alongLines(vals, kDims, dim, [](auto &l) { return stdev(l); }),
+                         "stdev" + at);
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+
+    expectValue([&](double *r, double *i) { return ql_mean_all(r, i, in); }, rtype, mean(vals),
+                "mean_all");
+    for (bool biased : {true, false})
+        expectValue([&](double *r, double *i) { return ql_var_all(r, i, in, biased); }, rtype,
+                    variance(vals, biased), "var_all");
+    double re = 0;
+    if (real) {
+        expectValue([&](double *r, double *i) { return ql_stdev_all(r, i, in); }, rtype,
+                    stdev(vals), "stdev_all");
+        // A real result accepts a null imag.
+        EXPECT_EQ(QL_SUCCESS, ql_mean_all(&re, nullptr, in));
+        EXPECT_EQ(QL_SUCCESS, ql_var_all(&re, nullptr, in, true));
+    } else {
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_mean_all(&re, nullptr, in));
+    }
+}
+
+// Weights of f32 along dims 0 and 2 and over the whole array, f64 along 1
+// and 3 and over the whole array again; any input type converts to the
+// working type first.
+TYPED_TEST(StatisticsTyped, WeightedMeanAndVarianceMatchReference) {
+    using T              = TypeParam;
+    const ql_dtype rtype = statisticType(dtypeOf<T>());
+    const std::vector<T> data = statData<T>(48, 3);
+    const std::vector<V> vals = toVs(data);
+    Handle in                 = hostArray(data, kDims);
+    const std::vector<V> wvals = toVs(weightData<float>(48));
+    Handle w32                 = hostArray(weightData<float>(48), kDims);
+    Handle w64                 = hostArray(weightData<double>(48), kDims);
+
+    for (int dim = 0; dim < 4; dim++) {
+        const std::string at = std::string(dim % 2 ? " (f64 weights)" : " (f32 weights)") +
+                               " along " + std::to_string(dim);
+        const ql_array w     = dim % 2 ? w64.get() : w32.get();
+        const std::vector<std::vector<V>> lines  = linesAlong(vals, kDims, dim);
+        const std::vector<std::vector<V>> wlines = linesAlong(wvals, kDims, dim);
+        std::vector<V> means, vars;
+        for (size_t i = 0; i < lines.size(); i++) {
+            means.push_back(mean(lines[i], wlines[i]));
+            vars.push_back(weightedVariance(lines[i], wlines[i]));
+        }
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_mean_weighted(out.out(), in, w, dim)) << lastError();
+        expectResult(out, rtype, reducedDims(kDims, dim), means, "weighted mean" + at);
+        ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), in, w, dim)) << lastError();
+        expectResult(out, rtype, reducedDims(kDims, dim), vars, "weighted variance" + at);
+        if (::testing::Test::HasFailure()) return;
+    }
+    for (ql_array w : {w32.get(), w64.get()}) {
+        expectValue([&](double *r, double *i) { return ql_mean_all_weighted(r, i, in, w); },
+                    rtype, mean(vals, wvals), "mean_all_weighted");
+        expectValue([&](double *r, double *i) { return ql_var_all_weighted(r, i, in, w); },
+                    rtype, weightedVariance(vals, wvals), "var_all_weighted");
+    }
+}
+
+// The squared magnitude is summed, so the variance of complex data is real:
+// {1+1i, -1-1i} has variance 2 (the complex square of each deviation would
+// give 2i).
+TEST(StatisticsComplex, VarianceSumsSquaredMagnitude) {
+    Handle c32in = hostArray(std::vector<CFloat>{{1, 1}, {-1, -1}}, {2});
+    Handle c64in = hostArray(std::vector<CDouble>{{1, 1}, {-1, -1}}, {2});
+    for (ql_array in : {c32in.get(), c64in.get()}) {
+        double re = 0, im = 5;
+        ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, &im, in, true));
+        EXPECT_EQ(2.0, re);
+        EXPECT_EQ(0.0, im);
+        ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, &im, in, false));
+        EXPECT_EQ(4.0, re);
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, true, 0));
+        const std::vector<V> got = readAsV(out);
+        ASSERT_EQ(1u, got.size());
+        EXPECT_EQ(2.0, got[0].re);
+        EXPECT_EQ(0.0, got[0].im);
+    }
+}
+
+// Integer sums accumulate in double: three times 2^24 + 1 and a 1 have the
+// mean 12582913, which f32 holds exactly but an f32 sum (2^24 + 1 rounds to
+// 2^24) would miss.
+TEST(StatisticsPrecision, IntegersBeyond2To24AreNotLost) {
+    const std::vector<int> data   = {16777217, 16777217, 16777217, 1};
+    const std::vector<V> vals     = toVs(data);
+    Handle s32in                  = hostArray(data, {4});
+    Handle u32in                  = hostArray(std::vector<unsigned>(data.begin(), data.end()), {4});
+    const float wantVar           = float(variance(vals, true).re);
+    for (ql_array in : {s32in.get(), u32in.get()}) {
+        double re = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_mean_all(&re, nullptr, in));
+        EXPECT_EQ(12582913.0, re);
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), in, 0));
+        EXPECT_EQ(std::vector<float>{12582913.0f}, readBack<float>(out));
+        ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, nullptr, in, true));
+        EXPECT_EQ(double(wantVar), re);
+        ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, true, 0));
+        EXPECT_EQ(std::vector<float>{wantVar}, readBack<float>(out));
+    }
+}
+
+// The edge values of the counts: one element has variance 0 (population) or
+// 0 / 0 (sample); a dimension beyond the last gives the input converted; a
+// constant input has variance 0; NaN propagates.
+TEST(StatisticsEdges, CountsConstantsAndNaN) {
+    Handle one = hostArray(std::vector<float>{5}, {1});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), one, true, 0));
+    EXPECT_EQ(std::vector<float>{0}, readBack<float>(out));
+    ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), one, false, 0));
+    EXPECT_TRUE(std::isnan(readBack<float>(out)[0]));
+
+    Handle matrix = hostArray(std::vector<short>{1, 2, 3, 4, 5, 6}, {2, 3});
+    ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), matrix, 3));
+    EXPECT_EQ((std::vector<dim_t>{2, 3, 1, 1}), dimsOf(out));
+    EXPECT_EQ((std::vector<float>{1, 2, 3, 4, 5, 6}), readBack<float>(out));
+
+    Handle sevens = hostArray(std::vector<int>(9, 7), {9});
+    double re = 1;
+    ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, nullptr, sevens, false));
+    EXPECT_EQ(0.0, re);
+    ASSERT_EQ(QL_SUCCESS, ql_stdev_all(&re, nullptr, sevens));
+    EXPECT_EQ(0.0, re);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Handle withNan  = hostArray(std::vector<float>{1, nan, 3, 4}, {2, 2});
+    ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), withNan, 0));
+    const std::vector<float> means = readBack<float>(out);
+    EXPECT_TRUE(std::isnan(means[0]));
+    EXPECT_EQ(3.5f, means[1]);
+    ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, nullptr, withNan, true));
+    EXPECT_TRUE(std::isnan(re));
+}
+
+// Views (strided, read through their layout) and pending expressions as
+// inputs and as weights.
+TEST(StatisticsInputs, ViewsAndPendingExpressions) {
+    const std::vector<double> data = statData<double>(6 * 10, 5);
+    Handle parent                  = hostArray(data, {6, 10});
+    Handle view                    = viewOf<double>(parent, {{1, 4, 1}, {0, 9, 3}});
+    std::vector<V> vals;
+    for (int j = 0; j < 10; j += 3)
+        for (int i = 1; i <= 4; i++) vals.push_back(toV(data[size_t(j * 6 + i)]));
+    const std::vector<dim_t> vdims = {4, 4};
+    for (int dim : {0, 1}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), view, false, dim));
+        expectAllNear(alongLines(vals, vdims, dim, [](auto &l) { return variance(l, false); }),
+                      out, f64, "variance of a view along " + std::to_string(dim));
+    }
+    double re = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_mean_all(&re, nullptr, view));
+    expectNear(mean(vals), V{re, 0}, f64, "mean of a view");
+
+    Handle pending = pendingConstant<float>({40, 30}, 2.5f);
+    Handle weights = pendingConstant<double>({40, 30}, 0.25);
+    ASSERT_FALSE(isEvaluated<float>(pending));
+    ASSERT_EQ(QL_SUCCESS, ql_mean_all_weighted(&re, nullptr, pending, weights));
+    EXPECT_EQ(2.5, re);
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), pending, 1));
+    EXPECT_EQ(std::vector<float>(40, 0.0f), readBack<float>(out));
+    ASSERT_EQ(QL_SUCCESS, ql_mean_weighted(out.out(), view, view, 0));
+    std::vector<V> want;
+    for (const std::vector<V> &line : linesAlong(vals, vdims, 0)) want.push_back(mean(line, line));
+    expectAllNear(want, out, f64, "a view weighted by itself");
+}
+
+// An empty result is returned empty; a result with elements over an input
+// with none along dim, and an empty whole array, are refused with 203.
+TEST(StatisticsEmpty, EmptyResultsOrRefused) {
+    Handle empty  = emptyOf(f32, {0, 3});
+    Handle wEmpty = emptyOf(f32, {0, 3});
+    using Along = std::function<ql_err(ql_array *, int)>;
+    const std::vector<std::pair<std::string, Along>> along = {
+        {"mean", [&](ql_array *o, int d) { return ql_mean(o, empty, d); }},
+        {"var", [&](ql_array *o, int d) { return ql_var(o, empty, false, d); }},
+        {"stdev", [&](ql_array *o, int d) { return ql_stdev(o, empty, d); }},
+        {"mean_weighted", [&](ql_array *o, int d) { return ql_mean_weighted(o, empty, wEmpty, d); }},
+        {"var_weighted", [&](ql_array *o, int d) { return ql_var_weighted(o, empty, wEmpty, d); }},
+    };
+    for (const auto &[name, call] : along) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, call(out.out(), 1)) << name << ": " << lastError();
+        EXPECT_EQ((std::vector<dim_t>{0, 1, 1, 1}), dimsOf(out)) << name;
+        ql_array refused = nullptr;
+        EXPECT_EQ(QL_ERR_INVALID_SIZE, call(&refused, 0)) << name;
+        EXPECT_EQ(nullptr, refused) << name;
+    }
+    using Whole = std::function<ql_err(double *)>;
+    const std::vector<std::pair<std::string, Whole>> whole = {
+        {"mean_all", [&](double *r) { return ql_mean_all(r, nullptr, empty); }},
+        {"var_all", [&](double *r) { return ql_var_all(r, nullptr, empty, true); }},
+        {"stdev_all", [&](double *r) { return ql_stdev_all(r, nullptr, empty); }},
+        {"mean_all_weighted", [&](double *r) { return ql_mean_all_weighted(r, nullptr, empty, wEmpty); }},
+        {"var_all_weighted", [&](double *r) { return ql_var_all_weighted(r, nullptr, empty, wEmpty); }},
+    };
+    for (const auto &[name, call] : whole) {
+        double re = -7;
+        EXPECT_EQ(QL_ERR_INVALID_SIZE, call(&re)) << name;
+        EXPECT_EQ(-7.0, re) << name;
+    }
+}
+
+// A weight sum of 0 is refused rather than divided by: along a dimension
+// when any line sums to 0, over the whole array when the total does.
+TEST(StatisticsWeights, ZeroWeightSumIsRefused) {
+    Handle in      = hostArray(std::vector<float>{1, 2, 3, 4}, {2, 2});
+    Handle oneLine = hostArray(std::vector<float>{1, -1, 1, 2}, {2, 2});
+    Handle none    = hostArray(std::vector<double>{0, 0, 1, -1}, {2, 2});
+    ql_array out   = nullptr;
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_mean_weighted(&out, in, oneLine, 0));
+    EXPECT_NE(std::string::npos, lastError().find("weightSumIsNotZero")) << lastError();
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_var_weighted(&out, in, oneLine, 0));
+    EXPECT_EQ(nullptr, out);
+    Handle fine;
+    EXPECT_EQ(QL_SUCCESS, ql_mean_weighted(fine.out(), in, oneLine, 1)) << lastError();
+    double re = -7;
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_mean_all_weighted(&re, nullptr, in, none));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_var_all_weighted(&re, nullptr, in, none));
+    EXPECT_EQ(-7.0, re);
+}
+
+// Argument errors: their codes and the failed condition in the text.
+TEST(StatisticsErrors, ArgumentsTypesAndShapes) {
+    Handle f  = hostArray(std::vector<float>{1, 2, 3, 4}, {2, 2});
+    Handle c  = hostArray(std::vector<CFloat>{{1, 0}, {2, 0}}, {2});
+    Handle ws = hostArray(std::vector<int>{1, 1, 1, 1}, {2, 2});
+    Handle wr = hostArray(std::vector<float>{1, 1, 1, 1}, {4});
+    struct Case {
+        std::string name;
+        std::function<ql_err(ql_array *)> call;
+        ql_err code;
+        std::string text;
+    };
+    double re = 0;
+    const std::vector<Case> cases = {
+        {"mean dim -1", [&](ql_array *o) { return ql_mean(o, f, -1); }, QL_ERR_INVALID_ARGUMENT,
+         "(dim>=0 && dim<=3)"},
+        {"mean dim 4", [&](ql_array *o) { return ql_mean(o, f, 4); }, QL_ERR_INVALID_ARGUMENT,
+         "(dim>=0 && dim<=3)"},
+        {"var dim 4", [&](ql_array *o) { return ql_var(o, f, true, 4); }, QL_ERR_INVALID_ARGUMENT,
+         "(dim>=0 && dim<=3)"},
+        {"stdev dim -2", [&](ql_array *o) { return ql_stdev(o, f, -2); }, QL_ERR_INVALID_ARGUMENT,
+         "(dim>=0 && dim<=3)"},
+        {"var_weighted dim 5", [&](ql_array *o) { return ql_var_weighted(o, f, wr, 5); },
+         QL_ERR_INVALID_ARGUMENT, "(dim>=0 && dim<=3)"},
+        {"s32 weights", [&](ql_array *o) { return ql_mean_weighted(o, f, ws, 0); },
+         QL_ERR_INVALID_ARGUMENT, "(wType==f32 || wType==f64)"},
+        {"s32 weights, whole", [&](ql_array *) { return ql_var_all_weighted(&re, nullptr, f, ws); },
+         QL_ERR_INVALID_ARGUMENT, "(wType==f32 || wType==f64)"},
+        {"weights of other extents", [&](ql_array *o) { return ql_var_weighted(o, f, wr, 0); },
+         QL_ERR_INVALID_SIZE, "(wDims==inDims)"},
+        {"weights of other extents, whole",
+         [&](ql_array *) { return ql_mean_all_weighted(&re, nullptr, f, wr); },
+         QL_ERR_INVALID_SIZE, "(wDims==inDims)"},
+        {"stdev of c32", [&](ql_array *o) { return ql_stdev(o, c, 0); }, QL_ERR_UNSUPPORTED_TYPE,
+         ""},
+        {"stdev_all of c32", [&](ql_array *) { return ql_stdev_all(&re, nullptr, c); },
+         QL_ERR_UNSUPPORTED_TYPE, ""},
+        {"null out", [&](ql_array *) { return ql_mean(nullptr, f, 0); }, QL_ERR_INVALID_ARGUMENT,
+         ""},
+        {"null real", [&](ql_array *) { return ql_var_all(nullptr, nullptr, f, true); },
+         QL_ERR_INVALID_ARGUMENT, ""},
+    };
+    for (const Case &k : cases) {
+        ql_array out = nullptr;
+        EXPECT_EQ(k.code, k.call(&out)) << k.name;
+        EXPECT_EQ(nullptr, out) << k.name;
+        EXPECT_NE(std::string::npos, lastError().find(k.text)) << k.name << ": " << lastError();
+    }
+}
+
+}  // namespace
