@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -24,9 +25,11 @@ namespace detail {
 // A list whose first N entries live inside the object; beyond them it moves
 // to the heap. A walk runs for every node an expression builds, and the
 // graphs of most expressions have a few nodes, so most walks allocate nothing.
-// T is a plain value (a pointer or a pair of them).
+// T is trivial (a pointer or a plain struct), so the inline part costs nothing
+// to set up.
 template <typename T, size_t N>
 class ShortList {
+    static_assert(std::is_trivial<T>::value, "ShortList holds trivial values only");
     T inline_[N];
     std::vector<T> heap_;
     size_t size_ = 0;
@@ -87,18 +90,22 @@ void visitPostOrder(NodeT *root, Visit &&visit) {
     if (!root) return;
     detail::SeenSet<NodeT> seen;
     // Each frame: a node and the index of its next operand to visit.
-    detail::ShortList<std::pair<NodeT *, size_t>, 32> stack;
+    struct Frame {
+        NodeT *node;
+        size_t next;
+    };
+    detail::ShortList<Frame, 32> stack;
     seen.insert(root);
     stack.push_back({root, 0});
     while (!stack.empty()) {
-        auto &top = stack.back();
-        const auto &operands = top.first->operands();
-        if (top.second < operands.size()) {
-            NodeT *next = operands[top.second++].get();
+        Frame &top = stack.back();
+        const auto &operands = top.node->operands();
+        if (top.next < operands.size()) {
+            NodeT *next = operands[top.next++].get();
             if (next && seen.insert(next)) stack.push_back({next, 0});
             continue;
         }
-        NodeT *done = top.first;
+        NodeT *done = top.node;
         stack.pop_back();
         visit(done);
     }
