@@ -110,6 +110,26 @@ QL_REDUCE_FN bool isNonZero(const T &v) {
 
 }  // namespace reduce_detail
 
+// The limits of the element types, defined once for every user (the start
+// values below, the index reductions, the OpenCL build options): limitMax is
+// the largest finite value, limitMin the smallest finite value (for float
+// and double the lowest, -limitMax, not the smallest positive one). b8 has
+// none of its own (its values are truth values: 1 and 0 bound them), a
+// complex type uses those of its part type.
+template <typename T>
+QL_REDUCE_FN constexpr T limitMax() {
+    static_assert(std::is_arithmetic<T>::value && !std::is_same<T, char>::value,
+                  "limits of a real non-b8 element type");
+    return std::numeric_limits<T>::max();
+}
+
+template <typename T>
+QL_REDUCE_FN constexpr T limitMin() {
+    static_assert(std::is_arithmetic<T>::value && !std::is_same<T, char>::value,
+                  "limits of a real non-b8 element type");
+    return std::numeric_limits<T>::lowest();
+}
+
 // The magnitude of a complex value without overflow for large finite parts:
 // hi * sqrt(1 + (lo / hi)^2), or hi + lo when hi is 0 or a part is infinite.
 template <typename C>
@@ -121,7 +141,7 @@ QL_REDUCE_FN typename ComplexTraits<C>::Part complexMagnitude(const C &v) {
     const P b  = partAbs(CT::im(v));
     const P hi = a > b ? a : b;
     const P lo = a > b ? b : a;
-    const P big = std::numeric_limits<P>::max();
+    const P big = limitMax<P>();
     if (hi == 0 || hi > big || lo > big) return hi + lo;
     const P r = lo / hi;
     return hi * partSqrt(partFma(r, r, P(1)));
@@ -179,7 +199,9 @@ To scalar(double x) {
 template <ql_op_t op, typename Ti, typename To>
 struct ReduceOp;
 
-// Start values, by operator and accumulation type.
+// Start values, by operator and accumulation type. The minimum and maximum
+// of the floating types start from the infinities, not from the finite
+// limits, so that a reduction of infinities gives infinity.
 template <ql_op_t op, typename To>
 QL_REDUCE_FN To reduceInit() {
     if constexpr (isComplexType<To>()) {
@@ -194,11 +216,11 @@ QL_REDUCE_FN To reduceInit() {
     } else if constexpr (op == ql_min_t) {
         if constexpr (std::is_same<To, char>::value) return To(1);
         else if constexpr (isFloatingType<To>()) return std::numeric_limits<To>::infinity();
-        else return std::numeric_limits<To>::max();
+        else return limitMax<To>();
     } else if constexpr (op == ql_max_t) {
         if constexpr (std::is_same<To, char>::value) return To(0);
         else if constexpr (isFloatingType<To>()) return -std::numeric_limits<To>::infinity();
-        else return std::numeric_limits<To>::lowest();
+        else return limitMin<To>();
     } else {
         return To(0);
     }

@@ -18,11 +18,6 @@
 
 namespace opencl {
 
-template <typename T>
-constexpr bool isComplexType() {
-    return std::is_same_v<T, cfloat> || std::is_same_v<T, cdouble>;
-}
-
 // v truncated toward zero as a signed 64-bit value; NaN gives 0 and values
 // beyond the range saturate, so no conversion has undefined behaviour.
 inline std::int64_t truncateToInt64(double v) {

@@ -7,6 +7,8 @@
 
 #include <ql/defines.h>
 
+#include <type_traits>
+
 namespace opencl {
 
 using cfloat = cl_float2;
@@ -107,6 +109,13 @@ const char *typeLetter(bool upper) {
 template <typename T>
 constexpr bool isDoubleType() {
     return TypeTraits<T>::isDouble;
+}
+
+// Whether T is one of the two complex types: the one type test of the
+// backend (build options, conversions, copies).
+template <typename T>
+constexpr bool isComplexType() {
+    return std::is_same<T, cfloat>::value || std::is_same<T, cdouble>::value;
 }
 
 }  // namespace opencl

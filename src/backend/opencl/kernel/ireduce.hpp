@@ -47,7 +47,7 @@ cl::Kernel ireduceKernel(const char *name) {
     static const ProgramSource first{kernel_src::ireduce_first_cl,
                                      kernel_src::ireduce_first_cl_len};
     static const ProgramSource other{kernel_src::ireduce_dim_cl, kernel_src::ireduce_dim_cl_len};
-    constexpr bool complex = common::isComplexType<T>();
+    constexpr bool complex = isComplexType<T>();
     BuildOptions opts;
     opts.type<T>()
         .define(op == ql_min_t ? "MIN_OP" : "MAX_OP")

@@ -73,11 +73,6 @@ inline BatchRange batchRange(const dim_t *dims, dim_t elemsX, dim_t elemsY, size
                       cl::NDRange(local0, local1)};
 }
 
-template <typename T>
-constexpr bool isComplexType() {
-    return std::is_same<T, cfloat>::value || std::is_same<T, cdouble>::value;
-}
-
 }  // namespace shape_detail
 
 // Copies in into out with in's element (x, y, z, w) at out's

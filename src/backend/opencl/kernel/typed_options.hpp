@@ -14,11 +14,6 @@
 namespace opencl {
 namespace kernel {
 
-template <typename T>
-constexpr bool isComplexType() {
-    return std::is_same<T, cfloat>::value || std::is_same<T, cdouble>::value;
-}
-
 // value (a small whole number) as T's option text: integers in decimal,
 // reals in fixed notation with six decimals ("1.000000"), complex values as
 // "real,imaginary" in the default notation ("1,0").
