@@ -33,6 +33,8 @@
 #include <ql/scan.hpp>
 #include <ql/sort.hpp>
 #include <ql/timer.hpp>
+#include <ql/io.hpp>
+#include <ql/graphics.hpp>
 #endif
 
 #endif
