@@ -35,6 +35,8 @@
 #include <ql/sort.hpp>
 #include <ql/statistics.hpp>
 #include <ql/timer.hpp>
+#include <ql/io.hpp>
+#include <ql/graphics.hpp>
 #endif
 
 #endif

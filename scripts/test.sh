@@ -31,6 +31,16 @@ cmake --build build/ubsan -j "$JOBS" --target test_qlcuda test_cudahost
 build/ubsan/test/test_qlcuda --gtest_brief=1
 build/ubsan/platform/cuda-host/test_cudahost --gtest_brief=1
 
+# The readers of array files and images once more under AddressSanitizer:
+# damaged files must be refused without a byte read or written out of bounds.
+ASAN="-fsanitize=address -fno-omit-frame-pointer"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQL_BUILD_OPENCL=OFF \
+  -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$ASAN" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address"
+cmake --build build/asan -j "$JOBS" --target test_qlcuda
+ASAN_OPTIONS=detect_leaks=0 build/asan/test/test_qlcuda --gtest_brief=1 \
+  --gtest_filter='ArrayFile*:ImageIO*'
+
 NVCC=""
 if command -v nvcc >/dev/null 2>&1; then NVCC=$(command -v nvcc);
 elif [ -x /usr/local/cuda/bin/nvcc ]; then NVCC=/usr/local/cuda/bin/nvcc; fi

@@ -12,10 +12,12 @@
 #include <ql/device.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,9 +42,13 @@ void putLittleEndian(char *bytes, I value) {
 }
 
 // An array file opened for reading, whose fields are read only within the
-// file's size: a field that would reach past the end refuses the file.
+// file's size: a field that would reach past the end refuses the file. Reads
+// go through fread, so a sanitizer sees every byte written into a buffer.
 class ArrayFileReader {
-    std::ifstream in_;
+    struct Closer {
+        void operator()(std::FILE *file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, Closer> file_;
     std::string name_;
     std::uint64_t size_ = 0;
     std::uint64_t pos_  = 0;
@@ -51,13 +57,12 @@ class ArrayFileReader {
   public:
     // Opens the file and checks its header. An empty file is refused unless
     // allowEmpty, in which case it counts no records.
-    ArrayFileReader(const char *filename, bool allowEmpty) : name_(filename) {
-        in_.open(filename, std::ios::in | std::ios::binary);
-        if (!in_.is_open()) refuse("Failed to open: " + name_);
-        in_.seekg(0, std::ios::end);
-        const std::streamoff end = in_.tellg();
-        in_.seekg(0, std::ios::beg);
-        if (end < 0 || !in_) refuse(name_ + " cannot be read");
+    ArrayFileReader(const char *filename, bool allowEmpty)
+        : file_(std::fopen(filename, "rb")), name_(filename) {
+        if (!file_) refuse("Failed to open: " + name_);
+        if (fseeko(file_.get(), 0, SEEK_END) != 0) refuse(name_ + " cannot be read");
+        const off_t end = ftello(file_.get());
+        if (end < 0 || fseeko(file_.get(), 0, SEEK_SET) != 0) refuse(name_ + " cannot be read");
         size_ = static_cast<std::uint64_t>(end);
         if (size_ == 0) {
             if (allowEmpty) return;
@@ -79,8 +84,7 @@ class ArrayFileReader {
     void readBytes(void *dst, std::uint64_t bytes, const char *what) {
         if (bytes > size_ - pos_) malformed(std::string(what) + " reaches past the end of the file");
         if (bytes == 0) return;
-        in_.read(static_cast<char *>(dst), static_cast<std::streamsize>(bytes));
-        if (!in_) refuse(name_ + " cannot be read");
+        if (std::fread(dst, 1, bytes, file_.get()) != bytes) refuse(name_ + " cannot be read");
         pos_ += bytes;
     }
 
@@ -91,9 +95,10 @@ class ArrayFileReader {
         return value;
     }
 
+    // Moves past bytes that the caller has bounded by the file's size.
     void skip(std::uint64_t bytes) {
-        in_.seekg(static_cast<std::streamoff>(bytes), std::ios::cur);
-        if (!in_) refuse(name_ + " cannot be read");
+        if (fseeko(file_.get(), static_cast<off_t>(bytes), SEEK_CUR) != 0)
+            refuse(name_ + " cannot be read");
         pos_ += bytes;
     }
 

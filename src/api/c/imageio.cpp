@@ -34,19 +34,21 @@ int loadFlags(FREE_IMAGE_FORMAT format, bool grey) {
 
 int saveFlags(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG ? JPEG_QUALITYSUPERB : 0; }
 
-[[noreturn]] void unreadable() {
-    QL_ERROR("FreeImage Error: Error reading image or file does not exist", QL_ERR_RUNTIME);
+// The bitmap that decode gives for a format found by content or name.
+template <typename Decode>
+FIBITMAP *decodeAs(FREE_IMAGE_FORMAT format, Decode &&decode) {
+    if (format == FIF_UNKNOWN)
+        QL_ERROR("FreeImage Error: Unknown File or Filetype", QL_ERR_NOT_SUPPORTED);
+    FIBITMAP *bitmap = FreeImage_FIFSupportsReading(format) ? decode(format) : nullptr;
+    if (!bitmap)
+        QL_ERROR("FreeImage Error: Error reading image or file does not exist", QL_ERR_RUNTIME);
+    return bitmap;
 }
 
 FIBITMAP *decodeFile(const char *filename, bool grey) {
-    const FREE_IMAGE_FORMAT format = formatOfFile(filename);
-    if (format == FIF_UNKNOWN)
-        QL_ERROR("FreeImage Error: Unknown File or Filetype", QL_ERR_NOT_SUPPORTED);
-    FIBITMAP *bitmap = nullptr;
-    if (FreeImage_FIFSupportsReading(format))
-        bitmap = FreeImage_Load(format, filename, loadFlags(format, grey));
-    if (!bitmap) unreadable();
-    return bitmap;
+    return decodeAs(formatOfFile(filename), [&](FREE_IMAGE_FORMAT format) {
+        return FreeImage_Load(format, filename, loadFlags(format, grey));
+    });
 }
 
 FREE_IMAGE_FORMAT formatToSave(const char *filename) {
@@ -148,14 +150,10 @@ ql_err ql_load_image_memory(ql_array *out, const void *ptr) {
         startFreeImage();
         FIMEMORY *stream = static_cast<FIMEMORY *>(const_cast<void *>(ptr));
         FreeImage_SeekMemory(stream, 0, SEEK_SET);
-        const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream, 0);
-        if (format == FIF_UNKNOWN)
-            QL_ERROR("FreeImage Error: Unknown File or Filetype", QL_ERR_NOT_SUPPORTED);
-        FIBITMAP *decoded = nullptr;
-        if (FreeImage_FIFSupportsReading(format))
-            decoded = FreeImage_LoadFromMemory(format, stream, loadFlags(format, false));
-        if (!decoded) unreadable();
-        const BitmapGuard bitmap(decoded);
+        const BitmapGuard bitmap(decodeAs(
+            FreeImage_GetFileTypeFromMemory(stream, 0), [&](FREE_IMAGE_FORMAT format) {
+                return FreeImage_LoadFromMemory(format, stream, loadFlags(format, false));
+            }));
         const PixelLayout layout = pixelLayout(bitmap.get());
         // Float colour bitmaps load here; integer samples stay integers.
         return withSampleType(layout, true, [&](auto tag) {
