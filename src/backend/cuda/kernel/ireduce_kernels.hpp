@@ -57,10 +57,12 @@ QL_UNROLL
     }
 }
 
-// One thread per output element t walks its line of in along dim in order.
+// One thread per output element t walks its line of in in order: n elements
+// stride apart. The line's extent and stride come as values: picking them out
+// of the parameters by a run-time dimension would copy them to local memory.
 template <typename T, ql_op_t op>
-__global__ void ireduce_line_kernel(Param<T> out, Param<uint> loc, CParam<T> in, int dim,
-                                    dim_t count) {
+__global__ void ireduce_line_kernel(Param<T> out, Param<uint> loc, CParam<T> in, dim_t n,
+                                    dim_t stride, dim_t count) {
     const dim_t t = static_cast<dim_t>(blockIdx.x) * blockDim.x + threadIdx.x;
     if (t >= count) return;
     dim_t ids[4];
@@ -71,8 +73,6 @@ __global__ void ireduce_line_kernel(Param<T> out, Param<uint> loc, CParam<T> in,
     }
     const T *line = in.pointer + ids[0] * in.strides[0] + ids[1] * in.strides[1] +
                     ids[2] * in.strides[2] + ids[3] * in.strides[3];
-    const dim_t n      = in.dims[dim];
-    const dim_t stride = in.strides[dim];
     T val    = common::reduceInit<op, T>();
     uint idx = common::kNoIndex;
     for (dim_t p = 0; p < n; p++) ireduceFold<op>(val, idx, line[p * stride], uint(p));
@@ -268,7 +268,8 @@ void ireduce_lines(Param<T> out, Param<uint> loc, CParam<T> in, int dim) {
     constexpr unsigned threads = 256;
     const dim_t count = common::elementCount(out.dims);
     const LaunchGeometry geometry = blocksOver(dim3(threads, 1, 1), divUp(count, threads));
-    QL_CUDA_RUN((ireduce_line_kernel<T, op>), geometry, out, loc, in, dim, count);
+    QL_CUDA_RUN((ireduce_line_kernel<T, op>), geometry, out, loc, in, in.dims[dim],
+                in.strides[dim], count);
 }
 
 // loc has out's layout (both are fresh packed arrays of one shape), so the

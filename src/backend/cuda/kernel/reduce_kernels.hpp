@@ -82,9 +82,19 @@ QL_UNROLL
 
 // One pass along dimension 0: each row of a block folds threads_x * repeat
 // consecutive elements of one input row, from element bx * threads_x *
-// repeat on, and writes one value at position bx of its output row.
+// repeat on, and writes one value at position bx of its output row. Every
+// block has kReduceBlockThreads threads, which the bound tells the device
+// compiler (it may then use more registers than a 1024-thread block allows).
+// The stand-in gets no bound: it records bounds in a patch area that the
+// host linker cannot keep for a template instance that several sources
+// share.
+#if defined(__CUDACC__)
+#define QL_REDUCE_FIRST_BOUND __launch_bounds__(common::kReduceBlockThreads)
+#else
+#define QL_REDUCE_FIRST_BOUND
+#endif
 template <typename Ti, typename To, ql_op_t op, unsigned threads_x>
-__global__ void reduce_first_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_x,
+__global__ void QL_REDUCE_FIRST_BOUND reduce_first_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_x,
                                     unsigned blocks_y, unsigned repeat, bool change_nan,
                                     To nanval) {
     using Op                     = common::ReduceOp<op, Ti, To>;
