@@ -325,6 +325,28 @@ TEST(IReduce, SixtyFourBitIntegersCompareExactly) {
     checkAll(uin.get(), u, {4}, "u64");
 }
 
+// Lines holding only the largest or the smallest value of their type, 40
+// long along dimension 0 (block tree) and 2 along dimension 1 (walker): the
+// slots of threads that read nothing never win against them.
+TEST(IReduce, LinesAtTheTypeLimits) {
+    const auto check = [](auto v, const char *name) {
+        const std::vector<decltype(v)> d(80, v);
+        Handle in = hostArray(d, {40, 2});
+        checkAll(in.get(), d, {40, 2}, name);
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    check(inf, "f32 +inf");
+    check(-inf, "f32 -inf");
+    check(std::numeric_limits<float>::max(), "f32 max");
+    check(std::numeric_limits<double>::lowest(), "f64 lowest");
+    check(static_cast<unsigned char>(255), "u8 255");
+    check(std::numeric_limits<int>::max(), "s32 max");
+    check(std::numeric_limits<short>::min(), "s16 min");
+    check(std::numeric_limits<unsigned long long>::max(), "u64 max");
+    check(std::numeric_limits<long long>::min(), "s64 min");
+    check(CFloat{inf, 0}, "c32 inf");
+}
+
 TEST(IReduce, RefusesBadArguments) {
     Handle in = hostArray(std::vector<float>{1, 2, 3, 4}, {2, 2});
     Handle out, idx;
