@@ -41,6 +41,20 @@ cmake --build build/asan -j "$JOBS" --target test_qlcuda
 ASAN_OPTIONS=detect_leaks=0 build/asan/test/test_qlcuda --gtest_brief=1 \
   --gtest_filter='ArrayFile*:ImageIO*'
 
+# Several host threads at once under ThreadSanitizer: both libraries (the CUDA
+# one with its stand-in) and the host-thread tests alone, 8 threads for 3 s on
+# each library; any report fails the run.
+tsan_stage() {
+  TSAN="-fsanitize=thread"
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_BUILD_EXAMPLES=OFF \
+    -DQL_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$TSAN" "-DCMAKE_C_FLAGS=$TSAN" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$TSAN" "-DCMAKE_SHARED_LINKER_FLAGS=$TSAN"
+  cmake --build build/tsan -j "$JOBS" --target test_threads_qlcuda test_threads_qlopencl
+  TSAN_OPTIONS="halt_on_error=1" build/tsan/test/test_threads_qlcuda --gtest_brief=1
+  TSAN_OPTIONS="halt_on_error=1" build/tsan/test/test_threads_qlopencl --gtest_brief=1
+}
+tsan_stage
+
 NVCC=""
 if command -v nvcc >/dev/null 2>&1; then NVCC=$(command -v nvcc);
 elif [ -x /usr/local/cuda/bin/nvcc ]; then NVCC=/usr/local/cuda/bin/nvcc; fi

@@ -37,6 +37,17 @@
 #define QL_FIBER_ANNOTATIONS 1
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+#define QL_THREAD_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QL_THREAD_FIBERS 1
+#endif
+#endif
+#ifdef QL_THREAD_FIBERS
+#include <sanitizer/tsan_interface.h>
+#endif
+
 __thread __attribute__((tls_model("initial-exec"))) uint3 threadIdx;
 __thread __attribute__((tls_model("initial-exec"))) uint3 blockIdx;
 __thread __attribute__((tls_model("initial-exec"))) dim3 blockDim;
@@ -121,6 +132,40 @@ void finishSwitch(void *, const void **, size_t *) {}
 void clearStack(void *, size_t) {}
 #endif
 
+// With ThreadSanitizer, every fiber stack is one of its fibers and every
+// switch is announced just before it happens: the sanitizer then follows the
+// accesses of each fiber as those of a thread of its own, ordered by the
+// switches, instead of one host thread whose stack keeps changing.
+class SanitizerFibers {
+#ifdef QL_THREAD_FIBERS
+   public:
+    SanitizerFibers() = default;
+    SanitizerFibers(const SanitizerFibers &) = delete;
+    SanitizerFibers &operator=(const SanitizerFibers &) = delete;
+    ~SanitizerFibers() {
+        for (void *f : stacks_)
+            if (f) __tsan_destroy_fiber(f);
+    }
+    // The fiber of the host thread that runs the block.
+    void enterBlock() { scheduler_ = __tsan_get_current_fiber(); }
+    void toStack(unsigned i) {
+        if (stacks_.size() <= i) stacks_.resize(i + 1, nullptr);
+        if (!stacks_[i]) stacks_[i] = __tsan_create_fiber(0);
+        __tsan_switch_to_fiber(stacks_[i], 0);
+    }
+    void toScheduler() { __tsan_switch_to_fiber(scheduler_, 0); }
+
+   private:
+    void *scheduler_ = nullptr;
+    std::vector<void *> stacks_;
+#else
+   public:
+    void enterBlock() {}
+    void toStack(unsigned) {}
+    void toScheduler() {}
+#endif
+};
+
 enum class State : uint8_t { NotStarted, Runnable, AtBarrier, AtWarp, Done };
 
 struct Thread {
@@ -177,6 +222,7 @@ class BlockRunner {
     std::unique_ptr<unsigned char, FreeAligned> dynamicShared_{
         static_cast<unsigned char *>(std::aligned_alloc(256, dynamicSharedBytes))};
     StackPool stacks_;
+    SanitizerFibers sanitizer_;
     std::vector<Thread> threads_;
     std::vector<unsigned> order_;  // the order in which threads start and resume
     std::vector<unsigned> freeStacks_;
@@ -223,6 +269,7 @@ void BlockRunner::runThreads() {
 
 void BlockRunner::retire() {
     startSwitch(nullptr, schedulerBottom_, schedulerSize_);  // this fiber ends
+    sanitizer_.toScheduler();
     ctx::jump_fcontext(scheduler_, reinterpret_cast<void *>(Handback::Idle));
     __builtin_unreachable();
 }
@@ -232,6 +279,7 @@ void BlockRunner::retire() {
 void BlockRunner::enter(ctx::fcontext_t target) {
     void *fake = nullptr;
     startSwitch(&fake, stacks_.bottom(workerStack_), stacks_.usable(workerStack_));
+    sanitizer_.toStack(workerStack_);
     ctx::transfer_t back = ctx::jump_fcontext(target, this);
     finishSwitch(fake, nullptr, nullptr);
     if (static_cast<Handback>(reinterpret_cast<uintptr_t>(back.data)) == Handback::Suspended)
@@ -243,6 +291,7 @@ void BlockRunner::enter(ctx::fcontext_t target) {
 void BlockRunner::suspend() {
     void *fake = nullptr;
     startSwitch(&fake, schedulerBottom_, schedulerSize_);
+    sanitizer_.toScheduler();
     ctx::transfer_t back = ctx::jump_fcontext(scheduler_, reinterpret_cast<void *>(Handback::Suspended));
     finishSwitch(fake, &schedulerBottom_, &schedulerSize_);
     scheduler_ = back.fctx;
@@ -344,6 +393,7 @@ bool BlockRunner::startWorker(std::string &diagnostic) {
 }
 
 cudaError_t BlockRunner::runBlock(const BlockWork &work, uint3 block, std::string &diagnostic) {
+    sanitizer_.enterBlock();
     body_ = work.body;
     context_ = work.context;
     failure_ = nullptr;

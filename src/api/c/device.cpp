@@ -8,6 +8,7 @@
 #include "handle.hpp"
 #include "init_state.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,8 +18,8 @@ using detail::getDeviceCount;
 using detail::setDevice;
 
 namespace {
-// Set until the first ql_init that succeeds.
-bool initPending = true;
+// Set until the first ql_init that succeeds; threads may call it at once.
+std::atomic<bool> initPending{true};
 }  // namespace
 
 namespace api {

@@ -59,6 +59,7 @@ MemoryManager::MemoryManager() : common::MemoryManager(managedSlots(), 1000, fal
 }
 
 MemoryManager::~MemoryManager() {
+    finishQueues();
     try {
         collectAllDevices();
     } catch (...) {
@@ -94,6 +95,7 @@ MemoryManagerPinned::MemoryManagerPinned()
 }
 
 MemoryManagerPinned::~MemoryManagerPinned() {
+    finishQueues();
     try {
         collectAllDevices();
     } catch (...) {

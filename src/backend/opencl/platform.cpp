@@ -10,6 +10,7 @@
 #include <ql/defines.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -141,6 +142,12 @@ int jitLengthLimit(int configured, int kind) {
     return kind == 0 ? std::min(configured, 16) : configured;
 }
 
+namespace {
+// The manager once it is built, until it is destroyed: what finishQueues
+// uses, so that it never builds one.
+std::atomic<DeviceManager *> liveManager{nullptr};
+}  // namespace
+
 DeviceManager::DeviceManager() {
     try {
         std::vector<cl::Platform> platforms;
@@ -186,12 +193,42 @@ DeviceManager::DeviceManager() {
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
     }
+    liveManager.store(this);
+}
+
+DeviceManager::~DeviceManager() {
+    finishQueues();
+    liveManager.store(nullptr);
+}
+
+void DeviceManager::finishQueues() noexcept {
+    for (cl::CommandQueue *queue : queues)
+        if (queue != nullptr) (void)clFinish((*queue)());
 }
 
 DeviceManager &deviceManager() {
     static DeviceManager manager;
     return manager;
 }
+
+void finishQueues() noexcept {
+    if (DeviceManager *manager = liveManager.load()) manager->finishQueues();
+}
+
+namespace {
+
+// Made on every thread that takes a queue. When the thread ends it waits for
+// the queued work; for the thread that calls exit this happens before the
+// process destroys any static object (the compilers inside the OpenCL runtime
+// keep some in statics of their own, made on first use, so they are
+// destroyed before the library's).
+struct FinishQueuesAtThreadEnd {
+    ~FinishQueuesAtThreadEnd() { finishQueues(); }
+};
+
+void finishQueuesAtThreadEnd() { thread_local FinishQueuesAtThreadEnd finisher; }
+
+}  // namespace
 
 int activeDeviceIndex() { return deviceManager().activeQueueIndex; }
 
@@ -216,11 +253,13 @@ cl::Context &activeContext() {
 }
 
 cl::CommandQueue &activeQueue() {
+    finishQueuesAtThreadEnd();
     DeviceManager &dm = deviceManager();
     return *dm.queues[static_cast<size_t>(dm.activeQueueIndex)];
 }
 
 cl::CommandQueue &deviceQueue(int index) {
+    finishQueuesAtThreadEnd();
     DeviceManager &dm = deviceManager();
     return *dm.queues[static_cast<size_t>(index < 0 ? dm.activeQueueIndex : index)];
 }

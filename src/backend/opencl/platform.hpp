@@ -20,11 +20,17 @@ constexpr int kMaxDevices = 32;
 class DeviceManager {
   public:
     DeviceManager();
-    ~DeviceManager() = default;
+    // Finishes the queues first: see finishQueues.
+    ~DeviceManager();
     DeviceManager(const DeviceManager &) = delete;
     DeviceManager &operator=(const DeviceManager &) = delete;
 
     void setActiveIndex(int index) { activeContextIndex = activeQueueIndex = index; }
+
+    // Waits for the work on every queue, ignoring failures. At unload the
+    // OpenCL runtime's worker threads would otherwise go on running (and
+    // compiling) queued work while the process destroys what they use.
+    void finishQueues() noexcept;
 
     // Built-in entries are never released: their contexts and queues live
     // until the process ends.
@@ -40,6 +46,11 @@ class DeviceManager {
 };
 
 DeviceManager &deviceManager();
+
+// The manager's finishQueues where a manager is built (it never builds one):
+// called when a thread that used a queue ends, and at unload by the objects
+// destroyed before the manager (the memory pools) before they release anything.
+void finishQueues() noexcept;
 
 int activeDeviceIndex();
 int getDeviceCount();
