@@ -36,7 +36,7 @@ QL_API ql_err ql_print_array(ql_array arr);
 QL_API ql_err ql_print_array_gen(const char *exp, const ql_array arr, const int precision);
 
 /* The same text, transposed or not, as a new NUL-terminated string stored in
-   *output; the caller frees it with ql_free_host. */
+ *output; the caller frees it with ql_free_host. */
 QL_API ql_err ql_array_to_string(char **output, const char *exp, const ql_array arr,
                                  const int precision, const bool transpose);
 
@@ -46,8 +46,8 @@ QL_API ql_err ql_array_to_string(char **output, const char *exp, const ql_array 
    record's position. An existing file that is not an array file is not
    changed; a failed write is an error, and the file keeps its earlier
    records. */
-QL_API ql_err ql_save_array(int *index, const char *key, const ql_array arr,
-                            const char *filename, const bool append);
+QL_API ql_err ql_save_array(int *index, const char *key, const ql_array arr, const char *filename,
+                            const bool append);
 
 /* The record at position index as a new array. An index at or past the
    number of records: 204. */

@@ -38,8 +38,9 @@ struct Record {
 
 Record record(const std::string &key, ql_dtype type, std::vector<std::int64_t> dims,
               const Bytes &data) {
-    Record r{static_cast<std::int32_t>(key.size()), key, 33 + static_cast<std::int64_t>(data.size()),
-             static_cast<std::uint8_t>(type), {dims[0], dims[1], dims[2], dims[3]}, data};
+    Record r{static_cast<std::int32_t>(key.size()),       key,
+             33 + static_cast<std::int64_t>(data.size()), static_cast<std::uint8_t>(type),
+             {dims[0], dims[1], dims[2], dims[3]},        data};
     return r;
 }
 
@@ -138,7 +139,8 @@ TYPED_TEST(ArrayFileTypes, RoundTripByIndexAndKey) {
         const std::vector<T> values = sequence<T>(static_cast<size_t>(n), static_cast<int>(s));
         const unsigned ndims = static_cast<unsigned>(shapes[s].size());
         if (n == 0) {
-            ASSERT_EQ(QL_SUCCESS, ql_create_handle(arr.out(), ndims, shapes[s].data(), dtypeOf<T>()));
+            ASSERT_EQ(QL_SUCCESS,
+                      ql_create_handle(arr.out(), ndims, shapes[s].data(), dtypeOf<T>()));
         } else {
             ASSERT_EQ(QL_SUCCESS, ql_create_array(arr.out(), values.data(), ndims, shapes[s].data(),
                                                   dtypeOf<T>()));
@@ -156,8 +158,9 @@ TYPED_TEST(ArrayFileTypes, RoundTripByIndexAndKey) {
         const std::vector<T> values = sequence<T>(static_cast<size_t>(n), static_cast<int>(s));
         const std::string key = "key" + std::to_string(s);
         Handle byIndex, byKey;
-        ASSERT_EQ(QL_SUCCESS, ql_read_array_index(byIndex.out(), path.c_str(),
-                                                  static_cast<unsigned>(s))) << lastError();
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_read_array_index(byIndex.out(), path.c_str(), static_cast<unsigned>(s)))
+            << lastError();
         ASSERT_EQ(QL_SUCCESS, ql_read_array_key(byKey.out(), path.c_str(), key.c_str()));
         for (ql_array got : {byIndex.get(), byKey.get()}) {
             ql_dtype type;
@@ -253,16 +256,16 @@ TEST(ArrayFile, ArgumentAndFileErrors) {
     }
 
     const std::string missing = dir.file("missing.qla");
-    const std::string empty   = dir.file("empty.qla");
+    const std::string empty = dir.file("empty.qla");
     const std::string version = dir.file("version.qla");
     writeFile(empty, {});
     writeFile(version, fileBytes(2, 2, twoRecords()));
     struct FileCase {
         std::string path, text;
     };
-    for (const FileCase &c : {FileCase{missing, "Failed to open: " + missing},
-                              FileCase{empty, empty + " is empty"},
-                              FileCase{version, "Invalid version"}}) {
+    for (const FileCase &c :
+         {FileCase{missing, "Failed to open: " + missing}, FileCase{empty, empty + " is empty"},
+          FileCase{version, "Invalid version"}}) {
         EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_read_array_index(out.out(), c.path.c_str(), 0));
         EXPECT_NE(std::string::npos, lastError().find(c.text)) << c.path;
         EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_read_array_key(out.out(), c.path.c_str(), "a"));
@@ -295,21 +298,27 @@ TEST(ArrayFile, DamagedFilesAreRefused) {
     struct Case {
         const char *name;
         Edit bytes;
-        ql_err readIndex1;  // ql_read_array_index of record 1
-        ql_err readKeyBB;   // ql_read_array_key of "bb"
-        ql_err checkAbsent; // ql_read_array_key_check of a key no record has
-        ql_err appendOne;   // ql_save_array with append
+        ql_err readIndex1;   // ql_read_array_index of record 1
+        ql_err readKeyBB;    // ql_read_array_key of "bb"
+        ql_err checkAbsent;  // ql_read_array_key_check of a key no record has
+        ql_err appendOne;    // ql_save_array with append
     };
     const Case cases[] = {
         {"header of one byte", [] { return Bytes{1}; }, bad, bad, bad, bad},
-        {"header of four bytes", [] { return Bytes{1, 2, 0, 0}; }, bad, bad, bad, bad},
+        {"header of four bytes",
+         [] {
+             return Bytes{1, 2, 0, 0};
+         },
+         bad, bad, bad, bad},
         {"version 2", [] { return fileBytes(2, 2, twoRecords()); }, bad, bad, bad, bad},
         {"version 0", [] { return fileBytes(0, 2, twoRecords()); }, bad, bad, bad, bad},
-        {"negative record count", [] { return fileBytes(1, -1, twoRecords()); }, bad, bad, bad, bad},
+        {"negative record count", [] { return fileBytes(1, -1, twoRecords()); }, bad, bad, bad,
+         bad},
         {"count above the records", [] { return fileBytes(1, 3, twoRecords()); }, ok, ok, bad, bad},
         {"count below the records", [] { return fileBytes(1, 1, twoRecords()); }, type,
          QL_ERR_INVALID_ARRAY, ok, bad},
-        {"negative key length", withRecord1([](Record &r) { r.keyLength = -1; }), bad, bad, bad, bad},
+        {"negative key length", withRecord1([](Record &r) { r.keyLength = -1; }), bad, bad, bad,
+         bad},
         {"key longer than the file", withRecord1([](Record &r) { r.keyLength = 1 << 30; }), bad,
          bad, bad, bad},
         {"most negative key length", withRecord1([](Record &r) { r.keyLength = INT32_MIN; }), bad,
@@ -317,15 +326,14 @@ TEST(ArrayFile, DamagedFilesAreRefused) {
         {"negative record size", withRecord1([](Record &r) { r.size = -45; }), bad, bad, bad, bad},
         {"record size below 33", withRecord1([](Record &r) { r.size = 12; }), bad, bad, bad, bad},
         {"record past the end", withRecord1([](Record &r) { r.size = 1000; }), bad, bad, bad, bad},
-        {"record size near 2^63", withRecord1([](Record &r) { r.size = INT64_MAX; }), bad, bad,
-         bad, bad},
+        {"record size near 2^63", withRecord1([](Record &r) { r.size = INT64_MAX; }), bad, bad, bad,
+         bad},
         {"data cut short", cut(4), bad, bad, bad, bad},
         {"file ends inside the extents", cut(20), bad, bad, bad, bad},
         {"file ends inside the key", cut(54), bad, bad, bad, bad},
         {"negative extent", withRecord1([](Record &r) { r.dims[0] = -3, r.dims[1] = -1; }), bad,
          bad, ok, ok},
-        {"overflowing extents",
-         withRecord1([](Record &r) {
+        {"overflowing extents", withRecord1([](Record &r) {
              for (std::int64_t &d : r.dims) d = std::int64_t(1) << 31;
          }),
          bad, bad, ok, ok},

@@ -22,9 +22,10 @@ std::string takeText(const char *text) {
 
 TEST(CppIO, PrintAndToString) {
     const ql::array ones = ql::constant(1, 2, 3);
-    const std::string expected = "ones\n[2 3 1 1]\n"
-                                 "    1.0000     1.0000     1.0000 \n"
-                                 "    1.0000     1.0000     1.0000 \n\n";
+    const std::string expected =
+        "ones\n[2 3 1 1]\n"
+        "    1.0000     1.0000     1.0000 \n"
+        "    1.0000     1.0000     1.0000 \n\n";
     testing::internal::CaptureStdout();
     ql::print("ones", ones);
     ql::print("ones", ones, 4);
@@ -56,11 +57,13 @@ TEST(CppIO, ArrayFiles) {
     EXPECT_EQ(0, ql::readArrayCheck(path.c_str(), "a"));
     EXPECT_EQ(-1, ql::readArrayCheck(path.c_str(), "c"));
     EXPECT_EQ(QL_ERR_INVALID_ARRAY, thrown([&] { return ql::readArray(path.c_str(), "c"); }).err());
-    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, thrown([&] { return ql::readArray(path.c_str(), 3u); }).err());
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE,
+              thrown([&] { return ql::readArray(path.c_str(), 3u); }).err());
     // Without append the file starts anew.
     EXPECT_EQ(0, ql::saveArray("b", b, path.c_str(), false));
     EXPECT_EQ(-1, ql::readArrayCheck(path.c_str(), "a"));
-    const ql::exception missing = thrown([&] { return ql::readArray(dir.file("none").c_str(), 0u); });
+    const ql::exception missing =
+        thrown([&] { return ql::readArray(dir.file("none").c_str(), 0u); });
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, missing.err());
     EXPECT_NE(std::string::npos, std::string(missing.what()).find("Failed to open: "));
 }
@@ -74,13 +77,15 @@ TEST(CppIO, Images) {
     const std::string png = dir.file("cpp.png");
     ql::saveImage(png.c_str(), img);
     EXPECT_EQ(pixels, values<float>(ql::loadImage(png.c_str(), true)));
-    EXPECT_EQ((std::vector<dim_t>{4, 5, 1, 1}), cpptest::extents(ql::loadimage(png.c_str()).dims()));
+    EXPECT_EQ((std::vector<dim_t>{4, 5, 1, 1}),
+              cpptest::extents(ql::loadimage(png.c_str()).dims()));
     ql::saveimage(png.c_str(), img);
     const ql::array native = ql::loadImageNative(png.c_str());
     EXPECT_EQ(u8, native.type());
     const std::string tif = dir.file("cpp.tif");
     ql::saveImageNative(tif.c_str(), native);
-    EXPECT_EQ(values<unsigned char>(native), values<unsigned char>(ql::loadImageNative(tif.c_str())));
+    EXPECT_EQ(values<unsigned char>(native),
+              values<unsigned char>(ql::loadImageNative(tif.c_str())));
 
     void *memory = ql::saveImageMem(img);
     const ql::array fromMemory = ql::loadImageMem(memory);
@@ -90,15 +95,19 @@ TEST(CppIO, Images) {
 
     const ql::exception e = thrown([&] { return ql::loadImage(dir.file("none.png").c_str()); });
     EXPECT_EQ(QL_ERR_RUNTIME, e.err());
-    EXPECT_NE(std::string::npos,
-              std::string(e.what()).find("FreeImage Error: Error reading image or file does not exist"));
-    EXPECT_EQ(QL_ERR_NOT_SUPPORTED, thrown([&] { return ql::saveImageMem(img, static_cast<ql_image_format>(-1)); }).err());
+    EXPECT_NE(
+        std::string::npos,
+        std::string(e.what()).find("FreeImage Error: Error reading image or file does not exist"));
+    EXPECT_EQ(
+        QL_ERR_NOT_SUPPORTED,
+        thrown([&] { return ql::saveImageMem(img, static_cast<ql_image_format>(-1)); }).err());
 }
 
 TEST(CppIO, WindowWithoutGraphics) {
     const ql::exception made = thrown([] { ql::Window w(800, 600, "plots"); });
     EXPECT_EQ(QL_ERR_NO_GRAPHICS, made.err());
-    EXPECT_NE(std::string::npos, std::string(made.what()).find("Quelor compiled without graphics support"));
+    EXPECT_NE(std::string::npos,
+              std::string(made.what()).find("Quelor compiled without graphics support"));
     EXPECT_EQ(QL_ERR_NO_GRAPHICS, thrown([] { ql::Window w; }).err());
     EXPECT_EQ(QL_ERR_NO_GRAPHICS, thrown([] { ql::Window w("title"); }).err());
 
@@ -117,7 +126,8 @@ TEST(CppIO, WindowWithoutGraphics) {
         // The line plots store no text: the exception holds only its frame.
         const ql::exception plot = thrown([&] { w.plot(x, x); });
         EXPECT_EQ(QL_ERR_NO_GRAPHICS, plot.err());
-        EXPECT_EQ(std::string::npos, std::string(plot.what()).find("compiled without graphics support"));
+        EXPECT_EQ(std::string::npos,
+                  std::string(plot.what()).find("compiled without graphics support"));
         EXPECT_NE(std::string::npos, std::string(plot.what()).find("In function "));
         for (auto call : std::vector<std::function<void()>>{
                  [&] { w.image(x, "image"); }, [&] { w.plot3(x); }, [&] { w.hist(x, 0, 1); },

@@ -42,7 +42,8 @@ std::vector<Entry> reportingEntries() {
         {"ql_is_window_closed", [] { return ql_is_window_closed(&closed, 1); }},
         {"ql_draw_image", [] { return ql_draw_image(1, nullptr, nullptr); }},
         {"ql_draw_hist", [] { return ql_draw_hist(1, nullptr, 1, 0, nullptr); }},
-        {"ql_draw_scatter", [] { return ql_draw_scatter(1, nullptr, nullptr, QL_MARKER_POINT, nullptr); }},
+        {"ql_draw_scatter",
+         [] { return ql_draw_scatter(1, nullptr, nullptr, QL_MARKER_POINT, nullptr); }},
         {"ql_draw_scatter3", [] { return ql_draw_scatter3(1, nullptr, QL_MARKER_NONE, nullptr); }},
         {"ql_draw_surface", [] { return ql_draw_surface(1, nullptr, nullptr, nullptr, nullptr); }},
     };

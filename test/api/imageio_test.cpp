@@ -105,8 +105,8 @@ TEST_F(ImageIO, RoundTripsThroughFiles) {
     };
     for (const Case &c : {Case{"grey.png", 1, 0}, Case{"colour.png", 3, 0}, Case{"alpha.png", 4, 0},
                           Case{"grey.bmp", 1, 0}, Case{"colour.bmp", 3, 0}, Case{"grey.tif", 1, 0},
-                          Case{"colour.tif", 3, 0}, Case{"alpha.tif", 4, 0},
-                          Case{"grey.jpg", 1, 4}, Case{"colour.jpg", 3, 6}}) {
+                          Case{"colour.tif", 3, 0}, Case{"alpha.tif", 4, 0}, Case{"grey.jpg", 1, 4},
+                          Case{"colour.jpg", 3, 6}}) {
         SCOPED_TRACE(c.name);
         const int h = 6, w = 7;  // an odd width pads the scan lines
         const Pixel &f = c.tolerance > 0 ? ramp : distinct;
@@ -128,8 +128,9 @@ TEST_F(ImageIO, RoundTripsThroughMemory) {
         int channels;
         double tolerance;
     };
-    for (const Case &c : {Case{QL_FIF_PNG, 1, 0}, Case{QL_FIF_PNG, 3, 0}, Case{QL_FIF_PNG, 4, 0},
-                          Case{QL_FIF_BMP, 3, 0}, Case{QL_FIF_TIFF, 3, 0}, Case{QL_FIF_JPEG, 3, 6}}) {
+    for (const Case &c :
+         {Case{QL_FIF_PNG, 1, 0}, Case{QL_FIF_PNG, 3, 0}, Case{QL_FIF_PNG, 4, 0},
+          Case{QL_FIF_BMP, 3, 0}, Case{QL_FIF_TIFF, 3, 0}, Case{QL_FIF_JPEG, 3, 6}}) {
         SCOPED_TRACE("format " + std::to_string(c.format) + ", channels " +
                      std::to_string(c.channels));
         const Pixel &f = c.tolerance > 0 ? ramp : distinct;
@@ -212,7 +213,8 @@ TEST_F(ImageIO, PixelAndChannelOrder) {
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 3; x++) {
             BYTE *px = made.row(y) + 3 * x;
-            px[FI_RGBA_BLUE] = static_cast<BYTE>(10 + x), px[FI_RGBA_GREEN] = static_cast<BYTE>(20 + y);
+            px[FI_RGBA_BLUE] = static_cast<BYTE>(10 + x),
+            px[FI_RGBA_GREEN] = static_cast<BYTE>(20 + y);
             px[FI_RGBA_RED] = static_cast<BYTE>(30 + 10 * y + x);
         }
     const std::string path = dir.file("order.png");
@@ -262,7 +264,8 @@ TEST_F(ImageIO, GreyAndColourConversions) {
     EXPECT_FLOAT_EQ(29.07f, g[3]);
 
     // Alpha takes no part in grey; a grey image as colour has three equal planes.
-    Handle alpha = image<float>(3, 2, 4, [](int y, int x, int c) { return c == 3 ? 10 * y + x : 255; });
+    Handle alpha =
+        image<float>(3, 2, 4, [](int y, int x, int c) { return c == 3 ? 10 * y + x : 255; });
     const std::string rgba = dir.file("alpha.png");
     ASSERT_EQ(QL_SUCCESS, ql_save_image(rgba.c_str(), alpha));
     ASSERT_EQ(QL_SUCCESS, ql_load_image(grey.out(), rgba.c_str(), false));
@@ -272,13 +275,16 @@ TEST_F(ImageIO, GreyAndColourConversions) {
     ASSERT_EQ(QL_SUCCESS, ql_save_image(one.c_str(), plane));
     Handle three;
     ASSERT_EQ(QL_SUCCESS, ql_load_image(three.out(), one.c_str(), true));
-    EXPECT_EQ(pixels(3, 2, 3, [](int y, int x, int) { return distinct(y, x, 0); }), valuesOf(three));
+    EXPECT_EQ(pixels(3, 2, 3, [](int y, int x, int) { return distinct(y, x, 0); }),
+              valuesOf(three));
 }
 
 // The native forms keep the sample type: u8, u16 and f32 arrays come back
 // as they were saved, and 16-bit files load as f32 values up to 65535.
 TEST_F(ImageIO, NativeRoundTrips) {
-    const Pixel wide = [](int y, int x, int c) { return (y * 7919 + x * 104729 + c * 1000) % 65536; };
+    const Pixel wide = [](int y, int x, int c) {
+        return (y * 7919 + x * 104729 + c * 1000) % 65536;
+    };
     const Pixel real = [](int y, int x, int c) { return 0.25 * y - 3.5 * x + 100 * c + 0.125; };
     struct Case {
         const char *name;
@@ -341,9 +347,9 @@ TEST_F(ImageIO, SampleTypesOfOtherBitmaps) {
         ql_dtype native;
         std::vector<double> values;
     };
-    for (const Case &c : {Case{"s16.tif", &int16, u16, {65535, 1234}},
-                          Case{"s32.tif", &int32, s32, {-5, 70000}},
-                          Case{"u32.tif", &uint32, u32, {7, 4000000000.0}}}) {
+    for (const Case &c :
+         {Case{"s16.tif", &int16, u16, {65535, 1234}}, Case{"s32.tif", &int32, s32, {-5, 70000}},
+          Case{"u32.tif", &uint32, u32, {7, 4000000000.0}}}) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         saveBitmap(*c.bitmap, FIF_TIFF, path);
@@ -356,7 +362,8 @@ TEST_F(ImageIO, SampleTypesOfOtherBitmaps) {
         FIMEMORY *stream = FreeImage_OpenMemory();
         ASSERT_TRUE(FreeImage_SaveToMemory(FIF_TIFF, c.bitmap->bmp, stream));
         ASSERT_EQ(QL_SUCCESS, ql_load_image_memory(fromMemory.out(), stream));
-        EXPECT_EQ(std::vector<float>(c.values.begin(), c.values.end()), readBack<float>(fromMemory));
+        EXPECT_EQ(std::vector<float>(c.values.begin(), c.values.end()),
+                  readBack<float>(fromMemory));
         FreeImage_CloseMemory(stream);
     }
     FIMEMORY *stream = FreeImage_OpenMemory();
@@ -379,9 +386,10 @@ TEST_F(ImageIO, Errors) {
         ql_err code;
         const char *text;
     };
-    for (const Load &l : {Load{missingPng, QL_ERR_RUNTIME, "Error reading image or file does not exist"},
-                          Load{missingOdd, QL_ERR_NOT_SUPPORTED, "Unknown File or Filetype"},
-                          Load{garbage, QL_ERR_RUNTIME, "Error reading image or file does not exist"}}) {
+    for (const Load &l :
+         {Load{missingPng, QL_ERR_RUNTIME, "Error reading image or file does not exist"},
+          Load{missingOdd, QL_ERR_NOT_SUPPORTED, "Unknown File or Filetype"},
+          Load{garbage, QL_ERR_RUNTIME, "Error reading image or file does not exist"}}) {
         SCOPED_TRACE(l.path);
         for (int entry = 0; entry < 3; entry++) {
             const ql_err code = entry == 0   ? ql_load_image(out.out(), l.path.c_str(), true)
@@ -419,15 +427,28 @@ TEST_F(ImageIO, Errors) {
     const std::string png = dir.file("saved.png");
     const std::string unknown = dir.file("saved.nosuchformat");
     const std::string noDir = dir.file("no/such/dir.png");
-    for (const Save &s : {Save{"two channels", {2, 2, 2}, u8, png, QL_ERR_INVALID_SIZE, "channels != 2"},
-                          Save{"five channels", {2, 2, 5}, u8, png, QL_ERR_INVALID_SIZE, "channels <= 4"},
-                          Save{"five, unknown format", {2, 2, 5}, u8, unknown, QL_ERR_NOT_SUPPORTED,
-                               "FreeImage Error: Unknown Filetype"},
-                          Save{"unknown format", {2, 2, 3}, u8, unknown, QL_ERR_NOT_SUPPORTED,
-                               "FreeImage Error: Unknown Filetype"},
-                          Save{"no pixels", {0, 2, 3}, u8, png, QL_ERR_INVALID_SIZE, "elements"},
-                          Save{"missing directory", {2, 2, 3}, u8, noDir, QL_ERR_RUNTIME,
-                               "FreeImage Error: Failed to save image"}}) {
+    for (const Save &s :
+         {Save{"two channels", {2, 2, 2}, u8, png, QL_ERR_INVALID_SIZE, "channels != 2"},
+          Save{"five channels", {2, 2, 5}, u8, png, QL_ERR_INVALID_SIZE, "channels <= 4"},
+          Save{"five, unknown format",
+               {2, 2, 5},
+               u8,
+               unknown,
+               QL_ERR_NOT_SUPPORTED,
+               "FreeImage Error: Unknown Filetype"},
+          Save{"unknown format",
+               {2, 2, 3},
+               u8,
+               unknown,
+               QL_ERR_NOT_SUPPORTED,
+               "FreeImage Error: Unknown Filetype"},
+          Save{"no pixels", {0, 2, 3}, u8, png, QL_ERR_INVALID_SIZE, "elements"},
+          Save{"missing directory",
+               {2, 2, 3},
+               u8,
+               noDir,
+               QL_ERR_RUNTIME,
+               "FreeImage Error: Failed to save image"}}) {
         SCOPED_TRACE(s.what);
         Handle arr;
         ASSERT_EQ(QL_SUCCESS, ql_create_handle(arr.out(), 3, s.dims.data(), s.type));

@@ -14,8 +14,7 @@ namespace {
 using namespace apitest;
 
 // The text of arr as ql_array_to_string gives it.
-std::string textOf(ql_array arr, const char *name = "x", int precision = 4,
-                   bool transpose = true) {
+std::string textOf(ql_array arr, const char *name = "x", int precision = 4, bool transpose = true) {
     char *out = nullptr;
     EXPECT_EQ(QL_SUCCESS, ql_array_to_string(&out, name, arr, precision, transpose));
     if (!out) return "<no text>";
@@ -80,13 +79,15 @@ TEST(Print, Layouts) {
     Handle matrix = hostArray<float>(six, {2, 3});
     // Rows of the matrix when transposed, its columns otherwise; the extents
     // line is the array's own either way.
-    EXPECT_EQ("m\n[2 3 1 1]\n"
-              "    1.0000     3.0000     5.0000 \n"
-              "    2.0000     4.0000     6.0000 \n\n",
-              textOf(matrix, "m"));
-    EXPECT_EQ("m\n[2 3 1 1]\n"
-              "    1.0000     2.0000 \n    3.0000     4.0000 \n    5.0000     6.0000 \n\n",
-              textOf(matrix, "m", 4, false));
+    EXPECT_EQ(
+        "m\n[2 3 1 1]\n"
+        "    1.0000     3.0000     5.0000 \n"
+        "    2.0000     4.0000     6.0000 \n\n",
+        textOf(matrix, "m"));
+    EXPECT_EQ(
+        "m\n[2 3 1 1]\n"
+        "    1.0000     2.0000 \n    3.0000     4.0000 \n    5.0000     6.0000 \n\n",
+        textOf(matrix, "m", 4, false));
 
     Handle scalar = hostArray<float>({2.5f}, {1});
     EXPECT_EQ("s\n[1 1 1 1]\n    2.5000 \n", textOf(scalar, "s"));
@@ -99,16 +100,17 @@ TEST(Print, Layouts) {
     // Each matrix, each block of dimension 2 and the block of dimension 3
     // ends with one more empty line.
     Handle threeD = hostArray<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {2, 3, 2});
-    EXPECT_EQ("t\n[2 3 2 1]\n"
-              "         1          3          5 \n         2          4          6 \n\n"
-              "         7          9         11 \n         8         10         12 \n\n\n",
-              textOf(threeD, "t"));
+    EXPECT_EQ(
+        "t\n[2 3 2 1]\n"
+        "         1          3          5 \n         2          4          6 \n\n"
+        "         7          9         11 \n         8         10         12 \n\n\n",
+        textOf(threeD, "t"));
     Handle fourD = hostArray<int>({1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 2, 2});
     const std::string pair12 = "         1          2 \n", pair34 = "         3          4 \n";
     const std::string pair56 = "         5          6 \n", pair78 = "         7          8 \n";
-    EXPECT_EQ("f\n[1 2 2 2]\n" + pair12 + "\n" + pair34 + "\n\n" + pair56 + "\n" + pair78 +
-                  "\n\n\n",
-              textOf(fourD, "f"));
+    EXPECT_EQ(
+        "f\n[1 2 2 2]\n" + pair12 + "\n" + pair34 + "\n\n" + pair56 + "\n" + pair78 + "\n\n\n",
+        textOf(fourD, "f"));
 
     for (const std::vector<dim_t> &dims :
          std::vector<std::vector<dim_t>>{{0}, {3, 0}, {2, 2, 0, 1}}) {

@@ -51,7 +51,7 @@ class ArrayFileReader {
     std::unique_ptr<std::FILE, Closer> file_;
     std::string name_;
     std::uint64_t size_ = 0;
-    std::uint64_t pos_  = 0;
+    std::uint64_t pos_ = 0;
     std::int32_t count_ = 0;
 
   public:
@@ -82,7 +82,8 @@ class ArrayFileReader {
 
     // Reads bytes bytes of the field what into dst.
     void readBytes(void *dst, std::uint64_t bytes, const char *what) {
-        if (bytes > size_ - pos_) malformed(std::string(what) + " reaches past the end of the file");
+        if (bytes > size_ - pos_)
+            malformed(std::string(what) + " reaches past the end of the file");
         if (bytes == 0) return;
         if (std::fread(dst, 1, bytes, file_.get()) != bytes) refuse(name_ + " cannot be read");
         pos_ += bytes;
@@ -132,7 +133,8 @@ class ArrayFileReader {
     // as a new array.
     ql_array readArray() {
         const std::int64_t recordBytes = readRecordSize();
-        const auto type = static_cast<ql_dtype>(static_cast<std::int8_t>(read<std::uint8_t>("a type")));
+        const auto type =
+            static_cast<ql_dtype>(static_cast<std::int8_t>(read<std::uint8_t>("a type")));
         return dispatchType(type, 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             ql::dim4 dims;
@@ -183,11 +185,11 @@ std::int32_t recordsBeforeAppend(const char *filename) {
 
 template <typename T>
 int save(const char *key, const ql_array arr, const char *filename, const bool append) {
-    namespace fs             = std::filesystem;
-    const ArrayInfo &info    = getInfo(arr);
-    const size_t keyLength   = std::strlen(key);
+    namespace fs = std::filesystem;
+    const ArrayInfo &info = getInfo(arr);
+    const size_t keyLength = std::strlen(key);
     ARG_ASSERT(0, keyLength <= static_cast<size_t>(std::numeric_limits<std::int32_t>::max()));
-    const dim_t elements     = info.elements();
+    const dim_t elements = info.elements();
     const std::int64_t bytes = elements * static_cast<std::int64_t>(sizeof(T));
     std::vector<T> host(static_cast<size_t>(elements));
     QL_CHECK(ql_get_data_ptr(host.data(), arr));
@@ -200,7 +202,7 @@ int save(const char *key, const ql_array arr, const char *filename, const bool a
     std::uint64_t originalSize = 0;
     std::fstream file;
     if (extend) {
-        count        = recordsBeforeAppend(filename);
+        count = recordsBeforeAppend(filename);
         originalSize = fs::file_size(filename, ec);
         if (ec) refuse("File failed to open");
         file.open(filename, std::ios::in | std::ios::out | std::ios::binary);

@@ -26,13 +26,13 @@ class HandleGuard {
     // Hands the handle over to the caller; the guard no longer owns it.
     ql_array take() {
         const ql_array handle = handle_;
-        handle_               = nullptr;
+        handle_ = nullptr;
         return handle;
     }
     // Releases now; a failed release throws with its code.
     void release() {
         const ql_array handle = handle_;
-        handle_               = nullptr;
+        handle_ = nullptr;
         if (handle) QL_CHECK(ql_release_array(handle));
     }
 };

@@ -59,8 +59,9 @@ FREE_IMAGE_FORMAT formatToSave(const char *filename) {
 
 FIBITMAP *newBitmap(FREE_IMAGE_TYPE type, const ql::dim4 &dims, unsigned bitsPerSample) {
     const unsigned channels = static_cast<unsigned>(dims[2]);
-    FIBITMAP *bitmap = FreeImage_AllocateT(type, static_cast<int>(dims[1]), static_cast<int>(dims[0]),
-                                           static_cast<int>(bitsPerSample * channels), 0, 0, 0);
+    FIBITMAP *bitmap =
+        FreeImage_AllocateT(type, static_cast<int>(dims[1]), static_cast<int>(dims[0]),
+                            static_cast<int>(bitsPerSample * channels), 0, 0, 0);
     if (!bitmap) QL_ERROR("FreeImage Error: Error creating image or file", QL_ERR_RUNTIME);
     return bitmap;
 }
@@ -86,7 +87,7 @@ void saveEightBit(const ql_array in, bool divideWide, Save &&save) {
     double maxValue = 0, maxImag = 0;
     QL_CHECK(ql_max_all(&maxValue, &maxImag, in));
     const double factor = maxValue <= 1 ? 255.0 : 0.0;
-    const bool divide   = divideWide && maxValue >= 256 && maxValue < 65536;
+    const bool divide = divideWide && maxValue >= 256 && maxValue < 65536;
     HandleGuard scaled, converted;
     ql_array source = in;
     if (factor != 0 || divide) {
@@ -134,9 +135,9 @@ ql_err ql_load_image(ql_array *out, const char *filename, const bool isColor) {
         startFreeImage();
         const BitmapGuard bitmap(decodeFile(filename, !isColor));
         const PixelLayout layout = pixelLayout(bitmap.get());
-        const bool grey          = layout.channels == QLFI_GRAY;
-        const PixelMode mode     = isColor ? (grey ? PixelMode::greyToColour : PixelMode::channels)
-                                           : (grey ? PixelMode::channels : PixelMode::colourToGrey);
+        const bool grey = layout.channels == QLFI_GRAY;
+        const PixelMode mode = isColor ? (grey ? PixelMode::greyToColour : PixelMode::channels)
+                                       : (grey ? PixelMode::channels : PixelMode::colourToGrey);
         return withSampleType(layout, false, [&](auto tag) {
             using Sample = typename decltype(tag)::type;
             return readImage<Sample, float>(bitmap.get(), layout.channels, mode);
@@ -150,8 +151,8 @@ ql_err ql_load_image_memory(ql_array *out, const void *ptr) {
         startFreeImage();
         FIMEMORY *stream = static_cast<FIMEMORY *>(const_cast<void *>(ptr));
         FreeImage_SeekMemory(stream, 0, SEEK_SET);
-        const BitmapGuard bitmap(decodeAs(
-            FreeImage_GetFileTypeFromMemory(stream, 0), [&](FREE_IMAGE_FORMAT format) {
+        const BitmapGuard bitmap(
+            decodeAs(FreeImage_GetFileTypeFromMemory(stream, 0), [&](FREE_IMAGE_FORMAT format) {
                 return FreeImage_LoadFromMemory(format, stream, loadFlags(format, false));
             }));
         const PixelLayout layout = pixelLayout(bitmap.get());
@@ -198,7 +199,8 @@ ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format
         std::unique_ptr<FIMEMORY, MemoryCloser> stream;
         saveEightBit(in, false, [&](FIBITMAP *bitmap) {
             stream.reset(FreeImage_OpenMemory(nullptr, 0));
-            return stream && FreeImage_SaveToMemory(fif, bitmap, stream.get(), saveFlags(fif)) == TRUE;
+            return stream &&
+                   FreeImage_SaveToMemory(fif, bitmap, stream.get(), saveFlags(fif)) == TRUE;
         });
         return static_cast<void *>(stream.release());
     });
@@ -223,9 +225,9 @@ ql_err ql_save_image_native(const char *filename, const ql_array in) {
         ARG_ASSERT(0, filename != NULL);
         startFreeImage();
         const FREE_IMAGE_FORMAT format = formatToSave(filename);
-        const ql::dim4 dims            = imageDims(in);
+        const ql::dim4 dims = imageDims(in);
         dispatchType<NativeImageTypes>(getInfo(in).getType(), 1, [&](auto tag) {
-            using T                 = typename decltype(tag)::type;
+            using T = typename decltype(tag)::type;
             const unsigned channels = static_cast<unsigned>(dims[2]);
             const BitmapGuard bitmap(newBitmap(freeImageTypeFor<T>(channels), dims, 8 * sizeof(T)));
             const PinnedBuffer<T> planes = hostPlanes<T>(in);

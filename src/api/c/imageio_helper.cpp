@@ -65,10 +65,15 @@ PixelLayout pixelLayout(FIBITMAP *bitmap) {
     unsigned channels = QLFI_RGB;
     switch (FreeImage_GetColorType(bitmap)) {
         case FIC_MINISWHITE:
-        case FIC_MINISBLACK: channels = QLFI_GRAY; break;
+        case FIC_MINISBLACK:
+            channels = QLFI_GRAY;
+            break;
         case FIC_RGBALPHA:
-        case FIC_CMYK: channels = QLFI_RGBA; break;
-        default: break;
+        case FIC_CMYK:
+            channels = QLFI_RGBA;
+            break;
+        default:
+            break;
     }
     const unsigned bits = FreeImage_GetBPP(bitmap) / channels;
     if (bits != 8 && bits != 16 && bits != 32)
@@ -79,11 +84,12 @@ PixelLayout pixelLayout(FIBITMAP *bitmap) {
 template <typename Sample, typename Out>
 ql_array readImage(FIBITMAP *bitmap, unsigned channels, PixelMode mode) {
     QL_CHECK(ql_init());
-    const size_t width  = FreeImage_GetWidth(bitmap);
+    const size_t width = FreeImage_GetWidth(bitmap);
     const size_t height = FreeImage_GetHeight(bitmap);
-    const size_t pitch  = FreeImage_GetPitch(bitmap);
-    const unsigned planes =
-        mode == PixelMode::channels ? channels : mode == PixelMode::greyToColour ? 3 : 1;
+    const size_t pitch = FreeImage_GetPitch(bitmap);
+    const unsigned planes = mode == PixelMode::channels       ? channels
+                            : mode == PixelMode::greyToColour ? 3
+                                                              : 1;
     const size_t plane = width * height;
     PinnedBuffer<Out> buffer(plane * planes);
     Out *out = buffer.get();
@@ -97,7 +103,8 @@ ql_array readImage(FIBITMAP *bitmap, unsigned channels, PixelMode mode) {
                 copy(top - y * pitch + x * channels * sizeof(Sample), i);
     };
     auto channel = [&](const BYTE *pixel, unsigned c) {
-        return static_cast<Out>(loadSample<Sample>(pixel + colourSample<Sample>(c) * sizeof(Sample)));
+        return static_cast<Out>(
+            loadSample<Sample>(pixel + colourSample<Sample>(c) * sizeof(Sample)));
     };
     switch (mode) {
         case PixelMode::channels:
@@ -131,11 +138,11 @@ ql_array readImage(FIBITMAP *bitmap, unsigned channels, PixelMode mode) {
 }
 
 ql::dim4 imageDims(const ql_array in) {
-    const ArrayInfo &info   = getInfo(in);
-    const ql::dim4 dims     = info.dims();
-    const dim_t channels    = dims[2];
-    const dim_t height      = dims[0];
-    const dim_t width       = dims[1];
+    const ArrayInfo &info = getInfo(in);
+    const ql::dim4 dims = info.dims();
+    const dim_t channels = dims[2];
+    const dim_t height = dims[0];
+    const dim_t width = dims[1];
     DIM_ASSERT(1, channels <= 4);
     DIM_ASSERT(1, channels != 2);
     DIM_ASSERT(1, info.elements() > 0);
@@ -148,8 +155,8 @@ void writePixels(FIBITMAP *bitmap, const Sample *planes, unsigned width, unsigne
                  unsigned channels) {
     const size_t pitch = FreeImage_GetPitch(bitmap);
     const size_t plane = static_cast<size_t>(width) * height;
-    BYTE *line         = FreeImage_GetBits(bitmap) + pitch * (height - 1);
-    size_t i           = 0;
+    BYTE *line = FreeImage_GetBits(bitmap) + pitch * (height - 1);
+    size_t i = 0;
     for (unsigned y = 0; y < height; y++, line -= pitch) {
         for (unsigned x = 0; x < width; x++, i++) {
             BYTE *pixel = line + static_cast<size_t>(x) * channels * sizeof(Sample);
@@ -171,8 +178,8 @@ PinnedBuffer<T> hostPlanes(const ql_array in) {
     return buffer;
 }
 
-#define QL_IMAGE_SAMPLE(S)                                                       \
-    template ql_array readImage<S, float>(FIBITMAP *, unsigned, PixelMode);     \
+#define QL_IMAGE_SAMPLE(S)                                                  \
+    template ql_array readImage<S, float>(FIBITMAP *, unsigned, PixelMode); \
     template ql_array readImage<S, S>(FIBITMAP *, unsigned, PixelMode);
 QL_IMAGE_SAMPLE(unsigned char)
 QL_IMAGE_SAMPLE(unsigned short)
@@ -181,7 +188,7 @@ QL_IMAGE_SAMPLE(int)
 template ql_array readImage<float, float>(FIBITMAP *, unsigned, PixelMode);
 #undef QL_IMAGE_SAMPLE
 
-#define QL_IMAGE_WRITTEN(S)                                                              \
+#define QL_IMAGE_WRITTEN(S)                                                            \
     template void writePixels<S>(FIBITMAP *, const S *, unsigned, unsigned, unsigned); \
     template PinnedBuffer<S> hostPlanes<S>(const ql_array);
 QL_IMAGE_WRITTEN(unsigned char)

@@ -76,23 +76,27 @@ auto withSampleType(const PixelLayout &layout, bool floatColour, F &&f) {
     if (layout.bitsPerChannel == 8) return f(TypeTag<unsigned char>{});
     if (layout.bitsPerChannel == 16) return f(TypeTag<unsigned short>{});
     switch (layout.imageType) {
-        case FIT_UINT32: return f(TypeTag<unsigned>{});
-        case FIT_INT32: return f(TypeTag<int>{});
-        case FIT_FLOAT: return f(TypeTag<float>{});
+        case FIT_UINT32:
+            return f(TypeTag<unsigned>{});
+        case FIT_INT32:
+            return f(TypeTag<int>{});
+        case FIT_FLOAT:
+            return f(TypeTag<float>{});
         case FIT_RGBF:
         case FIT_RGBAF:
             if (floatColour) return f(TypeTag<float>{});
             break;
-        default: break;
+        default:
+            break;
     }
     QL_ERROR("FreeImage Error: Unknown image type", QL_ERR_NOT_SUPPORTED);
 }
 
 // What a reader makes of a bitmap's pixels.
 enum class PixelMode {
-    channels,       // each sample to its own plane
-    greyToColour,   // the one grey sample to three equal planes
-    colourToGrey,   // 0.2989 R + 0.5870 G + 0.1140 B to one plane
+    channels,      // each sample to its own plane
+    greyToColour,  // the one grey sample to three equal planes
+    colourToGrey,  // 0.2989 R + 0.5870 G + 0.1140 B to one plane
 };
 
 // A new array of element type Out, [height, width, planes], from the pixels

@@ -70,9 +70,9 @@ template <typename T>
 void print(const char *exp, const ql_array arr, const int precision, std::ostream &os,
            bool transpose) {
     os << (exp ? exp : "No Name Array") << std::endl;
-    const ArrayInfo &info             = getInfo(arr);
+    const ArrayInfo &info = getInfo(arr);
     const std::ios_base::fmtflags old = os.flags();
-    const ql::dim4 dims               = info.dims();
+    const ql::dim4 dims = info.dims();
     os << "[" << dims[0] << " " << dims[1] << " " << dims[2] << " " << dims[3] << "]\n";
     if (info.elements() == 0) {
         os << "<empty>" << std::endl;
@@ -124,15 +124,15 @@ ql_err ql_print_array_gen(const char *exp, const ql_array arr, const int precisi
     return QL_SUCCESS;
 }
 
-ql_err ql_array_to_string(char **output, const char *exp, const ql_array arr,
-                          const int precision, const bool transpose) {
+ql_err ql_array_to_string(char **output, const char *exp, const ql_array arr, const int precision,
+                          const bool transpose) {
     try {
         ARG_ASSERT(0, exp != NULL);
         ARG_ASSERT(0, output != NULL);
         std::ostringstream ss;
         printTo(ss, exp, arr, precision, transpose, 1);
         const std::string text = ss.str();
-        void *buffer           = nullptr;
+        void *buffer = nullptr;
         QL_CHECK(ql_alloc_host(&buffer, static_cast<dim_t>(text.size() + 1)));
         if (buffer == nullptr) QL_ERROR("Failed to allocate the text", QL_ERR_OUT_OF_MEMORY);
         std::memcpy(buffer, text.c_str(), text.size() + 1);
