@@ -70,17 +70,6 @@ CachedKernel kernelOf(const std::string &name, cl::Program *program) {
 
 unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
 
-// Clears the tree's marks when the evaluation ends, whichever way it ends.
-class MarkGuard {
-    JIT::Node *node_;
-
-  public:
-    explicit MarkGuard(JIT::Node *node) : node_(node) {}
-    MarkGuard(const MarkGuard &) = delete;
-    MarkGuard &operator=(const MarkGuard &) = delete;
-    ~MarkGuard() { node_->clearMarks(); }
-};
-
 }  // namespace
 
 cl::Kernel jitKernel(JIT::Node *node, bool linear) {
@@ -106,7 +95,7 @@ void jitPrebuild(const std::vector<JitTree> &trees) {
     std::set<std::string> seen, names;
     try {
         for (const JitTree &tree : trees) {
-            MarkGuard clearOnExit(tree.root);
+            common::jit::MarksGuard<JIT::Node> clearOnExit(tree.root);
             const bool linear = tree.root->linearAccess(tree.dims);
             const std::string text = jitNameText(tree.root, linear);
             if (kernelCache().find(device, text) || !seen.insert(text).second) continue;
@@ -168,7 +157,7 @@ JitLaunch jitLaunchGeometry(const dim_t dims[4], const dim_t strides[4], bool li
 }
 
 void evalNodes(Param &out, JIT::Node *node) {
-    MarkGuard clearOnExit(node);
+    common::jit::MarksGuard<JIT::Node> clearOnExit(node);
     const dim_t *dims = out.info.dims;
     const dim_t elements = dims[0] * dims[1] * dims[2] * dims[3];
     if (elements <= 0) return;
