@@ -76,8 +76,8 @@ NodeHandle unary(const char *op, NodeHandle child, int opId) {
 
 // True when no node of the tree has a mark set.
 inline bool allMarksClear(const cuda::JIT::Node &n) {
-    return !n.numbered() && !n.callsEmitted() && !n.paramsDeclared() && !n.indexEmitted() &&
-           !n.argsPushed() && !n.tagAppended();
+    return !n.numbered() && !n.statementWritten() && !n.paramsWritten() && !n.indexWritten() &&
+           !n.argsPushed() && !n.tagWritten();
 }
 
 }  // namespace jittest

@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include <type_traits>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -84,10 +85,11 @@ class SeenSet {
 }  // namespace detail
 
 // Calls visit(node) for each node under root once, operands before their
-// parents, each node at its first visit.
-template <typename NodeT, typename Visit>
-void visitPostOrder(NodeT *root, Visit &&visit) {
-    if (!root) return;
+// parents, each node at its first visit. A node for which skip(node) holds is
+// left out together with the part of the tree only it reaches.
+template <typename NodeT, typename Visit, typename Skip>
+void visitPostOrder(NodeT *root, Visit &&visit, Skip &&skip) {
+    if (!root || skip(root)) return;
     detail::SeenSet<NodeT> seen;
     // Each frame: a node and the index of its next operand to visit.
     struct Frame {
@@ -102,13 +104,18 @@ void visitPostOrder(NodeT *root, Visit &&visit) {
         const auto &operands = top.node->operands();
         if (top.next < operands.size()) {
             NodeT *next = operands[top.next++].get();
-            if (next && seen.insert(next)) stack.push_back({next, 0});
+            if (next && !skip(next) && seen.insert(next)) stack.push_back({next, 0});
             continue;
         }
         NodeT *done = top.node;
         stack.pop_back();
         visit(done);
     }
+}
+
+template <typename NodeT, typename Visit>
+void visitPostOrder(NodeT *root, Visit &&visit) {
+    visitPostOrder(root, visit, [](const NodeT *) { return false; });
 }
 
 template <typename NodeT>
@@ -149,15 +156,53 @@ bool linearAccess(const NodeT *root, const Dims &dims) {
     return linear;
 }
 
-// The graph side of a backend's JIT node class NodeT (which derives from
-// GraphNode<NodeT, Ptr> and has a public resetMarks()): the operands and
-// leaf facts the walks read, and the walks that write no kernel text.
+// The walks of one evaluation that each node does once, in this order:
+// numbering, its kernel-name tag, its kernel parameters, its index code, its
+// statement, and its kernel arguments.
+enum class Walk : unsigned { number, tag, params, index, statement, args };
+
+// The common part of a backend's JIT node class NodeT (which derives from
+// GraphNode<NodeT, Ptr>): the node's type name in the kernel language, its
+// type letter in kernel names, its number, one mark per walk, and the walks.
+//
+// A walk visits the nodes of the tree not yet marked for it, operands first,
+// each once, and marks them; marks stay set until clearMarks, so a node that
+// several parents share writes its part once. The text walks call the
+// backend's own piece of each node with the walk's arguments:
+//   appendNameTag(out...)  -> writeTag(out...)
+//   declareParams(out...)  -> writeParams(out...)
+//   emitIndexCode(out...)  -> writeIndex(out...)
+//   emitCalls(out...)      -> writeStatement(out...)
+//   pushArgs(out...)       -> pushOwnArgs(out...)
 template <typename NodeT, typename Ptr>
 class GraphNode {
+    std::string typeName_;
+    std::string typeLetter_;
+    int id_ = -1;
+    unsigned marks_ = 0;
+
     NodeT *self() { return static_cast<NodeT *>(this); }
     const NodeT *self() const { return static_cast<const NodeT *>(this); }
+    static constexpr unsigned bit(Walk w) { return 1u << static_cast<unsigned>(w); }
+
+  protected:
+    // Calls piece(node) for every node not yet marked for w, then marks it.
+    template <typename Piece>
+    void walk(Walk w, Piece &&piece) {
+        visitPostOrder(
+            self(),
+            [&](NodeT *node) {
+                piece(*node);
+                node->marks_ |= bit(w);
+            },
+            [w](const NodeT *node) { return node->marked(w); });
+    }
 
   public:
+    GraphNode(std::string typeName, std::string typeLetter)
+        : typeName_(std::move(typeName)), typeLetter_(std::move(typeLetter)) {}
+    GraphNode(const GraphNode &) = delete;
+    GraphNode &operator=(const GraphNode &) = delete;
     virtual ~GraphNode() = default;
 
     virtual const std::vector<Ptr> &operands() const {
@@ -167,6 +212,47 @@ class GraphNode {
     virtual unsigned leafBuffers() const { return 0; }
     virtual unsigned leafBytes() const { return 0; }
     virtual bool leafLinear(const dim_t *) const { return true; }
+
+    const std::string &typeName() const { return typeName_; }
+    const std::string &typeLetter() const { return typeLetter_; }
+    int id() const { return id_; }
+
+    bool marked(Walk w) const { return (marks_ & bit(w)) != 0; }
+    bool numbered() const { return marked(Walk::number); }
+    bool tagWritten() const { return marked(Walk::tag); }
+    bool paramsWritten() const { return marked(Walk::params); }
+    bool indexWritten() const { return marked(Walk::index); }
+    bool statementWritten() const { return marked(Walk::statement); }
+    bool argsPushed() const { return marked(Walk::args); }
+    // Clears this node's own marks (clearMarks clears the tree's).
+    void resetMarks() { marks_ = 0; }
+
+    // Numbers the nodes not yet numbered from next on, operands before their
+    // parents; returns the number after the last one given.
+    int assignIds(int next) {
+        walk(Walk::number, [&](NodeT &node) { node.id_ = next++; });
+        return next;
+    }
+    template <typename... Out>
+    void appendNameTag(Out &&...out) {
+        walk(Walk::tag, [&](NodeT &node) { node.writeTag(out...); });
+    }
+    template <typename... Out>
+    void declareParams(Out &&...out) {
+        walk(Walk::params, [&](NodeT &node) { node.writeParams(out...); });
+    }
+    template <typename... Out>
+    void emitIndexCode(Out &&...out) {
+        walk(Walk::index, [&](NodeT &node) { node.writeIndex(out...); });
+    }
+    template <typename... Out>
+    void emitCalls(Out &&...out) {
+        walk(Walk::statement, [&](NodeT &node) { node.writeStatement(out...); });
+    }
+    template <typename... Out>
+    void pushArgs(Out &&...out) {
+        walk(Walk::args, [&](NodeT &node) { node.pushOwnArgs(out...); });
+    }
 
     // Clears the marks of every node of the tree.
     void clearMarks() {
@@ -182,6 +268,42 @@ class GraphNode {
         buffers += size.buffers;
         bytes += size.bytes;
     }
+};
+
+// An inner node of a backend's node class NodeT: one device function, named
+// opName, applied to the values of its operands in order; op is the
+// operation's id.
+template <typename NodeT, typename Ptr>
+class InnerNode : public NodeT {
+  protected:
+    std::string opName_;
+    std::vector<Ptr> operands_;
+    int op_;
+
+  public:
+    InnerNode(const char *typeName, const char *typeLetter, std::string opName,
+              std::vector<Ptr> operands, int op)
+        : NodeT(typeName, typeLetter),
+          opName_(std::move(opName)),
+          operands_(std::move(operands)),
+          op_(op) {}
+
+    const std::vector<Ptr> &operands() const override { return operands_; }
+    const std::string &opName() const { return opName_; }
+    int op() const { return op_; }
+};
+
+// Clears a tree's marks when an evaluation ends, whichever way it ends, so a
+// failed evaluation leaves the tree ready for the next one.
+template <typename NodeT>
+class MarksGuard {
+    NodeT *root_;
+
+  public:
+    explicit MarksGuard(NodeT *root) : root_(root) {}
+    MarksGuard(const MarksGuard &) = delete;
+    MarksGuard &operator=(const MarksGuard &) = delete;
+    ~MarksGuard() { root_->clearMarks(); }
 };
 
 }  // namespace jit

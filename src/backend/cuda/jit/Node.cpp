@@ -1,7 +1,6 @@
-// The inner nodes of the JIT expression trees and the text pieces that every
-// leaf type shares.
+// The inner nodes' pieces of a fused kernel and the text pieces that every
+// leaf type shares, in NVVM IR.
 #include <jit/Node.hpp>
-
 
 #include <iomanip>
 #include <utility>
@@ -13,44 +12,21 @@ namespace {
 
 // Node numbers in kernel-name tags: lower-case hexadecimal, at least two
 // digits; the stream goes back to decimal afterwards.
-void writeHex(std::stringstream &s, int v) {
+void writeHex(std::ostream &s, int v) {
     s << std::hex << std::setw(2) << std::setfill('0') << v << std::dec;
 }
 
 }  // namespace
 
-Node::Node(const char *irType, const char *nameLetter)
-    : irType_(irType)
-    , nameLetter_(nameLetter)
-    , id_(-1)
-    , numbered_(false)
-    , callsEmitted_(false)
-    , paramsDeclared_(false)
-    , indexEmitted_(false)
-    , argsPushed_(false)
-    , tagAppended_(false) {}
-
-Node::~Node() = default;
-
-
-void Node::resetMarks() {
-    numbered_       = false;
-    callsEmitted_   = false;
-    paramsDeclared_ = false;
-    indexEmitted_   = false;
-    argsPushed_     = false;
-    tagAppended_    = false;
-}
-
 namespace leaf {
 
-void appendTag(std::stringstream &name, const std::string &letter, int id) {
+void appendTag(std::ostream &name, const std::string &letter, int id) {
     name << "_" << letter;
     writeHex(name, id);
 }
 
-void declareBuffer(std::stringstream &kernel, std::stringstream &types,
-                   const std::string &irType, int id, bool linear) {
+void declareBuffer(std::ostream &kernel, std::ostream &types, const std::string &irType, int id,
+                   bool linear) {
     kernel << irType << "* %in" << id << ",\n";
     types << irType << "*,\n";
     if (linear) return;
@@ -67,8 +43,7 @@ void declareBuffer(std::stringstream &kernel, std::stringstream &types,
           << "i32, i32, i32,\n";
 }
 
-void declareScalar(std::stringstream &kernel, std::stringstream &types,
-                   const std::string &irType, int id) {
+void declareScalar(std::ostream &kernel, std::ostream &types, const std::string &irType, int id) {
     kernel << irType << " %val" << id << ", "
            << "\n";
     types << irType << ",\n";
@@ -76,7 +51,7 @@ void declareScalar(std::stringstream &kernel, std::stringstream &types,
 
 // A dimension where the leaf is shorter than the output (extent 1 of a batch
 // operand) reads coordinate 0.
-void emitBufferIndex(std::stringstream &kernel, int n) {
+void emitBufferIndex(std::ostream &kernel, int n) {
     for (int k = 3; k >= 0; --k)
         kernel << "%b" << k << n << " = icmp slt i32 %id" << k << ", %dim" << k << n << "\n";
     for (int k = 3; k >= 0; --k)
@@ -92,8 +67,7 @@ void emitBufferIndex(std::stringstream &kernel, int n) {
            << "%idx" << n << " = sext i32 %idxa" << n << " to i64\n\n";
 }
 
-void emitBufferLoad(std::stringstream &kernel, const std::string &irType, int n,
-                    bool linear) {
+void emitBufferLoad(std::ostream &kernel, const std::string &irType, int n, bool linear) {
     kernel << "%inIdx" << n << " = getelementptr inbounds " << irType << ", " << irType
            << "* %in" << n << ", i64 %idx";
     if (!linear) kernel << n;
@@ -112,69 +86,33 @@ bool sameDims(const dim_t *own, const dim_t *out) {
 
 OpNode::OpNode(const char *irType, const char *nameLetter, const std::string &op,
                std::vector<NodeHandle> operands, int opId)
-    : Node(irType, nameLetter), op_(op), operands_(std::move(operands)), opId_(opId) {}
+    : common::jit::InnerNode<Node, NodeHandle>(irType, nameLetter, op, std::move(operands),
+                                               opId) {}
 
-// The operands' numbers follow the operation's; the result type's letter
-// closes the tag, so trees that differ only in the type of an inner node get
-// different names.
-void OpNode::appendNameTag(std::stringstream &name) {
-    if (tagAppended_) return;  // the subtree is tagged already
-    for (const NodeHandle &operand : operands_) operand->appendNameTag(name);
+// The operation's number, the operands' and the node's own; the result type's
+// letter closes the tag, so trees that differ only in the type of an inner
+// node get different names.
+void OpNode::writeTag(std::ostream &name) {
     name << "_";
-    writeHex(name, opId_);
+    writeHex(name, op_);
     for (const NodeHandle &operand : operands_) writeHex(name, operand->id());
-    writeHex(name, id_);
-    name << nameLetter_;
-    tagAppended_ = true;
-}
-
-void OpNode::declareParams(std::stringstream &kernel, std::stringstream &types, bool linear) {
-    if (paramsDeclared_) return;
-    for (const NodeHandle &operand : operands_)
-        if (!operand->paramsDeclared()) operand->declareParams(kernel, types, linear);
-    paramsDeclared_ = true;
-}
-
-void OpNode::emitIndexCode(std::stringstream &kernel, bool linear) {
-    if (indexEmitted_) return;
-    for (const NodeHandle &operand : operands_)
-        if (!operand->indexEmitted()) operand->emitIndexCode(kernel, linear);
-    indexEmitted_ = true;
+    writeHex(name, id());
+    name << typeLetter();
 }
 
 // declare <type> <op>(<type a> , <type b>) once per kernel, and
 // %valN = call <type> <op>(<type a> %valA, <type b> %valB).
-void OpNode::emitCalls(std::stringstream &kernel, DeclarationSet &decls, bool linear) {
-    if (callsEmitted_) return;
-    for (const NodeHandle &operand : operands_)
-        if (!operand->callsEmitted()) operand->emitCalls(kernel, decls, linear);
-    std::string declaration = "declare " + irType_ + " " + op_ + "(";
-    kernel << "%val" << id_ << " = call " << irType_ << " " << op_ << "(";
+void OpNode::writeStatement(std::ostream &kernel, DeclarationSet &decls, bool) {
+    std::string declaration = "declare " + typeName() + " " + opName_ + "(";
+    kernel << "%val" << id() << " = call " << typeName() << " " << opName_ << "(";
     for (size_t i = 0; i < operands_.size(); ++i) {
-        const std::string type = operands_[i]->irType();
+        const std::string &type = operands_[i]->typeName();
         declaration += (i == 0 ? "" : " , ") + type;
         kernel << (i == 0 ? "" : ", ") << type << " %val" << operands_[i]->id();
     }
     decls[declaration + ")\n"] = true;
     kernel << ")\n";
-    callsEmitted_ = true;
 }
-
-int OpNode::assignIds(int next) {
-    if (numbered_) return next;
-    int n = next;
-    for (const NodeHandle &operand : operands_) n = operand->assignIds(n);
-    numbered_ = true;
-    id_       = n;
-    return n + 1;
-}
-
-void OpNode::pushArgs(std::vector<void *> &args, bool linear) {
-    if (argsPushed_) return;
-    for (const NodeHandle &operand : operands_) operand->pushArgs(args, linear);
-    argsPushed_ = true;
-}
-
 
 UnaryNode::UnaryNode(const char *irType, const char *nameLetter, const std::string &op,
                      NodeHandle child, int opId)

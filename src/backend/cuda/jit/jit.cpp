@@ -71,12 +71,6 @@ struct ProgramGuard {
     }
 };
 
-// The marks of a tree are cleared on every exit of an evaluation, so a
-// failed evaluation leaves the tree ready for the next one.
-struct MarksGuard {
-    JIT::Node *root;
-    ~MarksGuard() { root->clearMarks(); }
-};
 
 }  // namespace
 
@@ -192,7 +186,7 @@ CUfunction jitKernel(JIT::Node *root, bool linear) {
 
 template<typename T>
 void evalNodes(Param<T> &out, JIT::Node *root) {
-    MarksGuard marks{root};
+    common::jit::MarksGuard<JIT::Node> marks(root);
     if (out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] == 0) return;
 
     const bool linear = root->linearAccess(out.dims);

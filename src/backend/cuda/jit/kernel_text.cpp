@@ -1,9 +1,11 @@
-// The kernel name and the NVVM IR text of a fused element-wise kernel. The
-// fixed frame is written here; the nodes write their parameters, index code
-// and statements into it.
+// The kernel name and the NVVM IR text of a fused element-wise kernel: the
+// NVVM IR pieces of the shared kernel-text driver (jit/kernel_writer.hpp).
+// The fixed frame is written here; the nodes write their parameters, index
+// code and statements into it.
 #include <jit/kernel_text.hpp>
 
 #include <jit/Node.hpp>
+#include <jit/kernel_writer.hpp>
 #include <util.hpp>
 
 #include <sstream>
@@ -140,6 +142,47 @@ const char *const kOutputParamTypes =
     "i32, i32, i32, i32,\n"
     "i32, i32, i32\n";
 
+// The NVVM IR pieces of a fused kernel. The parameter types are collected
+// for the kernel annotation, the device function declarations for the end.
+struct IrWriter {
+    std::ostringstream kernel;
+    std::ostringstream paramTypes;
+    JIT::DeclarationSet decls;
+
+    void open(const std::string &name, JIT::Node &) {
+        kernel << kHeader << "define void " << name << " ("
+               << "\n";
+    }
+    void params(JIT::Node &root, bool linear) { root.declareParams(kernel, paramTypes, linear); }
+    void prologue(const std::string &, JIT::Node &root, bool linear) {
+        kernel << root.typeName() << "* %out,\n" << kOutputParams;
+        kernel << kEntry << (linear ? kLinearIndex : kGeneralIndex) << kExit;
+    }
+    void index(JIT::Node &root, bool linear) { root.emitIndexCode(kernel, linear); }
+    void statements(JIT::Node &root, bool linear) { root.emitCalls(kernel, decls, linear); }
+    void store(JIT::Node &root) {
+        const std::string &type = root.typeName();
+        kernel << "%outIdx = getelementptr inbounds " << type << ", " << type
+               << "* %out, i64 %idx\n"
+               << "store " << type << " %val" << root.id() << ", " << type << "* %outIdx\n"
+               << "\nret void\n"
+               << "\n}\n\n";
+    }
+    std::string finish(const std::string &name, JIT::Node &root) {
+        const std::string &type = root.typeName();
+        for (const auto &decl : decls) kernel << decl.first << "\n";
+        kernel << kIntrinsics;
+        kernel << "!nvvm.annotations = !{!1}\n"
+               << "!1 = !{void (\n"
+               << paramTypes.str() << type << "*,\n"
+               << kOutputParamTypes << ")* " << name << ",\n "
+               << "!\"kernel\", i32 1}\n"
+               << "!nvvmir.version = !{!2}\n"
+               << "!2 = !{i32 2, i32 0}\n";
+        return kernel.str();
+    }
+};
+
 }  // namespace
 
 std::uint64_t hashNameText(const std::string &text) {
@@ -153,11 +196,7 @@ std::uint64_t hashNameText(const std::string &text) {
 }
 
 std::string jitNameText(JIT::Node *root, bool linear) {
-    root->assignIds(0);
-    std::stringstream name;
-    name << (linear ? "L_" : "G_") << root->nameLetter();
-    root->appendNameTag(name);
-    return name.str();
+    return common::jit::nameText(root, linear);
 }
 
 std::string kernelNameOf(const std::string &nameText) {
@@ -169,36 +208,7 @@ std::string jitKernelName(JIT::Node *root, bool linear) {
 }
 
 std::string jitKernelSource(std::string name, JIT::Node *root, bool linear) {
-    const std::string type = root->irType();
-    std::stringstream kernel;
-    std::stringstream paramTypes;
-    JIT::DeclarationSet decls;
-
-    kernel << kHeader << "define void " << name << " ("
-           << "\n";
-    root->declareParams(kernel, paramTypes, linear);
-    kernel << type << "* %out,\n" << kOutputParams;
-
-    kernel << kEntry << (linear ? kLinearIndex : kGeneralIndex) << kExit;
-    root->emitIndexCode(kernel, linear);
-    root->emitCalls(kernel, decls, linear);
-    kernel << "%outIdx = getelementptr inbounds " << type << ", " << type
-           << "* %out, i64 %idx\n"
-           << "store " << type << " %val" << root->id() << ", " << type << "* %outIdx\n"
-           << "\nret void\n"
-           << "\n}\n\n";
-
-    for (const auto &decl : decls) kernel << decl.first << "\n";
-    kernel << kIntrinsics;
-
-    kernel << "!nvvm.annotations = !{!1}\n"
-           << "!1 = !{void (\n"
-           << paramTypes.str() << type << "*,\n"
-           << kOutputParamTypes << ")* " << name << ",\n "
-           << "!\"kernel\", i32 1}\n"
-           << "!nvvmir.version = !{!2}\n"
-           << "!2 = !{i32 2, i32 0}\n";
-    return kernel.str();
+    return common::jit::writeKernel(IrWriter(), name, *root, linear);
 }
 
 }  // namespace cuda

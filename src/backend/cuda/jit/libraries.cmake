@@ -57,6 +57,7 @@ function(ql_jit_library_outputs out_var dir ext compiler)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
       COMMAND ${compiler} ${ARGN} ${QL_JIT_LIB_DIR}/${lib}.cu -o ${out}
       DEPENDS ${QL_JIT_LIB_DIR}/${lib}.cu ${QL_JIT_LIB_DIR}/prelude.cuh
+              ${PROJECT_SOURCE_DIR}/src/backend/jit/scalar_ops.h
       COMMENT "Building the JIT device library ${lib}.${ext}")
     list(APPEND outputs ${out})
   endforeach()

@@ -15,25 +15,20 @@ BufferNode::BufferNode(const char *typeName, const char *typeLetter, const Param
       bytes_(bytes),
       linear_(linear) {}
 
-void BufferNode::appendNameTag(std::ostream &text) { appendLeafTag(text); }
-
-void BufferNode::declareParams(std::ostream &text) {
-    if (paramsWritten_) return;
-    text << "__global " << typeName_ << " *in" << id_ << ", KParam iInfo" << id_ << ", "
+void BufferNode::writeParams(std::ostream &text) {
+    text << "__global " << typeName() << " *in" << id() << ", KParam iInfo" << id() << ", "
          << "\n";
-    paramsWritten_ = true;
 }
 
-void BufferNode::emitIndexCode(std::ostream &text, bool linear) {
-    if (indexWritten_) return;
-    const std::string info = "iInfo" + std::to_string(id_);
+void BufferNode::writeIndex(std::ostream &text, bool linear) {
+    const std::string info = "iInfo" + std::to_string(id());
     if (linear) {
-        text << "int idx" << id_ << " = idx + " << info << ".offset;"
+        text << "int idx" << id() << " = idx + " << info << ".offset;"
              << "\n";
     } else {
         // A dimension where the leaf is shorter than the output (extent 1,
         // broadcast) contributes nothing: its single element is read.
-        text << "int idx" << id_ << " = ";
+        text << "int idx" << id() << " = ";
         for (int d = 3; d >= 1; d--) {
             text << "(id" << d << " < " << info << ".dims[" << d << "]) * " << info
                  << ".strides[" << d << "] * id" << d << " + ";
@@ -42,27 +37,20 @@ void BufferNode::emitIndexCode(std::ostream &text, bool linear) {
              << "id0 + " << info << ".offset;"
              << "\n";
     }
-    indexWritten_ = true;
 }
 
-void BufferNode::emitCalls(std::ostream &text) {
-    if (statementWritten_) return;
-    text << typeName_ << " val" << id_ << " = "
-         << "in" << id_ << "[idx" << id_ << "];"
+void BufferNode::writeStatement(std::ostream &text) {
+    text << typeName() << " val" << id() << " = "
+         << "in" << id() << "[idx" << id() << "];"
          << "\n";
-    statementWritten_ = true;
 }
 
-int BufferNode::pushArgs(cl::Kernel &kernel, int index) {
-    if (argsPushed_) return index;
+int BufferNode::pushOwnArgs(cl::Kernel &kernel, int index) {
     const cl_uint at = static_cast<cl_uint>(index);
     kernel.setArg(at, *param_.data);
     kernel.setArg(at + 1, param_.info);
-    argsPushed_ = true;
     return index + 2;
 }
-
-int BufferNode::assignIds(int next) { return numberLeaf(next); }
 
 bool BufferNode::leafLinear(const dim_t *dims) const {
     if (!linear_) return false;

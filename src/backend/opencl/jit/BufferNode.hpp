@@ -21,12 +21,11 @@ class BufferNode : public Node {
     BufferNode(const char *typeName, const char *typeLetter, const Param &param,
                std::shared_ptr<cl::Buffer> buffer, int bytes, bool linear);
 
-    void appendNameTag(std::ostream &text) override;
-    void declareParams(std::ostream &text) override;
-    void emitIndexCode(std::ostream &text, bool linear) override;
-    void emitCalls(std::ostream &text) override;
-    int pushArgs(cl::Kernel &kernel, int index) override;
-    int assignIds(int next) override;
+    void writeTag(std::ostream &text) override { appendLeafTag(text); }
+    void writeParams(std::ostream &text) override;
+    void writeIndex(std::ostream &text, bool linear) override;
+    void writeStatement(std::ostream &text) override;
+    int pushOwnArgs(cl::Kernel &kernel, int index) override;
     unsigned leafBuffers() const override { return 1; }
     unsigned leafBytes() const override { return static_cast<unsigned>(bytes_); }
     bool leafLinear(const dim_t *dims) const override;

@@ -1,11 +1,9 @@
-// Expression-tree nodes of the OpenCL JIT. A node writes its own part of a
-// fused kernel: its kernel-name term, the parameters and index code of its
-// buffer, the statement that computes its value and the kernel arguments
-// that feed its parameters. Trees are DAGs; every text walk keeps one mark per
-// node so that a node reached along several paths does its part once. The
-// walks that write nothing (measuring, the linear-access check, clearing) go
-// through the shared post-order list of jit/graph.hpp, which visits each node
-// once.
+// Expression-tree nodes of the OpenCL JIT. The walks, each node once, and the
+// kernel-text driver are shared with the CUDA backend (jit/graph.hpp,
+// jit/kernel_writer.hpp); the classes here write each node's own pieces of a
+// fused kernel in OpenCL C: its kernel-name term, the parameters and index
+// code of its buffer, the statement that computes its value and the kernel
+// arguments that feed its parameters.
 #pragma once
 
 #include <ql/defines.h>
@@ -27,71 +25,44 @@ using Node_ptr = std::shared_ptr<Node>;
 
 class Node : public common::jit::GraphNode<Node, Node_ptr> {
   protected:
-    std::string typeName_;
-    std::string typeLetter_;
-    int id_;
-    bool visited_;
-    bool statementWritten_;
-    bool paramsWritten_;
-    bool indexWritten_;
-    bool argsPushed_;
-    bool nameWritten_;
-    // Leaf parts of the walks, shared by buffer and scalar leaves.
-    int numberLeaf(int next);
+    // The kernel-name term of a leaf: its type letter and number.
     void appendLeafTag(std::ostream &text);
 
   public:
-    Node(const char *typeName, const char *typeLetter);
-    Node(const Node &) = delete;
-    Node &operator=(const Node &) = delete;
+    Node(const char *typeName, const char *typeLetter)
+        : common::jit::GraphNode<Node, Node_ptr>(typeName, typeLetter) {}
 
-    // Clears this node's own marks (clearMarks clears the tree's).
-    void resetMarks();
+    // The pieces the walks of GraphNode call, each node once.
+    virtual void writeTag(std::ostream &text) = 0;
+    virtual void writeParams(std::ostream &) {}
+    virtual void writeIndex(std::ostream &, bool) {}
+    virtual void writeStatement(std::ostream &text) = 0;
+    // Sets this node's kernel arguments from index on; returns the next index.
+    virtual int pushOwnArgs(cl::Kernel &, int index) { return index; }
 
-    virtual void appendNameTag(std::ostream &text) = 0;
-    virtual void declareParams(std::ostream &text) = 0;
-    virtual void emitIndexCode(std::ostream &text, bool linear) = 0;
-    virtual void emitCalls(std::ostream &text) = 0;
-    virtual int pushArgs(cl::Kernel &kernel, int index) = 0;
-    virtual int assignIds(int next) = 0;
-    virtual ~Node() = default;
-
-    int id() const { return id_; }
-    bool statementWritten() const { return statementWritten_; }
-    bool paramsWritten() const { return paramsWritten_; }
-    bool indexWritten() const { return indexWritten_; }
-    const std::string &typeName() const { return typeName_; }
-    const std::string &typeLetter() const { return typeLetter_; }
+    // Sets the tree's kernel arguments from index on; returns the next index.
+    int pushArgs(cl::Kernel &kernel, int index) {
+        walk(common::jit::Walk::args,
+             [&](Node &node) { index = node.pushOwnArgs(kernel, index); });
+        return index;
+    }
 };
 
 // Writes a kernel-name number: decimal, at least three digits, zero-padded.
 void writeTagNumber(std::ostream &text, int value);
 
 // An inner node: one OpenCL C function applied to the values of its
-// operands, in order. Every walk visits the operands first; the name tag,
-// whose form differs by the number of operands, is each kind's own.
-class OpNode : public Node {
+// operands, in order. The name term, whose form differs by the number of
+// operands, is each kind's own.
+class OpNode : public common::jit::InnerNode<Node, Node_ptr> {
   protected:
-    std::string opName_;
-    std::vector<Node_ptr> operands_;
-    int op_;
-
     OpNode(const char *typeName, const char *typeLetter, const char *opName,
            std::vector<Node_ptr> operands, int op);
-    // The operation's number, each operand's and the node's own, after the
-    // operands' tags.
+    // The operation's number, each operand's and the node's own.
     void appendOpTag(std::ostream &text);
 
   public:
-    void declareParams(std::ostream &text) override;
-    void emitIndexCode(std::ostream &text, bool linear) override;
-    void emitCalls(std::ostream &text) override;
-    int pushArgs(cl::Kernel &kernel, int index) override;
-    int assignIds(int next) override;
-    const std::vector<Node_ptr> &operands() const override { return operands_; }
-
-    const std::string &opName() const { return opName_; }
-    int op() const { return op_; }
+    void writeStatement(std::ostream &text) override;
 };
 
 class UnaryNode : public OpNode {
@@ -99,7 +70,7 @@ class UnaryNode : public OpNode {
     UnaryNode(const char *typeName, const char *typeLetter, const char *opName, Node_ptr child,
               int op);
 
-    void appendNameTag(std::ostream &text) override;
+    void writeTag(std::ostream &text) override;
 
     const Node_ptr &child() const { return operands_[0]; }
 };
@@ -109,7 +80,7 @@ class BinaryNode : public OpNode {
     BinaryNode(const char *typeName, const char *typeLetter, const char *opName, Node_ptr lhs,
                Node_ptr rhs, int op);
 
-    void appendNameTag(std::ostream &text) override;
+    void writeTag(std::ostream &text) override;
 
     const Node_ptr &lhs() const { return operands_[0]; }
     const Node_ptr &rhs() const { return operands_[1]; }

@@ -16,33 +16,23 @@ class ScalarNode : public Node {
     explicit ScalarNode(T value)
         : Node(opencl::typeName<T>(), opencl::typeLetter<T>(false)), value_(value) {}
 
-    void appendNameTag(std::ostream &text) override { appendLeafTag(text); }
+    void writeTag(std::ostream &text) override { appendLeafTag(text); }
 
-    void declareParams(std::ostream &text) override {
-        if (paramsWritten_) return;
-        text << typeName_ << " scalar" << id_ << ", "
+    void writeParams(std::ostream &text) override {
+        text << typeName() << " scalar" << id() << ", "
              << "\n";
-        paramsWritten_ = true;
     }
 
-    void emitIndexCode(std::ostream &, bool) override { indexWritten_ = true; }
-
-    void emitCalls(std::ostream &text) override {
-        if (statementWritten_) return;
-        text << typeName_ << " val" << id_ << " = "
-             << "scalar" << id_ << ";"
+    void writeStatement(std::ostream &text) override {
+        text << typeName() << " val" << id() << " = "
+             << "scalar" << id() << ";"
              << "\n";
-        statementWritten_ = true;
     }
 
-    int pushArgs(cl::Kernel &kernel, int index) override {
-        if (argsPushed_) return index;
+    int pushOwnArgs(cl::Kernel &kernel, int index) override {
         kernel.setArg(static_cast<cl_uint>(index), sizeof(T), &value_);
-        argsPushed_ = true;
         return index + 1;
     }
-
-    int assignIds(int next) override { return numberLeaf(next); }
 
     const T &value() const { return value_; }
 };

@@ -19,6 +19,8 @@
 namespace opencl {
 
 namespace kernel_src {
+extern const char scalar_ops_h[];
+extern const size_t scalar_ops_h_len;
 extern const char jit_cl[];
 extern const size_t jit_cl_len;
 }  // namespace kernel_src
@@ -50,13 +52,15 @@ std::map<ProgramCacheKey, size_t> &buildCounts() {
     return *counts;
 }
 
-// Builds the operation library followed by kernel text for the active device.
+// Builds the shared scalar operations and the operation library followed by
+// kernel text for the active device.
 std::unique_ptr<cl::Program> buildProgram(const std::string &kernels, bool isDouble) {
-    const char *texts[] = {kernel_src::jit_cl, kernels.c_str()};
-    const int lengths[] = {static_cast<int>(kernel_src::jit_cl_len),
+    const char *texts[] = {kernel_src::scalar_ops_h, kernel_src::jit_cl, kernels.c_str()};
+    const int lengths[] = {static_cast<int>(kernel_src::scalar_ops_h_len),
+                           static_cast<int>(kernel_src::jit_cl_len),
                            static_cast<int>(kernels.size())};
     cl::Program built;
-    compileProgram(built, 2, texts, lengths, isDouble ? " -D USE_DOUBLE" : "");
+    compileProgram(built, 3, texts, lengths, isDouble ? " -D USE_DOUBLE" : "");
     {
         std::lock_guard<std::mutex> lock(buildCountLock);
         buildCounts()[activeProgramCacheKey()]++;
@@ -74,17 +78,6 @@ CachedKernel kernelOf(const std::string &name, cl::Program *program) {
 }
 
 unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
-
-// Clears the tree's marks when the evaluation ends, whichever way it ends.
-class MarkGuard {
-    JIT::Node *node_;
-
-  public:
-    explicit MarkGuard(JIT::Node *node) : node_(node) {}
-    MarkGuard(const MarkGuard &) = delete;
-    MarkGuard &operator=(const MarkGuard &) = delete;
-    ~MarkGuard() { node_->clearMarks(); }
-};
 
 }  // namespace
 
@@ -111,7 +104,7 @@ void jitPrebuild(const std::vector<JitTree> &trees) {
     std::set<std::string> seen, names;
     try {
         for (const JitTree &tree : trees) {
-            MarkGuard clearOnExit(tree.root);
+            common::jit::MarksGuard<JIT::Node> clearOnExit(tree.root);
             const bool linear = tree.root->linearAccess(tree.dims);
             const std::string text = jitNameText(tree.root, linear);
             if (kernelCache().find(device, text) || !seen.insert(text).second) continue;
@@ -173,7 +166,7 @@ JitLaunch jitLaunchGeometry(const dim_t dims[4], const dim_t strides[4], bool li
 }
 
 void evalNodes(Param &out, JIT::Node *node) {
-    MarkGuard clearOnExit(node);
+    common::jit::MarksGuard<JIT::Node> clearOnExit(node);
     const dim_t *dims = out.info.dims;
     const dim_t elements = dims[0] * dims[1] * dims[2] * dims[3];
     if (elements <= 0) return;

@@ -1,7 +1,9 @@
-// Naming a fused kernel and writing its OpenCL C text from the node walks.
+// Naming a fused kernel and writing its OpenCL C text: the OpenCL C pieces
+// of the shared kernel-text driver (jit/kernel_writer.hpp).
 #include "jit/jit.hpp"
 
 #include <jit/graph.hpp>
+#include <jit/kernel_writer.hpp>
 
 #include <sstream>
 
@@ -17,11 +19,7 @@ uint64_t foldedHash(const std::string &text) {
 }
 
 std::string jitNameText(JIT::Node *node, bool linear) {
-    node->assignIds(0);
-    std::stringstream text;
-    text << (linear ? "L_" : "G_") << node->typeLetter();
-    node->appendNameTag(text);
-    return text.str();
+    return common::jit::nameText(node, linear);
 }
 
 bool usesDouble(JIT::Node *node) {
@@ -104,34 +102,46 @@ void writeGeneralPrologue(std::ostream &text) {
          << "\n\n";
 }
 
+// The OpenCL C pieces of a fused kernel.
+struct OpenClWriter {
+    std::ostringstream text;
+
+    void open(const std::string &name, JIT::Node &) {
+        text << "__kernel void"
+             << "\n"
+             << name << "("
+             << "\n";
+    }
+    void params(JIT::Node &root, bool) { root.declareParams(text); }
+    void prologue(const std::string &, JIT::Node &root, bool linear) {
+        text << "__global " << root.typeName() << " *out, KParam oInfo,"
+             << "\n"
+             << "uint groups_0, uint groups_1, uint num_odims)"
+             << "\n"
+             << "{"
+             << "\n\n";
+        if (linear) {
+            writeLinearPrologue(text);
+        } else {
+            writeGeneralPrologue(text);
+        }
+    }
+    void index(JIT::Node &root, bool linear) { root.emitIndexCode(text, linear); }
+    void statements(JIT::Node &root, bool) { root.emitCalls(text); }
+    void store(JIT::Node &root) {
+        text << "\n"
+             << "out[idx] = val" << root.id() << ";"
+             << "\n"
+             << "}"
+             << "\n";
+    }
+    std::string finish(const std::string &, JIT::Node &) { return text.str(); }
+};
+
 }  // namespace
 
 std::string jitKernelSource(std::string name, JIT::Node *node, bool linear) {
-    std::stringstream text;
-    text << "__kernel void"
-         << "\n"
-         << name << "("
-         << "\n";
-    node->declareParams(text);
-    text << "__global " << node->typeName() << " *out, KParam oInfo,"
-         << "\n"
-         << "uint groups_0, uint groups_1, uint num_odims)"
-         << "\n"
-         << "{"
-         << "\n\n";
-    if (linear) {
-        writeLinearPrologue(text);
-    } else {
-        writeGeneralPrologue(text);
-    }
-    node->emitIndexCode(text, linear);
-    node->emitCalls(text);
-    text << "\n"
-         << "out[idx] = val" << node->id() << ";"
-         << "\n"
-         << "}"
-         << "\n";
-    return text.str();
+    return common::jit::writeKernel(OpenClWriter(), name, *node, linear);
 }
 
 }  // namespace opencl

@@ -1,6 +1,31 @@
 // Operation library of the fused element-wise kernels. Every generated JIT
-// program starts with this text; each statement of a generated kernel names
+// program starts with the shared scalar operations (jit/scalar_ops.h of the
+// backend sources) and this text; each statement of a generated kernel names
 // one entry here (or an OpenCL C built-in) applied to its children's values.
+
+// The language pieces the shared scalar operations use.
+#define QL_DEVICE_OP __attribute__((overloadable))
+#define QL_ULONG ulong
+#define QL_CPLX(C, re, im) ((C)((re), (im)))
+#define m_fabs fabs
+#define m_logb logb
+#define m_fmax fmax
+#define m_copysign copysign
+#define m_ldexp ldexp
+#define m_exp exp
+#define m_cos cos
+#define m_sin sin
+QL_DEFINE_INTEGER_OPS(char, uchar)
+QL_DEFINE_INTEGER_OPS(uchar, uchar)
+QL_DEFINE_INTEGER_OPS(short, ushort)
+QL_DEFINE_INTEGER_OPS(ushort, ushort)
+QL_DEFINE_INTEGER_OPS(int, uint)
+QL_DEFINE_INTEGER_OPS(uint, uint)
+QL_DEFINE_INTEGER_OPS(long, ulong)
+QL_DEFINE_INTEGER_OPS(ulong, ulong)
+QL_DEFINE_COMPLEX_TRUTH(float2)
+QL_DEFINE_COMPLEX_ARITH(float2, float)
+QL_DEFINE_COMPLEX_EXP(float2, float)
 
 // Scalar macros. The compiler's headers may define sign as a macro already;
 // this one takes its place.
@@ -52,56 +77,15 @@ float2 __csubf(float2 lhs, float2 rhs)
     return (float2)(lhs.x - rhs.x, lhs.y - rhs.y);
 }
 
-float2 __cmulf(float2 lhs, float2 rhs)
-{
-    float2 out;
-    out.x = lhs.x * rhs.x - lhs.y * rhs.y;
-    out.y = lhs.x * rhs.y + lhs.y * rhs.x;
-    return out;
-}
+#define __cmulf(lhs, rhs) ql_cmul((lhs), (rhs))
 
-// Complex division as C99 prescribes for its complex types: the divisor is
-// scaled by a power of two first (so c² + d² neither overflows nor loses
-// subnormal divisors), and a NaN quotient is recovered as infinity for a
-// zero divisor or an infinite dividend, and as zero for an infinite divisor.
-#define QL_CDIV(NAME, C, R)                                                         \
-    C NAME(C lhs, C rhs)                                                            \
-    {                                                                               \
-        R a = lhs.x, b = lhs.y, c = rhs.x, d = rhs.y;                               \
-        R logbw = logb(fmax(fabs(c), fabs(d)));                                     \
-        int ilogbw = 0;                                                             \
-        if (isfinite(logbw)) {                                                      \
-            ilogbw = (int)logbw;                                                    \
-            c = ldexp(c, -ilogbw);                                                  \
-            d = ldexp(d, -ilogbw);                                                  \
-        }                                                                           \
-        R denom = c * c + d * d;                                                    \
-        R x = ldexp((a * c + b * d) / denom, -ilogbw);                              \
-        R y = ldexp((b * c - a * d) / denom, -ilogbw);                              \
-        if (isnan(x) && isnan(y)) {                                                 \
-            if (denom == (R)0 && (!isnan(a) || !isnan(b))) {                        \
-                x = copysign((R)INFINITY, c) * a;                                   \
-                y = copysign((R)INFINITY, c) * b;                                   \
-            } else if ((isinf(a) || isinf(b)) && isfinite(c) && isfinite(d)) {      \
-                a = copysign(isinf(a) ? (R)1 : (R)0, a);                            \
-                b = copysign(isinf(b) ? (R)1 : (R)0, b);                            \
-                x = (R)INFINITY * (a * c + b * d);                                  \
-                y = (R)INFINITY * (b * c - a * d);                                  \
-            } else if (isinf(logbw) && logbw > (R)0 && isfinite(a) && isfinite(b)) { \
-                c = copysign(isinf(c) ? (R)1 : (R)0, c);                            \
-                d = copysign(isinf(d) ? (R)1 : (R)0, d);                            \
-                x = (R)0 * (a * c + b * d);                                         \
-                y = (R)0 * (b * c - a * d);                                         \
-            }                                                                       \
-        }                                                                           \
-        return (C)(x, y);                                                           \
-    }
-QL_CDIV(__cdivf, float2, float)
+// Complex division as C99 prescribes for its complex types (scalar_ops.h).
+#define __cdivf(lhs, rhs) ql_cdiv((lhs), (rhs))
 
 // Complex truth values and comparisons. A value is true when either part is
 // not zero; values are ordered by their magnitude through hypot, which
 // neither underflows for tiny parts nor overflows for huge ones.
-#define __cnz(in) ((in).x != 0 || (in).y != 0)
+#define __cnz(in) ql_cnonzero(in)
 #define __candf(lhs, rhs) (__cnz(lhs) && __cnz(rhs))
 #define __cand(lhs, rhs) (__cnz(lhs) && __cnz(rhs))
 #define __corf(lhs, rhs) (__cnz(lhs) || __cnz(rhs))
@@ -123,44 +107,19 @@ QL_CDIV(__cdivf, float2, float)
 #define __bitor(lhs, rhs) ((lhs) | (rhs))
 #define __bitand(lhs, rhs) ((lhs) & (rhs))
 #define __bitxor(lhs, rhs) ((lhs) ^ (rhs))
-// A shift count that is negative or not below the operand's width gives 0, and
-// the sign fill for a right shift of a signed operand (two shifts within the
-// width leave -1 or 0 for signed values and 0 for unsigned ones).
-#define __bitshiftl(lhs, rhs) (((ulong)(rhs) < 8 * sizeof(lhs)) ? ((lhs) << (rhs)) : 0)
-#define __bitshiftr(lhs, rhs) (((ulong)(rhs) < 8 * sizeof(lhs)) ? ((lhs) >> (rhs)) : (((lhs) >> (8 * sizeof(lhs) - 1)) >> 1))
+// A shift count that is negative or not below the operand's width gives 0, or
+// the sign fill for a right shift of a signed operand (scalar_ops.h).
+#define __bitshiftl(lhs, rhs) ql_shl((lhs), (rhs))
+#define __bitshiftr(lhs, rhs) ql_shr((lhs), (rhs))
 #define __min(lhs, rhs) ((lhs) < (rhs)) ? (lhs) : (rhs)
 #define __max(lhs, rhs) ((lhs) > (rhs)) ? (lhs) : (rhs)
-// Integer division and remainder, defined for every operand pair: a zero
-// divisor gives a quotient of 0 and leaves the dividend as the remainder; a
-// signed divisor of -1 gives the negated dividend (the most negative value
-// wraps to itself) and a remainder of 0. Only a signed divisor can be below 0.
-#define __idiv(lhs, rhs) ((rhs) == 0 ? 0 : ((rhs) < 0 && (rhs) == -1) ? -(lhs) : (lhs) / (rhs))
-#define __rem(lhs, rhs) ((rhs) == 0 ? (lhs) : ((rhs) < 0 && (rhs) == -1) ? 0 : (lhs) % (rhs))
-#define __mod(lhs, rhs) __rem((lhs), (rhs))
-// Integer power, exact by repeated squaring in the unsigned type (so that it
-// wraps as the type does). A negative exponent gives the truncated reciprocal
-// power: 1 for a base of 1, +-1 for a base of -1 and 0 otherwise.
-#define QL_INT_POW(T, U)                                                   \
-    T __attribute__((overloadable)) __pow(T a, T b)                        \
-    {                                                                      \
-        if (b < (T)0) return a == (T)1 ? (T)1 : a == (T)-1 ? ((b & 1) ? (T)-1 : (T)1) : (T)0; \
-        U e = (U)b, result = 1, base = (U)a;                               \
-        while (e != 0) {                                                   \
-            if (e & 1) result = (U)((ulong)result * base);                   \
-            e >>= 1;                                                       \
-            if (e != 0) base = (U)((ulong)base * base);                     \
-        }                                                                  \
-        return (T)result;                                                  \
-    }
-QL_INT_POW(char, uchar)
-QL_INT_POW(uchar, uchar)
-QL_INT_POW(short, ushort)
-QL_INT_POW(ushort, ushort)
-QL_INT_POW(int, uint)
-QL_INT_POW(uint, uint)
-QL_INT_POW(long, ulong)
-QL_INT_POW(ulong, ulong)
-#undef QL_INT_POW
+// Integer division, remainder and power, defined for every operand pair
+// (scalar_ops.h): a zero divisor gives a quotient of 0 and leaves the
+// dividend as the remainder; powers are exact and wrap as the type does.
+#define __idiv(lhs, rhs) ql_idiv((lhs), (rhs))
+#define __rem(lhs, rhs) ql_irem((lhs), (rhs))
+#define __mod(lhs, rhs) ql_irem((lhs), (rhs))
+#define __pow(lhs, rhs) ql_ipow((lhs), (rhs))
 
 // Single-precision complex selection and construction
 float2 __cminf(float2 lhs, float2 rhs)
@@ -178,16 +137,7 @@ float2 __cplx2f(float lhs, float rhs)
     return (float2)(lhs, rhs);
 }
 
-// exp(x + iy) = exp(x) (cos y + i sin y). A zero imaginary part is kept as it
-// is: exp(x) may be infinite, and infinity times sin(0) would give NaN.
-#define QL_CEXP(NAME, C, R)                                                         \
-    C NAME(C z)                                                                     \
-    {                                                                               \
-        R e = exp(z.x);                                                             \
-        if (z.y == (R)0) return (C)(e, z.y);                                        \
-        return (C)(e * cos(z.y), e * sin(z.y));                                     \
-    }
-QL_CEXP(__cexpf, float2, float)
+#define __cexpf(z) ql_cexp(z)
 
 float2 __convert_cfloat(float in)
 {
@@ -213,6 +163,10 @@ float2 __convert_c2c(float2 in)
 }
 
 #ifdef USE_DOUBLE
+QL_DEFINE_COMPLEX_TRUTH(double2)
+QL_DEFINE_COMPLEX_ARITH(double2, double)
+QL_DEFINE_COMPLEX_EXP(double2, double)
+
 // Double-precision complex arithmetic, selection and conversions
 float2 __convert_z2c(double2 in)
 {
@@ -234,15 +188,9 @@ double2 __csub(double2 lhs, double2 rhs)
     return (double2)(lhs.x - rhs.x, lhs.y - rhs.y);
 }
 
-double2 __cmul(double2 lhs, double2 rhs)
-{
-    double2 out;
-    out.x = lhs.x * rhs.x - lhs.y * rhs.y;
-    out.y = lhs.x * rhs.y + lhs.y * rhs.x;
-    return out;
-}
+#define __cmul(lhs, rhs) ql_cmul((lhs), (rhs))
 
-QL_CDIV(__cdiv, double2, double)
+#define __cdiv(lhs, rhs) ql_cdiv((lhs), (rhs))
 
 double2 __cmin(double2 lhs, double2 rhs)
 {
@@ -259,7 +207,7 @@ double2 __cplx2(double lhs, double rhs)
     return (double2)(lhs, rhs);
 }
 
-QL_CEXP(__cexp, double2, double)
+#define __cexp(z) ql_cexp(z)
 
 double2 __convert_cdouble(double in)
 {

@@ -28,7 +28,7 @@ QL_INLINE double m_sigmoid(double x) { return 1.0 / (1.0 + exp(-x)); }
 // low digits of large results).
 #define QL_EXP_INTEGER(T)                                    \
     QL_EXP(QL_MATH_INTEGER_FN, QL_MATH_INTEGER_FN2, T)       \
-    QL_FN T ___pow(T a, T b) { return intPow(a, b); }
+    QL_FN T ___pow(T a, T b) { return ql_ipow(a, b); }
 #define QL_EXP_FLOAT(T) QL_EXP(QL_MATH_FLOAT_FN, QL_MATH_FLOAT_FN2, T) QL_MATH_FLOAT_FN2(pow, T)
 QL_LIB_INTEGER_TYPES(QL_EXP_INTEGER)
 QL_LIB_FLOAT_TYPES(QL_EXP_FLOAT)
@@ -43,13 +43,10 @@ QL_LIB_FLOAT_TYPES(QL_EXP_FLOAT)
     }
 QL_LIB_COMPLEX_TYPES(QL_EXP_COMPLEX)
 
-// exp(x + iy) = exp(x) (cos y + i sin y). A zero imaginary part is kept as it
-// is: exp(x) may be infinite, and infinity times sin(0) would give NaN.
-#define QL_EXP_COMPLEX_EXP(C, R, M)                                              \
-    QL_FN C ___exp(C z) QL_NAMED("_Z6___exp" M);                                 \
-    QL_FN C ___exp(C z) {                                                        \
-        R e = m_exp(z.x);                                                        \
-        if (z.y == R(0)) return cplx(e, z.y);                                    \
-        return cplx(e * m_cos(z.y), e * m_sin(z.y));                             \
-    }
+// The complex exponential of the shared scalar operations.
+QL_DEFINE_COMPLEX_EXP(float2, float)
+QL_DEFINE_COMPLEX_EXP(double2, double)
+#define QL_EXP_COMPLEX_EXP(C, R, M)                  \
+    QL_FN C ___exp(C z) QL_NAMED("_Z6___exp" M);     \
+    QL_FN C ___exp(C z) { return ql_cexp(z); }
 QL_LIB_COMPLEX_TYPES(QL_EXP_COMPLEX_EXP)

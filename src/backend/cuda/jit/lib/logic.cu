@@ -32,45 +32,19 @@ QL_LIB_REAL_TYPES(QL_LOGIC_REAL)
     QL_FN char ___ge(C a, C b) { return magnitude<C, R>(a) >= magnitude<C, R>(b); }              \
     QL_FN char ___eq(C a, C b) { return a.x == b.x && a.y == b.y; }                  \
     QL_FN char ___neq(C a, C b) { return !(a.x == b.x && a.y == b.y); }              \
-    QL_FN char ___and(C a, C b) { return nonZero(a) && nonZero(b); }           \
-    QL_FN char ___or(C a, C b) { return nonZero(a) || nonZero(b); }
+    QL_FN char ___and(C a, C b) { return ql_cnonzero(a) && ql_cnonzero(b); }   \
+    QL_FN char ___or(C a, C b) { return ql_cnonzero(a) || ql_cnonzero(b); }
 QL_LIB_COMPLEX_TYPES(QL_LOGIC_COMPLEX)
 
-// 8- and 16-bit operands are shifted as 32-bit ints. Shifts by the width or
-// more (negative counts included) give 0 (left, logical right) or the sign
-// fill (arithmetic right), as the device's shift instructions do.
-template<typename T> struct Widened { typedef T type; };
-template<> struct Widened<char> { typedef int type; };
-template<> struct Widened<unsigned char> { typedef int type; };
-template<> struct Widened<short> { typedef int type; };
-template<> struct Widened<unsigned short> { typedef int type; };
-
-template<typename T>
-QL_INLINE T shiftLeft(T a, T b) {
-    typedef typename Widened<T>::type W;
-    typedef typename Unsigned<W>::type U;
-    const U count = (U)(W)b;
-    if (count >= 8 * sizeof(W)) return 0;
-    return (T)(W)((U)(W)a << count);
-}
-template<typename T>
-QL_INLINE T shiftRight(T a, T b) {
-    typedef typename Widened<T>::type W;
-    typedef typename Unsigned<W>::type U;
-    const W wide  = (W)a;
-    const U count = (U)(W)b;
-    // An over-wide shift gives the sign fill: two shifts within the width
-    // leave -1 or 0 for signed values and always 0 for unsigned ones.
-    if (count >= 8 * sizeof(W)) return (T)((wide >> (8 * sizeof(W) - 1)) >> 1);
-    return (T)(wide >> count);
-}
-
+// Shifts as the shared scalar operations define them: a count that is
+// negative or not below the operand's width gives 0, or the sign fill for a
+// right shift of a signed operand.
 #define QL_LOGIC_BITS(T)                                                   \
     QL_FN T ___bitand(T a, T b) { return (T)(a & b); }                     \
     QL_FN T ___bitor(T a, T b) { return (T)(a | b); }                      \
     QL_FN T ___bitxor(T a, T b) { return (T)(a ^ b); }                     \
-    QL_FN T ___bitshiftl(T a, T b) { return shiftLeft(a, b); }             \
-    QL_FN T ___bitshiftr(T a, T b) { return shiftRight(a, b); }
+    QL_FN T ___bitshiftl(T a, T b) { return ql_shl(a, b); }                \
+    QL_FN T ___bitshiftr(T a, T b) { return ql_shr(a, b); }
 QL_LIB_INTEGER_TYPES(QL_LOGIC_BITS)
 
 QL_MATH1(fabs)

@@ -30,8 +30,8 @@ QL_MATH2(hypot)
     QL_FN T ___noop(T a) { return a; }                                       \
     QL_FN T ___min(T a, T b) { return a < b ? a : b; }                       \
     QL_FN T ___max(T a, T b) { return a > b ? a : b; }                       \
-    QL_FN T ___mod(T a, T b) { return intRem(a, b); }                        \
-    QL_FN T ___rem(T a, T b) { return intRem(a, b); }
+    QL_FN T ___mod(T a, T b) { return ql_irem(a, b); }                        \
+    QL_FN T ___rem(T a, T b) { return ql_irem(a, b); }
 QL_LIB_INTEGER_TYPES(QL_NUMERIC_INTEGER)
 
 // Round takes halves away from zero. Sign is 1 when the sign bit is set

@@ -57,9 +57,6 @@ QL_INLINE R magnitude(C z) {
     R q = small / big;
     return big * sqrt(R(1) + q * q);
 }
-// A complex value is non-zero when either part is.
-QL_INLINE bool nonZero(float2 z) { return z.x != 0 || z.y != 0; }
-QL_INLINE bool nonZero(double2 z) { return z.x != 0 || z.y != 0; }
 
 // Integer arithmetic that wraps: 8- and 16-bit values are computed in 32 bits
 // and cut back; 32- and 64-bit values in their unsigned type.
@@ -88,42 +85,22 @@ QL_INLINE T wrapMul(T a, T b) {
     return (T)(U)((unsigned long long)(U)a * (unsigned long long)(U)b);
 }
 
-// Truncating integer division. Division by zero gives 0 and its remainder
-// the dividend; the most negative value divided by -1 wraps.
-template<typename T>
-QL_INLINE T intDiv(T a, T b) {
-    if (b == 0) return 0;
-    if (IsSigned<T>::value && b == T(-1)) return wrapSub(T(0), a);
-    return (T)(a / b);
-}
-template<typename T>
-QL_INLINE T intRem(T a, T b) {
-    if (b == 0) return a;
-    if (IsSigned<T>::value && b == T(-1)) return 0;
-    return (T)(a % b);
-}
+// The integer and complex operations both JIT libraries share.
+#define QL_DEVICE_OP QL_INLINE
+#define QL_ULONG unsigned long long
+#define QL_CPLX(C, re, im) cplx((re), (im))
+#include "../../../jit/scalar_ops.h"
 
-// Integer power, exact by repeated squaring and wrapping as the type does. A
-// negative exponent gives the truncated reciprocal power: 1 for a base of 1,
-// +-1 for a base of -1 and 0 otherwise (a base of 0 included, as for division
-// by zero).
-template<typename T>
-QL_INLINE T intPow(T a, T b) {
-    if (IsSigned<T>::value && b < T(0)) {
-        if (a == T(1)) return T(1);
-        if (IsSigned<T>::value && a == T(-1)) return (b & T(1)) ? T(-1) : T(1);
-        return T(0);
-    }
-    typedef typename Unsigned<T>::type U;
-    U e = (U)b;
-    T result = T(1), base = a;
-    while (e != 0) {
-        if (e & U(1)) result = wrapMul(result, base);
-        e = (U)(e >> 1);
-        if (e != 0) base = wrapMul(base, base);
-    }
-    return result;
-}
+QL_DEFINE_INTEGER_OPS(char, unsigned char)
+QL_DEFINE_INTEGER_OPS(unsigned char, unsigned char)
+QL_DEFINE_INTEGER_OPS(short, unsigned short)
+QL_DEFINE_INTEGER_OPS(unsigned short, unsigned short)
+QL_DEFINE_INTEGER_OPS(int, unsigned int)
+QL_DEFINE_INTEGER_OPS(unsigned int, unsigned int)
+QL_DEFINE_INTEGER_OPS(long long, unsigned long long)
+QL_DEFINE_INTEGER_OPS(unsigned long long, unsigned long long)
+QL_DEFINE_COMPLEX_TRUTH(float2)
+QL_DEFINE_COMPLEX_TRUTH(double2)
 
 // Float to integer: truncation toward zero, clamped to the integer's range,
 // NaN gives 0.

@@ -1,0 +1,50 @@
+// The text of a fused element-wise kernel, written the same way by both
+// backends: one driver puts the parts in order, each backend's language
+// supplies the parts. The nodes write their own pieces through the walks of
+// GraphNode (graph.hpp), each node once.
+#pragma once
+
+#include <jit/graph.hpp>
+
+#include <sstream>
+#include <string>
+
+namespace common {
+namespace jit {
+
+// Numbers the tree and returns the text that names its kernel: the shape
+// ("L_" for a linear kernel, "G_" for the general one), the root's type
+// letter, then each node's tag, operands before their parents.
+template <typename NodeT>
+std::string nameText(NodeT *root, bool linear) {
+    root->assignIds(0);
+    std::ostringstream text;
+    text << (linear ? "L_" : "G_") << root->typeLetter();
+    root->appendNameTag(text);
+    return text.str();
+}
+
+// The kernel of the tree under root, named name, in the language of Writer.
+// The tree must have been numbered (nameText) in the same evaluation.
+// Writer provides, in the order they are called:
+//   open(name, root)              the text before the first parameter
+//   params(root, linear)          the leaves' parameters (root.declareParams)
+//   prologue(name, root, linear)  the output's parameters, the start of the
+//                                 body and the index prologue of the shape
+//   index(root, linear)           the leaves' index code (root.emitIndexCode)
+//   statements(root, linear)      each node's value (root.emitCalls)
+//   store(root)                   the root's value into the output
+//   finish(name, root)            the closing text; returns the whole kernel
+template <typename Writer, typename NodeT>
+std::string writeKernel(Writer &&writer, const std::string &name, NodeT &root, bool linear) {
+    writer.open(name, root);
+    writer.params(root, linear);
+    writer.prologue(name, root, linear);
+    writer.index(root, linear);
+    writer.statements(root, linear);
+    writer.store(root);
+    return writer.finish(name, root);
+}
+
+}  // namespace jit
+}  // namespace common

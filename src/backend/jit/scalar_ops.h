@@ -1,0 +1,121 @@
+// Scalar operations that both JIT function libraries compute, written once in
+// the language CUDA C++ and OpenCL C share, so that both libraries give the
+// same answers where a device language leaves them undefined (integer
+// division by zero, shifts by the width or more, overflowing powers) or where
+// a naive formula fails (complex division by huge or tiny values, complex
+// exponentials with an infinite modulus).
+//
+// The CUDA library includes this file from its prelude (jit/lib/prelude.cuh),
+// the OpenCL library has it embedded in front of its operation library
+// (kernel/jit.cl). Each defines before the first use:
+//   QL_DEVICE_OP         the qualifiers of a device function that may be
+//                        overloaded by its argument types
+//   QL_ULONG             the 64-bit unsigned integer type
+//   QL_CPLX(C, re, im)   the complex value of type C with parts re and im
+//   m_fabs, m_logb, m_fmax, m_copysign, m_ldexp(x, int), m_exp, m_cos, m_sin
+//                        the math functions for float and double
+// and writes each family of functions below for its own type names. Nothing
+// here depends on a language's type names.
+#ifndef QL_JIT_SCALAR_OPS_H
+#define QL_JIT_SCALAR_OPS_H
+
+// Integer operations of the signed or unsigned type T, U its unsigned type.
+//   ql_idiv, ql_irem  truncating division and its remainder. A zero divisor
+//                     gives a quotient of 0 and leaves the dividend as the
+//                     remainder; a signed divisor of -1 negates (the most
+//                     negative value wraps to itself) with remainder 0.
+//   ql_ipow           the power by repeated squaring, wrapping as the type
+//                     does. A negative exponent gives the truncated
+//                     reciprocal: 1 for a base of 1, +-1 for a base of -1 and
+//                     0 otherwise (a base of 0 included, as for division).
+//   ql_shl, ql_shr    shifts; a count that is negative or not below the
+//                     width of T gives 0, or for a right shift the sign fill.
+#define QL_DEFINE_INTEGER_OPS(T, U)                                                  \
+    QL_DEVICE_OP T ql_idiv(T a, T b) {                                               \
+        if (b == 0) return 0;                                                        \
+        if ((T)-1 < (T)0 && b == (T)-1) return (T)(U)((U)0 - (U)a);                  \
+        return (T)(a / b);                                                           \
+    }                                                                                \
+    QL_DEVICE_OP T ql_irem(T a, T b) {                                               \
+        if (b == 0) return a;                                                        \
+        if ((T)-1 < (T)0 && b == (T)-1) return 0;                                    \
+        return (T)(a % b);                                                           \
+    }                                                                                \
+    QL_DEVICE_OP T ql_ipow(T a, T b) {                                               \
+        if ((T)-1 < (T)0 && b < (T)0) {                                              \
+            if (a == (T)1) return (T)1;                                              \
+            if (a == (T)-1) return (b & (T)1) ? (T)-1 : (T)1;                        \
+            return (T)0;                                                             \
+        }                                                                            \
+        U e = (U)b, result = (U)1, base = (U)a;                                      \
+        while (e != 0) {                                                             \
+            if (e & (U)1) result = (U)((QL_ULONG)result * (QL_ULONG)base);           \
+            e = (U)(e >> 1);                                                         \
+            if (e != 0) base = (U)((QL_ULONG)base * (QL_ULONG)base);                 \
+        }                                                                            \
+        return (T)result;                                                            \
+    }                                                                                \
+    QL_DEVICE_OP T ql_shl(T a, T b) {                                                \
+        if ((QL_ULONG)b >= 8 * sizeof(T)) return 0;                                  \
+        return (T)(U)((U)a << b);                                                    \
+    }                                                                                \
+    QL_DEVICE_OP T ql_shr(T a, T b) {                                                \
+        if ((QL_ULONG)b >= 8 * sizeof(T)) return (T)((a >> (8 * sizeof(T) - 1)) >> 1); \
+        return (T)(a >> b);                                                          \
+    }
+
+// A complex value of type C is true when either part is not zero.
+#define QL_DEFINE_COMPLEX_TRUTH(C) \
+    QL_DEVICE_OP bool ql_cnonzero(C z) { return z.x != 0 || z.y != 0; }
+
+// Complex product and quotient of type C with parts of type R. The quotient
+// is C99's: the divisor is scaled by a power of two first (so c^2 + d^2
+// neither overflows nor loses subnormal divisors), and a NaN quotient is
+// recovered as infinity for a zero divisor or an infinite dividend, and as
+// zero for an infinite divisor.
+#define QL_DEFINE_COMPLEX_ARITH(C, R)                                                \
+    QL_DEVICE_OP C ql_cmul(C p, C q) {                                               \
+        return QL_CPLX(C, p.x * q.x - p.y * q.y, p.x * q.y + p.y * q.x);             \
+    }                                                                                \
+    QL_DEVICE_OP C ql_cdiv(C lhs, C rhs) {                                           \
+        R a = lhs.x, b = lhs.y, c = rhs.x, d = rhs.y;                                \
+        R logbw = m_logb(m_fmax(m_fabs(c), m_fabs(d)));                              \
+        int ilogbw = 0;                                                              \
+        if (isfinite(logbw)) {                                                       \
+            ilogbw = (int)logbw;                                                     \
+            c = m_ldexp(c, -ilogbw);                                                 \
+            d = m_ldexp(d, -ilogbw);                                                 \
+        }                                                                            \
+        R denom = c * c + d * d;                                                     \
+        R x = m_ldexp((a * c + b * d) / denom, -ilogbw);                             \
+        R y = m_ldexp((b * c - a * d) / denom, -ilogbw);                             \
+        if (isnan(x) && isnan(y)) {                                                  \
+            const R inf = (R)INFINITY;                                               \
+            if (denom == (R)0 && (!isnan(a) || !isnan(b))) {                         \
+                x = m_copysign(inf, c) * a;                                          \
+                y = m_copysign(inf, c) * b;                                          \
+            } else if ((isinf(a) || isinf(b)) && isfinite(c) && isfinite(d)) {       \
+                a = m_copysign(isinf(a) ? (R)1 : (R)0, a);                           \
+                b = m_copysign(isinf(b) ? (R)1 : (R)0, b);                           \
+                x = inf * (a * c + b * d);                                           \
+                y = inf * (b * c - a * d);                                           \
+            } else if (isinf(logbw) && logbw > (R)0 && isfinite(a) && isfinite(b)) { \
+                c = m_copysign(isinf(c) ? (R)1 : (R)0, c);                           \
+                d = m_copysign(isinf(d) ? (R)1 : (R)0, d);                           \
+                x = (R)0 * (a * c + b * d);                                          \
+                y = (R)0 * (b * c - a * d);                                          \
+            }                                                                        \
+        }                                                                            \
+        return QL_CPLX(C, x, y);                                                     \
+    }
+
+// exp(x + iy) = exp(x) (cos y + i sin y). A zero imaginary part is kept as it
+// is: exp(x) may be infinite, and infinity times sin(0) would give NaN.
+#define QL_DEFINE_COMPLEX_EXP(C, R)                                                  \
+    QL_DEVICE_OP C ql_cexp(C z) {                                                    \
+        R e = m_exp(z.x);                                                            \
+        if (z.y == (R)0) return QL_CPLX(C, e, z.y);                                  \
+        return QL_CPLX(C, e * m_cos(z.y), e * m_sin(z.y));                           \
+    }
+
+#endif  // QL_JIT_SCALAR_OPS_H
