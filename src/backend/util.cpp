@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <sstream>
+#include <string>
 
 std::string readEnvironment(const std::string &name) {
     const char *value = std::getenv(name.c_str());
@@ -29,8 +29,4 @@ size_t physicalHostMemory() {
     return static_cast<size_t>(pages) * static_cast<size_t>(pageSize);
 }
 
-std::string toDecimalString(std::uint64_t v) {
-    std::ostringstream ss;
-    ss << v;
-    return ss.str();
-}
+std::string toDecimalString(std::uint64_t v) { return std::to_string(v); }

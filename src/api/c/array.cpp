@@ -91,13 +91,15 @@ ql_err ql_release_array(ql_array arr) {
         if (arr == nullptr) return QL_SUCCESS;
         const int active = detail::activeDeviceIndex();
         const ArrayInfo &info = getInfo(arr, false);
-        // The buffer goes back to the books of the device it came from.
-        detail::setDevice(info.deviceIndex());
+        // The buffer goes back to the books of the device it came from; the
+        // device is switched only when that is not the active one.
+        const int home = info.deviceIndex();
+        if (home != active) detail::setDevice(home);
         dispatchType(info.getType(), 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::deleteArray<T>(&asArray<T>(arr));
         });
-        detail::setDevice(active);
+        if (home != active) detail::setDevice(active);
     }
     CATCHALL;
     return QL_SUCCESS;

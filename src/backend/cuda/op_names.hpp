@@ -92,16 +92,19 @@ constexpr const char *opTextFor() {
     return text;
 }
 
-// The callee of a binary node: "@" and the mangled name of op(Ti, Ti).
+// The callee of a binary node: "@" and the mangled name of op(Ti, Ti). Built
+// once per operation and type: a name is asked for at every node.
 template<typename To, typename Ti, ql_op_t op>
-std::string binaryOpName() {
-    return binaryFuncName<Ti>(opTextFor<Ti, op>());
+const std::string &binaryOpName() {
+    static const std::string name = binaryFuncName<Ti>(opTextFor<Ti, op>());
+    return name;
 }
 
 // The callee of a unary node: "@" and the mangled name of op(Ti).
 template<typename Ti, ql_op_t op>
-std::string unaryOpName() {
-    return unaryFuncName<Ti>(opTextFor<Ti, op>());
+const std::string &unaryOpName() {
+    static const std::string name = unaryFuncName<Ti>(opTextFor<Ti, op>());
+    return name;
 }
 
 }  // namespace cuda

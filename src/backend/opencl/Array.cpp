@@ -217,7 +217,6 @@ Array<T> arrayFromNode(const ql::dim4 &dims, NodePtr node) {
     Array<T> out(dims, node);
     unsigned length = 0, buffers = 0, bytes = 0;
     node->measureTree(length, buffers, bytes);
-    node->clearMarks();
     if (common::exceedsFusionLimits(length, buffers, bytes, maxJitLength(), maxBufferCount(),
                                     maxByteCount()))
         out.eval();
