@@ -17,6 +17,8 @@ struct ToyNode : common::jit::GraphNode<ToyNode, std::shared_ptr<ToyNode>> {
     unsigned bytes = 0;
     int marks = 1;
 
+    ToyNode() : GraphNode("float", "f") {}
+
     const std::vector<std::shared_ptr<ToyNode>> &operands() const override { return children; }
     unsigned leafBuffers() const override { return children.empty() ? 1 : 0; }
     unsigned leafBytes() const override { return bytes; }
