@@ -23,12 +23,6 @@ using CorrHostTypes = ::testing::Types<float, double, Bool8, int, unsigned, unsi
 using MedianHostTypes =
     ::testing::Types<float, double, int, unsigned, unsigned char, short, unsigned short>;
 
-Handle emptyOf(ql_dtype type, std::vector<dim_t> dims) {
-    Handle h;
-    EXPECT_EQ(QL_SUCCESS, ql_create_handle(h.out(), unsigned(dims.size()), dims.data(), type));
-    return h;
-}
-
 template <typename T>
 class CovTyped : public ::testing::Test {};
 TYPED_TEST_SUITE(CovTyped, CovHostTypes);

@@ -40,13 +40,6 @@ void expectValue(const std::function<ql_err(double *, double *)> &call, ql_dtype
     }
 }
 
-// An empty array of type and dims.
-Handle emptyOf(ql_dtype type, std::vector<dim_t> dims) {
-    Handle h;
-    EXPECT_EQ(QL_SUCCESS, ql_create_handle(h.out(), unsigned(dims.size()), dims.data(), type));
-    return h;
-}
-
 template <typename T>
 class StatisticsTyped : public ::testing::Test {};
 TYPED_TEST_SUITE(StatisticsTyped, AllHostTypes);
@@ -243,6 +236,8 @@ TEST(StatisticsInputs, ViewsAndPendingExpressions) {
     EXPECT_EQ(2.5, re);
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), pending, 1));
+    // The division and the root stay pending until the result is read.
+    EXPECT_FALSE(isEvaluated<float>(out));
     EXPECT_EQ(std::vector<float>(40, 0.0f), readBack<float>(out));
     ASSERT_EQ(QL_SUCCESS, ql_mean_weighted(out.out(), view, view, 0));
     std::vector<V> want;

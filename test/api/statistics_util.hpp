@@ -95,6 +95,13 @@ inline void expectAllNear(const std::vector<V> &want, ql_array got, ql_dtype typ
     }
 }
 
+// An empty array of type and dims.
+inline Handle emptyOf(ql_dtype type, std::vector<dim_t> dims) {
+    Handle h;
+    EXPECT_EQ(QL_SUCCESS, ql_create_handle(h.out(), unsigned(dims.size()), dims.data(), type));
+    return h;
+}
+
 inline std::vector<dim_t> reducedDims(std::vector<dim_t> dims, int dim) {
     dims.resize(4, 1);
     dims[size_t(dim)] = 1;
