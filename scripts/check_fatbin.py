@@ -4,10 +4,13 @@
 Reads the fat binaries of the `.nv_fatbin` section of a shared library (the
 precompiled kernels of qlcuda) and requires of every kernel:
   - sm_75 machine code, and PTX of it in the same fat binary;
-  - no local-memory frame (no register spills, no stack);
   - at most 48 KiB of static shared memory;
   - at most 64K registers per block at its largest launch: its
-    __launch_bounds__, or the device's 1024 threads where it has none.
+    __launch_bounds__, or the device's 1024 threads where it has none;
+and of the library's own kernels (namespace cuda) also:
+  - no local-memory frame (no register spills, no stack).
+The toolkit's own kernels (thrust, cub) keep small local arrays by design;
+their frames are counted, not refused.
 
 With --library FILE... it also checks that each stand-alone fat binary (the
 JIT's device libraries) holds machine code for every architecture given with
@@ -174,11 +177,14 @@ def ptx_entries(ptx):
     return names
 
 
+OWN_KERNEL_PREFIX = "_ZN4cuda"  # mangled names in namespace cuda
+
+
 def check_kernels(path):
     elf = Elf(open(path, "rb").read())
     if ".nv_fatbin" not in elf.sections:
-        return [f"{path}: no .nv_fatbin section"], 0
-    faults, count = [], 0
+        return [f"{path}: no .nv_fatbin section"], 0, 0
+    faults, count, toolkit_frames = [], 0, 0
     for number, entries in enumerate(containers(elf.body(".nv_fatbin"))):
         cubins = [p for k, a, p in entries if k == KIND_ELF and a == 75]
         ptx = [p for k, a, p in entries if k == KIND_PTX and a == 75]
@@ -191,7 +197,9 @@ def check_kernels(path):
                 count += 1
                 if kernel not in declared:
                     faults.append(f"{kernel}: no PTX beside its sm_75 code")
-                if f["frame"] or f["stack"]:
+                if (f["frame"] or f["stack"]) and not kernel.startswith(OWN_KERNEL_PREFIX):
+                    toolkit_frames += 1
+                elif f["frame"] or f["stack"]:
                     faults.append(f"{kernel}: {f['frame']} bytes of local frame and "
                                   f"{f['stack']} bytes of stack (spills or local arrays)")
                 if f["shared"] > SHARED_LIMIT:
@@ -199,7 +207,7 @@ def check_kernels(path):
                 if f["registers"] * f["threads"] > REGISTERS_PER_BLOCK:
                     faults.append(f"{kernel}: {f['registers']} registers x {f['threads']} "
                                   "threads exceed 64K registers per block")
-    return faults, count
+    return faults, count, toolkit_frames
 
 
 def check_library(path, archs):
@@ -220,13 +228,13 @@ def main():
     parser.add_argument("--library", nargs="*", default=[])
     parser.add_argument("--arch", nargs="*", type=int, default=[75])
     args = parser.parse_args()
-    faults, count = check_kernels(args.shared_library)
+    faults, count, toolkit_frames = check_kernels(args.shared_library)
     for lib in args.library:
         faults += check_library(lib, args.arch)
     for fault in faults:
         print(fault)
-    print(f"{count} kernels checked, {len(args.library)} device libraries, "
-          f"{len(faults)} faults")
+    print(f"{count} kernels checked ({toolkit_frames} of the toolkit's with a local frame), "
+          f"{len(args.library)} device libraries, {len(faults)} faults")
     return 1 if faults or count == 0 else 0
 
 

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-  cmake ninja-build g++ make pkg-config ccache git
+  cmake ninja-build g++ make pkg-config ccache git python3 zstd
   clang-15 llvm-15-dev libclang-cpp15-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-context-dev

@@ -65,6 +65,8 @@ endfunction()
 
 ql_jit_library_outputs(ql_lib_outputs ${CMAKE_CURRENT_BINARY_DIR}/jit_lib lib ${ql_lib_compiler}
                        ${ql_lib_flags})
+set_property(GLOBAL PROPERTY QL_JIT_LIB_FILES ${ql_lib_outputs})
+set_property(GLOBAL PROPERTY QL_JIT_LIB_ARCHS ${QL_JIT_LIB_ARCHS})
 ql_embed_files(ql_lib_embedded cuda::jit_lib ${ql_lib_outputs})
 target_sources(qlcuda PRIVATE ${ql_lib_embedded})
 

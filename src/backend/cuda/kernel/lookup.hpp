@@ -32,11 +32,12 @@ constexpr unsigned kLookup1DThreads = 256;
 constexpr unsigned kLookup1DPerThread = 4;
 
 // A dense column looked up along dimension 0: each block serves 1024
-// consecutive output elements, each thread four of them 256 apart.
+// consecutive output elements, each thread four of them 256 apart. The
+// extents come as values: picking them out of the parameters by a run-time
+// dimension would copy the parameters to local memory.
 template<typename in_t, typename idx_t>
-__global__ void lookup1D(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, int vDim) {
-    const dim_t n = out.dims[vDim];
-    const dim_t len = in.dims[vDim];
+__global__ void lookup1D(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, dim_t n,
+                         dim_t len) {
     const dim_t start = static_cast<dim_t>(blockIdx.x) * kLookup1DThreads * kLookup1DPerThread +
                         threadIdx.x;
     const dim_t end = start + kLookup1DThreads * kLookup1DPerThread;
@@ -74,7 +75,8 @@ void lookup(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, int ndims) 
         const LaunchGeometry geometry =
             blocksOver(dim3(kLookup1DThreads, 1, 1),
                        divUp(out.dims[dim], kLookup1DThreads * kLookup1DPerThread));
-        QL_CUDA_RUN((lookup1D<in_t, idx_t>), geometry, out, in, indices, vDim);
+        QL_CUDA_RUN((lookup1D<in_t, idx_t>), geometry, out, in, indices, out.dims[vDim],
+                    in.dims[vDim]);
     } else {
         const TileGeometry t = tileGeometry(out.dims);
         QL_CUDA_RUN((lookupND<in_t, idx_t, dim>), t.launch, out, in, indices, t.launch.grid,

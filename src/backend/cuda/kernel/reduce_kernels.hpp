@@ -1,6 +1,8 @@
 // The CUDA reduction kernels, their launchers, the one- and two-pass drivers
 // and the whole-array reduction. Included only by the per-operator device
-// sources (kernel/reduce_*.cu), which instantiate it for their type pairs.
+// sources (kernel/reduce_*.cu), which instantiate it for their type pairs,
+// and by the index reductions (kernel/ireduce_kernels.hpp), which share its
+// grid, temporaries and host copy.
 //
 // Geometry (reduce_geometry.hpp): a dimension-0 block is threads_x wide (32
 // to 256, a template argument so the halving tree unrolls) and 256 /
@@ -80,9 +82,19 @@ QL_UNROLL
 
 // One pass along dimension 0: each row of a block folds threads_x * repeat
 // consecutive elements of one input row, from element bx * threads_x *
-// repeat on, and writes one value at position bx of its output row.
+// repeat on, and writes one value at position bx of its output row. Every
+// block has kReduceBlockThreads threads, which the bound tells the device
+// compiler (it may then use more registers than a 1024-thread block allows).
+// The stand-in gets no bound: it records bounds in a patch area that the
+// host linker cannot keep for a template instance that several sources
+// share.
+#if defined(__CUDACC__)
+#define QL_REDUCE_FIRST_BOUND __launch_bounds__(common::kReduceBlockThreads)
+#else
+#define QL_REDUCE_FIRST_BOUND
+#endif
 template <typename Ti, typename To, ql_op_t op, unsigned threads_x>
-__global__ void reduce_first_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_x,
+__global__ void QL_REDUCE_FIRST_BOUND reduce_first_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_x,
                                     unsigned blocks_y, unsigned repeat, bool change_nan,
                                     To nanval) {
     using Op                     = common::ReduceOp<op, Ti, To>;

@@ -9,6 +9,11 @@
 namespace cuda {
 namespace kernel {
 
+template<typename T>
+__device__ __forceinline__ dim_t inputStride(const CParam<T> &in, int d) {
+    return d == 0 ? in.strides[0] : d == 1 ? in.strides[1] : d == 2 ? in.strides[2] : in.strides[3];
+}
+
 // Each block covers 512 x 32 output elements of one matrix; a thread copies
 // up to 16 x 4 of them. ids[j] is the input index along input dimension j.
 template<typename T>
@@ -17,15 +22,15 @@ __global__ void reorder_kernel(Param<T> out, CParam<T> in, int d0, int d1, int d
     const BatchBlock b = batchBlock(grid, blocksPerMatX, blocksPerMatY);
     if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
         return;
-    dim_t ids[4] = {0, 0, 0, 0};
-    ids[d3]      = b.w;
-    ids[d2]      = b.z;
+    // The input offset as a sum over output dimensions: stride[j] is the
+    // input stride of the dimension that output dimension j reads. Indexing
+    // a local array by the run-time d0..d3 would place it in local memory.
+    const dim_t stride0 = inputStride(in, d0), stride1 = inputStride(in, d1);
+    const dim_t base    = b.z * inputStride(in, d2) + b.w * inputStride(in, d3);
     for (dim_t oy = b.y; oy < out.dims[1]; oy += b.incy) {
-        ids[d1] = oy;
         for (dim_t ox = b.x; ox < out.dims[0]; ox += b.incx) {
-            ids[d0] = ox;
             out.pointer[elementOffset(out, ox, oy, b.z, b.w)] =
-                in.pointer[elementOffset(in, ids[0], ids[1], ids[2], ids[3])];
+                in.pointer[base + oy * stride1 + ox * stride0];
         }
     }
 }
