@@ -4,6 +4,7 @@
 #if __has_include(<cudahost/control.hpp>)
 #include "device_fixture.hpp"
 #include "jit_test_util.hpp"
+#include "common/scoped_env.hpp"
 
 #include <cuda_jit_host.h>
 #include <err_common.hpp>
@@ -254,7 +255,6 @@ TEST_F(JitEval, FailedCompilationClearsTheMarksAndCachesNothing) {
 TEST_F(JitEval, KeepsTheTextOfEachCompiledKernel) {
     char dir[] = "/tmp/ql_jit_ir_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    setenv("QL_JIT_IR_DIR", dir, 1);
     DeviceVector<double> a(8, 0.25);
     DeviceVector<double> out;
     NodeHandle leaf = buffer(a.data(), 8);
@@ -264,9 +264,12 @@ TEST_F(JitEval, KeepsTheTextOfEachCompiledKernel) {
     NodeHandle bad  = unary<double, cuda::cdouble>(
         "___mkD", buffer(reinterpret_cast<cuda::cdouble *>(a.data()), 4), 46);
     cuda::Param<double> o = output(out, 8);
-    cuda::evalNodes(o, good.get());
-    EXPECT_THROW(cuda::evalNodes(o, bad.get()), QlError);
-    unsetenv("QL_JIT_IR_DIR");
+    {
+        // The run's own setting (CI keeps every text) comes back afterwards.
+        qltest::ScopedEnv keep("QL_JIT_IR_DIR", dir);
+        cuda::evalNodes(o, good.get());
+        EXPECT_THROW(cuda::evalNodes(o, bad.get()), QlError);
+    }
 
     const std::string name = cuda::jitKernelName(good.get(), true).substr(1);
     const std::string text = cuda::jitKernelSource("@" + name, good.get(), true);
