@@ -23,12 +23,6 @@ using CorrHostTypes = ::testing::Types<float, double, Bool8, int, unsigned, unsi
 using MedianHostTypes =
     ::testing::Types<float, double, int, unsigned, unsigned char, short, unsigned short>;
 
-Handle emptyOf(ql_dtype type, std::vector<dim_t> dims) {
-    Handle h;
-    EXPECT_EQ(QL_SUCCESS, ql_create_handle(h.out(), unsigned(dims.size()), dims.data(), type));
-    return h;
-}
-
 template <typename T>
 class CovTyped : public ::testing::Test {};
 TYPED_TEST_SUITE(CovTyped, CovHostTypes);
@@ -249,13 +243,7 @@ TEST(StatisticsPairsErrors, ArgumentsTypesAndShapes) {
     Handle c32in = hostArray(std::vector<CFloat>(6, CFloat{1, 0}), {2, 3});
     Handle s64in = hostArray(std::vector<long long>(6, 1), {2, 3});
     double re = 0;
-    struct Case {
-        std::string name;
-        std::function<ql_err(ql_array *)> call;
-        ql_err code;
-        std::string text;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ErrorCase> cases = {
         {"cov of 3 dimensions", [&](ql_array *o) { return ql_cov(o, cube, cube, true); },
          QL_ERR_INVALID_ARGUMENT, "(xDims.ndims()<=2)"},
         {"cov of a column and a matrix", [&](ql_array *o) { return ql_cov(o, col, f23, true); },
@@ -283,12 +271,7 @@ TEST(StatisticsPairsErrors, ArgumentsTypesAndShapes) {
         {"median dim -1", [&](ql_array *o) { return ql_median(o, f23, -1); },
          QL_ERR_INVALID_ARGUMENT, "(dim>=0 && dim<=3)"},
     };
-    for (const Case &k : cases) {
-        ql_array out = nullptr;
-        EXPECT_EQ(k.code, k.call(&out)) << k.name;
-        EXPECT_EQ(nullptr, out) << k.name;
-        EXPECT_NE(std::string::npos, lastError().find(k.text)) << k.name << ": " << lastError();
-    }
+    expectErrors(cases);
     for (ql_array refused : {b8in.get(), c32in.get(), s64in.get()}) {
         ql_array out = nullptr;
         EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_median(&out, refused, 0));

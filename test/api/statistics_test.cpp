@@ -40,13 +40,6 @@ void expectValue(const std::function<ql_err(double *, double *)> &call, ql_dtype
     }
 }
 
-// An empty array of type and dims.
-Handle emptyOf(ql_dtype type, std::vector<dim_t> dims) {
-    Handle h;
-    EXPECT_EQ(QL_SUCCESS, ql_create_handle(h.out(), unsigned(dims.size()), dims.data(), type));
-    return h;
-}
-
 template <typename T>
 class StatisticsTyped : public ::testing::Test {};
 TYPED_TEST_SUITE(StatisticsTyped, AllHostTypes);
@@ -243,6 +236,8 @@ TEST(StatisticsInputs, ViewsAndPendingExpressions) {
     EXPECT_EQ(2.5, re);
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), pending, 1));
+    // The division and the root stay pending until the result is read.
+    EXPECT_FALSE(isEvaluated<float>(out));
     EXPECT_EQ(std::vector<float>(40, 0.0f), readBack<float>(out));
     ASSERT_EQ(QL_SUCCESS, ql_mean_weighted(out.out(), view, view, 0));
     std::vector<V> want;
@@ -311,14 +306,8 @@ TEST(StatisticsErrors, ArgumentsTypesAndShapes) {
     Handle c  = hostArray(std::vector<CFloat>{{1, 0}, {2, 0}}, {2});
     Handle ws = hostArray(std::vector<int>{1, 1, 1, 1}, {2, 2});
     Handle wr = hostArray(std::vector<float>{1, 1, 1, 1}, {4});
-    struct Case {
-        std::string name;
-        std::function<ql_err(ql_array *)> call;
-        ql_err code;
-        std::string text;
-    };
     double re = 0;
-    const std::vector<Case> cases = {
+    const std::vector<ErrorCase> cases = {
         {"mean dim -1", [&](ql_array *o) { return ql_mean(o, f, -1); }, QL_ERR_INVALID_ARGUMENT,
          "(dim>=0 && dim<=3)"},
         {"mean dim 4", [&](ql_array *o) { return ql_mean(o, f, 4); }, QL_ERR_INVALID_ARGUMENT,
@@ -347,12 +336,7 @@ TEST(StatisticsErrors, ArgumentsTypesAndShapes) {
         {"null real", [&](ql_array *) { return ql_var_all(nullptr, nullptr, f, true); },
          QL_ERR_INVALID_ARGUMENT, ""},
     };
-    for (const Case &k : cases) {
-        ql_array out = nullptr;
-        EXPECT_EQ(k.code, k.call(&out)) << k.name;
-        EXPECT_EQ(nullptr, out) << k.name;
-        EXPECT_NE(std::string::npos, lastError().find(k.text)) << k.name << ": " << lastError();
-    }
+    expectErrors(cases);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -92,6 +93,31 @@ inline void expectAllNear(const std::vector<V> &want, ql_array got, ql_dtype typ
     for (size_t i = 0; i < want.size(); i++) {
         expectNear(want[i], values[i], type, what + " at " + std::to_string(i));
         if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// An empty array of type and dims.
+inline Handle emptyOf(ql_dtype type, std::vector<dim_t> dims) {
+    Handle h;
+    EXPECT_EQ(QL_SUCCESS, ql_create_handle(h.out(), unsigned(dims.size()), dims.data(), type));
+    return h;
+}
+
+// A call that must fail with code, write no handle and name text (the failed
+// condition) in the last-error text.
+struct ErrorCase {
+    std::string name;
+    std::function<ql_err(ql_array *)> call;
+    ql_err code;
+    std::string text;
+};
+
+inline void expectErrors(const std::vector<ErrorCase> &cases) {
+    for (const ErrorCase &k : cases) {
+        ql_array out = nullptr;
+        EXPECT_EQ(k.code, k.call(&out)) << k.name;
+        EXPECT_EQ(nullptr, out) << k.name;
+        EXPECT_NE(std::string::npos, lastError().find(k.text)) << k.name << ": " << lastError();
     }
 }
 

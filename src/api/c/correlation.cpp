@@ -50,16 +50,23 @@ double correlation(const Array<T> &X, const Array<T> &Y) {
     return static_cast<double>(static_cast<Result<T>>(r));
 }
 
+// The descriptors of the two inputs, each looked up with the device check.
+struct Pair {
+    const ArrayInfo &x, &y;
+    const ql::dim4 &xDims, &yDims;
+    const ql_dtype xType, yType;
+    Pair(const ql_array X, const ql_array Y)
+        : x(getInfo(X)), y(getInfo(Y)), xDims(x.dims()), yDims(y.dims()),
+          xType(x.getType()), yType(y.getType()) {}
+};
+
 }  // namespace
 
 ql_err ql_cov(ql_array *out, const ql_array X, const ql_array Y, const bool isbiased) {
     return answer(out, [&] {
-        const ArrayInfo &xInfo = getInfo(X);
-        const ArrayInfo &yInfo = getInfo(Y);
-        const ql::dim4 &xDims  = xInfo.dims();
-        const ql::dim4 &yDims  = yInfo.dims();
-        const ql_dtype xType   = xInfo.getType();
-        const ql_dtype yType   = yInfo.getType();
+        const Pair p(X, Y);
+        const ql::dim4 &xDims = p.xDims, &yDims = p.yDims;
+        const ql_dtype xType = p.xType, yType = p.yType;
         ARG_ASSERT(1, (xDims.ndims()<=2));
         ARG_ASSERT(2, (xDims.ndims()==yDims.ndims()));
         ARG_ASSERT(2, (xDims[0]==yDims[0]));
@@ -75,12 +82,9 @@ ql_err ql_cov(ql_array *out, const ql_array X, const ql_array Y, const bool isbi
 ql_err ql_corrcoef(double *real, double *imag, const ql_array X, const ql_array Y) {
     (void)imag;
     return answerValue(real, [&] {
-        const ArrayInfo &xInfo = getInfo(X);
-        const ArrayInfo &yInfo = getInfo(Y);
-        const ql::dim4 &xDims  = xInfo.dims();
-        const ql::dim4 &yDims  = yInfo.dims();
-        const ql_dtype xType   = xInfo.getType();
-        const ql_dtype yType   = yInfo.getType();
+        const Pair p(X, Y);
+        const ql::dim4 &xDims = p.xDims, &yDims = p.yDims;
+        const ql_dtype xType = p.xType, yType = p.yType;
         ARG_ASSERT(2, (xType==yType));
         ARG_ASSERT(2, (xDims.ndims()==yDims.ndims()));
         for (dim_t i = 0; i < xDims.ndims(); i++) ARG_ASSERT(2, (xDims[i]==yDims[i]));

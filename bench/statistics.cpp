@@ -1,0 +1,105 @@
+// Statistics against the plain sum of the same data, measured in the same
+// run: the mean, the sample variance and the median along dimension 0 of a
+// 2048 x 2048 f32 matrix, and the whole-array variance of 2^22 elements.
+// Each reports its time as a multiple of the sum's (stat_to_sum): a mean is
+// one reduction and a pending division (about 1), a variance two reductions
+// with the deviations fused into the second (about 2), a median a sort.
+// Built once per backend library.
+#include <quelor.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void check(ql_err err, benchmark::State &state) {
+    if (err != QL_SUCCESS) state.SkipWithError("a function of the interface failed");
+}
+
+ql_array makeInput(const std::vector<dim_t> &dims, benchmark::State &state) {
+    dim_t n = 1;
+    for (dim_t d : dims) n *= d;
+    std::vector<float> host(static_cast<size_t>(n));
+    for (dim_t i = 0; i < n; i++) host[size_t(i)] = float((i * 37) % 101) - 50.0f;
+    ql_array a = nullptr;
+    check(ql_create_array(&a, host.data(), unsigned(dims.size()), dims.data(), f32), state);
+    return a;
+}
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The time of one call of run, waited for.
+template <typename Run>
+double timed(Run &&run) {
+    const auto t0 = Clock::now();
+    run();
+    return seconds(t0, Clock::now());
+}
+
+// Alternates the statistic and the sum of the same input, each waited for.
+template <typename Stat, typename Sum>
+void compareWithSum(benchmark::State &state, Stat stat, Sum sum) {
+    stat();  // builds the programs
+    sum();
+    double statSec = 0, sumSec = 0;
+    for (auto _ : state) {
+        sumSec += timed(sum);
+        statSec += timed(stat);
+    }
+    state.counters["stat_to_sum"] = statSec / sumSec;
+}
+
+using AlongFn = ql_err (*)(ql_array *, ql_array);
+
+ql_err meanAlong(ql_array *out, ql_array a) { return ql_mean(out, a, 0); }
+ql_err varAlong(ql_array *out, ql_array a) { return ql_var(out, a, false, 0); }
+ql_err medianAlong(ql_array *out, ql_array a) { return ql_median(out, a, 0); }
+ql_err sumAlong(ql_array *out, ql_array a) { return ql_sum(out, a, 0); }
+
+// fn along dimension 0, its result evaluated and waited for.
+void runAlong(AlongFn fn, ql_array a, benchmark::State &state) {
+    ql_array out = nullptr;
+    check(fn(&out, a), state);
+    check(ql_eval(out), state);
+    check(ql_sync(-1), state);
+    ql_release_array(out);
+}
+
+void StatisticAlongDim0(benchmark::State &state) {
+    const AlongFn fns[] = {meanAlong, varAlong, medianAlong};
+    const AlongFn fn    = fns[state.range(0)];
+    ql_array a          = makeInput({2048, 2048}, state);
+    compareWithSum(
+        state, [&] { runAlong(fn, a, state); }, [&] { runAlong(sumAlong, a, state); });
+    ql_release_array(a);
+}
+
+void WholeArrayVariance(benchmark::State &state) {
+    ql_array a = makeInput({dim_t(1) << 22}, state);
+    compareWithSum(
+        state,
+        [&] {
+            double re = 0;
+            check(ql_var_all(&re, nullptr, a, false), state);
+            benchmark::DoNotOptimize(re);
+        },
+        [&] {
+            double re = 0;
+            check(ql_sum_all(&re, nullptr, a), state);
+            benchmark::DoNotOptimize(re);
+        });
+    ql_release_array(a);
+}
+
+}  // namespace
+
+// Argument: 0 mean, 1 sample variance, 2 median.
+BENCHMARK(StatisticAlongDim0)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeArrayVariance)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
