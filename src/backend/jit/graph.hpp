@@ -199,6 +199,7 @@ class GraphNode {
     }
 
   public:
+    GraphNode() = default;
     GraphNode(std::string typeName, std::string typeLetter)
         : typeName_(std::move(typeName)), typeLetter_(std::move(typeLetter)) {}
     GraphNode(const GraphNode &) = delete;
