@@ -1,4 +1,4 @@
-// Constants and handle guards of the composed element-wise functions.
+// Constants of the composed element-wise functions.
 #include "elementwise.hpp"
 
 #include <ql/array.h>
@@ -8,14 +8,4 @@ ql_array constantHandle(const ArrayInfo &info, double value) {
         using T = typename decltype(tag)::type;
         return makeHandle<T>(constantArray<T>(info.dims(), value));
     });
-}
-
-HandleGuard::~HandleGuard() {
-    if (handle_) ql_release_array(handle_);
-}
-
-void HandleGuard::release() {
-    const ql_array handle = handle_;
-    handle_ = nullptr;
-    if (handle) QL_CHECK(ql_release_array(handle));
 }

@@ -1,6 +1,6 @@
 // What the element-wise entry points share: the backend's node creators,
-// the type lists the families accept, the constants of the composed
-// functions and the guard of their intermediate handles.
+// the type lists the families accept and the constants of the composed
+// functions (their intermediate handles are guarded by HandleGuard).
 #pragma once
 
 #include "cast.hpp"
@@ -42,27 +42,3 @@ T fromDouble(double value) {
 
 // A new handle of such a constant with the dims and type of info.
 ql_array constantHandle(const ArrayInfo &info, double value);
-
-// Owns the handle an inner entry point wrote, and releases it on every path.
-class HandleGuard {
-    ql_array handle_ = nullptr;
-
-  public:
-    HandleGuard() = default;
-    explicit HandleGuard(ql_array handle) : handle_(handle) {}
-    HandleGuard(const HandleGuard &) = delete;
-    HandleGuard &operator=(const HandleGuard &) = delete;
-    ~HandleGuard();
-
-    // Where the inner call writes its result.
-    ql_array *out() { return &handle_; }
-    ql_array get() const { return handle_; }
-    // Hands the handle over to the caller; the guard no longer owns it.
-    ql_array take() {
-        const ql_array handle = handle_;
-        handle_               = nullptr;
-        return handle;
-    }
-    // Releases now; a failed release throws with its code.
-    void release();
-};
