@@ -28,6 +28,7 @@
 #include <ql/reduce.hpp>
 #include <ql/index.hpp>
 #include <ql/scan.hpp>
+#include <ql/sort.hpp>
 #include <ql/timer.hpp>
 #endif
 

@@ -13,8 +13,11 @@ cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/host -j "$JOBS"
 ctest --test-dir build/host -j "$JOBS" --output-on-failure --timeout 600
 # The CUDA suite once more with work queued until the next synchronisation,
-# as a device runs it, so a missing wait shows.
-QL_CUDAHOST_EXECUTION=async=1 build/host/test/test_qlcuda --gtest_brief=1
+# as a device runs it, so a missing wait shows. The run keeps the text of
+# every kernel the JIT compiles, for the toolkit stage to compile for real.
+JIT_IR_DIR=$(pwd)/build/host/jit_ir
+rm -rf "$JIT_IR_DIR" && mkdir -p "$JIT_IR_DIR"
+QL_CUDAHOST_EXECUTION=async=1 QL_JIT_IR_DIR="$JIT_IR_DIR" build/host/test/test_qlcuda --gtest_brief=1
 
 # The CUDA backend, its kernels and its tests once more under
 # UndefinedBehaviorSanitizer (float-to-integer overflow, shifts, integer
@@ -35,6 +38,10 @@ if [ -n "$NVCC" ]; then
   cmake -S . -B build/toolkit -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_CUDA_TOOLKIT=ON
   cmake --build build/toolkit -j "$JOBS"
   ctest --test-dir build/toolkit -j "$JOBS" --output-on-failure --timeout 600 --no-tests=ignore
+  # Every kernel text the host suite generated, through libNVVM and the
+  # library's link with the fat-binary libraries for sm_75.
+  QL_JIT_IR_CHECK_DIR="$JIT_IR_DIR" build/toolkit/test/test_qlcuda_offline \
+    --gtest_filter='KeptKernelTexts.*' --gtest_brief=1
 else
   echo "test: nvcc not found; the toolkit build of the CUDA backend is skipped"
 fi

@@ -6,10 +6,9 @@
 #include <ql/complex.hpp>
 #include <ql/defines.h>
 
-// The twelve host element types of typed construction and data transfer, one
-// per element type; char is the boolean type. X(type, element type, ...) is
-// expanded once per type, with the extra arguments passed on.
-#define QL_FOR_ELEMENT_TYPES(X, ...)            \
+// The ten element types without the 64-bit integers, for the typed
+// allocations and the extremes with their positions.
+#define QL_FOR_NARROW_TYPES(X, ...)             \
     X(char, b8, __VA_ARGS__)                    \
     X(unsigned char, u8, __VA_ARGS__)           \
     X(short, s16, __VA_ARGS__)                  \
@@ -19,7 +18,13 @@
     X(float, f32, __VA_ARGS__)                  \
     X(double, f64, __VA_ARGS__)                 \
     X(ql::ql_cdouble, c64, __VA_ARGS__)         \
-    X(ql::ql_cfloat, c32, __VA_ARGS__)          \
+    X(ql::ql_cfloat, c32, __VA_ARGS__)
+
+// The twelve host element types of typed construction and data transfer, one
+// per element type; char is the boolean type. X(type, element type, ...) is
+// expanded once per type, with the extra arguments passed on.
+#define QL_FOR_ELEMENT_TYPES(X, ...)            \
+    QL_FOR_NARROW_TYPES(X, __VA_ARGS__)         \
     X(long long, s64, __VA_ARGS__)              \
     X(unsigned long long, u64, __VA_ARGS__)
 

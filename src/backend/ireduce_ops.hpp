@@ -16,6 +16,7 @@
 #pragma once
 
 #include <optypes.hpp>
+#include <reduce_geometry.hpp>
 #include <reduce_ops.hpp>
 
 #include <cstdint>
@@ -75,6 +76,43 @@ IndexSlot<T> hostIReduce(const T *data, std::int64_t n) {
     for (std::int64_t i = 1; i < n; i++)
         ireduceCombine<op>(slot, data[i], static_cast<unsigned>(i));
     return slot;
+}
+
+// The winner of the m partials of a whole-array pass along dimension 0 (n >
+// 0 elements): partial j is the winner of a block of row j / blocks_x, and
+// its index a position in that row of rowLength elements, made linear here.
+template <ql_op_t op, typename T>
+IndexSlot<T> hostIReducePartials(const T *vals, const unsigned *idx, std::int64_t m,
+                                 unsigned blocks_x, dim_t rowLength) {
+    const auto linear = [&](std::int64_t j) {
+        return idx[j] + static_cast<unsigned>(j / blocks_x) * static_cast<unsigned>(rowLength);
+    };
+    IndexSlot<T> slot{vals[0], linear(0)};
+    for (std::int64_t j = 1; j < m; j++) ireduceCombine<op>(slot, vals[j], linear(j));
+    return slot;
+}
+
+// The value and index temporaries of a first pass, of one layout, in the
+// backend's Partials (out's extents with `blocks` along dim, compact): the
+// index of the value at an element offset of val stands at that offset of
+// idx.
+template <template <typename> class Partials, typename T>
+struct IndexPartials {
+    Partials<T> val;
+    Partials<unsigned> idx;
+
+    IndexPartials(const dim_t *outDims, int dim, unsigned blocks)
+        : val(outDims, dim, blocks), idx(outDims, dim, blocks) {}
+};
+
+// Which kernel reduces a line: a line of at most kReduceRepeat positions is
+// walked by one thread, which reads no more of them than a block-tree thread
+// would and needs no shared-memory tree (a 32-wide block row, or a column
+// block of up to 8 rows, would leave most of its threads idle on such
+// lines). Longer lines go through the block-tree kernels: one pass, or two
+// when one block cannot cover a line.
+inline bool ireduceWalksLines(const dim_t *dims, int dim) {
+    return dims[dim] <= static_cast<dim_t>(kReduceRepeat);
 }
 
 }  // namespace common

@@ -58,4 +58,53 @@ TEST(CppReduce, AlongADimension) {
     EXPECT_EQ((std::vector<float>{4, 10}), values<float>(ql::sum(floats({1, ql::NaN, 3, 4, 5, 1}, 3, 2), 0, 0.0)));
 }
 
+TEST(CppReduce, ExtremesWithPositions) {
+    float val = -1;
+    unsigned pos = 99;
+    ql::max(&val, &pos, floats({3, 9, 9, 1}, 4));
+    EXPECT_EQ(9.0f, val);
+    EXPECT_EQ(1u, pos);
+    ql::min(&val, &pos, floats({3, 9, 9, 1}, 4));
+    EXPECT_EQ(1.0f, val);
+    EXPECT_EQ(3u, pos);
+    const ql::ql_cfloat z[3] = {ql::ql_cfloat(1, 1), ql::ql_cfloat(0, -3), ql::ql_cfloat(2, 0)};
+    ql::ql_cdouble zmax;
+    ql::max(&zmax, &pos, ql::array(3, z));
+    EXPECT_TRUE(zmax == ql::ql_cdouble(0, -3));
+    EXPECT_EQ(1u, pos);
+    int kept = 42;
+    EXPECT_EQ(QL_ERR_INVALID_SIZE, thrown([&] { ql::max(&kept, &pos, ql::array(0, s32)); }).err());
+    EXPECT_EQ(42, kept);
+
+    const ql::array m = floats({1, 7, 3, 4, 5, 6}, 3, 2);
+    ql::array vals, idx;
+    ql::max(vals, idx, m);
+    EXPECT_EQ((std::vector<float>{7, 6}), values<float>(vals));
+    EXPECT_EQ(u32, idx.type());
+    EXPECT_EQ((std::vector<unsigned>{1, 2}), values<unsigned>(idx));
+    ql::min(vals, idx, m, 1);
+    EXPECT_EQ((std::vector<float>{1, 5, 3}), values<float>(vals));
+    EXPECT_EQ((std::vector<unsigned>{0, 1, 0}), values<unsigned>(idx));
+    ql::max(vals, idx, floats({2, 8, 5}, 1, 3));  // -1: the first dimension above 1
+    EXPECT_EQ((std::vector<float>{8}), values<float>(vals));
+    EXPECT_EQ((std::vector<unsigned>{1}), values<unsigned>(idx));
+
+    // At or beyond the array's dimensions: the input, and a u32 position
+    // array of zeros, never a null handle.
+    ql::max(vals, idx, m, 2);
+    EXPECT_EQ(values<float>(m), values<float>(vals));
+    EXPECT_EQ(u32, idx.type());
+    EXPECT_EQ((std::vector<unsigned>(6, 0)), values<unsigned>(idx));
+    EXPECT_EQ((std::vector<dim_t>{3, 2, 1, 1}), extents(idx.dims()));
+
+    // A failure leaves both outputs as they were; an output may be the input.
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { ql::min(vals, idx, m, 4); }).err());
+    EXPECT_EQ(values<float>(m), values<float>(vals));
+    EXPECT_EQ(6, idx.elements());
+    ql::array a = floats({4, 2, 8}, 3);
+    ql::min(a, idx, a);
+    EXPECT_EQ((std::vector<float>{2}), values<float>(a));
+    EXPECT_EQ((std::vector<unsigned>{1}), values<unsigned>(idx));
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // Scalar semantics that both libraries must give alike, where a device
 // language leaves them undefined or a naive formula fails: integer division
 // and remainder by zero and by -1, exact integer powers, complex division by
-// large values, and the broadcast of empty extents.
+// large values, the complex exponential of real arguments, and the broadcast
+// of empty extents.
 #include "elementwise_util.hpp"
 
 namespace ewtest {
@@ -253,6 +254,56 @@ void checkSpecialComplexDivision(double tiny, double small) {
 TEST(ElementwiseSemantics, ComplexDivisionRecoversInfinitiesAndZeros) {
     checkSpecialComplexDivision<cfloat>(1e-45, 1e-30);
     checkSpecialComplexDivision<cdouble>(5e-324, 1e-300);
+}
+
+// The exponential of a complex value with a zero imaginary part is the real
+// exponential with that zero (its sign kept) as imaginary part, also where
+// exp(x) overflows or x is infinite or NaN; other values follow exp(x) cis(y).
+template <typename C>
+void checkComplexExpOfRealArguments(double overflowing) {
+    using R = typename C::value_type;
+    const R inf = std::numeric_limits<R>::infinity(), nan = std::numeric_limits<R>::quiet_NaN();
+    const R big = R(overflowing), pi = R(std::acos(-1.0));
+    struct Case {
+        C z, expected;
+    };
+    const Case cases[] = {
+        {C(big, 0), C(inf, 0)},
+        {C(big, -0.0), C(inf, -0.0)},
+        {C(1, 0), C(R(std::exp(1.0)), 0)},
+        {C(-2, -0.0), C(R(std::exp(-2.0)), -0.0)},
+        {C(inf, 0), C(inf, 0)},
+        {C(-inf, 0), C(0, 0)},
+        {C(nan, 0), C(nan, 0)},
+        {C(big, 1), C(inf, inf)},
+        {C(0, pi), std::exp(C(0, pi))},
+        {C(R(-0.5), 2), std::exp(C(R(-0.5), 2))},
+    };
+    std::vector<C> in;
+    for (const Case &c : cases) in.push_back(c.z);
+    Handle h = upload(in), e;
+    ASSERT_EQ(QL_SUCCESS, ql_exp(e.out(), h.get()));
+    const std::vector<C> got = download<C>(e.get());
+    ASSERT_EQ(in.size(), got.size());
+    const double tol = std::is_same<R, float>::value ? 2e-6 : 1e-14;
+    for (size_t i = 0; i < got.size(); i++) {
+        const C want = cases[i].expected;
+        const std::string what = label<C>("exp") + " of " + show(in[i]) + ": got " + show(got[i]) +
+                                 ", expected " + show(want);
+        EXPECT_TRUE(close(got[i].real(), want.real(), tol)) << what;
+        if (want.imag() == 0) {
+            // exactly zero, with the operand's sign
+            EXPECT_TRUE(got[i].imag() == 0 && std::signbit(got[i].imag()) == std::signbit(want.imag()))
+                << what;
+        } else {
+            EXPECT_TRUE(close(got[i].imag(), want.imag(), tol)) << what;
+        }
+    }
+}
+
+TEST(ElementwiseSemantics, ComplexExpOfRealArgumentsKeepsTheZeroImaginaryPart) {
+    checkComplexExpOfRealArguments<cfloat>(100);
+    checkComplexExpOfRealArguments<cdouble>(1000);
 }
 
 // The phase angle of a real operand is atan2(0, x) in the operand's type: pi

@@ -185,6 +185,20 @@ TYPED_TEST(IReduceTyped, ViewsAndPendingInputs) {
     const std::vector<T> packed = gather(data, 1, {20, 10}, {2, 120});
     checkAll(view.get(), packed, {20, 10}, "view");
 
+    // Views dense along dimension 0 are read in place: at an offset, with
+    // rows apart, lines long enough for the block kernels (and, along
+    // dimension 1, for two passes), and a whole array that is not contiguous.
+    const std::vector<dim_t> longDims = {300, 4};
+    std::vector<T> longData(300 * 4);
+    for (size_t i = 0; i < longData.size(); i++) longData[i] = fromInt<T>(int((i * 13) % 7));
+    Handle longBase = hostArray(longData, longDims);
+    Handle rows = viewOf<T>(longBase, {ql_seq{5, 264, 1}, ql_seq{0, 3, 2}});
+    checkAll(rows.get(), gather(longData, 5, {260, 2}, {1, 600}), {260, 2}, "view of rows");
+    const std::vector<dim_t> wideDims = {4, 300};
+    Handle wideBase = hostArray(longData, wideDims);
+    Handle cols = viewOf<T>(wideBase, {ql_seq{1, 2, 1}, ql_seq{10, 299, 1}});
+    checkAll(cols.get(), gather(longData, 41, {2, 290}, {1, 4}), {2, 290}, "view of columns");
+
     Handle pending = pendingConstant<T>({6, 5}, fromInt<T>(3));
     checkAll(pending.get(), std::vector<T>(30, fromInt<T>(3)), {6, 5}, "pending");
 }
@@ -228,6 +242,43 @@ TYPED_TEST(IReduceFloating, NaNIsSkippedWherever) {
         std::vector<T> allNan(size_t(len), nanOf<T>());
         Handle nanOnly = hostArray(allNan, {len});
         checkAll(nanOnly.get(), allNan, {len}, "all nan " + std::to_string(len));
+    }
+}
+
+// Ties and NaN on both sides of the boundaries between blocks (8192
+// positions along dimension 0, 256 along the others, 8192 in the whole-array
+// pass), for lines of one and two passes: the first block's last positions,
+// the second block's first ones, shifted from line to line.
+TYPED_TEST(IReduceFloating, BlockBoundariesKeepTheRules) {
+    using T = TypeParam;
+    const struct {
+        std::vector<dim_t> dims;
+        int longDim;
+        dim_t boundary;
+    } cases[] = {
+        {{8193, 3}, 0, 8192}, {{8192, 2}, 0, 4096}, {{3, 257}, 1, 256}, {{2, 2, 600}, 2, 512},
+        {{2, 1, 1, 300}, 3, 256},
+    };
+    for (const auto &c : cases) {
+        std::vector<dim_t> dims = c.dims;
+        dims.resize(4, 1);
+        const dim_t n = dims[0] * dims[1] * dims[2] * dims[3];
+        dim_t stride  = 1;
+        for (int k = 0; k < c.longDim; k++) stride *= dims[k];
+        std::vector<T> data(static_cast<size_t>(n));
+        for (dim_t i = 0; i < n; i++) {
+            const dim_t p    = (i / stride) % dims[c.longDim];
+            const dim_t line = i % stride + (i / stride / dims[c.longDim]) * stride;
+            const dim_t s    = c.boundary - 2 + line % 4;
+            T v              = fromInt<T>(int(6 + (p * 7 + line) % 3));
+            if (p == s || p == s + 2) v = fromInt<T>(0);
+            if (p == s - 1 || p == c.boundary) v = fromInt<T>(20);
+            if (p == s + 1 || (line == 1 && p == 0)) v = nanOf<T>();
+            data[static_cast<size_t>(i)] = v;
+        }
+        Handle in = hostArray(data, c.dims);
+        checkAll(in.get(), data, c.dims,
+                 "boundary " + std::to_string(c.boundary) + " along " + std::to_string(c.longDim));
     }
 }
 

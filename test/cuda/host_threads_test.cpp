@@ -12,12 +12,14 @@
 
 #include <cuda_runtime.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using devtest::SimulatedMachine;
 using devtest::TwoDeviceMachine;
 
 std::string lastErrorText() {
@@ -69,6 +71,51 @@ TEST_F(TwoDeviceMachine, AThreadOfTheUserFindsTheActiveDeviceCurrent) {
     int active = -1;
     ASSERT_EQ(ql_get_device(&active), QL_SUCCESS);
     EXPECT_EQ(active, 1);
+}
+
+
+// Each of two user threads works on a device of its own, the one it chose:
+// neither may see the other's choice between two of its calls.
+TEST_F(TwoDeviceMachine, TwoThreadsOnTheirOwnDevicesKeepTheirArrays) {
+    std::string problems[2];
+    auto work = [&](int device) {
+        std::string &problem = problems[device];
+        if (ql_set_device(device) != QL_SUCCESS) problem = "set device";
+        for (int round = 0; round < 200 && problem.empty(); ++round)
+            problem = chain(float(device * 1000 + round), float(round % 7), 1000 + 37 * device);
+    };
+    std::thread first(work, 0), second(work, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(problems[0], "");
+    EXPECT_EQ(problems[1], "");
+}
+
+// Eight threads whose first call is an allocation, all at once, on a backend
+// that has built nothing yet: they share one device manager and one pool, so
+// the pool counts every buffer they hold.
+TEST_F(SimulatedMachine, ThreadsMakingTheFirstAllocationTogetherShareOnePool) {
+    constexpr int kThreads = 8;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        devtest::forgetDeviceState();
+        std::atomic<int> waiting{kThreads};
+        std::vector<void *> buffers(kThreads, nullptr);
+        std::vector<ql_err> statuses(kThreads, QL_SUCCESS);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) std::this_thread::yield();
+                statuses[t] = ql_alloc_device(&buffers[t], 1024 * (t + 1));
+            });
+        for (std::thread &t : threads) t.join();
+        for (int t = 0; t < kThreads; ++t) ASSERT_EQ(statuses[t], QL_SUCCESS) << "thread " << t;
+        const devtest::Usage held = devtest::usage();
+        EXPECT_EQ(held.lockBuffers, size_t(kThreads)) << "attempt " << attempt;
+        EXPECT_EQ(held.lockBytes, size_t(1024 * kThreads * (kThreads + 1) / 2)) << "attempt " << attempt;
+        for (void *buffer : buffers) EXPECT_EQ(ql_free_device(buffer), QL_SUCCESS);
+        if (HasFailure()) break;
+    }
 }
 
 }  // namespace

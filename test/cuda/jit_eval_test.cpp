@@ -11,12 +11,21 @@
 #include <jit/complex_divide.hpp>
 #include <types.hpp>
 #include <jit/jit.hpp>
+#include <jit/kernel_text.hpp>
 #include <optypes.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
 
 namespace {
 
@@ -229,10 +238,53 @@ TEST_F(JitEval, FailedCompilationClearsTheMarksAndCachesNothing) {
             ADD_FAILURE() << "the link failure was not reported";
         } catch (const QlError &e) {
             EXPECT_EQ(e.errorCode(), QL_ERR_INTERNAL);
+            // The linker's log follows the status and names the callee.
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("CU Error (", 0), 0u) << what;
+            EXPECT_NE(what.find("_Z6___mkS6float2"), std::string::npos) << what;
         }
         EXPECT_TRUE(allMarksClear(*t));
         EXPECT_TRUE(allMarksClear(*leaf));
     }
+}
+
+// QL_JIT_IR_DIR keeps the text of each kernel the JIT compiled, named after
+// the kernel, for the toolkit's offline compile of them; a tree that fails
+// to link leaves nothing there.
+TEST_F(JitEval, KeepsTheTextOfEachCompiledKernel) {
+    char dir[] = "/tmp/ql_jit_ir_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    setenv("QL_JIT_IR_DIR", dir, 1);
+    DeviceVector<double> a(8, 0.25);
+    DeviceVector<double> out;
+    NodeHandle leaf = buffer(a.data(), 8);
+    // A chain no other test builds, so that it is compiled here.
+    NodeHandle good = binary<double, double>("___atan2", unary<double, double>("___cbrt", leaf, 37),
+                                             unary<double, double>("___expm1", leaf, 33), 25);
+    NodeHandle bad  = unary<double, cuda::cdouble>(
+        "___mkD", buffer(reinterpret_cast<cuda::cdouble *>(a.data()), 4), 46);
+    cuda::Param<double> o = output(out, 8);
+    cuda::evalNodes(o, good.get());
+    EXPECT_THROW(cuda::evalNodes(o, bad.get()), QlError);
+    unsetenv("QL_JIT_IR_DIR");
+
+    const std::string name = cuda::jitKernelName(good.get(), true).substr(1);
+    const std::string text = cuda::jitKernelSource("@" + name, good.get(), true);
+    good->clearMarks();
+    std::vector<std::string> kept;
+    if (DIR *d = opendir(dir)) {
+        while (dirent *entry = readdir(d))
+            if (entry->d_name[0] != '.') kept.push_back(entry->d_name);
+        closedir(d);
+    }
+    ASSERT_EQ(kept, std::vector<std::string>{name + ".ll"});
+    const std::string path = std::string(dir) + "/" + kept[0];
+    std::ifstream in(path);
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, text);
+    std::remove(path.c_str());
+    rmdir(dir);
 }
 
 TEST_F(JitEval, SharedNodeValueIsReused) {

@@ -59,19 +59,12 @@ ql_err ql_check(ql_array *out, const ql_array in) {
     });
 }
 
-// exp(x + iy) = exp(x) (cos y + i sin y), as nodes.
+// exp(x + iy) = exp(x) (cos y + i sin y), one node. A zero imaginary part
+// stays an exact zero: composed of the real functions, an infinite exp(x)
+// times sin(0) would give NaN there.
 template <typename Tc>
 ql_array applyComplexExp(const ql_array in) {
-    using Tr            = PartType<Tc>;
-    const Array<Tc> a   = asArray<Tc>(in);
-    const Array<Tr> re  = detail::unaryOp<Tr, Tc, ql_real_t>(a);
-    const Array<Tr> im  = detail::unaryOp<Tr, Tc, ql_imag_t>(a);
-    const Array<Tr> e   = detail::unaryOp<Tr, Tr, ql_exp_t>(re);
-    const Array<Tr> c   = detail::unaryOp<Tr, Tr, ql_cos_t>(im);
-    const Array<Tr> s   = detail::unaryOp<Tr, Tr, ql_sin_t>(im);
-    const Array<Tc> z   = detail::binaryOp<Tc, Tr, ql_cplx2_t>(c, s, c.dims());
-    const Array<Tc> ec  = detail::castTo<Tc, Tr>(e);
-    return makeHandle<Tc>(detail::binaryOp<Tc, Tc, ql_mul_t>(ec, z, ec.dims()));
+    return makeHandle<Tc>(detail::unaryOp<Tc, Tc, ql_exp_t>(asArray<Tc>(in)));
 }
 
 // The binary entry point entry over in and a constant of in's dims and type

@@ -146,20 +146,11 @@ template <typename T> T *pinned(const size_t elements) {
     return static_cast<T *>(pinned(elements, ScalarTag<T>::value));
 }
 
-#define QL_INSTANTIATE_ALLOC(T)                           \
+#define QL_INSTANTIATE_ALLOC(T, TY, ...)                  \
     template QL_API T *alloc<T>(const size_t);            \
     template QL_API T *allocHost<T>(const size_t);        \
     template QL_API T *pinned<T>(const size_t);
-QL_INSTANTIATE_ALLOC(char)
-QL_INSTANTIATE_ALLOC(unsigned char)
-QL_INSTANTIATE_ALLOC(short)
-QL_INSTANTIATE_ALLOC(unsigned short)
-QL_INSTANTIATE_ALLOC(int)
-QL_INSTANTIATE_ALLOC(unsigned int)
-QL_INSTANTIATE_ALLOC(float)
-QL_INSTANTIATE_ALLOC(double)
-QL_INSTANTIATE_ALLOC(ql_cdouble)
-QL_INSTANTIATE_ALLOC(ql_cfloat)
+QL_FOR_NARROW_TYPES(QL_INSTANTIATE_ALLOC, )
 #undef QL_INSTANTIATE_ALLOC
 
 }  // namespace ql

@@ -1,6 +1,7 @@
 // ql::index and the indexed copy and lookup.
 #include <quelor.h>
 
+#include "dims.hpp"
 #include "error.hpp"
 
 #include <utility>
@@ -79,16 +80,7 @@ void copy(array &dst, const array &src, const index &idx0, const index &idx1, co
 }
 
 array lookup(const array &in, const array &idx, const int dim) {
-    int d = dim;
-    if (d < 0) {
-        const dim4 dims = in.dims();
-        d = 0;
-        for (int i = 0; i < 4; ++i)
-            if (dims[i] > 1) {
-                d = i;
-                break;
-            }
-    }
+    const int d = firstNonSingletonDim(in.dims(), dim);
     ql_array out = nullptr;
     QL_THROW_ON_ERR(ql_lookup(&out, in.get(), idx.get(), static_cast<unsigned>(d)));
     return array(out);

@@ -2,10 +2,13 @@
 // formed from the real and imaginary parts the call returns.
 #include <quelor.h>
 
+#include "dims.hpp"
 #include "error.hpp"
+#include "results.hpp"
 #include "types.hpp"
 
 #include <type_traits>
+#include <utility>
 
 namespace ql {
 
@@ -18,14 +21,8 @@ template <typename T> T fromParts(double re, double im) {
     else return static_cast<T>(re);
 }
 
-// The first dimension of extent above 1, for a negative dim.
-int resolveDim(const array &in, int dim) {
-    const dim4 dims = in.dims();
-    if (dim >= 0) return dim;
-    for (int i = 0; i < 4; ++i)
-        if (dims[i] > 1) return i;
-    return 0;
-}
+// The extents are read on every call, also for a dimension that is given.
+int resolveDim(const array &in, int dim) { return firstNonSingletonDim(in.dims(), dim); }
 
 }  // namespace
 
@@ -57,6 +54,22 @@ QL_DEFINE_WHOLE_NAN_REDUCTION(product, ql_product_nan_all)
 template <typename T> T alltrue(const array &in) { return allTrue<T>(in); }
 template <typename T> T anytrue(const array &in) { return anyTrue<T>(in); }
 template <typename T> T mul(const array &in) { return product<T>(in); }
+
+#define QL_DEFINE_WHOLE_EXTREME(NAME, ENTRY)                                    \
+    template <typename T> void NAME(T *val, unsigned *idx, const array &in) {   \
+        double re = 0, im = 0;                                                  \
+        QL_THROW_ON_ERR(ENTRY(&re, &im, idx, in.get()));                        \
+        *val = fromParts<T>(re, im);                                            \
+    }
+QL_DEFINE_WHOLE_EXTREME(max, ql_imax_all)
+QL_DEFINE_WHOLE_EXTREME(min, ql_imin_all)
+#undef QL_DEFINE_WHOLE_EXTREME
+
+#define QL_INSTANTIATE_EXTREMES(T, TY, ...)                             \
+    template QL_API void max<T>(T *, unsigned *, const array &);        \
+    template QL_API void min<T>(T *, unsigned *, const array &);
+QL_FOR_NARROW_TYPES(QL_INSTANTIATE_EXTREMES, )
+#undef QL_INSTANTIATE_EXTREMES
 
 #define QL_INSTANTIATE_REDUCTIONS(T, TY, ...)                           \
     template QL_API T sum<T>(const array &);                            \
@@ -105,6 +118,29 @@ array product(const array &in, const int dim, const double nanval) {
     QL_THROW_ON_ERR(ql_product_nan(&out, in.get(), dim, nanval));
     return array(out);
 }
+
+namespace {
+
+// The value and position arrays of ql_imax / ql_imin. Should the call give no
+// position array (the dimension is at or beyond the input's), every position
+// is 0.
+void assignExtremes(array &val, array &idx, ql_array v, ql_array i) {
+    array values(v);
+    array positions = i ? array(i) : constant(0, values.dims(), u32);
+    assignResults(val, idx, std::move(values), std::move(positions));
+}
+
+}  // namespace
+
+#define QL_DEFINE_EXTREMES_ALONG(NAME, ENTRY)                                   \
+    void NAME(array &val, array &idx, const array &in, const int dim) {         \
+        ql_array v = nullptr, i = nullptr;                                      \
+        QL_THROW_ON_ERR(ENTRY(&v, &i, in.get(), resolveDim(in, dim)));          \
+        assignExtremes(val, idx, v, i);                                         \
+    }
+QL_DEFINE_EXTREMES_ALONG(max, ql_imax)
+QL_DEFINE_EXTREMES_ALONG(min, ql_imin)
+#undef QL_DEFINE_EXTREMES_ALONG
 
 array alltrue(const array &in, const int dim) { return allTrue(in, dim); }
 array anytrue(const array &in, const int dim) { return anyTrue(in, dim); }

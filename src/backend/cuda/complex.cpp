@@ -1,5 +1,6 @@
 // Node creators of complex construction and parts: a complex value from two
-// real parts, the real and imaginary parts, the magnitude and the conjugate.
+// real parts, the real and imaginary parts, the magnitude, the conjugate and
+// the complex exponential.
 #include <node_creators.hpp>
 
 #define QL_COMPLEX_FROM_REAL(T)   \
@@ -11,7 +12,8 @@
     QL_CUDA_UNARY(ql_real_t, T)  \
     QL_CUDA_UNARY(ql_imag_t, T)  \
     QL_CUDA_UNARY(ql_abs_t, T)   \
-    QL_CUDA_UNARY(ql_conj_t, T)
+    QL_CUDA_UNARY(ql_conj_t, T)  \
+    QL_CUDA_UNARY(ql_exp_t, T)
 
 namespace cuda {
 QL_CUDA_FLOAT_TYPES(QL_COMPLEX_FROM_REAL)

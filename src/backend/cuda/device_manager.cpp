@@ -1,6 +1,7 @@
 #include "device_manager.hpp"
 
 #include "err_cuda.hpp"
+#include "jit/driver.hpp"
 #include "memory.hpp"
 #include "util.hpp"
 
@@ -18,12 +19,14 @@ namespace cuda {
 namespace {
 
 // Never destroyed: the memory pools free their caches through it at exit,
-// and streams are never released anyway.
-DeviceManager *managerInstance = nullptr;
+// and streams are never released anyway. Built under the lock by the first
+// caller; host threads calling at once all get that one manager.
+std::atomic<DeviceManager *> managerInstance{nullptr};
+std::mutex managerMutex;
 
 // Cleared by the first failed stream creation of the process: only that one
 // may fall back to the following devices.
-bool streamFallbackPending = true;
+std::atomic<bool> streamFallbackPending{true};
 
 struct CoresEntry {
     int key;  // major * 16 + minor
@@ -139,9 +142,14 @@ struct ThreadBinding {
 thread_local ThreadBinding binding;
 }  // namespace
 
-DeviceManager::DeviceManager()
-    : serial(++managerSerial), activeDevice(0), deviceCount(0), streams{} {
-    CUDA_CHECK(cudaGetDeviceCount(&deviceCount));
+DeviceManager::DeviceManager() : serial(++managerSerial), activeDevice(0), deviceCount(0) {
+    for (auto &stream : streams) stream.store(nullptr);
+    const cudaError_t counted = cudaGetDeviceCount(&deviceCount);
+    if (counted != cudaSuccess) {
+        // Without the driver the runtime only says it is too old: name it.
+        driver::requireDriver();
+        CUDA_CHECK(counted);
+    }
     if (deviceCount == 0) throw std::runtime_error("No CUDA-Capable devices found");
 
     devices.reserve(static_cast<size_t>(deviceCount));
@@ -165,10 +173,10 @@ void DeviceManager::sortDevices(int order) {
 
 cudaError_t DeviceManager::ensureStream(int device) {
     std::lock_guard<std::mutex> lock(streamMutex);
-    if (streams[device] != nullptr) return cudaSuccess;
+    if (streams[device].load() != nullptr) return cudaSuccess;
     cudaStream_t created = nullptr;
     const cudaError_t status = cudaStreamCreate(&created);
-    if (status == cudaSuccess) streams[device] = created;
+    if (status == cudaSuccess) streams[device].store(created);
     return status;
 }
 
@@ -185,8 +193,7 @@ int DeviceManager::setActiveDevice(int device, int nativeId) {
     activeDevice = device;
     if (status == cudaSuccess) return previous;
 
-    if (!streamFallbackPending) CUDA_CHECK(status);
-    streamFallbackPending = false;
+    if (!streamFallbackPending.exchange(false)) CUDA_CHECK(status);
     if (status != cudaErrorDevicesUnavailable) CUDA_CHECK(status);
     fallBackFrom(device);
     return previous;
@@ -207,8 +214,15 @@ void DeviceManager::fallBackFrom(int device) {
 }
 
 DeviceManager &deviceManager() {
-    if (managerInstance == nullptr) managerInstance = new DeviceManager();
-    return *managerInstance;
+    DeviceManager *manager = managerInstance.load(std::memory_order_acquire);
+    if (manager != nullptr) return *manager;
+    std::lock_guard<std::mutex> lock(managerMutex);
+    manager = managerInstance.load(std::memory_order_relaxed);
+    if (manager == nullptr) {
+        manager = new DeviceManager();
+        managerInstance.store(manager, std::memory_order_release);
+    }
+    return *manager;
 }
 
 int getBackend() { return QL_BACKEND_CUDA; }
@@ -289,8 +303,8 @@ namespace testing {
 
 void resetDeviceManager() {
     resetMemoryPools();
-    delete managerInstance;
-    managerInstance = nullptr;
+    std::lock_guard<std::mutex> lock(managerMutex);
+    delete managerInstance.exchange(nullptr);
     streamFallbackPending = true;
 }
 

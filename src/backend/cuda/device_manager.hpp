@@ -56,7 +56,7 @@ class DeviceManager {
     void bindCallingThread() const;
     int count() const { return deviceCount; }
     const DeviceRecord &record(int device) const { return devices[static_cast<size_t>(device)]; }
-    cudaStream_t stream(int device) const { return streams[device]; }
+    cudaStream_t stream(int device) const { return streams[device].load(); }
 
   private:
     // The status of creating the device's stream; success when it has one.
@@ -74,7 +74,8 @@ class DeviceManager {
     std::atomic<int> activeDevice;  // the device made active last, by any thread
     std::mutex streamMutex;
     int deviceCount;
-    cudaStream_t streams[kMaxDevices];
+    // Written once per device under streamMutex, read without it.
+    std::atomic<cudaStream_t> streams[kMaxDevices];
 };
 
 // The manager, built on first use. A failed construction leaves nothing built,

@@ -6,6 +6,7 @@
 
 #include <cuda_runtime.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -21,14 +22,42 @@ void checkFreeStatus(cudaError_t status, const char *funcName, int line) {
     throwCudaError(funcName, QL_FILE_, line, status);
 }
 
-std::unique_ptr<MemoryManager> &deviceHolder() {
-    static std::unique_ptr<MemoryManager> holder;
-    return holder;
+// A pool built by its first user. Host threads that make their first
+// allocation at once all get the one pool: it is built under the lock and
+// published only when complete. A construction that throws leaves nothing,
+// so the next call tries again.
+template <typename Pool>
+class PoolSlot {
+    std::mutex mutex_;
+    std::unique_ptr<Pool> owned_;
+    std::atomic<Pool *> ready_{nullptr};
+
+  public:
+    Pool &get() {
+        if (Pool *pool = ready_.load(std::memory_order_acquire)) return *pool;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!owned_) {
+            owned_ = std::make_unique<Pool>();
+            ready_.store(owned_.get(), std::memory_order_release);
+        }
+        return *owned_;
+    }
+
+    void reset() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ready_.store(nullptr);
+        owned_.reset();
+    }
+};
+
+PoolSlot<MemoryManager> &deviceSlot() {
+    static PoolSlot<MemoryManager> slot;
+    return slot;
 }
 
-std::unique_ptr<MemoryManagerPinned> &pinnedHolder() {
-    static std::unique_ptr<MemoryManagerPinned> holder;
-    return holder;
+PoolSlot<MemoryManagerPinned> &pinnedSlot() {
+    static PoolSlot<MemoryManagerPinned> slot;
+    return slot;
 }
 
 }  // namespace
@@ -89,20 +118,16 @@ void MemoryManagerPinned::nativeFree(void *ptr) {
 }
 
 // Each accessor brings up the device manager, and with it the runtime, before
-// its holder exists: objects are destroyed at exit in the reverse order, so the
+// its slot exists: objects are destroyed at exit in the reverse order, so the
 // pools free their caches while the runtime still works.
 MemoryManager &devicePool() {
     deviceManager();
-    std::unique_ptr<MemoryManager> &holder = deviceHolder();
-    if (!holder) holder = std::make_unique<MemoryManager>();
-    return *holder;
+    return deviceSlot().get();
 }
 
 MemoryManagerPinned &pinnedPool() {
     deviceManager();
-    std::unique_ptr<MemoryManagerPinned> &holder = pinnedHolder();
-    if (!holder) holder = std::make_unique<MemoryManagerPinned>();
-    return *holder;
+    return pinnedSlot().get();
 }
 
 template <typename T>
@@ -167,8 +192,8 @@ void printMemoryInfo(const char *msg, int device) { devicePool().printBuffers(ms
 namespace testing {
 
 void resetMemoryPools() {
-    deviceHolder().reset();
-    pinnedHolder().reset();
+    deviceSlot().reset();
+    pinnedSlot().reset();
 }
 
 }  // namespace testing

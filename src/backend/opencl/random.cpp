@@ -10,6 +10,7 @@
 
 #include <generators_types.hpp>
 
+#include <mutex>
 #include <type_traits>
 
 namespace opencl {
@@ -48,6 +49,11 @@ RandomState &randomState() {
     return state;
 }
 
+namespace {
+// Guards the state: host threads draw from the one generator at once.
+std::mutex stateMutex;
+}  // namespace
+
 template <typename T, bool isRandu>
 void random(cl::Buffer out, std::uint32_t count) {
     if (count == 0) return;
@@ -55,10 +61,15 @@ void random(cl::Buffer out, std::uint32_t count) {
     cl::Kernel kern = getKernel("random", {source}, "random", randomOptions<T, isRandu>());
     const std::uint32_t groups = (count + kGroupSize * kRepeat - 1) / (kGroupSize * kRepeat);
     const std::uint32_t threads = kGroupSize * groups;
-    RandomState &state = randomState();
-    state.counter += (count - 1 + threads) / threads;
-    launch(kern, cl::NDRange(threads, 1), cl::NDRange(kGroupSize, 1), out, count, state.counter,
-           state.seedHigh, state.seedLow);
+    RandomState drawn;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        RandomState &state = randomState();
+        state.counter += (count - 1 + threads) / threads;
+        drawn = state;
+    }
+    launch(kern, cl::NDRange(threads, 1), cl::NDRange(kGroupSize, 1), out, count, drawn.counter,
+           drawn.seedHigh, drawn.seedLow);
 }
 
 }  // namespace kernel
@@ -96,11 +107,13 @@ Array<T> randn(const ql::dim4 &dims) {
 }
 
 unsigned long long getSeed() {
+    std::lock_guard<std::mutex> lock(kernel::stateMutex);
     const kernel::RandomState &state = kernel::randomState();
     return (static_cast<unsigned long long>(state.seedHigh) << 32) | state.seedLow;
 }
 
 void setSeed(unsigned long long seed) {
+    std::lock_guard<std::mutex> lock(kernel::stateMutex);
     kernel::RandomState &state = kernel::randomState();
     state.seedHigh = static_cast<std::uint32_t>(seed >> 32);
     state.seedLow = static_cast<std::uint32_t>(seed);

@@ -1,22 +1,20 @@
 // The JIT's output checked with the real toolchain, without a GPU: the
 // kernels of representative trees (both shapes, every element type, casts,
-// scalars, shared nodes, every device function) compile with libNVVM, and
-// their PTX links with the seven stored PTX libraries so that every callee
-// resolves.
+// scalars, shared nodes, every device function) compile with libNVVM and
+// link with the seven stored fat-binary libraries the way the library links
+// them, so that every callee resolves and each gives a loadable image.
 #include "../jit_test_util.hpp"
+#include "offline_link.hpp"
 
 #include <jit/compile.hpp>
 #include <jit/kernel_text.hpp>
-#include <jit/libraries.hpp>
 #include <err_common.hpp>
 #include <types.hpp>
 
-#include <nvJitLink.h>
-
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,53 +124,12 @@ void addCastsFrom(std::vector<Kernel> &out, Ti *data) {
 #undef QL_ADD_CAST
 }
 
-// nvJitLink, loaded from the toolkit at run time.
-class JitLinker {
-    void *lib_ = nullptr;
-    template<typename F>
-    F sym(const char *name) {
-        return reinterpret_cast<F>(dlsym(lib_, name));
-    }
-
-  public:
-    JitLinker() { lib_ = dlopen("libnvJitLink.so.13", RTLD_NOW | RTLD_LOCAL); }
-    ~JitLinker() {
-        if (lib_) dlclose(lib_);
-    }
-    bool available() const { return lib_ != nullptr; }
-
-    // Links the inputs for sm_75; returns the error log, empty on success.
-    std::string link(const std::vector<std::pair<std::string, std::string>> &inputs) {
-        auto create   = sym<decltype(&__nvJitLinkCreate_13_0)>("__nvJitLinkCreate_13_0");
-        auto add      = sym<decltype(&__nvJitLinkAddData_13_0)>("__nvJitLinkAddData_13_0");
-        auto complete = sym<decltype(&__nvJitLinkComplete_13_0)>("__nvJitLinkComplete_13_0");
-        auto logSize =
-            sym<decltype(&__nvJitLinkGetErrorLogSize_13_0)>("__nvJitLinkGetErrorLogSize_13_0");
-        auto log     = sym<decltype(&__nvJitLinkGetErrorLog_13_0)>("__nvJitLinkGetErrorLog_13_0");
-        auto destroy = sym<decltype(&__nvJitLinkDestroy_13_0)>("__nvJitLinkDestroy_13_0");
-        if (!create || !add || !complete || !logSize || !log || !destroy)
-            return "nvJitLink entry points not found";
-
-        const char *options[] = {"-arch=sm_75"};
-        nvJitLinkHandle handle = nullptr;
-        if (create(&handle, 1, options) != NVJITLINK_SUCCESS) return "nvJitLinkCreate failed";
-        std::string errors;
-        for (const auto &in : inputs)
-            if (add(handle, NVJITLINK_INPUT_PTX, in.second.data(), in.second.size(),
-                    in.first.c_str()) != NVJITLINK_SUCCESS)
-                errors += "cannot add " + in.first + "\n";
-        if (errors.empty() && complete(handle) != NVJITLINK_SUCCESS) errors = "link failed\n";
-        if (!errors.empty()) {
-            size_t size = 0;
-            logSize(handle, &size);
-            std::string text(size + 1, '\0');
-            log(handle, &text[0]);
-            errors += text;
-        }
-        destroy(&handle);
-        return errors;
-    }
-};
+// The image is a cubin for sm_75 that defines the kernel.
+void expectLoadableImage(const std::vector<char> &image, const std::string &kernel) {
+    ASSERT_GT(image.size(), 4u);
+    EXPECT_EQ(std::string(image.data(), 4), "\x7f" "ELF");
+    EXPECT_NE(std::string(image.begin(), image.end()).find(kernel), std::string::npos);
+}
 
 TEST(JitOffline, KernelsCompileWithLibnvvmAndLinkWithTheLibraries) {
     std::vector<Kernel> kernels;
@@ -205,44 +162,48 @@ TEST(JitOffline, KernelsCompileWithLibnvvmAndLinkWithTheLibraries) {
     QL_ADD_TYPE(uintl, u64)
 #undef QL_ADD_TYPE
 
-    std::vector<std::pair<std::string, std::string>> inputs;
+    double seconds = 0;
     for (const Kernel &k : kernels) {
         SCOPED_TRACE(k.what);
         const std::string name = jitKernelName(k.root.get(), k.linear);
         const std::string text = jitKernelSource(name, k.root.get(), k.linear);
         k.root->clearMarks();
-        size_t size = 0;
-        std::unique_ptr<char[]> ptx;
-        ASSERT_NO_THROW(ptx.reset(irToPtx(text, &size)));
-        std::string code(ptx.get(), size);
-        EXPECT_NE(code.find(".target sm_75"), std::string::npos);
-        EXPECT_NE(code.find(".entry " + name.substr(1)), std::string::npos);
-        inputs.push_back({name, code});
+        const std::string ptx = offline::irToPtx(text);
+        EXPECT_NE(ptx.find(".target sm_75"), std::string::npos);
+        EXPECT_NE(ptx.find(".entry " + name.substr(1)), std::string::npos);
+
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<char> image;
+        try {
+            image = offline::kernelImage(name.c_str(), text);
+        } catch (const QlError &e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        expectLoadableImage(image, name.substr(1));
     }
-
-    const DeviceLibrary *libs = deviceLibraries();
-    for (int i = 0; i < kDeviceLibraryCount; ++i)
-        inputs.push_back({libs[i].name, std::string(libs[i].data, libs[i].size)});
-
-    JitLinker linker;
-    ASSERT_TRUE(linker.available()) << "libnvJitLink.so.13 not found";
-    EXPECT_EQ(linker.link(inputs), "");
+    std::printf("%zu kernels to loadable images, %.1f ms per kernel\n", kernels.size(),
+                1e3 * seconds / (double)kernels.size());
 }
 
-TEST(JitOffline, AnUndefinedCalleeFailsTheLink) {
+// A callee no library defines fails the link, and the error carries the
+// linker's log, which names it.
+TEST(JitOffline, AnUndefinedCalleeFailsTheLinkWithTheLinkersLog) {
     float data[10];
     NodeHandle bad = unary<float, cfloat>("___mkS", buffer(reinterpret_cast<cfloat *>(data), 5),
                                           46);
     const std::string name = jitKernelName(bad.get(), true);
-    size_t size = 0;
-    std::unique_ptr<char[]> ptx(irToPtx(jitKernelSource(name, bad.get(), true), &size));
-    std::vector<std::pair<std::string, std::string>> inputs = {{name, std::string(ptx.get(), size)}};
-    const DeviceLibrary *libs = deviceLibraries();
-    for (int i = 0; i < kDeviceLibraryCount; ++i)
-        inputs.push_back({libs[i].name, std::string(libs[i].data, libs[i].size)});
-    JitLinker linker;
-    ASSERT_TRUE(linker.available());
-    EXPECT_NE(linker.link(inputs).find("_Z6___mkS6float2"), std::string::npos);
+    const std::string text = jitKernelSource(name, bad.get(), true);
+    try {
+        offline::kernelImage(name.c_str(), text);
+        ADD_FAILURE() << "the link succeeded";
+    } catch (const QlError &e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("CU Error (", 0), 0u) << what;
+        EXPECT_NE(what.find("_Z6___mkS6float2"), std::string::npos) << what;
+        EXPECT_EQ(e.errorCode(), QL_ERR_INTERNAL);
+    }
 }
 
 TEST(JitOffline, IllFormedTextFailsToCompile) {

@@ -29,12 +29,19 @@ int loadFrom(const char *path) {
     return 0;
 }
 
-TEST(NvvmLoading, AMissingLibraryIsALoadErrorThatNamesIt) {
+// The child must load libNVVM itself: a forked child would inherit the
+// library that earlier tests of this process loaded.
+class NvvmLoading : public ::testing::Test {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(NvvmLoading, AMissingLibraryIsALoadErrorThatNamesIt) {
     EXPECT_EXIT(std::exit(loadFrom("/nonexistent/libnvvm.so.4")), ::testing::ExitedWithCode(3),
                 "libNVVM \\(libnvvm.so.4\\) could not be loaded");
 }
 
-TEST(NvvmLoading, TheToolkitsLibraryLoads) {
+TEST_F(NvvmLoading, TheToolkitsLibraryLoads) {
     EXPECT_EXIT(std::exit(loadFrom("")), ::testing::ExitedWithCode(0), "");
 }
 

@@ -2,8 +2,12 @@
 // the toolkit build.
 #include <jit/driver.hpp>
 
+#include <err_common.hpp>
+
 #if defined(QL_CUDA_TOOLKIT_BUILD)
 #include <dlfcn.h>
+
+#include <string>
 #endif
 
 namespace cuda {
@@ -12,6 +16,8 @@ namespace driver {
 #if defined(QL_CUDA_TOOLKIT_BUILD)
 
 namespace {
+
+constexpr const char kLibraryName[] = "libcuda.so.1";
 
 struct Entries {
     decltype(&::cuLinkCreate_v2) linkCreate         = nullptr;
@@ -23,6 +29,7 @@ struct Entries {
     decltype(&::cuModuleUnload) moduleUnload        = nullptr;
     decltype(&::cuLaunchKernel) launchKernel        = nullptr;
     bool loaded                                     = false;
+    std::string problem;  // why the driver is not usable, empty once loaded
 };
 
 template<typename F>
@@ -33,8 +40,13 @@ void resolve(void *lib, const char *name, F &entry) {
 const Entries &entries() {
     static Entries e = [] {
         Entries r;
-        void *lib = dlopen("libcuda.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return r;
+        void *lib = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char *why = dlerror();
+            r.problem = std::string("The CUDA driver (") + kLibraryName +
+                        ") could not be loaded: " + (why ? why : "unknown reason");
+            return r;
+        }
         resolve(lib, "cuLinkCreate_v2", r.linkCreate);
         resolve(lib, "cuLinkAddData_v2", r.linkAddData);
         resolve(lib, "cuLinkComplete", r.linkComplete);
@@ -45,6 +57,9 @@ const Entries &entries() {
         resolve(lib, "cuLaunchKernel", r.launchKernel);
         r.loaded = r.linkCreate && r.linkAddData && r.linkComplete && r.linkDestroy &&
                    r.moduleLoadData && r.moduleFunction && r.moduleUnload && r.launchKernel;
+        if (!r.loaded)
+            r.problem = std::string("The CUDA driver (") + kLibraryName +
+                        ") lacks the link, load and launch calls";
         return r;
     }();
     return e;
@@ -55,6 +70,11 @@ const Entries &entries() {
     return e.loaded ? e.ENTRY(__VA_ARGS__) : CUDA_ERROR_NO_DEVICE
 
 }  // namespace
+
+void requireDriver() {
+    const Entries &e = entries();
+    if (!e.loaded) QL_ERROR(e.problem.c_str(), QL_ERR_DRIVER_UNAVAILABLE);
+}
 
 CUresult linkCreate(unsigned n, CUjit_option *options, void **values, CUlinkState *state) {
     QL_DRIVER_CALL(linkCreate, n, options, values, state);
@@ -83,6 +103,8 @@ CUresult launchKernel(CUfunction f, const unsigned grid[3], const unsigned block
 #undef QL_DRIVER_CALL
 
 #else
+
+void requireDriver() {}
 
 CUresult linkCreate(unsigned n, CUjit_option *options, void **values, CUlinkState *state) {
     return cuLinkCreate_v2(n, options, values, state);

@@ -9,6 +9,11 @@
 namespace cuda {
 namespace driver {
 
+// Throws QlError QL_ERR_DRIVER_UNAVAILABLE, naming the library, when the
+// driver (libcuda.so.1) or one of its entry points cannot be loaded. The host
+// build's driver is the stand-in, always there.
+void requireDriver();
+
 CUresult linkCreate(unsigned n, CUjit_option *options, void **values, CUlinkState *state);
 CUresult linkAddData(CUlinkState state, CUjitInputType type, void *data, size_t size,
                      const char *name);

@@ -7,7 +7,7 @@
 #include <jit/driver.hpp>
 #include <jit/complex_divide.hpp>
 #include <jit/kernel_text.hpp>
-#include <jit/libraries.hpp>
+#include <jit/link.hpp>
 #include <jit/KernelCache.hpp>
 #include <jit/nvvm_library.hpp>
 
@@ -36,9 +36,6 @@ common::jit::KernelCache<int, kc_entry_t> &kernelCache() {
     static auto *cache = new common::jit::KernelCache<int, kc_entry_t>();
     return *cache;
 }
-
-char linkInfoLog[1024];
-char linkErrorLog[1024];
 
 [[noreturn]] void nvvmFailure(const char *function, int line, nvvmResult result,
                               const char *what) {
@@ -71,13 +68,6 @@ struct ProgramGuard {
     nvvmProgram program = nullptr;
     ~ProgramGuard() {
         if (program) nvvm::destroyProgram(&program);
-    }
-};
-
-struct LinkGuard {
-    CUlinkState state = nullptr;
-    ~LinkGuard() {
-        if (state) driver::linkDestroy(state);
     }
 };
 
@@ -156,7 +146,8 @@ char *irToPtx(std::string text, size_t *ptxSize) {
 
 // QL_JIT_IR_DIR=<directory> writes the text of every kernel compiled to
 // <directory>/<kernel name>.ll, for the toolkit's offline check of every
-// text the tests generate.
+// text the tests generate. Only texts that compiled and linked here are
+// kept: a test's deliberately broken tree is not the toolkit's concern.
 void keepKernelText(const char *name, const std::string &text) {
     const char *dir = std::getenv("QL_JIT_IR_DIR");
     if (!dir || !*dir) return;
@@ -168,45 +159,27 @@ void keepKernelText(const char *name, const std::string &text) {
 }
 
 kc_entry_t compileKernel(const char *name, std::string text) {
-    keepKernelText(name, text);
+    driver::requireDriver();
     size_t size = 0;
     std::unique_ptr<char[]> ptx(irToPtx(text, &size));
 
-    linkInfoLog[0]  = '\0';
-    linkErrorLog[0] = '\0';
-    CUjit_option options[] = {CU_JIT_INFO_LOG_BUFFER, CU_JIT_INFO_LOG_BUFFER_SIZE_BYTES,
-                              CU_JIT_ERROR_LOG_BUFFER, CU_JIT_ERROR_LOG_BUFFER_SIZE_BYTES,
-                              CU_JIT_LOG_VERBOSE};
-    void *values[] = {linkInfoLog, (void *)(size_t)sizeof(linkInfoLog), linkErrorLog,
-                      (void *)(size_t)sizeof(linkErrorLog), (void *)(size_t)1};
-
-    LinkGuard link;
-    CU_CHECK(driver::linkCreate(5, options, values, &link.state));
-    CU_CHECK(driver::linkAddData(link.state, CU_JIT_INPUT_PTX, ptx.get(), size, name));
-    const DeviceLibrary *libs = deviceLibraries();
-    for (int i = 0; i < kDeviceLibraryCount; ++i)
-        CU_CHECK(driver::linkAddData(link.state, CU_JIT_INPUT_PTX,
-                                     const_cast<char *>(libs[i].data), libs[i].size,
-                                     libs[i].name));
-
-    void *image      = nullptr;
-    size_t imageSize = 0;
-    CU_CHECK(driver::linkComplete(link.state, &image, &imageSize));
-
     kc_entry_t entry{};
-    CU_CHECK(driver::moduleLoadData(&entry.module, image));
+    linkKernel(driverLinkCalls(), name, ptx.get(), size, [&](const void *image, size_t) {
+        CU_CHECK(driver::moduleLoadData(&entry.module, image));
+    });
     const CUresult found = driver::moduleGetFunction(&entry.kernel, entry.module, name + 1);
     if (found != CUDA_SUCCESS) {
         // Nothing will refer to a module without its kernel.
         driver::moduleUnload(entry.module);
         CU_CHECK(found);
     }
+    keepKernelText(name, text);
     return entry;
 }
 
 CUfunction jitKernel(JIT::Node *root, bool linear) {
     // Host threads of the user's evaluate at the same time: the cache holds
-    // its lock while it compiles, so the shared link logs are used in turn.
+    // its lock while it compiles, so a kernel is compiled once.
     const std::string text = jitNameText(root, linear);
     return kernelCache()
         .findOrBuild(activeDeviceIndex(), text,

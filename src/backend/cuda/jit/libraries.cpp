@@ -1,8 +1,6 @@
 // The table of the embedded device function libraries.
 #include <jit/libraries.hpp>
 
-#define QL_JIT_LIBRARIES(X) X(arith) X(cast) X(exp) X(hyper) X(logic) X(numeric) X(trig)
-
 namespace cuda {
 namespace jit_lib {
 #define QL_DECLARE_LIBRARY(NAME)            \
@@ -14,14 +12,14 @@ QL_JIT_LIBRARIES(QL_DECLARE_LIBRARY)
 
 namespace {
 #if defined(QL_CUDA_TOOLKIT_BUILD)
-constexpr size_t kTerminator = 1;  // the linker gets PTX texts with their zero
+constexpr CUjitInputType kLibraryInput = CU_JIT_INPUT_FATBINARY;
 #else
-constexpr size_t kTerminator = 0;  // bitcode is passed as it is
+constexpr CUjitInputType kLibraryInput = CU_JIT_INPUT_PTX;  // the stand-in tells bitcode apart
 #endif
 }  // namespace
 
 const DeviceLibrary *deviceLibraries() {
-#define QL_LIBRARY_ENTRY(NAME) {#NAME, jit_lib::NAME##_lib, jit_lib::NAME##_lib_len + kTerminator},
+#define QL_LIBRARY_ENTRY(NAME) {#NAME, jit_lib::NAME##_lib, jit_lib::NAME##_lib_len, kLibraryInput},
     static const DeviceLibrary table[kDeviceLibraryCount] = {QL_JIT_LIBRARIES(QL_LIBRARY_ENTRY)};
 #undef QL_LIBRARY_ENTRY
     return table;

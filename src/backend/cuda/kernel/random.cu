@@ -9,6 +9,7 @@
 #include <generators_types.hpp>
 
 #include <algorithm>
+#include <mutex>
 
 namespace cuda {
 namespace kernel {
@@ -22,6 +23,10 @@ constexpr int kMaxDevices = DeviceManager::kMaxDevices;
 
 // The seed the caller asked for, per device index.
 unsigned long long seeds[kMaxDevices] = {};
+
+// Guards the seeds and the states: host threads that draw at once take turns,
+// so no two launches update one device's states together.
+std::recursive_mutex generatorMutex;
 
 }  // namespace
 
@@ -91,6 +96,7 @@ curandStateManager *stateManagers() {
 }  // namespace
 
 curandStateXORWOW *getCurandState() {
+    std::lock_guard<std::recursive_mutex> lock(generatorMutex);
     const int device = activeDeviceIndex();
     return stateManagers()[device].states(seeds[device]);
 }
@@ -188,6 +194,7 @@ __global__ void normal_kernel(T *out, curandStateXORWOW *states, unsigned long l
 template<typename T>
 void randu(T *out, unsigned long long elements) {
     if (elements == 0) return;
+    std::lock_guard<std::recursive_mutex> lock(generatorMutex);
     curandStateXORWOW *states = getCurandState();
     QL_CUDA_RUN(uniform_kernel<T>, exactGrid(dim3(stateBlocks(elements)), dim3(kStateThreads)), out,
                 states, elements);
@@ -196,6 +203,7 @@ void randu(T *out, unsigned long long elements) {
 template<typename T>
 void randn(T *out, unsigned long long elements) {
     if (elements == 0) return;
+    std::lock_guard<std::recursive_mutex> lock(generatorMutex);
     curandStateXORWOW *states = getCurandState();
     QL_CUDA_RUN(normal_kernel<T>, exactGrid(dim3(stateBlocks(elements)), dim3(kStateThreads)), out,
                 states, elements);
@@ -209,9 +217,13 @@ QL_CUDA_TYPES(INSTANTIATE)
 QL_NORMAL_TYPES(INSTANTIATE)
 #undef INSTANTIATE
 
-unsigned long long getSeed() { return seeds[activeDeviceIndex()]; }
+unsigned long long getSeed() {
+    std::lock_guard<std::recursive_mutex> lock(generatorMutex);
+    return seeds[activeDeviceIndex()];
+}
 
 void setSeed(unsigned long long seed) {
+    std::lock_guard<std::recursive_mutex> lock(generatorMutex);
     seeds[activeDeviceIndex()] = seed;
     getCurandState();
 }
@@ -221,6 +233,7 @@ void setSeed(unsigned long long seed) {
 namespace testing {
 
 void forgetRandomStates() {
+    std::lock_guard<std::recursive_mutex> lock(kernel::generatorMutex);
     for (int d = 0; d < kernel::kMaxDevices; d++) {
         kernel::stateManagers()[d].forget();
         kernel::seeds[d] = 0;

@@ -1,6 +1,8 @@
 // The CUDA reduction kernels, their launchers, the one- and two-pass drivers
 // and the whole-array reduction. Included only by the per-operator device
-// sources (kernel/reduce_*.cu), which instantiate it for their type pairs.
+// sources (kernel/reduce_*.cu), which instantiate it for their type pairs,
+// and by the index reductions (kernel/ireduce_kernels.hpp), which share its
+// grid, temporaries and host copy.
 //
 // Geometry (reduce_geometry.hpp): a dimension-0 block is threads_x wide (32
 // to 256, a template argument so the halving tree unrolls) and 256 /

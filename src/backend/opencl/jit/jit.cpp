@@ -4,6 +4,7 @@
 
 #include "Param.hpp"
 #include "err_opencl.hpp"
+#include "kernel/launch.hpp"
 #include "platform.hpp"
 #include "program.hpp"
 
@@ -24,9 +25,11 @@ extern const size_t jit_cl_len;
 
 namespace {
 
+// A fused kernel: its program and the kernel's name in it. Each thread makes
+// its own kernel object from them (kernel::threadKernel).
 struct CachedKernel {
     cl::Program *program;
-    cl::Kernel *kernel;
+    std::string name;
 };
 
 // The fused kernels of every device, keyed by the tree's full name text, and
@@ -61,11 +64,13 @@ std::unique_ptr<cl::Program> buildProgram(const std::string &kernels, bool isDou
     return std::make_unique<cl::Program>(built);
 }
 
-// The kernel name of program, made once; the program object is shared by
-// every kernel made from it.
+// The kernel name of program; the program object is shared by every kernel
+// of it. The kernel is made once here, so a program that lacks it fails
+// before anything is cached.
 CachedKernel kernelOf(const std::string &name, cl::Program *program) {
-    auto kernel = std::make_unique<cl::Kernel>(*program, name.c_str());
-    return CachedKernel{program, kernel.release()};
+    const cl::Kernel check(*program, name.c_str());
+    (void)check;
+    return CachedKernel{program, name};
 }
 
 unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
@@ -94,7 +99,7 @@ cl::Kernel jitKernel(JIT::Node *node, bool linear) {
             program.release();
             return made;
         });
-    return *entry.kernel;
+    return kernel::threadKernel(*entry.program, entry.name);
 }
 
 void jitPrebuild(const std::vector<JitTree> &trees) {

@@ -75,7 +75,7 @@ constexpr const char *opNameOf(ql_op_t op, OpFamily f) {
         case ql_asinh_t: return realOnly(f, "asinh");
         case ql_acosh_t: return realOnly(f, "acosh");
         case ql_atanh_t: return realOnly(f, "atanh");
-        case ql_exp_t: return realOnly(f, "exp");
+        case ql_exp_t: return byFamily(f, no, "exp", "__cexpf", "__cexp");
         case ql_expm1_t: return realOnly(f, "expm1");
         case ql_erf_t: return realOnly(f, "erf");
         case ql_erfc_t: return realOnly(f, "erfc");

@@ -57,7 +57,8 @@ Array<To> unaryOp(const Array<Ti> &in) {
     QL_UNARY(ql_abs_t, T)   \
     QL_UNARY(ql_real_t, T)  \
     QL_UNARY(ql_imag_t, T)  \
-    QL_UNARY(ql_conj_t, T)
+    QL_UNARY(ql_conj_t, T)  \
+    QL_UNARY(ql_exp_t, T)
 
 QL_OPENCL_FOR_EACH_REAL(QL_UNARY_REAL)
 QL_OPENCL_FOR_EACH_COMPLEX(QL_UNARY_COMPLEX)

@@ -178,6 +178,17 @@ float2 __cplx2f(float lhs, float rhs)
     return (float2)(lhs, rhs);
 }
 
+// exp(x + iy) = exp(x) (cos y + i sin y). A zero imaginary part is kept as it
+// is: exp(x) may be infinite, and infinity times sin(0) would give NaN.
+#define QL_CEXP(NAME, C, R)                                                         \
+    C NAME(C z)                                                                     \
+    {                                                                               \
+        R e = exp(z.x);                                                             \
+        if (z.y == (R)0) return (C)(e, z.y);                                        \
+        return (C)(e * cos(z.y), e * sin(z.y));                                     \
+    }
+QL_CEXP(__cexpf, float2, float)
+
 float2 __convert_cfloat(float in)
 {
     return (float2)(in, 0.0f);
@@ -247,6 +258,8 @@ double2 __cplx2(double lhs, double rhs)
 {
     return (double2)(lhs, rhs);
 }
+
+QL_CEXP(__cexp, double2, double)
 
 double2 __convert_cdouble(double in)
 {

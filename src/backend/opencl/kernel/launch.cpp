@@ -18,25 +18,34 @@ namespace {
 struct CacheEntry {
     std::once_flag built;
     cl::Program program;
-    std::map<std::string, cl::Kernel> kernels;
 };
 
-using DeviceCache = std::map<std::string, std::unique_ptr<CacheEntry>>;
+using DeviceCache = std::map<std::string, std::shared_ptr<CacheEntry>>;
 
-// Built programs and kernels live until the process ends; the table is never
-// destroyed, so nothing is released while the OpenCL runtime shuts down.
+// Built programs live until the process ends; the table is never destroyed,
+// so nothing is released while the OpenCL runtime shuts down. The lock
+// guards the table only: a program is built outside it, once per entry, so
+// threads building different programs do not wait for each other.
+std::mutex cacheMutex;
 std::map<ProgramCacheKey, DeviceCache> &caches() {
     static auto *table = new std::map<ProgramCacheKey, DeviceCache>();
     return *table;
 }
 
-DeviceCache &deviceCache() { return caches()[activeProgramCacheKey()]; }
+std::shared_ptr<CacheEntry> cacheEntry(const std::string &key) {
+    const ProgramCacheKey device = activeProgramCacheKey();
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    std::shared_ptr<CacheEntry> &slot = caches()[device][key];
+    if (!slot) slot = std::make_shared<CacheEntry>();
+    return slot;
+}
 
-CacheEntry &builtEntry(const std::string &key, std::initializer_list<ProgramSource> sources,
-                       const std::string &options) {
-    std::unique_ptr<CacheEntry> &slot = deviceCache()[key + "\n" + options];
-    if (!slot) slot = std::make_unique<CacheEntry>();
-    CacheEntry &entry = *slot;
+// A program is never built twice, and the entry stays alive while this
+// thread builds it even if its context is forgotten meanwhile.
+cl::Program builtProgram(const std::string &key, std::initializer_list<ProgramSource> sources,
+                         const std::string &options) {
+    const std::shared_ptr<CacheEntry> held = cacheEntry(key + "\n" + options);
+    CacheEntry &entry = *held;
     try {
         std::call_once(entry.built, [&] {
             std::vector<const char *> texts;
@@ -53,7 +62,7 @@ CacheEntry &builtEntry(const std::string &key, std::initializer_list<ProgramSour
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
     }
-    return entry;
+    return entry.program;
 }
 
 }  // namespace
@@ -70,17 +79,25 @@ BuildOptions &BuildOptions::define(const std::string &name) {
 
 cl::Program getProgram(const std::string &key, std::initializer_list<ProgramSource> sources,
                        const std::string &options) {
-    return builtEntry(key, sources, options).program;
+    return builtProgram(key, sources, options);
 }
 
 cl::Kernel getKernel(const std::string &key, std::initializer_list<ProgramSource> sources,
                      const std::string &kernelName, const std::string &options) {
-    CacheEntry &entry = builtEntry(key, sources, options);
-    auto it = entry.kernels.find(kernelName);
-    if (it != entry.kernels.end()) return it->second;
+    return threadKernel(builtProgram(key, sources, options), kernelName);
+}
+
+cl::Kernel threadKernel(const cl::Program &program, const std::string &kernelName) {
+    // Keyed by the program's handle: the kernels keep their program alive,
+    // so a handle in this table is never reused for another program. The
+    // table, and with it this thread's kernels, goes when the thread ends.
+    thread_local std::map<std::pair<cl_program, std::string>, cl::Kernel> kernels;
+    const auto key = std::make_pair(program(), kernelName);
+    auto it = kernels.find(key);
+    if (it != kernels.end()) return it->second;
     try {
-        cl::Kernel kern(entry.program, kernelName.c_str());
-        entry.kernels.emplace(kernelName, kern);
+        cl::Kernel kern(program, kernelName.c_str());
+        kernels.emplace(key, kern);
         return kern;
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
@@ -88,6 +105,7 @@ cl::Kernel getKernel(const std::string &key, std::initializer_list<ProgramSource
 }
 
 void forgetContext(cl_context context) {
+    std::lock_guard<std::mutex> lock(cacheMutex);
     auto &table = caches();
     for (auto it = table.begin(); it != table.end();)
         it = it->first.first == context ? table.erase(it) : std::next(it);

@@ -45,7 +45,8 @@ class BuildOptions {
 // The kernel kernelName of the program key built from sources with options for
 // the active device. The program is built once per device and option text;
 // a failed build leaves no entry, so the next call builds again. OpenCL
-// failures become QlError (101 for status -4, else 998).
+// failures become QlError (101 for status -4, else 998). The kernel object is
+// the calling thread's own (see threadKernel).
 cl::Kernel getKernel(const std::string &key, std::initializer_list<ProgramSource> sources,
                      const std::string &kernelName, const std::string &options);
 
@@ -53,6 +54,12 @@ cl::Kernel getKernel(const std::string &key, std::initializer_list<ProgramSource
 // kernels from one program).
 cl::Program getProgram(const std::string &key, std::initializer_list<ProgramSource> sources,
                        const std::string &options);
+
+// The calling thread's kernel object kernelName of program, made on its first
+// use on this thread. A kernel object holds the arguments set on it until the
+// enqueue, so threads that set arguments on one object at once would launch
+// each other's; each thread therefore has its own.
+cl::Kernel threadKernel(const cl::Program &program, const std::string &kernelName);
 
 // Drops the programs built for a context that is being removed.
 void forgetContext(cl_context context);

@@ -42,3 +42,14 @@ QL_LIB_FLOAT_TYPES(QL_EXP_FLOAT)
         return cplx(r * m_cos(angle), r * m_sin(angle));                         \
     }
 QL_LIB_COMPLEX_TYPES(QL_EXP_COMPLEX)
+
+// exp(x + iy) = exp(x) (cos y + i sin y). A zero imaginary part is kept as it
+// is: exp(x) may be infinite, and infinity times sin(0) would give NaN.
+#define QL_EXP_COMPLEX_EXP(C, R, M)                                              \
+    QL_FN C ___exp(C z) QL_NAMED("_Z6___exp" M);                                 \
+    QL_FN C ___exp(C z) {                                                        \
+        R e = m_exp(z.x);                                                        \
+        if (z.y == R(0)) return cplx(e, z.y);                                    \
+        return cplx(e * m_cos(z.y), e * m_sin(z.y));                             \
+    }
+QL_LIB_COMPLEX_TYPES(QL_EXP_COMPLEX_EXP)
