@@ -11,7 +11,7 @@
 #endif
 
 /* Where a caller's data pointer lives. */
-typedef enum {
+typedef enum QL_ENUM_BASE {
     qlDevice = 0, /* device memory of the library's backend */
     qlHost = 1    /* host memory */
 } ql_source;

@@ -20,6 +20,16 @@
 /* Signed 64-bit element count, extent, stride or index. */
 typedef long long dim_t;
 
+/* The base of the enumerations whose values callers pass in (element types,
+   where data lives). A C caller may pass any integer; in C++ an int base
+   makes every such value one the library can read, compare and refuse,
+   where a value outside an enumeration's range would be undefined. */
+#ifdef __cplusplus
+#define QL_ENUM_BASE : int
+#else
+#define QL_ENUM_BASE
+#endif
+
 typedef enum {
     QL_SUCCESS = 0,
     QL_ERR_OUT_OF_MEMORY = 101,
@@ -44,7 +54,7 @@ typedef enum {
     QL_ERR_UNKNOWN = 999
 } ql_err;
 
-typedef enum {
+typedef enum QL_ENUM_BASE {
     f32 = 0,  /* 32-bit floating point */
     c32 = 1,  /* single-precision complex */
     f64 = 2,  /* 64-bit floating point */

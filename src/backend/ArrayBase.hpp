@@ -69,6 +69,20 @@ bool overlaps(const A &out, const B &in) {
     return a.lo <= b.hi && b.lo <= a.hi;
 }
 
+// The address at which one array object took a user lock (ql_lock_array, or
+// a device pointer handed out), or null. It stays with that object: a copy
+// (a retained handle) starts without it, and assigning another array to the
+// object keeps it, so that when the object is given a buffer of its own the
+// backend can move the lock from the old buffer to the new one.
+class HeldUserLock {
+  public:
+    HeldUserLock() = default;
+    HeldUserLock(const HeldUserLock &) {}
+    HeldUserLock &operator=(const HeldUserLock &) { return *this; }
+
+    void *address = nullptr;
+};
+
 template <typename BufferPtr, typename NodePtr>
 class ArrayBase : public ArrayInfo {
   protected:
@@ -78,6 +92,7 @@ class ArrayBase : public ArrayInfo {
     mutable NodePtr node;
     mutable bool evaluated;
     bool owner;
+    mutable HeldUserLock heldLock;
 
     ArrayBase(int device, const ql::dim4 &dims, dim_t offset, const ql::dim4 &strides,
               ql_dtype type, BufferPtr buffer, const ql::dim4 &bufferExtents, NodePtr expression,
@@ -98,6 +113,8 @@ class ArrayBase : public ArrayInfo {
     bool isOwner() const { return owner; }
     const BufferPtr &getBuffer() const { return data; }
     const ql::dim4 &getBufferDims() const { return bufferDims; }
+    void *userLockAddress() const { return heldLock.address; }
+    void noteUserLock(void *address) const { heldLock.address = address; }
 
     // Gives the array (and its buffer) new dense extents.
     void setDataDims(const ql::dim4 &dims) {
@@ -110,10 +127,15 @@ class ArrayBase : public ArrayInfo {
 // not own its buffer (a view) is replaced by a dense copy of its own, so its
 // parent keeps its values, and a pending array is evaluated. A write past the
 // array's last element would land in memory that other arrays or the memory
-// manager own: ArgumentError for position 2. copyArray is the backend's.
+// manager own: ArgumentError for position 2. copyArray and followUserLock
+// (a user lock the array held on its old buffer moves to the new one) are
+// the backend's.
 template <typename A>
 void prepareForWrite(A &arr, size_t bytes, size_t elementSize) {
-    if (!arr.isOwner()) arr = copyArray(arr);
+    if (!arr.isOwner()) {
+        arr = copyArray(arr);
+        followUserLock(arr);
+    }
     arr.eval();
     ARG_ASSERT(2, bytes <= static_cast<size_t>(reachableElements(arr)) * elementSize);
 }

@@ -59,7 +59,16 @@ bool ArrayInfo::isLinear() const {
 }
 
 ql::dim4 defaultStrides(const ql::dim4 &dims) {
-    return ql::dim4(1, dims[0], dims[0] * dims[1], dims[0] * dims[1] * dims[2]);
+    // The strides are the running products of the extents; an empty extent
+    // further on does not keep an earlier product from overflowing. Entry
+    // points refuse such shapes with the argument's position; this is the
+    // last line for shapes formed inside the library.
+    ql::dim4 strides(1, 1, 1, 1);
+    for (unsigned i = 1; i < 4; i++)
+        if (__builtin_mul_overflow(strides[i - 1], dims[i - 1], &strides[i]))
+            QL_ERROR("Array dimensions are too large: their strides overflow",
+                     QL_ERR_INVALID_SIZE);
+    return strides;
 }
 
 ql::dim4 getOutDims(const ql::dim4 &ldims, const ql::dim4 &rdims, bool batch) {

@@ -24,7 +24,13 @@ dim4 &dim4::operator=(const dim4 &other) {
     return *this;
 }
 
-dim_t dim4::elements() const { return dims[0] * dims[1] * dims[2] * dims[3]; }
+dim_t dim4::elements() const {
+    // An empty shape has no elements even where the product of its other
+    // extents would overflow.
+    for (dim_t d : dims)
+        if (d == 0) return 0;
+    return dims[0] * dims[1] * dims[2] * dims[3];
+}
 dim_t dim4::elements() { return static_cast<const dim4 &>(*this).elements(); }
 
 dim_t dim4::ndims() const {

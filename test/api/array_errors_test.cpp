@@ -2,6 +2,10 @@
 // codes, the lines of their error texts, and out-parameters left untouched.
 #include "api_test_util.hpp"
 
+#include <ql/arith.h>
+#include <ql/data.h>
+
+#include <climits>
 #include <functional>
 
 using namespace apitest;
@@ -40,6 +44,13 @@ ql_err createStrided(ql_array *out, dim_t offset, unsigned ndims, const dim_t *d
 const std::vector<dim_t> kStridesBad0 = {2, 4};
 const std::vector<dim_t> kStridesZero = {1, 0};
 const std::vector<dim_t> kDimsNegative = {3, -1};
+// Shapes whose strides or element count overflow dim_t, also where an empty
+// extent makes the element count 0.
+const dim_t kBig = dim_t(1) << 40;
+const dim_t kEmptyWideDims[] = {0, kBig};
+const dim_t kEmptyWideStrides[] = {1, kBig};  // stride 2 would be 2^80
+const dim_t kWideDims[] = {2, dim_t(1) << 32};
+const dim_t kWideStrides[] = {1, dim_t(1) << 31};  // reach fits, stride 2 is 2^63
 
 const RefusedCall kRefused[] = {
     {"CreateNoDims", [](ql_array *o) { return createArray(o, 0, {5}, f32); },
@@ -63,6 +74,21 @@ const RefusedCall kRefused[] = {
      QL_ERR_INVALID_SIZE, "Invalid dimension for argument 1\nExpected: ndims <= 4\n"},
     {"HandleNegativeExtent", [](ql_array *o) { return createHandle(o, 2, {3, -1}, f32); },
      QL_ERR_INVALID_SIZE, "Invalid dimension for argument 2\nExpected: d[i] >= 0\n"},
+    {"HandleEmptyButStridesOverflow",
+     [](ql_array *o) { return createHandle(o, 3, {kBig, kBig, 0}, f32); },
+     QL_ERR_INVALID_SIZE, "Expected: elementsFit"},
+    {"HandleEmptyLastStrideOverflows",
+     [](ql_array *o) { return createHandle(o, 4, {kBig, 1, kBig, 0}, u8); },
+     QL_ERR_INVALID_SIZE, "Expected: elementsFit"},
+    {"HandleElementsOverflow",
+     [](ql_array *o) { return createHandle(o, 4, {kBig, 1 << 20, 1 << 20, 1}, u8); },
+     QL_ERR_INVALID_SIZE, "Expected: elementsFit"},
+    {"StridedEmptyButCompletedStrideOverflows",
+     [](ql_array *o) { return createStrided(o, 0, 2, kEmptyWideDims, kEmptyWideStrides); },
+     QL_ERR_INVALID_ARGUMENT, "Expected: layoutFits"},
+    {"StridedCompletedStrideOverflows",
+     [](ql_array *o) { return createStrided(o, 0, 2, kWideDims, kWideStrides, u8); },
+     QL_ERR_INVALID_ARGUMENT, "Expected: layoutFits"},
     {"StridedNegativeOffset", [](ql_array *o) { return createStrided(o, -1, 2, kDims2, kStrides2); },
      QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 2\nExpected: offset >= 0\n"},
     {"StridedNoDims", [](ql_array *o) { return createStrided(o, 0, 0, kDims2, kStrides2); },
@@ -107,6 +133,17 @@ TEST(ArrayErrors, StridedChecksOnlyTheGivenStrides) {
     Handle a;
     ASSERT_EQ(QL_SUCCESS, ql_create_strided_array(a.out(), kData, 0, 1, dims, strides, f32, qlHost));
     EXPECT_EQ((std::vector<dim_t>{1, 4, 4, 4}), stridesOf(a));
+}
+
+TEST(ArrayErrors, BroadcastShapeWhoseStridesOverflowIsRefused) {
+    // Each operand's strides fit; those of the broadcast result, 2^80 for
+    // dimension 2, do not.
+    Handle wide, tall, sum;
+    ASSERT_EQ(QL_SUCCESS, createHandle(wide.out(), 3, {kBig, 1, 0}, f32));
+    ASSERT_EQ(QL_SUCCESS, createHandle(tall.out(), 3, {1, kBig, 0}, f32));
+    EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_add(sum.out(), wide, tall, true));
+    EXPECT_EQ(nullptr, sum.get());
+    EXPECT_NE(std::string::npos, lastError().find("strides overflow"));
 }
 
 TEST(ArrayErrors, WriteRefusesMoreBytesThanTheArrayHolds) {
@@ -175,4 +212,36 @@ TEST(ArrayErrors, HandleOfUnknownTypeIsRefusedByPosition) {
     }
     EXPECT_EQ(reinterpret_cast<ql_array>(kUntouched), out);
     EXPECT_EQ(2, elementsOf(h));
+}
+
+// Element types a C caller passes outside the twelve, far outside included,
+// are refused by the position of the type argument.
+TEST(ArrayErrors, TypeValuesOutsideTheTwelveAreRefused) {
+    const dim_t dims[] = {2, 2};
+    Handle in = hostArray(std::vector<float>(4, 1.0f), {2, 2});
+    const struct {
+        const char *name;
+        std::function<ql_err(ql_array *, ql_dtype)> call;
+        int position;
+    } calls[] = {
+        {"create", [&](ql_array *o, ql_dtype t) { return ql_create_array(o, kData, 2, dims, t); }, 4},
+        {"handle", [&](ql_array *o, ql_dtype t) { return ql_create_handle(o, 2, dims, t); }, 3},
+        {"strided",
+         [&](ql_array *o, ql_dtype t) {
+             return ql_create_strided_array(o, kData, 0, 2, dims, kStrides2, t, qlHost);
+         },
+         6},
+        {"constant", [&](ql_array *o, ql_dtype t) { return ql_constant(o, 1, 2, dims, t); }, 4},
+        {"cast", [&](ql_array *o, ql_dtype t) { return ql_cast(o, in, t); }, 2},
+    };
+    for (const int value : {12, 16, 255, -1, INT_MIN, INT_MAX}) {
+        for (const auto &c : calls) {
+            SCOPED_TRACE(std::string(c.name) + " of type " + std::to_string(value));
+            ql_array out = reinterpret_cast<ql_array>(kUntouched);
+            EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, c.call(&out, static_cast<ql_dtype>(value)));
+            EXPECT_EQ(reinterpret_cast<ql_array>(kUntouched), out);
+            EXPECT_NE(std::string::npos,
+                      lastError().find("Invalid type for argument " + std::to_string(c.position)));
+        }
+    }
 }

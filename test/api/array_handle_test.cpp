@@ -2,6 +2,8 @@
 // from host and device memory, views and pending arrays.
 #include "api_test_util.hpp"
 
+#include <climits>
+
 using namespace apitest;
 
 template <typename T>
@@ -82,7 +84,7 @@ TYPED_TEST(ArrayHandle, WriteFromDeviceMemory) {
     ASSERT_EQ(QL_SUCCESS, ql_get_raw_ptr(&device, src));
 
     // Source 0 is device memory, and so is every value other than qlHost.
-    for (const int location : {0, 2}) {
+    for (const int location : {0, 2, -1, INT_MAX}) {
         SCOPED_TRACE(location);
         Handle dst;
         const dim_t dims[] = {8};

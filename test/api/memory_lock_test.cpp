@@ -109,3 +109,91 @@ TEST(UserLock, DevicePointerIsUnlockedThroughItsArray) {
     EXPECT_EQ(before.lockBuffers - 1, usage().lockBuffers);
     EXPECT_NE(nullptr, ptr);
 }
+
+// A user lock follows the array object that took it when that object is
+// given a buffer of its own (a device pointer of a shared buffer, a write
+// into a view): once everything is released and collected, no byte stays
+// locked. A lock taken through another handle of the old buffer stays.
+namespace {
+
+struct MovingLock {
+    const char *name;
+    // Locks, moves and gives back everything it took, handles included.
+    std::function<void()> run;
+};
+
+std::ostream &operator<<(std::ostream &os, const MovingLock &c) { return os << c.name; }
+
+Handle retained(ql_array arr) {
+    Handle h;
+    EXPECT_EQ(QL_SUCCESS, ql_retain_array(h.out(), arr));
+    return h;
+}
+
+const MovingLock kMovingLocks[] = {
+    {"LockThenDevicePointerOfASharedBuffer",
+     [] {
+         const std::vector<float> values = sequence<float>(300);
+         Handle a = hostArray(values, {300});
+         ASSERT_EQ(QL_SUCCESS, ql_lock_array(a));
+         Handle b = retained(a);
+         void *ptr = devicePointer(a);
+         EXPECT_NE(rawPointer(b), rawPointer(a));
+         EXPECT_NE(nullptr, ptr);
+         EXPECT_EQ(values, readBack<float>(b));
+         ASSERT_EQ(QL_SUCCESS, ql_unlock_array(a));
+     }},
+    {"DevicePointerAgainAfterTheBufferBecameShared",
+     [] {
+         Handle a = hostArray(sequence<int>(500), {20, 25});
+         void *first = devicePointer(a);
+         Handle b = retained(a);
+         void *second = devicePointer(a);
+         EXPECT_NE(first, second);
+         EXPECT_EQ(second, devicePointer(a));
+         ASSERT_EQ(QL_SUCCESS, ql_free_device(second));
+     }},
+    {"LockedViewIsWritten",
+     [] {
+         Handle parent = hostArray(sequence<float>(40), {8, 5});
+         Handle view = viewOf<float>(parent, {{0, 7, 1}, {0, 1, 1}});  // offset 0
+         ASSERT_EQ(QL_SUCCESS, ql_lock_array(view));
+         const std::vector<float> fresh(16, 3.0f);
+         ASSERT_EQ(QL_SUCCESS,
+                   ql_write_array(view, fresh.data(), fresh.size() * sizeof(float), qlHost));
+         EXPECT_EQ(fresh, readBack<float>(view));
+         EXPECT_EQ(sequence<float>(40), readBack<float>(parent));
+         ASSERT_EQ(QL_SUCCESS, ql_unlock_array(view));
+     }},
+    {"LockOfAnotherHandleStaysOnTheOldBuffer",
+     [] {
+         Handle a = hostArray(sequence<short>(600), {600});
+         Handle b = retained(a);
+         ASSERT_EQ(QL_SUCCESS, ql_lock_array(b));
+         void *old = rawPointer(b);
+         void *ptr = devicePointer(a);
+         EXPECT_NE(old, ptr);
+         a.reset();
+         b.reset();
+         ASSERT_EQ(QL_SUCCESS, ql_free_device(ptr));
+         // b's lock kept its buffer in use until now.
+         const size_t inUse = usage().lockBuffers;
+         ASSERT_EQ(QL_SUCCESS, ql_free_device(old));
+         EXPECT_EQ(inUse - 1, usage().lockBuffers);
+     }},
+};
+
+class MovingUserLock : public ::testing::TestWithParam<MovingLock> {};
+
+}  // namespace
+
+TEST_P(MovingUserLock, LeavesNoLockedByteBehind) {
+    ASSERT_EQ(QL_SUCCESS, ql_device_gc());
+    const Usage before = usage();
+    GetParam().run();
+    ASSERT_EQ(QL_SUCCESS, ql_device_gc());
+    EXPECT_EQ(before, usage());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MovingUserLock, ::testing::ValuesIn(kMovingLocks),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -65,6 +65,17 @@ TEST(Moddims, Refusals) {
         EXPECT_EQ(nullptr, out);
         EXPECT_NE(std::string::npos, lastError().find(c.text)) << c.text;
     }
+
+    // An empty array keeps its no elements under any empty shape, but not
+    // under one whose strides overflow.
+    const dim_t none[2] = {0, 3};
+    Handle empty;
+    ASSERT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 2, none, f32));
+    const dim_t wide[3] = {dim_t(1) << 40, dim_t(1) << 40, 0};
+    ql_array out = nullptr;
+    EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_moddims(&out, empty, 3, wide));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_NE(std::string::npos, lastError().find("elementsFit"));
 }
 
 TEST(Flat, ColumnsAreRetainedOthersBecomeOneColumn) {

@@ -55,6 +55,8 @@ static const dim_t DIMS_HUGE[4] = {1LL << 40, 1, 1, 1};
 /* The element count fits, the byte count of four-byte elements wraps to 0. */
 static const dim_t DIMS_BYTES_WRAP[4] = {1LL << 62, 1, 1, 1};
 static const dim_t DIMS_MAX[4] = {INT64_MAX, 1, 1, 1};
+/* No elements, but the stride of dimension 2 would be 2^80. */
+static const dim_t DIMS_EMPTY_WIDE[4] = {1LL << 40, 1LL << 40, 0, 1};
 static const dim_t STRIDES_DENSE[4] = {1, 2, 6, 6};
 static const dim_t STRIDES_FIRST[4] = {2, 4, 12, 12};
 static const dim_t STRIDES_NEG[4] = {1, -2, 6, 6};
@@ -319,6 +321,10 @@ static ql_err save_two_channels(void) {
       ql_create_handle(&OUT, 2, DIMS_2X3, (ql_dtype)12))                                    \
     X("ql_create_handle dtype -1", WANT_ERROR,                                              \
       ql_create_handle(&OUT, 2, DIMS_2X3, (ql_dtype)-1))                                    \
+    X("ql_create_handle dtype INT_MIN", WANT_ERROR,                                         \
+      ql_create_handle(&OUT, 2, DIMS_2X3, (ql_dtype)INT32_MIN))                             \
+    X("ql_create_handle empty, strides overflow", WANT_ERROR,                               \
+      ql_create_handle(&OUT, 3, DIMS_EMPTY_WIDE, f32))                                      \
     X("ql_copy_array null out", WANT_ERROR, ql_copy_array(NULL, F))                         \
     X("ql_copy_array null in", WANT_ERROR, ql_copy_array(&OUT, NULL))                       \
     X("ql_retain_array null out", WANT_ERROR, ql_retain_array(NULL, F))                     \

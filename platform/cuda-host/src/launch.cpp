@@ -200,12 +200,17 @@ cudaError_t launchGrid(const char *name, cudaStream_t stream, ThreadBody run,
     Runtime &rt = runtime();
     std::unique_lock<std::recursive_mutex> lock(rt.mutex);
     cudaError_t status = rt.enter();
+    // An injected launch fault reaches this kind of launch as well.
+    if (status == cudaSuccess) status = rt.takeFault(Fault::Launch);
     if (status == cudaSuccess && rt.devices.empty()) status = cudaErrorNoDevice;
     if (status == cudaSuccess && insideLaunch()) status = cudaErrorNotSupported;
     if (status == cudaSuccess &&
         (!rt.validStream(stream) || rt.streamDevice(stream) != rt.current()))
         status = cudaErrorInvalidResourceHandle;
-    if (status != cudaSuccess) return rt.record(status);
+    // A launch of the driver interface that is refused leaves the runtime's
+    // last error alone; only an error that spoils the context (sticky) is
+    // the runtime's as well.
+    if (status != cudaSuccess) return isStickyStatus(status) ? rt.record(status) : status;
     GridRun whole = [run, context](const ExecutionConfig &, unsigned long long, std::string &) {
         run(context.get());
         return cudaSuccess;

@@ -46,12 +46,12 @@ void assignConverted(detail::Array<To> &out, const dim_t n, const ql_seq *index,
 template <typename Inner>
 void assignLinear(ql_array *out, const ql_array lhs, Inner &&inner) {
     const ql::dim4 lDims = getInfo(lhs).dims();
-    ScopedHandle flat(withArray(lhs, 1, [](const auto &arr) {
+    HandleGuard flat(withArray(lhs, 1, [](const auto &arr) {
         return makeHandle(flatArray<ElementType<decltype(arr)>>(arr));
     }));
-    ScopedHandle tmp;
+    HandleGuard tmp;
     QL_CHECK(inner(tmp.out(), flat.get()));
-    ScopedHandle shaped(withArray(tmp.get(), 1, [&](const auto &arr) {
+    HandleGuard shaped(withArray(tmp.get(), 1, [&](const auto &arr) {
         return makeHandle(reshapeArray<ElementType<decltype(arr)>>(arr, lDims));
     }));
     flat.release();
@@ -84,7 +84,7 @@ ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
         checkSequences(index, ndims, lInfo.dims(), 2);
 
         const AssignTarget target = assignTarget(out, lhs);
-        ScopedHandle made(target.owned ? target.res : nullptr);
+        HandleGuard made(target.owned ? target.res : nullptr);
         // Assigning an array to itself writes nothing, but its sizes must fit.
         const bool write = rhs != lhs;
         dispatchType(getInfo(lhs).getType(), 1, [&](auto tag) {
@@ -134,7 +134,7 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
         checkSequences(seqs.data(), 4, lhsDims, 3);
 
         const AssignTarget target = assignTarget(out, lhs);
-        ScopedHandle made(target.owned ? target.res : nullptr);
+        HandleGuard made(target.owned ? target.res : nullptr);
         ql::dim4 oDims = toDims(std::vector<ql_seq>(seqs.begin(), seqs.begin() + ndims), lhsDims);
         for (dim_t i = 0; i < ndims; i++)
             if (!indexs[i].is_sequence) oDims[i] = getInfo(indexs[i].target.array).elements();

@@ -1,6 +1,6 @@
 // What the element-wise entry points share: the backend's node creators,
-// the type lists the families accept, the constants of the composed
-// functions and the guard of their intermediate handles.
+// the type lists the families accept and the constants of the composed
+// functions (their intermediate handles are guarded by HandleGuard).
 #pragma once
 
 #include "cast.hpp"
@@ -43,4 +43,3 @@ T fromDouble(double value) {
 
 // A new handle of such a constant with the dims and type of info.
 ql_array constantHandle(const ArrayInfo &info, double value);
-

@@ -17,6 +17,20 @@ ql_array retain(const ql_array in) {
     return withArray(in, 1, [](const auto &array) { return makeHandle(array); });
 }
 
+void releaseTemporary(ql_array arr) noexcept {
+    if (arr == nullptr) return;
+    try {
+        const ArrayInfo &info = getInfo(arr, false);
+        dispatchType(info.getType(), 0, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            detail::deleteArray<T>(&asArray<T>(arr));
+        });
+    } catch (...) {
+        // Only a descriptor of no known type gets here, and the library makes
+        // none.
+    }
+}
+
 namespace {
 
 // a * b into out, unless the product overflows dim_t.
@@ -31,8 +45,8 @@ bool bytesFit(dim_t count, size_t elementSize) {
 }  // namespace
 
 bool elementsFit(const ql::dim4 &dims, size_t elementSize) {
-    for (unsigned i = 0; i < 4; i++)
-        if (dims[i] == 0) return true;
+    // The running products are the array's default strides and, last, its
+    // element count: each must fit, also when a later extent is 0.
     dim_t count = 1;
     for (unsigned i = 0; i < 4; i++)
         if (!multiplyFits(count, dims[i], count)) return false;
@@ -41,6 +55,12 @@ bool elementsFit(const ql::dim4 &dims, size_t elementSize) {
 
 bool layoutFits(const unsigned ndims, const dim_t *dims, const dim_t *strides, dim_t offset,
                 size_t elementSize) {
+    // The strides of the dimensions past ndims continue from the last given
+    // one: stride[ndims] = stride[ndims - 1] * dims[ndims - 1], the others
+    // equal to it.
+    dim_t completed = 0;
+    if (ndims > 0 && ndims < 4 && !multiplyFits(strides[ndims - 1], dims[ndims - 1], completed))
+        return false;
     dim_t count = 1;
     for (unsigned i = 0; i < ndims; i++) {
         if (dims[i] == 0) return true;

@@ -77,6 +77,38 @@ ql_err answerFromInfo(R *out, const ql_array arr, bool check, F &&query) {
 // twelve throws TypeError for position 1).
 ql_array retain(const ql_array in);
 
+// Destroys the array behind a handle that an entry point made for its own
+// use within one call. Such an array lives on the active device, so no
+// device is switched and nothing can fail: unlike ql_release_array, whose
+// device switch can fail and leave the array alive, this never loses the
+// array nor turns a computed result into a failure.
+void releaseTemporary(ql_array arr) noexcept;
+
+// Owns a handle that an inner entry point wrote, and releases it on every
+// path (releaseTemporary).
+class HandleGuard {
+    ql_array handle_ = nullptr;
+
+  public:
+    HandleGuard() = default;
+    explicit HandleGuard(ql_array handle) : handle_(handle) {}
+    HandleGuard(const HandleGuard &) = delete;
+    HandleGuard &operator=(const HandleGuard &) = delete;
+    ~HandleGuard() { releaseTemporary(handle_); }
+
+    // Where the inner call writes its result.
+    ql_array *out() { return &handle_; }
+    ql_array get() const { return handle_; }
+    // Hands the handle over to the caller; the guard no longer owns it.
+    ql_array take() {
+        const ql_array handle = handle_;
+        handle_               = nullptr;
+        return handle;
+    }
+    // Releases now.
+    void release() { releaseTemporary(take()); }
+};
+
 // The four extents formed from the interface's shape pair: ndims from 1 to
 // 4, each given extent at least 1, the others 1. Throws DimensionError for
 // position 1 (ndims) or dimsIndex (an extent), ArgumentError for position
@@ -85,14 +117,16 @@ ql_array retain(const ql_array in);
 ql::dim4 verifyDims(const unsigned ndims, const dim_t *const dims, const int dimsIndex = 2);
 
 // Whether an array of dims (extents at least 0) with elements of elementSize
-// bytes can be counted: its element count and its byte count fit in dim_t
-// (an empty array always fits). Extents whose product wraps around would
-// otherwise describe a small or empty array.
+// bytes can be counted: its default strides (the running products of the
+// extents, which an empty extent further on does not bound), its element
+// count and its byte count fit in dim_t. Extents whose product wraps around
+// would otherwise describe a small or empty array.
 bool elementsFit(const ql::dim4 &dims, size_t elementSize);
 
 // The same for a strided layout over its first ndims extents (each at least
 // 0) and strides (each at least 1): its element count and its reach, offset
-// + 1 + sum((dims[i] - 1) * strides[i]) elements from the start of the data.
-// A layout without elements always fits.
+// + 1 + sum((dims[i] - 1) * strides[i]) elements from the start of the data,
+// and the stride that continues the layout past ndims. A layout without
+// elements needs no reach.
 bool layoutFits(const unsigned ndims, const dim_t *dims, const dim_t *strides, dim_t offset,
                 size_t elementSize);

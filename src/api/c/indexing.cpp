@@ -28,11 +28,6 @@ bool isVectorShape(const ql::dim4 &dims) {
     return true;
 }
 
-void ScopedHandle::release() {
-    ql_array arr = take();
-    if (arr) QL_CHECK(ql_release_array(arr));
-}
-
 AssignTarget assignTarget(const ql_array *out, const ql_array lhs) {
     if (*out == lhs) return {lhs, false};
     int count = 0;

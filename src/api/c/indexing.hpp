@@ -82,30 +82,6 @@ detail::Array<T> sizedToRegion(const detail::Array<T> &rhs, const ql::dim4 &dims
     return rhs;
 }
 
-// A handle made inside an entry point: released when the entry point leaves
-// by an exception; release() reports a failing release as that call's code.
-class ScopedHandle {
-    ql_array arr_ = nullptr;
-
-  public:
-    ScopedHandle() = default;
-    explicit ScopedHandle(ql_array arr) : arr_(arr) {}
-    ScopedHandle(const ScopedHandle &) = delete;
-    ScopedHandle &operator=(const ScopedHandle &) = delete;
-    ~ScopedHandle() {
-        if (arr_) (void)ql_release_array(arr_);
-    }
-    ql_array *out() { return &arr_; }
-    ql_array get() const { return arr_; }
-    // Gives the handle to the caller.
-    ql_array take() {
-        ql_array arr = arr_;
-        arr_ = nullptr;
-        return arr;
-    }
-    void release();
-};
-
 // The array an assignment writes: lhs itself when out holds it (in place),
 // else a new handle that shares lhs's buffer when nothing else refers to it,
 // else a dense copy. owned tells whether the call made it.

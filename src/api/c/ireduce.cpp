@@ -20,16 +20,9 @@ ql_err ireduce_common(ql_array *out, ql_array *idx, const ql_array in, const int
         const ql::dim4 dims   = info.dims();
         if (dim >= static_cast<int>(dims.ndims())) {
             // Nothing to reduce: the input is its own answer, every position 0.
-            const ql_array zeros = makeHandle<unsigned>(detail::constantArray<unsigned>(dims, 0u));
-            ql_array self;
-            try {
-                self = retain(in);
-            } catch (...) {
-                ql_release_array(zeros);
-                throw;
-            }
-            *out = self;
-            *idx = zeros;
+            HandleGuard zeros(makeHandle<unsigned>(detail::constantArray<unsigned>(dims, 0u)));
+            *out = retain(in);
+            *idx = zeros.take();
             return QL_SUCCESS;
         }
         ql::dim4 odims = dims;
@@ -39,15 +32,9 @@ ql_err ireduce_common(ql_array *out, ql_array *idx, const ql_array in, const int
             detail::Array<T> val = detail::emptyArray<T>(odims);
             detail::Array<unsigned> loc = detail::emptyArray<unsigned>(odims);
             detail::ireduce<op, T>(val, loc, asArray<T>(in), dim);
-            const ql_array valHandle = makeHandle<T>(val);
-            ql_array locHandle;
-            try {
-                locHandle = makeHandle<unsigned>(loc);
-            } catch (...) {
-                ql_release_array(valHandle);
-                throw;
-            }
-            *out = valHandle;
+            HandleGuard valHandle(makeHandle<T>(val));
+            const ql_array locHandle = makeHandle<unsigned>(loc);
+            *out = valHandle.take();
             *idx = locHandle;
         });
     }

@@ -14,6 +14,9 @@ ql_err ql_moddims(ql_array *out, const ql_array in, const unsigned ndims,
         const ql::dim4 newDims(ndims, dims);
         const ArrayInfo &info = getInfo(in);
         for (unsigned i = 0; i < 4; i++) DIM_ASSERT(3, newDims[i] >= 0);
+        // Extents whose product or strides overflow describe no array, even
+        // an empty one.
+        DIM_ASSERT(3, elementsFit(newDims, 1));
         const dim_t in_elements  = info.elements();
         const dim_t new_elements = newDims.elements();
         DIM_ASSERT(1, in_elements == new_elements);

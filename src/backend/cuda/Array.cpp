@@ -5,6 +5,7 @@
 #include <err_cuda.hpp>
 #include <jit/jit.hpp>
 #include <memory.hpp>
+#include <memory_array.hpp>
 #include <platform.hpp>
 
 #include "err_common.hpp"

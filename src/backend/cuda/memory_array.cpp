@@ -7,36 +7,24 @@ namespace cuda {
 
 namespace {
 
-// The address of arr's first element, after evaluating it.
+// The address a user lock of arr is taken on: its first element, after
+// evaluating it.
 template <typename T>
-void *firstElement(const Array<T> &arr) {
+void *lockAddress(const Array<T> &arr) {
     return const_cast<T *>(arr.get(true));
+}
+
+// The device pointer handed to the caller: that same address, once arr owns
+// a compact buffer alone.
+template <typename T>
+void *exclusivePointer(Array<T> &arr) {
+    return arr.exclusiveDevicePointer();
 }
 
 }  // namespace
 
-template <typename T>
-void *lockedDevicePointer(Array<T> &arr) {
-    void *ptr = arr.exclusiveDevicePointer();
-    lockDevicePtr(ptr);
-    return ptr;
-}
-
-template <typename T>
-void lockArrayBuffer(const Array<T> &arr) {
-    lockDevicePtr(firstElement(arr));
-}
-
-template <typename T>
-void unlockArrayBuffer(const Array<T> &arr) {
-    unlockDevicePtr(firstElement(arr));
-}
-
-#define QL_INSTANTIATE_MEMORY_ARRAY(T)                    \
-    template void *lockedDevicePointer<T>(Array<T> &);    \
-    template void lockArrayBuffer<T>(const Array<T> &);   \
-    template void unlockArrayBuffer<T>(const Array<T> &);
-QL_CUDA_TYPES(QL_INSTANTIATE_MEMORY_ARRAY)
-#undef QL_INSTANTIATE_MEMORY_ARRAY
+#include <user_lock_entry.inc>
+QL_CUDA_TYPES(QL_INSTANTIATE_USER_LOCK)
+#undef QL_INSTANTIATE_USER_LOCK
 
 }  // namespace cuda

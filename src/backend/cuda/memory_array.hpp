@@ -19,4 +19,10 @@ void lockArrayBuffer(const Array<T> &arr);
 template <typename T>
 void unlockArrayBuffer(const Array<T> &arr);
 
+// After arr was given a buffer of its own: a user lock that this array object
+// took on its old buffer moves to the new one, so the old buffer goes back to
+// the memory manager with its last holder instead of staying locked for ever.
+template <typename T>
+void followUserLock(const Array<T> &arr);
+
 }  // namespace cuda

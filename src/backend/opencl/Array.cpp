@@ -4,6 +4,7 @@
 #include "err_opencl.hpp"
 #include "jit/jit_api.hpp"
 #include "memory.hpp"
+#include "memory_array.hpp"
 #include "platform.hpp"
 
 #include <cstdint>

@@ -5,29 +5,25 @@
 
 namespace opencl {
 
+namespace {
+
+// The address a user lock of arr is taken on: its buffer, after evaluating it.
 template <typename T>
-void *lockedDevicePointer(Array<T> &arr) {
-    cl::Buffer *buffer = arr.device();
-    if (buffer == nullptr) return nullptr;
-    lockDevicePtr(buffer);
-    return (*buffer)();
+void *lockAddress(const Array<T> &arr) {
+    return arr.get();
 }
 
+// The device pointer handed to the caller: the cl_mem of the buffer that arr
+// then owns alone.
 template <typename T>
-void lockArrayBuffer(const Array<T> &arr) {
-    lockDevicePtr(arr.get());
+void *exclusivePointer(Array<T> &arr) {
+    return arr.exclusiveDevicePointer();
 }
 
-template <typename T>
-void unlockArrayBuffer(const Array<T> &arr) {
-    unlockDevicePtr(arr.get());
-}
+}  // namespace
 
-#define QL_INSTANTIATE_MEMORY_ARRAY(T)                    \
-    template void *lockedDevicePointer<T>(Array<T> &);    \
-    template void lockArrayBuffer<T>(const Array<T> &);   \
-    template void unlockArrayBuffer<T>(const Array<T> &);
-QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_MEMORY_ARRAY)
-#undef QL_INSTANTIATE_MEMORY_ARRAY
+#include <user_lock_entry.inc>
+QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_USER_LOCK)
+#undef QL_INSTANTIATE_USER_LOCK
 
 }  // namespace opencl

@@ -83,7 +83,8 @@ void setExecution(const ExecutionConfig &execution);
 // Failure injection: the next operation of the kind fails with `status`
 // (after `skip` operations of that kind have succeeded). A call is any
 // runtime function except the error queries; allocations and launches are
-// calls too.
+// calls too. Launches are those of compiled kernels and those of the JIT
+// (cuLaunchKernel) alike.
 enum class Fault { Call, Allocation, Launch };
 void failNext(Fault kind, cudaError_t status, int skip = 0);
 void clearFaults();

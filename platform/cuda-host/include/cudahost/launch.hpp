@@ -39,9 +39,10 @@ cudaError_t launchKernel(const char *sourceName, const void *kernel, const Launc
                          const LaunchPointers &pointers);
 
 // A launch whose `run(context)` runs the whole grid by itself (an entry
-// point of the JIT): checked against the sticky error, the stream and the
-// addresses it is given, then run or queued like any other launch. It is
-// not entered in the launch log (the JIT keeps its own).
+// point of the JIT): checked against the sticky error, an injected launch
+// fault, the stream and the addresses it is given, then run or queued like
+// any other launch. It is not entered in the launch log (the JIT keeps its
+// own).
 cudaError_t launchGrid(const char *name, cudaStream_t stream, ThreadBody run,
                        std::shared_ptr<void> context, const LaunchPointers &pointers);
 

@@ -206,6 +206,28 @@ TEST(JitLaunch, RecordsLaunchesAndFailsOnRequest) {
   EXPECT_FALSE(qljitLaunchRecordAt(3, &record));
 }
 
+// The runtime's injected launch faults reach JIT launches too, with their
+// skip count, and leave the output untouched. Like any refusal of the driver
+// interface that leaves the context sound, they do not set the runtime's
+// last error.
+TEST(JitLaunch, TakesTheRuntimesInjectedLaunchFaults) {
+  JitKernel kernel(nvvmText(floatBinaryKernel("KERfault", "%r = fsub float %x, %y")), "KERfault");
+  ASSERT_EQ(kernel.status(), CUDA_SUCCESS) << kernel.errorLog();
+  DeviceVector<float> a{5}, b{2}, out{0};
+  float *pa = a.data(), *pb = b.data(), *po = out.data();
+  int n = 1;
+  std::vector<void *> args = {&pa, &pb, &po, &n};
+  cudahost::failNext(cudahost::Fault::Launch, cudaErrorLaunchOutOfResources, 1);
+  EXPECT_EQ(kernel.launch(1, 1, 1, 1, 1, 1, args), CUDA_SUCCESS);
+  EXPECT_EQ(out[0], 3.0f);
+  out[0] = 0;
+  EXPECT_EQ(kernel.launch(1, 1, 1, 1, 1, 1, args), CUDA_ERROR_LAUNCH_OUT_OF_RESOURCES);
+  EXPECT_EQ(out[0], 0.0f);
+  EXPECT_EQ(cudaGetLastError(), cudaSuccess) << "the driver leaves the runtime's last error alone";
+  EXPECT_EQ(kernel.launch(1, 1, 1, 1, 1, 1, args), CUDA_SUCCESS) << "the fault is not sticky";
+  EXPECT_EQ(out[0], 3.0f);
+}
+
 // A JIT launch runs under the runtime's rules: an address outside device
 // memory faults it, stickily, and in the asynchronous mode it waits for the
 // next synchronisation like any other work.
