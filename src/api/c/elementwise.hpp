@@ -7,7 +7,6 @@
 #include "data.hpp"
 #include "dispatch.hpp"
 #include "handle.hpp"
-#include "handle_guard.hpp"
 #include "type_util.hpp"
 
 #include <optypes.hpp>

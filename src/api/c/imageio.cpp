@@ -5,7 +5,6 @@
 #include <ql/imageio.h>
 
 #include "handle.hpp"
-#include "handle_guard.hpp"
 #include "imageio_helper.hpp"
 
 #include <ql/arith.h>

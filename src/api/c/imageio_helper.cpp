@@ -3,7 +3,6 @@
 #include "imageio_helper.hpp"
 
 #include "handle.hpp"
-#include "handle_guard.hpp"
 
 #include <ql/array.h>
 #include <ql/device.h>

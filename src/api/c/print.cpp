@@ -4,7 +4,6 @@
 #include <ql/io.h>
 
 #include "handle.hpp"
-#include "handle_guard.hpp"
 
 #include <ql/array.h>
 #include <ql/memory.h>
