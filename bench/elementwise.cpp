@@ -3,6 +3,7 @@
 // kernel per evaluation), next to the same expression as a plain host loop.
 // Built once per backend library.
 #include <quelor.h>
+#include "bench_util.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -23,9 +24,7 @@ const std::vector<float> &hostInput() {
     return a;
 }
 
-void check(ql_err err, benchmark::State &state) {
-    if (err != QL_SUCCESS) state.SkipWithError("a function of the interface failed");
-}
+using qlbench::check;
 
 // The six calls of the expression; the result is pending until evaluated.
 ql_err buildExpression(ql_array *b, ql_array a) {

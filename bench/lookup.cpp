@@ -2,6 +2,7 @@
 // next to the same gather as a plain host loop, and prints their ratio.
 // Built once per backend library.
 #include <quelor.h>
+#include "bench_util.hpp"
 
 #include "ratio_reporter.hpp"
 
@@ -36,9 +37,7 @@ const Inputs &inputs() {
     return in;
 }
 
-void check(ql_err err, benchmark::State &state) {
-    if (err != QL_SUCCESS) state.SkipWithError("a function of the interface failed");
-}
+using qlbench::check;
 
 void Lookup(benchmark::State &state) {
     const dim_t dims[1] = {kElements};

@@ -4,6 +4,7 @@
 // bytes it reads per second next to the copy's read rate, and their ratio
 // (sum_to_copy, 1 = as fast as the copy). Built once per backend library.
 #include <quelor.h>
+#include "bench_util.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,9 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void check(ql_err err, benchmark::State &state) {
-    if (err != QL_SUCCESS) state.SkipWithError("a function of the interface failed");
-}
+using qlbench::check;
 
 ql_array makeInput(const std::vector<dim_t> &dims, benchmark::State &state) {
     dim_t n = 1;
@@ -28,9 +27,7 @@ ql_array makeInput(const std::vector<dim_t> &dims, benchmark::State &state) {
     return a;
 }
 
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
+using qlbench::seconds;
 
 // One copy of a, waited for.
 double timeCopy(ql_array a, benchmark::State &state) {

@@ -3,6 +3,7 @@
 // serial host loop over the same data, measured in the same run; the ratio
 // of the two is printed at the end. Built once per backend library.
 #include <quelor.h>
+#include "bench_util.hpp"
 
 #include "ratio_reporter.hpp"
 
@@ -24,9 +25,7 @@ const std::vector<float> &hostInput() {
     return a;
 }
 
-void check(ql_err err, benchmark::State &state) {
-    if (err != QL_SUCCESS) state.SkipWithError("a function of the interface failed");
-}
+using qlbench::check;
 
 void Accum(benchmark::State &state) {
     ql_array a = nullptr;

@@ -3,6 +3,7 @@
 // each iteration of one run. The counter sort_per_std_sort is the library's
 // time as a multiple of std::sort's. Built once per backend library.
 #include <quelor.h>
+#include "bench_util.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +18,7 @@ constexpr dim_t kCount = dim_t(1) << 24;
 
 using Clock = std::chrono::steady_clock;
 
-void check(ql_err err, benchmark::State &state) {
-    if (err != QL_SUCCESS) state.SkipWithError("a function of the interface failed");
-}
+using qlbench::check;
 
 double librarySort(benchmark::State &state, ql_array in) {
     const Clock::time_point start = Clock::now();

@@ -6,6 +6,7 @@
 // with the deviations fused into the second (about 2), a median a sort.
 // Built once per backend library.
 #include <quelor.h>
+#include "bench_util.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -16,9 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void check(ql_err err, benchmark::State &state) {
-    if (err != QL_SUCCESS) state.SkipWithError("a function of the interface failed");
-}
+using qlbench::check;
 
 ql_array makeInput(const std::vector<dim_t> &dims, benchmark::State &state) {
     dim_t n = 1;
@@ -30,9 +29,7 @@ ql_array makeInput(const std::vector<dim_t> &dims, benchmark::State &state) {
     return a;
 }
 
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
+using qlbench::seconds;
 
 // The time of one call of run, waited for.
 template <typename Run>

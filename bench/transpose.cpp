@@ -4,6 +4,7 @@
 // read plus bytes written per second) and the transpose's bandwidth as a
 // fraction of the copy's. Built once per backend library.
 #include <quelor.h>
+#include "bench_util.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +18,7 @@ constexpr double kBytesMoved = 2.0 * kSide * kSide * sizeof(float);
 
 using Clock = std::chrono::steady_clock;
 
-void check(ql_err err, benchmark::State &state) {
-    if (err != QL_SUCCESS) state.SkipWithError("a function of the interface failed");
-}
+using qlbench::check;
 
 // Seconds of one run of op on in, its result evaluated and released.
 template <typename Op>
