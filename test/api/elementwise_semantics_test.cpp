@@ -5,6 +5,8 @@
 // of empty extents.
 #include "elementwise_util.hpp"
 
+#include <utility>
+
 namespace ewtest {
 namespace {
 
@@ -133,6 +135,25 @@ TEST(ElementwiseSemantics, EmptyExtentBroadcastStaysEmpty) {
         ASSERT_EQ(QL_SUCCESS, ql_add(sum.out(), hl.get(), hr.get(), true)) << what;
         EXPECT_EQ(text(c.out), text(dimsOf(sum.get()))) << what;
         EXPECT_TRUE(download<float>(sum.get()).empty()) << what;
+    }
+}
+
+// The functions composed of a constant and a binary node over an empty
+// operand: the constant beside it is empty too, so the result is an empty
+// array of the operand's extents (the cases beside not, root and cplx).
+TEST(ElementwiseSemantics, ComposedFunctionsOfAnEmptyOperandAreEmpty) {
+    using Unary = ql_err (*)(ql_array *, const ql_array);
+    const std::pair<const char *, Unary> unaries[] = {
+        {"pow2", ql_pow2}, {"factorial", ql_factorial}, {"arg", ql_arg}};
+    for (const ql::dim4 &dims : {ql::dim4(0, 1, 1, 1), ql::dim4(3, 0, 2, 1)}) {
+        Handle in;
+        ASSERT_EQ(QL_SUCCESS, ql_create_handle(in.out(), 4, dims.get(), f32));
+        for (const auto &[name, fn] : unaries) {
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, fn(out.out(), in.get())) << name << " of " << text(dims);
+            EXPECT_EQ(text(dims), text(dimsOf(out.get()))) << name;
+            EXPECT_TRUE(download<float>(out.get()).empty()) << name;
+        }
     }
 }
 

@@ -301,13 +301,16 @@ TEST(ElementwiseTypes, EmptyOperandsGiveEmptyResults) {
     EXPECT_TRUE(download<float>(out.get()).empty());
     ASSERT_EQ(QL_SUCCESS, ql_sin(out.out(), e.get()));
     EXPECT_EQ(0, dimsOf(out.get()).elements());
-    // The composed functions make a constant of the operand's dims, which
-    // an array without elements does not have.
-    Handle none;
-    EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_not(none.out(), e.get()));
-    EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_root(none.out(), e.get(), e.get(), false));
-    EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_cplx(none.out(), e.get()));
-    EXPECT_FALSE(none);
+    // The composed functions make a constant of the operand's dims: empty
+    // beside an empty operand, so their results are empty as well.
+    for (const char *name : {"not", "root", "cplx"}) {
+        Handle r;
+        const ql_err err = name[0] == 'n'   ? ql_not(r.out(), e.get())
+                           : name[0] == 'r' ? ql_root(r.out(), e.get(), e.get(), false)
+                                            : ql_cplx(r.out(), e.get());
+        ASSERT_EQ(QL_SUCCESS, err) << name;
+        EXPECT_EQ(0, dimsOf(r.get()).elements()) << name;
+    }
 }
 
 }  // namespace

@@ -121,10 +121,11 @@ T elementFromDouble(double value) {
     }
 }
 
+// dims are those of an existing array, so an empty shape is a valid one here:
+// the constant beside an empty operand is empty too.
 template <typename T>
 detail::Array<T> constantArray(const ql::dim4 &dims, double value) {
-    const ql::dim4 checked = verifyDims(static_cast<unsigned>(dims.ndims()), dims.get());
-    return detail::constantArray<T>(checked, elementFromDouble<T>(value));
+    return detail::constantArray<T>(dims, elementFromDouble<T>(value));
 }
 
 #define QL_CONSTANT_ARRAY(CODE, ...)                                                    \

@@ -15,8 +15,7 @@ template <typename T>
 T elementFromDouble(double value);
 
 // A pending array of dims whose every element is value converted as above:
-// one scalar leaf, no buffer and no kernel until it is needed. Dims without
-// elements are refused as the shape entry points refuse them
-// (DimensionError 203).
+// one scalar leaf, no buffer and no kernel until it is needed. dims are those
+// of an existing array, so dims without elements give an empty constant.
 template <typename T>
 detail::Array<T> constantArray(const ql::dim4 &dims, double value);
