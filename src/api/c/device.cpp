@@ -24,6 +24,12 @@ std::atomic<bool> initPending{true};
 
 namespace api {
 void resetInitForTesting() { initPending = true; }
+
+bool initialisedForTesting() { return !initPending; }
+
+void ensureInitialised() {
+    if (initPending) QL_CHECK(ql_init());
+}
 }  // namespace api
 
 ql_err ql_init(void) {
