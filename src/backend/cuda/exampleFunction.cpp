@@ -13,9 +13,9 @@ Array<T> exampleFunction(const Array<T> &in, const ql_someenum_t method) {
     return out;
 }
 
-#define INSTANTIATE(D) \
+#define QL_INSTANTIATE(D) \
     template Array<TypeOf<D>> exampleFunction<TypeOf<D>>(const Array<TypeOf<D>> &, const ql_someenum_t);
-QL_EXAMPLE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_EXAMPLE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

@@ -66,25 +66,25 @@ void triangle(Array<T> &out, const Array<T> &in) {
     kernel::triangle<T, is_upper, is_unit_diag>(out, inParam);
 }
 
-#define INSTANTIATE_TRIANGLE(T, UPPER, UNIT)                                   \
+#define QL_INSTANTIATE_TRIANGLE(T, UPPER, UNIT)                                   \
     template Array<T> triangle<T, UPPER, UNIT>(const Array<T> &);              \
     template void triangle<T, UPPER, UNIT>(Array<T> &, const Array<T> &);
-#define INSTANTIATE(T)                                         \
+#define QL_INSTANTIATE(T)                                         \
     template Array<T> identity<T>(const ql::dim4 &);           \
     template Array<T> diagCreate<T>(const Array<T> &, int);    \
     template Array<T> diagExtract<T>(const Array<T> &, int);   \
-    INSTANTIATE_TRIANGLE(T, true, true)                        \
-    INSTANTIATE_TRIANGLE(T, true, false)                       \
-    INSTANTIATE_TRIANGLE(T, false, true)                       \
-    INSTANTIATE_TRIANGLE(T, false, false)
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TRIANGLE
+    QL_INSTANTIATE_TRIANGLE(T, true, true)                        \
+    QL_INSTANTIATE_TRIANGLE(T, true, false)                       \
+    QL_INSTANTIATE_TRIANGLE(T, false, true)                       \
+    QL_INSTANTIATE_TRIANGLE(T, false, false)
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TRIANGLE
 
-#define INSTANTIATE(D)                                                                 \
+#define QL_INSTANTIATE(D)                                                                 \
     template Array<TypeOf<D>> iota<TypeOf<D>>(const ql::dim4 &, const ql::dim4 &);     \
     template Array<TypeOf<D>> range<TypeOf<D>>(const ql::dim4 &, int);
-QL_RAMP_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_RAMP_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

@@ -22,15 +22,15 @@ void select_scalar(Array<T> &out, const Array<char> &cond, const Array<T> &a, co
     kernel::select_scalar<T, flip>(out, c, pa, b);
 }
 
-#define INSTANTIATE_TYPE(T)                                                                       \
+#define QL_INSTANTIATE_TYPE(T)                                                                       \
     template void select<T>(Array<T> &, const Array<char> &, const Array<T> &, const Array<T> &); \
     template void select_scalar<T, true>(Array<T> &, const Array<char> &, const Array<T> &,       \
                                          const T);                                                \
     template void select_scalar<T, false>(Array<T> &, const Array<char> &, const Array<T> &,      \
                                           const T);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace cuda

@@ -30,12 +30,12 @@ Array<T> join(const int dim, const std::vector<Array<T>> &inputs) {
     return joinAll<T>(dim, common::joinList(inputs));
 }
 
-#define INSTANTIATE_TYPE(T)                                                   \
+#define QL_INSTANTIATE_TYPE(T)                                                   \
     template Array<T> join<T>(const int, const Array<T> &, const Array<T> &); \
     template Array<T> join<T>(const int, const std::vector<Array<T>> &);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace opencl

@@ -16,10 +16,10 @@ Array<T> reorder(const Array<T> &in, const ql::dim4 &rdims) {
     return out;
 }
 
-#define INSTANTIATE_TYPE(T) template Array<T> reorder<T>(const Array<T> &, const ql::dim4 &);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE_TYPE(T) template Array<T> reorder<T>(const Array<T> &, const ql::dim4 &);
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace opencl

@@ -14,10 +14,10 @@ Array<T> shift(const Array<T> &in, const int *sdims) {
     return out;
 }
 
-#define INSTANTIATE_TYPE(T) template Array<T> shift<T>(const Array<T> &, const int *);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE_TYPE(T) template Array<T> shift<T>(const Array<T> &, const int *);
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace opencl
