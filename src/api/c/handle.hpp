@@ -4,7 +4,7 @@
 // without knowing T. There is no table of handles: a handle is trusted.
 #pragma once
 
-#include "backend.hpp"
+#include <backend_api.hpp>
 #include "dispatch.hpp"
 #include "err_common.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <ql/device.h>
 
-#include "backend.hpp"
+#include <backend_api.hpp>
 #include "backend_api.hpp"
 #include "dispatch.hpp"
 #include "err_common.hpp"
