@@ -18,24 +18,22 @@ struct OversizeCase {
     std::function<ql_err(Handle &)> call;
 };
 
+// A direct allocation of 2^62 bytes, which must leave the pointer null.
+std::function<ql_err(Handle &)> allocation(ql_err (*alloc)(void **, dim_t)) {
+    return [alloc](Handle &) {
+        void *ptr = nullptr;
+        const ql_err code = alloc(&ptr, dim_t(1) << 62);
+        EXPECT_EQ(nullptr, ptr);
+        return code;
+    };
+}
+
 }  // namespace
 
 TEST(Memory, RequestsLargerThanTheDeviceAreRefusedAsOutOfMemory) {
     const OversizeCase cases[] = {
-        {"device allocation of 2^62 bytes",
-         [](Handle &) {
-             void *ptr = nullptr;
-             const ql_err code = ql_alloc_device(&ptr, dim_t(1) << 62);
-             EXPECT_EQ(nullptr, ptr);
-             return code;
-         }},
-        {"pinned allocation of 2^62 bytes",
-         [](Handle &) {
-             void *ptr = nullptr;
-             const ql_err code = ql_alloc_pinned(&ptr, dim_t(1) << 62);
-             EXPECT_EQ(nullptr, ptr);
-             return code;
-         }},
+        {"device allocation of 2^62 bytes", allocation(ql_alloc_device)},
+        {"pinned allocation of 2^62 bytes", allocation(ql_alloc_pinned)},
         {"array of 2^40 floats", [](Handle &out) { return ql_create_handle(out.out(), 1, &kHuge, f32); }},
         {"constant of 2^40 doubles, evaluated",
          [](Handle &out) {
