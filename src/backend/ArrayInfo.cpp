@@ -8,9 +8,11 @@
 #include <climits>
 #include <cmath>
 
+namespace common {
+
 namespace {
 
-int tagFor(int index) { return index | (1 << ((common::backendId() >> 1) + 8)); }
+int tagFor(int index) { return index | (1 << ((backendId() >> 1) + 8)); }
 
 }  // namespace
 
@@ -120,8 +122,6 @@ ql::dim4 toStride(const std::vector<ql_seq> &seqs, const ql::dim4 &bufferDims) {
     }
     return out;
 }
-
-namespace common {
 
 dim_t stridedExtent(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset) {
     if (dims.elements() == 0) return 0;

@@ -13,7 +13,6 @@ namespace common {
 // The id of the backend this library is built for (2 CUDA, 4 OpenCL);
 // each backend defines it.
 int backendId();
-}  // namespace common
 
 class ArrayInfo {
     // Device index in bits 0-7, the backend bit above them; the const form of
@@ -77,3 +76,5 @@ ql::dim4 toStride(const std::vector<ql_seq> &seqs, const ql::dim4 &bufferDims);
 inline ql::dim4 subStrides(const std::vector<ql_seq> &seqs, const ql::dim4 &bufferDims) {
     return toStride(seqs, bufferDims);
 }
+
+}  // namespace common

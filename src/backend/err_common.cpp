@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
+namespace common {
+
 QlError::QlError(const char *const funcName, const char *const fileName, const int line,
                  const char *const message, ql_err err)
     : std::logic_error(message), functionName_(funcName), fileName_(fileName), line_(line),
@@ -35,8 +37,6 @@ SupportError::SupportError(const char *const funcName, const char *const fileNam
                            const int line, const char *const backendName)
     : QlError(funcName, fileName, line, "Unsupported Error", QL_ERR_NOT_SUPPORTED),
       backendName_(backendName) {}
-
-const char *dtypeName(ql_dtype type) { return common::dtypeName(type); }
 
 std::string cutPathAtMarker(std::string path, std::string marker) {
     size_t pos = std::string::npos;
@@ -109,3 +109,5 @@ ql_err exceptionToCode() {
     reportError(ss.str());
     return code;
 }
+
+}  // namespace common

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace common {
+
 class QlError : public std::logic_error {
     std::string functionName_;
     std::string fileName_;
@@ -70,9 +72,6 @@ class SupportError : public QlError {
     const std::string &backendName() const { return backendName_; }
 };
 
-// Fixed name of an element type ("float", "complex float", ..., "unknown type").
-const char *dtypeName(ql_dtype type);
-
 // The part of path from the last occurrence of marker on, marker included;
 // the whole path when it does not occur. A marker that ends in a path
 // separator matches either separator, so "src/" also finds "src\".
@@ -88,29 +87,31 @@ void reportError(const std::string &text);
 // The process-wide last-error text.
 std::string &lastErrorText();
 
-#define QL_FILE_ cutPathAtMarker(__FILE__, "src/").c_str()
+}  // namespace common
 
-#define QL_ERROR(MSG, ERR) throw QlError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, MSG, ERR)
+#define QL_FILE_ ::common::cutPathAtMarker(__FILE__, "src/").c_str()
+
+#define QL_ERROR(MSG, ERR) throw ::common::QlError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, MSG, ERR)
 
 #define QL_ARG_ASSERT(INDEX, COND)                                                       \
     do {                                                                              \
         if (!(COND)) {                                                                \
-            throw ArgumentError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
+            throw ::common::ArgumentError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
         }                                                                             \
     } while (0)
 
 #define QL_DIM_ASSERT(INDEX, COND)                                                        \
     do {                                                                               \
         if (!(COND)) {                                                                 \
-            throw DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
+            throw ::common::DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
         }                                                                              \
     } while (0)
 
 #define QL_TYPE_ERROR(INDEX, TYPE) \
-    throw TypeError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, TYPE)
+    throw ::common::TypeError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, TYPE)
 
 #define QL_SUPPORT_ERROR(BACKEND) \
-    throw SupportError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, BACKEND)
+    throw ::common::SupportError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, BACKEND)
 
 // A nested call of another entry point: a non-zero code is thrown again with
 // the message "\n", so the outer entry point stores its own text.
@@ -125,5 +126,5 @@ std::string &lastErrorText();
 // The catch-all frame of every entry point.
 #define QL_CATCHALL                   \
     catch (...) {                  \
-        return exceptionToCode();  \
+        return ::common::exceptionToCode();  \
     }

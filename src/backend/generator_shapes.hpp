@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace common {
+
 // Elements of diagonal num (above the main one for num > 0, below it for
 // num < 0) of a rows x cols matrix; 0 or less when it lies wholly outside.
 inline dim_t diagonalLength(dim_t rows, dim_t cols, int num) {
@@ -57,3 +59,5 @@ inline ql::dim4 differenceDims(const ql::dim4 &dims, int dim, bool isDiff2) {
         QL_ERROR("Elements are 0", QL_ERR_INVALID_SIZE);
     return out;
 }
+
+}  // namespace common

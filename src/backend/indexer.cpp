@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace common {
+
 std::vector<ql_seq> indexerSequences(const ql_index_t *indexers, dim_t n) {
     std::vector<ql_seq> seqs(4, ql_seq{1, 1, 0});
     for (dim_t i = 0; i < n && i < 4; i++)
@@ -53,3 +55,5 @@ void checkPositionsExist(const ql::dim4 &work, const ql::dim4 &addressed) {
     for (int d = 0; d < 4; d++)
         if (addressed[d] == 0) QL_ERROR("Index out of range", QL_ERR_INVALID_SIZE);
 }
+
+}  // namespace common

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace common {
+
 // The four sequences of an indexer set of n records (at most four): a
 // record's own sequence where it is one, the span everywhere else.
 std::vector<ql_seq> indexerSequences(const ql_index_t *indexers, dim_t n);
@@ -40,3 +42,5 @@ IndexWalk indexWalk(const ql_index_t indexers[4], const ql::dim4 &dims);
 // Positions folded into a dimension of extent 0 name nothing: refused
 // (QlError 203) when work, the extents of the elements to move, has any.
 void checkPositionsExist(const ql::dim4 &work, const ql::dim4 &addressed);
+
+}  // namespace common

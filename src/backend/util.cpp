@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace common {
+
 std::string readEnvironment(const std::string &name) {
     const char *value = std::getenv(name.c_str());
     if (value == nullptr) return std::string();
@@ -30,3 +32,5 @@ size_t physicalHostMemory() {
 }
 
 std::string toDecimalString(std::uint64_t v) { return std::to_string(v); }
+
+}  // namespace common

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace common {
+
 // The variable's value; unset, empty and unreadable all give "".
 std::string readEnvironment(const std::string &name);
 
@@ -15,3 +17,5 @@ unsigned nextPowerOfTwo(unsigned v);
 size_t physicalHostMemory();
 
 std::string toDecimalString(std::uint64_t v);
+
+}  // namespace common

@@ -180,7 +180,7 @@ TEST(ArrayErrors, NullHandlesAreRefusedAndReleasingNoneSucceeds) {
 TEST(ArrayErrors, HandleOfUnknownTypeIsRefusedByPosition) {
     int device = -1;
     ASSERT_EQ(QL_SUCCESS, ql_get_device(&device));
-    ArrayInfo fake(device, ql::dim4(2, 1, 1, 1), 0, ql::dim4(1, 2, 2, 2),
+    common::ArrayInfo fake(device, ql::dim4(2, 1, 1, 1), 0, ql::dim4(1, 2, 2, 2),
                    static_cast<ql_dtype>(12));
     const ql_array h = &fake;
     float data[2] = {};

@@ -127,7 +127,7 @@ TEST(SeqHelpers, CalcDim) {
         try {
             ql::calcDim(c.seq, c.parent);
             ADD_FAILURE() << "no throw";
-        } catch (const DimensionError &err) {
+        } catch (const common::DimensionError &err) {
             EXPECT_EQ(1, err.argIndex());
             EXPECT_EQ(c.error, err.expected());
             EXPECT_EQ(0u, err.fileName().rfind("src/backend/dim4", 0)) << err.fileName();
@@ -157,13 +157,13 @@ TEST(ShapeRules, GetOutDims) {
     for (const auto &c : cases) {
         SCOPED_TRACE(str(c.l) + " vs " + str(c.r) + (c.batch ? " batch" : ""));
         if (!c.error) {
-            EXPECT_EQ(c.out, getOutDims(c.l, c.r, c.batch));
+            EXPECT_EQ(c.out, common::getOutDims(c.l, c.r, c.batch));
             continue;
         }
         try {
-            getOutDims(c.l, c.r, c.batch);
+            common::getOutDims(c.l, c.r, c.batch);
             ADD_FAILURE() << "no throw";
-        } catch (const DimensionError &err) {
+        } catch (const common::DimensionError &err) {
             EXPECT_EQ(1, err.argIndex());
             EXPECT_EQ(c.error, err.expected());
         }
@@ -176,7 +176,7 @@ void expectSizeError(Fn fn, const char *message) {
     try {
         fn();
         ADD_FAILURE() << "no throw";
-    } catch (const QlError &err) {
+    } catch (const common::QlError &err) {
         EXPECT_EQ(QL_ERR_INVALID_SIZE, err.errorCode());
         EXPECT_STREQ(message, err.what());
     }
@@ -184,13 +184,13 @@ void expectSizeError(Fn fn, const char *message) {
 
 TEST(SubArray, ToDims) {
     const dim4 parent(10, 20, 3, 1);
-    EXPECT_EQ(dim4(5, 1, 1, 1), toDims({{0, 4, 1}}, parent));
-    EXPECT_EQ(dim4(10, 10, 1, 1), toDims({kSpan, {0, 19, 2}}, parent));
-    EXPECT_EQ(dim4(3, 20, 2, 1), toDims({{-3, -1, 1}, kSpan, {1, 2, 1}, kSpan}, parent));
+    EXPECT_EQ(dim4(5, 1, 1, 1), common::toDims({{0, 4, 1}}, parent));
+    EXPECT_EQ(dim4(10, 10, 1, 1), common::toDims({kSpan, {0, 19, 2}}, parent));
+    EXPECT_EQ(dim4(3, 20, 2, 1), common::toDims({{-3, -1, 1}, kSpan, {1, 2, 1}, kSpan}, parent));
     // More elements than the dimension holds.
-    expectSizeError([&] { toDims({{0, 9, 0.5}}, parent); }, "Size mismatch between input and output");
+    expectSizeError([&] { common::toDims({{0, 9, 0.5}}, parent); }, "Size mismatch between input and output");
     // A zero step that is not the span selects "everything" and may not be taken as an extent.
-    expectSizeError([&] { toDims({{2, 3, 0}}, parent); }, "Size mismatch between input and output");
+    expectSizeError([&] { common::toDims({{2, 3, 0}}, parent); }, "Size mismatch between input and output");
 }
 
 TEST(SubArray, ToOffset) {
@@ -202,34 +202,34 @@ TEST(SubArray, ToOffset) {
         {kSpan, 0}, {{-2, -1, 1}, 8}, {{3, 5, 1}, 3}, {{2.7, 5, 1}, 2}, {{-0.5, 3, 1}, 0},
         {{4, 4, 0}, 0}, {{9, 0, -1}, 9}, {{-1, 0, -1}, 9}, {{-10, -1, 1}, 0},
     };
-    for (const auto &c : cases) EXPECT_EQ(dim4(c.offset, 0, 0, 0), toOffset({c.seq}, parent)) << str(c.seq);
-    EXPECT_EQ(dim4(1, 19, 2, 0), toOffset({{1, 2, 1}, {-1, -1, 1}, {2, 2, 1}}, parent));
+    for (const auto &c : cases) EXPECT_EQ(dim4(c.offset, 0, 0, 0), common::toOffset({c.seq}, parent)) << str(c.seq);
+    EXPECT_EQ(dim4(1, 19, 2, 0), common::toOffset({{1, 2, 1}, {-1, -1, 1}, {2, 2, 1}}, parent));
 
     const ql_seq outOfRange[] = {{10, 12, 1}, {-11, -1, 1}, {-1e30, -1, 1}, {1e30, 1e30, 1}};
     for (const auto &s : outOfRange) {
         SCOPED_TRACE(str(s));
-        expectSizeError([&] { toOffset({s}, parent); }, "Index out of range");
+        expectSizeError([&] { common::toOffset({s}, parent); }, "Index out of range");
     }
     // Every sequence is out of range on an empty dimension.
     for (const auto &s : {kSpan, ql_seq{0, 0, 1}, ql_seq{-1, -1, 1}}) {
         SCOPED_TRACE(str(s));
-        expectSizeError([&] { toOffset({s}, dim4(0, 1, 1, 1)); }, "Index out of range");
+        expectSizeError([&] { common::toOffset({s}, dim4(0, 1, 1, 1)); }, "Index out of range");
     }
 }
 
 TEST(SubArray, SubStrides) {
     const dim4 buffer(10, 20, 3, 1);
-    EXPECT_EQ(defaultStrides(buffer), subStrides({}, buffer));
-    EXPECT_EQ(dim4(1, 10, 200, 600), defaultStrides(buffer));
-    EXPECT_EQ(dim4(2, 10, 200, 600), subStrides({{0, 9, 2}, kSpan}, buffer));
-    EXPECT_EQ(dim4(-1, 30, 200, 600), subStrides({{9, 0, -1}, {0, 19, 3}}, buffer));
-    EXPECT_EQ(dim4(1, 25, 200, 600), subStrides({{0, 9, 1.5}, {0, 19, 2.5}}, buffer));
+    EXPECT_EQ(common::defaultStrides(buffer), common::subStrides({}, buffer));
+    EXPECT_EQ(dim4(1, 10, 200, 600), common::defaultStrides(buffer));
+    EXPECT_EQ(dim4(2, 10, 200, 600), common::subStrides({{0, 9, 2}, kSpan}, buffer));
+    EXPECT_EQ(dim4(-1, 30, 200, 600), common::subStrides({{9, 0, -1}, {0, 19, 3}}, buffer));
+    EXPECT_EQ(dim4(1, 25, 200, 600), common::subStrides({{0, 9, 1.5}, {0, 19, 2.5}}, buffer));
 }
 
-ArrayInfo infoOf(const dim4 &dims, ql_dtype type = f32) { return ArrayInfo(0, dims, 0, defaultStrides(dims), type); }
+common::ArrayInfo infoOf(const dim4 &dims, ql_dtype type = f32) { return common::ArrayInfo(0, dims, 0, common::defaultStrides(dims), type); }
 
 TEST(ArrayInfoTest, DeviceTagAndFields) {
-    ArrayInfo info(3, dim4(4, 5, 1, 1), 7, dim4(1, 4, 20, 20), s16);
+    common::ArrayInfo info(3, dim4(4, 5, 1, 1), 7, dim4(1, 4, 20, 20), s16);
     EXPECT_EQ(3, info.deviceIndex());
     EXPECT_EQ(QL_BACKEND_CUDA, info.getBackendId());
     EXPECT_EQ(3 | 0x200, info.getDevId());
@@ -238,7 +238,7 @@ TEST(ArrayInfoTest, DeviceTagAndFields) {
     EXPECT_EQ(20, info.elements());
     EXPECT_EQ(2, info.ndims());
 
-    const ArrayInfo &frozen = info;
+    const common::ArrayInfo &frozen = info;
     frozen.setDeviceTag(5);
     EXPECT_EQ(5, info.deviceIndex());
     EXPECT_EQ(QL_BACKEND_CUDA, info.getBackendId());
@@ -248,7 +248,7 @@ TEST(ArrayInfoTest, DeviceTagAndFields) {
     info.setStrides(dim4(2, 4, 12, 48));
     EXPECT_EQ(dim4(2, 4, 12, 48), info.strides());
 
-    const ArrayInfo copy = info;
+    const common::ArrayInfo copy = info;
     EXPECT_EQ(info.getDevId(), copy.getDevId());
     EXPECT_EQ(info.dims(), copy.dims());
 }
@@ -268,7 +268,7 @@ TEST(ArrayInfoTest, ShapePredicates) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(str(c.dims));
-        const ArrayInfo info = infoOf(c.dims);
+        const common::ArrayInfo info = infoOf(c.dims);
         EXPECT_EQ(c.empty, info.isEmpty());
         EXPECT_EQ(c.scalar, info.isScalar());
         EXPECT_EQ(c.row, info.isRow());
@@ -289,7 +289,7 @@ TEST(ArrayInfoTest, TypePredicates) {
         {12, "0000001"},
     };
     for (const auto &c : cases) {
-        const ArrayInfo info = infoOf(dim4(2, 1, 1, 1), static_cast<ql_dtype>(c.type));
+        const common::ArrayInfo info = infoOf(dim4(2, 1, 1, 1), static_cast<ql_dtype>(c.type));
         const std::string got = {info.isComplex() ? '1' : '0',      info.isDouble() ? '1' : '0',
                                  info.isSingle() ? '1' : '0',       info.isRealFloating() ? '1' : '0',
                                  info.isInteger() ? '1' : '0',      info.isBool() ? '1' : '0',
@@ -317,7 +317,7 @@ TEST(ArrayInfoTest, IsLinear) {
         {dim4(4, 1, 3, 1), dim4(1, 4, 8, 24), false},
     };
     for (const auto &c : cases) {
-        const ArrayInfo info(0, c.dims, 0, c.strides, f32);
+        const common::ArrayInfo info(0, c.dims, 0, c.strides, f32);
         EXPECT_EQ(c.linear, info.isLinear()) << str(c.dims) << " strides " << str(c.strides);
     }
 }
@@ -327,18 +327,18 @@ TEST(CoreHelpers, NextPowerOfTwo) {
         unsigned in, out;
     } cases[] = {{0, 0},       {1, 1},       {2, 2},          {3, 4},          {1000, 1024},
                  {1024, 1024}, {1025, 2048}, {1u << 31, 1u << 31}, {(1u << 31) + 1, 0}};
-    for (const auto &c : cases) EXPECT_EQ(c.out, nextPowerOfTwo(c.in)) << c.in;
+    for (const auto &c : cases) EXPECT_EQ(c.out, common::nextPowerOfTwo(c.in)) << c.in;
 }
 
 TEST(CoreHelpers, DecimalTextEnvironmentAndHostMemory) {
-    EXPECT_EQ("0", toDecimalString(0));
-    EXPECT_EQ("18446744073709551615", toDecimalString(kAll));
+    EXPECT_EQ("0", common::toDecimalString(0));
+    EXPECT_EQ("18446744073709551615", common::toDecimalString(kAll));
     {
         ScopedEnv env("QL_CORE_TEST_VALUE", std::string("abc def"));
-        EXPECT_EQ("abc def", readEnvironment("QL_CORE_TEST_VALUE"));
+        EXPECT_EQ("abc def", common::readEnvironment("QL_CORE_TEST_VALUE"));
     }
-    EXPECT_EQ("", readEnvironment("QL_CORE_TEST_VALUE"));
-    EXPECT_GT(physicalHostMemory(), size_t(1) << 24);
+    EXPECT_EQ("", common::readEnvironment("QL_CORE_TEST_VALUE"));
+    EXPECT_GT(common::physicalHostMemory(), size_t(1) << 24);
 }
 
 }  // namespace

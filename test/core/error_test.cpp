@@ -18,8 +18,8 @@ namespace {
 // Every test starts with an empty store and without printing.
 class ErrorTest : public ::testing::Test {
   protected:
-    void SetUp() override { lastErrorText().clear(); }
-    void TearDown() override { lastErrorText().clear(); }
+    void SetUp() override { common::lastErrorText().clear(); }
+    void TearDown() override { common::lastErrorText().clear(); }
     ScopedEnv print_{"QL_PRINT_ERRORS", std::nullopt};
 };
 
@@ -34,9 +34,9 @@ Reported reportOf(const std::function<void()> &body) {
     try {
         body();
     } catch (...) {
-        code = exceptionToCode();
+        code = common::exceptionToCode();
     }
-    return {code, lastErrorText()};
+    return {code, common::lastErrorText()};
 }
 
 struct LayoutCase {
@@ -49,23 +49,23 @@ struct LayoutCase {
 TEST_F(ErrorTest, StoredTextOfEachErrorClass) {
     const LayoutCase cases[] = {
         {"DimensionError",
-         [] { throw DimensionError("void f(int)", "src/backend/ArrayInfo.cpp", 173, 1, "ldims == rdims"); },
+         [] { throw common::DimensionError("void f(int)", "src/backend/ArrayInfo.cpp", 173, 1, "ldims == rdims"); },
          QL_ERR_INVALID_SIZE,
          "In function void f(int)\nIn file src/backend/ArrayInfo.cpp:173\n"
          "Invalid dimension for argument 1\nExpected: ldims == rdims\n"},
-        {"ArgumentError", [] { throw ArgumentError("g", "src/api/c/x.cpp", 7, 2, "dims != NULL"); },
+        {"ArgumentError", [] { throw common::ArgumentError("g", "src/api/c/x.cpp", 7, 2, "dims != NULL"); },
          QL_ERR_INVALID_ARGUMENT,
          "In function g\nIn file src/api/c/x.cpp:7\nInvalid argument at index 2\nExpected: dims != NULL\n"},
         {"TypeError names the position, not the type",
-         [] { throw TypeError("h", "src/api/c/y.cpp", 12, 3, c64); }, QL_ERR_UNSUPPORTED_TYPE,
+         [] { throw common::TypeError("h", "src/api/c/y.cpp", 12, 3, c64); }, QL_ERR_UNSUPPORTED_TYPE,
          "In function h\nIn file src/api/c/y.cpp:12\nInvalid type for argument 3\n"},
-        {"QlError", [] { throw QlError("k", "src/backend/ArrayInfo.cpp", 214, "Index out of range", QL_ERR_INVALID_SIZE); },
+        {"QlError", [] { throw common::QlError("k", "src/backend/ArrayInfo.cpp", 214, "Index out of range", QL_ERR_INVALID_SIZE); },
          QL_ERR_INVALID_SIZE, "In function k\nIn file src/backend/ArrayInfo.cpp:214\nIndex out of range\n"},
         {"QlError keeps its own code",
-         [] { throw QlError(std::string("m"), std::string("p"), 5, std::string("CUDA Error (2): out\n"), QL_ERR_OUT_OF_MEMORY); },
+         [] { throw common::QlError(std::string("m"), std::string("p"), 5, std::string("CUDA Error (2): out\n"), QL_ERR_OUT_OF_MEMORY); },
          QL_ERR_OUT_OF_MEMORY, "In function m\nIn file p:5\nCUDA Error (2): out\n\n"},
         {"SupportError has neither file nor line",
-         [] { throw SupportError("void n()", "src/backend/z.cpp", 99, "CUDA"); }, QL_ERR_NOT_SUPPORTED,
+         [] { throw common::SupportError("void n()", "src/backend/z.cpp", 99, "CUDA"); }, QL_ERR_NOT_SUPPORTED,
          "void n() not supported for CUDA backend\n"},
         {"standard exception", [] { throw std::runtime_error("not ours"); }, QL_ERR_UNKNOWN, ""},
         {"bad_alloc", [] { throw std::bad_alloc(); }, QL_ERR_UNKNOWN, ""},
@@ -73,7 +73,7 @@ TEST_F(ErrorTest, StoredTextOfEachErrorClass) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        lastErrorText() = "previous failure";
+        common::lastErrorText() = "previous failure";
         const Reported r = reportOf(c.thrower);
         EXPECT_EQ(c.code, r.code);
         EXPECT_EQ(c.text, r.text);
@@ -81,23 +81,23 @@ TEST_F(ErrorTest, StoredTextOfEachErrorClass) {
 }
 
 TEST_F(ErrorTest, ClassesCarryTheirFields) {
-    const DimensionError dim("f", "p", 1, 4, "cond");
+    const common::DimensionError dim("f", "p", 1, 4, "cond");
     EXPECT_STREQ("Invalid size", dim.what());
     EXPECT_EQ(QL_ERR_INVALID_SIZE, dim.errorCode());
     EXPECT_EQ(4, dim.argIndex());
     EXPECT_EQ("cond", dim.expected());
 
-    const ArgumentError arg("f", "p", 1, 0, "x > 0");
+    const common::ArgumentError arg("f", "p", 1, 0, "x > 0");
     EXPECT_STREQ("Invalid argument", arg.what());
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, arg.errorCode());
 
-    const TypeError type("f", "p", 1, 2, c32);
+    const common::TypeError type("f", "p", 1, 2, c32);
     EXPECT_STREQ("Invalid data type", type.what());
     EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, type.errorCode());
     EXPECT_EQ("complex float", type.typeName());
 
-    const SupportError support("f", "p", 1, "OpenCL");
-    const SupportError copy(support);  // copies member by member
+    const common::SupportError support("f", "p", 1, "OpenCL");
+    const common::SupportError copy(support);  // copies member by member
     EXPECT_STREQ("Unsupported Error", copy.what());
     EXPECT_EQ(QL_ERR_NOT_SUPPORTED, copy.errorCode());
     EXPECT_EQ("OpenCL", copy.backendName());
@@ -110,9 +110,9 @@ TEST(DtypeName, EveryTypeAndOutOfRange) {
     const char *names[] = {"float", "complex float", "double", "complex double", "bool", "int",
                            "unsigned int", "unsigned char", "long long", "unsigned long long",
                            "short", "unsigned short"};
-    for (int t = 0; t < 12; t++) EXPECT_STREQ(names[t], dtypeName(static_cast<ql_dtype>(t))) << t;
-    EXPECT_STREQ("unknown type", dtypeName(static_cast<ql_dtype>(12)));
-    EXPECT_STREQ("unknown type", dtypeName(static_cast<ql_dtype>(-1)));
+    for (int t = 0; t < 12; t++) EXPECT_STREQ(names[t], common::dtypeName(static_cast<ql_dtype>(t))) << t;
+    EXPECT_STREQ("unknown type", common::dtypeName(static_cast<ql_dtype>(12)));
+    EXPECT_STREQ("unknown type", common::dtypeName(static_cast<ql_dtype>(-1)));
 }
 
 int throwSiteLine = 0;
@@ -125,17 +125,17 @@ TEST(ErrorMacros, RecordFunctionFileAndLine) {
     try {
         throwHere();
         FAIL() << "no throw";
-    } catch (const QlError &err) {
+    } catch (const common::QlError &err) {
         EXPECT_NE(std::string::npos, err.functionName().find("throwHere"));
-        EXPECT_EQ(cutPathAtMarker(__FILE__, "src/"), err.fileName());
+        EXPECT_EQ(common::cutPathAtMarker(__FILE__, "src/"), err.fileName());
         EXPECT_EQ(throwSiteLine, err.line());
         EXPECT_EQ(QL_ERR_INTERNAL, err.errorCode());
     }
     // A throw site inside the source tree is recorded from its "src" folder on.
     try {
-        getOutDims(ql::dim4(1, 1, 1, 1), ql::dim4(2, 1, 1, 1), false);
+        common::getOutDims(ql::dim4(1, 1, 1, 1), ql::dim4(2, 1, 1, 1), false);
         FAIL() << "no throw";
-    } catch (const DimensionError &err) {
+    } catch (const common::DimensionError &err) {
         EXPECT_EQ(0u, err.fileName().rfind("src/backend/ArrayInfo", 0)) << err.fileName();
     }
 }
@@ -162,7 +162,7 @@ TEST(CutPathAtMarker, EitherSeparatorAndLastOccurrence) {
         {"", "src/", ""},
         {"/a/src/b.cpp", "src", "src/b.cpp"},
     };
-    for (const auto &c : cases) EXPECT_EQ(c.cut, cutPathAtMarker(c.path, c.marker)) << c.path << " / " << c.marker;
+    for (const auto &c : cases) EXPECT_EQ(c.cut, common::cutPathAtMarker(c.path, c.marker)) << c.path << " / " << c.marker;
 }
 
 TEST(ErrToString, CodeTable) {
@@ -215,7 +215,7 @@ TEST_F(ErrorTest, LastErrorEmptyStore) {
 
 TEST_F(ErrorTest, LastErrorTruncatesAndClears) {
     const std::string longText = std::string(1000, 'a') + std::string(500, 'b');
-    reportError(longText);
+    common::reportError(longText);
     char *msg = nullptr;
     dim_t len = 0;
     ql_get_last_error(&msg, &len);
@@ -229,12 +229,12 @@ TEST_F(ErrorTest, LastErrorTruncatesAndClears) {
     EXPECT_EQ(nullptr, msg);
     EXPECT_EQ(0, len);
 
-    reportError("short");
+    common::reportError("short");
     ql_get_last_error(&msg, nullptr);
     ASSERT_NE(nullptr, msg);
     EXPECT_STREQ("short", msg);
     ql_free_host(msg);
-    EXPECT_TRUE(lastErrorText().empty());
+    EXPECT_TRUE(common::lastErrorText().empty());
 }
 
 TEST_F(ErrorTest, PrintErrorsSwitch) {
@@ -249,7 +249,7 @@ TEST_F(ErrorTest, PrintErrorsSwitch) {
         SCOPED_TRACE("QL_PRINT_ERRORS " + envLabel(c.value));
         ScopedEnv env("QL_PRINT_ERRORS", c.value);
         testing::internal::CaptureStderr();
-        const Reported r = reportOf([] { throw QlError("f", "p", 3, "boom", QL_ERR_INTERNAL); });
+        const Reported r = reportOf([] { throw common::QlError("f", "p", 3, "boom", QL_ERR_INTERNAL); });
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.prints ? r.text + "\n" : std::string(), printed);
         EXPECT_EQ("In function f\nIn file p:3\nboom\n", r.text);  // stored either way
@@ -280,7 +280,7 @@ ql_err outerEntry() {
 
 TEST_F(ErrorTest, NestedCallStoresOuterText) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, outerEntry());
-    const std::string &text = lastErrorText();
+    const std::string &text = common::lastErrorText();
     EXPECT_EQ(0u, text.find("In function "));
     EXPECT_NE(std::string::npos, text.find("outerEntry"));
     EXPECT_EQ(std::string::npos, text.find("Invalid argument at index"));
@@ -292,7 +292,7 @@ TEST_F(ErrorTest, NestedCallStoresOuterText) {
 
 TEST_F(ErrorTest, InnerConditionTextIsQuoted) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, innerEntry());
-    const std::string &text = lastErrorText();
+    const std::string &text = common::lastErrorText();
     EXPECT_NE(std::string::npos, text.find("\nInvalid argument at index 1\nExpected: 1 + 1 == 3\n"));
 }
 
@@ -314,7 +314,7 @@ TEST_F(ErrorTest, AllocHost) {
     void *untouched = &ptr;
     EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, ql_alloc_host(&untouched, dim_t(1) << 62));
     EXPECT_EQ(static_cast<void *>(&ptr), untouched);
-    EXPECT_NE(std::string::npos, lastErrorText().find("Out of host memory"));
+    EXPECT_NE(std::string::npos, common::lastErrorText().find("Out of host memory"));
 
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_alloc_host(&untouched, -1));
     EXPECT_EQ(static_cast<void *>(&ptr), untouched);

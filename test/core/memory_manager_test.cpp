@@ -143,7 +143,7 @@ TEST_F(MemoryManagerTest, RequestTooLargeToRound) {
     try {
         mm.acquire(SIZE_MAX - 10, false);
         FAIL() << "no throw";
-    } catch (const QlError &err) {
+    } catch (const common::QlError &err) {
         EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, err.errorCode());
     }
     EXPECT_EQ(0, mm.allocCalls);
@@ -408,7 +408,7 @@ TEST_F(MemoryManagerTest, OutOfMemoryRetriesAfterCollection) {
         try {
             mm.acquire(1024, false);
             FAIL() << "no throw";
-        } catch (const QlError &err) {
+        } catch (const common::QlError &err) {
             EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, err.errorCode());
         }
         EXPECT_EQ(std::vector<void *>{cached}, mm.freed);
@@ -421,7 +421,7 @@ TEST_F(MemoryManagerTest, OutOfMemoryRetriesAfterCollection) {
         mm.release(cached, false);
         mm.failures = 1;
         mm.failCode = QL_ERR_INTERNAL;
-        EXPECT_THROW(mm.acquire(1024, false), QlError);
+        EXPECT_THROW(mm.acquire(1024, false), common::QlError);
         EXPECT_TRUE(mm.freed.empty());
         EXPECT_EQ(0, mm.failures);
         EXPECT_EQ((HeapManager::Usage{4096, 1, 0, 0}), mm.usage());

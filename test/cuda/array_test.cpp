@@ -100,8 +100,8 @@ struct ViewCase {
 
 std::vector<size_t> selectIndex(const std::vector<size_t> &positions, const ql::dim4 &dims,
                                 const std::vector<ql_seq> &index, ql::dim4 &outDims) {
-    const ql::dim4 sub = toDims(index, dims);
-    const ql::dim4 start = toOffset(index, dims);
+    const ql::dim4 sub = common::toDims(index, dims);
+    const ql::dim4 start = common::toOffset(index, dims);
     std::vector<size_t> out;
     for (dim_t l = 0; l < sub[3]; l++)
         for (dim_t k = 0; k < sub[2]; k++)
@@ -180,7 +180,7 @@ TEST_F(ArrayTest, ViewStridesOfADenseParent) {
         Array<float> c = cuda::subArray(parent, index, true);
         EXPECT_TRUE(c.isOwner());
         EXPECT_NE(parent.getBuffer(), c.getBuffer());
-        EXPECT_EQ(defaultStrides(c.dims()), c.strides());
+        EXPECT_EQ(common::defaultStrides(c.dims()), c.strides());
     }
 }
 

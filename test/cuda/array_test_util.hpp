@@ -121,7 +121,7 @@ inline ql_seq span() { return ql_seq{1, 1, 0}; }
 inline int errorCodeOf(const std::function<void()> &fn) {
     try {
         fn();
-    } catch (const QlError &e) {
+    } catch (const common::QlError &e) {
         return e.errorCode();
     }
     return 0;

@@ -20,7 +20,7 @@ std::string dispatchedName(ql_dtype type) {
 int typeErrorIndex(ql_dtype type) {
     try {
         dispatchType<TypeList<float, double>>(type, 3, [](auto) {});
-    } catch (const TypeError &err) {
+    } catch (const common::TypeError &err) {
         return err.argIndex();
     }
     return -1;
@@ -40,12 +40,12 @@ TEST(Dispatch, MapsEveryElementType) {
         {s64, nameOf<long long>()},      {u64, nameOf<unsigned long long>()},
         {s16, nameOf<short>()},          {u16, nameOf<unsigned short>()},
     };
-    for (const auto &c : cases) EXPECT_EQ(c.name, dispatchedName(c.type)) << dtypeName(c.type);
+    for (const auto &c : cases) EXPECT_EQ(c.name, dispatchedName(c.type)) << common::dtypeName(c.type);
 }
 
 TEST(Dispatch, RefusesUnknownAndUnlistedTypes) {
-    EXPECT_THROW(dispatchedName(static_cast<ql_dtype>(12)), TypeError);
-    EXPECT_THROW(dispatchedName(static_cast<ql_dtype>(-1)), TypeError);
+    EXPECT_THROW(dispatchedName(static_cast<ql_dtype>(12)), common::TypeError);
+    EXPECT_THROW(dispatchedName(static_cast<ql_dtype>(-1)), common::TypeError);
     EXPECT_EQ(-1, typeErrorIndex(f64));
     EXPECT_EQ(3, typeErrorIndex(s32));
     EXPECT_EQ(3, typeErrorIndex(static_cast<ql_dtype>(40)));

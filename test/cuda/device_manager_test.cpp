@@ -149,7 +149,7 @@ TEST_F(DeviceList, StreamsAreMadeOnFirstUseAndKept) {
     EXPECT_EQ(QL_SUCCESS, qlcu_get_stream(&viaExport, 1));
     EXPECT_EQ(second, viaExport);
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcu_get_stream(&viaExport, 2));
-    EXPECT_THROW(cuda::deviceStream(2), QlError);
+    EXPECT_THROW(cuda::deviceStream(2), common::QlError);
 }
 
 TEST_F(DeviceList, UnavailableDeviceFallsBackToTheNext) {

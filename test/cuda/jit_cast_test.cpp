@@ -69,7 +69,7 @@ TEST_F(JitCast, ComplexToRealFailsWhenEvaluated) {
     try {
         r.eval();
         ADD_FAILURE() << "no error";
-    } catch (const QlError &e) {
+    } catch (const common::QlError &e) {
         EXPECT_EQ(e.errorCode(), QL_ERR_INTERNAL);
     }
     ::testing::internal::GetCapturedStdout();

@@ -211,7 +211,7 @@ TEST_F(JitEval, FailedLaunchClearsTheMarks) {
     try {
         cuda::evalNodes(o, t.get());
         ADD_FAILURE() << "the launch failure was not reported";
-    } catch (const QlError &e) {
+    } catch (const common::QlError &e) {
         EXPECT_EQ(e.errorCode(), QL_ERR_INTERNAL);
         EXPECT_STREQ(e.what(), "CU Error (719)\n");
     }
@@ -237,7 +237,7 @@ TEST_F(JitEval, FailedCompilationClearsTheMarksAndCachesNothing) {
         try {
             cuda::evalNodes(o, t.get());
             ADD_FAILURE() << "the link failure was not reported";
-        } catch (const QlError &e) {
+        } catch (const common::QlError &e) {
             EXPECT_EQ(e.errorCode(), QL_ERR_INTERNAL);
             // The linker's log follows the status and names the callee.
             const std::string what = e.what();
@@ -268,7 +268,7 @@ TEST_F(JitEval, KeepsTheTextOfEachCompiledKernel) {
         // The run's own setting (CI keeps every text) comes back afterwards.
         qltest::ScopedEnv keep("QL_JIT_IR_DIR", dir);
         cuda::evalNodes(o, good.get());
-        EXPECT_THROW(cuda::evalNodes(o, bad.get()), QlError);
+        EXPECT_THROW(cuda::evalNodes(o, bad.get()), common::QlError);
     }
 
     const std::string name = cuda::jitKernelName(good.get(), true).substr(1);

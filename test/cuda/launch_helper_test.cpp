@@ -55,7 +55,7 @@ TEST(GridFolding, AnyZeroExtentGivesAnEmptyGeometry) {
 }
 
 TEST(GridFolding, AGridBeyondEveryFoldIsRefused) {
-    EXPECT_THROW(cuda::kernel::blocksOver(dim3(1, 1, 1), 2147483647, 65536, 1), QlError);
+    EXPECT_THROW(cuda::kernel::blocksOver(dim3(1, 1, 1), 2147483647, 65536, 1), common::QlError);
 }
 
 // Counts, per logical block, how many device blocks stood for it.
@@ -99,7 +99,7 @@ TEST(FoldedBlock, NoWorkLaunchesNothing) {
 
 TEST(FoldedBlock, ARefusedLaunchIsThrownByTheLauncher) {
     cudahost::failNext(cudahost::Fault::Launch, cudaErrorLaunchOutOfResources);
-    EXPECT_THROW(launchCount(nullptr, cuda::kernel::blocksOver(dim3(2, 1, 1), 1)), QlError);
+    EXPECT_THROW(launchCount(nullptr, cuda::kernel::blocksOver(dim3(2, 1, 1), 1)), common::QlError);
     cudahost::clearFaults();
     cudaGetLastError();
 }

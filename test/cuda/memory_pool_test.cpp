@@ -95,7 +95,7 @@ TEST_F(MemoryPool, ExhaustionEmptiesTheCacheAndRetries) {
     try {
         cuda::allocDeviceMemory<char>(8 * MiB);
         FAIL() << "expected an allocation failure";
-    } catch (const QlError &err) {
+    } catch (const common::QlError &err) {
         EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, err.errorCode());
         EXPECT_EQ(0u, std::string(err.what()).find("CUDA Error (2): "));
     }

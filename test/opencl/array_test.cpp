@@ -91,11 +91,11 @@ TEST(OpenCLArray, DoublePrecisionGuard) {
     try {
         emptyArray<double>(ql::dim4(2, 1, 1, 1));
         ADD_FAILURE() << "double array made without double support";
-    } catch (const QlError &err) {
+    } catch (const common::QlError &err) {
         EXPECT_EQ(QL_ERR_NO_DOUBLE, err.errorCode());
         EXPECT_STREQ("Double precision not supported", err.what());
     }
-    EXPECT_THROW(emptyArray<cdouble>(ql::dim4(2, 1, 1, 1)), QlError);
+    EXPECT_THROW(emptyArray<cdouble>(ql::dim4(2, 1, 1, 1)), common::QlError);
     EXPECT_NO_THROW(emptyArray<cfloat>(ql::dim4(2, 1, 1, 1)));
     setDoubleSupportOverride(-1);
     EXPECT_NO_THROW(emptyArray<double>(ql::dim4(2, 1, 1, 1)));
@@ -156,7 +156,7 @@ TEST(OpenCLSubArray, ViewOfAViewAndRangeErrors) {
     try {
         subArray(parent, {{10, 10, 1}, kSpan}, true);
         ADD_FAILURE() << "begin 10 accepted";
-    } catch (const DimensionError &err) {
+    } catch (const common::DimensionError &err) {
         EXPECT_EQ(QL_ERR_INVALID_SIZE, err.errorCode());
         EXPECT_EQ("seq.begin >= -DBL_MIN && seq.begin < parentDim", err.expected());
     }

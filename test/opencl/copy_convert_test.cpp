@@ -101,13 +101,13 @@ void checkRefused() {
     const std::vector<Out> before = sequence<Out>(3);
     opencl::Array<Out> out = fromHost(dimsOf(3), before);
     const opencl::Array<In> in = fromHost(dimsOf(3), sequence<In>(3));
-    EXPECT_THROW((opencl::copyArray<In, Out>(out, in)), SupportError);
+    EXPECT_THROW((opencl::copyArray<In, Out>(out, in)), common::SupportError);
     try {
         opencl::copyArray<In, Out>(out, in);
     } catch (...) {
-        EXPECT_EQ(QL_ERR_NOT_SUPPORTED, exceptionToCode());
-        EXPECT_NE(std::string::npos, lastErrorText().find("copyArray"));
-        EXPECT_NE(std::string::npos, lastErrorText().find("not supported for OpenCL backend"));
+        EXPECT_EQ(QL_ERR_NOT_SUPPORTED, common::exceptionToCode());
+        EXPECT_NE(std::string::npos, common::lastErrorText().find("copyArray"));
+        EXPECT_NE(std::string::npos, common::lastErrorText().find("not supported for OpenCL backend"));
     }
     EXPECT_TRUE(sameValues(before, toHost(out)));
 }

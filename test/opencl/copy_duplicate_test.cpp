@@ -105,8 +105,8 @@ ql_err codeOf(F &&f, std::string &text) {
     try {
         f();
     } catch (...) {
-        const ql_err code = exceptionToCode();
-        text = lastErrorText();
+        const ql_err code = common::exceptionToCode();
+        text = common::lastErrorText();
         return code;
     }
     return QL_SUCCESS;
@@ -117,7 +117,7 @@ TEST(CopyErrors, FailedHostReadIsAnOpenCLError) {
     try {
         opencl::copyData(static_cast<int *>(nullptr), arr);
         FAIL() << "a read into a null pointer succeeded";
-    } catch (const QlError &err) {
+    } catch (const common::QlError &err) {
         EXPECT_EQ(QL_ERR_INTERNAL, err.errorCode());
         EXPECT_STREQ("OpenCL Error (-30): Invalid Value when calling clEnqueueReadBuffer",
                      err.what());

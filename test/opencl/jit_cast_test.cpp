@@ -49,7 +49,7 @@ void addCastsFrom(Batch &batch, int &refused) {
             try {
                 castTo<To, Ti>(a);
                 ADD_FAILURE() << typeName<Ti>() << " to " << typeName<To>() << " was accepted";
-            } catch (const TypeError &err) {
+            } catch (const common::TypeError &err) {
                 EXPECT_EQ(err.errorCode(), QL_ERR_UNSUPPORTED_TYPE);
                 refused++;
             }

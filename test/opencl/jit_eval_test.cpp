@@ -121,7 +121,7 @@ TEST(JitEval, BuildFailureIsReportedClearedAndRetried) {
         try {
             r.eval();
             ADD_FAILURE() << "attempt " << attempt << ": the build should fail";
-        } catch (const QlError &err) {
+        } catch (const common::QlError &err) {
             EXPECT_EQ(err.errorCode(), QL_ERR_INTERNAL) << attempt;
             EXPECT_NE(std::string(err.what()).find("clBuildProgram"), std::string::npos)
                 << err.what();

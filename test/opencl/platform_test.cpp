@@ -204,14 +204,14 @@ TEST(OpenCLErrors, StatusTexts) {
 TEST(OpenCLErrors, ConversionOfWrapperErrors) {
     try {
         QL_CL_ERROR(cl::Error(-35, "clCreateCommandQueue"));
-    } catch (const QlError &err) {
+    } catch (const common::QlError &err) {
         EXPECT_STREQ("OpenCL Error (-35): Invalid Queue Properties when calling clCreateCommandQueue",
                      err.what());
         EXPECT_EQ(QL_ERR_INTERNAL, err.errorCode());
     }
     try {
         QL_CL_ERROR(cl::Error(-4));
-    } catch (const QlError &err) {
+    } catch (const common::QlError &err) {
         EXPECT_STREQ("OpenCL Error (-4): Memory Object Allocation Failure when calling empty",
                      err.what());
         EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, err.errorCode());

@@ -104,7 +104,7 @@ TEST(OpenCLProgram, LauncherBuildFailureBecomesQlError) {
         try {
             kernel::getKernel("test_broken", {src}, "broken", "");
             FAIL() << "build should fail";
-        } catch (const QlError &err) {
+        } catch (const common::QlError &err) {
             EXPECT_EQ(QL_ERR_INTERNAL, err.errorCode());
             EXPECT_STREQ("OpenCL Error (-11): Build Program Failure when calling clBuildProgram",
                          err.what());

@@ -24,7 +24,7 @@ int bufferHolders(const Array<T> &arr) {
 // up to its last element in the buffer it owns. A view is first replaced by a
 // dense copy of its own elements, so it offers exactly those.
 template <typename T>
-size_t writableBytes(const ArrayInfo &info, const Array<T> &arr) {
+size_t writableBytes(const common::ArrayInfo &info, const Array<T> &arr) {
     dim_t elements = info.elements();
     if (arr.isOwner()) elements = std::max(elements, common::reachableElements(info));
     return static_cast<size_t>(elements) * sizeof(T);
@@ -80,7 +80,7 @@ ql_err ql_release_array(ql_array arr) {
         // Releasing no array releases nothing.
         if (arr == nullptr) return QL_SUCCESS;
         const int active = detail::activeDeviceIndex();
-        const ArrayInfo &info = getInfo(arr, false);
+        const common::ArrayInfo &info = getInfo(arr, false);
         // The buffer goes back to the books of the device it came from; the
         // device is switched only when that is not the active one.
         const int home = info.deviceIndex();
@@ -97,7 +97,7 @@ ql_err ql_release_array(ql_array arr) {
 
 ql_err ql_get_data_ptr(void *data, const ql_array arr) {
     try {
-        const ArrayInfo &info = getInfo(arr);
+        const common::ArrayInfo &info = getInfo(arr);
         QL_ARG_ASSERT(0, data != nullptr || info.elements() == 0);
         dispatchType(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
@@ -110,7 +110,7 @@ ql_err ql_get_data_ptr(void *data, const ql_array arr) {
 
 ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes, ql_source src) {
     try {
-        const ArrayInfo &info = getInfo(arr);
+        const common::ArrayInfo &info = getInfo(arr);
         QL_ARG_ASSERT(1, data != nullptr || bytes == 0);
         dispatchType(info.getType(), 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
@@ -159,24 +159,24 @@ ql_err ql_get_dims(dim_t *d0, dim_t *d1, dim_t *d2, dim_t *d3, const ql_array ar
 
 ql_err ql_get_elements(dim_t *elems, const ql_array arr) {
     return answerFromInfo(elems, arr, false,
-                          [](const ArrayInfo &info) { return info.elements(); });
+                          [](const common::ArrayInfo &info) { return info.elements(); });
 }
 
 ql_err ql_get_numdims(unsigned *result, const ql_array arr) {
-    return answerFromInfo(result, arr, false, [](const ArrayInfo &info) {
+    return answerFromInfo(result, arr, false, [](const common::ArrayInfo &info) {
         return static_cast<unsigned>(info.ndims());
     });
 }
 
 ql_err ql_get_type(ql_dtype *type, const ql_array arr) {
     return answerFromInfo(type, arr, false,
-                          [](const ArrayInfo &info) { return info.getType(); });
+                          [](const common::ArrayInfo &info) { return info.getType(); });
 }
 
 #define QL_INFO_PREDICATE(NAME, MEMBER)                                             \
     ql_err NAME(bool *result, const ql_array arr) {                                 \
         return answerFromInfo(result, arr, false,                                   \
-                              [](const ArrayInfo &info) { return info.MEMBER(); }); \
+                              [](const common::ArrayInfo &info) { return info.MEMBER(); }); \
     }
 
 QL_INFO_PREDICATE(ql_is_empty, isEmpty)

@@ -186,7 +186,7 @@ std::int32_t recordsBeforeAppend(const char *filename) {
 template <typename T>
 int save(const char *key, const ql_array arr, const char *filename, const bool append) {
     namespace fs = std::filesystem;
-    const ArrayInfo &info = getInfo(arr);
+    const common::ArrayInfo &info = getInfo(arr);
     const size_t keyLength = std::strlen(key);
     QL_ARG_ASSERT(0, keyLength <= static_cast<size_t>(std::numeric_limits<std::int32_t>::max()));
     const dim_t elements = info.elements();

@@ -16,7 +16,7 @@ void assignRegion(detail::Array<To> &out, const dim_t n, const ql_seq *index,
     QL_DIM_ASSERT(0, (outDs.ndims()>=(dim_t)n));
     out.eval();
     const std::vector<ql_seq> list(index, index + n);
-    const ql::dim4 oDims = toDims(list, outDs);
+    const ql::dim4 oDims = common::toDims(list, outDs);
     const detail::Array<Ti> src = sizedToRegion<Ti>(in, oDims);
     if (!write) return;
     detail::Array<To> dst = detail::subArray<To>(out, list, false);
@@ -28,7 +28,7 @@ void assignRegion(detail::Array<To> &out, const dim_t n, const ql_seq *index,
 template <typename To>
 void assignConverted(detail::Array<To> &out, const dim_t n, const ql_seq *index,
                      const ql_array rhs, bool write) {
-    const ArrayInfo &rInfo = getInfo(rhs);
+    const common::ArrayInfo &rInfo = getInfo(rhs);
     constexpr bool complexOut = std::is_same_v<To, detail::cfloat> ||
                                 std::is_same_v<To, detail::cdouble>;
     using Accepted = std::conditional_t<
@@ -71,7 +71,7 @@ ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
         QL_ARG_ASSERT(3, (rhs!=0));
         QL_ARG_ASSERT(2, (index!=NULL));
         QL_ARG_ASSERT(0, (out!=NULL));
-        const ArrayInfo &lInfo = getInfo(lhs);
+        const common::ArrayInfo &lInfo = getInfo(lhs);
         if (ndims == 1 && lInfo.ndims() != 1) {
             // An array without elements has no storage order to write into.
             QL_ARG_ASSERT(0, (lInfo.ndims()>0));
@@ -81,7 +81,7 @@ ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
             return QL_SUCCESS;
         }
         for (unsigned i = 0; i < ndims; i++) QL_ARG_ASSERT(2, (index[i].step>=0));
-        checkSequences(index, ndims, lInfo.dims(), 2);
+        common::checkSequences(index, ndims, lInfo.dims(), 2);
 
         const AssignTarget target = assignTarget(out, lhs);
         HandleGuard made(target.owned ? target.res : nullptr);
@@ -103,14 +103,14 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
                      const ql_index_t *indexs, const ql_array rhs) {
     try {
         if (onlySequences(ndims, indexs)) {
-            const std::vector<ql_seq> seqs = indexerSequences(indexs, ndims);
+            const std::vector<ql_seq> seqs = common::indexerSequences(indexs, ndims);
             return ql_assign_seq(out, lhs, static_cast<unsigned>(ndims), seqs.data(), rhs);
         }
         QL_ARG_ASSERT(1, (lhs!=0));
         QL_ARG_ASSERT(4, (rhs!=0));
         QL_ARG_ASSERT(0, (out!=NULL));
-        const ArrayInfo &lInfo = getInfo(lhs);
-        const ArrayInfo &rInfo = getInfo(rhs);
+        const common::ArrayInfo &lInfo = getInfo(lhs);
+        const common::ArrayInfo &rInfo = getInfo(rhs);
         const ql::dim4 lhsDims = lInfo.dims();
         const ql::dim4 rhsDims = rInfo.dims();
         const ql_dtype lhsType = lInfo.getType();
@@ -130,12 +130,12 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
         QL_ARG_ASSERT(2, (lhsDims.ndims()>=ndims));
 
         const std::vector<ql_index_t> records = backendIndexers(indexs, ndims);
-        const std::vector<ql_seq> seqs = indexerSequences(records.data(), 4);
-        checkSequences(seqs.data(), 4, lhsDims, 3);
+        const std::vector<ql_seq> seqs = common::indexerSequences(records.data(), 4);
+        common::checkSequences(seqs.data(), 4, lhsDims, 3);
 
         const AssignTarget target = assignTarget(out, lhs);
         HandleGuard made(target.owned ? target.res : nullptr);
-        ql::dim4 oDims = toDims(std::vector<ql_seq>(seqs.begin(), seqs.begin() + ndims), lhsDims);
+        ql::dim4 oDims = common::toDims(std::vector<ql_seq>(seqs.begin(), seqs.begin() + ndims), lhsDims);
         for (dim_t i = 0; i < ndims; i++)
             if (!indexs[i].is_sequence) oDims[i] = getInfo(indexs[i].target.array).elements();
         for (dim_t i = 0; i < ndims; i++)

@@ -27,7 +27,7 @@ ql_array binaryOpHandle(const ql_array lhs, const ql_array rhs, const ql::dim4 &
 template <typename Accepted, ql_op_t op>
 ql_array binaryEntry(const ql_array lhs, const ql_array rhs, const bool batch) {
     const ql_dtype type  = promoteType(lhs, rhs);
-    const ql::dim4 odims = getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
+    const ql::dim4 odims = common::getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
     return dispatchType<Accepted>(type, 0, [&](auto tag) {
         using T = typename decltype(tag)::type;
         return binaryOpHandle<T, op>(lhs, rhs, odims);
@@ -128,7 +128,7 @@ ql_err ql_root(ql_array *out, const ql_array lhs, const ql_array rhs, const bool
     return answer(out, [&] {
         refuseComplexPowers(lhs, rhs);
         const ql_dtype type  = promoteType(lhs, rhs);
-        const ql::dim4 odims = getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
+        const ql::dim4 odims = common::getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
         return dispatchType<RealTypes>(type, 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
             using W = std::conditional_t<std::is_same<T, float>::value, float, double>;

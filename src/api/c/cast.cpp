@@ -7,7 +7,7 @@
 
 template <typename T>
 detail::Array<T> castArray(const ql_array &in) {
-    const ArrayInfo &info = getInfo(in);
+    const common::ArrayInfo &info = getInfo(in);
     return dispatchType(info.getType(), 1, [&](auto tag) -> detail::Array<T> {
         using S = typename decltype(tag)::type;
         // No conversion function takes a complex value to a real one; refuse
@@ -26,7 +26,7 @@ QL_TYPE_TABLE(QL_CAST_ARRAY)
 #undef QL_CAST_ARRAY
 
 ql_array cast(const ql_array in, const ql_dtype type) {
-    const ArrayInfo &info = getInfo(in);
+    const common::ArrayInfo &info = getInfo(in);
     if (info.getType() == type) return retain(in);
     return dispatchType(type, 2, [&](auto tag) {
         using T = typename decltype(tag)::type;

@@ -40,7 +40,7 @@ ql_array complexPart(const ql_array in, const ql_dtype type) {
 template <ql_op_t op, typename Real>
 ql_err partOrElse(ql_array *out, const ql_array in, Real &&real) {
     return answer(out, [&] {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         return info.isComplex() ? complexPart<op>(in, info.getType()) : real(info);
     });
 }
@@ -51,7 +51,7 @@ ql_err ql_cplx2(ql_array *out, const ql_array lhs, const ql_array rhs, const boo
     return answer(out, [&] {
         const ql_dtype type = promoteType(lhs, rhs);
         refuseComplexParts(type);
-        const ql::dim4 odims = getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
+        const ql::dim4 odims = common::getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
         return type == f64 ? cplxOp<double>(lhs, rhs, odims) : cplxOp<float>(lhs, rhs, odims);
     });
 }
@@ -59,7 +59,7 @@ ql_err ql_cplx2(ql_array *out, const ql_array lhs, const ql_array rhs, const boo
 // in as the real parts, zeros as the imaginary parts; f32 and f64 only.
 ql_err ql_cplx(ql_array *out, const ql_array in) {
     return answer(out, [&] {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         const ql_dtype type   = info.getType();
         refuseComplexParts(type);
         HandleGuard zeros(constantHandle(info, 0.0));
@@ -73,16 +73,16 @@ ql_err ql_cplx(ql_array *out, const ql_array in) {
 }
 
 ql_err ql_real(ql_array *out, const ql_array in) {
-    return partOrElse<ql_real_t>(out, in, [&](const ArrayInfo &) { return retain(in); });
+    return partOrElse<ql_real_t>(out, in, [&](const common::ArrayInfo &) { return retain(in); });
 }
 
 ql_err ql_imag(ql_array *out, const ql_array in) {
     return partOrElse<ql_imag_t>(out, in,
-                                 [](const ArrayInfo &info) { return constantHandle(info, 0.0); });
+                                 [](const common::ArrayInfo &info) { return constantHandle(info, 0.0); });
 }
 
 ql_err ql_conjg(ql_array *out, const ql_array in) {
-    return partOrElse<ql_conj_t>(out, in, [&](const ArrayInfo &) { return retain(in); });
+    return partOrElse<ql_conj_t>(out, in, [&](const common::ArrayInfo &) { return retain(in); });
 }
 
 // The magnitude, in f32 for every type but f64 and c64 (integers and b8 are

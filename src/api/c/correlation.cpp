@@ -52,7 +52,7 @@ double correlation(const Array<T> &X, const Array<T> &Y) {
 
 // The descriptors of the two inputs, each looked up with the device check.
 struct Pair {
-    const ArrayInfo &x, &y;
+    const common::ArrayInfo &x, &y;
     const ql::dim4 &xDims, &yDims;
     const ql_dtype xType, yType;
     Pair(const ql_array X, const ql_array Y)

@@ -86,7 +86,7 @@ ql_err fromShape(ql_array *out, const unsigned ndims, const dim_t *const dims,
 template <typename Check, typename Make>
 ql_err fromInput(ql_array *out, const ql_array in, Check &&check, Make &&make) {
     return answer(out, [&] {
-        const ArrayInfo &in_info = getInfo(in);
+        const common::ArrayInfo &in_info = getInfo(in);
         check(in_info);
         return dispatchType(in_info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
@@ -98,7 +98,7 @@ ql_err fromInput(ql_array *out, const ql_array in, Check &&check, Make &&make) {
 template <bool isUpper>
 ql_err triangleOf(ql_array *out, const ql_array in, const bool is_unit_diag) {
     return fromInput(
-        out, in, [](const ArrayInfo &) {},
+        out, in, [](const common::ArrayInfo &) {},
         [&](auto tag, const auto &array) {
             using T = typename decltype(tag)::type;
             return is_unit_diag ? detail::triangle<T, isUpper, true>(array)
@@ -247,10 +247,10 @@ ql_err ql_get_seed(unsigned long long *seed) {
 ql_err ql_diag_create(ql_array *out, const ql_array in, const int num) {
     return fromInput(
         out, in,
-        [&](const ArrayInfo &in_info) {
+        [&](const common::ArrayInfo &in_info) {
             QL_DIM_ASSERT(1, in_info.ndims() <= 2);
             // The result has (n + |num|)^2 * m elements, which must be countable.
-            QL_ARG_ASSERT(2, elementsFit(diagCreateDims(in_info.dims(), num), 16));
+            QL_ARG_ASSERT(2, elementsFit(common::diagCreateDims(in_info.dims(), num), 16));
         },
         [&](auto tag, const auto &array) {
             using T = typename decltype(tag)::type;
@@ -261,11 +261,11 @@ ql_err ql_diag_create(ql_array *out, const ql_array in, const int num) {
 ql_err ql_diag_extract(ql_array *out, const ql_array in, const int num) {
     return fromInput(
         out, in,
-        [&](const ArrayInfo &in_info) {
+        [&](const common::ArrayInfo &in_info) {
             QL_DIM_ASSERT(1, in_info.ndims() >= 2);
             // A diagonal that lies wholly outside the matrix has no element.
             const ql::dim4 &d = in_info.dims();
-            QL_ARG_ASSERT(2, diagonalLength(d[0], d[1], num) > 0);
+            QL_ARG_ASSERT(2, common::diagonalLength(d[0], d[1], num) > 0);
         },
         [&](auto tag, const auto &array) {
             using T = typename decltype(tag)::type;

@@ -14,7 +14,7 @@ template <bool isDiff2>
 ql_err difference(ql_array *out, const ql_array in, const int dim) {
     return answer(out, [&] {
         QL_ARG_ASSERT(2, ((dim >= 0) && (dim < 4)));
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 in_dims = info.dims();
         if (isDiff2)
             QL_DIM_ASSERT(1, in_dims[dim] >= 3);

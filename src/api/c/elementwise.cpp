@@ -3,7 +3,7 @@
 
 #include <ql/array.h>
 
-ql_array constantHandle(const ArrayInfo &info, double value) {
+ql_array constantHandle(const common::ArrayInfo &info, double value) {
     return dispatchType(info.getType(), 0, [&](auto tag) {
         using T = typename decltype(tag)::type;
         return makeHandle<T>(constantArray<T>(info.dims(), value));

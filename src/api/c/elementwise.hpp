@@ -33,4 +33,4 @@ T fromDouble(double value) {
 }
 
 // A new handle of such a constant with the dims and type of info.
-ql_array constantHandle(const ArrayInfo &info, double value);
+ql_array constantHandle(const common::ArrayInfo &info, double value);

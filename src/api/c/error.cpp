@@ -42,7 +42,7 @@ void ql_get_last_error(char **msg, dim_t *len) {
         if (len != nullptr) *len = 0;
         return;
     }
-    std::string &stored = lastErrorText();
+    std::string &stored = common::lastErrorText();
     const size_t n = std::min<size_t>(stored.size(), 1024);
     if (len != nullptr && n == 0) {
         *len = 0;

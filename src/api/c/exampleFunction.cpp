@@ -11,7 +11,7 @@
 
 ql_err ql_example_function(ql_array *out, const ql_array in, const ql_someenum_t param) {
     return answer(out, [&] {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 &dims = info.dims();
         QL_ARG_ASSERT(1, (dims.ndims()>=0 && dims.ndims()<=3));
         return dispatchType<QL_TYPE_LIST(QL_EXAMPLE_TYPES)>(info.getType(), 1, [&](auto tag) {

@@ -22,7 +22,7 @@ ql_array flipHandle(const ql_array in, const unsigned dim) {
 
 ql_err ql_flip(ql_array *out, const ql_array in, const unsigned dim) {
     return answer(out, [&] {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         if (dim >= info.ndims()) return retain(in);
         return dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;

@@ -10,9 +10,9 @@
 namespace {
 
 ql_err noGraphics(const char *function, const char *file, int line) {
-    const QlError err(function, file, line, "Quelor compiled without graphics support",
+    const common::QlError err(function, file, line, "Quelor compiled without graphics support",
                       QL_ERR_NO_GRAPHICS);
-    reportError("Error in " + err.functionName() + "\n" + "In file " + err.fileName() + ":" +
+    common::reportError("Error in " + err.functionName() + "\n" + "In file " + err.fileName() + ":" +
                 std::to_string(err.line()) + "\n" + err.what() + "\n");
     return err.errorCode();
 }

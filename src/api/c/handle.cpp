@@ -4,10 +4,10 @@
 
 #include <limits>
 
-const ArrayInfo &getInfo(const ql_array arr, bool check) {
+const common::ArrayInfo &getInfo(const ql_array arr, bool check) {
     // Handles are not validated beyond this: a handle is an object's address.
     if (arr == nullptr) QL_ERROR("Invalid array handle", QL_ERR_INVALID_ARRAY);
-    const ArrayInfo &info = *static_cast<const ArrayInfo *>(arr);
+    const common::ArrayInfo &info = *static_cast<const common::ArrayInfo *>(arr);
     if (check && info.deviceIndex() != detail::activeDeviceIndex())
         QL_ERROR("Input Array not created on current device", QL_ERR_WRONG_DEVICE);
     return info;
@@ -20,7 +20,7 @@ ql_array retain(const ql_array in) {
 void releaseTemporary(ql_array arr) noexcept {
     if (arr == nullptr) return;
     try {
-        const ArrayInfo &info = getInfo(arr, false);
+        const common::ArrayInfo &info = getInfo(arr, false);
         dispatchType(info.getType(), 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::deleteArray<T>(&asArray<T>(arr));

@@ -20,7 +20,7 @@
 // than the active one throws QlError 208 ("Input Array not created on current
 // device"); devices count as the same when their indexes are. A null handle
 // throws QlError 201.
-const ArrayInfo &getInfo(const ql_array arr, bool check = true);
+const common::ArrayInfo &getInfo(const ql_array arr, bool check = true);
 
 // The backend array behind a handle whose element type the caller has chosen
 // by the descriptor. The non-const form serves entry points that change it.
@@ -39,7 +39,7 @@ detail::Array<T> &asArray(ql_array &arr) {
 // TypeError for the argument at argIndex.
 template <typename Work>
 auto withArray(const ql_array arr, int argIndex, Work &&work) {
-    const ArrayInfo &info = getInfo(arr);
+    const common::ArrayInfo &info = getInfo(arr);
     return dispatchType(info.getType(), argIndex, [&](auto tag) {
         using T = typename decltype(tag)::type;
         return work(asArray<T>(arr));

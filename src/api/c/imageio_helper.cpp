@@ -136,7 +136,7 @@ ql_array readImage(FIBITMAP *bitmap, unsigned channels, PixelMode mode) {
 }
 
 ql::dim4 imageDims(const ql_array in) {
-    const ArrayInfo &info = getInfo(in);
+    const common::ArrayInfo &info = getInfo(in);
     const ql::dim4 dims = info.dims();
     const dim_t channels = dims[2];
     const dim_t height = dims[0];

@@ -11,7 +11,7 @@ namespace {
 // on an array of two or more dimensions selects from its elements in
 // storage order.
 ql_array indexBySequences(const ql_array in, const dim_t n, const ql_seq *index, int seqArg) {
-    const ArrayInfo &info = getInfo(in);
+    const common::ArrayInfo &info = getInfo(in);
     const ql::dim4 &iDims = info.dims();
     const bool linear = n == 1 && iDims.ndims() != 1;
     // An array without elements has no storage order to select from.
@@ -20,7 +20,7 @@ ql_array indexBySequences(const ql_array in, const dim_t n, const ql_seq *index,
     return withArray(in, 1, [&](const auto &arr) {
         using T = ElementType<decltype(arr)>;
         const detail::Array<T> source = linear ? flatArray<T>(arr) : arr;
-        checkSequences(seqs.data(), n, source.dims(), seqArg);
+        common::checkSequences(seqs.data(), n, source.dims(), seqArg);
         return makeHandle<T>(detail::subArray<T>(source, seqs, true));
     });
 }
@@ -28,7 +28,7 @@ ql_array indexBySequences(const ql_array in, const dim_t n, const ql_seq *index,
 // The gather of the mixed road: at least one of the n records is an index
 // array.
 ql_array indexByIndexers(const ql_array in, const dim_t n, const ql_index_t *indexs) {
-    const ArrayInfo &info = getInfo(in);
+    const common::ArrayInfo &info = getInfo(in);
     const ql::dim4 &iDims = info.dims();
     const bool linear = n == 1 && iDims.ndims() != 1;
     const std::vector<ql_index_t> records = backendIndexers(indexs, n);
@@ -36,12 +36,12 @@ ql_array indexByIndexers(const ql_array in, const dim_t n, const ql_index_t *ind
     for (dim_t i = 0; i < n; i++)
         if (!indexs[i].is_sequence) checkIndexArrayType(indexs[i].target.array, 3);
     QL_ARG_ASSERT(1, (iDims.ndims()>0));
-    const std::vector<ql_seq> seqs = indexerSequences(records.data(), 4);
+    const std::vector<ql_seq> seqs = common::indexerSequences(records.data(), 4);
     const detail::IndexArrays idx = indexArrays(records.data());
     return withArray(in, 1, [&](const auto &arr) {
         using T = ElementType<decltype(arr)>;
         const detail::Array<T> source = linear ? flatArray<T>(arr) : arr;
-        checkSequences(seqs.data(), 4, source.dims(), 3);
+        common::checkSequences(seqs.data(), 4, source.dims(), 3);
         return makeHandle<T>(detail::index<T>(source, records.data(), idx));
     });
 }
@@ -54,7 +54,7 @@ ql_err ql_create_indexers(ql_index_t **indexers) {
     try {
         QL_ARG_ASSERT(0, (indexers!=NULL));
         ql_index_t *set = new ql_index_t[4];
-        for (int d = 0; d < 4; d++) set[d] = spanIndexer();
+        for (int d = 0; d < 4; d++) set[d] = common::spanIndexer();
         *indexers = set;
     }
     QL_CATCHALL;
@@ -119,7 +119,7 @@ ql_err ql_index(ql_array *out, const ql_array in, const unsigned ndims,
 ql_err ql_lookup(ql_array *out, const ql_array in, const ql_array indices, const unsigned dim) {
     return answer(out, [&] {
         checkDimension(dim, 3);
-        const ArrayInfo &idxInfo = getInfo(indices);
+        const common::ArrayInfo &idxInfo = getInfo(indices);
         QL_ARG_ASSERT(2, idxInfo.isVector() || idxInfo.isScalar());
         const ql_dtype idxType = idxInfo.getType();
         QL_ARG_ASSERT(2, (idxType!=c32));
@@ -140,7 +140,7 @@ ql_err ql_index_gen(ql_array *out, const ql_array in, const dim_t ndims,
                     const ql_index_t *indexs) {
     return answer(out, [&] {
         if (onlySequences(ndims, indexs)) {
-            const std::vector<ql_seq> seqs = indexerSequences(indexs, ndims);
+            const std::vector<ql_seq> seqs = common::indexerSequences(indexs, ndims);
             return indexBySequences(in, ndims, seqs.data(), 3);
         }
         return indexByIndexers(in, ndims, indexs);

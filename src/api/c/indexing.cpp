@@ -49,7 +49,7 @@ detail::IndexArrays indexArrays(const ql_index_t indexers[4]) {
 }
 
 std::vector<ql_index_t> backendIndexers(const ql_index_t *indexs, dim_t n) {
-    std::vector<ql_index_t> records(4, spanIndexer());
+    std::vector<ql_index_t> records(4, common::spanIndexer());
     for (dim_t i = 0; i < n && i < 4; i++) {
         if (indexs[i].is_sequence) {
             records[i] = indexs[i];

@@ -65,13 +65,13 @@ detail::Array<T> sizedToRegion(const detail::Array<T> &rhs, const ql::dim4 &dims
         if (rhs.elements() != dims.elements() && rhs.elements() != 1)
             QL_ERROR("Size mismatch between input and output", QL_ERR_INVALID_SIZE);
         rhs.eval();
-        if (dims.elements() == 0) return detail::Array<T>(rhs, dims, 0, defaultStrides(dims));
+        if (dims.elements() == 0) return detail::Array<T>(rhs, dims, 0, common::defaultStrides(dims));
         ql::dim4 strides(0, 0, 0, 0);
         if (rhs.elements() != 1) {
             int from = 0, to = 0;
             while (rhs.dims()[from] == 1) from++;
             while (dims[to] == 1) to++;
-            strides = defaultStrides(dims);
+            strides = common::defaultStrides(dims);
             strides[to] = rhs.strides()[from];
         }
         return detail::Array<T>(rhs, dims, rhs.getOffset(), strides);

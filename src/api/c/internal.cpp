@@ -41,7 +41,7 @@ ql_err ql_create_strided_array(ql_array *arr, const void *data, const dim_t offs
 
 ql_err ql_get_offset(dim_t *offset, const ql_array arr) {
     return answerFromInfo(offset, arr, true,
-                          [](const ArrayInfo &info) { return info.getOffset(); });
+                          [](const common::ArrayInfo &info) { return info.getOffset(); });
 }
 
 ql_err ql_get_strides(dim_t *s0, dim_t *s1, dim_t *s2, dim_t *s3, const ql_array arr) {
@@ -62,7 +62,7 @@ ql_err ql_get_strides(dim_t *s0, dim_t *s1, dim_t *s2, dim_t *s3, const ql_array
 
 ql_err ql_is_linear(bool *result, const ql_array arr) {
     return answerFromInfo(result, arr, true,
-                          [](const ArrayInfo &info) { return info.isLinear(); });
+                          [](const common::ArrayInfo &info) { return info.isLinear(); });
 }
 
 ql_err ql_is_owner(bool *result, const ql_array arr) {

@@ -16,7 +16,7 @@ ql_err ireduce_common(ql_array *out, ql_array *idx, const ql_array in, const int
     try {
         QL_ARG_ASSERT(3, dim >= 0);
         QL_ARG_ASSERT(3, dim < 4);
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 dims   = info.dims();
         if (dim >= static_cast<int>(dims.ndims())) {
             // Nothing to reduce: the input is its own answer, every position 0.
@@ -45,7 +45,7 @@ ql_err ireduce_common(ql_array *out, ql_array *idx, const ql_array in, const int
 template <ql_op_t op>
 ql_err ireduce_all_common(double *real_val, double *imag_val, unsigned *idx, const ql_array in) {
     try {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         QL_ARG_ASSERT(0, real_val != NULL);
         *real_val = 0;
         if (imag_val) *imag_val = 0;

@@ -11,8 +11,8 @@
 
 ql_err ql_join(ql_array *out, const int dim, const ql_array first, const ql_array second) {
     return answer(out, [&] {
-        const ArrayInfo &finfo = getInfo(first);
-        const ArrayInfo &sinfo = getInfo(second);
+        const common::ArrayInfo &finfo = getInfo(first);
+        const common::ArrayInfo &sinfo = getInfo(second);
         const ql::dim4 &fdims  = finfo.dims();
         const ql::dim4 &sdims  = sinfo.dims();
         QL_ARG_ASSERT(1, dim >= 0 && dim < 4);
@@ -34,7 +34,7 @@ ql_err ql_join_many(ql_array *out, const int dim, const unsigned n_arrays,
     return answer(out, [&] {
         QL_ARG_ASSERT(3, n_arrays > 1 && n_arrays <= 10);
         QL_ARG_ASSERT(3, inputs != NULL);
-        std::vector<ArrayInfo> info;
+        std::vector<common::ArrayInfo> info;
         std::vector<ql::dim4> dims;
         info.reserve(n_arrays);
         dims.reserve(n_arrays);

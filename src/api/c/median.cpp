@@ -89,7 +89,7 @@ double medianAll(const Array<T> &in) {
 ql_err ql_median(ql_array *out, const ql_array in, const dim_t dim) {
     return answer(out, [&] {
         QL_ARG_ASSERT(2, (dim>=0 && dim<=3));
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         return dispatchType<MedianTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle(medianDim(asArray<T>(in), static_cast<int>(dim)));
@@ -100,7 +100,7 @@ ql_err ql_median(ql_array *out, const ql_array in, const dim_t dim) {
 ql_err ql_median_all(double *real, double *imag, const ql_array in) {
     (void)imag;
     return answerValue(real, [&] {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         *real = dispatchType<MedianTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return medianAll(asArray<T>(in));

@@ -62,7 +62,7 @@ ql_err ql_device_array(ql_array *arr, const void *data, const unsigned ndims, co
 ql_err ql_get_device_ptr(void **ptr, const ql_array arr) {
     try {
         QL_ARG_ASSERT(0, ptr != nullptr);
-        const ArrayInfo &info = getInfo(arr);
+        const common::ArrayInfo &info = getInfo(arr);
         ql_array handle = arr;
         *ptr = dispatchType(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;

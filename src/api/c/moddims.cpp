@@ -12,7 +12,7 @@ ql_err ql_moddims(ql_array *out, const ql_array in, const unsigned ndims,
         QL_ARG_ASSERT(2, ndims >= 1);
         QL_ARG_ASSERT(3, dims != NULL);
         const ql::dim4 newDims(ndims, dims);
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         for (unsigned i = 0; i < 4; i++) QL_DIM_ASSERT(3, newDims[i] >= 0);
         // Extents whose product or strides overflow describe no array, even
         // an empty one.
@@ -29,7 +29,7 @@ ql_err ql_moddims(ql_array *out, const ql_array in, const unsigned ndims,
 
 ql_err ql_flat(ql_array *out, const ql_array in) {
     return answer(out, [&] {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         ql_array result       = nullptr;
         if (info.ndims() == 1) {
             QL_CHECK(ql_retain_array(&result, in));

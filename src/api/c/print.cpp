@@ -69,7 +69,7 @@ template <typename T>
 void print(const char *exp, const ql_array arr, const int precision, std::ostream &os,
            bool transpose) {
     os << (exp ? exp : "No Name Array") << std::endl;
-    const ArrayInfo &info = getInfo(arr);
+    const common::ArrayInfo &info = getInfo(arr);
     const std::ios_base::fmtflags old = os.flags();
     const ql::dim4 dims = info.dims();
     os << "[" << dims[0] << " " << dims[1] << " " << dims[2] << " " << dims[3] << "]\n";
@@ -97,7 +97,7 @@ void print(const char *exp, const ql_array arr, const int precision, std::ostrea
 
 void printTo(std::ostream &os, const char *exp, const ql_array arr, const int precision,
              bool transpose, int typeArgIndex) {
-    const ArrayInfo &info = getInfo(arr);
+    const common::ArrayInfo &info = getInfo(arr);
     dispatchType(info.getType(), typeArgIndex, [&](auto tag) {
         using T = typename decltype(tag)::type;
         print<T>(exp, arr, precision, os, transpose);

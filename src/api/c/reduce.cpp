@@ -23,7 +23,7 @@ ql_err reduceAlong(ql_array *out, const ql_array in, const int dim, const bool c
     return answer(out, [&] {
         QL_ARG_ASSERT(2, dim >= 0);
         QL_ARG_ASSERT(2, dim < 4);
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         ql::dim4 odims        = info.dims();
         odims[dim]            = 1;
         if (isMinMax<op>() && info.dims()[dim] == 0 && odims.elements() > 0)
@@ -44,7 +44,7 @@ template <ql_op_t op>
 ql_err reduceWhole(double *real_val, double *imag_val, const ql_array in, const bool change_nan,
                    const double nanval) {
     try {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         QL_ARG_ASSERT(0, real_val != NULL);
         *real_val = 0;
         if (imag_val) *imag_val = 0;

@@ -13,9 +13,9 @@
 
 ql_err ql_replace(ql_array a, const ql_array cond, const ql_array b) {
     try {
-        const ArrayInfo &ainfo = getInfo(a);
-        const ArrayInfo &binfo = getInfo(b);
-        const ArrayInfo &cinfo = getInfo(cond);
+        const common::ArrayInfo &ainfo = getInfo(a);
+        const common::ArrayInfo &binfo = getInfo(b);
+        const common::ArrayInfo &cinfo = getInfo(cond);
         QL_ARG_ASSERT(2, ainfo.getType() == binfo.getType());
         QL_ARG_ASSERT(1, cinfo.getType() == b8);
         QL_DIM_ASSERT(1, ainfo.ndims() >= binfo.ndims());
@@ -39,7 +39,7 @@ ql_err ql_replace(ql_array a, const ql_array cond, const ql_array b) {
 
 ql_err ql_replace_scalar(ql_array a, const ql_array cond, const double b) {
     try {
-        const ArrayInfo &ainfo = getInfo(a);
+        const common::ArrayInfo &ainfo = getInfo(a);
         checkScalarCondition(getInfo(cond), ainfo, "cinfo.ndims() == ainfo.ndims()",
                              "cdims[i] == adims[i]");
         dispatchType<ShapeTypes>(ainfo.getType(), 0, [&](auto tag) {

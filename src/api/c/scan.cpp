@@ -26,7 +26,7 @@ ql_err ql_accum(ql_array *out, const ql_array in, const int dim) {
     return answer(out, [&]() -> ql_array {
         QL_ARG_ASSERT(2, dim >= 0);
         QL_ARG_ASSERT(2, dim < 4);
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         if (dim >= info.dims().ndims()) return retain(in);
         return dispatchType(info.getType(), 1, [&](auto tag) {
             using Ti = typename decltype(tag)::type;

@@ -30,22 +30,22 @@ ql_array selectScalarEntry(const ql_array cond, const ql_array arr, const double
 
 }  // namespace
 
-void checkScalarCondition(const ArrayInfo &cinfo, const ArrayInfo &info, const char *ndimsText,
+void checkScalarCondition(const common::ArrayInfo &cinfo, const common::ArrayInfo &info, const char *ndimsText,
                           const char *dimsText) {
     QL_ARG_ASSERT(1, cinfo.getType() == b8);
     if (cinfo.ndims() != info.ndims())
-        throw DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, 1, ndimsText);
+        throw common::DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, 1, ndimsText);
     for (unsigned i = 0; i < 4; i++) {
         if (cinfo.dims()[i] != info.dims()[i])
-            throw DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, 1, dimsText);
+            throw common::DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, 1, dimsText);
     }
 }
 
 ql_err ql_select(ql_array *out, const ql_array cond, const ql_array a, const ql_array b) {
     return answer(out, [&] {
-        const ArrayInfo &ainfo = getInfo(a);
-        const ArrayInfo &binfo = getInfo(b);
-        const ArrayInfo &cinfo = getInfo(cond);
+        const common::ArrayInfo &ainfo = getInfo(a);
+        const common::ArrayInfo &binfo = getInfo(b);
+        const common::ArrayInfo &cinfo = getInfo(cond);
         QL_ARG_ASSERT(2, ainfo.getType() == binfo.getType());
         QL_ARG_ASSERT(1, cinfo.getType() == b8);
         QL_DIM_ASSERT(1, cinfo.ndims() == std::min(ainfo.ndims(), binfo.ndims()));
@@ -72,7 +72,7 @@ ql_err ql_select(ql_array *out, const ql_array cond, const ql_array a, const ql_
 ql_err ql_select_scalar_r(ql_array *out, const ql_array cond, const ql_array a,
                           const double b) {
     return answer(out, [&] {
-        const ArrayInfo &ainfo = getInfo(a);
+        const common::ArrayInfo &ainfo = getInfo(a);
         checkScalarCondition(getInfo(cond), ainfo, "cinfo.ndims() == ainfo.ndims()",
                              "cdims[i] == adims[i]");
         return selectScalarEntry<false>(cond, a, b, 2);
@@ -82,7 +82,7 @@ ql_err ql_select_scalar_r(ql_array *out, const ql_array cond, const ql_array a,
 ql_err ql_select_scalar_l(ql_array *out, const ql_array cond, const double a,
                           const ql_array b) {
     return answer(out, [&] {
-        const ArrayInfo &binfo = getInfo(b);
+        const common::ArrayInfo &binfo = getInfo(b);
         checkScalarCondition(getInfo(cond), binfo, "cinfo.ndims() == binfo.ndims()",
                              "cdims[i] == bdims[i]");
         return selectScalarEntry<true>(cond, b, a, 3);

@@ -10,7 +10,7 @@ using SetTypes = QL_TYPE_LIST(QL_SORT_TYPES);
 
 ql_err ql_set_unique(ql_array *out, const ql_array in, const bool is_sorted) {
     return answer(out, [&] {
-        const ArrayInfo &in_info = getInfo(in);
+        const common::ArrayInfo &in_info = getInfo(in);
         QL_ARG_ASSERT(1, in_info.isVector());
         return dispatchType<SetTypes>(in_info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
@@ -25,8 +25,8 @@ namespace {
 template <typename Op>
 ql_err combineSets(ql_array *out, const ql_array first, const ql_array second, Op op) {
     return answer(out, [&] {
-        const ArrayInfo &first_info  = getInfo(first);
-        const ArrayInfo &second_info = getInfo(second);
+        const common::ArrayInfo &first_info  = getInfo(first);
+        const common::ArrayInfo &second_info = getInfo(second);
         QL_ARG_ASSERT(1, first_info.isVector());
         QL_ARG_ASSERT(1, second_info.isVector());
         const ql_dtype first_type  = first_info.getType();

@@ -12,7 +12,7 @@ using SortValueTypes = QL_TYPE_LIST(QL_SORT_VALUE_TYPES);
 
 ql_err ql_sort(ql_array *out, const ql_array in, const unsigned dim, const bool isAscending) {
     return answer(out, [&] {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         QL_DIM_ASSERT(1, info.elements() > 0);
         return dispatchType<SortTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
@@ -28,7 +28,7 @@ ql_err ql_sort_index(ql_array *out, ql_array *indices, const ql_array in, const 
     try {
         QL_ARG_ASSERT(0, out != nullptr);
         QL_ARG_ASSERT(1, indices != nullptr);
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         QL_DIM_ASSERT(2, info.elements() > 0);
         ql_array values = nullptr, positions = nullptr;
         dispatchType<SortTypes>(info.getType(), 1, [&](auto tag) {
@@ -55,7 +55,7 @@ namespace {
 template <typename Tk>
 void sort_by_key_tmplt(ql_array *out_keys, ql_array *out_values, const ql_array keys,
                        const ql_array values, const unsigned dim, const bool isAscending) {
-    const ArrayInfo &vinfo = getInfo(values);
+    const common::ArrayInfo &vinfo = getInfo(values);
     dispatchType<SortValueTypes>(vinfo.getType(), 1, [&](auto tag) {
         using Tv = typename decltype(tag)::type;
         detail::Array<Tk> okeys = detail::emptyArray<Tk>(ql::dim4());
@@ -76,8 +76,8 @@ ql_err ql_sort_by_key(ql_array *out_keys, ql_array *out_values, const ql_array k
     try {
         QL_ARG_ASSERT(0, out_keys != nullptr);
         QL_ARG_ASSERT(1, out_values != nullptr);
-        const ArrayInfo &kinfo = getInfo(keys);
-        const ArrayInfo &vinfo = getInfo(values);
+        const common::ArrayInfo &kinfo = getInfo(keys);
+        const common::ArrayInfo &vinfo = getInfo(values);
         QL_DIM_ASSERT(3, kinfo.elements() > 0);
         QL_DIM_ASSERT(4, kinfo.dims() == vinfo.dims());
         if (!kinfo.isReal()) QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);

@@ -10,8 +10,8 @@ using namespace stats;
 
 void stats::requireElements(dim_t count, int argIndex) { QL_DIM_ASSERT(argIndex, count > 0); }
 
-void stats::checkWeights(const ArrayInfo &input, const ql_array weights, int argIndex) {
-    const ArrayInfo &winfo = getInfo(weights);
+void stats::checkWeights(const common::ArrayInfo &input, const ql_array weights, int argIndex) {
+    const common::ArrayInfo &winfo = getInfo(weights);
     const ql_dtype wType   = winfo.getType();
     QL_ARG_ASSERT(argIndex, (wType==f32 || wType==f64));
     const ql::dim4 &wDims  = winfo.dims();
@@ -164,7 +164,7 @@ HostValue meanAllValue(const Array<Ti> &in) {
 }
 
 // No checks beyond the frame's.
-const auto noChecks = [](const ArrayInfo &) {};
+const auto noChecks = [](const common::ArrayInfo &) {};
 
 // The per-dimension entry frame: dim checked first (argument dimArg), then
 // the input's device, check (the weights), the input's type among Accepted;
@@ -174,7 +174,7 @@ ql_err statisticAlong(ql_array *out, const ql_array in, const dim_t dim, int dim
                       Check &&check, Make &&make) {
     return answer(out, [&] {
         QL_ARG_ASSERT(dimArg, (dim>=0 && dim<=3));
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         check(info);
         return dispatchType<Accepted>(info.getType(), 1, [&](auto tag) {
             using Ti = typename decltype(tag)::type;
@@ -188,7 +188,7 @@ template <typename Accepted, typename Check, typename Compute>
 ql_err statisticAll(double *real, double *imag, const ql_array in, Check &&check,
                     Compute &&compute) {
     return answerValue(real, [&] {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         check(info);
         dispatchType<Accepted>(info.getType(), 1, [&](auto tag) {
             using Ti = typename decltype(tag)::type;
@@ -207,7 +207,7 @@ ql_err ql_mean(ql_array *out, const ql_array in, const dim_t dim) {
 ql_err ql_mean_weighted(ql_array *out, const ql_array in, const ql_array weights,
                         const dim_t dim) {
     return statisticAlong<AllTypes>(
-        out, in, dim, 3, [&](const ArrayInfo &info) { checkWeights(info, weights, 2); },
+        out, in, dim, 3, [&](const common::ArrayInfo &info) { checkWeights(info, weights, 2); },
         [&](const auto &arr, int d) { return weightedMeanDim(arr, weights, d); });
 }
 
@@ -219,7 +219,7 @@ ql_err ql_mean_all(double *real, double *imag, const ql_array in) {
 ql_err ql_mean_all_weighted(double *real, double *imag, const ql_array in,
                             const ql_array weights) {
     return statisticAll<AllTypes>(
-        real, imag, in, [&](const ArrayInfo &info) { checkWeights(info, weights, 3); },
+        real, imag, in, [&](const common::ArrayInfo &info) { checkWeights(info, weights, 3); },
         [&](const auto &arr) { return weightedAll(arr, weights, false); });
 }
 
@@ -238,14 +238,14 @@ ql_err ql_var_all(double *real, double *imag, const ql_array in, const bool isbi
 ql_err ql_var_weighted(ql_array *out, const ql_array in, const ql_array weights,
                        const dim_t dim) {
     return statisticAlong<AllTypes>(
-        out, in, dim, 3, [&](const ArrayInfo &info) { checkWeights(info, weights, 2); },
+        out, in, dim, 3, [&](const common::ArrayInfo &info) { checkWeights(info, weights, 2); },
         [&](const auto &arr, int d) { return weightedVarianceDim(arr, weights, d); });
 }
 
 ql_err ql_var_all_weighted(double *real, double *imag, const ql_array in,
                            const ql_array weights) {
     return statisticAll<AllTypes>(
-        real, imag, in, [&](const ArrayInfo &info) { checkWeights(info, weights, 3); },
+        real, imag, in, [&](const common::ArrayInfo &info) { checkWeights(info, weights, 3); },
         [&](const auto &arr) { return weightedAll(arr, weights, true); });
 }
 

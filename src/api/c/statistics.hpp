@@ -91,7 +91,7 @@ void requireElements(dim_t count, int argIndex);
 
 // The checks of a weights array for an input of dims, argument argIndex:
 // f32 or f64 (202), and exactly the input's extents (203).
-void checkWeights(const ArrayInfo &input, const ql_array weights, int argIndex);
+void checkWeights(const common::ArrayInfo &input, const ql_array weights, int argIndex);
 
 // A sum of weights that is 0 is refused (202 for argument argIndex) rather
 // than divided by.

@@ -36,7 +36,7 @@ bool tiledExtentsFit(const ql::dim4 &idims, const ql::dim4 &tileDims, size_t ele
 
 ql_err ql_tile(ql_array *out, const ql_array in, const ql::dim4 &tileDims) {
     return answer(out, [&] {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         QL_DIM_ASSERT(1, info.dims().elements() > 0);
         QL_DIM_ASSERT(2, tileDims.elements() > 0);
         return dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {

@@ -14,7 +14,7 @@
 
 ql_err ql_transpose(ql_array *out, ql_array in, const bool conjugate) {
     return answer(out, [&] {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 dims   = info.dims();
         if (dims[0] == 1 || dims[1] == 1) {
             const ql::dim4 newDims = common::transposedDims(dims);
@@ -40,7 +40,7 @@ ql_err ql_transpose(ql_array *out, ql_array in, const bool conjugate) {
 
 ql_err ql_transpose_inplace(ql_array in, const bool conjugate) {
     try {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 &dims  = info.dims();
         QL_DIM_ASSERT(0, dims[0] == dims[1]);
         if (dims[0] == 1) return QL_SUCCESS;

@@ -26,7 +26,7 @@ ql_array applyInWorkingType(const ql_array in, const ql_dtype working) {
 template <ql_op_t op>
 ql_err ql_unary(ql_array *out, const ql_array in) {
     return answer(out, [&] {
-        const ArrayInfo &in_info = getInfo(in);
+        const common::ArrayInfo &in_info = getInfo(in);
         QL_ARG_ASSERT(1, in_info.isReal());
         return applyInWorkingType<op>(in, workingType(in_info.getType()));
     });
@@ -121,7 +121,7 @@ ql_err ql_exp(ql_array *out, const ql_array in) {
 // The phase angle atan2(imag, real); a real operand gives zeros of its type.
 ql_err ql_arg(ql_array *out, const ql_array in) {
     return answer(out, [&] {
-        const ArrayInfo &info = getInfo(in);
+        const common::ArrayInfo &info = getInfo(in);
         if (!info.isComplex()) {
             // atan2(0, x) in the operand's own type: pi for negative values
             // (truncated to 3 in a signed integer type), 0 otherwise.

@@ -61,14 +61,14 @@ exception::~exception() noexcept = default;
 void throwCode(ql_err err, const char *func, const char *file, unsigned line) {
     char *msg = nullptr;
     ql_get_last_error(&msg, nullptr);
-    const std::string path = cutPathAtMarker(file, "src/");
+    const std::string path = common::cutPathAtMarker(file, "src/");
     const exception ex(msg, func, path.c_str(), line, err);
     ql_free_host(msg);
     throw ex;
 }
 
 void throwMessage(const char *msg, ql_err err, const char *func, const char *file, unsigned line) {
-    const std::string path = cutPathAtMarker(file, "src/");
+    const std::string path = common::cutPathAtMarker(file, "src/");
     throw exception(msg, func, path.c_str(), line, err);
 }
 

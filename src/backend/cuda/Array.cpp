@@ -47,12 +47,12 @@ Array<T>::Array(const Array<T> &parent, const ql::dim4 &dims, const dim_t &offse
 
 template<typename T>
 Array<T>::Array(ql::dim4 dims)
-    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type,
+    : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), dtype_traits<T>::ql_type,
            newBuffer<T>(dims.elements()), dims, nullptr, true) {}
 
 template<typename T>
 Array<T>::Array(ql::dim4 dims, const T *const in_data, bool is_device, bool copy_device)
-    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type,
+    : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), dtype_traits<T>::ql_type,
            is_device && !copy_device ? adoptBuffer(const_cast<T *>(in_data))
                                      : newBuffer<T>(dims.elements()),
            dims, nullptr, true) {
@@ -69,7 +69,7 @@ Array<T>::Array(ql::dim4 dims, const T *const in_data, bool is_device, bool copy
 
 template<typename T>
 Array<T>::Array(ql::dim4 dims, JIT::NodeHandle n)
-    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), dtype_traits<T>::ql_type, nullptr,
+    : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), dtype_traits<T>::ql_type, nullptr,
            dims, std::move(n), true) {}
 
 template<typename T>

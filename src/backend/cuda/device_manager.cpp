@@ -66,7 +66,7 @@ using KeyCompare = int (*)(const DeviceRecord &, const DeviceRecord &);
 // The default device from QL_CUDA_DEFAULT_DEVICE: unset or empty is 0; text
 // that holds no int in range of the list warns and gives 0.
 int defaultDeviceIndex(int deviceCount) {
-    const std::string text = readEnvironment("QL_CUDA_DEFAULT_DEVICE");
+    const std::string text = common::readEnvironment("QL_CUDA_DEFAULT_DEVICE");
     if (text.empty()) return 0;
     int index = -1;
     std::istringstream in(text);
@@ -295,7 +295,7 @@ cudaDeviceProp deviceProperties(int device) {
 
 size_t deviceTotalMemory(int device) { return deviceProperties(device).totalGlobalMem; }
 
-size_t hostMemorySize() { return physicalHostMemory(); }
+size_t hostMemorySize() { return common::physicalHostMemory(); }
 
 bool doubleSupported(int) { return true; }
 

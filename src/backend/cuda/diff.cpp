@@ -18,7 +18,7 @@ void launchAlong(Array<T> &out, const Array<T> &in) {
 
 template<typename T, bool isDiff2>
 Array<T> diff(const Array<T> &in, const int dim) {
-    Array<T> out = emptyArray<T>(differenceDims(in.dims(), dim, isDiff2));
+    Array<T> out = emptyArray<T>(common::differenceDims(in.dims(), dim, isDiff2));
     switch (dim) {
         case 0: launchAlong<T, isDiff2, 0>(out, in); break;
         case 1: launchAlong<T, isDiff2, 1>(out, in); break;

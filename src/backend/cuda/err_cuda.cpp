@@ -16,7 +16,7 @@ void throwCudaError(const char *funcName, const char *fileName, int line, cudaEr
     char message[1024];
     std::snprintf(message, sizeof(message), "CUDA Error (%d): %s\n", static_cast<int>(status),
                   cudaGetErrorString(cudaGetLastError()));
-    throw QlError(funcName, fileName, line, message, cudaStatusCode(status));
+    throw common::QlError(funcName, fileName, line, message, cudaStatusCode(status));
 }
 
 }  // namespace cuda

@@ -24,14 +24,14 @@ Array<T> identity(const ql::dim4 &dims) {
 
 template<typename T>
 Array<T> iota(const ql::dim4 &dims, const ql::dim4 &tile_dims) {
-    Array<T> out = emptyArray<T>(iotaDims(dims, tile_dims));
+    Array<T> out = emptyArray<T>(common::iotaDims(dims, tile_dims));
     kernel::iota<T>(out, dims, tile_dims);
     return out;
 }
 
 template<typename T>
 Array<T> range(const ql::dim4 &dims, int seq_dim) {
-    seq_dim = rangeDimension(seq_dim);
+    seq_dim = common::rangeDimension(seq_dim);
     Array<T> out = emptyArray<T>(dims);
     kernel::range<T>(out, seq_dim);
     return out;
@@ -39,7 +39,7 @@ Array<T> range(const ql::dim4 &dims, int seq_dim) {
 
 template<typename T>
 Array<T> diagCreate(const Array<T> &in, int num) {
-    Array<T> out = emptyArray<T>(diagCreateDims(in.dims(), num));
+    Array<T> out = emptyArray<T>(common::diagCreateDims(in.dims(), num));
     const CParam<T> inParam = in;
     kernel::diagCreate<T>(out, inParam, num);
     return out;
@@ -47,7 +47,7 @@ Array<T> diagCreate(const Array<T> &in, int num) {
 
 template<typename T>
 Array<T> diagExtract(const Array<T> &in, int num) {
-    Array<T> out = emptyArray<T>(diagExtractDims(in.dims(), num));
+    Array<T> out = emptyArray<T>(common::diagExtractDims(in.dims(), num));
     const CParam<T> inParam = in;
     kernel::diagExtract<T>(out, inParam, num);
     return out;

@@ -14,7 +14,7 @@ namespace {
 // packed, which keeps them alive past the launch.
 kernel::IndexKernelParam_t walkParam(const ql_index_t idxrs[4], const ql::dim4 &dims,
                                      const IndexArrays &idx, IndexArrays &packed) {
-    const IndexWalk walk = indexWalk(idxrs, dims);
+    const common::IndexWalk walk = common::indexWalk(idxrs, dims);
     kernel::IndexKernelParam_t p{};
     packed.assign(4, emptyArray<uint>(ql::dim4()));
     for (int d = 0; d < 4; d++) {
@@ -35,10 +35,10 @@ kernel::IndexKernelParam_t walkParam(const ql_index_t idxrs[4], const ql::dim4 &
 
 template<typename T>
 Array<T> index(const Array<T> &in, const ql_index_t idxrs[4], const IndexArrays &idx) {
-    ql::dim4 oDims = toDims(indexerSequences(idxrs, 4), in.dims());
+    ql::dim4 oDims = common::toDims(common::indexerSequences(idxrs, 4), in.dims());
     for (int d = 0; d < 4; d++)
         if (!idxrs[d].is_sequence) oDims[d] = idx[d].elements();
-    checkPositionsExist(oDims, in.dims());
+    common::checkPositionsExist(oDims, in.dims());
 
     IndexArrays packed;
     const kernel::IndexKernelParam_t p = walkParam(idxrs, in.dims(), idx, packed);
@@ -50,7 +50,7 @@ Array<T> index(const Array<T> &in, const ql_index_t idxrs[4], const IndexArrays 
 template<typename T>
 void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx,
             const Array<T> &rhs) {
-    checkPositionsExist(rhs.dims(), out.dims());
+    common::checkPositionsExist(rhs.dims(), out.dims());
     out.eval();
     IndexArrays packed;
     const kernel::AssignKernelParam_t p = walkParam(idxrs, out.dims(), idx, packed);

@@ -16,7 +16,7 @@ Array<in_t> lookup(const Array<in_t> &in, const Array<idx_t> &indices, const uns
     const ql::dim4 &iDims = in.dims();
     ql::dim4 oDims = iDims;
     oDims[dim] = indices.elements();
-    checkPositionsExist(oDims, iDims);
+    common::checkPositionsExist(oDims, iDims);
 
     // The kernels read the index values as one dense run.
     indices.eval();

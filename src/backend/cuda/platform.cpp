@@ -36,14 +36,14 @@ constexpr size_t kMiB = 1048576;
 
 int maxJitLength() {
     if (heldJitLength != 0) return heldJitLength;
-    const std::string text = readEnvironment("QL_CUDA_MAX_JIT_LEN");
+    const std::string text = common::readEnvironment("QL_CUDA_MAX_JIT_LEN");
     heldJitLength = text.empty() ? 20 : std::stoi(text);
     return heldJitLength;
 }
 
 bool synchronousCalls() {
     if (!syncSwitchRead) {
-        syncSwitch = readEnvironment("QL_SYNCHRONOUS_CALLS") == "1";
+        syncSwitch = common::readEnvironment("QL_SYNCHRONOUS_CALLS") == "1";
         syncSwitchRead = true;
     }
     return syncSwitch;

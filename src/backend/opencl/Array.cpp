@@ -22,7 +22,7 @@ std::shared_ptr<cl::Buffer> bufferOverHandle(cl_mem mem) {
     return shareBuffer(known ? known : adoptHandle(mem));
 }
 
-KParam kparamOf(const ArrayInfo &info) {
+KParam kparamOf(const common::ArrayInfo &info) {
     KParam k;
     for (int i = 0; i < 4; i++) {
         k.dims[i] = info.dims()[i];
@@ -56,7 +56,7 @@ void copyFromHandle(cl_mem src, size_t srcOffset, cl::Buffer *dst, size_t dstOff
 
 template <typename T>
 Array<T>::Array(const ql::dim4 &dims)
-    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype,
+    : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), TypeTraits<T>::dtype,
            newBuffer<T>(dims.elements()), dims, nullptr, true) {}
 
 template <typename T>
@@ -78,21 +78,21 @@ Array<T>::Array(const Array<T> &parent, const ql::dim4 &dims, const dim_t &offse
 
 template <typename T>
 Array<T>::Array(const ql::dim4 &dims, cl_mem mem, size_t srcOffset, bool copy)
-    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype,
+    : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), TypeTraits<T>::dtype,
            copy ? newBuffer<T>(dims.elements()) : bufferOverHandle(mem), dims, nullptr, true) {
     if (copy) copyFromHandle(mem, srcOffset, data.get(), 0, dims.elements() * sizeof(T));
 }
 
 template <typename T>
 Array<T>::Array(const ql::dim4 &dims, const T *hostData)
-    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype,
+    : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), TypeTraits<T>::dtype,
            newBuffer<T>(dims.elements()), dims, nullptr, true) {
     writeHost<T>(data.get(), 0, dims.elements() * sizeof(T), hostData);
 }
 
 template <typename T>
 Array<T>::Array(const ql::dim4 &dims, NodePtr expression)
-    : Base(activeDeviceIndex(), dims, 0, defaultStrides(dims), TypeTraits<T>::dtype, nullptr,
+    : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), TypeTraits<T>::dtype, nullptr,
            dims, std::move(expression), true) {}
 
 template <typename T>

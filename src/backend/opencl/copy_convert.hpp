@@ -20,7 +20,7 @@ namespace copy_impl {
 
 // The record of a source without elements: it has no buffer, and the kernel
 // reads none of it because the target region is empty.
-inline Param emptySource(const ArrayInfo &info) {
+inline Param emptySource(const common::ArrayInfo &info) {
     Param p{nullptr, {}, {}};
     for (int k = 0; k < 4; k++) {
         p.info.dims[k] = info.dims()[k];

@@ -50,7 +50,7 @@ namespace {
 
 template <typename T, bool isDiff2>
 Array<T> difference(const Array<T> &in, const int dim) {
-    Array<T> out = emptyArray<T>(differenceDims(in.dims(), dim, isDiff2));
+    Array<T> out = emptyArray<T>(common::differenceDims(in.dims(), dim, isDiff2));
     const Param inParam = in;
     const Param outParam = out;
     kernel::diff<T, isDiff2>(outParam, inParam, dim, static_cast<unsigned>(in.dims().ndims()));

@@ -18,7 +18,7 @@ namespace {
 kernel::IndexKernelParam_t walkParam(const ql_index_t idxrs[4], const ql::dim4 &dims,
                                      const IndexArrays &idx, IndexArrays &packed,
                                      kernel::IndexBuffers &buffers) {
-    const IndexWalk walk = indexWalk(idxrs, dims);
+    const common::IndexWalk walk = common::indexWalk(idxrs, dims);
     kernel::IndexKernelParam_t p{};
     packed.assign(4, emptyArray<uint>(ql::dim4()));
     buffers.fill(nullptr);
@@ -41,10 +41,10 @@ kernel::IndexKernelParam_t walkParam(const ql_index_t idxrs[4], const ql::dim4 &
 
 template <typename T>
 Array<T> index(const Array<T> &in, const ql_index_t idxrs[4], const IndexArrays &idx) {
-    ql::dim4 oDims = toDims(indexerSequences(idxrs, 4), in.dims());
+    ql::dim4 oDims = common::toDims(common::indexerSequences(idxrs, 4), in.dims());
     for (int d = 0; d < 4; d++)
         if (!idxrs[d].is_sequence) oDims[d] = idx[d].elements();
-    checkPositionsExist(oDims, in.dims());
+    common::checkPositionsExist(oDims, in.dims());
 
     IndexArrays packed;
     kernel::IndexBuffers buffers;
@@ -59,7 +59,7 @@ Array<T> index(const Array<T> &in, const ql_index_t idxrs[4], const IndexArrays 
 template <typename T>
 void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx,
             const Array<T> &rhs) {
-    checkPositionsExist(rhs.dims(), out.dims());
+    common::checkPositionsExist(rhs.dims(), out.dims());
     IndexArrays packed;
     kernel::IndexBuffers buffers;
     const kernel::AssignKernelParam_t p = walkParam(idxrs, out.dims(), idx, packed, buffers);
@@ -72,7 +72,7 @@ template <typename in_t, typename idx_t>
 Array<in_t> lookup(const Array<in_t> &in, const Array<idx_t> &indices, const unsigned dim) {
     ql::dim4 oDims = in.dims();
     oDims[dim] = indices.elements();
-    checkPositionsExist(oDims, in.dims());
+    common::checkPositionsExist(oDims, in.dims());
     // The kernel reads the index values as one dense run from their offset.
     indices.eval();
     const Array<idx_t> dense = indices.isLinear() ? indices : copyArray<idx_t>(indices);

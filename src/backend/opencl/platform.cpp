@@ -152,7 +152,7 @@ DeviceManager::DeviceManager() {
     try {
         std::vector<cl::Platform> platforms;
         cl::Platform::get(&platforms);
-        const cl_device_type type = deviceTypeFromText(readEnvironment("QL_OPENCL_DEVICE_TYPE"));
+        const cl_device_type type = deviceTypeFromText(common::readEnvironment("QL_OPENCL_DEVICE_TYPE"));
 
         std::vector<cl::Device *> found;
         for (cl::Platform &platform : platforms) {
@@ -185,8 +185,8 @@ DeviceManager::DeviceManager() {
             types.push_back(deviceType);
         }
 
-        setActiveIndex(selectDefaultDevice(readEnvironment("QL_OPENCL_DEFAULT_DEVICE"),
-                                           readEnvironment("QL_OPENCL_DEFAULT_DEVICE_TYPE"),
+        setActiveIndex(selectDefaultDevice(common::readEnvironment("QL_OPENCL_DEFAULT_DEVICE"),
+                                           common::readEnvironment("QL_OPENCL_DEFAULT_DEVICE_TYPE"),
                                            types, std::cout));
         std::cout << std::flush;
         builtinCount = static_cast<int>(devices.size());
@@ -298,7 +298,7 @@ int maxJitLength() {
     static bool known = false;
     static int configured = 20;
     if (!known) {
-        const std::string text = readEnvironment("QL_OPENCL_MAX_JIT_LEN");
+        const std::string text = common::readEnvironment("QL_OPENCL_MAX_JIT_LEN");
         if (!text.empty()) configured = std::stoi(text, nullptr, 10);
         known = true;
     }
@@ -306,12 +306,12 @@ int maxJitLength() {
 }
 
 bool synchronousCalls() {
-    static const bool sync = readEnvironment("QL_SYNCHRONOUS_CALLS") == "1";
+    static const bool sync = common::readEnvironment("QL_SYNCHRONOUS_CALLS") == "1";
     return sync;
 }
 
 bool cpuOffloadEnabled() {
-    static const bool offload = readEnvironment("QL_OPENCL_CPU_OFFLOAD") == "1";
+    static const bool offload = common::readEnvironment("QL_OPENCL_CPU_OFFLOAD") == "1";
     return offload && hostUnifiedMemory(deviceAt(-1));
 }
 

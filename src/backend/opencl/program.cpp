@@ -56,7 +56,7 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
         prog = cl::Program(activeContext(), list);
         prog.build(std::vector<cl::Device>{deviceAt(-1)}, buildOptions.c_str());
     } catch (...) {
-        const std::string show = readEnvironment("QL_OPENCL_SHOW_BUILD_INFO");
+        const std::string show = common::readEnvironment("QL_OPENCL_SHOW_BUILD_INFO");
         if (!show.empty() && show != "0") printBuildLogs(prog);
         throw;
     }

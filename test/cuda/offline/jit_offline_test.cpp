@@ -176,7 +176,7 @@ TEST(JitOffline, KernelsCompileWithLibnvvmAndLinkWithTheLibraries) {
         std::vector<char> image;
         try {
             image = offline::kernelImage(name.c_str(), text);
-        } catch (const QlError &e) {
+        } catch (const common::QlError &e) {
             ADD_FAILURE() << e.what();
             continue;
         }
@@ -198,7 +198,7 @@ TEST(JitOffline, AnUndefinedCalleeFailsTheLinkWithTheLinkersLog) {
     try {
         offline::kernelImage(name.c_str(), text);
         ADD_FAILURE() << "the link succeeded";
-    } catch (const QlError &e) {
+    } catch (const common::QlError &e) {
         const std::string what = e.what();
         EXPECT_EQ(what.rfind("CU Error (", 0), 0u) << what;
         EXPECT_NE(what.find("_Z6___mkS6float2"), std::string::npos) << what;
@@ -212,7 +212,7 @@ TEST(JitOffline, IllFormedTextFailsToCompile) {
     try {
         irToPtx("this is not IR", &size);
         ADD_FAILURE() << "no error";
-    } catch (const QlError &e) {
+    } catch (const common::QlError &e) {
         EXPECT_NE(std::string(e.what()).find("Failed to compile program"), std::string::npos);
     }
     const std::string printed = testing::internal::GetCapturedStdout();

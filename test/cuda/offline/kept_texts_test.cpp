@@ -64,7 +64,7 @@ TEST(KeptKernelTexts, EveryTextCompilesAndLinks) {
                 const std::vector<char> image = offline::kernelImage(kernel.c_str(), text);
                 if (std::string(image.begin(), image.end()).find(kernel) == std::string::npos)
                     problem = "the image does not define the kernel";
-            } catch (const QlError &e) {
+            } catch (const common::QlError &e) {
                 problem = e.what();
             }
             if (problem.empty()) continue;

@@ -20,7 +20,7 @@ int loadFrom(const char *path) {
     setenv("QL_NVVM_PATH", path, 1);
     try {
         cuda::nvvm::requireLibrary();
-    } catch (const QlError &e) {
+    } catch (const common::QlError &e) {
         const std::string text = e.what();
         std::fprintf(stderr, "%s\n", text.c_str());
         bool named = text.find("libnvvm.so.4") != std::string::npos;

@@ -41,13 +41,13 @@ common::jit::KernelCache<int, kc_entry_t> &kernelCache() {
                               const char *what) {
     char msg[1024];
     std::snprintf(msg, sizeof(msg), "NVVM Error (%d): %s\n", (int)result, what);
-    throw QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
+    throw common::QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
 }
 
 [[noreturn]] void driverFailure(const char *function, int line, CUresult result) {
     char msg[1024];
     std::snprintf(msg, sizeof(msg), "CU Error (%d)\n", (int)result);
-    throw QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
+    throw common::QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
 }
 
 #define QL_NVVM_CHECK(CALL, WHAT)                                                     \

@@ -200,7 +200,7 @@ std::string jitNameText(JIT::Node *root, bool linear) {
 }
 
 std::string kernelNameOf(const std::string &nameText) {
-    return "@KER" + toDecimalString(hashNameText(nameText));
+    return "@KER" + common::toDecimalString(hashNameText(nameText));
 }
 
 std::string jitKernelName(JIT::Node *root, bool linear) {

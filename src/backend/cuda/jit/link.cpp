@@ -31,7 +31,7 @@ struct LinkState {
         msg += log;
         if (msg.back() != '\n') msg += '\n';
     }
-    throw QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
+    throw common::QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
 }
 
 }  // namespace

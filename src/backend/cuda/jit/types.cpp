@@ -61,7 +61,7 @@ const char *irTypeName() {
 
 template<typename T>
 std::string unaryFuncName(const char *op) {
-    return "@_Z" + toDecimalString(std::strlen(op)) + op + mangledTypeName<T>();
+    return "@_Z" + common::toDecimalString(std::strlen(op)) + op + mangledTypeName<T>();
 }
 
 // A second builtin argument repeats its one-letter code; a second argument of

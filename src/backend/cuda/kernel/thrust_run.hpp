@@ -23,7 +23,7 @@ void runThrust(Work &&work) {
 #endif
     try {
         work(stream);
-    } catch (const QlError &) {
+    } catch (const common::QlError &) {
         throw;
     } catch (const std::bad_alloc &) {
         QL_ERROR("Out of memory while sorting", QL_ERR_OUT_OF_MEMORY);

@@ -79,7 +79,7 @@ void runCompute(Work &&work) {
         bc::command_queue queue = computeQueue();
         work(queue);
         if (synchronousCalls()) queue.finish();
-    } catch (const QlError &) {
+    } catch (const common::QlError &) {
         throw;
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);

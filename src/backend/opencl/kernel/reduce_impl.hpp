@@ -54,12 +54,12 @@ std::string initText() {
         return reduceInitText(v, 0, typeName<To>(), false);
     } else if constexpr (std::is_unsigned<To>::value) {
         return "((" + std::string(typeName<To>()) + ")" +
-               toDecimalString(static_cast<std::uint64_t>(v)) + "UL)";
+               common::toDecimalString(static_cast<std::uint64_t>(v)) + "UL)";
     } else {
         const long long s = static_cast<long long>(v);
         // The lowest value has no literal of its own: one above it, minus 1.
-        const std::string lit = s < 0 ? "(-" + toDecimalString(std::uint64_t(-(s + 1))) + "L-1)"
-                                      : toDecimalString(std::uint64_t(s)) + "L";
+        const std::string lit = s < 0 ? "(-" + common::toDecimalString(std::uint64_t(-(s + 1))) + "L-1)"
+                                      : common::toDecimalString(std::uint64_t(s)) + "L";
         return "((" + std::string(typeName<To>()) + ")" + lit + ")";
     }
 }
