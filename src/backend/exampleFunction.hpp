@@ -1,4 +1,4 @@
-// The sample operation of the CUDA backend: the smallest complete backend
+// The sample operation of both backends: the smallest complete backend
 // operation (entry, launcher, kernel). It returns a copy of its input.
 #pragma once
 
@@ -6,11 +6,11 @@
 
 #include <ql/array.h>
 
-namespace cuda {
+namespace QL_BACKEND {
 
 // A new array of in's shape holding in's elements; method passes unchanged
 // to the kernel. Instances: QL_EXAMPLE_TYPES.
-template<typename T>
+template <typename T>
 Array<T> exampleFunction(const Array<T> &in, const ql_someenum_t method);
 
-}  // namespace cuda
+}  // namespace QL_BACKEND

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace cuda {
+namespace QL_BACKEND {
 
 // first, then second, along dim (0 to 3); their other extents are equal.
 template <typename T>
@@ -19,4 +19,4 @@ Array<T> join(const int dim, const Array<T> &first, const Array<T> &second);
 template <typename T>
 Array<T> join(const int dim, const std::vector<Array<T>> &inputs);
 
-}  // namespace cuda
+}  // namespace QL_BACKEND

@@ -1,10 +1,10 @@
-// The positions of the non-zero elements of a CUDA array.
+// The positions of the non-zero elements of an array, both backends.
 #pragma once
 
 #include <Array.hpp>
 #include <types.hpp>
 
-namespace cuda {
+namespace QL_BACKEND {
 
 // A new u32 column of the linear indices (column-major over in's own
 // extents, whatever its strides or offset) of in's non-zero elements, in
@@ -13,4 +13,4 @@ namespace cuda {
 template <typename T>
 Array<uint> where(const Array<T> &in);
 
-}  // namespace cuda
+}  // namespace QL_BACKEND

@@ -2,11 +2,11 @@
 // dimensions exchanged, into a new array or in the array's own storage.
 #pragma once
 
-#include "Array.hpp"
+#include <Array.hpp>
 
 #include <ql/dim4.hpp>
 
-namespace opencl {
+namespace QL_BACKEND {
 
 // A new array of dims (d1, d0, d2, d3); with conjugate, the imaginary parts of
 // complex elements change sign.
@@ -18,4 +18,4 @@ Array<T> transpose(const Array<T> &in, const bool conjugate);
 template <typename T>
 void transpose_inplace(Array<T> &in, const bool conjugate);
 
-}  // namespace opencl
+}  // namespace QL_BACKEND

@@ -1,17 +1,17 @@
-// The OpenCL backend's minimum and maximum with index: along one dimension into
-// two given arrays, or over the whole array into a host value and position.
+// The minimum and maximum with index, both backends: along one dimension
+// into two given arrays, or over the whole array into a host value and position.
 #pragma once
 
-#include "Array.hpp"
+#include <Array.hpp>
 
 #include <optypes.hpp>
 
-namespace opencl {
+namespace QL_BACKEND {
 
 // out (T) and loc (u32) have in's extents with 1 along dim (0 to 3); each
 // element receives the minimum (ql_min_t) or maximum (ql_max_t) of one line
 // of in along dim and its position in the line. Enqueued on the active
-// stream, not waited for. Arrays of 2^31 elements or more are refused (203).
+// stream or queue, not waited for. Arrays of 2^31 elements or more are refused (203).
 template <ql_op_t op, typename T>
 void ireduce(Array<T> &out, Array<uint> &loc, const Array<T> &in, int dim);
 
@@ -20,4 +20,4 @@ void ireduce(Array<T> &out, Array<uint> &loc, const Array<T> &in, int dim);
 template <ql_op_t op, typename T>
 T ireduce_all(unsigned *loc, const Array<T> &in);
 
-}  // namespace opencl
+}  // namespace QL_BACKEND

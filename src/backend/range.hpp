@@ -1,9 +1,9 @@
-// The range generator of the OpenCL backend.
+// The range generator of both backends.
 #pragma once
 
-#include "Array.hpp"
+#include <Array.hpp>
 
-namespace opencl {
+namespace QL_BACKEND {
 
 // A new array of dims whose every element is its own index along seq_dim
 // (a negative seq_dim counts as 0; one above 3 throws QlError 202 "Invalid
@@ -11,4 +11,4 @@ namespace opencl {
 template <typename T>
 Array<T> range(const ql::dim4 &dims, int seq_dim);
 
-}  // namespace opencl
+}  // namespace QL_BACKEND

@@ -5,7 +5,7 @@
 
 #include <ql/dim4.hpp>
 
-namespace cuda {
+namespace QL_BACKEND {
 
 // out = a where cond is non-zero, else b. Every operand is read through its
 // own offset and strides, at index 0 along a dimension where its extent is 1
@@ -18,4 +18,4 @@ void select(Array<T> &out, const Array<char> &cond, const Array<T> &a, const Arr
 template <typename T, bool flip>
 void select_scalar(Array<T> &out, const Array<char> &cond, const Array<T> &a, const T b);
 
-}  // namespace cuda
+}  // namespace QL_BACKEND

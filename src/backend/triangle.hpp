@@ -1,9 +1,9 @@
-// Lower and upper triangles of matrices, OpenCL backend.
+// Lower and upper triangles of matrices, both backends.
 #pragma once
 
-#include "Array.hpp"
+#include <Array.hpp>
 
-namespace opencl {
+namespace QL_BACKEND {
 
 // A new array of in's extents holding, in every matrix, in's elements with
 // column index >= row index (is_upper) or <= row index, zeros elsewhere and,
@@ -15,4 +15,4 @@ Array<T> triangle(const Array<T> &in);
 template <typename T, bool is_upper, bool is_unit_diag>
 void triangle(Array<T> &out, const Array<T> &in);
 
-}  // namespace opencl
+}  // namespace QL_BACKEND

@@ -5,7 +5,7 @@
 
 #include <Array.hpp>
 
-namespace cuda {
+namespace QL_BACKEND {
 
 template <typename T, bool isAscending>
 Array<T> sort(const Array<T> &in, const unsigned dim);
@@ -17,4 +17,4 @@ template <typename Tk, typename Tv, bool isAscending>
 void sort_by_key(Array<Tk> &okey, Array<Tv> &oval, const Array<Tk> &ikey, const Array<Tv> &ival,
                  const unsigned dim);
 
-}  // namespace cuda
+}  // namespace QL_BACKEND

@@ -5,7 +5,7 @@
 
 #include <ql/dim4.hpp>
 
-namespace cuda {
+namespace QL_BACKEND {
 
 // The input repeated tileDims[k] times along dimension k: output element o
 // holds input element o modulo the input's extents. Throws QlError 203
@@ -13,4 +13,4 @@ namespace cuda {
 template <typename T>
 Array<T> tile(const Array<T> &in, const ql::dim4 &tileDims);
 
-}  // namespace cuda
+}  // namespace QL_BACKEND

@@ -5,11 +5,11 @@
 
 #include <ql/dim4.hpp>
 
-namespace cuda {
+namespace QL_BACKEND {
 
 // Output dimension k is input dimension rdims[k]; rdims is a permutation of
 // 0 to 3.
 template <typename T>
 Array<T> reorder(const Array<T> &in, const ql::dim4 &rdims);
 
-}  // namespace cuda
+}  // namespace QL_BACKEND

@@ -5,11 +5,11 @@
 
 #include <ql/dim4.hpp>
 
-namespace cuda {
+namespace QL_BACKEND {
 
 // Output element o holds input element (o - sdims) modulo the extents, along
 // each dimension; any amount is accepted.
 template <typename T>
 Array<T> shift(const Array<T> &in, const int *sdims);
 
-}  // namespace cuda
+}  // namespace QL_BACKEND

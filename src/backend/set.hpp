@@ -1,9 +1,9 @@
 // Set operations on vectors: new ascending columns (count, 1, 1, 1).
 #pragma once
 
-#include "Array.hpp"
+#include <Array.hpp>
 
-namespace opencl {
+namespace QL_BACKEND {
 
 template <typename T>
 Array<T> setUnique(const Array<T> &in, const bool is_sorted);
@@ -14,4 +14,4 @@ Array<T> setUnion(const Array<T> &first, const Array<T> &second, const bool is_u
 template <typename T>
 Array<T> setIntersect(const Array<T> &first, const Array<T> &second, const bool is_unique);
 
-}  // namespace opencl
+}  // namespace QL_BACKEND
