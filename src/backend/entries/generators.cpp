@@ -1,19 +1,21 @@
-// The host side of the OpenCL generators: identity, iota, range, diagonals
-// and triangles. Each makes its output and hands it to one launcher.
-#include "diagonal.hpp"
-#include "identity.hpp"
-#include "iota.hpp"
-#include "range.hpp"
-#include "triangle.hpp"
-
-#include "kernel/generators.hpp"
+// The host side of the generators, written once for both backends (compiled
+// into each backend library in its namespace, QL_BACKEND): identity, iota,
+// range, diagonals and triangles. Each makes its output and hands it to one
+// launcher of the backend's kernel/generators.hpp.
+#include <diagonal.hpp>
+#include <identity.hpp>
+#include <iota.hpp>
+#include <range.hpp>
+#include <triangle.hpp>
 
 #include <err_common.hpp>
+#include <kernel/generators.hpp>
 
 #include <generator_shapes.hpp>
 #include <generators_types.hpp>
+#include <type_table.hpp>
 
-namespace opencl {
+namespace QL_BACKEND {
 
 template <typename T>
 Array<T> identity(const ql::dim4 &dims) {
@@ -40,7 +42,7 @@ Array<T> range(const ql::dim4 &dims, int seq_dim) {
 template <typename T>
 Array<T> diagCreate(const Array<T> &in, int num) {
     Array<T> out = emptyArray<T>(diagCreateDims(in.dims(), num));
-    const Param inParam = in;
+    const InParam<T> inParam = in;
     kernel::diagCreate<T>(out, inParam, num);
     return out;
 }
@@ -48,7 +50,7 @@ Array<T> diagCreate(const Array<T> &in, int num) {
 template <typename T>
 Array<T> diagExtract(const Array<T> &in, int num) {
     Array<T> out = emptyArray<T>(diagExtractDims(in.dims(), num));
-    const Param inParam = in;
+    const InParam<T> inParam = in;
     kernel::diagExtract<T>(out, inParam, num);
     return out;
 }
@@ -62,9 +64,8 @@ Array<T> triangle(const Array<T> &in) {
 
 template <typename T, bool is_upper, bool is_unit_diag>
 void triangle(Array<T> &out, const Array<T> &in) {
-    const Param inParam = in;
-    const Param outParam = out;
-    kernel::triangle<T, is_upper, is_unit_diag>(outParam, inParam);
+    const InParam<T> inParam = in;
+    kernel::triangle<T, is_upper, is_unit_diag>(out, inParam);
 }
 
 #define QL_INSTANTIATE_TRIANGLE(T, UPPER, UNIT)                           \
@@ -78,7 +79,9 @@ void triangle(Array<T> &out, const Array<T> &in) {
     QL_INSTANTIATE_TRIANGLE(T, true, false)                   \
     QL_INSTANTIATE_TRIANGLE(T, false, true)                   \
     QL_INSTANTIATE_TRIANGLE(T, false, false)
-QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_GENERATORS)
+#define QL_INSTANTIATE_GENERATORS_CODE(D, ...) QL_INSTANTIATE_GENERATORS(TypeOf<D>)
+QL_TYPE_TABLE(QL_INSTANTIATE_GENERATORS_CODE)
+#undef QL_INSTANTIATE_GENERATORS_CODE
 #undef QL_INSTANTIATE_GENERATORS
 #undef QL_INSTANTIATE_TRIANGLE
 
@@ -88,4 +91,4 @@ QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_GENERATORS)
 QL_RAMP_TYPES(QL_INSTANTIATE_RAMPS)
 #undef QL_INSTANTIATE_RAMPS
 
-}  // namespace opencl
+}  // namespace QL_BACKEND
