@@ -9,7 +9,7 @@
 
 #include "ratio_reporter.hpp"
 
-#include <backend.hpp>
+#include <backend_api.hpp>
 #include <kernel/ireduce.hpp>
 
 #include <cstdio>

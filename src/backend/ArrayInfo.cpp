@@ -8,8 +8,6 @@
 #include <climits>
 #include <cmath>
 
-extern "C" ql_err ql_init();
-
 namespace {
 
 int tagFor(int index) { return index | (1 << ((common::backendId() >> 1) + 8)); }
@@ -18,8 +16,6 @@ int tagFor(int index) { return index | (1 << ((common::backendId() >> 1) + 8)); 
 
 ArrayInfo::ArrayInfo(int id, ql::dim4 size, dim_t offset_, ql::dim4 stride, ql_dtype ql_type)
     : devId(id), type(ql_type), dim_size(size), offset(offset_), dim_strides(stride) {
-    // Initialises the backend on first use; the result is deliberately not looked at.
-    (void)ql_init();
     setDeviceTag(id);
 }
 

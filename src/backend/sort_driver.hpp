@@ -13,7 +13,7 @@
 // grouping by line sorts every line, whatever their number and length.
 #pragma once
 
-#include <backend.hpp>
+#include <backend_api.hpp>
 #include <sort_layout.hpp>
 
 #include <copy.hpp>

@@ -34,27 +34,20 @@ size_t writableBytes(const ArrayInfo &info, const Array<T> &arr) {
 
 ql_err ql_create_array(ql_array *arr, const void *const data, const unsigned ndims,
                        const dim_t *const dims, const ql_dtype type) {
-    try {
-        ARG_ASSERT(0, arr != nullptr);
-        QL_CHECK(ql_init());
+    return answer(arr, [&] {
         const ql::dim4 d = verifyDims(ndims, dims);
         ARG_ASSERT(1, data != nullptr);
-        ql_array out = dispatchType(type, 4, [&](auto tag) {
+        return dispatchType(type, 4, [&](auto tag) {
             using T = typename decltype(tag)::type;
             DIM_ASSERT(2, elementsFit(d, sizeof(T)));
             return makeHandle<T>(detail::arrayFromHostData<T>(d, static_cast<const T *>(data)));
         });
-        *arr = out;
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_create_handle(ql_array *arr, const unsigned ndims, const dim_t *const dims,
                         const ql_dtype type) {
-    try {
-        ARG_ASSERT(0, arr != nullptr);
-        QL_CHECK(ql_init());
+    return answer(arr, [&] {
         ARG_ASSERT(2, dims != nullptr);
         // An array has four extents; a longer shape cannot be represented.
         DIM_ASSERT(1, ndims <= 4);
@@ -63,15 +56,12 @@ ql_err ql_create_handle(ql_array *arr, const unsigned ndims, const dim_t *const 
         d[0] = dims[0];
         for (unsigned i = 1; i < ndims; i++) d[i] = dims[i];
         for (unsigned i = 0; i < 4; i++) DIM_ASSERT(2, d[i] >= 0);
-        ql_array out = dispatchType(type, 3, [&](auto tag) {
+        return dispatchType(type, 3, [&](auto tag) {
             using T = typename decltype(tag)::type;
             DIM_ASSERT(2, elementsFit(d, sizeof(T)));
             return makeHandle<T>(detail::emptyArray<T>(d));
         });
-        *arr = out;
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_copy_array(ql_array *out, const ql_array in) {

@@ -256,7 +256,6 @@ ql_err ql_save_array(int *index, const char *key, const ql_array arr, const char
 
 ql_err ql_read_array_index(ql_array *out, const char *filename, const unsigned index) {
     return answer(out, [&] {
-        QL_CHECK(ql_init());
         ARG_ASSERT(1, filename != NULL);
         return readIndex(filename, index);
     });
@@ -264,7 +263,6 @@ ql_err ql_read_array_index(ql_array *out, const char *filename, const unsigned i
 
 ql_err ql_read_array_key(ql_array *out, const char *filename, const char *key) {
     return answer(out, [&] {
-        QL_CHECK(ql_init());
         ARG_ASSERT(1, filename != NULL);
         ARG_ASSERT(2, key != NULL);
         ArrayFileReader file(filename, false);
@@ -277,7 +275,7 @@ ql_err ql_read_array_key_check(int *index, const char *filename, const char *key
     return answer(index, [&] {
         ARG_ASSERT(1, filename != NULL);
         ARG_ASSERT(2, key != NULL);
-        QL_CHECK(ql_init());
+        api::ensureInitialised();
         ArrayFileReader file(filename, false);
         return findKey(file, key);
     });

@@ -66,13 +66,12 @@ void checkElements(const ql::dim4 &dims) {
     DIM_ASSERT(2, elementsFit(dims, sizeof(T)));
 }
 
-// The frame of the shape entry points: ql_init, the shape, the element type
+// The frame of the shape entry points: the shape, the element type
 // (refused for typeIndex unless listed), then make(tag, dims) for the type.
 template <typename List = AllTypes, typename Make>
 ql_err fromShape(ql_array *out, const unsigned ndims, const dim_t *const dims,
                  const ql_dtype type, const int typeIndex, Make &&make) {
     return answer(out, [&] {
-        QL_CHECK(ql_init());
         const ql::dim4 d = verifyDims(ndims, dims);
         return dispatchType<List>(type, typeIndex, [&](auto tag) {
             using T = typename decltype(tag)::type;
@@ -201,7 +200,6 @@ ql_err ql_range(ql_array *out, const unsigned ndims, const dim_t *const dims, co
 ql_err ql_iota(ql_array *out, const unsigned ndims, const dim_t *const dims,
                const unsigned t_ndims, const dim_t *const tdims, const ql_dtype type) {
     return answer(out, [&] {
-        QL_CHECK(ql_init());
         DIM_ASSERT(1, ndims > 0 && ndims <= 4);
         DIM_ASSERT(3, t_ndims > 0 && t_ndims <= 4);
         const ql::dim4 d = verifyDims(ndims, dims);

@@ -3,7 +3,7 @@
 // pending constant array built from it.
 #pragma once
 
-#include "backend.hpp"
+#include <backend_api.hpp>
 
 #include <ql/dim4.hpp>
 

@@ -3,7 +3,7 @@
 #include <ql/device.h>
 #include <ql/memory.h>
 
-#include "backend.hpp"
+#include <backend_api.hpp>
 #include "err_common.hpp"
 #include "handle.hpp"
 #include "init_state.hpp"
@@ -24,6 +24,12 @@ std::atomic<bool> initPending{true};
 
 namespace api {
 void resetInitForTesting() { initPending = true; }
+
+bool initialisedForTesting() { return !initPending; }
+
+void ensureInitialised() {
+    if (initPending) QL_CHECK(ql_init());
+}
 }  // namespace api
 
 ql_err ql_init(void) {

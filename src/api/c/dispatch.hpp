@@ -11,7 +11,7 @@
 // not accept (see TypeList), throws TypeError for the argument at argIndex.
 #pragma once
 
-#include "backend.hpp"
+#include <backend_api.hpp>
 #include "backend_api.hpp"
 #include "err_common.hpp"
 #include "type_table.hpp"

@@ -11,14 +11,6 @@
 
 #include <optypes.hpp>
 
-#if defined(QL_BUILD_CUDA_BACKEND)
-#include <arith.hpp>
-#include <cast.hpp>
-#include <unary.hpp>
-#elif defined(QL_BUILD_OPENCL_BACKEND)
-#include <jit/creators.hpp>
-#endif
-
 #include <ql/defines.h>
 #include <ql/dim4.hpp>
 

@@ -82,7 +82,6 @@ PixelLayout pixelLayout(FIBITMAP *bitmap) {
 
 template <typename Sample, typename Out>
 ql_array readImage(FIBITMAP *bitmap, unsigned channels, PixelMode mode) {
-    QL_CHECK(ql_init());
     const size_t width = FreeImage_GetWidth(bitmap);
     const size_t height = FreeImage_GetHeight(bitmap);
     const size_t pitch = FreeImage_GetPitch(bitmap);

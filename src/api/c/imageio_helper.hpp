@@ -4,7 +4,7 @@
 // buffers.
 #pragma once
 
-#include "backend.hpp"
+#include <backend_api.hpp>
 #include "dispatch.hpp"
 #include "err_common.hpp"
 

@@ -11,8 +11,7 @@ ql_err ql_create_strided_array(ql_array *arr, const void *data, const dim_t offs
                                const unsigned ndims, const dim_t *const dims_,
                                const dim_t *const strides_, const ql_dtype ty,
                                const ql_source location) {
-    try {
-        ARG_ASSERT(0, arr != nullptr);
+    return answer(arr, [&] {
         ARG_ASSERT(2, offset >= 0);
         ARG_ASSERT(3, ndims >=1 && ndims <= 4);
         ARG_ASSERT(4, dims_ != NULL);
@@ -30,19 +29,14 @@ ql_err ql_create_strided_array(ql_array *arr, const void *data, const dim_t offs
         for (unsigned i = ndims; i < 4; i++) strides[i] = strides[i - 1] * dims[i - 1];
         // The array reads (host) or takes over (device) the memory at data.
         ARG_ASSERT(1, data != nullptr || dims.elements() == 0);
-
-        QL_CHECK(ql_init());
         const bool isDevice = location == qlDevice;
-        ql_array out = dispatchType(ty, 6, [&](auto tag) {
+        return dispatchType(ty, 6, [&](auto tag) {
             using T = typename decltype(tag)::type;
             ARG_ASSERT(4, layoutFits(ndims, dims_, strides_, offset, sizeof(T)));
             return makeHandle<T>(
                 Array<T>(dims, strides, offset, static_cast<const T *>(data), isDevice));
         });
-        *arr = out;
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_get_offset(dim_t *offset, const ql_array arr) {

@@ -5,7 +5,7 @@
 
 #include <ql/device.h>
 
-#include "backend.hpp"
+#include <backend_api.hpp>
 #include "backend_api.hpp"
 #include "dispatch.hpp"
 #include "err_common.hpp"
@@ -18,7 +18,7 @@ using detail::getDeviceCount;
 ql_err ql_alloc_device(void **ptr, const dim_t bytes) {
     try {
         ARG_ASSERT(0, ptr != nullptr);
-        QL_CHECK(ql_init());
+        api::ensureInitialised();
         ARG_ASSERT(1, bytes >= 0);
         *ptr = detail::deviceAllocLocked(static_cast<size_t>(bytes));
     }
@@ -29,7 +29,7 @@ ql_err ql_alloc_device(void **ptr, const dim_t bytes) {
 ql_err ql_alloc_pinned(void **ptr, const dim_t bytes) {
     try {
         ARG_ASSERT(0, ptr != nullptr);
-        QL_CHECK(ql_init());
+        api::ensureInitialised();
         ARG_ASSERT(1, bytes >= 0);
         *ptr = detail::allocPinned<char>(bytes);
     }
@@ -47,20 +47,16 @@ ql_err ql_free_device(void *ptr) {
 
 ql_err ql_device_array(ql_array *arr, const void *data, const unsigned ndims, const dim_t *dims,
                        const ql_dtype type) {
-    try {
-        ARG_ASSERT(0, arr != nullptr);
-        QL_CHECK(ql_init());
+    return answer(arr, [&] {
         const ql::dim4 d = verifyDims(ndims, dims, 3);
-        *arr = dispatchType(type, 4, [&](auto tag) {
+        return dispatchType(type, 4, [&](auto tag) {
             using T = typename decltype(tag)::type;
             DIM_ASSERT(3, elementsFit(d, sizeof(T)));
             // The array would read and free memory at null.
             ARG_ASSERT(1, data != nullptr);
             return makeHandle<T>(detail::arrayFromDeviceData<T>(d, static_cast<const T *>(data)));
         });
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_get_device_ptr(void **ptr, const ql_array arr) {

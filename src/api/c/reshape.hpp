@@ -2,7 +2,7 @@
 // an array new extents over the same elements.
 #pragma once
 
-#include "backend.hpp"
+#include <backend_api.hpp>
 
 #include <ql/dim4.hpp>
 

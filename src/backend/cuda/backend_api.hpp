@@ -1,8 +1,13 @@
-// Everything of the CUDA backend that the function interface may call
-// through the `detail` alias.
+// Everything of the CUDA backend that the function interface may call, and
+// the alias `detail` through which it calls it: the interface layer is
+// written once and compiled against the backend of the library being built,
+// whose folder is on the include path.
 #pragma once
 
 #include "Array.hpp"
+#include "arith.hpp"
+#include "cast.hpp"
+#include "unary.hpp"
 #include "copy.hpp"
 #include "index.hpp"
 #include "memory.hpp"
@@ -25,3 +30,6 @@ void *rawDevicePointer(const Array<T> &arr) {
     return const_cast<T *>(arr.get(false));
 }
 }  // namespace cuda
+
+// The backend the interface layer calls.
+namespace detail = cuda;

@@ -1,8 +1,11 @@
-// Everything of the OpenCL backend that the function interface may call
-// through the `detail` alias.
+// Everything of the OpenCL backend that the function interface may call, and
+// the alias `detail` through which it calls it: the interface layer is
+// written once and compiled against the backend of the library being built,
+// whose folder is on the include path.
 #pragma once
 
 #include "Array.hpp"
+#include "jit/creators.hpp"
 #include "copy.hpp"
 #include "index.hpp"
 #include "err_opencl.hpp"
@@ -24,3 +27,6 @@ void *rawDevicePointer(const Array<T> &arr) {
     return buffer ? static_cast<void *>((*buffer)()) : nullptr;
 }
 }  // namespace opencl
+
+// The backend the interface layer calls.
+namespace detail = opencl;

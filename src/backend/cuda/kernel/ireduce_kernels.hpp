@@ -87,44 +87,37 @@ __global__ void ireduce_line_kernel(Param<T> out, Param<uint> loc, CParam<T> in,
 // threads_x rows high) takes threads_x * repeat consecutive positions of one
 // input row, from bx * threads_x * repeat on, every thread each threads_x-th
 // of them; the row halves its slots to one and writes it at position bx of
-// its output row. With is_first false the positions come from ilptr.
+// its output row. With is_first false the positions come from ilptr. Blocks
+// have kReduceBlockThreads threads, which the bound tells the device compiler
+// (as for the reduction's first pass).
 template <typename T, ql_op_t op, bool is_first, unsigned threads_x>
-__global__ void ireduce_first_kernel(Param<T> out, uint *olptr, CParam<T> in, const uint *ilptr,
+__global__ void QL_REDUCE_FIRST_BOUND ireduce_first_kernel(Param<T> out, uint *olptr, CParam<T> in, const uint *ilptr,
                                      unsigned blocks_x, unsigned blocks_y, unsigned repeat) {
-    constexpr unsigned threads_y = common::kReduceBlockThreads / threads_x;
     __shared__ T s_val[common::kReduceBlockThreads];
     __shared__ uint s_idx[common::kReduceBlockThreads];
 
     const unsigned tx     = threadIdx.x;
-    const unsigned ty     = threadIdx.y;
-    const unsigned zid    = blockIdx.x / blocks_x;
-    const unsigned bx     = blockIdx.x - zid * blocks_x;
-    const unsigned ylimit = blocks_y * static_cast<unsigned>(in.dims[3]);
-    T *sv                 = s_val + ty * threads_x;
-    uint *si              = s_idx + ty * threads_x;
+    const unsigned ylimit = firstPassRowGroups(in.dims, blocks_y);
+    T *sv                 = s_val + threadIdx.y * threads_x;
+    uint *si              = s_idx + threadIdx.y * threads_x;
 
     for (unsigned gy = blockIdx.y; gy < ylimit; gy += gridDim.y) {
-        const unsigned wid = gy / blocks_y;
-        const unsigned by  = gy - wid * blocks_y;
-        const dim_t xid    = static_cast<dim_t>(bx) * threads_x * repeat + tx;
-        const dim_t yid    = static_cast<dim_t>(by) * threads_y + ty;
-        const bool rowIn   = yid < in.dims[1] && zid < in.dims[2] && wid < in.dims[3];
+        const FirstPassRow row = firstPassRow<threads_x>(in.dims, gy, blocks_x, blocks_y, repeat);
 
         T val    = common::reduceInit<op, T>();
         uint idx = common::kNoIndex;
-        if (rowIn) {
-            const dim_t r   = wid * in.strides[3] + zid * in.strides[2] + yid * in.strides[1];
-            const dim_t end = xid + static_cast<dim_t>(repeat) * threads_x;
+        if (row.inside) {
+            const dim_t r   = row.rowOffset(in.strides);
+            const dim_t end = row.xid + static_cast<dim_t>(repeat) * threads_x;
             const dim_t lim = end < in.dims[0] ? end : in.dims[0];
-            for (dim_t id = xid; id < lim; id += threads_x) {
+            for (dim_t id = row.xid; id < lim; id += threads_x) {
                 if constexpr (is_first) ireduceFold<op>(val, idx, in.pointer[r + id], uint(id));
                 else ireduceFold<op>(val, idx, in.pointer[r + id], ilptr[r + id]);
             }
         }
         ireduceTree<op, threads_x / 2>(sv, si, tx, tx, 1, val, idx);
-        if (rowIn && tx == 0) {
-            const dim_t o =
-                wid * out.strides[3] + zid * out.strides[2] + yid * out.strides[1] + bx;
+        if (row.inside && tx == 0) {
+            const dim_t o  = row.rowOffset(out.strides) + row.bx;
             out.pointer[o] = sv[0];
             olptr[o]       = si[0];
         }
@@ -144,42 +137,30 @@ __global__ void ireduce_dim_kernel(Param<T> out, uint *olptr, CParam<T> in, cons
     __shared__ T s_val[width * threads_y];
     __shared__ uint s_idx[width * threads_y];
 
-    const unsigned tx  = threadIdx.x;
-    const unsigned ty  = threadIdx.y;
-    const unsigned zid = blockIdx.x / blocks_x;
-    const unsigned bx  = blockIdx.x - zid * blocks_x;
-    const unsigned ylimit =
-        blocks_y * (dim == 3 ? dim_blocks : static_cast<unsigned>(in.dims[3]));
-    const dim_t step = static_cast<dim_t>(dim_blocks) * threads_y;
-    const unsigned s = ty * width + tx;
+    const unsigned tx     = threadIdx.x;
+    const unsigned ty     = threadIdx.y;
+    const unsigned ylimit = dimPassRowGroups<dim>(in.dims, blocks_y, dim_blocks);
+    const dim_t step      = static_cast<dim_t>(dim_blocks) * threads_y;
+    const unsigned s      = ty * width + tx;
 
     for (unsigned gy = blockIdx.y; gy < ylimit; gy += gridDim.y) {
-        const unsigned wid   = gy / blocks_y;
-        const unsigned by    = gy - wid * blocks_y;
-        dim_t ids[4]         = {static_cast<dim_t>(bx) * width + tx, by, zid, wid};
-        const dim_t outBlock = ids[dim];
-        const dim_t o = ids[3] * out.strides[3] + ids[2] * out.strides[2] +
-                        ids[1] * out.strides[1] + ids[0];
-        ids[dim]    = ids[dim] * threads_y + ty;
-        bool inside = true;
-QL_UNROLL
-        for (int k = 0; k < 4; k++)
-            if (k != dim) inside = inside && ids[k] < in.dims[k];
+        const DimPassColumn c =
+            dimPassColumn<dim, threads_y>(in.dims, out.strides, gy, blocks_x, blocks_y);
 
         T val    = common::reduceInit<op, T>();
         uint idx = common::kNoIndex;
-        if (inside) {
-            dim_t i = ids[3] * in.strides[3] + ids[2] * in.strides[2] + ids[1] * in.strides[1] +
-                      ids[0];
-            for (dim_t p = ids[dim]; p < in.dims[dim]; p += step, i += step * in.strides[dim]) {
+        if (c.inside) {
+            dim_t i = c.offset(in.strides);
+            for (dim_t p = c.ids[dim]; p < in.dims[dim];
+                 p += step, i += step * in.strides[dim]) {
                 if constexpr (is_first) ireduceFold<op>(val, idx, in.pointer[i], uint(p));
                 else ireduceFold<op>(val, idx, in.pointer[i], ilptr[i]);
             }
         }
         ireduceTree<op, threads_y / 2>(s_val, s_idx, s, ty, width, val, idx);
-        if (ty == 0 && inside && outBlock < out.dims[dim]) {
-            out.pointer[o] = s_val[tx];
-            olptr[o]       = s_idx[tx];
+        if (ty == 0 && c.inside && c.outBlock < out.dims[dim]) {
+            out.pointer[c.out] = s_val[tx];
+            olptr[c.out]       = s_idx[tx];
         }
         __syncthreads();
     }

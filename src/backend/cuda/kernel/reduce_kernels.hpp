@@ -80,6 +80,90 @@ QL_UNROLL
     }
 };
 
+// Where one thread row of a dimension-0 block works in row group gy: block
+// bx along dimension 0 and zid along dimension 2 come from grid x, wid along
+// dimension 3 and the row block from gy; xid is the thread's first position
+// along dimension 0, yid its row; inside says whether that row exists.
+struct FirstPassRow {
+    unsigned bx, zid, wid;
+    dim_t xid, yid;
+    bool inside;
+
+    // The start of the row in a buffer of the given strides.
+    template <typename Strides>
+    __device__ __forceinline__ dim_t rowOffset(const Strides &strides) const {
+        return wid * strides[3] + zid * strides[2] + yid * strides[1];
+    }
+};
+
+template <unsigned threads_x, typename Dims>
+__device__ __forceinline__ FirstPassRow firstPassRow(const Dims &dims, unsigned gy,
+                                                     unsigned blocks_x, unsigned blocks_y,
+                                                     unsigned repeat) {
+    constexpr unsigned threads_y = common::kReduceBlockThreads / threads_x;
+    FirstPassRow r;
+    r.zid             = blockIdx.x / blocks_x;
+    r.bx              = blockIdx.x - r.zid * blocks_x;
+    r.wid             = gy / blocks_y;
+    const unsigned by = gy - r.wid * blocks_y;
+    r.xid             = static_cast<dim_t>(r.bx) * threads_x * repeat + threadIdx.x;
+    r.yid             = static_cast<dim_t>(by) * threads_y + threadIdx.y;
+    r.inside          = r.yid < dims[1] && r.zid < dims[2] && r.wid < dims[3];
+    return r;
+}
+
+// The row groups grid y carries for a dimension-0 pass over dims.
+template <typename Dims>
+__device__ __forceinline__ unsigned firstPassRowGroups(const Dims &dims, unsigned blocks_y) {
+    return blocks_y * static_cast<unsigned>(dims[3]);
+}
+
+// Where one thread of a block of a pass along dim (1 to 3) works in row group
+// gy: ids are its positions in the four dimensions (along dim the first one
+// it folds, b * threads_y + ty for block b along dim), outBlock is b, out the
+// offset of the value the block writes (index b along dim, out's strides),
+// inside whether the thread's column exists in the input.
+struct DimPassColumn {
+    dim_t ids[4];
+    dim_t outBlock, out;
+    bool inside;
+
+    // The offset of the thread's first element in a buffer of the given
+    // strides (unit stride along dimension 0).
+    template <typename Strides>
+    __device__ __forceinline__ dim_t offset(const Strides &strides) const {
+        return ids[3] * strides[3] + ids[2] * strides[2] + ids[1] * strides[1] + ids[0];
+    }
+};
+
+template <int dim, unsigned threads_y, typename InDims, typename OutStrides>
+__device__ __forceinline__ DimPassColumn dimPassColumn(const InDims &inDims,
+                                                       const OutStrides &outStrides,
+                                                       unsigned gy, unsigned blocks_x,
+                                                       unsigned blocks_y) {
+    const unsigned zid = blockIdx.x / blocks_x;
+    const unsigned bx  = blockIdx.x - zid * blocks_x;
+    const unsigned wid = gy / blocks_y;
+    const unsigned by  = gy - wid * blocks_y;
+    DimPassColumn c{{static_cast<dim_t>(bx) * common::kReduceDimWidth + threadIdx.x, by, zid, wid},
+                    0, 0, true};
+    c.outBlock = c.ids[dim];
+    c.out      = c.offset(outStrides);
+    c.ids[dim] = c.ids[dim] * threads_y + threadIdx.y;
+QL_UNROLL
+    for (int k = 0; k < 4; k++)
+        if (k != dim) c.inside = c.inside && c.ids[k] < inDims[k];
+    return c;
+}
+
+// The row groups grid y carries for a pass along dim: along dimension 3 the
+// blocks of that pass, else the extent of dimension 3.
+template <int dim, typename Dims>
+__device__ __forceinline__ unsigned dimPassRowGroups(const Dims &dims, unsigned blocks_y,
+                                                     unsigned dim_blocks) {
+    return blocks_y * (dim == 3 ? dim_blocks : static_cast<unsigned>(dims[3]));
+}
+
 // One pass along dimension 0: each row of a block folds threads_x * repeat
 // consecutive elements of one input row, from element bx * threads_x *
 // repeat on, and writes one value at position bx of its output row. Every
@@ -99,30 +183,21 @@ __global__ void QL_REDUCE_FIRST_BOUND reduce_first_kernel(Param<To> out, CParam<
                                     To nanval) {
     using Op                     = common::ReduceOp<op, Ti, To>;
     using Tree                   = common::ReduceOp<op, To, To>;
-    constexpr unsigned threads_y = common::kReduceBlockThreads / threads_x;
     __shared__ To s_val[common::kReduceBlockThreads];
 
     const unsigned tx     = threadIdx.x;
-    const unsigned ty     = threadIdx.y;
-    const unsigned zid    = blockIdx.x / blocks_x;
-    const unsigned bx     = blockIdx.x - zid * blocks_x;
-    const unsigned ylimit = blocks_y * static_cast<unsigned>(in.dims[3]);
-    To *s                 = s_val + ty * threads_x;
+    const unsigned ylimit = firstPassRowGroups(in.dims, blocks_y);
+    To *s                 = s_val + threadIdx.y * threads_x;
 
     for (unsigned gy = blockIdx.y; gy < ylimit; gy += gridDim.y) {
-        const unsigned wid = gy / blocks_y;
-        const unsigned by  = gy - wid * blocks_y;
-        const dim_t xid    = static_cast<dim_t>(bx) * threads_x * repeat + tx;
-        const dim_t yid    = static_cast<dim_t>(by) * threads_y + ty;
-        const bool rowIn   = yid < in.dims[1] && zid < in.dims[2] && wid < in.dims[3];
+        const FirstPassRow r = firstPassRow<threads_x>(in.dims, gy, blocks_x, blocks_y, repeat);
 
         To acc = Op::init();
-        if (rowIn) {
-            const Ti *row =
-                in.pointer + wid * in.strides[3] + zid * in.strides[2] + yid * in.strides[1];
-            const dim_t end = xid + static_cast<dim_t>(repeat) * threads_x;
+        if (r.inside) {
+            const Ti *row   = in.pointer + r.rowOffset(in.strides);
+            const dim_t end = r.xid + static_cast<dim_t>(repeat) * threads_x;
             const dim_t lim = end < in.dims[0] ? end : in.dims[0];
-            for (dim_t id = xid; id < lim; id += threads_x)
+            for (dim_t id = r.xid; id < lim; id += threads_x)
                 acc = Op::binOp(Op::load(row[id], change_nan, nanval), acc);
         }
         s[tx] = acc;
@@ -135,9 +210,7 @@ QL_UNROLL
         }
         if (tx < 32) {
             const To v = WarpReduce<To, op>()(s, tx);
-            if (rowIn && tx == 0)
-                out.pointer[wid * out.strides[3] + zid * out.strides[2] + yid * out.strides[1] +
-                            bx] = v;
+            if (r.inside && tx == 0) out.pointer[r.rowOffset(out.strides) + r.bx] = v;
         }
         // The next row group reuses the shared slots.
         __syncthreads();
@@ -156,32 +229,20 @@ __global__ void reduce_dim_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_
     constexpr unsigned width = common::kReduceDimWidth;
     __shared__ To s_val[width * threads_y];
 
-    const unsigned tx  = threadIdx.x;
-    const unsigned ty  = threadIdx.y;
-    const unsigned zid = blockIdx.x / blocks_x;
-    const unsigned bx  = blockIdx.x - zid * blocks_x;
-    const unsigned ylimit =
-        blocks_y * (dim == 3 ? dim_blocks : static_cast<unsigned>(in.dims[3]));
-    const dim_t step = static_cast<dim_t>(dim_blocks) * threads_y;
+    const unsigned tx     = threadIdx.x;
+    const unsigned ty     = threadIdx.y;
+    const unsigned ylimit = dimPassRowGroups<dim>(in.dims, blocks_y, dim_blocks);
+    const dim_t step      = static_cast<dim_t>(dim_blocks) * threads_y;
 
     for (unsigned gy = blockIdx.y; gy < ylimit; gy += gridDim.y) {
-        const unsigned wid = gy / blocks_y;
-        const unsigned by  = gy - wid * blocks_y;
-        dim_t ids[4]       = {static_cast<dim_t>(bx) * width + tx, by, zid, wid};
-        const dim_t outBlock = ids[dim];
-        const dim_t o = ids[3] * out.strides[3] + ids[2] * out.strides[2] +
-                        ids[1] * out.strides[1] + ids[0];
-        ids[dim] = ids[dim] * threads_y + ty;
-        bool inside = true;
-QL_UNROLL
-        for (int k = 0; k < 4; k++)
-            if (k != dim) inside = inside && ids[k] < in.dims[k];
+        const DimPassColumn c =
+            dimPassColumn<dim, threads_y>(in.dims, out.strides, gy, blocks_x, blocks_y);
 
         To acc = Op::init();
-        if (inside) {
-            dim_t i = ids[3] * in.strides[3] + ids[2] * in.strides[2] + ids[1] * in.strides[1] +
-                      ids[0];
-            for (dim_t p = ids[dim]; p < in.dims[dim]; p += step, i += step * in.strides[dim])
+        if (c.inside) {
+            dim_t i = c.offset(in.strides);
+            for (dim_t p = c.ids[dim]; p < in.dims[dim];
+                 p += step, i += step * in.strides[dim])
                 acc = Op::binOp(Op::load(in.pointer[i], change_nan, nanval), acc);
         }
         s_val[ty * width + tx] = acc;
@@ -193,7 +254,7 @@ QL_UNROLL
                                                              s_val[(ty + k) * width + tx]);
             __syncthreads();
         }
-        if (ty == 0 && inside && outBlock < out.dims[dim]) out.pointer[o] = s_val[tx];
+        if (ty == 0 && c.inside && c.outBlock < out.dims[dim]) out.pointer[c.out] = s_val[tx];
         __syncthreads();
     }
 }
