@@ -55,6 +55,45 @@ tsan_stage() {
 }
 tsan_stage
 
+# The fuzz target of the function interface: libFuzzer with AddressSanitizer
+# and UndefinedBehaviorSanitizer (clang 15), only the two libraries and their
+# fuzz targets, run side by side for about two minutes each from the corpus
+# kept in test/fuzz/corpus. New inputs go to scratch directories, so the tree
+# is not changed; a finding fails the run (its input is printed, and kept in
+# build/fuzz/findings). Each target prints the number of calls it made.
+fuzz_stage() {
+  FUZZ="-fsanitize=address,undefined -fno-sanitize=vptr,function -fno-sanitize-recover=all"
+  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-15 -DCMAKE_CXX_COMPILER=clang++-15 -DQL_BUILD_FUZZ=ON \
+    -DQL_BUILD_TESTS=OFF -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF \
+    "-DCMAKE_C_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" "-DCMAKE_CXX_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
+    "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
+  cmake --build build/fuzz -j "$JOBS" --target fuzz_qlcuda fuzz_qlopencl
+  rm -rf build/fuzz/findings build/fuzz/scratch && mkdir -p build/fuzz/findings
+  pids=""
+  for lib in qlcuda qlopencl; do
+    mkdir -p "build/fuzz/scratch/$lib"
+    build/fuzz/test/fuzz/fuzz_$lib -max_total_time="${QL_FUZZ_SECONDS:-120}" -max_len=512 \
+      -timeout=60 -rss_limit_mb=8192 -print_final_stats=1 \
+      -artifact_prefix="build/fuzz/findings/$lib-" "build/fuzz/scratch/$lib" test/fuzz/corpus \
+      >"build/fuzz/$lib.log" 2>&1 &
+    pids="$pids $!"
+  done
+  failed=0
+  for pid in $pids; do wait "$pid" || failed=1; done
+  for lib in qlcuda qlopencl; do
+    grep -E '^(fuzz:|Done|stat::)' "build/fuzz/$lib.log" | sed "s/^/$lib: /"
+  done
+  if [ "$failed" -ne 0 ]; then
+    for lib in qlcuda qlopencl; do tail -n 80 "build/fuzz/$lib.log"; done
+    echo "test: the fuzz target found a fault (inputs in build/fuzz/findings)" >&2
+    return 1
+  fi
+  rm -rf build/fuzz/scratch
+}
+fuzz_stage
+
 NVCC=""
 if command -v nvcc >/dev/null 2>&1; then NVCC=$(command -v nvcc);
 elif [ -x /usr/local/cuda/bin/nvcc ]; then NVCC=/usr/local/cuda/bin/nvcc; fi

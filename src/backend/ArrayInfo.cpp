@@ -69,12 +69,12 @@ ql::dim4 defaultStrides(const ql::dim4 &dims) {
 
 ql::dim4 getOutDims(const ql::dim4 &ldims, const ql::dim4 &rdims, bool batch) {
     if (!batch) {
-        DIM_ASSERT(1, ldims == rdims);
+        QL_DIM_ASSERT(1, ldims == rdims);
         return ldims;
     }
     ql::dim4 out;
     for (unsigned i = 0; i < 4; i++) {
-        DIM_ASSERT(1, ldims[i] == rdims[i] || ldims[i] == 1 || rdims[i] == 1);
+        QL_DIM_ASSERT(1, ldims[i] == rdims[i] || ldims[i] == 1 || rdims[i] == 1);
         // An empty extent broadcast against extent 1 stays empty: the result
         // has no elements, so nothing reads the empty operand's buffer.
         if (ldims[i] == 0 || rdims[i] == 0)

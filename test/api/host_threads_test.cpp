@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -40,10 +41,25 @@ using Problem = std::string;
 
 Problem failed(const char *call) { return std::string(call) + " failed: " + lastError(); }
 
+// The calls of the function interface this thread made, printed at the end.
+// A call that gives a handle counts twice: the handle's release follows
+// when its owner goes out of scope.
+thread_local long callCount = 0;
+
+ql_err counted(ql_err code) {
+    ++callCount;
+    return code;
+}
+
+ql_err made(ql_err code) {
+    callCount += code == QL_SUCCESS ? 2 : 1;
+    return code;
+}
+
 template <typename T>
 Problem create(Handle &out, const std::vector<T> &values, std::vector<dim_t> dims) {
-    if (ql_create_array(out.out(), values.data(), static_cast<unsigned>(dims.size()),
-                        dims.data(), dtypeOf<T>()) != QL_SUCCESS)
+    if (made(ql_create_array(out.out(), values.data(), static_cast<unsigned>(dims.size()),
+                        dims.data(), dtypeOf<T>())) != QL_SUCCESS)
         return failed("ql_create_array");
     return {};
 }
@@ -51,11 +67,11 @@ Problem create(Handle &out, const std::vector<T> &values, std::vector<dim_t> dim
 template <typename T>
 Problem compare(ql_array arr, const std::vector<T> &expected, const char *what) {
     dim_t n = 0;
-    if (ql_get_elements(&n, arr) != QL_SUCCESS) return failed("ql_get_elements");
+    if (counted(ql_get_elements(&n, arr)) != QL_SUCCESS) return failed("ql_get_elements");
     if (n != static_cast<dim_t>(expected.size()))
         return std::string(what) + ": " + std::to_string(n) + " elements";
     std::vector<T> got(expected.size());
-    if (ql_get_data_ptr(got.data(), arr) != QL_SUCCESS) return failed("ql_get_data_ptr");
+    if (counted(ql_get_data_ptr(got.data(), arr)) != QL_SUCCESS) return failed("ql_get_data_ptr");
     for (size_t i = 0; i < got.size(); i++) {
         if (got[i] == expected[i]) continue;
         std::ostringstream s;
@@ -81,10 +97,10 @@ Problem fused(int thread, int round) {
     Problem p = create(x, a, {static_cast<dim_t>(n)});
     if (p.empty()) p = create(y, b, {static_cast<dim_t>(n)});
     if (!p.empty()) return p;
-    if (ql_add(sum.out(), x, y, false) != QL_SUCCESS) return failed("ql_add");
-    if (ql_mul(product.out(), sum, x, false) != QL_SUCCESS) return failed("ql_mul");
-    if (ql_sub(out.out(), product, y, false) != QL_SUCCESS) return failed("ql_sub");
-    if (ql_eval(out) != QL_SUCCESS) return failed("ql_eval");
+    if (made(ql_add(sum.out(), x, y, false)) != QL_SUCCESS) return failed("ql_add");
+    if (made(ql_mul(product.out(), sum, x, false)) != QL_SUCCESS) return failed("ql_mul");
+    if (made(ql_sub(out.out(), product, y, false)) != QL_SUCCESS) return failed("ql_sub");
+    if (counted(ql_eval(out)) != QL_SUCCESS) return failed("ql_eval");
     return compare(out, expected, "(a + b) * a - b");
 }
 
@@ -103,10 +119,10 @@ Problem transposeAndSum(int thread, int round) {
     Handle a, t, s;
     Problem p = create(a, in, {rows, cols});
     if (!p.empty()) return p;
-    if (ql_transpose(t.out(), a, false) != QL_SUCCESS) return failed("ql_transpose");
+    if (made(ql_transpose(t.out(), a, false)) != QL_SUCCESS) return failed("ql_transpose");
     p = compare(t, transposed, "transpose");
     if (!p.empty()) return p;
-    if (ql_sum(s.out(), t, 0) != QL_SUCCESS) return failed("ql_sum");
+    if (made(ql_sum(s.out(), t, 0)) != QL_SUCCESS) return failed("ql_sum");
     return compare(s, sums, "column sums");
 }
 
@@ -121,7 +137,7 @@ Problem sortRamp(int thread, int round) {
     Handle in, sorted;
     Problem p = create(in, shuffled, {static_cast<dim_t>(n)});
     if (!p.empty()) return p;
-    if (ql_sort(sorted.out(), in, 0, true) != QL_SUCCESS) return failed("ql_sort");
+    if (made(ql_sort(sorted.out(), in, 0, true)) != QL_SUCCESS) return failed("ql_sort");
     return compare(sorted, ramp, "sort");
 }
 
@@ -130,9 +146,9 @@ Problem sortRamp(int thread, int round) {
 Problem uniform(int thread, int) {
     const dim_t n = 500 + thread;
     Handle r;
-    if (ql_randu(r.out(), 1, &n, f32) != QL_SUCCESS) return failed("ql_randu");
+    if (made(ql_randu(r.out(), 1, &n, f32)) != QL_SUCCESS) return failed("ql_randu");
     std::vector<float> got(static_cast<size_t>(n));
-    if (ql_get_data_ptr(got.data(), r) != QL_SUCCESS) return failed("ql_get_data_ptr");
+    if (counted(ql_get_data_ptr(got.data(), r)) != QL_SUCCESS) return failed("ql_get_data_ptr");
     for (size_t i = 0; i < got.size(); i++)
         if (!(got[i] >= 0.0f && got[i] < 1.0f))
             return "randu: element " + std::to_string(i) + " is " + std::to_string(got[i]);
@@ -159,10 +175,16 @@ const std::vector<NamedStep> &steps() {
     return all;
 }
 
+// What one thread did: its rounds (each runs every step once) and calls.
+struct Tally {
+    long rounds = 0, calls = 0;
+};
+
 // Runs the steps in a rotating order until the deadline; the first problem,
 // named by thread, round and step, or an empty text.
-std::string work(int thread, std::chrono::steady_clock::time_point deadline) {
+std::string work(int thread, std::chrono::steady_clock::time_point deadline, Tally &tally) {
     const std::vector<NamedStep> &all = steps();
+    callCount = 0;
     for (int round = 0; round == 0 || std::chrono::steady_clock::now() < deadline; round++) {
         for (size_t k = 0; k < all.size(); k++) {
             const NamedStep &step = all[(k + static_cast<size_t>(thread)) % all.size()];
@@ -171,6 +193,8 @@ std::string work(int thread, std::chrono::steady_clock::time_point deadline) {
                 return "thread " + std::to_string(thread) + ", round " + std::to_string(round) +
                        ", " + step.name + ": " + p;
         }
+        tally.rounds = round + 1;
+        tally.calls = callCount;
     }
     return {};
 }
@@ -184,11 +208,25 @@ TEST(HostThreads, EightThreadsEachWorkOnTheirOwnArrays) {
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(runSeconds()));
     std::vector<std::string> problems(kThreads);
+    std::vector<Tally> tallies(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; t++)
-        threads.emplace_back([&problems, t, deadline] { problems[t] = work(t, deadline); });
+        threads.emplace_back([&problems, &tallies, t, deadline] {
+            problems[t] = work(t, deadline, tallies[t]);
+        });
     for (std::thread &t : threads) t.join();
     for (int t = 0; t < kThreads; t++) EXPECT_EQ(problems[t], "") << "thread " << t;
+
+    long rounds = 0, calls = 0, fewest = tallies[0].rounds, most = tallies[0].rounds;
+    for (const Tally &t : tallies) {
+        rounds += t.rounds;
+        calls += t.calls;
+        fewest = std::min(fewest, t.rounds);
+        most = std::max(most, t.rounds);
+    }
+    std::printf("host threads: %d threads made %ld calls of the function interface in %ld "
+                "rounds (%ld to %ld per thread)\n",
+                kThreads, calls, rounds, fewest, most);
 
     // Every buffer the threads took is back in the cache.
     const qltest::Usage after = qltest::usage();

@@ -30,6 +30,9 @@ constexpr int kSlots = 4;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
+// Results of at least this many elements (a TiB of bytes and more) are
+// beyond the memory of any device the target runs on.
+constexpr dim_t kNoDeviceHolds = dim_t(1) << 38;
 
 unsigned long long callCount = 0;
 
@@ -173,6 +176,7 @@ class Session {
         const uint8_t op = in.byte();
         Slot &a = slots[in.byte() % kSlots];
         Slot &b = slots[in.byte() % kSlots];
+        if (tracing()) trace(op % 18, a, b);
         switch (op % 18) {
             case 0: createArray(in, a); break;
             case 1: createHandle(in, a); break;
@@ -198,6 +202,29 @@ class Session {
   private:
     Slot slots[kSlots];
     std::vector<void *> devicePointers;
+
+    // With QL_FUZZ_TRACE set, each step is printed with the slots it works
+    // on: the call sequence an input decodes to, for minimising a finding.
+    static bool tracing() {
+        static const bool on = std::getenv("QL_FUZZ_TRACE") != nullptr;
+        return on;
+    }
+
+    void trace(int op, const Slot &a, const Slot &b) const {
+        static const char *kSteps[18] = {
+            "create", "handle", "release", "retain/copy", "add/mul/eq", "abs/sin/sqrt",
+            "cast", "read", "write", "moddims", "sum", "lock/unlock/device pointer",
+            "eval", "strided", "constant", "null arguments", "pow2/not/factorial", "query"};
+        auto describe = [this](const Slot &s) {
+            std::string text = "slot " + std::to_string(&s - slots);
+            if (!s.handle) return text + " (empty)";
+            text += " (" + std::to_string(s.dims[0]);
+            for (int i = 1; i < 4; i++) text += "x" + std::to_string(s.dims[i]);
+            return text + ", type " + std::to_string(s.type) + (s.locked ? ", locked)" : ")");
+        };
+        std::fprintf(stderr, "fuzz step: %s on %s, %s\n", kSteps[op], describe(a).c_str(),
+                     describe(b).c_str());
+    }
 
     static void take(Slot &s, ql_array handle, const dim_t d[4], int type) {
         s.locked = false;
@@ -465,16 +492,25 @@ class Session {
         // Fewer bytes, all of them, or more than the array holds.
         const size_t bytes = b == 0 ? exact / 2 : b == 3 ? exact + elementSize(s.type) : exact;
         const std::vector<unsigned char> data = hostData(static_cast<dim_t>(bytes / elementSize(s.type)) + 1, s.type);
-        ql_err want = bytes <= exact ? QL_SUCCESS : QL_ERR_INVALID_ARGUMENT;
-        const ql_err got = counted(ql_write_array(s.handle, data.data(), bytes, qlHost));
-        // An array at an offset into a buffer it owns (a strided array) may
-        // take more: up to its last element.
-        if (want == QL_ERR_INVALID_ARGUMENT && got == QL_SUCCESS) {
-            bool linear = true;
-            ql_is_linear(&linear, s.handle);
-            if (!linear) return;
-        }
-        expectCode("ql_write_array", got, want);
+        const ql_err want = bytes <= room(s) ? QL_SUCCESS : QL_ERR_INVALID_ARGUMENT;
+        expectCode("ql_write_array", counted(ql_write_array(s.handle, data.data(), bytes, qlHost)), want);
+    }
+
+    // The bytes a write from the first element may cover: the elements, or
+    // for a strided array (one that owns its buffer) the stretch of buffer
+    // from its first to its last element, which gaps make longer and
+    // overlapping lines shorter.
+    static size_t room(const Slot &s) {
+        const dim_t n = elementsOf(s.dims);
+        bool linear = true;
+        expectCode("ql_is_linear", counted(ql_is_linear(&linear, s.handle)), QL_SUCCESS);
+        if (linear || n == 0) return static_cast<size_t>(n) * elementSize(s.type);
+        dim_t st[4];
+        expectCode("ql_get_strides", counted(ql_get_strides(&st[0], &st[1], &st[2], &st[3], s.handle)),
+                   QL_SUCCESS);
+        dim_t last = 0;
+        for (int i = 0; i < 4; i++) last += (s.dims[i] - 1) * st[i];
+        return static_cast<size_t>(last + 1) * elementSize(s.type);
     }
 
     void moddims(Input &in, Slot &a, Slot &b) {
@@ -507,13 +543,26 @@ class Session {
         // host, where an integer sum that overflows would be undefined.
         if (!a.handle || !isFloating(a.type)) return;
         const int dim = int(in.byte() % 6) - 1;
+        // One line of sums per line of the input; along an empty dimension
+        // every line is empty and sums to zero, so the result can hold far
+        // more elements than the input: 0 x 2^40 sums to 2^40 zeros. Such a
+        // result is made only where no device can hold it, and must then be
+        // refused as out of memory. Extents after an empty one are not
+        // bound by the input's element count: the result's can overflow.
+        dim_t d[4];
+        std::memcpy(d, a.dims, sizeof(d));
+        Shape kind = Shape::Fits;
+        if (dim >= 0 && dim <= 3) {
+            d[dim] = 1;
+            kind = classify(d, elementSize(a.type));
+            if (kind == Shape::TooBig && elementsOf(d) < kNoDeviceHolds) return;
+        }
         ql_array out = nullptr;
         const ql_err got = counted(ql_sum(&out, a.handle, dim));
         if (dim < 0 || dim > 3) return expectCode("ql_sum", got, QL_ERR_INVALID_ARGUMENT);
+        if (kind == Shape::TooBig) return expectCode("ql_sum", got, QL_ERR_OUT_OF_MEMORY);
+        if (kind == Shape::Overflows) return expectCode("ql_sum", got, QL_ERR_INVALID_SIZE);
         expectCode("ql_sum", got, QL_SUCCESS);
-        dim_t d[4];
-        std::memcpy(d, a.dims, sizeof(d));
-        if (d[dim] > 0) d[dim] = 1;
         expectShape("ql_sum", out, d, -1);
         ql_dtype type = f32;
         ql_get_type(&type, out);
@@ -598,6 +647,15 @@ Usage baseline;
 void printCalls() { std::fprintf(stderr, "fuzz: %llu calls of the function interface\n", callCount); }
 
 }  // namespace
+
+// The OpenCL library keeps its built-in devices, contexts and queues (and
+// PoCL what it made for them) until the process ends, on purpose: they are
+// never released, so the leak check at exit is told about them. Leaks within
+// an input are still reported.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:opencl::DeviceManager::DeviceManager\n"
+           "leak:libpocl.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (ql_init() != QL_SUCCESS) {

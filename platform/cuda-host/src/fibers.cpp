@@ -31,10 +31,17 @@
 #include "cudahost/device.hpp"
 #include "kernel_image.hpp"
 
+// gcc names AddressSanitizer with a macro, clang 15 only as a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QL_FIBER_ANNOTATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QL_FIBER_ANNOTATIONS 1
+#endif
+#endif
+#ifdef QL_FIBER_ANNOTATIONS
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
-#define QL_FIBER_ANNOTATIONS 1
 #endif
 
 #if defined(__SANITIZE_THREAD__)

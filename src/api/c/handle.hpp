@@ -62,12 +62,12 @@ ql_array makeHandle(const detail::Array<T> &result) {
 template <typename R, typename F>
 ql_err answer(R *out, F &&make) {
     try {
-        ARG_ASSERT(0, out != nullptr);
+        QL_ARG_ASSERT(0, out != nullptr);
         if constexpr (std::is_same_v<R, ql_array>) api::ensureInitialised();
         const R result = make();
         *out           = result;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 

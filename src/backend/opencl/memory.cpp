@@ -4,6 +4,7 @@
 #include "platform.hpp"
 #include "types.hpp"
 
+#include <cstdio>
 #include <mutex>
 
 namespace opencl {
@@ -47,6 +48,22 @@ size_t slotMemorySize(int device) {
     return device < getDeviceCount() ? deviceTotalMemory(device) : 0;
 }
 
+// A buffer larger than the active device makes at once is refused as out of
+// memory, as a device without the memory refuses it; clCreateBuffer would
+// fail it as an invalid size, which is no answer a caller can act on. The
+// pool never asks for zero bytes (it hands out no buffer for them), so no
+// empty buffer is ever requested either.
+void checkBufferSize(size_t bytes) {
+    const cl_ulong largest = deviceAt(-1).getInfo<CL_DEVICE_MAX_MEM_ALLOC_SIZE>();
+    if (bytes <= largest) return;
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "Out of memory: a buffer of %zu bytes is larger than the %llu bytes the "
+                  "device allocates at once",
+                  bytes, static_cast<unsigned long long>(largest));
+    QL_ERROR(text, QL_ERR_OUT_OF_MEMORY);
+}
+
 cl::Buffer *toBuffer(void *ptr) {
     cl::Buffer *known = bufferOfHandle(static_cast<cl_mem>(ptr));
     return known ? known : static_cast<cl::Buffer *>(ptr);
@@ -73,6 +90,7 @@ size_t MemoryManager::memorySize(int device) { return slotMemorySize(device); }
 
 void *MemoryManager::nativeAlloc(const size_t bytes) {
     try {
+        checkBufferSize(bytes);
         auto *buffer = new cl::Buffer(activeContext(), CL_MEM_READ_WRITE, bytes);
         registerHandle(buffer);
         return buffer;
@@ -111,6 +129,7 @@ size_t MemoryManagerPinned::memorySize(int device) { return slotMemorySize(devic
 
 void *MemoryManagerPinned::nativeAlloc(const size_t bytes) {
     try {
+        checkBufferSize(bytes);
         cl::Buffer buffer(activeContext(), CL_MEM_ALLOC_HOST_PTR, bytes);
         void *host = activeQueue().enqueueMapBuffer(buffer, CL_TRUE, CL_MAP_READ | CL_MAP_WRITE,
                                                     0, bytes);

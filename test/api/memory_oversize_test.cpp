@@ -1,0 +1,68 @@
+// Requests for more device memory than the device can give in one buffer:
+// each is refused as out of memory with a readable text, holds nothing
+// afterwards, and the library goes on working. Some of them come from small
+// inputs: the sum along the empty dimension of a 0 x 2^40 array is 2^40
+// zeros.
+#include "api_test_util.hpp"
+
+#include <functional>
+
+using namespace apitest;
+
+namespace {
+
+constexpr dim_t kHuge = dim_t(1) << 40;
+
+struct OversizeCase {
+    const char *name;
+    std::function<ql_err(Handle &)> call;
+};
+
+// A direct allocation of 2^62 bytes, which must leave the pointer null.
+std::function<ql_err(Handle &)> allocation(ql_err (*alloc)(void **, dim_t)) {
+    return [alloc](Handle &) {
+        void *ptr = nullptr;
+        const ql_err code = alloc(&ptr, dim_t(1) << 62);
+        EXPECT_EQ(nullptr, ptr);
+        return code;
+    };
+}
+
+}  // namespace
+
+TEST(Memory, RequestsLargerThanTheDeviceAreRefusedAsOutOfMemory) {
+    const OversizeCase cases[] = {
+        {"device allocation of 2^62 bytes", allocation(ql_alloc_device)},
+        {"pinned allocation of 2^62 bytes", allocation(ql_alloc_pinned)},
+        {"array of 2^40 floats", [](Handle &out) { return ql_create_handle(out.out(), 1, &kHuge, f32); }},
+        {"constant of 2^40 doubles, evaluated",
+         [](Handle &out) {
+             const ql_err code = ql_constant(out.out(), 1.0, 1, &kHuge, f64);
+             return code == QL_SUCCESS ? ql_eval(out) : code;
+         }},
+        {"sum of a 0 x 2^40 array along its empty dimension",
+         [](Handle &out) {
+             Handle empty;
+             const dim_t dims[2] = {0, kHuge};
+             EXPECT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 2, dims, f32));
+             return ql_sum(out.out(), empty, 0);
+         }},
+    };
+    ASSERT_EQ(QL_SUCCESS, ql_device_gc());
+    const qltest::Usage before = qltest::usage();
+    for (const OversizeCase &c : cases) {
+        Handle out;
+        EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, c.call(out)) << c.name;
+        EXPECT_FALSE(lastError().empty()) << c.name;
+        out.reset();
+        ASSERT_EQ(QL_SUCCESS, ql_device_gc());
+        EXPECT_EQ(before, qltest::usage()) << c.name << ": nothing is held after the refusal";
+    }
+
+    // The library goes on: the same sum of a small empty array is computed.
+    Handle empty, sum;
+    const dim_t dims[2] = {0, 3};
+    ASSERT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 2, dims, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_sum(sum.out(), empty, 0));
+    EXPECT_EQ(std::vector<float>(3, 0.0f), readBack<float>(sum));
+}
