@@ -657,6 +657,12 @@ extern "C" const char *__lsan_default_suppressions() {
            "leak:libpocl.so\n";
 }
 
+// The CUDA stand-in runs the threads of a block on fibers. With the check of
+// stack use after return (on by default in clang 15), each fiber that starts
+// gets a fake stack of its own for its frames, mapped and unmapped again: a
+// sum of 13^4 elements then takes 20 s instead of 2. The check is left off.
+extern "C" const char *__asan_default_options() { return "detect_stack_use_after_return=0"; }
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (ql_init() != QL_SUCCESS) {
         std::fprintf(stderr, "fuzz: the library did not initialise\n");
