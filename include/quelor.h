@@ -1,6 +1,6 @@
 /* Quelor: array computing on CUDA and OpenCL devices. */
-#ifndef QUELOR_H
-#define QUELOR_H
+#ifndef QL_QUELOR_H
+#define QL_QUELOR_H
 
 #include <ql/defines.h>
 #include <ql/arith.h>

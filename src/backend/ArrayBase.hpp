@@ -137,7 +137,7 @@ void prepareForWrite(A &arr, size_t bytes, size_t elementSize) {
         followUserLock(arr);
     }
     arr.eval();
-    ARG_ASSERT(2, bytes <= static_cast<size_t>(reachableElements(arr)) * elementSize);
+    QL_ARG_ASSERT(2, bytes <= static_cast<size_t>(reachableElements(arr)) * elementSize);
 }
 
 }  // namespace common

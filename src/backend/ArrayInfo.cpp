@@ -8,8 +8,6 @@
 #include <climits>
 #include <cmath>
 
-extern "C" ql_err ql_init();
-
 namespace {
 
 int tagFor(int index) { return index | (1 << ((common::backendId() >> 1) + 8)); }
@@ -18,8 +16,6 @@ int tagFor(int index) { return index | (1 << ((common::backendId() >> 1) + 8)); 
 
 ArrayInfo::ArrayInfo(int id, ql::dim4 size, dim_t offset_, ql::dim4 stride, ql_dtype ql_type)
     : devId(id), type(ql_type), dim_size(size), offset(offset_), dim_strides(stride) {
-    // Initialises the backend on first use; the result is deliberately not looked at.
-    (void)ql_init();
     setDeviceTag(id);
 }
 
@@ -73,12 +69,12 @@ ql::dim4 defaultStrides(const ql::dim4 &dims) {
 
 ql::dim4 getOutDims(const ql::dim4 &ldims, const ql::dim4 &rdims, bool batch) {
     if (!batch) {
-        DIM_ASSERT(1, ldims == rdims);
+        QL_DIM_ASSERT(1, ldims == rdims);
         return ldims;
     }
     ql::dim4 out;
     for (unsigned i = 0; i < 4; i++) {
-        DIM_ASSERT(1, ldims[i] == rdims[i] || ldims[i] == 1 || rdims[i] == 1);
+        QL_DIM_ASSERT(1, ldims[i] == rdims[i] || ldims[i] == 1 || rdims[i] == 1);
         // An empty extent broadcast against extent 1 stays empty: the result
         // has no elements, so nothing reads the empty operand's buffer.
         if (ldims[i] == 0 || rdims[i] == 0)

@@ -114,8 +114,8 @@ dim_t calcDim(const ql_seq &seq, const dim_t &parentDim) {
         if (fixed.end < 0) fixed.end += static_cast<double>(parentDim);
         return static_cast<dim_t>(seqElements(fixed));
     }
-    DIM_ASSERT(1, seq.begin >= -DBL_MIN && seq.begin < parentDim);
-    DIM_ASSERT(1, seq.end < parentDim);
+    QL_DIM_ASSERT(1, seq.begin >= -DBL_MIN && seq.begin < parentDim);
+    QL_DIM_ASSERT(1, seq.end < parentDim);
     return static_cast<dim_t>(seqElements(seq));
 }
 

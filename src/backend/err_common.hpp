@@ -92,21 +92,21 @@ std::string &lastErrorText();
 
 #define QL_ERROR(MSG, ERR) throw QlError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, MSG, ERR)
 
-#define ARG_ASSERT(INDEX, COND)                                                       \
+#define QL_ARG_ASSERT(INDEX, COND)                                                       \
     do {                                                                              \
         if (!(COND)) {                                                                \
             throw ArgumentError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
         }                                                                             \
     } while (0)
 
-#define DIM_ASSERT(INDEX, COND)                                                        \
+#define QL_DIM_ASSERT(INDEX, COND)                                                        \
     do {                                                                               \
         if (!(COND)) {                                                                 \
             throw DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
         }                                                                              \
     } while (0)
 
-#define TYPE_ERROR(INDEX, TYPE) \
+#define QL_TYPE_ERROR(INDEX, TYPE) \
     throw TypeError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, TYPE)
 
 #define QL_SUPPORT_ERROR(BACKEND) \
@@ -123,7 +123,7 @@ std::string &lastErrorText();
     } while (0)
 
 // The catch-all frame of every entry point.
-#define CATCHALL                   \
+#define QL_CATCHALL                   \
     catch (...) {                  \
         return exceptionToCode();  \
     }

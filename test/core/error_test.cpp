@@ -264,9 +264,9 @@ TEST_F(ErrorTest, PrintErrorsSwitch) {
 // A pair of entry points, the outer calling the inner.
 ql_err innerEntry() {
     try {
-        ARG_ASSERT(1, 1 + 1 == 3);
+        QL_ARG_ASSERT(1, 1 + 1 == 3);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -274,7 +274,7 @@ ql_err outerEntry() {
     try {
         QL_CHECK(innerEntry());
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 

@@ -4,5 +4,3 @@
 namespace common {
 int backendId() { return QL_BACKEND_CUDA; }
 }  // namespace common
-
-extern "C" ql_err ql_init() { return QL_SUCCESS; }

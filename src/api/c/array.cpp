@@ -34,44 +34,34 @@ size_t writableBytes(const ArrayInfo &info, const Array<T> &arr) {
 
 ql_err ql_create_array(ql_array *arr, const void *const data, const unsigned ndims,
                        const dim_t *const dims, const ql_dtype type) {
-    try {
-        ARG_ASSERT(0, arr != nullptr);
-        QL_CHECK(ql_init());
+    return answer(arr, [&] {
         const ql::dim4 d = verifyDims(ndims, dims);
-        ARG_ASSERT(1, data != nullptr);
-        ql_array out = dispatchType(type, 4, [&](auto tag) {
+        QL_ARG_ASSERT(1, data != nullptr);
+        return dispatchType(type, 4, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            DIM_ASSERT(2, elementsFit(d, sizeof(T)));
+            QL_DIM_ASSERT(2, elementsFit(d, sizeof(T)));
             return makeHandle<T>(detail::arrayFromHostData<T>(d, static_cast<const T *>(data)));
         });
-        *arr = out;
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_create_handle(ql_array *arr, const unsigned ndims, const dim_t *const dims,
                         const ql_dtype type) {
-    try {
-        ARG_ASSERT(0, arr != nullptr);
-        QL_CHECK(ql_init());
-        ARG_ASSERT(2, dims != nullptr);
+    return answer(arr, [&] {
+        QL_ARG_ASSERT(2, dims != nullptr);
         // An array has four extents; a longer shape cannot be represented.
-        DIM_ASSERT(1, ndims <= 4);
+        QL_DIM_ASSERT(1, ndims <= 4);
         ql::dim4 d(1, 1, 1, 1);
         // dims[0] is read even for ndims 0.
         d[0] = dims[0];
         for (unsigned i = 1; i < ndims; i++) d[i] = dims[i];
-        for (unsigned i = 0; i < 4; i++) DIM_ASSERT(2, d[i] >= 0);
-        ql_array out = dispatchType(type, 3, [&](auto tag) {
+        for (unsigned i = 0; i < 4; i++) QL_DIM_ASSERT(2, d[i] >= 0);
+        return dispatchType(type, 3, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            DIM_ASSERT(2, elementsFit(d, sizeof(T)));
+            QL_DIM_ASSERT(2, elementsFit(d, sizeof(T)));
             return makeHandle<T>(detail::emptyArray<T>(d));
         });
-        *arr = out;
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_copy_array(ql_array *out, const ql_array in) {
@@ -101,69 +91,69 @@ ql_err ql_release_array(ql_array arr) {
         });
         if (home != active) detail::setDevice(active);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_get_data_ptr(void *data, const ql_array arr) {
     try {
         const ArrayInfo &info = getInfo(arr);
-        ARG_ASSERT(0, data != nullptr || info.elements() == 0);
+        QL_ARG_ASSERT(0, data != nullptr || info.elements() == 0);
         dispatchType(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::copyData<T>(static_cast<T *>(data), asArray<T>(arr));
         });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes, ql_source src) {
     try {
         const ArrayInfo &info = getInfo(arr);
-        ARG_ASSERT(1, data != nullptr || bytes == 0);
+        QL_ARG_ASSERT(1, data != nullptr || bytes == 0);
         dispatchType(info.getType(), 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
             Array<T> &target = asArray<T>(arr);
             // More bytes than the array holds would land in memory that other
             // arrays or the memory manager own.
-            ARG_ASSERT(2, bytes <= writableBytes(info, target));
+            QL_ARG_ASSERT(2, bytes <= writableBytes(info, target));
             if (src == qlHost)
                 detail::writeHostDataArray<T>(target, static_cast<const T *>(data), bytes);
             else
                 detail::writeDeviceDataArray<T>(target, data, bytes);
         });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_get_data_ref_count(int *use_count, const ql_array in) {
     try {
-        ARG_ASSERT(0, use_count != nullptr);
+        QL_ARG_ASSERT(0, use_count != nullptr);
         const int count = withArray(in, 1, [](const auto &array) {
             array.eval();
             return bufferHolders(array);
         });
         *use_count = count;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_get_dims(dim_t *d0, dim_t *d1, dim_t *d2, dim_t *d3, const ql_array arr) {
     try {
-        ARG_ASSERT(0, d0 != nullptr);
-        ARG_ASSERT(1, d1 != nullptr);
-        ARG_ASSERT(2, d2 != nullptr);
-        ARG_ASSERT(3, d3 != nullptr);
+        QL_ARG_ASSERT(0, d0 != nullptr);
+        QL_ARG_ASSERT(1, d1 != nullptr);
+        QL_ARG_ASSERT(2, d2 != nullptr);
+        QL_ARG_ASSERT(3, d3 != nullptr);
         const ql::dim4 &dims = getInfo(arr, false).dims();
         *d0 = dims[0];
         *d1 = dims[1];
         *d2 = dims[2];
         *d3 = dims[3];
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 

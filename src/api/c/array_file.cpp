@@ -166,7 +166,7 @@ int findKey(ArrayFileReader &file, const std::string &key) {
 ql_array readIndex(const char *filename, unsigned index) {
     ArrayFileReader file(filename, false);
     // Past the last record there is no type to read.
-    if (index >= static_cast<unsigned>(file.count())) TYPE_ERROR(1, static_cast<ql_dtype>(-1));
+    if (index >= static_cast<unsigned>(file.count())) QL_TYPE_ERROR(1, static_cast<ql_dtype>(-1));
     for (unsigned i = 0; i < index; i++) file.skipRecord();
     file.readKey();
     return file.readArray();
@@ -188,7 +188,7 @@ int save(const char *key, const ql_array arr, const char *filename, const bool a
     namespace fs = std::filesystem;
     const ArrayInfo &info = getInfo(arr);
     const size_t keyLength = std::strlen(key);
-    ARG_ASSERT(0, keyLength <= static_cast<size_t>(std::numeric_limits<std::int32_t>::max()));
+    QL_ARG_ASSERT(0, keyLength <= static_cast<size_t>(std::numeric_limits<std::int32_t>::max()));
     const dim_t elements = info.elements();
     const std::int64_t bytes = elements * static_cast<std::int64_t>(sizeof(T));
     std::vector<T> host(static_cast<size_t>(elements));
@@ -245,8 +245,8 @@ int save(const char *key, const ql_array arr, const char *filename, const bool a
 ql_err ql_save_array(int *index, const char *key, const ql_array arr, const char *filename,
                      const bool append) {
     return answer(index, [&] {
-        ARG_ASSERT(0, key != NULL);
-        ARG_ASSERT(2, filename != NULL);
+        QL_ARG_ASSERT(0, key != NULL);
+        QL_ARG_ASSERT(2, filename != NULL);
         return dispatchType(getInfo(arr).getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return save<T>(key, arr, filename, append);
@@ -256,17 +256,15 @@ ql_err ql_save_array(int *index, const char *key, const ql_array arr, const char
 
 ql_err ql_read_array_index(ql_array *out, const char *filename, const unsigned index) {
     return answer(out, [&] {
-        QL_CHECK(ql_init());
-        ARG_ASSERT(1, filename != NULL);
+        QL_ARG_ASSERT(1, filename != NULL);
         return readIndex(filename, index);
     });
 }
 
 ql_err ql_read_array_key(ql_array *out, const char *filename, const char *key) {
     return answer(out, [&] {
-        QL_CHECK(ql_init());
-        ARG_ASSERT(1, filename != NULL);
-        ARG_ASSERT(2, key != NULL);
+        QL_ARG_ASSERT(1, filename != NULL);
+        QL_ARG_ASSERT(2, key != NULL);
         ArrayFileReader file(filename, false);
         if (findKey(file, key) < 0) QL_ERROR("Key not found", QL_ERR_INVALID_ARRAY);
         return file.readArray();
@@ -275,9 +273,9 @@ ql_err ql_read_array_key(ql_array *out, const char *filename, const char *key) {
 
 ql_err ql_read_array_key_check(int *index, const char *filename, const char *key) {
     return answer(index, [&] {
-        ARG_ASSERT(1, filename != NULL);
-        ARG_ASSERT(2, key != NULL);
-        QL_CHECK(ql_init());
+        QL_ARG_ASSERT(1, filename != NULL);
+        QL_ARG_ASSERT(2, key != NULL);
+        api::ensureInitialised();
         ArrayFileReader file(filename, false);
         return findKey(file, key);
     });

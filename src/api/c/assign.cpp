@@ -12,8 +12,8 @@ void assignRegion(detail::Array<To> &out, const dim_t n, const ql_seq *index,
                   const detail::Array<Ti> &in, bool write) {
     const ql::dim4 outDs = out.dims();
     const ql::dim4 iDims = in.dims();
-    DIM_ASSERT(0, (outDs.ndims()>=iDims.ndims()));
-    DIM_ASSERT(0, (outDs.ndims()>=(dim_t)n));
+    QL_DIM_ASSERT(0, (outDs.ndims()>=iDims.ndims()));
+    QL_DIM_ASSERT(0, (outDs.ndims()>=(dim_t)n));
     out.eval();
     const std::vector<ql_seq> list(index, index + n);
     const ql::dim4 oDims = toDims(list, outDs);
@@ -64,23 +64,23 @@ void assignLinear(ql_array *out, const ql_array lhs, Inner &&inner) {
 ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
                      const ql_seq *const index, const ql_array rhs) {
     try {
-        ARG_ASSERT(0, (lhs!=0));
-        ARG_ASSERT(1, (ndims>0));
+        QL_ARG_ASSERT(0, (lhs!=0));
+        QL_ARG_ASSERT(1, (ndims>0));
         // An array has four dimensions; more sequences would address others.
-        ARG_ASSERT(1, (ndims<=4));
-        ARG_ASSERT(3, (rhs!=0));
-        ARG_ASSERT(2, (index!=NULL));
-        ARG_ASSERT(0, (out!=NULL));
+        QL_ARG_ASSERT(1, (ndims<=4));
+        QL_ARG_ASSERT(3, (rhs!=0));
+        QL_ARG_ASSERT(2, (index!=NULL));
+        QL_ARG_ASSERT(0, (out!=NULL));
         const ArrayInfo &lInfo = getInfo(lhs);
         if (ndims == 1 && lInfo.ndims() != 1) {
             // An array without elements has no storage order to write into.
-            ARG_ASSERT(0, (lInfo.ndims()>0));
+            QL_ARG_ASSERT(0, (lInfo.ndims()>0));
             assignLinear(out, lhs, [&](ql_array *tmp, const ql_array flat) {
                 return ql_assign_seq(tmp, flat, 1, index, rhs);
             });
             return QL_SUCCESS;
         }
-        for (unsigned i = 0; i < ndims; i++) ARG_ASSERT(2, (index[i].step>=0));
+        for (unsigned i = 0; i < ndims; i++) QL_ARG_ASSERT(2, (index[i].step>=0));
         checkSequences(index, ndims, lInfo.dims(), 2);
 
         const AssignTarget target = assignTarget(out, lhs);
@@ -95,7 +95,7 @@ ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
         made.take();
         *out = target.res;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -106,9 +106,9 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
             const std::vector<ql_seq> seqs = indexerSequences(indexs, ndims);
             return ql_assign_seq(out, lhs, static_cast<unsigned>(ndims), seqs.data(), rhs);
         }
-        ARG_ASSERT(1, (lhs!=0));
-        ARG_ASSERT(4, (rhs!=0));
-        ARG_ASSERT(0, (out!=NULL));
+        QL_ARG_ASSERT(1, (lhs!=0));
+        QL_ARG_ASSERT(4, (rhs!=0));
+        QL_ARG_ASSERT(0, (out!=NULL));
         const ArrayInfo &lInfo = getInfo(lhs);
         const ArrayInfo &rInfo = getInfo(rhs);
         const ql::dim4 lhsDims = lInfo.dims();
@@ -117,17 +117,17 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
         const ql_dtype rhsType = rInfo.getType();
         if (ndims == 1 && lInfo.ndims() != 1) {
             // An array without elements has no storage order to write into.
-            ARG_ASSERT(1, (lInfo.ndims()>0));
+            QL_ARG_ASSERT(1, (lInfo.ndims()>0));
             assignLinear(out, lhs, [&](ql_array *tmp, const ql_array flat) {
                 return ql_assign_gen(tmp, flat, 1, indexs, rhs);
             });
             return QL_SUCCESS;
         }
-        ARG_ASSERT(2, (ndims == 1) || (ndims == (dim_t)lInfo.ndims()));
-        ARG_ASSERT(1, (lhsType==rhsType));
-        ARG_ASSERT(3, (rhsDims.ndims()>0));
-        ARG_ASSERT(1, (lhsDims.ndims()>=rhsDims.ndims()));
-        ARG_ASSERT(2, (lhsDims.ndims()>=ndims));
+        QL_ARG_ASSERT(2, (ndims == 1) || (ndims == (dim_t)lInfo.ndims()));
+        QL_ARG_ASSERT(1, (lhsType==rhsType));
+        QL_ARG_ASSERT(3, (rhsDims.ndims()>0));
+        QL_ARG_ASSERT(1, (lhsDims.ndims()>=rhsDims.ndims()));
+        QL_ARG_ASSERT(2, (lhsDims.ndims()>=ndims));
 
         const std::vector<ql_index_t> records = backendIndexers(indexs, ndims);
         const std::vector<ql_seq> seqs = indexerSequences(records.data(), 4);
@@ -150,6 +150,6 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
         made.take();
         *out = target.res;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }

@@ -13,7 +13,7 @@ detail::Array<T> castArray(const ql_array &in) {
         // No conversion function takes a complex value to a real one; refuse
         // here rather than fail the kernel build when the result is read.
         if constexpr (isComplex<S>() && !isComplex<T>()) {
-            TYPE_ERROR(1, info.getType());
+            QL_TYPE_ERROR(1, info.getType());
         } else {
             return detail::castTo<T, S>(asArray<S>(in));
         }

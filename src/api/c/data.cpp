@@ -63,16 +63,15 @@ T integerFromDouble(double value) {
 // A shape's elements of T must be countable in elements and in bytes.
 template <typename T>
 void checkElements(const ql::dim4 &dims) {
-    DIM_ASSERT(2, elementsFit(dims, sizeof(T)));
+    QL_DIM_ASSERT(2, elementsFit(dims, sizeof(T)));
 }
 
-// The frame of the shape entry points: ql_init, the shape, the element type
+// The frame of the shape entry points: the shape, the element type
 // (refused for typeIndex unless listed), then make(tag, dims) for the type.
 template <typename List = AllTypes, typename Make>
 ql_err fromShape(ql_array *out, const unsigned ndims, const dim_t *const dims,
                  const ql_dtype type, const int typeIndex, Make &&make) {
     return answer(out, [&] {
-        QL_CHECK(ql_init());
         const ql::dim4 d = verifyDims(ndims, dims);
         return dispatchType<List>(type, typeIndex, [&](auto tag) {
             using T = typename decltype(tag)::type;
@@ -136,14 +135,14 @@ QL_TYPE_TABLE(QL_CONSTANT_ARRAY)
 #undef QL_CONSTANT_ARRAY
 
 ql::dim4 verifyDims(const unsigned ndims, const dim_t *const dims, const int dimsIndex) {
-    DIM_ASSERT(1, ndims >= 1);
+    QL_DIM_ASSERT(1, ndims >= 1);
     // An array has four extents; a longer shape cannot be represented.
-    DIM_ASSERT(1, ndims <= 4);
-    ARG_ASSERT(dimsIndex, dims != nullptr);
+    QL_DIM_ASSERT(1, ndims <= 4);
+    QL_ARG_ASSERT(dimsIndex, dims != nullptr);
     ql::dim4 d(1, 1, 1, 1);
     for (unsigned i = 0; i < ndims; i++) {
         d[i] = dims[i];
-        DIM_ASSERT(dimsIndex, dims[i] >= 1);
+        QL_DIM_ASSERT(dimsIndex, dims[i] >= 1);
     }
     return d;
 }
@@ -201,18 +200,17 @@ ql_err ql_range(ql_array *out, const unsigned ndims, const dim_t *const dims, co
 ql_err ql_iota(ql_array *out, const unsigned ndims, const dim_t *const dims,
                const unsigned t_ndims, const dim_t *const tdims, const ql_dtype type) {
     return answer(out, [&] {
-        QL_CHECK(ql_init());
-        DIM_ASSERT(1, ndims > 0 && ndims <= 4);
-        DIM_ASSERT(3, t_ndims > 0 && t_ndims <= 4);
+        QL_DIM_ASSERT(1, ndims > 0 && ndims <= 4);
+        QL_DIM_ASSERT(3, t_ndims > 0 && t_ndims <= 4);
         const ql::dim4 d = verifyDims(ndims, dims);
         const ql::dim4 t = verifyDims(t_ndims, tdims);
         // The extents of the result, which must be countable as well.
         ql::dim4 outDims;
         for (unsigned i = 0; i < 4; i++)
-            DIM_ASSERT(4, !__builtin_mul_overflow(d[i], t[i], &outDims[i]));
+            QL_DIM_ASSERT(4, !__builtin_mul_overflow(d[i], t[i], &outDims[i]));
         return dispatchType<RampTypes>(type, 5, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            DIM_ASSERT(4, elementsFit(outDims, sizeof(T)));
+            QL_DIM_ASSERT(4, elementsFit(outDims, sizeof(T)));
             return makeHandle<T>(detail::iota<T>(d, t));
         });
     });
@@ -238,7 +236,7 @@ ql_err ql_set_seed(const unsigned long long seed) {
     try {
         detail::setSeed(seed);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -250,9 +248,9 @@ ql_err ql_diag_create(ql_array *out, const ql_array in, const int num) {
     return fromInput(
         out, in,
         [&](const ArrayInfo &in_info) {
-            DIM_ASSERT(1, in_info.ndims() <= 2);
+            QL_DIM_ASSERT(1, in_info.ndims() <= 2);
             // The result has (n + |num|)^2 * m elements, which must be countable.
-            ARG_ASSERT(2, elementsFit(diagCreateDims(in_info.dims(), num), 16));
+            QL_ARG_ASSERT(2, elementsFit(diagCreateDims(in_info.dims(), num), 16));
         },
         [&](auto tag, const auto &array) {
             using T = typename decltype(tag)::type;
@@ -264,10 +262,10 @@ ql_err ql_diag_extract(ql_array *out, const ql_array in, const int num) {
     return fromInput(
         out, in,
         [&](const ArrayInfo &in_info) {
-            DIM_ASSERT(1, in_info.ndims() >= 2);
+            QL_DIM_ASSERT(1, in_info.ndims() >= 2);
             // A diagonal that lies wholly outside the matrix has no element.
             const ql::dim4 &d = in_info.dims();
-            ARG_ASSERT(2, diagonalLength(d[0], d[1], num) > 0);
+            QL_ARG_ASSERT(2, diagonalLength(d[0], d[1], num) > 0);
         },
         [&](auto tag, const auto &array) {
             using T = typename decltype(tag)::type;

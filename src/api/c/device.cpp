@@ -24,6 +24,12 @@ std::atomic<bool> initPending{true};
 
 namespace api {
 void resetInitForTesting() { initPending = true; }
+
+bool initialisedForTesting() { return !initPending; }
+
+void ensureInitialised() {
+    if (initPending) QL_CHECK(ql_init());
+}
 }  // namespace api
 
 ql_err ql_init(void) {
@@ -34,7 +40,7 @@ ql_err ql_init(void) {
         (void)detail::infoText();
         initPending = false;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -44,14 +50,14 @@ ql_err ql_info(void) {
         std::printf("%s", text.c_str());
         std::fflush(stdout);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_info_string(char **str, const bool verbose) {
     (void)verbose;
     try {
-        ARG_ASSERT(0, str != nullptr);
+        QL_ARG_ASSERT(0, str != nullptr);
         const std::string text = detail::infoText();
         void *buffer = nullptr;
         QL_CHECK(ql_alloc_host(&buffer, static_cast<dim_t>(text.size() + 1)));
@@ -60,19 +66,19 @@ ql_err ql_info_string(char **str, const bool verbose) {
         out[text.size()] = '\0';
         *str = out;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_device_info(char *d_name, char *d_platform, char *d_toolkit, char *d_compute) {
     try {
-        ARG_ASSERT(0, d_name != nullptr);
-        ARG_ASSERT(1, d_platform != nullptr);
-        ARG_ASSERT(2, d_toolkit != nullptr);
-        ARG_ASSERT(3, d_compute != nullptr);
+        QL_ARG_ASSERT(0, d_name != nullptr);
+        QL_ARG_ASSERT(1, d_platform != nullptr);
+        QL_ARG_ASSERT(2, d_toolkit != nullptr);
+        QL_ARG_ASSERT(3, d_compute != nullptr);
         detail::deviceSummary(d_name, d_platform, d_toolkit, d_compute);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -86,10 +92,10 @@ ql_err ql_get_dbl_support(bool *available, const int device) {
 
 ql_err ql_set_device(const int device) {
     try {
-        ARG_ASSERT(0, device >= 0);
-        ARG_ASSERT(0, setDevice(device) >= 0);
+        QL_ARG_ASSERT(0, device >= 0);
+        QL_ARG_ASSERT(0, setDevice(device) >= 0);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -102,10 +108,10 @@ ql_err ql_sync(const int device) {
         const int index = device == -1 ? detail::activeDeviceIndex() : device;
         // An index the device manager has no device for is an error, not a
         // silent synchronisation of some other device.
-        ARG_ASSERT(0, index >= 0 && index < getDeviceCount());
+        QL_ARG_ASSERT(0, index >= 0 && index < getDeviceCount());
         detail::sync(index);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -113,20 +119,20 @@ ql_err ql_eval(ql_array arr) {
     try {
         withArray(arr, 0, [](const auto &array) { array.eval(); });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_get_backend_id(ql_backend *backend, const ql_array in) {
     return answer(backend, [&] {
-        ARG_ASSERT(1, in != 0);
+        QL_ARG_ASSERT(1, in != 0);
         return static_cast<ql_backend>(getInfo(in, false).getBackendId());
     });
 }
 
 ql_err ql_get_device_id(int *device, const ql_array in) {
     return answer(device, [&] {
-        ARG_ASSERT(1, in != 0);
+        QL_ARG_ASSERT(1, in != 0);
         return getInfo(in, false).deviceIndex();
     });
 }
@@ -147,8 +153,8 @@ ql_err ql_get_backend_count(unsigned *num_backends) {
 
 ql_err ql_set_backend(const ql_backend bknd) {
     try {
-        ARG_ASSERT(0, bknd==getBackend());
+        QL_ARG_ASSERT(0, bknd==getBackend());
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }

@@ -13,13 +13,13 @@ namespace {
 template <bool isDiff2>
 ql_err difference(ql_array *out, const ql_array in, const int dim) {
     return answer(out, [&] {
-        ARG_ASSERT(2, ((dim >= 0) && (dim < 4)));
+        QL_ARG_ASSERT(2, ((dim >= 0) && (dim < 4)));
         const ArrayInfo &info = getInfo(in);
         const ql::dim4 in_dims = info.dims();
         if (isDiff2)
-            DIM_ASSERT(1, in_dims[dim] >= 3);
+            QL_DIM_ASSERT(1, in_dims[dim] >= 3);
         else
-            DIM_ASSERT(1, in_dims[dim] >= 2);
+            QL_DIM_ASSERT(1, in_dims[dim] >= 2);
         return dispatchType(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             const auto &array = asArray<T>(in);

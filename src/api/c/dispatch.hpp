@@ -54,7 +54,7 @@ R callIfListed(TypeList<Listed...>, ql_dtype type, int argIndex, F &f) {
     if constexpr ((std::is_same_v<T, Listed> || ...)) {
         return f(TypeTag<T>{});
     } else {
-        TYPE_ERROR(argIndex, type);
+        QL_TYPE_ERROR(argIndex, type);
     }
 }
 
@@ -119,5 +119,5 @@ auto dispatchType(ql_dtype type, int argIndex, F &&f)
         QL_TYPE_TABLE(QL_DISPATCH_CASE_)
 #undef QL_DISPATCH_CASE_
     }
-    TYPE_ERROR(argIndex, type);
+    QL_TYPE_ERROR(argIndex, type);
 }

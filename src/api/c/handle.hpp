@@ -7,11 +7,14 @@
 #include <backend_api.hpp>
 #include "dispatch.hpp"
 #include "err_common.hpp"
+#include "init_state.hpp"
 
 #include <ArrayInfo.hpp>
 
 #include <ql/defines.h>
 #include <ql/dim4.hpp>
+
+#include <type_traits>
 
 // The descriptor of arr. With check, an array that lives on another device
 // than the active one throws QlError 208 ("Input Array not created on current
@@ -53,16 +56,18 @@ ql_array makeHandle(const detail::Array<T> &result) {
 }
 
 // The frame of an entry point whose first argument receives its answer: a
-// null out throws ArgumentError for position 0, and the answer is written
-// only when make succeeded.
+// null out throws ArgumentError for position 0; when the answer is an array
+// the library is initialised next (ql_init, once per process); the answer is
+// written only when make succeeded.
 template <typename R, typename F>
 ql_err answer(R *out, F &&make) {
     try {
-        ARG_ASSERT(0, out != nullptr);
+        QL_ARG_ASSERT(0, out != nullptr);
+        if constexpr (std::is_same_v<R, ql_array>) api::ensureInitialised();
         const R result = make();
         *out           = result;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 

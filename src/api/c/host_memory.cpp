@@ -8,13 +8,13 @@
 
 ql_err ql_alloc_host(void **ptr, const dim_t bytes) {
     try {
-        ARG_ASSERT(0, ptr != nullptr);
-        ARG_ASSERT(1, bytes >= 0);
+        QL_ARG_ASSERT(0, ptr != nullptr);
+        QL_ARG_ASSERT(1, bytes >= 0);
         void *out = std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
         if (out == nullptr) QL_ERROR("Out of host memory", QL_ERR_OUT_OF_MEMORY);
         *ptr = out;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -22,6 +22,6 @@ ql_err ql_free_host(void *ptr) {
     try {
         std::free(ptr);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }

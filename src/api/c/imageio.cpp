@@ -130,7 +130,7 @@ struct MemoryCloser {
 
 ql_err ql_load_image(ql_array *out, const char *filename, const bool isColor) {
     return answer(out, [&] {
-        ARG_ASSERT(1, filename != NULL);
+        QL_ARG_ASSERT(1, filename != NULL);
         startFreeImage();
         const BitmapGuard bitmap(decodeFile(filename, !isColor));
         const PixelLayout layout = pixelLayout(bitmap.get());
@@ -146,7 +146,7 @@ ql_err ql_load_image(ql_array *out, const char *filename, const bool isColor) {
 
 ql_err ql_load_image_memory(ql_array *out, const void *ptr) {
     return answer(out, [&] {
-        ARG_ASSERT(1, ptr != NULL);
+        QL_ARG_ASSERT(1, ptr != NULL);
         startFreeImage();
         FIMEMORY *stream = static_cast<FIMEMORY *>(const_cast<void *>(ptr));
         FreeImage_SeekMemory(stream, 0, SEEK_SET);
@@ -165,7 +165,7 @@ ql_err ql_load_image_memory(ql_array *out, const void *ptr) {
 
 ql_err ql_load_image_native(ql_array *out, const char *filename) {
     return answer(out, [&] {
-        ARG_ASSERT(1, filename != NULL);
+        QL_ARG_ASSERT(1, filename != NULL);
         startFreeImage();
         const BitmapGuard bitmap(decodeFile(filename, false));
         const PixelLayout layout = pixelLayout(bitmap.get());
@@ -178,14 +178,14 @@ ql_err ql_load_image_native(ql_array *out, const char *filename) {
 
 ql_err ql_save_image(const char *filename, const ql_array in) {
     try {
-        ARG_ASSERT(0, filename != NULL);
+        QL_ARG_ASSERT(0, filename != NULL);
         startFreeImage();
         const FREE_IMAGE_FORMAT format = formatToSave(filename);
         saveEightBit(in, true, [&](FIBITMAP *bitmap) {
             return FreeImage_Save(format, bitmap, filename, saveFlags(format)) == TRUE;
         });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -207,7 +207,7 @@ ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format
 
 ql_err ql_delete_image_memory(void *ptr) {
     try {
-        ARG_ASSERT(0, ptr != NULL);
+        QL_ARG_ASSERT(0, ptr != NULL);
         startFreeImage();
         FIMEMORY *stream = static_cast<FIMEMORY *>(ptr);
         FreeImage_SeekMemory(stream, 0, SEEK_SET);
@@ -215,13 +215,13 @@ ql_err ql_delete_image_memory(void *ptr) {
             QL_ERROR("FreeImage Error: Unknown Filetype", QL_ERR_NOT_SUPPORTED);
         FreeImage_CloseMemory(stream);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_save_image_native(const char *filename, const ql_array in) {
     try {
-        ARG_ASSERT(0, filename != NULL);
+        QL_ARG_ASSERT(0, filename != NULL);
         startFreeImage();
         const FREE_IMAGE_FORMAT format = formatToSave(filename);
         const ql::dim4 dims = imageDims(in);
@@ -236,7 +236,7 @@ ql_err ql_save_image_native(const char *filename, const ql_array in) {
                 QL_ERROR("FreeImage Error: Failed to save image", QL_ERR_RUNTIME);
         });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 

@@ -82,7 +82,6 @@ PixelLayout pixelLayout(FIBITMAP *bitmap) {
 
 template <typename Sample, typename Out>
 ql_array readImage(FIBITMAP *bitmap, unsigned channels, PixelMode mode) {
-    QL_CHECK(ql_init());
     const size_t width = FreeImage_GetWidth(bitmap);
     const size_t height = FreeImage_GetHeight(bitmap);
     const size_t pitch = FreeImage_GetPitch(bitmap);
@@ -142,10 +141,10 @@ ql::dim4 imageDims(const ql_array in) {
     const dim_t channels = dims[2];
     const dim_t height = dims[0];
     const dim_t width = dims[1];
-    DIM_ASSERT(1, channels <= 4);
-    DIM_ASSERT(1, channels != 2);
-    DIM_ASSERT(1, info.elements() > 0);
-    DIM_ASSERT(1, width <= INT_MAX && height <= INT_MAX);
+    QL_DIM_ASSERT(1, channels <= 4);
+    QL_DIM_ASSERT(1, channels != 2);
+    QL_DIM_ASSERT(1, info.elements() > 0);
+    QL_DIM_ASSERT(1, width <= INT_MAX && height <= INT_MAX);
     return dims;
 }
 

@@ -11,38 +11,32 @@ ql_err ql_create_strided_array(ql_array *arr, const void *data, const dim_t offs
                                const unsigned ndims, const dim_t *const dims_,
                                const dim_t *const strides_, const ql_dtype ty,
                                const ql_source location) {
-    try {
-        ARG_ASSERT(0, arr != nullptr);
-        ARG_ASSERT(2, offset >= 0);
-        ARG_ASSERT(3, ndims >=1 && ndims <= 4);
-        ARG_ASSERT(4, dims_ != NULL);
-        ARG_ASSERT(5, strides_ != NULL);
-        ARG_ASSERT(5, strides_[0] == 1);
-        for (unsigned i = 1; i < ndims; i++) ARG_ASSERT(5, strides_[i] > 0);
+    return answer(arr, [&] {
+        QL_ARG_ASSERT(2, offset >= 0);
+        QL_ARG_ASSERT(3, ndims >=1 && ndims <= 4);
+        QL_ARG_ASSERT(4, dims_ != NULL);
+        QL_ARG_ASSERT(5, strides_ != NULL);
+        QL_ARG_ASSERT(5, strides_[0] == 1);
+        for (unsigned i = 1; i < ndims; i++) QL_ARG_ASSERT(5, strides_[i] > 0);
         // A negative extent describes no layout.
-        for (unsigned i = 0; i < ndims; i++) ARG_ASSERT(4, dims_[i] >= 0);
+        for (unsigned i = 0; i < ndims; i++) QL_ARG_ASSERT(4, dims_[i] >= 0);
         // Extents or strides whose reach overflows would describe a smaller
         // layout than the caller's.
-        ARG_ASSERT(4, layoutFits(ndims, dims_, strides_, offset, 1));
+        QL_ARG_ASSERT(4, layoutFits(ndims, dims_, strides_, offset, 1));
 
         ql::dim4 dims(ndims, dims_);
         ql::dim4 strides(ndims, strides_);
         for (unsigned i = ndims; i < 4; i++) strides[i] = strides[i - 1] * dims[i - 1];
         // The array reads (host) or takes over (device) the memory at data.
-        ARG_ASSERT(1, data != nullptr || dims.elements() == 0);
-
-        QL_CHECK(ql_init());
+        QL_ARG_ASSERT(1, data != nullptr || dims.elements() == 0);
         const bool isDevice = location == qlDevice;
-        ql_array out = dispatchType(ty, 6, [&](auto tag) {
+        return dispatchType(ty, 6, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            ARG_ASSERT(4, layoutFits(ndims, dims_, strides_, offset, sizeof(T)));
+            QL_ARG_ASSERT(4, layoutFits(ndims, dims_, strides_, offset, sizeof(T)));
             return makeHandle<T>(
                 Array<T>(dims, strides, offset, static_cast<const T *>(data), isDevice));
         });
-        *arr = out;
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_get_offset(dim_t *offset, const ql_array arr) {
@@ -52,17 +46,17 @@ ql_err ql_get_offset(dim_t *offset, const ql_array arr) {
 
 ql_err ql_get_strides(dim_t *s0, dim_t *s1, dim_t *s2, dim_t *s3, const ql_array arr) {
     try {
-        ARG_ASSERT(0, s0 != nullptr);
-        ARG_ASSERT(1, s1 != nullptr);
-        ARG_ASSERT(2, s2 != nullptr);
-        ARG_ASSERT(3, s3 != nullptr);
+        QL_ARG_ASSERT(0, s0 != nullptr);
+        QL_ARG_ASSERT(1, s1 != nullptr);
+        QL_ARG_ASSERT(2, s2 != nullptr);
+        QL_ARG_ASSERT(3, s3 != nullptr);
         const ql::dim4 &strides = getInfo(arr).strides();
         *s0 = strides[0];
         *s1 = strides[1];
         *s2 = strides[2];
         *s3 = strides[3];
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 

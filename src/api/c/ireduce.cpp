@@ -14,8 +14,8 @@ namespace {
 template <ql_op_t op>
 ql_err ireduce_common(ql_array *out, ql_array *idx, const ql_array in, const int dim) {
     try {
-        ARG_ASSERT(3, dim >= 0);
-        ARG_ASSERT(3, dim < 4);
+        QL_ARG_ASSERT(3, dim >= 0);
+        QL_ARG_ASSERT(3, dim < 4);
         const ArrayInfo &info = getInfo(in);
         const ql::dim4 dims   = info.dims();
         if (dim >= static_cast<int>(dims.ndims())) {
@@ -38,7 +38,7 @@ ql_err ireduce_common(ql_array *out, ql_array *idx, const ql_array in, const int
             *idx = locHandle;
         });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -46,14 +46,14 @@ template <ql_op_t op>
 ql_err ireduce_all_common(double *real_val, double *imag_val, unsigned *idx, const ql_array in) {
     try {
         const ArrayInfo &info = getInfo(in);
-        ARG_ASSERT(0, real_val != NULL);
+        QL_ARG_ASSERT(0, real_val != NULL);
         *real_val = 0;
         if (imag_val) *imag_val = 0;
         dispatchType(info.getType(), 1, [&](auto tag) {
             using T       = typename decltype(tag)::type;
             const T value = detail::ireduce_all<op, T>(idx, asArray<T>(in));
             if constexpr (common::isComplexType<T>()) {
-                ARG_ASSERT(1, imag_val != NULL);
+                QL_ARG_ASSERT(1, imag_val != NULL);
                 *real_val = common::ComplexTraits<T>::re(value);
                 *imag_val = common::ComplexTraits<T>::im(value);
             } else {
@@ -61,7 +61,7 @@ ql_err ireduce_all_common(double *real_val, double *imag_val, unsigned *idx, con
             }
         });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 

@@ -15,12 +15,12 @@ ql_err ql_join(ql_array *out, const int dim, const ql_array first, const ql_arra
         const ArrayInfo &sinfo = getInfo(second);
         const ql::dim4 &fdims  = finfo.dims();
         const ql::dim4 &sdims  = sinfo.dims();
-        ARG_ASSERT(1, dim >= 0 && dim < 4);
-        ARG_ASSERT(2, finfo.getType() == sinfo.getType());
-        DIM_ASSERT(2, sinfo.elements() > 0);
-        DIM_ASSERT(3, finfo.elements() > 0);
+        QL_ARG_ASSERT(1, dim >= 0 && dim < 4);
+        QL_ARG_ASSERT(2, finfo.getType() == sinfo.getType());
+        QL_DIM_ASSERT(2, sinfo.elements() > 0);
+        QL_DIM_ASSERT(3, finfo.elements() > 0);
         for (int i = 0; i < 4; i++) {
-            if (i != dim) DIM_ASSERT(2, fdims[i] == sdims[i]);
+            if (i != dim) QL_DIM_ASSERT(2, fdims[i] == sdims[i]);
         }
         return dispatchType<ShapeTypes>(finfo.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
@@ -32,8 +32,8 @@ ql_err ql_join(ql_array *out, const int dim, const ql_array first, const ql_arra
 ql_err ql_join_many(ql_array *out, const int dim, const unsigned n_arrays,
                     const ql_array *inputs) {
     return answer(out, [&] {
-        ARG_ASSERT(3, n_arrays > 1 && n_arrays <= 10);
-        ARG_ASSERT(3, inputs != NULL);
+        QL_ARG_ASSERT(3, n_arrays > 1 && n_arrays <= 10);
+        QL_ARG_ASSERT(3, inputs != NULL);
         std::vector<ArrayInfo> info;
         std::vector<ql::dim4> dims;
         info.reserve(n_arrays);
@@ -42,14 +42,14 @@ ql_err ql_join_many(ql_array *out, const int dim, const unsigned n_arrays,
             info.push_back(getInfo(inputs[i]));
             dims.push_back(info.back().dims());
         }
-        ARG_ASSERT(1, dim >= 0 && dim < 4);
+        QL_ARG_ASSERT(1, dim >= 0 && dim < 4);
         for (unsigned i = 0; i < n_arrays; i++) {
-            ARG_ASSERT(3, info[0].getType() == info[i].getType());
-            DIM_ASSERT(3, info[i].elements() > 0);
+            QL_ARG_ASSERT(3, info[0].getType() == info[i].getType());
+            QL_DIM_ASSERT(3, info[i].elements() > 0);
         }
         for (int i = 0; i < 4; i++) {
             if (i == dim) continue;
-            for (unsigned j = 1; j < n_arrays; j++) DIM_ASSERT(3, dims[0][i] == dims[j][i]);
+            for (unsigned j = 1; j < n_arrays; j++) QL_DIM_ASSERT(3, dims[0][i] == dims[j][i]);
         }
         return dispatchType<ShapeTypes>(info[0].getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;

@@ -88,7 +88,7 @@ double medianAll(const Array<T> &in) {
 
 ql_err ql_median(ql_array *out, const ql_array in, const dim_t dim) {
     return answer(out, [&] {
-        ARG_ASSERT(2, (dim>=0 && dim<=3));
+        QL_ARG_ASSERT(2, (dim>=0 && dim<=3));
         const ArrayInfo &info = getInfo(in);
         return dispatchType<MedianTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;

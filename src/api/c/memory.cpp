@@ -17,23 +17,23 @@ using detail::getDeviceCount;
 
 ql_err ql_alloc_device(void **ptr, const dim_t bytes) {
     try {
-        ARG_ASSERT(0, ptr != nullptr);
-        QL_CHECK(ql_init());
-        ARG_ASSERT(1, bytes >= 0);
+        QL_ARG_ASSERT(0, ptr != nullptr);
+        api::ensureInitialised();
+        QL_ARG_ASSERT(1, bytes >= 0);
         *ptr = detail::deviceAllocLocked(static_cast<size_t>(bytes));
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_alloc_pinned(void **ptr, const dim_t bytes) {
     try {
-        ARG_ASSERT(0, ptr != nullptr);
-        QL_CHECK(ql_init());
-        ARG_ASSERT(1, bytes >= 0);
+        QL_ARG_ASSERT(0, ptr != nullptr);
+        api::ensureInitialised();
+        QL_ARG_ASSERT(1, bytes >= 0);
         *ptr = detail::allocPinned<char>(bytes);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -41,31 +41,27 @@ ql_err ql_free_device(void *ptr) {
     try {
         detail::deviceFreeLocked(ptr);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_device_array(ql_array *arr, const void *data, const unsigned ndims, const dim_t *dims,
                        const ql_dtype type) {
-    try {
-        ARG_ASSERT(0, arr != nullptr);
-        QL_CHECK(ql_init());
+    return answer(arr, [&] {
         const ql::dim4 d = verifyDims(ndims, dims, 3);
-        *arr = dispatchType(type, 4, [&](auto tag) {
+        return dispatchType(type, 4, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            DIM_ASSERT(3, elementsFit(d, sizeof(T)));
+            QL_DIM_ASSERT(3, elementsFit(d, sizeof(T)));
             // The array would read and free memory at null.
-            ARG_ASSERT(1, data != nullptr);
+            QL_ARG_ASSERT(1, data != nullptr);
             return makeHandle<T>(detail::arrayFromDeviceData<T>(d, static_cast<const T *>(data)));
         });
-    }
-    CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_get_device_ptr(void **ptr, const ql_array arr) {
     try {
-        ARG_ASSERT(0, ptr != nullptr);
+        QL_ARG_ASSERT(0, ptr != nullptr);
         const ArrayInfo &info = getInfo(arr);
         ql_array handle = arr;
         *ptr = dispatchType(info.getType(), 1, [&](auto tag) {
@@ -73,7 +69,7 @@ ql_err ql_get_device_ptr(void **ptr, const ql_array arr) {
             return detail::lockedDevicePointer<T>(asArray<T>(handle));
         });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -81,7 +77,7 @@ ql_err ql_lock_array(const ql_array arr) {
     try {
         withArray(arr, 0, [](const auto &array) { detail::lockArrayBuffer(array); });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -89,7 +85,7 @@ ql_err ql_unlock_array(const ql_array arr) {
     try {
         withArray(arr, 0, [](const auto &array) { detail::unlockArrayBuffer(array); });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -101,7 +97,7 @@ ql_err ql_free_pinned(void *ptr) {
     try {
         detail::freePinned<char>(static_cast<char *>(ptr));
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -109,7 +105,7 @@ ql_err ql_device_gc(void) {
     try {
         detail::collectGarbage();
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -118,7 +114,7 @@ ql_err ql_device_mem_info(size_t *alloc_bytes, size_t *alloc_buffers, size_t *lo
     try {
         detail::deviceMemoryInfo(alloc_bytes, alloc_buffers, lock_bytes, lock_buffers);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -130,7 +126,7 @@ ql_err ql_set_mem_step_size(const size_t step_bytes) {
     try {
         detail::setMemoryStepSize(step_bytes);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -138,10 +134,10 @@ ql_err ql_print_mem_info(const char *msg, const int device_id) {
     try {
         int device = device_id;
         if (device == -1) device = detail::activeDeviceIndex();
-        if (msg != nullptr) ARG_ASSERT(0, strlen(msg) < 256);
-        ARG_ASSERT(1, device >= 0 && device < getDeviceCount());
+        if (msg != nullptr) QL_ARG_ASSERT(0, strlen(msg) < 256);
+        QL_ARG_ASSERT(1, device >= 0 && device < getDeviceCount());
         detail::printMemoryInfo(msg != nullptr ? msg : "", device);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }

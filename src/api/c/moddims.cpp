@@ -9,17 +9,17 @@
 ql_err ql_moddims(ql_array *out, const ql_array in, const unsigned ndims,
                   const dim_t *const dims) {
     return answer(out, [&] {
-        ARG_ASSERT(2, ndims >= 1);
-        ARG_ASSERT(3, dims != NULL);
+        QL_ARG_ASSERT(2, ndims >= 1);
+        QL_ARG_ASSERT(3, dims != NULL);
         const ql::dim4 newDims(ndims, dims);
         const ArrayInfo &info = getInfo(in);
-        for (unsigned i = 0; i < 4; i++) DIM_ASSERT(3, newDims[i] >= 0);
+        for (unsigned i = 0; i < 4; i++) QL_DIM_ASSERT(3, newDims[i] >= 0);
         // Extents whose product or strides overflow describe no array, even
         // an empty one.
-        DIM_ASSERT(3, elementsFit(newDims, 1));
+        QL_DIM_ASSERT(3, elementsFit(newDims, 1));
         const dim_t in_elements  = info.elements();
         const dim_t new_elements = newDims.elements();
-        DIM_ASSERT(1, in_elements == new_elements);
+        QL_DIM_ASSERT(1, in_elements == new_elements);
         return dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(reshapeArray<T>(asArray<T>(in), newDims));

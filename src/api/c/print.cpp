@@ -110,24 +110,24 @@ ql_err ql_print_array(ql_array arr) {
     try {
         printTo(std::cout, nullptr, arr, 4, true, 0);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_print_array_gen(const char *exp, const ql_array arr, const int precision) {
     try {
-        ARG_ASSERT(0, exp != NULL);
+        QL_ARG_ASSERT(0, exp != NULL);
         printTo(std::cout, exp, arr, precision, true, 1);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err ql_array_to_string(char **output, const char *exp, const ql_array arr, const int precision,
                           const bool transpose) {
     try {
-        ARG_ASSERT(0, exp != NULL);
-        ARG_ASSERT(0, output != NULL);
+        QL_ARG_ASSERT(0, exp != NULL);
+        QL_ARG_ASSERT(0, output != NULL);
         std::ostringstream ss;
         printTo(ss, exp, arr, precision, transpose, 1);
         const std::string text = ss.str();
@@ -137,6 +137,6 @@ ql_err ql_array_to_string(char **output, const char *exp, const ql_array arr, co
         std::memcpy(buffer, text.c_str(), text.size() + 1);
         *output = static_cast<char *>(buffer);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }

@@ -21,8 +21,8 @@ template <ql_op_t op>
 ql_err reduceAlong(ql_array *out, const ql_array in, const int dim, const bool change_nan,
                    const double nanval) {
     return answer(out, [&] {
-        ARG_ASSERT(2, dim >= 0);
-        ARG_ASSERT(2, dim < 4);
+        QL_ARG_ASSERT(2, dim >= 0);
+        QL_ARG_ASSERT(2, dim < 4);
         const ArrayInfo &info = getInfo(in);
         ql::dim4 odims        = info.dims();
         odims[dim]            = 1;
@@ -45,7 +45,7 @@ ql_err reduceWhole(double *real_val, double *imag_val, const ql_array in, const 
                    const double nanval) {
     try {
         const ArrayInfo &info = getInfo(in);
-        ARG_ASSERT(0, real_val != NULL);
+        QL_ARG_ASSERT(0, real_val != NULL);
         *real_val = 0;
         if (imag_val) *imag_val = 0;
         if (isMinMax<op>() && info.elements() == 0)
@@ -59,7 +59,7 @@ ql_err reduceWhole(double *real_val, double *imag_val, const ql_array in, const 
             const To value =
                 detail::reduce_all<run, Ti, To>(asArray<Ti>(in), change_nan, nanval);
             if constexpr (common::isComplexType<To>()) {
-                ARG_ASSERT(1, imag_val != NULL);
+                QL_ARG_ASSERT(1, imag_val != NULL);
                 *real_val = common::ComplexTraits<To>::re(value);
                 *imag_val = common::ComplexTraits<To>::im(value);
             } else {
@@ -67,7 +67,7 @@ ql_err reduceWhole(double *real_val, double *imag_val, const ql_array in, const 
             }
         });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 

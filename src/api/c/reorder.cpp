@@ -11,10 +11,10 @@ namespace {
 
 ql_err ql_reorder(ql_array *out, const ql_array in, const ql::dim4 &rdims) {
     try {
-        ARG_ASSERT(0, out != nullptr);
+        QL_ARG_ASSERT(0, out != nullptr);
         const ArrayInfo &info = getInfo(in);
         const ql::dim4 idims  = info.dims();
-        DIM_ASSERT(1, info.elements() > 0);
+        QL_DIM_ASSERT(1, info.elements() > 0);
         dim_t allDims[4] = {0, 1, 2, 3};
         for (int i = 0; i < 4; i++) {
             const dim_t r = rdims[i];
@@ -30,7 +30,7 @@ ql_err ql_reorder(ql_array *out, const ql_array in, const ql::dim4 &rdims) {
         });
         *out = result;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 

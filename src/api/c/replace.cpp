@@ -16,16 +16,16 @@ ql_err ql_replace(ql_array a, const ql_array cond, const ql_array b) {
         const ArrayInfo &ainfo = getInfo(a);
         const ArrayInfo &binfo = getInfo(b);
         const ArrayInfo &cinfo = getInfo(cond);
-        ARG_ASSERT(2, ainfo.getType() == binfo.getType());
-        ARG_ASSERT(1, cinfo.getType() == b8);
-        DIM_ASSERT(1, ainfo.ndims() >= binfo.ndims());
-        DIM_ASSERT(1, cinfo.ndims() == std::min(ainfo.ndims(), binfo.ndims()));
+        QL_ARG_ASSERT(2, ainfo.getType() == binfo.getType());
+        QL_ARG_ASSERT(1, cinfo.getType() == b8);
+        QL_DIM_ASSERT(1, ainfo.ndims() >= binfo.ndims());
+        QL_DIM_ASSERT(1, cinfo.ndims() == std::min(ainfo.ndims(), binfo.ndims()));
         const ql::dim4 &adims = ainfo.dims();
         const ql::dim4 &bdims = binfo.dims();
         const ql::dim4 &cdims = cinfo.dims();
         for (unsigned i = 0; i < 4; i++) {
-            DIM_ASSERT(1, cdims[i] == std::min(adims[i], bdims[i]));
-            DIM_ASSERT(2, adims[i] == bdims[i] || bdims[i] == 1);
+            QL_DIM_ASSERT(1, cdims[i] == std::min(adims[i], bdims[i]));
+            QL_DIM_ASSERT(2, adims[i] == bdims[i] || bdims[i] == 1);
         }
         dispatchType<ShapeTypes>(ainfo.getType(), 2, [&](auto tag) {
             using T = typename decltype(tag)::type;
@@ -33,7 +33,7 @@ ql_err ql_replace(ql_array a, const ql_array cond, const ql_array b) {
             detail::select<T>(target, asArray<char>(cond), target, asArray<T>(b));
         });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -49,6 +49,6 @@ ql_err ql_replace_scalar(ql_array a, const ql_array cond, const double b) {
                                             selectScalar<T>(b));
         });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }

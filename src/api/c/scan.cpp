@@ -24,8 +24,8 @@ struct AccumOf {
 
 ql_err ql_accum(ql_array *out, const ql_array in, const int dim) {
     return answer(out, [&]() -> ql_array {
-        ARG_ASSERT(2, dim >= 0);
-        ARG_ASSERT(2, dim < 4);
+        QL_ARG_ASSERT(2, dim >= 0);
+        QL_ARG_ASSERT(2, dim < 4);
         const ArrayInfo &info = getInfo(in);
         if (dim >= info.dims().ndims()) return retain(in);
         return dispatchType(info.getType(), 1, [&](auto tag) {

@@ -32,7 +32,7 @@ ql_array selectScalarEntry(const ql_array cond, const ql_array arr, const double
 
 void checkScalarCondition(const ArrayInfo &cinfo, const ArrayInfo &info, const char *ndimsText,
                           const char *dimsText) {
-    ARG_ASSERT(1, cinfo.getType() == b8);
+    QL_ARG_ASSERT(1, cinfo.getType() == b8);
     if (cinfo.ndims() != info.ndims())
         throw DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, 1, ndimsText);
     for (unsigned i = 0; i < 4; i++) {
@@ -46,18 +46,18 @@ ql_err ql_select(ql_array *out, const ql_array cond, const ql_array a, const ql_
         const ArrayInfo &ainfo = getInfo(a);
         const ArrayInfo &binfo = getInfo(b);
         const ArrayInfo &cinfo = getInfo(cond);
-        ARG_ASSERT(2, ainfo.getType() == binfo.getType());
-        ARG_ASSERT(1, cinfo.getType() == b8);
-        DIM_ASSERT(1, cinfo.ndims() == std::min(ainfo.ndims(), binfo.ndims()));
+        QL_ARG_ASSERT(2, ainfo.getType() == binfo.getType());
+        QL_ARG_ASSERT(1, cinfo.getType() == b8);
+        QL_DIM_ASSERT(1, cinfo.ndims() == std::min(ainfo.ndims(), binfo.ndims()));
         const ql::dim4 &adims = ainfo.dims();
         const ql::dim4 &bdims = binfo.dims();
         const ql::dim4 &cdims = cinfo.dims();
         ql::dim4 odims(1, 1, 1, 1);
         for (unsigned i = 0; i < 4; i++) {
-            DIM_ASSERT(1, cdims[i] == std::min(adims[i], bdims[i]));
-            DIM_ASSERT(2, adims[i] == bdims[i] || adims[i] == 1 || bdims[i] == 1);
+            QL_DIM_ASSERT(1, cdims[i] == std::min(adims[i], bdims[i]));
+            QL_DIM_ASSERT(2, adims[i] == bdims[i] || adims[i] == 1 || bdims[i] == 1);
             // An empty operand has nothing to repeat along the other's extent.
-            DIM_ASSERT(2, adims[i] == bdims[i] || std::min(adims[i], bdims[i]) > 0);
+            QL_DIM_ASSERT(2, adims[i] == bdims[i] || std::min(adims[i], bdims[i]) > 0);
             odims[i] = std::max(adims[i], bdims[i]);
         }
         return dispatchType<ShapeTypes>(ainfo.getType(), 2, [&](auto tag) {

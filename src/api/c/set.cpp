@@ -11,7 +11,7 @@ using SetTypes = QL_TYPE_LIST(QL_SORT_TYPES);
 ql_err ql_set_unique(ql_array *out, const ql_array in, const bool is_sorted) {
     return answer(out, [&] {
         const ArrayInfo &in_info = getInfo(in);
-        ARG_ASSERT(1, in_info.isVector());
+        QL_ARG_ASSERT(1, in_info.isVector());
         return dispatchType<SetTypes>(in_info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(detail::setUnique<T>(asArray<T>(in), is_sorted));
@@ -27,11 +27,11 @@ ql_err combineSets(ql_array *out, const ql_array first, const ql_array second, O
     return answer(out, [&] {
         const ArrayInfo &first_info  = getInfo(first);
         const ArrayInfo &second_info = getInfo(second);
-        ARG_ASSERT(1, first_info.isVector());
-        ARG_ASSERT(1, second_info.isVector());
+        QL_ARG_ASSERT(1, first_info.isVector());
+        QL_ARG_ASSERT(1, second_info.isVector());
         const ql_dtype first_type  = first_info.getType();
         const ql_dtype second_type = second_info.getType();
-        ARG_ASSERT(1, first_type == second_type);
+        QL_ARG_ASSERT(1, first_type == second_type);
         return dispatchType<SetTypes>(first_type, 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(op(tag, asArray<T>(first), asArray<T>(second)));

@@ -11,7 +11,7 @@ namespace {
 ql_err ql_shift(ql_array *out, const ql_array in, const int sdims[]) {
     return answer(out, [&] {
         const ArrayInfo &info = getInfo(in);
-        DIM_ASSERT(1, info.elements() > 0);
+        QL_DIM_ASSERT(1, info.elements() > 0);
         return dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(detail::shift<T>(asArray<T>(in), sdims));

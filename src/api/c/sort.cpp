@@ -13,7 +13,7 @@ using SortValueTypes = QL_TYPE_LIST(QL_SORT_VALUE_TYPES);
 ql_err ql_sort(ql_array *out, const ql_array in, const unsigned dim, const bool isAscending) {
     return answer(out, [&] {
         const ArrayInfo &info = getInfo(in);
-        DIM_ASSERT(1, info.elements() > 0);
+        QL_DIM_ASSERT(1, info.elements() > 0);
         return dispatchType<SortTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             const detail::Array<T> &input = asArray<T>(in);
@@ -26,10 +26,10 @@ ql_err ql_sort(ql_array *out, const ql_array in, const unsigned dim, const bool 
 ql_err ql_sort_index(ql_array *out, ql_array *indices, const ql_array in, const unsigned dim,
                      const bool isAscending) {
     try {
-        ARG_ASSERT(0, out != nullptr);
-        ARG_ASSERT(1, indices != nullptr);
+        QL_ARG_ASSERT(0, out != nullptr);
+        QL_ARG_ASSERT(1, indices != nullptr);
         const ArrayInfo &info = getInfo(in);
-        DIM_ASSERT(2, info.elements() > 0);
+        QL_DIM_ASSERT(2, info.elements() > 0);
         ql_array values = nullptr, positions = nullptr;
         dispatchType<SortTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
@@ -45,7 +45,7 @@ ql_err ql_sort_index(ql_array *out, ql_array *indices, const ql_array in, const 
         *out     = values;
         *indices = positions;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -74,12 +74,12 @@ void sort_by_key_tmplt(ql_array *out_keys, ql_array *out_values, const ql_array 
 ql_err ql_sort_by_key(ql_array *out_keys, ql_array *out_values, const ql_array keys,
                       const ql_array values, const unsigned dim, const bool isAscending) {
     try {
-        ARG_ASSERT(0, out_keys != nullptr);
-        ARG_ASSERT(1, out_values != nullptr);
+        QL_ARG_ASSERT(0, out_keys != nullptr);
+        QL_ARG_ASSERT(1, out_values != nullptr);
         const ArrayInfo &kinfo = getInfo(keys);
         const ArrayInfo &vinfo = getInfo(values);
-        DIM_ASSERT(3, kinfo.elements() > 0);
-        DIM_ASSERT(4, kinfo.dims() == vinfo.dims());
+        QL_DIM_ASSERT(3, kinfo.elements() > 0);
+        QL_DIM_ASSERT(4, kinfo.dims() == vinfo.dims());
         if (!kinfo.isReal()) QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
         ql_array okeys = nullptr, ovals = nullptr;
         dispatchType<SortTypes>(kinfo.getType(), 1, [&](auto tag) {
@@ -89,6 +89,6 @@ ql_err ql_sort_by_key(ql_array *out_keys, ql_array *out_values, const ql_array k
         *out_keys   = okeys;
         *out_values = ovals;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }

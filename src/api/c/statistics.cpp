@@ -8,20 +8,20 @@
 
 using namespace stats;
 
-void stats::requireElements(dim_t count, int argIndex) { DIM_ASSERT(argIndex, count > 0); }
+void stats::requireElements(dim_t count, int argIndex) { QL_DIM_ASSERT(argIndex, count > 0); }
 
 void stats::checkWeights(const ArrayInfo &input, const ql_array weights, int argIndex) {
     const ArrayInfo &winfo = getInfo(weights);
     const ql_dtype wType   = winfo.getType();
-    ARG_ASSERT(argIndex, (wType==f32 || wType==f64));
+    QL_ARG_ASSERT(argIndex, (wType==f32 || wType==f64));
     const ql::dim4 &wDims  = winfo.dims();
     const ql::dim4 &inDims = input.dims();
-    DIM_ASSERT(argIndex, (wDims==inDims));
+    QL_DIM_ASSERT(argIndex, (wDims==inDims));
 }
 
 void stats::refuseZeroWeightSum(bool anyZero, int argIndex) {
     const bool weightSumIsNotZero = !anyZero;
-    ARG_ASSERT(argIndex, weightSumIsNotZero);
+    QL_ARG_ASSERT(argIndex, weightSumIsNotZero);
 }
 
 namespace {
@@ -173,7 +173,7 @@ template <typename Accepted, typename Check, typename Make>
 ql_err statisticAlong(ql_array *out, const ql_array in, const dim_t dim, int dimArg,
                       Check &&check, Make &&make) {
     return answer(out, [&] {
-        ARG_ASSERT(dimArg, (dim>=0 && dim<=3));
+        QL_ARG_ASSERT(dimArg, (dim>=0 && dim<=3));
         const ArrayInfo &info = getInfo(in);
         check(info);
         return dispatchType<Accepted>(info.getType(), 1, [&](auto tag) {

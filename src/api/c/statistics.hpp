@@ -172,7 +172,7 @@ Array<W> asWork(const Array<Real<W>> &v) {
 template <typename R>
 void writeValue(double *real, double *imag, const HostValue &v) {
     if constexpr (isComplex<R>()) {
-        ARG_ASSERT(1, imag != nullptr);
+        QL_ARG_ASSERT(1, imag != nullptr);
         *imag = v.im;
     }
     *real = v.re;
@@ -183,10 +183,10 @@ void writeValue(double *real, double *imag, const HostValue &v) {
 template <typename F>
 ql_err answerValue(double *real, F &&compute) {
     try {
-        ARG_ASSERT(0, real != nullptr);
+        QL_ARG_ASSERT(0, real != nullptr);
         compute();
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 

@@ -37,11 +37,11 @@ bool tiledExtentsFit(const ql::dim4 &idims, const ql::dim4 &tileDims, size_t ele
 ql_err ql_tile(ql_array *out, const ql_array in, const ql::dim4 &tileDims) {
     return answer(out, [&] {
         const ArrayInfo &info = getInfo(in);
-        DIM_ASSERT(1, info.dims().elements() > 0);
-        DIM_ASSERT(2, tileDims.elements() > 0);
+        QL_DIM_ASSERT(1, info.dims().elements() > 0);
+        QL_DIM_ASSERT(2, tileDims.elements() > 0);
         return dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            DIM_ASSERT(2, tiledExtentsFit(info.dims(), tileDims, sizeof(T)));
+            QL_DIM_ASSERT(2, tiledExtentsFit(info.dims(), tileDims, sizeof(T)));
             return makeHandle<T>(tileArray<T>(asArray<T>(in), tileDims));
         });
     });

@@ -42,13 +42,13 @@ ql_err ql_transpose_inplace(ql_array in, const bool conjugate) {
     try {
         const ArrayInfo &info = getInfo(in);
         const ql::dim4 &dims  = info.dims();
-        DIM_ASSERT(0, dims[0] == dims[1]);
+        QL_DIM_ASSERT(0, dims[0] == dims[1]);
         if (dims[0] == 1) return QL_SUCCESS;
         dispatchType<ShapeTypes>(info.getType(), 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::transpose_inplace<T>(asArray<T>(in), conjugate);
         });
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }

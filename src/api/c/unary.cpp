@@ -27,7 +27,7 @@ template <ql_op_t op>
 ql_err ql_unary(ql_array *out, const ql_array in) {
     return answer(out, [&] {
         const ArrayInfo &in_info = getInfo(in);
-        ARG_ASSERT(1, in_info.isReal());
+        QL_ARG_ASSERT(1, in_info.isReal());
         return applyInWorkingType<op>(in, workingType(in_info.getType()));
     });
 }

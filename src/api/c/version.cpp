@@ -36,14 +36,14 @@ struct ShortRevision {
 // Fails only without a place for one of the numbers; nothing is written then.
 ql_err ql_get_version(int *major, int *minor, int *patch) {
     try {
-        ARG_ASSERT(0, major != nullptr);
-        ARG_ASSERT(1, minor != nullptr);
-        ARG_ASSERT(2, patch != nullptr);
+        QL_ARG_ASSERT(0, major != nullptr);
+        QL_ARG_ASSERT(1, minor != nullptr);
+        QL_ARG_ASSERT(2, patch != nullptr);
         *major = QL_VERSION_MAJOR;
         *minor = QL_VERSION_MINOR;
         *patch = QL_VERSION_PATCH;
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 

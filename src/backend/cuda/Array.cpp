@@ -61,10 +61,10 @@ Array<T>::Array(ql::dim4 dims, const T *const in_data, bool is_device, bool copy
     if (bytes == 0) return;
     // A failed copy leaves the constructor; the members return the buffer.
     const cudaStream_t stream = activeStream();
-    CUDA_CHECK(cudaMemcpyAsync(data.get(), in_data, bytes,
+    QL_CUDA_CHECK(cudaMemcpyAsync(data.get(), in_data, bytes,
                                is_device ? cudaMemcpyDeviceToDevice : cudaMemcpyHostToDevice,
                                stream));
-    CUDA_CHECK(cudaStreamSynchronize(stream));
+    QL_CUDA_CHECK(cudaStreamSynchronize(stream));
 }
 
 template<typename T>
@@ -84,8 +84,8 @@ Array<T>::Array(ql::dim4 dims, ql::dim4 strides, dim_t offset, const T *const in
         static_cast<size_t>(common::stridedExtent(dims, strides, offset)) * sizeof(T);
     if (bytes == 0) return;
     const cudaStream_t stream = activeStream();
-    CUDA_CHECK(cudaMemcpyAsync(data.get(), in_data, bytes, cudaMemcpyHostToDevice, stream));
-    CUDA_CHECK(cudaStreamSynchronize(stream));
+    QL_CUDA_CHECK(cudaMemcpyAsync(data.get(), in_data, bytes, cudaMemcpyHostToDevice, stream));
+    QL_CUDA_CHECK(cudaStreamSynchronize(stream));
 }
 
 template<typename T>
@@ -152,7 +152,7 @@ T *Array<T>::exclusiveDevicePointer() {
     if (sharesItsBuffer()) {
         eval();
         Array<T> compact = copyArray<T>(*this);
-        CUDA_CHECK(cudaStreamSynchronize(activeStream()));
+        QL_CUDA_CHECK(cudaStreamSynchronize(activeStream()));
         *this = compact;
     }
     return get();
@@ -224,19 +224,19 @@ void writeHostDataArray(Array<T> &arr, const T *const data, const size_t bytes) 
     common::prepareForWrite(arr, bytes, sizeof(T));
     if (bytes == 0) return;
     const cudaStream_t stream = activeStream();
-    CUDA_CHECK(cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyHostToDevice, stream));
-    CUDA_CHECK(cudaStreamSynchronize(stream));
+    QL_CUDA_CHECK(cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyHostToDevice, stream));
+    QL_CUDA_CHECK(cudaStreamSynchronize(stream));
 }
 
 template<typename T>
 void writeDeviceDataArray(Array<T> &arr, const void *const data, const size_t bytes) {
     common::prepareForWrite(arr, bytes, sizeof(T));
     if (bytes == 0) return;
-    CUDA_CHECK(cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyDeviceToDevice,
+    QL_CUDA_CHECK(cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyDeviceToDevice,
                                activeStream()));
 }
 
-#define INSTANTIATE(T)                                                                       \
+#define QL_INSTANTIATE(T)                                                                       \
     template class Array<T>;                                                                 \
     template Array<T> emptyArray<T>(const ql::dim4 &);                                       \
     template Array<T> arrayFromHostData<T>(const ql::dim4 &, const T *const);                \
@@ -251,8 +251,8 @@ void writeDeviceDataArray(Array<T> &arr, const void *const data, const size_t by
     template void writeHostDataArray<T>(Array<T> &, const T *const, const size_t);           \
     template void writeDeviceDataArray<T>(Array<T> &, const void *const, const size_t);
 
-QL_CUDA_TYPES(INSTANTIATE)
+QL_CUDA_TYPES(QL_INSTANTIATE)
 
-#undef INSTANTIATE
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

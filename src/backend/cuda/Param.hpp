@@ -38,4 +38,9 @@ struct CParam {
     CParam(const Param<T> &p) : CParam(p.pointer, p.dims, p.strides) {}
 };
 
+// The record in which a launcher takes an input array. The entries written
+// once for both backends (src/backend/entries) convert their inputs to it.
+template <typename T>
+using InParam = CParam<T>;
+
 }  // namespace cuda

@@ -16,7 +16,7 @@ Array<T> copyArray(const Array<T> &in) {
     const T *src = in.get();
     if (in.elements() == 0) return out;
     if (in.isLinear()) {
-        CUDA_CHECK(cudaMemcpyAsync(out.get(), src, in.elements() * sizeof(T),
+        QL_CUDA_CHECK(cudaMemcpyAsync(out.get(), src, in.elements() * sizeof(T),
                                    cudaMemcpyDeviceToDevice, deviceStream(activeDeviceIndex())));
     } else {
         kernel::memcopy<T>(out.get(), out.strides().get(), src, in.dims().get(),
@@ -32,7 +32,7 @@ void copyData(T *data, const Array<T> &in) {
     // Anything but a dense array, a strided vector included, is packed on the
     // device first, so the read is one contiguous block.
     Array<T> source = in.isLinear() ? in : copyArray<T>(in);
-    CUDA_CHECK(cudaMemcpy(data, source.get(), in.elements() * sizeof(T),
+    QL_CUDA_CHECK(cudaMemcpy(data, source.get(), in.elements() * sizeof(T),
                           cudaMemcpyDeviceToHost));
 }
 
@@ -56,18 +56,18 @@ void copyWrapper<T, T>::operator()(Array<T> &out, const Array<T> &in) {
     const T *src = source.get();
     T *dst = out.get();
     if (source.elements() == 0) return;
-    CUDA_CHECK(cudaMemcpyAsync(dst, src, source.elements() * sizeof(T),
+    QL_CUDA_CHECK(cudaMemcpyAsync(dst, src, source.elements() * sizeof(T),
                                cudaMemcpyDeviceToDevice, deviceStream(activeDeviceIndex())));
 }
 
-#define INSTANTIATE(T)                                           \
+#define QL_INSTANTIATE(T)                                           \
     template Array<T> copyArray<T>(const Array<T> &);            \
     template void copyData<T>(T *, const Array<T> &);            \
     template void scaleArrayInPlace<T>(Array<T> &, double);      \
     template struct copyWrapper<T, T>;
 
-QL_CUDA_TYPES(INSTANTIATE)
+QL_CUDA_TYPES(QL_INSTANTIATE)
 
-#undef INSTANTIATE
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

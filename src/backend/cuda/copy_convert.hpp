@@ -37,14 +37,14 @@ void copyWrapper<inType, outType>::operator()(Array<outType> &out, const Array<i
 
 template<typename inType, typename outType>
 void copyArray(Array<outType> &out, const Array<inType> &in) {
-    ARG_ASSERT(1, (in.ndims() == out.dims().ndims()));
+    QL_ARG_ASSERT(1, (in.ndims() == out.dims().ndims()));
     copyWrapper<inType, outType>()(out, in);
 }
 
 template<typename inType, typename outType>
 Array<outType> padArray(const Array<inType> &in, const ql::dim4 &dims, outType default_value,
                         double factor) {
-    ARG_ASSERT(1, (in.ndims() == dims.ndims()));
+    QL_ARG_ASSERT(1, (in.ndims() == dims.ndims()));
     Array<outType> out = emptyArray<outType>(dims);
     const CParam<inType> src = in;
     const Param<outType> dst = out;

@@ -83,9 +83,9 @@ int defaultDeviceIndex(int deviceCount) {
 
 DeviceRecord readDevice(int nativeId) {
     DeviceRecord rec{};
-    CUDA_CHECK(cudaGetDeviceProperties(&rec.prop, nativeId));
+    QL_CUDA_CHECK(cudaGetDeviceProperties(&rec.prop, nativeId));
     int clockKHz = 0;
-    CUDA_CHECK(cudaDeviceGetAttribute(&clockKHz, cudaDevAttrClockRate, nativeId));
+    QL_CUDA_CHECK(cudaDeviceGetAttribute(&clockKHz, cudaDevAttrClockRate, nativeId));
     const int cores = coresPerMultiprocessor(rec.prop.major, rec.prop.minor);
     rec.flops = static_cast<std::uint64_t>(cores) * static_cast<std::uint64_t>(clockKHz) *
                 static_cast<std::uint64_t>(rec.prop.multiProcessorCount);
@@ -148,7 +148,7 @@ DeviceManager::DeviceManager() : serial(++managerSerial), activeDevice(0), devic
     if (counted != cudaSuccess) {
         // Without the driver the runtime only says it is too old: name it.
         driver::requireDriver();
-        CUDA_CHECK(counted);
+        QL_CUDA_CHECK(counted);
     }
     if (deviceCount == 0) throw std::runtime_error("No CUDA-Capable devices found");
 
@@ -187,14 +187,14 @@ int DeviceManager::setActiveDevice(int device, int nativeId) {
     const int previous = activeIndex();
     if (nativeId == -1) nativeId = devices[static_cast<size_t>(device)].nativeId;
 
-    CUDA_CHECK(cudaSetDevice(nativeId));
+    QL_CUDA_CHECK(cudaSetDevice(nativeId));
     markBound(nativeId, device);
     const cudaError_t status = ensureStream(device);
     activeDevice = device;
     if (status == cudaSuccess) return previous;
 
-    if (!streamFallbackPending.exchange(false)) CUDA_CHECK(status);
-    if (status != cudaErrorDevicesUnavailable) CUDA_CHECK(status);
+    if (!streamFallbackPending.exchange(false)) QL_CUDA_CHECK(status);
+    if (status != cudaErrorDevicesUnavailable) QL_CUDA_CHECK(status);
     fallBackFrom(device);
     return previous;
 }
@@ -202,12 +202,12 @@ int DeviceManager::setActiveDevice(int device, int nativeId) {
 void DeviceManager::fallBackFrom(int device) {
     for (int next = device + 1;; ++next) {
         cudaGetLastError();
-        if (next >= static_cast<int>(devices.size())) CUDA_CHECK(cudaErrorDevicesUnavailable);
-        CUDA_CHECK(cudaSetDevice(devices[static_cast<size_t>(next)].nativeId));
+        if (next >= static_cast<int>(devices.size())) QL_CUDA_CHECK(cudaErrorDevicesUnavailable);
+        QL_CUDA_CHECK(cudaSetDevice(devices[static_cast<size_t>(next)].nativeId));
         markBound(devices[static_cast<size_t>(next)].nativeId, next);
         const cudaError_t status = ensureStream(next);
         if (status == cudaErrorDevicesUnavailable) continue;
-        CUDA_CHECK(status);
+        QL_CUDA_CHECK(status);
         activeDevice = next;
         return;
     }
@@ -271,7 +271,7 @@ void sync(int device) {
     DeviceManager &m = deviceManager();
     const int previous = m.activeIndex();
     m.setActiveDevice(device, -1);
-    CUDA_CHECK(cudaStreamSynchronize(deviceStream(m.activeIndex())));
+    QL_CUDA_CHECK(cudaStreamSynchronize(deviceStream(m.activeIndex())));
     m.setActiveDevice(previous, -1);
 }
 

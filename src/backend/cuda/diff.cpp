@@ -38,10 +38,10 @@ Array<T> diff2(const Array<T> &in, int dim) {
     return diff<T, true>(in, dim);
 }
 
-#define INSTANTIATE(T)                                       \
+#define QL_INSTANTIATE(T)                                       \
     template Array<T> diff1<T>(const Array<T> &, int);       \
     template Array<T> diff2<T>(const Array<T> &, int);
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

@@ -21,7 +21,7 @@ ql_err cudaStatusCode(cudaError_t status);
 
 }  // namespace cuda
 
-#define CUDA_CHECK(CALL)                                                           \
+#define QL_CUDA_CHECK(CALL)                                                           \
     do {                                                                           \
         const cudaError_t ql_cuda_status_ = (CALL);                                \
         if (ql_cuda_status_ != cudaSuccess) {                                      \

@@ -57,11 +57,11 @@ void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx,
     kernel::assign<T>(out, rhs, p);
 }
 
-#define INSTANTIATE(T)                                                                   \
+#define QL_INSTANTIATE(T)                                                                   \
     template Array<T> index<T>(const Array<T> &, const ql_index_t[4], const IndexArrays &); \
     template void assign<T>(Array<T> &, const ql_index_t[4], const IndexArrays &,        \
                             const Array<T> &);
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

@@ -6,10 +6,10 @@
 
 ql_err qlcu_get_stream(cudaStream_t *stream, int id) {
     try {
-        ARG_ASSERT(1, id >= 0 && id < cuda::getDeviceCount());
+        QL_ARG_ASSERT(1, id >= 0 && id < cuda::getDeviceCount());
         *stream = cuda::deviceStream(id);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
@@ -17,16 +17,16 @@ ql_err qlcu_get_native_id(int *nativeid, int id) {
     try {
         *nativeid = cuda::nativeDeviceId(id);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }
 
 ql_err qlcu_set_native_id(int nativeid) {
     try {
         const int index = cuda::deviceIndexOfNative(nativeid);
-        ARG_ASSERT(0, index < cuda::getDeviceCount());
+        QL_ARG_ASSERT(0, index < cuda::getDeviceCount());
         cuda::setDevice(index);
     }
-    CATCHALL;
+    QL_CATCHALL;
     return QL_SUCCESS;
 }

@@ -4,9 +4,9 @@
 
 namespace cuda {
 
-#define INSTANTIATE(T) \
+#define QL_INSTANTIATE(T) \
     QL_CUDA_LOOKUP_INSTANCE(T, double)
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

@@ -4,10 +4,10 @@
 
 namespace cuda {
 
-#define INSTANTIATE(T) \
+#define QL_INSTANTIATE(T) \
     QL_CUDA_LOOKUP_INSTANCE(T, int) \
     QL_CUDA_LOOKUP_INSTANCE(T, uint)
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

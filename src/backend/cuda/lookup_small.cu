@@ -4,11 +4,11 @@
 
 namespace cuda {
 
-#define INSTANTIATE(T) \
+#define QL_INSTANTIATE(T) \
     QL_CUDA_LOOKUP_INSTANCE(T, uchar) \
     QL_CUDA_LOOKUP_INSTANCE(T, short) \
     QL_CUDA_LOOKUP_INSTANCE(T, ushort)
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

@@ -85,7 +85,7 @@ size_t MemoryManager::memorySize(int device) { return deviceTotalMemory(device);
 
 void *MemoryManager::nativeAlloc(const size_t bytes) {
     void *ptr = nullptr;
-    CUDA_CHECK(cudaMalloc(&ptr, bytes));
+    QL_CUDA_CHECK(cudaMalloc(&ptr, bytes));
     return ptr;
 }
 
@@ -109,7 +109,7 @@ size_t MemoryManagerPinned::memorySize(int) { return hostMemorySize(); }
 
 void *MemoryManagerPinned::nativeAlloc(const size_t bytes) {
     void *ptr = nullptr;
-    CUDA_CHECK(cudaMallocHost(&ptr, bytes));
+    QL_CUDA_CHECK(cudaMallocHost(&ptr, bytes));
     return ptr;
 }
 
@@ -151,15 +151,15 @@ void freePinned(T *ptr) {
     pinnedPool().release(static_cast<void *>(ptr), false);
 }
 
-#define INSTANTIATE_ALLOC(T)                                  \
+#define QL_INSTANTIATE_ALLOC(T)                                  \
     template T *allocDeviceMemory<T>(const dim_t &elements);  \
     template void freeDeviceMemory<T>(T * ptr);               \
     template T *allocPinned<T>(const dim_t &elements);        \
     template void freePinned<T>(T * ptr);
 
-QL_CUDA_TYPES(INSTANTIATE_ALLOC)
+QL_CUDA_TYPES(QL_INSTANTIATE_ALLOC)
 
-#undef INSTANTIATE_ALLOC
+#undef QL_INSTANTIATE_ALLOC
 
 void *deviceAllocLocked(size_t bytes) { return devicePool().acquire(bytes, true); }
 

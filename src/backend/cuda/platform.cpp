@@ -55,7 +55,7 @@ std::string toString(size_t value) { return streamed(value); }
 
 std::string getCUDARuntimeVersion() {
     int version = 0;
-    CUDA_CHECK(cudaRuntimeGetVersion(&version));
+    QL_CUDA_CHECK(cudaRuntimeGetVersion(&version));
     if (static_cast<float>(version) / 100.f > 0.f) {
         return toString(static_cast<double>(version % 1000) / 100.0 +
                         static_cast<double>(version / 1000));
@@ -74,7 +74,7 @@ std::string getDriverVersion() {
     char text[1024] = " ";
     if (queryDriverText(text, sizeof(text)) == 1) return text;
     int version = 0;
-    CUDA_CHECK(cudaDriverGetVersion(&version));
+    QL_CUDA_CHECK(cudaDriverGetVersion(&version));
     return "CUDA Driver Version: " + toString(version);
 }
 

@@ -34,12 +34,12 @@ unsigned long long getSeed() { return kernel::getSeed(); }
 
 void setSeed(unsigned long long seed) { kernel::setSeed(seed); }
 
-#define INSTANTIATE(T) template Array<T> randu<T>(const ql::dim4 &);
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+#define QL_INSTANTIATE(T) template Array<T> randu<T>(const ql::dim4 &);
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
-#define INSTANTIATE(D) template Array<TypeOf<D>> randn<TypeOf<D>>(const ql::dim4 &);
-QL_NORMAL_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+#define QL_INSTANTIATE(D) template Array<TypeOf<D>> randn<TypeOf<D>>(const ql::dim4 &);
+QL_NORMAL_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

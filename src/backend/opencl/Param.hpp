@@ -26,6 +26,12 @@ struct Param {
     std::shared_ptr<cl::Buffer> keep;
 };
 
+// The record in which a launcher takes an input array (one type for all
+// element types). The entries written once for both backends
+// (src/backend/entries) convert their inputs to it.
+template <typename T>
+using InParam = Param;
+
 // A record over a caller's cl_mem. The record's wrapper holds a reference of
 // its own, so dropping the record never releases the caller's buffer.
 Param makeParam(cl_mem buffer, const int offset, const int *const dims, const int *const strides);

@@ -117,7 +117,7 @@ QL_API ql_err qlcl_add_device_context(cl_device_id dev, cl_context ctx, cl_comma
     try {
         addDeviceContext(dev, ctx, que);
     }
-    CATCHALL
+    QL_CATCHALL
     return QL_SUCCESS;
 }
 
@@ -125,7 +125,7 @@ QL_API ql_err qlcl_delete_device_context(cl_device_id dev, cl_context ctx) {
     try {
         removeDeviceContext(dev, ctx);
     }
-    CATCHALL
+    QL_CATCHALL
     return QL_SUCCESS;
 }
 
@@ -133,7 +133,7 @@ QL_API ql_err qlcl_set_device_context(cl_device_id dev, cl_context ctx) {
     try {
         setDeviceContext(dev, ctx);
     }
-    CATCHALL
+    QL_CATCHALL
     return QL_SUCCESS;
 }
 
@@ -143,7 +143,7 @@ QL_API ql_err qlcl_get_context(cl_context *ctx, const bool retain) {
         if (retain) clRetainContext(context);
         *ctx = context;
     }
-    CATCHALL
+    QL_CATCHALL
     return QL_SUCCESS;
 }
 
@@ -153,7 +153,7 @@ QL_API ql_err qlcl_get_queue(cl_command_queue *queue, const bool retain) {
         if (retain) clRetainCommandQueue(q);
         *queue = q;
     }
-    CATCHALL
+    QL_CATCHALL
     return QL_SUCCESS;
 }
 
@@ -161,7 +161,7 @@ QL_API ql_err qlcl_get_device_id(cl_device_id *id) {
     try {
         *id = deviceAt(-1)();
     }
-    CATCHALL
+    QL_CATCHALL
     return QL_SUCCESS;
 }
 
@@ -169,7 +169,7 @@ QL_API ql_err qlcl_set_device_id(cl_device_id id) {
     try {
         setDevice(deviceIndexOfNative(id));
     }
-    CATCHALL
+    QL_CATCHALL
     return QL_SUCCESS;
 }
 
@@ -177,7 +177,7 @@ QL_API ql_err qlcl_get_device_type(int *res) {
     try {
         *res = activeDeviceType();
     }
-    CATCHALL
+    QL_CATCHALL
     return QL_SUCCESS;
 }
 
@@ -185,7 +185,7 @@ QL_API ql_err qlcl_get_platform(int *res) {
     try {
         *res = activePlatformKind();
     }
-    CATCHALL
+    QL_CATCHALL
     return QL_SUCCESS;
 }
 

@@ -8,7 +8,7 @@ namespace opencl {
 
 template <ql_op_t op, typename Ti, typename To>
 Array<To> scan(const Array<Ti> &in, const int dim) {
-    ARG_ASSERT(1, dim >= 0 && dim <= 3);
+    QL_ARG_ASSERT(1, dim >= 0 && dim <= 3);
     Array<To> out = emptyArray<To>(in.dims());
     if (in.elements() == 0) return out;
     const Param inParam  = in;

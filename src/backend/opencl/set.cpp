@@ -79,13 +79,13 @@ Array<T> setIntersect(const Array<T> &first, const Array<T> &second, const bool 
                    std::set_intersection<It, It, Out, bool (*)(const T &, const T &)>);
 }
 
-#define INSTANTIATE(D)                                                                        \
+#define QL_INSTANTIATE(D)                                                                        \
     template Array<TypeOf<D>> setUnique<TypeOf<D>>(const Array<TypeOf<D>> &, const bool);     \
     template Array<TypeOf<D>> setUnion<TypeOf<D>>(const Array<TypeOf<D>> &,                   \
                                                   const Array<TypeOf<D>> &, const bool);      \
     template Array<TypeOf<D>> setIntersect<TypeOf<D>>(const Array<TypeOf<D>> &,               \
                                                       const Array<TypeOf<D>> &, const bool);
-QL_SORT_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_SORT_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace opencl

@@ -22,12 +22,12 @@ void transpose_inplace(Array<T> &in, const bool conjugate) {
     kernel::transpose_inplace<T>(in, conjugate);
 }
 
-#define INSTANTIATE_TYPE(T)                                       \
+#define QL_INSTANTIATE_TYPE(T)                                       \
     template Array<T> transpose<T>(const Array<T> &, const bool); \
     template void transpose_inplace<T>(Array<T> &, const bool);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace opencl

@@ -50,13 +50,13 @@ common::jit::KernelCache<int, kc_entry_t> &kernelCache() {
     throw QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
 }
 
-#define NVVM_CHECK(CALL, WHAT)                                                     \
+#define QL_NVVM_CHECK(CALL, WHAT)                                                     \
     do {                                                                           \
         nvvmResult _res = (CALL);                                                  \
         if (_res != NVVM_SUCCESS) nvvmFailure(__PRETTY_FUNCTION__, __LINE__, _res, WHAT); \
     } while (0)
 
-#define CU_CHECK(CALL)                                                             \
+#define QL_CU_CHECK(CALL)                                                             \
     do {                                                                           \
         CUresult _res = (CALL);                                                    \
         if (_res != CUDA_SUCCESS) driverFailure(__PRETTY_FUNCTION__, __LINE__, _res); \
@@ -113,8 +113,8 @@ JitGeometry jitLaunchGeometry(const dim_t dims[4], bool linear) {
 char *irToPtx(std::string text, size_t *ptxSize) {
     nvvm::requireLibrary();
     ProgramGuard prog;
-    NVVM_CHECK(nvvm::createProgram(&prog.program), "Failed to create program");
-    NVVM_CHECK(nvvm::addModuleToProgram(prog.program, text.c_str(), text.size(),
+    QL_NVVM_CHECK(nvvm::createProgram(&prog.program), "Failed to create program");
+    QL_NVVM_CHECK(nvvm::addModuleToProgram(prog.program, text.c_str(), text.size(),
                                       "generated kernel"),
                "Failed to add module");
 
@@ -126,15 +126,15 @@ char *irToPtx(std::string text, size_t *ptxSize) {
         std::string log(logSize + 1, '\0');
         nvvm::getProgramLog(prog.program, &log[0]);
         std::printf("LOG:\n%s\n%s", log.c_str(), text.c_str());
-        NVVM_CHECK(compiled, "Failed to compile program");
+        QL_NVVM_CHECK(compiled, "Failed to compile program");
     }
 
-    NVVM_CHECK(nvvm::getCompiledResultSize(prog.program, ptxSize), "Can not get ptx size");
+    QL_NVVM_CHECK(nvvm::getCompiledResultSize(prog.program, ptxSize), "Can not get ptx size");
     std::unique_ptr<char[]> ptx(new char[*ptxSize]);
-    NVVM_CHECK(nvvm::getCompiledResult(prog.program, ptx.get()), "Can not get ptx from NVVM IR");
+    QL_NVVM_CHECK(nvvm::getCompiledResult(prog.program, ptx.get()), "Can not get ptx from NVVM IR");
     nvvmProgram done = prog.program;
     prog.program     = nullptr;
-    NVVM_CHECK(nvvm::destroyProgram(&done), "Failed to destroy program");
+    QL_NVVM_CHECK(nvvm::destroyProgram(&done), "Failed to destroy program");
     return ptx.release();
 }
 
@@ -159,13 +159,13 @@ kc_entry_t compileKernel(const char *name, std::string text) {
 
     kc_entry_t entry{};
     linkKernel(driverLinkCalls(), name, ptx.get(), size, [&](const void *image, size_t) {
-        CU_CHECK(driver::moduleLoadData(&entry.module, image));
+        QL_CU_CHECK(driver::moduleLoadData(&entry.module, image));
     });
     const CUresult found = driver::moduleGetFunction(&entry.kernel, entry.module, name + 1);
     if (found != CUDA_SUCCESS) {
         // Nothing will refer to a module without its kernel.
         driver::moduleUnload(entry.module);
-        CU_CHECK(found);
+        QL_CU_CHECK(found);
     }
     keepKernelText(name, text);
     return entry;
@@ -214,7 +214,7 @@ void evalNodes(Param<T> &out, JIT::Node *root) {
 
     CUstream stream = (CUstream)deviceStream(activeDeviceIndex());
     const unsigned block[3] = {g.block[0], g.block[1], 1};
-    CU_CHECK(driver::launchKernel(kernel, g.grid, block, stream, args.data()));
+    QL_CU_CHECK(driver::launchKernel(kernel, g.grid, block, stream, args.data()));
 }
 
 double2 divideComplexByReal(double2 value, double divisor) {
@@ -225,8 +225,8 @@ float2 divideComplexByReal(float2 value, double divisor) {
     return make_float2((float)((double)value.x / divisor), (float)((double)value.y / divisor));
 }
 
-#define INSTANTIATE(T) template void evalNodes<T>(Param<T> &, JIT::Node *);
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+#define QL_INSTANTIATE(T) template void evalNodes<T>(Param<T> &, JIT::Node *);
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

@@ -72,26 +72,26 @@ std::string binaryFuncName(const char *op) {
     return unaryFuncName<T>(op) + (std::strlen(m) <= 1 ? m : "S_");
 }
 
-#define INSTANTIATE(T)                                        \
+#define QL_INSTANTIATE(T)                                        \
     template const char *typeLetter<T>(bool);                 \
     template const char *mangledTypeName<T>();                \
     template const char *irTypeName<T>();                     \
     template std::string unaryFuncName<T>(const char *);      \
     template std::string binaryFuncName<T>(const char *);
 
-INSTANTIATE(char)
-INSTANTIATE(unsigned char)
-INSTANTIATE(short)
-INSTANTIATE(unsigned short)
-INSTANTIATE(int)
-INSTANTIATE(unsigned int)
-INSTANTIATE(float)
-INSTANTIATE(double)
-INSTANTIATE(double2)
-INSTANTIATE(float2)
-INSTANTIATE(long long)
-INSTANTIATE(unsigned long long)
+QL_INSTANTIATE(char)
+QL_INSTANTIATE(unsigned char)
+QL_INSTANTIATE(short)
+QL_INSTANTIATE(unsigned short)
+QL_INSTANTIATE(int)
+QL_INSTANTIATE(unsigned int)
+QL_INSTANTIATE(float)
+QL_INSTANTIATE(double)
+QL_INSTANTIATE(double2)
+QL_INSTANTIATE(float2)
+QL_INSTANTIATE(long long)
+QL_INSTANTIATE(unsigned long long)
 
-#undef INSTANTIATE
+#undef QL_INSTANTIATE
 
 }  // namespace cuda

@@ -64,11 +64,11 @@ void diagExtract(Param<T> out, CParam<T> in, int num) {
                 geometry.grid);
 }
 
-#define INSTANTIATE(T)                                            \
+#define QL_INSTANTIATE(T)                                            \
     template void diagCreate<T>(Param<T>, CParam<T>, int);        \
     template void diagExtract<T>(Param<T>, CParam<T>, int);
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace kernel
 }  // namespace cuda

@@ -89,17 +89,17 @@ void diff(Param<T> out, CParam<T> in, int indims) {
                 static_cast<unsigned>(by), geometry.grid);
 }
 
-#define INSTANTIATE_ORDER(T, DIM)                                      \
+#define QL_INSTANTIATE_ORDER(T, DIM)                                      \
     template void diff<T, DIM, false>(Param<T>, CParam<T>, int);       \
     template void diff<T, DIM, true>(Param<T>, CParam<T>, int);
-#define INSTANTIATE(T)        \
-    INSTANTIATE_ORDER(T, 0)   \
-    INSTANTIATE_ORDER(T, 1)   \
-    INSTANTIATE_ORDER(T, 2)   \
-    INSTANTIATE_ORDER(T, 3)
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_ORDER
+#define QL_INSTANTIATE(T)        \
+    QL_INSTANTIATE_ORDER(T, 0)   \
+    QL_INSTANTIATE_ORDER(T, 1)   \
+    QL_INSTANTIATE_ORDER(T, 2)   \
+    QL_INSTANTIATE_ORDER(T, 3)
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_ORDER
 
 }  // namespace kernel
 }  // namespace cuda

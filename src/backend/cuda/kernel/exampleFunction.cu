@@ -43,9 +43,9 @@ void exampleFunc(Param<T> out, CParam<T> in, ql_someenum_t method) {
     QL_CUDA_RUN(exampleFuncKernel<T>, geometry, out, in, method, geometry.grid);
 }
 
-#define INSTANTIATE(D) template void exampleFunc<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, ql_someenum_t);
-QL_EXAMPLE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+#define QL_INSTANTIATE(D) template void exampleFunc<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, ql_someenum_t);
+QL_EXAMPLE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace kernel
 }  // namespace cuda

@@ -32,9 +32,9 @@ void identity(Param<T> out) {
                 static_cast<int>(blocks_y), geometry.grid);
 }
 
-#define INSTANTIATE(T) template void identity<T>(Param<T>);
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+#define QL_INSTANTIATE(T) template void identity<T>(Param<T>);
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace kernel
 }  // namespace cuda

@@ -55,11 +55,11 @@ void assign(Param<T> out, CParam<T> in, const AssignKernelParam_t &p) {
     QL_CUDA_RUN(assignKernel<T>, t.launch, out, in, p, t.launch.grid, t.nBBS0, t.nBBS1);
 }
 
-#define INSTANTIATE(T)                                                               \
+#define QL_INSTANTIATE(T)                                                               \
     template void index<T>(Param<T>, CParam<T>, const IndexKernelParam_t &);        \
     template void assign<T>(Param<T>, CParam<T>, const AssignKernelParam_t &);
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace kernel
 }  // namespace cuda

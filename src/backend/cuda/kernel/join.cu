@@ -32,11 +32,11 @@ void join(Param<T> out, CParam<T> in, const dim_t *offset) {
                 l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
-#define INSTANTIATE_TYPE(T) template void join<T>(Param<T>, CParam<T>, const dim_t *);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE_TYPE(T) template void join<T>(Param<T>, CParam<T>, const dim_t *);
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

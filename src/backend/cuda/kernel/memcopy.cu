@@ -3,9 +3,9 @@
 
 namespace cuda {
 namespace kernel {
-#define INSTANTIATE(T) \
+#define QL_INSTANTIATE(T) \
     template void memcopy<T>(T *, const dim_t *, const T *, const dim_t *, const dim_t *, unsigned);
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 }  // namespace kernel
 }  // namespace cuda

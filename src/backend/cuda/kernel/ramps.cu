@@ -110,11 +110,11 @@ void range(Param<T> out, int dim) {
                 g.geometry.grid);
 }
 
-#define INSTANTIATE(D)                                                                       \
+#define QL_INSTANTIATE(D)                                                                       \
     template void iota<TypeOf<D>>(Param<TypeOf<D>>, const ql::dim4 &, const ql::dim4 &);     \
     template void range<TypeOf<D>>(Param<TypeOf<D>>, int);
-QL_RAMP_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_RAMP_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace kernel
 }  // namespace cuda

@@ -77,7 +77,7 @@ class curandStateManager {
     curandStateXORWOW *states(unsigned long long seed) {
         if (!state_) {
             curandStateXORWOW *fresh = nullptr;
-            CUDA_CHECK(cudaMalloc(reinterpret_cast<void **>(&fresh),
+            QL_CUDA_CHECK(cudaMalloc(reinterpret_cast<void **>(&fresh),
                                   kStates * sizeof(curandStateXORWOW)));
             state_ = fresh;
         }
@@ -209,13 +209,13 @@ void randn(T *out, unsigned long long elements) {
                 states, elements);
 }
 
-#define INSTANTIATE(T) template void randu<T>(T *, unsigned long long);
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+#define QL_INSTANTIATE(T) template void randu<T>(T *, unsigned long long);
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
-#define INSTANTIATE(D) template void randn<TypeOf<D>>(TypeOf<D> *, unsigned long long);
-QL_NORMAL_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+#define QL_INSTANTIATE(D) template void randn<TypeOf<D>>(TypeOf<D> *, unsigned long long);
+QL_NORMAL_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 unsigned long long getSeed() {
     std::lock_guard<std::recursive_mutex> lock(generatorMutex);

@@ -375,8 +375,8 @@ void reduce(Param<To> out, CParam<Ti> in, int dim, bool change_nan, double nanva
 template <typename T>
 void copyToHost(T *dst, const T *src, std::int64_t count) {
     cudaStream_t stream = deviceStream(activeDeviceIndex());
-    CUDA_CHECK(cudaMemcpyAsync(dst, src, count * sizeof(T), cudaMemcpyDeviceToHost, stream));
-    CUDA_CHECK(cudaStreamSynchronize(deviceStream(activeDeviceIndex())));
+    QL_CUDA_CHECK(cudaMemcpyAsync(dst, src, count * sizeof(T), cudaMemcpyDeviceToHost, stream));
+    QL_CUDA_CHECK(cudaStreamSynchronize(deviceStream(activeDeviceIndex())));
 }
 
 template <typename Ti, typename To, ql_op_t op>

@@ -4,9 +4,9 @@
 namespace cuda {
 namespace kernel {
 
-#define INSTANTIATE(Ti, To) QL_CUDA_REDUCE_INSTANTIATE(ql_mul_t, Ti, To)
-QL_REDUCE_PRODUCT_PAIRS(INSTANTIATE)
-#undef INSTANTIATE
+#define QL_INSTANTIATE(Ti, To) QL_CUDA_REDUCE_INSTANTIATE(ql_mul_t, Ti, To)
+QL_REDUCE_PRODUCT_PAIRS(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace kernel
 }  // namespace cuda

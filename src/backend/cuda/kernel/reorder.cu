@@ -44,11 +44,11 @@ void reorder(Param<T> out, CParam<T> in, const dim_t *rdims) {
                 static_cast<int>(rdims[3]), l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
-#define INSTANTIATE_TYPE(T) template void reorder<T>(Param<T>, CParam<T>, const dim_t *);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE_TYPE(T) template void reorder<T>(Param<T>, CParam<T>, const dim_t *);
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

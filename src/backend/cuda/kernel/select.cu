@@ -65,14 +65,14 @@ void select_scalar(Param<T> out, CParam<char> cond, CParam<T> a, T b) {
                 l.blocksPerMatY, g.grid);
 }
 
-#define INSTANTIATE_TYPE(T)                                                      \
+#define QL_INSTANTIATE_TYPE(T)                                                      \
     template void select<T>(Param<T>, CParam<char>, CParam<T>, CParam<T>);       \
     template void select_scalar<T, true>(Param<T>, CParam<char>, CParam<T>, T);  \
     template void select_scalar<T, false>(Param<T>, CParam<char>, CParam<T>, T);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

@@ -44,11 +44,11 @@ void shift(Param<T> out, CParam<T> in, const int *sdims) {
                 l.blocksPerMatY, g.grid);
 }
 
-#define INSTANTIATE_TYPE(T) template void shift<T>(Param<T>, CParam<T>, const int *);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE_TYPE(T) template void shift<T>(Param<T>, CParam<T>, const int *);
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

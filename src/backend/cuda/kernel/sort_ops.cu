@@ -53,16 +53,16 @@ Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len) {
     return out;
 }
 
-#define INSTANTIATE_KEYS(D)                                                  \
+#define QL_INSTANTIATE_KEYS(D)                                                  \
     template void sortLine<TypeOf<D>>(Array<TypeOf<D>> &, bool);             \
     template void sortWithPositions<TypeOf<D>>(Array<TypeOf<D>> &, Array<unsigned> &, bool);
-QL_SORT_TYPES(INSTANTIATE_KEYS)
-#undef INSTANTIATE_KEYS
+QL_SORT_TYPES(QL_INSTANTIATE_KEYS)
+#undef QL_INSTANTIATE_KEYS
 
-#define INSTANTIATE_VALUES(D) \
+#define QL_INSTANTIATE_VALUES(D) \
     template Array<TypeOf<D>> gatherElements<TypeOf<D>>(const Array<TypeOf<D>> &, const Array<unsigned> &);
-QL_SORT_VALUE_TYPES(INSTANTIATE_VALUES)
-#undef INSTANTIATE_VALUES
+QL_SORT_VALUE_TYPES(QL_INSTANTIATE_VALUES)
+#undef QL_INSTANTIATE_VALUES
 
 }  // namespace kernel
 }  // namespace cuda

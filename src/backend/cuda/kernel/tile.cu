@@ -36,11 +36,11 @@ void tile(Param<T> out, CParam<T> in) {
     QL_CUDA_RUN(tile_kernel<T>, g, out, in, l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
-#define INSTANTIATE_TYPE(T) template void tile<T>(Param<T>, CParam<T>);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE_TYPE(T) template void tile<T>(Param<T>, CParam<T>);
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

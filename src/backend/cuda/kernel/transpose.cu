@@ -64,13 +64,13 @@ void transpose(Param<T> out, CParam<T> in) {
     }
 }
 
-#define INSTANTIATE_TYPE(T)                                 \
+#define QL_INSTANTIATE_TYPE(T)                                 \
     template void transpose<T, true>(Param<T>, CParam<T>);  \
     template void transpose<T, false>(Param<T>, CParam<T>);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

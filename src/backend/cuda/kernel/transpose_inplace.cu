@@ -79,13 +79,13 @@ void transpose_inplace(Param<T> in) {
     }
 }
 
-#define INSTANTIATE_TYPE(T)                              \
+#define QL_INSTANTIATE_TYPE(T)                              \
     template void transpose_inplace<T, true>(Param<T>);  \
     template void transpose_inplace<T, false>(Param<T>);
-#define INSTANTIATE(D) INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(INSTANTIATE)
-#undef INSTANTIATE
-#undef INSTANTIATE_TYPE
+#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
+#undef QL_INSTANTIATE_TYPE
 
 }  // namespace kernel
 }  // namespace cuda

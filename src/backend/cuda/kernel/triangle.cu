@@ -45,13 +45,13 @@ void triangle(Param<T> out, CParam<T> in) {
                 static_cast<int>(bx), static_cast<int>(by), geometry.grid);
 }
 
-#define INSTANTIATE(T)                                              \
+#define QL_INSTANTIATE(T)                                              \
     template void triangle<T, true, true>(Param<T>, CParam<T>);     \
     template void triangle<T, true, false>(Param<T>, CParam<T>);    \
     template void triangle<T, false, true>(Param<T>, CParam<T>);    \
     template void triangle<T, false, false>(Param<T>, CParam<T>);
-QL_CUDA_TYPES(INSTANTIATE)
-#undef INSTANTIATE
+QL_CUDA_TYPES(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace kernel
 }  // namespace cuda

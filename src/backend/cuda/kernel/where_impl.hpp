@@ -56,9 +56,9 @@ void where(Param<uint> &out, CParam<T> in) {
 
     cudaStream_t stream = deviceStream(activeDeviceIndex());
     uint count          = 0;
-    CUDA_CHECK(cudaMemcpyAsync(&count, rtmp.param.pointer + (n - 1), sizeof(uint),
+    QL_CUDA_CHECK(cudaMemcpyAsync(&count, rtmp.param.pointer + (n - 1), sizeof(uint),
                                cudaMemcpyDeviceToHost, stream));
-    CUDA_CHECK(cudaStreamSynchronize(stream));
+    QL_CUDA_CHECK(cudaStreamSynchronize(stream));
 
     const dim_t c           = count;
     const dim_t odims[4]    = {c, 1, 1, 1};

@@ -20,7 +20,7 @@ Array<To> castTo(const Array<Ti> &in) {
         // operation library; refuse it here rather than fail the kernel build
         // when the array is evaluated.
         if constexpr (complexSource && realTarget) {
-            TYPE_ERROR(1, TypeTraits<Ti>::dtype);
+            QL_TYPE_ERROR(1, TypeTraits<Ti>::dtype);
         } else {
             return unaryNodeArray<To>(in.dims(), castName<To, Ti>(), ql_cast_t,
                                       in.expressionNode());

@@ -4,9 +4,9 @@
 namespace opencl {
 namespace kernel {
 
-#define INSTANTIATE(Ti, To) QL_OPENCL_REDUCE_INSTANTIATE(ql_or_t, Ti, To)
-QL_REDUCE_FLAG_PAIRS(INSTANTIATE)
-#undef INSTANTIATE
+#define QL_INSTANTIATE(Ti, To) QL_OPENCL_REDUCE_INSTANTIATE(ql_or_t, Ti, To)
+QL_REDUCE_FLAG_PAIRS(QL_INSTANTIATE)
+#undef QL_INSTANTIATE
 
 }  // namespace kernel
 }  // namespace opencl

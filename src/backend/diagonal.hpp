@@ -1,0 +1,20 @@
+// Diagonal matrices from columns and diagonals from matrices, both backends.
+#pragma once
+
+#include <Array.hpp>
+
+#include <generator_shapes.hpp>
+
+namespace QL_BACKEND {
+
+// For an n x m input: m matrices of side n + |num| (along dimension 2), matrix
+// c holding column c on diagonal num and zeros elsewhere.
+template <typename T>
+Array<T> diagCreate(const Array<T> &in, int num);
+
+// Diagonal num of every matrix of in, one column (of diagonalLength
+// elements, which must be at least 1) per matrix.
+template <typename T>
+Array<T> diagExtract(const Array<T> &in, int num);
+
+}  // namespace QL_BACKEND

@@ -1,0 +1,94 @@
+// The host side of the generators, written once for both backends (compiled
+// into each backend library in its namespace, QL_BACKEND): identity, iota,
+// range, diagonals and triangles. Each makes its output and hands it to one
+// launcher of the backend's kernel/generators.hpp.
+#include <diagonal.hpp>
+#include <identity.hpp>
+#include <iota.hpp>
+#include <range.hpp>
+#include <triangle.hpp>
+
+#include <err_common.hpp>
+#include <kernel/generators.hpp>
+
+#include <generator_shapes.hpp>
+#include <generators_types.hpp>
+#include <type_table.hpp>
+
+namespace QL_BACKEND {
+
+template <typename T>
+Array<T> identity(const ql::dim4 &dims) {
+    Array<T> out = emptyArray<T>(dims);
+    kernel::identity<T>(out);
+    return out;
+}
+
+template <typename T>
+Array<T> iota(const ql::dim4 &dims, const ql::dim4 &tile_dims) {
+    Array<T> out = emptyArray<T>(iotaDims(dims, tile_dims));
+    kernel::iota<T>(out, dims, tile_dims);
+    return out;
+}
+
+template <typename T>
+Array<T> range(const ql::dim4 &dims, int seq_dim) {
+    seq_dim = rangeDimension(seq_dim);
+    Array<T> out = emptyArray<T>(dims);
+    kernel::range<T>(out, seq_dim);
+    return out;
+}
+
+template <typename T>
+Array<T> diagCreate(const Array<T> &in, int num) {
+    Array<T> out = emptyArray<T>(diagCreateDims(in.dims(), num));
+    const InParam<T> inParam = in;
+    kernel::diagCreate<T>(out, inParam, num);
+    return out;
+}
+
+template <typename T>
+Array<T> diagExtract(const Array<T> &in, int num) {
+    Array<T> out = emptyArray<T>(diagExtractDims(in.dims(), num));
+    const InParam<T> inParam = in;
+    kernel::diagExtract<T>(out, inParam, num);
+    return out;
+}
+
+template <typename T, bool is_upper, bool is_unit_diag>
+Array<T> triangle(const Array<T> &in) {
+    Array<T> out = emptyArray<T>(in.dims());
+    triangle<T, is_upper, is_unit_diag>(out, in);
+    return out;
+}
+
+template <typename T, bool is_upper, bool is_unit_diag>
+void triangle(Array<T> &out, const Array<T> &in) {
+    const InParam<T> inParam = in;
+    kernel::triangle<T, is_upper, is_unit_diag>(out, inParam);
+}
+
+#define QL_INSTANTIATE_TRIANGLE(T, UPPER, UNIT)                           \
+    template Array<T> triangle<T, UPPER, UNIT>(const Array<T> &);         \
+    template void triangle<T, UPPER, UNIT>(Array<T> &, const Array<T> &);
+#define QL_INSTANTIATE_GENERATORS(T)                          \
+    template Array<T> identity<T>(const ql::dim4 &);          \
+    template Array<T> diagCreate<T>(const Array<T> &, int);   \
+    template Array<T> diagExtract<T>(const Array<T> &, int);  \
+    QL_INSTANTIATE_TRIANGLE(T, true, true)                    \
+    QL_INSTANTIATE_TRIANGLE(T, true, false)                   \
+    QL_INSTANTIATE_TRIANGLE(T, false, true)                   \
+    QL_INSTANTIATE_TRIANGLE(T, false, false)
+#define QL_INSTANTIATE_GENERATORS_CODE(D, ...) QL_INSTANTIATE_GENERATORS(TypeOf<D>)
+QL_TYPE_TABLE(QL_INSTANTIATE_GENERATORS_CODE)
+#undef QL_INSTANTIATE_GENERATORS_CODE
+#undef QL_INSTANTIATE_GENERATORS
+#undef QL_INSTANTIATE_TRIANGLE
+
+#define QL_INSTANTIATE_RAMPS(D)                                                        \
+    template Array<TypeOf<D>> iota<TypeOf<D>>(const ql::dim4 &, const ql::dim4 &);     \
+    template Array<TypeOf<D>> range<TypeOf<D>>(const ql::dim4 &, int);
+QL_RAMP_TYPES(QL_INSTANTIATE_RAMPS)
+#undef QL_INSTANTIATE_RAMPS
+
+}  // namespace QL_BACKEND

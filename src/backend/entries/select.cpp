@@ -1,0 +1,40 @@
+// Select, written once for both backends: compiled into each backend library
+// in its namespace (QL_BACKEND).
+#include <select.hpp>
+
+#include <kernel/shape.hpp>
+#include <shape_types.hpp>
+
+namespace QL_BACKEND {
+
+// The operands are converted first (their pending expressions evaluated),
+// the output last, so that a replace sees its operands' values.
+template <typename T>
+void select(Array<T> &out, const Array<char> &cond, const Array<T> &a, const Array<T> &b) {
+    if (out.elements() == 0) return;
+    const InParam<char> c = cond;
+    const InParam<T> pa   = a;
+    const InParam<T> pb   = b;
+    kernel::select<T>(out, c, pa, pb);
+}
+
+template <typename T, bool flip>
+void select_scalar(Array<T> &out, const Array<char> &cond, const Array<T> &a, const T b) {
+    if (out.elements() == 0) return;
+    const InParam<char> c = cond;
+    const InParam<T> pa   = a;
+    kernel::select_scalar<T, flip>(out, c, pa, b);
+}
+
+#define QL_INSTANTIATE_SELECT_TYPE(T)                                                             \
+    template void select<T>(Array<T> &, const Array<char> &, const Array<T> &, const Array<T> &); \
+    template void select_scalar<T, true>(Array<T> &, const Array<char> &, const Array<T> &,       \
+                                         const T);                                                \
+    template void select_scalar<T, false>(Array<T> &, const Array<char> &, const Array<T> &,      \
+                                          const T);
+#define QL_INSTANTIATE_SELECT(D) QL_INSTANTIATE_SELECT_TYPE(TypeOf<D>)
+QL_SHAPE_TYPES(QL_INSTANTIATE_SELECT)
+#undef QL_INSTANTIATE_SELECT
+#undef QL_INSTANTIATE_SELECT_TYPE
+
+}  // namespace QL_BACKEND

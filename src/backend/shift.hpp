@@ -1,0 +1,15 @@
+// Shift: a circular shift along the four dimensions into a new dense array.
+#pragma once
+
+#include <Array.hpp>
+
+#include <ql/dim4.hpp>
+
+namespace QL_BACKEND {
+
+// Output element o holds input element (o - sdims) modulo the extents, along
+// each dimension; any amount is accepted.
+template <typename T>
+Array<T> shift(const Array<T> &in, const int *sdims);
+
+}  // namespace QL_BACKEND
