@@ -548,14 +548,20 @@ class Session {
         // more elements than the input: 0 x 2^40 sums to 2^40 zeros. Such a
         // result is made only where no device can hold it, and must then be
         // refused as out of memory. Extents after an empty one are not
-        // bound by the input's element count: the result's can overflow.
+        // bound by the input's element count: the result's count can
+        // overflow (refused as too large), or its byte count (no memory).
         dim_t d[4];
         std::memcpy(d, a.dims, sizeof(d));
         Shape kind = Shape::Fits;
         if (dim >= 0 && dim <= 3) {
             d[dim] = 1;
-            kind = classify(d, elementSize(a.type));
-            if (kind == Shape::TooBig && elementsOf(d) < kNoDeviceHolds) return;
+            dim_t count = 1, bytes = 0;
+            bool overflows = false;
+            for (int i = 0; i < 4; i++) overflows = overflows || __builtin_mul_overflow(count, d[i], &count);
+            if (overflows) kind = Shape::Overflows;
+            else if (__builtin_mul_overflow(count, dim_t(elementSize(a.type)), &bytes) || bytes > kMaxBytes)
+                kind = Shape::TooBig;
+            if (kind == Shape::TooBig && count < kNoDeviceHolds) return;
         }
         ql_array out = nullptr;
         const ql_err got = counted(ql_sum(&out, a.handle, dim));
