@@ -1,5 +1,5 @@
 // The sorts of both backends, written once over a few primitives that each
-// backend provides in its kernel/sort_ops.hpp (same names in both):
+// backend provides (declared once in sort_ops.hpp, same names in both):
 //   sortLine(a, asc)                 sorts all of a packed array as one line;
 //   sortWithPositions(k, perm, asc)  sorts k stably, perm receiving the
 //                                    position each sorted key came from;
@@ -17,7 +17,7 @@
 #include <sort_layout.hpp>
 
 #include <copy.hpp>
-#include <kernel/sort_ops.hpp>
+#include <sort_ops.hpp>
 #include <reorder.hpp>
 
 namespace sorting {

@@ -4,7 +4,7 @@
 
 #include <copy.hpp>
 #include <kernel/set_ops.hpp>
-#include <kernel/sort_ops.hpp>
+#include <sort_ops.hpp>
 #include <kernel/thrust_run.hpp>
 #include <sort_types.hpp>
 #include <types.hpp>

@@ -1,9 +1,10 @@
 #include "set.hpp"
 
 #include "copy.hpp"
-#include "kernel/sort_ops.hpp"
+#include "kernel/set_ops.hpp"
 #include "types.hpp"
 
+#include <sort_ops.hpp>
 #include <sort_types.hpp>
 
 #include <algorithm>

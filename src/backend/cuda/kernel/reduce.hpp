@@ -5,17 +5,13 @@
 #pragma once
 
 #include <Param.hpp>
+#include <reduce_complex.hpp>
 #include <types.hpp>
 
 #include <optypes.hpp>
 #include <reduce_ops.hpp>
 
 #include <cuda_runtime.h>
-
-namespace common {
-QL_REDUCE_COMPLEX_TRAITS(cuda::cfloat, float, v.x, v.y, make_float2(re, im))
-QL_REDUCE_COMPLEX_TRAITS(cuda::cdouble, double, v.x, v.y, make_double2(re, im))
-}  // namespace common
 
 namespace cuda {
 namespace kernel {

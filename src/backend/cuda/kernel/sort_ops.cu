@@ -1,6 +1,6 @@
 // Host code that runs thrust through the launch check, so it is compiled as
 // device code (.cu) in the toolkit build.
-#include <kernel/sort_ops.hpp>
+#include <sort_ops.hpp>
 
 #include <kernel/sort_keys.hpp>
 #include <kernel/thrust_run.hpp>

@@ -17,6 +17,22 @@
 #include <string>
 #include <type_traits>
 
+// The combinations of the scans, X(op, Ti, To), in the backend's type order
+// of the input types.
+#define QL_OPENCL_SCAN_COMBINATIONS(X)            \
+    X(ql_notzero_t, char, opencl::uint)           \
+    X(ql_add_t, opencl::uchar, opencl::uint)      \
+    X(ql_add_t, short, int)                       \
+    X(ql_add_t, opencl::ushort, opencl::uint)     \
+    X(ql_add_t, int, int)                         \
+    X(ql_add_t, opencl::uint, opencl::uint)       \
+    X(ql_add_t, float, float)                     \
+    X(ql_add_t, double, double)                   \
+    X(ql_add_t, opencl::cdouble, opencl::cdouble) \
+    X(ql_add_t, opencl::cfloat, opencl::cfloat)   \
+    X(ql_add_t, opencl::intl, opencl::intl)       \
+    X(ql_add_t, opencl::uintl, opencl::uintl)
+
 namespace opencl {
 
 namespace kernel_src {

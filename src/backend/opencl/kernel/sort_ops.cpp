@@ -1,7 +1,7 @@
-#include "kernel/sort_ops.hpp"
-
 #include "kernel/compute_run.hpp"
+#include "kernel/set_ops.hpp"
 
+#include <sort_ops.hpp>
 #include <sort_types.hpp>
 
 #include <boost/compute/algorithm/gather.hpp>

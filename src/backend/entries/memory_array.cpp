@@ -1,11 +1,19 @@
 // The user lock of an array's buffer, written once for both backends:
-// included inside the backend's namespace (cuda or opencl), after
-// memory_array.hpp and memory.hpp, with lockAddress(arr) giving the address
-// a lock of arr is taken on. Not a header of its own.
+// compiled into each backend library in its namespace (QL_BACKEND), with the
+// backend's lockAddress(arr), the address a lock of arr is taken on, and
+// exclusivePointer(arr), the pointer handed to the caller (user_lock.hpp).
 //
 // Each array object remembers the address it locked, so that the lock moves
 // with the object when it is given a buffer of its own; otherwise the old
 // buffer would stay locked after its last holder let it go.
+#include <memory_array.hpp>
+
+#include <memory.hpp>
+#include <type_table.hpp>
+#include <types.hpp>
+#include <user_lock.hpp>
+
+namespace QL_BACKEND {
 
 template <typename T>
 void *lockedDevicePointer(Array<T> &arr) {
@@ -39,8 +47,14 @@ void followUserLock(const Array<T> &arr) {
     arr.noteUserLock(address);
 }
 
-#define QL_INSTANTIATE_USER_LOCK(T)                       \
+#define QL_INSTANTIATE_USER_LOCK_TYPE(T)                  \
     template void *lockedDevicePointer<T>(Array<T> &);    \
     template void lockArrayBuffer<T>(const Array<T> &);   \
     template void unlockArrayBuffer<T>(const Array<T> &); \
     template void followUserLock<T>(const Array<T> &);
+#define QL_INSTANTIATE_USER_LOCK(D, ...) QL_INSTANTIATE_USER_LOCK_TYPE(TypeOf<D>)
+QL_TYPE_TABLE(QL_INSTANTIATE_USER_LOCK)
+#undef QL_INSTANTIATE_USER_LOCK
+#undef QL_INSTANTIATE_USER_LOCK_TYPE
+
+}  // namespace QL_BACKEND

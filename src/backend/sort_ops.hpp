@@ -1,11 +1,13 @@
 // The primitives that the shared sort driver (sort_driver.hpp) builds on, for
-// packed arrays; each runs Boost.Compute on the library's own context and
-// active queue and reports a failure as a QlError.
+// packed arrays, both backends; each runs on the active device's stream
+// (thrust, CUDA) or on the library's own context and active queue
+// (Boost.Compute, OpenCL), and reports a failure as a QlError. Defined in
+// each backend's kernel/sort_ops.cu or kernel/sort_ops.cpp.
 #pragma once
 
-#include "Array.hpp"
+#include <Array.hpp>
 
-namespace opencl {
+namespace QL_BACKEND {
 namespace kernel {
 
 template <typename T>
@@ -21,9 +23,5 @@ Array<T> gatherElements(const Array<T> &in, const Array<unsigned> &perm);
 
 Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len);
 
-// Collapses runs of equal neighbours of a packed array; the number kept.
-template <typename T>
-dim_t uniqueInPlace(Array<T> &values);
-
 }  // namespace kernel
-}  // namespace opencl
+}  // namespace QL_BACKEND

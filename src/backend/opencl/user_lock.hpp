@@ -1,11 +1,10 @@
-#include "memory_array.hpp"
+// What the user lock of an array (entries/memory_array.cpp) takes from the
+// OpenCL backend: where the lock is taken and what the caller is handed.
+#pragma once
 
-#include "memory.hpp"
-#include "types.hpp"
+#include "Array.hpp"
 
 namespace opencl {
-
-namespace {
 
 // The address a user lock of arr is taken on: its buffer, after evaluating it.
 template <typename T>
@@ -19,11 +18,5 @@ template <typename T>
 void *exclusivePointer(Array<T> &arr) {
     return arr.exclusiveDevicePointer();
 }
-
-}  // namespace
-
-#include <user_lock_entry.inc>
-QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_USER_LOCK)
-#undef QL_INSTANTIATE_USER_LOCK
 
 }  // namespace opencl

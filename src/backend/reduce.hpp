@@ -1,20 +1,23 @@
-// The OpenCL backend's reductions: along one dimension into a new array, or
+// The reductions of both backends: along one dimension into a new array, or
 // over the whole array into a host value. op is one of the seven reduction
 // operators of reduce_ops.hpp, with the (Ti, To) pairs listed there.
 #pragma once
 
-#include "Array.hpp"
-#include "reduce_complex.hpp"
+#include <Array.hpp>
+// The backend's complex types as the reduction operators see them, wherever
+// the reductions are declared.
+#include <reduce_complex.hpp>
 
 #include <optypes.hpp>
 
-namespace opencl {
+namespace QL_BACKEND {
 
 // A new array of in's extents with 1 along dim (0 to 3), each element the
-// reduction of one line of in along dim; with change_nan, NaN parts count as
-// the matching part of (nanval, 0). Enqueued on the active queue, not waited
-// for. An empty line gives the start value. Arrays of 2^31 elements or more
-// are refused (203).
+// reduction of one line of in along dim; with change_nan, NaN elements count
+// as nanval (on OpenCL, each NaN part of a complex element counts as the
+// matching part of (nanval, 0)). Enqueued on the active stream or queue, not
+// waited for. An empty line gives the start value. Arrays of 2^31 elements
+// or more are refused (203).
 template <ql_op_t op, typename Ti, typename To>
 Array<To> reduce(const Array<Ti> &in, int dim, bool change_nan = false, double nanval = 0);
 
@@ -23,4 +26,4 @@ Array<To> reduce(const Array<Ti> &in, int dim, bool change_nan = false, double n
 template <ql_op_t op, typename Ti, typename To>
 To reduce_all(const Array<Ti> &in, bool change_nan = false, double nanval = 0);
 
-}  // namespace opencl
+}  // namespace QL_BACKEND

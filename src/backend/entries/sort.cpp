@@ -1,6 +1,11 @@
-// The backend entries sort and sort_index, written once for both backends: included
-// inside the backend's namespace (cuda or opencl), after sort.hpp,
-// sort_driver.hpp and sort_types.hpp. Not a header of its own.
+// The backend entries sort and sort_index, written once for both backends:
+// compiled into each backend library in its namespace (QL_BACKEND), over the
+// sorts of sort_driver.hpp.
+#include <sort.hpp>
+#include <sort_driver.hpp>
+#include <sort_types.hpp>
+
+namespace QL_BACKEND {
 
 template <typename T, bool isAscending>
 Array<T> sort(const Array<T> &in, const unsigned dim) {
@@ -21,3 +26,5 @@ void sort_index(Array<T> &val, Array<unsigned> &idx, const Array<T> &in, const u
                                                const Array<TypeOf<D>> &, const unsigned);
 QL_SORT_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE
+
+}  // namespace QL_BACKEND

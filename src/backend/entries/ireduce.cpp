@@ -1,9 +1,15 @@
 // The backend entries ireduce and ireduce_all, written once for both
-// backends: included inside the backend's namespace (cuda or opencl), after
-// its Array, copyArray and the kernel layer's ireduce_lines, ireduce and
-// ireduce_all. Not a header of its own.
+// backends: compiled into each backend library in its namespace (QL_BACKEND),
+// over its kernel layer's ireduce_lines, ireduce and ireduce_all.
+#include <ireduce.hpp>
 
-#include <unit_stride.inc>
+#include <copy.hpp>
+#include <ireduce_ops.hpp>
+#include <kernel/ireduce.hpp>
+#include <reduce_geometry.hpp>
+#include <unit_stride.hpp>
+
+namespace QL_BACKEND {
 
 // Fills out (values) and loc (u32 positions along dim), both of in's extents
 // with 1 along dim, with the minimum or maximum of every line of in along dim
@@ -41,3 +47,5 @@ T ireduce_all(unsigned *loc, const Array<T> &in) {
 QL_IREDUCE_TYPES(QL_IREDUCE_ENTRY)
 #undef QL_IREDUCE_ENTRY
 #undef QL_IREDUCE_ENTRY_OP
+
+}  // namespace QL_BACKEND

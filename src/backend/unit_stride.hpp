@@ -1,9 +1,16 @@
 // The kernels of the reductions address dimension 0 with unit stride: an
-// evaluated input of another layout is packed first. Included inside the
-// backend's namespace (cuda or opencl), after its Array and copyArray; not a
-// header of its own.
+// evaluated input of another layout is packed first. Both backends.
+#pragma once
+
+#include <Array.hpp>
+#include <copy.hpp>
+
+namespace QL_BACKEND {
+
 template <typename T>
 Array<T> unitStrideInput(const Array<T> &in) {
     if (!in.isEvaluated() || in.strides()[0] == 1) return in;
     return copyArray<T>(in);
 }
+
+}  // namespace QL_BACKEND

@@ -1,6 +1,11 @@
-// The backend entries sort_by_key, written once for both backends: included
-// inside the backend's namespace (cuda or opencl), after sort.hpp,
-// sort_driver.hpp and sort_types.hpp. Not a header of its own.
+// The backend entries sort_by_key, written once for both backends: compiled
+// into each backend library in its namespace (QL_BACKEND), over the sorts of
+// sort_driver.hpp.
+#include <sort.hpp>
+#include <sort_driver.hpp>
+#include <sort_types.hpp>
+
+namespace QL_BACKEND {
 
 template <typename Tk, typename Tv, bool isAscending>
 void sort_by_key(Array<Tk> &okey, Array<Tv> &oval, const Array<Tk> &ikey, const Array<Tv> &ival,
@@ -25,3 +30,5 @@ void sort_by_key(Array<Tk> &okey, Array<Tv> &oval, const Array<Tk> &ikey, const 
     QL_INSTANTIATE_PAIR(K, s64) QL_INSTANTIATE_PAIR(K, u64) QL_INSTANTIATE_PAIR(K, s16)  \
     QL_INSTANTIATE_PAIR(K, u16) QL_INSTANTIATE_PAIR(K, c32) QL_INSTANTIATE_PAIR(K, c64)
 QL_SORT_TYPES(QL_INSTANTIATE_KEY)
+
+}  // namespace QL_BACKEND

@@ -1,9 +1,16 @@
 // The backend entries reduce and reduce_all, written once for both backends:
-// included inside the backend's namespace (cuda or opencl), after its Array,
-// emptyArray, copyArray and kernel::reduce / kernel::reduce_all, with the
-// pair lists of reduce_ops.hpp for the instances. Not a header of its own.
+// compiled into each backend library in its namespace (QL_BACKEND), over its
+// kernel::reduce and kernel::reduce_all, with the pair lists of
+// reduce_ops.hpp for the instances.
+#include <reduce.hpp>
 
-#include <unit_stride.inc>
+#include <copy.hpp>
+#include <kernel/reduce.hpp>
+#include <reduce_geometry.hpp>
+#include <reduce_ops.hpp>
+#include <unit_stride.hpp>
+
+namespace QL_BACKEND {
 
 template <ql_op_t op, typename Ti, typename To>
 Array<To> reduce(const Array<Ti> &in, int dim, bool change_nan, double nanval) {
@@ -50,3 +57,5 @@ QL_REDUCE_COUNT_PAIRS(QL_REDUCE_ENTRY_COUNT)
 #undef QL_REDUCE_ENTRY_OR
 #undef QL_REDUCE_ENTRY_COUNT
 #undef QL_REDUCE_ENTRY
+
+}  // namespace QL_BACKEND
