@@ -80,6 +80,14 @@ bool MemoryManager::overLimit() {
     return rec.lockBytes >= rec.maxBytes || rec.totalBuffers >= maxBuffers;
 }
 
+size_t bufferBytes(long long elements, size_t elementSize) {
+    long long bytes = 0;
+    if (elements < 0 ||
+        __builtin_mul_overflow(elements, static_cast<long long>(elementSize), &bytes))
+        QL_ERROR("Requested buffer size is too large", QL_ERR_OUT_OF_MEMORY);
+    return static_cast<size_t>(bytes);
+}
+
 void *MemoryManager::acquire(const size_t bytes, bool userLock) {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     const size_t size = rounded(bytes);

@@ -91,4 +91,9 @@ class MemoryManager {
     std::map<void *, LockedBufferInfo> lockedBuffers;
 };
 
+// The bytes of a buffer of `elements` elements of elementSize bytes. A count
+// whose bytes do not fit a signed 64-bit size can never be met: refused as
+// out of memory, before the product wraps (to as little as 0 bytes).
+size_t bufferBytes(long long elements, size_t elementSize);
+
 }  // namespace common

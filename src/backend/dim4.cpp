@@ -26,10 +26,17 @@ dim4 &dim4::operator=(const dim4 &other) {
 
 dim_t dim4::elements() const {
     // An empty shape has no elements even where the product of its other
-    // extents would overflow.
+    // extents would overflow. A shape formed inside the library can have a
+    // count past 64 bits (a sum along an empty dimension gives extent 1 where
+    // there was 0): refused, never wrapped.
     for (dim_t d : dims)
         if (d == 0) return 0;
-    return dims[0] * dims[1] * dims[2] * dims[3];
+    dim_t n = 1;
+    for (dim_t d : dims)
+        if (__builtin_mul_overflow(n, d, &n))
+            QL_ERROR("Array dimensions are too large: their element count overflows",
+                     QL_ERR_INVALID_SIZE);
+    return n;
 }
 dim_t dim4::elements() { return static_cast<const dim4 &>(*this).elements(); }
 

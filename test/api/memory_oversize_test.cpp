@@ -6,6 +6,8 @@
 #include "api_test_util.hpp"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace apitest;
 
@@ -28,6 +30,14 @@ std::function<ql_err(Handle &)> allocation(ql_err (*alloc)(void **, dim_t)) {
     };
 }
 
+// The sum along dim of an empty array of the given extents: one zero per
+// line, which can be far more elements than the input has.
+ql_err sumAlongEmpty(Handle &out, std::vector<dim_t> dims, ql_dtype type, int dim) {
+    Handle empty;
+    EXPECT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 4, dims.data(), type));
+    return ql_sum(out.out(), empty, dim);
+}
+
 }  // namespace
 
 TEST(Memory, RequestsLargerThanTheDeviceAreRefusedAsOutOfMemory) {
@@ -41,12 +51,10 @@ TEST(Memory, RequestsLargerThanTheDeviceAreRefusedAsOutOfMemory) {
              return code == QL_SUCCESS ? ql_eval(out) : code;
          }},
         {"sum of a 0 x 2^40 array along its empty dimension",
-         [](Handle &out) {
-             Handle empty;
-             const dim_t dims[2] = {0, kHuge};
-             EXPECT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 2, dims, f32));
-             return ql_sum(out.out(), empty, 0);
-         }},
+         [](Handle &out) { return sumAlongEmpty(out, {0, kHuge, 1, 1}, f32, 0); }},
+        // 2^62 elements of 16 bytes: the byte count does not fit 64 bits.
+        {"sum of 2^31 x 0 x 2^31 complex doubles along the empty dimension",
+         [](Handle &out) { return sumAlongEmpty(out, {dim_t(1) << 31, 0, dim_t(1) << 31, 1}, c64, 1); }},
     };
     ASSERT_EQ(QL_SUCCESS, ql_device_gc());
     const qltest::Usage before = qltest::usage();
@@ -65,4 +73,13 @@ TEST(Memory, RequestsLargerThanTheDeviceAreRefusedAsOutOfMemory) {
     ASSERT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 2, dims, f32));
     ASSERT_EQ(QL_SUCCESS, ql_sum(sum.out(), empty, 0));
     EXPECT_EQ(std::vector<float>(3, 0.0f), readBack<float>(sum));
+}
+
+// Extents after an empty one are not bound by an element count: the sum
+// along the empty dimension of 2^40 x 0 x 1 x 2^31 would have 2^71 elements.
+TEST(Memory, ResultWhoseElementCountOverflowsIsRefused) {
+    Handle out;
+    EXPECT_EQ(QL_ERR_INVALID_SIZE, sumAlongEmpty(out, {kHuge, 0, 1, dim_t(1) << 31}, f32, 1));
+    EXPECT_NE(std::string::npos, lastError().find("too large"));
+    EXPECT_EQ(nullptr, out.get());
 }

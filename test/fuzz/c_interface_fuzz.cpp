@@ -548,14 +548,20 @@ class Session {
         // more elements than the input: 0 x 2^40 sums to 2^40 zeros. Such a
         // result is made only where no device can hold it, and must then be
         // refused as out of memory. Extents after an empty one are not
-        // bound by the input's element count: the result's can overflow.
+        // bound by the input's element count: the result's count can
+        // overflow (refused as too large), or its byte count (no memory).
         dim_t d[4];
         std::memcpy(d, a.dims, sizeof(d));
         Shape kind = Shape::Fits;
         if (dim >= 0 && dim <= 3) {
             d[dim] = 1;
-            kind = classify(d, elementSize(a.type));
-            if (kind == Shape::TooBig && elementsOf(d) < kNoDeviceHolds) return;
+            dim_t count = 1, bytes = 0;
+            bool overflows = false;
+            for (int i = 0; i < 4; i++) overflows = overflows || __builtin_mul_overflow(count, d[i], &count);
+            if (overflows) kind = Shape::Overflows;
+            else if (__builtin_mul_overflow(count, dim_t(elementSize(a.type)), &bytes) || bytes > kMaxBytes)
+                kind = Shape::TooBig;
+            if (kind == Shape::TooBig && count < kNoDeviceHolds) return;
         }
         ql_array out = nullptr;
         const ql_err got = counted(ql_sum(&out, a.handle, dim));
@@ -656,6 +662,12 @@ extern "C" const char *__lsan_default_suppressions() {
     return "leak:opencl::DeviceManager::DeviceManager\n"
            "leak:libpocl.so\n";
 }
+
+// The CUDA stand-in runs the threads of a block on fibers. With the check of
+// stack use after return (on by default in clang 15), each fiber that starts
+// gets a fake stack of its own for its frames, mapped and unmapped again: a
+// sum of 13^4 elements then takes 20 s instead of 2. The check is left off.
+extern "C" const char *__asan_default_options() { return "detect_stack_use_after_return=0"; }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (ql_init() != QL_SUCCESS) {

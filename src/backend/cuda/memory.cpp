@@ -132,8 +132,7 @@ MemoryManagerPinned &pinnedPool() {
 
 template <typename T>
 T *allocDeviceMemory(const dim_t &elements) {
-    return static_cast<T *>(
-        devicePool().acquire(static_cast<size_t>(elements) * sizeof(T), false));
+    return static_cast<T *>(devicePool().acquire(common::bufferBytes(elements, sizeof(T)), false));
 }
 
 template <typename T>
@@ -143,7 +142,7 @@ void freeDeviceMemory(T *ptr) {
 
 template <typename T>
 T *allocPinned(const dim_t &elements) {
-    return static_cast<T *>(pinnedPool().acquire(static_cast<size_t>(elements) * sizeof(T), false));
+    return static_cast<T *>(pinnedPool().acquire(common::bufferBytes(elements, sizeof(T)), false));
 }
 
 template <typename T>

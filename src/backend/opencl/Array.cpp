@@ -34,7 +34,7 @@ KParam kparamOf(const common::ArrayInfo &info) {
 
 template <typename T>
 std::shared_ptr<cl::Buffer> newBuffer(dim_t elements) {
-    return shareBuffer(allocDeviceBuffer(elements * static_cast<dim_t>(sizeof(T))));
+    return shareBuffer(allocDeviceBuffer(static_cast<dim_t>(common::bufferBytes(elements, sizeof(T)))));
 }
 
 template <typename T>

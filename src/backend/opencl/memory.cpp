@@ -207,7 +207,7 @@ cl::Buffer *adoptHandle(cl_mem mem) {
 
 template <typename T>
 void *allocDeviceMemory(dim_t elements) {
-    return devicePool().acquire(static_cast<size_t>(elements) * sizeof(T), false);
+    return devicePool().acquire(common::bufferBytes(elements, sizeof(T)), false);
 }
 
 template <typename T>
@@ -217,7 +217,7 @@ void freeDeviceMemory(void *buffer) {
 
 template <typename T>
 void *allocPinned(dim_t elements) {
-    return pinnedPool().acquire(static_cast<size_t>(elements) * sizeof(T), false);
+    return pinnedPool().acquire(common::bufferBytes(elements, sizeof(T)), false);
 }
 
 template <typename T>
