@@ -194,11 +194,13 @@ __global__ void QL_REDUCE_FIRST_BOUND reduce_first_kernel(Param<To> out, CParam<
 
         To acc = Op::init();
         if (r.inside) {
-            const Ti *row   = in.pointer + r.rowOffset(in.strides);
+            // An offset, not a pointer: an input without elements may have no
+            // buffer at all, and null plus an offset is no address.
+            const dim_t row = r.rowOffset(in.strides);
             const dim_t end = r.xid + static_cast<dim_t>(repeat) * threads_x;
             const dim_t lim = end < in.dims[0] ? end : in.dims[0];
             for (dim_t id = r.xid; id < lim; id += threads_x)
-                acc = Op::binOp(Op::load(row[id], change_nan, nanval), acc);
+                acc = Op::binOp(Op::load(in.pointer[row + id], change_nan, nanval), acc);
         }
         s[tx] = acc;
         __syncthreads();
