@@ -5,12 +5,12 @@
 // extents mode, built once per device by the shared launch helper.
 #pragma once
 
-#include "launch.hpp"
-#include "memcopy.hpp"
+#include <kernel/launch.hpp>
+#include <kernel/memcopy.hpp>
 
-#include "../Param.hpp"
-#include "../cl_api.hpp"
-#include "../types.hpp"
+#include <Param.hpp>
+#include <cl_api.hpp>
+#include <types.hpp>
 
 #include <ql/defines.h>
 

@@ -2,10 +2,10 @@
 // type by the shared launch helper.
 #pragma once
 
-#include "launch.hpp"
+#include <kernel/launch.hpp>
 
-#include "../Param.hpp"
-#include "../types.hpp"
+#include <Param.hpp>
+#include <types.hpp>
 
 #include <ql/array.h>
 

@@ -6,11 +6,11 @@
 // enqueued.
 #pragma once
 
-#include "launch.hpp"
-#include "typed_options.hpp"
+#include <kernel/launch.hpp>
+#include <kernel/typed_options.hpp>
 
-#include "../Param.hpp"
-#include "../types.hpp"
+#include <Param.hpp>
+#include <types.hpp>
 
 #include <ql/dim4.hpp>
 

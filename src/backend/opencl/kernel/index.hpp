@@ -4,10 +4,10 @@
 // specialisation by the shared launch helper.
 #pragma once
 
-#include "launch.hpp"
+#include <kernel/launch.hpp>
 
-#include "../Param.hpp"
-#include "../types.hpp"
+#include <Param.hpp>
+#include <types.hpp>
 
 #include <array>
 #include <cstdint>

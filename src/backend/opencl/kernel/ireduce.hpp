@@ -7,11 +7,11 @@
 // programs state the rule in OpenCL C (ireduce_ops.cl).
 #pragma once
 
-#include "launch.hpp"
-#include "reduce_impl.hpp"
+#include <kernel/launch.hpp>
+#include <kernel/reduce_impl.hpp>
 
-#include "../Param.hpp"
-#include "../types.hpp"
+#include <Param.hpp>
+#include <types.hpp>
 
 #include <ireduce_ops.hpp>
 #include <optypes.hpp>

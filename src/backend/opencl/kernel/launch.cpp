@@ -1,8 +1,8 @@
-#include "launch.hpp"
+#include <kernel/launch.hpp>
 
-#include "../err_opencl.hpp"
-#include "../platform.hpp"
-#include "../program.hpp"
+#include <err_opencl.hpp>
+#include <platform.hpp>
+#include <program.hpp>
 
 #include <map>
 #include <memory>

@@ -9,9 +9,9 @@
 //   launch(kern, global, local, out, in);   // Param expands to cl_mem + KParam
 #pragma once
 
-#include "../Param.hpp"
-#include "../cl_api.hpp"
-#include "../types.hpp"
+#include <Param.hpp>
+#include <cl_api.hpp>
+#include <types.hpp>
 
 #include <initializer_list>
 #include <string>

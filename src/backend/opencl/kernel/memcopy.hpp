@@ -3,11 +3,11 @@
 // per device and element type by the shared launch helper.
 #pragma once
 
-#include "launch.hpp"
+#include <kernel/launch.hpp>
 
-#include "../Param.hpp"
-#include "../cl_api.hpp"
-#include "../types.hpp"
+#include <Param.hpp>
+#include <cl_api.hpp>
+#include <types.hpp>
 
 #include <ql/defines.h>
 

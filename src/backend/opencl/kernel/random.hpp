@@ -2,7 +2,7 @@
 // draws from: the 64-bit seed and the launch counter.
 #pragma once
 
-#include "../cl_api.hpp"
+#include <cl_api.hpp>
 
 #include <cstdint>
 

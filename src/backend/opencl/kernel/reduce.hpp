@@ -3,8 +3,8 @@
 // for the type pairs of reduce_ops.hpp (definitions: reduce_impl.hpp).
 #pragma once
 
-#include "../Param.hpp"
-#include "../reduce_complex.hpp"
+#include <Param.hpp>
+#include <reduce_complex.hpp>
 
 #include <optypes.hpp>
 

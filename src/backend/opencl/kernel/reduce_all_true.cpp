@@ -1,5 +1,5 @@
 // Instances of the OpenCL reduction for ql_and_t.
-#include "reduce_impl.hpp"
+#include <kernel/reduce_impl.hpp>
 
 namespace opencl {
 namespace kernel {

@@ -7,16 +7,16 @@
 // reduce_ops.hpp, as in the CUDA backend.
 #pragma once
 
-#include "launch.hpp"
-#include "reduce.hpp"
+#include <kernel/launch.hpp>
+#include <kernel/reduce.hpp>
 
-#include "../Param.hpp"
-#include "../cl_api.hpp"
-#include "../err_opencl.hpp"
-#include "../memory.hpp"
-#include "../platform.hpp"
-#include "../reduce_complex.hpp"
-#include "../types.hpp"
+#include <Param.hpp>
+#include <cl_api.hpp>
+#include <err_opencl.hpp>
+#include <memory.hpp>
+#include <platform.hpp>
+#include <reduce_complex.hpp>
+#include <types.hpp>
 
 #include <reduce_geometry.hpp>
 #include <reduce_ops.hpp>

@@ -1,6 +1,6 @@
 // Instances of the OpenCL reduction for ql_add_t that sum the narrow integer
 // types in double.
-#include "reduce_impl.hpp"
+#include <kernel/reduce_impl.hpp>
 
 namespace opencl {
 namespace kernel {

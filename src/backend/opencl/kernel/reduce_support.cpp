@@ -1,4 +1,4 @@
-#include "reduce_impl.hpp"
+#include <kernel/reduce_impl.hpp>
 
 #include <cstdio>
 

@@ -5,11 +5,11 @@
 // backends share, in scan_plan.hpp. Used by the scan family and by where.
 #pragma once
 
-#include "launch.hpp"
+#include <kernel/launch.hpp>
 
-#include "../Array.hpp"
-#include "../Param.hpp"
-#include "../types.hpp"
+#include <Array.hpp>
+#include <Param.hpp>
+#include <types.hpp>
 
 #include <optypes.hpp>
 #include <scan_plan.hpp>

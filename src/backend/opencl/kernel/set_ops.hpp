@@ -3,7 +3,7 @@
 // queue, a failure reported as a QlError.
 #pragma once
 
-#include "../Array.hpp"
+#include <Array.hpp>
 
 namespace opencl {
 namespace kernel {

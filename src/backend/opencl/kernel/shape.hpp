@@ -5,10 +5,10 @@
 // read through their own offsets and strides, dimension 0 included.
 #pragma once
 
-#include "launch.hpp"
+#include <kernel/launch.hpp>
 
-#include "../Param.hpp"
-#include "../types.hpp"
+#include <Param.hpp>
+#include <types.hpp>
 
 #include <shape_rules.hpp>
 

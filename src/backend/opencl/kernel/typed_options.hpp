@@ -2,9 +2,9 @@
 // element type enters a program (" -D ONE=(T)(1.000000)").
 #pragma once
 
-#include "launch.hpp"
+#include <kernel/launch.hpp>
 
-#include "../types.hpp"
+#include <types.hpp>
 
 #include <cstdio>
 #include <sstream>
