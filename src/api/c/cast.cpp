@@ -1,5 +1,5 @@
 // Typed access to handles through conversion nodes, and ql_cast.
-#include "cast.hpp"
+#include "cast_array.hpp"
 
 #include "elementwise.hpp"
 

@@ -3,7 +3,7 @@
 // functions (their intermediate handles are guarded by HandleGuard).
 #pragma once
 
-#include "cast.hpp"
+#include "cast_array.hpp"
 #include "data.hpp"
 #include "dispatch.hpp"
 #include "handle.hpp"

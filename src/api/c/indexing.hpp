@@ -4,7 +4,7 @@
 // entry point releases when it fails.
 #pragma once
 
-#include "cast.hpp"
+#include "cast_array.hpp"
 #include "dispatch.hpp"
 #include "handle.hpp"
 #include "reshape.hpp"
