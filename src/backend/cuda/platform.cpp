@@ -7,6 +7,7 @@
 #include <ql/defines.h>
 #include <ql/version.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -19,9 +20,11 @@ namespace cuda {
 
 namespace {
 
-int heldJitLength = 0;
-bool syncSwitchRead = false;
-bool syncSwitch = false;
+// Read from the environment on first use; host threads may ask at once, and
+// each then reads the same value, so relaxed atomics suffice. 0 (the length)
+// and -1 (the switch) mean not read yet.
+std::atomic<int> heldJitLength{0};
+std::atomic<int> syncSwitch{-1};
 
 template <typename T>
 std::string streamed(T value) {
@@ -35,18 +38,21 @@ constexpr size_t kMiB = 1048576;
 }  // namespace
 
 int maxJitLength() {
-    if (heldJitLength != 0) return heldJitLength;
+    const int held = heldJitLength.load(std::memory_order_relaxed);
+    if (held != 0) return held;
     const std::string text = common::readEnvironment("QL_CUDA_MAX_JIT_LEN");
-    heldJitLength = text.empty() ? 20 : std::stoi(text);
-    return heldJitLength;
+    const int length       = text.empty() ? 20 : std::stoi(text);
+    heldJitLength.store(length, std::memory_order_relaxed);
+    return length;
 }
 
 bool synchronousCalls() {
-    if (!syncSwitchRead) {
-        syncSwitch = common::readEnvironment("QL_SYNCHRONOUS_CALLS") == "1";
-        syncSwitchRead = true;
+    int on = syncSwitch.load(std::memory_order_relaxed);
+    if (on < 0) {
+        on = common::readEnvironment("QL_SYNCHRONOUS_CALLS") == "1" ? 1 : 0;
+        syncSwitch.store(on, std::memory_order_relaxed);
     }
-    return syncSwitch;
+    return on == 1;
 }
 
 std::string toString(int value) { return streamed(value); }
@@ -137,9 +143,8 @@ void deviceSummary(char *name, char *platform, char *toolkit, char *compute) {
 namespace testing {
 
 void resetEnvironmentSwitches() {
-    heldJitLength = 0;
-    syncSwitchRead = false;
-    syncSwitch = false;
+    heldJitLength.store(0);
+    syncSwitch.store(-1);
 }
 
 }  // namespace testing
