@@ -79,10 +79,12 @@ int main(int argc, char **argv) {
     for (const char *form : {"Arrays", "Scalar"}) {
         const auto cls = reporter.seconds.find(std::string("Class") + form);
         const auto fn = reporter.seconds.find(std::string("Function") + form);
-        if (cls == reporter.seconds.end() || fn == reporter.seconds.end() || fn->second <= 0) continue;
-        std::printf("one node, %s operand: class interface %.3f us, function interface %.3f us, "
-                    "ratio %.3f\n",
-                    form, cls->second * 1e6, fn->second * 1e6, cls->second / fn->second);
+        if (cls == reporter.seconds.end() || fn == reporter.seconds.end() || fn->second <= 0)
+            continue;
+        std::printf(
+            "one node, %s operand: class interface %.3f us, function interface %.3f us, "
+            "ratio %.3f\n",
+            form, cls->second * 1e6, fn->second * 1e6, cls->second / fn->second);
     }
     benchmark::Shutdown();
     return 0;

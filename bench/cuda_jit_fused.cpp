@@ -51,7 +51,7 @@ Inputs &inputs() {
 }
 
 NodeHandle leaf(float *deviceData) {
-    const dim_t dims[4]    = {kElements, 1, 1, 1};
+    const dim_t dims[4] = {kElements, 1, 1, 1};
     const dim_t strides[4] = {1, kElements, kElements, kElements};
     cuda::Param<float> p(deviceData, dims, strides);
     return NodeHandle(new cuda::JIT::BufferNode<float>("float", "S", boost::shared_ptr<float>(), p,
@@ -61,8 +61,8 @@ NodeHandle leaf(float *deviceData) {
 NodeHandle constant(float v) { return NodeHandle(new cuda::JIT::ScalarNode<float>(v)); }
 
 NodeHandle op2(const char *op, int id, NodeHandle l, NodeHandle r) {
-    return NodeHandle(new cuda::JIT::BinaryNode("float", "S", cuda::binaryFuncName<float>(op), l,
-                                                r, id));
+    return NodeHandle(
+        new cuda::JIT::BinaryNode("float", "S", cuda::binaryFuncName<float>(op), l, r, id));
 }
 
 NodeHandle op1(const char *op, int id, NodeHandle x) {
@@ -90,9 +90,9 @@ float hostValue(float a, float b, float c) {
 }
 
 void BM_JitFused(benchmark::State &state) {
-    Inputs &in      = inputs();
+    Inputs &in = inputs();
     NodeHandle root = expression();
-    const dim_t dims[4]    = {kElements, 1, 1, 1};
+    const dim_t dims[4] = {kElements, 1, 1, 1};
     const dim_t strides[4] = {1, kElements, kElements, kElements};
     cuda::Param<float> out(in.deviceOut, dims, strides);
     cuda::evalNodes(out, root.get());  // compiles once, outside the timing

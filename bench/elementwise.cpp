@@ -65,7 +65,8 @@ void HostLoop(benchmark::State &state) {
     const std::vector<float> &a = hostInput();
     std::vector<float> b(kElements);
     for (auto _ : state) {
-        for (dim_t i = 0; i < kElements; ++i) b[i] = std::sin(a[i]) * a[i] + std::sqrt(a[i]) - a[i] * a[i];
+        for (dim_t i = 0; i < kElements; ++i)
+            b[i] = std::sin(a[i]) * a[i] + std::sqrt(a[i]) - a[i] * a[i];
         benchmark::DoNotOptimize(b.data());
         benchmark::ClobberMemory();
     }

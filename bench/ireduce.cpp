@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr dim_t kLine  = dim_t(1) << 22;
+constexpr dim_t kLine = dim_t(1) << 22;
 constexpr dim_t kLines = 4;
 
 struct Inputs {
@@ -54,9 +54,8 @@ void BlockTree(benchmark::State &state) {
 }
 
 void LineWalker(benchmark::State &state) {
-    run(state, [](Inputs &v) {
-        detail::kernel::ireduce_lines<float, ql_min_t>(v.out, v.loc, v.in, 0);
-    });
+    run(state,
+        [](Inputs &v) { detail::kernel::ireduce_lines<float, ql_min_t>(v.out, v.loc, v.in, 0); });
 }
 
 }  // namespace

@@ -83,9 +83,10 @@ int main(int argc, char **argv) {
     const auto lib = reporter.seconds.find("Lookup");
     const auto host = reporter.seconds.find("HostGather");
     if (lib != reporter.seconds.end() && host != reporter.seconds.end() && host->second > 0)
-        std::printf("gather of %lld f32 elements: ql_lookup %.2f ms, host loop %.2f ms, ratio %.2f\n",
-                    static_cast<long long>(kElements), lib->second * 1e3, host->second * 1e3,
-                    lib->second / host->second);
+        std::printf(
+            "gather of %lld f32 elements: ql_lookup %.2f ms, host loop %.2f ms, ratio %.2f\n",
+            static_cast<long long>(kElements), lib->second * 1e3, host->second * 1e3,
+            lib->second / host->second);
     benchmark::Shutdown();
     return 0;
 }

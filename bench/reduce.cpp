@@ -32,7 +32,7 @@ using qlbench::seconds;
 // One copy of a, waited for.
 double timeCopy(ql_array a, benchmark::State &state) {
     const auto t0 = Clock::now();
-    ql_array c    = nullptr;
+    ql_array c = nullptr;
     check(ql_copy_array(&c, a), state);
     check(ql_sync(-1), state);
     const auto t1 = Clock::now();
@@ -52,14 +52,14 @@ void compareWithCopy(benchmark::State &state, ql_array a, dim_t elements, Reduce
         reduceSec += seconds(t0, Clock::now());
     }
     const double bytes = double(elements) * sizeof(float) * double(state.iterations());
-    state.counters["sum_GBps"]    = bytes / reduceSec / 1e9;
-    state.counters["copy_GBps"]   = bytes / copySec / 1e9;
+    state.counters["sum_GBps"] = bytes / reduceSec / 1e9;
+    state.counters["copy_GBps"] = bytes / copySec / 1e9;
     state.counters["sum_to_copy"] = copySec / reduceSec;
 }
 
 void WholeArraySum(benchmark::State &state) {
     const dim_t n = dim_t(1) << 25;
-    ql_array a    = makeInput({n}, state);
+    ql_array a = makeInput({n}, state);
     compareWithCopy(state, a, n, [&] {
         double re = 0;
         check(ql_sum_all(&re, nullptr, a), state);
@@ -69,9 +69,9 @@ void WholeArraySum(benchmark::State &state) {
 }
 
 void MatrixSum(benchmark::State &state) {
-    const int dim  = int(state.range(0));
-    const dim_t n  = 4096;
-    ql_array a     = makeInput({n, n}, state);
+    const int dim = int(state.range(0));
+    const dim_t n = 4096;
+    ql_array a = makeInput({n, n}, state);
     compareWithCopy(state, a, n * n, [&] {
         ql_array out = nullptr;
         check(ql_sum(&out, a, dim), state);

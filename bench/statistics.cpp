@@ -70,8 +70,8 @@ void runAlong(AlongFn fn, ql_array a, benchmark::State &state) {
 
 void StatisticAlongDim0(benchmark::State &state) {
     const AlongFn fns[] = {meanAlong, varAlong, medianAlong};
-    const AlongFn fn    = fns[state.range(0)];
-    ql_array a          = makeInput({2048, 2048}, state);
+    const AlongFn fn = fns[state.range(0)];
+    ql_array a = makeInput({2048, 2048}, state);
     compareWithSum(
         state, [&] { runAlong(fn, a, state); }, [&] { runAlong(sumAlong, a, state); });
     ql_release_array(a);

@@ -6,7 +6,7 @@ set -eu
 # libclang-common-15-dev holds clang 15's sanitizer and libFuzzer runtimes,
 # which the fuzz stage links.
 PACKAGES="
-  cmake ninja-build g++ make pkg-config ccache git python3 zstd
+  cmake ninja-build g++ make pkg-config ccache git python3 zstd clang-format
   clang-15 llvm-15-dev libclang-cpp15-dev libclang-common-15-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-context-dev

@@ -21,7 +21,7 @@ namespace {
 using cuda::JIT::NodeHandle;
 
 NodeHandle leaf() {
-    const dim_t dims[4]    = {1000, 1, 1, 1};
+    const dim_t dims[4] = {1000, 1, 1, 1};
     const dim_t strides[4] = {1, 1000, 1000, 1000};
     cuda::Param<float> p(nullptr, dims, strides);  // the text never reads the data
     return NodeHandle(new cuda::JIT::BufferNode<float>("float", "S", boost::shared_ptr<float>(), p,
@@ -29,7 +29,8 @@ NodeHandle leaf() {
 }
 
 NodeHandle op1(const char *op, int id, NodeHandle x) {
-    return NodeHandle(new cuda::JIT::UnaryNode("float", "S", cuda::unaryFuncName<float>(op), x, id));
+    return NodeHandle(
+        new cuda::JIT::UnaryNode("float", "S", cuda::unaryFuncName<float>(op), x, id));
 }
 
 NodeHandle op2(const char *op, int id, NodeHandle l, NodeHandle r) {
@@ -42,8 +43,9 @@ struct Kernel {
     std::string name, text;
     Kernel() {
         NodeHandle a = leaf(), b = leaf(), c = leaf();
-        NodeHandle s = op2("___mul", 2, op1("___sqrt", 36, op2("___add", 0, op1("___abs", 29, c), a)),
-                           op1("___exp", 32, op2("___sub", 1, a, b)));
+        NodeHandle s =
+            op2("___mul", 2, op1("___sqrt", 36, op2("___add", 0, op1("___abs", 29, c), a)),
+                op1("___exp", 32, op2("___sub", 1, a, b)));
         NodeHandle t = op2("___div", 3, op2("___mul", 2, op1("___sin", 20, a), b), c);
         NodeHandle root = op2("___add", 0, s, t);
         name = cuda::jitKernelName(root.get(), true);
@@ -85,9 +87,10 @@ int main(int argc, char **argv) {
     const double fat = reporter.seconds["BM_KernelImageWithFatBinaryLibraries"];
     const double ptx = reporter.seconds["BM_KernelImageWithPtxLibraries"];
     if (fat > 0 && ptx > 0)
-        std::printf("one kernel to a loadable image: %.1f ms with fat-binary libraries, %.1f ms "
-                    "with PTX libraries (%.1fx faster; goal: under 100 ms)\n",
-                    1e3 * fat, 1e3 * ptx, ptx / fat);
+        std::printf(
+            "one kernel to a loadable image: %.1f ms with fat-binary libraries, %.1f ms "
+            "with PTX libraries (%.1fx faster; goal: under 100 ms)\n",
+            1e3 * fat, 1e3 * ptx, ptx / fat);
     benchmark::Shutdown();
     return 0;
 }

@@ -69,9 +69,9 @@ namespace ql {
 QL_FOR_UNARY_FUNCTIONS(QL_DECLARE_UNARY_FUNCTION)
 #undef QL_DECLARE_UNARY_FUNCTION
 
-#define QL_DECLARE_BINARY_FUNCTION(NAME, ENTRY)               \
-    QL_API array NAME(const array &lhs, const array &rhs);    \
-    QL_API array NAME(const array &lhs, const double rhs);    \
+#define QL_DECLARE_BINARY_FUNCTION(NAME, ENTRY)            \
+    QL_API array NAME(const array &lhs, const array &rhs); \
+    QL_API array NAME(const array &lhs, const double rhs); \
     QL_API array NAME(const double lhs, const array &rhs);
 QL_FOR_BINARY_FUNCTIONS(QL_DECLARE_BINARY_FUNCTION)
 #undef QL_DECLARE_BINARY_FUNCTION

@@ -17,9 +17,7 @@ typedef enum QL_ENUM_BASE {
 } ql_source;
 
 /* The parameter of the sample operation; the library gives it no meaning. */
-typedef enum {
-    QL_SOMEENUM_ALL = 0
-} ql_someenum_t;
+typedef enum { QL_SOMEENUM_ALL = 0 } ql_someenum_t;
 
 #ifdef __cplusplus
 extern "C" {

@@ -21,18 +21,18 @@ class index;
 #define QL_DECLARE_KIND_TEST(NAME, ENTRY) bool NAME() const;
 
 // Proxies of one row, column or slice, or of a range of them (first to last).
-#define QL_DECLARE_SELECTORS                                  \
-    array_proxy row(int pos);                                 \
-    const array_proxy row(int pos) const;                     \
-    array_proxy rows(int first, int last);                    \
-    const array_proxy rows(int first, int last) const;        \
-    array_proxy col(int pos);                                 \
-    const array_proxy col(int pos) const;                     \
-    array_proxy cols(int first, int last);                    \
-    const array_proxy cols(int first, int last) const;        \
-    array_proxy slice(int pos);                               \
-    const array_proxy slice(int pos) const;                   \
-    array_proxy slices(int first, int last);                  \
+#define QL_DECLARE_SELECTORS                           \
+    array_proxy row(int pos);                          \
+    const array_proxy row(int pos) const;              \
+    array_proxy rows(int first, int last);             \
+    const array_proxy rows(int first, int last) const; \
+    array_proxy col(int pos);                          \
+    const array_proxy col(int pos) const;              \
+    array_proxy cols(int first, int last);             \
+    const array_proxy cols(int first, int last) const; \
+    array_proxy slice(int pos);                        \
+    const array_proxy slice(int pos) const;            \
+    array_proxy slices(int first, int last);           \
     const array_proxy slices(int first, int last) const;
 
 // One array: it owns exactly one handle of the function interface, which it
@@ -62,9 +62,9 @@ class QL_API array {
 #undef QL_PROXY_SCALAR_ASSIGN
 
 #define QL_PROXY_COMPOUND_SCALAR(S, TY, OP) array_proxy &operator OP(const S &value);
-#define QL_PROXY_COMPOUND(OP, ENTRY, BOP, ...)                   \
-    array_proxy &operator OP(const array &other);               \
-    array_proxy &operator OP(const array_proxy &other);         \
+#define QL_PROXY_COMPOUND(OP, ENTRY, BOP, ...)          \
+    array_proxy &operator OP(const array &other);       \
+    array_proxy &operator OP(const array_proxy &other); \
     QL_FOR_SCALAR_TYPES(QL_PROXY_COMPOUND_SCALAR, OP)
         QL_FOR_COMPOUND_OPERATORS(QL_PROXY_COMPOUND, )
 #undef QL_PROXY_COMPOUND
@@ -90,9 +90,12 @@ class QL_API array {
         unsigned numdims() const;
         ql_dtype type() const;
 
-        template <typename U> U *host() const;
-        template <typename U> U *device() const;
-        template <typename U> U scalar() const;
+        template <typename U>
+        U *host() const;
+        template <typename U>
+        U *device() const;
+        template <typename U>
+        U scalar() const;
 
         // A new handle of the selected region, owned by the caller.
         ql_array get();
@@ -106,7 +109,6 @@ class QL_API array {
         // Logical not and negation of the region.
         array operator!() const;
         array operator-() const;
-
     };
 
     // An empty f32 array.
@@ -130,14 +132,16 @@ class QL_API array {
     // An array of U's element type holding the pointed-to values: copied from
     // host memory, or taken over from device memory (which the library then
     // releases; the caller must not free it).
-    template <typename U> array(const dim4 &dims, const U *pointer, ql_source src = qlHost);
-    template <typename U> array(dim_t dim0, const U *pointer, ql_source src = qlHost);
-    template <typename U> array(dim_t dim0, dim_t dim1, const U *pointer, ql_source src = qlHost);
+    template <typename U>
+    array(const dim4 &dims, const U *pointer, ql_source src = qlHost);
+    template <typename U>
+    array(dim_t dim0, const U *pointer, ql_source src = qlHost);
+    template <typename U>
+    array(dim_t dim0, dim_t dim1, const U *pointer, ql_source src = qlHost);
     template <typename U>
     array(dim_t dim0, dim_t dim1, dim_t dim2, const U *pointer, ql_source src = qlHost);
     template <typename U>
-    array(dim_t dim0, dim_t dim1, dim_t dim2, dim_t dim3, const U *pointer,
-          ql_source src = qlHost);
+    array(dim_t dim0, dim_t dim1, dim_t dim2, dim_t dim3, const U *pointer, ql_source src = qlHost);
 
     ~array();
 
@@ -149,7 +153,7 @@ class QL_API array {
 
 #define QL_ARRAY_COMPOUND_SCALAR(S, TY, OP) array &operator OP(const S &value);
 #define QL_ARRAY_COMPOUND(OP, ENTRY, BOP, ...) \
-    array &operator OP(const array &other);   \
+    array &operator OP(const array &other);    \
     QL_FOR_SCALAR_TYPES(QL_ARRAY_COMPOUND_SCALAR, OP)
     QL_FOR_COMPOUND_OPERATORS(QL_ARRAY_COMPOUND, )
 #undef QL_ARRAY_COMPOUND
@@ -180,15 +184,19 @@ class QL_API array {
 
     // A new host buffer (delete[] it) of all elements; U must be the array's
     // own element type.
-    template <typename U> U *host() const;
+    template <typename U>
+    U *host() const;
     // The array's device memory (OpenCL: its buffer object), locked for the
     // caller until unlock.
-    template <typename U> U *device() const;
+    template <typename U>
+    U *device() const;
     // The first element; U must be the array's own element type.
-    template <typename U> U scalar() const;
+    template <typename U>
+    U scalar() const;
     // bytes from host (qlHost) or device (qlDevice) memory into the array from
     // its first element on; any other source writes nothing.
-    template <typename U> void write(const U *ptr, size_t bytes, ql_source src = qlHost);
+    template <typename U>
+    void write(const U *ptr, size_t bytes, ql_source src = qlHost);
 
     void lock() const;
     void unlock() const;
@@ -225,11 +233,11 @@ class QL_API array {
 // follows the scalar operand rule: its own type next to an integer array (a
 // double gives f32), the array's type next to a floating array, complex when
 // the scalar is complex. Inside a gfor section two arrays broadcast.
-#define QL_DECLARE_SCALAR_OPERATOR(S, TY, OP)                       \
-    QL_API array operator OP(const array &lhs, const S &rhs);       \
+#define QL_DECLARE_SCALAR_OPERATOR(S, TY, OP)                 \
+    QL_API array operator OP(const array &lhs, const S &rhs); \
     QL_API array operator OP(const S &lhs, const array &rhs);
-#define QL_DECLARE_OPERATOR(OP, ENTRY)                              \
-    QL_API array operator OP(const array &lhs, const array &rhs);   \
+#define QL_DECLARE_OPERATOR(OP, ENTRY)                            \
+    QL_API array operator OP(const array &lhs, const array &rhs); \
     QL_FOR_SCALAR_TYPES(QL_DECLARE_SCALAR_OPERATOR, OP)
 QL_FOR_BINARY_OPERATORS(QL_DECLARE_OPERATOR)
 #undef QL_DECLARE_OPERATOR
@@ -238,10 +246,14 @@ QL_FOR_BINARY_OPERATORS(QL_DECLARE_OPERATOR)
 // An array of the given extents and element type whose every element is val.
 // 64-bit element types receive integer values without passing through a
 // double; a complex value keeps its imaginary part only for complex types.
-template <typename T> array constant(T val, const dim4 &dims, ql_dtype type = f32);
-template <typename T> array constant(T val, dim_t d0, ql_dtype type = f32);
-template <typename T> array constant(T val, dim_t d0, dim_t d1, ql_dtype type = f32);
-template <typename T> array constant(T val, dim_t d0, dim_t d1, dim_t d2, ql_dtype type = f32);
+template <typename T>
+array constant(T val, const dim4 &dims, ql_dtype type = f32);
+template <typename T>
+array constant(T val, dim_t d0, ql_dtype type = f32);
+template <typename T>
+array constant(T val, dim_t d0, dim_t d1, ql_dtype type = f32);
+template <typename T>
+array constant(T val, dim_t d0, dim_t d1, dim_t d2, ql_dtype type = f32);
 template <typename T>
 array constant(T val, dim_t d0, dim_t d1, dim_t d2, dim_t d3, ql_dtype type = f32);
 

@@ -38,14 +38,14 @@ QL_API ql_cdouble conj(const ql_cdouble &val);
 // Arithmetic in the working precision of the result. A double next to a
 // ql_cfloat is rounded to single precision first; a ql_cfloat next to a
 // ql_cdouble is widened. Division by zero gives (NaN, NaN).
-#define QL_COMPLEX_OPERATOR(OP)                                                          \
-    QL_API ql_cfloat operator OP(const ql_cfloat &lhs, const ql_cfloat &rhs);             \
-    QL_API ql_cdouble operator OP(const ql_cdouble &lhs, const ql_cdouble &rhs);          \
-    QL_API ql_cdouble operator OP(const ql_cdouble &lhs, const ql_cfloat &rhs);           \
-    QL_API ql_cdouble operator OP(const ql_cfloat &lhs, const ql_cdouble &rhs);           \
-    QL_API ql_cfloat operator OP(const double &lhs, const ql_cfloat &rhs);                \
-    QL_API ql_cfloat operator OP(const ql_cfloat &lhs, const double &rhs);                \
-    QL_API ql_cdouble operator OP(const double &lhs, const ql_cdouble &rhs);              \
+#define QL_COMPLEX_OPERATOR(OP)                                                  \
+    QL_API ql_cfloat operator OP(const ql_cfloat &lhs, const ql_cfloat &rhs);    \
+    QL_API ql_cdouble operator OP(const ql_cdouble &lhs, const ql_cdouble &rhs); \
+    QL_API ql_cdouble operator OP(const ql_cdouble &lhs, const ql_cfloat &rhs);  \
+    QL_API ql_cdouble operator OP(const ql_cfloat &lhs, const ql_cdouble &rhs);  \
+    QL_API ql_cfloat operator OP(const double &lhs, const ql_cfloat &rhs);       \
+    QL_API ql_cfloat operator OP(const ql_cfloat &lhs, const double &rhs);       \
+    QL_API ql_cdouble operator OP(const double &lhs, const ql_cdouble &rhs);     \
     QL_API ql_cdouble operator OP(const ql_cdouble &lhs, const double &rhs);
 QL_COMPLEX_OPERATOR(+)
 QL_COMPLEX_OPERATOR(-)

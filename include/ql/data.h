@@ -31,8 +31,8 @@ QL_API ql_err ql_constant_complex(ql_array *arr, const double real, const double
 /* Every element val, exactly, in an s64 or a u64 array. */
 QL_API ql_err ql_constant_long(ql_array *arr, const long long val, const unsigned ndims,
                                const dim_t *const dims);
-QL_API ql_err ql_constant_ulong(ql_array *arr, const unsigned long long val,
-                                const unsigned ndims, const dim_t *const dims);
+QL_API ql_err ql_constant_ulong(ql_array *arr, const unsigned long long val, const unsigned ndims,
+                                const dim_t *const dims);
 
 /* 1 where the row index equals the column index, 0 elsewhere, in every
    matrix of the batch (dimensions 2 and 3). */

@@ -55,11 +55,11 @@ typedef enum {
 } ql_err;
 
 typedef enum QL_ENUM_BASE {
-    f32 = 0,  /* 32-bit floating point */
-    c32 = 1,  /* single-precision complex */
-    f64 = 2,  /* 64-bit floating point */
-    c64 = 3,  /* double-precision complex */
-    b8 = 4,   /* 8-bit boolean */
+    f32 = 0, /* 32-bit floating point */
+    c32 = 1, /* single-precision complex */
+    f64 = 2, /* 64-bit floating point */
+    c64 = 3, /* double-precision complex */
+    b8 = 4,  /* 8-bit boolean */
     s32 = 5,
     u32 = 6,
     u8 = 7,

@@ -52,8 +52,11 @@ QL_API void freePinned(const void *ptr);
 
 // Typed forms for char, the unsigned and signed 8- to 32-bit integers, float,
 // double and the two complex types.
-template <typename T> T *alloc(const size_t elements);
-template <typename T> T *allocHost(const size_t elements);
-template <typename T> T *pinned(const size_t elements);
+template <typename T>
+T *alloc(const size_t elements);
+template <typename T>
+T *allocHost(const size_t elements);
+template <typename T>
+T *pinned(const size_t elements);
 
 }  // namespace ql

@@ -40,9 +40,8 @@ QL_API ql_err ql_set_seq_indexer(ql_index_t *indexer, const ql_seq *idx, const d
                                  const bool is_batch);
 
 /* Record dim (0 to 3) selects by the sequence {begin, end, step}. */
-QL_API ql_err ql_set_seq_param_indexer(ql_index_t *indexer, const double begin,
-                                       const double end, const double step, const dim_t dim,
-                                       const bool is_batch);
+QL_API ql_err ql_set_seq_param_indexer(ql_index_t *indexer, const double begin, const double end,
+                                       const double step, const dim_t dim, const bool is_batch);
 
 /* Frees a set made by ql_create_indexers (null is accepted); the arrays its
    records name are not released. */

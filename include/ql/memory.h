@@ -45,8 +45,8 @@ QL_API ql_err ql_device_gc(void);
 
 /* Bytes and buffers held by the active device's cache (in use and cached),
    then those in use; null pointers are skipped. */
-QL_API ql_err ql_device_mem_info(size_t *alloc_bytes, size_t *alloc_buffers,
-                                 size_t *lock_bytes, size_t *lock_buffers);
+QL_API ql_err ql_device_mem_info(size_t *alloc_bytes, size_t *alloc_buffers, size_t *lock_bytes,
+                                 size_t *lock_buffers);
 
 /* The rounding step of device allocations in bytes. */
 QL_API ql_err ql_get_mem_step_size(size_t *step_bytes);

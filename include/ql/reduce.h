@@ -33,8 +33,7 @@ extern "C" {
 QL_API ql_err ql_sum(ql_array *out, const ql_array in, const int dim);
 QL_API ql_err ql_sum_nan(ql_array *out, const ql_array in, const int dim, const double nanval);
 QL_API ql_err ql_product(ql_array *out, const ql_array in, const int dim);
-QL_API ql_err ql_product_nan(ql_array *out, const ql_array in, const int dim,
-                             const double nanval);
+QL_API ql_err ql_product_nan(ql_array *out, const ql_array in, const int dim, const double nanval);
 QL_API ql_err ql_min(ql_array *out, const ql_array in, const int dim);
 QL_API ql_err ql_max(ql_array *out, const ql_array in, const int dim);
 QL_API ql_err ql_all_true(ql_array *out, const ql_array in, const int dim);
@@ -42,8 +41,7 @@ QL_API ql_err ql_any_true(ql_array *out, const ql_array in, const int dim);
 QL_API ql_err ql_count(ql_array *out, const ql_array in, const int dim);
 
 QL_API ql_err ql_sum_all(double *real, double *imag, const ql_array in);
-QL_API ql_err ql_sum_nan_all(double *real, double *imag, const ql_array in,
-                             const double nanval);
+QL_API ql_err ql_sum_nan_all(double *real, double *imag, const ql_array in, const double nanval);
 QL_API ql_err ql_product_all(double *real, double *imag, const ql_array in);
 QL_API ql_err ql_product_nan_all(double *real, double *imag, const ql_array in,
                                  const double nanval);

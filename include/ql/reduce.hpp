@@ -11,24 +11,38 @@ namespace ql {
 // zero for integer types), a complex T both parts. sum, product, min, max,
 // count and mul exist for the scalar types but bool; allTrue and anyTrue
 // for all fifteen (bool: true when the result is not 0).
-template <typename T> T sum(const array &in);
-template <typename T> T sum(const array &in, const double nanval);
-template <typename T> T product(const array &in);
-template <typename T> T product(const array &in, const double nanval);
-template <typename T> T min(const array &in);
-template <typename T> T max(const array &in);
-template <typename T> T count(const array &in);
-template <typename T> T allTrue(const array &in);
-template <typename T> T anyTrue(const array &in);
-template <typename T> T alltrue(const array &in);
-template <typename T> T anytrue(const array &in);
-template <typename T> T mul(const array &in);
+template <typename T>
+T sum(const array &in);
+template <typename T>
+T sum(const array &in, const double nanval);
+template <typename T>
+T product(const array &in);
+template <typename T>
+T product(const array &in, const double nanval);
+template <typename T>
+T min(const array &in);
+template <typename T>
+T max(const array &in);
+template <typename T>
+T count(const array &in);
+template <typename T>
+T allTrue(const array &in);
+template <typename T>
+T anyTrue(const array &in);
+template <typename T>
+T alltrue(const array &in);
+template <typename T>
+T anytrue(const array &in);
+template <typename T>
+T mul(const array &in);
 
 // The largest or smallest element through val and its linear position
 // through idx; val is written only when the call succeeds. For the ten
 // element types without the 64-bit integers.
-template <typename T> void max(T *val, unsigned *idx, const array &in);
-template <typename T> void min(T *val, unsigned *idx, const array &in);
+template <typename T>
+void max(T *val, unsigned *idx, const array &in);
+template <typename T>
+void min(T *val, unsigned *idx, const array &in);
 
 // Along dim; a negative dim is the first dimension of extent above 1 (0 when
 // there is none). The NaN forms pass dim unchanged. A dimension at or beyond

@@ -24,8 +24,7 @@ QL_API array moddims(const array &in, const dim_t d0, const dim_t d1 = 1, const 
 QL_API array reorder(const array &in, const unsigned x, const unsigned y = 1, const unsigned z = 2,
                      const unsigned w = 3);
 // Circular shift by the amounts along each dimension.
-QL_API array shift(const array &in, const int x, const int y = 0, const int z = 0,
-                   const int w = 0);
+QL_API array shift(const array &in, const int x, const int y = 0, const int z = 0, const int w = 0);
 // The array repeated along the four dimensions.
 QL_API array tile(const array &in, const unsigned x, const unsigned y = 1, const unsigned z = 1,
                   const unsigned w = 1);

@@ -24,12 +24,11 @@ extern "C" {
 #endif
 
 /* The values of in sorted along dim. Complex input: 204. */
-QL_API ql_err ql_sort(ql_array *out, const ql_array in, const unsigned dim,
-                      const bool isAscending);
+QL_API ql_err ql_sort(ql_array *out, const ql_array in, const unsigned dim, const bool isAscending);
 
 /* The sorted values and, as u32, the position each one had along dim. */
-QL_API ql_err ql_sort_index(ql_array *out, ql_array *indices, const ql_array in,
-                            const unsigned dim, const bool isAscending);
+QL_API ql_err ql_sort_index(ql_array *out, ql_array *indices, const ql_array in, const unsigned dim,
+                            const bool isAscending);
 
 /* keys sorted along dim, and values (any type, the keys' shape) reordered
    with them. Complex keys: 205. */

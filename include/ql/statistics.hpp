@@ -12,13 +12,20 @@ namespace ql {
 // value beyond T's range T's nearest limit); a complex T takes both parts,
 // and its imaginary part is 0 for a real array. T is one of the twelve
 // element types (char standing for b8); corrcoef and median have no complex T.
-template <typename T> T mean(const array &in);
-template <typename T> T mean(const array &in, const array &weights);
-template <typename T> T var(const array &in, const bool isbiased);
-template <typename T> T var(const array &in, const array &weights);
-template <typename T> T stdev(const array &in);
-template <typename T> T median(const array &in);
-template <typename T> T corrcoef(const array &X, const array &Y);
+template <typename T>
+T mean(const array &in);
+template <typename T>
+T mean(const array &in, const array &weights);
+template <typename T>
+T var(const array &in, const bool isbiased);
+template <typename T>
+T var(const array &in, const array &weights);
+template <typename T>
+T stdev(const array &in);
+template <typename T>
+T median(const array &in);
+template <typename T>
+T corrcoef(const array &X, const array &Y);
 
 // Along dim; a negative dim is the first dimension of extent above 1 (0 when
 // there is none), resolved by the data array's extents. dim is read as a

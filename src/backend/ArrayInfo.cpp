@@ -64,8 +64,7 @@ ql::dim4 defaultStrides(const ql::dim4 &dims) {
     ql::dim4 strides(1, 1, 1, 1);
     for (unsigned i = 1; i < 4; i++)
         if (__builtin_mul_overflow(strides[i - 1], dims[i - 1], &strides[i]))
-            QL_ERROR("Array dimensions are too large: their strides overflow",
-                     QL_ERR_INVALID_SIZE);
+            QL_ERROR("Array dimensions are too large: their strides overflow", QL_ERR_INVALID_SIZE);
     return strides;
 }
 
@@ -104,8 +103,10 @@ ql::dim4 toOffset(const std::vector<ql_seq> &seqs, const ql::dim4 &parentDims) {
         const ql_seq &s = seqs[i];
         const double extent = static_cast<double>(parentDims[i]);
         double start = 0;
-        if (s.step != 0 && s.begin >= 0) start = s.begin;
-        else if (s.begin <= -1) start = extent + s.begin;
+        if (s.step != 0 && s.begin >= 0)
+            start = s.begin;
+        else if (s.begin <= -1)
+            start = extent + s.begin;
         // Checked before the conversion to dim_t; an offset before the start
         // is as far out of range as one past the end.
         if (!(std::trunc(start) < extent) || std::trunc(start) < 0)
@@ -118,7 +119,8 @@ ql::dim4 toOffset(const std::vector<ql_seq> &seqs, const ql::dim4 &parentDims) {
 ql::dim4 toStride(const std::vector<ql_seq> &seqs, const ql::dim4 &bufferDims) {
     ql::dim4 out = defaultStrides(bufferDims);
     for (unsigned i = 0; i < seqs.size() && i < 4; i++) {
-        if (seqs[i].step != 0) out[i] = static_cast<dim_t>(static_cast<double>(out[i]) * seqs[i].step);
+        if (seqs[i].step != 0)
+            out[i] = static_cast<dim_t>(static_cast<double>(out[i]) * seqs[i].step);
     }
     return out;
 }

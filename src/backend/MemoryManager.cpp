@@ -31,8 +31,10 @@ int parseBufferLimit(const std::string &text) {
 }  // namespace
 
 MemoryManager::MemoryManager(int deviceCount, unsigned maxBuffers_, bool debug)
-    : memStepSize(1024), maxBuffers(maxBuffers_),
-      deviceRecords(static_cast<size_t>(deviceCount > 0 ? deviceCount : 0)), debugMode(debug) {
+    : memStepSize(1024),
+      maxBuffers(maxBuffers_),
+      deviceRecords(static_cast<size_t>(deviceCount > 0 ? deviceCount : 0)),
+      debugMode(debug) {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     for (auto &rec : deviceRecords) {
         rec.maxBytes = kDefaultMaxBytes;
@@ -154,8 +156,10 @@ void MemoryManager::release(void *ptr, bool userRelease) {
         return;
     }
 
-    if (userRelease) info.userLock = false;
-    else info.managerLock = false;
+    if (userRelease)
+        info.userLock = false;
+    else
+        info.managerLock = false;
     if (info.managerLock || info.userLock) return;
 
     DeviceMemoryRecord &rec = record(info.device);
@@ -287,9 +291,10 @@ void printRow(std::ostream &os, const void *ptr, size_t bytes, const char *lock,
     char address[32];
     std::snprintf(address, sizeof(address), "%016" PRIXPTR, reinterpret_cast<uintptr_t>(ptr));
     std::ostringstream row;
-    row << std::right << "|  " << std::setw(14) << address << " " << " | " << std::setw(7)
-        << std::setprecision(4) << size << " " << unit << " | " << std::setw(9) << lock
-        << " | " << std::setw(9) << userLock << " |" << "\n";
+    row << std::right << "|  " << std::setw(14) << address << " "
+        << " | " << std::setw(7) << std::setprecision(4) << size << " " << unit << " | "
+        << std::setw(9) << lock << " | " << std::setw(9) << userLock << " |"
+        << "\n";
     os << row.str();
 }
 
@@ -301,7 +306,8 @@ void MemoryManager::printBuffers(const char *msg, int device) {
     std::ostringstream os;
     os << (msg ? msg : "") << "\n";
     os << kSeparator << "\n"
-       << "|     POINTER      |    SIZE    |  QL LOCK  | USER LOCK |" << "\n"
+       << "|     POINTER      |    SIZE    |  QL LOCK  | USER LOCK |"
+       << "\n"
        << kSeparator << "\n";
     for (const auto &entry : lockedBuffers) {
         if (entry.second.foreign || entry.second.device != device) continue;

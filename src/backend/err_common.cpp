@@ -10,31 +10,40 @@ namespace common {
 
 QlError::QlError(const char *const funcName, const char *const fileName, const int line,
                  const char *const message, ql_err err)
-    : std::logic_error(message), functionName_(funcName), fileName_(fileName), line_(line),
+    : std::logic_error(message),
+      functionName_(funcName),
+      fileName_(fileName),
+      line_(line),
       code_(err) {}
 
-QlError::QlError(std::string funcName, std::string fileName, const int line,
-                 std::string message, ql_err err)
-    : std::logic_error(message), functionName_(std::move(funcName)),
-      fileName_(std::move(fileName)), line_(line), code_(err) {}
+QlError::QlError(std::string funcName, std::string fileName, const int line, std::string message,
+                 ql_err err)
+    : std::logic_error(message),
+      functionName_(std::move(funcName)),
+      fileName_(std::move(fileName)),
+      line_(line),
+      code_(err) {}
 
-ArgumentError::ArgumentError(const char *const funcName, const char *const fileName,
-                             const int line, const int index, const char *const expectString)
+ArgumentError::ArgumentError(const char *const funcName, const char *const fileName, const int line,
+                             const int index, const char *const expectString)
     : QlError(funcName, fileName, line, "Invalid argument", QL_ERR_INVALID_ARGUMENT),
-      argIndex_(index), expected_(expectString) {}
+      argIndex_(index),
+      expected_(expectString) {}
 
 DimensionError::DimensionError(const char *const funcName, const char *const fileName,
                                const int line, const int index, const char *const expectString)
-    : QlError(funcName, fileName, line, "Invalid size", QL_ERR_INVALID_SIZE), argIndex_(index),
+    : QlError(funcName, fileName, line, "Invalid size", QL_ERR_INVALID_SIZE),
+      argIndex_(index),
       expected_(expectString) {}
 
 TypeError::TypeError(const char *const funcName, const char *const fileName, const int line,
                      const int index, const ql_dtype type)
     : QlError(funcName, fileName, line, "Invalid data type", QL_ERR_UNSUPPORTED_TYPE),
-      argIndex_(index), typeName_(dtypeName(type)) {}
+      argIndex_(index),
+      typeName_(dtypeName(type)) {}
 
-SupportError::SupportError(const char *const funcName, const char *const fileName,
-                           const int line, const char *const backendName)
+SupportError::SupportError(const char *const funcName, const char *const fileName, const int line,
+                           const char *const backendName)
     : QlError(funcName, fileName, line, "Unsupported Error", QL_ERR_NOT_SUPPORTED),
       backendName_(backendName) {}
 
@@ -49,9 +58,12 @@ std::string cutPathAtMarker(std::string path, std::string marker) {
         other.back() = marker.back() == '/' ? '\\' : '/';
         const size_t a = path.rfind(marker);
         const size_t b = path.rfind(other);
-        if (a == std::string::npos) pos = b;
-        else if (b == std::string::npos) pos = a;
-        else pos = a > b ? a : b;
+        if (a == std::string::npos)
+            pos = b;
+        else if (b == std::string::npos)
+            pos = a;
+        else
+            pos = a > b ? a : b;
     }
     if (pos == std::string::npos) return path;
     return path.substr(pos);

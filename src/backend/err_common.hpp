@@ -91,20 +91,21 @@ std::string &lastErrorText();
 
 #define QL_FILE_ ::common::cutPathAtMarker(__FILE__, "src/").c_str()
 
-#define QL_ERROR(MSG, ERR) throw ::common::QlError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, MSG, ERR)
+#define QL_ERROR(MSG, ERR) \
+    throw ::common::QlError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, MSG, ERR)
 
-#define QL_ARG_ASSERT(INDEX, COND)                                                       \
-    do {                                                                              \
-        if (!(COND)) {                                                                \
+#define QL_ARG_ASSERT(INDEX, COND)                                                                \
+    do {                                                                                          \
+        if (!(COND)) {                                                                            \
             throw ::common::ArgumentError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
-        }                                                                             \
+        }                                                                                         \
     } while (0)
 
-#define QL_DIM_ASSERT(INDEX, COND)                                                        \
-    do {                                                                               \
-        if (!(COND)) {                                                                 \
+#define QL_DIM_ASSERT(INDEX, COND)                                                                 \
+    do {                                                                                           \
+        if (!(COND)) {                                                                             \
             throw ::common::DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
-        }                                                                              \
+        }                                                                                          \
     } while (0)
 
 #define QL_TYPE_ERROR(INDEX, TYPE) \
@@ -115,16 +116,16 @@ std::string &lastErrorText();
 
 // A nested call of another entry point: a non-zero code is thrown again with
 // the message "\n", so the outer entry point stores its own text.
-#define QL_CHECK(CALL)                              \
-    do {                                            \
-        const ql_err ql_nested_code_ = (CALL);      \
-        if (ql_nested_code_ != QL_SUCCESS) {        \
-            QL_ERROR("\n", ql_nested_code_);        \
-        }                                           \
+#define QL_CHECK(CALL)                         \
+    do {                                       \
+        const ql_err ql_nested_code_ = (CALL); \
+        if (ql_nested_code_ != QL_SUCCESS) {   \
+            QL_ERROR("\n", ql_nested_code_);   \
+        }                                      \
     } while (0)
 
 // The catch-all frame of every entry point.
-#define QL_CATCHALL                   \
-    catch (...) {                  \
-        return ::common::exceptionToCode();  \
+#define QL_CATCHALL                         \
+    catch (...) {                           \
+        return ::common::exceptionToCode(); \
     }

@@ -26,8 +26,7 @@ Array<T> index(const Array<T> &in, const ql_index_t idxrs[4], const IndexArrays 
 // extents; rhs has, per dimension, as many elements as are chosen. out is
 // written through its own offset and strides.
 template <typename T>
-void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx,
-            const Array<T> &rhs);
+void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx, const Array<T> &rhs);
 
 // A new array of in's extents but dim (0 to 3), which has one element per
 // index value; slice j along dim is in's slice at index value j (converted

@@ -7,14 +7,14 @@
 
 #include <op_table.hpp>
 
-#define QL_BINARY_OP_INSTANCE_(OP, CODE)                                                 \
-    template Array<typename BinaryResult<OP, TypeOf<CODE>>::type>                        \
-    binaryOp<typename BinaryResult<OP, TypeOf<CODE>>::type, TypeOf<CODE>, OP>(           \
+#define QL_BINARY_OP_INSTANCE_(OP, CODE)                                       \
+    template Array<typename BinaryResult<OP, TypeOf<CODE>>::type>              \
+    binaryOp<typename BinaryResult<OP, TypeOf<CODE>>::type, TypeOf<CODE>, OP>( \
         const Array<TypeOf<CODE>> &, const Array<TypeOf<CODE>> &, const ql::dim4 &);
 
-#define QL_UNARY_OP_INSTANCE_(OP, CODE)                                                  \
-    template Array<typename UnaryResult<OP, TypeOf<CODE>>::type>                         \
-    unaryOp<typename UnaryResult<OP, TypeOf<CODE>>::type, TypeOf<CODE>, OP>(             \
+#define QL_UNARY_OP_INSTANCE_(OP, CODE)                                      \
+    template Array<typename UnaryResult<OP, TypeOf<CODE>>::type>             \
+    unaryOp<typename UnaryResult<OP, TypeOf<CODE>>::type, TypeOf<CODE>, OP>( \
         const Array<TypeOf<CODE>> &);
 
 #define QL_BINARY_OP_ROW_(WORD, ID, NODE, TYPES, ...) \

@@ -8,9 +8,6 @@
 
 #define QL_OP_ENUMERATOR_(WORD, ID, ...) ql_##WORD##_t = ID,
 
-typedef enum {
-    QL_OP_TABLE(QL_OP_ENUMERATOR_)
-    QL_OP_EXTRA_IDS(QL_OP_ENUMERATOR_)
-} ql_op_t;
+typedef enum { QL_OP_TABLE(QL_OP_ENUMERATOR_) QL_OP_EXTRA_IDS(QL_OP_ENUMERATOR_) } ql_op_t;
 
 #undef QL_OP_ENUMERATOR_

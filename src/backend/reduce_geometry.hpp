@@ -26,8 +26,8 @@
 namespace common {
 
 constexpr unsigned kReduceBlockThreads = 256;  // threads of a dimension-0 block
-constexpr unsigned kReduceRepeat       = 32;   // positions one thread folds
-constexpr unsigned kReduceDimWidth     = 32;   // width of an other-dimension block
+constexpr unsigned kReduceRepeat = 32;         // positions one thread folds
+constexpr unsigned kReduceDimWidth = 32;       // width of an other-dimension block
 constexpr unsigned kReduceDimMaxHeight = 8;
 constexpr std::int64_t kReduceHostLimit = 4096;  // largest input finished on the host
 
@@ -48,8 +48,8 @@ inline FirstDimGeometry firstDimGeometry(const dim_t *dims) {
     const unsigned d0 = static_cast<unsigned>(std::max<dim_t>(32, dims[0]));
     g.threads_x = std::min(kReduceBlockThreads, nextPowerOfTwo(d0));
     g.threads_y = kReduceBlockThreads / g.threads_x;
-    g.blocks_x  = std::max(1u, reduceDivup(dims[0], std::int64_t(g.threads_x) * kReduceRepeat));
-    g.blocks_y  = reduceDivup(dims[1], g.threads_y);
+    g.blocks_x = std::max(1u, reduceDivup(dims[0], std::int64_t(g.threads_x) * kReduceRepeat));
+    g.blocks_y = reduceDivup(dims[1], g.threads_y);
     return g;
 }
 
@@ -72,8 +72,7 @@ inline OtherDimGeometry otherDimGeometry(const dim_t *dims, int dim) {
     g.threads_y = std::min(kReduceDimMaxHeight, nextPowerOfTwo(d));
     g.blocks[0] = reduceDivup(dims[0], kReduceDimWidth);
     for (int k = 1; k < 4; k++) g.blocks[k] = static_cast<unsigned>(dims[k]);
-    g.blocks[dim] =
-        std::max(1u, reduceDivup(dims[dim], std::int64_t(g.threads_y) * kReduceRepeat));
+    g.blocks[dim] = std::max(1u, reduceDivup(dims[dim], std::int64_t(g.threads_y) * kReduceRepeat));
     return g;
 }
 
@@ -82,7 +81,7 @@ inline OtherDimGeometry otherDimGeometry(const dim_t *dims, int dim) {
 inline void partialsLayout(const dim_t *outDims, int dim, unsigned blocks, dim_t *dims,
                            dim_t *strides) {
     for (int k = 0; k < 4; k++) dims[k] = outDims[k];
-    dims[dim]  = blocks;
+    dims[dim] = blocks;
     strides[0] = 1;
     for (int k = 1; k < 4; k++) strides[k] = strides[k - 1] * dims[k - 1];
 }
@@ -115,10 +114,10 @@ struct WholeArrayPlan {
 inline WholeArrayPlan wholeArrayPlan(const dim_t *dims, const dim_t *strides) {
     WholeArrayPlan p;
     const std::int64_t n = elementCount(dims);
-    const bool linear    = isLinear(dims, strides);
-    p.onHost             = linear && n <= kReduceHostLimit;
+    const bool linear = isLinear(dims, strides);
+    p.onHost = linear && n <= kReduceHostLimit;
     for (int k = 0; k < 4; k++) {
-        p.dims[k]    = dims[k];
+        p.dims[k] = dims[k];
         p.strides[k] = strides[k];
     }
     if (linear && !p.onHost) {

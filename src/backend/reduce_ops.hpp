@@ -37,14 +37,14 @@ struct ComplexTraits {
 
 // The specialisation for a backend's complex type C of parts P: the parts of
 // a value v are RE and IM, and MAKE builds a value from parts re and im.
-#define QL_REDUCE_COMPLEX_TRAITS(C, P, RE, IM, MAKE)                      \
-    template <>                                                           \
-    struct ComplexTraits<C> {                                             \
-        static constexpr bool isComplex = true;                           \
-        using Part                      = P;                              \
-        QL_REDUCE_FN static P re(const C &v) { return RE; }               \
-        QL_REDUCE_FN static P im(const C &v) { return IM; }               \
-        QL_REDUCE_FN static C make(P re, P im) { return MAKE; }           \
+#define QL_REDUCE_COMPLEX_TRAITS(C, P, RE, IM, MAKE)            \
+    template <>                                                 \
+    struct ComplexTraits<C> {                                   \
+        static constexpr bool isComplex = true;                 \
+        using Part = P;                                         \
+        QL_REDUCE_FN static P re(const C &v) { return RE; }     \
+        QL_REDUCE_FN static P im(const C &v) { return IM; }     \
+        QL_REDUCE_FN static C make(P re, P im) { return MAKE; } \
     };
 
 template <typename T>
@@ -135,10 +135,10 @@ QL_REDUCE_FN constexpr T limitMin() {
 template <typename C>
 QL_REDUCE_FN typename ComplexTraits<C>::Part complexMagnitude(const C &v) {
     using CT = ComplexTraits<C>;
-    using P  = typename CT::Part;
+    using P = typename CT::Part;
     using namespace reduce_detail;
-    const P a  = partAbs(CT::re(v));
-    const P b  = partAbs(CT::im(v));
+    const P a = partAbs(CT::re(v));
+    const P b = partAbs(CT::im(v));
     const P hi = a > b ? a : b;
     const P lo = a > b ? b : a;
     const P big = limitMax<P>();
@@ -177,9 +177,8 @@ To scalar(double x) {
         if (!(x == x)) return To(0);
         if (std::is_same<To, unsigned long long>::value && x >= two63) {
             if (x >= 2 * two63) return static_cast<To>(~0ull);
-            return static_cast<To>(static_cast<unsigned long long>(
-                                       static_cast<long long>(x - two63)) +
-                                   (1ull << 63));
+            return static_cast<To>(
+                static_cast<unsigned long long>(static_cast<long long>(x - two63)) + (1ull << 63));
         }
         long long t;
         if (x >= two63)
@@ -206,21 +205,29 @@ template <ql_op_t op, typename To>
 QL_REDUCE_FN To reduceInit() {
     if constexpr (isComplexType<To>()) {
         using CT = ComplexTraits<To>;
-        using P  = typename CT::Part;
-        if constexpr (op == ql_mul_t) return CT::make(P(1), P(0));
+        using P = typename CT::Part;
+        if constexpr (op == ql_mul_t)
+            return CT::make(P(1), P(0));
         else if constexpr (op == ql_min_t)
             return CT::make(std::numeric_limits<P>::infinity(), P(0));
-        else return CT::make(P(0), P(0));
+        else
+            return CT::make(P(0), P(0));
     } else if constexpr (op == ql_mul_t || op == ql_and_t) {
         return To(1);
     } else if constexpr (op == ql_min_t) {
-        if constexpr (std::is_same<To, char>::value) return To(1);
-        else if constexpr (isFloatingType<To>()) return std::numeric_limits<To>::infinity();
-        else return limitMax<To>();
+        if constexpr (std::is_same<To, char>::value)
+            return To(1);
+        else if constexpr (isFloatingType<To>())
+            return std::numeric_limits<To>::infinity();
+        else
+            return limitMax<To>();
     } else if constexpr (op == ql_max_t) {
-        if constexpr (std::is_same<To, char>::value) return To(0);
-        else if constexpr (isFloatingType<To>()) return -std::numeric_limits<To>::infinity();
-        else return limitMin<To>();
+        if constexpr (std::is_same<To, char>::value)
+            return To(0);
+        else if constexpr (isFloatingType<To>())
+            return -std::numeric_limits<To>::infinity();
+        else
+            return limitMin<To>();
     } else {
         return To(0);
     }
@@ -239,8 +246,10 @@ struct ReduceOp {
             return reduce_detail::isNonZero(x) ? To(1) : To(0);
         } else if constexpr (op == ql_min_t || op == ql_max_t) {
             // b8 elements are truth values: 1 when greater than 0.
-            if constexpr (std::is_same<Ti, char>::value) return x > 0 ? To(1) : To(0);
-            else return isNaN(x) ? init() : x;
+            if constexpr (std::is_same<Ti, char>::value)
+                return x > 0 ? To(1) : To(0);
+            else
+                return isNaN(x) ? init() : x;
         } else if constexpr (std::is_same<Ti, To>::value) {
             return x;
         } else {
@@ -295,9 +304,9 @@ struct ReduceOp {
 // with the running value first.
 template <ql_op_t op, typename Ti, typename To>
 To hostReduce(const Ti *data, std::int64_t n, bool change_nan, double nanval) {
-    using Op       = ReduceOp<op, Ti, To>;
-    const To nan   = scalar<To>(nanval);
-    To result      = Op::init();
+    using Op = ReduceOp<op, Ti, To>;
+    const To nan = scalar<To>(nanval);
+    To result = Op::init();
     for (std::int64_t i = 0; i < n; i++)
         result = Op::binOp(result, Op::load(data[i], change_nan, nan));
     return result;
@@ -305,7 +314,7 @@ To hostReduce(const Ti *data, std::int64_t n, bool change_nan, double nanval) {
 
 template <ql_op_t op, typename To>
 To hostCombinePartials(const To *partials, std::int64_t m) {
-    using Op  = ReduceOp<partialsOp<op>(), To, To>;
+    using Op = ReduceOp<partialsOp<op>(), To, To>;
     To result = ReduceOp<op, To, To>::init();
     for (std::int64_t i = 0; i < m; i++) result = Op::binOp(result, partials[i]);
     return result;
@@ -316,34 +325,96 @@ To hostCombinePartials(const To *partials, std::int64_t m) {
 // The (input, accumulation) type pairs of each operator, X(Ti, To), by the
 // backend's type names (uchar, uint, intl, cfloat, ...): expand them inside
 // the backend's namespace.
-#define QL_REDUCE_SUM_PAIRS(X)                                                              \
-    X(char, int) X(char, float) X(uchar, uint) X(uchar, float) X(short, int) X(short, float) \
-    X(ushort, uint) X(ushort, float) X(int, int) X(int, float) X(uint, uint) X(uint, float)  \
-    X(float, float) X(double, double) X(cdouble, cdouble) X(cfloat, cfloat) X(intl, double)  \
-    X(intl, intl) X(uintl, double) X(uintl, uintl)
+// clang-format off
+#define QL_REDUCE_SUM_PAIRS(X) \
+    X(char, int)               \
+    X(char, float)             \
+    X(uchar, uint)             \
+    X(uchar, float)            \
+    X(short, int)              \
+    X(short, float)            \
+    X(ushort, uint)            \
+    X(ushort, float)           \
+    X(int, int)                \
+    X(int, float)              \
+    X(uint, uint)              \
+    X(uint, float)             \
+    X(float, float)            \
+    X(double, double)          \
+    X(cdouble, cdouble)        \
+    X(cfloat, cfloat)          \
+    X(intl, double)            \
+    X(intl, intl)              \
+    X(uintl, double)           \
+    X(uintl, uintl)
+// clang-format on
 
 // Sums of b8 and the 8- to 32-bit integers accumulated in double: the
 // statistics keep integers beyond 2^24 exact on the way to an f32 result.
-#define QL_REDUCE_WIDE_SUM_PAIRS(X)                                    \
-    X(char, double) X(uchar, double) X(short, double) X(ushort, double) \
-    X(int, double) X(uint, double)
+#define QL_REDUCE_WIDE_SUM_PAIRS(X) \
+    X(char, double)                 \
+    X(uchar, double) X(short, double) X(ushort, double) X(int, double) X(uint, double)
 
-#define QL_REDUCE_PRODUCT_PAIRS(X)                                                        \
-    X(char, int) X(uchar, uint) X(short, int) X(ushort, uint) X(int, int) X(uint, uint)    \
-    X(float, float) X(double, double) X(cdouble, cdouble) X(cfloat, cfloat) X(intl, intl) \
+// clang-format off
+#define QL_REDUCE_PRODUCT_PAIRS(X) \
+    X(char, int)                   \
+    X(uchar, uint)                 \
+    X(short, int)                  \
+    X(ushort, uint)                \
+    X(int, int)                    \
+    X(uint, uint)                  \
+    X(float, float)                \
+    X(double, double)              \
+    X(cdouble, cdouble)            \
+    X(cfloat, cfloat)              \
+    X(intl, intl)                  \
     X(uintl, uintl)
+// clang-format on
 
-#define QL_REDUCE_SAME_PAIRS(X)                                                              \
-    X(char, char) X(uchar, uchar) X(short, short) X(ushort, ushort) X(int, int) X(uint, uint) \
-    X(float, float) X(double, double) X(cdouble, cdouble) X(cfloat, cfloat) X(intl, intl)    \
+// clang-format off
+#define QL_REDUCE_SAME_PAIRS(X) \
+    X(char, char)               \
+    X(uchar, uchar)             \
+    X(short, short)             \
+    X(ushort, ushort)           \
+    X(int, int)                 \
+    X(uint, uint)               \
+    X(float, float)             \
+    X(double, double)           \
+    X(cdouble, cdouble)         \
+    X(cfloat, cfloat)           \
+    X(intl, intl)               \
     X(uintl, uintl)
+// clang-format on
 
-#define QL_REDUCE_FLAG_PAIRS(X)                                                              \
-    X(char, char) X(uchar, char) X(short, char) X(ushort, char) X(int, char) X(uint, char)    \
-    X(float, char) X(double, char) X(cdouble, char) X(cfloat, char) X(intl, char)             \
+// clang-format off
+#define QL_REDUCE_FLAG_PAIRS(X) \
+    X(char, char)               \
+    X(uchar, char)              \
+    X(short, char)              \
+    X(ushort, char)             \
+    X(int, char)                \
+    X(uint, char)               \
+    X(float, char)              \
+    X(double, char)             \
+    X(cdouble, char)            \
+    X(cfloat, char)             \
+    X(intl, char)               \
     X(uintl, char)
+// clang-format on
 
-#define QL_REDUCE_COUNT_PAIRS(X)                                                             \
-    X(char, uint) X(uchar, uint) X(short, uint) X(ushort, uint) X(int, uint) X(uint, uint)    \
-    X(float, uint) X(double, uint) X(cdouble, uint) X(cfloat, uint) X(intl, uint)             \
+// clang-format off
+#define QL_REDUCE_COUNT_PAIRS(X) \
+    X(char, uint)                \
+    X(uchar, uint)               \
+    X(short, uint)               \
+    X(ushort, uint)              \
+    X(int, uint)                 \
+    X(uint, uint)                \
+    X(float, uint)               \
+    X(double, uint)              \
+    X(cdouble, uint)             \
+    X(cfloat, uint)              \
+    X(intl, uint)                \
     X(uintl, uint)
+// clang-format on

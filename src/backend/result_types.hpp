@@ -17,10 +17,12 @@ enum class OpResult { same, b8, part, complex };
 // The node kind of op (none for the ids no element-wise node carries).
 constexpr OpNode opNode(ql_op_t op) {
 #define QL_OP_NODE_CASE_(WORD, ID, NODE, ...) \
-    case ql_##WORD##_t: return OpNode::NODE;
+    case ql_##WORD##_t:                       \
+        return OpNode::NODE;
     switch (op) {
         QL_OP_TABLE(QL_OP_NODE_CASE_)
-        default: return OpNode::none;
+        default:
+            return OpNode::none;
     }
 #undef QL_OP_NODE_CASE_
 }
@@ -28,10 +30,12 @@ constexpr OpNode opNode(ql_op_t op) {
 // The result rule of op.
 constexpr OpResult opResult(ql_op_t op) {
 #define QL_OP_RESULT_CASE_(WORD, ID, NODE, TYPES, RESULT, ...) \
-    case ql_##WORD##_t: return OpResult::RESULT;
+    case ql_##WORD##_t:                                        \
+        return OpResult::RESULT;
     switch (op) {
         QL_OP_TABLE(QL_OP_RESULT_CASE_)
-        default: return OpResult::same;
+        default:
+            return OpResult::same;
     }
 #undef QL_OP_RESULT_CASE_
 }
@@ -75,8 +79,8 @@ constexpr bool holdsExactly(bool (*inGroup)(ql_dtype), const ql_dtype *group, in
     }
     return count == expected;
 }
-#define QL_OP_GROUP_CHECK_(GROUP, PREDICATE)                                                 \
-    constexpr ql_dtype GROUP##Codes[] = {QL_OP_TYPES_##GROUP(QL_OP_GROUP_ITEM_, _)};         \
+#define QL_OP_GROUP_CHECK_(GROUP, PREDICATE)                                                      \
+    constexpr ql_dtype GROUP##Codes[] = {QL_OP_TYPES_##GROUP(QL_OP_GROUP_ITEM_, _)};              \
     static_assert(holdsExactly(PREDICATE, GROUP##Codes, sizeof(GROUP##Codes) / sizeof(ql_dtype)), \
                   "operand group " #GROUP " differs from its types' categories");
 QL_OP_GROUP_CHECK_(integer, integerOrBool)

@@ -37,9 +37,9 @@
 namespace common {
 
 constexpr unsigned kScanBlockThreads = 256;  // threads of every block
-constexpr unsigned kScanChunks       = 32;   // chunks one thread takes in the input pass
-constexpr unsigned kScanDimWidth     = 32;   // width of an other-dimension block
-constexpr unsigned kScanDimMaxRows   = 8;
+constexpr unsigned kScanChunks = 32;         // chunks one thread takes in the input pass
+constexpr unsigned kScanDimWidth = 32;       // width of an other-dimension block
+constexpr unsigned kScanDimMaxRows = 8;
 
 struct ScanPlan {
     int dim;             // the scanned dimension

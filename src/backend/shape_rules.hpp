@@ -15,7 +15,7 @@ namespace common {
 // with the sum of all extents along dim.
 inline ql::dim4 joinedDims(int dim, const std::vector<ql::dim4> &inputs) {
     ql::dim4 out = inputs.front();
-    dim_t total  = 0;
+    dim_t total = 0;
     for (const ql::dim4 &d : inputs) total += d[dim];
     out[dim] = total;
     return out;
@@ -93,8 +93,8 @@ inline BatchLayout batchLayout(const dim_t *dims, dim_t elemsX, dim_t elemsY) {
     BatchLayout l;
     l.blocksPerMatX = static_cast<int>((dims[0] + elemsX - 1) / elemsX);
     l.blocksPerMatY = static_cast<int>((dims[1] + elemsY - 1) / elemsY);
-    l.groupsX       = static_cast<dim_t>(l.blocksPerMatX) * dims[2];
-    l.groupsY       = static_cast<dim_t>(l.blocksPerMatY) * dims[3];
+    l.groupsX = static_cast<dim_t>(l.blocksPerMatX) * dims[2];
+    l.groupsY = static_cast<dim_t>(l.blocksPerMatY) * dims[3];
     return l;
 }
 

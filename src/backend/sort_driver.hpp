@@ -75,37 +75,37 @@ void sortIndex(Array<T> &values, Array<unsigned> &indices, const Array<T> &in, u
     if (dim > 3) QL_ERROR("Invalid rep selection", QL_ERR_INVALID_ARGUMENT);
     const ql::dim4 dims = in.dims();
     if (dims.elements() == 0) {
-        values  = detail::emptyArray<T>(dims);
+        values = detail::emptyArray<T>(dims);
         indices = detail::emptyArray<unsigned>(dims);
         return;
     }
     common::checkSortable(dims);
-    const Array<T> lines       = lineMajor(in, dim);
+    const Array<T> lines = lineMajor(in, dim);
     const Array<unsigned> perm = sortingPermutation(lines, dims[dim], isAscending);
-    Array<T> sortedValues      = inInputLayout(detail::kernel::gatherElements<T>(lines, perm), dim);
+    Array<T> sortedValues = inInputLayout(detail::kernel::gatherElements<T>(lines, perm), dim);
     Array<unsigned> positions =
         inInputLayout(detail::kernel::positionsInLine(perm, static_cast<unsigned>(dims[dim])), dim);
-    values  = sortedValues;
+    values = sortedValues;
     indices = positions;
 }
 
 template <typename Tk, typename Tv, bool isAscending>
-void sortByKey(Array<Tk> &okeys, Array<Tv> &ovalues, const Array<Tk> &keys,
-               const Array<Tv> &values, unsigned dim) {
+void sortByKey(Array<Tk> &okeys, Array<Tv> &ovalues, const Array<Tk> &keys, const Array<Tv> &values,
+               unsigned dim) {
     checkDim(dim);
     const ql::dim4 dims = keys.dims();
     if (dims.elements() == 0) {
-        okeys   = detail::emptyArray<Tk>(dims);
+        okeys = detail::emptyArray<Tk>(dims);
         ovalues = detail::emptyArray<Tv>(values.dims());
         return;
     }
     common::checkSortable(dims);
-    const Array<Tk> keyLines   = lineMajor(keys, dim);
+    const Array<Tk> keyLines = lineMajor(keys, dim);
     const Array<unsigned> perm = sortingPermutation(keyLines, dims[dim], isAscending);
     Array<Tk> sortedKeys = inInputLayout(detail::kernel::gatherElements<Tk>(keyLines, perm), dim);
     Array<Tv> sortedValues =
         inInputLayout(detail::kernel::gatherElements<Tv>(lineMajor(values, dim), perm), dim);
-    okeys   = sortedKeys;
+    okeys = sortedKeys;
     ovalues = sortedValues;
 }
 

@@ -44,11 +44,11 @@ inline std::ostream &operator<<(std::ostream &os, const Bool8 &b) { return os <<
 
 template <typename T>
 struct HostType;
-#define QL_TEST_HOST_TYPE(T, DTYPE, BACKEND)      \
-    template <>                                   \
-    struct HostType<T> {                          \
-        static constexpr ql_dtype dtype = DTYPE;  \
-        using backend = BACKEND;                  \
+#define QL_TEST_HOST_TYPE(T, DTYPE, BACKEND)     \
+    template <>                                  \
+    struct HostType<T> {                         \
+        static constexpr ql_dtype dtype = DTYPE; \
+        using backend = BACKEND;                 \
     };
 QL_TEST_HOST_TYPE(float, f32, float)
 QL_TEST_HOST_TYPE(CFloat, c32, detail::cfloat)
@@ -64,9 +64,9 @@ QL_TEST_HOST_TYPE(short, s16, short)
 QL_TEST_HOST_TYPE(unsigned short, u16, unsigned short)
 #undef QL_TEST_HOST_TYPE
 
-using AllHostTypes = ::testing::Types<float, CFloat, double, CDouble, Bool8, int, unsigned,
-                                      unsigned char, long long, unsigned long long, short,
-                                      unsigned short>;
+using AllHostTypes =
+    ::testing::Types<float, CFloat, double, CDouble, Bool8, int, unsigned, unsigned char, long long,
+                     unsigned long long, short, unsigned short>;
 
 template <typename T>
 constexpr ql_dtype dtypeOf() {
@@ -130,9 +130,9 @@ class Handle {
 template <typename T>
 Handle hostArray(const std::vector<T> &values, std::vector<dim_t> dims) {
     Handle h;
-    EXPECT_EQ(QL_SUCCESS, ql_create_array(h.out(), values.data(),
-                                          static_cast<unsigned>(dims.size()), dims.data(),
-                                          dtypeOf<T>()));
+    EXPECT_EQ(QL_SUCCESS,
+              ql_create_array(h.out(), values.data(), static_cast<unsigned>(dims.size()),
+                              dims.data(), dtypeOf<T>()));
     return h;
 }
 

@@ -53,35 +53,52 @@ const dim_t kWideDims[] = {2, dim_t(1) << 32};
 const dim_t kWideStrides[] = {1, dim_t(1) << 31};  // reach fits, stride 2 is 2^63
 
 const RefusedCall kRefused[] = {
-    {"CreateNoDims", [](ql_array *o) { return createArray(o, 0, {5}, f32); },
-     QL_ERR_INVALID_SIZE, "Invalid dimension for argument 1\nExpected: ndims >= 1\n"},
+    {"CreateNoDims", [](ql_array *o) { return createArray(o, 0, {5}, f32); }, QL_ERR_INVALID_SIZE,
+     "Invalid dimension for argument 1\nExpected: ndims >= 1\n"},
     {"CreateNoDimsBadType", [](ql_array *o) { return createArray(o, 0, {5}, 12); },
      QL_ERR_INVALID_SIZE, "Expected: ndims >= 1\n"},
-    {"CreateFiveDims", [](ql_array *o) { return createArray(o, 5, {1, 1, 1, 1, 1}, f32); },
+    {"CreateFiveDims",
+     [](ql_array *o) {
+         return createArray(o, 5, {1, 1, 1, 1, 1}, f32);
+     },
      QL_ERR_INVALID_SIZE, "Invalid dimension for argument 1\nExpected: ndims <= 4\n"},
-    {"CreateZeroExtent", [](ql_array *o) { return createArray(o, 2, {3, 0}, f32); },
+    {"CreateZeroExtent",
+     [](ql_array *o) {
+         return createArray(o, 2, {3, 0}, f32);
+     },
      QL_ERR_INVALID_SIZE, "Invalid dimension for argument 2\nExpected: dims[i] >= 1\n"},
     {"CreateNegativeExtent", [](ql_array *o) { return createArray(o, 1, {-2}, f32); },
      QL_ERR_INVALID_SIZE, "Expected: dims[i] >= 1\n"},
     {"CreateBadType", [](ql_array *o) { return createArray(o, 1, {2}, 12); },
      QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 4\n"},
-    {"CreateNullData",
-     [](ql_array *o) { return ql_create_array(o, nullptr, 2, kDims2, f32); },
+    {"CreateNullData", [](ql_array *o) { return ql_create_array(o, nullptr, 2, kDims2, f32); },
      QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 1\n"},
     {"HandleBadType", [](ql_array *o) { return createHandle(o, 1, {2}, 12); },
      QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 3\n"},
-    {"HandleFiveDims", [](ql_array *o) { return createHandle(o, 5, {1, 1, 1, 1, 1}, f32); },
+    {"HandleFiveDims",
+     [](ql_array *o) {
+         return createHandle(o, 5, {1, 1, 1, 1, 1}, f32);
+     },
      QL_ERR_INVALID_SIZE, "Invalid dimension for argument 1\nExpected: ndims <= 4\n"},
-    {"HandleNegativeExtent", [](ql_array *o) { return createHandle(o, 2, {3, -1}, f32); },
+    {"HandleNegativeExtent",
+     [](ql_array *o) {
+         return createHandle(o, 2, {3, -1}, f32);
+     },
      QL_ERR_INVALID_SIZE, "Invalid dimension for argument 2\nExpected: d[i] >= 0\n"},
     {"HandleEmptyButStridesOverflow",
-     [](ql_array *o) { return createHandle(o, 3, {kBig, kBig, 0}, f32); },
+     [](ql_array *o) {
+         return createHandle(o, 3, {kBig, kBig, 0}, f32);
+     },
      QL_ERR_INVALID_SIZE, "Expected: elementsFit"},
     {"HandleEmptyLastStrideOverflows",
-     [](ql_array *o) { return createHandle(o, 4, {kBig, 1, kBig, 0}, u8); },
+     [](ql_array *o) {
+         return createHandle(o, 4, {kBig, 1, kBig, 0}, u8);
+     },
      QL_ERR_INVALID_SIZE, "Expected: elementsFit"},
     {"HandleElementsOverflow",
-     [](ql_array *o) { return createHandle(o, 4, {kBig, 1 << 20, 1 << 20, 1}, u8); },
+     [](ql_array *o) {
+         return createHandle(o, 4, {kBig, 1 << 20, 1 << 20, 1}, u8);
+     },
      QL_ERR_INVALID_SIZE, "Expected: elementsFit"},
     {"StridedEmptyButCompletedStrideOverflows",
      [](ql_array *o) { return createStrided(o, 0, 2, kEmptyWideDims, kEmptyWideStrides); },
@@ -89,7 +106,8 @@ const RefusedCall kRefused[] = {
     {"StridedCompletedStrideOverflows",
      [](ql_array *o) { return createStrided(o, 0, 2, kWideDims, kWideStrides, u8); },
      QL_ERR_INVALID_ARGUMENT, "Expected: layoutFits"},
-    {"StridedNegativeOffset", [](ql_array *o) { return createStrided(o, -1, 2, kDims2, kStrides2); },
+    {"StridedNegativeOffset",
+     [](ql_array *o) { return createStrided(o, -1, 2, kDims2, kStrides2); },
      QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 2\nExpected: offset >= 0\n"},
     {"StridedNoDims", [](ql_array *o) { return createStrided(o, 0, 0, kDims2, kStrides2); },
      QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 3\nExpected: ndims >=1 && ndims <= 4\n"},
@@ -131,7 +149,8 @@ TEST(ArrayErrors, StridedChecksOnlyTheGivenStrides) {
     const dim_t dims[] = {4};
     const dim_t strides[] = {1, 0, 5};
     Handle a;
-    ASSERT_EQ(QL_SUCCESS, ql_create_strided_array(a.out(), kData, 0, 1, dims, strides, f32, qlHost));
+    ASSERT_EQ(QL_SUCCESS,
+              ql_create_strided_array(a.out(), kData, 0, 1, dims, strides, f32, qlHost));
     EXPECT_EQ((std::vector<dim_t>{1, 4, 4, 4}), stridesOf(a));
 }
 
@@ -181,7 +200,7 @@ TEST(ArrayErrors, HandleOfUnknownTypeIsRefusedByPosition) {
     int device = -1;
     ASSERT_EQ(QL_SUCCESS, ql_get_device(&device));
     common::ArrayInfo fake(device, ql::dim4(2, 1, 1, 1), 0, ql::dim4(1, 2, 2, 2),
-                   static_cast<ql_dtype>(12));
+                           static_cast<ql_dtype>(12));
     const ql_array h = &fake;
     float data[2] = {};
     ql_array out = reinterpret_cast<ql_array>(kUntouched);
@@ -224,7 +243,8 @@ TEST(ArrayErrors, TypeValuesOutsideTheTwelveAreRefused) {
         std::function<ql_err(ql_array *, ql_dtype)> call;
         int position;
     } calls[] = {
-        {"create", [&](ql_array *o, ql_dtype t) { return ql_create_array(o, kData, 2, dims, t); }, 4},
+        {"create", [&](ql_array *o, ql_dtype t) { return ql_create_array(o, kData, 2, dims, t); },
+         4},
         {"handle", [&](ql_array *o, ql_dtype t) { return ql_create_handle(o, 2, dims, t); }, 3},
         {"strided",
          [&](ql_array *o, ql_dtype t) {

@@ -38,8 +38,8 @@ bool ask(ql_err (*query)(bool *, const ql_array), ql_array arr) {
 TEST_P(ShapeQuery, AnswersFromTheDescriptor) {
     const Shape &s = GetParam();
     Handle a;
-    ASSERT_EQ(QL_SUCCESS, ql_create_handle(a.out(), static_cast<unsigned>(s.dims.size()),
-                                           s.dims.data(), f32));
+    ASSERT_EQ(QL_SUCCESS,
+              ql_create_handle(a.out(), static_cast<unsigned>(s.dims.size()), s.dims.data(), f32));
     EXPECT_EQ(s.elements, elementsOf(a));
     unsigned ndims = 99;
     ASSERT_EQ(QL_SUCCESS, ql_get_numdims(&ndims, a));

@@ -55,13 +55,21 @@ TYPED_TEST(AssignTyped, SequenceRegionsWithConversion) {
         std::array<Positions, 4> region;
     };
     const Case cases[] = {
-        {"columns 1 and 2", {kSpan, {1, 2, 1}}, {4, 2},
+        {"columns 1 and 2",
+         {kSpan, {1, 2, 1}},
+         {4, 2},
          {allPositions(4), Positions{1, 2}, Positions{0}, Positions{0}}},
-        {"one element over a column", {{0, 3, 1}, {-1, -1, 1}}, {1},
+        {"one element over a column",
+         {{0, 3, 1}, {-1, -1, 1}},
+         {1},
          {allPositions(4), Positions{3}, Positions{0}, Positions{0}}},
-        {"a row into a column with a step", {{0, 3, 2}, {2, 2, 1}}, {1, 2},
+        {"a row into a column with a step",
+         {{0, 3, 2}, {2, 2, 1}},
+         {1, 2},
          {Positions{0, 2}, Positions{2}, Positions{0}, Positions{0}}},
-        {"a column into a row", {{3, 3, 1}, {0, 3, 1}}, {4},
+        {"a column into a row",
+         {{3, 3, 1}, {0, 3, 1}},
+         {4},
          {Positions{3}, allPositions(4), Positions{0}, Positions{0}}},
     };
     for (const Case &c : cases) {
@@ -290,8 +298,7 @@ TEST(AssignGen, ScalarsVectorsFoldingAndSharing) {
     ql_array out = nullptr;
     ASSERT_EQ(QL_SUCCESS, ql_assign_gen(&out, lhs, 2, records, value)) << lastError();
     Handle result(out);
-    hostScatter(want, {Positions{4, 3, 0}, Positions{1}, Positions{0}, Positions{0}},
-                {-7, -7, -7});
+    hostScatter(want, {Positions{4, 3, 0}, Positions{1}, Positions{0}, Positions{0}}, {-7, -7, -7});
     expectArray(want, result, "scalar over folded positions");
     expectArray(hostSequence<int>({5, 3}), second, "the shared buffer was copied");
 
@@ -366,8 +373,7 @@ TEST(AssignGen, RefusedAssignmentsLeaveNothingBehind) {
         {"null rhs", lhs, 2, byRows, nullptr, QL_ERR_INVALID_ARGUMENT, "(rhs!=0)"},
         {"two indexers on three dimensions", cube, 2, byRows, rows, QL_ERR_INVALID_ARGUMENT,
          "(ndims == 1) || (ndims == (dim_t)lInfo.ndims())"},
-        {"types differ", lhs, 2, byRows, rowsF64, QL_ERR_INVALID_ARGUMENT,
-         "(lhsType==rhsType)"},
+        {"types differ", lhs, 2, byRows, rowsF64, QL_ERR_INVALID_ARGUMENT, "(lhsType==rhsType)"},
         {"empty rhs", lhs, 2, byRows, empty, QL_ERR_INVALID_ARGUMENT, "(rhsDims.ndims()>0)"},
         {"b8 index array", lhs, 2, byB8, rows, QL_ERR_INVALID_ARGUMENT, "(idxType!=b8 )"},
         {"c64 index array", lhs, 2, byC64, rows, QL_ERR_INVALID_ARGUMENT, "(idxType!=c64)"},

@@ -12,19 +12,28 @@ using cpptest::values;
 
 namespace {
 
-template <typename T> T sample(int i) {
-    if constexpr (std::is_same_v<T, ql::ql_cfloat>) return ql::ql_cfloat(float(i), float(-i));
-    else if constexpr (std::is_same_v<T, ql::ql_cdouble>) return ql::ql_cdouble(i + 0.5, -i);
-    else if constexpr (std::is_same_v<T, char>) return static_cast<char>(i % 2);
-    else return static_cast<T>(i * 3 + 1);
+template <typename T>
+T sample(int i) {
+    if constexpr (std::is_same_v<T, ql::ql_cfloat>)
+        return ql::ql_cfloat(float(i), float(-i));
+    else if constexpr (std::is_same_v<T, ql::ql_cdouble>)
+        return ql::ql_cdouble(i + 0.5, -i);
+    else if constexpr (std::is_same_v<T, char>)
+        return static_cast<char>(i % 2);
+    else
+        return static_cast<T>(i * 3 + 1);
 }
 
-template <typename T> bool same(const T &a, const T &b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+template <typename T>
+bool same(const T &a, const T &b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
-template <typename T> class CppArrayTyped : public ::testing::Test {};
-using ElementTypes = ::testing::Types<char, unsigned char, short, unsigned short, int, unsigned,
-                                      float, double, ql::ql_cdouble, ql::ql_cfloat, long long,
-                                      unsigned long long>;
+template <typename T>
+class CppArrayTyped : public ::testing::Test {};
+using ElementTypes =
+    ::testing::Types<char, unsigned char, short, unsigned short, int, unsigned, float, double,
+                     ql::ql_cdouble, ql::ql_cfloat, long long, unsigned long long>;
 TYPED_TEST_SUITE(CppArrayTyped, ElementTypes);
 
 // Each typed constructor shape makes an array of T's element type holding the
@@ -90,10 +99,12 @@ TEST(CppArray, ConstructionFailuresCarryTheirCodes) {
     const auto badSource = thrown([&] { ql::array a(4, f, static_cast<ql_source>(2)); });
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, badSource.err());
     EXPECT_NE(std::string::npos,
-              std::string(badSource.what()).find("Can not create array from the requested source pointer"));
+              std::string(badSource.what())
+                  .find("Can not create array from the requested source pointer"));
 
     EXPECT_EQ(QL_ERR_INVALID_SIZE, thrown([&] { ql::array a(4, 0, f); }).err());
-    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, thrown([] { ql::array a(3, static_cast<ql_dtype>(12)); }).err());
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE,
+              thrown([] { ql::array a(3, static_cast<ql_dtype>(12)); }).err());
 
     const ql::array empty(4, 0, f32);
     EXPECT_TRUE(empty.isempty());
@@ -207,7 +218,8 @@ TEST(CppArray, Queries) {
     };
     for (const Shape &s : shapes) {
         const ql::array a(s.d[0], s.d[1], s.d[2], s.d[3], f32);
-        SCOPED_TRACE(::testing::Message() << s.d[0] << "x" << s.d[1] << "x" << s.d[2] << "x" << s.d[3]);
+        SCOPED_TRACE(::testing::Message()
+                     << s.d[0] << "x" << s.d[1] << "x" << s.d[2] << "x" << s.d[3]);
         EXPECT_EQ(s.numdims, a.numdims());
         EXPECT_EQ(s.empty, a.isempty());
         EXPECT_EQ(s.scalar, a.isscalar());

@@ -15,11 +15,12 @@ const double inf = std::numeric_limits<double>::infinity();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 // Both parts equal, NaN matching NaN.
-template <typename C> ::testing::AssertionResult samePair(const C &got, double re, double im) {
+template <typename C>
+::testing::AssertionResult samePair(const C &got, double re, double im) {
     auto eq = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
     if (eq(got.real, re) && eq(got.imag, im)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << got.real << ", " << got.imag << "), want ("
-                                         << re << ", " << im << ")";
+    return ::testing::AssertionFailure()
+           << "got (" << got.real << ", " << got.imag << "), want (" << re << ", " << im << ")";
 }
 
 TEST(CppComplex, DivisionNeverGivesInfinitiesFromZero) {
@@ -27,18 +28,19 @@ TEST(CppComplex, DivisionNeverGivesInfinitiesFromZero) {
         double nr, ni, dr, di, re, im;
     };
     const Case cases[] = {
-        {1, 0, 0, 0, nan, nan},   {1, 0, nan, 0, nan, nan}, {inf, 0, 1, 0, inf, nan},
-        {1, 1, inf, 0, 0, 0},     {1, 2, 3, 4, 0.44, 0.08}, {4, 2, 2, 0, 2, 1},
+        {1, 0, 0, 0, nan, nan}, {1, 0, nan, 0, nan, nan}, {inf, 0, 1, 0, inf, nan},
+        {1, 1, inf, 0, 0, 0},   {1, 2, 3, 4, 0.44, 0.08}, {4, 2, 2, 0, 2, 1},
         {2, 4, 0, 2, 2, -1},
     };
     auto close = [](double got, double want) {
         return (std::isnan(got) && std::isnan(want)) || got == want || std::fabs(got - want) < 1e-6;
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "(" << c.nr << "," << c.ni << ")/(" << c.dr << ","
-                                          << c.di << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << "(" << c.nr << "," << c.ni << ")/(" << c.dr << "," << c.di << ")");
         const ql_cdouble d = ql_cdouble(c.nr, c.ni) / ql_cdouble(c.dr, c.di);
-        const ql_cfloat f = ql_cfloat(float(c.nr), float(c.ni)) / ql_cfloat(float(c.dr), float(c.di));
+        const ql_cfloat f =
+            ql_cfloat(float(c.nr), float(c.ni)) / ql_cfloat(float(c.dr), float(c.di));
         EXPECT_TRUE(close(d.real, c.re) && close(d.imag, c.im)) << d.real << ", " << d.imag;
         EXPECT_TRUE(close(f.real, c.re) && close(f.imag, c.im)) << f.real << ", " << f.imag;
     }

@@ -8,7 +8,8 @@ using cpptest::thrown;
 
 namespace {
 
-template <typename T> T firstOf(const ql::array &a) {
+template <typename T>
+T firstOf(const ql::array &a) {
     T v;
     std::vector<unsigned char> bytes(a.bytes());
     a.host(bytes.data());
@@ -27,7 +28,8 @@ TEST(CppConstant, SixtyFourBitTypesNeverPassThroughADouble) {
     EXPECT_EQ(255, firstOf<long long>(ql::constant(static_cast<unsigned char>(255), 2, s64)));
     EXPECT_EQ(2, firstOf<long long>(ql::constant(2.9, 2, s64)));
     EXPECT_EQ(-2, firstOf<long long>(ql::constant(-2.9, 2, s64)));
-    EXPECT_EQ(1ULL << 63, firstOf<unsigned long long>(ql::constant(9223372036854775808.0f, 2, u64)));
+    EXPECT_EQ(1ULL << 63,
+              firstOf<unsigned long long>(ql::constant(9223372036854775808.0f, 2, u64)));
     EXPECT_EQ(~0ULL, firstOf<unsigned long long>(ql::constant(1e30, 2, u64)));
     EXPECT_EQ(1.0, firstOf<double>(ql::constant(true, 2, f64)));
 }
@@ -46,7 +48,8 @@ TEST(CppConstant, ComplexValuesKeepTheirImaginaryPartOnlyForComplexTypes) {
 }
 
 TEST(CppConstant, ShapesAndFailures) {
-    EXPECT_EQ((std::vector<dim_t>{3, 2, 1, 1}), cpptest::extents(ql::constant(7, 3, 2, f32).dims()));
+    EXPECT_EQ((std::vector<dim_t>{3, 2, 1, 1}),
+              cpptest::extents(ql::constant(7, 3, 2, f32).dims()));
     EXPECT_EQ((std::vector<dim_t>{5, 1, 1, 1}), cpptest::extents(ql::constant(7, 5, f32).dims()));
     EXPECT_EQ((std::vector<dim_t>{2, 3, 4, 5}),
               cpptest::extents(ql::constant(7, 2, 3, 4, 5, s16).dims()));
@@ -57,7 +60,8 @@ TEST(CppConstant, ShapesAndFailures) {
         thrown([] { return ql::constant(ql::ql_cdouble(1, 0), 2, static_cast<ql_dtype>(12)); });
     EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, badType.err());
     // Reported by the double instance that the complex one forwarded to.
-    const std::string func = std::string(badType.what()).substr(std::string(badType.what()).find("In function"));
+    const std::string func =
+        std::string(badType.what()).substr(std::string(badType.what()).find("In function"));
     EXPECT_NE(std::string::npos, func.find("ql::constant"));
     EXPECT_EQ(std::string::npos, func.find("ql_cdouble"));
 }

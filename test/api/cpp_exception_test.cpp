@@ -20,8 +20,9 @@ TEST(CppException, ConstructorsFormatTheirText) {
     const ql::exception four("msg", "file.cpp", 12, QL_ERR_INVALID_SIZE);
     EXPECT_STREQ("Quelor Exception (Invalid input size:203):\nmsg\nIn file.cpp:12", four.what());
     const ql::exception five("msg", "void f()", "file.cpp", 12, QL_ERR_WRONG_DEVICE);
-    EXPECT_STREQ("Quelor Exception (Unknown error:208):\nmsg\nIn function void f()\nIn file file.cpp:12",
-                 five.what());
+    EXPECT_STREQ(
+        "Quelor Exception (Unknown error:208):\nmsg\nIn function void f()\nIn file file.cpp:12",
+        five.what());
     EXPECT_EQ(QL_ERR_WRONG_DEVICE, five.err());
 }
 
@@ -67,7 +68,8 @@ TEST(CppException, FunctionInterfaceFailuresCarryTheLastErrorText) {
         ql::sin(ql::array(2, c32));
         FAIL() << "no exception";
     } catch (const std::exception &caught) {
-        EXPECT_NE(std::string::npos, std::string(caught.what()).find("In function ql::array ql::sin"));
+        EXPECT_NE(std::string::npos,
+                  std::string(caught.what()).find("In function ql::array ql::sin"));
     }
 }
 

@@ -18,7 +18,8 @@ std::vector<unsigned char> bytesOf(const ql::array &a) {
 }
 
 // got against the entry's answer, computed first.
-template <typename F> void expectSame(const ql::array &got, F &&entry) {
+template <typename F>
+void expectSame(const ql::array &got, F &&entry) {
     ql_array expected = nullptr;
     ASSERT_EQ(QL_SUCCESS, entry(&expected));
     const ql::array want(expected);
@@ -68,7 +69,8 @@ TEST(CppFunctions, BinaryFunctionsReachTheirEntries) {
     const ql::array two = ql::constant(2.0, l.dims(), f32);
     for (const BinaryCase &c : binaryCases) {
         SCOPED_TRACE(c.name);
-        expectSame(c.both(l, r), [&](ql_array *out) { return c.entry(out, l.get(), r.get(), false); });
+        expectSame(c.both(l, r),
+                   [&](ql_array *out) { return c.entry(out, l.get(), r.get(), false); });
         expectSame(c.right(l, 2.0),
                    [&](ql_array *out) { return c.entry(out, l.get(), two.get(), false); });
         expectSame(c.left(2.0, l),
@@ -153,19 +155,19 @@ TEST(CppFunctions, MemoryFunctions) {
 
 TEST(CppFunctions, Internals) {
     const float data[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    const ql::array a = ql::createStridedArray(data, 1, ql::dim4(2, 3, 1, 1), ql::dim4(1, 4, 1, 1),
-                                               f32, qlHost);
+    const ql::array a =
+        ql::createStridedArray(data, 1, ql::dim4(2, 3, 1, 1), ql::dim4(1, 4, 1, 1), f32, qlHost);
     EXPECT_EQ((std::vector<float>{1, 2, 5, 6, 9, 10}), values<float>(a));
     EXPECT_EQ(1, ql::getOffset(a));
     EXPECT_EQ((std::vector<dim_t>{1, 4, 12, 12}), cpptest::extents(ql::getStrides(a)));
     EXPECT_FALSE(ql::isLinear(a));
     EXPECT_TRUE(ql::isOwner(a));
     EXPECT_NE(nullptr, ql::getRawPtr(a));
-    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
-              thrown([&] {
-                  return ql::createStridedArray(data, 0, ql::dim4(2, 3, 1, 1), ql::dim4(2, 4, 1, 1),
-                                                f32, qlHost);
-              }).err());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] {
+                                           return ql::createStridedArray(
+                                               data, 0, ql::dim4(2, 3, 1, 1), ql::dim4(2, 4, 1, 1),
+                                               f32, qlHost);
+                                       }).err());
     const ql::array sample = ql::exampleFunction(a, QL_SOMEENUM_ALL);
     EXPECT_EQ(values<float>(a), values<float>(sample));
 }

@@ -14,10 +14,14 @@ TEST(CppGenerators, ShapesAndValues) {
     EXPECT_EQ((std::vector<dim_t>{3, 3, 2, 1}), extents(ql::identity(3, 3, 2).dims()));
     EXPECT_EQ((std::vector<float>{0, 1, 0, 1, 2, 3, 2, 3}),
               values<float>(ql::iota(ql::dim4(2, 2, 1, 1), ql::dim4(2, 1, 1, 1))));
-    EXPECT_EQ((std::vector<int>{0, 0, 1, 1, 2, 2}), values<int>(ql::range(ql::dim4(2, 3, 1, 1), 1, s32)));
+    EXPECT_EQ((std::vector<int>{0, 0, 1, 1, 2, 2}),
+              values<int>(ql::range(ql::dim4(2, 3, 1, 1), 1, s32)));
     EXPECT_EQ((std::vector<int>{0, 1, 0, 1, 0, 1}), values<int>(ql::range(2, 3, 1, 1, -1, s32)));
-    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([] { return ql::range(ql::dim4(2, 3, 1, 1), 4); }).err());
-    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, thrown([] { return ql::iota(ql::dim4(2, 1, 1, 1), ql::dim4(1, 1, 1, 1), b8); }).err());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              thrown([] { return ql::range(ql::dim4(2, 3, 1, 1), 4); }).err());
+    EXPECT_EQ(
+        QL_ERR_UNSUPPORTED_TYPE,
+        thrown([] { return ql::iota(ql::dim4(2, 1, 1, 1), ql::dim4(1, 1, 1, 1), b8); }).err());
     EXPECT_EQ((std::vector<dim_t>{5, 1, 1, 1}), extents(ql::randu(5).dims()));
     EXPECT_EQ(c64, ql::randn(2, 2, c64).type());
     EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, thrown([] { return ql::randn(3, s32); }).err());
@@ -37,7 +41,8 @@ TEST(CppGenerators, DiagonalsTrianglesDifferences) {
     const ql::array m = floats({1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 3);
     EXPECT_EQ((std::vector<float>{1, 5, 9}), values<float>(ql::diag(m)));
     EXPECT_EQ((std::vector<float>{2, 6}), values<float>(ql::diag(m, -1)));
-    EXPECT_EQ((std::vector<dim_t>{4, 4, 1, 1}), extents(ql::diag(floats({1, 2, 3}, 3), 1, false).dims()));
+    EXPECT_EQ((std::vector<dim_t>{4, 4, 1, 1}),
+              extents(ql::diag(floats({1, 2, 3}, 3), 1, false).dims()));
     EXPECT_EQ((std::vector<float>{1, 2, 3, 0, 5, 6, 0, 0, 9}), values<float>(ql::lower(m)));
     EXPECT_EQ((std::vector<float>{1, 0, 0, 4, 1, 0, 7, 8, 1}), values<float>(ql::upper(m, true)));
     EXPECT_EQ((std::vector<float>{3, 3, 3, 3, 3, 3}), values<float>(ql::diff1(m, 1)));

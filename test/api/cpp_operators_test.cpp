@@ -204,7 +204,8 @@ bool isFloating(ql_dtype t) { return t == f32 || t == f64 || t == c32 || t == c6
 
 // The element type every operator gives for a scalar of type S on either side
 // of an array of each element type, or the code it fails with.
-template <typename S> class CppScalarOperands : public ::testing::Test {};
+template <typename S>
+class CppScalarOperands : public ::testing::Test {};
 using ScalarTypes = ::testing::Types<char, unsigned char, short, unsigned short, int, unsigned,
                                      long, unsigned long, float, double, ql::ql_cdouble,
                                      ql::ql_cfloat, long long, unsigned long long, bool>;
@@ -214,18 +215,30 @@ TYPED_TEST(CppScalarOperands, ResultTypesOfEveryOperator) {
     using S = TypeParam;
     const S value = S(1);
     ql_dtype scalarTag;
-    if constexpr (std::is_same_v<S, ql::ql_cfloat>) scalarTag = c32;
-    else if constexpr (std::is_same_v<S, ql::ql_cdouble>) scalarTag = c64;
-    else if constexpr (std::is_same_v<S, bool> || std::is_same_v<S, char>) scalarTag = b8;
-    else if constexpr (std::is_same_v<S, unsigned char>) scalarTag = u8;
-    else if constexpr (std::is_same_v<S, short>) scalarTag = s16;
-    else if constexpr (std::is_same_v<S, unsigned short>) scalarTag = u16;
-    else if constexpr (std::is_same_v<S, int>) scalarTag = s32;
-    else if constexpr (std::is_same_v<S, unsigned>) scalarTag = u32;
-    else if constexpr (std::is_same_v<S, long> || std::is_same_v<S, long long>) scalarTag = s64;
-    else if constexpr (std::is_same_v<S, unsigned long> || std::is_same_v<S, unsigned long long>) scalarTag = u64;
-    else if constexpr (std::is_same_v<S, float>) scalarTag = f32;
-    else scalarTag = f64;
+    if constexpr (std::is_same_v<S, ql::ql_cfloat>)
+        scalarTag = c32;
+    else if constexpr (std::is_same_v<S, ql::ql_cdouble>)
+        scalarTag = c64;
+    else if constexpr (std::is_same_v<S, bool> || std::is_same_v<S, char>)
+        scalarTag = b8;
+    else if constexpr (std::is_same_v<S, unsigned char>)
+        scalarTag = u8;
+    else if constexpr (std::is_same_v<S, short>)
+        scalarTag = s16;
+    else if constexpr (std::is_same_v<S, unsigned short>)
+        scalarTag = u16;
+    else if constexpr (std::is_same_v<S, int>)
+        scalarTag = s32;
+    else if constexpr (std::is_same_v<S, unsigned>)
+        scalarTag = u32;
+    else if constexpr (std::is_same_v<S, long> || std::is_same_v<S, long long>)
+        scalarTag = s64;
+    else if constexpr (std::is_same_v<S, unsigned long> || std::is_same_v<S, unsigned long long>)
+        scalarTag = u64;
+    else if constexpr (std::is_same_v<S, float>)
+        scalarTag = f32;
+    else
+        scalarTag = f64;
 
     struct Op {
         const char *name;
@@ -233,9 +246,13 @@ TYPED_TEST(CppScalarOperands, ResultTypesOfEveryOperator) {
         ql::array (*left)(const S &, const ql::array &);
         enum { Arith, Compare, Bitwise, Mod } kind;
     };
-#define QL_TEST_SCALAR_OP(OP, KIND)                                        \
-    Op{#OP, [](const ql::array &a, const S &s) { return a OP s; },          \
-       [](const S &s, const ql::array &a) { return s OP a; }, Op::KIND}
+#define QL_TEST_SCALAR_OP(OP, KIND)                                                              \
+    Op {                                                                                         \
+#OP, [](const ql::array &a,                                                              \
+                const S &s) { return a OP s; }, [](const S &s,                                   \
+                                                   const ql::array &a) { return s OP a; },       \
+                                                                                        Op::KIND \
+    }
     const Op ops[] = {QL_TEST_SCALAR_OP(+, Arith),    QL_TEST_SCALAR_OP(-, Arith),
                       QL_TEST_SCALAR_OP(*, Arith),    QL_TEST_SCALAR_OP(/, Arith),
                       QL_TEST_SCALAR_OP(%, Mod),      QL_TEST_SCALAR_OP(==, Compare),

@@ -40,7 +40,8 @@ TEST(CppReduce, WholeArrayScalars) {
 }
 
 TEST(CppReduce, AlongADimension) {
-    EXPECT_EQ((std::vector<dim_t>{1, 1, 1, 1}), extents(ql::sum(floats({1, 2, 3, 4, 5}, 1, 5)).dims()));
+    EXPECT_EQ((std::vector<dim_t>{1, 1, 1, 1}),
+              extents(ql::sum(floats({1, 2, 3, 4, 5}, 1, 5)).dims()));
     const ql::array m = floats({1, 2, 3, 4, 5, 6}, 3, 2);
     EXPECT_EQ((std::vector<float>{6, 15}), values<float>(ql::sum(m)));
     EXPECT_EQ((std::vector<float>{5, 7, 9}), values<float>(ql::sum(m, 1)));
@@ -55,7 +56,8 @@ TEST(CppReduce, AlongADimension) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { return ql::sum(m, -1, 0.0); }).err());
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { return ql::product(m, -1, 1.0); }).err());
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { return ql::max(m, 4); }).err());
-    EXPECT_EQ((std::vector<float>{4, 10}), values<float>(ql::sum(floats({1, ql::NaN, 3, 4, 5, 1}, 3, 2), 0, 0.0)));
+    EXPECT_EQ((std::vector<float>{4, 10}),
+              values<float>(ql::sum(floats({1, ql::NaN, 3, 4, 5, 1}, 3, 2), 0, 0.0)));
 }
 
 TEST(CppReduce, ExtremesWithPositions) {

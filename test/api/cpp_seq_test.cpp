@@ -48,7 +48,8 @@ TEST(CppSeq, ConstructionAndArithmetic) {
               std::string(thrown([] { ql::seq(5, 0, 1); }).what()).find("Sequence is invalid"));
     for (const auto &bad : {ql_seq{0, 5, 0}, ql_seq{5, 0, 1}, ql_seq{5, 5, -1}}) {
         const ql::exception e = thrown([&] { ql::seq(bad.begin, bad.end, bad.step); });
-        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, e.err()) << bad.begin << ":" << bad.end << ":" << bad.step;
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, e.err())
+            << bad.begin << ":" << bad.end << ":" << bad.step;
     }
     EXPECT_NE(std::string::npos,
               std::string(thrown([] { ql::seq(0, 5, 0); }).what()).find("Invalid step size"));

@@ -20,9 +20,13 @@ TEST(CppShape, ReshapingForms) {
         EXPECT_EQ(extents(byPointer.dims()), extents(b.dims()));
         EXPECT_EQ(six, values<float>(b));
     }
-    EXPECT_EQ((std::vector<dim_t>{6, 1, 1, 1}), extents(ql::moddims(byPointer, ql::dim4(6, 1, 1, 1)).dims()));
-    EXPECT_EQ(QL_ERR_INVALID_SIZE, thrown([&] { ql::array b(floats({1, 2, 3, 4, 5}, 5), 2, 3); }).err());
-    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { return ql::moddims(a, ql::dim4(6, 0, 1, 1)); }).err());
+    EXPECT_EQ((std::vector<dim_t>{6, 1, 1, 1}),
+              extents(ql::moddims(byPointer, ql::dim4(6, 1, 1, 1)).dims()));
+    EXPECT_EQ(QL_ERR_INVALID_SIZE, thrown([&] {
+                                       ql::array b(floats({1, 2, 3, 4, 5}, 5), 2, 3);
+                                   }).err());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              thrown([&] { return ql::moddims(a, ql::dim4(6, 0, 1, 1)); }).err());
     EXPECT_EQ((std::vector<dim_t>{6, 1, 1, 1}), extents(ql::flat(byPointer).dims()));
 }
 
@@ -30,7 +34,8 @@ TEST(CppShape, JoinFlipReorderShiftTile) {
     const ql::array a = floats(six, 2, 3), b = floats({7, 8, 9, 10, 11, 12}, 2, 3);
     EXPECT_EQ((std::vector<dim_t>{4, 3, 1, 1}), extents(ql::join(0, a, b).dims()));
     EXPECT_EQ((std::vector<dim_t>{2, 6, 1, 1}), extents(ql::join(1, a, b).dims()));
-    EXPECT_EQ(values<float>(ql::join(1, ql::join(1, a, b), a)), values<float>(ql::join(1, a, b, a)));
+    EXPECT_EQ(values<float>(ql::join(1, ql::join(1, a, b), a)),
+              values<float>(ql::join(1, a, b, a)));
     EXPECT_EQ(values<float>(ql::join(1, ql::join(1, a, b), ql::join(1, a, b))),
               values<float>(ql::join(1, a, b, a, b)));
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { return ql::join(0, a, a.as(s32)); }).err());

@@ -41,10 +41,12 @@ TEST(CppSort, TwoResultFormsReplaceBothOutputsOnlyOnSuccess) {
 
     const ql::array wrongShape = floats({1, 2, 3}, 3);
     ql::array keptKeys = floats({5}, 1), keptVals = floats({6}, 1);
-    EXPECT_EQ(QL_ERR_INVALID_SIZE, thrown([&] { ql::sort(keptKeys, keptVals, keys, wrongShape); }).err());
+    EXPECT_EQ(QL_ERR_INVALID_SIZE,
+              thrown([&] { ql::sort(keptKeys, keptVals, keys, wrongShape); }).err());
     EXPECT_EQ(QL_ERR_TYPE_MISMATCH,
               thrown([&] { ql::sort(keptKeys, keptVals, ql::array(2, c64), vals); }).err());
-    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, thrown([&] { ql::sort(keptKeys, keptVals, ql::array(2, c64)); }).err());
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE,
+              thrown([&] { ql::sort(keptKeys, keptVals, ql::array(2, c64)); }).err());
     EXPECT_EQ((std::vector<float>{5}), values<float>(keptKeys));
     EXPECT_EQ((std::vector<float>{6}), values<float>(keptVals));
 
@@ -59,22 +61,28 @@ TEST(CppSet, UniqueUnionIntersect) {
     const ql::array a = floats({3, 1, 3, 2}, 4);
     EXPECT_EQ((std::vector<float>{1, 2, 3}), values<float>(ql::setUnique(a)));
     EXPECT_EQ((std::vector<float>{3, 1, 3, 2}), values<float>(ql::setUnique(a, true)));
-    EXPECT_EQ((std::vector<float>{1, 3, 2}), values<float>(ql::setunique(floats({1, 1, 3, 2, 2}, 1, 5), true)));
+    EXPECT_EQ((std::vector<float>{1, 3, 2}),
+              values<float>(ql::setunique(floats({1, 1, 3, 2, 2}, 1, 5), true)));
     EXPECT_EQ((std::vector<float>{1, 2, 3}), values<float>(ql::setunique(a)));
 
     const ql::array x = floats({2, 1}, 2), y = floats({2, 3}, 1, 2);
     EXPECT_EQ((std::vector<float>{1, 2, 3}), values<float>(ql::setUnion(x, y)));
     EXPECT_EQ((std::vector<float>{2}), values<float>(ql::setIntersect(x, y)));
-    EXPECT_EQ((std::vector<float>{1, 2, 3}), values<float>(ql::setunion(floats({1, 2}, 2), y, true)));
+    EXPECT_EQ((std::vector<float>{1, 2, 3}),
+              values<float>(ql::setunion(floats({1, 2}, 2), y, true)));
     EXPECT_EQ((std::vector<float>{2}), values<float>(ql::setintersect(floats({1, 2}, 2), y, true)));
     EXPECT_EQ(1, ql::setUnion(x, y).dims(1));
 
     // Not vectors, or of two element types: refused; the lower-case names
     // report under the camel-case function.
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { return ql::setUnique(floats({1}, 1)); }).err());
-    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { return ql::setUnique(floats({1, 2, 3, 4}, 2, 2)); }).err());
-    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { return ql::setUnion(x, ql::array(2, s32)); }).err());
-    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, thrown([&] { return ql::setIntersect(ql::array(2, c32), ql::array(2, c32)); }).err());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] {
+                                           return ql::setUnique(floats({1, 2, 3, 4}, 2, 2));
+                                       }).err());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              thrown([&] { return ql::setUnion(x, ql::array(2, s32)); }).err());
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE,
+              thrown([&] { return ql::setIntersect(ql::array(2, c32), ql::array(2, c32)); }).err());
     const ql::exception e = thrown([&] { return ql::setunique(floats({1}, 1)); });
     EXPECT_NE(std::string::npos, std::string(e.what()).find("setUnique"));
 }

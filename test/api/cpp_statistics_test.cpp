@@ -58,7 +58,8 @@ TEST(CppStatistics, AlongADimension) {
     EXPECT_EQ(f32, ql::stdev(ints({1, 2, 3}, 3)).type());
     const ql::array w = floats({1, 1, 0, 1, 1, 2}, 3, 2);
     EXPECT_EQ((std::vector<float>{1.5f, 6.75f}), values<float>(ql::mean(m, w)));
-    EXPECT_EQ((std::vector<float>{0.25f}), values<float>(ql::var(floats({1, 2}, 2), floats({1, 1}, 2))));
+    EXPECT_EQ((std::vector<float>{0.25f}),
+              values<float>(ql::var(floats({1, 2}, 2), floats({1, 1}, 2))));
     EXPECT_EQ((std::vector<dim_t>{1, 2, 1, 1}), extents(ql::cov(m, m, true).dims()));
 
     // The dimension rule: negative values pick the first extent above 1 of
@@ -97,7 +98,8 @@ TEST(CppStatistics, CodesReachTheCaller) {
     EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, thrown([&] { ql::corrcoef<float>(c, c); }).err());
     EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, thrown([&] { ql::median<long long>(l64); }).err());
     EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, thrown([&] { ql::stdev<ql::ql_cfloat>(c); }).err());
-    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { ql::var<double>(f, ql::array(4, s32)); }).err());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              thrown([&] { ql::var<double>(f, ql::array(4, s32)); }).err());
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { ql::mean(f, 4); }).err());
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { ql::cov(cube, cube); }).err());
     EXPECT_EQ(QL_ERR_INVALID_SIZE, thrown([&] { ql::mean<float>(ql::array(0, f32)); }).err());

@@ -10,7 +10,8 @@
 
 namespace cpptest {
 
-template <typename T> std::vector<T> values(const ql::array &a) {
+template <typename T>
+std::vector<T> values(const ql::array &a) {
     std::vector<T> out(static_cast<size_t>(a.elements()));
     a.host(out.data());
     return out;
@@ -27,7 +28,8 @@ inline ql::array ints(const std::vector<int> &v, dim_t d0, dim_t d1 = 1) {
 }
 
 // Runs f, which must throw ql::exception; returns it.
-template <typename F> ql::exception thrown(F &&f) {
+template <typename F>
+ql::exception thrown(F &&f) {
     try {
         f();
     } catch (const ql::exception &e) {

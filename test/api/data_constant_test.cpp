@@ -9,7 +9,10 @@ using namespace apitest;
 
 namespace {
 
-template <typename T> T first(ql_array arr) { return readBack<T>(arr).at(0); }
+template <typename T>
+T first(ql_array arr) {
+    return readBack<T>(arr).at(0);
+}
 
 TEST(Constant, ConvertsTheValueToTheElementType) {
     const dim_t dims[2] = {3, 2};

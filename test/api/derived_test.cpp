@@ -73,9 +73,10 @@ TYPED_TEST(Derived, DiagonalsOfSquareAndNonSquareBatches) {
         dim_t length;
     };
     // Non-square matrices keep every element of their diagonal.
-    const Case cases[] = {{{4, 4}, 0, 4},  {{4, 4}, 1, 3},    {{4, 4}, -2, 2}, {{5, 3}, -1, 3},
-                          {{3, 5}, 1, 3},  {{3, 5}, 2, 3},    {{5, 3}, -3, 2}, {{1, 6}, 0, 1},
-                          {{4, 4, 2, 3}, 1, 3}, {{300, 301}, 0, 300}};
+    const Case cases[] = {{{4, 4}, 0, 4},      {{4, 4}, 1, 3}, {{4, 4}, -2, 2},
+                          {{5, 3}, -1, 3},     {{3, 5}, 1, 3}, {{3, 5}, 2, 3},
+                          {{5, 3}, -3, 2},     {{1, 6}, 0, 1}, {{4, 4, 2, 3}, 1, 3},
+                          {{300, 301}, 0, 300}};
     for (const Case &c : cases) {
         const std::vector<dim_t> d = dims4(c.in);
         const std::vector<T> values = sequence<T>(static_cast<size_t>(d[0] * d[1] * d[2] * d[3]));
@@ -116,7 +117,7 @@ TYPED_TEST(Derived, TrianglesOfEveryMatrixWithAndWithoutUnitDiagonal) {
                     for (dim_t j = 0; j < d[1]; j++)
                         for (dim_t i = 0; i < d[0]; i++) {
                             const bool keep = upper ? j >= i : j <= i;
-                            const T want = !keep ? T{}
+                            const T want = !keep            ? T{}
                                            : unit && i == j ? oneValue
                                                             : at(values, d, i, j, k);
                             ASSERT_EQ(want, at(got, d, i, j, k))
@@ -178,9 +179,8 @@ TEST(Difference, AlongEachDimensionOfAFourDimensionalArray) {
     const auto add = [](int a, int b) { return a + b; };
     for (bool second : {false, true})
         for (int dim = 0; dim < 4; dim++) {
-            Handle out = call<int>([&](ql_array *o) {
-                return second ? ql_diff2(o, in, dim) : ql_diff1(o, in, dim);
-            });
+            Handle out = call<int>(
+                [&](ql_array *o) { return second ? ql_diff2(o, in, dim) : ql_diff1(o, in, dim); });
             std::vector<dim_t> od;
             const std::vector<int> want = hostDiff(values, d, dim, second, sub, add, od);
             EXPECT_EQ(od, dimsOf(out)) << "dim " << dim << (second ? " second" : " first");
@@ -241,23 +241,46 @@ struct RefusedDerived {
 std::ostream &operator<<(std::ostream &os, const RefusedDerived &c) { return os << c.name; }
 
 const RefusedDerived kRefusedDerived[] = {
-    {"DiagCreateOfThreeDims", [](ql_array *o, ql_array a) { return ql_diag_create(o, a, 0); },
-     {2, 2, 2}, QL_ERR_INVALID_SIZE, "Expected: in_info.ndims() <= 2\n"},
-    {"DiagExtractOfVector", [](ql_array *o, ql_array a) { return ql_diag_extract(o, a, 0); },
-     {4}, QL_ERR_INVALID_SIZE, "Expected: in_info.ndims() >= 2\n"},
-    {"DiagExtractOutsideAbove", [](ql_array *o, ql_array a) { return ql_diag_extract(o, a, 5); },
-     {3, 5}, QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 2\n"},
+    {"DiagCreateOfThreeDims",
+     [](ql_array *o, ql_array a) { return ql_diag_create(o, a, 0); },
+     {2, 2, 2},
+     QL_ERR_INVALID_SIZE,
+     "Expected: in_info.ndims() <= 2\n"},
+    {"DiagExtractOfVector",
+     [](ql_array *o, ql_array a) { return ql_diag_extract(o, a, 0); },
+     {4},
+     QL_ERR_INVALID_SIZE,
+     "Expected: in_info.ndims() >= 2\n"},
+    {"DiagExtractOutsideAbove",
+     [](ql_array *o, ql_array a) { return ql_diag_extract(o, a, 5); },
+     {3, 5},
+     QL_ERR_INVALID_ARGUMENT,
+     "Invalid argument at index 2\n"},
     {"DiagExtractOutsideBelow",
-     [](ql_array *o, ql_array a) { return ql_diag_extract(o, a, -2147483647 - 1); }, {3, 5},
-     QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 2\n"},
-    {"Diff1DimensionFour", [](ql_array *o, ql_array a) { return ql_diff1(o, a, 4); }, {3, 3},
-     QL_ERR_INVALID_ARGUMENT, "Expected: ((dim >= 0) && (dim < 4))\n"},
-    {"Diff2NegativeDimension", [](ql_array *o, ql_array a) { return ql_diff2(o, a, -1); },
-     {3, 3}, QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 2\n"},
-    {"Diff1TooShort", [](ql_array *o, ql_array a) { return ql_diff1(o, a, 0); }, {1, 5},
-     QL_ERR_INVALID_SIZE, "Invalid dimension for argument 1\nExpected: in_dims[dim] >= 2\n"},
-    {"Diff2TooShort", [](ql_array *o, ql_array a) { return ql_diff2(o, a, 0); }, {2, 5},
-     QL_ERR_INVALID_SIZE, "Expected: in_dims[dim] >= 3\n"},
+     [](ql_array *o, ql_array a) { return ql_diag_extract(o, a, -2147483647 - 1); },
+     {3, 5},
+     QL_ERR_INVALID_ARGUMENT,
+     "Invalid argument at index 2\n"},
+    {"Diff1DimensionFour",
+     [](ql_array *o, ql_array a) { return ql_diff1(o, a, 4); },
+     {3, 3},
+     QL_ERR_INVALID_ARGUMENT,
+     "Expected: ((dim >= 0) && (dim < 4))\n"},
+    {"Diff2NegativeDimension",
+     [](ql_array *o, ql_array a) { return ql_diff2(o, a, -1); },
+     {3, 3},
+     QL_ERR_INVALID_ARGUMENT,
+     "Invalid argument at index 2\n"},
+    {"Diff1TooShort",
+     [](ql_array *o, ql_array a) { return ql_diff1(o, a, 0); },
+     {1, 5},
+     QL_ERR_INVALID_SIZE,
+     "Invalid dimension for argument 1\nExpected: in_dims[dim] >= 2\n"},
+    {"Diff2TooShort",
+     [](ql_array *o, ql_array a) { return ql_diff2(o, a, 0); },
+     {2, 5},
+     QL_ERR_INVALID_SIZE,
+     "Expected: in_dims[dim] >= 3\n"},
 };
 
 class RefusedDerivedCall : public ::testing::TestWithParam<RefusedDerived> {};

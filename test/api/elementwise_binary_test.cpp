@@ -30,7 +30,8 @@ std::vector<T> values(std::initializer_list<double> v) {
 template <typename T>
 std::vector<T> leftOperand() {
     if constexpr (isComplex<T>())
-        return {T(1, 2), T(-3, 0.5), T(0, -1), T(2.5, 2.5), T(-1, -1), T(0.25, 0), T(4, -2), T(0, 0)};
+        return {T(1, 2),   T(-3, 0.5), T(0, -1), T(2.5, 2.5),
+                T(-1, -1), T(0.25, 0), T(4, -2), T(0, 0)};
     else if constexpr (std::is_floating_point<T>::value)
         return values<T>({-3.5, -1, -0.25, 0, 0.5, 1, 2, 7.25});
     else
@@ -40,7 +41,8 @@ std::vector<T> leftOperand() {
 template <typename T>
 std::vector<T> rightOperand() {
     if constexpr (isComplex<T>())
-        return {T(2, -1.5), T(0.5, 0.5), T(-3, 1), T(1, 0), T(0, 2), T(-1, 3), T(1.5, -0.5), T(2, 2)};
+        return {T(2, -1.5), T(0.5, 0.5), T(-3, 1),     T(1, 0),
+                T(0, 2),    T(-1, 3),    T(1.5, -0.5), T(2, 2)};
     else if constexpr (std::is_floating_point<T>::value)
         return values<T>({2, -0.5, 4, 1.5, -3, 0.75, 2, -1.25});
     else
@@ -95,22 +97,36 @@ TEST(ElementwiseBinary, ArithmeticMinimumAndMaximum) {
         const double tol = tolerance<T>();
         const ql_dtype t = dtypeOf<T>();
         if (sampled(t, kAll, 0, 4))
-            expectBinary<T, T>(batch, "add", ql_add, a, b, [](T x, T y) { return wrap<T>([&] { return x + y; }); }, tol);
+            expectBinary<T, T>(
+                batch, "add", ql_add, a, b, [](T x, T y) { return wrap<T>([&] { return x + y; }); },
+                tol);
         if (sampled(t, kAll, 1, 4))
-            expectBinary<T, T>(batch, "sub", ql_sub, a, b, [](T x, T y) { return wrap<T>([&] { return x - y; }); }, tol);
+            expectBinary<T, T>(
+                batch, "sub", ql_sub, a, b, [](T x, T y) { return wrap<T>([&] { return x - y; }); },
+                tol);
         if (sampled(t, kAll, 2, 4))
-            expectBinary<T, T>(batch, "mul", ql_mul, a, b, [](T x, T y) { return wrap<T>([&] { return x * y; }); }, tol);
+            expectBinary<T, T>(
+                batch, "mul", ql_mul, a, b, [](T x, T y) { return wrap<T>([&] { return x * y; }); },
+                tol);
         if (sampled(t, kAll, 3, 4))
-            expectBinary<T, T>(batch, "div", ql_div, a, b, [](T x, T y) { return wrap<T>([&] { return x / y; }); }, isComplex<T>() ? 1e-5 : tol);
+            expectBinary<T, T>(
+                batch, "div", ql_div, a, b, [](T x, T y) { return wrap<T>([&] { return x / y; }); },
+                isComplex<T>() ? 1e-5 : tol);
         const auto pickMin = [](T x, T y) -> T {
-            if constexpr (isComplex<T>()) return squaredMagnitude(x) < squaredMagnitude(y) ? x : y;
-            else if constexpr (std::is_floating_point<T>::value) return std::fmin(x, y);
-            else return x < y ? x : y;
+            if constexpr (isComplex<T>())
+                return squaredMagnitude(x) < squaredMagnitude(y) ? x : y;
+            else if constexpr (std::is_floating_point<T>::value)
+                return std::fmin(x, y);
+            else
+                return x < y ? x : y;
         };
         const auto pickMax = [](T x, T y) -> T {
-            if constexpr (isComplex<T>()) return squaredMagnitude(x) > squaredMagnitude(y) ? x : y;
-            else if constexpr (std::is_floating_point<T>::value) return std::fmax(x, y);
-            else return x > y ? x : y;
+            if constexpr (isComplex<T>())
+                return squaredMagnitude(x) > squaredMagnitude(y) ? x : y;
+            else if constexpr (std::is_floating_point<T>::value)
+                return std::fmax(x, y);
+            else
+                return x > y ? x : y;
         };
         if (sampled(t, kAll, 4, 4)) expectBinary<T, T>(batch, "minof", ql_minof, a, b, pickMin, 0);
         if (sampled(t, kAll, 5, 4)) expectBinary<T, T>(batch, "maxof", ql_maxof, a, b, pickMax, 0);
@@ -125,32 +141,51 @@ TEST(ElementwiseBinary, PowerAndRemainders) {
         const std::vector<T> a = leftOperand<T>(), b = rightOperand<T>();
         const ql_dtype t = dtypeOf<T>();
         if (sampled(t, kReal, 0, 4)) {
-            expectBinary<T, T>(batch, "rem", ql_rem, a, b, [](T x, T y) -> T {
-                if constexpr (std::is_floating_point<T>::value) return std::remainder(x, y);
-                else return wrap<T>([&] { return x % y; });
-            }, tolerance<T>());
+            expectBinary<T, T>(
+                batch, "rem", ql_rem, a, b,
+                [](T x, T y) -> T {
+                    if constexpr (std::is_floating_point<T>::value)
+                        return std::remainder(x, y);
+                    else
+                        return wrap<T>([&] { return x % y; });
+                },
+                tolerance<T>());
         }
         if (sampled(t, kReal, 1, 4)) {
-            expectBinary<T, T>(batch, "mod", ql_mod, a, b, [](T x, T y) -> T {
-                if constexpr (std::is_floating_point<T>::value) return std::fmod(x, y);
-                else return wrap<T>([&] { return x % y; });
-            }, tolerance<T>());
+            expectBinary<T, T>(
+                batch, "mod", ql_mod, a, b,
+                [](T x, T y) -> T {
+                    if constexpr (std::is_floating_point<T>::value)
+                        return std::fmod(x, y);
+                    else
+                        return wrap<T>([&] { return x % y; });
+                },
+                tolerance<T>());
         }
         if (sampled(t, kReal, 2, 4)) {
             // Small integer powers, exact in single precision as well.
             const std::vector<T> base = values<T>({0, 1, 2, 3, 4, 5, 2, 3});
             const std::vector<T> exponent = values<T>({0, 1, 2, 3, 2, 1, 4, 0});
-            expectBinary<T, T>(batch, "pow", ql_pow, base, exponent, [](T x, T y) -> T {
-                if constexpr (std::is_same<T, double>::value) return std::pow(x, y);
-                else return static_cast<T>(std::pow(float(x), float(y)));
-            }, tolerance<T>());
+            expectBinary<T, T>(
+                batch, "pow", ql_pow, base, exponent,
+                [](T x, T y) -> T {
+                    if constexpr (std::is_same<T, double>::value)
+                        return std::pow(x, y);
+                    else
+                        return static_cast<T>(std::pow(float(x), float(y)));
+                },
+                tolerance<T>());
         }
     });
     forTypes<float, double>([&](auto tag) {
         using T = decltype(tag);
         const std::vector<T> a = leftOperand<T>(), b = rightOperand<T>();
-        expectBinary<T, T>(batch, "atan2", ql_atan2, a, b, [](T x, T y) { return std::atan2(x, y); }, 4 * tolerance<T>());
-        expectBinary<T, T>(batch, "hypot", ql_hypot, a, b, [](T x, T y) { return std::hypot(x, y); }, 4 * tolerance<T>());
+        expectBinary<T, T>(
+            batch, "atan2", ql_atan2, a, b, [](T x, T y) { return std::atan2(x, y); },
+            4 * tolerance<T>());
+        expectBinary<T, T>(
+            batch, "hypot", ql_hypot, a, b, [](T x, T y) { return std::hypot(x, y); },
+            4 * tolerance<T>());
     });
     batch.run();
 }
@@ -201,19 +236,31 @@ TEST(ElementwiseBinary, BitwiseOperationsAndShifts) {
         const std::vector<T> b = values<T>({0, 1, 2, 3, 4, 5, 6, 7});
         const ql_dtype t = dtypeOf<T>();
         if (sampled(t, kInteger, 0, 4))
-            expectBinary<T, T>(batch, "bitand", ql_bitand, a, b, [](T x, T y) { return wrap<T>([&] { return x & y; }); }, 0);
+            expectBinary<T, T>(
+                batch, "bitand", ql_bitand, a, b,
+                [](T x, T y) { return wrap<T>([&] { return x & y; }); }, 0);
         if (sampled(t, kInteger, 1, 4))
-            expectBinary<T, T>(batch, "bitor", ql_bitor, a, b, [](T x, T y) { return wrap<T>([&] { return x | y; }); }, 0);
+            expectBinary<T, T>(
+                batch, "bitor", ql_bitor, a, b,
+                [](T x, T y) { return wrap<T>([&] { return x | y; }); }, 0);
         if (sampled(t, kInteger, 2, 4))
-            expectBinary<T, T>(batch, "bitxor", ql_bitxor, a, b, [](T x, T y) { return wrap<T>([&] { return x ^ y; }); }, 0);
+            expectBinary<T, T>(
+                batch, "bitxor", ql_bitxor, a, b,
+                [](T x, T y) { return wrap<T>([&] { return x ^ y; }); }, 0);
         if (sampled(t, kInteger, 3, 4))
             expectBinary<T, T>(batch, "bitshiftl", ql_bitshiftl, a, b, shiftLeft<T>, 0);
         if (sampled(t, kInteger, 4, 4)) {
             // An unsigned value shifts in zeros, a signed one its sign.
-            expectBinary<T, T>(batch, "bitshiftr", ql_bitshiftr, a, b, [](T x, T y) -> T {
-                if constexpr (std::is_signed<T>::value) return shiftRight(x, y);
-                else return static_cast<T>(static_cast<unsigned long long>(x) >> static_cast<int>(y));
-            }, 0);
+            expectBinary<T, T>(
+                batch, "bitshiftr", ql_bitshiftr, a, b,
+                [](T x, T y) -> T {
+                    if constexpr (std::is_signed<T>::value)
+                        return shiftRight(x, y);
+                    else
+                        return static_cast<T>(static_cast<unsigned long long>(x) >>
+                                              static_cast<int>(y));
+                },
+                0);
         }
     });
     // Both operands convert to the promoted type first: u8 shifted by u32.
@@ -239,8 +286,10 @@ std::pair<std::vector<T>, std::vector<T>> comparisonOperands() {
 
 template <typename T>
 bool truth(T v) {
-    if constexpr (isComplex<T>()) return squaredMagnitude(v) != 0;
-    else return v != T(0);
+    if constexpr (isComplex<T>())
+        return squaredMagnitude(v) != 0;
+    else
+        return v != T(0);
 }
 
 TEST(ElementwiseBinary, ComparisonsAndLogicGiveB8) {
@@ -250,8 +299,10 @@ TEST(ElementwiseBinary, ComparisonsAndLogicGiveB8) {
         const auto [a, b] = comparisonOperands<T>();
         const ql_dtype t = dtypeOf<T>();
         const auto order = [](T v) {
-            if constexpr (isComplex<T>()) return squaredMagnitude(v);
-            else return v;
+            if constexpr (isComplex<T>())
+                return squaredMagnitude(v);
+            else
+                return v;
         };
         const auto add = [&](size_t i, const char *name, BinaryFn fn, auto f) {
             if (sampled(t, kAll, i, 3)) expectBinary<T, char>(batch, name, fn, a, b, f, 0);

@@ -72,20 +72,33 @@ std::vector<PowerCase> powerCases() {
         cases.insert(cases.end(), more.begin(), more.end());
     };
     const unsigned long long minus1 = ~0ull;
-    if constexpr (std::is_same<T, unsigned char>::value) add({{3, 5, 243}, {2, 8, 0}, {255, 1, 255}});
+    if constexpr (std::is_same<T, unsigned char>::value)
+        add({{3, 5, 243}, {2, 8, 0}, {255, 1, 255}});
     if constexpr (std::is_same<T, short>::value)
-        add({{-2, 15, static_cast<unsigned long long>(-32768ll)}, {181, 2, 32761}, {-1, -3, minus1}, {2, -1, 0}});
+        add({{-2, 15, static_cast<unsigned long long>(-32768ll)},
+             {181, 2, 32761},
+             {-1, -3, minus1},
+             {2, -1, 0}});
     if constexpr (std::is_same<T, unsigned short>::value)
         add({{3, 10, 59049}, {255, 2, 65025}, {65535, 2, 1}});
     if constexpr (std::is_same<T, int>::value)
-        add({{16777217, 1, 16777217}, {3, 19, 1162261467}, {2147483647, 1, 2147483647},
-             {2, 31, 0x80000000ull}, {-3, 3, static_cast<unsigned long long>(-27ll)},
-             {1, -5, 1}, {-1, -4, 1}, {-1, -3, minus1}, {2, -1, 0}, {0, -1, 0}});
+        add({{16777217, 1, 16777217},
+             {3, 19, 1162261467},
+             {2147483647, 1, 2147483647},
+             {2, 31, 0x80000000ull},
+             {-3, 3, static_cast<unsigned long long>(-27ll)},
+             {1, -5, 1},
+             {-1, -4, 1},
+             {-1, -3, minus1},
+             {2, -1, 0},
+             {0, -1, 0}});
     if constexpr (std::is_same<T, unsigned>::value)
         add({{3, 20, 3486784401ull}, {4294967295ll, 1, 4294967295ull}, {65536, 2, 0}});
     if constexpr (std::is_same<T, long long>::value)
-        add({{3, 39, 4052555153018976267ull}, {3, 40, 12157665459056928801ull},
-             {9007199254740993ll, 1, 9007199254740993ull}, {-2, 63, 0x8000000000000000ull}});
+        add({{3, 39, 4052555153018976267ull},
+             {3, 40, 12157665459056928801ull},
+             {9007199254740993ll, 1, 9007199254740993ull},
+             {-2, 63, 0x8000000000000000ull}});
     if constexpr (std::is_same<T, unsigned long long>::value)
         add({{3, 40, 12157665459056928801ull}, {4294967297ll, 2, 8589934593ull}});
     return cases;
@@ -163,8 +176,10 @@ template <typename C>
 void checkComplexTruthAndOrder(Batch &batch, double tiny, double huge) {
     using R = typename C::value_type;
     const R inf = std::numeric_limits<R>::infinity();
-    const std::vector<C> a = {C(tiny, 0), C(huge, 0), C(inf, 0), C(0, tiny), C(0, 0), C(2 * huge, 0)};
-    const std::vector<C> b = {C(2 * tiny, 0), C(2 * huge, 0), C(huge, huge), C(1, 0), C(tiny, 0), C(huge, huge)};
+    const std::vector<C> a = {C(tiny, 0), C(huge, 0), C(inf, 0),
+                              C(0, tiny), C(0, 0),    C(2 * huge, 0)};
+    const std::vector<C> b = {C(2 * tiny, 0), C(2 * huge, 0), C(huge, huge),
+                              C(1, 0),        C(tiny, 0),     C(huge, huge)};
     // |a| < |b| for each pair of the rows, from the magnitudes in long double.
     std::vector<char> lt, gt, le, ge, both, either;
     std::vector<C> smaller, larger;
@@ -185,7 +200,8 @@ void checkComplexTruthAndOrder(Batch &batch, double tiny, double huge) {
     const auto binary = [&](const char *what, auto fn, auto expected) {
         Handle r;
         ASSERT_EQ(QL_SUCCESS, fn(r.out(), ha.get(), hb.get(), false)) << what;
-        batch.expect<typename decltype(expected)::value_type>(label<C>(what), std::move(r), expected);
+        batch.expect<typename decltype(expected)::value_type>(label<C>(what), std::move(r),
+                                                              expected);
     };
     binary("lt", ql_lt, lt);
     binary("gt", ql_gt, gt);
@@ -202,9 +218,11 @@ void checkComplexTruthAndOrder(Batch &batch, double tiny, double huge) {
     batch.expect<char>(label<C>("not"), std::move(n), isZero);
     // abs follows hypot: an infinite part gives infinity even beside a NaN.
     const R nan = std::numeric_limits<R>::quiet_NaN();
-    const std::vector<C> m = {C(inf, nan), C(nan, -inf), C(nan, 1), C(3, 4), C(R(tiny), R(tiny)), C(R(huge), R(huge))};
+    const std::vector<C> m = {C(inf, nan), C(nan, -inf),        C(nan, 1),
+                              C(3, 4),     C(R(tiny), R(tiny)), C(R(huge), R(huge))};
     std::vector<R> magnitudes;
-    for (const C &v : m) magnitudes.push_back(R(std::hypot((long double)v.real(), (long double)v.imag())));
+    for (const C &v : m)
+        magnitudes.push_back(R(std::hypot((long double)v.real(), (long double)v.imag())));
     Handle hm = upload(m), ab;
     ASSERT_EQ(QL_SUCCESS, ql_abs(ab.out(), hm.get()));
     batch.expect<R>(label<C>("abs"), std::move(ab), magnitudes, 1e-6);
@@ -244,7 +262,8 @@ void checkLargeComplexDivision(double big) {
     const std::vector<C> got = download<C>(q.get());
     ASSERT_EQ(expected.size(), got.size());
     for (size_t i = 0; i < got.size(); i++)
-        expectRelativelyClose(expected[i], got[i], label<C>("div") + ", element " + std::to_string(i));
+        expectRelativelyClose(expected[i], got[i],
+                              label<C>("div") + ", element " + std::to_string(i));
 }
 
 TEST(ElementwiseSemantics, ComplexDivisionByLargeValuesDoesNotOverflow) {
@@ -260,8 +279,9 @@ void checkSpecialComplexDivision(double tiny, double small) {
     using R = typename C::value_type;
     const R inf = std::numeric_limits<R>::infinity();
     const std::vector<C> a = {C(0, 0), C(1, 0), C(1, 0), C(1, 1), C(inf, 0), C(3, -4)};
-    const std::vector<C> b = {C(inf, 0), C(R(tiny), 0), C(R(small), R(small)), C(0, 0), C(1, 1), C(1, 2)};
-    const std::vector<C> expected = {C(0, 0), C(inf, 0), C(R(0.5 / small), R(-0.5 / small)),
+    const std::vector<C> b = {C(inf, 0), C(R(tiny), 0), C(R(small), R(small)),
+                              C(0, 0),   C(1, 1),       C(1, 2)};
+    const std::vector<C> expected = {C(0, 0),     C(inf, 0),    C(R(0.5 / small), R(-0.5 / small)),
                                      C(inf, inf), C(inf, -inf), C(-1, -2)};
     Handle ha = upload(a), hb = upload(b), q;
     ASSERT_EQ(QL_SUCCESS, ql_div(q.out(), ha.get(), hb.get(), false));
@@ -314,7 +334,8 @@ void checkComplexExpOfRealArguments(double overflowing) {
         EXPECT_TRUE(close(got[i].real(), want.real(), tol)) << what;
         if (want.imag() == 0) {
             // exactly zero, with the operand's sign
-            EXPECT_TRUE(got[i].imag() == 0 && std::signbit(got[i].imag()) == std::signbit(want.imag()))
+            EXPECT_TRUE(got[i].imag() == 0 &&
+                        std::signbit(got[i].imag()) == std::signbit(want.imag()))
                 << what;
         } else {
             EXPECT_TRUE(close(got[i].imag(), want.imag(), tol)) << what;
@@ -339,7 +360,8 @@ TEST(ElementwiseSemantics, ArgOfRealOperandsAndFactorialAtTheMaximum) {
         ASSERT_EQ(QL_SUCCESS, ql_arg(r.out(), h.get()));
         batch.expect<T>(label<T>("arg"), std::move(r), expected, tol);
     };
-    arg(std::vector<float>{-1, 2, 0, -0.0f, -1e-30f}, std::vector<float>{float(pi), 0, 0, float(pi), float(pi)}, 1e-6);
+    arg(std::vector<float>{-1, 2, 0, -0.0f, -1e-30f},
+        std::vector<float>{float(pi), 0, 0, float(pi), float(pi)}, 1e-6);
     arg(std::vector<double>{-1, 3}, std::vector<double>{pi, 0}, 1e-12);
     arg(std::vector<int>{-5, 5, 0}, std::vector<int>{3, 0, 0}, 0);
     arg(std::vector<unsigned char>{200, 0}, std::vector<unsigned char>{0, 0}, 0);
@@ -347,7 +369,8 @@ TEST(ElementwiseSemantics, ArgOfRealOperandsAndFactorialAtTheMaximum) {
         using T = typename decltype(values)::value_type;
         Handle h = upload(values), r;
         ASSERT_EQ(QL_SUCCESS, ql_factorial(r.out(), h.get()));
-        batch.expect<typename decltype(expected)::value_type>(label<T>("factorial"), std::move(r), expected, 1e-5);
+        batch.expect<typename decltype(expected)::value_type>(label<T>("factorial"), std::move(r),
+                                                              expected, 1e-5);
     };
     const float inf = std::numeric_limits<float>::infinity();
     factorial(std::vector<short>{32767, 3}, std::vector<float>{inf, 6});

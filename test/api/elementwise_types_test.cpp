@@ -9,7 +9,7 @@ namespace ewtest {
 namespace {
 
 using BinaryFn = ql_err (*)(ql_array *, const ql_array, const ql_array, const bool);
-using UnaryFn  = ql_err (*)(ql_array *, const ql_array);
+using UnaryFn = ql_err (*)(ql_array *, const ql_array);
 
 Handle uninitialised(ql_dtype type, ql::dim4 dims = ql::dim4(3, 4, 1, 1)) {
     Handle h;
@@ -91,19 +91,31 @@ std::vector<BinaryRule> binaryRules() {
         return std::make_pair(QL_SUCCESS, p == f64 ? c64 : c32);
     };
     return {
-        {"add", ql_add, promoted},       {"sub", ql_sub, promoted},
-        {"mul", ql_mul, promoted},       {"div", ql_div, promoted},
-        {"minof", ql_minof, promoted},   {"maxof", ql_maxof, promoted},
-        {"rem", ql_rem, real},           {"mod", ql_mod, real},
-        {"pow", ql_pow, powers},         {"root", ql_root, powers},
-        {"atan2", ql_atan2, floating},   {"hypot", ql_hypot, floating},
-        {"bitand", ql_bitand, integer},  {"bitor", ql_bitor, integer},
-        {"bitxor", ql_bitxor, integer},  {"bitshiftl", ql_bitshiftl, integer},
+        {"add", ql_add, promoted},
+        {"sub", ql_sub, promoted},
+        {"mul", ql_mul, promoted},
+        {"div", ql_div, promoted},
+        {"minof", ql_minof, promoted},
+        {"maxof", ql_maxof, promoted},
+        {"rem", ql_rem, real},
+        {"mod", ql_mod, real},
+        {"pow", ql_pow, powers},
+        {"root", ql_root, powers},
+        {"atan2", ql_atan2, floating},
+        {"hypot", ql_hypot, floating},
+        {"bitand", ql_bitand, integer},
+        {"bitor", ql_bitor, integer},
+        {"bitxor", ql_bitxor, integer},
+        {"bitshiftl", ql_bitshiftl, integer},
         {"bitshiftr", ql_bitshiftr, integer},
-        {"and", ql_and, logical},        {"or", ql_or, logical},
-        {"eq", ql_eq, logical},          {"neq", ql_neq, logical},
-        {"lt", ql_lt, logical},          {"le", ql_le, logical},
-        {"gt", ql_gt, logical},          {"ge", ql_ge, logical},
+        {"and", ql_and, logical},
+        {"or", ql_or, logical},
+        {"eq", ql_eq, logical},
+        {"neq", ql_neq, logical},
+        {"lt", ql_lt, logical},
+        {"le", ql_le, logical},
+        {"gt", ql_gt, logical},
+        {"ge", ql_ge, logical},
         {"cplx2", ql_cplx2, cplx},
     };
 }
@@ -167,21 +179,27 @@ std::vector<UnaryRule> unaryRules() {
         return std::make_pair(QL_SUCCESS, t == f64 ? c64 : c32);
     };
     std::vector<UnaryRule> rules = {
-        {"sin", ql_sin, math},        {"cos", ql_cos, math},       {"tan", ql_tan, math},
-        {"asin", ql_asin, math},      {"acos", ql_acos, math},     {"atan", ql_atan, math},
-        {"sinh", ql_sinh, math},      {"cosh", ql_cosh, math},     {"tanh", ql_tanh, math},
-        {"asinh", ql_asinh, math},    {"acosh", ql_acosh, math},   {"atanh", ql_atanh, math},
-        {"expm1", ql_expm1, math},    {"erf", ql_erf, math},       {"erfc", ql_erfc, math},
-        {"log", ql_log, math},        {"log10", ql_log10, math},   {"log1p", ql_log1p, math},
-        {"log2", ql_log2, math},      {"sqrt", ql_sqrt, math},     {"cbrt", ql_cbrt, math},
-        {"floor", ql_floor, math},    {"ceil", ql_ceil, math},     {"round", ql_round, math},
-        {"trunc", ql_trunc, math},    {"sign", ql_sign, math},     {"tgamma", ql_tgamma, math},
-        {"lgamma", ql_lgamma, math},  {"sigmoid", ql_sigmoid, math},
-        {"factorial", ql_factorial, math},
-        {"iszero", ql_iszero, test},  {"isinf", ql_isinf, test},   {"isnan", ql_isnan, test},
-        {"not", ql_not, test},        {"exp", ql_exp, exp},        {"arg", ql_arg, toReal},
-        {"pow2", ql_pow2, pow2},      {"real", ql_real, toReal},   {"imag", ql_imag, toReal},
-        {"conjg", ql_conjg, own},     {"abs", ql_abs, magnitude},  {"cplx", ql_cplx, cplx},
+        {"sin", ql_sin, math},         {"cos", ql_cos, math},
+        {"tan", ql_tan, math},         {"asin", ql_asin, math},
+        {"acos", ql_acos, math},       {"atan", ql_atan, math},
+        {"sinh", ql_sinh, math},       {"cosh", ql_cosh, math},
+        {"tanh", ql_tanh, math},       {"asinh", ql_asinh, math},
+        {"acosh", ql_acosh, math},     {"atanh", ql_atanh, math},
+        {"expm1", ql_expm1, math},     {"erf", ql_erf, math},
+        {"erfc", ql_erfc, math},       {"log", ql_log, math},
+        {"log10", ql_log10, math},     {"log1p", ql_log1p, math},
+        {"log2", ql_log2, math},       {"sqrt", ql_sqrt, math},
+        {"cbrt", ql_cbrt, math},       {"floor", ql_floor, math},
+        {"ceil", ql_ceil, math},       {"round", ql_round, math},
+        {"trunc", ql_trunc, math},     {"sign", ql_sign, math},
+        {"tgamma", ql_tgamma, math},   {"lgamma", ql_lgamma, math},
+        {"sigmoid", ql_sigmoid, math}, {"factorial", ql_factorial, math},
+        {"iszero", ql_iszero, test},   {"isinf", ql_isinf, test},
+        {"isnan", ql_isnan, test},     {"not", ql_not, test},
+        {"exp", ql_exp, exp},          {"arg", ql_arg, toReal},
+        {"pow2", ql_pow2, pow2},       {"real", ql_real, toReal},
+        {"imag", ql_imag, toReal},     {"conjg", ql_conjg, own},
+        {"abs", ql_abs, magnitude},    {"cplx", ql_cplx, cplx},
     };
     return rules;
 }
@@ -264,7 +282,11 @@ TEST(ElementwiseTypes, BatchFlagAdmitsExtentsOfOne) {
         {{4, 1, 1, 1}, {1, 3, 1, 1}, true, QL_SUCCESS, {4, 3, 1, 1}, nullptr},
         {{2, 3, 4, 5}, {2, 1, 4, 1}, true, QL_SUCCESS, {2, 3, 4, 5}, nullptr},
         {{3, 4, 1, 1}, {2, 4, 1, 1}, false, QL_ERR_INVALID_SIZE, {}, "ldims == rdims"},
-        {{3, 4, 1, 1}, {2, 4, 1, 1}, true, QL_ERR_INVALID_SIZE, {},
+        {{3, 4, 1, 1},
+         {2, 4, 1, 1},
+         true,
+         QL_ERR_INVALID_SIZE,
+         {},
          "ldims[i] == rdims[i] || ldims[i] == 1 || rdims[i] == 1"},
     };
     const std::pair<const char *, BinaryFn> ops[] = {
@@ -280,7 +302,8 @@ TEST(ElementwiseTypes, BatchFlagAdmitsExtentsOfOne) {
             const ql_err err = op.second(out.out(), bitwise ? il.get() : fl.get(),
                                          bitwise ? ir.get() : fr.get(), c.batch);
             std::ostringstream what;
-            what << op.first << " of " << text(c.lhs) << " and " << text(c.rhs) << (c.batch ? " batched" : "");
+            what << op.first << " of " << text(c.lhs) << " and " << text(c.rhs)
+                 << (c.batch ? " batched" : "");
             ASSERT_EQ(c.code, err) << what.str();
             if (err == QL_SUCCESS) {
                 EXPECT_EQ(c.out, dimsOf(out.get())) << what.str();

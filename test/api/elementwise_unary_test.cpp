@@ -36,16 +36,24 @@ const std::vector<MathCase> &mathCases() {
         {"cosh", ql_cosh, [](double x) { return std::cosh(x); }, kGeneral, 2e-6, 1e-14},
         {"tanh", ql_tanh, [](double x) { return std::tanh(x); }, kGeneral, 1e-6, 1e-14},
         {"asinh", ql_asinh, [](double x) { return std::asinh(x); }, kGeneral, 1e-6, 1e-14},
-        {"acosh", ql_acosh, [](double x) { return std::acosh(x); },
-         {1, 1.5, 2, 3.5, 10, 100, 1.01, 7}, 1e-6, 1e-14},
+        {"acosh",
+         ql_acosh,
+         [](double x) { return std::acosh(x); },
+         {1, 1.5, 2, 3.5, 10, 100, 1.01, 7},
+         1e-6,
+         1e-14},
         {"atanh", ql_atanh, [](double x) { return std::atanh(x); }, kUnit, 1e-6, 1e-14},
         {"expm1", ql_expm1, [](double x) { return std::expm1(x); }, kGeneral, 1e-6, 1e-14},
         {"erf", ql_erf, [](double x) { return std::erf(x); }, kGeneral, 1e-6, 1e-14},
         {"erfc", ql_erfc, [](double x) { return std::erfc(x); }, kGeneral, 1e-5, 1e-13},
         {"log", ql_log, [](double x) { return std::log(x); }, kPositive, 1e-6, 1e-14},
         {"log10", ql_log10, [](double x) { return std::log10(x); }, kPositive, 1e-6, 1e-14},
-        {"log1p", ql_log1p, [](double x) { return std::log1p(x); },
-         {-0.5, -0.1, 0, 0.001, 1, 10, 100, 2}, 1e-6, 1e-14},
+        {"log1p",
+         ql_log1p,
+         [](double x) { return std::log1p(x); },
+         {-0.5, -0.1, 0, 0.001, 1, 10, 100, 2},
+         1e-6,
+         1e-14},
         {"log2", ql_log2, [](double x) { return std::log2(x); }, kPositive, 1e-6, 1e-14},
         {"sqrt", ql_sqrt, [](double x) { return std::sqrt(x); }, kPositive, 1e-6, 1e-14},
         {"cbrt", ql_cbrt, [](double x) { return std::cbrt(x); }, kGeneral, 1e-6, 1e-14},
@@ -56,10 +64,18 @@ const std::vector<MathCase> &mathCases() {
         {"trunc", ql_trunc, [](double x) { return std::trunc(x); }, kGeneral, 0, 0},
         // 1 where the sign bit is set, else 0.
         {"sign", ql_sign, sign, {-3.7, -0.0, 0, 2, -1e-30, 1e30, -5, 7}, 0, 0},
-        {"tgamma", ql_tgamma, [](double x) { return std::tgamma(x); },
-         {0.5, 1, 1.5, 2.5, 4, 5.5, -0.5, -1.5}, 1e-5, 1e-13},
-        {"lgamma", ql_lgamma, [](double x) { return std::lgamma(x); },
-         {0.5, 1, 1.5, 2.5, 10, 30, -0.5, 100}, 1e-5, 1e-13},
+        {"tgamma",
+         ql_tgamma,
+         [](double x) { return std::tgamma(x); },
+         {0.5, 1, 1.5, 2.5, 4, 5.5, -0.5, -1.5},
+         1e-5,
+         1e-13},
+        {"lgamma",
+         ql_lgamma,
+         [](double x) { return std::lgamma(x); },
+         {0.5, 1, 1.5, 2.5, 10, 30, -0.5, 100},
+         1e-5,
+         1e-13},
         {"sigmoid", ql_sigmoid, sigmoid, kGeneral, 1e-6, 1e-14},
     };
     return cases;
@@ -88,15 +104,18 @@ TEST(ElementwiseUnary, MathematicalFunctions) {
     const std::vector<double> small = {0, 1, 2, 3, 4, 5, 9, 10};
     for (size_t i = 0; i < mathCases().size(); i++) {
         const MathCase &c = mathCases()[i];
-        if (i % 2 == 0) expectMath<float>(batch, c, cast<float>(c.domain));
-        else expectMath<double>(batch, c, cast<double>(c.domain));
+        if (i % 2 == 0)
+            expectMath<float>(batch, c, cast<float>(c.domain));
+        else
+            expectMath<double>(batch, c, cast<double>(c.domain));
     }
     // Integer and b8 operands are converted to f32, 64-bit ones included.
     size_t i = 0;
     forTypes<EWTEST_INTEGER_TYPES>([&](auto tag) {
         using T = decltype(tag);
         const MathCase &c = mathCases()[(3 * i++) % mathCases().size()];
-        expectMath<float>(batch, c, std::is_same<T, char>::value ? cast<T>({0, 1, 1, 0}) : cast<T>(small));
+        expectMath<float>(batch, c,
+                          std::is_same<T, char>::value ? cast<T>({0, 1, 1, 0}) : cast<T>(small));
     });
     batch.run();
 }
@@ -112,7 +131,8 @@ TEST(ElementwiseUnary, ClassificationOfEveryType) {
         using T = decltype(tag);
         std::vector<T> in;
         if constexpr (isComplex<T>())
-            in = {T(0, 0), T(0, 1), T(1, 0), T(nan, 0), T(0, nan), T(inf, nan), T(0, -inf), T(2, 3)};
+            in = {T(0, 0),   T(0, 1),     T(1, 0),    T(nan, 0),
+                  T(0, nan), T(inf, nan), T(0, -inf), T(2, 3)};
         else if constexpr (std::is_floating_point<T>::value)
             in = cast<T>({0, -0.0, 1, nan, inf, -inf, 5, 1e-30});
         else
@@ -124,7 +144,7 @@ TEST(ElementwiseUnary, ClassificationOfEveryType) {
                 bool r;
                 if constexpr (isComplex<T>()) {
                     const auto re = x.real(), im = x.imag();
-                    r = k == 0 ? (re == 0 && im == 0)
+                    r = k == 0   ? (re == 0 && im == 0)
                         : k == 1 ? (std::isinf(re) || std::isinf(im))
                                  : (std::isnan(re) || std::isnan(im));
                 } else {
@@ -168,7 +188,8 @@ TEST(ElementwiseUnary, ComposedFunctions) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Handle cz = upload<cfloat>({{0, 1}, {-1, 0}, {1, 1}}), arg;
     ASSERT_EQ(QL_SUCCESS, ql_arg(arg.out(), cz.get()));
-    batch.expect<float>("arg on c32", std::move(arg), {float(M_PI / 2), float(M_PI), float(M_PI / 4)}, 1e-6);
+    batch.expect<float>("arg on c32", std::move(arg),
+                        {float(M_PI / 2), float(M_PI), float(M_PI / 4)}, 1e-6);
     Handle real = upload<int>({-1, 2}), argr;
     ASSERT_EQ(QL_SUCCESS, ql_arg(argr.out(), real.get()));
     batch.expect<int>("arg on s32", std::move(argr), {3, 0});  // pi truncated for -1
@@ -209,7 +230,8 @@ TEST(ElementwiseUnary, ComplexParts) {
     batch.expect<float>("imag on c32", std::move(im), {-4, 2, 0});
     batch.expect<cfloat>("conjg on c32", std::move(cj), {{3, 4}, {-1.5, -2}, {0, -0.0f}});
     batch.expect<float>("abs on c32", std::move(ab), {5, 2.5, 0}, 1e-6);
-    batch.expect<double>("abs on c64", std::move(abd), {std::hypot(1e100, 1e100), std::hypot(2, 0.5)}, 1e-14);
+    batch.expect<double>("abs on c64", std::move(abd),
+                         {std::hypot(1e100, 1e100), std::hypot(2, 0.5)}, 1e-14);
     batch.expect<double>("imag on c64", std::move(imd), {1e100, 0.5});
     // Real operands: abs in f32 for integers and b8, parts of their own type.
     Handle u = upload<unsigned char>({0, 200}), ua, ur, ui;

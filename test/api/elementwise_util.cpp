@@ -54,7 +54,8 @@ template <typename F>
 auto withArray(ql_array h, F &&f) {
     switch (typeOf(h)) {
 #define EWTEST_CASE(CODE, T) \
-    case CODE: return f(*static_cast<backend::Array<T> *>(h));
+    case CODE:               \
+        return f(*static_cast<backend::Array<T> *>(h));
         EWTEST_CASE(f32, float)
         EWTEST_CASE(c32, backend::cfloat)
         EWTEST_CASE(f64, double)

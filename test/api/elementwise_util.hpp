@@ -25,16 +25,16 @@
 
 namespace ewtest {
 
-using cfloat  = std::complex<float>;
+using cfloat = std::complex<float>;
 using cdouble = std::complex<double>;
 
 template <typename T>
 struct HostType;
-#define EWTEST_TYPE(T, CODE, NAME)                       \
-    template <>                                          \
-    struct HostType<T> {                                 \
-        static constexpr ql_dtype dtype = CODE;          \
-        static constexpr const char *name = NAME;        \
+#define EWTEST_TYPE(T, CODE, NAME)                \
+    template <>                                   \
+    struct HostType<T> {                          \
+        static constexpr ql_dtype dtype = CODE;   \
+        static constexpr const char *name = NAME; \
     };
 EWTEST_TYPE(float, f32, "f32")
 EWTEST_TYPE(cfloat, c32, "c32")
@@ -178,8 +178,7 @@ class Batch {
   public:
     // result's values must be expected (within tol); its type must be T.
     template <typename T>
-    void expect(const std::string &label, Handle result, std::vector<T> expected,
-                double tol = 0) {
+    void expect(const std::string &label, Handle result, std::vector<T> expected, double tol = 0) {
         Entry e;
         e.label = label;
         e.result = std::move(result);

@@ -127,9 +127,9 @@ TEST(Iota, RepeatsTheShapeIndexInEveryTile) {
                               {{513, 33}, {1, 2}}};
     for (const RampCase &c : cases) {
         Handle h;
-        ASSERT_EQ(QL_SUCCESS, ql_iota(h.out(), static_cast<unsigned>(c.shape.size()),
-                                      c.shape.data(), static_cast<unsigned>(c.tiles.size()),
-                                      c.tiles.data(), s32))
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_iota(h.out(), static_cast<unsigned>(c.shape.size()), c.shape.data(),
+                          static_cast<unsigned>(c.tiles.size()), c.tiles.data(), s32))
             << lastError();
         std::vector<dim_t> s = c.shape, t = c.tiles, d(4);
         s.resize(4, 1);
@@ -233,8 +233,8 @@ const RefusedShape kRefusedShapes[] = {
      QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 3\n"},
     {"IdentityZeroExtent", [](ql_array *o) { return ql_identity(o, 2, kZero, f32); },
      QL_ERR_INVALID_SIZE, "dims[i] >= 1"},
-    {"RangeBool", [](ql_array *o) { return ql_range(o, 2, kTwo, 0, b8); },
-     QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 4\n"},
+    {"RangeBool", [](ql_array *o) { return ql_range(o, 2, kTwo, 0, b8); }, QL_ERR_UNSUPPORTED_TYPE,
+     "Invalid type for argument 4\n"},
     {"RangeComplex", [](ql_array *o) { return ql_range(o, 2, kTwo, 0, c64); },
      QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 4\n"},
     {"RangeDimensionFour", [](ql_array *o) { return ql_range(o, 2, kTwo, 4, f32); },
@@ -250,10 +250,10 @@ const RefusedShape kRefusedShapes[] = {
      QL_ERR_INVALID_SIZE, "Invalid dimension for argument 4\n"},
     {"IotaBool", [](ql_array *o) { return ql_iota(o, 1, kTwo, 1, kTwo, b8); },
      QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 5\n"},
-    {"RandnInteger", [](ql_array *o) { return ql_randn(o, 2, kTwo, s32); },
-     QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 3\n"},
-    {"RanduZeroExtent", [](ql_array *o) { return ql_randu(o, 2, kZero, f32); },
-     QL_ERR_INVALID_SIZE, "dims[i] >= 1"},
+    {"RandnInteger", [](ql_array *o) { return ql_randn(o, 2, kTwo, s32); }, QL_ERR_UNSUPPORTED_TYPE,
+     "Invalid type for argument 3\n"},
+    {"RanduZeroExtent", [](ql_array *o) { return ql_randu(o, 2, kZero, f32); }, QL_ERR_INVALID_SIZE,
+     "dims[i] >= 1"},
     {"RandnNullDims", [](ql_array *o) { return ql_randn(o, 2, nullptr, f32); },
      QL_ERR_INVALID_ARGUMENT, "Invalid argument at index 2\n"},
 };

@@ -59,7 +59,7 @@ ql_err made(ql_err code) {
 template <typename T>
 Problem create(Handle &out, const std::vector<T> &values, std::vector<dim_t> dims) {
     if (made(ql_create_array(out.out(), values.data(), static_cast<unsigned>(dims.size()),
-                        dims.data(), dtypeOf<T>())) != QL_SUCCESS)
+                             dims.data(), dtypeOf<T>())) != QL_SUCCESS)
         return failed("ql_create_array");
     return {};
 }
@@ -211,9 +211,8 @@ TEST(HostThreads, EightThreadsEachWorkOnTheirOwnArrays) {
     std::vector<Tally> tallies(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; t++)
-        threads.emplace_back([&problems, &tallies, t, deadline] {
-            problems[t] = work(t, deadline, tallies[t]);
-        });
+        threads.emplace_back(
+            [&problems, &tallies, t, deadline] { problems[t] = work(t, deadline, tallies[t]); });
     for (std::thread &t : threads) t.join();
     for (int t = 0; t < kThreads; t++) EXPECT_EQ(problems[t], "") << "thread " << t;
 
@@ -224,9 +223,10 @@ TEST(HostThreads, EightThreadsEachWorkOnTheirOwnArrays) {
         fewest = std::min(fewest, t.rounds);
         most = std::max(most, t.rounds);
     }
-    std::printf("host threads: %d threads made %ld calls of the function interface in %ld "
-                "rounds (%ld to %ld per thread)\n",
-                kThreads, calls, rounds, fewest, most);
+    std::printf(
+        "host threads: %d threads made %ld calls of the function interface in %ld "
+        "rounds (%ld to %ld per thread)\n",
+        kThreads, calls, rounds, fewest, most);
 
     // Every buffer the threads took is back in the cache.
     const qltest::Usage after = qltest::usage();

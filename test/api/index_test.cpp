@@ -102,8 +102,8 @@ TYPED_TEST(IndexTyped, SequencesSelectTheHostReference) {
     };
     for (const Case &c : cases) {
         Handle out;
-        ASSERT_EQ(QL_SUCCESS, ql_index(out.out(), dev, static_cast<unsigned>(c.seqs.size()),
-                                       c.seqs.data()))
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_index(out.out(), dev, static_cast<unsigned>(c.seqs.size()), c.seqs.data()))
             << c.name << ": " << lastError();
         std::array<Positions, 4> pos{Positions{0}, Positions{0}, Positions{0}, Positions{0}};
         for (size_t d = 0; d < c.seqs.size(); d++) pos[d] = seqPositions(c.seqs[d], in.dims[d]);
@@ -123,8 +123,7 @@ TYPED_TEST(IndexTyped, ViewOfAViewWithSteps) {
     const ql_seq second[] = {{1, 5, 2}, {1, 4, 3}};  // rows 2, 4, 6; columns 2, 8
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_index(out.out(), view, 2, second)) << lastError();
-    expectArray(hostGather(in, {Positions{2, 4, 6}, Positions{2, 8}, Positions{0},
-                                Positions{0}}),
+    expectArray(hostGather(in, {Positions{2, 4, 6}, Positions{2, 8}, Positions{0}, Positions{0}}),
                 out, "view of view");
 }
 
@@ -156,20 +155,43 @@ TEST(Index, RefusedSequencesAndCounts) {
         const char *text;
     };
     const std::vector<Case> cases = {
-        {"end past the dimension", dev, {{0, 4, 1}, kSpan}, 2, QL_ERR_INVALID_SIZE,
+        {"end past the dimension",
+         dev,
+         {{0, 4, 1}, kSpan},
+         2,
+         QL_ERR_INVALID_SIZE,
          "seq.end < parentDim"},
-        {"begin past the dimension", dev, {{4, 4, 1}, kSpan}, 2, QL_ERR_INVALID_SIZE,
-         "seq.begin"},
-        {"resolved begin before the start", dev, {{-9, 2, 1}, kSpan}, 2,
-         QL_ERR_INVALID_ARGUMENT, "(first>=0 && first<extent)"},
-        {"resolved end past the end", dev, {{-1, 7, 1}, kSpan}, 2, QL_ERR_INVALID_ARGUMENT,
+        {"begin past the dimension", dev, {{4, 4, 1}, kSpan}, 2, QL_ERR_INVALID_SIZE, "seq.begin"},
+        {"resolved begin before the start",
+         dev,
+         {{-9, 2, 1}, kSpan},
+         2,
+         QL_ERR_INVALID_ARGUMENT,
+         "(first>=0 && first<extent)"},
+        {"resolved end past the end",
+         dev,
+         {{-1, 7, 1}, kSpan},
+         2,
+         QL_ERR_INVALID_ARGUMENT,
          "(last>=0 && last<extent)"},
-        {"step 0 that is not the span", dev, {{0, 2, 0}, kSpan}, 2, QL_ERR_INVALID_ARGUMENT,
+        {"step 0 that is not the span",
+         dev,
+         {{0, 2, 0}, kSpan},
+         2,
+         QL_ERR_INVALID_ARGUMENT,
          "(seq.step!=0)"},
         {"no sequence", dev, {kSpan}, 0, QL_ERR_INVALID_ARGUMENT, "(ndims>0 && ndims<=4)"},
-        {"five sequences", dev, {kSpan, kSpan, kSpan, kSpan, kSpan}, 5,
-         QL_ERR_INVALID_ARGUMENT, "(ndims>0 && ndims<=4)"},
-        {"one sequence on an empty array", empty, {kSpan}, 1, QL_ERR_INVALID_ARGUMENT,
+        {"five sequences",
+         dev,
+         {kSpan, kSpan, kSpan, kSpan, kSpan},
+         5,
+         QL_ERR_INVALID_ARGUMENT,
+         "(ndims>0 && ndims<=4)"},
+        {"one sequence on an empty array",
+         empty,
+         {kSpan},
+         1,
+         QL_ERR_INVALID_ARGUMENT,
          "(iDims.ndims()>0)"},
     };
     for (const Case &c : cases) {
@@ -220,13 +242,12 @@ TEST(Lookup, EveryIndexTypeConvertsItsValues) {
     cases.push_back({"u8", indexArray<unsigned char>({4, 0, 9}), {4, 0, 0}});
     cases.push_back({"s16", indexArray<short>({-1, 2, 5}), {0, 2, 4}});
     cases.push_back({"u16", indexArray<unsigned short>({3, 6}), {3, 3}});
-    cases.push_back({"s32", indexArray<int>({INT_MIN, -5, 10}), {
-        foldIndex(INT_MIN, 5), 4, 4}});
+    cases.push_back({"s32", indexArray<int>({INT_MIN, -5, 10}), {foldIndex(INT_MIN, 5), 4, 4}});
     cases.push_back({"u32 2^32-1 is -1", indexArray<unsigned>({4294967295.0, 1}), {0, 1}});
     cases.push_back({"f32 toward zero", indexArray<float>({2.9, -0.7, -1.2, 7.5}), {2, 0, 0, 2}});
     cases.push_back({"f64 toward zero", indexArray<double>({2.7, 0}), {2, 0}});
-    cases.push_back({"s64 low 32 bits", hostArray<long long>({static_cast<long long>(big), -6}, {2}),
-                     {3, 0}});
+    cases.push_back(
+        {"s64 low 32 bits", hostArray<long long>({static_cast<long long>(big), -6}, {2}), {3, 0}});
     cases.push_back({"u64 low 32 bits", hostArray<unsigned long long>({big, 4}, {2}), {3, 4}});
     for (Case &c : cases) {
         Handle out;
@@ -243,9 +264,9 @@ TEST(Lookup, ColumnsViewsAndEmptyResults) {
     Handle idx = hostArray<int>({49, 0, -1, 57}, {4});
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_lookup(out.out(), dev, idx, 0));
-    expectArray(hostGather(column, {Positions{49, 0, 0, 42}, Positions{0}, Positions{0},
-                                    Positions{0}}),
-                out, "column");
+    expectArray(
+        hostGather(column, {Positions{49, 0, 0, 42}, Positions{0}, Positions{0}, Positions{0}}),
+        out, "column");
     // Along dimension 1 every column repeats the input.
     ASSERT_EQ(QL_SUCCESS, ql_lookup(out.out(), dev, idx, 1));
     EXPECT_EQ((std::vector<dim_t>{50, 4, 1, 1}), dimsOf(out));
@@ -257,9 +278,9 @@ TEST(Lookup, ColumnsViewsAndEmptyResults) {
     Handle view;
     ASSERT_EQ(QL_SUCCESS, ql_index(view.out(), longer, 1, &part));
     ASSERT_EQ(QL_SUCCESS, ql_lookup(out.out(), dev, view, 0));
-    EXPECT_EQ((std::vector<int>{column.values[3], column.values[1], column.values[4],
-                                column.values[1]}),
-              readBack<int>(out));
+    EXPECT_EQ(
+        (std::vector<int>{column.values[3], column.values[1], column.values[4], column.values[1]}),
+        readBack<int>(out));
     Handle matrix = hostArray<int>({7, 0, 8, 1, 9, 2}, {2, 3});  // row 1 is 0, 1, 2
     Handle row = viewOf<int>(matrix, {{1, 1, 1}, kSpan});
     ASSERT_EQ(QL_SUCCESS, ql_lookup(out.out(), dev, row, 0));
@@ -367,9 +388,9 @@ TEST(IndexGen, IndexTypesShapesAndRoads) {
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_index_gen(out.out(), dev, 2, records)) << entry.first;
         // ndims 2 with an index array keeps dimension 2 whole.
-        expectArray(hostGather(in, {Positions{1, 2, 3}, Positions{4, 0}, allPositions(6),
-                                    Positions{0}}),
-                    out, entry.first);
+        expectArray(
+            hostGather(in, {Positions{1, 2, 3}, Positions{4, 0}, allPositions(6), Positions{0}}),
+            out, entry.first);
     }
     // One index array on a 3-D array selects in storage order.
     Handle linearIdx = hostArray<int>({5, 0, 119, 120}, {2, 2});
@@ -399,9 +420,9 @@ TEST(IndexGen, ManySlicesAlongTheLastDimension) {
                 out, "70000 slices");
     Handle positions = hostArray<int>({69999, 0}, {2});
     ASSERT_EQ(QL_SUCCESS, ql_lookup(out.out(), dev, positions, 3)) << lastError();
-    EXPECT_EQ((std::vector<short>{in.values[139998], in.values[139999], in.values[0],
-                                  in.values[1]}),
-              readBack<short>(out));
+    EXPECT_EQ(
+        (std::vector<short>{in.values[139998], in.values[139999], in.values[0], in.values[1]}),
+        readBack<short>(out));
 }
 
 TEST(IndexGen, RefusedArguments) {

@@ -53,8 +53,8 @@ template <typename T>
 HostArray<T> hostSequence(std::vector<dim_t> dims, int seed = 0) {
     HostArray<T> a;
     for (size_t i = 0; i < dims.size(); i++) a.dims[i] = dims[i];
-    a.values = sequence<T>(static_cast<size_t>(a.dims[0] * a.dims[1] * a.dims[2] * a.dims[3]),
-                           seed);
+    a.values =
+        sequence<T>(static_cast<size_t>(a.dims[0] * a.dims[1] * a.dims[2] * a.dims[3]), seed);
     return a;
 }
 
@@ -85,7 +85,8 @@ void hostScatter(HostArray<T> &out, const std::array<Positions, 4> &pos,
     for (dim_t p3 : pos[3])
         for (dim_t p2 : pos[2])
             for (dim_t p1 : pos[1])
-                for (dim_t p0 : pos[0]) out.values[static_cast<size_t>(out.at(p0, p1, p2, p3))] = rhs[k++];
+                for (dim_t p0 : pos[0])
+                    out.values[static_cast<size_t>(out.at(p0, p1, p2, p3))] = rhs[k++];
 }
 
 // The positions of an index array's values along an extent.

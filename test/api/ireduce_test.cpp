@@ -27,27 +27,38 @@ constexpr bool isComplexHost() {
 // A small whole number k as T: complex (k, k), b8 k % 2, signed types k - 5.
 template <typename T>
 T fromInt(int k) {
-    if constexpr (std::is_same_v<T, CFloat>) return CFloat{float(k), float(k)};
-    else if constexpr (std::is_same_v<T, CDouble>) return CDouble{double(k), double(k)};
-    else if constexpr (std::is_same_v<T, Bool8>) return Bool8{static_cast<unsigned char>(k % 2)};
-    else if constexpr (std::is_signed_v<T>) return static_cast<T>(k - 5);
-    else return static_cast<T>(k);
+    if constexpr (std::is_same_v<T, CFloat>)
+        return CFloat{float(k), float(k)};
+    else if constexpr (std::is_same_v<T, CDouble>)
+        return CDouble{double(k), double(k)};
+    else if constexpr (std::is_same_v<T, Bool8>)
+        return Bool8{static_cast<unsigned char>(k % 2)};
+    else if constexpr (std::is_signed_v<T>)
+        return static_cast<T>(k - 5);
+    else
+        return static_cast<T>(k);
 }
 
 template <typename T>
 bool isNanHost(const T &v) {
-    if constexpr (isComplexHost<T>()) return std::isnan(v.re) || std::isnan(v.im);
-    else if constexpr (std::is_floating_point_v<T>) return std::isnan(v);
-    else return false;
+    if constexpr (isComplexHost<T>())
+        return std::isnan(v.re) || std::isnan(v.im);
+    else if constexpr (std::is_floating_point_v<T>)
+        return std::isnan(v);
+    else
+        return false;
 }
 
 // The ordering key: magnitude (long double, exact enough for the small data
 // here), truth value, or the value itself.
 template <typename T>
 auto keyOf(const T &v) {
-    if constexpr (isComplexHost<T>()) return std::hypot((long double)v.re, (long double)v.im);
-    else if constexpr (std::is_same_v<T, Bool8>) return int(static_cast<signed char>(v.v) > 0);
-    else return v;
+    if constexpr (isComplexHost<T>())
+        return std::hypot((long double)v.re, (long double)v.im);
+    else if constexpr (std::is_same_v<T, Bool8>)
+        return int(static_cast<signed char>(v.v) > 0);
+    else
+        return v;
 }
 
 // The reference: NaN skipped, the smallest (largest) key, among equal keys
@@ -105,13 +116,13 @@ void checkAll(ql_array in, const std::vector<T> &data, std::vector<dim_t> dims,
             Handle out, idx;
             ASSERT_EQ(QL_SUCCESS, ireduceAlong(isMin, out.out(), idx.out(), in, dim));
             std::vector<dim_t> odims = dims;
-            odims[dim]               = 1;
+            odims[dim] = 1;
             ASSERT_EQ(odims, dimsOf(out));
             ASSERT_EQ(odims, dimsOf(idx));
             ql_dtype type;
             ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, idx));
             ASSERT_EQ(u32, type);
-            const std::vector<T> vals       = readBack<T>(out);
+            const std::vector<T> vals = readBack<T>(out);
             const std::vector<unsigned> pos = readBack<unsigned>(idx);
             size_t o = 0;
             for (dim_t i3 = 0; i3 < odims[3]; i3++)
@@ -123,7 +134,8 @@ void checkAll(ql_array in, const std::vector<T> &data, std::vector<dim_t> dims,
                             for (size_t p = 0; p < line.size(); p++)
                                 line[p] = data[static_cast<size_t>(base + dim_t(p) * st[dim])];
                             const size_t want = referencePos(isMin, line);
-                            ASSERT_EQ(want, pos[o]) << "output element " << o << " line " << ::testing::PrintToString(line);
+                            ASSERT_EQ(want, pos[o]) << "output element " << o << " line "
+                                                    << ::testing::PrintToString(line);
                             ASSERT_TRUE(sameValue(line[want], vals[o])) << "output element " << o;
                         }
         }
@@ -156,8 +168,8 @@ TYPED_TEST_SUITE(IReduceTyped, AllHostTypes);
 // extents take one block and several.
 TYPED_TEST(IReduceTyped, MatchesReferenceAlongEveryDimensionAndWhole) {
     using T = TypeParam;
-    const std::vector<std::vector<dim_t>> shapes = {
-        {7}, {37, 5, 3, 2}, {9000, 2}, {3, 300}, {2, 3, 260}, {2, 2, 2, 270}};
+    const std::vector<std::vector<dim_t>> shapes = {{7},      {37, 5, 3, 2}, {9000, 2},
+                                                    {3, 300}, {2, 3, 260},   {2, 2, 2, 270}};
     int seed = 0;
     for (const auto &dims : shapes) {
         size_t n = 1;
@@ -223,8 +235,8 @@ T nanOf() {
 TYPED_TEST(IReduceFloating, NaNIsSkippedWherever) {
     using T = TypeParam;
     {
-        const std::vector<T> small = {nanOf<T>(), fromInt<T>(1), fromInt<T>(2),
-                                      fromInt<T>(1), nanOf<T>(), fromInt<T>(2)};
+        const std::vector<T> small = {nanOf<T>(),    fromInt<T>(1), fromInt<T>(2),
+                                      fromInt<T>(1), nanOf<T>(),    fromInt<T>(2)};
         Handle in = hostArray(small, {3, 2});
         checkAll(in.get(), small, {3, 2}, "nan 3x2");
     }
@@ -256,21 +268,21 @@ TYPED_TEST(IReduceFloating, BlockBoundariesKeepTheRules) {
         int longDim;
         dim_t boundary;
     } cases[] = {
-        {{8193, 3}, 0, 8192}, {{8192, 2}, 0, 4096}, {{3, 257}, 1, 256}, {{2, 2, 600}, 2, 512},
-        {{2, 1, 1, 300}, 3, 256},
+        {{8193, 3}, 0, 8192},  {{8192, 2}, 0, 4096},     {{3, 257}, 1, 256},
+        {{2, 2, 600}, 2, 512}, {{2, 1, 1, 300}, 3, 256},
     };
     for (const auto &c : cases) {
         std::vector<dim_t> dims = c.dims;
         dims.resize(4, 1);
         const dim_t n = dims[0] * dims[1] * dims[2] * dims[3];
-        dim_t stride  = 1;
+        dim_t stride = 1;
         for (int k = 0; k < c.longDim; k++) stride *= dims[k];
         std::vector<T> data(static_cast<size_t>(n));
         for (dim_t i = 0; i < n; i++) {
-            const dim_t p    = (i / stride) % dims[c.longDim];
+            const dim_t p = (i / stride) % dims[c.longDim];
             const dim_t line = i % stride + (i / stride / dims[c.longDim]) * stride;
-            const dim_t s    = c.boundary - 2 + line % 4;
-            T v              = fromInt<T>(int(6 + (p * 7 + line) % 3));
+            const dim_t s = c.boundary - 2 + line % 4;
+            T v = fromInt<T>(int(6 + (p * 7 + line) % 3));
             if (p == s || p == s + 2) v = fromInt<T>(0);
             if (p == s - 1 || p == c.boundary) v = fromInt<T>(20);
             if (p == s + 1 || (line == 1 && p == 0)) v = nanOf<T>();
@@ -386,7 +398,8 @@ TEST(IReduce, NothingToReduce) {
         std::vector<short> data(n);
         for (size_t i = 0; i < n; i++) data[i] = short(i * 3 % 7);
         Handle in;
-        ASSERT_EQ(QL_SUCCESS, ql_create_handle(in.out(), unsigned(c.first.size()), c.first.data(), s16));
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_create_handle(in.out(), unsigned(c.first.size()), c.first.data(), s16));
         if (n) {
             ASSERT_EQ(QL_SUCCESS, ql_write_array(in, data.data(), n * sizeof(short), qlHost));
         }

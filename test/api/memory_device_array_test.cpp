@@ -67,7 +67,7 @@ TEST(DeviceArray, ReturnsToTheCacheInEitherOrderOfRelease) {
         EXPECT_EQ(before.lockBuffers - 1, cached.lockBuffers);
         EXPECT_EQ(before.lockBytes - 4096, cached.lockBytes);
         EXPECT_EQ(before.allocBuffers, cached.allocBuffers);  // cached, not freed
-        EXPECT_EQ(ptr, allocDevice(4096));  // the same rounded size comes back
+        EXPECT_EQ(ptr, allocDevice(4096));                    // the same rounded size comes back
         giveBack(ptr);
     }
 }
@@ -104,11 +104,23 @@ struct RefusedDeviceArray {
 std::ostream &operator<<(std::ostream &os, const RefusedDeviceArray &c) { return os << c.name; }
 
 const RefusedDeviceArray kRefused[] = {
-    {"NoDims", 0, {4}, f32, QL_ERR_INVALID_SIZE,
+    {"NoDims",
+     0,
+     {4},
+     f32,
+     QL_ERR_INVALID_SIZE,
      "Invalid dimension for argument 1\nExpected: ndims >= 1\n"},
-    {"FiveDims", 5, {1, 1, 1, 1, 1}, f32, QL_ERR_INVALID_SIZE,
+    {"FiveDims",
+     5,
+     {1, 1, 1, 1, 1},
+     f32,
+     QL_ERR_INVALID_SIZE,
      "Invalid dimension for argument 1\nExpected: ndims <= 4\n"},
-    {"ZeroExtent", 2, {3, 0}, f32, QL_ERR_INVALID_SIZE,
+    {"ZeroExtent",
+     2,
+     {3, 0},
+     f32,
+     QL_ERR_INVALID_SIZE,
      "Invalid dimension for argument 3\nExpected: dims[i] >= 1\n"},
     {"NegativeExtent", 1, {-1}, s32, QL_ERR_INVALID_SIZE, "Expected: dims[i] >= 1\n"},
     {"TypeAfterTheLast", 2, {3, 4}, 12, QL_ERR_UNSUPPORTED_TYPE, "Invalid type for argument 4\n"},

@@ -44,17 +44,22 @@ TEST(Memory, RequestsLargerThanTheDeviceAreRefusedAsOutOfMemory) {
     const OversizeCase cases[] = {
         {"device allocation of 2^62 bytes", allocation(ql_alloc_device)},
         {"pinned allocation of 2^62 bytes", allocation(ql_alloc_pinned)},
-        {"array of 2^40 floats", [](Handle &out) { return ql_create_handle(out.out(), 1, &kHuge, f32); }},
+        {"array of 2^40 floats",
+         [](Handle &out) { return ql_create_handle(out.out(), 1, &kHuge, f32); }},
         {"constant of 2^40 doubles, evaluated",
          [](Handle &out) {
              const ql_err code = ql_constant(out.out(), 1.0, 1, &kHuge, f64);
              return code == QL_SUCCESS ? ql_eval(out) : code;
          }},
         {"sum of a 0 x 2^40 array along its empty dimension",
-         [](Handle &out) { return sumAlongEmpty(out, {0, kHuge, 1, 1}, f32, 0); }},
+         [](Handle &out) {
+             return sumAlongEmpty(out, {0, kHuge, 1, 1}, f32, 0);
+         }},
         // 2^62 elements of 16 bytes: the byte count does not fit 64 bits.
         {"sum of 2^31 x 0 x 2^31 complex doubles along the empty dimension",
-         [](Handle &out) { return sumAlongEmpty(out, {dim_t(1) << 31, 0, dim_t(1) << 31, 1}, c64, 1); }},
+         [](Handle &out) {
+             return sumAlongEmpty(out, {dim_t(1) << 31, 0, dim_t(1) << 31, 1}, c64, 1);
+         }},
     };
     ASSERT_EQ(QL_SUCCESS, ql_device_gc());
     const qltest::Usage before = qltest::usage();

@@ -16,10 +16,9 @@ namespace {
 template <typename T>
 std::vector<T> draw(bool normal, std::vector<dim_t> dims) {
     Handle h;
-    const ql_err err = normal ? ql_randn(h.out(), static_cast<unsigned>(dims.size()), dims.data(),
-                                         dtypeOf<T>())
-                              : ql_randu(h.out(), static_cast<unsigned>(dims.size()), dims.data(),
-                                         dtypeOf<T>());
+    const ql_err err =
+        normal ? ql_randn(h.out(), static_cast<unsigned>(dims.size()), dims.data(), dtypeOf<T>())
+               : ql_randu(h.out(), static_cast<unsigned>(dims.size()), dims.data(), dtypeOf<T>());
     EXPECT_EQ(QL_SUCCESS, err) << lastError();
     std::vector<dim_t> got = dimsOf(h);
     got.resize(dims.size());

@@ -24,13 +24,20 @@ enum class Op { sum, product, min, max, all, any, count };
 
 const char *opName(Op op) {
     switch (op) {
-        case Op::sum: return "sum";
-        case Op::product: return "product";
-        case Op::min: return "min";
-        case Op::max: return "max";
-        case Op::all: return "all_true";
-        case Op::any: return "any_true";
-        case Op::count: return "count";
+        case Op::sum:
+            return "sum";
+        case Op::product:
+            return "product";
+        case Op::min:
+            return "min";
+        case Op::max:
+            return "max";
+        case Op::all:
+            return "all_true";
+        case Op::any:
+            return "any_true";
+        case Op::count:
+            return "count";
     }
     return "?";
 }
@@ -39,26 +46,40 @@ const Op kAllOps[] = {Op::sum, Op::product, Op::min, Op::max, Op::all, Op::any, 
 
 ql_err reduceAlong(Op op, ql_array *out, ql_array in, int dim) {
     switch (op) {
-        case Op::sum: return ql_sum(out, in, dim);
-        case Op::product: return ql_product(out, in, dim);
-        case Op::min: return ql_min(out, in, dim);
-        case Op::max: return ql_max(out, in, dim);
-        case Op::all: return ql_all_true(out, in, dim);
-        case Op::any: return ql_any_true(out, in, dim);
-        case Op::count: return ql_count(out, in, dim);
+        case Op::sum:
+            return ql_sum(out, in, dim);
+        case Op::product:
+            return ql_product(out, in, dim);
+        case Op::min:
+            return ql_min(out, in, dim);
+        case Op::max:
+            return ql_max(out, in, dim);
+        case Op::all:
+            return ql_all_true(out, in, dim);
+        case Op::any:
+            return ql_any_true(out, in, dim);
+        case Op::count:
+            return ql_count(out, in, dim);
     }
     return QL_ERR_UNKNOWN;
 }
 
 ql_err reduceWhole(Op op, double *re, double *im, ql_array in) {
     switch (op) {
-        case Op::sum: return ql_sum_all(re, im, in);
-        case Op::product: return ql_product_all(re, im, in);
-        case Op::min: return ql_min_all(re, im, in);
-        case Op::max: return ql_max_all(re, im, in);
-        case Op::all: return ql_all_true_all(re, im, in);
-        case Op::any: return ql_any_true_all(re, im, in);
-        case Op::count: return ql_count_all(re, im, in);
+        case Op::sum:
+            return ql_sum_all(re, im, in);
+        case Op::product:
+            return ql_product_all(re, im, in);
+        case Op::min:
+            return ql_min_all(re, im, in);
+        case Op::max:
+            return ql_max_all(re, im, in);
+        case Op::all:
+            return ql_all_true_all(re, im, in);
+        case Op::any:
+            return ql_any_true_all(re, im, in);
+        case Op::count:
+            return ql_count_all(re, im, in);
     }
     return QL_ERR_UNKNOWN;
 }
@@ -90,10 +111,13 @@ ql_dtype resultType(Op op) {
     const ql_dtype in = dtypeOf<T>();
     switch (op) {
         case Op::all:
-        case Op::any: return b8;
-        case Op::count: return u32;
+        case Op::any:
+            return b8;
+        case Op::count:
+            return u32;
         case Op::min:
-        case Op::max: return in;
+        case Op::max:
+            return in;
         default:
             if (in == b8 || in == u8 || in == u16) return u32;
             if (in == s16) return s32;
@@ -107,10 +131,10 @@ double magnitude(const V &v) { return std::hypot(v.re, v.im); }
 // The reference reduction of vals under op for input type T.
 template <typename T>
 V reference(Op op, const std::vector<V> &vals) {
-    const bool b8in    = dtypeOf<T>() == b8;
+    const bool b8in = dtypeOf<T>() == b8;
     const bool complex = isComplexHost<T>();
-    auto key           = [&](const V &v) { return complex ? magnitude(v) : v.re; };
-    auto isNan         = [](const V &v) { return std::isnan(v.re) || std::isnan(v.im); };
+    auto key = [&](const V &v) { return complex ? magnitude(v) : v.re; };
+    auto isNan = [](const V &v) { return std::isnan(v.re) || std::isnan(v.im); };
     switch (op) {
         case Op::count:
         case Op::all:
@@ -126,8 +150,10 @@ V reference(Op op, const std::vector<V> &vals) {
             if (b8in) return reference<T>(Op::count, vals);
             V acc = op == Op::sum ? V{0, 0} : V{1, 0};
             for (const V &v : vals) {
-                if (op == Op::sum) acc = {acc.re + v.re, acc.im + v.im};
-                else acc = {acc.re * v.re - acc.im * v.im, acc.re * v.im + acc.im * v.re};
+                if (op == Op::sum)
+                    acc = {acc.re + v.re, acc.im + v.im};
+                else
+                    acc = {acc.re * v.re - acc.im * v.im, acc.re * v.im + acc.im * v.re};
             }
             return acc;
         }
@@ -157,16 +183,24 @@ std::vector<T> dataFor(Op op, size_t n, int seed) {
         const unsigned h = unsigned(i * 2654435761u + unsigned(seed) * 40503u) >> 7;
         int k;
         switch (op) {
-            case Op::product: k = (i % 499 == 7) ? 2 : 1; break;
+            case Op::product:
+                k = (i % 499 == 7) ? 2 : 1;
+                break;
             case Op::min:
-            case Op::max: k = int(h % 100); break;
-            case Op::all: k = (h % 61 == 0) ? 0 : int(h % 3) + 1; break;
-            default: k = int(h % 4); break;
+            case Op::max:
+                k = int(h % 100);
+                break;
+            case Op::all:
+                k = (h % 61 == 0) ? 0 : int(h % 3) + 1;
+                break;
+            default:
+                k = int(h % 4);
+                break;
         }
         if constexpr (isComplexHost<T>()) {
             if (op == Op::product) {  // mostly 1, now and then i
                 const bool turn = i % 89 == 3;
-                out[i]          = T{turn ? 0 : 1, turn ? 1 : 0};
+                out[i] = T{turn ? 0 : 1, turn ? 1 : 0};
                 continue;
             }
         }
@@ -197,18 +231,42 @@ std::vector<V> readAsV(ql_array arr) {
         for (const H &x : readBack<H>(arr)) out.push_back(toV(x));
     };
     switch (type) {
-        case f32: take(TypeTag<float>{}); break;
-        case c32: take(TypeTag<CFloat>{}); break;
-        case f64: take(TypeTag<double>{}); break;
-        case c64: take(TypeTag<CDouble>{}); break;
-        case b8: take(TypeTag<Bool8>{}); break;
-        case s32: take(TypeTag<int>{}); break;
-        case u32: take(TypeTag<unsigned>{}); break;
-        case u8: take(TypeTag<unsigned char>{}); break;
-        case s64: take(TypeTag<long long>{}); break;
-        case u64: take(TypeTag<unsigned long long>{}); break;
-        case s16: take(TypeTag<short>{}); break;
-        case u16: take(TypeTag<unsigned short>{}); break;
+        case f32:
+            take(TypeTag<float>{});
+            break;
+        case c32:
+            take(TypeTag<CFloat>{});
+            break;
+        case f64:
+            take(TypeTag<double>{});
+            break;
+        case c64:
+            take(TypeTag<CDouble>{});
+            break;
+        case b8:
+            take(TypeTag<Bool8>{});
+            break;
+        case s32:
+            take(TypeTag<int>{});
+            break;
+        case u32:
+            take(TypeTag<unsigned>{});
+            break;
+        case u8:
+            take(TypeTag<unsigned char>{});
+            break;
+        case s64:
+            take(TypeTag<long long>{});
+            break;
+        case u64:
+            take(TypeTag<unsigned long long>{});
+            break;
+        case s16:
+            take(TypeTag<short>{});
+            break;
+        case u16:
+            take(TypeTag<unsigned short>{});
+            break;
     }
     return out;
 }
@@ -220,17 +278,16 @@ void expectNear(const V &want, const V &got, const std::string &what) {
         return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(a));
     };
     EXPECT_TRUE(close(want.re, got.re) && close(want.im, got.im))
-        << what << ": want (" << want.re << "," << want.im << "), got (" << got.re << ","
-        << got.im << ")";
+        << what << ": want (" << want.re << "," << want.im << "), got (" << got.re << "," << got.im
+        << ")";
 }
 
 // The reference of op along dim of values laid out densely in dims.
 template <typename T>
-std::vector<V> referenceAlong(Op op, const std::vector<V> &vals, std::vector<dim_t> dims,
-                              int dim) {
+std::vector<V> referenceAlong(Op op, const std::vector<V> &vals, std::vector<dim_t> dims, int dim) {
     dims.resize(4, 1);
     std::vector<dim_t> odims = dims;
-    odims[dim]               = 1;
+    odims[dim] = 1;
     const dim_t st[4] = {1, dims[0], dims[0] * dims[1], dims[0] * dims[1] * dims[2]};
     std::vector<V> out;
     for (dim_t l = 0; l < odims[3]; l++)
@@ -258,7 +315,7 @@ void checkAlong(Op op, const std::vector<dim_t> &dims, int dim, int seed = 0) {
     dim_t n = 1;
     for (dim_t d : dims) n *= d;
     const std::vector<T> data = dataFor<T>(op, size_t(n), seed);
-    Handle in                 = hostArray(data, dims);
+    Handle in = hostArray(data, dims);
     std::vector<V> vals;
     for (const T &x : data) vals.push_back(toV(x));
     const std::string what =
@@ -273,7 +330,7 @@ void checkAlong(Op op, const std::vector<dim_t> &dims, int dim, int seed = 0) {
     odims[dim] = 1;
     EXPECT_EQ(odims, dimsOf(out)) << what;
     const std::vector<V> want = referenceAlong<T>(op, vals, dims, dim);
-    const std::vector<V> got  = readAsV(out);
+    const std::vector<V> got = readAsV(out);
     ASSERT_EQ(want.size(), got.size()) << what;
     for (size_t i = 0; i < want.size(); i++) {
         expectNear(want[i], got[i], what + " at " + std::to_string(i));
@@ -291,7 +348,7 @@ void checkWhole(Op op, ql_array in, const std::vector<V> &vals, const std::strin
 template <typename T>
 void checkWhole(Op op, size_t n, int seed = 0) {
     const std::vector<T> data = dataFor<T>(op, n, seed);
-    Handle in                 = hostArray(data, {dim_t(n)});
+    Handle in = hostArray(data, {dim_t(n)});
     std::vector<V> vals;
     for (const T &x : data) vals.push_back(toV(x));
     checkWhole<T>(op, in, vals, std::string(opName(op)) + " of " + std::to_string(n));
@@ -344,20 +401,21 @@ TEST_P(ReduceGeometry, SumCountAndMaxMatchReference) {
     checkAlong<unsigned char>(Op::max, c.dims, c.dim);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Passes, ReduceGeometry,
-    ::testing::Values(GeometryCase{{1, 3}, 0}, GeometryCase{{31, 2}, 0},
-                      GeometryCase{{32, 9}, 0}, GeometryCase{{33, 2}, 0},
-                      GeometryCase{{8192, 2}, 0}, GeometryCase{{8193, 2}, 0},
-                      GeometryCase{{20000, 1, 2}, 0}, GeometryCase{{3, 1}, 1},
-                      GeometryCase{{40, 255}, 1}, GeometryCase{{3, 256, 2}, 1},
-                      GeometryCase{{33, 257}, 1}, GeometryCase{{2, 3, 257}, 2},
-                      GeometryCase{{5, 2, 3, 256}, 3}, GeometryCase{{3, 2, 1, 1000}, 3},
-                      // Columns past the CUDA grid's y limit of 65535.
-                      GeometryCase{{1, 70000, 2}, 2}),
-    [](const ::testing::TestParamInfo<GeometryCase> &info) {
-        return shapeText(info.param.dims) + "_dim" + std::to_string(info.param.dim);
-    });
+INSTANTIATE_TEST_SUITE_P(Passes, ReduceGeometry,
+                         ::testing::Values(GeometryCase{{1, 3}, 0}, GeometryCase{{31, 2}, 0},
+                                           GeometryCase{{32, 9}, 0}, GeometryCase{{33, 2}, 0},
+                                           GeometryCase{{8192, 2}, 0}, GeometryCase{{8193, 2}, 0},
+                                           GeometryCase{{20000, 1, 2}, 0}, GeometryCase{{3, 1}, 1},
+                                           GeometryCase{{40, 255}, 1}, GeometryCase{{3, 256, 2}, 1},
+                                           GeometryCase{{33, 257}, 1}, GeometryCase{{2, 3, 257}, 2},
+                                           GeometryCase{{5, 2, 3, 256}, 3},
+                                           GeometryCase{{3, 2, 1, 1000}, 3},
+                                           // Columns past the CUDA grid's y limit of 65535.
+                                           GeometryCase{{1, 70000, 2}, 2}),
+                         [](const ::testing::TestParamInfo<GeometryCase> &info) {
+                             return shapeText(info.param.dims) + "_dim" +
+                                    std::to_string(info.param.dim);
+                         });
 
 TEST(ReduceWhole, SizesAroundTheHostLimit) {
     for (size_t n : {1, 4096, 4097, 20000}) {
@@ -371,7 +429,7 @@ TEST(ReduceWhole, SizesAroundTheHostLimit) {
 // pending expressions (evaluated first) as inputs.
 TEST(ReduceInputs, ViewsAndPendingExpressions) {
     const std::vector<float> data = dataFor<float>(Op::sum, 6 * 10, 3);
-    Handle parent                 = hostArray(data, {6, 10});
+    Handle parent = hostArray(data, {6, 10});
     // Columns 1, 3, 5, 7, 9: a view with a column stride of 12 elements.
     Handle view = viewOf<float>(parent, {{0, 5, 1}, {1, 9, 2}});
     std::vector<V> vals;
@@ -382,7 +440,7 @@ TEST(ReduceInputs, ViewsAndPendingExpressions) {
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_sum(out.out(), view, dim));
         const std::vector<V> want = referenceAlong<float>(Op::sum, vals, {6, 5}, dim);
-        const std::vector<V> got  = readAsV(out);
+        const std::vector<V> got = readAsV(out);
         ASSERT_EQ(want.size(), got.size());
         for (size_t i = 0; i < want.size(); i++)
             expectNear(want[i], got[i], "view along " + std::to_string(dim));
@@ -402,7 +460,7 @@ TEST(ReduceInputs, ViewsAndPendingExpressions) {
 // forms, left out by minimum and maximum.
 TEST(ReduceNaN, SubstitutionAlongAndWhole) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    Handle in       = hostArray(std::vector<float>{1, nan, 2}, {3});
+    Handle in = hostArray(std::vector<float>{1, nan, 2}, {3});
     struct Case {
         const char *name;
         std::function<ql_err(ql_array *)> along;
@@ -442,8 +500,8 @@ TEST(ReduceNaN, SubstitutionAlongAndWhole) {
     // threads share the 8293 elements, 17 per thread: the first block holds
     // 4352 of them.
     std::vector<float> row(8293, 1.0f);
-    row[5]      = std::numeric_limits<float>::infinity();
-    row[6]      = -std::numeric_limits<float>::infinity();
+    row[5] = std::numeric_limits<float>::infinity();
+    row[6] = -std::numeric_limits<float>::infinity();
     Handle wide = hostArray(row, {dim_t(row.size())});
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_sum_nan(out.out(), wide, 0, 7));
@@ -454,7 +512,7 @@ TEST(ReduceNaN, SubstitutionAlongAndWhole) {
 // The whole-array form substitutes as the per-dimension one does.
 TEST(ReduceNaN, ComplexSubstitution) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    Handle in       = hostArray(std::vector<CFloat>{{1, 1}, {nan, 0}}, {2});
+    Handle in = hostArray(std::vector<CFloat>{{1, 1}, {nan, 0}}, {2});
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_sum_nan(out.out(), in, 0, 5));
     EXPECT_EQ((CFloat{6, 1}), readBack<CFloat>(out)[0]);
@@ -495,7 +553,7 @@ TEST(ReduceNaN, ComplexSubstitution) {
 // Minimum and maximum start from the infinities: the extremes of the type
 // are results like any other value, and an array of infinities gives them.
 TEST(ReduceExtremes, FloatingStartValues) {
-    const float inf  = std::numeric_limits<float>::infinity();
+    const float inf = std::numeric_limits<float>::infinity();
     const float fmax = std::numeric_limits<float>::max();
     struct Case {
         std::vector<float> data;
@@ -555,7 +613,7 @@ TEST(ReduceValues, ResultTypesAndConversions) {
     EXPECT_EQ(std::vector<unsigned>{2}, readBack<unsigned>(out));
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    Handle f32in    = hostArray(std::vector<float>{0, nan, -0.0f, 2.5f}, {4});
+    Handle f32in = hostArray(std::vector<float>{0, nan, -0.0f, 2.5f}, {4});
     ASSERT_EQ(QL_SUCCESS, ql_count_all(&re, nullptr, f32in));
     EXPECT_EQ(2.0, re);
     Handle zeros = hostArray(std::vector<float>(4, 0.0f), {4});
@@ -632,7 +690,7 @@ TEST(ReduceErrors, ArgumentsAndSizes) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_sum_all(nullptr, nullptr, in));
     EXPECT_NE(std::string::npos, lastError().find("real_val != NULL"));
     Handle cin = hostArray(std::vector<CFloat>{{1, 2}}, {1});
-    double re  = -1;
+    double re = -1;
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_min_all(&re, nullptr, cin));
     EXPECT_NE(std::string::npos, lastError().find("imag_val != NULL"));
     EXPECT_EQ(0.0, re);

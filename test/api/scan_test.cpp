@@ -83,7 +83,7 @@ void expectAccumMatches(const std::vector<T> &values, const std::vector<dim_t> &
     ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, out));
     EXPECT_EQ(dtypeOf<AccumType<T>>(), type);
     EXPECT_EQ(dims, dimsOf(out));
-    const std::vector<AccumType<T>> got      = readBack<AccumType<T>>(out);
+    const std::vector<AccumType<T>> got = readBack<AccumType<T>>(out);
     const std::vector<AccumType<T>> expected = referenceAccum(values, dims, dim);
     ASSERT_EQ(expected.size(), got.size());
     for (size_t i = 0; i < got.size(); i++) {
@@ -101,9 +101,7 @@ std::ostream &operator<<(std::ostream &os, const ScanCase &c) {
               << c.dims[3] << ") along " << c.dim;
 }
 
-dim_t elementCount(const std::vector<dim_t> &dims) {
-    return dims[0] * dims[1] * dims[2] * dims[3];
-}
+dim_t elementCount(const std::vector<dim_t> &dims) { return dims[0] * dims[1] * dims[2] * dims[3]; }
 
 // Values whose running sums stay exact in every type: parts from 0 to 16.
 template <typename T>
@@ -128,10 +126,8 @@ TYPED_TEST_SUITE(AccumTypes, AllHostTypes);
 // (dimension 3 also ends with a partial block).
 TYPED_TEST(AccumTypes, MatchesSerialReferenceAlongEveryDimension) {
     using T = TypeParam;
-    const ScanCase cases[] = {{{8193, 2, 1, 1}, 0},
-                              {{3, 257, 2, 1}, 1},
-                              {{2, 1, 7937, 1}, 2},
-                              {{1, 2, 1, 300}, 3}};
+    const ScanCase cases[] = {
+        {{8193, 2, 1, 1}, 0}, {{3, 257, 2, 1}, 1}, {{2, 1, 7937, 1}, 2}, {{1, 2, 1, 300}, 3}};
     for (const ScanCase &c : cases) {
         SCOPED_TRACE(::testing::Message() << c);
         std::vector<T> values(static_cast<size_t>(elementCount(c.dims)));
@@ -161,8 +157,8 @@ TEST(Accum, LineLengthsFromOneToThreeBlocks) {
 // Many short rows: dims[0] picks the block width (32, 64, 128, 256) and the
 // rows of a partly filled last block are scanned like the others.
 TEST(Accum, RowWidthsAndPartialRowGroups) {
-    const std::vector<dim_t> shapes[] = {{1, 21, 1, 1},  {32, 9, 1, 1},  {33, 5, 2, 1},
-                                         {64, 3, 1, 2},  {65, 3, 1, 1},  {129, 2, 2, 2},
+    const std::vector<dim_t> shapes[] = {{1, 21, 1, 1},  {32, 9, 1, 1}, {33, 5, 2, 1},
+                                         {64, 3, 1, 2},  {65, 3, 1, 1}, {129, 2, 2, 2},
                                          {40, 100, 1, 1}};
     for (const auto &dims : shapes) {
         SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
@@ -205,9 +201,8 @@ void expectAccum(const std::vector<Ti> &in, const std::vector<To> &expected) {
 TEST(Accum, IntegerSumsWidenAndWrap) {
     expectAccum<int, int>({2147483647, 1}, {2147483647, std::numeric_limits<int>::min()});
     expectAccum<unsigned, unsigned>({4294967295u, 1}, {4294967295u, 0});
-    expectAccum<long long, long long>({9223372036854775807ll, 1},
-                                      {9223372036854775807ll,
-                                       std::numeric_limits<long long>::min()});
+    expectAccum<long long, long long>(
+        {9223372036854775807ll, 1}, {9223372036854775807ll, std::numeric_limits<long long>::min()});
     expectAccum<unsigned long long, unsigned long long>({~0ull, 2}, {~0ull, 1});
     expectAccum<unsigned char, unsigned>({255, 255}, {255, 510});
     expectAccum<unsigned short, unsigned>({65535, 1}, {65535, 65536});
@@ -246,7 +241,7 @@ TEST(Accum, ComplexPartsAreSummedSeparately) {
 TEST(Accum, ScansAViewWhereItLies) {
     const std::vector<float> values = sequence<float>(6 * 500, 1);
     Handle parent = hostArray(values, {6, 500});
-    Handle view   = viewOf<float>(parent, {{1, 4, 1}, {2, 499, 3}});
+    Handle view = viewOf<float>(parent, {{1, 4, 1}, {2, 499, 3}});
     const std::vector<dim_t> dims = dimsOf(view);
     const std::vector<float> seen = gather(values, 1 + 2 * 6, dims, {1, 6 * 3});
     for (int dim = 0; dim < 2; dim++) {
@@ -359,8 +354,8 @@ TEST(Where, CountsWithinAViewsOwnExtents) {
     std::vector<short> values(9 * 8 * 3);
     for (size_t i = 0; i < values.size(); i++) values[i] = whereValue<short>(i);
     Handle parent = hostArray(values, {9, 8, 3});
-    Handle view   = viewOf<short>(parent, {{2, 7, 1}, {1, 7, 2}, {0, 2, 1}});
-    const std::vector<dim_t> dims  = dimsOf(view);
+    Handle view = viewOf<short>(parent, {{2, 7, 1}, {1, 7, 2}, {0, 2, 1}});
+    const std::vector<dim_t> dims = dimsOf(view);
     const std::vector<short> seen = gather(values, 2 + 9, dims, {1, 18, 72});
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_where(out.out(), view)) << lastError();

@@ -65,8 +65,8 @@ TYPED_TEST(SetTypes, UniqueUnionIntersect) {
             std::vector<T> uni, inter;
             auto less = [](const T &x, const T &y) { return before(x, y, true); };
             std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(uni), less);
-            std::set_intersection(a.begin(), a.end(), b.begin(), b.end(),
-                                  std::back_inserter(inter), less);
+            std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(inter),
+                                  less);
             const std::string what = std::to_string(i) + " with " + std::to_string(j);
             Handle out;
             ASSERT_EQ(QL_SUCCESS, ql_set_union(out.out(), arrays[i], arrays[j], false));
@@ -82,7 +82,7 @@ TYPED_TEST(SetTypes, UniqueUnionIntersect) {
 // merges the inputs as they are (repeats kept max / min times).
 TEST(Set, TrustedFlags) {
     Handle sortedRuns = hostArray<int>({1, 1, 2, 2, 3}, {5});
-    Handle unsorted   = hostArray<int>({3, 3, 1, 3}, {4});
+    Handle unsorted = hostArray<int>({3, 3, 1, 3}, {4});
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_set_unique(out.out(), sortedRuns, true));
     EXPECT_EQ((std::vector<int>{1, 2, 3}), readBack<int>(out));

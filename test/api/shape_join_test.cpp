@@ -24,7 +24,7 @@ TYPED_TEST(JoinTypes, MatchesReferenceAlongEveryDimension) {
     }
     Handle parent;
     Host<T> viewed;
-    Handle view    = stridedView<T>({4, 3, 1, 1}, parent, viewed, 4);
+    Handle view = stridedView<T>({4, 3, 1, 1}, parent, viewed, 4);
     Handle pending = pendingConstant<T>({2, 3}, valueAt<T>(5));
     const Host<T> constant =
         generate<T>({2, 3, 1, 1}, [](dim_t, dim_t, dim_t, dim_t) { return valueAt<T>(5); });
@@ -110,8 +110,8 @@ TEST(Join, ManyRefusesCountsOutsideTwoToTen) {
     Handle b = toDevice(distinct<float>({2, 3, 1, 1}));
     Handle s = toDevice(distinct<short>({2, 2, 1, 1}));
     const ql_array mismatch[2] = {a, b};
-    const ql_array mixed[2]    = {a, s};
-    ql_array out               = nullptr;
+    const ql_array mixed[2] = {a, s};
+    ql_array out = nullptr;
     EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_join_many(&out, 0, 2, mismatch));
     EXPECT_NE(std::string::npos, lastError().find("dims[0][i] == dims[j][i]"));
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_join_many(&out, 0, 2, mixed));

@@ -7,12 +7,12 @@ using namespace shapetest;
 
 TEST(Moddims, PackedInputSharesItsBufferStridedInputIsPacked) {
     const Host<float> h = distinct<float>({2, 3, 1, 1});
-    Handle in           = toDevice(h);
-    const dim_t d32[2]  = {3, 2};
+    Handle in = toDevice(h);
+    const dim_t d32[2] = {3, 2};
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_moddims(out.out(), in, 2, d32));
     Host<float> ref = h;
-    ref.dims        = {3, 2, 1, 1};
+    ref.dims = {3, 2, 1, 1};
     expectEqual(ref, out, "3x2");
     EXPECT_EQ(2, refCount(in));
 
@@ -23,19 +23,18 @@ TEST(Moddims, PackedInputSharesItsBufferStridedInputIsPacked) {
 
     // One whole column of a matrix is packed: reshaped in place, offset kept.
     const Host<int> m = distinct<int>({4, 3, 1, 1});
-    Handle parent     = toDevice(m);
-    Handle column     = viewOf<int>(parent, {{0, 3, 1}, {1, 1, 1}});
+    Handle parent = toDevice(m);
+    Handle column = viewOf<int>(parent, {{0, 3, 1}, {1, 1, 1}});
     const dim_t d22[2] = {2, 2};
     ASSERT_EQ(QL_SUCCESS, ql_moddims(out.out(), column, 2, d22));
     dim_t offset = -1;
     ASSERT_EQ(QL_SUCCESS, ql_get_offset(&offset, out));
     EXPECT_EQ(4, offset);
-    EXPECT_EQ((std::vector<int>{m.data[4], m.data[5], m.data[6], m.data[7]}),
-              readBack<int>(out));
+    EXPECT_EQ((std::vector<int>{m.data[4], m.data[5], m.data[6], m.data[7]}), readBack<int>(out));
 
     Handle keep;
     Host<int> viewed;
-    Handle view      = stridedView<int>({3, 4, 1, 1}, keep, viewed);
+    Handle view = stridedView<int>({3, 4, 1, 1}, keep, viewed);
     const dim_t d12[1] = {12};
     ASSERT_EQ(QL_SUCCESS, ql_moddims(out.out(), view, 1, d12));
     ASSERT_EQ(QL_SUCCESS, ql_get_offset(&offset, out));
@@ -44,7 +43,7 @@ TEST(Moddims, PackedInputSharesItsBufferStridedInputIsPacked) {
 }
 
 TEST(Moddims, Refusals) {
-    Handle in         = toDevice(distinct<float>({2, 3, 1, 1}));
+    Handle in = toDevice(distinct<float>({2, 3, 1, 1}));
     const dim_t d8[1] = {8};
     const dim_t neg[2] = {-2, -3};
     struct Case {
@@ -86,11 +85,11 @@ TEST(Flat, ColumnsAreRetainedOthersBecomeOneColumn) {
     for (const Case &c : {Case{{5, 1, 1, 1}, {5, 1, 1, 1}}, Case{{1, 1, 1, 1}, {1, 1, 1, 1}},
                           Case{{1, 4, 1, 1}, {4, 1, 1, 1}}, Case{{2, 3, 2, 1}, {12, 1, 1, 1}}}) {
         const Host<short> h = distinct<short>(c.in);
-        Handle in           = toDevice(h);
+        Handle in = toDevice(h);
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_flat(out.out(), in));
         Host<short> ref = h;
-        ref.dims        = c.out;
+        ref.dims = c.out;
         expectEqual(ref, out, dimsText(c.in));
     }
     const dim_t none[2] = {0, 3};
@@ -105,7 +104,7 @@ template <typename T>
 Host<T> flipRef(const Host<T> &in, unsigned dim) {
     return generate<T>(in.dims, [&](dim_t i, dim_t j, dim_t k, dim_t l) {
         dim_t idx[4] = {i, j, k, l};
-        idx[dim]     = in.dims[dim] - 1 - idx[dim];
+        idx[dim] = in.dims[dim] - 1 - idx[dim];
         return in(idx[0], idx[1], idx[2], idx[3]);
     });
 }
@@ -115,9 +114,9 @@ class FlipTypes : public ::testing::Test {};
 TYPED_TEST_SUITE(FlipTypes, AllHostTypes);
 
 TYPED_TEST(FlipTypes, ReversesAlongEachDimensionIntoAPackedArray) {
-    using T          = TypeParam;
+    using T = TypeParam;
     const Host<T> in = distinct<T>({3, 4, 2, 2});
-    Handle src       = toDevice(in);
+    Handle src = toDevice(in);
     for (unsigned dim = 0; dim < 4; dim++) {
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_flip(out.out(), src, dim));
@@ -143,7 +142,7 @@ TEST(Flip, DimensionsPastTheArrayGiveASecondHandle) {
         EXPECT_EQ(2, refCount(column)) << dim;
     }
     const Host<float> one = distinct<float>({1, 1, 1, 1});
-    Handle single         = toDevice(one);
+    Handle single = toDevice(one);
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_flip(out.out(), single, 0));
     expectEqual(one, out, "single element");

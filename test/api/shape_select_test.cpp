@@ -57,11 +57,11 @@ TYPED_TEST(SelectTypes, ArrayFormsMatchReference) {
     }
     Handle keep;
     Host<T> viewed;
-    Handle view          = stridedView<T>({4, 3, 1, 1}, keep, viewed);
+    Handle view = stridedView<T>({4, 3, 1, 1}, keep, viewed);
     const Host<Bool8> hc = condition({4, 3, 1, 1}, 1);
-    Handle cond          = toDevice(hc);
-    const T value        = valueAt<T>(9);
-    Handle pending       = pendingConstant<T>({4, 3}, value);
+    Handle cond = toDevice(hc);
+    const T value = valueAt<T>(9);
+    Handle pending = pendingConstant<T>({4, 3}, value);
     const Host<T> constant =
         generate<T>({4, 3, 1, 1}, [&](dim_t, dim_t, dim_t, dim_t) { return value; });
     Handle out;
@@ -70,9 +70,9 @@ TYPED_TEST(SelectTypes, ArrayFormsMatchReference) {
 }
 
 TYPED_TEST(SelectTypes, ScalarFormsTakeTheScalarOnTheirSide) {
-    using T              = TypeParam;
+    using T = TypeParam;
     const Dims d{4, 4, 40, 10};
-    const Host<T> ha     = distinct<T>(d);
+    const Host<T> ha = distinct<T>(d);
     const Host<Bool8> hc = condition(d);
     Handle a = toDevice(ha), cond = toDevice(hc);
     const T one = valueAt<T>(0, 7);  // an exact value of every type
@@ -98,15 +98,15 @@ TYPED_TEST(SelectTypes, ScalarFormsTakeTheScalarOnTheirSide) {
 TEST(Select, ScalarsConvertByTruncationAndSaturation) {
     const Host<Bool8> zero{{3, 1, 1, 1}, {Bool8{0}, Bool8{0}, Bool8{0}}};
     Handle cond = toDevice(zero);
-    Handle s32  = toDevice(distinct<int>({3, 1, 1, 1}));
+    Handle s32 = toDevice(distinct<int>({3, 1, 1, 1}));
     Handle out;
     struct Case {
         double scalar;
         int expected;
     };
-    for (const Case &c : {Case{2.7, 2}, Case{-2.7, -2}, Case{1e20, 2147483647},
-                          Case{-1e20, -2147483647 - 1},
-                          Case{std::numeric_limits<double>::quiet_NaN(), 0}}) {
+    for (const Case &c :
+         {Case{2.7, 2}, Case{-2.7, -2}, Case{1e20, 2147483647}, Case{-1e20, -2147483647 - 1},
+          Case{std::numeric_limits<double>::quiet_NaN(), 0}}) {
         ASSERT_EQ(QL_SUCCESS, ql_select_scalar_r(out.out(), cond, s32, c.scalar));
         EXPECT_EQ(std::vector<int>(3, c.expected), readBack<int>(out)) << c.scalar;
     }
@@ -117,32 +117,34 @@ TEST(Select, ScalarsConvertByTruncationAndSaturation) {
 
 TEST(Replace, WritesThroughAViewIntoItsParent) {
     const Host<float> big = distinct<float>({6, 5, 1, 1});
-    Handle parent         = toDevice(big);
+    Handle parent = toDevice(big);
     Handle other;
     ASSERT_EQ(QL_SUCCESS, ql_retain_array(other.out(), parent));
     Handle view = viewOf<float>(parent, {{1, 4, 1}, {1, 3, 2}});  // 4 x 2, stepped
     // b repeats along dimension 0, so the condition has b's dims.
     const Host<Bool8> hc{{1, 2, 1, 1}, {Bool8{0}, Bool8{2}}};
     Handle cond = toDevice(hc);
-    Handle b    = toDevice(Host<float>{{1, 2, 1, 1}, {-1.0f, -2.0f}});
+    Handle b = toDevice(Host<float>{{1, 2, 1, 1}, {-1.0f, -2.0f}});
     ASSERT_EQ(QL_SUCCESS, ql_replace(view, cond, b));
 
     Host<float> expected = big;
     for (dim_t i = 0; i < 4; i++) expected(1 + i, 1, 0, 0) = -1.0f;
     expectEqual(expected, other, "the parent, through a second handle");
-    const Host<float> viewRef = generate<float>(
-        {4, 2, 1, 1}, [&](dim_t i, dim_t j, dim_t, dim_t) { return expected(1 + i, 1 + 2 * j, 0, 0); });
+    const Host<float> viewRef = generate<float>({4, 2, 1, 1}, [&](dim_t i, dim_t j, dim_t, dim_t) {
+        return expected(1 + i, 1 + 2 * j, 0, 0);
+    });
     expectEqual(viewRef, view, "the view itself");
 
     // A pending target is evaluated into a buffer of its own first.
     Handle pending = pendingConstant<float>({4, 2}, 3.0f);
     const Host<Bool8> hc42 = condition({4, 2, 1, 1});
-    Handle cond42          = toDevice(hc42);
+    Handle cond42 = toDevice(hc42);
     ASSERT_EQ(QL_SUCCESS, ql_replace_scalar(pending, cond42, 9.0));
-    expectEqual(scalarRef(hc42, generate<float>({4, 2, 1, 1}, [](dim_t, dim_t, dim_t, dim_t) {
-                              return 3.0f;
-                          }), 9.0f, false),
-                pending, "pending target");
+    expectEqual(
+        scalarRef(hc42,
+                  generate<float>({4, 2, 1, 1}, [](dim_t, dim_t, dim_t, dim_t) { return 3.0f; }),
+                  9.0f, false),
+        pending, "pending target");
 }
 
 TEST(Select, RefusalsNameTheirCondition) {
@@ -180,8 +182,7 @@ TEST(Select, RefusalsNameTheirCondition) {
          [&](ql_array *) { return ql_replace(a52, c52, a53); },
          "adims[i] == bdims[i] || bdims[i] == 1"},
         {"replace 5x1 by 5x1x3", QL_ERR_INVALID_SIZE,
-         [&](ql_array *) { return ql_replace(b51, c51, b513); },
-         "ainfo.ndims() >= binfo.ndims()"},
+         [&](ql_array *) { return ql_replace(b51, c51, b513); }, "ainfo.ndims() >= binfo.ndims()"},
         {"scalar condition shape", QL_ERR_INVALID_SIZE,
          [&](ql_array *o) { return ql_select_scalar_r(o, c51, a53, 1.0); },
          "cinfo.ndims() == ainfo.ndims()"},

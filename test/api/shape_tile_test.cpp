@@ -18,20 +18,17 @@ TYPED_TEST(RearrangeTypes, TileMatchesReference) {
     struct Case {
         Dims in, tiles;
     };
-    const Case cases[] = {{{3, 2, 1, 1}, {2, 2, 2, 1}},
-                          {{2, 3, 1, 1}, {2, 1, 1, 1}},
-                          {{3, 1, 1, 1}, {1, 4, 1, 1}},
-                          {{1, 1, 1, 1}, {2, 3, 4, 5}},
-                          {{2, 3, 1, 1}, {1, 1, 3, 1}},
-                          {{600, 2, 1, 1}, {1, 3, 1, 2}}};
+    const Case cases[] = {{{3, 2, 1, 1}, {2, 2, 2, 1}}, {{2, 3, 1, 1}, {2, 1, 1, 1}},
+                          {{3, 1, 1, 1}, {1, 4, 1, 1}}, {{1, 1, 1, 1}, {2, 3, 4, 5}},
+                          {{2, 3, 1, 1}, {1, 1, 3, 1}}, {{600, 2, 1, 1}, {1, 3, 1, 2}}};
     for (const Case &c : cases) {
         const Host<T> in = distinct<T>(c.in);
-        Handle src       = toDevice(in);
+        Handle src = toDevice(in);
         Handle out;
-        ASSERT_EQ(QL_SUCCESS, ql_tile(out.out(), src, static_cast<unsigned>(c.tiles[0]),
-                                      static_cast<unsigned>(c.tiles[1]),
-                                      static_cast<unsigned>(c.tiles[2]),
-                                      static_cast<unsigned>(c.tiles[3])));
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_tile(out.out(), src, static_cast<unsigned>(c.tiles[0]),
+                          static_cast<unsigned>(c.tiles[1]), static_cast<unsigned>(c.tiles[2]),
+                          static_cast<unsigned>(c.tiles[3])));
         expectEqual(tileRef(in, c.tiles), out, dimsText(c.in) + " by " + dimsText(c.tiles));
     }
     Handle keep;
@@ -43,9 +40,9 @@ TYPED_TEST(RearrangeTypes, TileMatchesReference) {
 }
 
 TYPED_TEST(RearrangeTypes, ReorderAndShiftMatchReference) {
-    using T          = TypeParam;
+    using T = TypeParam;
     const Host<T> in = distinct<T>({2, 3, 4, 5});
-    Handle src       = toDevice(in);
+    Handle src = toDevice(in);
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_reorder(out.out(), src, 2, 0, 3, 1));
     expectEqual(reorderRef(in, {2, 0, 3, 1}), out, "reorder 2031");
@@ -63,13 +60,12 @@ TYPED_TEST(RearrangeTypes, ReorderAndShiftMatchReference) {
 
 TEST(Reorder, EveryPermutationOfFourDimensions) {
     const Host<float> in = distinct<float>({2, 3, 4, 5});
-    Handle src           = toDevice(in);
+    Handle src = toDevice(in);
     Dims p{0, 1, 2, 3};
     do {
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_reorder(out.out(), src, static_cast<unsigned>(p[0]),
-                                         static_cast<unsigned>(p[1]),
-                                         static_cast<unsigned>(p[2]),
+                                         static_cast<unsigned>(p[1]), static_cast<unsigned>(p[2]),
                                          static_cast<unsigned>(p[3])));
         expectEqual(reorderRef(in, p), out, "order " + dimsText(p));
     } while (std::next_permutation(p.begin(), p.end()));
@@ -78,14 +74,14 @@ TEST(Reorder, EveryPermutationOfFourDimensions) {
 TEST(Reorder, LongOutputRowsAndTheTransposeOrder) {
     // Output extents across the 512 x 32 block: every element written once.
     const Host<int> in = distinct<int>({33, 513, 1, 2});
-    Handle src         = toDevice(in);
+    Handle src = toDevice(in);
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_reorder(out.out(), src, 1, 0, 2, 3));
     expectEqual(reorderRef(in, {1, 0, 2, 3}), out, "33x513x1x2");
 
     // (1, 0, 2, 3) of a row vector is a reshape into a column.
     const Host<int> row = distinct<int>({1, 5, 1, 1});
-    Handle r            = toDevice(row);
+    Handle r = toDevice(row);
     ASSERT_EQ(QL_SUCCESS, ql_reorder(out.out(), r, 1, 0, 2, 3));
     EXPECT_EQ((std::vector<dim_t>{5, 1, 1, 1}), dimsOf(out));
     EXPECT_EQ(row.data, readBack<int>(out));
@@ -117,16 +113,19 @@ TEST(Reorder, RefusesRepeatsOutOfRangeAndEmptyInputs) {
 }
 
 TEST(Shift, WrapsNegativeAndLargeAmounts) {
-    const Host<int> v = generate<int>({5, 1, 1, 1}, [](dim_t i, dim_t, dim_t, dim_t) {
-        return static_cast<int>(i);
-    });
+    const Host<int> v = generate<int>(
+        {5, 1, 1, 1}, [](dim_t i, dim_t, dim_t, dim_t) { return static_cast<int>(i); });
     Handle src = toDevice(v);
     struct Case {
         int amount;
         std::vector<int> expected;
     };
-    const Case cases[] = {{3, {2, 3, 4, 0, 1}},  {-1, {1, 2, 3, 4, 0}}, {5, {0, 1, 2, 3, 4}},
-                          {-5, {0, 1, 2, 3, 4}}, {8, {2, 3, 4, 0, 1}},  {-7, {2, 3, 4, 0, 1}},
+    const Case cases[] = {{3, {2, 3, 4, 0, 1}},
+                          {-1, {1, 2, 3, 4, 0}},
+                          {5, {0, 1, 2, 3, 4}},
+                          {-5, {0, 1, 2, 3, 4}},
+                          {8, {2, 3, 4, 0, 1}},
+                          {-7, {2, 3, 4, 0, 1}},
                           {-2147483647 - 1, {3, 4, 0, 1, 2}}};
     for (const Case &c : cases) {
         Handle out;
@@ -137,7 +136,7 @@ TEST(Shift, WrapsNegativeAndLargeAmounts) {
 
 TEST(Tile, BroadcastPathIsLazyAndCountsAreChecked) {
     const Host<float> col = distinct<float>({3, 1, 1, 1});
-    Handle src            = toDevice(col);
+    Handle src = toDevice(col);
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_tile(out.out(), src, 1, 4, 1, 1));
     EXPECT_FALSE(isEvaluated<float>(out)) << "a repeated column is a pending expression";
@@ -166,12 +165,11 @@ using namespace shapetest;
 // family.
 TEST(ShapeStrides, AFirstStrideOtherThanOneIsHonoured) {
     const Host<int> parent = distinct<int>({7, 4, 1, 1});
-    Handle keep            = toDevice(parent);
-    Handle in              = viewOf<int>(keep, {{1, 5, 2}, {0, 3, 1}});
+    Handle keep = toDevice(parent);
+    Handle in = viewOf<int>(keep, {{1, 5, 2}, {0, 3, 1}});
     ASSERT_EQ(2, stridesOf(in)[0]);
-    const Host<int> h = generate<int>({3, 4, 1, 1}, [&](dim_t i, dim_t j, dim_t, dim_t) {
-        return parent(1 + 2 * i, j, 0, 0);
-    });
+    const Host<int> h = generate<int>(
+        {3, 4, 1, 1}, [&](dim_t i, dim_t j, dim_t, dim_t) { return parent(1 + 2 * i, j, 0, 0); });
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_transpose(out.out(), in, false));
     expectEqual(transposeRef(h, false), out, "transpose");
@@ -184,15 +182,16 @@ TEST(ShapeStrides, AFirstStrideOtherThanOneIsHonoured) {
     ASSERT_EQ(QL_SUCCESS, ql_join(out.out(), 1, in, in));
     expectEqual(joinRef<int>(1, {h, h}), out, "join");
     const Host<Bool8> hc = condition({3, 4, 1, 1});
-    Handle cond          = toDevice(hc);
-    Handle other         = toDevice(distinct<int>({3, 4, 1, 1}));
+    Handle cond = toDevice(hc);
+    Handle other = toDevice(distinct<int>({3, 4, 1, 1}));
     ASSERT_EQ(QL_SUCCESS, ql_select(out.out(), cond, in, other));
-    expectEqual(generate<int>({3, 4, 1, 1},
-                              [&](dim_t i, dim_t j, dim_t, dim_t) {
-                                  return hc(i, j, 0, 0).v ? h(i, j, 0, 0)
-                                                          : distinct<int>({3, 4, 1, 1})(i, j, 0, 0);
-                              }),
-                out, "select");
+    expectEqual(
+        generate<int>(
+            {3, 4, 1, 1},
+            [&](dim_t i, dim_t j, dim_t, dim_t) {
+                return hc(i, j, 0, 0).v ? h(i, j, 0, 0) : distinct<int>({3, 4, 1, 1})(i, j, 0, 0);
+            }),
+        out, "select");
 }
 
 }  // namespace

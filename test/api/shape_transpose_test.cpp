@@ -18,7 +18,7 @@ TYPED_TEST(TransposeTypes, MatchesReferenceWithAndWithoutConjugation) {
     for (const Dims &d : sizes) {
         for (bool conj : {false, true}) {
             const Host<T> in = distinct<T>(d);
-            Handle src       = toDevice(in);
+            Handle src = toDevice(in);
             Handle out;
             ASSERT_EQ(QL_SUCCESS, ql_transpose(out.out(), src, conj));
             expectEqual(transposeRef(in, conj), out, dimsText(d) + (conj ? " conj" : ""));
@@ -37,7 +37,7 @@ TYPED_TEST(TransposeTypes, InPlaceTransposesEverySquareMatrix) {
     for (const Dims &d : {Dims{33, 33, 2, 1}, Dims{32, 32, 1, 3}}) {
         for (bool conj : {false, true}) {
             const Host<T> in = distinct<T>(d);
-            Handle arr       = toDevice(in);
+            Handle arr = toDevice(in);
             ASSERT_EQ(QL_SUCCESS, ql_transpose_inplace(arr, conj));
             expectEqual(transposeRef(in, conj), arr, dimsText(d) + (conj ? " conj" : ""));
         }
@@ -53,11 +53,11 @@ TEST(Transpose, VectorsAreReshaped) {
     };
     for (const auto &[in, expected] : cases) {
         const Host<float> h = distinct<float>(in);
-        Handle src          = toDevice(h);
+        Handle src = toDevice(h);
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_transpose(out.out(), src, false)) << dimsText(in);
         Host<float> ref = h;
-        ref.dims        = expected;
+        ref.dims = expected;
         expectEqual(ref, out, dimsText(in));
         EXPECT_EQ(2, refCount(src)) << "a reshape shares the buffer: " << dimsText(in);
     }
@@ -65,11 +65,11 @@ TEST(Transpose, VectorsAreReshaped) {
 
 TEST(Transpose, ConjugatedComplexRowBecomesConjugatedColumn) {
     const Host<CFloat> h = distinct<CFloat>({1, 4, 1, 1});
-    Handle src           = toDevice(h);
+    Handle src = toDevice(h);
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_transpose(out.out(), src, true));
     Host<CFloat> ref = h;
-    ref.dims         = {4, 1, 1, 1};
+    ref.dims = {4, 1, 1, 1};
     for (CFloat &v : ref.data) v = conjugated(v);
     expectEqual(ref, out, "1x4 c32");
 }
@@ -78,8 +78,8 @@ TEST(Transpose, PendingInputAndEmptyMatrix) {
     Handle pending = pendingConstant<double>({3, 4}, 2.5);
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_transpose(out.out(), pending, false));
-    expectEqual(generate<double>({4, 3, 1, 1}, [](dim_t, dim_t, dim_t, dim_t) { return 2.5; }),
-                out, "pending");
+    expectEqual(generate<double>({4, 3, 1, 1}, [](dim_t, dim_t, dim_t, dim_t) { return 2.5; }), out,
+                "pending");
 
     const dim_t dims[2] = {0, 3};
     Handle empty;
@@ -90,20 +90,20 @@ TEST(Transpose, PendingInputAndEmptyMatrix) {
 
 TEST(Transpose, InPlaceRefusesNonSquareAndSkipsSingleElements) {
     const Host<float> h = distinct<float>({3, 4, 1, 1});
-    Handle arr          = toDevice(h);
+    Handle arr = toDevice(h);
     EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_transpose_inplace(arr, false));
     EXPECT_NE(std::string::npos, lastError().find("dims[0] == dims[1]"));
     expectEqual(h, arr, "left unchanged");
 
     const Host<CFloat> one = distinct<CFloat>({1, 1, 7, 1});
-    Handle single          = toDevice(one);
+    Handle single = toDevice(one);
     EXPECT_EQ(QL_SUCCESS, ql_transpose_inplace(single, true));
     expectEqual(one, single, "1x1x7 keeps its values");
 }
 
 TEST(Transpose, InPlaceWritesTheSharedBufferAndViews) {
     const Host<int> h = distinct<int>({4, 4, 1, 1});
-    Handle arr        = toDevice(h);
+    Handle arr = toDevice(h);
     Handle second;
     ASSERT_EQ(QL_SUCCESS, ql_retain_array(second.out(), arr));
     ASSERT_EQ(QL_SUCCESS, ql_transpose_inplace(arr, false));
@@ -111,8 +111,8 @@ TEST(Transpose, InPlaceWritesTheSharedBufferAndViews) {
 
     // A square view inside a larger matrix changes only its own elements.
     const Host<int> big = distinct<int>({6, 5, 1, 1});
-    Handle parent       = toDevice(big);
-    Handle view         = viewOf<int>(parent, {{1, 3, 1}, {2, 4, 1}});
+    Handle parent = toDevice(big);
+    Handle view = viewOf<int>(parent, {{1, 3, 1}, {2, 4, 1}});
     ASSERT_EQ(QL_SUCCESS, ql_transpose_inplace(view, false));
     Host<int> expected = big;
     for (dim_t i = 0; i < 3; i++)

@@ -17,8 +17,8 @@ using namespace apitest;
 using Dims = std::array<dim_t, 4>;
 
 inline std::string dimsText(const Dims &d) {
-    return std::to_string(d[0]) + "x" + std::to_string(d[1]) + "x" + std::to_string(d[2]) +
-           "x" + std::to_string(d[3]);
+    return std::to_string(d[0]) + "x" + std::to_string(d[1]) + "x" + std::to_string(d[2]) + "x" +
+           std::to_string(d[3]);
 }
 
 template <typename T>
@@ -81,9 +81,8 @@ Handle stridedView(const Dims &dims, Handle &keep, Host<T> &expected, int seed =
                                     {1, static_cast<double>(2 * dims[1] - 1), 2},
                                     {0, static_cast<double>(dims[2] - 1), 1},
                                     {0, static_cast<double>(dims[3] - 1), 1}};
-    expected = generate<T>(dims, [&](dim_t i, dim_t j, dim_t k, dim_t l) {
-        return parent(i + 1, 2 * j + 1, k, l);
-    });
+    expected = generate<T>(
+        dims, [&](dim_t i, dim_t j, dim_t k, dim_t l) { return parent(i + 1, 2 * j + 1, k, l); });
     return viewOf<T>(keep, index);
 }
 

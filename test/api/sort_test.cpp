@@ -33,8 +33,8 @@ Host<T> repeatedKeys(const Dims &dims) {
     return h;
 }
 
-const Dims kShapes[] = {{5, 1, 1, 1},  {1, 6, 1, 1},  {7, 3, 1, 1},   {4, 3, 2, 2},
-                        {3, 1, 5, 1},  {2, 2, 1, 6},  {130, 3, 1, 1}, {1, 1, 1, 1}};
+const Dims kShapes[] = {{5, 1, 1, 1}, {1, 6, 1, 1}, {7, 3, 1, 1},   {4, 3, 2, 2},
+                        {3, 1, 5, 1}, {2, 2, 1, 6}, {130, 3, 1, 1}, {1, 1, 1, 1}};
 
 template <typename T>
 class SortKeys : public ::testing::Test {};
@@ -85,9 +85,8 @@ TYPED_TEST(SortKeys, ViewsAndPendingInputs) {
     ASSERT_EQ(QL_SUCCESS, ql_sort_index(out.out(), idx.out(), pending, 1, true));
     expectSame(generate<T>({3, 2, 1, 1}, [&](dim_t, dim_t, dim_t, dim_t) { return one; }), out,
                "pending");
-    expectSame(generate<unsigned>({3, 2, 1, 1}, [](dim_t, dim_t j, dim_t, dim_t) {
-                   return static_cast<unsigned>(j);
-               }),
+    expectSame(generate<unsigned>({3, 2, 1, 1}, [](dim_t, dim_t j, dim_t,
+                                                   dim_t) { return static_cast<unsigned>(j); }),
                idx, "pending indices");
 }
 
@@ -177,7 +176,8 @@ TEST(Sort, Errors) {
     const std::vector<float> four{1, 2, 3, 4};
     Handle f = hostArray<float>(four, {4}), row = hostArray<float>(four, {1, 4});
     Handle c = hostArray<CFloat>({{1, 0}, {2, 0}}, {2});
-    Handle empty(makeHandle<detail::cfloat>(detail::emptyArray<detail::cfloat>(ql::dim4(0, 1, 1, 1))));
+    Handle empty(
+        makeHandle<detail::cfloat>(detail::emptyArray<detail::cfloat>(ql::dim4(0, 1, 1, 1))));
     ql_array out = nullptr, out2 = nullptr;
     struct Case {
         const char *what;

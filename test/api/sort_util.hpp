@@ -88,7 +88,8 @@ void expectSame(const Host<T> &expected, ql_array actual, const std::string &wha
     ASSERT_EQ(dimsText(expected.dims), dimsText(got.dims)) << what;
     for (size_t n = 0; n < expected.data.size(); n++)
         ASSERT_TRUE(same(expected.data[n], got.data[n]))
-            << what << ", element " << n << ": " << expected.data[n] << " expected, got " << got.data[n];
+            << what << ", element " << n << ": " << expected.data[n] << " expected, got "
+            << got.data[n];
 }
 
 }  // namespace sorttest

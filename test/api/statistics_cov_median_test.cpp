@@ -30,16 +30,17 @@ TYPED_TEST_SUITE(CovTyped, CovHostTypes);
 // Column j of the covariance pairs column j of X with column j of Y, each
 // about its own column mean.
 TYPED_TEST(CovTyped, ColumnsMatchReference) {
-    using T                   = TypeParam;
+    using T = TypeParam;
     const std::vector<dim_t> dims = {7, 3};
-    const std::vector<T> x    = statData<T>(21, 1);
-    const std::vector<T> y    = statData<T>(21, 4);
+    const std::vector<T> x = statData<T>(21, 1);
+    const std::vector<T> y = statData<T>(21, 4);
     Handle hx = hostArray(x, dims), hy = hostArray(y, dims);
     const auto xcols = linesAlong(toVs(x), dims, 0), ycols = linesAlong(toVs(y), dims, 0);
     const ql_dtype rtype = statisticType(dtypeOf<T>());
     for (bool biased : {true, false}) {
         std::vector<V> want;
-        for (size_t j = 0; j < xcols.size(); j++) want.push_back(covariance(xcols[j], ycols[j], biased));
+        for (size_t j = 0; j < xcols.size(); j++)
+            want.push_back(covariance(xcols[j], ycols[j], biased));
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_cov(out.out(), hx, hy, biased)) << lastError();
         ql_dtype type = f32;
@@ -79,9 +80,9 @@ class CorrcoefTyped : public ::testing::Test {};
 TYPED_TEST_SUITE(CorrcoefTyped, CorrHostTypes);
 
 TYPED_TEST(CorrcoefTyped, MatchesReference) {
-    using T                   = TypeParam;
-    const std::vector<T> x    = statData<T>(24, 2);
-    const std::vector<T> y    = statData<T>(24, 9);
+    using T = TypeParam;
+    const std::vector<T> x = statData<T>(24, 2);
+    const std::vector<T> y = statData<T>(24, 9);
     Handle hx = hostArray(x, {4, 6}), hy = hostArray(y, {4, 6});
     double re = 0, im = -7;
     ASSERT_EQ(QL_SUCCESS, ql_corrcoef(&re, &im, hx, hy)) << lastError();
@@ -96,15 +97,16 @@ TEST(Corrcoef, LinesConstantsAndOffsets) {
         std::vector<float> x, y;
         double want;
     };
-    const Case cases[] = {{{1, 2, 3}, {2, 4, 6}, 1.0},
-                          {{1, 2, 3}, {3, 2, 1}, -1.0},
-                          {{1, 1, 1}, {1, 2, 3}, NAN}};
+    const Case cases[] = {
+        {{1, 2, 3}, {2, 4, 6}, 1.0}, {{1, 2, 3}, {3, 2, 1}, -1.0}, {{1, 1, 1}, {1, 2, 3}, NAN}};
     for (const Case &c : cases) {
         Handle x = hostArray(c.x, {3}), y = hostArray(c.y, {3});
         double re = 0;
         ASSERT_EQ(QL_SUCCESS, ql_corrcoef(&re, nullptr, x, y));
-        if (std::isnan(c.want)) EXPECT_TRUE(std::isnan(re));
-        else EXPECT_NEAR(c.want, re, 1e-6);
+        if (std::isnan(c.want))
+            EXPECT_TRUE(std::isnan(re));
+        else
+            EXPECT_NEAR(c.want, re, 1e-6);
     }
     std::vector<float> x, y;
     for (int i = 0; i < 64; i++) {
@@ -124,12 +126,12 @@ TYPED_TEST_SUITE(MedianTyped, MedianHostTypes);
 // Along each dimension of a 4 x 3 x 2 x 2 array (even and odd lengths) and
 // over the whole array (even and odd counts).
 TYPED_TEST(MedianTyped, MatchesReference) {
-    using T                       = TypeParam;
+    using T = TypeParam;
     const std::vector<dim_t> dims = {4, 3, 2, 2};
-    const std::vector<T> data     = statData<T>(48, 6);
-    const std::vector<V> vals     = toVs(data);
-    const ql_dtype rtype          = dtypeOf<T>() == f64 ? f64 : f32;
-    Handle in                     = hostArray(data, dims);
+    const std::vector<T> data = statData<T>(48, 6);
+    const std::vector<V> vals = toVs(data);
+    const ql_dtype rtype = dtypeOf<T>() == f64 ? f64 : f32;
+    Handle in = hostArray(data, dims);
     for (int dim = 0; dim < 4; dim++) {
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), in, dim)) << lastError();
@@ -142,7 +144,7 @@ TYPED_TEST(MedianTyped, MatchesReference) {
     }
     for (size_t n : {48, 47}) {
         const std::vector<T> part(data.begin(), data.begin() + long(n));
-        Handle h  = hostArray(part, {dim_t(n)});
+        Handle h = hostArray(part, {dim_t(n)});
         double re = 0, im = -7;
         ASSERT_EQ(QL_SUCCESS, ql_median_all(&re, &im, h)) << lastError();
         expectNear(median(toVs(part)), V{re, 0}, rtype, "median_all of " + std::to_string(n));
@@ -156,7 +158,7 @@ TYPED_TEST(MedianTyped, MatchesReference) {
 TEST(Median, AveragesWithoutOverflowOrEarlyRounding) {
     Handle big32 = hostArray(std::vector<float>{FLT_MAX, FLT_MAX, 1, FLT_MAX}, {2, 2});
     Handle big64 = hostArray(std::vector<double>{DBL_MAX, DBL_MAX}, {2});
-    Handle ints  = hostArray(std::vector<int>{16777221, 16777217}, {2});
+    Handle ints = hostArray(std::vector<int>{16777221, 16777217}, {2});
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), big32, 0));
     EXPECT_EQ((std::vector<float>{FLT_MAX, FLT_MAX / 2}), readBack<float>(out));
@@ -165,8 +167,8 @@ TEST(Median, AveragesWithoutOverflowOrEarlyRounding) {
     ASSERT_EQ(QL_SUCCESS, ql_median(out.out(), ints, 0));
     EXPECT_EQ(std::vector<float>{16777220.0f}, readBack<float>(out));
     double re = 0;
-    for (const auto &[in, want] : {std::pair<ql_array, double>{big64, DBL_MAX},
-                                   {ints, 16777220.0}}) {
+    for (const auto &[in, want] :
+         {std::pair<ql_array, double>{big64, DBL_MAX}, {ints, 16777220.0}}) {
         ASSERT_EQ(QL_SUCCESS, ql_median_all(&re, nullptr, in));
         EXPECT_EQ(want, re);
     }
@@ -199,7 +201,7 @@ TEST(Median, SmallCasesNaNAndViews) {
 
     const std::vector<double> data = statData<double>(30, 8);
     Handle parent = hostArray(data, {5, 6});
-    Handle view   = viewOf<double>(parent, {{0, 4, 2}, {1, 5, 1}});
+    Handle view = viewOf<double>(parent, {{0, 4, 2}, {1, 5, 1}});
     std::vector<V> vals;
     for (int j = 1; j <= 5; j++)
         for (int i = 0; i <= 4; i += 2) vals.push_back(toV(data[size_t(j * 5 + i)]));
@@ -233,12 +235,12 @@ TEST(StatisticsPairsEmpty, EmptyResultsOrRefused) {
 }
 
 TEST(StatisticsPairsErrors, ArgumentsTypesAndShapes) {
-    Handle f23  = hostArray(std::vector<float>(6, 1), {2, 3});
+    Handle f23 = hostArray(std::vector<float>(6, 1), {2, 3});
     Handle f32b = hostArray(std::vector<float>(6, 1), {3, 2});
-    Handle u23  = hostArray(std::vector<unsigned char>(6, 1), {2, 3});
+    Handle u23 = hostArray(std::vector<unsigned char>(6, 1), {2, 3});
     Handle cube = hostArray(std::vector<float>(8, 1), {2, 2, 2});
-    Handle col  = hostArray(std::vector<float>(6, 1), {6});
-    Handle row  = hostArray(std::vector<float>(6, 1), {1, 6});
+    Handle col = hostArray(std::vector<float>(6, 1), {6});
+    Handle row = hostArray(std::vector<float>(6, 1), {1, 6});
     Handle b8in = hostArray(std::vector<Bool8>(6, Bool8{1}), {2, 3});
     Handle c32in = hostArray(std::vector<CFloat>(6, CFloat{1, 0}), {2, 3});
     Handle s64in = hostArray(std::vector<long long>(6, 1), {2, 3});
@@ -257,17 +259,17 @@ TEST(StatisticsPairsErrors, ArgumentsTypesAndShapes) {
         {"cov of c32", [&](ql_array *o) { return ql_cov(o, c32in, c32in, true); },
          QL_ERR_UNSUPPORTED_TYPE, ""},
         {"corrcoef of 2x3 and 3x2",
-         [&](ql_array *) { return ql_corrcoef(&re, nullptr, f23, f32b); },
-         QL_ERR_INVALID_ARGUMENT, "(xDims[i]==yDims[i])"},
+         [&](ql_array *) { return ql_corrcoef(&re, nullptr, f23, f32b); }, QL_ERR_INVALID_ARGUMENT,
+         "(xDims[i]==yDims[i])"},
         {"corrcoef of a column and a row",
-         [&](ql_array *) { return ql_corrcoef(&re, nullptr, col, row); },
-         QL_ERR_INVALID_ARGUMENT, "(xDims.ndims()==yDims.ndims())"},
+         [&](ql_array *) { return ql_corrcoef(&re, nullptr, col, row); }, QL_ERR_INVALID_ARGUMENT,
+         "(xDims.ndims()==yDims.ndims())"},
         {"corrcoef of u8 and f32", [&](ql_array *) { return ql_corrcoef(&re, nullptr, u23, f23); },
          QL_ERR_INVALID_ARGUMENT, "(xType==yType)"},
         {"corrcoef of c32", [&](ql_array *) { return ql_corrcoef(&re, nullptr, c32in, c32in); },
          QL_ERR_UNSUPPORTED_TYPE, ""},
-        {"median dim 4", [&](ql_array *o) { return ql_median(o, f23, 4); },
-         QL_ERR_INVALID_ARGUMENT, "(dim>=0 && dim<=3)"},
+        {"median dim 4", [&](ql_array *o) { return ql_median(o, f23, 4); }, QL_ERR_INVALID_ARGUMENT,
+         "(dim>=0 && dim<=3)"},
         {"median dim -1", [&](ql_array *o) { return ql_median(o, f23, -1); },
          QL_ERR_INVALID_ARGUMENT, "(dim>=0 && dim<=3)"},
     };

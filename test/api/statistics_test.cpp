@@ -45,25 +45,24 @@ class StatisticsTyped : public ::testing::Test {};
 TYPED_TEST_SUITE(StatisticsTyped, AllHostTypes);
 
 TYPED_TEST(StatisticsTyped, MeanVarianceAndStdevMatchReference) {
-    using T              = TypeParam;
+    using T = TypeParam;
     const ql_dtype rtype = statisticType(dtypeOf<T>());
-    const bool real      = !isComplexHost<T>();
+    const bool real = !isComplexHost<T>();
     const std::vector<T> data = statData<T>(48);
     const std::vector<V> vals = toVs(data);
-    Handle in                 = hostArray(data, kDims);
+    Handle in = hostArray(data, kDims);
 
     for (int dim = 0; dim < 4; dim++) {
         const std::string at = " along " + std::to_string(dim);
         const std::vector<dim_t> odims = reducedDims(kDims, dim);
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), in, dim)) << lastError();
-        expectResult(out, rtype, odims, alongLines(vals, kDims, dim, [](auto &l) { return mean(l); }),
-                     "mean" + at);
+        expectResult(out, rtype, odims,
+                     alongLines(vals, kDims, dim, [](auto &l) { return mean(l); }), "mean" + at);
         for (bool biased : {true, false}) {
             ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, biased, dim)) << lastError();
             expectResult(out, rtype, odims,
-                         alongLines(vals, kDims, dim,
-                                    [&](auto &l) { return variance(l, biased); }),
+                         alongLines(vals, kDims, dim, [&](auto &l) { return variance(l, biased); }),
                          std::string(biased ? "biased" : "sample") + " variance" + at);
         }
         if (real) {
@@ -96,20 +95,20 @@ TYPED_TEST(StatisticsTyped, MeanVarianceAndStdevMatchReference) {
 // and 3 and over the whole array again; any input type converts to the
 // working type first.
 TYPED_TEST(StatisticsTyped, WeightedMeanAndVarianceMatchReference) {
-    using T              = TypeParam;
+    using T = TypeParam;
     const ql_dtype rtype = statisticType(dtypeOf<T>());
     const std::vector<T> data = statData<T>(48, 3);
     const std::vector<V> vals = toVs(data);
-    Handle in                 = hostArray(data, kDims);
+    Handle in = hostArray(data, kDims);
     const std::vector<V> wvals = toVs(weightData<float>(48));
-    Handle w32                 = hostArray(weightData<float>(48), kDims);
-    Handle w64                 = hostArray(weightData<double>(48), kDims);
+    Handle w32 = hostArray(weightData<float>(48), kDims);
+    Handle w64 = hostArray(weightData<double>(48), kDims);
 
     for (int dim = 0; dim < 4; dim++) {
         const std::string at = std::string(dim % 2 ? " (f64 weights)" : " (f32 weights)") +
                                " along " + std::to_string(dim);
-        const ql_array w     = dim % 2 ? w64.get() : w32.get();
-        const std::vector<std::vector<V>> lines  = linesAlong(vals, kDims, dim);
+        const ql_array w = dim % 2 ? w64.get() : w32.get();
+        const std::vector<std::vector<V>> lines = linesAlong(vals, kDims, dim);
         const std::vector<std::vector<V>> wlines = linesAlong(wvals, kDims, dim);
         std::vector<V> means, vars;
         for (size_t i = 0; i < lines.size(); i++) {
@@ -124,10 +123,10 @@ TYPED_TEST(StatisticsTyped, WeightedMeanAndVarianceMatchReference) {
         if (::testing::Test::HasFailure()) return;
     }
     for (ql_array w : {w32.get(), w64.get()}) {
-        expectValue([&](double *r, double *i) { return ql_mean_all_weighted(r, i, in, w); },
-                    rtype, mean(vals, wvals), "mean_all_weighted");
-        expectValue([&](double *r, double *i) { return ql_var_all_weighted(r, i, in, w); },
-                    rtype, weightedVariance(vals, wvals), "var_all_weighted");
+        expectValue([&](double *r, double *i) { return ql_mean_all_weighted(r, i, in, w); }, rtype,
+                    mean(vals, wvals), "mean_all_weighted");
+        expectValue([&](double *r, double *i) { return ql_var_all_weighted(r, i, in, w); }, rtype,
+                    weightedVariance(vals, wvals), "var_all_weighted");
     }
 }
 
@@ -157,11 +156,11 @@ TEST(StatisticsComplex, VarianceSumsSquaredMagnitude) {
 // mean 12582913, which f32 holds exactly but an f32 sum (2^24 + 1 rounds to
 // 2^24) would miss.
 TEST(StatisticsPrecision, IntegersBeyond2To24AreNotLost) {
-    const std::vector<int> data   = {16777217, 16777217, 16777217, 1};
-    const std::vector<V> vals     = toVs(data);
-    Handle s32in                  = hostArray(data, {4});
-    Handle u32in                  = hostArray(std::vector<unsigned>(data.begin(), data.end()), {4});
-    const float wantVar           = float(variance(vals, true).re);
+    const std::vector<int> data = {16777217, 16777217, 16777217, 1};
+    const std::vector<V> vals = toVs(data);
+    Handle s32in = hostArray(data, {4});
+    Handle u32in = hostArray(std::vector<unsigned>(data.begin(), data.end()), {4});
+    const float wantVar = float(variance(vals, true).re);
     for (ql_array in : {s32in.get(), u32in.get()}) {
         double re = 0;
         ASSERT_EQ(QL_SUCCESS, ql_mean_all(&re, nullptr, in));
@@ -200,7 +199,7 @@ TEST(StatisticsEdges, CountsConstantsAndNaN) {
     EXPECT_EQ(0.0, re);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    Handle withNan  = hostArray(std::vector<float>{1, nan, 3, 4}, {2, 2});
+    Handle withNan = hostArray(std::vector<float>{1, nan, 3, 4}, {2, 2});
     ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), withNan, 0));
     const std::vector<float> means = readBack<float>(out);
     EXPECT_TRUE(std::isnan(means[0]));
@@ -213,8 +212,8 @@ TEST(StatisticsEdges, CountsConstantsAndNaN) {
 // inputs and as weights.
 TEST(StatisticsInputs, ViewsAndPendingExpressions) {
     const std::vector<double> data = statData<double>(6 * 10, 5);
-    Handle parent                  = hostArray(data, {6, 10});
-    Handle view                    = viewOf<double>(parent, {{1, 4, 1}, {0, 9, 3}});
+    Handle parent = hostArray(data, {6, 10});
+    Handle view = viewOf<double>(parent, {{1, 4, 1}, {0, 9, 3}});
     std::vector<V> vals;
     for (int j = 0; j < 10; j += 3)
         for (int i = 1; i <= 4; i++) vals.push_back(toV(data[size_t(j * 6 + i)]));
@@ -222,8 +221,8 @@ TEST(StatisticsInputs, ViewsAndPendingExpressions) {
     for (int dim : {0, 1}) {
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), view, false, dim));
-        expectAllNear(alongLines(vals, vdims, dim, [](auto &l) { return variance(l, false); }),
-                      out, f64, "variance of a view along " + std::to_string(dim));
+        expectAllNear(alongLines(vals, vdims, dim, [](auto &l) { return variance(l, false); }), out,
+                      f64, "variance of a view along " + std::to_string(dim));
     }
     double re = 0;
     ASSERT_EQ(QL_SUCCESS, ql_mean_all(&re, nullptr, view));
@@ -248,14 +247,15 @@ TEST(StatisticsInputs, ViewsAndPendingExpressions) {
 // An empty result is returned empty; a result with elements over an input
 // with none along dim, and an empty whole array, are refused with 203.
 TEST(StatisticsEmpty, EmptyResultsOrRefused) {
-    Handle empty  = emptyOf(f32, {0, 3});
+    Handle empty = emptyOf(f32, {0, 3});
     Handle wEmpty = emptyOf(f32, {0, 3});
     using Along = std::function<ql_err(ql_array *, int)>;
     const std::vector<std::pair<std::string, Along>> along = {
         {"mean", [&](ql_array *o, int d) { return ql_mean(o, empty, d); }},
         {"var", [&](ql_array *o, int d) { return ql_var(o, empty, false, d); }},
         {"stdev", [&](ql_array *o, int d) { return ql_stdev(o, empty, d); }},
-        {"mean_weighted", [&](ql_array *o, int d) { return ql_mean_weighted(o, empty, wEmpty, d); }},
+        {"mean_weighted",
+         [&](ql_array *o, int d) { return ql_mean_weighted(o, empty, wEmpty, d); }},
         {"var_weighted", [&](ql_array *o, int d) { return ql_var_weighted(o, empty, wEmpty, d); }},
     };
     for (const auto &[name, call] : along) {
@@ -271,8 +271,10 @@ TEST(StatisticsEmpty, EmptyResultsOrRefused) {
         {"mean_all", [&](double *r) { return ql_mean_all(r, nullptr, empty); }},
         {"var_all", [&](double *r) { return ql_var_all(r, nullptr, empty, true); }},
         {"stdev_all", [&](double *r) { return ql_stdev_all(r, nullptr, empty); }},
-        {"mean_all_weighted", [&](double *r) { return ql_mean_all_weighted(r, nullptr, empty, wEmpty); }},
-        {"var_all_weighted", [&](double *r) { return ql_var_all_weighted(r, nullptr, empty, wEmpty); }},
+        {"mean_all_weighted",
+         [&](double *r) { return ql_mean_all_weighted(r, nullptr, empty, wEmpty); }},
+        {"var_all_weighted",
+         [&](double *r) { return ql_var_all_weighted(r, nullptr, empty, wEmpty); }},
     };
     for (const auto &[name, call] : whole) {
         double re = -7;
@@ -284,10 +286,10 @@ TEST(StatisticsEmpty, EmptyResultsOrRefused) {
 // A weight sum of 0 is refused rather than divided by: along a dimension
 // when any line sums to 0, over the whole array when the total does.
 TEST(StatisticsWeights, ZeroWeightSumIsRefused) {
-    Handle in      = hostArray(std::vector<float>{1, 2, 3, 4}, {2, 2});
+    Handle in = hostArray(std::vector<float>{1, 2, 3, 4}, {2, 2});
     Handle oneLine = hostArray(std::vector<float>{1, -1, 1, 2}, {2, 2});
-    Handle none    = hostArray(std::vector<double>{0, 0, 1, -1}, {2, 2});
-    ql_array out   = nullptr;
+    Handle none = hostArray(std::vector<double>{0, 0, 1, -1}, {2, 2});
+    ql_array out = nullptr;
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_mean_weighted(&out, in, oneLine, 0));
     EXPECT_NE(std::string::npos, lastError().find("weightSumIsNotZero")) << lastError();
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_var_weighted(&out, in, oneLine, 0));
@@ -302,8 +304,8 @@ TEST(StatisticsWeights, ZeroWeightSumIsRefused) {
 
 // Argument errors: their codes and the failed condition in the text.
 TEST(StatisticsErrors, ArgumentsTypesAndShapes) {
-    Handle f  = hostArray(std::vector<float>{1, 2, 3, 4}, {2, 2});
-    Handle c  = hostArray(std::vector<CFloat>{{1, 0}, {2, 0}}, {2});
+    Handle f = hostArray(std::vector<float>{1, 2, 3, 4}, {2, 2});
+    Handle c = hostArray(std::vector<CFloat>{{1, 0}, {2, 0}}, {2});
     Handle ws = hostArray(std::vector<int>{1, 1, 1, 1}, {2, 2});
     Handle wr = hostArray(std::vector<float>{1, 1, 1, 1}, {4});
     double re = 0;
@@ -325,8 +327,8 @@ TEST(StatisticsErrors, ArgumentsTypesAndShapes) {
         {"weights of other extents", [&](ql_array *o) { return ql_var_weighted(o, f, wr, 0); },
          QL_ERR_INVALID_SIZE, "(wDims==inDims)"},
         {"weights of other extents, whole",
-         [&](ql_array *) { return ql_mean_all_weighted(&re, nullptr, f, wr); },
-         QL_ERR_INVALID_SIZE, "(wDims==inDims)"},
+         [&](ql_array *) { return ql_mean_all_weighted(&re, nullptr, f, wr); }, QL_ERR_INVALID_SIZE,
+         "(wDims==inDims)"},
         {"stdev of c32", [&](ql_array *o) { return ql_stdev(o, c, 0); }, QL_ERR_UNSUPPORTED_TYPE,
          ""},
         {"stdev_all of c32", [&](ql_array *) { return ql_stdev_all(&re, nullptr, c); },

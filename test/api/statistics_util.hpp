@@ -50,10 +50,13 @@ inline ql_dtype statisticType(ql_dtype in) {
     switch (in) {
         case f64:
         case s64:
-        case u64: return f64;
+        case u64:
+            return f64;
         case c32:
-        case c64: return in;
-        default: return f32;
+        case c64:
+            return in;
+        default:
+            return f32;
     }
 }
 
@@ -62,11 +65,17 @@ inline std::vector<V> readAsV(ql_array arr) {
     ql_dtype type = f32;
     EXPECT_EQ(QL_SUCCESS, ql_get_type(&type, arr));
     switch (type) {
-        case f32: return toVs(readBack<float>(arr));
-        case f64: return toVs(readBack<double>(arr));
-        case c32: return toVs(readBack<CFloat>(arr));
-        case c64: return toVs(readBack<CDouble>(arr));
-        default: ADD_FAILURE() << "unexpected result type " << int(type); return {};
+        case f32:
+            return toVs(readBack<float>(arr));
+        case f64:
+            return toVs(readBack<double>(arr));
+        case c32:
+            return toVs(readBack<CFloat>(arr));
+        case c64:
+            return toVs(readBack<CDouble>(arr));
+        default:
+            ADD_FAILURE() << "unexpected result type " << int(type);
+            return {};
     }
 }
 
@@ -76,14 +85,14 @@ inline bool near(double want, double got, ql_dtype type) {
     if (std::isnan(want) || std::isnan(got)) return std::isnan(want) && std::isnan(got);
     if (std::isinf(want) || std::isinf(got)) return want == got;
     const bool single = type == f32 || type == c32;
-    const double tol  = single ? 4e-6 : 1e-12;
+    const double tol = single ? 4e-6 : 1e-12;
     return std::fabs(want - got) <= tol * std::max(1.0, std::fabs(want));
 }
 
 inline void expectNear(const V &want, const V &got, ql_dtype type, const std::string &what) {
     EXPECT_TRUE(near(want.re, got.re, type) && near(want.im, got.im, type))
-        << what << ": want (" << want.re << "," << want.im << "), got (" << got.re << ","
-        << got.im << ")";
+        << what << ": want (" << want.re << "," << want.im << "), got (" << got.re << "," << got.im
+        << ")";
 }
 
 inline void expectAllNear(const std::vector<V> &want, ql_array got, ql_dtype type,
@@ -169,10 +178,10 @@ inline V mean(const std::vector<V> &xs, const std::vector<V> &ws = {}) {
 
 // The sum of w |x - mean|^2 divided by divisor (real, imaginary part 0).
 inline double squaredDeviations(const std::vector<V> &xs, const std::vector<V> &ws = {}) {
-    const V m  = mean(xs, ws);
+    const V m = mean(xs, ws);
     double sum = 0;
     for (size_t i = 0; i < xs.size(); i++) {
-        const double w  = ws.empty() ? 1 : ws[i].re;
+        const double w = ws.empty() ? 1 : ws[i].re;
         const double re = xs[i].re - m.re, im = xs[i].im - m.im;
         sum += w * (re * re + im * im);
     }
@@ -212,8 +221,7 @@ inline V covariance(const std::vector<V> &xs, const std::vector<V> &ys, bool isb
 }
 
 inline V correlation(const std::vector<V> &xs, const std::vector<V> &ys) {
-    return {covariance(xs, ys, true).re /
-                std::sqrt(variance(xs, true).re * variance(ys, true).re),
+    return {covariance(xs, ys, true).re / std::sqrt(variance(xs, true).re * variance(ys, true).re),
             0};
 }
 
@@ -233,10 +241,14 @@ std::vector<T> statData(size_t n, int seed = 0) {
     std::vector<T> out(n);
     for (size_t i = 0; i < n; i++) {
         const int k = int((i * 37 + size_t(seed) * 11 + (i * i) % 13) % 50);
-        if constexpr (std::is_same_v<T, CFloat>) out[i] = CFloat{float(k), float(k % 7) - 3};
-        else if constexpr (std::is_same_v<T, CDouble>) out[i] = CDouble{double(k), double(k % 7) - 3};
-        else if constexpr (std::is_same_v<T, Bool8>) out[i] = Bool8{static_cast<unsigned char>(k % 3 == 0)};
-        else out[i] = static_cast<T>(k);
+        if constexpr (std::is_same_v<T, CFloat>)
+            out[i] = CFloat{float(k), float(k % 7) - 3};
+        else if constexpr (std::is_same_v<T, CDouble>)
+            out[i] = CDouble{double(k), double(k % 7) - 3};
+        else if constexpr (std::is_same_v<T, Bool8>)
+            out[i] = Bool8{static_cast<unsigned char>(k % 3 == 0)};
+        else
+            out[i] = static_cast<T>(k);
     }
     return out;
 }

@@ -50,8 +50,8 @@ TEST(Version, RevisionIsSevenHexDigitsAndMatchesTheInfoText) {
 
 template <typename T>
 class SampleOperation : public ::testing::Test {};
-using SampleTypes = ::testing::Types<float, CFloat, double, CDouble, Bool8, int, unsigned,
-                                     unsigned char>;
+using SampleTypes =
+    ::testing::Types<float, CFloat, double, CDouble, Bool8, int, unsigned, unsigned char>;
 TYPED_TEST_SUITE(SampleOperation, SampleTypes);
 
 TYPED_TEST(SampleOperation, CopiesItsInputIntoAnArrayOfTheSameShape) {

@@ -26,26 +26,26 @@
 
 /* What a case must give. */
 typedef enum {
-    WANT_ERROR,    /* a non-zero code: the input is invalid */
-    WANT_SUCCESS,  /* QL_SUCCESS: the input is documented as accepted */
-    WANT_NO_CRASH  /* any code: the behaviour is left open */
+    WANT_ERROR,   /* a non-zero code: the input is invalid */
+    WANT_SUCCESS, /* QL_SUCCESS: the input is documented as accepted */
+    WANT_NO_CRASH /* any code: the behaviour is left open */
 } want_t;
 
 /* Seconds a case may take before its child counts as hung. */
 enum { CASE_TIMEOUT = 60 };
 
 /* Fixtures, made afresh in every child. */
-static ql_array F;      /* f32, 2 x 3 */
-static ql_array G;      /* f32, 3 x 2: another shape than F */
-static ql_array H;      /* f32, 5 x 7: no extent shared with F */
-static ql_array I;      /* s32, 2 x 3 */
-static ql_array C;      /* c32, 2 x 3 */
-static ql_array D;      /* f64, 2 x 3 */
-static ql_array L;      /* s64, 2 x 3 */
-static ql_array Q;      /* f32, 2 x 2 x 2 x 2: four dimensions */
-static ql_array OUT;    /* where results go */
-static int DEVICES;     /* the device count */
-static float HOST[64];  /* host data for creation calls */
+static ql_array F;     /* f32, 2 x 3 */
+static ql_array G;     /* f32, 3 x 2: another shape than F */
+static ql_array H;     /* f32, 5 x 7: no extent shared with F */
+static ql_array I;     /* s32, 2 x 3 */
+static ql_array C;     /* c32, 2 x 3 */
+static ql_array D;     /* f64, 2 x 3 */
+static ql_array L;     /* s64, 2 x 3 */
+static ql_array Q;     /* f32, 2 x 2 x 2 x 2: four dimensions */
+static ql_array OUT;   /* where results go */
+static int DEVICES;    /* the device count */
+static float HOST[64]; /* host data for creation calls */
 
 static const dim_t DIMS_2X3[4] = {2, 3, 1, 1};
 static const dim_t DIMS_NEG[4] = {2, -3, 1, 1};
@@ -128,19 +128,30 @@ enum binary_variant {
     BIN_VARIANTS
 };
 
-static const char *const BINARY_VARIANT_NAMES[] = {
-    "null out", "null lhs", "null rhs", "null operands", "shapes 2x3 and 3x2",
-    "batch shapes 2x3 and 5x7", "refused operand types"};
+static const char *const BINARY_VARIANT_NAMES[] = {"null out",
+                                                   "null lhs",
+                                                   "null rhs",
+                                                   "null operands",
+                                                   "shapes 2x3 and 3x2",
+                                                   "batch shapes 2x3 and 5x7",
+                                                   "refused operand types"};
 
 static ql_err run_binary(const struct binary_op *op, int variant) {
     switch (variant) {
-        case BIN_NULL_OUT: return op->fn(NULL, F, F, false);
-        case BIN_NULL_LHS: return op->fn(&OUT, NULL, F, false);
-        case BIN_NULL_RHS: return op->fn(&OUT, F, NULL, false);
-        case BIN_NULL_BOTH: return op->fn(&OUT, NULL, NULL, true);
-        case BIN_SHAPES: return op->fn(&OUT, F, G, false);
-        case BIN_BATCH_SHAPES: return op->fn(&OUT, F, H, true);
-        default: return op->fn(&OUT, *op->badLhs, *op->badRhs, false);
+        case BIN_NULL_OUT:
+            return op->fn(NULL, F, F, false);
+        case BIN_NULL_LHS:
+            return op->fn(&OUT, NULL, F, false);
+        case BIN_NULL_RHS:
+            return op->fn(&OUT, F, NULL, false);
+        case BIN_NULL_BOTH:
+            return op->fn(&OUT, NULL, NULL, true);
+        case BIN_SHAPES:
+            return op->fn(&OUT, F, G, false);
+        case BIN_BATCH_SHAPES:
+            return op->fn(&OUT, F, H, true);
+        default:
+            return op->fn(&OUT, *op->badLhs, *op->badRhs, false);
     }
 }
 
@@ -155,27 +166,48 @@ struct unary_op {
 };
 
 static const struct unary_op UNARY_OPS[] = {
-    {"ql_sin", ql_sin, &C},       {"ql_cos", ql_cos, &C},
-    {"ql_tan", ql_tan, &C},       {"ql_asin", ql_asin, &C},
-    {"ql_acos", ql_acos, &C},     {"ql_atan", ql_atan, &C},
-    {"ql_sinh", ql_sinh, &C},     {"ql_cosh", ql_cosh, &C},
-    {"ql_tanh", ql_tanh, &C},     {"ql_asinh", ql_asinh, &C},
-    {"ql_acosh", ql_acosh, &C},   {"ql_atanh", ql_atanh, &C},
-    {"ql_expm1", ql_expm1, &C},   {"ql_erf", ql_erf, &C},
-    {"ql_erfc", ql_erfc, &C},     {"ql_log", ql_log, &C},
-    {"ql_log10", ql_log10, &C},   {"ql_log1p", ql_log1p, &C},
-    {"ql_log2", ql_log2, &C},     {"ql_sqrt", ql_sqrt, &C},
-    {"ql_cbrt", ql_cbrt, &C},     {"ql_floor", ql_floor, &C},
-    {"ql_ceil", ql_ceil, &C},     {"ql_round", ql_round, &C},
-    {"ql_trunc", ql_trunc, &C},   {"ql_sign", ql_sign, &C},
-    {"ql_tgamma", ql_tgamma, &C}, {"ql_lgamma", ql_lgamma, &C},
-    {"ql_sigmoid", ql_sigmoid, &C}, {"ql_iszero", ql_iszero, NULL},
-    {"ql_isinf", ql_isinf, NULL}, {"ql_isnan", ql_isnan, NULL},
-    {"ql_exp", ql_exp, NULL},     {"ql_arg", ql_arg, NULL},
-    {"ql_factorial", ql_factorial, &C}, {"ql_not", ql_not, NULL},
-    {"ql_pow2", ql_pow2, &C},     {"ql_cplx", ql_cplx, &C},
-    {"ql_real", ql_real, NULL},   {"ql_imag", ql_imag, NULL},
-    {"ql_conjg", ql_conjg, NULL}, {"ql_abs", ql_abs, NULL},
+    {"ql_sin", ql_sin, &C},
+    {"ql_cos", ql_cos, &C},
+    {"ql_tan", ql_tan, &C},
+    {"ql_asin", ql_asin, &C},
+    {"ql_acos", ql_acos, &C},
+    {"ql_atan", ql_atan, &C},
+    {"ql_sinh", ql_sinh, &C},
+    {"ql_cosh", ql_cosh, &C},
+    {"ql_tanh", ql_tanh, &C},
+    {"ql_asinh", ql_asinh, &C},
+    {"ql_acosh", ql_acosh, &C},
+    {"ql_atanh", ql_atanh, &C},
+    {"ql_expm1", ql_expm1, &C},
+    {"ql_erf", ql_erf, &C},
+    {"ql_erfc", ql_erfc, &C},
+    {"ql_log", ql_log, &C},
+    {"ql_log10", ql_log10, &C},
+    {"ql_log1p", ql_log1p, &C},
+    {"ql_log2", ql_log2, &C},
+    {"ql_sqrt", ql_sqrt, &C},
+    {"ql_cbrt", ql_cbrt, &C},
+    {"ql_floor", ql_floor, &C},
+    {"ql_ceil", ql_ceil, &C},
+    {"ql_round", ql_round, &C},
+    {"ql_trunc", ql_trunc, &C},
+    {"ql_sign", ql_sign, &C},
+    {"ql_tgamma", ql_tgamma, &C},
+    {"ql_lgamma", ql_lgamma, &C},
+    {"ql_sigmoid", ql_sigmoid, &C},
+    {"ql_iszero", ql_iszero, NULL},
+    {"ql_isinf", ql_isinf, NULL},
+    {"ql_isnan", ql_isnan, NULL},
+    {"ql_exp", ql_exp, NULL},
+    {"ql_arg", ql_arg, NULL},
+    {"ql_factorial", ql_factorial, &C},
+    {"ql_not", ql_not, NULL},
+    {"ql_pow2", ql_pow2, &C},
+    {"ql_cplx", ql_cplx, &C},
+    {"ql_real", ql_real, NULL},
+    {"ql_imag", ql_imag, NULL},
+    {"ql_conjg", ql_conjg, NULL},
+    {"ql_abs", ql_abs, NULL},
 };
 
 enum unary_variant { UN_NULL_OUT, UN_NULL_IN, UN_NULL_BOTH, UN_BAD_TYPE, UN_VARIANTS };
@@ -185,10 +217,14 @@ static const char *const UNARY_VARIANT_NAMES[] = {"null out", "null in", "null o
 
 static ql_err run_unary(const struct unary_op *op, int variant) {
     switch (variant) {
-        case UN_NULL_OUT: return op->fn(NULL, F);
-        case UN_NULL_IN: return op->fn(&OUT, NULL);
-        case UN_NULL_BOTH: return op->fn(NULL, NULL);
-        default: return op->fn(&OUT, *op->bad);
+        case UN_NULL_OUT:
+            return op->fn(NULL, F);
+        case UN_NULL_IN:
+            return op->fn(&OUT, NULL);
+        case UN_NULL_BOTH:
+            return op->fn(NULL, NULL);
+        default:
+            return op->fn(&OUT, *op->bad);
     }
 }
 
@@ -202,20 +238,13 @@ struct bool_query {
 };
 
 static const struct bool_query BOOL_QUERIES[] = {
-    {"ql_is_empty", ql_is_empty},
-    {"ql_is_scalar", ql_is_scalar},
-    {"ql_is_row", ql_is_row},
-    {"ql_is_column", ql_is_column},
-    {"ql_is_vector", ql_is_vector},
-    {"ql_is_complex", ql_is_complex},
-    {"ql_is_real", ql_is_real},
-    {"ql_is_double", ql_is_double},
-    {"ql_is_single", ql_is_single},
-    {"ql_is_realfloating", ql_is_realfloating},
-    {"ql_is_floating", ql_is_floating},
-    {"ql_is_integer", ql_is_integer},
-    {"ql_is_bool", ql_is_bool},
-    {"ql_is_linear", ql_is_linear},
+    {"ql_is_empty", ql_is_empty},       {"ql_is_scalar", ql_is_scalar},
+    {"ql_is_row", ql_is_row},           {"ql_is_column", ql_is_column},
+    {"ql_is_vector", ql_is_vector},     {"ql_is_complex", ql_is_complex},
+    {"ql_is_real", ql_is_real},         {"ql_is_double", ql_is_double},
+    {"ql_is_single", ql_is_single},     {"ql_is_realfloating", ql_is_realfloating},
+    {"ql_is_floating", ql_is_floating}, {"ql_is_integer", ql_is_integer},
+    {"ql_is_bool", ql_is_bool},         {"ql_is_linear", ql_is_linear},
     {"ql_is_owner", ql_is_owner},
 };
 
@@ -239,8 +268,7 @@ static ql_err last_error_after_failure_null_msg(void) {
 static ql_err err_to_string_unknown(void) {
     const char *a = ql_err_to_string((ql_err)-1);
     const char *b = ql_err_to_string((ql_err)123456);
-    return a != NULL && b != NULL && a[0] != '\0' && b[0] != '\0' ? QL_SUCCESS
-                                                                   : QL_ERR_UNKNOWN;
+    return a != NULL && b != NULL && a[0] != '\0' && b[0] != '\0' ? QL_SUCCESS : QL_ERR_UNKNOWN;
 }
 
 static ql_err revision_text(void) {
@@ -288,315 +316,306 @@ static ql_err save_two_channels(void) {
     return err;
 }
 
-#define SIMPLE_CASES(X)                                                                     \
-    /* Array creation */                                                                   \
-    X("ql_create_array null out", WANT_ERROR, ql_create_array(NULL, HOST, 2, DIMS_2X3, f32)) \
-    X("ql_create_array null data", WANT_ERROR, ql_create_array(&OUT, NULL, 2, DIMS_2X3, f32)) \
-    X("ql_create_array null dims", WANT_ERROR, ql_create_array(&OUT, HOST, 2, NULL, f32))  \
-    X("ql_create_array ndims 0", WANT_ERROR, ql_create_array(&OUT, HOST, 0, DIMS_2X3, f32)) \
-    X("ql_create_array ndims 5", WANT_ERROR, ql_create_array(&OUT, HOST, 5, DIMS_2X3, f32)) \
-    X("ql_create_array negative extent", WANT_ERROR,                                        \
-      ql_create_array(&OUT, HOST, 2, DIMS_NEG, f32))                                        \
-    X("ql_create_array wrapping extents", WANT_ERROR,                                       \
-      ql_create_array(&OUT, HOST, 4, DIMS_WRAP, f32))                                       \
-    X("ql_create_array wrapping bytes", WANT_ERROR,                                         \
-      ql_create_array(&OUT, HOST, 1, DIMS_BYTES_WRAP, f32))                                 \
-    X("ql_create_array huge extent", WANT_ERROR, ql_create_array(&OUT, HOST, 1, DIMS_HUGE, f32)) \
-    X("ql_create_array max extent", WANT_ERROR, ql_create_array(&OUT, HOST, 1, DIMS_MAX, f64)) \
-    X("ql_create_array dtype 12", WANT_ERROR,                                               \
-      ql_create_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)12))                               \
-    X("ql_create_array dtype -1", WANT_ERROR,                                               \
-      ql_create_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)-1))                               \
-    X("ql_create_handle null out", WANT_ERROR, ql_create_handle(NULL, 2, DIMS_2X3, f32))    \
-    X("ql_create_handle null dims", WANT_ERROR, ql_create_handle(&OUT, 2, NULL, f32))       \
-    X("ql_create_handle ndims 5", WANT_ERROR, ql_create_handle(&OUT, 5, DIMS_2X3, f32))     \
-    X("ql_create_handle negative extent", WANT_ERROR, ql_create_handle(&OUT, 2, DIMS_NEG, f32)) \
-    X("ql_create_handle wrapping extents", WANT_ERROR,                                      \
-      ql_create_handle(&OUT, 4, DIMS_WRAP, f32))                                            \
-    X("ql_create_handle wrapping bytes", WANT_ERROR,                                        \
-      ql_create_handle(&OUT, 1, DIMS_BYTES_WRAP, f32))                                      \
-    X("ql_create_handle huge extent", WANT_ERROR, ql_create_handle(&OUT, 1, DIMS_HUGE, f32)) \
-    X("ql_create_handle max extent", WANT_ERROR, ql_create_handle(&OUT, 1, DIMS_MAX, c64))  \
-    X("ql_create_handle dtype 12", WANT_ERROR,                                              \
-      ql_create_handle(&OUT, 2, DIMS_2X3, (ql_dtype)12))                                    \
-    X("ql_create_handle dtype -1", WANT_ERROR,                                              \
-      ql_create_handle(&OUT, 2, DIMS_2X3, (ql_dtype)-1))                                    \
-    X("ql_create_handle dtype INT_MIN", WANT_ERROR,                                         \
-      ql_create_handle(&OUT, 2, DIMS_2X3, (ql_dtype)INT32_MIN))                             \
-    X("ql_create_handle empty, strides overflow", WANT_ERROR,                               \
-      ql_create_handle(&OUT, 3, DIMS_EMPTY_WIDE, f32))                                      \
-    X("ql_copy_array null out", WANT_ERROR, ql_copy_array(NULL, F))                         \
-    X("ql_copy_array null in", WANT_ERROR, ql_copy_array(&OUT, NULL))                       \
-    X("ql_retain_array null out", WANT_ERROR, ql_retain_array(NULL, F))                     \
-    X("ql_retain_array null in", WANT_ERROR, ql_retain_array(&OUT, NULL))                   \
-    X("ql_release_array null", WANT_SUCCESS, release_null())                       \
-    /* Reading and writing data */                                                         \
-    X("ql_get_data_ptr null data", WANT_ERROR, ql_get_data_ptr(NULL, F))                    \
-    X("ql_get_data_ptr null array", WANT_ERROR, ql_get_data_ptr(HOST, NULL))                \
-    X("ql_write_array null array", WANT_ERROR, ql_write_array(NULL, HOST, 4, qlHost))       \
-    X("ql_write_array null data", WANT_ERROR, ql_write_array(F, NULL, 4, qlHost))           \
-    X("ql_write_array null device data", WANT_ERROR, ql_write_array(F, NULL, 4, qlDevice))  \
-    X("ql_write_array too many bytes", WANT_ERROR, ql_write_array(F, HOST, 25, qlHost))     \
-    X("ql_write_array SIZE_MAX bytes", WANT_ERROR, ql_write_array(F, HOST, SIZE_MAX, qlHost)) \
-    X("ql_write_array SIZE_MAX device bytes", WANT_ERROR,                                   \
-      ql_write_array(F, HOST, SIZE_MAX, qlDevice))                                          \
-    X("ql_get_data_ref_count null out", WANT_ERROR, ql_get_data_ref_count(NULL, F))         \
-    X("ql_get_data_ref_count null in", WANT_ERROR,                                          \
-      ql_get_data_ref_count((int *)(void *)HOST, NULL))                                     \
-    /* Descriptor queries */                                                               \
-    X("ql_get_dims null d0", WANT_ERROR, ql_get_dims(NULL, (dim_t *)HOST, (dim_t *)HOST,     \
-                                                     (dim_t *)HOST, F))                     \
-    X("ql_get_dims null d3", WANT_ERROR, ql_get_dims((dim_t *)HOST, (dim_t *)HOST,           \
-                                                     (dim_t *)HOST, NULL, F))               \
-    X("ql_get_dims null array", WANT_ERROR, ql_get_dims((dim_t *)HOST, (dim_t *)HOST,        \
-                                                        (dim_t *)HOST, (dim_t *)HOST, NULL)) \
-    X("ql_get_elements null out", WANT_ERROR, ql_get_elements(NULL, F))                     \
-    X("ql_get_elements null array", WANT_ERROR, ql_get_elements((dim_t *)HOST, NULL))       \
-    X("ql_get_numdims null out", WANT_ERROR, ql_get_numdims(NULL, F))                       \
-    X("ql_get_numdims null array", WANT_ERROR, ql_get_numdims((unsigned *)HOST, NULL))      \
-    X("ql_get_type null out", WANT_ERROR, ql_get_type(NULL, F))                             \
-    X("ql_get_type null array", WANT_ERROR, ql_get_type((ql_dtype *)HOST, NULL))            \
-    /* Strided arrays and raw access */                                                    \
-    X("ql_create_strided_array null out", WANT_ERROR,                                       \
-      ql_create_strided_array(NULL, HOST, 0, 2, DIMS_2X3, STRIDES_DENSE, f32, qlHost))      \
-    X("ql_create_strided_array null data", WANT_ERROR,                                      \
-      ql_create_strided_array(&OUT, NULL, 0, 2, DIMS_2X3, STRIDES_DENSE, f32, qlHost))      \
-    X("ql_create_strided_array null device data", WANT_ERROR,                               \
-      ql_create_strided_array(&OUT, NULL, 0, 2, DIMS_2X3, STRIDES_DENSE, f32, qlDevice))    \
-    X("ql_create_strided_array negative offset", WANT_ERROR,                                \
-      ql_create_strided_array(&OUT, HOST, -1, 2, DIMS_2X3, STRIDES_DENSE, f32, qlHost))     \
-    X("ql_create_strided_array ndims 0", WANT_ERROR,                                        \
-      ql_create_strided_array(&OUT, HOST, 0, 0, DIMS_2X3, STRIDES_DENSE, f32, qlHost))      \
-    X("ql_create_strided_array ndims 5", WANT_ERROR,                                        \
-      ql_create_strided_array(&OUT, HOST, 0, 5, DIMS_2X3, STRIDES_DENSE, f32, qlHost))      \
-    X("ql_create_strided_array null dims", WANT_ERROR,                                      \
-      ql_create_strided_array(&OUT, HOST, 0, 2, NULL, STRIDES_DENSE, f32, qlHost))          \
-    X("ql_create_strided_array null strides", WANT_ERROR,                                   \
-      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, NULL, f32, qlHost))               \
-    X("ql_create_strided_array first stride 2", WANT_ERROR,                                 \
-      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_FIRST, f32, qlHost))      \
-    X("ql_create_strided_array negative stride", WANT_ERROR,                                \
-      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_NEG, f32, qlHost))        \
-    X("ql_create_strided_array negative extent", WANT_ERROR,                                \
-      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_NEG, STRIDES_DENSE, f32, qlHost))      \
-    X("ql_create_strided_array wrapping extents", WANT_ERROR,                               \
-      ql_create_strided_array(&OUT, HOST, 0, 4, DIMS_WRAP, STRIDES_DENSE, f32, qlHost))     \
-    X("ql_create_strided_array wrapping bytes", WANT_ERROR,                                 \
-      ql_create_strided_array(&OUT, HOST, 0, 1, DIMS_BYTES_WRAP, STRIDES_DENSE, f32, qlHost)) \
-    X("ql_create_strided_array huge extent", WANT_ERROR,                                    \
-      ql_create_strided_array(&OUT, HOST, 0, 1, DIMS_HUGE, STRIDES_DENSE, f32, qlHost))     \
-    X("ql_create_strided_array max extent", WANT_ERROR,                                     \
-      ql_create_strided_array(&OUT, HOST, 0, 1, DIMS_MAX, STRIDES_DENSE, f32, qlHost))      \
-    X("ql_create_strided_array dtype 12", WANT_ERROR,                                       \
-      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_DENSE, (ql_dtype)12,      \
-                              qlHost))                                                      \
-    X("ql_create_strided_array dtype -1", WANT_ERROR,                                       \
-      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_DENSE, (ql_dtype)-1,      \
-                              qlHost))                                                      \
-    X("ql_get_offset null out", WANT_ERROR, ql_get_offset(NULL, F))                         \
-    X("ql_get_offset null array", WANT_ERROR, ql_get_offset((dim_t *)HOST, NULL))           \
-    X("ql_get_strides null s0", WANT_ERROR, ql_get_strides(NULL, (dim_t *)HOST,              \
-                                                           (dim_t *)HOST, (dim_t *)HOST, F)) \
-    X("ql_get_strides null s2", WANT_ERROR, ql_get_strides((dim_t *)HOST, (dim_t *)HOST,     \
-                                                           NULL, (dim_t *)HOST, F))         \
-    X("ql_get_strides null array", WANT_ERROR,                                              \
-      ql_get_strides((dim_t *)HOST, (dim_t *)HOST, (dim_t *)HOST, (dim_t *)HOST, NULL))     \
-    X("ql_get_raw_ptr null out", WANT_ERROR, ql_get_raw_ptr(NULL, F))                       \
-    X("ql_get_raw_ptr null array", WANT_ERROR, ql_get_raw_ptr((void **)HOST, NULL))         \
-    X("ql_example_function null out", WANT_ERROR, ql_example_function(NULL, F, 0))          \
-    X("ql_example_function null in", WANT_ERROR, ql_example_function(&OUT, NULL, 0))        \
-    X("ql_example_function four dims", WANT_ERROR, ql_example_function(&OUT, Q, 0))         \
-    X("ql_example_function s64", WANT_ERROR, ql_example_function(&OUT, L, 0))               \
-    X("ql_cast null out", WANT_ERROR, ql_cast(NULL, F, f64))                                \
-    X("ql_cast null in", WANT_ERROR, ql_cast(&OUT, NULL, f64))                              \
-    X("ql_cast dtype 12", WANT_ERROR, ql_cast(&OUT, F, (ql_dtype)12))                       \
-    X("ql_cast dtype -1", WANT_ERROR, ql_cast(&OUT, F, (ql_dtype)-1))                       \
-    X("ql_cast complex to real", WANT_ERROR, ql_cast(&OUT, C, f32))                         \
-    /* Devices and backends */                                                             \
-    X("ql_info_string null out", WANT_ERROR, ql_info_string(NULL, false))                   \
-    X("ql_device_info null buffers", WANT_ERROR, ql_device_info(NULL, NULL, NULL, NULL))    \
-    X("ql_device_info null name", WANT_ERROR,                                               \
-      ql_device_info(NULL, LONG_MSG, LONG_MSG + 100, LONG_MSG + 200))                       \
-    X("ql_device_info null compute", WANT_ERROR,                                            \
-      ql_device_info(LONG_MSG, LONG_MSG + 100, LONG_MSG + 200, NULL))                       \
-    X("ql_get_device_count null out", WANT_ERROR, ql_get_device_count(NULL))                \
-    X("ql_get_dbl_support null out", WANT_ERROR, ql_get_dbl_support(NULL, 0))               \
-    X("ql_get_dbl_support device -5", WANT_NO_CRASH,                                        \
-      ql_get_dbl_support((bool *)(void *)HOST, -5))                                         \
-    X("ql_get_dbl_support device count", WANT_NO_CRASH,                                     \
-      ql_get_dbl_support((bool *)(void *)HOST, DEVICES))                                    \
-    X("ql_set_device -1", WANT_ERROR, ql_set_device(-1))                                    \
-    X("ql_set_device count", WANT_ERROR, ql_set_device(DEVICES))                            \
-    X("ql_set_device INT_MAX", WANT_ERROR, ql_set_device(0x7fffffff))                       \
-    X("ql_get_device null out", WANT_ERROR, ql_get_device(NULL))                            \
-    X("ql_sync -2", WANT_ERROR, ql_sync(-2))                                                \
-    X("ql_sync count", WANT_ERROR, ql_sync(DEVICES))                                        \
-    X("ql_eval null", WANT_ERROR, ql_eval(NULL))                                            \
-    X("ql_get_backend_id null out", WANT_ERROR, ql_get_backend_id(NULL, F))                 \
-    X("ql_get_backend_id null array", WANT_ERROR,                                           \
-      ql_get_backend_id((ql_backend *)(void *)HOST, NULL))                                  \
-    X("ql_get_device_id null out", WANT_ERROR, ql_get_device_id(NULL, F))                   \
-    X("ql_get_device_id null array", WANT_ERROR, ql_get_device_id((int *)(void *)HOST, NULL)) \
-    X("ql_get_active_backend null out", WANT_ERROR, ql_get_active_backend(NULL))            \
-    X("ql_get_available_backends null out", WANT_ERROR, ql_get_available_backends(NULL))    \
-    X("ql_get_backend_count null out", WANT_ERROR, ql_get_backend_count(NULL))              \
-    X("ql_set_backend cpu", WANT_ERROR, ql_set_backend(QL_BACKEND_CPU))                     \
-    X("ql_set_backend 99", WANT_ERROR, ql_set_backend((ql_backend)99))                      \
-    X("ql_set_backend -1", WANT_ERROR, ql_set_backend((ql_backend)-1))                      \
-    /* Memory */                                                                           \
-    X("ql_alloc_device null out", WANT_ERROR, ql_alloc_device(NULL, 16))                    \
-    X("ql_alloc_device negative bytes", WANT_ERROR, ql_alloc_device((void **)HOST, -1))     \
-    X("ql_alloc_device huge bytes", WANT_ERROR, ql_alloc_device((void **)HOST, 1LL << 62))  \
-    X("ql_alloc_device max bytes", WANT_ERROR, ql_alloc_device((void **)HOST, INT64_MAX))   \
-    X("ql_alloc_pinned null out", WANT_ERROR, ql_alloc_pinned(NULL, 16))                    \
-    X("ql_alloc_pinned negative bytes", WANT_ERROR, ql_alloc_pinned((void **)HOST, -1))     \
-    X("ql_alloc_pinned huge bytes", WANT_ERROR, ql_alloc_pinned((void **)HOST, 1LL << 62))  \
-    X("ql_alloc_pinned max bytes", WANT_ERROR, ql_alloc_pinned((void **)HOST, INT64_MAX))   \
-    X("ql_alloc_host null out", WANT_ERROR, ql_alloc_host(NULL, 16))                        \
-    X("ql_alloc_host negative bytes", WANT_ERROR, ql_alloc_host((void **)HOST, -1))         \
-    X("ql_alloc_host huge bytes", WANT_NO_CRASH, ql_alloc_host((void **)HOST, 1LL << 62))   \
-    X("ql_free_device null", WANT_SUCCESS, ql_free_device(NULL))                            \
-    X("ql_free_pinned null", WANT_SUCCESS, ql_free_pinned(NULL))                            \
-    X("ql_free_host null", WANT_SUCCESS, ql_free_host(NULL))                                \
-    X("ql_device_array null out", WANT_ERROR, ql_device_array(NULL, HOST, 2, DIMS_2X3, f32)) \
-    X("ql_device_array null data", WANT_ERROR, ql_device_array(&OUT, NULL, 2, DIMS_2X3, f32)) \
-    X("ql_device_array null dims", WANT_ERROR, ql_device_array(&OUT, HOST, 2, NULL, f32))  \
-    X("ql_device_array ndims 0", WANT_ERROR, ql_device_array(&OUT, HOST, 0, DIMS_2X3, f32)) \
-    X("ql_device_array ndims 5", WANT_ERROR, ql_device_array(&OUT, HOST, 5, DIMS_2X3, f32)) \
-    X("ql_device_array negative extent", WANT_ERROR,                                        \
-      ql_device_array(&OUT, HOST, 2, DIMS_NEG, f32))                                        \
-    X("ql_device_array wrapping extents", WANT_ERROR,                                       \
-      ql_device_array(&OUT, HOST, 4, DIMS_WRAP, f32))                                       \
-    X("ql_device_array wrapping bytes", WANT_ERROR,                                         \
-      ql_device_array(&OUT, HOST, 1, DIMS_BYTES_WRAP, f32))                                 \
-    X("ql_device_array dtype 12", WANT_ERROR,                                               \
-      ql_device_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)12))                               \
-    X("ql_device_array dtype -1", WANT_ERROR,                                               \
-      ql_device_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)-1))                               \
-    X("ql_get_device_ptr null out", WANT_ERROR, ql_get_device_ptr(NULL, F))                 \
-    X("ql_get_device_ptr null array", WANT_ERROR, ql_get_device_ptr((void **)HOST, NULL))   \
-    X("ql_lock_array null", WANT_ERROR, ql_lock_array(NULL))                                \
-    X("ql_unlock_array null", WANT_ERROR, ql_unlock_array(NULL))                            \
-    X("ql_lock_device_ptr null", WANT_ERROR, ql_lock_device_ptr(NULL))                      \
-    X("ql_unlock_device_ptr null", WANT_ERROR, ql_unlock_device_ptr(NULL))                  \
-    X("ql_device_gc", WANT_SUCCESS, ql_device_gc())                                         \
-    X("ql_device_mem_info null pointers", WANT_SUCCESS, device_mem_info_nulls())            \
-    X("ql_get_mem_step_size null out", WANT_ERROR, ql_get_mem_step_size(NULL))              \
-    X("ql_set_mem_step_size 0 then alloc", WANT_NO_CRASH, zero_step_then_alloc())           \
-    X("ql_set_mem_step_size SIZE_MAX", WANT_NO_CRASH, ql_set_mem_step_size(SIZE_MAX))       \
-    X("ql_print_mem_info null msg", WANT_SUCCESS, ql_print_mem_info(NULL, -1))              \
-    X("ql_print_mem_info long msg", WANT_ERROR, ql_print_mem_info(LONG_MSG, -1))            \
-    X("ql_print_mem_info device -2", WANT_ERROR, ql_print_mem_info("probe", -2))            \
-    X("ql_print_mem_info device count", WANT_ERROR, ql_print_mem_info("probe", DEVICES))    \
-    /* Shape and data movement */                                                          \
-    X("ql_moddims null dims", WANT_ERROR, ql_moddims(&OUT, F, 2, NULL))                    \
-    X("ql_moddims other count", WANT_ERROR, ql_moddims(&OUT, F, 1, DIMS_2X3))              \
-    X("ql_moddims negative extents", WANT_ERROR, ql_moddims(&OUT, F, 2, DIMS_NEG))         \
-    X("ql_moddims wrapping extents", WANT_ERROR, ql_moddims(&OUT, F, 4, DIMS_WRAP))        \
-    X("ql_flat null in", WANT_ERROR, ql_flat(&OUT, NULL))                                  \
-    X("ql_flip dim past the array", WANT_SUCCESS, ql_flip(&OUT, F, 4000000000u))           \
-    X("ql_join null second", WANT_ERROR, ql_join(&OUT, 0, F, NULL))                        \
-    X("ql_join dim -1", WANT_ERROR, ql_join(&OUT, -1, F, F))                               \
-    X("ql_join types differ", WANT_ERROR, ql_join(&OUT, 0, F, I))                          \
-    X("ql_join extents differ", WANT_ERROR, ql_join(&OUT, 0, F, G))                        \
-    X("ql_join_many null inputs", WANT_ERROR, ql_join_many(&OUT, 0, 2, NULL))              \
-    X("ql_join_many eleven inputs", WANT_ERROR, join_many_count(11))                       \
-    X("ql_tile count 0", WANT_ERROR, ql_tile(&OUT, F, 2, 0, 1, 1))                         \
-    X("ql_tile wrapping counts", WANT_ERROR,                                               \
-      ql_tile(&OUT, F, 4294967295u, 4294967295u, 4294967295u, 4294967295u))                \
-    X("ql_tile huge counts", WANT_ERROR, ql_tile(&OUT, Q, 4294967295u, 4294967295u, 2, 1)) \
-    X("ql_reorder repeated dim", WANT_ERROR, ql_reorder(&OUT, Q, 0, 0, 2, 3))              \
-    X("ql_reorder dim 4", WANT_ERROR, ql_reorder(&OUT, Q, 0, 1, 2, 4))                     \
-    X("ql_shift extreme amounts", WANT_SUCCESS,                                            \
-      ql_shift(&OUT, Q, INT32_MIN, INT32_MAX, -1, 7))                                      \
-    X("ql_transpose null in", WANT_ERROR, ql_transpose(&OUT, NULL, true))                  \
-    X("ql_transpose_inplace not square", WANT_ERROR, ql_transpose_inplace(F, true))        \
-    X("ql_select null out", WANT_ERROR, ql_select(NULL, F, F, F))                          \
-    X("ql_select f32 cond", WANT_ERROR, ql_select(&OUT, F, F, F))                          \
-    X("ql_select types differ", WANT_ERROR, ql_select(&OUT, F, F, D))                      \
-    X("ql_select_scalar_l f32 cond", WANT_ERROR, ql_select_scalar_l(&OUT, F, 1.0, F))      \
-    X("ql_replace f32 cond", WANT_ERROR, ql_replace(F, F, F))                              \
-    X("ql_replace_scalar null a", WANT_ERROR, ql_replace_scalar(NULL, F, 1.0))             \
-    /* Constants, generators and derived arrays */                                         \
-    X("ql_constant wrapping extents", WANT_ERROR, ql_constant(&OUT, 1, 4, DIMS_WRAP, f32))  \
-    X("ql_constant bad type", WANT_ERROR, ql_constant(&OUT, 1, 2, DIMS_2X3, (ql_dtype)12))  \
-    X("ql_identity null out", WANT_ERROR, ql_identity(NULL, 2, DIMS_2X3, f32))              \
-    X("ql_identity wrapping bytes", WANT_ERROR, ql_identity(&OUT, 1, DIMS_BYTES_WRAP, f32)) \
-    X("ql_range null dims", WANT_ERROR, ql_range(&OUT, 2, NULL, 0, f32))                    \
-    X("ql_range dimension 4", WANT_ERROR, ql_range(&OUT, 2, DIMS_2X3, 4, f32))              \
-    X("ql_iota tiles wrap", WANT_ERROR, ql_iota(&OUT, 4, DIMS_WRAP, 4, DIMS_WRAP, s32))     \
-    X("ql_iota null tiles", WANT_ERROR, ql_iota(&OUT, 2, DIMS_2X3, 2, NULL, s32))           \
-    X("ql_randu huge", WANT_ERROR, ql_randu(&OUT, 1, DIMS_MAX, f32))                        \
-    X("ql_randn integer type", WANT_ERROR, ql_randn(&OUT, 2, DIMS_2X3, s32))                \
-    X("ql_get_seed null out", WANT_ERROR, ql_get_seed(NULL))                                \
-    X("ql_diag_create null array", WANT_ERROR, ql_diag_create(&OUT, NULL, 0))               \
-    X("ql_diag_create four dims", WANT_ERROR, ql_diag_create(&OUT, Q, 0))                   \
-    X("ql_diag_create most negative num", WANT_NO_CRASH, ql_diag_create(&OUT, F, INT32_MIN)) \
-    X("ql_diag_extract outside", WANT_ERROR, ql_diag_extract(&OUT, F, 3))                   \
-    X("ql_diag_extract most negative num", WANT_ERROR, ql_diag_extract(&OUT, F, INT32_MIN)) \
-    X("ql_lower null out", WANT_ERROR, ql_lower(NULL, F, true))                             \
-    X("ql_upper null array", WANT_ERROR, ql_upper(&OUT, NULL, false))                       \
-    X("ql_diff1 dimension 4", WANT_ERROR, ql_diff1(&OUT, F, 4))                             \
-    X("ql_diff2 too short", WANT_ERROR, ql_diff2(&OUT, F, 0))                               \
-    X("ql_diff1 null array", WANT_ERROR, ql_diff1(&OUT, NULL, 0))                           \
-    /* Statistics */                                                                        \
-    X("ql_mean null out", WANT_ERROR, ql_mean(NULL, F, 0))                                  \
-    X("ql_mean null in", WANT_ERROR, ql_mean(&OUT, NULL, 0))                                \
-    X("ql_mean dim 4", WANT_ERROR, ql_mean(&OUT, F, 4))                                     \
-    X("ql_mean_weighted null weights", WANT_ERROR, ql_mean_weighted(&OUT, F, NULL, 0))      \
-    X("ql_mean_weighted s32 weights", WANT_ERROR, ql_mean_weighted(&OUT, F, I, 0))          \
-    X("ql_mean_weighted zero weights", WANT_ERROR, ql_mean_weighted(&OUT, F, F, 0))         \
-    X("ql_mean_all null real", WANT_ERROR, ql_mean_all(NULL, NULL, F))                      \
-    X("ql_mean_all c32 null imag", WANT_ERROR, ql_mean_all((double *)(void *)HOST, NULL, C)) \
-    X("ql_mean_all_weighted other extents", WANT_ERROR,                                     \
-      ql_mean_all_weighted((double *)(void *)HOST, NULL, F, G))                             \
-    X("ql_var dim -1", WANT_ERROR, ql_var(&OUT, F, true, -1))                               \
-    X("ql_var_all null in", WANT_ERROR, ql_var_all((double *)(void *)HOST, NULL, NULL, true)) \
-    X("ql_var_weighted zero weights", WANT_ERROR, ql_var_weighted(&OUT, F, D, 1))           \
-    X("ql_var_all_weighted zero weights", WANT_ERROR,                                       \
-      ql_var_all_weighted((double *)(void *)HOST, NULL, F, F))                              \
-    X("ql_stdev c32", WANT_ERROR, ql_stdev(&OUT, C, 0))                                     \
-    X("ql_stdev_all c32", WANT_ERROR, ql_stdev_all((double *)(void *)HOST, NULL, C))        \
-    X("ql_cov four dimensions", WANT_ERROR, ql_cov(&OUT, Q, Q, true))                       \
-    X("ql_cov other shapes", WANT_ERROR, ql_cov(&OUT, F, G, true))                          \
-    X("ql_cov c32", WANT_ERROR, ql_cov(&OUT, C, C, true))                                   \
-    X("ql_corrcoef other types", WANT_ERROR, ql_corrcoef((double *)(void *)HOST, NULL, F, D)) \
-    X("ql_corrcoef null real", WANT_ERROR, ql_corrcoef(NULL, NULL, F, F))                   \
-    X("ql_median s64", WANT_ERROR, ql_median(&OUT, L, 0))                                   \
-    X("ql_median_all null in", WANT_ERROR, ql_median_all((double *)(void *)HOST, NULL, NULL)) \
-    /* Errors and version */                                                               \
-    X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                    \
-    X("ql_get_last_error null msg with text", WANT_SUCCESS,                                 \
-      last_error_after_failure_null_msg())                                                  \
-    X("ql_err_to_string unknown codes", WANT_SUCCESS, err_to_string_unknown())              \
-    X("ql_get_version null major", WANT_ERROR,                                              \
-      ql_get_version(NULL, (int *)(void *)HOST, (int *)(void *)HOST))                       \
-    X("ql_get_version null patch", WANT_ERROR,                                              \
-      ql_get_version((int *)(void *)HOST, (int *)(void *)HOST, NULL))                       \
-    X("ql_get_revision", WANT_SUCCESS, revision_text())                                     \
-    /* Printing, array files and images */                                                 \
-    X("ql_print_array_gen null name", WANT_ERROR, ql_print_array_gen(NULL, F, 4))           \
-    X("ql_array_to_string null out", WANT_ERROR, ql_array_to_string(NULL, "x", F, 4, true)) \
-    X("ql_array_to_string negative precision", WANT_NO_CRASH,                              \
-      print_negative_precision())                                                          \
-    X("ql_save_array null key", WANT_ERROR,                                                 \
-      ql_save_array((int *)(void *)HOST, NULL, F, "/nonexistent/x", false))                \
-    X("ql_save_array null out", WANT_ERROR, ql_save_array(NULL, "k", F, "/nonexistent/x", false)) \
-    X("ql_read_array_index null name", WANT_ERROR, ql_read_array_index(&OUT, NULL, 0))      \
-    X("ql_read_array_index missing file", WANT_ERROR,                                       \
-      ql_read_array_index(&OUT, "/nonexistent/x", 0))                                       \
-    X("ql_read_array_key null key", WANT_ERROR, ql_read_array_key(&OUT, "/nonexistent/x", NULL)) \
-    X("ql_read_array_key_check null out", WANT_ERROR,                                       \
-      ql_read_array_key_check(NULL, "/nonexistent/x", "k"))                                 \
-    X("ql_load_image null out", WANT_ERROR, ql_load_image(NULL, "/nonexistent/x.png", true)) \
-    X("ql_load_image missing file", WANT_ERROR, ql_load_image(&OUT, "/nonexistent/x.png", true)) \
-    X("ql_save_image two channels", WANT_ERROR, save_two_channels())                        \
-    X("ql_save_image_memory null out", WANT_ERROR, ql_save_image_memory(NULL, F, QL_FIF_PNG)) \
-    X("ql_save_image_native complex", WANT_ERROR, ql_save_image_native("/nonexistent/x.png", C)) \
-    X("ql_load_image_memory null", WANT_ERROR, ql_load_image_memory(&OUT, NULL))            \
-    X("ql_delete_image_memory null", WANT_ERROR, ql_delete_image_memory(NULL))              \
-    X("ql_is_image_io_available null out", WANT_ERROR, ql_is_image_io_available(NULL))     \
-    X("ql_create_window null out", WANT_ERROR, ql_create_window(NULL, 1, 1, NULL))          \
+#define SIMPLE_CASES(X)                                                                            \
+    /* Array creation */                                                                           \
+    X("ql_create_array null out", WANT_ERROR, ql_create_array(NULL, HOST, 2, DIMS_2X3, f32))       \
+    X("ql_create_array null data", WANT_ERROR, ql_create_array(&OUT, NULL, 2, DIMS_2X3, f32))      \
+    X("ql_create_array null dims", WANT_ERROR, ql_create_array(&OUT, HOST, 2, NULL, f32))          \
+    X("ql_create_array ndims 0", WANT_ERROR, ql_create_array(&OUT, HOST, 0, DIMS_2X3, f32))        \
+    X("ql_create_array ndims 5", WANT_ERROR, ql_create_array(&OUT, HOST, 5, DIMS_2X3, f32))        \
+    X("ql_create_array negative extent", WANT_ERROR,                                               \
+      ql_create_array(&OUT, HOST, 2, DIMS_NEG, f32))                                               \
+    X("ql_create_array wrapping extents", WANT_ERROR,                                              \
+      ql_create_array(&OUT, HOST, 4, DIMS_WRAP, f32))                                              \
+    X("ql_create_array wrapping bytes", WANT_ERROR,                                                \
+      ql_create_array(&OUT, HOST, 1, DIMS_BYTES_WRAP, f32))                                        \
+    X("ql_create_array huge extent", WANT_ERROR, ql_create_array(&OUT, HOST, 1, DIMS_HUGE, f32))   \
+    X("ql_create_array max extent", WANT_ERROR, ql_create_array(&OUT, HOST, 1, DIMS_MAX, f64))     \
+    X("ql_create_array dtype 12", WANT_ERROR,                                                      \
+      ql_create_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)12))                                      \
+    X("ql_create_array dtype -1", WANT_ERROR,                                                      \
+      ql_create_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)-1))                                      \
+    X("ql_create_handle null out", WANT_ERROR, ql_create_handle(NULL, 2, DIMS_2X3, f32))           \
+    X("ql_create_handle null dims", WANT_ERROR, ql_create_handle(&OUT, 2, NULL, f32))              \
+    X("ql_create_handle ndims 5", WANT_ERROR, ql_create_handle(&OUT, 5, DIMS_2X3, f32))            \
+    X("ql_create_handle negative extent", WANT_ERROR, ql_create_handle(&OUT, 2, DIMS_NEG, f32))    \
+    X("ql_create_handle wrapping extents", WANT_ERROR, ql_create_handle(&OUT, 4, DIMS_WRAP, f32))  \
+    X("ql_create_handle wrapping bytes", WANT_ERROR,                                               \
+      ql_create_handle(&OUT, 1, DIMS_BYTES_WRAP, f32))                                             \
+    X("ql_create_handle huge extent", WANT_ERROR, ql_create_handle(&OUT, 1, DIMS_HUGE, f32))       \
+    X("ql_create_handle max extent", WANT_ERROR, ql_create_handle(&OUT, 1, DIMS_MAX, c64))         \
+    X("ql_create_handle dtype 12", WANT_ERROR, ql_create_handle(&OUT, 2, DIMS_2X3, (ql_dtype)12))  \
+    X("ql_create_handle dtype -1", WANT_ERROR, ql_create_handle(&OUT, 2, DIMS_2X3, (ql_dtype)-1))  \
+    X("ql_create_handle dtype INT_MIN", WANT_ERROR,                                                \
+      ql_create_handle(&OUT, 2, DIMS_2X3, (ql_dtype)INT32_MIN))                                    \
+    X("ql_create_handle empty, strides overflow", WANT_ERROR,                                      \
+      ql_create_handle(&OUT, 3, DIMS_EMPTY_WIDE, f32))                                             \
+    X("ql_copy_array null out", WANT_ERROR, ql_copy_array(NULL, F))                                \
+    X("ql_copy_array null in", WANT_ERROR, ql_copy_array(&OUT, NULL))                              \
+    X("ql_retain_array null out", WANT_ERROR, ql_retain_array(NULL, F))                            \
+    X("ql_retain_array null in", WANT_ERROR, ql_retain_array(&OUT, NULL))                          \
+    X("ql_release_array null", WANT_SUCCESS, release_null())                                       \
+    /* Reading and writing data */                                                                 \
+    X("ql_get_data_ptr null data", WANT_ERROR, ql_get_data_ptr(NULL, F))                           \
+    X("ql_get_data_ptr null array", WANT_ERROR, ql_get_data_ptr(HOST, NULL))                       \
+    X("ql_write_array null array", WANT_ERROR, ql_write_array(NULL, HOST, 4, qlHost))              \
+    X("ql_write_array null data", WANT_ERROR, ql_write_array(F, NULL, 4, qlHost))                  \
+    X("ql_write_array null device data", WANT_ERROR, ql_write_array(F, NULL, 4, qlDevice))         \
+    X("ql_write_array too many bytes", WANT_ERROR, ql_write_array(F, HOST, 25, qlHost))            \
+    X("ql_write_array SIZE_MAX bytes", WANT_ERROR, ql_write_array(F, HOST, SIZE_MAX, qlHost))      \
+    X("ql_write_array SIZE_MAX device bytes", WANT_ERROR,                                          \
+      ql_write_array(F, HOST, SIZE_MAX, qlDevice))                                                 \
+    X("ql_get_data_ref_count null out", WANT_ERROR, ql_get_data_ref_count(NULL, F))                \
+    X("ql_get_data_ref_count null in", WANT_ERROR,                                                 \
+      ql_get_data_ref_count((int *)(void *)HOST, NULL))                                            \
+    /* Descriptor queries */                                                                       \
+    X("ql_get_dims null d0", WANT_ERROR,                                                           \
+      ql_get_dims(NULL, (dim_t *)HOST, (dim_t *)HOST, (dim_t *)HOST, F))                           \
+    X("ql_get_dims null d3", WANT_ERROR,                                                           \
+      ql_get_dims((dim_t *)HOST, (dim_t *)HOST, (dim_t *)HOST, NULL, F))                           \
+    X("ql_get_dims null array", WANT_ERROR,                                                        \
+      ql_get_dims((dim_t *)HOST, (dim_t *)HOST, (dim_t *)HOST, (dim_t *)HOST, NULL))               \
+    X("ql_get_elements null out", WANT_ERROR, ql_get_elements(NULL, F))                            \
+    X("ql_get_elements null array", WANT_ERROR, ql_get_elements((dim_t *)HOST, NULL))              \
+    X("ql_get_numdims null out", WANT_ERROR, ql_get_numdims(NULL, F))                              \
+    X("ql_get_numdims null array", WANT_ERROR, ql_get_numdims((unsigned *)HOST, NULL))             \
+    X("ql_get_type null out", WANT_ERROR, ql_get_type(NULL, F))                                    \
+    X("ql_get_type null array", WANT_ERROR, ql_get_type((ql_dtype *)HOST, NULL))                   \
+    /* Strided arrays and raw access */                                                            \
+    X("ql_create_strided_array null out", WANT_ERROR,                                              \
+      ql_create_strided_array(NULL, HOST, 0, 2, DIMS_2X3, STRIDES_DENSE, f32, qlHost))             \
+    X("ql_create_strided_array null data", WANT_ERROR,                                             \
+      ql_create_strided_array(&OUT, NULL, 0, 2, DIMS_2X3, STRIDES_DENSE, f32, qlHost))             \
+    X("ql_create_strided_array null device data", WANT_ERROR,                                      \
+      ql_create_strided_array(&OUT, NULL, 0, 2, DIMS_2X3, STRIDES_DENSE, f32, qlDevice))           \
+    X("ql_create_strided_array negative offset", WANT_ERROR,                                       \
+      ql_create_strided_array(&OUT, HOST, -1, 2, DIMS_2X3, STRIDES_DENSE, f32, qlHost))            \
+    X("ql_create_strided_array ndims 0", WANT_ERROR,                                               \
+      ql_create_strided_array(&OUT, HOST, 0, 0, DIMS_2X3, STRIDES_DENSE, f32, qlHost))             \
+    X("ql_create_strided_array ndims 5", WANT_ERROR,                                               \
+      ql_create_strided_array(&OUT, HOST, 0, 5, DIMS_2X3, STRIDES_DENSE, f32, qlHost))             \
+    X("ql_create_strided_array null dims", WANT_ERROR,                                             \
+      ql_create_strided_array(&OUT, HOST, 0, 2, NULL, STRIDES_DENSE, f32, qlHost))                 \
+    X("ql_create_strided_array null strides", WANT_ERROR,                                          \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, NULL, f32, qlHost))                      \
+    X("ql_create_strided_array first stride 2", WANT_ERROR,                                        \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_FIRST, f32, qlHost))             \
+    X("ql_create_strided_array negative stride", WANT_ERROR,                                       \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_NEG, f32, qlHost))               \
+    X("ql_create_strided_array negative extent", WANT_ERROR,                                       \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_NEG, STRIDES_DENSE, f32, qlHost))             \
+    X("ql_create_strided_array wrapping extents", WANT_ERROR,                                      \
+      ql_create_strided_array(&OUT, HOST, 0, 4, DIMS_WRAP, STRIDES_DENSE, f32, qlHost))            \
+    X("ql_create_strided_array wrapping bytes", WANT_ERROR,                                        \
+      ql_create_strided_array(&OUT, HOST, 0, 1, DIMS_BYTES_WRAP, STRIDES_DENSE, f32, qlHost))      \
+    X("ql_create_strided_array huge extent", WANT_ERROR,                                           \
+      ql_create_strided_array(&OUT, HOST, 0, 1, DIMS_HUGE, STRIDES_DENSE, f32, qlHost))            \
+    X("ql_create_strided_array max extent", WANT_ERROR,                                            \
+      ql_create_strided_array(&OUT, HOST, 0, 1, DIMS_MAX, STRIDES_DENSE, f32, qlHost))             \
+    X("ql_create_strided_array dtype 12", WANT_ERROR,                                              \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_DENSE, (ql_dtype)12, qlHost))    \
+    X("ql_create_strided_array dtype -1", WANT_ERROR,                                              \
+      ql_create_strided_array(&OUT, HOST, 0, 2, DIMS_2X3, STRIDES_DENSE, (ql_dtype)-1, qlHost))    \
+    X("ql_get_offset null out", WANT_ERROR, ql_get_offset(NULL, F))                                \
+    X("ql_get_offset null array", WANT_ERROR, ql_get_offset((dim_t *)HOST, NULL))                  \
+    X("ql_get_strides null s0", WANT_ERROR,                                                        \
+      ql_get_strides(NULL, (dim_t *)HOST, (dim_t *)HOST, (dim_t *)HOST, F))                        \
+    X("ql_get_strides null s2", WANT_ERROR,                                                        \
+      ql_get_strides((dim_t *)HOST, (dim_t *)HOST, NULL, (dim_t *)HOST, F))                        \
+    X("ql_get_strides null array", WANT_ERROR,                                                     \
+      ql_get_strides((dim_t *)HOST, (dim_t *)HOST, (dim_t *)HOST, (dim_t *)HOST, NULL))            \
+    X("ql_get_raw_ptr null out", WANT_ERROR, ql_get_raw_ptr(NULL, F))                              \
+    X("ql_get_raw_ptr null array", WANT_ERROR, ql_get_raw_ptr((void **)HOST, NULL))                \
+    X("ql_example_function null out", WANT_ERROR, ql_example_function(NULL, F, 0))                 \
+    X("ql_example_function null in", WANT_ERROR, ql_example_function(&OUT, NULL, 0))               \
+    X("ql_example_function four dims", WANT_ERROR, ql_example_function(&OUT, Q, 0))                \
+    X("ql_example_function s64", WANT_ERROR, ql_example_function(&OUT, L, 0))                      \
+    X("ql_cast null out", WANT_ERROR, ql_cast(NULL, F, f64))                                       \
+    X("ql_cast null in", WANT_ERROR, ql_cast(&OUT, NULL, f64))                                     \
+    X("ql_cast dtype 12", WANT_ERROR, ql_cast(&OUT, F, (ql_dtype)12))                              \
+    X("ql_cast dtype -1", WANT_ERROR, ql_cast(&OUT, F, (ql_dtype)-1))                              \
+    X("ql_cast complex to real", WANT_ERROR, ql_cast(&OUT, C, f32))                                \
+    /* Devices and backends */                                                                     \
+    X("ql_info_string null out", WANT_ERROR, ql_info_string(NULL, false))                          \
+    X("ql_device_info null buffers", WANT_ERROR, ql_device_info(NULL, NULL, NULL, NULL))           \
+    X("ql_device_info null name", WANT_ERROR,                                                      \
+      ql_device_info(NULL, LONG_MSG, LONG_MSG + 100, LONG_MSG + 200))                              \
+    X("ql_device_info null compute", WANT_ERROR,                                                   \
+      ql_device_info(LONG_MSG, LONG_MSG + 100, LONG_MSG + 200, NULL))                              \
+    X("ql_get_device_count null out", WANT_ERROR, ql_get_device_count(NULL))                       \
+    X("ql_get_dbl_support null out", WANT_ERROR, ql_get_dbl_support(NULL, 0))                      \
+    X("ql_get_dbl_support device -5", WANT_NO_CRASH, ql_get_dbl_support((bool *)(void *)HOST, -5)) \
+    X("ql_get_dbl_support device count", WANT_NO_CRASH,                                            \
+      ql_get_dbl_support((bool *)(void *)HOST, DEVICES))                                           \
+    X("ql_set_device -1", WANT_ERROR, ql_set_device(-1))                                           \
+    X("ql_set_device count", WANT_ERROR, ql_set_device(DEVICES))                                   \
+    X("ql_set_device INT_MAX", WANT_ERROR, ql_set_device(0x7fffffff))                              \
+    X("ql_get_device null out", WANT_ERROR, ql_get_device(NULL))                                   \
+    X("ql_sync -2", WANT_ERROR, ql_sync(-2))                                                       \
+    X("ql_sync count", WANT_ERROR, ql_sync(DEVICES))                                               \
+    X("ql_eval null", WANT_ERROR, ql_eval(NULL))                                                   \
+    X("ql_get_backend_id null out", WANT_ERROR, ql_get_backend_id(NULL, F))                        \
+    X("ql_get_backend_id null array", WANT_ERROR,                                                  \
+      ql_get_backend_id((ql_backend *)(void *)HOST, NULL))                                         \
+    X("ql_get_device_id null out", WANT_ERROR, ql_get_device_id(NULL, F))                          \
+    X("ql_get_device_id null array", WANT_ERROR, ql_get_device_id((int *)(void *)HOST, NULL))      \
+    X("ql_get_active_backend null out", WANT_ERROR, ql_get_active_backend(NULL))                   \
+    X("ql_get_available_backends null out", WANT_ERROR, ql_get_available_backends(NULL))           \
+    X("ql_get_backend_count null out", WANT_ERROR, ql_get_backend_count(NULL))                     \
+    X("ql_set_backend cpu", WANT_ERROR, ql_set_backend(QL_BACKEND_CPU))                            \
+    X("ql_set_backend 99", WANT_ERROR, ql_set_backend((ql_backend)99))                             \
+    X("ql_set_backend -1", WANT_ERROR, ql_set_backend((ql_backend)-1))                             \
+    /* Memory */                                                                                   \
+    X("ql_alloc_device null out", WANT_ERROR, ql_alloc_device(NULL, 16))                           \
+    X("ql_alloc_device negative bytes", WANT_ERROR, ql_alloc_device((void **)HOST, -1))            \
+    X("ql_alloc_device huge bytes", WANT_ERROR, ql_alloc_device((void **)HOST, 1LL << 62))         \
+    X("ql_alloc_device max bytes", WANT_ERROR, ql_alloc_device((void **)HOST, INT64_MAX))          \
+    X("ql_alloc_pinned null out", WANT_ERROR, ql_alloc_pinned(NULL, 16))                           \
+    X("ql_alloc_pinned negative bytes", WANT_ERROR, ql_alloc_pinned((void **)HOST, -1))            \
+    X("ql_alloc_pinned huge bytes", WANT_ERROR, ql_alloc_pinned((void **)HOST, 1LL << 62))         \
+    X("ql_alloc_pinned max bytes", WANT_ERROR, ql_alloc_pinned((void **)HOST, INT64_MAX))          \
+    X("ql_alloc_host null out", WANT_ERROR, ql_alloc_host(NULL, 16))                               \
+    X("ql_alloc_host negative bytes", WANT_ERROR, ql_alloc_host((void **)HOST, -1))                \
+    X("ql_alloc_host huge bytes", WANT_NO_CRASH, ql_alloc_host((void **)HOST, 1LL << 62))          \
+    X("ql_free_device null", WANT_SUCCESS, ql_free_device(NULL))                                   \
+    X("ql_free_pinned null", WANT_SUCCESS, ql_free_pinned(NULL))                                   \
+    X("ql_free_host null", WANT_SUCCESS, ql_free_host(NULL))                                       \
+    X("ql_device_array null out", WANT_ERROR, ql_device_array(NULL, HOST, 2, DIMS_2X3, f32))       \
+    X("ql_device_array null data", WANT_ERROR, ql_device_array(&OUT, NULL, 2, DIMS_2X3, f32))      \
+    X("ql_device_array null dims", WANT_ERROR, ql_device_array(&OUT, HOST, 2, NULL, f32))          \
+    X("ql_device_array ndims 0", WANT_ERROR, ql_device_array(&OUT, HOST, 0, DIMS_2X3, f32))        \
+    X("ql_device_array ndims 5", WANT_ERROR, ql_device_array(&OUT, HOST, 5, DIMS_2X3, f32))        \
+    X("ql_device_array negative extent", WANT_ERROR,                                               \
+      ql_device_array(&OUT, HOST, 2, DIMS_NEG, f32))                                               \
+    X("ql_device_array wrapping extents", WANT_ERROR,                                              \
+      ql_device_array(&OUT, HOST, 4, DIMS_WRAP, f32))                                              \
+    X("ql_device_array wrapping bytes", WANT_ERROR,                                                \
+      ql_device_array(&OUT, HOST, 1, DIMS_BYTES_WRAP, f32))                                        \
+    X("ql_device_array dtype 12", WANT_ERROR,                                                      \
+      ql_device_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)12))                                      \
+    X("ql_device_array dtype -1", WANT_ERROR,                                                      \
+      ql_device_array(&OUT, HOST, 2, DIMS_2X3, (ql_dtype)-1))                                      \
+    X("ql_get_device_ptr null out", WANT_ERROR, ql_get_device_ptr(NULL, F))                        \
+    X("ql_get_device_ptr null array", WANT_ERROR, ql_get_device_ptr((void **)HOST, NULL))          \
+    X("ql_lock_array null", WANT_ERROR, ql_lock_array(NULL))                                       \
+    X("ql_unlock_array null", WANT_ERROR, ql_unlock_array(NULL))                                   \
+    X("ql_lock_device_ptr null", WANT_ERROR, ql_lock_device_ptr(NULL))                             \
+    X("ql_unlock_device_ptr null", WANT_ERROR, ql_unlock_device_ptr(NULL))                         \
+    X("ql_device_gc", WANT_SUCCESS, ql_device_gc())                                                \
+    X("ql_device_mem_info null pointers", WANT_SUCCESS, device_mem_info_nulls())                   \
+    X("ql_get_mem_step_size null out", WANT_ERROR, ql_get_mem_step_size(NULL))                     \
+    X("ql_set_mem_step_size 0 then alloc", WANT_NO_CRASH, zero_step_then_alloc())                  \
+    X("ql_set_mem_step_size SIZE_MAX", WANT_NO_CRASH, ql_set_mem_step_size(SIZE_MAX))              \
+    X("ql_print_mem_info null msg", WANT_SUCCESS, ql_print_mem_info(NULL, -1))                     \
+    X("ql_print_mem_info long msg", WANT_ERROR, ql_print_mem_info(LONG_MSG, -1))                   \
+    X("ql_print_mem_info device -2", WANT_ERROR, ql_print_mem_info("probe", -2))                   \
+    X("ql_print_mem_info device count", WANT_ERROR, ql_print_mem_info("probe", DEVICES))           \
+    /* Shape and data movement */                                                                  \
+    X("ql_moddims null dims", WANT_ERROR, ql_moddims(&OUT, F, 2, NULL))                            \
+    X("ql_moddims other count", WANT_ERROR, ql_moddims(&OUT, F, 1, DIMS_2X3))                      \
+    X("ql_moddims negative extents", WANT_ERROR, ql_moddims(&OUT, F, 2, DIMS_NEG))                 \
+    X("ql_moddims wrapping extents", WANT_ERROR, ql_moddims(&OUT, F, 4, DIMS_WRAP))                \
+    X("ql_flat null in", WANT_ERROR, ql_flat(&OUT, NULL))                                          \
+    X("ql_flip dim past the array", WANT_SUCCESS, ql_flip(&OUT, F, 4000000000u))                   \
+    X("ql_join null second", WANT_ERROR, ql_join(&OUT, 0, F, NULL))                                \
+    X("ql_join dim -1", WANT_ERROR, ql_join(&OUT, -1, F, F))                                       \
+    X("ql_join types differ", WANT_ERROR, ql_join(&OUT, 0, F, I))                                  \
+    X("ql_join extents differ", WANT_ERROR, ql_join(&OUT, 0, F, G))                                \
+    X("ql_join_many null inputs", WANT_ERROR, ql_join_many(&OUT, 0, 2, NULL))                      \
+    X("ql_join_many eleven inputs", WANT_ERROR, join_many_count(11))                               \
+    X("ql_tile count 0", WANT_ERROR, ql_tile(&OUT, F, 2, 0, 1, 1))                                 \
+    X("ql_tile wrapping counts", WANT_ERROR,                                                       \
+      ql_tile(&OUT, F, 4294967295u, 4294967295u, 4294967295u, 4294967295u))                        \
+    X("ql_tile huge counts", WANT_ERROR, ql_tile(&OUT, Q, 4294967295u, 4294967295u, 2, 1))         \
+    X("ql_reorder repeated dim", WANT_ERROR, ql_reorder(&OUT, Q, 0, 0, 2, 3))                      \
+    X("ql_reorder dim 4", WANT_ERROR, ql_reorder(&OUT, Q, 0, 1, 2, 4))                             \
+    X("ql_shift extreme amounts", WANT_SUCCESS, ql_shift(&OUT, Q, INT32_MIN, INT32_MAX, -1, 7))    \
+    X("ql_transpose null in", WANT_ERROR, ql_transpose(&OUT, NULL, true))                          \
+    X("ql_transpose_inplace not square", WANT_ERROR, ql_transpose_inplace(F, true))                \
+    X("ql_select null out", WANT_ERROR, ql_select(NULL, F, F, F))                                  \
+    X("ql_select f32 cond", WANT_ERROR, ql_select(&OUT, F, F, F))                                  \
+    X("ql_select types differ", WANT_ERROR, ql_select(&OUT, F, F, D))                              \
+    X("ql_select_scalar_l f32 cond", WANT_ERROR, ql_select_scalar_l(&OUT, F, 1.0, F))              \
+    X("ql_replace f32 cond", WANT_ERROR, ql_replace(F, F, F))                                      \
+    X("ql_replace_scalar null a", WANT_ERROR, ql_replace_scalar(NULL, F, 1.0))                     \
+    /* Constants, generators and derived arrays */                                                 \
+    X("ql_constant wrapping extents", WANT_ERROR, ql_constant(&OUT, 1, 4, DIMS_WRAP, f32))         \
+    X("ql_constant bad type", WANT_ERROR, ql_constant(&OUT, 1, 2, DIMS_2X3, (ql_dtype)12))         \
+    X("ql_identity null out", WANT_ERROR, ql_identity(NULL, 2, DIMS_2X3, f32))                     \
+    X("ql_identity wrapping bytes", WANT_ERROR, ql_identity(&OUT, 1, DIMS_BYTES_WRAP, f32))        \
+    X("ql_range null dims", WANT_ERROR, ql_range(&OUT, 2, NULL, 0, f32))                           \
+    X("ql_range dimension 4", WANT_ERROR, ql_range(&OUT, 2, DIMS_2X3, 4, f32))                     \
+    X("ql_iota tiles wrap", WANT_ERROR, ql_iota(&OUT, 4, DIMS_WRAP, 4, DIMS_WRAP, s32))            \
+    X("ql_iota null tiles", WANT_ERROR, ql_iota(&OUT, 2, DIMS_2X3, 2, NULL, s32))                  \
+    X("ql_randu huge", WANT_ERROR, ql_randu(&OUT, 1, DIMS_MAX, f32))                               \
+    X("ql_randn integer type", WANT_ERROR, ql_randn(&OUT, 2, DIMS_2X3, s32))                       \
+    X("ql_get_seed null out", WANT_ERROR, ql_get_seed(NULL))                                       \
+    X("ql_diag_create null array", WANT_ERROR, ql_diag_create(&OUT, NULL, 0))                      \
+    X("ql_diag_create four dims", WANT_ERROR, ql_diag_create(&OUT, Q, 0))                          \
+    X("ql_diag_create most negative num", WANT_NO_CRASH, ql_diag_create(&OUT, F, INT32_MIN))       \
+    X("ql_diag_extract outside", WANT_ERROR, ql_diag_extract(&OUT, F, 3))                          \
+    X("ql_diag_extract most negative num", WANT_ERROR, ql_diag_extract(&OUT, F, INT32_MIN))        \
+    X("ql_lower null out", WANT_ERROR, ql_lower(NULL, F, true))                                    \
+    X("ql_upper null array", WANT_ERROR, ql_upper(&OUT, NULL, false))                              \
+    X("ql_diff1 dimension 4", WANT_ERROR, ql_diff1(&OUT, F, 4))                                    \
+    X("ql_diff2 too short", WANT_ERROR, ql_diff2(&OUT, F, 0))                                      \
+    X("ql_diff1 null array", WANT_ERROR, ql_diff1(&OUT, NULL, 0))                                  \
+    /* Statistics */                                                                               \
+    X("ql_mean null out", WANT_ERROR, ql_mean(NULL, F, 0))                                         \
+    X("ql_mean null in", WANT_ERROR, ql_mean(&OUT, NULL, 0))                                       \
+    X("ql_mean dim 4", WANT_ERROR, ql_mean(&OUT, F, 4))                                            \
+    X("ql_mean_weighted null weights", WANT_ERROR, ql_mean_weighted(&OUT, F, NULL, 0))             \
+    X("ql_mean_weighted s32 weights", WANT_ERROR, ql_mean_weighted(&OUT, F, I, 0))                 \
+    X("ql_mean_weighted zero weights", WANT_ERROR, ql_mean_weighted(&OUT, F, F, 0))                \
+    X("ql_mean_all null real", WANT_ERROR, ql_mean_all(NULL, NULL, F))                             \
+    X("ql_mean_all c32 null imag", WANT_ERROR, ql_mean_all((double *)(void *)HOST, NULL, C))       \
+    X("ql_mean_all_weighted other extents", WANT_ERROR,                                            \
+      ql_mean_all_weighted((double *)(void *)HOST, NULL, F, G))                                    \
+    X("ql_var dim -1", WANT_ERROR, ql_var(&OUT, F, true, -1))                                      \
+    X("ql_var_all null in", WANT_ERROR, ql_var_all((double *)(void *)HOST, NULL, NULL, true))      \
+    X("ql_var_weighted zero weights", WANT_ERROR, ql_var_weighted(&OUT, F, D, 1))                  \
+    X("ql_var_all_weighted zero weights", WANT_ERROR,                                              \
+      ql_var_all_weighted((double *)(void *)HOST, NULL, F, F))                                     \
+    X("ql_stdev c32", WANT_ERROR, ql_stdev(&OUT, C, 0))                                            \
+    X("ql_stdev_all c32", WANT_ERROR, ql_stdev_all((double *)(void *)HOST, NULL, C))               \
+    X("ql_cov four dimensions", WANT_ERROR, ql_cov(&OUT, Q, Q, true))                              \
+    X("ql_cov other shapes", WANT_ERROR, ql_cov(&OUT, F, G, true))                                 \
+    X("ql_cov c32", WANT_ERROR, ql_cov(&OUT, C, C, true))                                          \
+    X("ql_corrcoef other types", WANT_ERROR, ql_corrcoef((double *)(void *)HOST, NULL, F, D))      \
+    X("ql_corrcoef null real", WANT_ERROR, ql_corrcoef(NULL, NULL, F, F))                          \
+    X("ql_median s64", WANT_ERROR, ql_median(&OUT, L, 0))                                          \
+    X("ql_median_all null in", WANT_ERROR, ql_median_all((double *)(void *)HOST, NULL, NULL))      \
+    /* Errors and version */                                                                       \
+    X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                           \
+    X("ql_get_last_error null msg with text", WANT_SUCCESS, last_error_after_failure_null_msg())   \
+    X("ql_err_to_string unknown codes", WANT_SUCCESS, err_to_string_unknown())                     \
+    X("ql_get_version null major", WANT_ERROR,                                                     \
+      ql_get_version(NULL, (int *)(void *)HOST, (int *)(void *)HOST))                              \
+    X("ql_get_version null patch", WANT_ERROR,                                                     \
+      ql_get_version((int *)(void *)HOST, (int *)(void *)HOST, NULL))                              \
+    X("ql_get_revision", WANT_SUCCESS, revision_text())                                            \
+    /* Printing, array files and images */                                                         \
+    X("ql_print_array_gen null name", WANT_ERROR, ql_print_array_gen(NULL, F, 4))                  \
+    X("ql_array_to_string null out", WANT_ERROR, ql_array_to_string(NULL, "x", F, 4, true))        \
+    X("ql_array_to_string negative precision", WANT_NO_CRASH, print_negative_precision())          \
+    X("ql_save_array null key", WANT_ERROR,                                                        \
+      ql_save_array((int *)(void *)HOST, NULL, F, "/nonexistent/x", false))                        \
+    X("ql_save_array null out", WANT_ERROR, ql_save_array(NULL, "k", F, "/nonexistent/x", false))  \
+    X("ql_read_array_index null name", WANT_ERROR, ql_read_array_index(&OUT, NULL, 0))             \
+    X("ql_read_array_index missing file", WANT_ERROR,                                              \
+      ql_read_array_index(&OUT, "/nonexistent/x", 0))                                              \
+    X("ql_read_array_key null key", WANT_ERROR, ql_read_array_key(&OUT, "/nonexistent/x", NULL))   \
+    X("ql_read_array_key_check null out", WANT_ERROR,                                              \
+      ql_read_array_key_check(NULL, "/nonexistent/x", "k"))                                        \
+    X("ql_load_image null out", WANT_ERROR, ql_load_image(NULL, "/nonexistent/x.png", true))       \
+    X("ql_load_image missing file", WANT_ERROR, ql_load_image(&OUT, "/nonexistent/x.png", true))   \
+    X("ql_save_image two channels", WANT_ERROR, save_two_channels())                               \
+    X("ql_save_image_memory null out", WANT_ERROR, ql_save_image_memory(NULL, F, QL_FIF_PNG))      \
+    X("ql_save_image_native complex", WANT_ERROR, ql_save_image_native("/nonexistent/x.png", C))   \
+    X("ql_load_image_memory null", WANT_ERROR, ql_load_image_memory(&OUT, NULL))                   \
+    X("ql_delete_image_memory null", WANT_ERROR, ql_delete_image_memory(NULL))                     \
+    X("ql_is_image_io_available null out", WANT_ERROR, ql_is_image_io_available(NULL))             \
+    X("ql_create_window null out", WANT_ERROR, ql_create_window(NULL, 1, 1, NULL))                 \
     X("ql_draw_plot no graphics", WANT_ERROR, ql_draw_plot(0, NULL, NULL, NULL))
 
 struct simple_case {
@@ -634,9 +653,8 @@ struct probe_case {
 #define COUNT(A) (sizeof(A) / sizeof((A)[0]))
 
 /* Appends a case named "<function> <variant>" (or just the function's name). */
-static void add_case(struct probe_case *cases, size_t *n, const char *function,
-                     const char *variant, want_t want, enum family family, int index,
-                     int variantIndex) {
+static void add_case(struct probe_case *cases, size_t *n, const char *function, const char *variant,
+                     want_t want, enum family family, int index, int variantIndex) {
     struct probe_case *c = &cases[(*n)++];
     snprintf(c->name, sizeof c->name, "%s%s%s", function, variant[0] ? " " : "", variant);
     c->want = want;
@@ -668,9 +686,12 @@ static size_t build_cases(struct probe_case *cases) {
 
 static ql_err run_case(const struct probe_case *c) {
     switch (c->family) {
-        case FAMILY_SIMPLE: return run_simple(c->index);
-        case FAMILY_BINARY: return run_binary(&BINARY_OPS[c->index], c->variant);
-        case FAMILY_UNARY: return run_unary(&UNARY_OPS[c->index], c->variant);
+        case FAMILY_SIMPLE:
+            return run_simple(c->index);
+        case FAMILY_BINARY:
+            return run_binary(&BINARY_OPS[c->index], c->variant);
+        case FAMILY_UNARY:
+            return run_unary(&UNARY_OPS[c->index], c->variant);
         case FAMILY_BOOL_QUERY: {
             bool answer = false;
             const struct bool_query *q = &BOOL_QUERIES[c->index];

@@ -33,8 +33,8 @@ struct Usage {
 };
 
 inline std::ostream &operator<<(std::ostream &os, const Usage &u) {
-    return os << "{held " << u.allocBytes << " B / " << u.allocBuffers << ", in use "
-              << u.lockBytes << " B / " << u.lockBuffers << "}";
+    return os << "{held " << u.allocBytes << " B / " << u.allocBuffers << ", in use " << u.lockBytes
+              << " B / " << u.lockBuffers << "}";
 }
 
 inline Usage usage() {

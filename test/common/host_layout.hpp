@@ -19,9 +19,9 @@ std::vector<T> gather(const std::vector<T> &buffer, const ql::dim4 &dims, dim_t 
         for (dim_t k = 0; k < dims[2]; k++)
             for (dim_t j = 0; j < dims[1]; j++)
                 for (dim_t i = 0; i < dims[0]; i++)
-                    out.push_back(buffer[static_cast<size_t>(
-                        offset + i * strides[0] + j * strides[1] + k * strides[2] +
-                        l * strides[3])]);
+                    out.push_back(
+                        buffer[static_cast<size_t>(offset + i * strides[0] + j * strides[1] +
+                                                   k * strides[2] + l * strides[3])]);
     return out;
 }
 

@@ -22,8 +22,8 @@ std::vector<To> serialScan(const std::vector<Ti> &in, const dim_t dims[4], int d
     const dim_t n = dims[dim];
     for (size_t i = 0; i < in.size(); i++) {
         const dim_t pos = (static_cast<dim_t>(i) / stride) % n;
-        const To v      = load(in[i]);
-        out[i]          = pos == 0 ? v : combine(out[i - static_cast<size_t>(stride)], v);
+        const To v = load(in[i]);
+        out[i] = pos == 0 ? v : combine(out[i - static_cast<size_t>(stride)], v);
     }
     return out;
 }

@@ -22,12 +22,13 @@ constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
 const ql_seq kSpan = {1, 1, 0};
 
 std::string str(const dim4 &d) {
-    return "{" + std::to_string(d[0]) + "," + std::to_string(d[1]) + "," + std::to_string(d[2]) + "," +
-           std::to_string(d[3]) + "}";
+    return "{" + std::to_string(d[0]) + "," + std::to_string(d[1]) + "," + std::to_string(d[2]) +
+           "," + std::to_string(d[3]) + "}";
 }
 
 std::string str(const ql_seq &s) {
-    return "{" + std::to_string(s.begin) + "," + std::to_string(s.end) + "," + std::to_string(s.step) + "}";
+    return "{" + std::to_string(s.begin) + "," + std::to_string(s.end) + "," +
+           std::to_string(s.step) + "}";
 }
 
 TEST(Dim4, ElementsAndNdims) {
@@ -93,9 +94,9 @@ TEST(SeqHelpers, SeqElements) {
         ql_seq seq;
         std::uint64_t count;
     } cases[] = {
-        {{0, 9, 1}, 10}, {{9, 0, -1}, 10}, {{0, 9, 2}, 5},     {{0, 8.5, 2}, 5},
-        {{3, 3, 1}, 1},  {{0, 10, 0}, kAll}, {{0, 10, DBL_MIN}, kAll}, {{0, 10, 1e-310}, kAll},
-        {{-3, -1, 1}, 3},
+        {{0, 9, 1}, 10},          {{9, 0, -1}, 10},        {{0, 9, 2}, 5},
+        {{0, 8.5, 2}, 5},         {{3, 3, 1}, 1},          {{0, 10, 0}, kAll},
+        {{0, 10, DBL_MIN}, kAll}, {{0, 10, 1e-310}, kAll}, {{-3, -1, 1}, 3},
     };
     for (const auto &c : cases) EXPECT_EQ(c.count, ql::seqElements(c.seq)) << str(c.seq);
 }
@@ -109,14 +110,9 @@ TEST(SeqHelpers, CalcDim) {
         dim_t extent;       // when error is null
         const char *error;  // the failed condition
     } cases[] = {
-        {kSpan, 7, 7, nullptr},
-        {{0, -1, 1}, 10, 10, nullptr},
-        {{-3, -1, 1}, 10, 3, nullptr},
-        {{2, 5, 1}, 10, 4, nullptr},
-        {{0, 9, 3}, 10, 4, nullptr},
-        {{2, 10, 1}, 10, 0, kEnd},
-        {{-0.5, 3, 1}, 10, 0, kBegin},
-        {{10, 10, 1}, 10, 0, kBegin},
+        {kSpan, 7, 7, nullptr},        {{0, -1, 1}, 10, 10, nullptr}, {{-3, -1, 1}, 10, 3, nullptr},
+        {{2, 5, 1}, 10, 4, nullptr},   {{0, 9, 3}, 10, 4, nullptr},   {{2, 10, 1}, 10, 0, kEnd},
+        {{-0.5, 3, 1}, 10, 0, kBegin}, {{10, 10, 1}, 10, 0, kBegin},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(str(c.seq) + " on " + std::to_string(c.parent));
@@ -188,9 +184,17 @@ TEST(SubArray, ToDims) {
     EXPECT_EQ(dim4(10, 10, 1, 1), common::toDims({kSpan, {0, 19, 2}}, parent));
     EXPECT_EQ(dim4(3, 20, 2, 1), common::toDims({{-3, -1, 1}, kSpan, {1, 2, 1}, kSpan}, parent));
     // More elements than the dimension holds.
-    expectSizeError([&] { common::toDims({{0, 9, 0.5}}, parent); }, "Size mismatch between input and output");
+    expectSizeError(
+        [&] {
+            common::toDims({{0, 9, 0.5}}, parent);
+        },
+        "Size mismatch between input and output");
     // A zero step that is not the span selects "everything" and may not be taken as an extent.
-    expectSizeError([&] { common::toDims({{2, 3, 0}}, parent); }, "Size mismatch between input and output");
+    expectSizeError(
+        [&] {
+            common::toDims({{2, 3, 0}}, parent);
+        },
+        "Size mismatch between input and output");
 }
 
 TEST(SubArray, ToOffset) {
@@ -199,10 +203,11 @@ TEST(SubArray, ToOffset) {
         ql_seq seq;
         dim_t offset;
     } cases[] = {
-        {kSpan, 0}, {{-2, -1, 1}, 8}, {{3, 5, 1}, 3}, {{2.7, 5, 1}, 2}, {{-0.5, 3, 1}, 0},
-        {{4, 4, 0}, 0}, {{9, 0, -1}, 9}, {{-1, 0, -1}, 9}, {{-10, -1, 1}, 0},
+        {kSpan, 0},     {{-2, -1, 1}, 8}, {{3, 5, 1}, 3},   {{2.7, 5, 1}, 2},  {{-0.5, 3, 1}, 0},
+        {{4, 4, 0}, 0}, {{9, 0, -1}, 9},  {{-1, 0, -1}, 9}, {{-10, -1, 1}, 0},
     };
-    for (const auto &c : cases) EXPECT_EQ(dim4(c.offset, 0, 0, 0), common::toOffset({c.seq}, parent)) << str(c.seq);
+    for (const auto &c : cases)
+        EXPECT_EQ(dim4(c.offset, 0, 0, 0), common::toOffset({c.seq}, parent)) << str(c.seq);
     EXPECT_EQ(dim4(1, 19, 2, 0), common::toOffset({{1, 2, 1}, {-1, -1, 1}, {2, 2, 1}}, parent));
 
     const ql_seq outOfRange[] = {{10, 12, 1}, {-11, -1, 1}, {-1e30, -1, 1}, {1e30, 1e30, 1}};
@@ -226,7 +231,9 @@ TEST(SubArray, SubStrides) {
     EXPECT_EQ(dim4(1, 25, 200, 600), common::subStrides({{0, 9, 1.5}, {0, 19, 2.5}}, buffer));
 }
 
-common::ArrayInfo infoOf(const dim4 &dims, ql_dtype type = f32) { return common::ArrayInfo(0, dims, 0, common::defaultStrides(dims), type); }
+common::ArrayInfo infoOf(const dim4 &dims, ql_dtype type = f32) {
+    return common::ArrayInfo(0, dims, 0, common::defaultStrides(dims), type);
+}
 
 TEST(ArrayInfoTest, DeviceTagAndFields) {
     common::ArrayInfo info(3, dim4(4, 5, 1, 1), 7, dim4(1, 4, 20, 20), s16);
@@ -283,16 +290,15 @@ TEST(ArrayInfoTest, TypePredicates) {
         int type;
         const char *flags;
     } cases[] = {
-        {f32, "0011001"}, {c32, "1010001"}, {f64, "0101001"}, {c64, "1100001"},
-        {b8, "0000010"},  {s32, "0000100"}, {u32, "0000100"}, {u8, "0000100"},
-        {s64, "0000100"}, {u64, "0000100"}, {s16, "0000100"}, {u16, "0000100"},
-        {12, "0000001"},
+        {f32, "0011001"}, {c32, "1010001"}, {f64, "0101001"}, {c64, "1100001"}, {b8, "0000010"},
+        {s32, "0000100"}, {u32, "0000100"}, {u8, "0000100"},  {s64, "0000100"}, {u64, "0000100"},
+        {s16, "0000100"}, {u16, "0000100"}, {12, "0000001"},
     };
     for (const auto &c : cases) {
         const common::ArrayInfo info = infoOf(dim4(2, 1, 1, 1), static_cast<ql_dtype>(c.type));
-        const std::string got = {info.isComplex() ? '1' : '0',      info.isDouble() ? '1' : '0',
-                                 info.isSingle() ? '1' : '0',       info.isRealFloating() ? '1' : '0',
-                                 info.isInteger() ? '1' : '0',      info.isBool() ? '1' : '0',
+        const std::string got = {info.isComplex() ? '1' : '0', info.isDouble() ? '1' : '0',
+                                 info.isSingle() ? '1' : '0',  info.isRealFloating() ? '1' : '0',
+                                 info.isInteger() ? '1' : '0', info.isBool() ? '1' : '0',
                                  info.isFloating() ? '1' : '0'};
         EXPECT_EQ(c.flags, got) << "type " << c.type;
         EXPECT_EQ(!info.isComplex(), info.isReal()) << "type " << c.type;
@@ -325,8 +331,15 @@ TEST(ArrayInfoTest, IsLinear) {
 TEST(CoreHelpers, NextPowerOfTwo) {
     const struct {
         unsigned in, out;
-    } cases[] = {{0, 0},       {1, 1},       {2, 2},          {3, 4},          {1000, 1024},
-                 {1024, 1024}, {1025, 2048}, {1u << 31, 1u << 31}, {(1u << 31) + 1, 0}};
+    } cases[] = {{0, 0},
+                 {1, 1},
+                 {2, 2},
+                 {3, 4},
+                 {1000, 1024},
+                 {1024, 1024},
+                 {1025, 2048},
+                 {1u << 31, 1u << 31},
+                 {(1u << 31) + 1, 0}};
     for (const auto &c : cases) EXPECT_EQ(c.out, common::nextPowerOfTwo(c.in)) << c.in;
 }
 

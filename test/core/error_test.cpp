@@ -49,24 +49,38 @@ struct LayoutCase {
 TEST_F(ErrorTest, StoredTextOfEachErrorClass) {
     const LayoutCase cases[] = {
         {"DimensionError",
-         [] { throw common::DimensionError("void f(int)", "src/backend/ArrayInfo.cpp", 173, 1, "ldims == rdims"); },
+         [] {
+             throw common::DimensionError("void f(int)", "src/backend/ArrayInfo.cpp", 173, 1,
+                                          "ldims == rdims");
+         },
          QL_ERR_INVALID_SIZE,
          "In function void f(int)\nIn file src/backend/ArrayInfo.cpp:173\n"
          "Invalid dimension for argument 1\nExpected: ldims == rdims\n"},
-        {"ArgumentError", [] { throw common::ArgumentError("g", "src/api/c/x.cpp", 7, 2, "dims != NULL"); },
+        {"ArgumentError",
+         [] { throw common::ArgumentError("g", "src/api/c/x.cpp", 7, 2, "dims != NULL"); },
          QL_ERR_INVALID_ARGUMENT,
-         "In function g\nIn file src/api/c/x.cpp:7\nInvalid argument at index 2\nExpected: dims != NULL\n"},
+         "In function g\nIn file src/api/c/x.cpp:7\nInvalid argument at index 2\nExpected: dims != "
+         "NULL\n"},
         {"TypeError names the position, not the type",
-         [] { throw common::TypeError("h", "src/api/c/y.cpp", 12, 3, c64); }, QL_ERR_UNSUPPORTED_TYPE,
+         [] { throw common::TypeError("h", "src/api/c/y.cpp", 12, 3, c64); },
+         QL_ERR_UNSUPPORTED_TYPE,
          "In function h\nIn file src/api/c/y.cpp:12\nInvalid type for argument 3\n"},
-        {"QlError", [] { throw common::QlError("k", "src/backend/ArrayInfo.cpp", 214, "Index out of range", QL_ERR_INVALID_SIZE); },
-         QL_ERR_INVALID_SIZE, "In function k\nIn file src/backend/ArrayInfo.cpp:214\nIndex out of range\n"},
+        {"QlError",
+         [] {
+             throw common::QlError("k", "src/backend/ArrayInfo.cpp", 214, "Index out of range",
+                                   QL_ERR_INVALID_SIZE);
+         },
+         QL_ERR_INVALID_SIZE,
+         "In function k\nIn file src/backend/ArrayInfo.cpp:214\nIndex out of range\n"},
         {"QlError keeps its own code",
-         [] { throw common::QlError(std::string("m"), std::string("p"), 5, std::string("CUDA Error (2): out\n"), QL_ERR_OUT_OF_MEMORY); },
+         [] {
+             throw common::QlError(std::string("m"), std::string("p"), 5,
+                                   std::string("CUDA Error (2): out\n"), QL_ERR_OUT_OF_MEMORY);
+         },
          QL_ERR_OUT_OF_MEMORY, "In function m\nIn file p:5\nCUDA Error (2): out\n\n"},
         {"SupportError has neither file nor line",
-         [] { throw common::SupportError("void n()", "src/backend/z.cpp", 99, "CUDA"); }, QL_ERR_NOT_SUPPORTED,
-         "void n() not supported for CUDA backend\n"},
+         [] { throw common::SupportError("void n()", "src/backend/z.cpp", 99, "CUDA"); },
+         QL_ERR_NOT_SUPPORTED, "void n() not supported for CUDA backend\n"},
         {"standard exception", [] { throw std::runtime_error("not ours"); }, QL_ERR_UNKNOWN, ""},
         {"bad_alloc", [] { throw std::bad_alloc(); }, QL_ERR_UNKNOWN, ""},
         {"non-exception object", [] { throw 42; }, QL_ERR_UNKNOWN, ""},
@@ -107,10 +121,12 @@ TEST_F(ErrorTest, ClassesCarryTheirFields) {
 }
 
 TEST(DtypeName, EveryTypeAndOutOfRange) {
-    const char *names[] = {"float", "complex float", "double", "complex double", "bool", "int",
-                           "unsigned int", "unsigned char", "long long", "unsigned long long",
-                           "short", "unsigned short"};
-    for (int t = 0; t < 12; t++) EXPECT_STREQ(names[t], common::dtypeName(static_cast<ql_dtype>(t))) << t;
+    const char *names[] = {
+        "float", "complex float", "double",        "complex double", "bool",
+        "int",   "unsigned int",  "unsigned char", "long long",      "unsigned long long",
+        "short", "unsigned short"};
+    for (int t = 0; t < 12; t++)
+        EXPECT_STREQ(names[t], common::dtypeName(static_cast<ql_dtype>(t))) << t;
     EXPECT_STREQ("unknown type", common::dtypeName(static_cast<ql_dtype>(12)));
     EXPECT_STREQ("unknown type", common::dtypeName(static_cast<ql_dtype>(-1)));
 }
@@ -162,7 +178,8 @@ TEST(CutPathAtMarker, EitherSeparatorAndLastOccurrence) {
         {"", "src/", ""},
         {"/a/src/b.cpp", "src", "src/b.cpp"},
     };
-    for (const auto &c : cases) EXPECT_EQ(c.cut, common::cutPathAtMarker(c.path, c.marker)) << c.path << " / " << c.marker;
+    for (const auto &c : cases)
+        EXPECT_EQ(c.cut, common::cutPathAtMarker(c.path, c.marker)) << c.path << " / " << c.marker;
 }
 
 TEST(ErrToString, CodeTable) {
@@ -195,7 +212,8 @@ TEST(ErrToString, CodeTable) {
         {-1, "Unknown error"},
         {100000, "Unknown error"},
     };
-    for (const auto &c : cases) EXPECT_STREQ(c.text, ql_err_to_string(static_cast<ql_err>(c.code))) << c.code;
+    for (const auto &c : cases)
+        EXPECT_STREQ(c.text, ql_err_to_string(static_cast<ql_err>(c.code))) << c.code;
 }
 
 TEST_F(ErrorTest, LastErrorEmptyStore) {
@@ -242,14 +260,15 @@ TEST_F(ErrorTest, PrintErrorsSwitch) {
         std::optional<std::string> value;
         bool prints;
     } cases[] = {
-        {std::nullopt, false}, {std::string(""), false},  {std::string("0"), false},
+        {std::nullopt, false},     {std::string(""), false}, {std::string("0"), false},
         {std::string("00"), true}, {std::string("1"), true}, {std::string("false"), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("QL_PRINT_ERRORS " + envLabel(c.value));
         ScopedEnv env("QL_PRINT_ERRORS", c.value);
         testing::internal::CaptureStderr();
-        const Reported r = reportOf([] { throw common::QlError("f", "p", 3, "boom", QL_ERR_INTERNAL); });
+        const Reported r =
+            reportOf([] { throw common::QlError("f", "p", 3, "boom", QL_ERR_INTERNAL); });
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.prints ? r.text + "\n" : std::string(), printed);
         EXPECT_EQ("In function f\nIn file p:3\nboom\n", r.text);  // stored either way
@@ -293,7 +312,8 @@ TEST_F(ErrorTest, NestedCallStoresOuterText) {
 TEST_F(ErrorTest, InnerConditionTextIsQuoted) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, innerEntry());
     const std::string &text = common::lastErrorText();
-    EXPECT_NE(std::string::npos, text.find("\nInvalid argument at index 1\nExpected: 1 + 1 == 3\n"));
+    EXPECT_NE(std::string::npos,
+              text.find("\nInvalid argument at index 1\nExpected: 1 + 1 == 3\n"));
 }
 
 TEST_F(ErrorTest, AllocHost) {

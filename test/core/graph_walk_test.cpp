@@ -87,7 +87,8 @@ TEST(GraphWalk, VisitsEachNodeOnceOperandsFirst) {
         std::map<const ToyNode *, size_t> position;
         for (size_t i = 0; i < order.size(); ++i) EXPECT_TRUE(position.emplace(order[i], i).second);
         for (const ToyNode *n : order)
-            for (const Ptr &child : n->children) EXPECT_LT(position.at(child.get()), position.at(n));
+            for (const Ptr &child : n->children)
+                EXPECT_LT(position.at(child.get()), position.at(n));
 
         unsigned nodes = 0, buffers = 0, bytes = 0;
         c.root->measureTree(nodes, buffers, bytes);

@@ -90,8 +90,8 @@ class HeapManager : public common::MemoryManager {
 };
 
 std::ostream &operator<<(std::ostream &os, const HeapManager::Usage &u) {
-    return os << "{total " << u.totalBytes << " B / " << u.totalBuffers << ", locked " << u.lockBytes
-              << " B / " << u.lockBuffers << "}";
+    return os << "{total " << u.totalBytes << " B / " << u.totalBuffers << ", locked "
+              << u.lockBytes << " B / " << u.lockBuffers << "}";
 }
 
 bool wasFreed(const HeapManager &mm, void *ptr) {
@@ -316,8 +316,9 @@ TEST_F(MemoryManagerTest, BufferLimitFromEnvironment) {
         std::optional<std::string> value;
         unsigned limit;
     } cases[] = {
-        {std::nullopt, 1000}, {std::string(""), 1000}, {std::string("0"), 1}, {std::string("-5"), 1},
-        {std::string("1"), 1}, {std::string("12abc"), 12}, {std::string(" +7"), 7},
+        {std::nullopt, 1000},    {std::string(""), 1000}, {std::string("0"), 1},
+        {std::string("-5"), 1},  {std::string("1"), 1},   {std::string("12abc"), 12},
+        {std::string(" +7"), 7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("QL_MAX_BUFFERS " + envLabel(c.value));
@@ -364,7 +365,8 @@ TEST_F(MemoryManagerTest, BufferLimitCollectsTheCacheFirst) {
 
 TEST_F(MemoryManagerTest, ByteLimitsFromMemorySize) {
     const std::vector<size_t> sizes = {0, 8 * GiB, 16 * GiB, 4 * GiB, 2 * GiB, 512 * MiB, 1 * GiB};
-    const std::vector<size_t> limits = {GiB, 7516192768, 15 * GiB, 3 * GiB, 1610612736, 402653184, 805306368};
+    const std::vector<size_t> limits = {GiB,        7516192768, 15 * GiB, 3 * GiB,
+                                        1610612736, 402653184,  805306368};
     HeapManager mm(static_cast<int>(sizes.size()), sizes);
     for (size_t i = 0; i < sizes.size(); i++) {
         mm.active = static_cast<int>(i);
@@ -434,11 +436,11 @@ TEST_F(MemoryManagerTest, DebugModeFromEnvironment) {
         bool argument;
         bool debug;
     } cases[] = {
-        {std::string("1"), false, true},    {std::string("false"), false, true},
-        {std::string("yes"), false, true},  {std::string("0"), true, false},
-        {std::string("00"), true, false},   {std::string("0x"), true, false},
-        {std::string(""), false, false},    {std::string(""), true, true},
-        {std::nullopt, false, false},       {std::nullopt, true, true},
+        {std::string("1"), false, true},   {std::string("false"), false, true},
+        {std::string("yes"), false, true}, {std::string("0"), true, false},
+        {std::string("00"), true, false},  {std::string("0x"), true, false},
+        {std::string(""), false, false},   {std::string(""), true, true},
+        {std::nullopt, false, false},      {std::nullopt, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("QL_MEM_DEBUG " + envLabel(c.value) + (c.argument ? ", built for debug" : ""));
@@ -495,9 +497,10 @@ TEST_F(MemoryManagerTest, PrintBuffersTable) {
     mm.release(first, false);
     mm.release(second, false);
 
-    const std::string expected = std::string("Buffers of slot 0\n") + kSeparator + kHeader + kSeparator +
-                                 row(locked, "2 KB", "Yes", "Yes") + row(first, "1 KB", "No", "No") +
-                                 row(second, "1 KB", "No", "No") + kSeparator;
+    const std::string expected = std::string("Buffers of slot 0\n") + kSeparator + kHeader +
+                                 kSeparator + row(locked, "2 KB", "Yes", "Yes") +
+                                 row(first, "1 KB", "No", "No") + row(second, "1 KB", "No", "No") +
+                                 kSeparator;
     const std::string text = printed(mm, "Buffers of slot 0", 0);
     EXPECT_EQ(expected, text);
     std::istringstream lines(text);
@@ -517,7 +520,8 @@ TEST_F(MemoryManagerTest, PrintBuffersSizesAndOrder) {
         size_t bytes;
         const char *size;
     } cases[] = {
-        {3 * MiB, "3 MB"}, {1023 * KiB, "1023 KB"}, {1536, "1.5 KB"}, {12345678, "11.77 MB"}, {100, "0.09766 KB"},
+        {3 * MiB, "3 MB"},      {1023 * KiB, "1023 KB"}, {1536, "1.5 KB"},
+        {12345678, "11.77 MB"}, {100, "0.09766 KB"},
     };
     std::map<void *, std::string> rows;  // locked rows come in address order
     for (const auto &c : cases) rows[mm.acquire(c.bytes, false)] = c.size;
@@ -529,7 +533,8 @@ TEST_F(MemoryManagerTest, PrintBuffersSizesAndOrder) {
 
     // The other slot's table is empty.
     mm.active = 1;
-    EXPECT_EQ(std::string("x\n") + kSeparator + kHeader + kSeparator + kSeparator, printed(mm, "x", 1));
+    EXPECT_EQ(std::string("x\n") + kSeparator + kHeader + kSeparator + kSeparator,
+              printed(mm, "x", 1));
 }
 
 }  // namespace

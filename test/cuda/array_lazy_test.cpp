@@ -27,9 +27,9 @@ class LazyArrayTest : public CudaArrayTest {
 };
 
 NodeHandle add(NodeHandle lhs, NodeHandle rhs) {
-    return NodeHandle(new cuda::JIT::BinaryNode(cuda::irTypeName<float>(),
-                                                cuda::typeLetter<float>(true),
-                                                cuda::binaryFuncName<float>("___add"), lhs, rhs, 0));
+    return NodeHandle(
+        new cuda::JIT::BinaryNode(cuda::irTypeName<float>(), cuda::typeLetter<float>(true),
+                                  cuda::binaryFuncName<float>("___add"), lhs, rhs, 0));
 }
 
 // x + c + c + ... with one shared constant: 2 + additions distinct nodes.
@@ -54,7 +54,7 @@ TEST_F(LazyArrayTest, TreesLongerThanTheLimitAreEvaluatedAtOnce) {
     const std::vector<float> values = sequence<float>(4);
     Array<float> x = cuda::arrayFromHostData<float>(d4(4), values.data());
     EXPECT_FALSE(sumChain(x, 18).isEvaluated());  // 20 nodes
-    Array<float> over = sumChain(x, 19);         // 21 nodes
+    Array<float> over = sumChain(x, 19);          // 21 nodes
     EXPECT_TRUE(over.isEvaluated());
     std::vector<float> expected(values);
     for (float &v : expected) v += 19;
@@ -108,7 +108,8 @@ TEST_F(LazyArrayTest, PendingInputsOfCopiesAreEvaluatedFirst) {
 class LazyArrayOnTwoDevices : public devtest::SimulatedMachine {};
 
 TEST_F(LazyArrayOnTwoDevices, EvaluationTagsTheActiveDevice) {
-    devtest::useDevices({devtest::device("first", size_t(1) << 30), devtest::device("second", size_t(1) << 30)});
+    devtest::useDevices(
+        {devtest::device("first", size_t(1) << 30), devtest::device("second", size_t(1) << 30)});
     ASSERT_EQ(2, cuda::getDeviceCount());
     cuda::setDevice(0);
     {

@@ -13,7 +13,7 @@ using cuda::Array;
 
 namespace {
 
-template<typename T>
+template <typename T>
 class ArrayRoundTrip : public CudaArrayTest {};
 
 typedef ::testing::Types<char, cuda::uchar, short, cuda::ushort, int, cuda::uint, float, double,
@@ -84,8 +84,7 @@ TEST_F(ArrayTest, StridedHostDataKeepsItsLayout) {
     const std::vector<int> host = sequence<int>(12);
     Array<int> arr(d4(3, 2), d4(1, 5, 10, 10), 2, host.data(), false);
     EXPECT_FALSE(arr.isLinear());
-    EXPECT_TRUE(sameValues(gather(host, d4(3, 2, 1, 1), d4(1, 5, 10, 10), 2),
-                           hostValues(arr)));
+    EXPECT_TRUE(sameValues(gather(host, d4(3, 2, 1, 1), d4(1, 5, 10, 10), 2), hostValues(arr)));
 }
 
 // A parent, one index, and optionally a second index applied to the first
@@ -153,12 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"EveryOtherRow", d4(10, 8), {seq(0, 9, 2), span()}, {}},
         ViewCase{"Reversed", d4(10, 8), {seq(9, 0, -1), span()}, {}},
         ViewCase{"ThirdDimensionSlice", d4(4, 3, 5), {span(), seq(1, 2), seq(4, 0, -2)}, {}},
-        ViewCase{"ViewOfAStridedView", d4(10, 8), {seq(1, 9, 2), seq(0, 7, 2)},
+        ViewCase{"ViewOfAStridedView",
+                 d4(10, 8),
+                 {seq(1, 9, 2), seq(0, 7, 2)},
                  {seq(1, 4, 2), seq(1, 3)}},
-        ViewCase{"ViewOfAReversedView", d4(12, 6, 2), {seq(11, 0, -1), seq(1, 5, 2), span()},
+        ViewCase{"ViewOfAReversedView",
+                 d4(12, 6, 2),
+                 {seq(11, 0, -1), seq(1, 5, 2), span()},
                  {seq(2, 8, 3), span(), seq(1, 1)}},
-        ViewCase{"ViewOfAnOffsetView", d4(9, 9), {seq(3, 8), seq(2, 8)},
-                 {seq(1, 4, 3), seq(0, 6, 2)}}),
+        ViewCase{
+            "ViewOfAnOffsetView", d4(9, 9), {seq(3, 8), seq(2, 8)}, {seq(1, 4, 3), seq(0, 6, 2)}}),
     [](const ::testing::TestParamInfo<ViewCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ArrayTest, ViewStridesOfADenseParent) {
@@ -175,8 +178,8 @@ TEST_F(ArrayTest, ViewStridesOfADenseParent) {
     EXPECT_EQ(9, b.getOffset());
 
     // With copy asked, a first stride other than 1 or a negative stride packs.
-    for (const std::vector<ql_seq> &index : {std::vector<ql_seq>{seq(0, 9, 2), span()},
-                                             std::vector<ql_seq>{seq(9, 0, -1), span()}}) {
+    for (const std::vector<ql_seq> &index :
+         {std::vector<ql_seq>{seq(0, 9, 2), span()}, std::vector<ql_seq>{seq(9, 0, -1), span()}}) {
         Array<float> c = cuda::subArray(parent, index, true);
         EXPECT_TRUE(c.isOwner());
         EXPECT_NE(parent.getBuffer(), c.getBuffer());
@@ -223,8 +226,7 @@ TEST_F(ArrayTest, ExclusivePointerOfASharedOrViewedArrayIsACompactCopy) {
     EXPECT_EQ(0, view.getOffset());
     EXPECT_NE(parent.getBuffer(), view.getBuffer());
     EXPECT_EQ(view.get(), ptr);
-    EXPECT_TRUE(sameValues(gather(values, d4(2, 3, 1, 1), d4(1, 4, 12, 12), 1),
-                           hostValues(view)));
+    EXPECT_TRUE(sameValues(gather(values, d4(2, 3, 1, 1), d4(1, 4, 12, 12), 1), hostValues(view)));
 
     // An unshared owner keeps its buffer.
     Array<double> alone = cuda::arrayFromHostData<double>(d4(12), values.data());

@@ -25,24 +25,24 @@ using cuda::cdouble;
 using cuda::cfloat;
 
 // A distinct value of T for position i (complex types get (i, -i)).
-template<typename T>
+template <typename T>
 T valueAt(int i) {
     return static_cast<T>(i % 100 + 1);
 }
-template<>
+template <>
 inline char valueAt<char>(int i) {
     return static_cast<char>(i % 2);
 }
-template<>
+template <>
 inline cfloat valueAt<cfloat>(int i) {
     return make_float2(static_cast<float>(i), -static_cast<float>(i));
 }
-template<>
+template <>
 inline cdouble valueAt<cdouble>(int i) {
     return make_double2(static_cast<double>(i), -0.5 * i);
 }
 
-template<typename T>
+template <typename T>
 std::vector<T> sequence(size_t n) {
     std::vector<T> out(n);
     for (size_t i = 0; i < n; i++) out[i] = valueAt<T>(static_cast<int>(i));
@@ -50,29 +50,29 @@ std::vector<T> sequence(size_t n) {
 }
 
 // Bitwise equality, so that NaN payloads and complex parts are compared too.
-template<typename T>
+template <typename T>
 bool sameBits(const T &a, const T &b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-template<typename T>
+template <typename T>
 std::string show(const T &v) {
     return std::to_string(v);
 }
-template<>
+template <>
 inline std::string show<char>(const char &v) {
     return std::to_string(static_cast<int>(v));
 }
-template<>
+template <>
 inline std::string show<cfloat>(const cfloat &v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")";
 }
-template<>
+template <>
 inline std::string show<cdouble>(const cdouble &v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ")";
 }
 
-template<typename T>
+template <typename T>
 ::testing::AssertionResult sameValues(const std::vector<T> &expected, const std::vector<T> &got) {
     if (expected.size() != got.size())
         return ::testing::AssertionFailure()
@@ -86,7 +86,7 @@ template<typename T>
 }
 
 // All elements of an array, packed in column-major order.
-template<typename T>
+template <typename T>
 std::vector<T> hostValues(const cuda::Array<T> &arr) {
     std::vector<T> out(static_cast<size_t>(arr.elements()));
     cuda::copyData(out.data(), arr);
@@ -94,7 +94,7 @@ std::vector<T> hostValues(const cuda::Array<T> &arr) {
 }
 
 // The whole buffer behind an array, whatever the array selects of it.
-template<typename T>
+template <typename T>
 std::vector<T> bufferValues(const cuda::Array<T> &arr) {
     const ql::dim4 dims = arr.getBufferDims();
     std::vector<T> out(static_cast<size_t>(dims.elements()));
@@ -104,7 +104,7 @@ std::vector<T> bufferValues(const cuda::Array<T> &arr) {
 }
 
 // The elements a layout (dims, strides, offset) selects from a host buffer.
-template<typename T>
+template <typename T>
 std::vector<T> gather(const std::vector<T> &buffer, const ql::dim4 &dims, const ql::dim4 &strides,
                       dim_t offset) {
     return qltest::gather(buffer, dims, offset, strides);

@@ -27,12 +27,9 @@ struct Composed {
 std::ostream &operator<<(std::ostream &os, const Composed &c) { return os << c.name; }
 
 const Composed kComposed[] = {
-    {"Pow2", f32, ql_pow2},
-    {"Not", s32, ql_not},
-    {"Factorial", u8, ql_factorial},
-    {"FactorialOfFloats", f32, ql_factorial},
-    {"ArgOfIntegers", s16, ql_arg},
-    {"ArgOfComplex", c32, ql_arg},
+    {"Pow2", f32, ql_pow2},          {"Not", s32, ql_not},
+    {"Factorial", u8, ql_factorial}, {"FactorialOfFloats", f32, ql_factorial},
+    {"ArgOfIntegers", s16, ql_arg},  {"ArgOfComplex", c32, ql_arg},
     {"Cplx", f64, ql_cplx},
 };
 

@@ -17,7 +17,7 @@ namespace {
 class ConvertTest : public CudaArrayTest {};
 
 // One input value, scaled and converted; the expected output value.
-template<typename In, typename Out>
+template <typename In, typename Out>
 Out convertOne(In value, double factor) {
     Array<In> in = cuda::arrayFromHostData<In>(d4(1), &value);
     return hostValues(cuda::padArray<In, Out>(in, d4(1), cuda::scalar<Out>(0), factor))[0];
@@ -49,7 +49,8 @@ TEST_F(ConvertTest, IntegersKeepTheirValueWithAScaleOfOne) {
     EXPECT_EQ(std::numeric_limits<cuda::uintl>::max(),
               (convertOne<cuda::uintl, cuda::uintl>(std::numeric_limits<cuda::uintl>::max(), 1.0)));
     EXPECT_EQ(static_cast<cuda::uintl>(big), (convertOne<cuda::intl, cuda::uintl>(big, 1.0)));
-    EXPECT_EQ(-1, (convertOne<cuda::uintl, cuda::intl>(std::numeric_limits<cuda::uintl>::max(), 1.0)));
+    EXPECT_EQ(-1,
+              (convertOne<cuda::uintl, cuda::intl>(std::numeric_limits<cuda::uintl>::max(), 1.0)));
     // Sign extension follows the input type.
     EXPECT_EQ(std::numeric_limits<cuda::uintl>::max(), (convertOne<short, cuda::uintl>(-1, 1.0)));
     EXPECT_EQ(65535u, (convertOne<cuda::ushort, cuda::uint>(65535, 1.0)));
@@ -90,7 +91,8 @@ TEST_F(ConvertTest, PaddingFillsWithTheDefaultValue) {
     // The copy kernel itself takes any pair of shapes.
     Array<float> target = cuda::emptyArray<float>(d4(5, 2));
     cuda::kernel::copy<float, float>(target, in, 1, 7.0f, 1.0);
-    EXPECT_TRUE(sameValues(std::vector<float>{1.5f, 2.5f, 3.5f, 7, 7, 7, 7, 7, 7, 7}, hostValues(target)));
+    EXPECT_TRUE(
+        sameValues(std::vector<float>{1.5f, 2.5f, 3.5f, 7, 7, 7, 7, 7, 7, 7}, hostValues(target)));
 
     // Padded and cut at once, converted and scaled; the default is stored
     // as given, neither scaled nor converted.
@@ -102,8 +104,10 @@ TEST_F(ConvertTest, PaddingFillsWithTheDefaultValue) {
     for (int j = 0; j < 5; j++)
         for (int i = 0; i < 2; i++) {
             const double v = got[static_cast<size_t>(i + 2 * j)];
-            if (j < 3) EXPECT_EQ(2.0 * grid[static_cast<size_t>(i + 4 * j)], v) << i << "," << j;
-            else EXPECT_TRUE(std::isnan(v)) << i << "," << j;
+            if (j < 3)
+                EXPECT_EQ(2.0 * grid[static_cast<size_t>(i + 4 * j)], v) << i << "," << j;
+            else
+                EXPECT_TRUE(std::isnan(v)) << i << "," << j;
         }
 
     // A complex default keeps both parts outside the copied region.
@@ -124,7 +128,8 @@ TEST_F(ConvertTest, StridedInputsAreReadThroughTheirLayout) {
     std::vector<float> expected;
     for (int j = 0; j < 5; j++)
         for (int i = 0; i < 4; i++)
-            expected.push_back(i < 3 ? static_cast<float>(grid[static_cast<size_t>(2 * i + 6 * (4 - j))]) : -1.0f);
+            expected.push_back(
+                i < 3 ? static_cast<float>(grid[static_cast<size_t>(2 * i + 6 * (4 - j))]) : -1.0f);
     EXPECT_TRUE(sameValues(expected, hostValues(out)));
 }
 
@@ -135,9 +140,11 @@ TEST_F(ConvertTest, ConvertingCopyChecksItsArguments) {
 
     Array<cfloat> complex = cuda::emptyArray<cfloat>(d4(5, 3));
     Array<float> real = cuda::emptyArray<float>(d4(5, 3));
-    EXPECT_EQ(QL_ERR_NOT_SUPPORTED, errorCodeOf([&] { cuda::copyArray<cfloat, float>(real, complex); }));
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+              errorCodeOf([&] { cuda::copyArray<cfloat, float>(real, complex); }));
     Array<cdouble> complex2 = cuda::emptyArray<cdouble>(d4(5, 3));
-    EXPECT_EQ(QL_ERR_NOT_SUPPORTED, errorCodeOf([&] { cuda::copyArray<cdouble, int>(out, complex2); }));
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+              errorCodeOf([&] { cuda::copyArray<cdouble, int>(out, complex2); }));
 }
 
 TEST_F(ConvertTest, CopyIntoAViewWritesOnlyTheViewsElements) {
@@ -152,7 +159,8 @@ TEST_F(ConvertTest, CopyIntoAViewWritesOnlyTheViewsElements) {
     std::vector<double> expected(zeros);
     for (int j = 0; j < 3; j++)
         for (int i = 0; i < 3; i++)
-            expected[static_cast<size_t>(1 + i + 6 * (2 + j))] = values[static_cast<size_t>(i + 3 * j)];
+            expected[static_cast<size_t>(1 + i + 6 * (2 + j))] =
+                values[static_cast<size_t>(i + 3 * j)];
     EXPECT_TRUE(sameValues(expected, hostValues(parent)));
 }
 

@@ -28,10 +28,10 @@ TEST_F(CopyTest, LinearArraysAreCopiedWithoutAKernel) {
     Array<int> a = cuda::copyArray(columns);
     Array<int> b = cuda::copyArray(odd);
     EXPECT_TRUE(launches().empty());
-    EXPECT_TRUE(sameValues(std::vector<int>(values.begin() + 8, values.begin() + 32),
-                           hostValues(a)));
-    EXPECT_TRUE(sameValues(std::vector<int>(values.begin() + 3, values.begin() + 8),
-                           hostValues(b)));
+    EXPECT_TRUE(
+        sameValues(std::vector<int>(values.begin() + 8, values.begin() + 32), hostValues(a)));
+    EXPECT_TRUE(
+        sameValues(std::vector<int>(values.begin() + 3, values.begin() + 8), hostValues(b)));
 }
 
 TEST_F(CopyTest, ARowIsPackedBeforeItIsRead) {
@@ -134,7 +134,8 @@ struct FailureCase {
     int code;
 };
 
-class CopyLaunchFailure : public CudaArrayTest, public ::testing::WithParamInterface<FailureCase> {};
+class CopyLaunchFailure : public CudaArrayTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(CopyLaunchFailure, BecomesTheStatusCode) {
     const FailureCase &c = GetParam();
@@ -159,9 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"OutOfMemory", cudaErrorMemoryAllocation, QL_ERR_OUT_OF_MEMORY},
                       FailureCase{"DevicesUnavailable", cudaErrorDevicesUnavailable,
                                   QL_ERR_DRIVER_UNAVAILABLE}),
-    [](const ::testing::TestParamInfo<FailureCase> &info) {
-        return std::string(info.param.name);
-    });
+    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 // In synchronous mode the launcher waits for the stream, so a failure that
 // the stream reports is thrown by the launcher itself.
@@ -198,7 +197,8 @@ TEST_F(CopyTest, LongRowViewIsCopiedWhole) {
     Array<float> row = cuda::subArray(parent, {seq(1, 1), span()}, false);
     ASSERT_EQ(d4(1, n, 1, 1), row.dims());
     std::vector<float> expected(static_cast<size_t>(n));
-    for (dim_t i = 0; i < n; i++) expected[static_cast<size_t>(i)] = values[static_cast<size_t>(2 * i + 1)];
+    for (dim_t i = 0; i < n; i++)
+        expected[static_cast<size_t>(i)] = values[static_cast<size_t>(2 * i + 1)];
 
     cudahost::clearLaunchLog();
     Array<float> packed = cuda::copyArray(row);

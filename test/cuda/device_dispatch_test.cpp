@@ -33,14 +33,15 @@ TEST(Dispatch, MapsEveryElementType) {
         ql_dtype type;
         std::string name;
     } cases[] = {
-        {f32, nameOf<float>()},          {c32, nameOf<float2>()},
-        {f64, nameOf<double>()},         {c64, nameOf<double2>()},
-        {b8, nameOf<char>()},            {s32, nameOf<int>()},
-        {u32, nameOf<unsigned>()},       {u8, nameOf<unsigned char>()},
-        {s64, nameOf<long long>()},      {u64, nameOf<unsigned long long>()},
-        {s16, nameOf<short>()},          {u16, nameOf<unsigned short>()},
+        {f32, nameOf<float>()},     {c32, nameOf<float2>()},
+        {f64, nameOf<double>()},    {c64, nameOf<double2>()},
+        {b8, nameOf<char>()},       {s32, nameOf<int>()},
+        {u32, nameOf<unsigned>()},  {u8, nameOf<unsigned char>()},
+        {s64, nameOf<long long>()}, {u64, nameOf<unsigned long long>()},
+        {s16, nameOf<short>()},     {u16, nameOf<unsigned short>()},
     };
-    for (const auto &c : cases) EXPECT_EQ(c.name, dispatchedName(c.type)) << common::dtypeName(c.type);
+    for (const auto &c : cases)
+        EXPECT_EQ(c.name, dispatchedName(c.type)) << common::dtypeName(c.type);
 }
 
 TEST(Dispatch, RefusesUnknownAndUnlistedTypes) {

@@ -138,13 +138,36 @@ TEST_F(DeviceEntry, InitIsDoneOnce) {
 
 TEST_F(DeviceEntry, EveryEntryPointIsExported) {
     const char *names[] = {
-        "ql_info", "ql_info_string", "ql_init", "ql_device_info", "ql_get_device_count",
-        "ql_get_dbl_support", "ql_set_device", "ql_get_device", "ql_sync",
-        "ql_get_active_backend", "ql_get_available_backends", "ql_get_backend_count",
-        "ql_set_backend", "ql_eval", "ql_get_backend_id", "ql_get_device_id", "ql_alloc_device", "ql_alloc_pinned", "ql_alloc_host",
-        "ql_free_device", "ql_free_pinned", "ql_free_host", "ql_device_gc",
-        "ql_device_mem_info", "ql_get_mem_step_size", "ql_set_mem_step_size",
-        "ql_print_mem_info", "qlcu_get_stream", "qlcu_get_native_id", "qlcu_set_native_id",
+        "ql_info",
+        "ql_info_string",
+        "ql_init",
+        "ql_device_info",
+        "ql_get_device_count",
+        "ql_get_dbl_support",
+        "ql_set_device",
+        "ql_get_device",
+        "ql_sync",
+        "ql_get_active_backend",
+        "ql_get_available_backends",
+        "ql_get_backend_count",
+        "ql_set_backend",
+        "ql_eval",
+        "ql_get_backend_id",
+        "ql_get_device_id",
+        "ql_alloc_device",
+        "ql_alloc_pinned",
+        "ql_alloc_host",
+        "ql_free_device",
+        "ql_free_pinned",
+        "ql_free_host",
+        "ql_device_gc",
+        "ql_device_mem_info",
+        "ql_get_mem_step_size",
+        "ql_set_mem_step_size",
+        "ql_print_mem_info",
+        "qlcu_get_stream",
+        "qlcu_get_native_id",
+        "qlcu_set_native_id",
     };
     for (const char *name : names) EXPECT_NE(nullptr, dlsym(RTLD_DEFAULT, name)) << name;
 }
@@ -190,8 +213,8 @@ TEST_F(Switches, SynchronousCalls) {
     const struct {
         const char *value;
         bool expected;
-    } cases[] = {{"1", true}, {"true", false}, {"01", false}, {"1 ", false}, {"", false},
-                 {nullptr, false}};
+    } cases[] = {{"1", true},   {"true", false}, {"01", false},
+                 {"1 ", false}, {"", false},     {nullptr, false}};
     for (const auto &c : cases) {
         cuda::testing::resetEnvironmentSwitches();
         setEnv("QL_SYNCHRONOUS_CALLS", c.value);

@@ -37,7 +37,8 @@ class DeviceInfo : public SimulatedMachine {};
 TEST_F(DeviceInfo, TwoDevicesActiveOneInBrackets) {
     // 4 GiB exactly is 4096 MB, one byte more rounds up to 4097 MB.
     const size_t fourGiB = size_t(4) << 30;
-    devtest::useDevices({device("Second Card", fourGiB, 7, 5), device("First Card", fourGiB + 1, 8, 6)});
+    devtest::useDevices(
+        {device("Second Card", fourGiB, 7, 5), device("First Card", fourGiB + 1, 8, 6)});
 
     const std::string text = infoString();
     ASSERT_EQ('\n', text.back());
@@ -68,7 +69,8 @@ TEST_F(DeviceInfo, RuntimeVersionText) {
     const struct {
         int version;
         const char *text;
-    } cases[] = {{7050, "7.5"}, {8000, "8"}, {6050, "6.5"}, {12040, "12.4"}, {13000, "13"}, {0, "0.0"}};
+    } cases[] = {{7050, "7.5"},   {8000, "8"},   {6050, "6.5"},
+                 {12040, "12.4"}, {13000, "13"}, {0, "0.0"}};
     for (const auto &c : cases) {
         cudahost::PlatformConfig config;
         config.runtimeVersion = c.version;

@@ -17,7 +17,6 @@ using devtest::SimulatedMachine;
 
 namespace {
 
-
 cuda::DeviceRecord record(std::uint64_t flops, size_t memory, int major, int minor, int native) {
     cuda::DeviceRecord r{};
     r.flops = flops;
@@ -39,18 +38,28 @@ struct OrderCase {
 
 TEST(DeviceOrder, ComparesKeysLargerFirst) {
     const OrderCase cases[] = {
-        {"flops decide order 0", 0, record(200, 1 * GiB, 3, 0, 0), record(100, 8 * GiB, 5, 0, 1), true},
-        {"memory after equal flops", 0, record(100, 2 * GiB, 3, 0, 0), record(100, 1 * GiB, 5, 0, 1), true},
-        {"major after equal memory", 0, record(100, GiB, 3, 0, 1), record(100, GiB, 5, 0, 0), false},
+        {"flops decide order 0", 0, record(200, 1 * GiB, 3, 0, 0), record(100, 8 * GiB, 5, 0, 1),
+         true},
+        {"memory after equal flops", 0, record(100, 2 * GiB, 3, 0, 0),
+         record(100, 1 * GiB, 5, 0, 1), true},
+        {"major after equal memory", 0, record(100, GiB, 3, 0, 1), record(100, GiB, 5, 0, 0),
+         false},
         {"minor after equal major", 0, record(100, GiB, 3, 7, 0), record(100, GiB, 3, 5, 1), true},
-        {"higher ordinal wins a tie", 0, record(100, GiB, 3, 0, 0), record(100, GiB, 3, 0, 1), false},
-        {"memory decides order 1", 1, record(900, 1 * GiB, 5, 0, 0), record(100, 2 * GiB, 3, 0, 1), false},
-        {"flops after memory order 1", 1, record(900, GiB, 3, 0, 0), record(100, GiB, 5, 0, 1), true},
-        {"capability decides order 2", 2, record(900, 8 * GiB, 3, 7, 0), record(1, GiB, 5, 0, 1), false},
+        {"higher ordinal wins a tie", 0, record(100, GiB, 3, 0, 0), record(100, GiB, 3, 0, 1),
+         false},
+        {"memory decides order 1", 1, record(900, 1 * GiB, 5, 0, 0), record(100, 2 * GiB, 3, 0, 1),
+         false},
+        {"flops after memory order 1", 1, record(900, GiB, 3, 0, 0), record(100, GiB, 5, 0, 1),
+         true},
+        {"capability decides order 2", 2, record(900, 8 * GiB, 3, 7, 0), record(1, GiB, 5, 0, 1),
+         false},
         {"minor in order 2", 2, record(1, GiB, 5, 3, 0), record(900, 8 * GiB, 5, 2, 1), true},
-        {"flops after capability order 2", 2, record(900, GiB, 5, 0, 0), record(100, 8 * GiB, 5, 0, 1), true},
-        {"other orders: ordinal only", 7, record(900, 8 * GiB, 5, 0, 0), record(1, GiB, 1, 0, 1), false},
-        {"memory above 4 GiB compares unsigned 64-bit", 0, record(0, 5 * GiB, 3, 0, 0), record(0, GiB, 3, 0, 1), true},
+        {"flops after capability order 2", 2, record(900, GiB, 5, 0, 0),
+         record(100, 8 * GiB, 5, 0, 1), true},
+        {"other orders: ordinal only", 7, record(900, 8 * GiB, 5, 0, 0), record(1, GiB, 1, 0, 1),
+         false},
+        {"memory above 4 GiB compares unsigned 64-bit", 0, record(0, 5 * GiB, 3, 0, 0),
+         record(0, GiB, 3, 0, 1), true},
     };
     for (const OrderCase &c : cases) {
         EXPECT_EQ(c.leftFirst, cuda::deviceBefore(c.order, c.left, c.right)) << c.name;
@@ -105,8 +114,8 @@ TEST_F(DeviceList, DefaultDeviceFromEnvironment) {
         bool warns;
     };
     const Case cases[] = {
-        {nullptr, 0, false}, {"", 0, false},   {"1", 1, false},    {" 1a", 1, false},
-        {"2", 0, true},      {"-1", 0, true},  {"word", 0, true},  {"99999999999", 0, true},
+        {nullptr, 0, false}, {"", 0, false},  {"1", 1, false},   {" 1a", 1, false},
+        {"2", 0, true},      {"-1", 0, true}, {"word", 0, true}, {"99999999999", 0, true},
     };
     const std::string warning =
         "WARNING: QL_CUDA_DEFAULT_DEVICE is out of range\nSetting default device as 0\n";

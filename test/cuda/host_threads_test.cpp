@@ -41,7 +41,8 @@ std::string chain(float base, float offset, dim_t n) {
     if (ql_create_array(&x, a.data(), 1, &n, f32) != QL_SUCCESS ||
         ql_create_array(&y, b.data(), 1, &n, f32) != QL_SUCCESS)
         problem = "create";
-    else if (ql_add(&sum, x, y, false) != QL_SUCCESS || ql_mul(&product, sum, x, false) != QL_SUCCESS)
+    else if (ql_add(&sum, x, y, false) != QL_SUCCESS ||
+             ql_mul(&product, sum, x, false) != QL_SUCCESS)
         problem = "arithmetic: " + lastErrorText();
     else if (ql_get_data_ptr(out.data(), product) != QL_SUCCESS)
         problem = "read back";
@@ -72,7 +73,6 @@ TEST_F(TwoDeviceMachine, AThreadOfTheUserFindsTheActiveDeviceCurrent) {
     ASSERT_EQ(ql_get_device(&active), QL_SUCCESS);
     EXPECT_EQ(active, 1);
 }
-
 
 // Each of two user threads works on a device of its own, the one it chose:
 // neither may see the other's choice between two of its calls.
@@ -112,7 +112,8 @@ TEST_F(SimulatedMachine, ThreadsMakingTheFirstAllocationTogetherShareOnePool) {
         for (int t = 0; t < kThreads; ++t) ASSERT_EQ(statuses[t], QL_SUCCESS) << "thread " << t;
         const devtest::Usage held = devtest::usage();
         EXPECT_EQ(held.lockBuffers, size_t(kThreads)) << "attempt " << attempt;
-        EXPECT_EQ(held.lockBytes, size_t(1024 * kThreads * (kThreads + 1) / 2)) << "attempt " << attempt;
+        EXPECT_EQ(held.lockBytes, size_t(1024 * kThreads * (kThreads + 1) / 2))
+            << "attempt " << attempt;
         for (void *buffer : buffers) EXPECT_EQ(ql_free_device(buffer), QL_SUCCESS);
         if (HasFailure()) break;
     }

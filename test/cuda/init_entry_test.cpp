@@ -30,7 +30,7 @@ class InitByEntry : public devtest::SimulatedMachine {
   protected:
     filetest::ScratchDir dir_;
     std::string arrays_ = dir_.file("arrays.qla");
-    std::string image_  = dir_.file("grey.png");
+    std::string image_ = dir_.file("grey.png");
 
     void SetUp() override {
         // The files are written while the library is initialised; each case

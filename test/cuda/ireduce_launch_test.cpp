@@ -60,7 +60,7 @@ Array<float> lastIsSmallest(const ql::dim4 &dims, int dim) {
 }
 
 TEST_F(IReduceLaunch, KernelAndGeometryFollowTheLineLength) {
-    const char *line  = "ireduce_line_kernel";
+    const char *line = "ireduce_line_kernel";
     const char *first = "ireduce_first_kernel";
     const char *other = "ireduce_dim_kernel";
     const struct {
@@ -85,9 +85,9 @@ TEST_F(IReduceLaunch, KernelAndGeometryFollowTheLineLength) {
                      std::to_string(c.dims[2]) + "x" + std::to_string(c.dims[3]) + " along " +
                      std::to_string(c.dim));
         Array<float> in = lastIsSmallest(c.dims, c.dim);
-        ql::dim4 odims  = c.dims;
-        odims[c.dim]    = 1;
-        Array<float> out   = cuda::emptyArray<float>(odims);
+        ql::dim4 odims = c.dims;
+        odims[c.dim] = 1;
+        Array<float> out = cuda::emptyArray<float>(odims);
         Array<unsigned> at = cuda::emptyArray<unsigned>(odims);
         cudahost::clearLaunchLog();
         cuda::ireduce<ql_min_t, float>(out, at, in, c.dim);
@@ -106,7 +106,7 @@ TEST_F(IReduceLaunch, WholeArrayPassGeometry) {
              {4096, {}}, {4097, {{first, 1, 1, 256, 1}}}, {20000, {{first, 3, 1, 256, 1}}}}) {
         Array<float> in = lastIsSmallest(d4(c.first), 0);
         cudahost::clearLaunchLog();
-        unsigned at     = 0;
+        unsigned at = 0;
         EXPECT_EQ(0.0f, (cuda::ireduce_all<ql_min_t, float>(&at, in)));
         EXPECT_EQ(unsigned(c.first - 1), at);
         EXPECT_EQ(c.second, launches()) << c.first << " elements";
@@ -128,9 +128,9 @@ TEST_F(IReduceLaunch, WholeArrayPassGeometry) {
 // More row groups than grid y holds: the blocks step over the rest.
 TEST_F(IReduceLaunch, RowGroupsBeyondTheGridLimit) {
     const ql::dim4 dims = d4(1, 65537, 33);
-    Array<float> in     = lastIsSmallest(dims, 2);
-    Array<float> out    = cuda::emptyArray<float>(d4(1, 65537));
-    Array<unsigned> at  = cuda::emptyArray<unsigned>(d4(1, 65537));
+    Array<float> in = lastIsSmallest(dims, 2);
+    Array<float> out = cuda::emptyArray<float>(d4(1, 65537));
+    Array<unsigned> at = cuda::emptyArray<unsigned>(d4(1, 65537));
     cudahost::clearLaunchLog();
     cuda::ireduce<ql_max_t, float>(out, at, in, 2);
     EXPECT_EQ((std::vector<Launch>{{"ireduce_dim_kernel", 1, 65535, 32, 8}}), launches());
@@ -145,9 +145,9 @@ TEST_F(IReduceLaunch, FailedPassesAreReportedAndReleaseTheirTemporaries) {
     for (int skip : {0, 1}) {  // the first or the second pass
         for (int dim : {0, 1}) {
             Array<float> &in = dim == 0 ? rows : cols;
-            ql::dim4 odims   = in.dims();
-            odims[dim]       = 1;
-            Array<float> out   = cuda::emptyArray<float>(odims);
+            ql::dim4 odims = in.dims();
+            odims[dim] = 1;
+            Array<float> out = cuda::emptyArray<float>(odims);
             Array<unsigned> at = cuda::emptyArray<unsigned>(odims);
             cudahost::failNext(cudahost::Fault::Launch, cudaErrorLaunchOutOfResources, skip);
             EXPECT_EQ(QL_ERR_INTERNAL,

@@ -20,7 +20,7 @@ using namespace cuda;
 
 class JitCast : public devtest::SimulatedMachine {};
 
-template<typename T>
+template <typename T>
 std::vector<T> read(const Array<T> &a) {
     std::vector<T> host(static_cast<size_t>(a.elements()));
     const T *ptr = a.get();
@@ -39,7 +39,7 @@ TEST_F(JitCast, SameTypeSharesTheBuffer) {
 TEST_F(JitCast, ConvertsLazilyWithTheLibraryRules) {
     const std::vector<float> v = {2.7f, -2.7f, 3e9f, 300.5f};
     Array<float> a = arrayFromHostData<float>(ql::dim4(4, 1, 1, 1), v.data());
-    Array<int> i   = castTo<int, float>(a);
+    Array<int> i = castTo<int, float>(a);
     Array<uchar> u = castTo<uchar, float>(a);  // 3e9 keeps its low 8 bits: 0
     EXPECT_FALSE(i.isEvaluated());
     EXPECT_EQ(read(i), (std::vector<int>{2, -2, 2147483647, 300}));
@@ -53,7 +53,7 @@ TEST_F(JitCast, CastOfAPendingExpressionIsOneKernel) {
     Array<int> a = arrayFromHostData<int>(ql::dim4(4, 1, 1, 1), v.data());
     JIT::NodeHandle sum(new JIT::BinaryNode("i32", "I", binaryFuncName<int>("___add"),
                                             a.expressionNode(), a.expressionNode(), 0));
-    Array<int> twice   = arrayFromNode<int>(ql::dim4(4, 1, 1, 1), sum);
+    Array<int> twice = arrayFromNode<int>(ql::dim4(4, 1, 1, 1), sum);
     Array<double> half = castTo<double, int>(twice);
     const size_t launches = qljitLaunchCount();
     EXPECT_EQ(read(half), (std::vector<double>{2, 4, 6, 8}));
@@ -64,7 +64,7 @@ TEST_F(JitCast, CastOfAPendingExpressionIsOneKernel) {
 TEST_F(JitCast, ComplexToRealFailsWhenEvaluated) {
     const std::vector<cfloat> v = {{1, 2}};
     Array<cfloat> a = arrayFromHostData<cfloat>(ql::dim4(1, 1, 1, 1), v.data());
-    Array<float> r  = castTo<float, cfloat>(a);  // making the node succeeds
+    Array<float> r = castTo<float, cfloat>(a);  // making the node succeeds
     ::testing::internal::CaptureStdout();
     try {
         r.eval();

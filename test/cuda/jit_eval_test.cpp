@@ -52,8 +52,9 @@ TEST(JitLaunchGeometry, Cases) {
         {{1, 600000, 1, 1}, false, {1, 65535, 2}, {32, 8}, 1, 75000},
     };
     for (const GeometryCase &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.dims[0] << "x" << c.dims[1] << "x" << c.dims[2]
-                                          << "x" << c.dims[3] << (c.linear ? " linear" : " general"));
+        SCOPED_TRACE(::testing::Message()
+                     << c.dims[0] << "x" << c.dims[1] << "x" << c.dims[2] << "x" << c.dims[3]
+                     << (c.linear ? " linear" : " general"));
         const cuda::JitGeometry g = cuda::jitLaunchGeometry(c.dims, c.linear);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(g.grid[i], c.grid[i]) << "grid " << i;
         EXPECT_EQ(g.block[0], c.block[0]);
@@ -83,7 +84,7 @@ TEST(JitDivideComplex, ByReal) {
 
 class JitEval : public devtest::SimulatedMachine {
   protected:
-    template<typename T>
+    template <typename T>
     static cuda::Param<T> output(DeviceVector<T> &v, dim_t d0, dim_t d1 = 1, dim_t d2 = 1,
                                  dim_t d3 = 1) {
         v.assign(static_cast<size_t>(d0 * d1 * d2 * d3), T{});
@@ -124,13 +125,13 @@ TEST_F(JitEval, GeneralKernelReadsStridesAndBroadcasts) {
     // out = a view of a padded buffer (rows of 200) + a batch row, for a
     // 100 x 50 x 3 x 2 output.
     const dim_t d[4] = {100, 50, 3, 2};
-    const dim_t n    = d[0] * d[1] * d[2] * d[3];
+    const dim_t n = d[0] * d[1] * d[2] * d[3];
     DeviceVector<int> a(2 * n), row(100), out;
     for (dim_t i = 0; i < 2 * n; ++i) a[i] = int(i);
     for (int i = 0; i < 100; ++i) row[i] = 1000000 * i;
     const dim_t strides[4] = {1, 200, 10000, 30000};
     NodeHandle view = buffer(a.data(), d[0], d[1], d[2], d[3], false, strides);
-    NodeHandle sum  = binary<int, int>("___add", view, buffer(row.data(), 100), 0);
+    NodeHandle sum = binary<int, int>("___add", view, buffer(row.data(), 100), 0);
     cuda::Param<int> o = output(out, d[0], d[1], d[2], d[3]);
     cuda::evalNodes(o, sum.get());
     sync();
@@ -144,8 +145,7 @@ TEST_F(JitEval, GeneralKernelReadsStridesAndBroadcasts) {
             for (dim_t j = 0; j < 50; j += 7)
                 for (dim_t i = 0; i < 100; i += 9) {
                     const dim_t at = i + 100 * (j + 50 * (k + 3 * l));
-                    ASSERT_EQ(out[at], int(i + 200 * j + 10000 * k + 30000 * l) +
-                                           1000000 * int(i))
+                    ASSERT_EQ(out[at], int(i + 200 * j + 10000 * k + 30000 * l) + 1000000 * int(i))
                         << i << "," << j << "," << k << "," << l;
                 }
 }
@@ -153,12 +153,12 @@ TEST_F(JitEval, GeneralKernelReadsStridesAndBroadcasts) {
 TEST_F(JitEval, TallGridIsFoldedAndStillEvaluates) {
     // blky x dim3 = 70000 block rows, past the device's y limit.
     const dim_t d[4] = {1, 8, 1, 70000};
-    const dim_t n    = d[1] * d[3];
+    const dim_t n = d[1] * d[3];
     DeviceVector<float> a(n), out;
     for (dim_t i = 0; i < n; ++i) a[i] = float(i);
     const dim_t strides[4] = {1, 1, 8, 8};
     NodeHandle leaf = buffer(a.data(), d[0], d[1], d[2], d[3], false, strides);
-    NodeHandle neg  = binary<float, float>("___sub", scalar(0.0f), leaf, 1);
+    NodeHandle neg = binary<float, float>("___sub", scalar(0.0f), leaf, 1);
     cuda::Param<float> o = output(out, d[0], d[1], d[2], d[3]);
     ASSERT_NO_THROW(cuda::evalNodes(o, neg.get()));
     sync();
@@ -168,8 +168,8 @@ TEST_F(JitEval, TallGridIsFoldedAndStillEvaluates) {
 }
 
 TEST_F(JitEval, CompilesOncePerShapeAndDevice) {
-    devtest::useDevices({devtest::device("first", size_t(1) << 30),
-                         devtest::device("second", size_t(1) << 30)});
+    devtest::useDevices(
+        {devtest::device("first", size_t(1) << 30), devtest::device("second", size_t(1) << 30)});
     DeviceVector<double> a(64, 1.0), b(64, 2.0), out;
     auto evaluate = [&](double *x, double value, DeviceVector<double> &out) {
         NodeHandle t = binary<double, double>("___mul", buffer(x, 64), scalar(value), 2);
@@ -205,7 +205,7 @@ TEST_F(JitEval, EmptyOutputLaunchesNothing) {
 TEST_F(JitEval, FailedLaunchClearsTheMarks) {
     DeviceVector<float> a(16), out;
     NodeHandle leaf = buffer(a.data(), 16);
-    NodeHandle t    = unary<float, float>("___abs", leaf, ql_abs_t);
+    NodeHandle t = unary<float, float>("___abs", leaf, ql_abs_t);
     cuda::Param<float> o = output(out, 16);
     qljitFailNextLaunch(CUDA_ERROR_LAUNCH_FAILED);
     try {
@@ -261,7 +261,7 @@ TEST_F(JitEval, KeepsTheTextOfEachCompiledKernel) {
     // A chain no other test builds, so that it is compiled here.
     NodeHandle good = binary<double, double>("___atan2", unary<double, double>("___cbrt", leaf, 37),
                                              unary<double, double>("___expm1", leaf, 33), 25);
-    NodeHandle bad  = unary<double, cuda::cdouble>(
+    NodeHandle bad = unary<double, cuda::cdouble>(
         "___mkD", buffer(reinterpret_cast<cuda::cdouble *>(a.data()), 4), 46);
     cuda::Param<double> o = output(out, 8);
     {
@@ -292,8 +292,8 @@ TEST_F(JitEval, KeepsTheTextOfEachCompiledKernel) {
 
 TEST_F(JitEval, SharedNodeValueIsReused) {
     DeviceVector<float> x = {0.0f, 0.5f, 1.0f, 2.0f}, out;
-    NodeHandle lx  = buffer(x.data(), 4);
-    NodeHandle s   = unary<float, float>("___sin", lx, 20);
+    NodeHandle lx = buffer(x.data(), 4);
+    NodeHandle s = unary<float, float>("___sin", lx, 20);
     NodeHandle top = binary<float, float>("___add", binary<float, float>("___mul", s, s, 2), s, 0);
     cuda::Param<float> o = output(out, 4);
     cuda::evalNodes(o, top.get());

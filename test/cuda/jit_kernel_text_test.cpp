@@ -10,7 +10,8 @@ namespace {
 using namespace jittest;
 
 // c = a + b over two contiguous float buffers.
-const char *const kLinearSum = R"IR(target datalayout = "e-p:64:64:64-i1:8:8-i8:8:8-i16:16:16-i32:32:32-i64:64:64-f32:32:32-f64:64:64-v16:16:16-v32:32:32-v64:64:64-v128:128:128-n16:32:64"
+const char *const kLinearSum =
+    R"IR(target datalayout = "e-p:64:64:64-i1:8:8-i8:8:8-i16:16:16-i32:32:32-i64:64:64-f32:32:32-f64:64:64-v16:16:16-v32:32:32-v64:64:64-v128:128:128-n16:32:64"
 
 
 target triple = "nvptx64-unknown-cuda"
@@ -90,7 +91,8 @@ i32, i32, i32
 )IR";
 
 // c = a * 2 over a strided float buffer, with a constant.
-const char *const kGeneralScaled = R"IR(target datalayout = "e-p:64:64:64-i1:8:8-i8:8:8-i16:16:16-i32:32:32-i64:64:64-f32:32:32-f64:64:64-v16:16:16-v32:32:32-v64:64:64-v128:128:128-n16:32:64"
+const char *const kGeneralScaled =
+    R"IR(target datalayout = "e-p:64:64:64-i1:8:8-i8:8:8-i16:16:16-i32:32:32-i64:64:64-f32:32:32-f64:64:64-v16:16:16-v32:32:32-v64:64:64-v128:128:128-n16:32:64"
 
 
 target triple = "nvptx64-unknown-cuda"

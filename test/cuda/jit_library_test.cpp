@@ -34,14 +34,14 @@ int opIdOf(const std::string &op) {
     auto it = ids.find(op);
     if (it != ids.end()) return it->second;
     const int id = 1000 + static_cast<int>(ids.size());
-    ids[op]      = id;
+    ids[op] = id;
     return id;
 }
 
-template<typename R>
+template <typename R>
 std::vector<R> run(NodeHandle root, size_t n) {
     DeviceVector<R> out(n);
-    const dim_t dims[4]    = {dim_t(n), 1, 1, 1};
+    const dim_t dims[4] = {dim_t(n), 1, 1, 1};
     const dim_t strides[4] = {1, dim_t(n), dim_t(n), dim_t(n)};
     cuda::Param<R> o(out.data(), dims, strides);
     cuda::evalNodes(o, root.get());
@@ -50,31 +50,30 @@ std::vector<R> run(NodeHandle root, size_t n) {
 }
 
 // op(a[i]) with the callee named by full (with its "@").
-template<typename R, typename A>
+template <typename R, typename A>
 std::vector<R> apply1(const std::string &full, const std::vector<A> &host) {
     DeviceVector<A> a(host.begin(), host.end());
-    NodeHandle node(new cuda::JIT::UnaryNode(cuda::irTypeName<R>(), cuda::typeLetter<R>(true),
-                                             full, buffer(a.data(), dim_t(a.size())),
-                                             opIdOf(full)));
+    NodeHandle node(new cuda::JIT::UnaryNode(cuda::irTypeName<R>(), cuda::typeLetter<R>(true), full,
+                                             buffer(a.data(), dim_t(a.size())), opIdOf(full)));
     return run<R>(node, a.size());
 }
 
-template<typename R, typename A, typename B = A>
+template <typename R, typename A, typename B = A>
 std::vector<R> apply2(const std::string &full, const std::vector<A> &hostA,
                       const std::vector<B> &hostB) {
     DeviceVector<A> a(hostA.begin(), hostA.end());
     DeviceVector<B> b(hostB.begin(), hostB.end());
-    NodeHandle node(new cuda::JIT::BinaryNode(
-        cuda::irTypeName<R>(), cuda::typeLetter<R>(true), full,
-        buffer(a.data(), dim_t(a.size())), buffer(b.data(), dim_t(b.size())), opIdOf(full)));
+    NodeHandle node(new cuda::JIT::BinaryNode(cuda::irTypeName<R>(), cuda::typeLetter<R>(true),
+                                              full, buffer(a.data(), dim_t(a.size())),
+                                              buffer(b.data(), dim_t(b.size())), opIdOf(full)));
     return run<R>(node, a.size());
 }
 
-template<typename R, typename A>
+template <typename R, typename A>
 std::vector<R> unaryOp(const char *op, const std::vector<A> &a) {
     return apply1<R, A>(cuda::unaryFuncName<A>(op), a);
 }
-template<typename R, typename A>
+template <typename R, typename A>
 std::vector<R> binaryOp(const char *op, const std::vector<A> &a, const std::vector<A> &b) {
     return apply2<R, A>(cuda::binaryFuncName<A>(op), a, b);
 }
@@ -133,14 +132,14 @@ TEST_F(JitLibrary, CastRules) {
 // Host references of the conversion rules: from a floating type, clamped
 // truncation to the 64-bit range for 64-bit targets, else to the 32-bit range
 // of the target's signedness, then the low bits.
-template<typename To>
+template <typename To>
 To refTrunc(double d) {
     if (d != d) return To(0);
     if (sizeof(To) == 8) {
         if (std::is_signed<To>::value)
-            return To(d <= -9223372036854775808.0 ? std::numeric_limits<intl>::min()
+            return To(d <= -9223372036854775808.0  ? std::numeric_limits<intl>::min()
                       : d >= 9223372036854775807.0 ? std::numeric_limits<intl>::max()
-                                                    : intl(d));
+                                                   : intl(d));
         return To(d <= 0 ? 0ull : d >= 18446744073709551615.0 ? ~0ull : uintl(d));
     }
     if (std::is_signed<To>::value)
@@ -148,38 +147,45 @@ To refTrunc(double d) {
     return To(d <= 0 ? 0u : d >= 4294967295.0 ? 4294967295u : unsigned(d));
 }
 
-template<typename To, typename From>
+template <typename To, typename From>
 To refCast(From v) {
     if (std::is_same<To, char>::value) return To(v != 0);
     if (!std::is_floating_point<From>::value || std::is_floating_point<To>::value) return To(v);
     return refTrunc<To>(double(v));
 }
 
-template<typename From>
+template <typename From>
 std::vector<From> castInputs() {
     if (std::is_floating_point<From>::value)
-        return {From(0), From(-0.0), From(1.5), From(-2.7), From(300.5), From(-1e10), From(1e10),
-                From(255.9), From(70000)};
+        return {From(0),     From(-0.0), From(1.5),   From(-2.7), From(300.5),
+                From(-1e10), From(1e10), From(255.9), From(70000)};
     return {From(0), From(1), From(-1), From(127), From(200), From(40000), From(-70000)};
 }
 
-template<typename To, typename From>
+template <typename To, typename From>
 void checkRealCast() {
     const std::string op = std::string("___mk") + cuda::typeLetter<To>(true);
     const std::vector<From> in = castInputs<From>();
-    const std::vector<To> got  = unaryOp<To, From>(op.c_str(), in);
+    const std::vector<To> got = unaryOp<To, From>(op.c_str(), in);
     for (size_t i = 0; i < in.size(); ++i)
         EXPECT_EQ(got[i], (refCast<To, From>(in[i])))
             << cuda::typeLetter<To>(true) << " from " << cuda::mangledTypeName<From>() << " "
             << double(in[i]);
 }
 
-template<typename From>
+template <typename From>
 void checkCastsFrom() {
-#define QL_CHECK_CAST(To) checkRealCast<To, From>();
-    QL_CHECK_CAST(char) QL_CHECK_CAST(uchar) QL_CHECK_CAST(short) QL_CHECK_CAST(ushort)
-    QL_CHECK_CAST(int) QL_CHECK_CAST(uint) QL_CHECK_CAST(float) QL_CHECK_CAST(double)
-    QL_CHECK_CAST(intl) QL_CHECK_CAST(uintl)
+#define QL_CHECK_CAST(To) checkRealCast<To, From>()
+    QL_CHECK_CAST(char);
+    QL_CHECK_CAST(uchar);
+    QL_CHECK_CAST(short);
+    QL_CHECK_CAST(ushort);
+    QL_CHECK_CAST(int);
+    QL_CHECK_CAST(uint);
+    QL_CHECK_CAST(float);
+    QL_CHECK_CAST(double);
+    QL_CHECK_CAST(intl);
+    QL_CHECK_CAST(uintl);
 #undef QL_CHECK_CAST
     const std::vector<From> in = castInputs<From>();
     const std::vector<cfloat> c = unaryOp<cfloat, From>("___mkC", in);
@@ -207,29 +213,29 @@ TEST_F(JitLibrary, EveryRealConversion) {
 
 // Arithmetic, comparison, logic, bitwise and the integer forms of the
 // numeric functions, on every type they are defined for.
-template<typename T>
+template <typename T>
 class JitLibraryTyped : public devtest::SimulatedMachine {};
 typedef ::testing::Types<char, uchar, short, ushort, int, uint, float, double, intl, uintl>
     RealTypes;
 TYPED_TEST_SUITE(JitLibraryTyped, RealTypes);
 
-template<typename T>
+template <typename T>
 T wrap(long long v) {
     return T(v);
 }
 
 TYPED_TEST(JitLibraryTyped, ArithmeticComparisonAndNumeric) {
     typedef TypeParam T;
-    const bool fp             = std::is_floating_point<T>::value;
-    const std::vector<T> a    = {T(7), T(100), T(0), T(fp ? -7.5 : 3), T(120)};
-    const std::vector<T> b    = {T(2), T(100), T(5), T(fp ? 2 : 3), T(fp ? 0.5 : 9)};
-    const size_t n            = a.size();
-    const std::vector<T> add  = binaryOp<T, T>("___add", a, b);
-    const std::vector<T> sub  = binaryOp<T, T>("___sub", a, b);
-    const std::vector<T> mul  = binaryOp<T, T>("___mul", a, b);
-    const std::vector<T> div  = binaryOp<T, T>("___div", a, b);
-    const std::vector<T> mn   = binaryOp<T, T>("___min", a, b);
-    const std::vector<T> mx   = binaryOp<T, T>("___max", a, b);
+    const bool fp = std::is_floating_point<T>::value;
+    const std::vector<T> a = {T(7), T(100), T(0), T(fp ? -7.5 : 3), T(120)};
+    const std::vector<T> b = {T(2), T(100), T(5), T(fp ? 2 : 3), T(fp ? 0.5 : 9)};
+    const size_t n = a.size();
+    const std::vector<T> add = binaryOp<T, T>("___add", a, b);
+    const std::vector<T> sub = binaryOp<T, T>("___sub", a, b);
+    const std::vector<T> mul = binaryOp<T, T>("___mul", a, b);
+    const std::vector<T> div = binaryOp<T, T>("___div", a, b);
+    const std::vector<T> mn = binaryOp<T, T>("___min", a, b);
+    const std::vector<T> mx = binaryOp<T, T>("___max", a, b);
     const std::vector<char> lt = binaryOp<char, T>("___lt", a, b);
     const std::vector<char> ge = binaryOp<char, T>("___ge", a, b);
     const std::vector<char> eq = binaryOp<char, T>("___eq", a, b);
@@ -239,8 +245,8 @@ TYPED_TEST(JitLibraryTyped, ArithmeticComparisonAndNumeric) {
     const std::vector<char> an = binaryOp<char, T>("___and", a, b);
     const std::vector<char> orr = binaryOp<char, T>("___or", a, b);
     const std::vector<char> no = unaryOp<char, T>("___not", a);
-    const std::vector<T> ab   = unaryOp<T, T>("___abs", a);
-    const std::vector<T> id   = unaryOp<T, T>("___noop", a);
+    const std::vector<T> ab = unaryOp<T, T>("___abs", a);
+    const std::vector<T> id = unaryOp<T, T>("___noop", a);
     for (size_t i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(add[i], T(a[i] + b[i]));
@@ -283,15 +289,33 @@ TYPED_TEST(JitLibraryTyped, MathFunctions) {
         double (*ref)(double);
     };
     const Fn fns[] = {
-        {"___sin", std::sin},     {"___cos", std::cos},     {"___tan", std::tan},
-        {"___asin", std::asin},   {"___acos", std::acos},   {"___atan", std::atan},
-        {"___sinh", std::sinh},   {"___cosh", std::cosh},   {"___tanh", std::tanh},
-        {"___asinh", std::asinh}, {"___acosh", std::acosh}, {"___atanh", std::atanh},
-        {"___exp", std::exp},     {"___expm1", std::expm1}, {"___erf", std::erf},
-        {"___erfc", std::erfc},   {"___log", std::log},     {"___log10", std::log10},
-        {"___log1p", std::log1p}, {"___log2", std::log2},   {"___sqrt", std::sqrt},
-        {"___cbrt", std::cbrt},   {"___tgamma", std::tgamma}, {"___lgamma", std::lgamma},
-        {"___floor", std::floor}, {"___ceil", std::ceil},   {"___trunc", std::trunc},
+        {"___sin", std::sin},
+        {"___cos", std::cos},
+        {"___tan", std::tan},
+        {"___asin", std::asin},
+        {"___acos", std::acos},
+        {"___atan", std::atan},
+        {"___sinh", std::sinh},
+        {"___cosh", std::cosh},
+        {"___tanh", std::tanh},
+        {"___asinh", std::asinh},
+        {"___acosh", std::acosh},
+        {"___atanh", std::atanh},
+        {"___exp", std::exp},
+        {"___expm1", std::expm1},
+        {"___erf", std::erf},
+        {"___erfc", std::erfc},
+        {"___log", std::log},
+        {"___log10", std::log10},
+        {"___log1p", std::log1p},
+        {"___log2", std::log2},
+        {"___sqrt", std::sqrt},
+        {"___cbrt", std::cbrt},
+        {"___tgamma", std::tgamma},
+        {"___lgamma", std::lgamma},
+        {"___floor", std::floor},
+        {"___ceil", std::ceil},
+        {"___trunc", std::trunc},
         {"___sigmoid", [](double x) { return 1.0 / (1.0 + std::exp(-x)); }},
     };
     const bool fp = std::is_floating_point<T>::value;
@@ -303,15 +327,17 @@ TYPED_TEST(JitLibraryTyped, MathFunctions) {
         for (size_t i = 0; i < in.size(); ++i) {
             const double want = f.ref(double(in[i]));
             if (fp) {
-                if (std::isnan(want)) EXPECT_TRUE(std::isnan(double(got[i])));
-                else EXPECT_NEAR(double(got[i]), want, 1e-5 * (1 + std::fabs(want)));
+                if (std::isnan(want))
+                    EXPECT_TRUE(std::isnan(double(got[i])));
+                else
+                    EXPECT_NEAR(double(got[i]), want, 1e-5 * (1 + std::fabs(want)));
             } else if (std::isfinite(want)) {
                 // the single-precision value truncated back; a result next to
                 // an integer may land on either side
                 const T lo = refTrunc<T>(double(float(want)) - 1e-5);
                 const T hi = refTrunc<T>(double(float(want)) + 1e-5);
-                EXPECT_TRUE(got[i] == lo || got[i] == hi) << double(in[i]) << " gave "
-                                                          << double(got[i]);
+                EXPECT_TRUE(got[i] == lo || got[i] == hi)
+                    << double(in[i]) << " gave " << double(got[i]);
             }
         }
     }
@@ -319,8 +345,10 @@ TYPED_TEST(JitLibraryTyped, MathFunctions) {
     const std::vector<T> at = binaryOp<T, T>("___atan2", in, in);
     for (size_t i = 0; i < in.size(); ++i) {
         const double x = double(in[i]);
-        if (fp) EXPECT_NEAR(double(pw[i]), std::pow(x, x), 1e-5 * std::pow(x, x));
-        else EXPECT_EQ(pw[i], refTrunc<T>(std::pow(x, x)));  // 4^4 wraps in 8 bits
+        if (fp)
+            EXPECT_NEAR(double(pw[i]), std::pow(x, x), 1e-5 * std::pow(x, x));
+        else
+            EXPECT_EQ(pw[i], refTrunc<T>(std::pow(x, x)));  // 4^4 wraps in 8 bits
         EXPECT_NEAR(double(at[i]), fp ? std::atan2(x, x) : 0.0, 1e-6);
     }
     const std::vector<T> sg = unaryOp<T, T>("___sign", in);
@@ -331,7 +359,7 @@ TYPED_TEST(JitLibraryTyped, MathFunctions) {
     }
 }
 
-template<typename T>
+template <typename T>
 class JitLibraryInteger : public devtest::SimulatedMachine {};
 typedef ::testing::Types<char, uchar, short, ushort, int, uint, intl, uintl> IntegerTypes;
 TYPED_TEST_SUITE(JitLibraryInteger, IntegerTypes);
@@ -341,10 +369,10 @@ TYPED_TEST(JitLibraryInteger, BitwiseOperations) {
     const std::vector<T> a = {T(0x5a), T(-8), T(1), T(0x70)};
     const std::vector<T> b = {T(0x0f), T(1), T(3), T(4)};
     const std::vector<T> andv = binaryOp<T, T>("___bitand", a, b);
-    const std::vector<T> orv  = binaryOp<T, T>("___bitor", a, b);
+    const std::vector<T> orv = binaryOp<T, T>("___bitor", a, b);
     const std::vector<T> xorv = binaryOp<T, T>("___bitxor", a, b);
-    const std::vector<T> shl  = binaryOp<T, T>("___bitshiftl", a, b);
-    const std::vector<T> shr  = binaryOp<T, T>("___bitshiftr", a, b);
+    const std::vector<T> shl = binaryOp<T, T>("___bitshiftl", a, b);
+    const std::vector<T> shr = binaryOp<T, T>("___bitshiftr", a, b);
     typedef typename std::conditional<(sizeof(T) < 4), int, T>::type W;
     for (size_t i = 0; i < a.size(); ++i) {
         SCOPED_TRACE(i);
@@ -370,7 +398,7 @@ TEST_F(JitLibrary, FloatingClassificationsAndHypot) {
     EXPECT_EQ((binaryOp<float, float>("___hypot", {3}, {4})[0]), 5.0f);
 }
 
-template<typename C>
+template <typename C>
 void checkComplex() {
     typedef decltype(C{}.x) R;
     const std::vector<C> a = {{1, 2}, {3, 4}, {0, 0}, {-2, 0.5}};
@@ -378,7 +406,7 @@ void checkComplex() {
     const std::vector<C> add = binaryOp<C, C>("___add", a, b);
     const std::vector<C> mul = binaryOp<C, C>("___mul", a, b);
     const std::vector<C> div = binaryOp<C, C>("___div", a, b);
-    const std::vector<C> mn  = binaryOp<C, C>("___min", a, b);
+    const std::vector<C> mn = binaryOp<C, C>("___min", a, b);
     const std::vector<char> lt = binaryOp<char, C>("___lt", a, b);
     const std::vector<char> an = binaryOp<char, C>("___and", a, b);
     const std::vector<char> ne = binaryOp<char, C>("___neq", a, b);

@@ -16,7 +16,7 @@ struct TypeRow {
     std::string upper, lower, mangled, ir;
 };
 
-template<typename T>
+template <typename T>
 TypeRow row() {
     return {cuda::typeLetter<T>(true), cuda::typeLetter<T>(false), cuda::mangledTypeName<T>(),
             cuda::irTypeName<T>()};

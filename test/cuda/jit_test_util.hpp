@@ -19,11 +19,11 @@ namespace jittest {
 
 // The library's active device, current on this thread, where a test
 // allocates its device vectors.
-template<typename T>
+template <typename T>
 struct ActiveDeviceAllocator : cudahost::DeviceAllocator<T> {
     using value_type = T;
     ActiveDeviceAllocator() = default;
-    template<typename U>
+    template <typename U>
     ActiveDeviceAllocator(const ActiveDeviceAllocator<U> &) {}
     T *allocate(size_t n) {
         cuda::activeDeviceIndex();
@@ -32,7 +32,7 @@ struct ActiveDeviceAllocator : cudahost::DeviceAllocator<T> {
 };
 
 // A vector in device memory of the library's active device.
-template<typename T>
+template <typename T>
 using DeviceVector = std::vector<T, ActiveDeviceAllocator<T>>;
 
 using cuda::JIT::NodeHandle;
@@ -43,7 +43,7 @@ inline void denseStrides(const dim_t *dims, dim_t *strides) {
 }
 
 // A buffer leaf over data with the given dims and (by default) dense strides.
-template<typename T>
+template <typename T>
 NodeHandle buffer(T *data, dim_t d0 = 10, dim_t d1 = 1, dim_t d2 = 1, dim_t d3 = 1,
                   bool linear = true, const dim_t *strides = nullptr) {
     const dim_t dims[4] = {d0, d1, d2, d3};
@@ -51,24 +51,23 @@ NodeHandle buffer(T *data, dim_t d0 = 10, dim_t d1 = 1, dim_t d2 = 1, dim_t d3 =
     denseStrides(dims, dense);
     cuda::Param<T> p(data, dims, strides ? strides : dense);
     const unsigned bytes = static_cast<unsigned>(d0 * d1 * d2 * d3 * sizeof(T));
-    return NodeHandle(new cuda::JIT::BufferNode<T>(cuda::irTypeName<T>(),
-                                                   cuda::typeLetter<T>(true),
+    return NodeHandle(new cuda::JIT::BufferNode<T>(cuda::irTypeName<T>(), cuda::typeLetter<T>(true),
                                                    boost::shared_ptr<T>(), p, bytes, linear));
 }
 
-template<typename T>
+template <typename T>
 NodeHandle scalar(T value) {
     return NodeHandle(new cuda::JIT::ScalarNode<T>(value));
 }
 
 // An inner node of result type R over operands of type T.
-template<typename R, typename T>
+template <typename R, typename T>
 NodeHandle binary(const char *op, NodeHandle lhs, NodeHandle rhs, int opId) {
     return NodeHandle(new cuda::JIT::BinaryNode(cuda::irTypeName<R>(), cuda::typeLetter<R>(true),
                                                 cuda::binaryFuncName<T>(op), lhs, rhs, opId));
 }
 
-template<typename R, typename T>
+template <typename R, typename T>
 NodeHandle unary(const char *op, NodeHandle child, int opId) {
     return NodeHandle(new cuda::JIT::UnaryNode(cuda::irTypeName<R>(), cuda::typeLetter<R>(true),
                                                cuda::unaryFuncName<T>(op), child, opId));

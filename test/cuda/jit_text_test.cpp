@@ -25,10 +25,10 @@ Emitted emit(cuda::JIT::Node &root, bool linear) {
     root.declareParams(params, types, linear);
     root.emitIndexCode(index, linear);
     root.emitCalls(calls, e.decls, linear);
-    e.params     = params.str();
+    e.params = params.str();
     e.paramTypes = types.str();
-    e.index      = index.str();
-    e.calls      = calls.str();
+    e.index = index.str();
+    e.calls = calls.str();
     return e;
 }
 
@@ -64,7 +64,7 @@ TEST(JitNodes, SumOfTwoFloatBuffers) {
 
 TEST(JitNodes, SharedOperandIsOneParameterLoadAndArgument) {
     float x[10];
-    NodeHandle lx  = buffer(x);
+    NodeHandle lx = buffer(x);
     NodeHandle sum = binary<float, float>("___add", lx, lx, 0);
     EXPECT_EQ(cuda::jitNameText(sum.get(), true), "L_S_S00_00000001S");
     Emitted e = emit(*sum, true);
@@ -87,12 +87,11 @@ TEST(JitNodes, SharedOperandIsOneParameterLoadAndArgument) {
 
 TEST(JitNodes, SharedSubtreeIsComputedOnce) {
     float x[10];
-    NodeHandle lx  = buffer(x);
+    NodeHandle lx = buffer(x);
     NodeHandle sin = unary<float, float>("___sin", lx, 20);
     NodeHandle mul = binary<float, float>("___mul", sin, sin, 2);
     NodeHandle top = binary<float, float>("___add", mul, sin, 0);
-    EXPECT_EQ(cuda::jitNameText(top.get(), true),
-              "L_S_S00_140001S_02010102S_00020103S");
+    EXPECT_EQ(cuda::jitNameText(top.get(), true), "L_S_S00_140001S_02010102S_00020103S");
     Emitted e = emit(*top, true);
     EXPECT_EQ(e.calls,
               "%inIdx0 = getelementptr inbounds float, float* %in0, i64 %idx\n"
@@ -125,11 +124,10 @@ TEST(JitNodes, WalksOfADeeplySharedTreeVisitEachNodeOnce) {
     std::vector<void *> args;
     chain.back()->pushArgs(args, true);
     chain.back()->clearMarks();
-    for (size_t i = 0; i < chain.size(); ++i)
-        EXPECT_TRUE(allMarksClear(*chain[i])) << "node " << i;
+    for (size_t i = 0; i < chain.size(); ++i) EXPECT_TRUE(allMarksClear(*chain[i])) << "node " << i;
 }
 
-template<typename T>
+template <typename T>
 class JitLetters : public ::testing::Test {};
 typedef ::testing::Types<char, cuda::uchar, short, cuda::ushort, int, cuda::uint, float, double,
                          cuda::cdouble, cuda::cfloat, cuda::intl, cuda::uintl>
@@ -155,8 +153,7 @@ TEST(JitNodes, InnerResultTypeEntersTheName) {
                                  unary<float, int>("___mkS", buffer(b), 46), true);
     NodeHandle asDouble = compare(unary<double, int>("___mkD", buffer(a), 46),
                                   unary<double, int>("___mkD", buffer(b), 46), false);
-    EXPECT_NE(cuda::jitKernelName(asFloat.get(), true),
-              cuda::jitKernelName(asDouble.get(), true));
+    EXPECT_NE(cuda::jitKernelName(asFloat.get(), true), cuda::jitKernelName(asDouble.get(), true));
 }
 
 TEST(JitNodes, NamesDependOnShapeNotOnData) {
@@ -257,7 +254,7 @@ TEST(JitNodes, GeneralLeafParametersIndexAndArguments) {
 
 TEST(JitNodes, ClearMarksResetsEveryMark) {
     float x[10];
-    NodeHandle lx  = buffer(x);
+    NodeHandle lx = buffer(x);
     NodeHandle neg = unary<float, float>("___abs", lx, 29);
     const std::string name = cuda::jitKernelName(neg.get(), true);
     cuda::jitKernelSource(name, neg.get(), true);

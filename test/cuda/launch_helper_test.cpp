@@ -82,8 +82,8 @@ TEST(FoldedBlock, EveryLogicalBlockRunsExactlyOnce) {
         cudahost::clearLaunchLog();
         launchCount(hits, cuda::kernel::blocksOver(dim3(2, 1, 1), c.x, c.y, c.z));
         std::vector<int> host(n);
-        ASSERT_EQ(cudaSuccess, cudaMemcpy(host.data(), hits, n * sizeof(int),
-                                          cudaMemcpyDeviceToHost));
+        ASSERT_EQ(cudaSuccess,
+                  cudaMemcpy(host.data(), hits, n * sizeof(int), cudaMemcpyDeviceToHost));
         cudaFree(hits);
         EXPECT_EQ(std::vector<int>(n, 1), host);
         ASSERT_EQ(1u, cudahost::launchLog().size());

@@ -147,8 +147,8 @@ TEST_F(MemoryArrays, DevicePointerOfAViewIsACompactCopy) {
     void *ptr = nullptr;
     ASSERT_EQ(QL_SUCCESS, ql_get_device_ptr(&ptr, view));
     std::vector<float> device(6);
-    ASSERT_EQ(cudaSuccess, cudaMemcpy(device.data(), ptr, 6 * sizeof(float),
-                                      cudaMemcpyDeviceToHost));
+    ASSERT_EQ(cudaSuccess,
+              cudaMemcpy(device.data(), ptr, 6 * sizeof(float), cudaMemcpyDeviceToHost));
     EXPECT_EQ((std::vector<float>{6, 7, 8, 11, 12, 13}), device);
     EXPECT_EQ(QL_SUCCESS, ql_release_array(view));
     EXPECT_EQ(QL_SUCCESS, ql_release_array(parent));

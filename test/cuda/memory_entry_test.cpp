@@ -109,7 +109,8 @@ TEST_F(MemoryEntry, PrintMemInfo) {
     EXPECT_EQ(QL_SUCCESS, ql_print_mem_info(nullptr, -1));
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ('\n', out[0]);
-    EXPECT_NE(std::string::npos, out.find("|     POINTER      |    SIZE    |  QL LOCK  | USER LOCK |"));
+    EXPECT_NE(std::string::npos,
+              out.find("|     POINTER      |    SIZE    |  QL LOCK  | USER LOCK |"));
     EXPECT_NE(std::string::npos, out.find("Yes |       Yes |"));
 
     const std::string longest(255, 'm');

@@ -61,8 +61,7 @@ TEST_F(ReduceLaunch, OneAndTwoPassGeometry) {
         in.eval();
         cudahost::clearLaunchLog();
         Array<float> out = cuda::reduce<ql_add_t, float, float>(in, c.dim);
-        EXPECT_EQ(c.shapes, launchShapes()) << c.dims[0] << "x" << c.dims[1] << " along "
-                                            << c.dim;
+        EXPECT_EQ(c.shapes, launchShapes()) << c.dims[0] << "x" << c.dims[1] << " along " << c.dim;
         const std::vector<float> values = hostValues(out);
         EXPECT_EQ(std::vector<float>(values.size(), float(c.dims[c.dim])), values);
     }

@@ -19,7 +19,9 @@ namespace {
 Array<float> scanFloat(const Array<float> &in, int dim) {
     return cuda::scan<ql_add_t, float, float>(in, dim);
 }
-Array<int> scanInt(const Array<int> &in, int dim) { return cuda::scan<ql_add_t, int, int>(in, dim); }
+Array<int> scanInt(const Array<int> &in, int dim) {
+    return cuda::scan<ql_add_t, int, int>(in, dim);
+}
 
 class ScanTest : public CudaArrayTest {
   protected:

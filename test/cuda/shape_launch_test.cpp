@@ -29,7 +29,7 @@ class ShapeLaunchGrid : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(ShapeLaunchGrid, MatchesTheBatchLayout) {
     const GridCase &c = GetParam();
-    Handle in         = toDevice(distinct<float>(c.dims));
+    Handle in = toDevice(distinct<float>(c.dims));
     ASSERT_EQ(QL_SUCCESS, ql_eval(in));
     cudahost::clearLaunchLog();
     Handle out;
@@ -48,27 +48,39 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ShapeLaunchGrid,
     ::testing::Values(
         // 256 x 32 input elements a block: (4 * 3, 3 * 2).
-        GridCase{"JoinOfALongInput", {1000, 70, 3, 2},
-                 [](ql_array *o, ql_array in) { return ql_join(o, 2, in, in); }, "join",
+        GridCase{"JoinOfALongInput",
+                 {1000, 70, 3, 2},
+                 [](ql_array *o, ql_array in) { return ql_join(o, 2, in, in); },
+                 "join",
                  dim3(12, 6, 1)},
         // 512 x 32 output elements a block: (2 * 3, 3 * 2).
-        GridCase{"ReorderOfABatch", {70, 1000, 3, 2},
+        GridCase{"ReorderOfABatch",
+                 {70, 1000, 3, 2},
                  [](ql_array *o, ql_array in) { return ql_reorder(o, in, 1, 0, 2, 3); },
-                 "reorder", dim3(6, 6, 1)},
+                 "reorder",
+                 dim3(6, 6, 1)},
         // 128 x 32 output elements a block.
-        GridCase{"ShiftOfAMatrix", {300, 40, 1, 1},
-                 [](ql_array *o, ql_array in) { return ql_shift(o, in, 1, 2, 0, 0); }, "shift",
+        GridCase{"ShiftOfAMatrix",
+                 {300, 40, 1, 1},
+                 [](ql_array *o, ql_array in) { return ql_shift(o, in, 1, 2, 0, 0); },
+                 "shift",
                  dim3(3, 2, 1)},
-        GridCase{"TileOfAMatrix", {500, 50, 1, 1},
-                 [](ql_array *o, ql_array in) { return ql_tile(o, in, 2, 2, 1, 3); }, "tile",
+        GridCase{"TileOfAMatrix",
+                 {500, 50, 1, 1},
+                 [](ql_array *o, ql_array in) { return ql_tile(o, in, 2, 2, 1, 3); },
+                 "tile",
                  dim3(2, 12, 1)},
         // One 32 x 32 tile a block over the input's matrices.
-        GridCase{"TransposeOfABatch", {40, 70, 3, 2},
+        GridCase{"TransposeOfABatch",
+                 {40, 70, 3, 2},
                  [](ql_array *o, ql_array in) { return ql_transpose(o, in, false); },
-                 "transpose", dim3(6, 6, 1)},
-        GridCase{"TransposeOfAMultipleOf32", {64, 32, 1, 1},
+                 "transpose",
+                 dim3(6, 6, 1)},
+        GridCase{"TransposeOfAMultipleOf32",
+                 {64, 32, 1, 1},
                  [](ql_array *o, ql_array in) { return ql_transpose(o, in, true); },
-                 "transpose", dim3(2, 1, 1)}),
+                 "transpose",
+                 dim3(2, 1, 1)}),
     [](const ::testing::TestParamInfo<GridCase> &info) { return std::string(info.param.name); });
 
 TEST(ShapeLaunch, InPlaceTransposeCoversEveryTileOfTheBatch) {
@@ -97,7 +109,7 @@ TEST(ShapeLaunch, EmptyWorkLaunchesNothing) {
 // A launch the device refuses is reported by every family as 998, never as
 // success, with and without synchronous mode.
 TEST(ShapeLaunch, AFailedLaunchGivesAnInternalError) {
-    Handle in   = toDevice(distinct<float>({4, 3, 1, 1}));
+    Handle in = toDevice(distinct<float>({4, 3, 1, 1}));
     Handle cond = toDevice(condition({4, 3, 1, 1}));
     ASSERT_EQ(QL_SUCCESS, ql_eval(in));
     ASSERT_EQ(QL_SUCCESS, ql_eval(cond));

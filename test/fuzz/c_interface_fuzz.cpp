@@ -83,8 +83,8 @@ dim_t elementsOf(const dim_t d[4]) {
 
 // Mostly small extents; now and then one that is empty, negative or huge.
 dim_t extent(Input &in) {
-    static const dim_t kExtents[16] = {1, 2, 3, 4, 5, 6, 8, 13, 1, 2, 3,
-                                       0, -1, dim_t(1) << 31, dim_t(1) << 40, LLONG_MAX};
+    static const dim_t kExtents[16] = {
+        1, 2, 3, 4, 5, 6, 8, 13, 1, 2, 3, 0, -1, dim_t(1) << 31, dim_t(1) << 40, LLONG_MAX};
     return kExtents[in.byte() % 16];
 }
 
@@ -157,9 +157,21 @@ std::vector<unsigned char> hostData(dim_t n, int type) {
         unsigned char *at = out.data() + static_cast<size_t>(i) * elementSize(type);
         const int v = static_cast<int>(i % 7);
         switch (type) {
-            case f32: case c32: { const float f = float(v); std::memcpy(at, &f, 4); break; }
-            case f64: case c64: { const double f = v; std::memcpy(at, &f, 8); break; }
-            default: std::memcpy(at, &v, 1); break;  // little-endian low byte
+            case f32:
+            case c32: {
+                const float f = float(v);
+                std::memcpy(at, &f, 4);
+                break;
+            }
+            case f64:
+            case c64: {
+                const double f = v;
+                std::memcpy(at, &f, 8);
+                break;
+            }
+            default:
+                std::memcpy(at, &v, 1);
+                break;  // little-endian low byte
         }
     }
     return out;
@@ -169,7 +181,8 @@ class Session {
   public:
     ~Session() {
         for (Slot &s : slots) release(s);
-        for (void *ptr : devicePointers) expectCode("ql_free_device", counted(ql_free_device(ptr)), QL_SUCCESS);
+        for (void *ptr : devicePointers)
+            expectCode("ql_free_device", counted(ql_free_device(ptr)), QL_SUCCESS);
     }
 
     void step(Input &in) {
@@ -178,24 +191,60 @@ class Session {
         Slot &b = slots[in.byte() % kSlots];
         if (tracing()) trace(op % 18, a, b);
         switch (op % 18) {
-            case 0: createArray(in, a); break;
-            case 1: createHandle(in, a); break;
-            case 2: release(a); break;
-            case 3: share(in, a, b); break;
-            case 4: binary(in, a, b); break;
-            case 5: unary(in, a, b); break;
-            case 6: cast(in, a, b); break;
-            case 7: read(a); break;
-            case 8: write(in, a); break;
-            case 9: moddims(in, a, b); break;
-            case 10: sum(in, a, b); break;
-            case 11: lock(in, a); break;
-            case 12: eval(a); break;
-            case 13: createStrided(in, a); break;
-            case 14: constant(in, a); break;
-            case 15: nullArguments(in, a); break;
-            case 16: composed(in, a, b); break;
-            default: query(a); break;
+            case 0:
+                createArray(in, a);
+                break;
+            case 1:
+                createHandle(in, a);
+                break;
+            case 2:
+                release(a);
+                break;
+            case 3:
+                share(in, a, b);
+                break;
+            case 4:
+                binary(in, a, b);
+                break;
+            case 5:
+                unary(in, a, b);
+                break;
+            case 6:
+                cast(in, a, b);
+                break;
+            case 7:
+                read(a);
+                break;
+            case 8:
+                write(in, a);
+                break;
+            case 9:
+                moddims(in, a, b);
+                break;
+            case 10:
+                sum(in, a, b);
+                break;
+            case 11:
+                lock(in, a);
+                break;
+            case 12:
+                eval(a);
+                break;
+            case 13:
+                createStrided(in, a);
+                break;
+            case 14:
+                constant(in, a);
+                break;
+            case 15:
+                nullArguments(in, a);
+                break;
+            case 16:
+                composed(in, a, b);
+                break;
+            default:
+                query(a);
+                break;
         }
     }
 
@@ -211,10 +260,24 @@ class Session {
     }
 
     void trace(int op, const Slot &a, const Slot &b) const {
-        static const char *kSteps[18] = {
-            "create", "handle", "release", "retain/copy", "add/mul/eq", "abs/sin/sqrt",
-            "cast", "read", "write", "moddims", "sum", "lock/unlock/device pointer",
-            "eval", "strided", "constant", "null arguments", "pow2/not/factorial", "query"};
+        static const char *kSteps[18] = {"create",
+                                         "handle",
+                                         "release",
+                                         "retain/copy",
+                                         "add/mul/eq",
+                                         "abs/sin/sqrt",
+                                         "cast",
+                                         "read",
+                                         "write",
+                                         "moddims",
+                                         "sum",
+                                         "lock/unlock/device pointer",
+                                         "eval",
+                                         "strided",
+                                         "constant",
+                                         "null arguments",
+                                         "pow2/not/factorial",
+                                         "query"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
             if (!s.handle) return text + " (empty)";
@@ -235,8 +298,7 @@ class Session {
 
     void release(Slot &s) {
         if (!s.handle) return;
-        if (s.locked)
-            expectCode("ql_unlock_array", counted(ql_unlock_array(s.handle)), QL_SUCCESS);
+        if (s.locked) expectCode("ql_unlock_array", counted(ql_unlock_array(s.handle)), QL_SUCCESS);
         expectCode("ql_release_array", counted(ql_release_array(s.handle)), QL_SUCCESS);
         s.handle = nullptr;
     }
@@ -258,10 +320,14 @@ class Session {
         bool positive = true;
         for (int i = 0; i < 4; i++) positive = positive && d[i] >= 1;
         want = QL_SUCCESS;
-        if (ndims < 1 || ndims > 4 || !positive) want = QL_ERR_INVALID_SIZE;
-        else if (!validType(type)) want = QL_ERR_UNSUPPORTED_TYPE;
-        else if (classify(d, elementSize(type)) == Shape::Overflows) want = QL_ERR_INVALID_SIZE;
-        else if (classify(d, elementSize(type)) == Shape::TooBig) return false;
+        if (ndims < 1 || ndims > 4 || !positive)
+            want = QL_ERR_INVALID_SIZE;
+        else if (!validType(type))
+            want = QL_ERR_UNSUPPORTED_TYPE;
+        else if (classify(d, elementSize(type)) == Shape::Overflows)
+            want = QL_ERR_INVALID_SIZE;
+        else if (classify(d, elementSize(type)) == Shape::TooBig)
+            return false;
         return true;
     }
 
@@ -275,10 +341,10 @@ class Session {
             want == QL_SUCCESS ? hostData(elementsOf(d), type) : std::vector<unsigned char>(16);
         release(s);
         ql_array out = nullptr;
-        expectCode("ql_create_array",
-                   counted(ql_create_array(&out, data.data(), ndims, given,
-                                           static_cast<ql_dtype>(type))),
-                   want);
+        expectCode(
+            "ql_create_array",
+            counted(ql_create_array(&out, data.data(), ndims, given, static_cast<ql_dtype>(type))),
+            want);
         if (want == QL_SUCCESS) take(s, out, d, type);
     }
 
@@ -290,10 +356,14 @@ class Session {
         const int type = elementType(in);
         ql_err want = QL_SUCCESS;
         const Shape kind = classify(d, validType(type) ? elementSize(type) : 1);
-        if (ndims > 4 || kind == Shape::Negative) want = QL_ERR_INVALID_SIZE;
-        else if (!validType(type)) want = QL_ERR_UNSUPPORTED_TYPE;
-        else if (kind == Shape::Overflows) want = QL_ERR_INVALID_SIZE;
-        else if (kind == Shape::TooBig) return;
+        if (ndims > 4 || kind == Shape::Negative)
+            want = QL_ERR_INVALID_SIZE;
+        else if (!validType(type))
+            want = QL_ERR_UNSUPPORTED_TYPE;
+        else if (kind == Shape::Overflows)
+            want = QL_ERR_INVALID_SIZE;
+        else if (kind == Shape::TooBig)
+            return;
         release(s);
         ql_array out = nullptr;
         expectCode("ql_create_handle",
@@ -304,8 +374,8 @@ class Session {
         expectShape("ql_create_handle", out, d, type);
         // Uninitialised elements would make sums of integers overflow.
         const std::vector<unsigned char> data = hostData(elementsOf(d), type);
-        expectCode("ql_write_array",
-                   counted(ql_write_array(out, data.data(), data.size(), qlHost)), QL_SUCCESS);
+        expectCode("ql_write_array", counted(ql_write_array(out, data.data(), data.size(), qlHost)),
+                   QL_SUCCESS);
     }
 
     void createStrided(Input &in, Slot &s) {
@@ -318,7 +388,9 @@ class Session {
         if (in.byte() % 4 != 0) strides[0] = 1;
         // Dense strides now and then, so the layout is often valid.
         if (in.byte() % 2 == 0)
-            for (int i = 1; i < 4; i++) strides[i] = strides[i - 1] * (dims[i - 1] > 0 && dims[i - 1] < 64 ? dims[i - 1] : 1);
+            for (int i = 1; i < 4; i++)
+                strides[i] =
+                    strides[i - 1] * (dims[i - 1] > 0 && dims[i - 1] < 64 ? dims[i - 1] : 1);
         const dim_t offset = in.byte() % 8 == 7 ? -1 : in.byte() % 4;
         const int type = elementType(in);
 
@@ -336,7 +408,8 @@ class Session {
             // The element count, the reach and the stride past ndims must fit.
             bool fits = true;
             dim_t count = 1, last = offset, next = 0, step = 0;
-            for (unsigned i = 0; i < n; i++) fits = fits && !__builtin_mul_overflow(count, d[i], &count);
+            for (unsigned i = 0; i < n; i++)
+                fits = fits && !__builtin_mul_overflow(count, d[i], &count);
             if (elementsOf(d) > 0)
                 for (unsigned i = 0; i < n; i++)
                     fits = fits && !__builtin_mul_overflow(d[i] - 1, strides[i], &step) &&
@@ -345,13 +418,17 @@ class Session {
             const size_t size = validType(type) ? elementSize(type) : 1;
             fits = fits && !__builtin_add_overflow(last, dim_t(1), &reach) &&
                    reach <= LLONG_MAX / dim_t(size) && count <= LLONG_MAX / dim_t(size);
-            if (!fits) want = QL_ERR_INVALID_ARGUMENT;
-            else if (!validType(type)) want = QL_ERR_UNSUPPORTED_TYPE;
-            else if (reach * dim_t(size) > kMaxBytes) return;
+            if (!fits)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (!validType(type))
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            else if (reach * dim_t(size) > kMaxBytes)
+                return;
             if (elementsOf(d) == 0) reach = 0;
         }
-        const std::vector<unsigned char> data =
-            want == QL_SUCCESS ? hostData(reach > 0 ? reach : 1, type) : std::vector<unsigned char>(16);
+        const std::vector<unsigned char> data = want == QL_SUCCESS
+                                                    ? hostData(reach > 0 ? reach : 1, type)
+                                                    : std::vector<unsigned char>(16);
         release(s);
         ql_array out = nullptr;
         expectCode("ql_create_strided_array",
@@ -371,9 +448,10 @@ class Session {
         if (!creationCode(ndims, d, type, want)) return;
         release(s);
         ql_array out = nullptr;
-        expectCode("ql_constant",
-                   counted(ql_constant(&out, in.byte() % 5, ndims, given, static_cast<ql_dtype>(type))),
-                   want);
+        expectCode(
+            "ql_constant",
+            counted(ql_constant(&out, in.byte() % 5, ndims, given, static_cast<ql_dtype>(type))),
+            want);
         if (want == QL_SUCCESS) take(s, out, d, type);
     }
 
@@ -399,9 +477,12 @@ class Session {
         bool ok = true;
         for (int i = 0; i < 4; i++) {
             const dim_t l = a.dims[i], r = b.dims[i];
-            if (l == r) d[i] = l;
-            else if (!batch || (l != 1 && r != 1)) ok = false;
-            else d[i] = l == 1 ? r : l;
+            if (l == r)
+                d[i] = l;
+            else if (!batch || (l != 1 && r != 1))
+                ok = false;
+            else
+                d[i] = l == 1 ? r : l;
             if (batch && (l == 0 || r == 0) && (l == r || l == 1 || r == 1)) d[i] = 0;
         }
         if (ok && classify(d, 1) == Shape::Overflows) ok = false;
@@ -415,8 +496,10 @@ class Session {
         expectCode(kNames[which], got, ok ? QL_SUCCESS : QL_ERR_INVALID_SIZE);
         if (!ok) return;
         int type = -1;
-        if (which == 2) type = b8;
-        else if (a.type == b.type && a.type != b8) type = a.type;
+        if (which == 2)
+            type = b8;
+        else if (a.type == b.type && a.type != b8)
+            type = a.type;
         expectShape(kNames[which], out, d, type);
         ql_dtype got_type = f32;
         ql_get_type(&got_type, out);
@@ -481,7 +564,8 @@ class Session {
 
     void read(Slot &s) {
         if (!s.handle) return;
-        std::vector<unsigned char> data(static_cast<size_t>(elementsOf(s.dims)) * elementSize(s.type) + 1);
+        std::vector<unsigned char> data(
+            static_cast<size_t>(elementsOf(s.dims)) * elementSize(s.type) + 1);
         expectCode("ql_get_data_ptr", counted(ql_get_data_ptr(data.data(), s.handle)), QL_SUCCESS);
     }
 
@@ -491,9 +575,11 @@ class Session {
         const uint8_t b = in.byte() % 4;
         // Fewer bytes, all of them, or more than the array holds.
         const size_t bytes = b == 0 ? exact / 2 : b == 3 ? exact + elementSize(s.type) : exact;
-        const std::vector<unsigned char> data = hostData(static_cast<dim_t>(bytes / elementSize(s.type)) + 1, s.type);
+        const std::vector<unsigned char> data =
+            hostData(static_cast<dim_t>(bytes / elementSize(s.type)) + 1, s.type);
         const ql_err want = bytes <= room(s) ? QL_SUCCESS : QL_ERR_INVALID_ARGUMENT;
-        expectCode("ql_write_array", counted(ql_write_array(s.handle, data.data(), bytes, qlHost)), want);
+        expectCode("ql_write_array", counted(ql_write_array(s.handle, data.data(), bytes, qlHost)),
+                   want);
     }
 
     // The bytes a write from the first element may cover: the elements, or
@@ -506,8 +592,8 @@ class Session {
         expectCode("ql_is_linear", counted(ql_is_linear(&linear, s.handle)), QL_SUCCESS);
         if (linear || n == 0) return static_cast<size_t>(n) * elementSize(s.type);
         dim_t st[4];
-        expectCode("ql_get_strides", counted(ql_get_strides(&st[0], &st[1], &st[2], &st[3], s.handle)),
-                   QL_SUCCESS);
+        expectCode("ql_get_strides",
+                   counted(ql_get_strides(&st[0], &st[1], &st[2], &st[3], s.handle)), QL_SUCCESS);
         dim_t last = 0;
         for (int i = 0; i < 4; i++) last += (s.dims[i] - 1) * st[i];
         return static_cast<size_t>(last + 1) * elementSize(s.type);
@@ -525,10 +611,12 @@ class Session {
             d[2] = d[3] = 1;
         }
         ql_err want = QL_SUCCESS;
-        if (ndims < 1) want = QL_ERR_INVALID_ARGUMENT;
+        if (ndims < 1)
+            want = QL_ERR_INVALID_ARGUMENT;
         else if (classify(d, 1) == Shape::Negative || classify(d, 1) == Shape::Overflows)
             want = QL_ERR_INVALID_SIZE;
-        else if (elementsOf(d) != elementsOf(a.dims)) want = QL_ERR_INVALID_SIZE;
+        else if (elementsOf(d) != elementsOf(a.dims))
+            want = QL_ERR_INVALID_SIZE;
         ql_array out = nullptr;
         expectCode("ql_moddims", counted(ql_moddims(&out, a.handle, ndims, given)), want);
         if (want != QL_SUCCESS) return;
@@ -557,9 +645,12 @@ class Session {
             d[dim] = 1;
             dim_t count = 1, bytes = 0;
             bool overflows = false;
-            for (int i = 0; i < 4; i++) overflows = overflows || __builtin_mul_overflow(count, d[i], &count);
-            if (overflows) kind = Shape::Overflows;
-            else if (__builtin_mul_overflow(count, dim_t(elementSize(a.type)), &bytes) || bytes > kMaxBytes)
+            for (int i = 0; i < 4; i++)
+                overflows = overflows || __builtin_mul_overflow(count, d[i], &count);
+            if (overflows)
+                kind = Shape::Overflows;
+            else if (__builtin_mul_overflow(count, dim_t(elementSize(a.type)), &bytes) ||
+                     bytes > kMaxBytes)
                 kind = Shape::TooBig;
             if (kind == Shape::TooBig && count < kNoDeviceHolds) return;
         }
@@ -588,7 +679,8 @@ class Session {
                 break;
             default: {
                 void *ptr = nullptr;
-                expectCode("ql_get_device_ptr", counted(ql_get_device_ptr(&ptr, s.handle)), QL_SUCCESS);
+                expectCode("ql_get_device_ptr", counted(ql_get_device_ptr(&ptr, s.handle)),
+                           QL_SUCCESS);
                 if (ptr) devicePointers.push_back(ptr);
                 break;
             }
@@ -613,7 +705,8 @@ class Session {
                 break;
             case 2: {
                 ql_array out = nullptr;
-                expectCode("ql_copy_array", counted(ql_copy_array(&out, nullptr)), QL_ERR_INVALID_ARRAY);
+                expectCode("ql_copy_array", counted(ql_copy_array(&out, nullptr)),
+                           QL_ERR_INVALID_ARRAY);
                 break;
             }
             default:
@@ -642,15 +735,18 @@ struct Usage {
 
 Usage usage() {
     Usage u;
-    expectCode("ql_device_mem_info",
-               counted(ql_device_mem_info(&u.allocBytes, &u.allocBuffers, &u.lockBytes, &u.lockBuffers)),
-               QL_SUCCESS);
+    expectCode(
+        "ql_device_mem_info",
+        counted(ql_device_mem_info(&u.allocBytes, &u.allocBuffers, &u.lockBytes, &u.lockBuffers)),
+        QL_SUCCESS);
     return u;
 }
 
 Usage baseline;
 
-void printCalls() { std::fprintf(stderr, "fuzz: %llu calls of the function interface\n", callCount); }
+void printCalls() {
+    std::fprintf(stderr, "fuzz: %llu calls of the function interface\n", callCount);
+}
 
 }  // namespace
 

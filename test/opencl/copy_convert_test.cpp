@@ -107,7 +107,8 @@ void checkRefused() {
     } catch (...) {
         EXPECT_EQ(QL_ERR_NOT_SUPPORTED, common::exceptionToCode());
         EXPECT_NE(std::string::npos, common::lastErrorText().find("copyArray"));
-        EXPECT_NE(std::string::npos, common::lastErrorText().find("not supported for OpenCL backend"));
+        EXPECT_NE(std::string::npos,
+                  common::lastErrorText().find("not supported for OpenCL backend"));
     }
     EXPECT_TRUE(sameValues(before, toHost(out)));
 }

@@ -49,10 +49,8 @@ struct CopyCase {
 
 TEST(CopyGeometry, ConvertingCopyGroupsCoverEveryDestinationRow) {
     const CopyCase cases[] = {
-        {{256, 1, 1, 1}, 1, 1, 1, {32, 8}},
-        {{257, 1, 1, 1}, 1, 2, 1, {64, 8}},
-        {{300, 20, 3, 2}, 2, 2, 3, {192, 48}},
-        {{5, 20, 1, 1}, 1, 1, 20, {32, 160}},
+        {{256, 1, 1, 1}, 1, 1, 1, {32, 8}},    {{257, 1, 1, 1}, 1, 2, 1, {64, 8}},
+        {{300, 20, 3, 2}, 2, 2, 3, {192, 48}}, {{5, 20, 1, 1}, 1, 1, 20, {32, 160}},
         {{5, 20, 1, 1}, 2, 1, 3, {32, 24}},
     };
     for (const CopyCase &c : cases) {
@@ -92,9 +90,10 @@ TEST(CopyGeometry, BuildOptionsNameBothTypesAndTheExtentsMode) {
         (opencl::kernel::copyOptions<float, double>(false)));
     EXPECT_EQ(" -D inType=uchar -D outType=float2 -D inType_uchar -D outType_float2 -D SAME_DIMS=1",
               (opencl::kernel::copyOptions<opencl::uchar, opencl::cfloat>(true)));
-    EXPECT_EQ(" -D inType=double2 -D outType=float2 -D inType_double2 -D outType_float2"
-              " -D SAME_DIMS=1 -D USE_DOUBLE",
-              (opencl::kernel::copyOptions<opencl::cdouble, opencl::cfloat>(true)));
+    EXPECT_EQ(
+        " -D inType=double2 -D outType=float2 -D inType_double2 -D outType_float2"
+        " -D SAME_DIMS=1 -D USE_DOUBLE",
+        (opencl::kernel::copyOptions<opencl::cdouble, opencl::cfloat>(true)));
 }
 
 }  // namespace

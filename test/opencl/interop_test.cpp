@@ -72,8 +72,8 @@ TEST_F(OpenCLInterop, UserDeviceWithCreatedQueue) {
         const Array<int> view = subArray(arr, {{0, 2, 2}, {1, 1, 0}}, true);
         std::vector<int> back(static_cast<size_t>(view.elements()));
         copyData(back.data(), view);
-        EXPECT_EQ((std::vector<int>{host[0], host[2], host[3], host[5], host[6], host[8],
-                                    host[9], host[11]}),
+        EXPECT_EQ((std::vector<int>{host[0], host[2], host[3], host[5], host[6], host[8], host[9],
+                                    host[11]}),
                   back);
         size_t bytes = 0;
         deviceMemoryInfo(&bytes, nullptr, nullptr, nullptr);
@@ -104,7 +104,8 @@ TEST_F(OpenCLInterop, RemovalKeepsTheActiveDeviceAndRefusesBadPairs) {
     // is refused, since the active pair matches; switch to device 0 first.
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcl_delete_device_context(device, context));
     setDevice(0);
-    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcl_delete_device_context(deviceAt(0)(), activeContext()()));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              qlcl_delete_device_context(deviceAt(0)(), activeContext()()));
     EXPECT_NE(std::string::npos, lastError().find("Cannot pop the device currently in use"));
     setDevice(builtin + 1);
     cl_context builtinContext = nullptr;

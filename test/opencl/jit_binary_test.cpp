@@ -22,7 +22,7 @@ C csub(C a, C b) {
 template <typename C>
 C cmul(C a, C b) {
     return complexOf<C>(double(a.s[0]) * b.s[0] - double(a.s[1]) * b.s[1],
-                   double(a.s[0]) * b.s[1] + double(a.s[1]) * b.s[0]);
+                        double(a.s[0]) * b.s[1] + double(a.s[1]) * b.s[0]);
 }
 template <typename C>
 C cdiv(C a, C b) {
@@ -45,7 +45,7 @@ struct Pairs {
 template <typename T>
 Pairs<T> generalPairs() {
     if constexpr (isComplex<T>) {
-        const double v[][4] = {{3, 4, 0, 6},   {3, 4, 4, 3},      {3, 4, 5, 0},    {1, 1, 0, 2},
+        const double v[][4] = {{3, 4, 0, 6},       {3, 4, 4, 3},  {3, 4, 5, 0},   {1, 1, 0, 2},
                                {1.5, -2, .5, .25}, {0, 0, 1, -1}, {-2, 7, -2, 7}, {2.5, 0, -1, 3}};
         Pairs<T> p;
         for (const auto &r : v) {
@@ -123,17 +123,23 @@ void addLogic(Batch &batch) {
     auto b8 = [](bool v) { return static_cast<char>(v); };
     if constexpr (isComplex<T>) {
         auto nz = [](T v) { return cabs2(v) != 0; };
-        addBinary<char, T, ql_and_t>(batch, "and", g, 0, [&](T a, T b) { return b8(nz(a) && nz(b)); });
-        addBinary<char, T, ql_or_t>(batch, "or", g, 0, [&](T a, T b) { return b8(nz(a) || nz(b)); });
-        addBinary<char, T, ql_eq_t>(batch, "eq", g, 0,
-                                    [&](T a, T b) { return b8(a.s[0] == b.s[0] && a.s[1] == b.s[1]); });
+        addBinary<char, T, ql_and_t>(batch, "and", g, 0,
+                                     [&](T a, T b) { return b8(nz(a) && nz(b)); });
+        addBinary<char, T, ql_or_t>(batch, "or", g, 0,
+                                    [&](T a, T b) { return b8(nz(a) || nz(b)); });
+        addBinary<char, T, ql_eq_t>(
+            batch, "eq", g, 0, [&](T a, T b) { return b8(a.s[0] == b.s[0] && a.s[1] == b.s[1]); });
         addBinary<char, T, ql_neq_t>(batch, "neq", g, 0, [&](T a, T b) {
             return b8(!(a.s[0] == b.s[0] && a.s[1] == b.s[1]));
         });
-        addBinary<char, T, ql_lt_t>(batch, "lt", g, 0, [&](T a, T b) { return b8(cabs2(a) < cabs2(b)); });
-        addBinary<char, T, ql_le_t>(batch, "le", g, 0, [&](T a, T b) { return b8(cabs2(a) <= cabs2(b)); });
-        addBinary<char, T, ql_gt_t>(batch, "gt", g, 0, [&](T a, T b) { return b8(cabs2(a) > cabs2(b)); });
-        addBinary<char, T, ql_ge_t>(batch, "ge", g, 0, [&](T a, T b) { return b8(cabs2(a) >= cabs2(b)); });
+        addBinary<char, T, ql_lt_t>(batch, "lt", g, 0,
+                                    [&](T a, T b) { return b8(cabs2(a) < cabs2(b)); });
+        addBinary<char, T, ql_le_t>(batch, "le", g, 0,
+                                    [&](T a, T b) { return b8(cabs2(a) <= cabs2(b)); });
+        addBinary<char, T, ql_gt_t>(batch, "gt", g, 0,
+                                    [&](T a, T b) { return b8(cabs2(a) > cabs2(b)); });
+        addBinary<char, T, ql_ge_t>(batch, "ge", g, 0,
+                                    [&](T a, T b) { return b8(cabs2(a) >= cabs2(b)); });
     } else {
         addBinary<char, T, ql_and_t>(batch, "and", g, 0, [&](T a, T b) { return b8(a && b); });
         addBinary<char, T, ql_or_t>(batch, "or", g, 0, [&](T a, T b) { return b8(a || b); });
@@ -164,14 +170,16 @@ void addNumeric(Batch &batch) {
     if constexpr (std::is_floating_point_v<T>) {
         addBinary<T, T, ql_pow_t>(batch, "pow", powerPairs<T>(), 16,
                                   [](T a, T b) { return T(std::pow(double(a), double(b))); });
-        addBinary<T, T, ql_rem_t>(batch, "rem", g, 0, [](T a, T b) { return std::remainder(a, b); });
+        addBinary<T, T, ql_rem_t>(batch, "rem", g, 0,
+                                  [](T a, T b) { return std::remainder(a, b); });
         addBinary<T, T, ql_mod_t>(batch, "mod", g, 0, [](T a, T b) { return std::fmod(a, b); });
         addBinary<T, T, ql_atan2_t>(batch, "atan2", g, 6,
                                     [](T a, T b) { return T(std::atan2(double(a), double(b))); });
         addBinary<T, T, ql_hypot_t>(batch, "hypot", g, 4,
                                     [](T a, T b) { return T(std::hypot(double(a), double(b))); });
         using C = std::conditional_t<std::is_same_v<T, float>, cfloat, cdouble>;
-        addBinary<C, T, ql_cplx2_t>(batch, "cplx2", g, 0, [](T a, T b) { return complexOf<C>(a, b); });
+        addBinary<C, T, ql_cplx2_t>(batch, "cplx2", g, 0,
+                                    [](T a, T b) { return complexOf<C>(a, b); });
     } else {
         // Integer powers are exact (these small ones are exact in double too).
         addBinary<T, T, ql_pow_t>(batch, "pow", powerPairs<T>(), 0,
@@ -186,7 +194,8 @@ void addNumeric(Batch &batch) {
 // One test per family, so the kernel builds spread over test processes.
 TEST(JitBinaryValues, ArithmeticOnEveryType) {
     Batch batch;
-    forTypes<JITTEST_ALL_TYPES>([&](auto tag) { addArithmetic<typename decltype(tag)::type>(batch); });
+    forTypes<JITTEST_ALL_TYPES>(
+        [&](auto tag) { addArithmetic<typename decltype(tag)::type>(batch); });
     EXPECT_EQ(batch.size(), 72u);
     batch.run();
 }
@@ -260,8 +269,9 @@ TEST(JitBinaryValues, OperationLibraryEdgeCases) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     add(run1(complexOf<c32>(1, 2), complexOf<c32>(0, 0),
              [&](auto A, auto B) { return binaryOp<c32, c32, ql_div_t>(A, B, one); }),
-        "div c32 by zero", complexOf<c32>(std::numeric_limits<float>::infinity(),
-                                          std::numeric_limits<float>::infinity()));
+        "div c32 by zero",
+        complexOf<c32>(std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::infinity()));
     add(run1(nan, 2.f, [&](auto A, auto B) { return binaryOp<float, float, ql_min_t>(A, B, one); }),
         "min f32 skips NaN", 2.f);
     batch.run();

@@ -16,8 +16,10 @@ const std::vector<double> kValues = {0, 1.75, 2.5, 7.25, 42.9, 100.1, 127};
 
 template <typename T>
 T fromDouble(double x) {
-    if constexpr (isComplex<T>) return complexOf<T>(x, 0.5 * x);
-    else return static_cast<T>(x);
+    if constexpr (isComplex<T>)
+        return complexOf<T>(x, 0.5 * x);
+    else
+        return static_cast<T>(x);
 }
 
 // The host meaning of each conversion: truncation toward zero into integers,
@@ -67,7 +69,8 @@ void addCastsFrom(Batch &batch, int &refused) {
 TEST(JitCastValues, EveryPairOfTypes) {
     Batch batch;
     int refused = 0;
-    forTypes<JITTEST_ALL_TYPES>([&](auto tag) { addCastsFrom<typename decltype(tag)::type>(batch, refused); });
+    forTypes<JITTEST_ALL_TYPES>(
+        [&](auto tag) { addCastsFrom<typename decltype(tag)::type>(batch, refused); });
     EXPECT_EQ(batch.size(), 112u);
     EXPECT_EQ(refused, 20);
     batch.run();
@@ -85,16 +88,17 @@ TEST(JitCastValues, RoundingAndTruthRules) {
 
     const std::vector<float> g = {2.7f, -2.7f, 2.5f, -0.5f};
     const Array<float> b = upload(g);
-    batch.add("f32 to s32 to f32", castTo<float>(castTo<int>(b)),
-              std::vector<float>{2, -2, 2, 0}, 0);
+    batch.add("f32 to s32 to f32", castTo<float>(castTo<int>(b)), std::vector<float>{2, -2, 2, 0},
+              0);
     batch.add("f32 to s16", castTo<short>(b), std::vector<short>{2, -2, 2, 0}, 0);
     batch.add("f32 to s64", castTo<intl>(b), std::vector<intl>{2, -2, 2, 0}, 0);
-    batch.add("f32 to b8 to f32", castTo<float>(castTo<char>(b)),
-              std::vector<float>{1, 1, 1, 1}, 0);
+    batch.add("f32 to b8 to f32", castTo<float>(castTo<char>(b)), std::vector<float>{1, 1, 1, 1},
+              0);
 
     const std::vector<double> d = {1.0 / 3.0, -2.5};
     batch.add("f64 to c32", castTo<cfloat>(upload(d)),
-              std::vector<cfloat>{complexOf<cfloat>(1.0f / 3.0f, 0), complexOf<cfloat>(-2.5, 0)}, 0);
+              std::vector<cfloat>{complexOf<cfloat>(1.0f / 3.0f, 0), complexOf<cfloat>(-2.5, 0)},
+              0);
     const std::vector<cfloat> z = {complexOf<cfloat>(0.1f, -7.25f)};
     batch.add("c32 to c64 to c32", castTo<cfloat>(castTo<cdouble>(upload(z))), z, 0);
     batch.run();

@@ -35,8 +35,8 @@ TEST(JitEval, MillionElementsInTheLinearForm) {
     const ql::dim4 dims(dim_t(n), 1, 1, 1);
     const Array<float> A = upload(a), B = upload(b);
     const Array<float> two = scalarNodeArray<float>(dims, 2.f);
-    const Array<float> r = binaryOp<float, float, ql_add_t>(
-        binaryOp<float, float, ql_mul_t>(A, B, dims), two, dims);
+    const Array<float> r =
+        binaryOp<float, float, ql_add_t>(binaryOp<float, float, ql_mul_t>(A, B, dims), two, dims);
     EXPECT_TRUE(r.expressionNode()->linearAccess(dims.get()));
     r.expressionNode()->clearMarks();
     const std::vector<float> got = download(r);
@@ -84,7 +84,8 @@ TEST(JitEval, OneBuildPerKernelName) {
 }
 
 TEST(JitEval, SharedSubtreeIsComputedOnce) {
-    const Array<float> a = upload(std::vector<float>{1, 2, 3}), b = upload(std::vector<float>{4, 5, 6});
+    const Array<float> a = upload(std::vector<float>{1, 2, 3}),
+                       b = upload(std::vector<float>{4, 5, 6});
     const Array<float> s = binaryOp<float, float, ql_mul_t>(a, b, a.dims());
     const Array<float> r = binaryOp<float, float, ql_add_t>(s, s, a.dims());
 

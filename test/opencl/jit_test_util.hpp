@@ -96,8 +96,7 @@ class Batch {
 
   public:
     template <typename T>
-    void add(const std::string &label, const Array<T> &result, std::vector<T> expected,
-             double k) {
+    void add(const std::string &label, const Array<T> &result, std::vector<T> expected, double k) {
         Entry e;
         e.label = label;
         e.root = result.isEvaluated() ? nullptr : result.expressionNode();

@@ -42,8 +42,7 @@ Node_ptr bufferLeaf(const Param &p, bool linear = true) {
 
 template <typename T>
 Node_ptr binary(const char *op, int id, Node_ptr lhs, Node_ptr rhs) {
-    return std::make_shared<JIT::BinaryNode>(typeName<T>(), typeLetter<T>(true), op, lhs, rhs,
-                                             id);
+    return std::make_shared<JIT::BinaryNode>(typeName<T>(), typeLetter<T>(true), op, lhs, rhs, id);
 }
 
 template <typename T>

@@ -82,8 +82,7 @@ void addRealFunctions(Batch &batch) {
     addMath<T, ql_erf_t>(batch, {"erf", &kAny, 16, [](double x) { return std::erf(x); }});
     addMath<T, ql_erfc_t>(batch, {"erfc", &kAny, 16, [](double x) { return std::erfc(x); }});
     addMath<T, ql_log_t>(batch, {"log", &kPositive, 3, [](double x) { return std::log(x); }});
-    addMath<T, ql_log10_t>(batch,
-                           {"log10", &kPositive, 3, [](double x) { return std::log10(x); }});
+    addMath<T, ql_log10_t>(batch, {"log10", &kPositive, 3, [](double x) { return std::log10(x); }});
     addMath<T, ql_log1p_t>(batch,
                            {"log1p", &kAboveMinusOne, 2, [](double x) { return std::log1p(x); }});
     addMath<T, ql_log2_t>(batch, {"log2", &kPositive, 3, [](double x) { return std::log2(x); }});
@@ -131,7 +130,8 @@ void addComplexFunctions(Batch &batch) {
 
 TEST(JitUnaryValues, EveryOperationOnEveryType) {
     Batch batch;
-    forTypes<JITTEST_REAL_TYPES>([&](auto tag) { addRealFunctions<typename decltype(tag)::type>(batch); });
+    forTypes<JITTEST_REAL_TYPES>(
+        [&](auto tag) { addRealFunctions<typename decltype(tag)::type>(batch); });
     forTypes<JITTEST_COMPLEX_TYPES>(
         [&](auto tag) { addComplexFunctions<typename decltype(tag)::type>(batch); });
     EXPECT_EQ(batch.size(), 78u);

@@ -25,8 +25,8 @@ size_t lockedBuffers() {
 // so the count shows what the library released.
 cl_mem watchedBuffer(size_t bytes) {
     cl_int status = 0;
-    cl_mem mem = clCreateBuffer(opencl::activeContext()(), CL_MEM_READ_WRITE, bytes, nullptr,
-                                &status);
+    cl_mem mem =
+        clCreateBuffer(opencl::activeContext()(), CL_MEM_READ_WRITE, bytes, nullptr, &status);
     EXPECT_EQ(CL_SUCCESS, status);
     clRetainMemObject(mem);
     return mem;

@@ -157,5 +157,6 @@ TEST(OpenCLMemory, PrintMemoryInfo) {
     printMemoryInfo("table", 0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(0u, out.find("table\n"));
-    EXPECT_NE(std::string::npos, out.find("|     POINTER      |    SIZE    |  QL LOCK  | USER LOCK |"));
+    EXPECT_NE(std::string::npos,
+              out.find("|     POINTER      |    SIZE    |  QL LOCK  | USER LOCK |"));
 }

@@ -59,17 +59,21 @@ TEST(OpenCLDeviceOrder, PropertyRecords) {
     const OrderCase cases[] = {
         {"discrete GPU before integrated GPU", props(4, false, "X", kV12, GiB),
          props(4, true, "X", kV12, 8 * GiB)},
-        {"AMD GPU before NVIDIA GPU", props(4, false, "AMD Accelerated Parallel Processing", kV12, GiB),
+        {"AMD GPU before NVIDIA GPU",
+         props(4, false, "AMD Accelerated Parallel Processing", kV12, GiB),
          props(4, false, "NVIDIA CUDA", kV12, GiB)},
         {"Intel host before AMD host", props(2, true, "Intel(R) OpenCL", kV12, GiB),
          props(2, true, "AMD Accelerated Parallel Processing", kV12, GiB)},
-        {"GPU before accelerator", props(4, false, "X", kV12, GiB), props(8, false, "X", kV12, GiB)},
-        {"accelerator before host", props(8, false, "X", kV12, GiB), props(2, false, "X", kV12, GiB)},
+        {"GPU before accelerator", props(4, false, "X", kV12, GiB),
+         props(8, false, "X", kV12, GiB)},
+        {"accelerator before host", props(8, false, "X", kV12, GiB),
+         props(2, false, "X", kV12, GiB)},
         {"higher version first", props(2, true, "X", "OpenCL 2.0 x", GiB),
          props(2, true, "X", "OpenCL 1.2 x", GiB)},
         {"higher minor version first", props(2, true, "X", "OpenCL 1.2 x", GiB),
          props(2, true, "X", "OpenCL 1.1 x", GiB)},
-        {"more memory first", props(2, true, "X", kV12, 4 * GiB), props(2, true, "X", kV12, 2 * GiB)},
+        {"more memory first", props(2, true, "X", kV12, 4 * GiB),
+         props(2, true, "X", kV12, 2 * GiB)},
         {"POCL host before Apple host", props(2, true, "Portable Computing Language", kV12, GiB),
          props(2, true, "Apple", kV12, GiB)},
     };
@@ -108,7 +112,8 @@ TEST(OpenCLEnvironment, DeviceTypeTexts) {
     EXPECT_EQ(CL_DEVICE_TYPE_GPU, deviceTypeFromText("GPU"));
     EXPECT_EQ(CL_DEVICE_TYPE_CPU, deviceTypeFromText("CPU"));
     EXPECT_EQ(CL_DEVICE_TYPE_ACCELERATOR, deviceTypeFromText("ACC"));
-    for (const char *all : {"", "gpu", "ALL"}) EXPECT_EQ(CL_DEVICE_TYPE_ALL, deviceTypeFromText(all)) << all;
+    for (const char *all : {"", "gpu", "ALL"})
+        EXPECT_EQ(CL_DEVICE_TYPE_ALL, deviceTypeFromText(all)) << all;
     EXPECT_EQ(CL_DEVICE_TYPE_GPU, defaultDeviceTypeFromText("anything"));
 }
 
@@ -121,7 +126,8 @@ struct DefaultCase {
 
 TEST(OpenCLEnvironment, DefaultDeviceSelection) {
     const std::vector<cl_device_type> hostThenGpu = {CL_DEVICE_TYPE_CPU, CL_DEVICE_TYPE_GPU};
-    const char *outOfRange = "WARNING: QL_OPENCL_DEFAULT_DEVICE is out of range\nSetting default device as 0\n";
+    const char *outOfRange =
+        "WARNING: QL_OPENCL_DEFAULT_DEVICE is out of range\nSetting default device as 0\n";
     const DefaultCase cases[] = {
         {"", "", 0, ""},
         {"1", "CPU", 1, ""},
@@ -130,7 +136,9 @@ TEST(OpenCLEnvironment, DefaultDeviceSelection) {
         {"abc", "GPU", 1, outOfRange},
         {"-1", "", 0, outOfRange},
         {"", "GPU", 1, ""},
-        {"", "ACC", 0, "WARNING: QL_OPENCL_DEFAULT_DEVICE_TYPE=ACC is not available\nUsing default device as 0\n"},
+        {"", "ACC", 0,
+         "WARNING: QL_OPENCL_DEFAULT_DEVICE_TYPE=ACC is not available\nUsing default device as "
+         "0\n"},
     };
     for (const DefaultCase &c : cases) {
         std::ostringstream log;
@@ -205,8 +213,9 @@ TEST(OpenCLErrors, ConversionOfWrapperErrors) {
     try {
         QL_CL_ERROR(cl::Error(-35, "clCreateCommandQueue"));
     } catch (const common::QlError &err) {
-        EXPECT_STREQ("OpenCL Error (-35): Invalid Queue Properties when calling clCreateCommandQueue",
-                     err.what());
+        EXPECT_STREQ(
+            "OpenCL Error (-35): Invalid Queue Properties when calling clCreateCommandQueue",
+            err.what());
         EXPECT_EQ(QL_ERR_INTERNAL, err.errorCode());
     }
     try {

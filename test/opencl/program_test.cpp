@@ -30,7 +30,8 @@ TEST(OpenCLProgram, PrefixAndOptions) {
     EXPECT_EQ(201u, programPrefix().size());
     EXPECT_EQ("\n", programPrefix().substr(0, 1));
     EXPECT_NE(std::string::npos,
-              programPrefix().find(std::string(43, ' ') + "#pragma OPENCL EXTENSION cl_khr_fp64 : enable\n"));
+              programPrefix().find(std::string(43, ' ') +
+                                   "#pragma OPENCL EXTENSION cl_khr_fp64 : enable\n"));
     EXPECT_EQ(" -D dim_t=long", dimTypeOption());
     EXPECT_EQ(" -D T=double -D USE_DOUBLE", kernel::BuildOptions().type<double>().str());
     EXPECT_EQ(" -D T=float2 -D N=3", kernel::BuildOptions().type<cfloat>().define("N", "3").str());
@@ -48,9 +49,12 @@ TEST(OpenCLProgram, EmptySourceListBuildsPrefixAndKParam) {
 }
 
 TEST(OpenCLProgram, BuiltOncePerDeviceAndSpecialisation) {
-    cl::Kernel a = kernel::getKernel("test_fill", {kFillSrc}, "fill", kernel::BuildOptions().type<int>());
-    cl::Kernel b = kernel::getKernel("test_fill", {kFillSrc}, "fill", kernel::BuildOptions().type<int>());
-    cl::Kernel c = kernel::getKernel("test_fill", {kFillSrc}, "fill", kernel::BuildOptions().type<float>());
+    cl::Kernel a =
+        kernel::getKernel("test_fill", {kFillSrc}, "fill", kernel::BuildOptions().type<int>());
+    cl::Kernel b =
+        kernel::getKernel("test_fill", {kFillSrc}, "fill", kernel::BuildOptions().type<int>());
+    cl::Kernel c =
+        kernel::getKernel("test_fill", {kFillSrc}, "fill", kernel::BuildOptions().type<float>());
     EXPECT_EQ(a(), b());
     EXPECT_NE(a(), c());
     EXPECT_EQ(kernel::getProgram("test_fill", {kFillSrc}, kernel::BuildOptions().type<int>())(),
@@ -64,7 +68,8 @@ TEST(OpenCLProgram, BuiltOncePerDeviceAndSpecialisation) {
 }
 
 TEST(OpenCLProgram, EmptyWorkIsNotEnqueued) {
-    cl::Kernel k = kernel::getKernel("test_fill", {kFillSrc}, "fill", kernel::BuildOptions().type<int>());
+    cl::Kernel k =
+        kernel::getKernel("test_fill", {kFillSrc}, "fill", kernel::BuildOptions().type<int>());
     // No arguments bound to a real buffer: an enqueue would fail.
     Param none{nullptr, {}, {}};
     EXPECT_NO_THROW(kernel::launch(k, cl::NDRange(0), cl::NullRange, none, 1));

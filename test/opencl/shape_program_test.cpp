@@ -26,12 +26,12 @@ cl::Program floatTransposeProgram() {
 
 class ShapePrograms : public ::testing::Test {
   protected:
-    cl_device_id device   = nullptr;
-    cl_context context    = nullptr;
+    cl_device_id device = nullptr;
+    cl_context context = nullptr;
     void SetUp() override {
         ASSERT_EQ(QL_SUCCESS, qlcl_get_device_id(&device));
         cl_int status = 0;
-        context       = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &status);
+        context = clCreateContext(nullptr, 1, &device, nullptr, nullptr, &status);
         ASSERT_EQ(CL_SUCCESS, status);
     }
     void TearDown() override {

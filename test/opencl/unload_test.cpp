@@ -39,13 +39,13 @@ void expectQueueFinished() {
     ql_array chain = x;
     for (int i = 0; i < 60; i++) {
         ql_array next = nullptr;
-        const ql_err status = i % 2 ? ql_mul(&next, chain, x, false) : ql_add(&next, chain, x, false);
+        const ql_err status =
+            i % 2 ? ql_mul(&next, chain, x, false) : ql_add(&next, chain, x, false);
         if (status != QL_SUCCESS) _exit(4);
         if (i % 10 == 9 && ql_eval(next) != QL_SUCCESS) _exit(4);
         chain = next;
     }
-    if (clEnqueueMarkerWithWaitList(opencl::activeQueue()(), 0, nullptr, &lastQueued) !=
-        CL_SUCCESS)
+    if (clEnqueueMarkerWithWaitList(opencl::activeQueue()(), 0, nullptr, &lastQueued) != CL_SUCCESS)
         _exit(4);
     std::exit(0);
 }

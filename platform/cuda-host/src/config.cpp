@@ -42,10 +42,14 @@ size_t parseBytes(const std::string &text) {
     unsigned long long v = std::strtoull(text.c_str(), &end, 10);
     if (text.empty() || end == text.c_str()) refuse("memory", text);
     std::string unit(end);
-    if (unit == "K") v <<= 10;
-    else if (unit == "M") v <<= 20;
-    else if (unit == "G") v <<= 30;
-    else if (!unit.empty()) refuse("memory", text);
+    if (unit == "K")
+        v <<= 10;
+    else if (unit == "M")
+        v <<= 20;
+    else if (unit == "G")
+        v <<= 30;
+    else if (!unit.empty())
+        refuse("memory", text);
     return size_t(v);
 }
 
@@ -63,19 +67,27 @@ void forEachSetting(const std::string &text, F f) {
 DeviceConfig parseDevice(const std::string &text) {
     DeviceConfig d;
     forEachSetting(text, [&](const std::string &key, const std::string &value) {
-        if (key == "name") d.name = value;
-        else if (key == "memory") d.memory = parseBytes(value);
+        if (key == "name")
+            d.name = value;
+        else if (key == "memory")
+            d.memory = parseBytes(value);
         else if (key == "cc") {
             size_t dot = value.find('.');
             if (dot == std::string::npos) refuse("cc", value);
             d.major = int(parseNumber("cc", value.substr(0, dot)));
             d.minor = int(parseNumber("cc", value.substr(dot + 1)));
-        } else if (key == "clock") d.clockRateKHz = int(parseNumber(key, value));
-        else if (key == "sms") d.multiProcessors = int(parseNumber(key, value));
-        else if (key == "set") d.setDeviceStatus = cudaError_t(parseNumber(key, value));
-        else if (key == "stream") d.streamCreateStatus = cudaError_t(parseNumber(key, value));
-        else if (key == "props") d.propertiesStatus = cudaError_t(parseNumber(key, value));
-        else refuse("device key", key);
+        } else if (key == "clock")
+            d.clockRateKHz = int(parseNumber(key, value));
+        else if (key == "sms")
+            d.multiProcessors = int(parseNumber(key, value));
+        else if (key == "set")
+            d.setDeviceStatus = cudaError_t(parseNumber(key, value));
+        else if (key == "stream")
+            d.streamCreateStatus = cudaError_t(parseNumber(key, value));
+        else if (key == "props")
+            d.propertiesStatus = cudaError_t(parseNumber(key, value));
+        else
+            refuse("device key", key);
     });
     return d;
 }
@@ -94,13 +106,18 @@ PlatformConfig parseConfig(const std::string &devicesText, const std::string &ru
         config.devices.clear();
     } else if (!devices.empty()) {
         config.devices.clear();
-        for (const std::string &entry : split(devices, ';')) config.devices.push_back(parseDevice(entry));
+        for (const std::string &entry : split(devices, ';'))
+            config.devices.push_back(parseDevice(entry));
     }
     forEachSetting(runtimeText, [&](const std::string &key, const std::string &value) {
-        if (key == "runtime") config.runtimeVersion = int(parseNumber(key, value));
-        else if (key == "driver") config.driverVersion = int(parseNumber(key, value));
-        else if (key == "count") config.deviceCountStatus = cudaError_t(parseNumber(key, value));
-        else refuse("runtime key", key);
+        if (key == "runtime")
+            config.runtimeVersion = int(parseNumber(key, value));
+        else if (key == "driver")
+            config.driverVersion = int(parseNumber(key, value));
+        else if (key == "count")
+            config.deviceCountStatus = cudaError_t(parseNumber(key, value));
+        else
+            refuse("runtime key", key);
     });
     return config;
 }

@@ -9,7 +9,8 @@ struct StatusText {
     const char *text;
 };
 
-#define CUDAHOST_STATUS(status, text) {status, #status, text}
+#define CUDAHOST_STATUS(status, text) \
+    { status, #status, text }
 const StatusText statusTexts[] = {
     CUDAHOST_STATUS(cudaSuccess, "no error"),
     CUDAHOST_STATUS(cudaErrorInvalidValue, "invalid argument"),

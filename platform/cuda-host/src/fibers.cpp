@@ -60,8 +60,6 @@ __thread __attribute__((tls_model("initial-exec"))) uint3 blockIdx;
 __thread __attribute__((tls_model("initial-exec"))) dim3 blockDim;
 __thread __attribute__((tls_model("initial-exec"))) dim3 gridDim;
 
-
-
 namespace cudahost {
 namespace {
 
@@ -75,7 +73,7 @@ constexpr unsigned char poison = 0xff;  // NaN in every float, -1 in every integ
 
 // The small generator of the random order (splitmix64).
 class Random {
-   public:
+  public:
     explicit Random(unsigned long long seed) : state_(seed) {}
     unsigned long long next() {
         unsigned long long z = (state_ += 0x9e3779b97f4a7c15ull);
@@ -85,13 +83,13 @@ class Random {
     }
     unsigned below(unsigned n) { return unsigned(next() % n); }
 
-   private:
+  private:
     unsigned long long state_;
 };
 
 // Fiber stacks, mapped on first need and kept for later launches.
 class StackPool {
-   public:
+  public:
     StackPool() : page_(size_t(sysconf(_SC_PAGESIZE))) {}
     ~StackPool() {
         for (void *s : stacks_) munmap(s, stackBytes);
@@ -115,7 +113,7 @@ class StackPool {
     size_t usable(size_t i) const { return stackBytes - page_ - stagger(i); }
     void *bottom(size_t i) const { return static_cast<unsigned char *>(stacks_[i]) + page_; }
 
-   private:
+  private:
     static size_t stagger(size_t i) { return (i * 17 % 64) * 64; }
 
     size_t page_;
@@ -145,7 +143,7 @@ void clearStack(void *, size_t) {}
 // switches, instead of one host thread whose stack keeps changing.
 class SanitizerFibers {
 #ifdef QL_THREAD_FIBERS
-   public:
+  public:
     SanitizerFibers() = default;
     SanitizerFibers(const SanitizerFibers &) = delete;
     SanitizerFibers &operator=(const SanitizerFibers &) = delete;
@@ -162,11 +160,11 @@ class SanitizerFibers {
     }
     void toScheduler() { __tsan_switch_to_fiber(scheduler_, 0); }
 
-   private:
+  private:
     void *scheduler_ = nullptr;
     std::vector<void *> stacks_;
 #else
-   public:
+  public:
     void enterBlock() {}
     void toStack(unsigned) {}
     void toScheduler() {}
@@ -205,15 +203,16 @@ struct BlockWork {
 };
 
 class BlockRunner {
-   public:
+  public:
     cudaError_t runBlock(const BlockWork &work, uint3 block, std::string &diagnostic);
     void *dynamicShared() { return dynamicShared_.get(); }
 
     detail::BarrierResult barrier(int predicate);
-    detail::WarpResult exchange(unsigned mask, unsigned long long value, int source, bool predicate);
+    detail::WarpResult exchange(unsigned mask, unsigned long long value, int source,
+                                bool predicate);
     [[noreturn]] void fail(const char *why);
 
-   private:
+  private:
     bool startWorker(std::string &diagnostic);
     void enter(ctx::fcontext_t target);
     void suspend();
@@ -235,8 +234,8 @@ class BlockRunner {
     std::vector<unsigned> freeStacks_;
     unsigned count_ = 0;
     unsigned current_ = 0;
-    unsigned nextStart_ = 0;     // the first thread not started yet
-    unsigned workerStack_ = 0;   // the stack of the fiber running now
+    unsigned nextStart_ = 0;    // the first thread not started yet
+    unsigned workerStack_ = 0;  // the stack of the fiber running now
     ctx::fcontext_t scheduler_ = nullptr;
     ThreadBody body_ = nullptr;
     void *context_ = nullptr;
@@ -299,7 +298,8 @@ void BlockRunner::suspend() {
     void *fake = nullptr;
     startSwitch(&fake, schedulerBottom_, schedulerSize_);
     sanitizer_.toScheduler();
-    ctx::transfer_t back = ctx::jump_fcontext(scheduler_, reinterpret_cast<void *>(Handback::Suspended));
+    ctx::transfer_t back =
+        ctx::jump_fcontext(scheduler_, reinterpret_cast<void *>(Handback::Suspended));
     finishSwitch(fake, &schedulerBottom_, &schedulerSize_);
     scheduler_ = back.fctx;
     threadIdx = threads_[current_].index;
@@ -409,11 +409,13 @@ cudaError_t BlockRunner::runBlock(const BlockWork &work, uint3 block, std::strin
     threads_.resize(count_);
     order_.resize(count_);
     for (unsigned i = 0; i < count_; ++i) order_[i] = i;
-    Random random(work.seed ^ (0x100000001b3ull * (1 + block.x + 65536ull * (block.y + 65536ull * block.z))));
+    Random random(work.seed ^
+                  (0x100000001b3ull * (1 + block.x + 65536ull * (block.y + 65536ull * block.z))));
     if (work.randomOrder) {
         for (unsigned i = count_; i > 1; --i) std::swap(order_[i - 1], order_[random.below(i)]);
         std::memset(dynamicShared_.get(), poison, work.config->sharedBytes);
-        for (const SharedVariable &v : work.image->shared) std::memset(threadCopy(v), poison, v.bytes);
+        for (const SharedVariable &v : work.image->shared)
+            std::memset(threadCopy(v), poison, v.bytes);
     }
     atBarrier_ = atWarp_ = done_ = 0;
     nextStart_ = 0;
@@ -499,7 +501,7 @@ void runBlocks(GridJob &job) {
 // Host threads that wait for launches to help with; they live as long as
 // the process.
 class BlockPool {
-   public:
+  public:
     // Runs `job` on the calling thread and up to job.helpersWanted helpers.
     void run(GridJob &job) {
         std::unique_lock<std::mutex> launching(launchMutex_, std::try_to_lock);
@@ -521,7 +523,7 @@ class BlockPool {
         done_.wait(lock, [this] { return busy_ == 0; });
     }
 
-   private:
+  private:
     void serve() {
         std::unique_lock<std::mutex> lock(mutex_);
         unsigned long long seen = generation_;
@@ -570,8 +572,10 @@ cudaError_t runGrid(const LaunchConfig &config, const KernelImage &image, Thread
     job.blocks = 1ull * config.grid.x * config.grid.y * config.grid.z;
     unsigned long long helpers = execution.randomOrder ? workerCount(execution) - 1 : 0;
     job.helpersWanted = unsigned(std::min(helpers, job.blocks - 1));
-    if (job.helpersWanted == 0) runBlocks(job);
-    else blockPool().run(job);
+    if (job.helpersWanted == 0)
+        runBlocks(job);
+    else
+        blockPool().run(job);
     diagnostic = job.diagnostic;
     return job.status;
 }

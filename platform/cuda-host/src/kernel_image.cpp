@@ -82,14 +82,15 @@ int findModule(dl_phdr_info *info, size_t, void *data) {
 
 // A read-only mapping of a module file.
 class MappedFile {
-   public:
+  public:
     explicit MappedFile(const std::string &path) {
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return;
         struct stat st;
         if (fstat(fd, &st) == 0 && size_t(st.st_size) >= sizeof(Elf64_Ehdr)) {
             void *p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p != MAP_FAILED) data_ = static_cast<const unsigned char *>(p), size_ = size_t(st.st_size);
+            if (p != MAP_FAILED)
+                data_ = static_cast<const unsigned char *>(p), size_ = size_t(st.st_size);
         }
         close(fd);
     }
@@ -99,11 +100,13 @@ class MappedFile {
     MappedFile(const MappedFile &) = delete;
     MappedFile &operator=(const MappedFile &) = delete;
 
-    bool holds(size_t offset, size_t bytes) const { return offset <= size_ && bytes <= size_ - offset; }
+    bool holds(size_t offset, size_t bytes) const {
+        return offset <= size_ && bytes <= size_ - offset;
+    }
     const unsigned char *at(size_t offset) const { return data_ + offset; }
     bool valid() const { return data_ != nullptr; }
 
-   private:
+  private:
     const unsigned char *data_ = nullptr;
     size_t size_ = 0;
 };
@@ -130,7 +133,8 @@ void readShared(const void *kernel, KernelImage &image) {
     for (unsigned i = 0; i < eh->e_shnum; ++i) {
         if (sh[i].sh_type != SHT_SYMTAB || sh[i].sh_link >= eh->e_shnum) continue;
         const Elf64_Shdr &names = sh[sh[i].sh_link];
-        if (!file.holds(sh[i].sh_offset, sh[i].sh_size) || !file.holds(names.sh_offset, names.sh_size))
+        if (!file.holds(sh[i].sh_offset, sh[i].sh_size) ||
+            !file.holds(names.sh_offset, names.sh_size))
             return;
         const auto *syms = reinterpret_cast<const Elf64_Sym *>(file.at(sh[i].sh_offset));
         size_t count = sh[i].sh_size / sizeof(Elf64_Sym);

@@ -17,7 +17,7 @@ struct SharedVariable {
 };
 
 struct KernelImage {
-    unsigned bound = 0;                 // __launch_bounds__, 0 where there is none
+    unsigned bound = 0;                  // __launch_bounds__, 0 where there is none
     std::vector<SharedVariable> shared;  // the __shared__ variables declared in the kernel
     size_t staticSharedBytes = 0;
 };

@@ -39,7 +39,8 @@ cudaError_t checkConfig(const Runtime &rt, const KernelImage &image, const Launc
         return cudaErrorInvalidConfiguration;
     unsigned long long threads = 1ull * c.block.x * c.block.y * c.block.z;
     if (threads > unsigned(p.maxThreadsPerBlock)) return cudaErrorInvalidConfiguration;
-    if (c.sharedBytes > p.sharedMemPerBlock - std::min(p.sharedMemPerBlock, image.staticSharedBytes))
+    if (c.sharedBytes >
+        p.sharedMemPerBlock - std::min(p.sharedMemPerBlock, image.staticSharedBytes))
         return cudaErrorInvalidValue;
     if (image.bound && threads > image.bound) return cudaErrorLaunchOutOfResources;
     return cudaSuccess;
@@ -67,7 +68,8 @@ std::string withoutSignature(std::string name) {
     if (!name.empty() && name.back() == ')') {
         int depth = 0;
         for (size_t i = name.size(); i-- > 0;) {
-            if (name[i] == ')') ++depth;
+            if (name[i] == ')')
+                ++depth;
             else if (name[i] == '(' && --depth == 0) {
                 name.erase(i);
                 break;
@@ -153,7 +155,8 @@ cudaError_t issueLaunch(Runtime &rt, std::unique_lock<std::recursive_mutex> &loc
         std::string diagnostic = stray;
         cudaError_t s = faults ? cudaErrorIllegalAddress : run(execution, seed, diagnostic);
         if (s != cudaSuccess) {
-            std::fprintf(stderr, "cudahost: kernel %s failed: %s", name.c_str(), diagnostic.c_str());
+            std::fprintf(stderr, "cudahost: kernel %s failed: %s", name.c_str(),
+                         diagnostic.c_str());
             if (execution.randomOrder) std::fprintf(stderr, " (order seed %llu)", seed);
             std::fprintf(stderr, "\n");
         }
@@ -189,7 +192,8 @@ cudaError_t launchKernel(const char *sourceName, const void *kernel, const Launc
                                   config.stream, rt.current(), status});
     if (status != cudaSuccess) return rt.record(status);
     GridRun run = [config, &image, body, context](const ExecutionConfig &execution,
-                                                  unsigned long long seed, std::string &diagnostic) {
+                                                  unsigned long long seed,
+                                                  std::string &diagnostic) {
         return runGrid(config, image, body, context.get(), execution, seed, diagnostic);
     };
     return issueLaunch(rt, lock, name, pointers, std::move(run), long(rt.log.size()) - 1);

@@ -18,11 +18,20 @@ enum class Side { Host, Device };
 
 bool sideOf(cudaMemcpyKind kind, Side &dst, Side &src) {
     switch (kind) {
-        case cudaMemcpyHostToHost: dst = Side::Host, src = Side::Host; return true;
-        case cudaMemcpyHostToDevice: dst = Side::Device, src = Side::Host; return true;
-        case cudaMemcpyDeviceToHost: dst = Side::Host, src = Side::Device; return true;
-        case cudaMemcpyDeviceToDevice: dst = Side::Device, src = Side::Device; return true;
-        default: return false;
+        case cudaMemcpyHostToHost:
+            dst = Side::Host, src = Side::Host;
+            return true;
+        case cudaMemcpyHostToDevice:
+            dst = Side::Device, src = Side::Host;
+            return true;
+        case cudaMemcpyDeviceToHost:
+            dst = Side::Host, src = Side::Device;
+            return true;
+        case cudaMemcpyDeviceToDevice:
+            dst = Side::Device, src = Side::Device;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -238,11 +247,13 @@ cudaError_t cudaMemcpy2DAsync(void *dst, size_t dpitch, const void *src, size_t 
 }
 
 cudaError_t cudaMemset(void *devPtr, int value, size_t count) {
-    return runtimeCall([&](Runtime &rt) { return checkedSet(rt, devPtr, value, count, nullptr, false); });
+    return runtimeCall(
+        [&](Runtime &rt) { return checkedSet(rt, devPtr, value, count, nullptr, false); });
 }
 
 cudaError_t cudaMemsetAsync(void *devPtr, int value, size_t count, cudaStream_t stream) {
-    return runtimeCall([&](Runtime &rt) { return checkedSet(rt, devPtr, value, count, stream, true); });
+    return runtimeCall(
+        [&](Runtime &rt) { return checkedSet(rt, devPtr, value, count, stream, true); });
 }
 
 }  // extern "C"

@@ -48,7 +48,7 @@ struct PendingFault {
 };
 
 class Runtime {
-   public:
+  public:
     explicit Runtime(const PlatformConfig &config);
     ~Runtime();
     Runtime(const Runtime &) = delete;

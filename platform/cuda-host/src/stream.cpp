@@ -67,7 +67,8 @@ cudaError_t cudaStreamQuery(cudaStream_t stream) { return cudaStreamSynchronize(
 
 cudaError_t cudaStreamWaitEvent(cudaStream_t stream, cudaEvent_t event, unsigned int) {
     return runtimeCall([&](Runtime &rt) {
-        if (!rt.validStream(stream) || !rt.events.count(event)) return cudaErrorInvalidResourceHandle;
+        if (!rt.validStream(stream) || !rt.events.count(event))
+            return cudaErrorInvalidResourceHandle;
         return cudaSuccess;
     });
 }
@@ -92,7 +93,8 @@ cudaError_t cudaEventDestroy(cudaEvent_t event) {
 
 cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream) {
     return runtimeCall([&](Runtime &rt) {
-        if (!rt.events.count(event) || !rt.validStream(stream)) return cudaErrorInvalidResourceHandle;
+        if (!rt.events.count(event) || !rt.validStream(stream))
+            return cudaErrorInvalidResourceHandle;
         return rt.submit([event] {
             event->recordedAt = now();
             return cudaSuccess;

@@ -52,13 +52,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockReduction,
 
 // Per-lane results of every shuffle and vote on the lane's value v.
 struct LaneResults {
-    float downSum;     // lane 0 of each warp: the warp's sum by shuffle-down
-    int xorSum;        // every lane: the warp's sum by a butterfly
-    int upScan;        // inclusive prefix sum by shuffle-up
-    int fromLane3;     // broadcast of lane 3
-    int segmentDown;   // shuffle-down by 1 inside 8-lane segments
-    unsigned ballot;   // lanes whose value is odd
-    int any, all;      // any/all values above 100
+    float downSum;    // lane 0 of each warp: the warp's sum by shuffle-down
+    int xorSum;       // every lane: the warp's sum by a butterfly
+    int upScan;       // inclusive prefix sum by shuffle-up
+    int fromLane3;    // broadcast of lane 3
+    int segmentDown;  // shuffle-down by 1 inside 8-lane segments
+    unsigned ballot;  // lanes whose value is odd
+    int any, all;     // any/all values above 100
 };
 
 __global__ void warpOps(const int *values, LaneResults *out) {
@@ -250,10 +250,13 @@ TEST_F(StandIn, ConstantTableFilledBySymbolCopy) {
 
 TEST_F(StandIn, SymbolCopiesBeyondTheVariableAreRefused) {
     std::vector<unsigned char> bytes(sizeof(c_table) + 1, 0);
-    EXPECT_EQ(cudaMemcpyToSymbol(c_table, bytes.data(), sizeof(c_table) + 1), cudaErrorInvalidValue);
+    EXPECT_EQ(cudaMemcpyToSymbol(c_table, bytes.data(), sizeof(c_table) + 1),
+              cudaErrorInvalidValue);
     EXPECT_EQ(cudaGetLastError(), cudaErrorInvalidValue);
-    EXPECT_EQ(cudaMemcpyToSymbol(c_table, bytes.data(), 8, sizeof(c_table) - 4), cudaErrorInvalidValue);
-    EXPECT_EQ(cudaMemcpyFromSymbol(bytes.data(), c_table, sizeof(c_table) + 1), cudaErrorInvalidValue);
+    EXPECT_EQ(cudaMemcpyToSymbol(c_table, bytes.data(), 8, sizeof(c_table) - 4),
+              cudaErrorInvalidValue);
+    EXPECT_EQ(cudaMemcpyFromSymbol(bytes.data(), c_table, sizeof(c_table) + 1),
+              cudaErrorInvalidValue);
     cudaStream_t stream;
     ASSERT_EQ(cudaStreamCreate(&stream), cudaSuccess);
     EXPECT_EQ(cudaMemcpyToSymbolAsync(c_table, bytes.data(), sizeof(c_table), 0,

@@ -128,8 +128,10 @@ TEST_F(StandIn, KernelFaultIsStickyUntilReset) {
 // Lane 0 waits at the block barrier while its warp waits for it at a warp
 // barrier: undefined on a device, reported as a failed kernel here.
 __global__ void mismatchedBarriers() {
-    if (threadIdx.x == 0) __syncthreads();
-    else __syncwarp();
+    if (threadIdx.x == 0)
+        __syncthreads();
+    else
+        __syncwarp();
 }
 
 TEST_F(StandIn, MismatchedBarriersFailTheLaunch) {

@@ -83,8 +83,10 @@ TEST_F(StandIn, Copies2DRespectPitches) {
     for (size_t i = 0; i < src.size(); ++i) src[i] = float(i);
     float *d = nullptr;
     ASSERT_EQ(cudaMalloc(&d, pitch * rows), cudaSuccess);
-    EXPECT_EQ(cudaMemcpy2D(d, pitch, src.data(), pitch, width, rows, cudaMemcpyHostToDevice), cudaSuccess);
-    EXPECT_EQ(cudaMemcpy2D(dst.data(), width, d, pitch, width, rows, cudaMemcpyDeviceToHost), cudaSuccess);
+    EXPECT_EQ(cudaMemcpy2D(d, pitch, src.data(), pitch, width, rows, cudaMemcpyHostToDevice),
+              cudaSuccess);
+    EXPECT_EQ(cudaMemcpy2D(dst.data(), width, d, pitch, width, rows, cudaMemcpyDeviceToHost),
+              cudaSuccess);
     for (size_t r = 0; r < rows; ++r)
         for (size_t c = 0; c < 3; ++c) EXPECT_EQ(dst[r * 3 + c], src[r * 8 + c]);
     EXPECT_EQ(cudaMemcpy2D(dst.data(), 4, d, pitch, width, rows, cudaMemcpyDeviceToHost),

@@ -13,7 +13,7 @@
 // Every test starts on the default platform (one device) with a clean error
 // slot, no pending fault and an empty launch log.
 class StandIn : public ::testing::Test {
-   protected:
+  protected:
     void SetUp() override { cudahost::configure(cudahost::PlatformConfig{}); }
     void TearDown() override { cudahost::configure(cudahost::PlatformConfig{}); }
 
@@ -28,7 +28,7 @@ class StandIn : public ::testing::Test {
 // Device memory of `count` elements, optionally filled from the host.
 template <typename T>
 class DeviceBuffer {
-   public:
+  public:
     explicit DeviceBuffer(size_t count) : count_(count) {
         EXPECT_EQ(cudaMalloc(reinterpret_cast<void **>(&data_), count * sizeof(T)), cudaSuccess);
     }
@@ -48,7 +48,7 @@ class DeviceBuffer {
         return host;
     }
 
-   private:
+  private:
     T *data_ = nullptr;
     size_t count_;
 };

@@ -38,7 +38,7 @@ void countStale(const std::vector<int> &out, int &wrong, int &garbage) {
 }
 
 class Strict : public StandIn {
-   protected:
+  protected:
     static void execution(bool random, bool async = false, int workers = 4) {
         cudahost::ExecutionConfig e;
         e.randomOrder = random;
@@ -122,7 +122,8 @@ TEST_F(Strict, AddressesOutsideDeviceMemoryFaultTheLaunch) {
         {"memory of another device",
          [](int *, int *, int *other) { QL_CUDA_LAUNCH(writeThrough, 1, 4, 0, nullptr, other); },
          cudaErrorIllegalAddress},
-        {"null", [](int *, int *, int *) { QL_CUDA_LAUNCH(writeThrough, 1, 4, 0, nullptr, nullptr); },
+        {"null",
+         [](int *, int *, int *) { QL_CUDA_LAUNCH(writeThrough, 1, 4, 0, nullptr, nullptr); },
          cudaSuccess},
         // An empty view may point just past its allocation.
         {"end of an allocation",
@@ -173,9 +174,10 @@ TEST_F(Strict, LaunchOverTheKernelBoundIsRefused) {
         cudaError_t status;
     };
     const Case cases[] = {
-        {"128 of 128", 128, [&](unsigned n) { QL_CUDA_LAUNCH(bounded, 1, n, 0, nullptr, out.get()); },
-         cudaSuccess},
-        {"256 of 128", 256, [&](unsigned n) { QL_CUDA_LAUNCH(bounded, 1, n, 0, nullptr, out.get()); },
+        {"128 of 128", 128,
+         [&](unsigned n) { QL_CUDA_LAUNCH(bounded, 1, n, 0, nullptr, out.get()); }, cudaSuccess},
+        {"256 of 128", 256,
+         [&](unsigned n) { QL_CUDA_LAUNCH(bounded, 1, n, 0, nullptr, out.get()); },
          cudaErrorLaunchOutOfResources},
         {"2D 16x8 of 128", 0,
          [&](unsigned) { QL_CUDA_LAUNCH(bounded, 1, dim3(16, 8), 0, nullptr, out.get()); },
@@ -252,7 +254,8 @@ TEST_F(Strict, BlocksRunConcurrently) {
     for (int attempt = 0; attempt < 20 && (!lost || threads.size() < 2); ++attempt) {
         ASSERT_EQ(cudaMemset(plain.get(), 0, sizeof(int)), cudaSuccess);
         ASSERT_EQ(cudaMemset(exact.get(), 0, sizeof(unsigned)), cudaSuccess);
-        QL_CUDA_LAUNCH(countAll, blocks, kThreads, 0, nullptr, plain.get(), exact.get(), tags.get());
+        QL_CUDA_LAUNCH(countAll, blocks, kThreads, 0, nullptr, plain.get(), exact.get(),
+                       tags.get());
         ASSERT_EQ(cudaGetLastError(), cudaSuccess);
         EXPECT_EQ(exact.read()[0], total) << "atomics must stay exact";
         lost = lost || plain.read()[0] < int(total);
@@ -279,9 +282,9 @@ TEST_F(Strict, AsynchronousWorkRunsAndFailsAtSynchronisation) {
     QL_CUDA_LAUNCH(trapping, 1, 1, 0, nullptr, out.get());
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
     std::vector<int> host(4, 0);
-    EXPECT_EQ(cudaMemcpyAsync(host.data(), out.get(), sizeof(int) * 4, cudaMemcpyDeviceToHost,
-                              nullptr),
-              cudaSuccess);
+    EXPECT_EQ(
+        cudaMemcpyAsync(host.data(), out.get(), sizeof(int) * 4, cudaMemcpyDeviceToHost, nullptr),
+        cudaSuccess);
     EXPECT_EQ(cudaStreamSynchronize(nullptr), cudaErrorLaunchFailure);
     EXPECT_EQ(cudaGetLastError(), cudaErrorLaunchFailure);
     EXPECT_EQ(host, std::vector<int>(4, 0)) << "work behind a fault does not run";
@@ -309,7 +312,8 @@ TEST_F(Strict, CurrentDeviceAndErrorSlotArePerHostThread) {
             int current = -1;
             cudaGetDevice(&current);
             if (current != device) ++failures;
-            if (cudaMalloc(reinterpret_cast<void **>(&p), n * sizeof(int)) != cudaSuccess) ++failures;
+            if (cudaMalloc(reinterpret_cast<void **>(&p), n * sizeof(int)) != cudaSuccess)
+                ++failures;
             QL_CUDA_LAUNCH(setTo, 1, n, 0, nullptr, p, value + round);
             if (cudaGetLastError() != cudaSuccess) ++failures;
             cudaMemcpy(host.data(), p, n * sizeof(int), cudaMemcpyDeviceToHost);

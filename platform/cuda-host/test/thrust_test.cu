@@ -37,7 +37,8 @@ TEST_F(StandIn, ThrustSortsByKeyStably) {
 
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return keys[a] < keys[b]; });
     std::vector<int> sortedKeys(n), sortedValues(n);
     for (size_t i = 0; i < n; ++i) {
         sortedKeys[i] = keys[order[i]];

@@ -173,9 +173,9 @@ ql_err ql_get_type(ql_dtype *type, const ql_array arr) {
                           [](const common::ArrayInfo &info) { return info.getType(); });
 }
 
-#define QL_INFO_PREDICATE(NAME, MEMBER)                                             \
-    ql_err NAME(bool *result, const ql_array arr) {                                 \
-        return answerFromInfo(result, arr, false,                                   \
+#define QL_INFO_PREDICATE(NAME, MEMBER)                                                     \
+    ql_err NAME(bool *result, const ql_array arr) {                                         \
+        return answerFromInfo(result, arr, false,                                           \
                               [](const common::ArrayInfo &info) { return info.MEMBER(); }); \
     }
 

@@ -12,8 +12,8 @@ void assignRegion(detail::Array<To> &out, const dim_t n, const ql_seq *index,
                   const detail::Array<Ti> &in, bool write) {
     const ql::dim4 outDs = out.dims();
     const ql::dim4 iDims = in.dims();
-    QL_DIM_ASSERT(0, (outDs.ndims()>=iDims.ndims()));
-    QL_DIM_ASSERT(0, (outDs.ndims()>=(dim_t)n));
+    QL_DIM_ASSERT(0, (outDs.ndims() >= iDims.ndims()));
+    QL_DIM_ASSERT(0, (outDs.ndims() >= (dim_t)n));
     out.eval();
     const std::vector<ql_seq> list(index, index + n);
     const ql::dim4 oDims = common::toDims(list, outDs);
@@ -26,15 +26,15 @@ void assignRegion(detail::Array<To> &out, const dim_t n, const ql_seq *index,
 // The element types rhs may have for an output of type To: complex outputs
 // take complex values only, real outputs real values only.
 template <typename To>
-void assignConverted(detail::Array<To> &out, const dim_t n, const ql_seq *index,
-                     const ql_array rhs, bool write) {
+void assignConverted(detail::Array<To> &out, const dim_t n, const ql_seq *index, const ql_array rhs,
+                     bool write) {
     const common::ArrayInfo &rInfo = getInfo(rhs);
-    constexpr bool complexOut = std::is_same_v<To, detail::cfloat> ||
-                                std::is_same_v<To, detail::cdouble>;
-    using Accepted = std::conditional_t<
-        complexOut, TypeList<detail::cfloat, detail::cdouble>,
-        TypeList<float, double, char, int, unsigned, unsigned char, long long,
-                 unsigned long long, short, unsigned short>>;
+    constexpr bool complexOut =
+        std::is_same_v<To, detail::cfloat> || std::is_same_v<To, detail::cdouble>;
+    using Accepted =
+        std::conditional_t<complexOut, TypeList<detail::cfloat, detail::cdouble>,
+                           TypeList<float, double, char, int, unsigned, unsigned char, long long,
+                                    unsigned long long, short, unsigned short>>;
     dispatchType<Accepted>(rInfo.getType(), 1, [&](auto tag) {
         using Ti = typename decltype(tag)::type;
         assignRegion<To, Ti>(out, n, index, asArray<Ti>(rhs), write);
@@ -64,23 +64,23 @@ void assignLinear(ql_array *out, const ql_array lhs, Inner &&inner) {
 ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
                      const ql_seq *const index, const ql_array rhs) {
     try {
-        QL_ARG_ASSERT(0, (lhs!=0));
-        QL_ARG_ASSERT(1, (ndims>0));
+        QL_ARG_ASSERT(0, (lhs != 0));
+        QL_ARG_ASSERT(1, (ndims > 0));
         // An array has four dimensions; more sequences would address others.
-        QL_ARG_ASSERT(1, (ndims<=4));
-        QL_ARG_ASSERT(3, (rhs!=0));
-        QL_ARG_ASSERT(2, (index!=NULL));
-        QL_ARG_ASSERT(0, (out!=NULL));
+        QL_ARG_ASSERT(1, (ndims <= 4));
+        QL_ARG_ASSERT(3, (rhs != 0));
+        QL_ARG_ASSERT(2, (index != NULL));
+        QL_ARG_ASSERT(0, (out != NULL));
         const common::ArrayInfo &lInfo = getInfo(lhs);
         if (ndims == 1 && lInfo.ndims() != 1) {
             // An array without elements has no storage order to write into.
-            QL_ARG_ASSERT(0, (lInfo.ndims()>0));
+            QL_ARG_ASSERT(0, (lInfo.ndims() > 0));
             assignLinear(out, lhs, [&](ql_array *tmp, const ql_array flat) {
                 return ql_assign_seq(tmp, flat, 1, index, rhs);
             });
             return QL_SUCCESS;
         }
-        for (unsigned i = 0; i < ndims; i++) QL_ARG_ASSERT(2, (index[i].step>=0));
+        for (unsigned i = 0; i < ndims; i++) QL_ARG_ASSERT(2, (index[i].step >= 0));
         common::checkSequences(index, ndims, lInfo.dims(), 2);
 
         const AssignTarget target = assignTarget(out, lhs);
@@ -99,16 +99,16 @@ ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
     return QL_SUCCESS;
 }
 
-ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
-                     const ql_index_t *indexs, const ql_array rhs) {
+ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims, const ql_index_t *indexs,
+                     const ql_array rhs) {
     try {
         if (onlySequences(ndims, indexs)) {
             const std::vector<ql_seq> seqs = common::indexerSequences(indexs, ndims);
             return ql_assign_seq(out, lhs, static_cast<unsigned>(ndims), seqs.data(), rhs);
         }
-        QL_ARG_ASSERT(1, (lhs!=0));
-        QL_ARG_ASSERT(4, (rhs!=0));
-        QL_ARG_ASSERT(0, (out!=NULL));
+        QL_ARG_ASSERT(1, (lhs != 0));
+        QL_ARG_ASSERT(4, (rhs != 0));
+        QL_ARG_ASSERT(0, (out != NULL));
         const common::ArrayInfo &lInfo = getInfo(lhs);
         const common::ArrayInfo &rInfo = getInfo(rhs);
         const ql::dim4 lhsDims = lInfo.dims();
@@ -117,17 +117,17 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
         const ql_dtype rhsType = rInfo.getType();
         if (ndims == 1 && lInfo.ndims() != 1) {
             // An array without elements has no storage order to write into.
-            QL_ARG_ASSERT(1, (lInfo.ndims()>0));
+            QL_ARG_ASSERT(1, (lInfo.ndims() > 0));
             assignLinear(out, lhs, [&](ql_array *tmp, const ql_array flat) {
                 return ql_assign_gen(tmp, flat, 1, indexs, rhs);
             });
             return QL_SUCCESS;
         }
         QL_ARG_ASSERT(2, (ndims == 1) || (ndims == (dim_t)lInfo.ndims()));
-        QL_ARG_ASSERT(1, (lhsType==rhsType));
-        QL_ARG_ASSERT(3, (rhsDims.ndims()>0));
-        QL_ARG_ASSERT(1, (lhsDims.ndims()>=rhsDims.ndims()));
-        QL_ARG_ASSERT(2, (lhsDims.ndims()>=ndims));
+        QL_ARG_ASSERT(1, (lhsType == rhsType));
+        QL_ARG_ASSERT(3, (rhsDims.ndims() > 0));
+        QL_ARG_ASSERT(1, (lhsDims.ndims() >= rhsDims.ndims()));
+        QL_ARG_ASSERT(2, (lhsDims.ndims() >= ndims));
 
         const std::vector<ql_index_t> records = backendIndexers(indexs, ndims);
         const std::vector<ql_seq> seqs = common::indexerSequences(records.data(), 4);
@@ -135,7 +135,8 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
 
         const AssignTarget target = assignTarget(out, lhs);
         HandleGuard made(target.owned ? target.res : nullptr);
-        ql::dim4 oDims = common::toDims(std::vector<ql_seq>(seqs.begin(), seqs.begin() + ndims), lhsDims);
+        ql::dim4 oDims =
+            common::toDims(std::vector<ql_seq>(seqs.begin(), seqs.begin() + ndims), lhsDims);
         for (dim_t i = 0; i < ndims; i++)
             if (!indexs[i].is_sequence) oDims[i] = getInfo(indexs[i].target.array).elements();
         for (dim_t i = 0; i < ndims; i++)

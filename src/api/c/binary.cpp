@@ -26,7 +26,7 @@ ql_array binaryOpHandle(const ql_array lhs, const ql_array rhs, const ql::dim4 &
 // Accepted (else TypeError 204 for position 0).
 template <typename Accepted, ql_op_t op>
 ql_array binaryEntry(const ql_array lhs, const ql_array rhs, const bool batch) {
-    const ql_dtype type  = promoteType(lhs, rhs);
+    const ql_dtype type = promoteType(lhs, rhs);
     const ql::dim4 odims = common::getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
     return dispatchType<Accepted>(type, 0, [&](auto tag) {
         using T = typename decltype(tag)::type;
@@ -52,7 +52,7 @@ ql_err floatingFamily(ql_array *out, const ql_array lhs, const ql_array rhs, con
 }
 
 void refuseComplexPowers(const ql_array lhs, const ql_array rhs) {
-    const bool complexLeft  = getInfo(lhs).isComplex();
+    const bool complexLeft = getInfo(lhs).isComplex();
     const bool complexRight = getInfo(rhs).isComplex();
     if (complexLeft || complexRight)
         QL_ERROR("Powers of Complex numbers not supported", QL_ERR_NOT_SUPPORTED);
@@ -64,11 +64,11 @@ void refuseComplexPowers(const ql_array lhs, const ql_array rhs) {
 template <typename T, typename W>
 ql_array rootOpHandle(const ql_array degree, const ql_array value, const ql::dim4 &odims) {
     const ql::dim4 &ddims = getInfo(degree).dims();
-    const Array<W> one    = constantArray<W>(ddims, 1.0);
-    const Array<W> n      = castArray<W>(degree);
-    const Array<W> inv    = detail::binaryOp<W, W, ql_div_t>(one, n, ddims);
-    const Array<W> x      = castArray<W>(value);
-    const Array<W> root   = detail::binaryOp<W, W, ql_pow_t>(x, inv, odims);
+    const Array<W> one = constantArray<W>(ddims, 1.0);
+    const Array<W> n = castArray<W>(degree);
+    const Array<W> inv = detail::binaryOp<W, W, ql_div_t>(one, n, ddims);
+    const Array<W> x = castArray<W>(value);
+    const Array<W> root = detail::binaryOp<W, W, ql_pow_t>(x, inv, odims);
     if constexpr (std::is_same<T, W>::value) {
         return makeHandle<T>(root);
     } else {
@@ -86,13 +86,13 @@ ql_array rootOpHandle(const ql_array degree, const ql_array value, const ql::dim
 #define QL_BINARY_ACCEPTED_integer IntegerTypes
 #define QL_BINARY_SIGNATURE_(NAME) \
     ql_err NAME(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch)
-#define QL_BINARY_ENTRY_binary(NAME, WORD, TYPES)                                           \
-    QL_BINARY_SIGNATURE_(NAME) {                                                            \
+#define QL_BINARY_ENTRY_binary(NAME, WORD, TYPES)                                             \
+    QL_BINARY_SIGNATURE_(NAME) {                                                              \
         return binaryFamily<QL_BINARY_ACCEPTED_##TYPES, ql_##WORD##_t>(out, lhs, rhs, batch); \
     }
-#define QL_BINARY_ENTRY_floating(NAME, WORD, TYPES)                              \
-    QL_BINARY_SIGNATURE_(NAME) {                                                 \
-        return floatingFamily<ql_##WORD##_t>(                                    \
+#define QL_BINARY_ENTRY_floating(NAME, WORD, TYPES)                                           \
+    QL_BINARY_SIGNATURE_(NAME) {                                                              \
+        return floatingFamily<ql_##WORD##_t>(                                                 \
             out, lhs, rhs, batch, "Only floating point arrays are supported for " #WORD " "); \
     }
 #define QL_BINARY_ENTRY_unary(NAME, WORD, TYPES)
@@ -127,7 +127,7 @@ ql_err ql_pow(ql_array *out, const ql_array lhs, const ql_array rhs, const bool 
 ql_err ql_root(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch) {
     return answer(out, [&] {
         refuseComplexPowers(lhs, rhs);
-        const ql_dtype type  = promoteType(lhs, rhs);
+        const ql_dtype type = promoteType(lhs, rhs);
         const ql::dim4 odims = common::getOutDims(getInfo(lhs).dims(), getInfo(rhs).dims(), batch);
         return dispatchType<RealTypes>(type, 0, [&](auto tag) {
             using T = typename decltype(tag)::type;

@@ -13,7 +13,7 @@ namespace {
 // parts rhs, both read as Tr (right first).
 template <typename Tr>
 ql_array cplxOp(const ql_array lhs, const ql_array rhs, const ql::dim4 &odims) {
-    using Tc          = typename detail::BinaryResult<ql_cplx2_t, Tr>::type;
+    using Tc = typename detail::BinaryResult<ql_cplx2_t, Tr>::type;
     const Array<Tr> r = castArray<Tr>(rhs);
     const Array<Tr> l = castArray<Tr>(lhs);
     return makeHandle<Tc>(detail::binaryOp<Tc, Tr, ql_cplx2_t>(l, r, odims));
@@ -60,7 +60,7 @@ ql_err ql_cplx2(ql_array *out, const ql_array lhs, const ql_array rhs, const boo
 ql_err ql_cplx(ql_array *out, const ql_array in) {
     return answer(out, [&] {
         const common::ArrayInfo &info = getInfo(in);
-        const ql_dtype type   = info.getType();
+        const ql_dtype type = info.getType();
         refuseComplexParts(type);
         HandleGuard zeros(constantHandle(info, 0.0));
         HandleGuard result(dispatchType<FloatTypes>(type, 0, [&](auto tag) {
@@ -77,8 +77,8 @@ ql_err ql_real(ql_array *out, const ql_array in) {
 }
 
 ql_err ql_imag(ql_array *out, const ql_array in) {
-    return partOrElse<ql_imag_t>(out, in,
-                                 [](const common::ArrayInfo &info) { return constantHandle(info, 0.0); });
+    return partOrElse<ql_imag_t>(
+        out, in, [](const common::ArrayInfo &info) { return constantHandle(info, 0.0); });
 }
 
 ql_err ql_conjg(ql_array *out, const ql_array in) {
@@ -92,7 +92,8 @@ ql_err ql_abs(ql_array *out, const ql_array in) {
         const ql_dtype type = getInfo(in).getType();
         switch (workingType(type)) {
             case c32:
-            case c64: return complexPart<ql_abs_t>(in, type);
+            case c64:
+                return complexPart<ql_abs_t>(in, type);
             case f64:
                 return makeHandle<double>(
                     detail::unaryOp<double, double, ql_abs_t>(castArray<double>(in)));

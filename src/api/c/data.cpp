@@ -69,8 +69,8 @@ void checkElements(const ql::dim4 &dims) {
 // The frame of the shape entry points: the shape, the element type
 // (refused for typeIndex unless listed), then make(tag, dims) for the type.
 template <typename List = AllTypes, typename Make>
-ql_err fromShape(ql_array *out, const unsigned ndims, const dim_t *const dims,
-                 const ql_dtype type, const int typeIndex, Make &&make) {
+ql_err fromShape(ql_array *out, const unsigned ndims, const dim_t *const dims, const ql_dtype type,
+                 const int typeIndex, Make &&make) {
     return answer(out, [&] {
         const ql::dim4 d = verifyDims(ndims, dims);
         return dispatchType<List>(type, typeIndex, [&](auto tag) {
@@ -127,9 +127,9 @@ detail::Array<T> constantArray(const ql::dim4 &dims, double value) {
     return detail::constantArray<T>(dims, elementFromDouble<T>(value));
 }
 
-#define QL_CONSTANT_ARRAY(CODE, ...)                                                    \
-    template detail::TypeOf<CODE> elementFromDouble<detail::TypeOf<CODE>>(double);      \
-    template detail::Array<detail::TypeOf<CODE>> constantArray<detail::TypeOf<CODE>>(  \
+#define QL_CONSTANT_ARRAY(CODE, ...)                                                  \
+    template detail::TypeOf<CODE> elementFromDouble<detail::TypeOf<CODE>>(double);    \
+    template detail::Array<detail::TypeOf<CODE>> constantArray<detail::TypeOf<CODE>>( \
         const ql::dim4 &, double);
 QL_TYPE_TABLE(QL_CONSTANT_ARRAY)
 #undef QL_CONSTANT_ARRAY
@@ -147,8 +147,8 @@ ql::dim4 verifyDims(const unsigned ndims, const dim_t *const dims, const int dim
     return d;
 }
 
-ql_err ql_constant(ql_array *arr, const double val, const unsigned ndims,
-                   const dim_t *const dims, const ql_dtype type) {
+ql_err ql_constant(ql_array *arr, const double val, const unsigned ndims, const dim_t *const dims,
+                   const ql_dtype type) {
     return fromShape(arr, ndims, dims, type, 4, [&](auto tag, const ql::dim4 &d) {
         using T = typename decltype(tag)::type;
         return detail::constantArray<T>(d, elementFromDouble<T>(val));
@@ -167,18 +167,16 @@ ql_err ql_constant_complex(ql_array *arr, const double real, const double imag,
 
 ql_err ql_constant_long(ql_array *arr, const long long val, const unsigned ndims,
                         const dim_t *const dims) {
-    return fromShape<TypeList<long long>>(arr, ndims, dims, s64, 4,
-                                          [&](auto, const ql::dim4 &d) {
-                                              return detail::constantArray<long long>(d, val);
-                                          });
+    return fromShape<TypeList<long long>>(arr, ndims, dims, s64, 4, [&](auto, const ql::dim4 &d) {
+        return detail::constantArray<long long>(d, val);
+    });
 }
 
 ql_err ql_constant_ulong(ql_array *arr, const unsigned long long val, const unsigned ndims,
                          const dim_t *const dims) {
     return fromShape<TypeList<unsigned long long>>(
-        arr, ndims, dims, u64, 4, [&](auto, const ql::dim4 &d) {
-            return detail::constantArray<unsigned long long>(d, val);
-        });
+        arr, ndims, dims, u64, 4,
+        [&](auto, const ql::dim4 &d) { return detail::constantArray<unsigned long long>(d, val); });
 }
 
 ql_err ql_identity(ql_array *out, const unsigned ndims, const dim_t *const dims,
@@ -197,8 +195,8 @@ ql_err ql_range(ql_array *out, const unsigned ndims, const dim_t *const dims, co
     });
 }
 
-ql_err ql_iota(ql_array *out, const unsigned ndims, const dim_t *const dims,
-               const unsigned t_ndims, const dim_t *const tdims, const ql_dtype type) {
+ql_err ql_iota(ql_array *out, const unsigned ndims, const dim_t *const dims, const unsigned t_ndims,
+               const dim_t *const tdims, const ql_dtype type) {
     return answer(out, [&] {
         QL_DIM_ASSERT(1, ndims > 0 && ndims <= 4);
         QL_DIM_ASSERT(3, t_ndims > 0 && t_ndims <= 4);
@@ -216,16 +214,14 @@ ql_err ql_iota(ql_array *out, const unsigned ndims, const dim_t *const dims,
     });
 }
 
-ql_err ql_randu(ql_array *out, const unsigned ndims, const dim_t *const dims,
-                const ql_dtype type) {
+ql_err ql_randu(ql_array *out, const unsigned ndims, const dim_t *const dims, const ql_dtype type) {
     return fromShape(out, ndims, dims, type, 3, [](auto tag, const ql::dim4 &d) {
         using T = typename decltype(tag)::type;
         return detail::randu<T>(d);
     });
 }
 
-ql_err ql_randn(ql_array *out, const unsigned ndims, const dim_t *const dims,
-                const ql_dtype type) {
+ql_err ql_randn(ql_array *out, const unsigned ndims, const dim_t *const dims, const ql_dtype type) {
     return fromShape<NormalTypes>(out, ndims, dims, type, 3, [](auto tag, const ql::dim4 &d) {
         using T = typename decltype(tag)::type;
         return detail::randn<T>(d);

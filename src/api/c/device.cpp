@@ -153,7 +153,7 @@ ql_err ql_get_backend_count(unsigned *num_backends) {
 
 ql_err ql_set_backend(const ql_backend bknd) {
     try {
-        QL_ARG_ASSERT(0, bknd==getBackend());
+        QL_ARG_ASSERT(0, bknd == getBackend());
     }
     QL_CATCHALL;
     return QL_SUCCESS;

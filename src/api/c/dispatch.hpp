@@ -105,7 +105,8 @@ struct IsRealFloating
 using RealTypes = typename dispatch_detail::Select<dispatch_detail::IsReal, AllTypes>::type;
 using IntegerTypes =
     typename dispatch_detail::Select<dispatch_detail::IsIntegerOrBool, AllTypes>::type;
-using FloatTypes = typename dispatch_detail::Select<dispatch_detail::IsRealFloating, AllTypes>::type;
+using FloatTypes =
+    typename dispatch_detail::Select<dispatch_detail::IsRealFloating, AllTypes>::type;
 
 template <typename List = AllTypes, typename F>
 auto dispatchType(ql_dtype type, int argIndex, F &&f)
@@ -115,7 +116,8 @@ auto dispatchType(ql_dtype type, int argIndex, F &&f)
     const List listed{};
     switch (type) {
 #define QL_DISPATCH_CASE_(CODE, ...) \
-    case CODE: return callIfListed<detail::TypeOf<CODE>, R>(listed, type, argIndex, f);
+    case CODE:                       \
+        return callIfListed<detail::TypeOf<CODE>, R>(listed, type, argIndex, f);
         QL_TYPE_TABLE(QL_DISPATCH_CASE_)
 #undef QL_DISPATCH_CASE_
     }

@@ -9,29 +9,46 @@
 
 const char *ql_err_to_string(const ql_err err) {
     switch (err) {
-        case QL_SUCCESS: return "Success";
-        case QL_ERR_OUT_OF_MEMORY: return "Device out of memory";
-        case QL_ERR_DRIVER_UNAVAILABLE: return "Driver not available or incompatible";
-        case QL_ERR_RUNTIME: return "Runtime error ";
-        case QL_ERR_INVALID_ARRAY: return "Invalid array";
-        case QL_ERR_INVALID_ARGUMENT: return "Invalid input argument";
-        case QL_ERR_INVALID_SIZE: return "Invalid input size";
-        case QL_ERR_UNSUPPORTED_TYPE: return "Function does not support this data type";
-        case QL_ERR_TYPE_MISMATCH: return "Input types are not the same";
-        case QL_ERR_INVALID_BATCH: return "Invalid batch configuration";
-        case QL_ERR_NOT_SUPPORTED: return "Function not supported";
-        case QL_ERR_NOT_CONFIGURED: return "Function not configured to build";
+        case QL_SUCCESS:
+            return "Success";
+        case QL_ERR_OUT_OF_MEMORY:
+            return "Device out of memory";
+        case QL_ERR_DRIVER_UNAVAILABLE:
+            return "Driver not available or incompatible";
+        case QL_ERR_RUNTIME:
+            return "Runtime error ";
+        case QL_ERR_INVALID_ARRAY:
+            return "Invalid array";
+        case QL_ERR_INVALID_ARGUMENT:
+            return "Invalid input argument";
+        case QL_ERR_INVALID_SIZE:
+            return "Invalid input size";
+        case QL_ERR_UNSUPPORTED_TYPE:
+            return "Function does not support this data type";
+        case QL_ERR_TYPE_MISMATCH:
+            return "Input types are not the same";
+        case QL_ERR_INVALID_BATCH:
+            return "Invalid batch configuration";
+        case QL_ERR_NOT_SUPPORTED:
+            return "Function not supported";
+        case QL_ERR_NOT_CONFIGURED:
+            return "Function not configured to build";
         case QL_ERR_NONFREE_UNAVAILABLE:
             return "Function unavailable. Quelor compiled without Non-Free algorithms support";
-        case QL_ERR_NO_DOUBLE: return "Double precision not supported for this device";
+        case QL_ERR_NO_DOUBLE:
+            return "Double precision not supported for this device";
         case QL_ERR_NO_GRAPHICS:
             return "Graphics functionality unavailable. Quelor compiled without Graphics support";
-        case QL_ERR_LOAD_LIBRARY: return "Failed to load dynamic library. ";
-        case QL_ERR_LOAD_SYMBOL: return "Failed to load symbol";
+        case QL_ERR_LOAD_LIBRARY:
+            return "Failed to load dynamic library. ";
+        case QL_ERR_LOAD_SYMBOL:
+            return "Failed to load symbol";
         case QL_ERR_BACKEND_MISMATCH:
             return "There was a mismatch between an array and the current backend";
-        case QL_ERR_INTERNAL: return "Internal error";
-        default: return "Unknown error";
+        case QL_ERR_INTERNAL:
+            return "Internal error";
+        default:
+            return "Unknown error";
     }
 }
 

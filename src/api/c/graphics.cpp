@@ -11,9 +11,9 @@ namespace {
 
 ql_err noGraphics(const char *function, const char *file, int line) {
     const common::QlError err(function, file, line, "Quelor compiled without graphics support",
-                      QL_ERR_NO_GRAPHICS);
-    common::reportError("Error in " + err.functionName() + "\n" + "In file " + err.fileName() + ":" +
-                std::to_string(err.line()) + "\n" + err.what() + "\n");
+                              QL_ERR_NO_GRAPHICS);
+    common::reportError("Error in " + err.functionName() + "\n" + "In file " + err.fileName() +
+                        ":" + std::to_string(err.line()) + "\n" + err.what() + "\n");
     return err.errorCode();
 }
 

@@ -65,7 +65,7 @@ ql_err answer(R *out, F &&make) {
         QL_ARG_ASSERT(0, out != nullptr);
         if constexpr (std::is_same_v<R, ql_array>) api::ensureInitialised();
         const R result = make();
-        *out           = result;
+        *out = result;
     }
     QL_CATCHALL;
     return QL_SUCCESS;
@@ -107,7 +107,7 @@ class HandleGuard {
     // Hands the handle over to the caller; the guard no longer owns it.
     ql_array take() {
         const ql_array handle = handle_;
-        handle_               = nullptr;
+        handle_ = nullptr;
         return handle;
     }
     // Releases now.

@@ -65,7 +65,8 @@ detail::Array<T> sizedToRegion(const detail::Array<T> &rhs, const ql::dim4 &dims
         if (rhs.elements() != dims.elements() && rhs.elements() != 1)
             QL_ERROR("Size mismatch between input and output", QL_ERR_INVALID_SIZE);
         rhs.eval();
-        if (dims.elements() == 0) return detail::Array<T>(rhs, dims, 0, common::defaultStrides(dims));
+        if (dims.elements() == 0)
+            return detail::Array<T>(rhs, dims, 0, common::defaultStrides(dims));
         ql::dim4 strides(0, 0, 0, 0);
         if (rhs.elements() != 1) {
             int from = 0, to = 0;

@@ -17,7 +17,7 @@ ql_err ireduce_common(ql_array *out, ql_array *idx, const ql_array in, const int
         QL_ARG_ASSERT(3, dim >= 0);
         QL_ARG_ASSERT(3, dim < 4);
         const common::ArrayInfo &info = getInfo(in);
-        const ql::dim4 dims   = info.dims();
+        const ql::dim4 dims = info.dims();
         if (dim >= static_cast<int>(dims.ndims())) {
             // Nothing to reduce: the input is its own answer, every position 0.
             HandleGuard zeros(makeHandle<unsigned>(detail::constantArray<unsigned>(dims, 0u)));
@@ -26,9 +26,9 @@ ql_err ireduce_common(ql_array *out, ql_array *idx, const ql_array in, const int
             return QL_SUCCESS;
         }
         ql::dim4 odims = dims;
-        odims[dim]     = 1;
+        odims[dim] = 1;
         dispatchType(info.getType(), 1, [&](auto tag) {
-            using T              = typename decltype(tag)::type;
+            using T = typename decltype(tag)::type;
             detail::Array<T> val = detail::emptyArray<T>(odims);
             detail::Array<unsigned> loc = detail::emptyArray<unsigned>(odims);
             detail::ireduce<op, T>(val, loc, asArray<T>(in), dim);
@@ -50,7 +50,7 @@ ql_err ireduce_all_common(double *real_val, double *imag_val, unsigned *idx, con
         *real_val = 0;
         if (imag_val) *imag_val = 0;
         dispatchType(info.getType(), 1, [&](auto tag) {
-            using T       = typename decltype(tag)::type;
+            using T = typename decltype(tag)::type;
             const T value = detail::ireduce_all<op, T>(idx, asArray<T>(in));
             if constexpr (common::isComplexType<T>()) {
                 QL_ARG_ASSERT(1, imag_val != NULL);

@@ -13,8 +13,8 @@ ql_err ql_join(ql_array *out, const int dim, const ql_array first, const ql_arra
     return answer(out, [&] {
         const common::ArrayInfo &finfo = getInfo(first);
         const common::ArrayInfo &sinfo = getInfo(second);
-        const ql::dim4 &fdims  = finfo.dims();
-        const ql::dim4 &sdims  = sinfo.dims();
+        const ql::dim4 &fdims = finfo.dims();
+        const ql::dim4 &sdims = sinfo.dims();
         QL_ARG_ASSERT(1, dim >= 0 && dim < 4);
         QL_ARG_ASSERT(2, finfo.getType() == sinfo.getType());
         QL_DIM_ASSERT(2, sinfo.elements() > 0);
@@ -29,8 +29,7 @@ ql_err ql_join(ql_array *out, const int dim, const ql_array first, const ql_arra
     });
 }
 
-ql_err ql_join_many(ql_array *out, const int dim, const unsigned n_arrays,
-                    const ql_array *inputs) {
+ql_err ql_join_many(ql_array *out, const int dim, const unsigned n_arrays, const ql_array *inputs) {
     return answer(out, [&] {
         QL_ARG_ASSERT(3, n_arrays > 1 && n_arrays <= 10);
         QL_ARG_ASSERT(3, inputs != NULL);

@@ -43,8 +43,8 @@ Array<MedianResult<T>> midpoint(const Array<T> &a, const Array<T> &b) {
         return apply<ql_add_t>(apply<ql_mul_t>(a, half, dims), apply<ql_mul_t>(b, half, dims),
                                dims);
     } else {
-        const Array<double> sum = apply<ql_add_t>(detail::castTo<double, T>(a),
-                                                  detail::castTo<double, T>(b), dims);
+        const Array<double> sum =
+            apply<ql_add_t>(detail::castTo<double, T>(a), detail::castTo<double, T>(b), dims);
         return detail::castTo<float, double>(
             apply<ql_mul_t>(sum, valueArray<double>(dims, 0.5), dims));
     }
@@ -54,15 +54,15 @@ double midpoint(double a, double b) { return a * 0.5 + b * 0.5; }
 
 template <typename T>
 Array<MedianResult<T>> medianDim(const Array<T> &in, int dim) {
-    using R              = MedianResult<T>;
+    using R = MedianResult<T>;
     const ql::dim4 odims = reducedDims(in.dims(), dim);
     if (odims.elements() == 0) return detail::emptyArray<R>(odims);
     const dim_t n = in.dims()[dim];
     requireElements(n, 1);
     if (n == 1) return detail::castTo<R, T>(in);
     const Array<T> sorted = detail::sort<T, true>(in, static_cast<unsigned>(dim));
-    const dim_t mid       = (n + 1) / 2;
-    const Array<T> left   = positionsAlong(sorted, dim, mid - 1, mid - 1);
+    const dim_t mid = (n + 1) / 2;
+    const Array<T> left = positionsAlong(sorted, dim, mid - 1, mid - 1);
     if (n % 2 == 1) return detail::castTo<R, T>(left);
     return midpoint(left, positionsAlong(sorted, dim, mid, mid));
 }
@@ -73,22 +73,24 @@ double medianAll(const Array<T> &in) {
     requireElements(n, 2);
     const Array<T> column = reshapeArray<T>(in, ql::dim4(n, 1, 1, 1));
     const Array<T> sorted = detail::sort<T, true>(column, 0);
-    const dim_t mid       = (n + 1) / 2;
-    const bool odd        = n % 2 == 1;
-    T middle[2]           = {};
+    const dim_t mid = (n + 1) / 2;
+    const bool odd = n % 2 == 1;
+    T middle[2] = {};
     detail::copyData<T>(middle, positionsAlong(sorted, 0, mid - 1, odd ? mid - 1 : mid));
     const double a = static_cast<double>(middle[0]);
     if (odd) return a;
     const double b = static_cast<double>(middle[1]);
-    if constexpr (std::is_same<T, double>::value) return midpoint(a, b);
-    else return static_cast<float>((a + b) * 0.5);
+    if constexpr (std::is_same<T, double>::value)
+        return midpoint(a, b);
+    else
+        return static_cast<float>((a + b) * 0.5);
 }
 
 }  // namespace
 
 ql_err ql_median(ql_array *out, const ql_array in, const dim_t dim) {
     return answer(out, [&] {
-        QL_ARG_ASSERT(2, (dim>=0 && dim<=3));
+        QL_ARG_ASSERT(2, (dim >= 0 && dim <= 3));
         const common::ArrayInfo &info = getInfo(in);
         return dispatchType<MedianTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;

@@ -6,8 +6,7 @@
 #include "shape_family.hpp"
 #include "reshape.hpp"
 
-ql_err ql_moddims(ql_array *out, const ql_array in, const unsigned ndims,
-                  const dim_t *const dims) {
+ql_err ql_moddims(ql_array *out, const ql_array in, const unsigned ndims, const dim_t *const dims) {
     return answer(out, [&] {
         QL_ARG_ASSERT(2, ndims >= 1);
         QL_ARG_ASSERT(3, dims != NULL);
@@ -17,7 +16,7 @@ ql_err ql_moddims(ql_array *out, const ql_array in, const unsigned ndims,
         // Extents whose product or strides overflow describe no array, even
         // an empty one.
         QL_DIM_ASSERT(3, elementsFit(newDims, 1));
-        const dim_t in_elements  = info.elements();
+        const dim_t in_elements = info.elements();
         const dim_t new_elements = newDims.elements();
         QL_DIM_ASSERT(1, in_elements == new_elements);
         return dispatchType<ShapeTypes>(info.getType(), 1, [&](auto tag) {
@@ -30,7 +29,7 @@ ql_err ql_moddims(ql_array *out, const ql_array in, const unsigned ndims,
 ql_err ql_flat(ql_array *out, const ql_array in) {
     return answer(out, [&] {
         const common::ArrayInfo &info = getInfo(in);
-        ql_array result       = nullptr;
+        ql_array result = nullptr;
         if (info.ndims() == 1) {
             QL_CHECK(ql_retain_array(&result, in));
         } else {

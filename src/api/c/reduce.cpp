@@ -24,15 +24,14 @@ ql_err reduceAlong(ql_array *out, const ql_array in, const int dim, const bool c
         QL_ARG_ASSERT(2, dim >= 0);
         QL_ARG_ASSERT(2, dim < 4);
         const common::ArrayInfo &info = getInfo(in);
-        ql::dim4 odims        = info.dims();
-        odims[dim]            = 1;
+        ql::dim4 odims = info.dims();
+        odims[dim] = 1;
         if (isMinMax<op>() && info.dims()[dim] == 0 && odims.elements() > 0)
-            QL_ERROR("The minimum and maximum of no elements are undefined",
-                     QL_ERR_INVALID_SIZE);
+            QL_ERROR("The minimum and maximum of no elements are undefined", QL_ERR_INVALID_SIZE);
         return dispatchType(info.getType(), 1, [&](auto tag) {
-            using Ti              = typename decltype(tag)::type;
-            using Result          = common::ReduceResult<op, Ti>;
-            using To              = typename Result::type;
+            using Ti = typename decltype(tag)::type;
+            using Result = common::ReduceResult<op, Ti>;
+            using To = typename Result::type;
             constexpr ql_op_t run = Result::runOp;
             return makeHandle<To>(
                 detail::reduce<run, Ti, To>(asArray<Ti>(in), dim, change_nan, nanval));
@@ -49,15 +48,13 @@ ql_err reduceWhole(double *real_val, double *imag_val, const ql_array in, const 
         *real_val = 0;
         if (imag_val) *imag_val = 0;
         if (isMinMax<op>() && info.elements() == 0)
-            QL_ERROR("The minimum and maximum of no elements are undefined",
-                     QL_ERR_INVALID_SIZE);
+            QL_ERROR("The minimum and maximum of no elements are undefined", QL_ERR_INVALID_SIZE);
         dispatchType(info.getType(), 1, [&](auto tag) {
-            using Ti              = typename decltype(tag)::type;
-            using Result          = common::ReduceResult<op, Ti>;
-            using To              = typename Result::type;
+            using Ti = typename decltype(tag)::type;
+            using Result = common::ReduceResult<op, Ti>;
+            using To = typename Result::type;
             constexpr ql_op_t run = Result::runOp;
-            const To value =
-                detail::reduce_all<run, Ti, To>(asArray<Ti>(in), change_nan, nanval);
+            const To value = detail::reduce_all<run, Ti, To>(asArray<Ti>(in), change_nan, nanval);
             if constexpr (common::isComplexType<To>()) {
                 QL_ARG_ASSERT(1, imag_val != NULL);
                 *real_val = common::ComplexTraits<To>::re(value);

@@ -14,10 +14,9 @@ namespace {
 template <typename Ti>
 struct AccumOf {
     static constexpr ql_op_t op = std::is_same_v<Ti, char> ? ql_notzero_t : ql_add_t;
-    using To = std::conditional_t<
-        std::is_same_v<Ti, char> || std::is_same_v<Ti, unsigned char> ||
-            std::is_same_v<Ti, unsigned short>,
-        unsigned, std::conditional_t<std::is_same_v<Ti, short>, int, Ti>>;
+    using To = std::conditional_t<std::is_same_v<Ti, char> || std::is_same_v<Ti, unsigned char> ||
+                                      std::is_same_v<Ti, unsigned short>,
+                                  unsigned, std::conditional_t<std::is_same_v<Ti, short>, int, Ti>>;
 };
 
 }  // namespace
@@ -30,7 +29,7 @@ ql_err ql_accum(ql_array *out, const ql_array in, const int dim) {
         if (dim >= info.dims().ndims()) return retain(in);
         return dispatchType(info.getType(), 1, [&](auto tag) {
             using Ti = typename decltype(tag)::type;
-            using A  = AccumOf<Ti>;
+            using A = AccumOf<Ti>;
             return makeHandle(detail::scan<A::op, Ti, typename A::To>(asArray<Ti>(in), dim));
         });
     });

@@ -22,7 +22,7 @@ ql_array selectScalarEntry(const ql_array cond, const ql_array arr, const double
     return dispatchType<ShapeTypes>(getInfo(arr).getType(), typeArg, [&](auto tag) {
         using T = typename decltype(tag)::type;
         const detail::Array<T> &a = asArray<T>(arr);
-        detail::Array<T> out      = detail::emptyArray<T>(a.dims());
+        detail::Array<T> out = detail::emptyArray<T>(a.dims());
         detail::select_scalar<T, flip>(out, asArray<char>(cond), a, selectScalar<T>(scalar));
         return makeHandle<T>(out);
     });
@@ -30,8 +30,8 @@ ql_array selectScalarEntry(const ql_array cond, const ql_array arr, const double
 
 }  // namespace
 
-void checkScalarCondition(const common::ArrayInfo &cinfo, const common::ArrayInfo &info, const char *ndimsText,
-                          const char *dimsText) {
+void checkScalarCondition(const common::ArrayInfo &cinfo, const common::ArrayInfo &info,
+                          const char *ndimsText, const char *dimsText) {
     QL_ARG_ASSERT(1, cinfo.getType() == b8);
     if (cinfo.ndims() != info.ndims())
         throw common::DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, 1, ndimsText);
@@ -69,8 +69,7 @@ ql_err ql_select(ql_array *out, const ql_array cond, const ql_array a, const ql_
     });
 }
 
-ql_err ql_select_scalar_r(ql_array *out, const ql_array cond, const ql_array a,
-                          const double b) {
+ql_err ql_select_scalar_r(ql_array *out, const ql_array cond, const ql_array a, const double b) {
     return answer(out, [&] {
         const common::ArrayInfo &ainfo = getInfo(a);
         checkScalarCondition(getInfo(cond), ainfo, "cinfo.ndims() == ainfo.ndims()",
@@ -79,8 +78,7 @@ ql_err ql_select_scalar_r(ql_array *out, const ql_array cond, const ql_array a,
     });
 }
 
-ql_err ql_select_scalar_l(ql_array *out, const ql_array cond, const double a,
-                          const ql_array b) {
+ql_err ql_select_scalar_l(ql_array *out, const ql_array cond, const double a, const ql_array b) {
     return answer(out, [&] {
         const common::ArrayInfo &binfo = getInfo(b);
         checkScalarCondition(getInfo(cond), binfo, "cinfo.ndims() == binfo.ndims()",

@@ -26,5 +26,5 @@ T selectScalar(double value) {
 // b8 (ArgumentError for position 1), and the array's number of dimensions
 // and extents (DimensionError for position 1, naming ndimsText and
 // dimsText).
-void checkScalarCondition(const common::ArrayInfo &cinfo, const common::ArrayInfo &info, const char *ndimsText,
-                          const char *dimsText);
+void checkScalarCondition(const common::ArrayInfo &cinfo, const common::ArrayInfo &info,
+                          const char *ndimsText, const char *dimsText);

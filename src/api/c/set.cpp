@@ -25,11 +25,11 @@ namespace {
 template <typename Op>
 ql_err combineSets(ql_array *out, const ql_array first, const ql_array second, Op op) {
     return answer(out, [&] {
-        const common::ArrayInfo &first_info  = getInfo(first);
+        const common::ArrayInfo &first_info = getInfo(first);
         const common::ArrayInfo &second_info = getInfo(second);
         QL_ARG_ASSERT(1, first_info.isVector());
         QL_ARG_ASSERT(1, second_info.isVector());
-        const ql_dtype first_type  = first_info.getType();
+        const ql_dtype first_type = first_info.getType();
         const ql_dtype second_type = second_info.getType();
         QL_ARG_ASSERT(1, first_type == second_type);
         return dispatchType<SetTypes>(first_type, 1, [&](auto tag) {

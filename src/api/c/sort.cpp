@@ -7,7 +7,7 @@
 #include <sort.hpp>
 #include <sort_types.hpp>
 
-using SortTypes      = QL_TYPE_LIST(QL_SORT_TYPES);
+using SortTypes = QL_TYPE_LIST(QL_SORT_TYPES);
 using SortValueTypes = QL_TYPE_LIST(QL_SORT_VALUE_TYPES);
 
 ql_err ql_sort(ql_array *out, const ql_array in, const unsigned dim, const bool isAscending) {
@@ -33,16 +33,16 @@ ql_err ql_sort_index(ql_array *out, ql_array *indices, const ql_array in, const 
         ql_array values = nullptr, positions = nullptr;
         dispatchType<SortTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            detail::Array<T> val        = detail::emptyArray<T>(ql::dim4());
+            detail::Array<T> val = detail::emptyArray<T>(ql::dim4());
             detail::Array<unsigned> idx = detail::emptyArray<unsigned>(ql::dim4());
             if (isAscending)
                 detail::sort_index<T, true>(val, idx, asArray<T>(in), dim);
             else
                 detail::sort_index<T, false>(val, idx, asArray<T>(in), dim);
-            values    = makeHandle<T>(val);
+            values = makeHandle<T>(val);
             positions = makeHandle<unsigned>(idx);
         });
-        *out     = values;
+        *out = values;
         *indices = positions;
     }
     QL_CATCHALL;
@@ -61,10 +61,12 @@ void sort_by_key_tmplt(ql_array *out_keys, ql_array *out_values, const ql_array 
         detail::Array<Tk> okeys = detail::emptyArray<Tk>(ql::dim4());
         detail::Array<Tv> ovals = detail::emptyArray<Tv>(ql::dim4());
         if (isAscending)
-            detail::sort_by_key<Tk, Tv, true>(okeys, ovals, asArray<Tk>(keys), asArray<Tv>(values), dim);
+            detail::sort_by_key<Tk, Tv, true>(okeys, ovals, asArray<Tk>(keys), asArray<Tv>(values),
+                                              dim);
         else
-            detail::sort_by_key<Tk, Tv, false>(okeys, ovals, asArray<Tk>(keys), asArray<Tv>(values), dim);
-        *out_keys   = makeHandle<Tk>(okeys);
+            detail::sort_by_key<Tk, Tv, false>(okeys, ovals, asArray<Tk>(keys), asArray<Tv>(values),
+                                               dim);
+        *out_keys = makeHandle<Tk>(okeys);
         *out_values = makeHandle<Tv>(ovals);
     });
 }
@@ -86,7 +88,7 @@ ql_err ql_sort_by_key(ql_array *out_keys, ql_array *out_values, const ql_array k
             using Tk = typename decltype(tag)::type;
             sort_by_key_tmplt<Tk>(&okeys, &ovals, keys, values, dim, isAscending);
         });
-        *out_keys   = okeys;
+        *out_keys = okeys;
         *out_values = ovals;
     }
     QL_CATCHALL;

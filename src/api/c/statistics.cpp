@@ -12,11 +12,11 @@ void stats::requireElements(dim_t count, int argIndex) { QL_DIM_ASSERT(argIndex,
 
 void stats::checkWeights(const common::ArrayInfo &input, const ql_array weights, int argIndex) {
     const common::ArrayInfo &winfo = getInfo(weights);
-    const ql_dtype wType   = winfo.getType();
-    QL_ARG_ASSERT(argIndex, (wType==f32 || wType==f64));
-    const ql::dim4 &wDims  = winfo.dims();
+    const ql_dtype wType = winfo.getType();
+    QL_ARG_ASSERT(argIndex, (wType == f32 || wType == f64));
+    const ql::dim4 &wDims = winfo.dims();
     const ql::dim4 &inDims = input.dims();
-    QL_DIM_ASSERT(argIndex, (wDims==inDims));
+    QL_DIM_ASSERT(argIndex, (wDims == inDims));
 }
 
 void stats::refuseZeroWeightSum(bool anyZero, int argIndex) {
@@ -35,7 +35,7 @@ bool anyZero(const Array<P> &sums) {
 
 template <typename Ti>
 Array<Result<Ti>> meanDim(const Array<Ti> &in, int dim) {
-    using W              = Work<Ti>;
+    using W = Work<Ti>;
     const ql::dim4 odims = reducedDims(in.dims(), dim);
     if (odims.elements() == 0) return detail::emptyArray<Result<Ti>>(odims);
     requireElements(in.dims()[dim], 1);
@@ -46,10 +46,10 @@ Array<Result<Ti>> meanDim(const Array<Ti> &in, int dim) {
 // working type.
 template <typename Ti>
 Array<Real<Work<Ti>>> squaredDeviationsAlong(const Array<Ti> &in, int dim) {
-    using W               = Work<Ti>;
+    using W = Work<Ti>;
     const ql::dim4 &idims = in.dims();
-    const Array<W> x      = detail::castTo<W, Ti>(in);
-    const Array<W> d      = apply<ql_sub_t>(x, meanAlong<Ti, W>(in, dim), idims);
+    const Array<W> x = detail::castTo<W, Ti>(in);
+    const Array<W> d = apply<ql_sub_t>(x, meanAlong<Ti, W>(in, dim), idims);
     return sumAlong<Real<W>, Real<W>>(squaredMagnitude(d), dim);
 }
 
@@ -57,15 +57,15 @@ Array<Real<Work<Ti>>> squaredDeviationsAlong(const Array<Ti> &in, int dim) {
 // square root (real types only).
 template <bool root, typename Ti>
 Array<Result<Ti>> varianceDim(const Array<Ti> &in, bool isbiased, int dim) {
-    using W              = Work<Ti>;
-    using P              = Real<W>;
+    using W = Work<Ti>;
+    using P = Real<W>;
     const ql::dim4 odims = reducedDims(in.dims(), dim);
     if (odims.elements() == 0) return detail::emptyArray<Result<Ti>>(odims);
     const dim_t n = in.dims()[dim];
     requireElements(n, 1);
     const Array<P> sum = squaredDeviationsAlong(in, dim);
     const double count = static_cast<double>(isbiased ? n : n - 1);
-    Array<P> variance  = apply<ql_div_t>(sum, valueArray<P>(odims, count), odims);
+    Array<P> variance = apply<ql_div_t>(sum, valueArray<P>(odims, count), odims);
     if constexpr (root) variance = detail::unaryOp<P, P, ql_sqrt_t>(variance);
     return detail::castTo<Result<Ti>, W>(asWork<W>(variance));
 }
@@ -91,7 +91,7 @@ struct WeightedAlong {
     template <typename T>
     Array<T> weightedMean(const Array<T> &values, const Array<T> &weightsAsT, int dim) const {
         const ql::dim4 odims = weightSums.dims();
-        const Array<T> num   = sumAlong<T, T>(apply<ql_mul_t>(values, weightsAsT, x.dims()), dim);
+        const Array<T> num = sumAlong<T, T>(apply<ql_mul_t>(values, weightsAsT, x.dims()), dim);
         return apply<ql_div_t>(num, detail::castTo<T, P>(weightSums), odims);
     }
 
@@ -109,7 +109,7 @@ Array<Result<Ti>> weightedMeanDim(const Array<Ti> &in, const ql_array weights, i
 
 template <typename Ti>
 Array<Result<Ti>> weightedVarianceDim(const Array<Ti> &in, const ql_array weights, int dim) {
-    using W              = Work<Ti>;
+    using W = Work<Ti>;
     const ql::dim4 odims = reducedDims(in.dims(), dim);
     if (odims.elements() == 0) return detail::emptyArray<Result<Ti>>(odims);
     requireElements(in.dims()[dim], 1);
@@ -122,16 +122,16 @@ Array<Result<Ti>> weightedVarianceDim(const Array<Ti> &in, const ql_array weight
 // The whole-array variance of in about its mean, over count.
 template <bool root, typename Ti>
 HostValue varianceAll(const Array<Ti> &in, bool isbiased) {
-    using W       = Work<Ti>;
-    using P       = Real<W>;
+    using W = Work<Ti>;
+    using P = Real<W>;
     const dim_t n = in.elements();
     requireElements(n, 2);
     const Array<W> x = detail::castTo<W, Ti>(in);
-    const W mean     = fromHost<W>(meanAll<Ti, W>(in));
+    const W mean = fromHost<W>(meanAll<Ti, W>(in));
     const Array<W> d = apply<ql_sub_t>(x, constant<W>(in.dims(), mean), in.dims());
-    const P sum      = sumAll<P, P>(squaredMagnitude(d));
+    const P sum = sumAll<P, P>(squaredMagnitude(d));
     const double count = static_cast<double>(isbiased ? n : n - 1);
-    P variance         = static_cast<P>(static_cast<double>(sum) / count);
+    P variance = static_cast<P>(static_cast<double>(sum) / count);
     if constexpr (root) variance = std::sqrt(variance);
     return roundedTo<Result<Ti>>(HostValue{static_cast<double>(variance), 0});
 }
@@ -144,16 +144,16 @@ HostValue weightedAll(const Array<Ti> &in, const ql_array weights, bool variance
     using P = Real<W>;
     requireElements(in.elements(), 2);
     const ql::dim4 &dims = in.dims();
-    const Array<W> x     = detail::castTo<W, Ti>(in);
-    const Array<P> w     = castArray<P>(weights);
+    const Array<W> x = detail::castTo<W, Ti>(in);
+    const Array<P> w = castArray<P>(weights);
     const double weightSum = static_cast<double>(sumAll<P, P>(w));
     refuseZeroWeightSum(weightSum == 0, 3);
     const Array<W> wx = apply<ql_mul_t>(x, detail::castTo<W, P>(w), dims);
     const HostValue mean = roundedTo<W>(dividedBy(toHost(sumAll<W, W>(wx)), weightSum));
     if (!variance) return roundedTo<Result<Ti>>(mean);
-    const Array<W> d  = apply<ql_sub_t>(x, constant<W>(dims, fromHost<W>(mean)), dims);
+    const Array<W> d = apply<ql_sub_t>(x, constant<W>(dims, fromHost<W>(mean)), dims);
     const Array<P> wq = apply<ql_mul_t>(squaredMagnitude(d), w, dims);
-    const double sum  = static_cast<double>(sumAll<P, P>(wq));
+    const double sum = static_cast<double>(sumAll<P, P>(wq));
     return roundedTo<Result<Ti>>(HostValue{sum / weightSum, 0});
 }
 
@@ -170,10 +170,10 @@ const auto noChecks = [](const common::ArrayInfo &) {};
 // the input's device, check (the weights), the input's type among Accepted;
 // make returns the result array.
 template <typename Accepted, typename Check, typename Make>
-ql_err statisticAlong(ql_array *out, const ql_array in, const dim_t dim, int dimArg,
-                      Check &&check, Make &&make) {
+ql_err statisticAlong(ql_array *out, const ql_array in, const dim_t dim, int dimArg, Check &&check,
+                      Make &&make) {
     return answer(out, [&] {
-        QL_ARG_ASSERT(dimArg, (dim>=0 && dim<=3));
+        QL_ARG_ASSERT(dimArg, (dim >= 0 && dim <= 3));
         const common::ArrayInfo &info = getInfo(in);
         check(info);
         return dispatchType<Accepted>(info.getType(), 1, [&](auto tag) {
@@ -204,8 +204,7 @@ ql_err ql_mean(ql_array *out, const ql_array in, const dim_t dim) {
                                     [](const auto &arr, int d) { return meanDim(arr, d); });
 }
 
-ql_err ql_mean_weighted(ql_array *out, const ql_array in, const ql_array weights,
-                        const dim_t dim) {
+ql_err ql_mean_weighted(ql_array *out, const ql_array in, const ql_array weights, const dim_t dim) {
     return statisticAlong<AllTypes>(
         out, in, dim, 3, [&](const common::ArrayInfo &info) { checkWeights(info, weights, 2); },
         [&](const auto &arr, int d) { return weightedMeanDim(arr, weights, d); });
@@ -216,8 +215,7 @@ ql_err ql_mean_all(double *real, double *imag, const ql_array in) {
                                   [](const auto &arr) { return meanAllValue(arr); });
 }
 
-ql_err ql_mean_all_weighted(double *real, double *imag, const ql_array in,
-                            const ql_array weights) {
+ql_err ql_mean_all_weighted(double *real, double *imag, const ql_array in, const ql_array weights) {
     return statisticAll<AllTypes>(
         real, imag, in, [&](const common::ArrayInfo &info) { checkWeights(info, weights, 3); },
         [&](const auto &arr) { return weightedAll(arr, weights, false); });
@@ -235,15 +233,13 @@ ql_err ql_var_all(double *real, double *imag, const ql_array in, const bool isbi
     });
 }
 
-ql_err ql_var_weighted(ql_array *out, const ql_array in, const ql_array weights,
-                       const dim_t dim) {
+ql_err ql_var_weighted(ql_array *out, const ql_array in, const ql_array weights, const dim_t dim) {
     return statisticAlong<AllTypes>(
         out, in, dim, 3, [&](const common::ArrayInfo &info) { checkWeights(info, weights, 2); },
         [&](const auto &arr, int d) { return weightedVarianceDim(arr, weights, d); });
 }
 
-ql_err ql_var_all_weighted(double *real, double *imag, const ql_array in,
-                           const ql_array weights) {
+ql_err ql_var_all_weighted(double *real, double *imag, const ql_array in, const ql_array weights) {
     return statisticAll<AllTypes>(
         real, imag, in, [&](const common::ArrayInfo &info) { checkWeights(info, weights, 3); },
         [&](const auto &arr) { return weightedAll(arr, weights, true); });
@@ -256,7 +252,6 @@ ql_err ql_stdev(ql_array *out, const ql_array in, const dim_t dim) {
 }
 
 ql_err ql_stdev_all(double *real, double *imag, const ql_array in) {
-    return statisticAll<RealTypes>(real, imag, in, noChecks, [](const auto &arr) {
-        return varianceAll<true>(arr, true);
-    });
+    return statisticAll<RealTypes>(real, imag, in, noChecks,
+                                   [](const auto &arr) { return varianceAll<true>(arr, true); });
 }

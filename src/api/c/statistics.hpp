@@ -28,9 +28,8 @@ constexpr bool isNarrowInteger() {
 // The element type of a statistic of Ti: f32 for b8, the 8- to 32-bit
 // integers and f32; f64 for f64, s64 and u64; the complex types keep theirs.
 template <typename Ti>
-using Result = std::conditional_t<
-    isComplex<Ti>() || std::is_same<Ti, float>::value, Ti,
-    std::conditional_t<isNarrowInteger<Ti>(), float, double>>;
+using Result = std::conditional_t<isComplex<Ti>() || std::is_same<Ti, float>::value, Ti,
+                                  std::conditional_t<isNarrowInteger<Ti>(), float, double>>;
 
 // The type the statistic of Ti is computed in: the result type, except that
 // the narrow integers sum in double, where f32 would lose integers beyond
@@ -62,7 +61,7 @@ template <typename T>
 T fromHost(const HostValue &v) {
     if constexpr (isComplex<T>()) {
         using CT = common::ComplexTraits<T>;
-        using P  = typename CT::Part;
+        using P = typename CT::Part;
         return CT::make(static_cast<P>(v.re), static_cast<P>(v.im));
     } else {
         return static_cast<T>(v.re);
@@ -81,7 +80,7 @@ inline HostValue dividedBy(const HostValue &v, double d) { return {v.re / d, v.i
 // The working dims of a statistic along dim: the input's, with 1 along dim.
 inline ql::dim4 reducedDims(const ql::dim4 &dims, int dim) {
     ql::dim4 out = dims;
-    out[dim]     = 1;
+    out[dim] = 1;
     return out;
 }
 
@@ -129,7 +128,7 @@ To sumAll(const Array<Ti> &in) {
 template <typename Ti, typename W>
 Array<W> meanAlong(const Array<Ti> &in, int dim) {
     const ql::dim4 odims = reducedDims(in.dims(), dim);
-    const Array<W> sum   = sumAlong<Ti, W>(in, dim);
+    const Array<W> sum = sumAlong<Ti, W>(in, dim);
     return apply<ql_div_t>(sum, valueArray<W>(odims, static_cast<double>(in.dims()[dim])), odims);
 }
 
@@ -146,7 +145,7 @@ HostValue meanAll(const Array<Ti> &in) {
 template <typename W>
 Array<Real<W>> squaredMagnitude(const Array<W> &d) {
     if constexpr (isComplex<W>()) {
-        using P          = Real<W>;
+        using P = Real<W>;
         const Array<P> re = detail::unaryOp<P, W, ql_real_t>(d);
         const Array<P> im = detail::unaryOp<P, W, ql_imag_t>(d);
         return apply<ql_add_t>(apply<ql_mul_t>(re, re, d.dims()), apply<ql_mul_t>(im, im, d.dims()),

@@ -15,10 +15,10 @@ namespace {
 template <typename T>
 detail::Array<T> tileArray(const detail::Array<T> &in, const ql::dim4 &tileDims) {
     const ql::dim4 &idims = in.dims();
-    bool broadcast        = true;
+    bool broadcast = true;
     for (unsigned k = 0; k < 4; k++) broadcast &= idims[k] == 1 || tileDims[k] == 1;
     if (!broadcast) return detail::tile<T>(in, tileDims);
-    const ql::dim4 odims         = common::tiledDims(idims, tileDims);
+    const ql::dim4 odims = common::tiledDims(idims, tileDims);
     const detail::Array<T> zeros = detail::constantArray<T>(odims, T{});
     return detail::binaryOp<T, T, ql_add_t>(in, zeros, odims);
 }

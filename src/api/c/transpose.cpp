@@ -15,11 +15,11 @@
 ql_err ql_transpose(ql_array *out, ql_array in, const bool conjugate) {
     return answer(out, [&] {
         const common::ArrayInfo &info = getInfo(in);
-        const ql::dim4 dims   = info.dims();
+        const ql::dim4 dims = info.dims();
         if (dims[0] == 1 || dims[1] == 1) {
             const ql::dim4 newDims = common::transposedDims(dims);
-            const unsigned n       = static_cast<unsigned>(newDims.ndims());
-            ql_array result        = nullptr;
+            const unsigned n = static_cast<unsigned>(newDims.ndims());
+            ql_array result = nullptr;
             if (!conjugate) {
                 QL_CHECK(ql_moddims(&result, in, n, newDims.get()));
                 return result;
@@ -41,7 +41,7 @@ ql_err ql_transpose(ql_array *out, ql_array in, const bool conjugate) {
 ql_err ql_transpose_inplace(ql_array in, const bool conjugate) {
     try {
         const common::ArrayInfo &info = getInfo(in);
-        const ql::dim4 &dims  = info.dims();
+        const ql::dim4 &dims = info.dims();
         QL_DIM_ASSERT(0, dims[0] == dims[1]);
         if (dims[0] == 1) return QL_SUCCESS;
         dispatchType<ShapeTypes>(info.getType(), 0, [&](auto tag) {

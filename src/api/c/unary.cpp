@@ -36,14 +36,14 @@ ql_err ql_unary(ql_array *out, const ql_array in) {
 // part is: the test of each part, combined by logical and or or.
 template <typename Tc, ql_op_t op>
 ql_array applyComplexCheck(const ql_array in) {
-    using Tr                   = PartType<Tc>;
-    constexpr ql_op_t combine  = op == ql_iszero_t ? ql_and_t : ql_or_t;
-    const Array<Tc> &a         = asArray<Tc>(in);
-    const Array<Tr> re         = detail::unaryOp<Tr, Tc, ql_real_t>(a);
-    const Array<Tr> im         = detail::unaryOp<Tr, Tc, ql_imag_t>(a);
-    const Array<char> testRe   = detail::unaryOp<char, Tr, op>(re);
-    const Array<char> testIm   = detail::unaryOp<char, Tr, op>(im);
-    const ql::dim4 &dims       = getInfo(in).dims();
+    using Tr = PartType<Tc>;
+    constexpr ql_op_t combine = op == ql_iszero_t ? ql_and_t : ql_or_t;
+    const Array<Tc> &a = asArray<Tc>(in);
+    const Array<Tr> re = detail::unaryOp<Tr, Tc, ql_real_t>(a);
+    const Array<Tr> im = detail::unaryOp<Tr, Tc, ql_imag_t>(a);
+    const Array<char> testRe = detail::unaryOp<char, Tr, op>(re);
+    const Array<char> testIm = detail::unaryOp<char, Tr, op>(im);
+    const ql::dim4 &dims = getInfo(in).dims();
     return makeHandle<char>(detail::binaryOp<char, char, combine>(testRe, testIm, dims));
 }
 
@@ -52,9 +52,12 @@ ql_err ql_check(ql_array *out, const ql_array in) {
     return answer(out, [&] {
         const ql_dtype working = workingType(getInfo(in).getType());
         switch (working) {
-            case c32: return applyComplexCheck<detail::cfloat, op>(in);
-            case c64: return applyComplexCheck<detail::cdouble, op>(in);
-            default: return applyInWorkingType<op, char, char>(in, working);
+            case c32:
+                return applyComplexCheck<detail::cfloat, op>(in);
+            case c64:
+                return applyComplexCheck<detail::cdouble, op>(in);
+            default:
+                return applyInWorkingType<op, char, char>(in, working);
         }
     });
 }
@@ -111,9 +114,12 @@ ql_err ql_exp(ql_array *out, const ql_array in) {
     return answer(out, [&] {
         const ql_dtype working = workingType(getInfo(in).getType());
         switch (working) {
-            case c32: return applyComplexExp<detail::cfloat>(in);
-            case c64: return applyComplexExp<detail::cdouble>(in);
-            default: return applyInWorkingType<ql_exp_t>(in, working);
+            case c32:
+                return applyComplexExp<detail::cfloat>(in);
+            case c64:
+                return applyComplexExp<detail::cdouble>(in);
+            default:
+                return applyInWorkingType<ql_exp_t>(in, working);
         }
     });
 }

@@ -12,25 +12,38 @@ namespace ql {
 
 size_t elementSize(ql_dtype type) {
     switch (type) {
-        case f32: return 4;
-        case c32: return 8;
-        case f64: return 8;
-        case c64: return 16;
-        case b8: return 1;
-        case s32: return 4;
-        case u32: return 4;
-        case u8: return 1;
-        case s64: return 8;
-        case u64: return 8;
-        case s16: return 2;
-        case u16: return 2;
+        case f32:
+            return 4;
+        case c32:
+            return 8;
+        case f64:
+            return 8;
+        case c64:
+            return 16;
+        case b8:
+            return 1;
+        case s32:
+            return 4;
+        case u32:
+            return 4;
+        case u8:
+            return 1;
+        case s64:
+            return 8;
+        case u64:
+            return 8;
+        case s16:
+            return 2;
+        case u16:
+            return 2;
     }
     return 4;
 }
 
 ql_dtype scalarOperandType(ql_dtype scalar, ql_dtype operand) {
     const bool scalarComplex = scalar == c32 || scalar == c64;
-    const bool operandFloating = operand == f32 || operand == c32 || operand == f64 || operand == c64;
+    const bool operandFloating =
+        operand == f32 || operand == c32 || operand == f64 || operand == c64;
     if (scalar == operand) return scalar;
     if (scalarComplex) return operand == f64 || operand == c64 ? c64 : c32;
     if (operandFloating) return operand;
@@ -61,7 +74,9 @@ void initDataArray(ql_array *arr, const T *ptr, ql_source src, dim_t d0, dim_t d
                    dim_t d3) {
     const dim_t dims[4] = {d0, d1, d2, d3};
     switch (src) {
-        case qlHost: QL_THROW_ON_ERR(ql_create_array(arr, ptr, 4, dims, ScalarTag<T>::value)); break;
+        case qlHost:
+            QL_THROW_ON_ERR(ql_create_array(arr, ptr, 4, dims, ScalarTag<T>::value));
+            break;
         case qlDevice:
             QL_THROW_ON_ERR(ql_device_array(arr, ptr, 4, dims, ScalarTag<T>::value));
             break;
@@ -84,7 +99,8 @@ array binaryCall(BinaryEntry entry, const ql_array lhs, const ql_array rhs, cons
 }
 
 // The constant a scalar operand becomes next to the array operand.
-template <typename S> array scalarOperand(const S &value, const array &other) {
+template <typename S>
+array scalarOperand(const S &value, const array &other) {
     return constant(value, other.dims(), scalarOperandType(ScalarTag<S>::value, other.type()));
 }
 
@@ -121,7 +137,8 @@ array::array(const dim4 &dims, const U *pointer, ql_source src) : arr(nullptr) {
     initDataArray(&arr, pointer, src, dims[0], dims[1], dims[2], dims[3]);
 }
 
-template <typename U> array::array(dim_t dim0, const U *pointer, ql_source src) : arr(nullptr) {
+template <typename U>
+array::array(dim_t dim0, const U *pointer, ql_source src) : arr(nullptr) {
     initDataArray(&arr, pointer, src, dim0, 1, 1, 1);
 }
 
@@ -167,18 +184,16 @@ QL_FOR_SCALAR_TYPES(QL_DEFINE_ARRAY_SCALAR_ASSIGN, )
 
 // The array takes the result's handle; its old handle goes with the
 // temporary, so the array keeps its old value when the call fails.
-#define QL_DEFINE_ARRAY_COMPOUND_SCALAR(S, TY, OP)                     \
-    array &array::operator OP(const S &value) {                         \
-        return *this OP constant(value, dims(), type());                 \
-    }
-#define QL_DEFINE_ARRAY_COMPOUND(OP, ENTRY, BOP, ...)                   \
-    array &array::operator OP(const array &other) {                     \
-        ql_array out = nullptr;                                         \
-        QL_THROW_ON_ERR(ENTRY(&out, arr, other.get(), gforGet()));      \
-        array result(out);                                              \
-        std::swap(arr, result.arr);                                     \
-        return *this;                                                   \
-    }                                                                   \
+#define QL_DEFINE_ARRAY_COMPOUND_SCALAR(S, TY, OP) \
+    array &array::operator OP(const S &value) { return *this OP constant(value, dims(), type()); }
+#define QL_DEFINE_ARRAY_COMPOUND(OP, ENTRY, BOP, ...)              \
+    array &array::operator OP(const array &other) {                \
+        ql_array out = nullptr;                                    \
+        QL_THROW_ON_ERR(ENTRY(&out, arr, other.get(), gforGet())); \
+        array result(out);                                         \
+        std::swap(arr, result.arr);                                \
+        return *this;                                              \
+    }                                                              \
     QL_FOR_SCALAR_TYPES(QL_DEFINE_ARRAY_COMPOUND_SCALAR, OP)
 QL_FOR_COMPOUND_OPERATORS(QL_DEFINE_ARRAY_COMPOUND, )
 #undef QL_DEFINE_ARRAY_COMPOUND
@@ -212,11 +227,11 @@ ql_dtype array::type() const {
     return ty;
 }
 
-#define QL_DEFINE_KIND_TEST(NAME, ENTRY)   \
-    bool array::NAME() const {             \
-        bool result = false;               \
+#define QL_DEFINE_KIND_TEST(NAME, ENTRY)      \
+    bool array::NAME() const {                \
+        bool result = false;                  \
         QL_THROW_ON_ERR(ENTRY(&result, arr)); \
-        return result;                     \
+        return result;                        \
     }
 QL_FOR_KIND_TESTS(QL_DEFINE_KIND_TEST)
 #undef QL_DEFINE_KIND_TEST
@@ -242,7 +257,8 @@ void array::lock() const { QL_THROW_ON_ERR(ql_lock_array(arr)); }
 void array::unlock() const { QL_THROW_ON_ERR(ql_unlock_array(arr)); }
 
 // The buffer is released when the copy fails, so a failed read leaks nothing.
-template <typename U> U *array::host() const {
+template <typename U>
+U *array::host() const {
     if (type() != ScalarTag<U>::value)
         QL_THROW_MSG("Requested type doesn't match with array", QL_ERR_UNSUPPORTED_TYPE);
     std::unique_ptr<U[]> buffer(new U[static_cast<size_t>(elements())]);
@@ -250,13 +266,15 @@ template <typename U> U *array::host() const {
     return buffer.release();
 }
 
-template <typename U> U *array::device() const {
+template <typename U>
+U *array::device() const {
     void *ptr = nullptr;
     QL_THROW_ON_ERR(ql_get_device_ptr(&ptr, arr));
     return static_cast<U *>(ptr);
 }
 
-template <typename U> U array::scalar() const {
+template <typename U>
+U array::scalar() const {
     if (type() != ScalarTag<U>::value)
         QL_THROW_MSG("Requested type doesn't match with array", QL_ERR_UNSUPPORTED_TYPE);
     if (elements() == 0) QL_THROW_MSG("An empty array has no first element", QL_ERR_INVALID_SIZE);
@@ -264,20 +282,21 @@ template <typename U> U array::scalar() const {
     return buffer[0];
 }
 
-template <typename U> void array::write(const U *ptr, size_t bytes, ql_source src) {
+template <typename U>
+void array::write(const U *ptr, size_t bytes, ql_source src) {
     if (src != qlHost && src != qlDevice) return;
     QL_THROW_ON_ERR(ql_write_array(arr, ptr, bytes, src));
 }
 
-#define QL_INSTANTIATE_TYPED_MEMBERS(U, TY, ...)                                           \
-    template QL_API array::array(const dim4 &, const U *, ql_source);                      \
-    template QL_API array::array(dim_t, const U *, ql_source);                             \
-    template QL_API array::array(dim_t, dim_t, const U *, ql_source);                      \
-    template QL_API array::array(dim_t, dim_t, dim_t, const U *, ql_source);               \
-    template QL_API array::array(dim_t, dim_t, dim_t, dim_t, const U *, ql_source);        \
-    template QL_API U *array::host<U>() const;                                             \
-    template QL_API U *array::device<U>() const;                                           \
-    template QL_API U array::scalar<U>() const;                                            \
+#define QL_INSTANTIATE_TYPED_MEMBERS(U, TY, ...)                                    \
+    template QL_API array::array(const dim4 &, const U *, ql_source);               \
+    template QL_API array::array(dim_t, const U *, ql_source);                      \
+    template QL_API array::array(dim_t, dim_t, const U *, ql_source);               \
+    template QL_API array::array(dim_t, dim_t, dim_t, const U *, ql_source);        \
+    template QL_API array::array(dim_t, dim_t, dim_t, dim_t, const U *, ql_source); \
+    template QL_API U *array::host<U>() const;                                      \
+    template QL_API U *array::device<U>() const;                                    \
+    template QL_API U array::scalar<U>() const;                                     \
     template QL_API void array::write<U>(const U *, size_t, ql_source);
 QL_FOR_ELEMENT_TYPES(QL_INSTANTIATE_TYPED_MEMBERS, )
 #undef QL_INSTANTIATE_TYPED_MEMBERS
@@ -297,19 +316,19 @@ array array::operator-() const {
 
 // Every operator from the one table: two arrays, or a scalar on either side,
 // which becomes a constant of the array operand's extents.
-#define QL_DEFINE_SCALAR_OPERATOR(S, TY, OP, ENTRY)                                        \
-    array operator OP(const array &lhs, const S &rhs) {                                    \
-        const array c = scalarOperand(rhs, lhs);                                           \
-        return binaryCall(ENTRY, lhs.get(), c.get(), __PRETTY_FUNCTION__, __LINE__);       \
-    }                                                                                      \
-    array operator OP(const S &lhs, const array &rhs) {                                    \
-        const array c = scalarOperand(lhs, rhs);                                           \
-        return binaryCall(ENTRY, c.get(), rhs.get(), __PRETTY_FUNCTION__, __LINE__);       \
+#define QL_DEFINE_SCALAR_OPERATOR(S, TY, OP, ENTRY)                                  \
+    array operator OP(const array &lhs, const S &rhs) {                              \
+        const array c = scalarOperand(rhs, lhs);                                     \
+        return binaryCall(ENTRY, lhs.get(), c.get(), __PRETTY_FUNCTION__, __LINE__); \
+    }                                                                                \
+    array operator OP(const S &lhs, const array &rhs) {                              \
+        const array c = scalarOperand(lhs, rhs);                                     \
+        return binaryCall(ENTRY, c.get(), rhs.get(), __PRETTY_FUNCTION__, __LINE__); \
     }
-#define QL_DEFINE_OPERATOR(OP, ENTRY)                                                      \
-    array operator OP(const array &lhs, const array &rhs) {                                \
-        return binaryCall(ENTRY, lhs.get(), rhs.get(), __PRETTY_FUNCTION__, __LINE__);     \
-    }                                                                                      \
+#define QL_DEFINE_OPERATOR(OP, ENTRY)                                                  \
+    array operator OP(const array &lhs, const array &rhs) {                            \
+        return binaryCall(ENTRY, lhs.get(), rhs.get(), __PRETTY_FUNCTION__, __LINE__); \
+    }                                                                                  \
     QL_FOR_SCALAR_TYPES(QL_DEFINE_SCALAR_OPERATOR, OP, ENTRY)
 QL_FOR_BINARY_OPERATORS(QL_DEFINE_OPERATOR)
 #undef QL_DEFINE_OPERATOR

@@ -11,14 +11,28 @@ namespace ql {
 
 namespace {
 
-template <typename C> struct Real;
-template <> struct Real<ql_cfloat> { using type = float; };
-template <> struct Real<ql_cdouble> { using type = double; };
+template <typename C>
+struct Real;
+template <>
+struct Real<ql_cfloat> {
+    using type = float;
+};
+template <>
+struct Real<ql_cdouble> {
+    using type = double;
+};
 
-template <typename C> C add(const C &a, const C &b) { return C(a.real + b.real, a.imag + b.imag); }
-template <typename C> C sub(const C &a, const C &b) { return C(a.real - b.real, a.imag - b.imag); }
+template <typename C>
+C add(const C &a, const C &b) {
+    return C(a.real + b.real, a.imag + b.imag);
+}
+template <typename C>
+C sub(const C &a, const C &b) {
+    return C(a.real - b.real, a.imag - b.imag);
+}
 
-template <typename C> C mul(const C &a, const C &b) {
+template <typename C>
+C mul(const C &a, const C &b) {
     using R = typename Real<C>::type;
     // Each product rounded on its own before the sum.
     const R rr = a.real * b.real;
@@ -30,7 +44,8 @@ template <typename C> C mul(const C &a, const C &b) {
 
 // Smith's division; a zero or NaN denominator gives (NaN, NaN), never an
 // infinity.
-template <typename C> C div(const C &n, const C &d) {
+template <typename C>
+C div(const C &n, const C &d) {
     using R = typename Real<C>::type;
     const R nan = std::numeric_limits<R>::quiet_NaN();
     if (std::isnan(d.real) || std::isnan(d.imag)) return C(nan, nan);
@@ -53,19 +68,23 @@ template <typename C> C div(const C &n, const C &d) {
     return C((nrr + n.imag) / s, (nir - n.real) / s);
 }
 
-template <typename R> struct AbsConstants;
-template <> struct AbsConstants<float> {
+template <typename R>
+struct AbsConstants;
+template <>
+struct AbsConstants<float> {
     static constexpr float root2 = 1.41421354f;
     static constexpr float low = 1.43412521e-07f;
 };
-template <> struct AbsConstants<double> {
+template <>
+struct AbsConstants<double> {
     static constexpr double root2 = 1.4142135623730951;
     static constexpr double low = 1.434125237597392e-07;
 };
 
 // The magnitude, scaled by a power of two so that no step overflows or
 // underflows for finite parts; returns m and the exponent e of m * 2^e.
-template <typename R> R magnitude(R x, R y, int &e) {
+template <typename R>
+R magnitude(R x, R y, int &e) {
     using K = AbsConstants<R>;
     const R high = static_cast<R>(10125945.0 / 4194304.0);
     e = 0;
@@ -96,7 +115,8 @@ template <typename R> R magnitude(R x, R y, int &e) {
     return a + b / s;
 }
 
-template <typename R> bool special(R x, R y, R &out) {
+template <typename R>
+bool special(R x, R y, R &out) {
     if (std::isinf(x) || std::isinf(y)) {
         out = std::numeric_limits<R>::infinity();
         return true;
@@ -143,14 +163,14 @@ static ql_cdouble widen(const ql_cfloat &v) { return ql_cdouble(real(v), imag(v)
 static ql_cfloat narrowScalar(double v) { return ql_cfloat(static_cast<float>(v), 0.0f); }
 static ql_cdouble scalar(double v) { return ql_cdouble(v, 0.0); }
 
-#define QL_DEFINE_COMPLEX_OPERATOR(OP, FN)                                                         \
-    ql_cfloat operator OP(const ql_cfloat &l, const ql_cfloat &r) { return FN(l, r); }             \
-    ql_cdouble operator OP(const ql_cdouble &l, const ql_cdouble &r) { return FN(l, r); }          \
-    ql_cdouble operator OP(const ql_cdouble &l, const ql_cfloat &r) { return FN(l, widen(r)); }    \
-    ql_cdouble operator OP(const ql_cfloat &l, const ql_cdouble &r) { return FN(widen(l), r); }    \
-    ql_cfloat operator OP(const double &l, const ql_cfloat &r) { return FN(narrowScalar(l), r); }  \
-    ql_cfloat operator OP(const ql_cfloat &l, const double &r) { return FN(l, narrowScalar(r)); }  \
-    ql_cdouble operator OP(const double &l, const ql_cdouble &r) { return FN(scalar(l), r); }      \
+#define QL_DEFINE_COMPLEX_OPERATOR(OP, FN)                                                        \
+    ql_cfloat operator OP(const ql_cfloat &l, const ql_cfloat &r) { return FN(l, r); }            \
+    ql_cdouble operator OP(const ql_cdouble &l, const ql_cdouble &r) { return FN(l, r); }         \
+    ql_cdouble operator OP(const ql_cdouble &l, const ql_cfloat &r) { return FN(l, widen(r)); }   \
+    ql_cdouble operator OP(const ql_cfloat &l, const ql_cdouble &r) { return FN(widen(l), r); }   \
+    ql_cfloat operator OP(const double &l, const ql_cfloat &r) { return FN(narrowScalar(l), r); } \
+    ql_cfloat operator OP(const ql_cfloat &l, const double &r) { return FN(l, narrowScalar(r)); } \
+    ql_cdouble operator OP(const double &l, const ql_cdouble &r) { return FN(scalar(l), r); }     \
     ql_cdouble operator OP(const ql_cdouble &l, const double &r) { return FN(l, scalar(r)); }
 QL_DEFINE_COMPLEX_OPERATOR(+, add)
 QL_DEFINE_COMPLEX_OPERATOR(-, sub)
@@ -158,8 +178,12 @@ QL_DEFINE_COMPLEX_OPERATOR(*, mul)
 QL_DEFINE_COMPLEX_OPERATOR(/, div)
 #undef QL_DEFINE_COMPLEX_OPERATOR
 
-bool operator==(const ql_cfloat &l, const ql_cfloat &r) { return l.real == r.real && l.imag == r.imag; }
-bool operator==(const ql_cdouble &l, const ql_cdouble &r) { return l.real == r.real && l.imag == r.imag; }
+bool operator==(const ql_cfloat &l, const ql_cfloat &r) {
+    return l.real == r.real && l.imag == r.imag;
+}
+bool operator==(const ql_cdouble &l, const ql_cdouble &r) {
+    return l.real == r.real && l.imag == r.imag;
+}
 bool operator!=(const ql_cfloat &l, const ql_cfloat &r) { return !(l == r); }
 bool operator!=(const ql_cdouble &l, const ql_cdouble &r) { return !(l == r); }
 
@@ -171,7 +195,8 @@ std::ostream &operator<<(std::ostream &os, const ql_cdouble &val) {
     return os << "(" << val.real << " " << val.imag << ")";
 }
 
-template <typename C> static std::istream &readComplex(std::istream &is, C &val) {
+template <typename C>
+static std::istream &readComplex(std::istream &is, C &val) {
     char ch;
     is >> ch;
     is >> val.real;

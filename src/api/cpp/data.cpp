@@ -15,7 +15,8 @@ namespace {
 
 // Floating values are truncated toward zero; values beyond the 64-bit range
 // saturate and a NaN gives 0, where a plain conversion would be undefined.
-template <typename T> std::int64_t toSigned(T val) {
+template <typename T>
+std::int64_t toSigned(T val) {
     if constexpr (std::is_floating_point_v<T>) {
         if (std::isnan(val)) return 0;
         if (val >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
@@ -27,7 +28,8 @@ template <typename T> std::int64_t toSigned(T val) {
 // Floating values reach u64 over the whole unsigned range without a signed
 // intermediate; a negative one wraps as the integer it truncates to. Signed
 // integers are sign-extended and read as unsigned.
-template <typename T> std::uint64_t toUnsigned(T val) {
+template <typename T>
+std::uint64_t toUnsigned(T val) {
     if constexpr (std::is_floating_point_v<T>) {
         if (std::isnan(val)) return 0;
         if (val < 0) return static_cast<std::uint64_t>(toSigned(val));
@@ -42,7 +44,8 @@ template <typename T> std::uint64_t toUnsigned(T val) {
 
 }  // namespace
 
-template <typename T> array constant(T val, const dim4 &dims, ql_dtype type) {
+template <typename T>
+array constant(T val, const dim4 &dims, ql_dtype type) {
     ql_array out = nullptr;
     const unsigned ndims = static_cast<unsigned>(dims.ndims());
     if constexpr (std::is_same_v<T, ql_cfloat> || std::is_same_v<T, ql_cdouble>) {
@@ -60,13 +63,16 @@ template <typename T> array constant(T val, const dim4 &dims, ql_dtype type) {
     return array(out);
 }
 
-template <typename T> array constant(T val, dim_t d0, ql_dtype type) {
+template <typename T>
+array constant(T val, dim_t d0, ql_dtype type) {
     return constant(val, dim4(d0, 1, 1, 1), type);
 }
-template <typename T> array constant(T val, dim_t d0, dim_t d1, ql_dtype type) {
+template <typename T>
+array constant(T val, dim_t d0, dim_t d1, ql_dtype type) {
     return constant(val, dim4(d0, d1, 1, 1), type);
 }
-template <typename T> array constant(T val, dim_t d0, dim_t d1, dim_t d2, ql_dtype type) {
+template <typename T>
+array constant(T val, dim_t d0, dim_t d1, dim_t d2, ql_dtype type) {
     return constant(val, dim4(d0, d1, d2, 1), type);
 }
 template <typename T>
@@ -74,11 +80,11 @@ array constant(T val, dim_t d0, dim_t d1, dim_t d2, dim_t d3, ql_dtype type) {
     return constant(val, dim4(d0, d1, d2, d3), type);
 }
 
-#define QL_INSTANTIATE_CONSTANT(S, TY, ...)                                          \
-    template QL_API array constant<S>(S, const dim4 &, ql_dtype);                    \
-    template QL_API array constant<S>(S, dim_t, ql_dtype);                           \
-    template QL_API array constant<S>(S, dim_t, dim_t, ql_dtype);                    \
-    template QL_API array constant<S>(S, dim_t, dim_t, dim_t, ql_dtype);             \
+#define QL_INSTANTIATE_CONSTANT(S, TY, ...)                              \
+    template QL_API array constant<S>(S, const dim4 &, ql_dtype);        \
+    template QL_API array constant<S>(S, dim_t, ql_dtype);               \
+    template QL_API array constant<S>(S, dim_t, dim_t, ql_dtype);        \
+    template QL_API array constant<S>(S, dim_t, dim_t, dim_t, ql_dtype); \
     template QL_API array constant<S>(S, dim_t, dim_t, dim_t, dim_t, ql_dtype);
 QL_FOR_SCALAR_TYPES(QL_INSTANTIATE_CONSTANT, )
 #undef QL_INSTANTIATE_CONSTANT

@@ -114,7 +114,8 @@ dim_t byteCount(size_t elements, ql_dtype type, const char *func, unsigned line)
 
 void *alloc(const size_t elements, const ql_dtype type) {
     void *ptr = nullptr;
-    QL_THROW_ON_ERR(ql_alloc_device(&ptr, byteCount(elements, type, __PRETTY_FUNCTION__, __LINE__)));
+    QL_THROW_ON_ERR(
+        ql_alloc_device(&ptr, byteCount(elements, type, __PRETTY_FUNCTION__, __LINE__)));
     return ptr;
 }
 
@@ -130,25 +131,29 @@ void freeHost(const void *ptr) { QL_THROW_ON_ERR(ql_free_host(const_cast<void *>
 
 void *pinned(const size_t elements, const ql_dtype type) {
     void *ptr = nullptr;
-    QL_THROW_ON_ERR(ql_alloc_pinned(&ptr, byteCount(elements, type, __PRETTY_FUNCTION__, __LINE__)));
+    QL_THROW_ON_ERR(
+        ql_alloc_pinned(&ptr, byteCount(elements, type, __PRETTY_FUNCTION__, __LINE__)));
     return ptr;
 }
 
 void freePinned(const void *ptr) { QL_THROW_ON_ERR(ql_free_pinned(const_cast<void *>(ptr))); }
 
-template <typename T> T *alloc(const size_t elements) {
+template <typename T>
+T *alloc(const size_t elements) {
     return static_cast<T *>(alloc(elements, ScalarTag<T>::value));
 }
-template <typename T> T *allocHost(const size_t elements) {
+template <typename T>
+T *allocHost(const size_t elements) {
     return static_cast<T *>(allocHost(elements, ScalarTag<T>::value));
 }
-template <typename T> T *pinned(const size_t elements) {
+template <typename T>
+T *pinned(const size_t elements) {
     return static_cast<T *>(pinned(elements, ScalarTag<T>::value));
 }
 
-#define QL_INSTANTIATE_ALLOC(T, TY, ...)                  \
-    template QL_API T *alloc<T>(const size_t);            \
-    template QL_API T *allocHost<T>(const size_t);        \
+#define QL_INSTANTIATE_ALLOC(T, TY, ...)           \
+    template QL_API T *alloc<T>(const size_t);     \
+    template QL_API T *allocHost<T>(const size_t); \
     template QL_API T *pinned<T>(const size_t);
 QL_FOR_NARROW_TYPES(QL_INSTANTIATE_ALLOC, )
 #undef QL_INSTANTIATE_ALLOC

@@ -18,10 +18,10 @@ namespace ql {
 }  // namespace ql
 
 // Calls the function interface and throws its failure as the caller's own.
-#define QL_THROW_ON_ERR(call)                                                  \
-    do {                                                                       \
-        const ql_err ql_err_code_ = (call);                                    \
-        if (ql_err_code_ != QL_SUCCESS)                                        \
+#define QL_THROW_ON_ERR(call)                                                       \
+    do {                                                                            \
+        const ql_err ql_err_code_ = (call);                                         \
+        if (ql_err_code_ != QL_SUCCESS)                                             \
             ::ql::throwCode(ql_err_code_, __PRETTY_FUNCTION__, __FILE__, __LINE__); \
     } while (0)
 

@@ -36,8 +36,7 @@ exception::exception(const char *msg, const char *file, unsigned line, ql_err er
                   ql_err_to_string(err), static_cast<int>(err), orEmpty(msg), orEmpty(file), line);
 }
 
-exception::exception(const char *msg, const char *func, const char *file, unsigned line,
-                     ql_err err)
+exception::exception(const char *msg, const char *func, const char *file, unsigned line, ql_err err)
     : m_err(err) {
     std::snprintf(m_msg, sizeof(m_msg),
                   "Quelor Exception (%s:%d):\n%s\nIn function %s\nIn file %s:%u",

@@ -20,7 +20,8 @@ array identity(const dim4 &dims, const ql_dtype ty) {
 
 array iota(const dim4 &dims, const dim4 &tile_dims, const ql_dtype ty) {
     ql_array out = nullptr;
-    QL_THROW_ON_ERR(ql_iota(&out, countOf(dims), dims.get(), countOf(tile_dims), tile_dims.get(), ty));
+    QL_THROW_ON_ERR(
+        ql_iota(&out, countOf(dims), dims.get(), countOf(tile_dims), tile_dims.get(), ty));
     return array(out);
 }
 
@@ -47,17 +48,17 @@ array randn(const dim4 &dims, const ql_dtype ty) {
     return array(out);
 }
 
-#define QL_DEFINE_EXTENT_SHAPES(NAME)                                                        \
-    array NAME(const dim_t d0, const ql_dtype ty) { return NAME(dim4(d0, 1, 1, 1), ty); }    \
-    array NAME(const dim_t d0, const dim_t d1, const ql_dtype ty) {                          \
-        return NAME(dim4(d0, d1, 1, 1), ty);                                                 \
-    }                                                                                        \
-    array NAME(const dim_t d0, const dim_t d1, const dim_t d2, const ql_dtype ty) {          \
-        return NAME(dim4(d0, d1, d2, 1), ty);                                                \
-    }                                                                                        \
-    array NAME(const dim_t d0, const dim_t d1, const dim_t d2, const dim_t d3,               \
-               const ql_dtype ty) {                                                          \
-        return NAME(dim4(d0, d1, d2, d3), ty);                                               \
+#define QL_DEFINE_EXTENT_SHAPES(NAME)                                                     \
+    array NAME(const dim_t d0, const ql_dtype ty) { return NAME(dim4(d0, 1, 1, 1), ty); } \
+    array NAME(const dim_t d0, const dim_t d1, const ql_dtype ty) {                       \
+        return NAME(dim4(d0, d1, 1, 1), ty);                                              \
+    }                                                                                     \
+    array NAME(const dim_t d0, const dim_t d1, const dim_t d2, const ql_dtype ty) {       \
+        return NAME(dim4(d0, d1, d2, 1), ty);                                             \
+    }                                                                                     \
+    array NAME(const dim_t d0, const dim_t d1, const dim_t d2, const dim_t d3,            \
+               const ql_dtype ty) {                                                       \
+        return NAME(dim4(d0, d1, d2, d3), ty);                                            \
     }
 QL_DEFINE_EXTENT_SHAPES(identity)
 QL_DEFINE_EXTENT_SHAPES(randu)
@@ -74,8 +75,10 @@ unsigned long long getSeed() {
 
 array diag(const array &in, const int num, const bool extract) {
     ql_array out = nullptr;
-    if (extract) QL_THROW_ON_ERR(ql_diag_extract(&out, in.get(), num));
-    else QL_THROW_ON_ERR(ql_diag_create(&out, in.get(), num));
+    if (extract)
+        QL_THROW_ON_ERR(ql_diag_extract(&out, in.get(), num));
+    else
+        QL_THROW_ON_ERR(ql_diag_create(&out, in.get(), num));
     return array(out);
 }
 

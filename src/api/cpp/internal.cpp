@@ -6,8 +6,8 @@
 
 namespace ql {
 
-array createStridedArray(const void *data, const dim_t offset, const dim4 dims,
-                         const dim4 strides, const ql_dtype ty, const ql_source location) {
+array createStridedArray(const void *data, const dim_t offset, const dim4 dims, const dim4 strides,
+                         const ql_dtype ty, const ql_source location) {
     ql_array out = nullptr;
     QL_THROW_ON_ERR(ql_create_strided_array(&out, data, offset, static_cast<unsigned>(dims.ndims()),
                                             dims.get(), strides.get(), ty, location));

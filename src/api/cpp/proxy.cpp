@@ -141,9 +141,12 @@ array::array_proxy &array::array_proxy::operator=(const array &other) {
         bool tiled = true;
         for (int i = 0; i < 4; ++i) {
             // An empty extent cannot be tiled: the write then reports the mismatch.
-            if (otherDims[i] == 0) tiled = false;
-            else if (indices[i].is_batch) tiled = tiled && otherDims[i] == 1;
-            else tiled = tiled && otherDims[i] == region[i];
+            if (otherDims[i] == 0)
+                tiled = false;
+            else if (indices[i].is_batch)
+                tiled = tiled && otherDims[i] == 1;
+            else
+                tiled = tiled && otherDims[i] == region[i];
         }
         ql_array moved = nullptr;
         if (tiled) {
@@ -187,31 +190,31 @@ array::array_proxy &array::array_proxy::operator=(const array_proxy &other) {
     return *this = value;
 }
 
-#define QL_DEFINE_PROXY_SCALAR_ASSIGN(S, TY, ...)                                             \
-    array::array_proxy &array::array_proxy::operator=(const S &value) {                       \
-        const array &parent = *impl->parent;                                                  \
-        return *this = constant(value, regionDims(parent, impl->indices, impl->is_linear),    \
-                                parent.type());                                               \
+#define QL_DEFINE_PROXY_SCALAR_ASSIGN(S, TY, ...)                                          \
+    array::array_proxy &array::array_proxy::operator=(const S &value) {                    \
+        const array &parent = *impl->parent;                                               \
+        return *this = constant(value, regionDims(parent, impl->indices, impl->is_linear), \
+                                parent.type());                                            \
     }
 QL_FOR_SCALAR_TYPES(QL_DEFINE_PROXY_SCALAR_ASSIGN, )
 #undef QL_DEFINE_PROXY_SCALAR_ASSIGN
 
 // The region (batch dimension last) combined with the operand, written back.
-#define QL_DEFINE_PROXY_COMPOUND_SCALAR(S, TY, OP)                                             \
-    array::array_proxy &array::array_proxy::operator OP(const S &value) {                      \
-        const array &parent = *impl->parent;                                                   \
-        return *this OP constant(value, regionDims(parent, impl->indices, impl->is_linear),    \
-                                 parent.type());                                               \
+#define QL_DEFINE_PROXY_COMPOUND_SCALAR(S, TY, OP)                                          \
+    array::array_proxy &array::array_proxy::operator OP(const S &value) {                   \
+        const array &parent = *impl->parent;                                                \
+        return *this OP constant(value, regionDims(parent, impl->indices, impl->is_linear), \
+                                 parent.type());                                            \
     }
-#define QL_DEFINE_PROXY_COMPOUND(OP, ENTRY, BOP, ...)                                          \
-    array::array_proxy &array::array_proxy::operator OP(const array &other) {                  \
-        const array left = static_cast<array>(*this);                                          \
-        return *this = left BOP other;                                                         \
-    }                                                                                          \
-    array::array_proxy &array::array_proxy::operator OP(const array_proxy &other) {            \
-        const array right = static_cast<const array_proxy &>(other);                           \
-        return *this OP right;                                                                 \
-    }                                                                                          \
+#define QL_DEFINE_PROXY_COMPOUND(OP, ENTRY, BOP, ...)                               \
+    array::array_proxy &array::array_proxy::operator OP(const array &other) {       \
+        const array left = static_cast<array>(*this);                               \
+        return *this = left BOP other;                                              \
+    }                                                                               \
+    array::array_proxy &array::array_proxy::operator OP(const array_proxy &other) { \
+        const array right = static_cast<const array_proxy &>(other);                \
+        return *this OP right;                                                      \
+    }                                                                               \
     QL_FOR_SCALAR_TYPES(QL_DEFINE_PROXY_COMPOUND_SCALAR, OP)
 QL_FOR_COMPOUND_OPERATORS(QL_DEFINE_PROXY_COMPOUND, )
 #undef QL_DEFINE_PROXY_COMPOUND
@@ -236,16 +239,25 @@ ql_dtype array::array_proxy::type() const { return QL_PROXY_REGION.type(); }
 QL_FOR_KIND_TESTS(QL_DEFINE_PROXY_KIND_TEST)
 #undef QL_DEFINE_PROXY_KIND_TEST
 
-template <typename U> U *array::array_proxy::host() const { return QL_PROXY_REGION.host<U>(); }
-template <typename U> U *array::array_proxy::device() const { return QL_PROXY_REGION.device<U>(); }
-template <typename U> U array::array_proxy::scalar() const { return QL_PROXY_REGION.scalar<U>(); }
+template <typename U>
+U *array::array_proxy::host() const {
+    return QL_PROXY_REGION.host<U>();
+}
+template <typename U>
+U *array::array_proxy::device() const {
+    return QL_PROXY_REGION.device<U>();
+}
+template <typename U>
+U array::array_proxy::scalar() const {
+    return QL_PROXY_REGION.scalar<U>();
+}
 array array::array_proxy::operator!() const { return !QL_PROXY_REGION; }
 array array::array_proxy::operator-() const { return -QL_PROXY_REGION; }
 #undef QL_PROXY_REGION
 
-#define QL_INSTANTIATE_PROXY_MEMBERS(U, TY, ...)                     \
-    template QL_API U *array::array_proxy::host<U>() const;          \
-    template QL_API U *array::array_proxy::device<U>() const;        \
+#define QL_INSTANTIATE_PROXY_MEMBERS(U, TY, ...)              \
+    template QL_API U *array::array_proxy::host<U>() const;   \
+    template QL_API U *array::array_proxy::device<U>() const; \
     template QL_API U array::array_proxy::scalar<U>() const;
 QL_FOR_ELEMENT_TYPES(QL_INSTANTIATE_PROXY_MEMBERS, )
 #undef QL_INSTANTIATE_PROXY_MEMBERS
@@ -270,18 +282,18 @@ void array::array_proxy::unlock() const { impl->parent->unlock(); }
 
 // A proxy's selector indexes the region, held as an array of its own that
 // the returned proxy keeps alive.
-#define QL_DEFINE_PROXY_SELECTOR(NAME, PARAMS, ARGS)                                          \
-    array::array_proxy array::array_proxy::NAME PARAMS {                                      \
-        const auto region = std::make_shared<array>(get());                                   \
-        array_proxy p = region->NAME ARGS;                                                    \
-        p.impl->owned = region;                                                               \
-        return p;                                                                             \
-    }                                                                                         \
-    const array::array_proxy array::array_proxy::NAME PARAMS const {                          \
-        const auto region = std::make_shared<array>(get());                                   \
-        array_proxy p = static_cast<const array &>(*region).NAME ARGS;                        \
-        p.impl->owned = region;                                                               \
-        return p;                                                                             \
+#define QL_DEFINE_PROXY_SELECTOR(NAME, PARAMS, ARGS)                   \
+    array::array_proxy array::array_proxy::NAME PARAMS {               \
+        const auto region = std::make_shared<array>(get());            \
+        array_proxy p = region->NAME ARGS;                             \
+        p.impl->owned = region;                                        \
+        return p;                                                      \
+    }                                                                  \
+    const array::array_proxy array::array_proxy::NAME PARAMS const {   \
+        const auto region = std::make_shared<array>(get());            \
+        array_proxy p = static_cast<const array &>(*region).NAME ARGS; \
+        p.impl->owned = region;                                        \
+        return p;                                                      \
     }
 QL_DEFINE_PROXY_SELECTOR(row, (int pos), (pos))
 QL_DEFINE_PROXY_SELECTOR(col, (int pos), (pos))
@@ -295,10 +307,14 @@ const array::array_proxy array::operator()(const index &s0) const {
     const index z(0);
     if (!isvector()) return makeArrayProxy(*this, s0, z, z, z, true);
     switch (numDims(arr)) {
-        case 1: return makeArrayProxy(*this, s0, z, z, z, false);
-        case 2: return makeArrayProxy(*this, z, s0, z, z, false);
-        case 3: return makeArrayProxy(*this, z, z, s0, z, false);
-        case 4: return makeArrayProxy(*this, z, z, z, s0, false);
+        case 1:
+            return makeArrayProxy(*this, s0, z, z, z, false);
+        case 2:
+            return makeArrayProxy(*this, z, s0, z, z, false);
+        case 3:
+            return makeArrayProxy(*this, z, z, s0, z, false);
+        case 4:
+            return makeArrayProxy(*this, z, z, z, s0, false);
     }
     QL_THROW_MSG("ndims for Array is invalid", QL_ERR_INVALID_SIZE);
 }

@@ -23,8 +23,10 @@ void seq::init(double begin, double end, double step) {
 }
 
 seq::seq(double n) : is_gfor(false) {
-    if (n < 0) init(0, n, 1);
-    else init(0, n - 1, 1);
+    if (n < 0)
+        init(0, n, 1);
+    else
+        init(0, n - 1, 1);
 }
 
 seq::seq(double begin, double end, double step) : is_gfor(false) {
@@ -45,8 +47,12 @@ seq &seq::operator=(const ql_seq &record) {
     return *this;
 }
 
-seq seq::operator+(double x) const { return seq(sequence.begin + x, sequence.end + x, sequence.step); }
-seq seq::operator-(double x) const { return seq(sequence.begin - x, sequence.end - x, sequence.step); }
+seq seq::operator+(double x) const {
+    return seq(sequence.begin + x, sequence.end + x, sequence.step);
+}
+seq seq::operator-(double x) const {
+    return seq(sequence.begin - x, sequence.end - x, sequence.step);
+}
 seq seq::operator*(double x) const {
     return seq(sequence.begin * x, sequence.end * x, sequence.step * x);
 }

@@ -18,7 +18,8 @@ namespace {
 // The real part as T: truncated toward zero for the integer types, with NaN
 // as 0 and values beyond T's range as its nearest limit (a plain conversion
 // would be undefined there); both parts for a complex T.
-template <typename T> T statisticAs(double re, double im) {
+template <typename T>
+T statisticAs(double re, double im) {
     if constexpr (std::is_same_v<T, ql_cfloat>) {
         return ql_cfloat(static_cast<float>(re), static_cast<float>(im));
     } else if constexpr (std::is_same_v<T, ql_cdouble>) {
@@ -46,56 +47,63 @@ dim_t resolveDim(const array &in, const dim_t dim) {
 
 }  // namespace
 
-template <typename T> T mean(const array &in) {
+template <typename T>
+T mean(const array &in) {
     double re = 0, im = 0;
     QL_THROW_ON_ERR(ql_mean_all(&re, &im, in.get()));
     return statisticAs<T>(re, im);
 }
 
-template <typename T> T mean(const array &in, const array &weights) {
+template <typename T>
+T mean(const array &in, const array &weights) {
     double re = 0, im = 0;
     QL_THROW_ON_ERR(ql_mean_all_weighted(&re, &im, in.get(), weights.get()));
     return statisticAs<T>(re, im);
 }
 
-template <typename T> T var(const array &in, const bool isbiased) {
+template <typename T>
+T var(const array &in, const bool isbiased) {
     double re = 0, im = 0;
     QL_THROW_ON_ERR(ql_var_all(&re, &im, in.get(), isbiased));
     return statisticAs<T>(re, im);
 }
 
-template <typename T> T var(const array &in, const array &weights) {
+template <typename T>
+T var(const array &in, const array &weights) {
     double re = 0, im = 0;
     QL_THROW_ON_ERR(ql_var_all_weighted(&re, &im, in.get(), weights.get()));
     return statisticAs<T>(re, im);
 }
 
-template <typename T> T stdev(const array &in) {
+template <typename T>
+T stdev(const array &in) {
     double re = 0, im = 0;
     QL_THROW_ON_ERR(ql_stdev_all(&re, &im, in.get()));
     return statisticAs<T>(re, im);
 }
 
-template <typename T> T median(const array &in) {
+template <typename T>
+T median(const array &in) {
     double re = 0, im = 0;
     QL_THROW_ON_ERR(ql_median_all(&re, &im, in.get()));
     return statisticAs<T>(re, im);
 }
 
-template <typename T> T corrcoef(const array &X, const array &Y) {
+template <typename T>
+T corrcoef(const array &X, const array &Y) {
     double re = 0, im = 0;
     QL_THROW_ON_ERR(ql_corrcoef(&re, &im, X.get(), Y.get()));
     return statisticAs<T>(re, im);
 }
 
-#define QL_INSTANTIATE_STATISTICS(T, TY, ...)                     \
-    template QL_API T mean<T>(const array &);                     \
-    template QL_API T mean<T>(const array &, const array &);      \
-    template QL_API T var<T>(const array &, const bool);          \
-    template QL_API T var<T>(const array &, const array &);       \
+#define QL_INSTANTIATE_STATISTICS(T, TY, ...)                \
+    template QL_API T mean<T>(const array &);                \
+    template QL_API T mean<T>(const array &, const array &); \
+    template QL_API T var<T>(const array &, const bool);     \
+    template QL_API T var<T>(const array &, const array &);  \
     template QL_API T stdev<T>(const array &);
-#define QL_INSTANTIATE_ORDER_STATISTICS(T, TY, ...)               \
-    template QL_API T median<T>(const array &);                   \
+#define QL_INSTANTIATE_ORDER_STATISTICS(T, TY, ...) \
+    template QL_API T median<T>(const array &);     \
     template QL_API T corrcoef<T>(const array &, const array &);
 QL_FOR_ELEMENT_TYPES(QL_INSTANTIATE_STATISTICS, )
 // The median and the correlation are real: every element type but the two
@@ -115,42 +123,42 @@ QL_INSTANTIATE_ORDER_STATISTICS(unsigned long long, u64, )
 
 array mean(const array &in, const dim_t dim) {
     const dim_t d = resolveDim(in, dim);
-    ql_array out  = nullptr;
+    ql_array out = nullptr;
     QL_THROW_ON_ERR(ql_mean(&out, in.get(), d));
     return array(out);
 }
 
 array mean(const array &in, const array &weights, const dim_t dim) {
     const dim_t d = resolveDim(in, dim);
-    ql_array out  = nullptr;
+    ql_array out = nullptr;
     QL_THROW_ON_ERR(ql_mean_weighted(&out, in.get(), weights.get(), d));
     return array(out);
 }
 
 array var(const array &in, const bool isbiased, const dim_t dim) {
     const dim_t d = resolveDim(in, dim);
-    ql_array out  = nullptr;
+    ql_array out = nullptr;
     QL_THROW_ON_ERR(ql_var(&out, in.get(), isbiased, d));
     return array(out);
 }
 
 array var(const array &in, const array &weights, const dim_t dim) {
     const dim_t d = resolveDim(in, dim);
-    ql_array out  = nullptr;
+    ql_array out = nullptr;
     QL_THROW_ON_ERR(ql_var_weighted(&out, in.get(), weights.get(), d));
     return array(out);
 }
 
 array stdev(const array &in, const dim_t dim) {
     const dim_t d = resolveDim(in, dim);
-    ql_array out  = nullptr;
+    ql_array out = nullptr;
     QL_THROW_ON_ERR(ql_stdev(&out, in.get(), d));
     return array(out);
 }
 
 array median(const array &in, const dim_t dim) {
     const dim_t d = resolveDim(in, dim);
-    ql_array out  = nullptr;
+    ql_array out = nullptr;
     QL_THROW_ON_ERR(ql_median(&out, in.get(), d));
     return array(out);
 }

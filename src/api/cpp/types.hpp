@@ -9,9 +9,13 @@
 namespace ql {
 
 // The element type that stands for a host scalar type.
-template <typename S> struct ScalarTag;
-#define QL_SCALAR_TAG(S, TY, ...) \
-    template <> struct ScalarTag<S> { static constexpr ql_dtype value = TY; };
+template <typename S>
+struct ScalarTag;
+#define QL_SCALAR_TAG(S, TY, ...)             \
+    template <>                               \
+    struct ScalarTag<S> {                     \
+        static constexpr ql_dtype value = TY; \
+    };
 QL_FOR_SCALAR_TYPES(QL_SCALAR_TAG, )
 #undef QL_SCALAR_TAG
 

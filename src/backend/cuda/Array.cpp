@@ -19,13 +19,13 @@ namespace {
 
 // A buffer handed to the array for good; returned to the device memory
 // manager when its last holder goes. Null stays an empty pointer.
-template<typename T>
+template <typename T>
 boost::shared_ptr<T> adoptBuffer(T *ptr) {
     if (!ptr) return boost::shared_ptr<T>();
     return boost::shared_ptr<T>(ptr, freeDeviceMemory<T>);
 }
 
-template<typename T>
+template <typename T>
 boost::shared_ptr<T> newBuffer(dim_t elements) {
     return adoptBuffer(allocDeviceMemory<T>(static_cast<size_t>(elements)));
 }
@@ -34,23 +34,23 @@ cudaStream_t activeStream() { return deviceStream(activeDeviceIndex()); }
 
 }  // namespace
 
-template<typename T>
+template <typename T>
 Array<T>::Array(Param<T> p)
     : Base(activeDeviceIndex(), ql::dim4(4, p.dims), 0, ql::dim4(4, p.strides),
            dtype_traits<T>::ql_type, adoptBuffer(p.pointer), ql::dim4(4, p.dims), nullptr, true) {}
 
-template<typename T>
+template <typename T>
 Array<T>::Array(const Array<T> &parent, const ql::dim4 &dims, const dim_t &offset,
                 const ql::dim4 &strides)
     : Base(parent.deviceIndex(), dims, offset, strides, dtype_traits<T>::ql_type, parent.data,
            parent.getBufferDims(), nullptr, false) {}
 
-template<typename T>
+template <typename T>
 Array<T>::Array(ql::dim4 dims)
     : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), dtype_traits<T>::ql_type,
            newBuffer<T>(dims.elements()), dims, nullptr, true) {}
 
-template<typename T>
+template <typename T>
 Array<T>::Array(ql::dim4 dims, const T *const in_data, bool is_device, bool copy_device)
     : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), dtype_traits<T>::ql_type,
            is_device && !copy_device ? adoptBuffer(const_cast<T *>(in_data))
@@ -62,17 +62,17 @@ Array<T>::Array(ql::dim4 dims, const T *const in_data, bool is_device, bool copy
     // A failed copy leaves the constructor; the members return the buffer.
     const cudaStream_t stream = activeStream();
     QL_CUDA_CHECK(cudaMemcpyAsync(data.get(), in_data, bytes,
-                               is_device ? cudaMemcpyDeviceToDevice : cudaMemcpyHostToDevice,
-                               stream));
+                                  is_device ? cudaMemcpyDeviceToDevice : cudaMemcpyHostToDevice,
+                                  stream));
     QL_CUDA_CHECK(cudaStreamSynchronize(stream));
 }
 
-template<typename T>
+template <typename T>
 Array<T>::Array(ql::dim4 dims, JIT::NodeHandle n)
-    : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), dtype_traits<T>::ql_type, nullptr,
-           dims, std::move(n), true) {}
+    : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), dtype_traits<T>::ql_type,
+           nullptr, dims, std::move(n), true) {}
 
-template<typename T>
+template <typename T>
 Array<T>::Array(ql::dim4 dims, ql::dim4 strides, dim_t offset, const T *const in_data,
                 bool is_device)
     : Base(activeDeviceIndex(), dims, offset, strides, dtype_traits<T>::ql_type,
@@ -88,7 +88,7 @@ Array<T>::Array(ql::dim4 dims, ql::dim4 strides, dim_t offset, const T *const in
     QL_CUDA_CHECK(cudaStreamSynchronize(stream));
 }
 
-template<typename T>
+template <typename T>
 void Array<T>::eval() {
     if (evaluated) return;
     // The array lives on the device that is active when it is evaluated.
@@ -108,46 +108,46 @@ void Array<T>::eval() {
     node.reset();
 }
 
-template<typename T>
+template <typename T>
 void Array<T>::eval() const {
     const_cast<Array<T> *>(this)->eval();
 }
 
-template<typename T>
+template <typename T>
 JIT::NodeHandle Array<T>::expressionNode() const {
     if (node) return node;
     // The leaf of an evaluated array counts the bytes of the whole shared
     // buffer.
     const unsigned bytes = common::leafBytes(this->getBufferDims().elements(), sizeof(T));
     Param<T> param(const_cast<T *>(get()), dims().get(), strides().get());
-    node = JIT::NodeHandle(new JIT::BufferNode<T>(irTypeName<T>(), typeLetter<T>(true), data,
-                                                  param, bytes, isLinear()));
+    node = JIT::NodeHandle(new JIT::BufferNode<T>(irTypeName<T>(), typeLetter<T>(true), data, param,
+                                                  bytes, isLinear()));
     return node;
 }
 
-template<typename T>
+template <typename T>
 Array<T>::operator Param<T>() {
     return Param<T>(get(), dims().get(), strides().get());
 }
 
-template<typename T>
+template <typename T>
 Array<T>::operator CParam<T>() const {
     return CParam<T>(get(), dims().get(), strides().get());
 }
 
-template<typename T>
+template <typename T>
 T *Array<T>::get(bool withOffset) {
     eval();
     if (!data) return nullptr;
     return data.get() + (withOffset ? getOffset() : 0);
 }
 
-template<typename T>
+template <typename T>
 const T *Array<T>::get(bool withOffset) const {
     return const_cast<Array<T> *>(this)->get(withOffset);
 }
 
-template<typename T>
+template <typename T>
 T *Array<T>::exclusiveDevicePointer() {
     if (sharesItsBuffer()) {
         eval();
@@ -158,27 +158,27 @@ T *Array<T>::exclusiveDevicePointer() {
     return get();
 }
 
-template<typename T>
+template <typename T>
 Array<T> emptyArray(const ql::dim4 &dims) {
     return Array<T>(dims);
 }
 
-template<typename T>
+template <typename T>
 Array<T> arrayFromHostData(const ql::dim4 &dims, const T *const data) {
     return Array<T>(dims, data, false, false);
 }
 
-template<typename T>
+template <typename T>
 Array<T> arrayFromDeviceData(const ql::dim4 &dims, const T *const data) {
     return Array<T>(dims, data, true, false);
 }
 
-template<typename T>
+template <typename T>
 Array<T> arrayFromParam(Param<T> &p) {
     return Array<T>(p);
 }
 
-template<typename T>
+template <typename T>
 Array<T> arrayFromNode(const ql::dim4 &dims, JIT::NodeHandle node) {
     Array<T> out(dims, node);
     unsigned length = 0, buffers = 0, bytes = 0;
@@ -190,17 +190,17 @@ Array<T> arrayFromNode(const ql::dim4 &dims, JIT::NodeHandle node) {
     return out;
 }
 
-template<typename T>
+template <typename T>
 Array<T> scalarNodeArray(const ql::dim4 &dims, T value) {
     return arrayFromNode<T>(dims, JIT::NodeHandle(new JIT::ScalarNode<T>(value)));
 }
 
-template<typename T>
+template <typename T>
 Array<T> constantArray(const ql::dim4 &dims, const T &value) {
     return scalarNodeArray<T>(dims, value);
 }
 
-template<typename T>
+template <typename T>
 Array<T> subArray(const Array<T> &parent, const std::vector<ql_seq> &index, bool copy) {
     parent.eval();
     const common::ViewLayout layout = common::viewLayout(parent, index);
@@ -209,17 +209,17 @@ Array<T> subArray(const Array<T> &parent, const std::vector<ql_seq> &index, bool
     return view;
 }
 
-template<typename T>
+template <typename T>
 Array<T> *newEmptyArray() {
     return new Array<T>(ql::dim4());
 }
 
-template<typename T>
+template <typename T>
 void deleteArray(Array<T> *arr) {
     delete arr;
 }
 
-template<typename T>
+template <typename T>
 void writeHostDataArray(Array<T> &arr, const T *const data, const size_t bytes) {
     common::prepareForWrite(arr, bytes, sizeof(T));
     if (bytes == 0) return;
@@ -228,27 +228,27 @@ void writeHostDataArray(Array<T> &arr, const T *const data, const size_t bytes) 
     QL_CUDA_CHECK(cudaStreamSynchronize(stream));
 }
 
-template<typename T>
+template <typename T>
 void writeDeviceDataArray(Array<T> &arr, const void *const data, const size_t bytes) {
     common::prepareForWrite(arr, bytes, sizeof(T));
     if (bytes == 0) return;
-    QL_CUDA_CHECK(cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyDeviceToDevice,
-                               activeStream()));
+    QL_CUDA_CHECK(
+        cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyDeviceToDevice, activeStream()));
 }
 
-#define QL_INSTANTIATE(T)                                                                       \
-    template class Array<T>;                                                                 \
-    template Array<T> emptyArray<T>(const ql::dim4 &);                                       \
-    template Array<T> arrayFromHostData<T>(const ql::dim4 &, const T *const);                \
-    template Array<T> arrayFromDeviceData<T>(const ql::dim4 &, const T *const);              \
-    template Array<T> arrayFromParam<T>(Param<T> &);                                         \
-    template Array<T> arrayFromNode<T>(const ql::dim4 &, JIT::NodeHandle);                   \
-    template Array<T> scalarNodeArray<T>(const ql::dim4 &, T);                               \
-    template Array<T> constantArray<T>(const ql::dim4 &, const T &);                         \
-    template Array<T> subArray<T>(const Array<T> &, const std::vector<ql_seq> &, bool);      \
-    template Array<T> *newEmptyArray<T>();                                                   \
-    template void deleteArray<T>(Array<T> *);                                                \
-    template void writeHostDataArray<T>(Array<T> &, const T *const, const size_t);           \
+#define QL_INSTANTIATE(T)                                                               \
+    template class Array<T>;                                                            \
+    template Array<T> emptyArray<T>(const ql::dim4 &);                                  \
+    template Array<T> arrayFromHostData<T>(const ql::dim4 &, const T *const);           \
+    template Array<T> arrayFromDeviceData<T>(const ql::dim4 &, const T *const);         \
+    template Array<T> arrayFromParam<T>(Param<T> &);                                    \
+    template Array<T> arrayFromNode<T>(const ql::dim4 &, JIT::NodeHandle);              \
+    template Array<T> scalarNodeArray<T>(const ql::dim4 &, T);                          \
+    template Array<T> constantArray<T>(const ql::dim4 &, const T &);                    \
+    template Array<T> subArray<T>(const Array<T> &, const std::vector<ql_seq> &, bool); \
+    template Array<T> *newEmptyArray<T>();                                              \
+    template void deleteArray<T>(Array<T> *);                                           \
+    template void writeHostDataArray<T>(Array<T> &, const T *const, const size_t);      \
     template void writeDeviceDataArray<T>(Array<T> &, const void *const, const size_t);
 
 QL_CUDA_TYPES(QL_INSTANTIATE)

@@ -7,7 +7,7 @@
 
 namespace cuda {
 
-template<typename T>
+template <typename T>
 struct Param {
     T *pointer;
     dim_t dims[4];
@@ -16,13 +16,13 @@ struct Param {
     Param() : pointer(nullptr), dims{0, 0, 0, 0}, strides{0, 0, 0, 0} {}
     Param(T *ptr, const dim_t *d, const dim_t *s) : pointer(ptr) {
         for (int i = 0; i < 4; ++i) {
-            dims[i]    = d[i];
+            dims[i] = d[i];
             strides[i] = s[i];
         }
     }
 };
 
-template<typename T>
+template <typename T>
 struct CParam {
     const T *pointer;
     dim_t dims[4];
@@ -31,7 +31,7 @@ struct CParam {
     CParam() : pointer(nullptr), dims{0, 0, 0, 0}, strides{0, 0, 0, 0} {}
     CParam(const T *ptr, const dim_t *d, const dim_t *s) : pointer(ptr) {
         for (int i = 0; i < 4; ++i) {
-            dims[i]    = d[i];
+            dims[i] = d[i];
             strides[i] = s[i];
         }
     }

@@ -13,7 +13,7 @@
 namespace cuda {
 
 // Result type of a binary operation over operands of type Ti.
-template<ql_op_t op, typename Ti>
+template <ql_op_t op, typename Ti>
 using BinaryResult = common::BinaryResultOf<op, Ti, cfloat, cdouble>;
 
 // lhs op rhs for result dims odims. Each operand's extent is odims' or 1 in
@@ -21,7 +21,7 @@ using BinaryResult = common::BinaryResultOf<op, Ti, cfloat, cdouble>;
 // caller has checked types, devices and dims; nothing is checked here.
 // Instances: the two-operand rows of the operation table (op_table.hpp),
 // each for the operand types of its row.
-template<typename To, typename Ti, ql_op_t op>
+template <typename To, typename Ti, ql_op_t op>
 Array<To> binaryOp(const Array<Ti> &lhs, const Array<Ti> &rhs, const ql::dim4 &odims);
 
 }  // namespace cuda

@@ -10,7 +10,7 @@
 
 namespace cuda {
 
-template<typename To, typename Ti>
+template <typename To, typename Ti>
 std::string castOpName() {
     const std::string base = std::string("___mk") + typeLetter<To>(true);
     return unaryFuncName<Ti>(base.c_str());
@@ -18,7 +18,7 @@ std::string castOpName() {
 
 namespace {
 
-template<typename To, typename Ti, bool same = std::is_same<To, Ti>::value>
+template <typename To, typename Ti, bool same = std::is_same<To, Ti>::value>
 struct Cast {
     static Array<To> apply(const Array<Ti> &in) {
         JIT::NodeHandle node(new JIT::UnaryNode(irTypeName<To>(), typeLetter<To>(true),
@@ -28,28 +28,38 @@ struct Cast {
     }
 };
 
-template<typename T>
+template <typename T>
 struct Cast<T, T, true> {
     static Array<T> apply(const Array<T> &in) { return in; }
 };
 
 }  // namespace
 
-template<typename To, typename Ti>
+template <typename To, typename Ti>
 Array<To> castTo(const Array<Ti> &in) {
     return Cast<To, Ti>::apply(in);
 }
 
 // Every ordered pair of element types. castTo never names a same-type
 // conversion; its name exists all the same in the "cast" library.
-#define QL_CAST_PAIR(To, Ti)                                     \
-    template std::string castOpName<To, Ti>();                   \
+#define QL_CAST_PAIR(To, Ti)                   \
+    template std::string castOpName<To, Ti>(); \
     template Array<To> castTo<To, Ti>(const Array<Ti> &);
-#define QL_CAST_FROM(Ti)                                                              \
-    QL_CAST_PAIR(char, Ti) QL_CAST_PAIR(uchar, Ti) QL_CAST_PAIR(short, Ti)            \
-    QL_CAST_PAIR(ushort, Ti) QL_CAST_PAIR(int, Ti) QL_CAST_PAIR(uint, Ti)             \
-    QL_CAST_PAIR(float, Ti) QL_CAST_PAIR(double, Ti) QL_CAST_PAIR(cdouble, Ti)        \
-    QL_CAST_PAIR(cfloat, Ti) QL_CAST_PAIR(intl, Ti) QL_CAST_PAIR(uintl, Ti)
+// clang-format off
+#define QL_CAST_FROM(Ti)      \
+    QL_CAST_PAIR(char, Ti)    \
+    QL_CAST_PAIR(uchar, Ti)   \
+    QL_CAST_PAIR(short, Ti)   \
+    QL_CAST_PAIR(ushort, Ti)  \
+    QL_CAST_PAIR(int, Ti)     \
+    QL_CAST_PAIR(uint, Ti)    \
+    QL_CAST_PAIR(float, Ti)   \
+    QL_CAST_PAIR(double, Ti)  \
+    QL_CAST_PAIR(cdouble, Ti) \
+    QL_CAST_PAIR(cfloat, Ti)  \
+    QL_CAST_PAIR(intl, Ti)    \
+    QL_CAST_PAIR(uintl, Ti)
+// clang-format on
 QL_CUDA_TYPES(QL_CAST_FROM)
 #undef QL_CAST_FROM
 #undef QL_CAST_PAIR

@@ -9,7 +9,7 @@
 
 namespace cuda {
 
-template<typename T>
+template <typename T>
 Array<T> copyArray(const Array<T> &in) {
     Array<T> out = emptyArray<T>(in.dims());
     // Taking the input's address evaluates a pending input.
@@ -17,26 +17,26 @@ Array<T> copyArray(const Array<T> &in) {
     if (in.elements() == 0) return out;
     if (in.isLinear()) {
         QL_CUDA_CHECK(cudaMemcpyAsync(out.get(), src, in.elements() * sizeof(T),
-                                   cudaMemcpyDeviceToDevice, deviceStream(activeDeviceIndex())));
+                                      cudaMemcpyDeviceToDevice, deviceStream(activeDeviceIndex())));
     } else {
-        kernel::memcopy<T>(out.get(), out.strides().get(), src, in.dims().get(),
-                           in.strides().get(), static_cast<unsigned>(in.ndims()));
+        kernel::memcopy<T>(out.get(), out.strides().get(), src, in.dims().get(), in.strides().get(),
+                           static_cast<unsigned>(in.ndims()));
     }
     return out;
 }
 
-template<typename T>
+template <typename T>
 void copyData(T *data, const Array<T> &in) {
     in.eval();
     if (in.elements() == 0) return;
     // Anything but a dense array, a strided vector included, is packed on the
     // device first, so the read is one contiguous block.
     Array<T> source = in.isLinear() ? in : copyArray<T>(in);
-    QL_CUDA_CHECK(cudaMemcpy(data, source.get(), in.elements() * sizeof(T),
-                          cudaMemcpyDeviceToHost));
+    QL_CUDA_CHECK(
+        cudaMemcpy(data, source.get(), in.elements() * sizeof(T), cudaMemcpyDeviceToHost));
 }
 
-template<typename T>
+template <typename T>
 void scaleArrayInPlace(Array<T> &in, double factor) {
     // Each element is read and written by one thread, so input and output
     // may be the same elements.
@@ -45,7 +45,7 @@ void scaleArrayInPlace(Array<T> &in, double factor) {
     kernel::copy<T, T>(dst, src, static_cast<int>(in.ndims()), scalar<T>(0.0), factor);
 }
 
-template<typename T>
+template <typename T>
 void copyWrapper<T, T>::operator()(Array<T> &out, const Array<T> &in) {
     in.eval();
     const Array<T> source = detachFrom(out, in);
@@ -56,14 +56,14 @@ void copyWrapper<T, T>::operator()(Array<T> &out, const Array<T> &in) {
     const T *src = source.get();
     T *dst = out.get();
     if (source.elements() == 0) return;
-    QL_CUDA_CHECK(cudaMemcpyAsync(dst, src, source.elements() * sizeof(T),
-                               cudaMemcpyDeviceToDevice, deviceStream(activeDeviceIndex())));
+    QL_CUDA_CHECK(cudaMemcpyAsync(dst, src, source.elements() * sizeof(T), cudaMemcpyDeviceToDevice,
+                                  deviceStream(activeDeviceIndex())));
 }
 
-#define QL_INSTANTIATE(T)                                           \
-    template Array<T> copyArray<T>(const Array<T> &);            \
-    template void copyData<T>(T *, const Array<T> &);            \
-    template void scaleArrayInPlace<T>(Array<T> &, double);      \
+#define QL_INSTANTIATE(T)                                   \
+    template Array<T> copyArray<T>(const Array<T> &);       \
+    template void copyData<T>(T *, const Array<T> &);       \
+    template void scaleArrayInPlace<T>(Array<T> &, double); \
     template struct copyWrapper<T, T>;
 
 QL_CUDA_TYPES(QL_INSTANTIATE)

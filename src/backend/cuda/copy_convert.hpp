@@ -13,7 +13,7 @@ namespace cuda {
 
 // A source whose elements the destination's overlap is read through a packed
 // copy of its own, so that no element is overwritten before it is read.
-template<typename inType, typename outType>
+template <typename inType, typename outType>
 Array<inType> detachFrom(const Array<outType> &out, const Array<inType> &in) {
     if (common::overlaps(out, in)) return copyArray<inType>(in);
     return in;
@@ -21,7 +21,7 @@ Array<inType> detachFrom(const Array<outType> &out, const Array<inType> &in) {
 
 // Every element of out: in's element converted where both have it, zero
 // elsewhere.
-template<typename inType, typename outType>
+template <typename inType, typename outType>
 void copyThroughKernel(Array<outType> &out, const Array<inType> &in) {
     const CParam<inType> src = in;
     const Param<outType> dst = out;
@@ -29,19 +29,19 @@ void copyThroughKernel(Array<outType> &out, const Array<inType> &in) {
                                   1.0);
 }
 
-template<typename inType, typename outType>
+template <typename inType, typename outType>
 void copyWrapper<inType, outType>::operator()(Array<outType> &out, const Array<inType> &in) {
     in.eval();
     copyThroughKernel(out, detachFrom(out, in));
 }
 
-template<typename inType, typename outType>
+template <typename inType, typename outType>
 void copyArray(Array<outType> &out, const Array<inType> &in) {
     QL_ARG_ASSERT(1, (in.ndims() == out.dims().ndims()));
     copyWrapper<inType, outType>()(out, in);
 }
 
-template<typename inType, typename outType>
+template <typename inType, typename outType>
 Array<outType> padArray(const Array<inType> &in, const ql::dim4 &dims, outType default_value,
                         double factor) {
     QL_ARG_ASSERT(1, (in.ndims() == dims.ndims()));
@@ -56,8 +56,9 @@ Array<outType> padArray(const Array<inType> &in, const ql::dim4 &dims, outType d
 
 // The converting instances of one supported pair (the same-type wrappers
 // are instantiated with the same-type copies).
-#define QL_INSTANTIATE_CONVERSION(IN, OUT)                                 \
-    template void copyArray<IN, OUT>(Array<OUT> &, const Array<IN> &);     \
+#define QL_INSTANTIATE_CONVERSION(IN, OUT)                             \
+    template void copyArray<IN, OUT>(Array<OUT> &, const Array<IN> &); \
     template Array<OUT> padArray<IN, OUT>(const Array<IN> &, const ql::dim4 &, OUT, double);
 
-#define QL_INSTANTIATE_CONVERSIONS_FROM_REAL(IN) QL_CUDA_PAIRS_FROM_REAL(IN, QL_INSTANTIATE_CONVERSION)
+#define QL_INSTANTIATE_CONVERSIONS_FROM_REAL(IN) \
+    QL_CUDA_PAIRS_FROM_REAL(IN, QL_INSTANTIATE_CONVERSION)

@@ -34,9 +34,8 @@ struct CoresEntry {
 };
 
 const CoresEntry kCoresTable[] = {
-    {0x10, 8},   {0x11, 8},   {0x12, 8},   {0x13, 8},   {0x20, 32},  {0x21, 48},
-    {0x30, 192}, {0x32, 192}, {0x35, 192}, {0x37, 192}, {0x50, 128}, {0x52, 128},
-    {0x53, 128},
+    {0x10, 8},   {0x11, 8},   {0x12, 8},   {0x13, 8},   {0x20, 32},  {0x21, 48},  {0x30, 192},
+    {0x32, 192}, {0x35, 192}, {0x37, 192}, {0x50, 128}, {0x52, 128}, {0x53, 128},
 };
 
 // -1 < 0 < 1 as left's key is smaller, equal or larger.
@@ -117,10 +116,20 @@ bool deviceBefore(int order, const DeviceRecord &left, const DeviceRecord &right
     const KeyCompare *keys = kOrderNative;
     size_t keyCount = 1;
     switch (order) {
-        case 0: keys = kOrder0; keyCount = 5; break;
-        case 1: keys = kOrder1; keyCount = 5; break;
-        case 2: keys = kOrder2; keyCount = 5; break;
-        default: break;
+        case 0:
+            keys = kOrder0;
+            keyCount = 5;
+            break;
+        case 1:
+            keys = kOrder1;
+            keyCount = 5;
+            break;
+        case 2:
+            keys = kOrder2;
+            keyCount = 5;
+            break;
+        default:
+            break;
     }
     for (size_t k = 0; k < keyCount; ++k) {
         const int c = keys[k](left, right);
@@ -136,8 +145,8 @@ std::atomic<unsigned long long> managerSerial{0};
 // thread, and the thread's own active index (-1 until it chooses one).
 struct ThreadBinding {
     unsigned long long manager = 0;
-    int nativeId               = -1;
-    int index                  = -1;
+    int nativeId = -1;
+    int index = -1;
 };
 thread_local ThreadBinding binding;
 }  // namespace

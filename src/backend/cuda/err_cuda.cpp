@@ -6,9 +6,12 @@ namespace cuda {
 
 ql_err cudaStatusCode(cudaError_t status) {
     switch (status) {
-        case cudaErrorMemoryAllocation: return QL_ERR_OUT_OF_MEMORY;
-        case cudaErrorDevicesUnavailable: return QL_ERR_DRIVER_UNAVAILABLE;
-        default: return QL_ERR_INTERNAL;
+        case cudaErrorMemoryAllocation:
+            return QL_ERR_OUT_OF_MEMORY;
+        case cudaErrorDevicesUnavailable:
+            return QL_ERR_DRIVER_UNAVAILABLE;
+        default:
+            return QL_ERR_INTERNAL;
     }
 }
 

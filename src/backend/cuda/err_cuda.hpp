@@ -21,11 +21,10 @@ ql_err cudaStatusCode(cudaError_t status);
 
 }  // namespace cuda
 
-#define QL_CUDA_CHECK(CALL)                                                           \
-    do {                                                                           \
-        const cudaError_t ql_cuda_status_ = (CALL);                                \
-        if (ql_cuda_status_ != cudaSuccess) {                                      \
-            cuda::throwCudaError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__,          \
-                                 ql_cuda_status_);                                 \
-        }                                                                          \
+#define QL_CUDA_CHECK(CALL)                                                                 \
+    do {                                                                                    \
+        const cudaError_t ql_cuda_status_ = (CALL);                                         \
+        if (ql_cuda_status_ != cudaSuccess) {                                               \
+            cuda::throwCudaError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, ql_cuda_status_); \
+        }                                                                                   \
     } while (0)

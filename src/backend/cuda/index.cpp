@@ -33,7 +33,7 @@ kernel::IndexKernelParam_t walkParam(const ql_index_t idxrs[4], const ql::dim4 &
 
 }  // namespace
 
-template<typename T>
+template <typename T>
 Array<T> index(const Array<T> &in, const ql_index_t idxrs[4], const IndexArrays &idx) {
     ql::dim4 oDims = common::toDims(common::indexerSequences(idxrs, 4), in.dims());
     for (int d = 0; d < 4; d++)
@@ -47,9 +47,8 @@ Array<T> index(const Array<T> &in, const ql_index_t idxrs[4], const IndexArrays 
     return out;
 }
 
-template<typename T>
-void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx,
-            const Array<T> &rhs) {
+template <typename T>
+void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx, const Array<T> &rhs) {
     common::checkPositionsExist(rhs.dims(), out.dims());
     out.eval();
     IndexArrays packed;
@@ -59,8 +58,7 @@ void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx,
 
 #define QL_INSTANTIATE(T)                                                                   \
     template Array<T> index<T>(const Array<T> &, const ql_index_t[4], const IndexArrays &); \
-    template void assign<T>(Array<T> &, const ql_index_t[4], const IndexArrays &,        \
-                            const Array<T> &);
+    template void assign<T>(Array<T> &, const ql_index_t[4], const IndexArrays &, const Array<T> &);
 QL_CUDA_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE
 

@@ -23,7 +23,7 @@
 #error "kernels are launched from device code sources (.cu), which nvcc compiles"
 #else
 
-#define QL_CUDA_LAUNCH(kernel, blocks, threads, sharedBytes, stream, ...)                   \
+#define QL_CUDA_LAUNCH(kernel, blocks, threads, sharedBytes, stream, ...)            \
     static_cast<void>(cudahost::launch(#kernel, kernel, dim3(blocks), dim3(threads), \
                                        (sharedBytes), (stream), ##__VA_ARGS__))
 
@@ -44,4 +44,3 @@ __device__ __forceinline__ T *dynamicSharedMemory() {
 
 }  // namespace kernel
 }  // namespace cuda
-

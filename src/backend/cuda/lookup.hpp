@@ -11,7 +11,7 @@
 
 namespace cuda {
 
-template<typename in_t, typename idx_t>
+template <typename in_t, typename idx_t>
 Array<in_t> lookup(const Array<in_t> &in, const Array<idx_t> &indices, const unsigned dim) {
     const ql::dim4 &iDims = in.dims();
     ql::dim4 oDims = iDims;
@@ -27,16 +27,25 @@ Array<in_t> lookup(const Array<in_t> &in, const Array<idx_t> &indices, const uns
     const Param<in_t> outParam = out;
     const int ndims = static_cast<int>(iDims.ndims());
     switch (dim) {
-        case 0: kernel::lookup<in_t, idx_t, 0>(outParam, inParam, idxParam, ndims); break;
-        case 1: kernel::lookup<in_t, idx_t, 1>(outParam, inParam, idxParam, ndims); break;
-        case 2: kernel::lookup<in_t, idx_t, 2>(outParam, inParam, idxParam, ndims); break;
-        case 3: kernel::lookup<in_t, idx_t, 3>(outParam, inParam, idxParam, ndims); break;
-        default: QL_ERROR("Invalid dimension", QL_ERR_INVALID_ARGUMENT);
+        case 0:
+            kernel::lookup<in_t, idx_t, 0>(outParam, inParam, idxParam, ndims);
+            break;
+        case 1:
+            kernel::lookup<in_t, idx_t, 1>(outParam, inParam, idxParam, ndims);
+            break;
+        case 2:
+            kernel::lookup<in_t, idx_t, 2>(outParam, inParam, idxParam, ndims);
+            break;
+        case 3:
+            kernel::lookup<in_t, idx_t, 3>(outParam, inParam, idxParam, ndims);
+            break;
+        default:
+            QL_ERROR("Invalid dimension", QL_ERR_INVALID_ARGUMENT);
     }
     return out;
 }
 
-#define QL_CUDA_LOOKUP_INSTANCE(in_t, idx_t)                                  \
+#define QL_CUDA_LOOKUP_INSTANCE(in_t, idx_t)                                            \
     template Array<in_t> lookup<in_t, idx_t>(const Array<in_t> &, const Array<idx_t> &, \
                                              const unsigned);
 

@@ -4,8 +4,7 @@
 
 namespace cuda {
 
-#define QL_INSTANTIATE(T) \
-    QL_CUDA_LOOKUP_INSTANCE(T, float)
+#define QL_INSTANTIATE(T) QL_CUDA_LOOKUP_INSTANCE(T, float)
 QL_CUDA_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE
 

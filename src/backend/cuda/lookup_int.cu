@@ -4,7 +4,7 @@
 
 namespace cuda {
 
-#define QL_INSTANTIATE(T) \
+#define QL_INSTANTIATE(T)           \
     QL_CUDA_LOOKUP_INSTANCE(T, int) \
     QL_CUDA_LOOKUP_INSTANCE(T, uint)
 QL_CUDA_TYPES(QL_INSTANTIATE)

@@ -4,7 +4,7 @@
 
 namespace cuda {
 
-#define QL_INSTANTIATE(T) \
+#define QL_INSTANTIATE(T)             \
     QL_CUDA_LOOKUP_INSTANCE(T, uchar) \
     QL_CUDA_LOOKUP_INSTANCE(T, short) \
     QL_CUDA_LOOKUP_INSTANCE(T, ushort)

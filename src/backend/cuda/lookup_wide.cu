@@ -4,7 +4,7 @@
 
 namespace cuda {
 
-#define QL_INSTANTIATE(T) \
+#define QL_INSTANTIATE(T)            \
     QL_CUDA_LOOKUP_INSTANCE(T, intl) \
     QL_CUDA_LOOKUP_INSTANCE(T, uintl)
 QL_CUDA_TYPES(QL_INSTANTIATE)

@@ -150,10 +150,10 @@ void freePinned(T *ptr) {
     pinnedPool().release(static_cast<void *>(ptr), false);
 }
 
-#define QL_INSTANTIATE_ALLOC(T)                                  \
-    template T *allocDeviceMemory<T>(const dim_t &elements);  \
-    template void freeDeviceMemory<T>(T * ptr);               \
-    template T *allocPinned<T>(const dim_t &elements);        \
+#define QL_INSTANTIATE_ALLOC(T)                              \
+    template T *allocDeviceMemory<T>(const dim_t &elements); \
+    template void freeDeviceMemory<T>(T * ptr);              \
+    template T *allocPinned<T>(const dim_t &elements);       \
     template void freePinned<T>(T * ptr);
 
 QL_CUDA_TYPES(QL_INSTANTIATE_ALLOC)

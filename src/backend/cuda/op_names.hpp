@@ -17,17 +17,19 @@ namespace cuda {
 // cast.hpp).
 constexpr const char *opText(ql_op_t op) {
 #define QL_CUDA_OP_TEXT_CASE_(WORD, ID, NODE, TYPES, RESULT, ENTRY, NAME, TEXT, ...) \
-    case ql_##WORD##_t: return TEXT;
+    case ql_##WORD##_t:                                                              \
+        return TEXT;
     switch (op) {
         QL_OP_TABLE(QL_CUDA_OP_TEXT_CASE_)
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 #undef QL_CUDA_OP_TEXT_CASE_
 }
 
 // The text of op over operands of type Ti: the conjugate of a real value is
 // the identity function.
-template<typename Ti, ql_op_t op>
+template <typename Ti, ql_op_t op>
 constexpr const char *opTextFor() {
     constexpr bool realConj = op == ql_conj_t && !is_complex<Ti>::value;
     constexpr const char *text = realConj ? "___noop" : opText(op);
@@ -37,14 +39,14 @@ constexpr const char *opTextFor() {
 
 // The callee of a binary node: "@" and the mangled name of op(Ti, Ti). Built
 // once per operation and type: a name is asked for at every node.
-template<typename To, typename Ti, ql_op_t op>
+template <typename To, typename Ti, ql_op_t op>
 const std::string &binaryOpName() {
     static const std::string name = binaryFuncName<Ti>(opTextFor<Ti, op>());
     return name;
 }
 
 // The callee of a unary node: "@" and the mangled name of op(Ti).
-template<typename Ti, ql_op_t op>
+template <typename Ti, ql_op_t op>
 const std::string &unaryOpName() {
     static const std::string name = unaryFuncName<Ti>(opTextFor<Ti, op>());
     return name;

@@ -41,7 +41,7 @@ int maxJitLength() {
     const int held = heldJitLength.load(std::memory_order_relaxed);
     if (held != 0) return held;
     const std::string text = common::readEnvironment("QL_CUDA_MAX_JIT_LEN");
-    const int length       = text.empty() ? 20 : std::stoi(text);
+    const int length = text.empty() ? 20 : std::stoi(text);
     heldJitLength.store(length, std::memory_order_relaxed);
     return length;
 }
@@ -106,9 +106,12 @@ std::string deviceInfoLine(int device) {
     const cudaDeviceProp prop = deviceProperties(device);
     const size_t memoryMiB = prop.totalGlobalMem / kMiB + (prop.totalGlobalMem % kMiB ? 1 : 0);
     std::ostringstream line;
-    if (device == activeDeviceIndex()) line << "[" << device << "]";
-    else line << "-" << device << "-";
-    line << " " << prop.name << ", " << memoryMiB << " MB" << ", "
+    if (device == activeDeviceIndex())
+        line << "[" << device << "]";
+    else
+        line << "-" << device << "-";
+    line << " " << prop.name << ", " << memoryMiB << " MB"
+         << ", "
          << "CUDA Compute " << prop.major << "." << prop.minor << "\n";
     return line.str();
 }
@@ -135,8 +138,10 @@ void deviceSummary(char *name, char *platform, char *toolkit, char *compute) {
     // blank or a second blank in a row ends the name.
     for (int i = 0; i < 63; ++i) {
         if (name[i] != ' ') continue;
-        if (name[i + 1] != '\0' && name[i + 1] != ' ') name[i] = '_';
-        else name[i] = '\0';
+        if (name[i + 1] != '\0' && name[i + 1] != ' ')
+            name[i] = '_';
+        else
+            name[i] = '\0';
     }
 }
 

@@ -10,7 +10,7 @@ namespace cuda {
 namespace {
 
 // The states exist and match the device's seed before the output does.
-template<typename T, typename Launch>
+template <typename T, typename Launch>
 Array<T> randomArray(const ql::dim4 &dims, Launch &&launch) {
     kernel::getCurandState();
     Array<T> out = emptyArray<T>(dims);
@@ -20,12 +20,12 @@ Array<T> randomArray(const ql::dim4 &dims, Launch &&launch) {
 
 }  // namespace
 
-template<typename T>
+template <typename T>
 Array<T> randu(const ql::dim4 &dims) {
     return randomArray<T>(dims, kernel::randu<T>);
 }
 
-template<typename T>
+template <typename T>
 Array<T> randn(const ql::dim4 &dims) {
     return randomArray<T>(dims, kernel::randn<T>);
 }

@@ -12,7 +12,7 @@ Array<To> scan(const Array<Ti> &in, const int dim) {
     Array<To> out = emptyArray<To>(in.dims());
     if (in.elements() == 0) return out;
     const CParam<Ti> inParam = in;
-    Param<To> outParam       = out;
+    Param<To> outParam = out;
     kernel::scan<op, Ti, To>(outParam, inParam, dim);
     return out;
 }

@@ -38,9 +38,8 @@ Array<T> combine(const Array<T> &first, const Array<T> &second, bool is_unique, 
     const T *pa = a.get(), *pb = b.get();
     T *po = out.get();
     size_t count = 0;
-    kernel::runThrust([&](cudaStream_t stream) {
-        count = step(pa, a.elements(), pb, b.elements(), po, stream);
-    });
+    kernel::runThrust(
+        [&](cudaStream_t stream) { count = step(pa, a.elements(), pb, b.elements(), po, stream); });
     out.setDataDims(ql::dim4(static_cast<dim_t>(count), 1, 1, 1));
     return out;
 }
@@ -54,30 +53,30 @@ Array<T> setUnique(const Array<T> &in, const bool is_sorted) {
     if (!is_sorted) kernel::sortLine<T>(out, true);
     T *values = out.get();
     size_t count = 0;
-    kernel::runThrust([&](cudaStream_t stream) {
-        count = kernel::uniqueRaw<T>(values, out.elements(), stream);
-    });
+    kernel::runThrust(
+        [&](cudaStream_t stream) { count = kernel::uniqueRaw<T>(values, out.elements(), stream); });
     out.setDataDims(ql::dim4(static_cast<dim_t>(count), 1, 1, 1));
     return out;
 }
 
 template <typename T>
 Array<T> setUnion(const Array<T> &first, const Array<T> &second, const bool is_unique) {
-    return combine(first, second, is_unique, [](dim_t na, dim_t nb) { return na + nb; },
-                   kernel::unionRaw<T>);
+    return combine(
+        first, second, is_unique, [](dim_t na, dim_t nb) { return na + nb; }, kernel::unionRaw<T>);
 }
 
 template <typename T>
 Array<T> setIntersect(const Array<T> &first, const Array<T> &second, const bool is_unique) {
-    return combine(first, second, is_unique, [](dim_t na, dim_t nb) { return std::max(na, nb); },
-                   kernel::intersectRaw<T>);
+    return combine(
+        first, second, is_unique, [](dim_t na, dim_t nb) { return std::max(na, nb); },
+        kernel::intersectRaw<T>);
 }
 
-#define QL_INSTANTIATE(D)                                                                        \
-    template Array<TypeOf<D>> setUnique<TypeOf<D>>(const Array<TypeOf<D>> &, const bool);     \
-    template Array<TypeOf<D>> setUnion<TypeOf<D>>(const Array<TypeOf<D>> &,                   \
-                                                  const Array<TypeOf<D>> &, const bool);      \
-    template Array<TypeOf<D>> setIntersect<TypeOf<D>>(const Array<TypeOf<D>> &,               \
+#define QL_INSTANTIATE(D)                                                                 \
+    template Array<TypeOf<D>> setUnique<TypeOf<D>>(const Array<TypeOf<D>> &, const bool); \
+    template Array<TypeOf<D>> setUnion<TypeOf<D>>(const Array<TypeOf<D>> &,               \
+                                                  const Array<TypeOf<D>> &, const bool);  \
+    template Array<TypeOf<D>> setIntersect<TypeOf<D>>(const Array<TypeOf<D>> &,           \
                                                       const Array<TypeOf<D>> &, const bool);
 QL_SORT_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE

@@ -6,9 +6,9 @@
 
 namespace cuda {
 
-template<typename T>
+template <typename T>
 Array<T> transpose(const Array<T> &in, const bool conjugate) {
-    Array<T> out        = emptyArray<T>(common::transposedDims(in.dims()));
+    Array<T> out = emptyArray<T>(common::transposedDims(in.dims()));
     const CParam<T> src = in;
     if (conjugate)
         kernel::transpose<T, true>(out, src);
@@ -17,7 +17,7 @@ Array<T> transpose(const Array<T> &in, const bool conjugate) {
     return out;
 }
 
-template<typename T>
+template <typename T>
 void transpose_inplace(Array<T> &in, const bool conjugate) {
     const Param<T> p = in;
     if (conjugate)
@@ -26,7 +26,7 @@ void transpose_inplace(Array<T> &in, const bool conjugate) {
         kernel::transpose_inplace<T, false>(p);
 }
 
-#define QL_INSTANTIATE_TYPE(T)                                       \
+#define QL_INSTANTIATE_TYPE(T)                                    \
     template Array<T> transpose<T>(const Array<T> &, const bool); \
     template void transpose_inplace<T>(Array<T> &, const bool);
 #define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)

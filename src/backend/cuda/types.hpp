@@ -20,21 +20,21 @@ typedef double2 cdouble;
 
 // The ql_dtype code stored by an array of element type T, and the element
 // type of a code (TypeOf<f32> is float).
-template<typename T>
+template <typename T>
 struct dtype_traits;
-template<ql_dtype D>
+template <ql_dtype D>
 struct type_of;
-template<ql_dtype D>
+template <ql_dtype D>
 using TypeOf = typename type_of<D>::type;
 
-#define QL_CUDA_DTYPE(T, CODE)                         \
-    template<>                                         \
-    struct dtype_traits<T> {                           \
-        static constexpr ql_dtype ql_type = CODE;      \
-    };                                                 \
-    template<>                                         \
-    struct type_of<CODE> {                             \
-        using type = T;                                \
+#define QL_CUDA_DTYPE(T, CODE)                    \
+    template <>                                   \
+    struct dtype_traits<T> {                      \
+        static constexpr ql_dtype ql_type = CODE; \
+    };                                            \
+    template <>                                   \
+    struct type_of<CODE> {                        \
+        using type = T;                           \
     }
 
 QL_CUDA_DTYPE(char, b8);
@@ -52,11 +52,11 @@ QL_CUDA_DTYPE(uintl, u64);
 
 #undef QL_CUDA_DTYPE
 
-template<typename T>
+template <typename T>
 struct is_complex : std::false_type {};
-template<>
+template <>
 struct is_complex<cfloat> : std::true_type {};
-template<>
+template <>
 struct is_complex<cdouble> : std::true_type {};
 
 }  // namespace cuda

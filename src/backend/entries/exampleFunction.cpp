@@ -11,7 +11,7 @@ namespace QL_BACKEND {
 template <typename T>
 Array<T> exampleFunction(const Array<T> &in, const ql_someenum_t method) {
     // The output takes the input's shape, so that it can hold a result.
-    Array<T> out             = emptyArray<T>(in.dims());
+    Array<T> out = emptyArray<T>(in.dims());
     const InParam<T> inParam = in;
     kernel::exampleFunc<T>(out, inParam, method);
     return out;

@@ -68,16 +68,16 @@ void triangle(Array<T> &out, const Array<T> &in) {
     kernel::triangle<T, is_upper, is_unit_diag>(out, inParam);
 }
 
-#define QL_INSTANTIATE_TRIANGLE(T, UPPER, UNIT)                           \
-    template Array<T> triangle<T, UPPER, UNIT>(const Array<T> &);         \
+#define QL_INSTANTIATE_TRIANGLE(T, UPPER, UNIT)                   \
+    template Array<T> triangle<T, UPPER, UNIT>(const Array<T> &); \
     template void triangle<T, UPPER, UNIT>(Array<T> &, const Array<T> &);
-#define QL_INSTANTIATE_GENERATORS(T)                          \
-    template Array<T> identity<T>(const ql::dim4 &);          \
-    template Array<T> diagCreate<T>(const Array<T> &, int);   \
-    template Array<T> diagExtract<T>(const Array<T> &, int);  \
-    QL_INSTANTIATE_TRIANGLE(T, true, true)                    \
-    QL_INSTANTIATE_TRIANGLE(T, true, false)                   \
-    QL_INSTANTIATE_TRIANGLE(T, false, true)                   \
+#define QL_INSTANTIATE_GENERATORS(T)                         \
+    template Array<T> identity<T>(const ql::dim4 &);         \
+    template Array<T> diagCreate<T>(const Array<T> &, int);  \
+    template Array<T> diagExtract<T>(const Array<T> &, int); \
+    QL_INSTANTIATE_TRIANGLE(T, true, true)                   \
+    QL_INSTANTIATE_TRIANGLE(T, true, false)                  \
+    QL_INSTANTIATE_TRIANGLE(T, false, true)                  \
     QL_INSTANTIATE_TRIANGLE(T, false, false)
 #define QL_INSTANTIATE_GENERATORS_CODE(D, ...) QL_INSTANTIATE_GENERATORS(TypeOf<D>)
 QL_TYPE_TABLE(QL_INSTANTIATE_GENERATORS_CODE)
@@ -85,8 +85,8 @@ QL_TYPE_TABLE(QL_INSTANTIATE_GENERATORS_CODE)
 #undef QL_INSTANTIATE_GENERATORS
 #undef QL_INSTANTIATE_TRIANGLE
 
-#define QL_INSTANTIATE_RAMPS(D)                                                        \
-    template Array<TypeOf<D>> iota<TypeOf<D>>(const ql::dim4 &, const ql::dim4 &);     \
+#define QL_INSTANTIATE_RAMPS(D)                                                    \
+    template Array<TypeOf<D>> iota<TypeOf<D>>(const ql::dim4 &, const ql::dim4 &); \
     template Array<TypeOf<D>> range<TypeOf<D>>(const ql::dim4 &, int);
 QL_RAMP_TYPES(QL_INSTANTIATE_RAMPS)
 #undef QL_INSTANTIATE_RAMPS

@@ -40,7 +40,7 @@ T ireduce_all(unsigned *loc, const Array<T> &in) {
     return slot.val;
 }
 
-#define QL_IREDUCE_ENTRY_OP(OP, T)                                                       \
+#define QL_IREDUCE_ENTRY_OP(OP, T)                                                  \
     template void ireduce<OP, T>(Array<T> &, Array<uint> &, const Array<T> &, int); \
     template T ireduce_all<OP, T>(unsigned *, const Array<T> &);
 #define QL_IREDUCE_ENTRY(T) QL_IREDUCE_ENTRY_OP(ql_min_t, T) QL_IREDUCE_ENTRY_OP(ql_max_t, T)

@@ -16,8 +16,8 @@ template <ql_op_t op, typename Ti, typename To>
 Array<To> reduce(const Array<Ti> &in, int dim, bool change_nan, double nanval) {
     common::checkReduceSize(in.dims().get());
     ql::dim4 odims = in.dims();
-    odims[dim]     = 1;
-    Array<To> out  = emptyArray<To>(odims);
+    odims[dim] = 1;
+    Array<To> out = emptyArray<To>(odims);
     if (odims.elements() == 0) return out;
     const Array<Ti> src = unitStrideInput(in);
     kernel::reduce<Ti, To, op>(out, src, dim, change_nan, nanval);
@@ -31,7 +31,7 @@ To reduce_all(const Array<Ti> &in, bool change_nan, double nanval) {
     return kernel::reduce_all<Ti, To, op>(src, change_nan, nanval);
 }
 
-#define QL_REDUCE_ENTRY(OP, Ti, To)                                                \
+#define QL_REDUCE_ENTRY(OP, Ti, To)                                              \
     template Array<To> reduce<OP, Ti, To>(const Array<Ti> &, int, bool, double); \
     template To reduce_all<OP, Ti, To>(const Array<Ti> &, bool, double);
 #define QL_REDUCE_ENTRY_SUM(Ti, To) QL_REDUCE_ENTRY(ql_add_t, Ti, To)

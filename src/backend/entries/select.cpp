@@ -13,8 +13,8 @@ template <typename T>
 void select(Array<T> &out, const Array<char> &cond, const Array<T> &a, const Array<T> &b) {
     if (out.elements() == 0) return;
     const InParam<char> c = cond;
-    const InParam<T> pa   = a;
-    const InParam<T> pb   = b;
+    const InParam<T> pa = a;
+    const InParam<T> pb = b;
     kernel::select<T>(out, c, pa, pb);
 }
 
@@ -22,7 +22,7 @@ template <typename T, bool flip>
 void select_scalar(Array<T> &out, const Array<char> &cond, const Array<T> &a, const T b) {
     if (out.elements() == 0) return;
     const InParam<char> c = cond;
-    const InParam<T> pa   = a;
+    const InParam<T> pa = a;
     kernel::select_scalar<T, flip>(out, c, pa, b);
 }
 

@@ -17,12 +17,12 @@ void sort_index(Array<T> &val, Array<unsigned> &idx, const Array<T> &in, const u
     sorting::sortIndex<T, isAscending>(val, idx, in, dim);
 }
 
-#define QL_INSTANTIATE(D)                                                                         \
+#define QL_INSTANTIATE(D)                                                                       \
     template Array<TypeOf<D>> sort<TypeOf<D>, true>(const Array<TypeOf<D>> &, const unsigned);  \
     template Array<TypeOf<D>> sort<TypeOf<D>, false>(const Array<TypeOf<D>> &, const unsigned); \
-    template void sort_index<TypeOf<D>, true>(Array<TypeOf<D>> &, Array<unsigned> &,             \
-                                              const Array<TypeOf<D>> &, const unsigned);         \
-    template void sort_index<TypeOf<D>, false>(Array<TypeOf<D>> &, Array<unsigned> &,            \
+    template void sort_index<TypeOf<D>, true>(Array<TypeOf<D>> &, Array<unsigned> &,            \
+                                              const Array<TypeOf<D>> &, const unsigned);        \
+    template void sort_index<TypeOf<D>, false>(Array<TypeOf<D>> &, Array<unsigned> &,           \
                                                const Array<TypeOf<D>> &, const unsigned);
 QL_SORT_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE

@@ -14,7 +14,7 @@ Array<T> tile(const Array<T> &in, const ql::dim4 &tileDims) {
     const ql::dim4 outDims = common::tiledDims(in.dims(), tileDims);
     if (in.dims().elements() == 0 || outDims.elements() == 0)
         QL_ERROR("Elements are 0", QL_ERR_INVALID_SIZE);
-    Array<T> out         = emptyArray<T>(outDims);
+    Array<T> out = emptyArray<T>(outDims);
     const InParam<T> src = in;
     kernel::tile<T>(out, src);
     return out;

@@ -152,7 +152,8 @@ TreeSize measure(NodeT *root) {
 template <typename NodeT, typename Dims>
 bool linearAccess(const NodeT *root, const Dims &dims) {
     bool linear = true;
-    visitPostOrder(const_cast<NodeT *>(root), [&](NodeT *node) { linear = linear && node->leafLinear(dims); });
+    visitPostOrder(const_cast<NodeT *>(root),
+                   [&](NodeT *node) { linear = linear && node->leafLinear(dims); });
     return linear;
 }
 

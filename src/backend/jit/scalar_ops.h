@@ -30,38 +30,38 @@
 //                     0 otherwise (a base of 0 included, as for division).
 //   ql_shl, ql_shr    shifts; a count that is negative or not below the
 //                     width of T gives 0, or for a right shift the sign fill.
-#define QL_DEFINE_INTEGER_OPS(T, U)                                                  \
-    QL_DEVICE_OP T ql_idiv(T a, T b) {                                               \
-        if (b == 0) return 0;                                                        \
-        if ((T)-1 < (T)0 && b == (T)-1) return (T)(U)((U)0 - (U)a);                  \
-        return (T)(a / b);                                                           \
-    }                                                                                \
-    QL_DEVICE_OP T ql_irem(T a, T b) {                                               \
-        if (b == 0) return a;                                                        \
-        if ((T)-1 < (T)0 && b == (T)-1) return 0;                                    \
-        return (T)(a % b);                                                           \
-    }                                                                                \
-    QL_DEVICE_OP T ql_ipow(T a, T b) {                                               \
-        if ((T)-1 < (T)0 && b < (T)0) {                                              \
-            if (a == (T)1) return (T)1;                                              \
-            if (a == (T)-1) return (b & (T)1) ? (T)-1 : (T)1;                        \
-            return (T)0;                                                             \
-        }                                                                            \
-        U e = (U)b, result = (U)1, base = (U)a;                                      \
-        while (e != 0) {                                                             \
-            if (e & (U)1) result = (U)((QL_ULONG)result * (QL_ULONG)base);           \
-            e = (U)(e >> 1);                                                         \
-            if (e != 0) base = (U)((QL_ULONG)base * (QL_ULONG)base);                 \
-        }                                                                            \
-        return (T)result;                                                            \
-    }                                                                                \
-    QL_DEVICE_OP T ql_shl(T a, T b) {                                                \
-        if ((QL_ULONG)b >= 8 * sizeof(T)) return 0;                                  \
-        return (T)(U)((U)a << b);                                                    \
-    }                                                                                \
-    QL_DEVICE_OP T ql_shr(T a, T b) {                                                \
+#define QL_DEFINE_INTEGER_OPS(T, U)                                                    \
+    QL_DEVICE_OP T ql_idiv(T a, T b) {                                                 \
+        if (b == 0) return 0;                                                          \
+        if ((T)-1 < (T)0 && b == (T)-1) return (T)(U)((U)0 - (U)a);                    \
+        return (T)(a / b);                                                             \
+    }                                                                                  \
+    QL_DEVICE_OP T ql_irem(T a, T b) {                                                 \
+        if (b == 0) return a;                                                          \
+        if ((T)-1 < (T)0 && b == (T)-1) return 0;                                      \
+        return (T)(a % b);                                                             \
+    }                                                                                  \
+    QL_DEVICE_OP T ql_ipow(T a, T b) {                                                 \
+        if ((T)-1 < (T)0 && b < (T)0) {                                                \
+            if (a == (T)1) return (T)1;                                                \
+            if (a == (T)-1) return (b & (T)1) ? (T)-1 : (T)1;                          \
+            return (T)0;                                                               \
+        }                                                                              \
+        U e = (U)b, result = (U)1, base = (U)a;                                        \
+        while (e != 0) {                                                               \
+            if (e & (U)1) result = (U)((QL_ULONG)result * (QL_ULONG)base);             \
+            e = (U)(e >> 1);                                                           \
+            if (e != 0) base = (U)((QL_ULONG)base * (QL_ULONG)base);                   \
+        }                                                                              \
+        return (T)result;                                                              \
+    }                                                                                  \
+    QL_DEVICE_OP T ql_shl(T a, T b) {                                                  \
+        if ((QL_ULONG)b >= 8 * sizeof(T)) return 0;                                    \
+        return (T)(U)((U)a << b);                                                      \
+    }                                                                                  \
+    QL_DEVICE_OP T ql_shr(T a, T b) {                                                  \
         if ((QL_ULONG)b >= 8 * sizeof(T)) return (T)((a >> (8 * sizeof(T) - 1)) >> 1); \
-        return (T)(a >> b);                                                          \
+        return (T)(a >> b);                                                            \
     }
 
 // A complex value of type C is true when either part is not zero.
@@ -111,11 +111,11 @@
 
 // exp(x + iy) = exp(x) (cos y + i sin y). A zero imaginary part is kept as it
 // is: exp(x) may be infinite, and infinity times sin(0) would give NaN.
-#define QL_DEFINE_COMPLEX_EXP(C, R)                                                  \
-    QL_DEVICE_OP C ql_cexp(C z) {                                                    \
-        R e = m_exp(z.x);                                                            \
-        if (z.y == (R)0) return QL_CPLX(C, e, z.y);                                  \
-        return QL_CPLX(C, e * m_cos(z.y), e * m_sin(z.y));                           \
+#define QL_DEFINE_COMPLEX_EXP(C, R)                        \
+    QL_DEVICE_OP C ql_cexp(C z) {                          \
+        R e = m_exp(z.x);                                  \
+        if (z.y == (R)0) return QL_CPLX(C, e, z.y);        \
+        return QL_CPLX(C, e * m_cos(z.y), e * m_sin(z.y)); \
     }
 
 #endif  // QL_JIT_SCALAR_OPS_H

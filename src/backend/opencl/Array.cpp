@@ -34,7 +34,8 @@ KParam kparamOf(const common::ArrayInfo &info) {
 
 template <typename T>
 std::shared_ptr<cl::Buffer> newBuffer(dim_t elements) {
-    return shareBuffer(allocDeviceBuffer(static_cast<dim_t>(common::bufferBytes(elements, sizeof(T)))));
+    return shareBuffer(
+        allocDeviceBuffer(static_cast<dim_t>(common::bufferBytes(elements, sizeof(T)))));
 }
 
 template <typename T>
@@ -45,8 +46,7 @@ void writeHost(cl::Buffer *buffer, size_t byteOffset, size_t bytes, const void *
 
 // Enqueues a copy from the caller's cl_mem, holding a reference of its own
 // for the duration, so the caller's count is unchanged afterwards.
-void copyFromHandle(cl_mem src, size_t srcOffset, cl::Buffer *dst, size_t dstOffset,
-                    size_t bytes) {
+void copyFromHandle(cl_mem src, size_t srcOffset, cl::Buffer *dst, size_t dstOffset, size_t bytes) {
     if (bytes == 0) return;
     cl::Buffer source(src, true);
     activeQueue().enqueueCopyBuffer(source, *dst, srcOffset, dstOffset, bytes);
@@ -92,8 +92,8 @@ Array<T>::Array(const ql::dim4 &dims, const T *hostData)
 
 template <typename T>
 Array<T>::Array(const ql::dim4 &dims, NodePtr expression)
-    : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), TypeTraits<T>::dtype, nullptr,
-           dims, std::move(expression), true) {}
+    : Base(activeDeviceIndex(), dims, 0, common::defaultStrides(dims), TypeTraits<T>::dtype,
+           nullptr, dims, std::move(expression), true) {}
 
 template <typename T>
 Array<T>::Array(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset, const T *ptr,
@@ -103,8 +103,7 @@ Array<T>::Array(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset, con
                     : newBuffer<T>(common::stridedExtent(dims, strides, offset)),
            dims, nullptr, true) {
     if (!isDevice)
-        writeHost<T>(data.get(), 0, common::stridedExtent(dims, strides, offset) * sizeof(T),
-                     ptr);
+        writeHost<T>(data.get(), 0, common::stridedExtent(dims, strides, offset) * sizeof(T), ptr);
 }
 
 template <typename T>
@@ -253,19 +252,19 @@ void writeDeviceDataArray(Array<T> &arr, const void *data, size_t bytes) {
                    static_cast<size_t>(arr.getOffset()) * sizeof(T), bytes);
 }
 
-#define QL_INSTANTIATE_ARRAY(T)                                                              \
-    template class Array<T>;                                                                 \
-    template Array<T> emptyArray<T>(const ql::dim4 &);                                       \
-    template Array<T> arrayFromHostData<T>(const ql::dim4 &, const T *);                     \
-    template Array<T> arrayFromDeviceData<T>(const ql::dim4 &, const void *);                \
-    template Array<T> createStridedArray<T>(const ql::dim4 &, const ql::dim4 &, dim_t,       \
-                                            const T *, bool);                                \
-    template Array<T> arrayFromParam<T>(const Param &);                                      \
-    template Array<T> arrayFromNode<T>(const ql::dim4 &, NodePtr);                           \
-    template Array<T> constantArray<T>(const ql::dim4 &, const T &);                         \
-    template Array<T> *newEmptyArray<T>();                                                   \
-    template void deleteArray<T>(Array<T> *);                                                \
-    template void writeHostDataArray<T>(Array<T> &, const T *, size_t);                      \
+#define QL_INSTANTIATE_ARRAY(T)                                                                   \
+    template class Array<T>;                                                                      \
+    template Array<T> emptyArray<T>(const ql::dim4 &);                                            \
+    template Array<T> arrayFromHostData<T>(const ql::dim4 &, const T *);                          \
+    template Array<T> arrayFromDeviceData<T>(const ql::dim4 &, const void *);                     \
+    template Array<T> createStridedArray<T>(const ql::dim4 &, const ql::dim4 &, dim_t, const T *, \
+                                            bool);                                                \
+    template Array<T> arrayFromParam<T>(const Param &);                                           \
+    template Array<T> arrayFromNode<T>(const ql::dim4 &, NodePtr);                                \
+    template Array<T> constantArray<T>(const ql::dim4 &, const T &);                              \
+    template Array<T> *newEmptyArray<T>();                                                        \
+    template void deleteArray<T>(Array<T> *);                                                     \
+    template void writeHostDataArray<T>(Array<T> &, const T *, size_t);                           \
     template void writeDeviceDataArray<T>(Array<T> &, const void *, size_t);
 QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_ARRAY)
 #undef QL_INSTANTIATE_ARRAY

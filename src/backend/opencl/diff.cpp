@@ -40,8 +40,8 @@ void diff(Param out, const Param in, const int dim, const unsigned indims) {
     const dim_t *d = out.info.dims;
     const size_t bx = groupsOf(d[0], localX), by = groupsOf(d[1], localY);
     cl::Kernel kern = getKernel("diff", {source}, "diff_kernel", opts);
-    launch(kern, cl::NDRange(bx * localX * d[2], by * localY * d[3]),
-           cl::NDRange(localX, localY), out, in, static_cast<int>(bx), static_cast<int>(by));
+    launch(kern, cl::NDRange(bx * localX * d[2], by * localY * d[3]), cl::NDRange(localX, localY),
+           out, in, static_cast<int>(bx), static_cast<int>(by));
 }
 
 }  // namespace kernel
@@ -69,8 +69,8 @@ Array<T> diff2(const Array<T> &in, const int dim) {
     return difference<T, true>(in, dim);
 }
 
-#define QL_INSTANTIATE_DIFF(T)                                    \
-    template Array<T> diff1<T>(const Array<T> &, const int);      \
+#define QL_INSTANTIATE_DIFF(T)                               \
+    template Array<T> diff1<T>(const Array<T> &, const int); \
     template Array<T> diff2<T>(const Array<T> &, const int);
 QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_DIFF)
 #undef QL_INSTANTIATE_DIFF

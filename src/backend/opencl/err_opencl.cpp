@@ -91,8 +91,8 @@ std::string openclErrorMessage(const cl::Error &err) {
 }
 
 void throwOpenCLError(const cl::Error &err, const char *func, const char *file, int line) {
-    const ql_err code = err.err() == CL_MEM_OBJECT_ALLOCATION_FAILURE ? QL_ERR_OUT_OF_MEMORY
-                                                                      : QL_ERR_INTERNAL;
+    const ql_err code =
+        err.err() == CL_MEM_OBJECT_ALLOCATION_FAILURE ? QL_ERR_OUT_OF_MEMORY : QL_ERR_INTERNAL;
     throw common::QlError(func, file, line, openclErrorMessage(err).c_str(), code);
 }
 

@@ -41,9 +41,9 @@ void verifyDoubleSupport() {
 #define QL_CL_ERROR(ERR) ::opencl::throwOpenCLError(ERR, __PRETTY_FUNCTION__, QL_FILE_, __LINE__)
 
 // Runs STATEMENTS, turning any cl::Error into the library's QlError.
-#define QL_CL_GUARD(...)                  \
-    try {                                 \
-        __VA_ARGS__;                      \
-    } catch (const cl::Error &clErr__) {  \
-        QL_CL_ERROR(clErr__);             \
+#define QL_CL_GUARD(...)                 \
+    try {                                \
+        __VA_ARGS__;                     \
+    } catch (const cl::Error &clErr__) { \
+        QL_CL_ERROR(clErr__);            \
     }

@@ -57,8 +57,7 @@ Array<T> index(const Array<T> &in, const ql_index_t idxrs[4], const IndexArrays 
 }
 
 template <typename T>
-void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx,
-            const Array<T> &rhs) {
+void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx, const Array<T> &rhs) {
     common::checkPositionsExist(rhs.dims(), out.dims());
     IndexArrays packed;
     kernel::IndexBuffers buffers;
@@ -84,14 +83,13 @@ Array<in_t> lookup(const Array<in_t> &in, const Array<idx_t> &indices, const uns
     return out;
 }
 
-#define QL_INSTANTIATE_INDEX(T)                                                           \
+#define QL_INSTANTIATE_INDEX(T)                                                             \
     template Array<T> index<T>(const Array<T> &, const ql_index_t[4], const IndexArrays &); \
-    template void assign<T>(Array<T> &, const ql_index_t[4], const IndexArrays &,          \
-                            const Array<T> &);
+    template void assign<T>(Array<T> &, const ql_index_t[4], const IndexArrays &, const Array<T> &);
 QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_INDEX)
 #undef QL_INSTANTIATE_INDEX
 
-#define QL_INSTANTIATE_LOOKUP_PAIR(T, I)                                                   \
+#define QL_INSTANTIATE_LOOKUP_PAIR(T, I)                                               \
     template Array<T> lookup<T, TypeOf<I>>(const Array<T> &, const Array<TypeOf<I>> &, \
                                            const unsigned);
 #define QL_INSTANTIATE_LOOKUP(T) QL_INDEX_ARRAY_TYPES_WITH(QL_INSTANTIATE_LOOKUP_PAIR, T)

@@ -40,8 +40,10 @@ std::string infoText() {
     const int active = activeDeviceIndex();
     for (size_t i = 0; i < dm.devices.size(); i++) {
         const cl::Device &device = *dm.devices[i];
-        if (static_cast<int>(i) == active) text << "[" << i << "]";
-        else text << "-" << i << "-";
+        if (static_cast<int>(i) == active)
+            text << "[" << i << "]";
+        else
+            text << "-" << i << "-";
         text << " " << platformShortName(device) << ": "
              << trimLeading(stripNul(device.getInfo<CL_DEVICE_NAME>()), " \t\n\v\f\r") << ", "
              << (device.getInfo<CL_DEVICE_GLOBAL_MEM_SIZE>() >> 20) << " MB\n";

@@ -131,8 +131,8 @@ void *MemoryManagerPinned::nativeAlloc(const size_t bytes) {
     try {
         checkBufferSize(bytes);
         cl::Buffer buffer(activeContext(), CL_MEM_ALLOC_HOST_PTR, bytes);
-        void *host = activeQueue().enqueueMapBuffer(buffer, CL_TRUE, CL_MAP_READ | CL_MAP_WRITE,
-                                                    0, bytes);
+        void *host =
+            activeQueue().enqueueMapBuffer(buffer, CL_TRUE, CL_MAP_READ | CL_MAP_WRITE, 0, bytes);
         pinnedBuffers[static_cast<size_t>(activeDeviceIndex())][host] = buffer;
         return host;
     } catch (const cl::Error &err) {
@@ -267,10 +267,10 @@ size_t maxByteCount() { return devicePool().maxByteCount(); }
 
 bool checkMemoryLimit() { return devicePool().overLimit(); }
 
-#define QL_INSTANTIATE_MEMORY(T)                        \
-    template void *allocDeviceMemory<T>(dim_t);         \
-    template void freeDeviceMemory<T>(void *);          \
-    template void *allocPinned<T>(dim_t);               \
+#define QL_INSTANTIATE_MEMORY(T)                \
+    template void *allocDeviceMemory<T>(dim_t); \
+    template void freeDeviceMemory<T>(void *);  \
+    template void *allocPinned<T>(dim_t);       \
     template void freePinned<T>(void *);
 QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_MEMORY)
 #undef QL_INSTANTIATE_MEMORY

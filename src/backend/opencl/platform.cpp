@@ -75,8 +75,8 @@ std::string shortNameOfPlatform(const std::string &platformName) {
 }
 
 int platformKindOfShortName(const std::string &shortName) {
-    static const std::pair<const char *, int> kinds[] = {
-        {"AMD", 0}, {"NVIDIA", 3}, {"INTEL", 2}, {"APPLE", 1}, {"BEIGNET", 4}, {"POCL", 5}};
+    static const std::pair<const char *, int> kinds[] = {{"AMD", 0},   {"NVIDIA", 3},  {"INTEL", 2},
+                                                         {"APPLE", 1}, {"BEIGNET", 4}, {"POCL", 5}};
     for (const auto &kind : kinds)
         if (contains(shortName, kind.first)) return kind.second;
     return -1;
@@ -90,11 +90,10 @@ bool compareDeviceProperties(const DeviceProperties &lhs, const DeviceProperties
     if (lhs.hostUnifiedMemory != rhs.hostUnifiedMemory) return !lhs.hostUnifiedMemory;
 
     const bool bothGpu = lhs.type == CL_DEVICE_TYPE_GPU && rhs.type == CL_DEVICE_TYPE_GPU;
-    const int vendor =
-        bothGpu ? vendorOrder(lhs.platformShortName, rhs.platformShortName,
-                              {"AMD", "NVIDIA", "APPLE", "INTEL", "BEIGNET"})
-                : vendorOrder(lhs.platformShortName, rhs.platformShortName,
-                              {"INTEL", "AMD", "POCL", "APPLE"});
+    const int vendor = bothGpu ? vendorOrder(lhs.platformShortName, rhs.platformShortName,
+                                             {"AMD", "NVIDIA", "APPLE", "INTEL", "BEIGNET"})
+                               : vendorOrder(lhs.platformShortName, rhs.platformShortName,
+                                             {"INTEL", "AMD", "POCL", "APPLE"});
     if (vendor != 0) return vendor > 0;
 
     for (size_t pos : {size_t(7), size_t(9)}) {
@@ -152,7 +151,8 @@ DeviceManager::DeviceManager() {
     try {
         std::vector<cl::Platform> platforms;
         cl::Platform::get(&platforms);
-        const cl_device_type type = deviceTypeFromText(common::readEnvironment("QL_OPENCL_DEVICE_TYPE"));
+        const cl_device_type type =
+            deviceTypeFromText(common::readEnvironment("QL_OPENCL_DEVICE_TYPE"));
 
         std::vector<cl::Device *> found;
         for (cl::Platform &platform : platforms) {
@@ -171,8 +171,8 @@ DeviceManager::DeviceManager() {
         std::vector<cl_device_type> types;
         for (cl::Device *device : found) {
             cl_platform_id platform = device->getInfo<CL_DEVICE_PLATFORM>();
-            cl_context_properties props[] = {
-                CL_CONTEXT_PLATFORM, reinterpret_cast<cl_context_properties>(platform), 0};
+            cl_context_properties props[] = {CL_CONTEXT_PLATFORM,
+                                             reinterpret_cast<cl_context_properties>(platform), 0};
             auto *context = new cl::Context(*device, props);
             auto *queue = new cl::CommandQueue(*context, *device, 0);
             const cl_device_type deviceType = device->getInfo<CL_DEVICE_TYPE>();
@@ -292,7 +292,9 @@ bool doubleSupported(int index) {
     return deviceAt(index).getInfo<CL_DEVICE_PREFERRED_VECTOR_WIDTH_DOUBLE>() > 0;
 }
 
-bool isDoubleSupported(int index) { return doubleSupported(index < 0 ? activeDeviceIndex() : index); }
+bool isDoubleSupported(int index) {
+    return doubleSupported(index < 0 ? activeDeviceIndex() : index);
+}
 
 int maxJitLength() {
     static bool known = false;

@@ -99,8 +99,8 @@ DeviceProperties deviceProperties(const cl::Device &device);
 bool compareDeviceProperties(const DeviceProperties &lhs, const DeviceProperties &rhs);
 
 // Pure parts of the construction, kept apart so they can be tested.
-cl_device_type deviceTypeFromText(const std::string &text);          // QL_OPENCL_DEVICE_TYPE
-cl_device_type defaultDeviceTypeFromText(const std::string &text);   // ..._DEFAULT_DEVICE_TYPE
+cl_device_type deviceTypeFromText(const std::string &text);         // QL_OPENCL_DEVICE_TYPE
+cl_device_type defaultDeviceTypeFromText(const std::string &text);  // ..._DEFAULT_DEVICE_TYPE
 std::string shortNameOfPlatform(const std::string &platformName);
 int platformKindOfShortName(const std::string &shortName);
 // The initially active index for the two default-device variables and the

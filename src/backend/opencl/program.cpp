@@ -17,9 +17,7 @@ extern const size_t KParam_cl_len;
 
 namespace {
 
-std::string directiveLine(const char *directive) {
-    return std::string(43, ' ') + directive + "\n";
-}
+std::string directiveLine(const char *directive) { return std::string(43, ' ') + directive + "\n"; }
 
 void printBuildLogs(const cl::Program &prog) {
     const cl_uint count = prog.getInfo<CL_PROGRAM_NUM_DEVICES>();
@@ -33,9 +31,9 @@ void printBuildLogs(const cl::Program &prog) {
 }  // namespace
 
 const std::string &programPrefix() {
-    static const std::string prefix = "\n" + directiveLine("#ifdef USE_DOUBLE") +
-                                      directiveLine("#pragma OPENCL EXTENSION cl_khr_fp64 : enable") +
-                                      directiveLine("#endif");
+    static const std::string prefix =
+        "\n" + directiveLine("#ifdef USE_DOUBLE") +
+        directiveLine("#pragma OPENCL EXTENSION cl_khr_fp64 : enable") + directiveLine("#endif");
     return prefix;
 }
 
@@ -62,8 +60,7 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
     }
 }
 
-void compileProgram(cl::Program &prog, const char *source, const int length,
-                    std::string options) {
+void compileProgram(cl::Program &prog, const char *source, const int length, std::string options) {
     compileProgram(prog, 1, &source, &length, std::move(options));
 }
 

@@ -20,7 +20,6 @@ const std::string &dimTypeOption();
 // QL_OPENCL_SHOW_BUILD_INFO set (and not "0") the build logs are printed first.
 void compileProgram(cl::Program &prog, const int count, const char **sources, const int *lengths,
                     std::string options);
-void compileProgram(cl::Program &prog, const char *source, const int length,
-                    std::string options);
+void compileProgram(cl::Program &prog, const char *source, const int length, std::string options);
 
 }  // namespace opencl

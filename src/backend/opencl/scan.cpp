@@ -11,7 +11,7 @@ Array<To> scan(const Array<Ti> &in, const int dim) {
     QL_ARG_ASSERT(1, dim >= 0 && dim <= 3);
     Array<To> out = emptyArray<To>(in.dims());
     if (in.elements() == 0) return out;
-    const Param inParam  = in;
+    const Param inParam = in;
     const Param outParam = out;
     kernel::scan<Ti, To, op>(outParam, inParam, dim);
     return out;

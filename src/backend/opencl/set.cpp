@@ -69,7 +69,8 @@ template <typename T>
 Array<T> setUnion(const Array<T> &first, const Array<T> &second, const bool is_unique) {
     using It = typename std::vector<T>::const_iterator;
     using Out = std::back_insert_iterator<std::vector<T>>;
-    return combine(first, second, is_unique, std::set_union<It, It, Out, bool (*)(const T &, const T &)>);
+    return combine(first, second, is_unique,
+                   std::set_union<It, It, Out, bool (*)(const T &, const T &)>);
 }
 
 template <typename T>
@@ -80,11 +81,11 @@ Array<T> setIntersect(const Array<T> &first, const Array<T> &second, const bool 
                    std::set_intersection<It, It, Out, bool (*)(const T &, const T &)>);
 }
 
-#define QL_INSTANTIATE(D)                                                                        \
-    template Array<TypeOf<D>> setUnique<TypeOf<D>>(const Array<TypeOf<D>> &, const bool);     \
-    template Array<TypeOf<D>> setUnion<TypeOf<D>>(const Array<TypeOf<D>> &,                   \
-                                                  const Array<TypeOf<D>> &, const bool);      \
-    template Array<TypeOf<D>> setIntersect<TypeOf<D>>(const Array<TypeOf<D>> &,               \
+#define QL_INSTANTIATE(D)                                                                 \
+    template Array<TypeOf<D>> setUnique<TypeOf<D>>(const Array<TypeOf<D>> &, const bool); \
+    template Array<TypeOf<D>> setUnion<TypeOf<D>>(const Array<TypeOf<D>> &,               \
+                                                  const Array<TypeOf<D>> &, const bool);  \
+    template Array<TypeOf<D>> setIntersect<TypeOf<D>>(const Array<TypeOf<D>> &,           \
                                                       const Array<TypeOf<D>> &, const bool);
 QL_SORT_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE

@@ -13,7 +13,7 @@ Array<T> subArray(const Array<T> &parent, const std::vector<ql_seq> &index, bool
     return view;
 }
 
-#define QL_INSTANTIATE_SUBARRAY(T)                                                      \
+#define QL_INSTANTIATE_SUBARRAY(T) \
     template Array<T> subArray<T>(const Array<T> &, const std::vector<ql_seq> &, bool);
 QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_SUBARRAY)
 #undef QL_INSTANTIATE_SUBARRAY

@@ -22,7 +22,7 @@ void transpose_inplace(Array<T> &in, const bool conjugate) {
     kernel::transpose_inplace<T>(in, conjugate);
 }
 
-#define QL_INSTANTIATE_TYPE(T)                                       \
+#define QL_INSTANTIATE_TYPE(T)                                    \
     template Array<T> transpose<T>(const Array<T> &, const bool); \
     template void transpose_inplace<T>(Array<T> &, const bool);
 #define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)

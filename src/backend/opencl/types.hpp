@@ -48,9 +48,9 @@ using uintl = unsigned long long;
     X(opencl::cfloat)
 
 // Every element type, in the backend's type order.
-#define QL_OPENCL_FOR_EACH_TYPE(X)                                  \
-    QL_OPENCL_FOR_EACH_NARROW_INTEGER(X) QL_OPENCL_FOR_EACH_REAL(X) \
-    QL_OPENCL_FOR_EACH_COMPLEX(X) QL_OPENCL_FOR_EACH_WIDE_INTEGER(X)
+#define QL_OPENCL_FOR_EACH_TYPE(X)       \
+    QL_OPENCL_FOR_EACH_NARROW_INTEGER(X) \
+    QL_OPENCL_FOR_EACH_REAL(X) QL_OPENCL_FOR_EACH_COMPLEX(X) QL_OPENCL_FOR_EACH_WIDE_INTEGER(X)
 
 template <typename T>
 struct TypeTraits;

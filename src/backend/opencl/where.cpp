@@ -31,8 +31,9 @@ void get_out_idx(const Param &out, const Param &otmp, const Param &rtmp, const P
     constexpr bool cplx = std::is_same<T, cfloat>::value || std::is_same<T, cdouble>::value;
     BuildOptions opts;
     opts.type<T>().define("CPLX", cplx ? "1" : "0");
-    launch(getKernel("where_idx", {scanGroupsSource(), src}, "get_out_idx_kernel", opts), scanGlobal(plan),
-           scanLocal(plan), *out.data, otmp, rtmp, in, plan.blocks[0], plan.blocks[1], plan.lim());
+    launch(getKernel("where_idx", {scanGroupsSource(), src}, "get_out_idx_kernel", opts),
+           scanGlobal(plan), scanLocal(plan), *out.data, otmp, rtmp, in, plan.blocks[0],
+           plan.blocks[1], plan.lim());
 }
 
 }  // namespace kernel
@@ -40,20 +41,20 @@ void get_out_idx(const Param &out, const Param &otmp, const Param &rtmp, const P
 template <typename T>
 Array<uint> where(const Array<T> &in) {
     if (in.elements() == 0) return emptyArray<uint>(ql::dim4(0, 1, 1, 1));
-    const Param inParam         = in;
+    const Param inParam = in;
     const common::ScanPlan plan = common::scanPlan(inParam.info.dims, 0);
     dim_t tdims[4];
     plan.totalsDims(tdims);
-    Array<uint> rtmp        = emptyArray<uint>(ql::dim4(4, tdims));
-    Array<uint> otmp        = emptyArray<uint>(in.dims());
-    const Param rtmpParam   = rtmp;
-    const Param otmpParam   = otmp;
+    Array<uint> rtmp = emptyArray<uint>(ql::dim4(4, tdims));
+    Array<uint> otmp = emptyArray<uint>(in.dims());
+    const Param rtmpParam = rtmp;
+    const Param otmpParam = otmp;
     kernel::scan_launcher<T, uint, ql_notzero_t>(otmpParam, rtmpParam, inParam, false, plan);
 
     // All block totals in linear order, scanned in place.
     const dim_t n = rtmp.elements();
-    Param flat    = rtmpParam;
-    flat.info     = KParam{{n, 1, 1, 1}, {1, n, n, n}, 0};
+    Param flat = rtmpParam;
+    flat.info = KParam{{n, 1, 1, 1}, {1, n, n, n}, 0};
     kernel::scan<uint, uint, ql_add_t>(flat, flat, 0);
 
     uint count = 0;

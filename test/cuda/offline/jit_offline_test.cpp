@@ -32,20 +32,20 @@ struct Kernel {
 };
 
 const char *const kUnaryReal[] = {
-    "___sin",   "___cos",   "___tan",    "___asin",  "___acos",  "___atan",  "___sinh",
-    "___cosh",  "___tanh",  "___asinh",  "___acosh", "___atanh", "___exp",   "___expm1",
-    "___erf",   "___erfc",  "___sigmoid", "___log",  "___log10", "___log1p", "___log2",
-    "___sqrt",  "___cbrt",  "___tgamma", "___lgamma", "___floor", "___ceil", "___round",
-    "___trunc", "___sign",  "___abs",    "___noop"};
-const char *const kBinaryAll[]   = {"___add", "___sub", "___mul", "___div", "___min", "___max"};
-const char *const kBinaryReal[]  = {"___pow", "___atan2", "___mod", "___rem"};
-const char *const kBinaryBits[]  = {"___bitand", "___bitor", "___bitxor", "___bitshiftl",
+    "___sin",   "___cos",  "___tan",     "___asin",   "___acos",  "___atan",  "___sinh",
+    "___cosh",  "___tanh", "___asinh",   "___acosh",  "___atanh", "___exp",   "___expm1",
+    "___erf",   "___erfc", "___sigmoid", "___log",    "___log10", "___log1p", "___log2",
+    "___sqrt",  "___cbrt", "___tgamma",  "___lgamma", "___floor", "___ceil",  "___round",
+    "___trunc", "___sign", "___abs",     "___noop"};
+const char *const kBinaryAll[] = {"___add", "___sub", "___mul", "___div", "___min", "___max"};
+const char *const kBinaryReal[] = {"___pow", "___atan2", "___mod", "___rem"};
+const char *const kBinaryBits[] = {"___bitand", "___bitor", "___bitxor", "___bitshiftl",
                                    "___bitshiftr"};
-const char *const kCompare[]     = {"___lt", "___gt", "___le", "___ge",
+const char *const kCompare[] = {"___lt", "___gt",  "___le",  "___ge",
                                 "___eq", "___neq", "___and", "___or"};
 
 // The functions of the complex types: parts, magnitude, conjugate, power.
-template<typename C, typename R>
+template <typename C, typename R>
 void addComplexKernels(std::vector<Kernel> &out, NodeHandle a, NodeHandle b) {
     NodeHandle r = unary<R, C>("___abs", a, 29);
     r = binary<R, R>("___add", r, unary<R, C>("___real", a, 60), 0);
@@ -67,10 +67,10 @@ void addFunctionKernels(std::vector<Kernel> &out, NodeHandle a, NodeHandle b, cd
 
 // The functions of a real type: the math chains and the classifications or
 // bitwise operations.
-template<typename T>
+template <typename T>
 void addFunctionKernels(std::vector<Kernel> &out, NodeHandle a, NodeHandle b, T *) {
     const std::string t = irTypeName<T>();
-    int id       = 100;
+    int id = 100;
     NodeHandle n = a;
     for (const char *op : kUnaryReal) n = unary<T, T>(op, n, id++);
     for (const char *op : kBinaryReal) n = binary<T, T>(op, n, b, id++);
@@ -88,7 +88,7 @@ void addFunctionKernels(std::vector<Kernel> &out, NodeHandle a, NodeHandle b, T 
 }
 
 // Chains that call every device function of T, in both shapes.
-template<typename T>
+template <typename T>
 void addTypeKernels(std::vector<Kernel> &out, T *data) {
     const std::string t = irTypeName<T>();
     const dim_t strides[4] = {2, 20, 20, 20};
@@ -96,20 +96,21 @@ void addTypeKernels(std::vector<Kernel> &out, T *data) {
     NodeHandle g = buffer(data, 5, 1, 1, 1, false, strides);
 
     NodeHandle n = a;
-    int id       = 0;
+    int id = 0;
     for (const char *op : kBinaryAll) n = binary<T, T>(op, n, b, id++);
     out.push_back({t + " arithmetic, linear", n, true});
     out.push_back({t + " constant and strided leaf, general",
                    binary<T, T>("___add", g, scalar(T{}), 0), false});
 
     NodeHandle c = binary<char, T>(kCompare[0], a, b, 8);
-    for (const char *op : kCompare) c = binary<char, char>("___and", c, binary<char, T>(op, a, a, 8), 4);
+    for (const char *op : kCompare)
+        c = binary<char, char>("___and", c, binary<char, T>(op, a, a, 8), 4);
     out.push_back({t + " comparisons with a shared leaf", c, true});
 
     addFunctionKernels(out, a, b, data);
 }
 
-template<typename To, typename Ti>
+template <typename To, typename Ti>
 void addCast(std::vector<Kernel> &out, Ti *data) {
     if (is_complex<Ti>::value && !is_complex<To>::value) return;  // no such conversion
     const std::string op = std::string("___mk") + typeLetter<To>(true);
@@ -117,7 +118,7 @@ void addCast(std::vector<Kernel> &out, Ti *data) {
                    unary<To, Ti>(op.c_str(), buffer(data), 46), true});
 }
 
-template<typename Ti>
+template <typename Ti>
 void addCastsFrom(std::vector<Kernel> &out, Ti *data) {
 #define QL_ADD_CAST(To) addCast<To, Ti>(out, data);
     QL_CUDA_TYPES(QL_ADD_CAST)
@@ -127,7 +128,9 @@ void addCastsFrom(std::vector<Kernel> &out, Ti *data) {
 // The image is a cubin for sm_75 that defines the kernel.
 void expectLoadableImage(const std::vector<char> &image, const std::string &kernel) {
     ASSERT_GT(image.size(), 4u);
-    EXPECT_EQ(std::string(image.data(), 4), "\x7f" "ELF");
+    EXPECT_EQ(std::string(image.data(), 4),
+              "\x7f"
+              "ELF");
     EXPECT_NE(std::string(image.begin(), image.end()).find(kernel), std::string::npos);
 }
 
@@ -145,7 +148,7 @@ TEST(JitOffline, KernelsCompileWithLibnvvmAndLinkWithTheLibraries) {
     cfloat c32[20];
     intl s64[20];
     uintl u64[20];
-#define QL_ADD_TYPE(T, DATA)       \
+#define QL_ADD_TYPE(T, DATA)          \
     addTypeKernels<T>(kernels, DATA); \
     addCastsFrom<T>(kernels, DATA);
     QL_ADD_TYPE(char, b8)
@@ -191,8 +194,8 @@ TEST(JitOffline, KernelsCompileWithLibnvvmAndLinkWithTheLibraries) {
 // linker's log, which names it.
 TEST(JitOffline, AnUndefinedCalleeFailsTheLinkWithTheLinkersLog) {
     float data[10];
-    NodeHandle bad = unary<float, cfloat>("___mkS", buffer(reinterpret_cast<cfloat *>(data), 5),
-                                          46);
+    NodeHandle bad =
+        unary<float, cfloat>("___mkS", buffer(reinterpret_cast<cfloat *>(data), 5), 46);
     const std::string name = jitKernelName(bad.get(), true);
     const std::string text = jitKernelSource(name, bad.get(), true);
     try {

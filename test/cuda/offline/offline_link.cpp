@@ -22,10 +22,10 @@ QL_JIT_LIBRARIES(QL_DECLARE_PTX)
 // The link state of the offline calls; the library sees only the pointer.
 struct CUlinkState_st {
     nvJitLinkHandle handle = nullptr;
-    char *infoLog          = nullptr;
-    size_t infoSize        = 0;
-    char *errorLog         = nullptr;
-    size_t errorSize       = 0;
+    char *infoLog = nullptr;
+    size_t infoSize = 0;
+    char *errorLog = nullptr;
+    size_t errorSize = 0;
     std::vector<char> image;
 };
 
@@ -35,24 +35,35 @@ namespace {
 
 CUresult asDriverResult(nvJitLinkResult result) {
     switch (result) {
-        case NVJITLINK_SUCCESS: return CUDA_SUCCESS;
+        case NVJITLINK_SUCCESS:
+            return CUDA_SUCCESS;
         case NVJITLINK_ERROR_UNRECOGNIZED_OPTION:
         case NVJITLINK_ERROR_MISSING_ARCH:
-        case NVJITLINK_ERROR_INVALID_INPUT: return CUDA_ERROR_INVALID_VALUE;
-        case NVJITLINK_ERROR_PTX_COMPILE: return CUDA_ERROR_INVALID_PTX;
-        case NVJITLINK_ERROR_INTERNAL: return CUDA_ERROR_UNKNOWN;
-        default: return CUDA_ERROR_INVALID_IMAGE;
+        case NVJITLINK_ERROR_INVALID_INPUT:
+            return CUDA_ERROR_INVALID_VALUE;
+        case NVJITLINK_ERROR_PTX_COMPILE:
+            return CUDA_ERROR_INVALID_PTX;
+        case NVJITLINK_ERROR_INTERNAL:
+            return CUDA_ERROR_UNKNOWN;
+        default:
+            return CUDA_ERROR_INVALID_IMAGE;
     }
 }
 
 nvJitLinkInputType asLinkInput(CUjitInputType type) {
     switch (type) {
-        case CU_JIT_INPUT_CUBIN: return NVJITLINK_INPUT_CUBIN;
-        case CU_JIT_INPUT_PTX: return NVJITLINK_INPUT_PTX;
-        case CU_JIT_INPUT_FATBINARY: return NVJITLINK_INPUT_FATBIN;
-        case CU_JIT_INPUT_OBJECT: return NVJITLINK_INPUT_OBJECT;
-        case CU_JIT_INPUT_LIBRARY: return NVJITLINK_INPUT_LIBRARY;
-        default: return NVJITLINK_INPUT_NONE;
+        case CU_JIT_INPUT_CUBIN:
+            return NVJITLINK_INPUT_CUBIN;
+        case CU_JIT_INPUT_PTX:
+            return NVJITLINK_INPUT_PTX;
+        case CU_JIT_INPUT_FATBINARY:
+            return NVJITLINK_INPUT_FATBIN;
+        case CU_JIT_INPUT_OBJECT:
+            return NVJITLINK_INPUT_OBJECT;
+        case CU_JIT_INPUT_LIBRARY:
+            return NVJITLINK_INPUT_LIBRARY;
+        default:
+            return NVJITLINK_INPUT_NONE;
     }
 }
 
@@ -60,8 +71,8 @@ nvJitLinkInputType asLinkInput(CUjitInputType type) {
 void copyLog(nvJitLinkHandle handle, bool error, char *buffer, size_t size) {
     if (!buffer || size == 0) return;
     size_t length = 0;
-    const nvJitLinkResult sized =
-        error ? nvJitLinkGetErrorLogSize(handle, &length) : nvJitLinkGetInfoLogSize(handle, &length);
+    const nvJitLinkResult sized = error ? nvJitLinkGetErrorLogSize(handle, &length)
+                                        : nvJitLinkGetInfoLogSize(handle, &length);
     std::string text(length + 1, '\0');
     if (sized == NVJITLINK_SUCCESS && length > 0)
         error ? nvJitLinkGetErrorLog(handle, &text[0]) : nvJitLinkGetInfoLog(handle, &text[0]);
@@ -81,14 +92,23 @@ CUresult create(unsigned n, CUjit_option *options, void **values, CUlinkState *o
     for (unsigned i = 0; i < n; ++i) {
         const size_t value = reinterpret_cast<size_t>(values[i]);
         switch (options[i]) {
-            case CU_JIT_INFO_LOG_BUFFER: state->infoLog = static_cast<char *>(values[i]); break;
-            case CU_JIT_INFO_LOG_BUFFER_SIZE_BYTES: state->infoSize = value; break;
-            case CU_JIT_ERROR_LOG_BUFFER: state->errorLog = static_cast<char *>(values[i]); break;
-            case CU_JIT_ERROR_LOG_BUFFER_SIZE_BYTES: state->errorSize = value; break;
+            case CU_JIT_INFO_LOG_BUFFER:
+                state->infoLog = static_cast<char *>(values[i]);
+                break;
+            case CU_JIT_INFO_LOG_BUFFER_SIZE_BYTES:
+                state->infoSize = value;
+                break;
+            case CU_JIT_ERROR_LOG_BUFFER:
+                state->errorLog = static_cast<char *>(values[i]);
+                break;
+            case CU_JIT_ERROR_LOG_BUFFER_SIZE_BYTES:
+                state->errorSize = value;
+                break;
             case CU_JIT_LOG_VERBOSE:
                 if (value) flags.push_back("-verbose");
                 break;
-            default: return CUDA_ERROR_INVALID_VALUE;
+            default:
+                return CUDA_ERROR_INVALID_VALUE;
         }
     }
     const nvJitLinkResult made =
@@ -118,7 +138,7 @@ CUresult complete(CUlinkState state, void **image, size_t *size) {
     }
     if (done != NVJITLINK_SUCCESS) return asDriverResult(done);
     *image = state->image.data();
-    *size  = state->image.size();
+    *size = state->image.size();
     return CUDA_SUCCESS;
 }
 
@@ -145,12 +165,12 @@ std::vector<char> kernelImage(const char *name, const std::string &text,
                               const cuda::DeviceLibrary *libraries) {
     const std::string ptx = irToPtx(text);
     std::vector<char> image;
-    cuda::linkKernel(nvJitLinkCalls(), name, ptx.data(), ptx.size(),
-                     [&](const void *data, size_t size) {
-                         image.assign(static_cast<const char *>(data),
-                                      static_cast<const char *>(data) + size);
-                     },
-                     libraries);
+    cuda::linkKernel(
+        nvJitLinkCalls(), name, ptx.data(), ptx.size(),
+        [&](const void *data, size_t size) {
+            image.assign(static_cast<const char *>(data), static_cast<const char *>(data) + size);
+        },
+        libraries);
     return image;
 }
 

@@ -29,9 +29,9 @@ inline T atomicUpdate(T *address, T val, Op op) {
 #define CUDAHOST_ATOMIC_FETCH(name, T, builtin) \
     inline T name(T *address, T val) { return builtin(address, val, __ATOMIC_SEQ_CST); }
 // `expr` computes the new value from `old` and `val`.
-#define CUDAHOST_ATOMIC(name, T, expr)                                                 \
-    inline T name(T *address, T val) {                                                 \
-        return cudahost::detail::atomicUpdate(address, val,                            \
+#define CUDAHOST_ATOMIC(name, T, expr)                                                            \
+    inline T name(T *address, T val) {                                                            \
+        return cudahost::detail::atomicUpdate(address, val,                                       \
                                               [](T old, T val) { return static_cast<T>(expr); }); \
     }
 
@@ -40,9 +40,11 @@ inline T atomicUpdate(T *address, T val, Op op) {
     CUDAHOST_ATOMIC_FETCH(atomicAnd, T, __atomic_fetch_and)         \
     CUDAHOST_ATOMIC_FETCH(atomicOr, T, __atomic_fetch_or)           \
     CUDAHOST_ATOMIC_FETCH(atomicXor, T, __atomic_fetch_xor)         \
-    inline T atomicExch(T *address, T val) { return __atomic_exchange_n(address, val, __ATOMIC_SEQ_CST); }
-#define CUDAHOST_ATOMIC_ORDER(T)                                \
-    CUDAHOST_ATOMIC(atomicMin, T, val < old ? val : old)        \
+    inline T atomicExch(T *address, T val) {                        \
+        return __atomic_exchange_n(address, val, __ATOMIC_SEQ_CST); \
+    }
+#define CUDAHOST_ATOMIC_ORDER(T)                         \
+    CUDAHOST_ATOMIC(atomicMin, T, val < old ? val : old) \
     CUDAHOST_ATOMIC(atomicMax, T, val > old ? val : old)
 
 CUDAHOST_ATOMIC_INTEGER(int)
@@ -66,11 +68,11 @@ CUDAHOST_ATOMIC(atomicDec, unsigned int, (old == 0u || old > val) ? val : old - 
 #undef CUDAHOST_ATOMIC_FETCH
 #undef CUDAHOST_ATOMIC
 
-#define CUDAHOST_ATOMIC_CAS(T)                                                               \
-    inline T atomicCAS(T *address, T compare, T val) {                                       \
-        __atomic_compare_exchange_n(address, &compare, val, false, __ATOMIC_SEQ_CST,         \
-                                    __ATOMIC_SEQ_CST);                                       \
-        return compare;                                                                      \
+#define CUDAHOST_ATOMIC_CAS(T)                                                       \
+    inline T atomicCAS(T *address, T compare, T val) {                               \
+        __atomic_compare_exchange_n(address, &compare, val, false, __ATOMIC_SEQ_CST, \
+                                    __ATOMIC_SEQ_CST);                               \
+        return compare;                                                              \
     }
 CUDAHOST_ATOMIC_CAS(int)
 CUDAHOST_ATOMIC_CAS(unsigned int)

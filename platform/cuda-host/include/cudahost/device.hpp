@@ -105,28 +105,27 @@ inline T __ldg(const T *p) {
 
 // Shuffles, for the value types the device offers; `width` is a power of
 // two up to 32 that splits the warp into segments.
-#define CUDAHOST_SHUFFLES(T)                                                             \
-    inline T __shfl_sync(unsigned int mask, T var, int srcLane, int width = 32) {         \
-        int lane = cudahost::detail::laneId();                                            \
-        int source = (lane & ~(width - 1)) + (srcLane & (width - 1));                     \
-        return cudahost::detail::shuffle(mask, var, source);                              \
-    }                                                                                     \
-    inline T __shfl_up_sync(unsigned int mask, T var, unsigned int delta, int width = 32) { \
-        int lane = cudahost::detail::laneId();                                            \
-        int source = (lane & (width - 1)) < int(delta) ? lane : lane - int(delta);        \
-        return cudahost::detail::shuffle(mask, var, source);                              \
-    }                                                                                     \
-    inline T __shfl_down_sync(unsigned int mask, T var, unsigned int delta,               \
-                              int width = 32) {                                           \
-        int lane = cudahost::detail::laneId();                                            \
-        int source = (lane & (width - 1)) + int(delta) >= width ? lane : lane + int(delta); \
-        return cudahost::detail::shuffle(mask, var, source);                              \
-    }                                                                                     \
-    inline T __shfl_xor_sync(unsigned int mask, T var, int laneMask, int width = 32) {    \
-        int lane = cudahost::detail::laneId();                                            \
-        int source = lane ^ laneMask;                                                     \
-        if (source >= (lane & ~(width - 1)) + width) source = lane;                       \
-        return cudahost::detail::shuffle(mask, var, source);                              \
+#define CUDAHOST_SHUFFLES(T)                                                                  \
+    inline T __shfl_sync(unsigned int mask, T var, int srcLane, int width = 32) {             \
+        int lane = cudahost::detail::laneId();                                                \
+        int source = (lane & ~(width - 1)) + (srcLane & (width - 1));                         \
+        return cudahost::detail::shuffle(mask, var, source);                                  \
+    }                                                                                         \
+    inline T __shfl_up_sync(unsigned int mask, T var, unsigned int delta, int width = 32) {   \
+        int lane = cudahost::detail::laneId();                                                \
+        int source = (lane & (width - 1)) < int(delta) ? lane : lane - int(delta);            \
+        return cudahost::detail::shuffle(mask, var, source);                                  \
+    }                                                                                         \
+    inline T __shfl_down_sync(unsigned int mask, T var, unsigned int delta, int width = 32) { \
+        int lane = cudahost::detail::laneId();                                                \
+        int source = (lane & (width - 1)) + int(delta) >= width ? lane : lane + int(delta);   \
+        return cudahost::detail::shuffle(mask, var, source);                                  \
+    }                                                                                         \
+    inline T __shfl_xor_sync(unsigned int mask, T var, int laneMask, int width = 32) {        \
+        int lane = cudahost::detail::laneId();                                                \
+        int source = lane ^ laneMask;                                                         \
+        if (source >= (lane & ~(width - 1)) + width) source = lane;                           \
+        return cudahost::detail::shuffle(mask, var, source);                                  \
     }
 
 CUDAHOST_SHUFFLES(int)

@@ -18,10 +18,14 @@ enum class Rounding { Nearest, Zero, Up, Down };
 template <typename F>
 inline F roundAs(F v, Rounding r) {
     switch (r) {
-        case Rounding::Nearest: return std::nearbyint(v);
-        case Rounding::Zero: return std::trunc(v);
-        case Rounding::Up: return std::ceil(v);
-        case Rounding::Down: return std::floor(v);
+        case Rounding::Nearest:
+            return std::nearbyint(v);
+        case Rounding::Zero:
+            return std::trunc(v);
+        case Rounding::Up:
+            return std::ceil(v);
+        case Rounding::Down:
+            return std::floor(v);
     }
     return v;
 }
@@ -51,23 +55,23 @@ double inverseErfc(double x);
 }  // namespace cudahost
 
 // Float and double to integer, in the four rounding modes.
-#define CUDAHOST_TO_INTEGER(F, fname, I, iname)                                                 \
-    inline I __##fname##2##iname##_rn(F v) {                                                   \
-        return cudahost::detail::toInteger<I>(v, cudahost::detail::Rounding::Nearest);         \
-    }                                                                                          \
-    inline I __##fname##2##iname##_rz(F v) {                                                   \
-        return cudahost::detail::toInteger<I>(v, cudahost::detail::Rounding::Zero);            \
-    }                                                                                          \
-    inline I __##fname##2##iname##_ru(F v) {                                                   \
-        return cudahost::detail::toInteger<I>(v, cudahost::detail::Rounding::Up);              \
-    }                                                                                          \
-    inline I __##fname##2##iname##_rd(F v) {                                                   \
-        return cudahost::detail::toInteger<I>(v, cudahost::detail::Rounding::Down);            \
+#define CUDAHOST_TO_INTEGER(F, fname, I, iname)                                        \
+    inline I __##fname##2##iname##_rn(F v) {                                           \
+        return cudahost::detail::toInteger<I>(v, cudahost::detail::Rounding::Nearest); \
+    }                                                                                  \
+    inline I __##fname##2##iname##_rz(F v) {                                           \
+        return cudahost::detail::toInteger<I>(v, cudahost::detail::Rounding::Zero);    \
+    }                                                                                  \
+    inline I __##fname##2##iname##_ru(F v) {                                           \
+        return cudahost::detail::toInteger<I>(v, cudahost::detail::Rounding::Up);      \
+    }                                                                                  \
+    inline I __##fname##2##iname##_rd(F v) {                                           \
+        return cudahost::detail::toInteger<I>(v, cudahost::detail::Rounding::Down);    \
     }
-#define CUDAHOST_TO_INTEGERS(F, fname)                     \
-    CUDAHOST_TO_INTEGER(F, fname, int, int)                \
-    CUDAHOST_TO_INTEGER(F, fname, unsigned int, uint)      \
-    CUDAHOST_TO_INTEGER(F, fname, long long, ll)           \
+#define CUDAHOST_TO_INTEGERS(F, fname)                \
+    CUDAHOST_TO_INTEGER(F, fname, int, int)           \
+    CUDAHOST_TO_INTEGER(F, fname, unsigned int, uint) \
+    CUDAHOST_TO_INTEGER(F, fname, long long, ll)      \
     CUDAHOST_TO_INTEGER(F, fname, unsigned long long, ull)
 CUDAHOST_TO_INTEGERS(float, float)
 CUDAHOST_TO_INTEGERS(double, double)
@@ -219,13 +223,17 @@ template <typename A, typename B,
           typename = std::enable_if_t<std::is_arithmetic<A>::value && std::is_arithmetic<B>::value>>
 inline std::common_type_t<A, B> min(A a, B b) {
     using C = std::common_type_t<A, B>;
-    if constexpr (std::is_floating_point<C>::value) return std::fmin(C(a), C(b));
-    else return C(b) < C(a) ? C(b) : C(a);
+    if constexpr (std::is_floating_point<C>::value)
+        return std::fmin(C(a), C(b));
+    else
+        return C(b) < C(a) ? C(b) : C(a);
 }
 template <typename A, typename B,
           typename = std::enable_if_t<std::is_arithmetic<A>::value && std::is_arithmetic<B>::value>>
 inline std::common_type_t<A, B> max(A a, B b) {
     using C = std::common_type_t<A, B>;
-    if constexpr (std::is_floating_point<C>::value) return std::fmax(C(a), C(b));
-    else return C(a) < C(b) ? C(b) : C(a);
+    if constexpr (std::is_floating_point<C>::value)
+        return std::fmax(C(a), C(b));
+    else
+        return C(a) < C(b) ? C(b) : C(a);
 }

@@ -71,7 +71,8 @@ void collectPointer(LaunchPointers &out, const T &arg) {
 template <typename... Params, typename... Args>
 cudaError_t launch(const char *sourceName, void (*kernel)(Params...), dim3 grid, dim3 block,
                    size_t sharedBytes, cudaStream_t stream, Args &&...args) {
-    static_assert(sizeof...(Params) == sizeof...(Args), "kernel launched with a wrong argument count");
+    static_assert(sizeof...(Params) == sizeof...(Args),
+                  "kernel launched with a wrong argument count");
     struct Bound {
         void (*kernel)(Params...);
         std::tuple<std::decay_t<Params>...> args;

@@ -2,25 +2,25 @@
 // make_ functions, with the alignment the device gives them.
 #pragma once
 
-#define CUDAHOST_VECTOR1(T, name, align)                                              \
-    struct alignas(align) name {                                                      \
-        T x;                                                                          \
-    };                                                                                \
+#define CUDAHOST_VECTOR1(T, name, align) \
+    struct alignas(align) name {         \
+        T x;                             \
+    };                                   \
     inline constexpr name make_##name(T x) { return name{x}; }
-#define CUDAHOST_VECTOR2(T, name, align)                                              \
-    struct alignas(align) name {                                                      \
-        T x, y;                                                                       \
-    };                                                                                \
+#define CUDAHOST_VECTOR2(T, name, align) \
+    struct alignas(align) name {         \
+        T x, y;                          \
+    };                                   \
     inline constexpr name make_##name(T x, T y) { return name{x, y}; }
-#define CUDAHOST_VECTOR3(T, name, align)                                              \
-    struct name {                                                                     \
-        T x, y, z;                                                                    \
-    };                                                                                \
+#define CUDAHOST_VECTOR3(T, name, align) \
+    struct name {                        \
+        T x, y, z;                       \
+    };                                   \
     inline constexpr name make_##name(T x, T y, T z) { return name{x, y, z}; }
-#define CUDAHOST_VECTOR4(T, name, align)                                              \
-    struct alignas(align) name {                                                      \
-        T x, y, z, w;                                                                 \
-    };                                                                                \
+#define CUDAHOST_VECTOR4(T, name, align) \
+    struct alignas(align) name {         \
+        T x, y, z, w;                    \
+    };                                   \
     inline constexpr name make_##name(T x, T y, T z, T w) { return name{x, y, z, w}; }
 
 // One line per scalar type: the vector widths 1 to 4 and their alignments.
@@ -44,8 +44,8 @@ CUDAHOST_VECTORS(float, float, 4, 8, 16)
 CUDAHOST_VECTORS(double, double, 8, 16, 16)
 
 // Four-wide 64-bit vectors with an explicit alignment of 16 or 32 bytes.
-#define CUDAHOST_ALIGNED_VECTOR4(T, base)          \
-    CUDAHOST_VECTOR4(T, base##4_16a, 16)           \
+#define CUDAHOST_ALIGNED_VECTOR4(T, base) \
+    CUDAHOST_VECTOR4(T, base##4_16a, 16)  \
     CUDAHOST_VECTOR4(T, base##4_32a, 32)
 CUDAHOST_ALIGNED_VECTOR4(long, long)
 CUDAHOST_ALIGNED_VECTOR4(unsigned long, ulong)

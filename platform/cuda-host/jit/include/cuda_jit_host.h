@@ -13,9 +13,9 @@ extern "C" {
 #define QLJIT_KERNEL_NAME_LEN 64
 
 typedef struct {
-  char kernel[QLJIT_KERNEL_NAME_LEN]; /* entry-point name, cut to fit */
-  unsigned int grid[3];
-  unsigned int block[3];
+    char kernel[QLJIT_KERNEL_NAME_LEN]; /* entry-point name, cut to fit */
+    unsigned int grid[3];
+    unsigned int block[3];
 } qljitLaunchRecord;
 
 /* Launches recorded since the last clear; only the latest 1024 are kept. */

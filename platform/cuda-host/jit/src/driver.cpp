@@ -20,8 +20,8 @@
 namespace qljit {
 
 std::atomic<size_t> &linkCount() {
-  static std::atomic<size_t> count{0};
-  return count;
+    static std::atomic<size_t> count{0};
+    return count;
 }
 
 }  // namespace qljit
@@ -36,9 +36,9 @@ constexpr unsigned kMaxSharedBytes = 48 * 1024;
 constexpr size_t kLaunchLogLength = 1024;
 
 struct ErrorText {
-  CUresult code;
-  const char *name;
-  const char *text;
+    CUresult code;
+    const char *name;
+    const char *text;
 };
 
 const ErrorText kErrorTexts[] = {
@@ -76,93 +76,94 @@ const ErrorText kErrorTexts[] = {
 };
 
 const ErrorText *findError(CUresult code) {
-  for (const ErrorText &entry : kErrorTexts)
-    if (entry.code == code) return &entry;
-  return nullptr;
+    for (const ErrorText &entry : kErrorTexts)
+        if (entry.code == code) return &entry;
+    return nullptr;
 }
 
 // The launch record of the test hooks: a ring of the latest launches.
 struct LaunchLog {
-  std::mutex mutex;
-  std::array<qljitLaunchRecord, kLaunchLogLength> ring{};
-  size_t count = 0;
-  CUresult failNext = CUDA_SUCCESS;
+    std::mutex mutex;
+    std::array<qljitLaunchRecord, kLaunchLogLength> ring{};
+    size_t count = 0;
+    CUresult failNext = CUDA_SUCCESS;
 
-  static LaunchLog &instance() {
-    static LaunchLog log;
-    return log;
-  }
+    static LaunchLog &instance() {
+        static LaunchLog log;
+        return log;
+    }
 
-  // Records a launch; returns the status that the test hook asks for.
-  CUresult record(const CUfunc_st &f, const unsigned *geometry) {
-    std::lock_guard<std::mutex> lock(mutex);
-    qljitLaunchRecord &entry = ring[count % kLaunchLogLength];
-    std::strncpy(entry.kernel, f.name.c_str(), QLJIT_KERNEL_NAME_LEN - 1);
-    entry.kernel[QLJIT_KERNEL_NAME_LEN - 1] = '\0';
-    std::memcpy(entry.grid, geometry, sizeof(entry.grid));
-    std::memcpy(entry.block, geometry + 3, sizeof(entry.block));
-    ++count;
-    CUresult status = failNext;
-    failNext = CUDA_SUCCESS;
-    return status;
-  }
+    // Records a launch; returns the status that the test hook asks for.
+    CUresult record(const CUfunc_st &f, const unsigned *geometry) {
+        std::lock_guard<std::mutex> lock(mutex);
+        qljitLaunchRecord &entry = ring[count % kLaunchLogLength];
+        std::strncpy(entry.kernel, f.name.c_str(), QLJIT_KERNEL_NAME_LEN - 1);
+        entry.kernel[QLJIT_KERNEL_NAME_LEN - 1] = '\0';
+        std::memcpy(entry.grid, geometry, sizeof(entry.grid));
+        std::memcpy(entry.block, geometry + 3, sizeof(entry.block));
+        ++count;
+        CUresult status = failNext;
+        failNext = CUDA_SUCCESS;
+        return status;
+    }
 };
 
 // The limits a device checks at launch.
 bool validGeometry(const unsigned *g, unsigned sharedMemBytes) {
-  for (unsigned i = 0; i < qljit::kGeometryCount; ++i)
-    if (g[i] == 0) return false;
-  if (g[0] > kMaxGridX || g[1] > kMaxGridYZ || g[2] > kMaxGridYZ) return false;
-  if (g[3] > kMaxThreadsPerBlock || g[4] > kMaxThreadsPerBlock || g[5] > kMaxBlockZ) return false;
-  if (static_cast<unsigned long long>(g[3]) * g[4] * g[5] > kMaxThreadsPerBlock) return false;
-  return sharedMemBytes <= kMaxSharedBytes;
+    for (unsigned i = 0; i < qljit::kGeometryCount; ++i)
+        if (g[i] == 0) return false;
+    if (g[0] > kMaxGridX || g[1] > kMaxGridYZ || g[2] > kMaxGridYZ) return false;
+    if (g[3] > kMaxThreadsPerBlock || g[4] > kMaxThreadsPerBlock || g[5] > kMaxBlockZ) return false;
+    if (static_cast<unsigned long long>(g[3]) * g[4] * g[5] > kMaxThreadsPerBlock) return false;
+    return sharedMemBytes <= kMaxSharedBytes;
 }
 
 // An image is what cuLinkComplete wrote, or the result of nvvmCompileProgram
 // (IR text without libraries), which is linked here.
 CUresult loadImage(CUmodule *module, const void *image) {
-  llvm::StringRef bitcode = qljit::imageBitcode(image);
-  std::string log;
-  if (!bitcode.empty()) return qljit::loadModule(bitcode, module, log);
-  llvm::StringRef text(static_cast<const char *>(image));
-  if (!qljit::hasCompiledMarker(text)) return CUDA_ERROR_INVALID_IMAGE;
-  std::vector<qljit::LinkInput> inputs(1);
-  inputs[0].bytes = text.str();
-  inputs[0].name = "<image>";
-  std::string linked;
-  CUresult status = qljit::linkImage(inputs, linked, log);
-  if (status != CUDA_SUCCESS) return status;
-  return qljit::loadModule(qljit::imageBitcode(linked.data()), module, log);
+    llvm::StringRef bitcode = qljit::imageBitcode(image);
+    std::string log;
+    if (!bitcode.empty()) return qljit::loadModule(bitcode, module, log);
+    llvm::StringRef text(static_cast<const char *>(image));
+    if (!qljit::hasCompiledMarker(text)) return CUDA_ERROR_INVALID_IMAGE;
+    std::vector<qljit::LinkInput> inputs(1);
+    inputs[0].bytes = text.str();
+    inputs[0].name = "<image>";
+    std::string linked;
+    CUresult status = qljit::linkImage(inputs, linked, log);
+    if (status != CUDA_SUCCESS) return status;
+    return qljit::loadModule(qljit::imageBitcode(linked.data()), module, log);
 }
 
 // A launch's own copy of its parameters, so that it can run later (in the
 // runtime's asynchronous mode) whatever the caller does with its array.
 struct BoundLaunch {
-  qljit::HostEntry entry;
-  unsigned geometry[qljit::kGeometryCount];
-  std::vector<unsigned char> bytes;
-  std::vector<void *> params;
+    qljit::HostEntry entry;
+    unsigned geometry[qljit::kGeometryCount];
+    std::vector<unsigned char> bytes;
+    std::vector<void *> params;
 };
 
-std::shared_ptr<BoundLaunch> bindLaunch(const CUfunc_st &f, void **kernelParams, const unsigned *geometry,
-                                       cudahost::LaunchPointers &pointers) {
-  auto launch = std::make_shared<BoundLaunch>();
-  launch->entry = f.entry;
-  std::memcpy(launch->geometry, geometry, sizeof(launch->geometry));
-  std::vector<size_t> offsets;
-  size_t total = 0;
-  for (unsigned i = 0; i < f.paramCount; ++i) {
-    offsets.push_back(total);
-    total += (size_t(std::abs(f.paramLayout[i])) + 15) / 16 * 16;
-  }
-  launch->bytes.resize(total);
-  for (unsigned i = 0; i < f.paramCount; ++i) {
-    unsigned char *slot = launch->bytes.data() + offsets[i];
-    std::memcpy(slot, kernelParams[i], size_t(std::abs(f.paramLayout[i])));
-    launch->params.push_back(slot);
-    if (f.paramLayout[i] < 0) pointers.push_back(*static_cast<void *const *>(kernelParams[i]));
-  }
-  return launch;
+std::shared_ptr<BoundLaunch> bindLaunch(const CUfunc_st &f, void **kernelParams,
+                                        const unsigned *geometry,
+                                        cudahost::LaunchPointers &pointers) {
+    auto launch = std::make_shared<BoundLaunch>();
+    launch->entry = f.entry;
+    std::memcpy(launch->geometry, geometry, sizeof(launch->geometry));
+    std::vector<size_t> offsets;
+    size_t total = 0;
+    for (unsigned i = 0; i < f.paramCount; ++i) {
+        offsets.push_back(total);
+        total += (size_t(std::abs(f.paramLayout[i])) + 15) / 16 * 16;
+    }
+    launch->bytes.resize(total);
+    for (unsigned i = 0; i < f.paramCount; ++i) {
+        unsigned char *slot = launch->bytes.data() + offsets[i];
+        std::memcpy(slot, kernelParams[i], size_t(std::abs(f.paramLayout[i])));
+        launch->params.push_back(slot);
+        if (f.paramLayout[i] < 0) pointers.push_back(*static_cast<void *const *>(kernelParams[i]));
+    }
+    return launch;
 }
 
 }  // namespace
@@ -172,106 +173,105 @@ extern "C" {
 CUresult cuInit(unsigned int flags) { return flags == 0 ? CUDA_SUCCESS : CUDA_ERROR_INVALID_VALUE; }
 
 CUresult cuDriverGetVersion(int *driverVersion) {
-  if (!driverVersion) return CUDA_ERROR_INVALID_VALUE;
-  *driverVersion = CUDA_VERSION;
-  return CUDA_SUCCESS;
+    if (!driverVersion) return CUDA_ERROR_INVALID_VALUE;
+    *driverVersion = CUDA_VERSION;
+    return CUDA_SUCCESS;
 }
 
 CUresult cuGetErrorName(CUresult error, const char **name) {
-  const ErrorText *entry = findError(error);
-  if (!name || !entry) {
-    if (name) *name = nullptr;
-    return CUDA_ERROR_INVALID_VALUE;
-  }
-  *name = entry->name;
-  return CUDA_SUCCESS;
+    const ErrorText *entry = findError(error);
+    if (!name || !entry) {
+        if (name) *name = nullptr;
+        return CUDA_ERROR_INVALID_VALUE;
+    }
+    *name = entry->name;
+    return CUDA_SUCCESS;
 }
 
 CUresult cuGetErrorString(CUresult error, const char **text) {
-  const ErrorText *entry = findError(error);
-  if (!text || !entry) {
-    if (text) *text = nullptr;
-    return CUDA_ERROR_INVALID_VALUE;
-  }
-  *text = entry->text;
-  return CUDA_SUCCESS;
+    const ErrorText *entry = findError(error);
+    if (!text || !entry) {
+        if (text) *text = nullptr;
+        return CUDA_ERROR_INVALID_VALUE;
+    }
+    *text = entry->text;
+    return CUDA_SUCCESS;
 }
 
 CUresult cuModuleLoadData(CUmodule *module, const void *image) {
-  if (!module || !image) return CUDA_ERROR_INVALID_VALUE;
-  return qljit::guarded<CUDA_ERROR_OUT_OF_MEMORY>([&] { return loadImage(module, image); });
+    if (!module || !image) return CUDA_ERROR_INVALID_VALUE;
+    return qljit::guarded<CUDA_ERROR_OUT_OF_MEMORY>([&] { return loadImage(module, image); });
 }
 
 CUresult cuModuleLoadDataEx(CUmodule *module, const void *image, unsigned int numOptions,
                             CUjit_option *options, void **optionValues) {
-  if (numOptions > 0 && (!options || !optionValues)) return CUDA_ERROR_INVALID_VALUE;
-  return cuModuleLoadData(module, image);
+    if (numOptions > 0 && (!options || !optionValues)) return CUDA_ERROR_INVALID_VALUE;
+    return cuModuleLoadData(module, image);
 }
 
 CUresult cuModuleUnload(CUmodule module) {
-  if (!module) return CUDA_ERROR_INVALID_HANDLE;
-  return qljit::unloadModule(module);
+    if (!module) return CUDA_ERROR_INVALID_HANDLE;
+    return qljit::unloadModule(module);
 }
 
 CUresult cuModuleGetFunction(CUfunction *function, CUmodule module, const char *name) {
-  if (!function || !name) return CUDA_ERROR_INVALID_VALUE;
-  if (!module) return CUDA_ERROR_INVALID_HANDLE;
-  return qljit::guarded<CUDA_ERROR_OUT_OF_MEMORY>([&] {
-    return qljit::findFunction(module, name, function);
-  });
+    if (!function || !name) return CUDA_ERROR_INVALID_VALUE;
+    if (!module) return CUDA_ERROR_INVALID_HANDLE;
+    return qljit::guarded<CUDA_ERROR_OUT_OF_MEMORY>(
+        [&] { return qljit::findFunction(module, name, function); });
 }
 
 CUresult cuLaunchKernel(CUfunction f, unsigned int gridDimX, unsigned int gridDimY,
                         unsigned int gridDimZ, unsigned int blockDimX, unsigned int blockDimY,
                         unsigned int blockDimZ, unsigned int sharedMemBytes, CUstream stream,
                         void **kernelParams, void **extra) {
-  if (!f) return CUDA_ERROR_INVALID_HANDLE;
-  const unsigned geometry[qljit::kGeometryCount] = {gridDimX,  gridDimY,  gridDimZ,
-                                                    blockDimX, blockDimY, blockDimZ};
-  if (!validGeometry(geometry, sharedMemBytes)) return CUDA_ERROR_INVALID_VALUE;
-  if (extra) return kernelParams ? CUDA_ERROR_INVALID_VALUE : CUDA_ERROR_NOT_SUPPORTED;
-  if (f->paramCount > 0 && !kernelParams) return CUDA_ERROR_INVALID_VALUE;
-  CUresult status = LaunchLog::instance().record(*f, geometry);
-  if (status != CUDA_SUCCESS) return status;
-  // The runtime runs it in stream order: now, or queued in its asynchronous
-  // mode; a fault (an address outside device memory) is sticky, as on a
-  // device, and the status codes of both interfaces agree.
-  cudahost::LaunchPointers pointers;
-  std::shared_ptr<BoundLaunch> launch = bindLaunch(*f, kernelParams, geometry, pointers);
-  cudahost::ThreadBody run = [](void *context) {
-    auto &l = *static_cast<BoundLaunch *>(context);
-    l.entry(l.params.data(), l.geometry);
-  };
-  return static_cast<CUresult>(
-      cudahost::launchGrid(f->name.c_str(), stream, run, std::move(launch), pointers));
+    if (!f) return CUDA_ERROR_INVALID_HANDLE;
+    const unsigned geometry[qljit::kGeometryCount] = {gridDimX,  gridDimY,  gridDimZ,
+                                                      blockDimX, blockDimY, blockDimZ};
+    if (!validGeometry(geometry, sharedMemBytes)) return CUDA_ERROR_INVALID_VALUE;
+    if (extra) return kernelParams ? CUDA_ERROR_INVALID_VALUE : CUDA_ERROR_NOT_SUPPORTED;
+    if (f->paramCount > 0 && !kernelParams) return CUDA_ERROR_INVALID_VALUE;
+    CUresult status = LaunchLog::instance().record(*f, geometry);
+    if (status != CUDA_SUCCESS) return status;
+    // The runtime runs it in stream order: now, or queued in its asynchronous
+    // mode; a fault (an address outside device memory) is sticky, as on a
+    // device, and the status codes of both interfaces agree.
+    cudahost::LaunchPointers pointers;
+    std::shared_ptr<BoundLaunch> launch = bindLaunch(*f, kernelParams, geometry, pointers);
+    cudahost::ThreadBody run = [](void *context) {
+        auto &l = *static_cast<BoundLaunch *>(context);
+        l.entry(l.params.data(), l.geometry);
+    };
+    return static_cast<CUresult>(
+        cudahost::launchGrid(f->name.c_str(), stream, run, std::move(launch), pointers));
 }
 
 size_t qljitLaunchCount(void) {
-  LaunchLog &log = LaunchLog::instance();
-  std::lock_guard<std::mutex> lock(log.mutex);
-  return log.count;
+    LaunchLog &log = LaunchLog::instance();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    return log.count;
 }
 
 int qljitLaunchRecordAt(size_t fromLatest, qljitLaunchRecord *out) {
-  LaunchLog &log = LaunchLog::instance();
-  std::lock_guard<std::mutex> lock(log.mutex);
-  if (!out || fromLatest >= log.count || fromLatest >= kLaunchLogLength) return 0;
-  *out = log.ring[(log.count - 1 - fromLatest) % kLaunchLogLength];
-  return 1;
+    LaunchLog &log = LaunchLog::instance();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (!out || fromLatest >= log.count || fromLatest >= kLaunchLogLength) return 0;
+    *out = log.ring[(log.count - 1 - fromLatest) % kLaunchLogLength];
+    return 1;
 }
 
 void qljitClearLaunchLog(void) {
-  LaunchLog &log = LaunchLog::instance();
-  std::lock_guard<std::mutex> lock(log.mutex);
-  log.count = 0;
+    LaunchLog &log = LaunchLog::instance();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.count = 0;
 }
 
 size_t qljitLinkCount(void) { return qljit::linkCount(); }
 
 void qljitFailNextLaunch(CUresult status) {
-  LaunchLog &log = LaunchLog::instance();
-  std::lock_guard<std::mutex> lock(log.mutex);
-  log.failNext = status;
+    LaunchLog &log = LaunchLog::instance();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.failNext = status;
 }
 
 }  // extern "C"

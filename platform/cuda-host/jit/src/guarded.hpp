@@ -9,11 +9,11 @@ namespace qljit {
 
 template <auto outOfMemory, typename Body>
 decltype(outOfMemory) guarded(Body body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc &) {
-    return outOfMemory;
-  }
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return outOfMemory;
+    }
 }
 
 }  // namespace qljit

@@ -9,65 +9,64 @@
 #include <llvm/Support/Host.h>
 #include <llvm/Support/TargetSelect.h>
 
-
 namespace qljit {
 
 const llvm::orc::JITTargetMachineBuilder &hostMachineBuilder() {
-  static const llvm::orc::JITTargetMachineBuilder builder = [] {
-    llvm::InitializeNativeTarget();
-    llvm::InitializeNativeTargetAsmPrinter();
-    llvm::InitializeNativeTargetAsmParser();
-    // Makes the symbols of the process (libm, libc) visible to the JIT.
-    llvm::sys::DynamicLibrary::LoadLibraryPermanently(nullptr);
-    llvm::Expected<llvm::orc::JITTargetMachineBuilder> detected =
-        llvm::orc::JITTargetMachineBuilder::detectHost();
-    if (!detected) {
-      llvm::consumeError(detected.takeError());
-      return llvm::orc::JITTargetMachineBuilder(llvm::Triple(llvm::sys::getProcessTriple()));
-    }
-    detected->setCodeGenOptLevel(llvm::CodeGenOpt::Aggressive);
-    return std::move(*detected);
-  }();
-  return builder;
+    static const llvm::orc::JITTargetMachineBuilder builder = [] {
+        llvm::InitializeNativeTarget();
+        llvm::InitializeNativeTargetAsmPrinter();
+        llvm::InitializeNativeTargetAsmParser();
+        // Makes the symbols of the process (libm, libc) visible to the JIT.
+        llvm::sys::DynamicLibrary::LoadLibraryPermanently(nullptr);
+        llvm::Expected<llvm::orc::JITTargetMachineBuilder> detected =
+            llvm::orc::JITTargetMachineBuilder::detectHost();
+        if (!detected) {
+            llvm::consumeError(detected.takeError());
+            return llvm::orc::JITTargetMachineBuilder(llvm::Triple(llvm::sys::getProcessTriple()));
+        }
+        detected->setCodeGenOptLevel(llvm::CodeGenOpt::Aggressive);
+        return std::move(*detected);
+    }();
+    return builder;
 }
 
 std::unique_ptr<llvm::TargetMachine> createHostMachine(std::string &log) {
-  llvm::orc::JITTargetMachineBuilder builder = hostMachineBuilder();
-  llvm::Expected<std::unique_ptr<llvm::TargetMachine>> machine = builder.createTargetMachine();
-  if (machine) return std::move(*machine);
-  log += "error   : no target for the host: " + llvm::toString(machine.takeError()) + "\n";
-  return nullptr;
+    llvm::orc::JITTargetMachineBuilder builder = hostMachineBuilder();
+    llvm::Expected<std::unique_ptr<llvm::TargetMachine>> machine = builder.createTargetMachine();
+    if (machine) return std::move(*machine);
+    log += "error   : no target for the host: " + llvm::toString(machine.takeError()) + "\n";
+    return nullptr;
 }
 
 void retarget(llvm::Module &module, const llvm::TargetMachine &machine) {
-  module.setTargetTriple(machine.getTargetTriple().str());
-  module.setDataLayout(machine.createDataLayout());
+    module.setTargetTriple(machine.getTargetTriple().str());
+    module.setDataLayout(machine.createDataLayout());
 }
 
 void optimize(llvm::Module &module, llvm::TargetMachine &machine) {
-  llvm::LoopAnalysisManager loops;
-  llvm::FunctionAnalysisManager functions;
-  llvm::CGSCCAnalysisManager sccs;
-  llvm::ModuleAnalysisManager modules;
-  // Every thread tests its index against the element count, so the loop over
-  // the threads of a block stores under a condition; the loop vectoriser
-  // would turn that into masked loads and stores, which are slower than
-  // scalar code on several processors. Straight-line vectorisation stays on.
-  llvm::PipelineTuningOptions tuning;
-  tuning.LoopVectorization = false;
-  tuning.SLPVectorization = true;
-  // Unrolling the nested grid loops triples the compile time and gains
-  // nothing measurable on memory-bound element-wise kernels.
-  tuning.LoopUnrolling = false;
-  llvm::PassBuilder builder(&machine, tuning);
-  builder.registerModuleAnalyses(modules);
-  builder.registerCGSCCAnalyses(sccs);
-  builder.registerFunctionAnalyses(functions);
-  builder.registerLoopAnalyses(loops);
-  builder.crossRegisterProxies(loops, functions, sccs, modules);
-  llvm::ModulePassManager pipeline =
-      builder.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2);
-  pipeline.run(module, modules);
+    llvm::LoopAnalysisManager loops;
+    llvm::FunctionAnalysisManager functions;
+    llvm::CGSCCAnalysisManager sccs;
+    llvm::ModuleAnalysisManager modules;
+    // Every thread tests its index against the element count, so the loop over
+    // the threads of a block stores under a condition; the loop vectoriser
+    // would turn that into masked loads and stores, which are slower than
+    // scalar code on several processors. Straight-line vectorisation stays on.
+    llvm::PipelineTuningOptions tuning;
+    tuning.LoopVectorization = false;
+    tuning.SLPVectorization = true;
+    // Unrolling the nested grid loops triples the compile time and gains
+    // nothing measurable on memory-bound element-wise kernels.
+    tuning.LoopUnrolling = false;
+    llvm::PassBuilder builder(&machine, tuning);
+    builder.registerModuleAnalyses(modules);
+    builder.registerCGSCCAnalyses(sccs);
+    builder.registerFunctionAnalyses(functions);
+    builder.registerLoopAnalyses(loops);
+    builder.crossRegisterProxies(loops, functions, sccs, modules);
+    llvm::ModulePassManager pipeline =
+        builder.buildPerModuleDefaultPipeline(llvm::OptimizationLevel::O2);
+    pipeline.run(module, modules);
 }
 
 }  // namespace qljit

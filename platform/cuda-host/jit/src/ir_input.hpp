@@ -37,24 +37,23 @@ void useOpaquePointers(llvm::LLVMContext &ctx);
 // is set, so that linking materialises only the functions it needs. On
 // failure returns null and appends a readable message to log.
 std::unique_ptr<llvm::Module> parseModule(llvm::StringRef bytes, const std::string &name,
-                                          llvm::LLVMContext &ctx, bool lazy,
-                                          std::string &log);
+                                          llvm::LLVMContext &ctx, bool lazy, std::string &log);
 
 // Collects the error diagnostics of a context into a text for the logs.
 class DiagnosticLog {
- public:
-  explicit DiagnosticLog(llvm::LLVMContext &ctx);
-  ~DiagnosticLog();
-  DiagnosticLog(const DiagnosticLog &) = delete;
-  DiagnosticLog &operator=(const DiagnosticLog &) = delete;
+  public:
+    explicit DiagnosticLog(llvm::LLVMContext &ctx);
+    ~DiagnosticLog();
+    DiagnosticLog(const DiagnosticLog &) = delete;
+    DiagnosticLog &operator=(const DiagnosticLog &) = delete;
 
-  const std::string &errors() const { return errors_; }
-  bool hasErrors() const { return !errors_.empty(); }
+    const std::string &errors() const { return errors_; }
+    bool hasErrors() const { return !errors_.empty(); }
 
- private:
-  static void handle(const llvm::DiagnosticInfo &info, void *self);
-  llvm::LLVMContext &ctx_;
-  std::string errors_;
+  private:
+    static void handle(const llvm::DiagnosticInfo &info, void *self);
+    llvm::LLVMContext &ctx_;
+    std::string errors_;
 };
 
 }  // namespace qljit

@@ -16,124 +16,124 @@ namespace qljit {
 namespace {
 
 class Engine {
- public:
-  static Engine &instance() {
-    static Engine engine;
-    return engine;
-  }
+  public:
+    static Engine &instance() {
+        static Engine engine;
+        return engine;
+    }
 
-  CUresult load(llvm::StringRef bitcode, CUmodule *out, std::string &log) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!jit_) {
-      log += "error   : the host JIT could not start: " + startError_ + "\n";
-      return CUDA_ERROR_JIT_COMPILER_NOT_FOUND;
+    CUresult load(llvm::StringRef bitcode, CUmodule *out, std::string &log) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!jit_) {
+            log += "error   : the host JIT could not start: " + startError_ + "\n";
+            return CUDA_ERROR_JIT_COMPILER_NOT_FOUND;
+        }
+        auto ctx = std::make_unique<llvm::LLVMContext>();
+        useOpaquePointers(*ctx);
+        llvm::Expected<std::unique_ptr<llvm::Module>> module =
+            llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, "image"), *ctx);
+        if (!module) {
+            log += "error   : " + llvm::toString(module.takeError()) + "\n";
+            return CUDA_ERROR_INVALID_IMAGE;
+        }
+        llvm::Expected<llvm::orc::JITDylib &> dylib =
+            jit_->createJITDylib("module" + std::to_string(++modules_));
+        if (!dylib) {
+            log += "error   : " + llvm::toString(dylib.takeError()) + "\n";
+            return CUDA_ERROR_UNKNOWN;
+        }
+        auto process = llvm::orc::DynamicLibrarySearchGenerator::GetForCurrentProcess(
+            jit_->getDataLayout().getGlobalPrefix());
+        if (!process) {
+            log += "error   : " + llvm::toString(process.takeError()) + "\n";
+            return CUDA_ERROR_UNKNOWN;
+        }
+        dylib->addGenerator(std::move(*process));
+        llvm::orc::ThreadSafeModule unit(std::move(*module), std::move(ctx));
+        if (llvm::Error error = jit_->addIRModule(*dylib, std::move(unit))) {
+            log += "error   : " + llvm::toString(std::move(error)) + "\n";
+            return CUDA_ERROR_INVALID_IMAGE;
+        }
+        auto handle = std::make_unique<CUmod_st>();
+        handle->dylib = &*dylib;
+        *out = handle.release();
+        return CUDA_SUCCESS;
     }
-    auto ctx = std::make_unique<llvm::LLVMContext>();
-    useOpaquePointers(*ctx);
-    llvm::Expected<std::unique_ptr<llvm::Module>> module =
-        llvm::parseBitcodeFile(llvm::MemoryBufferRef(bitcode, "image"), *ctx);
-    if (!module) {
-      log += "error   : " + llvm::toString(module.takeError()) + "\n";
-      return CUDA_ERROR_INVALID_IMAGE;
-    }
-    llvm::Expected<llvm::orc::JITDylib &> dylib =
-        jit_->createJITDylib("module" + std::to_string(++modules_));
-    if (!dylib) {
-      log += "error   : " + llvm::toString(dylib.takeError()) + "\n";
-      return CUDA_ERROR_UNKNOWN;
-    }
-    auto process = llvm::orc::DynamicLibrarySearchGenerator::GetForCurrentProcess(
-        jit_->getDataLayout().getGlobalPrefix());
-    if (!process) {
-      log += "error   : " + llvm::toString(process.takeError()) + "\n";
-      return CUDA_ERROR_UNKNOWN;
-    }
-    dylib->addGenerator(std::move(*process));
-    llvm::orc::ThreadSafeModule unit(std::move(*module), std::move(ctx));
-    if (llvm::Error error = jit_->addIRModule(*dylib, std::move(unit))) {
-      log += "error   : " + llvm::toString(std::move(error)) + "\n";
-      return CUDA_ERROR_INVALID_IMAGE;
-    }
-    auto handle = std::make_unique<CUmod_st>();
-    handle->dylib = &*dylib;
-    *out = handle.release();
-    return CUDA_SUCCESS;
-  }
 
-  CUresult find(CUmodule module, const char *name, CUfunction *out) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto known = module->functions.find(name);
-    if (known != module->functions.end()) {
-      *out = known->second.get();
-      return CUDA_SUCCESS;
+    CUresult find(CUmodule module, const char *name, CUfunction *out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto known = module->functions.find(name);
+        if (known != module->functions.end()) {
+            *out = known->second.get();
+            return CUDA_SUCCESS;
+        }
+        // Only entry points have a parameter count; other functions of the
+        // module are internal and cannot be looked up.
+        llvm::Expected<llvm::orc::ExecutorAddr> count =
+            jit_->lookup(*module->dylib, std::string(name) + kParamCountSuffix);
+        if (!count) {
+            llvm::consumeError(count.takeError());
+            return CUDA_ERROR_NOT_FOUND;
+        }
+        llvm::Expected<llvm::orc::ExecutorAddr> address = jit_->lookup(*module->dylib, name);
+        if (!address) {
+            llvm::consumeError(address.takeError());
+            return CUDA_ERROR_NOT_FOUND;
+        }
+        llvm::Expected<llvm::orc::ExecutorAddr> layout =
+            jit_->lookup(*module->dylib, std::string(name) + kParamLayoutSuffix);
+        if (!layout) {
+            llvm::consumeError(layout.takeError());
+            return CUDA_ERROR_NOT_FOUND;
+        }
+        auto function = std::make_unique<CUfunc_st>();
+        function->entry = address->toPtr<HostEntry>();
+        function->paramCount = *count->toPtr<const unsigned *>();
+        function->paramLayout = layout->toPtr<const int *>();
+        function->name = name;
+        *out = function.get();
+        module->functions.emplace(name, std::move(function));
+        return CUDA_SUCCESS;
     }
-    // Only entry points have a parameter count; other functions of the
-    // module are internal and cannot be looked up.
-    llvm::Expected<llvm::orc::ExecutorAddr> count =
-        jit_->lookup(*module->dylib, std::string(name) + kParamCountSuffix);
-    if (!count) {
-      llvm::consumeError(count.takeError());
-      return CUDA_ERROR_NOT_FOUND;
-    }
-    llvm::Expected<llvm::orc::ExecutorAddr> address = jit_->lookup(*module->dylib, name);
-    if (!address) {
-      llvm::consumeError(address.takeError());
-      return CUDA_ERROR_NOT_FOUND;
-    }
-    llvm::Expected<llvm::orc::ExecutorAddr> layout =
-        jit_->lookup(*module->dylib, std::string(name) + kParamLayoutSuffix);
-    if (!layout) {
-      llvm::consumeError(layout.takeError());
-      return CUDA_ERROR_NOT_FOUND;
-    }
-    auto function = std::make_unique<CUfunc_st>();
-    function->entry = address->toPtr<HostEntry>();
-    function->paramCount = *count->toPtr<const unsigned *>();
-    function->paramLayout = layout->toPtr<const int *>();
-    function->name = name;
-    *out = function.get();
-    module->functions.emplace(name, std::move(function));
-    return CUDA_SUCCESS;
-  }
 
-  CUresult unload(CUmodule module) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    llvm::Error error = jit_->getExecutionSession().removeJITDylib(*module->dylib);
-    delete module;
-    if (!error) return CUDA_SUCCESS;
-    llvm::consumeError(std::move(error));
-    return CUDA_ERROR_UNKNOWN;
-  }
+    CUresult unload(CUmodule module) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        llvm::Error error = jit_->getExecutionSession().removeJITDylib(*module->dylib);
+        delete module;
+        if (!error) return CUDA_SUCCESS;
+        llvm::consumeError(std::move(error));
+        return CUDA_ERROR_UNKNOWN;
+    }
 
- private:
-  Engine() {
-    llvm::orc::JITTargetMachineBuilder machine = hostMachineBuilder();
-    llvm::Expected<std::unique_ptr<llvm::orc::LLJIT>> jit =
-        llvm::orc::LLJITBuilder()
-            .setJITTargetMachineBuilder(std::move(machine))
-            // Kernel modules have no static constructors to run.
-            .setPlatformSetUp(llvm::orc::setUpInactivePlatform)
-            .create();
-    if (jit)
-      jit_ = std::move(*jit);
-    else
-      startError_ = llvm::toString(jit.takeError());
-  }
+  private:
+    Engine() {
+        llvm::orc::JITTargetMachineBuilder machine = hostMachineBuilder();
+        llvm::Expected<std::unique_ptr<llvm::orc::LLJIT>> jit =
+            llvm::orc::LLJITBuilder()
+                .setJITTargetMachineBuilder(std::move(machine))
+                // Kernel modules have no static constructors to run.
+                .setPlatformSetUp(llvm::orc::setUpInactivePlatform)
+                .create();
+        if (jit)
+            jit_ = std::move(*jit);
+        else
+            startError_ = llvm::toString(jit.takeError());
+    }
 
-  std::mutex mutex_;
-  std::unique_ptr<llvm::orc::LLJIT> jit_;
-  std::string startError_;
-  unsigned long modules_ = 0;
+    std::mutex mutex_;
+    std::unique_ptr<llvm::orc::LLJIT> jit_;
+    std::string startError_;
+    unsigned long modules_ = 0;
 };
 
 }  // namespace
 
 CUresult loadModule(llvm::StringRef bitcode, CUmodule *module, std::string &log) {
-  return Engine::instance().load(bitcode, module, log);
+    return Engine::instance().load(bitcode, module, log);
 }
 
 CUresult findFunction(CUmodule module, const char *name, CUfunction *function) {
-  return Engine::instance().find(module, name, function);
+    return Engine::instance().find(module, name, function);
 }
 
 CUresult unloadModule(CUmodule module) { return Engine::instance().unload(module); }

@@ -19,15 +19,15 @@ class JITDylib;
 }
 
 struct CUfunc_st {
-  qljit::HostEntry entry = nullptr;
-  unsigned paramCount = 0;
-  const int *paramLayout = nullptr;  // see kParamLayoutSuffix
-  std::string name;
+    qljit::HostEntry entry = nullptr;
+    unsigned paramCount = 0;
+    const int *paramLayout = nullptr;  // see kParamLayoutSuffix
+    std::string name;
 };
 
 struct CUmod_st {
-  llvm::orc::JITDylib *dylib = nullptr;
-  std::map<std::string, std::unique_ptr<CUfunc_st>> functions;
+    llvm::orc::JITDylib *dylib = nullptr;
+    std::map<std::string, std::unique_ptr<CUfunc_st>> functions;
 };
 
 namespace qljit {

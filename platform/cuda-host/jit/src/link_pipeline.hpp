@@ -12,10 +12,10 @@
 namespace qljit {
 
 struct LinkInput {
-  std::string bytes;
-  std::string name;
-  // Libraries contribute only the functions that the rest needs.
-  bool library = false;
+    std::string bytes;
+    std::string name;
+    // Libraries contribute only the functions that the rest needs.
+    bool library = false;
 };
 
 // Checks one input as the driver does when it is added: kind, and for IR

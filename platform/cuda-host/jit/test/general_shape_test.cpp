@@ -111,24 +111,24 @@ const char kGeneralKernel[] =
     "!2 = !{i32 2, i32 0}\n";
 
 TEST(JitGeneralShape, CoversAFourDimensionalOutput) {
-  JitKernel kernel(kGeneralKernel, "KERgeneral");
-  ASSERT_EQ(kernel.status(), CUDA_SUCCESS) << kernel.errorLog();
-  // A 100 x 50 x 3 x 2 output: blocks of 32 x 8 on a 12 x 14 grid.
-  const long long dims[4] = {100, 50, 3, 2};
-  const long long strides[4] = {1, 100, 5000, 15000};
-  const long long n = 30000;
-  DeviceVector<double> in(n), out(n, -1.0);
-  for (long long i = 0; i < n; ++i) in[i] = static_cast<double>(i);
-  double *pin = in.data(), *pout = out.data();
-  double scale = 0.5;
-  int blkx = 4, blky = 7, ndims = 4;
-  // Dimensions and strides are passed from 64-bit fields, as the backend does.
-  std::vector<void *> args = {&pin, &scale, &pout};
-  for (const long long &s : strides) args.push_back(const_cast<long long *>(&s));
-  for (const long long &d : dims) args.push_back(const_cast<long long *>(&d));
-  args.insert(args.end(), {&blkx, &blky, &ndims});
-  ASSERT_EQ(kernel.launch(blkx * 3, blky * 2, 1, 32, 8, 1, args), CUDA_SUCCESS);
-  for (long long i = 0; i < n; ++i) ASSERT_EQ(out[i], 0.5 * i) << "element " << i;
+    JitKernel kernel(kGeneralKernel, "KERgeneral");
+    ASSERT_EQ(kernel.status(), CUDA_SUCCESS) << kernel.errorLog();
+    // A 100 x 50 x 3 x 2 output: blocks of 32 x 8 on a 12 x 14 grid.
+    const long long dims[4] = {100, 50, 3, 2};
+    const long long strides[4] = {1, 100, 5000, 15000};
+    const long long n = 30000;
+    DeviceVector<double> in(n), out(n, -1.0);
+    for (long long i = 0; i < n; ++i) in[i] = static_cast<double>(i);
+    double *pin = in.data(), *pout = out.data();
+    double scale = 0.5;
+    int blkx = 4, blky = 7, ndims = 4;
+    // Dimensions and strides are passed from 64-bit fields, as the backend does.
+    std::vector<void *> args = {&pin, &scale, &pout};
+    for (const long long &s : strides) args.push_back(const_cast<long long *>(&s));
+    for (const long long &d : dims) args.push_back(const_cast<long long *>(&d));
+    args.insert(args.end(), {&blkx, &blky, &ndims});
+    ASSERT_EQ(kernel.launch(blkx * 3, blky * 2, 1, 32, 8, 1, args), CUDA_SUCCESS);
+    for (long long i = 0; i < n; ++i) ASSERT_EQ(out[i], 0.5 * i) << "element " << i;
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ using cudahost::DeviceVector;
 // needs. The entry block computes the global index %gid over a grid of 2D
 // blocks, with %n as the element count, and branches to %core when in range.
 struct KernelText {
-  std::string name;
-  std::string params;      // e.g. "float* %a, float* %out, i32 %n"
-  std::string paramTypes;  // e.g. "float*, float*, i32"
-  std::string core;        // ends with "ret void\n"
-  std::string declarations;
+    std::string name;
+    std::string params;      // e.g. "float* %a, float* %out, i32 %n"
+    std::string paramTypes;  // e.g. "float*, float*, i32"
+    std::string core;        // ends with "ret void\n"
+    std::string declarations;
 };
 
 std::string nvvmText(const KernelText &kernel);
@@ -35,9 +35,9 @@ KernelText floatBinaryKernel(const std::string &name, const std::string &stateme
                              const std::string &declarations = "");
 
 struct NvvmOutcome {
-  nvvmResult status = NVVM_SUCCESS;
-  std::string result;
-  std::string log;
+    nvvmResult status = NVVM_SUCCESS;
+    std::string result;
+    std::string log;
 };
 
 NvvmOutcome compileNvvm(const std::string &text);
@@ -47,25 +47,25 @@ const std::string &testLibrary();
 
 // A loaded kernel; links the compiled text with the given bitcode libraries.
 class JitKernel {
- public:
-  JitKernel(const std::string &text, const std::string &entry,
-            const std::vector<std::string> &libraries = {});
-  ~JitKernel();
-  JitKernel(const JitKernel &) = delete;
-  JitKernel &operator=(const JitKernel &) = delete;
+  public:
+    JitKernel(const std::string &text, const std::string &entry,
+              const std::vector<std::string> &libraries = {});
+    ~JitKernel();
+    JitKernel(const JitKernel &) = delete;
+    JitKernel &operator=(const JitKernel &) = delete;
 
-  CUfunction function() const { return function_; }
-  CUresult status() const { return status_; }
-  const std::string &errorLog() const { return errorLog_; }
+    CUfunction function() const { return function_; }
+    CUresult status() const { return status_; }
+    const std::string &errorLog() const { return errorLog_; }
 
-  CUresult launch(unsigned gx, unsigned gy, unsigned gz, unsigned bx, unsigned by, unsigned bz,
-                  std::vector<void *> args) const;
+    CUresult launch(unsigned gx, unsigned gy, unsigned gz, unsigned bx, unsigned by, unsigned bz,
+                    std::vector<void *> args) const;
 
- private:
-  CUmodule module_ = nullptr;
-  CUfunction function_ = nullptr;
-  CUresult status_ = CUDA_SUCCESS;
-  std::string errorLog_;
+  private:
+    CUmodule module_ = nullptr;
+    CUfunction function_ = nullptr;
+    CUresult status_ = CUDA_SUCCESS;
+    std::string errorLog_;
 };
 
 }  // namespace qljit_test

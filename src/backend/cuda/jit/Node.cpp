@@ -68,12 +68,11 @@ void emitBufferIndex(std::ostream &kernel, int n) {
 }
 
 void emitBufferLoad(std::ostream &kernel, const std::string &irType, int n, bool linear) {
-    kernel << "%inIdx" << n << " = getelementptr inbounds " << irType << ", " << irType
-           << "* %in" << n << ", i64 %idx";
+    kernel << "%inIdx" << n << " = getelementptr inbounds " << irType << ", " << irType << "* %in"
+           << n << ", i64 %idx";
     if (!linear) kernel << n;
     kernel << "\n";
-    kernel << "%val" << n << " = load " << irType << ", " << irType << "* %inIdx" << n
-           << "\n\n";
+    kernel << "%val" << n << " = load " << irType << ", " << irType << "* %inIdx" << n << "\n\n";
 }
 
 bool sameDims(const dim_t *own, const dim_t *out) {
@@ -86,8 +85,7 @@ bool sameDims(const dim_t *own, const dim_t *out) {
 
 OpNode::OpNode(const char *irType, const char *nameLetter, const std::string &op,
                std::vector<NodeHandle> operands, int opId)
-    : common::jit::InnerNode<Node, NodeHandle>(irType, nameLetter, op, std::move(operands),
-                                               opId) {}
+    : common::jit::InnerNode<Node, NodeHandle>(irType, nameLetter, op, std::move(operands), opId) {}
 
 // The operation's number, the operands' and the node's own; the result type's
 // letter closes the tag, so trees that differ only in the type of an inner

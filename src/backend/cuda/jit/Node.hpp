@@ -59,15 +59,15 @@ class OpNode : public common::jit::InnerNode<Node, NodeHandle> {
 // One-argument device function applied to the child's value.
 class UnaryNode : public OpNode {
   public:
-    UnaryNode(const char *irType, const char *nameLetter, const std::string &op,
-              NodeHandle child, int opId);
+    UnaryNode(const char *irType, const char *nameLetter, const std::string &op, NodeHandle child,
+              int opId);
 };
 
 // Two-argument device function applied to the values of lhs and rhs.
 class BinaryNode : public OpNode {
   public:
-    BinaryNode(const char *irType, const char *nameLetter, const std::string &op,
-               NodeHandle lhs, NodeHandle rhs, int opId);
+    BinaryNode(const char *irType, const char *nameLetter, const std::string &op, NodeHandle lhs,
+               NodeHandle rhs, int opId);
 };
 
 // Text and argument pieces of the leaves, shared by every element type.
@@ -82,7 +82,7 @@ bool sameDims(const dim_t *own, const dim_t *out);
 }  // namespace leaf
 
 // Reads the buffer of an evaluated array; keeps the buffer alive.
-template<typename T>
+template <typename T>
 class BufferNode : public Node {
     boost::shared_ptr<T> data_;
     Param<T> param_;
@@ -92,11 +92,7 @@ class BufferNode : public Node {
   public:
     BufferNode(const char *irType, const char *nameLetter, boost::shared_ptr<T> data,
                Param<T> param, unsigned bytes, bool linear)
-        : Node(irType, nameLetter)
-        , data_(data)
-        , param_(param)
-        , bytes_(bytes)
-        , linear_(linear) {}
+        : Node(irType, nameLetter), data_(data), param_(param), bytes_(bytes), linear_(linear) {}
 
     void writeTag(std::ostream &name) override { leaf::appendTag(name, typeLetter(), id()); }
 
@@ -132,7 +128,7 @@ class BufferNode : public Node {
 };
 
 // One constant, passed to the kernel as the parameter "%val" N.
-template<typename T>
+template <typename T>
 class ScalarNode : public Node {
     T value_;
 

@@ -20,19 +20,19 @@ namespace {
 constexpr const char kLibraryName[] = "libcuda.so.1";
 
 struct Entries {
-    decltype(&::cuLinkCreate_v2) linkCreate         = nullptr;
-    decltype(&::cuLinkAddData_v2) linkAddData       = nullptr;
-    decltype(&::cuLinkComplete) linkComplete        = nullptr;
-    decltype(&::cuLinkDestroy) linkDestroy          = nullptr;
-    decltype(&::cuModuleLoadDataEx) moduleLoadData  = nullptr;
+    decltype(&::cuLinkCreate_v2) linkCreate = nullptr;
+    decltype(&::cuLinkAddData_v2) linkAddData = nullptr;
+    decltype(&::cuLinkComplete) linkComplete = nullptr;
+    decltype(&::cuLinkDestroy) linkDestroy = nullptr;
+    decltype(&::cuModuleLoadDataEx) moduleLoadData = nullptr;
     decltype(&::cuModuleGetFunction) moduleFunction = nullptr;
-    decltype(&::cuModuleUnload) moduleUnload        = nullptr;
-    decltype(&::cuLaunchKernel) launchKernel        = nullptr;
-    bool loaded                                     = false;
+    decltype(&::cuModuleUnload) moduleUnload = nullptr;
+    decltype(&::cuLaunchKernel) launchKernel = nullptr;
+    bool loaded = false;
     std::string problem;  // why the driver is not usable, empty once loaded
 };
 
-template<typename F>
+template <typename F>
 void resolve(void *lib, const char *name, F &entry) {
     entry = reinterpret_cast<F>(dlsym(lib, name));
 }
@@ -65,8 +65,8 @@ const Entries &entries() {
     return e;
 }
 
-#define QL_DRIVER_CALL(ENTRY, ...)                                   \
-    const Entries &e = entries();                                    \
+#define QL_DRIVER_CALL(ENTRY, ...) \
+    const Entries &e = entries();  \
     return e.loaded ? e.ENTRY(__VA_ARGS__) : CUDA_ERROR_NO_DEVICE
 
 }  // namespace

@@ -28,7 +28,7 @@ namespace cuda {
 
 namespace {
 
-constexpr unsigned kMaxGridY    = 65535;
+constexpr unsigned kMaxGridY = 65535;
 constexpr unsigned kLinearBlock = 256;
 
 // The kernels of every device index, keyed by the tree's full name text.
@@ -37,8 +37,7 @@ common::jit::KernelCache<int, kc_entry_t> &kernelCache() {
     return *cache;
 }
 
-[[noreturn]] void nvvmFailure(const char *function, int line, nvvmResult result,
-                              const char *what) {
+[[noreturn]] void nvvmFailure(const char *function, int line, nvvmResult result, const char *what) {
     char msg[1024];
     std::snprintf(msg, sizeof(msg), "NVVM Error (%d): %s\n", (int)result, what);
     throw common::QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
@@ -50,15 +49,15 @@ common::jit::KernelCache<int, kc_entry_t> &kernelCache() {
     throw common::QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
 }
 
-#define QL_NVVM_CHECK(CALL, WHAT)                                                     \
-    do {                                                                           \
-        nvvmResult _res = (CALL);                                                  \
+#define QL_NVVM_CHECK(CALL, WHAT)                                                         \
+    do {                                                                                  \
+        nvvmResult _res = (CALL);                                                         \
         if (_res != NVVM_SUCCESS) nvvmFailure(__PRETTY_FUNCTION__, __LINE__, _res, WHAT); \
     } while (0)
 
 #define QL_CU_CHECK(CALL)                                                             \
-    do {                                                                           \
-        CUresult _res = (CALL);                                                    \
+    do {                                                                              \
+        CUresult _res = (CALL);                                                       \
         if (_res != CUDA_SUCCESS) driverFailure(__PRETTY_FUNCTION__, __LINE__, _res); \
     } while (0)
 
@@ -70,7 +69,6 @@ struct ProgramGuard {
         if (program) nvvm::destroyProgram(&program);
     }
 };
-
 
 }  // namespace
 
@@ -84,22 +82,22 @@ JitGeometry jitLaunchGeometry(const dim_t dims[4], bool linear) {
     JitGeometry g{};
     g.grid[2] = 1;
     if (linear) {
-        const dim_t n    = dims[0] * dims[1] * dims[2] * dims[3];
+        const dim_t n = dims[0] * dims[1] * dims[2] * dims[3];
         const int blocks = (int)((n + kLinearBlock - 1) / kLinearBlock);
-        const int rows   = (blocks + kMaxGridY - 1) / kMaxGridY;
-        g.block[0]       = kLinearBlock;
-        g.block[1]       = 1;
-        g.grid[1]        = rows;
-        g.grid[0]        = rows ? (blocks + rows - 1) / rows : 0;
-        g.blkx           = (int)g.grid[0];
-        g.blky           = (int)g.grid[1];
+        const int rows = (blocks + kMaxGridY - 1) / kMaxGridY;
+        g.block[0] = kLinearBlock;
+        g.block[1] = 1;
+        g.grid[1] = rows;
+        g.grid[0] = rows ? (blocks + rows - 1) / rows : 0;
+        g.blkx = (int)g.grid[0];
+        g.blky = (int)g.grid[1];
         return g;
     }
-    g.block[0]    = 32;
-    g.block[1]    = 8;
-    g.blkx        = (int)((dims[0] + 31) / 32);
-    g.blky        = (int)((dims[1] + 7) / 8);
-    g.grid[0]     = (unsigned)(g.blkx * (int)dims[2]);
+    g.block[0] = 32;
+    g.block[1] = 8;
+    g.blkx = (int)((dims[0] + 31) / 32);
+    g.blky = (int)((dims[1] + 7) / 8);
+    g.grid[0] = (unsigned)(g.blkx * (int)dims[2]);
     const unsigned rows = (unsigned)(g.blky * (int)dims[3]);
     if (rows <= kMaxGridY) {
         g.grid[1] = rows;
@@ -114,9 +112,9 @@ char *irToPtx(std::string text, size_t *ptxSize) {
     nvvm::requireLibrary();
     ProgramGuard prog;
     QL_NVVM_CHECK(nvvm::createProgram(&prog.program), "Failed to create program");
-    QL_NVVM_CHECK(nvvm::addModuleToProgram(prog.program, text.c_str(), text.size(),
-                                      "generated kernel"),
-               "Failed to add module");
+    QL_NVVM_CHECK(
+        nvvm::addModuleToProgram(prog.program, text.c_str(), text.size(), "generated kernel"),
+        "Failed to add module");
 
     nvvmResult compiled = nvvm::compileProgram(prog.program, 0, nullptr);
     if (compiled != NVVM_SUCCESS) {
@@ -133,7 +131,7 @@ char *irToPtx(std::string text, size_t *ptxSize) {
     std::unique_ptr<char[]> ptx(new char[*ptxSize]);
     QL_NVVM_CHECK(nvvm::getCompiledResult(prog.program, ptx.get()), "Can not get ptx from NVVM IR");
     nvvmProgram done = prog.program;
-    prog.program     = nullptr;
+    prog.program = nullptr;
     QL_NVVM_CHECK(nvvm::destroyProgram(&done), "Failed to destroy program");
     return ptx.release();
 }
@@ -184,7 +182,7 @@ CUfunction jitKernel(JIT::Node *root, bool linear) {
         .kernel;
 }
 
-template<typename T>
+template <typename T>
 void evalNodes(Param<T> &out, JIT::Node *root) {
     common::jit::MarksGuard<JIT::Node> marks(root);
     if (out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] == 0) return;
@@ -199,14 +197,14 @@ void evalNodes(Param<T> &out, JIT::Node *root) {
     int strides[4], dims[4];
     for (int i = 0; i < 4; ++i) {
         strides[i] = (int)out.strides[i];
-        dims[i]    = (int)out.dims[i];
+        dims[i] = (int)out.dims[i];
     }
     args.push_back(&pointer);
     for (int i = 0; i < 4; ++i) args.push_back(&strides[i]);
     for (int i = 0; i < 4; ++i) args.push_back(&dims[i]);
 
-    int ndims            = jitOutputDims(out.dims);
-    const JitGeometry g  = jitLaunchGeometry(out.dims, linear);
+    int ndims = jitOutputDims(out.dims);
+    const JitGeometry g = jitLaunchGeometry(out.dims, linear);
     int blkx = g.blkx, blky = g.blky;
     args.push_back(&blkx);
     args.push_back(&blky);

@@ -14,7 +14,7 @@ class Node;
 // Computes every element of out from the tree under root. The launch is
 // asynchronous. The tree's marks are clear again when this returns or throws;
 // an output with no elements launches nothing.
-template<typename T>
+template <typename T>
 void evalNodes(Param<T> &out, JIT::Node *root);
 
 }  // namespace cuda

@@ -188,8 +188,8 @@ struct IrWriter {
 std::uint64_t hashNameText(const std::string &text) {
     std::uint64_t seed = 0;
     for (char c : text) {
-        std::uint64_t v = static_cast<std::uint64_t>(static_cast<std::int64_t>(
-            static_cast<signed char>(c)));
+        std::uint64_t v =
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(c)));
         seed ^= v + 0x9e3779b9u + (seed << 6) + (seed >> 2);
     }
     return seed;

@@ -3,8 +3,8 @@
 
 namespace cuda {
 namespace jit_lib {
-#define QL_DECLARE_LIBRARY(NAME)            \
-    extern const char NAME##_lib[];         \
+#define QL_DECLARE_LIBRARY(NAME)    \
+    extern const char NAME##_lib[]; \
     extern const size_t NAME##_lib_len;
 QL_JIT_LIBRARIES(QL_DECLARE_LIBRARY)
 #undef QL_DECLARE_LIBRARY

@@ -24,8 +24,7 @@ struct LinkState {
     }
 };
 
-[[noreturn]] void linkFailure(const char *function, int line, CUresult result,
-                              const char *log) {
+[[noreturn]] void linkFailure(const char *function, int line, CUresult result, const char *log) {
     std::string msg = "CU Error (" + std::to_string((int)result) + ")\n";
     if (log && *log) {
         msg += log;
@@ -37,38 +36,37 @@ struct LinkState {
 }  // namespace
 
 const LinkCalls &driverLinkCalls() {
-    static const LinkCalls calls = {driver::linkCreate, driver::linkAddData,
-                                    driver::linkComplete, driver::linkDestroy};
+    static const LinkCalls calls = {driver::linkCreate, driver::linkAddData, driver::linkComplete,
+                                    driver::linkDestroy};
     return calls;
 }
 
 void linkKernel(const LinkCalls &calls, const char *name, const char *ptx, size_t ptxSize,
                 const std::function<void(const void *image, size_t size)> &use,
                 const DeviceLibrary *libraries) {
-    char infoLog[kLogSize]  = {};
+    char infoLog[kLogSize] = {};
     char errorLog[kLogSize] = {};
-    CUjit_option options[]  = {CU_JIT_INFO_LOG_BUFFER, CU_JIT_INFO_LOG_BUFFER_SIZE_BYTES,
-                               CU_JIT_ERROR_LOG_BUFFER, CU_JIT_ERROR_LOG_BUFFER_SIZE_BYTES,
-                               CU_JIT_LOG_VERBOSE};
+    CUjit_option options[] = {CU_JIT_INFO_LOG_BUFFER, CU_JIT_INFO_LOG_BUFFER_SIZE_BYTES,
+                              CU_JIT_ERROR_LOG_BUFFER, CU_JIT_ERROR_LOG_BUFFER_SIZE_BYTES,
+                              CU_JIT_LOG_VERBOSE};
     void *values[] = {infoLog, (void *)kLogSize, errorLog, (void *)kLogSize, (void *)(size_t)1};
 
-#define QL_LINK_CHECK(CALL)                                                     \
-    do {                                                                        \
-        const CUresult _res = (CALL);                                           \
-        if (_res != CUDA_SUCCESS)                                               \
-            linkFailure(__PRETTY_FUNCTION__, __LINE__, _res, errorLog);         \
+#define QL_LINK_CHECK(CALL)                                                                   \
+    do {                                                                                      \
+        const CUresult _res = (CALL);                                                         \
+        if (_res != CUDA_SUCCESS) linkFailure(__PRETTY_FUNCTION__, __LINE__, _res, errorLog); \
     } while (0)
 
     LinkState link{calls};
     QL_LINK_CHECK(calls.create(5, options, values, &link.state));
-    QL_LINK_CHECK(calls.addData(link.state, CU_JIT_INPUT_PTX, const_cast<char *>(ptx), ptxSize,
-                                name));
+    QL_LINK_CHECK(
+        calls.addData(link.state, CU_JIT_INPUT_PTX, const_cast<char *>(ptx), ptxSize, name));
     const DeviceLibrary *libs = libraries ? libraries : deviceLibraries();
     for (int i = 0; i < kDeviceLibraryCount; ++i)
         QL_LINK_CHECK(calls.addData(link.state, libs[i].type, const_cast<char *>(libs[i].data),
                                     libs[i].size, libs[i].name));
 
-    void *image      = nullptr;
+    void *image = nullptr;
     size_t imageSize = 0;
     QL_LINK_CHECK(calls.complete(link.state, &image, &imageSize));
 #undef QL_LINK_CHECK

@@ -24,18 +24,18 @@ namespace {
 constexpr const char kLibraryName[] = "libnvvm.so.4";
 
 struct Entries {
-    decltype(&::nvvmCreateProgram) createProgram                 = nullptr;
-    decltype(&::nvvmAddModuleToProgram) addModuleToProgram       = nullptr;
-    decltype(&::nvvmCompileProgram) compileProgram               = nullptr;
-    decltype(&::nvvmGetProgramLogSize) getProgramLogSize         = nullptr;
-    decltype(&::nvvmGetProgramLog) getProgramLog                 = nullptr;
+    decltype(&::nvvmCreateProgram) createProgram = nullptr;
+    decltype(&::nvvmAddModuleToProgram) addModuleToProgram = nullptr;
+    decltype(&::nvvmCompileProgram) compileProgram = nullptr;
+    decltype(&::nvvmGetProgramLogSize) getProgramLogSize = nullptr;
+    decltype(&::nvvmGetProgramLog) getProgramLog = nullptr;
     decltype(&::nvvmGetCompiledResultSize) getCompiledResultSize = nullptr;
-    decltype(&::nvvmGetCompiledResult) getCompiledResult         = nullptr;
-    decltype(&::nvvmDestroyProgram) destroyProgram               = nullptr;
+    decltype(&::nvvmGetCompiledResult) getCompiledResult = nullptr;
+    decltype(&::nvvmDestroyProgram) destroyProgram = nullptr;
     std::string problem;  // empty once every entry point is there
 };
 
-template<typename F>
+template <typename F>
 void resolve(void *lib, const char *name, F &entry, std::string &missing) {
     entry = reinterpret_cast<F>(dlsym(lib, name));
     if (!entry) missing = name;
@@ -71,8 +71,8 @@ const Entries &entries() {
             if (firstError.empty()) firstError = dlerror();
         }
         if (!lib) {
-            r.problem = std::string("libNVVM (") + kLibraryName + ") could not be loaded: " +
-                        firstError;
+            r.problem =
+                std::string("libNVVM (") + kLibraryName + ") could not be loaded: " + firstError;
             return r;
         }
         std::string missing;
@@ -91,8 +91,8 @@ const Entries &entries() {
     return e;
 }
 
-#define QL_NVVM_CALL(ENTRY, ...)                                            \
-    const Entries &e = entries();                                           \
+#define QL_NVVM_CALL(ENTRY, ...)  \
+    const Entries &e = entries(); \
     return e.problem.empty() ? e.ENTRY(__VA_ARGS__) : NVVM_ERROR_INVALID_INPUT
 
 }  // namespace

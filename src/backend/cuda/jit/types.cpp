@@ -18,13 +18,13 @@ struct TypeTexts {
     const char *ir;
 };
 
-template<typename T>
+template <typename T>
 struct texts;
 
-#define QL_JIT_TYPE_TEXTS(T, UPPER, LOWER, MANGLED, IR)                          \
-    template<>                                                                   \
-    struct texts<T> {                                                            \
-        static constexpr TypeTexts value = {UPPER, LOWER, MANGLED, IR};          \
+#define QL_JIT_TYPE_TEXTS(T, UPPER, LOWER, MANGLED, IR)                 \
+    template <>                                                         \
+    struct texts<T> {                                                   \
+        static constexpr TypeTexts value = {UPPER, LOWER, MANGLED, IR}; \
     };
 
 QL_JIT_TYPE_TEXTS(char, "J", "j", "c", "i8")
@@ -44,39 +44,39 @@ QL_JIT_TYPE_TEXTS(unsigned long long, "Y", "y", "y", "i64")
 
 }  // namespace
 
-template<typename T>
+template <typename T>
 const char *typeLetter(bool upper) {
     return upper ? texts<T>::value.upper : texts<T>::value.lower;
 }
 
-template<typename T>
+template <typename T>
 const char *mangledTypeName() {
     return texts<T>::value.mangled;
 }
 
-template<typename T>
+template <typename T>
 const char *irTypeName() {
     return texts<T>::value.ir;
 }
 
-template<typename T>
+template <typename T>
 std::string unaryFuncName(const char *op) {
     return "@_Z" + common::toDecimalString(std::strlen(op)) + op + mangledTypeName<T>();
 }
 
 // A second builtin argument repeats its one-letter code; a second argument of
 // the same compound type is the substitution "S_".
-template<typename T>
+template <typename T>
 std::string binaryFuncName(const char *op) {
     const char *m = mangledTypeName<T>();
     return unaryFuncName<T>(op) + (std::strlen(m) <= 1 ? m : "S_");
 }
 
-#define QL_INSTANTIATE(T)                                        \
-    template const char *typeLetter<T>(bool);                 \
-    template const char *mangledTypeName<T>();                \
-    template const char *irTypeName<T>();                     \
-    template std::string unaryFuncName<T>(const char *);      \
+#define QL_INSTANTIATE(T)                                \
+    template const char *typeLetter<T>(bool);            \
+    template const char *mangledTypeName<T>();           \
+    template const char *irTypeName<T>();                \
+    template std::string unaryFuncName<T>(const char *); \
     template std::string binaryFuncName<T>(const char *);
 
 QL_INSTANTIATE(char)

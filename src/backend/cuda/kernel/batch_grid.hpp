@@ -27,16 +27,16 @@ struct BatchBlock {
 __device__ __forceinline__ BatchBlock batchBlock(const BlockGrid &grid, int blocksPerMatX,
                                                  int blocksPerMatY) {
     const BlockIndex g = foldedBlock(grid);
-    const unsigned z   = g.x / static_cast<unsigned>(blocksPerMatX);
-    const unsigned w   = g.y / static_cast<unsigned>(blocksPerMatY);
+    const unsigned z = g.x / static_cast<unsigned>(blocksPerMatX);
+    const unsigned w = g.y / static_cast<unsigned>(blocksPerMatY);
     BatchBlock b;
     b.inside = g.inside;
-    b.z      = z;
-    b.w      = w;
-    b.x      = static_cast<dim_t>(g.x - z * blocksPerMatX) * blockDim.x + threadIdx.x;
-    b.y      = static_cast<dim_t>(g.y - w * blocksPerMatY) * blockDim.y + threadIdx.y;
-    b.incx   = static_cast<dim_t>(blocksPerMatX) * blockDim.x;
-    b.incy   = static_cast<dim_t>(blocksPerMatY) * blockDim.y;
+    b.z = z;
+    b.w = w;
+    b.x = static_cast<dim_t>(g.x - z * blocksPerMatX) * blockDim.x + threadIdx.x;
+    b.y = static_cast<dim_t>(g.y - w * blocksPerMatY) * blockDim.y + threadIdx.y;
+    b.incx = static_cast<dim_t>(blocksPerMatX) * blockDim.x;
+    b.incy = static_cast<dim_t>(blocksPerMatY) * blockDim.y;
     return b;
 }
 

@@ -14,29 +14,29 @@ namespace kernel {
 
 // The integer through which a floating value reaches an integer type: 32
 // bits for the narrow types (signed for b8 and s16), 64 bits for s64 and u64.
-template<typename T>
+template <typename T>
 struct wide_integer {
     typedef T type;
 };
-template<>
+template <>
 struct wide_integer<char> {
     typedef int type;
 };
-template<>
+template <>
 struct wide_integer<short> {
     typedef int type;
 };
-template<>
+template <>
 struct wide_integer<uchar> {
     typedef uint type;
 };
-template<>
+template <>
 struct wide_integer<ushort> {
     typedef uint type;
 };
 
 // Truncation toward zero of v into integer type I, saturating; NaN gives 0.
-template<typename I, typename F>
+template <typename I, typename F>
 __device__ __forceinline__ I truncateSaturate(F v) {
     if (v != v) return I(0);
     if (v <= static_cast<F>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
@@ -46,7 +46,7 @@ __device__ __forceinline__ I truncateSaturate(F v) {
 
 // Floating or integer value v as integer type I: integers keep their
 // low-order bits, floating values go through the wide intermediate.
-template<typename I, typename V>
+template <typename I, typename V>
 __device__ __forceinline__ I toInteger(V v) {
     if constexpr (std::is_floating_point<V>::value) {
         return static_cast<I>(truncateSaturate<typename wide_integer<I>::type>(v));
@@ -58,7 +58,7 @@ __device__ __forceinline__ I toInteger(V v) {
 // v multiplied by factor in double precision and brought back to its own
 // type. A factor of exactly 1 leaves every value as it is, so 64-bit
 // integers keep all their bits.
-template<typename T>
+template <typename T>
 __device__ __forceinline__ T scaleValue(T v, double factor) {
     if (factor == 1.0) return v;
     if constexpr (std::is_same<T, cfloat>::value) {
@@ -75,7 +75,7 @@ __device__ __forceinline__ T scaleValue(T v, double factor) {
 
 // A real value as outType. Conversions to b8 give 1 for any non-zero value,
 // as the element-wise cast does.
-template<typename outType, typename inType>
+template <typename outType, typename inType>
 __device__ __forceinline__ outType convertReal(inType v) {
     if constexpr (std::is_same<outType, char>::value) {
         return v != inType(0) ? 1 : 0;
@@ -88,7 +88,7 @@ __device__ __forceinline__ outType convertReal(inType v) {
     }
 }
 
-template<typename outType, typename inType>
+template <typename outType, typename inType>
 __device__ __forceinline__ outType convertValue(inType v) {
     if constexpr (std::is_same<outType, cfloat>::value) {
         if constexpr (is_complex<inType>::value) {

@@ -11,7 +11,7 @@ namespace kernel {
 // Thread (i, j) of matrix b writes element (i, j): input element k of column
 // b on the diagonal (k = i for num > 0, else j), zero elsewhere. Only the
 // threads on the diagonal read the input.
-template<typename T>
+template <typename T>
 __global__ void diagCreateKernel(Param<T> out, CParam<T> in, int num, int blocks_x,
                                  BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
@@ -28,7 +28,7 @@ __global__ void diagCreateKernel(Param<T> out, CParam<T> in, int num, int blocks
 
 // Thread i of column (k2, k3) copies element (i - min(num, 0), i + max(num, 0))
 // of matrix (k2, k3).
-template<typename T>
+template <typename T>
 __global__ void diagExtractKernel(Param<T> out, CParam<T> in, int num, int blocks_z,
                                   BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
@@ -47,7 +47,7 @@ __global__ void diagExtractKernel(Param<T> out, CParam<T> in, int num, int block
     *target = in.pointer[row + col * in.strides[1] + k2 * in.strides[2] + k3 * in.strides[3]];
 }
 
-template<typename T>
+template <typename T>
 void diagCreate(Param<T> out, CParam<T> in, int num) {
     const dim_t blocks_x = divUp(out.dims[0], 32);
     const LaunchGeometry geometry =
@@ -56,7 +56,7 @@ void diagCreate(Param<T> out, CParam<T> in, int num) {
                 geometry.grid);
 }
 
-template<typename T>
+template <typename T>
 void diagExtract(Param<T> out, CParam<T> in, int num) {
     const LaunchGeometry geometry =
         blocksOver(dim3(256), divUp(out.dims[0], 256), out.dims[2] * out.dims[3]);
@@ -64,8 +64,8 @@ void diagExtract(Param<T> out, CParam<T> in, int num) {
                 geometry.grid);
 }
 
-#define QL_INSTANTIATE(T)                                            \
-    template void diagCreate<T>(Param<T>, CParam<T>, int);        \
+#define QL_INSTANTIATE(T)                                  \
+    template void diagCreate<T>(Param<T>, CParam<T>, int); \
     template void diagExtract<T>(Param<T>, CParam<T>, int);
 QL_CUDA_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE

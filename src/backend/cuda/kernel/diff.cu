@@ -15,20 +15,20 @@ namespace {
 // Subtraction and addition in T's arithmetic: integers wrap modulo their
 // width (computed unsigned, where wrapping is defined), complex values part
 // by part.
-template<typename T, typename Enable = void>
+template <typename T, typename Enable = void>
 struct Arith {
     static __device__ __forceinline__ T sub(T a, T b) { return a - b; }
     static __device__ __forceinline__ T add(T a, T b) { return a + b; }
 };
 
-template<typename T>
+template <typename T>
 struct Arith<T, typename std::enable_if<std::is_integral<T>::value>::type> {
     using U = typename std::make_unsigned<T>::type;
     static __device__ __forceinline__ T sub(T a, T b) { return static_cast<T>(U(U(a) - U(b))); }
     static __device__ __forceinline__ T add(T a, T b) { return static_cast<T>(U(U(a) + U(b))); }
 };
 
-template<typename C>
+template <typename C>
 struct ComplexArith {
     static __device__ __forceinline__ C sub(C a, C b) {
         C c;
@@ -44,9 +44,9 @@ struct ComplexArith {
     }
 };
 
-template<>
+template <>
 struct Arith<cfloat> : ComplexArith<cfloat> {};
-template<>
+template <>
 struct Arith<cdouble> : ComplexArith<cdouble> {};
 
 constexpr unsigned kDiffTile = 16;
@@ -55,7 +55,7 @@ constexpr unsigned kDiffTile = 16;
 
 // One thread per output element; dimension 2 is folded into grid x and
 // dimension 3 into grid y.
-template<typename T, int dim, bool isDiff2>
+template <typename T, int dim, bool isDiff2>
 __global__ void diff_kernel(Param<T> out, CParam<T> in, unsigned blocksPerMatX,
                             unsigned blocksPerMatY, BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
@@ -80,7 +80,7 @@ __global__ void diff_kernel(Param<T> out, CParam<T> in, unsigned blocksPerMatX,
     }
 }
 
-template<typename T, int dim, bool isDiff2>
+template <typename T, int dim, bool isDiff2>
 void diff(Param<T> out, CParam<T> in, int indims) {
     const dim3 threads = dim == 0 && indims == 1 ? dim3(256, 1) : dim3(kDiffTile, kDiffTile);
     const dim_t bx = divUp(out.dims[0], kDiffTile), by = divUp(out.dims[1], kDiffTile);
@@ -89,13 +89,13 @@ void diff(Param<T> out, CParam<T> in, int indims) {
                 static_cast<unsigned>(by), geometry.grid);
 }
 
-#define QL_INSTANTIATE_ORDER(T, DIM)                                      \
-    template void diff<T, DIM, false>(Param<T>, CParam<T>, int);       \
+#define QL_INSTANTIATE_ORDER(T, DIM)                             \
+    template void diff<T, DIM, false>(Param<T>, CParam<T>, int); \
     template void diff<T, DIM, true>(Param<T>, CParam<T>, int);
-#define QL_INSTANTIATE(T)        \
-    QL_INSTANTIATE_ORDER(T, 0)   \
-    QL_INSTANTIATE_ORDER(T, 1)   \
-    QL_INSTANTIATE_ORDER(T, 2)   \
+#define QL_INSTANTIATE(T)      \
+    QL_INSTANTIATE_ORDER(T, 0) \
+    QL_INSTANTIATE_ORDER(T, 1) \
+    QL_INSTANTIATE_ORDER(T, 2) \
     QL_INSTANTIATE_ORDER(T, 3)
 QL_CUDA_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE

@@ -11,7 +11,7 @@ namespace kernel {
 // out; indims is the input's number of dimensions (a one-dimensional input
 // along dimension 0 runs in blocks of 256 x 1, every other in 16 x 16). An
 // output without elements launches nothing.
-template<typename T, int dim, bool isDiff2>
+template <typename T, int dim, bool isDiff2>
 void diff(Param<T> out, CParam<T> in, int indims);
 
 }  // namespace kernel

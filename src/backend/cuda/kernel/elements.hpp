@@ -9,13 +9,13 @@
 namespace cuda {
 namespace kernel {
 
-template<typename T>
+template <typename T>
 struct Elements {
     static __device__ __host__ __forceinline__ T zero() { return T(0); }
     static __device__ __host__ __forceinline__ T one() { return T(1); }
 };
 
-template<typename C, typename R>
+template <typename C, typename R>
 struct ComplexElements {
     static __device__ __host__ __forceinline__ C of(R re) {
         C c;
@@ -27,9 +27,9 @@ struct ComplexElements {
     static __device__ __host__ __forceinline__ C one() { return of(R(1)); }
 };
 
-template<>
+template <>
 struct Elements<cfloat> : ComplexElements<cfloat, float> {};
-template<>
+template <>
 struct Elements<cdouble> : ComplexElements<cdouble, double> {};
 
 }  // namespace kernel

@@ -12,7 +12,7 @@ constexpr unsigned kBlockSide = 16;
 
 // Thread (x, y) of the logical grid copies element (x, y) of every matrix of
 // the batch (dimensions 2 and 3). method is not interpreted.
-template<typename T>
+template <typename T>
 __global__ void exampleFuncKernel(Param<T> out, CParam<T> in, ql_someenum_t method,
                                   BlockGrid grid) {
     (void)method;
@@ -25,25 +25,26 @@ __global__ void exampleFuncKernel(Param<T> out, CParam<T> in, ql_someenum_t meth
         for (dim_t i2 = 0; i2 < out.dims[2]; i2++) {
             const dim_t o = i0 * out.strides[0] + i1 * out.strides[1] + i2 * out.strides[2] +
                             i3 * out.strides[3];
-            const dim_t i = i0 * in.strides[0] + i1 * in.strides[1] + i2 * in.strides[2] +
-                            i3 * in.strides[3];
+            const dim_t i =
+                i0 * in.strides[0] + i1 * in.strides[1] + i2 * in.strides[2] + i3 * in.strides[3];
             out.pointer[o] = in.pointer[i];
         }
     }
 }
 
-template<typename T>
+template <typename T>
 void exampleFunc(Param<T> out, CParam<T> in, ql_someenum_t method) {
     // One block deep: each thread walks the batch. A batch without matrices
     // leaves no blocks, so nothing is launched.
     const dim_t batch = out.dims[2] * out.dims[3];
-    const LaunchGeometry geometry = blocksOver(dim3(kBlockSide, kBlockSide, 1),
-                                               divUp(out.dims[0], kBlockSide),
-                                               divUp(out.dims[1], kBlockSide), batch > 0 ? 1 : 0);
+    const LaunchGeometry geometry =
+        blocksOver(dim3(kBlockSide, kBlockSide, 1), divUp(out.dims[0], kBlockSide),
+                   divUp(out.dims[1], kBlockSide), batch > 0 ? 1 : 0);
     QL_CUDA_RUN(exampleFuncKernel<T>, geometry, out, in, method, geometry.grid);
 }
 
-#define QL_INSTANTIATE(D) template void exampleFunc<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, ql_someenum_t);
+#define QL_INSTANTIATE(D) \
+    template void exampleFunc<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, ql_someenum_t);
 QL_EXAMPLE_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE
 

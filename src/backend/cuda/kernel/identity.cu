@@ -9,7 +9,7 @@ namespace kernel {
 
 // One thread per element; the blocks of the matrices along dimension 2 lie
 // side by side along the logical grid's x, those along dimension 3 along its y.
-template<typename T>
+template <typename T>
 __global__ void identity_kernel(Param<T> out, int blocks_x, int blocks_y, BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
@@ -23,7 +23,7 @@ __global__ void identity_kernel(Param<T> out, int blocks_x, int blocks_y, BlockG
     ptr[idx] = idx == idy ? Elements<T>::one() : Elements<T>::zero();
 }
 
-template<typename T>
+template <typename T>
 void identity(Param<T> out) {
     const dim_t blocks_x = divUp(out.dims[0], 32), blocks_y = divUp(out.dims[1], 8);
     const LaunchGeometry geometry =

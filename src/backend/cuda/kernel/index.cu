@@ -5,7 +5,6 @@
 #include <kernel/tile.hpp>
 #include <kernel/trim_index.hpp>
 
-
 namespace cuda {
 namespace kernel {
 
@@ -17,9 +16,9 @@ __device__ __forceinline__ dim_t walkPosition(const IndexKernelParam_t &p, int d
     return trimIndex(static_cast<int>(p.ptr[d][g]), len);
 }
 
-template<typename T>
+template <typename T>
 __global__ void indexKernel(Param<T> out, CParam<T> in, IndexKernelParam_t p, BlockGrid grid,
-                            int nBBS0,                            int nBBS1) {
+                            int nBBS0, int nBBS1) {
     dim_t g[4];
     if (!tileCoordinates(out.dims, grid, nBBS0, nBBS1, g)) return;
     dim_t src = 0, dst = 0;
@@ -30,9 +29,9 @@ __global__ void indexKernel(Param<T> out, CParam<T> in, IndexKernelParam_t p, Bl
     out.pointer[dst] = in.pointer[src];
 }
 
-template<typename T>
+template <typename T>
 __global__ void assignKernel(Param<T> out, CParam<T> in, AssignKernelParam_t p, BlockGrid grid,
-                            int nBBS0,                             int nBBS1) {
+                             int nBBS0, int nBBS1) {
     dim_t g[4];
     if (!tileCoordinates(in.dims, grid, nBBS0, nBBS1, g)) return;
     dim_t src = 0, dst = 0;
@@ -43,20 +42,20 @@ __global__ void assignKernel(Param<T> out, CParam<T> in, AssignKernelParam_t p, 
     out.pointer[dst] = in.pointer[src];
 }
 
-template<typename T>
+template <typename T>
 void index(Param<T> out, CParam<T> in, const IndexKernelParam_t &p) {
     const TileGeometry t = tileGeometry(out.dims);
     QL_CUDA_RUN(indexKernel<T>, t.launch, out, in, p, t.launch.grid, t.nBBS0, t.nBBS1);
 }
 
-template<typename T>
+template <typename T>
 void assign(Param<T> out, CParam<T> in, const AssignKernelParam_t &p) {
     const TileGeometry t = tileGeometry(in.dims);
     QL_CUDA_RUN(assignKernel<T>, t.launch, out, in, p, t.launch.grid, t.nBBS0, t.nBBS1);
 }
 
-#define QL_INSTANTIATE(T)                                                               \
-    template void index<T>(Param<T>, CParam<T>, const IndexKernelParam_t &);        \
+#define QL_INSTANTIATE(T)                                                    \
+    template void index<T>(Param<T>, CParam<T>, const IndexKernelParam_t &); \
     template void assign<T>(Param<T>, CParam<T>, const AssignKernelParam_t &);
 QL_CUDA_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE

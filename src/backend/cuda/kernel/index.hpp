@@ -24,12 +24,12 @@ using AssignKernelParam_t = IndexKernelParam_t;
 // out(g) = in(positions of g): one thread per output element, blocks of
 // 32 x 8 with dimensions 2 and 3 folded into the grid. Not waited for except
 // in synchronous mode; an empty output launches nothing.
-template<typename T>
+template <typename T>
 void index(Param<T> out, CParam<T> in, const IndexKernelParam_t &p);
 
 // out(positions of g) = in(g): one thread per element of in, in the same
 // geometry; out is addressed through its own offset and strides.
-template<typename T>
+template <typename T>
 void assign(Param<T> out, CParam<T> in, const AssignKernelParam_t &p);
 
 }  // namespace kernel

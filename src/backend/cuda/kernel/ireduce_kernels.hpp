@@ -46,7 +46,7 @@ __device__ __forceinline__ void ireduceTree(T *sv, uint *si, unsigned s, unsigne
     sv[s] = val;
     si[s] = idx;
     __syncthreads();
-QL_UNROLL
+    QL_UNROLL
     for (unsigned k = half; k > 0; k /= 2) {
         if (lane < k) {
             ireduceFold<op>(val, idx, sv[s + k * spacing], si[s + k * spacing]);
@@ -73,7 +73,7 @@ __global__ void ireduce_line_kernel(Param<T> out, Param<uint> loc, CParam<T> in,
     }
     const T *line = in.pointer + ids[0] * in.strides[0] + ids[1] * in.strides[1] +
                     ids[2] * in.strides[2] + ids[3] * in.strides[3];
-    T val    = common::reduceInit<op, T>();
+    T val = common::reduceInit<op, T>();
     uint idx = common::kNoIndex;
     for (dim_t p = 0; p < n; p++) ireduceFold<op>(val, idx, line[p * stride], uint(p));
     const dim_t o = ids[0] * out.strides[0] + ids[1] * out.strides[1] + ids[2] * out.strides[2] +
@@ -91,35 +91,38 @@ __global__ void ireduce_line_kernel(Param<T> out, Param<uint> loc, CParam<T> in,
 // have kReduceBlockThreads threads, which the bound tells the device compiler
 // (as for the reduction's first pass).
 template <typename T, ql_op_t op, bool is_first, unsigned threads_x>
-__global__ void QL_REDUCE_FIRST_BOUND ireduce_first_kernel(Param<T> out, uint *olptr, CParam<T> in, const uint *ilptr,
-                                     unsigned blocks_x, unsigned blocks_y, unsigned repeat) {
+__global__ void QL_REDUCE_FIRST_BOUND ireduce_first_kernel(Param<T> out, uint *olptr, CParam<T> in,
+                                                           const uint *ilptr, unsigned blocks_x,
+                                                           unsigned blocks_y, unsigned repeat) {
     __shared__ T s_val[common::kReduceBlockThreads];
     __shared__ uint s_idx[common::kReduceBlockThreads];
 
-    const unsigned tx     = threadIdx.x;
+    const unsigned tx = threadIdx.x;
     const unsigned ylimit = firstPassRowGroups(in.dims, blocks_y);
-    T *sv                 = s_val + threadIdx.y * threads_x;
-    uint *si              = s_idx + threadIdx.y * threads_x;
+    T *sv = s_val + threadIdx.y * threads_x;
+    uint *si = s_idx + threadIdx.y * threads_x;
 
     for (unsigned gy = blockIdx.y; gy < ylimit; gy += gridDim.y) {
         const FirstPassRow row = firstPassRow<threads_x>(in.dims, gy, blocks_x, blocks_y, repeat);
 
-        T val    = common::reduceInit<op, T>();
+        T val = common::reduceInit<op, T>();
         uint idx = common::kNoIndex;
         if (row.inside) {
-            const dim_t r   = row.rowOffset(in.strides);
+            const dim_t r = row.rowOffset(in.strides);
             const dim_t end = row.xid + static_cast<dim_t>(repeat) * threads_x;
             const dim_t lim = end < in.dims[0] ? end : in.dims[0];
             for (dim_t id = row.xid; id < lim; id += threads_x) {
-                if constexpr (is_first) ireduceFold<op>(val, idx, in.pointer[r + id], uint(id));
-                else ireduceFold<op>(val, idx, in.pointer[r + id], ilptr[r + id]);
+                if constexpr (is_first)
+                    ireduceFold<op>(val, idx, in.pointer[r + id], uint(id));
+                else
+                    ireduceFold<op>(val, idx, in.pointer[r + id], ilptr[r + id]);
             }
         }
         ireduceTree<op, threads_x / 2>(sv, si, tx, tx, 1, val, idx);
         if (row.inside && tx == 0) {
-            const dim_t o  = row.rowOffset(out.strides) + row.bx;
+            const dim_t o = row.rowOffset(out.strides) + row.bx;
             out.pointer[o] = sv[0];
-            olptr[o]       = si[0];
+            olptr[o] = si[0];
         }
         // The next row group reuses the shared slots.
         __syncthreads();
@@ -137,30 +140,31 @@ __global__ void ireduce_dim_kernel(Param<T> out, uint *olptr, CParam<T> in, cons
     __shared__ T s_val[width * threads_y];
     __shared__ uint s_idx[width * threads_y];
 
-    const unsigned tx     = threadIdx.x;
-    const unsigned ty     = threadIdx.y;
+    const unsigned tx = threadIdx.x;
+    const unsigned ty = threadIdx.y;
     const unsigned ylimit = dimPassRowGroups<dim>(in.dims, blocks_y, dim_blocks);
-    const dim_t step      = static_cast<dim_t>(dim_blocks) * threads_y;
-    const unsigned s      = ty * width + tx;
+    const dim_t step = static_cast<dim_t>(dim_blocks) * threads_y;
+    const unsigned s = ty * width + tx;
 
     for (unsigned gy = blockIdx.y; gy < ylimit; gy += gridDim.y) {
         const DimPassColumn c =
             dimPassColumn<dim, threads_y>(in.dims, out.strides, gy, blocks_x, blocks_y);
 
-        T val    = common::reduceInit<op, T>();
+        T val = common::reduceInit<op, T>();
         uint idx = common::kNoIndex;
         if (c.inside) {
             dim_t i = c.offset(in.strides);
-            for (dim_t p = c.ids[dim]; p < in.dims[dim];
-                 p += step, i += step * in.strides[dim]) {
-                if constexpr (is_first) ireduceFold<op>(val, idx, in.pointer[i], uint(p));
-                else ireduceFold<op>(val, idx, in.pointer[i], ilptr[i]);
+            for (dim_t p = c.ids[dim]; p < in.dims[dim]; p += step, i += step * in.strides[dim]) {
+                if constexpr (is_first)
+                    ireduceFold<op>(val, idx, in.pointer[i], uint(p));
+                else
+                    ireduceFold<op>(val, idx, in.pointer[i], ilptr[i]);
             }
         }
         ireduceTree<op, threads_y / 2>(s_val, s_idx, s, ty, width, val, idx);
         if (ty == 0 && c.inside && c.outBlock < out.dims[dim]) {
             out.pointer[c.out] = s_val[tx];
-            olptr[c.out]       = s_idx[tx];
+            olptr[c.out] = s_idx[tx];
         }
         __syncthreads();
     }
@@ -169,23 +173,23 @@ __global__ void ireduce_dim_kernel(Param<T> out, uint *olptr, CParam<T> in, cons
 template <typename T, ql_op_t op, bool is_first>
 void ireduce_first_launcher(Param<T> out, uint *olptr, CParam<T> in, const uint *ilptr,
                             unsigned blocks_x, unsigned blocks_y, unsigned threads_x) {
-    const LaunchGeometry geometry =
-        reduceGrid(blocks_x * static_cast<unsigned>(in.dims[2]),
-                   blocks_y * static_cast<unsigned>(in.dims[3]),
-                   dim3(threads_x, common::kReduceBlockThreads / threads_x, 1));
+    const LaunchGeometry geometry = reduceGrid(
+        blocks_x * static_cast<unsigned>(in.dims[2]), blocks_y * static_cast<unsigned>(in.dims[3]),
+        dim3(threads_x, common::kReduceBlockThreads / threads_x, 1));
     const unsigned repeat = common::firstDimRepeat(in.dims[0], blocks_x, threads_x);
     switch (threads_x) {
-#define QL_IREDUCE_FIRST_CASE(TX)                                                           \
-    case TX:                                                                                \
-        QL_CUDA_RUN((ireduce_first_kernel<T, op, is_first, TX>), geometry, out, olptr, in,  \
-                    ilptr, blocks_x, blocks_y, repeat);                                     \
+#define QL_IREDUCE_FIRST_CASE(TX)                                                                 \
+    case TX:                                                                                      \
+        QL_CUDA_RUN((ireduce_first_kernel<T, op, is_first, TX>), geometry, out, olptr, in, ilptr, \
+                    blocks_x, blocks_y, repeat);                                                  \
         break;
         QL_IREDUCE_FIRST_CASE(32)
         QL_IREDUCE_FIRST_CASE(64)
         QL_IREDUCE_FIRST_CASE(128)
         QL_IREDUCE_FIRST_CASE(256)
 #undef QL_IREDUCE_FIRST_CASE
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -196,17 +200,18 @@ void ireduce_dim_launcher(Param<T> out, uint *olptr, CParam<T> in, const uint *i
         reduceGrid(blocks_dim[0] * blocks_dim[2], blocks_dim[1] * blocks_dim[3],
                    dim3(common::kReduceDimWidth, threads_y, 1));
     switch (threads_y) {
-#define QL_IREDUCE_DIM_CASE(TY)                                                          \
-    case TY:                                                                             \
-        QL_CUDA_RUN((ireduce_dim_kernel<T, op, dim, is_first, TY>), geometry, out, olptr, \
-                    in, ilptr, blocks_dim[0], blocks_dim[1], blocks_dim[dim]);           \
+#define QL_IREDUCE_DIM_CASE(TY)                                                               \
+    case TY:                                                                                  \
+        QL_CUDA_RUN((ireduce_dim_kernel<T, op, dim, is_first, TY>), geometry, out, olptr, in, \
+                    ilptr, blocks_dim[0], blocks_dim[1], blocks_dim[dim]);                    \
         break;
         QL_IREDUCE_DIM_CASE(1)
         QL_IREDUCE_DIM_CASE(2)
         QL_IREDUCE_DIM_CASE(4)
         QL_IREDUCE_DIM_CASE(8)
 #undef QL_IREDUCE_DIM_CASE
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -237,8 +242,8 @@ void ireduce_dim(Param<T> out, uint *loc, CParam<T> in) {
         return;
     }
     IndexPartials<T> tmp(out.dims, dim, g.blocks[dim]);
-    ireduce_dim_launcher<T, op, dim, true>(tmp.val.param(), tmp.idx.param().pointer, in,
-                                           nullptr, g.threads_y, g.blocks);
+    ireduce_dim_launcher<T, op, dim, true>(tmp.val.param(), tmp.idx.param().pointer, in, nullptr,
+                                           g.threads_y, g.blocks);
     g.blocks[dim] = 1;
     ireduce_dim_launcher<T, op, dim, false>(out, loc, CParam<T>(tmp.val.param()),
                                             tmp.idx.param().pointer, g.threads_y, g.blocks);
@@ -249,8 +254,8 @@ void ireduce_lines(Param<T> out, Param<uint> loc, CParam<T> in, int dim) {
     constexpr unsigned threads = 256;
     const dim_t count = common::elementCount(out.dims);
     const LaunchGeometry geometry = blocksOver(dim3(threads, 1, 1), divUp(count, threads));
-    QL_CUDA_RUN((ireduce_line_kernel<T, op>), geometry, out, loc, in, in.dims[dim],
-                in.strides[dim], count);
+    QL_CUDA_RUN((ireduce_line_kernel<T, op>), geometry, out, loc, in, in.dims[dim], in.strides[dim],
+                count);
 }
 
 // loc has out's layout (both are fresh packed arrays of one shape), so the
@@ -258,11 +263,16 @@ void ireduce_lines(Param<T> out, Param<uint> loc, CParam<T> in, int dim) {
 template <typename T, ql_op_t op>
 void ireduce(Param<T> out, Param<uint> loc, CParam<T> in, int dim) {
     switch (dim) {
-        case 0: return ireduce_first<T, op>(out, loc.pointer, in);
-        case 1: return ireduce_dim<T, op, 1>(out, loc.pointer, in);
-        case 2: return ireduce_dim<T, op, 2>(out, loc.pointer, in);
-        case 3: return ireduce_dim<T, op, 3>(out, loc.pointer, in);
-        default: return;
+        case 0:
+            return ireduce_first<T, op>(out, loc.pointer, in);
+        case 1:
+            return ireduce_dim<T, op, 1>(out, loc.pointer, in);
+        case 2:
+            return ireduce_dim<T, op, 2>(out, loc.pointer, in);
+        case 3:
+            return ireduce_dim<T, op, 3>(out, loc.pointer, in);
+        default:
+            return;
     }
 }
 
@@ -271,7 +281,7 @@ void ireduce(Param<T> out, Param<uint> loc, CParam<T> in, int dim) {
 // slot per block and row.
 template <typename T, ql_op_t op>
 common::IndexSlot<T> ireduce_all(CParam<T> in) {
-    const std::int64_t n              = common::elementCount(in.dims);
+    const std::int64_t n = common::elementCount(in.dims);
     const common::WholeArrayPlan plan = common::wholeArrayPlan(in.dims, in.strides);
     if (plan.onHost) {
         std::vector<T> host(static_cast<size_t>(n));
@@ -284,24 +294,23 @@ common::IndexSlot<T> ireduce_all(CParam<T> in) {
     std::vector<uint> idx;
     {
         IndexPartials<T> tmp(src.dims, 0, g.blocks_x);
-        ireduce_first_launcher<T, op, true>(tmp.val.param(), tmp.idx.param().pointer, src,
-                                            nullptr, g.blocks_x, g.blocks_y, g.threads_x);
+        ireduce_first_launcher<T, op, true>(tmp.val.param(), tmp.idx.param().pointer, src, nullptr,
+                                            g.blocks_x, g.blocks_y, g.threads_x);
         const std::int64_t m = tmp.val.elements();
         vals.resize(static_cast<size_t>(m));
         idx.resize(static_cast<size_t>(m));
         copyToHost(vals.data(), tmp.val.param().pointer, m);
         copyToHost(idx.data(), tmp.idx.param().pointer, m);
     }
-    return common::hostIReducePartials<op, T>(vals.data(), idx.data(),
-                                              static_cast<std::int64_t>(vals.size()), g.blocks_x,
-                                              src.dims[0]);
+    return common::hostIReducePartials<op, T>(
+        vals.data(), idx.data(), static_cast<std::int64_t>(vals.size()), g.blocks_x, src.dims[0]);
 }
 
 }  // namespace kernel
 }  // namespace cuda
 
 // The instances of one element type, both operators.
-#define QL_CUDA_IREDUCE_INSTANTIATE_OP(T, OP)                                      \
+#define QL_CUDA_IREDUCE_INSTANTIATE_OP(T, OP)                                  \
     template void ireduce_lines<T, OP>(Param<T>, Param<uint>, CParam<T>, int); \
     template void ireduce<T, OP>(Param<T>, Param<uint>, CParam<T>, int);       \
     template common::IndexSlot<T> ireduce_all<T, OP>(CParam<T>);

@@ -11,7 +11,7 @@ namespace kernel {
 
 // Each block covers 256 x 32 input elements of one matrix; a thread copies
 // up to 8 x 4 of them, neighbouring threads neighbouring elements.
-template<typename T>
+template <typename T>
 __global__ void join_kernel(Param<T> out, CParam<T> in, dim_t o0, dim_t o1, dim_t o2, dim_t o3,
                             int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
     const BatchBlock b = batchBlock(grid, blocksPerMatX, blocksPerMatY);
@@ -24,10 +24,10 @@ __global__ void join_kernel(Param<T> out, CParam<T> in, dim_t o0, dim_t o1, dim_
     }
 }
 
-template<typename T>
+template <typename T>
 void join(Param<T> out, CParam<T> in, const dim_t *offset) {
     const common::BatchLayout l = common::batchLayout(in.dims, 256, 32);
-    const LaunchGeometry g      = batchGeometry(l, dim3(32, 8, 1));
+    const LaunchGeometry g = batchGeometry(l, dim3(32, 8, 1));
     QL_CUDA_RUN(join_kernel<T>, g, out, in, offset[0], offset[1], offset[2], offset[3],
                 l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }

@@ -65,8 +65,8 @@ inline dim_t divUp(dim_t a, dim_t b) { return (a + b - 1) / b; }
 // A geometry of blocksX x blocksY x blocksZ blocks of threads, with y and z
 // over 65535 folded into x. Throws QlError 203 (QL_ERR_INVALID_SIZE) when even the
 // folded grid does not fit.
-inline LaunchGeometry blocksOver(dim3 threads, dim_t blocksX, dim_t blocksY = 1,
-                                 dim_t blocksZ = 1, size_t sharedBytes = 0) {
+inline LaunchGeometry blocksOver(dim3 threads, dim_t blocksX, dim_t blocksY = 1, dim_t blocksZ = 1,
+                                 size_t sharedBytes = 0) {
     LaunchGeometry g{dim3(0, 0, 0), threads, sharedBytes, BlockGrid{0, 0, 0, 1}};
     if (blocksX <= 0 || blocksY <= 0 || blocksZ <= 0) return g;
     const dim_t foldY = divUp(blocksY, kMaxGridYZ);
@@ -105,13 +105,13 @@ __device__ __forceinline__ BlockIndex foldedBlock(const BlockGrid &grid) {
 // Launches kernel over geometry on the active device's stream with the
 // kernel's arguments, unless the geometry has no blocks, and checks the
 // launch (see the top of this file). The error names the calling launcher.
-#define QL_CUDA_RUN(KERNEL, GEOMETRY, ...)                                                  \
-    do {                                                                                    \
-        const cuda::kernel::LaunchGeometry &ql_geometry_ = (GEOMETRY);                      \
-        if (!ql_geometry_.empty()) {                                                        \
-            QL_CUDA_LAUNCH(KERNEL, ql_geometry_.blocks, ql_geometry_.threads,               \
-                           ql_geometry_.sharedBytes,                                        \
-                           cuda::deviceStream(cuda::activeDeviceIndex()), __VA_ARGS__);     \
-            QL_CHECK_LAUNCH();                                                              \
-        }                                                                                   \
+#define QL_CUDA_RUN(KERNEL, GEOMETRY, ...)                                              \
+    do {                                                                                \
+        const cuda::kernel::LaunchGeometry &ql_geometry_ = (GEOMETRY);                  \
+        if (!ql_geometry_.empty()) {                                                    \
+            QL_CUDA_LAUNCH(KERNEL, ql_geometry_.blocks, ql_geometry_.threads,           \
+                           ql_geometry_.sharedBytes,                                    \
+                           cuda::deviceStream(cuda::activeDeviceIndex()), __VA_ARGS__); \
+            QL_CHECK_LAUNCH();                                                          \
+        }                                                                               \
     } while (0)

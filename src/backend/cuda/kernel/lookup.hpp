@@ -9,21 +9,20 @@
 #include <kernel/tile.hpp>
 #include <kernel/trim_index.hpp>
 
-
 namespace cuda {
 namespace kernel {
 
 // An index value as a 32-bit signed position: floating values toward zero,
 // saturated, NaN to 0; integers by their low 32 bits.
-template<typename idx_t>
+template <typename idx_t>
 __device__ __forceinline__ int indexValue(idx_t v) {
     return static_cast<int>(v);
 }
-template<>
+template <>
 __device__ __forceinline__ int indexValue<float>(float v) {
     return __float2int_rz(v);
 }
-template<>
+template <>
 __device__ __forceinline__ int indexValue<double>(double v) {
     return __double2int_rz(v);
 }
@@ -35,11 +34,11 @@ constexpr unsigned kLookup1DPerThread = 4;
 // consecutive output elements, each thread four of them 256 apart. The
 // extents come as values: picking them out of the parameters by a run-time
 // dimension would copy the parameters to local memory.
-template<typename in_t, typename idx_t>
+template <typename in_t, typename idx_t>
 __global__ void lookup1D(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, dim_t n,
                          dim_t len) {
-    const dim_t start = static_cast<dim_t>(blockIdx.x) * kLookup1DThreads * kLookup1DPerThread +
-                        threadIdx.x;
+    const dim_t start =
+        static_cast<dim_t>(blockIdx.x) * kLookup1DThreads * kLookup1DPerThread + threadIdx.x;
     const dim_t end = start + kLookup1DThreads * kLookup1DPerThread;
     for (dim_t p = start; p < end && p < n; p += kLookup1DThreads) {
         const dim_t pos = trimIndex(indexValue(indices.pointer[p]), len);
@@ -49,9 +48,9 @@ __global__ void lookup1D(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices
 
 // One thread per output element; the coordinate along dim comes from the
 // index array, the others are the thread's own.
-template<typename in_t, typename idx_t, unsigned dim>
-__global__ void lookupND(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices,
-                         BlockGrid grid, int nBBS0, int nBBS1) {
+template <typename in_t, typename idx_t, unsigned dim>
+__global__ void lookupND(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, BlockGrid grid,
+                         int nBBS0, int nBBS1) {
     dim_t g[4];
     if (!tileCoordinates(out.dims, grid, nBBS0, nBBS1, g)) return;
     dim_t src = 0, dst = 0;
@@ -67,7 +66,7 @@ __global__ void lookupND(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices
 // Gathers along dim into out. Index values are read as one dense run from
 // indices.pointer; ndims is the input's dimension count. An empty output
 // launches nothing.
-template<typename in_t, typename idx_t, unsigned dim>
+template <typename in_t, typename idx_t, unsigned dim>
 void lookup(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, int ndims) {
     int vDim = 0;
     while (vDim < 4 && in.dims[vDim] == 1) vDim++;

@@ -40,9 +40,9 @@ inline unsigned gridRows(dim_t rows) {
 
 }  // namespace copy_detail
 
-template<typename T>
-__global__ void memcopy_kernel(T *out, dims_t ostrides, const T *in, dims_t idims,
-                               dims_t istrides, unsigned blocks_x, unsigned blocks_y) {
+template <typename T>
+__global__ void memcopy_kernel(T *out, dims_t ostrides, const T *in, dims_t idims, dims_t istrides,
+                               unsigned blocks_x, unsigned blocks_y) {
     const unsigned id2 = blockIdx.x / blocks_x;
     const unsigned group_id_0 = blockIdx.x - id2 * blocks_x;
     const int id0 = static_cast<int>(group_id_0 * blockDim.x + threadIdx.x);
@@ -65,22 +65,21 @@ __global__ void memcopy_kernel(T *out, dims_t ostrides, const T *in, dims_t idim
     }
 }
 
-template<typename T>
-void memcopy(T *out, const dim_t *ostrides, const T *in, const dim_t *idims,
-             const dim_t *istrides, unsigned ndims) {
+template <typename T>
+void memcopy(T *out, const dim_t *ostrides, const T *in, const dim_t *idims, const dim_t *istrides,
+             unsigned ndims) {
     using namespace copy_detail;
     const dim3 threads = ndims == 1 ? dim3(256, 1, 1) : dim3(32, 8, 1);
     const dim_t blocks_x = divUp(idims[0], threads.x);
     const dim_t blocks_y = divUp(idims[1], threads.y);
-    const dim3 blocks(static_cast<unsigned>(blocks_x * idims[2]),
-                      gridRows(blocks_y * idims[3]), 1);
+    const dim3 blocks(static_cast<unsigned>(blocks_x * idims[2]), gridRows(blocks_y * idims[3]), 1);
 
     QL_CUDA_RUN(memcopy_kernel<T>, exactGrid(blocks, threads), out, narrow(ostrides), in,
                 narrow(idims), narrow(istrides), static_cast<unsigned>(blocks_x),
                 static_cast<unsigned>(blocks_y));
 }
 
-template<typename inType, typename outType, bool same_dims>
+template <typename inType, typename outType, bool same_dims>
 __global__ void copy_kernel(Param<outType> dst, CParam<inType> src, outType default_value,
                             double factor, dims_t trgt, unsigned blk_x, unsigned blk_y) {
     const unsigned gz = blockIdx.x / blk_x;
@@ -97,17 +96,16 @@ __global__ void copy_kernel(Param<outType> dst, CParam<inType> src, outType defa
         const dim_t gy = (by - gw * blk_y) * blockDim.y + threadIdx.y;
         if (gy >= dst.dims[1] || gw >= dst.dims[3]) continue;
 
-        const inType *in = src.pointer + gw * src.strides[3] + gz * src.strides[2] +
-                           gy * src.strides[1];
-        outType *out = dst.pointer + gw * dst.strides[3] + gz * dst.strides[2] +
-                       gy * dst.strides[1];
+        const inType *in =
+            src.pointer + gw * src.strides[3] + gz * src.strides[2] + gy * src.strides[1];
+        outType *out =
+            dst.pointer + gw * dst.strides[3] + gz * dst.strides[2] + gy * dst.strides[1];
         const bool inside =
-            same_dims || (gy < trgt.dim[1] && gz < static_cast<unsigned>(trgt.dim[2]) &&
-                          gw < trgt.dim[3]);
+            same_dims ||
+            (gy < trgt.dim[1] && gz < static_cast<unsigned>(trgt.dim[2]) && gw < trgt.dim[3]);
         for (dim_t rep = gx; rep < dst.dims[0]; rep += loop_offset) {
             if (same_dims || (inside && rep < trgt.dim[0])) {
-                out[rep * ostride0] =
-                    convertValue<outType>(scaleValue(in[rep * istride0], factor));
+                out[rep * ostride0] = convertValue<outType>(scaleValue(in[rep * istride0], factor));
             } else {
                 out[rep * ostride0] = default_value;
             }
@@ -115,15 +113,13 @@ __global__ void copy_kernel(Param<outType> dst, CParam<inType> src, outType defa
     }
 }
 
-template<typename inType, typename outType>
-void copy(Param<outType> dst, CParam<inType> src, int ndims, outType default_value,
-          double factor) {
+template <typename inType, typename outType>
+void copy(Param<outType> dst, CParam<inType> src, int ndims, outType default_value, double factor) {
     using namespace copy_detail;
     const dim3 threads(32, 8, 1);
     const dim_t blk_x = divUp(dst.dims[0], 256);
     const dim_t blk_y = divUp(dst.dims[1], ndims == 1 ? 1 : threads.y);
-    const dim3 blocks(static_cast<unsigned>(blk_x * dst.dims[2]), gridRows(blk_y * dst.dims[3]),
-                      1);
+    const dim3 blocks(static_cast<unsigned>(blk_x * dst.dims[2]), gridRows(blk_y * dst.dims[3]), 1);
 
     dims_t trgt;
     bool same = true;
@@ -134,8 +130,8 @@ void copy(Param<outType> dst, CParam<inType> src, int ndims, outType default_val
 
     const LaunchGeometry geometry = exactGrid(blocks, threads);
     if (same) {
-        QL_CUDA_RUN((copy_kernel<inType, outType, true>), geometry, dst, src, default_value,
-                    factor, trgt, static_cast<unsigned>(blk_x), static_cast<unsigned>(blk_y));
+        QL_CUDA_RUN((copy_kernel<inType, outType, true>), geometry, dst, src, default_value, factor,
+                    trgt, static_cast<unsigned>(blk_x), static_cast<unsigned>(blk_y));
     } else {
         QL_CUDA_RUN((copy_kernel<inType, outType, false>), geometry, dst, src, default_value,
                     factor, trgt, static_cast<unsigned>(blk_x), static_cast<unsigned>(blk_y));

@@ -23,7 +23,7 @@ struct RampGrid {
     int blocksPerMatY;
 };
 
-template<typename T>
+template <typename T>
 RampGrid rampGrid(const Param<T> &out) {
     const dim_t bx = divUp(out.dims[0], kRampTileX), by = divUp(out.dims[1], kRampTileY);
     return {blocksOver(dim3(32, 8), bx * out.dims[2], by * out.dims[3]), static_cast<int>(bx),
@@ -40,7 +40,7 @@ struct RampPlace {
     dim_t xx, yy, base, incx, incy;
 };
 
-template<typename T>
+template <typename T>
 __device__ __forceinline__ RampPlace rampPlace(const Param<T> &out, int blocksPerMatX,
                                                int blocksPerMatY, const BlockGrid &grid) {
     RampPlace p{false, 0, 0, 0, 0, 0, 0, 0};
@@ -50,8 +50,7 @@ __device__ __forceinline__ RampPlace rampPlace(const Param<T> &out, int blocksPe
     p.ow = block.y / blocksPerMatY;
     p.xx = threadIdx.x + dim_t(block.x - p.oz * blocksPerMatX) * blockDim.x;
     p.yy = threadIdx.y + dim_t(block.y - p.ow * blocksPerMatY) * blockDim.y;
-    p.inside = p.xx < out.dims[0] && p.yy < out.dims[1] && p.oz < out.dims[2] &&
-               p.ow < out.dims[3];
+    p.inside = p.xx < out.dims[0] && p.yy < out.dims[1] && p.oz < out.dims[2] && p.ow < out.dims[3];
     p.base = p.ow * out.strides[3] + p.oz * out.strides[2];
     p.incx = dim_t(blocksPerMatX) * blockDim.x;
     p.incy = dim_t(blocksPerMatY) * blockDim.y;
@@ -61,7 +60,7 @@ __device__ __forceinline__ RampPlace rampPlace(const Param<T> &out, int blocksPe
 // Terms are formed in 64 bits (exact for every index of an array) and the
 // value accumulated in T from the dimension-3 term down to the dimension-0
 // term, so float rounds each partial sum as it is added.
-template<typename T>
+template <typename T>
 __global__ void iota_kernel(Param<T> out, int s0, int s1, int s2, int s3, int blocksPerMatX,
                             int blocksPerMatY, BlockGrid grid) {
     const RampPlace p = rampPlace(out, blocksPerMatX, blocksPerMatY, grid);
@@ -77,7 +76,7 @@ __global__ void iota_kernel(Param<T> out, int s0, int s1, int s2, int s3, int bl
     }
 }
 
-template<typename T>
+template <typename T>
 __global__ void range_kernel(Param<T> out, int dim, int blocksPerMatX, int blocksPerMatY,
                              BlockGrid grid) {
     const RampPlace p = rampPlace(out, blocksPerMatX, blocksPerMatY, grid);
@@ -94,24 +93,24 @@ __global__ void range_kernel(Param<T> out, int dim, int blocksPerMatX, int block
     }
 }
 
-template<typename T>
+template <typename T>
 void iota(Param<T> out, const ql::dim4 &sdims, const ql::dim4 &tdims) {
     (void)tdims;  // the tiles only set the extents of out
     const RampGrid g = rampGrid(out);
     QL_CUDA_RUN(iota_kernel<T>, g.geometry, out, static_cast<int>(sdims[0]),
-                static_cast<int>(sdims[1]), static_cast<int>(sdims[2]),
-                static_cast<int>(sdims[3]), g.blocksPerMatX, g.blocksPerMatY, g.geometry.grid);
+                static_cast<int>(sdims[1]), static_cast<int>(sdims[2]), static_cast<int>(sdims[3]),
+                g.blocksPerMatX, g.blocksPerMatY, g.geometry.grid);
 }
 
-template<typename T>
+template <typename T>
 void range(Param<T> out, int dim) {
     const RampGrid g = rampGrid(out);
     QL_CUDA_RUN(range_kernel<T>, g.geometry, out, dim, g.blocksPerMatX, g.blocksPerMatY,
                 g.geometry.grid);
 }
 
-#define QL_INSTANTIATE(D)                                                                       \
-    template void iota<TypeOf<D>>(Param<TypeOf<D>>, const ql::dim4 &, const ql::dim4 &);     \
+#define QL_INSTANTIATE(D)                                                                \
+    template void iota<TypeOf<D>>(Param<TypeOf<D>>, const ql::dim4 &, const ql::dim4 &); \
     template void range<TypeOf<D>>(Param<TypeOf<D>>, int);
 QL_RAMP_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE

@@ -48,8 +48,7 @@ class curandStateManager {
 
     void seedStates(unsigned long long seed) {
         seeded_ = false;
-        QL_CUDA_RUN(setup_kernel, exactGrid(dim3(kStateBlocks), dim3(kStateThreads)), state_,
-                    seed);
+        QL_CUDA_RUN(setup_kernel, exactGrid(dim3(kStateBlocks), dim3(kStateThreads)), state_, seed);
         seed_ = seed;
         seeded_ = true;
     }
@@ -77,8 +76,8 @@ class curandStateManager {
     curandStateXORWOW *states(unsigned long long seed) {
         if (!state_) {
             curandStateXORWOW *fresh = nullptr;
-            QL_CUDA_CHECK(cudaMalloc(reinterpret_cast<void **>(&fresh),
-                                  kStates * sizeof(curandStateXORWOW)));
+            QL_CUDA_CHECK(
+                cudaMalloc(reinterpret_cast<void **>(&fresh), kStates * sizeof(curandStateXORWOW)));
             state_ = fresh;
         }
         if (!seeded_ || seed_ != seed) seedStates(seed);
@@ -103,48 +102,48 @@ curandStateXORWOW *getCurandState() {
 
 namespace {
 
-template<typename T>
+template <typename T>
 struct Draw;
 
-template<>
+template <>
 struct Draw<char> {
     static __device__ char uniform(curandStateXORWOW *s) {
         return curand_uniform(s) > 0.5f ? 1 : 0;
     }
 };
 
-template<typename T>
+template <typename T>
 struct IntegerDraw {
     static __device__ T uniform(curandStateXORWOW *s) { return static_cast<T>(curand(s)); }
 };
-template<>
+template <>
 struct Draw<uchar> : IntegerDraw<uchar> {};
-template<>
+template <>
 struct Draw<short> : IntegerDraw<short> {};
-template<>
+template <>
 struct Draw<ushort> : IntegerDraw<ushort> {};
-template<>
+template <>
 struct Draw<int> : IntegerDraw<int> {};
-template<>
+template <>
 struct Draw<uint> : IntegerDraw<uint> {};
-template<>
+template <>
 struct Draw<intl> : IntegerDraw<intl> {};
-template<>
+template <>
 struct Draw<uintl> : IntegerDraw<uintl> {};
 
-template<>
+template <>
 struct Draw<float> {
     static __device__ float uniform(curandStateXORWOW *s) { return curand_uniform(s); }
     static __device__ float normal(curandStateXORWOW *s) { return curand_normal(s); }
 };
-template<>
+template <>
 struct Draw<double> {
     static __device__ double uniform(curandStateXORWOW *s) { return curand_uniform_double(s); }
     static __device__ double normal(curandStateXORWOW *s) { return curand_normal_double(s); }
 };
 
 // Complex values draw their real part first, then their imaginary part.
-template<typename C, typename R>
+template <typename C, typename R>
 struct ComplexDraw {
     static __device__ C uniform(curandStateXORWOW *s) {
         C c;
@@ -159,9 +158,9 @@ struct ComplexDraw {
         return c;
     }
 };
-template<>
+template <>
 struct Draw<cfloat> : ComplexDraw<cfloat, float> {};
-template<>
+template <>
 struct Draw<cdouble> : ComplexDraw<cdouble, double> {};
 
 unsigned stateBlocks(unsigned long long elements) {
@@ -173,7 +172,7 @@ unsigned stateBlocks(unsigned long long elements) {
 
 // Thread id makes elements id, id + S, id + 2S, ... (S the grid's threads)
 // from state id, kept in registers for the loop and written back after it.
-template<typename T>
+template <typename T>
 __global__ void uniform_kernel(T *out, curandStateXORWOW *states, unsigned long long elements) {
     const unsigned id = blockIdx.x * blockDim.x + threadIdx.x;
     curandStateXORWOW state = states[id];
@@ -182,7 +181,7 @@ __global__ void uniform_kernel(T *out, curandStateXORWOW *states, unsigned long 
     states[id] = state;
 }
 
-template<typename T>
+template <typename T>
 __global__ void normal_kernel(T *out, curandStateXORWOW *states, unsigned long long elements) {
     const unsigned id = blockIdx.x * blockDim.x + threadIdx.x;
     curandStateXORWOW state = states[id];
@@ -191,7 +190,7 @@ __global__ void normal_kernel(T *out, curandStateXORWOW *states, unsigned long l
     states[id] = state;
 }
 
-template<typename T>
+template <typename T>
 void randu(T *out, unsigned long long elements) {
     if (elements == 0) return;
     std::lock_guard<std::recursive_mutex> lock(generatorMutex);
@@ -200,7 +199,7 @@ void randu(T *out, unsigned long long elements) {
                 states, elements);
 }
 
-template<typename T>
+template <typename T>
 void randn(T *out, unsigned long long elements) {
     if (elements == 0) return;
     std::lock_guard<std::recursive_mutex> lock(generatorMutex);

@@ -23,9 +23,9 @@ void setSeed(unsigned long long seed);
 // Fill out[0, elements) with uniform or standard normal values from the
 // active device's states (at most 64 blocks of 256 threads, one state per
 // thread). No elements launch nothing.
-template<typename T>
+template <typename T>
 void randu(T *out, unsigned long long elements);
-template<typename T>
+template <typename T>
 void randn(T *out, unsigned long long elements);
 
 }  // namespace kernel

@@ -64,12 +64,12 @@ template <typename To, ql_op_t op>
 struct WarpReduce {
     __device__ __forceinline__ To operator()(To *s, unsigned tx) const {
         using Op = common::ReduceOp<op, To, To>;
-        To v     = s[tx];
+        To v = s[tx];
         if constexpr (shufflable<To>()) {
-QL_UNROLL
+            QL_UNROLL
             for (unsigned k = 16; k > 0; k /= 2) v = Op::binOp(v, shuffleDown(v, k));
         } else {
-QL_UNROLL
+            QL_UNROLL
             for (unsigned k = 16; k > 0; k /= 2) {
                 if (tx < k) s[tx] = Op::binOp(s[tx], s[tx + k]);
                 __syncwarp();
@@ -102,13 +102,13 @@ __device__ __forceinline__ FirstPassRow firstPassRow(const Dims &dims, unsigned 
                                                      unsigned repeat) {
     constexpr unsigned threads_y = common::kReduceBlockThreads / threads_x;
     FirstPassRow r;
-    r.zid             = blockIdx.x / blocks_x;
-    r.bx              = blockIdx.x - r.zid * blocks_x;
-    r.wid             = gy / blocks_y;
+    r.zid = blockIdx.x / blocks_x;
+    r.bx = blockIdx.x - r.zid * blocks_x;
+    r.wid = gy / blocks_y;
     const unsigned by = gy - r.wid * blocks_y;
-    r.xid             = static_cast<dim_t>(r.bx) * threads_x * repeat + threadIdx.x;
-    r.yid             = static_cast<dim_t>(by) * threads_y + threadIdx.y;
-    r.inside          = r.yid < dims[1] && r.zid < dims[2] && r.wid < dims[3];
+    r.xid = static_cast<dim_t>(r.bx) * threads_x * repeat + threadIdx.x;
+    r.yid = static_cast<dim_t>(by) * threads_y + threadIdx.y;
+    r.inside = r.yid < dims[1] && r.zid < dims[2] && r.wid < dims[3];
     return r;
 }
 
@@ -138,19 +138,18 @@ struct DimPassColumn {
 
 template <int dim, unsigned threads_y, typename InDims, typename OutStrides>
 __device__ __forceinline__ DimPassColumn dimPassColumn(const InDims &inDims,
-                                                       const OutStrides &outStrides,
-                                                       unsigned gy, unsigned blocks_x,
-                                                       unsigned blocks_y) {
+                                                       const OutStrides &outStrides, unsigned gy,
+                                                       unsigned blocks_x, unsigned blocks_y) {
     const unsigned zid = blockIdx.x / blocks_x;
-    const unsigned bx  = blockIdx.x - zid * blocks_x;
+    const unsigned bx = blockIdx.x - zid * blocks_x;
     const unsigned wid = gy / blocks_y;
-    const unsigned by  = gy - wid * blocks_y;
-    DimPassColumn c{{static_cast<dim_t>(bx) * common::kReduceDimWidth + threadIdx.x, by, zid, wid},
-                    0, 0, true};
+    const unsigned by = gy - wid * blocks_y;
+    DimPassColumn c{
+        {static_cast<dim_t>(bx) * common::kReduceDimWidth + threadIdx.x, by, zid, wid}, 0, 0, true};
     c.outBlock = c.ids[dim];
-    c.out      = c.offset(outStrides);
+    c.out = c.offset(outStrides);
     c.ids[dim] = c.ids[dim] * threads_y + threadIdx.y;
-QL_UNROLL
+    QL_UNROLL
     for (int k = 0; k < 4; k++)
         if (k != dim) c.inside = c.inside && c.ids[k] < inDims[k];
     return c;
@@ -178,16 +177,17 @@ __device__ __forceinline__ unsigned dimPassRowGroups(const Dims &dims, unsigned 
 #define QL_REDUCE_FIRST_BOUND
 #endif
 template <typename Ti, typename To, ql_op_t op, unsigned threads_x>
-__global__ void QL_REDUCE_FIRST_BOUND reduce_first_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_x,
-                                    unsigned blocks_y, unsigned repeat, bool change_nan,
-                                    To nanval) {
-    using Op                     = common::ReduceOp<op, Ti, To>;
-    using Tree                   = common::ReduceOp<op, To, To>;
+__global__ void QL_REDUCE_FIRST_BOUND reduce_first_kernel(Param<To> out, CParam<Ti> in,
+                                                          unsigned blocks_x, unsigned blocks_y,
+                                                          unsigned repeat, bool change_nan,
+                                                          To nanval) {
+    using Op = common::ReduceOp<op, Ti, To>;
+    using Tree = common::ReduceOp<op, To, To>;
     __shared__ To s_val[common::kReduceBlockThreads];
 
-    const unsigned tx     = threadIdx.x;
+    const unsigned tx = threadIdx.x;
     const unsigned ylimit = firstPassRowGroups(in.dims, blocks_y);
-    To *s                 = s_val + threadIdx.y * threads_x;
+    To *s = s_val + threadIdx.y * threads_x;
 
     for (unsigned gy = blockIdx.y; gy < ylimit; gy += gridDim.y) {
         const FirstPassRow r = firstPassRow<threads_x>(in.dims, gy, blocks_x, blocks_y, repeat);
@@ -205,7 +205,7 @@ __global__ void QL_REDUCE_FIRST_BOUND reduce_first_kernel(Param<To> out, CParam<
         s[tx] = acc;
         __syncthreads();
 
-QL_UNROLL
+        QL_UNROLL
         for (unsigned k = threads_x / 2; k >= 32; k /= 2) {
             if (tx < k) s[tx] = Tree::binOp(s[tx], s[tx + k]);
             __syncthreads();
@@ -226,15 +226,15 @@ template <typename Ti, typename To, ql_op_t op, int dim, unsigned threads_y>
 __global__ void reduce_dim_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_x,
                                   unsigned blocks_y, unsigned dim_blocks, bool change_nan,
                                   To nanval) {
-    using Op   = common::ReduceOp<op, Ti, To>;
+    using Op = common::ReduceOp<op, Ti, To>;
     using Tree = common::ReduceOp<op, To, To>;
     constexpr unsigned width = common::kReduceDimWidth;
     __shared__ To s_val[width * threads_y];
 
-    const unsigned tx     = threadIdx.x;
-    const unsigned ty     = threadIdx.y;
+    const unsigned tx = threadIdx.x;
+    const unsigned ty = threadIdx.y;
     const unsigned ylimit = dimPassRowGroups<dim>(in.dims, blocks_y, dim_blocks);
-    const dim_t step      = static_cast<dim_t>(dim_blocks) * threads_y;
+    const dim_t step = static_cast<dim_t>(dim_blocks) * threads_y;
 
     for (unsigned gy = blockIdx.y; gy < ylimit; gy += gridDim.y) {
         const DimPassColumn c =
@@ -243,17 +243,17 @@ __global__ void reduce_dim_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_
         To acc = Op::init();
         if (c.inside) {
             dim_t i = c.offset(in.strides);
-            for (dim_t p = c.ids[dim]; p < in.dims[dim];
-                 p += step, i += step * in.strides[dim])
+            for (dim_t p = c.ids[dim]; p < in.dims[dim]; p += step, i += step * in.strides[dim])
                 acc = Op::binOp(Op::load(in.pointer[i], change_nan, nanval), acc);
         }
         s_val[ty * width + tx] = acc;
         __syncthreads();
 
-QL_UNROLL
+        QL_UNROLL
         for (unsigned k = threads_y / 2; k > 0; k /= 2) {
-            if (ty < k) s_val[ty * width + tx] = Tree::binOp(s_val[ty * width + tx],
-                                                             s_val[(ty + k) * width + tx]);
+            if (ty < k)
+                s_val[ty * width + tx] =
+                    Tree::binOp(s_val[ty * width + tx], s_val[(ty + k) * width + tx]);
             __syncthreads();
         }
         if (ty == 0 && c.inside && c.outBlock < out.dims[dim]) out.pointer[c.out] = s_val[tx];
@@ -269,24 +269,24 @@ inline LaunchGeometry reduceGrid(unsigned x, unsigned y, dim3 threads) {
 template <typename Ti, typename To, ql_op_t op>
 void reduce_first_launcher(Param<To> out, CParam<Ti> in, unsigned blocks_x, unsigned blocks_y,
                            unsigned threads_x, bool change_nan, double nanval) {
-    const LaunchGeometry geometry =
-        reduceGrid(blocks_x * static_cast<unsigned>(in.dims[2]),
-                   blocks_y * static_cast<unsigned>(in.dims[3]),
-                   dim3(threads_x, common::kReduceBlockThreads / threads_x, 1));
+    const LaunchGeometry geometry = reduceGrid(
+        blocks_x * static_cast<unsigned>(in.dims[2]), blocks_y * static_cast<unsigned>(in.dims[3]),
+        dim3(threads_x, common::kReduceBlockThreads / threads_x, 1));
     const unsigned repeat = common::firstDimRepeat(in.dims[0], blocks_x, threads_x);
-    const To nv           = common::scalar<To>(nanval);
+    const To nv = common::scalar<To>(nanval);
     switch (threads_x) {
-#define QL_REDUCE_FIRST_CASE(TX)                                                       \
-    case TX:                                                                           \
-        QL_CUDA_RUN((reduce_first_kernel<Ti, To, op, TX>), geometry, out, in, blocks_x, \
-                    blocks_y, repeat, change_nan, nv);                                 \
+#define QL_REDUCE_FIRST_CASE(TX)                                                                  \
+    case TX:                                                                                      \
+        QL_CUDA_RUN((reduce_first_kernel<Ti, To, op, TX>), geometry, out, in, blocks_x, blocks_y, \
+                    repeat, change_nan, nv);                                                      \
         break;
         QL_REDUCE_FIRST_CASE(32)
         QL_REDUCE_FIRST_CASE(64)
         QL_REDUCE_FIRST_CASE(128)
         QL_REDUCE_FIRST_CASE(256)
 #undef QL_REDUCE_FIRST_CASE
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -298,17 +298,18 @@ void reduce_dim_launcher(Param<To> out, CParam<Ti> in, unsigned threads_y,
                    dim3(common::kReduceDimWidth, threads_y, 1));
     const To nv = common::scalar<To>(nanval);
     switch (threads_y) {
-#define QL_REDUCE_DIM_CASE(TY)                                                                \
-    case TY:                                                                                  \
+#define QL_REDUCE_DIM_CASE(TY)                                                                  \
+    case TY:                                                                                    \
         QL_CUDA_RUN((reduce_dim_kernel<Ti, To, op, dim, TY>), geometry, out, in, blocks_dim[0], \
-                    blocks_dim[1], blocks_dim[dim], change_nan, nv);                          \
+                    blocks_dim[1], blocks_dim[dim], change_nan, nv);                            \
         break;
         QL_REDUCE_DIM_CASE(1)
         QL_REDUCE_DIM_CASE(2)
         QL_REDUCE_DIM_CASE(4)
         QL_REDUCE_DIM_CASE(8)
 #undef QL_REDUCE_DIM_CASE
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -337,8 +338,7 @@ template <typename Ti, typename To, ql_op_t op>
 void reduce_first(Param<To> out, CParam<Ti> in, bool change_nan, double nanval) {
     const common::FirstDimGeometry g = common::firstDimGeometry(in.dims);
     if (g.blocks_x == 1) {
-        reduce_first_launcher<Ti, To, op>(out, in, 1, g.blocks_y, g.threads_x, change_nan,
-                                          nanval);
+        reduce_first_launcher<Ti, To, op>(out, in, 1, g.blocks_y, g.threads_x, change_nan, nanval);
         return;
     }
     Partials<To> tmp(out.dims, 0, g.blocks_x);
@@ -366,11 +366,16 @@ void reduce_dim(Param<To> out, CParam<Ti> in, bool change_nan, double nanval) {
 template <typename Ti, typename To, ql_op_t op>
 void reduce(Param<To> out, CParam<Ti> in, int dim, bool change_nan, double nanval) {
     switch (dim) {
-        case 0: return reduce_first<Ti, To, op>(out, in, change_nan, nanval);
-        case 1: return reduce_dim<Ti, To, op, 1>(out, in, change_nan, nanval);
-        case 2: return reduce_dim<Ti, To, op, 2>(out, in, change_nan, nanval);
-        case 3: return reduce_dim<Ti, To, op, 3>(out, in, change_nan, nanval);
-        default: return;
+        case 0:
+            return reduce_first<Ti, To, op>(out, in, change_nan, nanval);
+        case 1:
+            return reduce_dim<Ti, To, op, 1>(out, in, change_nan, nanval);
+        case 2:
+            return reduce_dim<Ti, To, op, 2>(out, in, change_nan, nanval);
+        case 3:
+            return reduce_dim<Ti, To, op, 3>(out, in, change_nan, nanval);
+        default:
+            return;
     }
 }
 
@@ -409,6 +414,6 @@ To reduce_all(CParam<Ti> in, bool change_nan, double nanval) {
 
 // Instances of the dispatcher and the whole-array reduction for one operator
 // and type pair.
-#define QL_CUDA_REDUCE_INSTANTIATE(OP, Ti, To)                                        \
+#define QL_CUDA_REDUCE_INSTANTIATE(OP, Ti, To)                                  \
     template void reduce<Ti, To, OP>(Param<To>, CParam<Ti>, int, bool, double); \
     template To reduce_all<Ti, To, OP>(CParam<Ti>, bool, double);

@@ -9,24 +9,25 @@
 namespace cuda {
 namespace kernel {
 
-template<typename T>
+template <typename T>
 __device__ __forceinline__ dim_t inputStride(const CParam<T> &in, int d) {
     return d == 0 ? in.strides[0] : d == 1 ? in.strides[1] : d == 2 ? in.strides[2] : in.strides[3];
 }
 
 // Each block covers 512 x 32 output elements of one matrix; a thread copies
 // up to 16 x 4 of them. ids[j] is the input index along input dimension j.
-template<typename T>
+template <typename T>
 __global__ void reorder_kernel(Param<T> out, CParam<T> in, int d0, int d1, int d2, int d3,
                                int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
     const BatchBlock b = batchBlock(grid, blocksPerMatX, blocksPerMatY);
-    if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
+    if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] ||
+        b.w >= out.dims[3])
         return;
     // The input offset as a sum over output dimensions: stride[j] is the
     // input stride of the dimension that output dimension j reads. Indexing
     // a local array by the run-time d0..d3 would place it in local memory.
     const dim_t stride0 = inputStride(in, d0), stride1 = inputStride(in, d1);
-    const dim_t base    = b.z * inputStride(in, d2) + b.w * inputStride(in, d3);
+    const dim_t base = b.z * inputStride(in, d2) + b.w * inputStride(in, d3);
     for (dim_t oy = b.y; oy < out.dims[1]; oy += b.incy) {
         for (dim_t ox = b.x; ox < out.dims[0]; ox += b.incx) {
             out.pointer[elementOffset(out, ox, oy, b.z, b.w)] =
@@ -35,13 +36,13 @@ __global__ void reorder_kernel(Param<T> out, CParam<T> in, int d0, int d1, int d
     }
 }
 
-template<typename T>
+template <typename T>
 void reorder(Param<T> out, CParam<T> in, const dim_t *rdims) {
     const common::BatchLayout l = common::batchLayout(out.dims, 512, 32);
-    const LaunchGeometry g      = batchGeometry(l, dim3(32, 8, 1));
+    const LaunchGeometry g = batchGeometry(l, dim3(32, 8, 1));
     QL_CUDA_RUN(reorder_kernel<T>, g, out, in, static_cast<int>(rdims[0]),
-                static_cast<int>(rdims[1]), static_cast<int>(rdims[2]),
-                static_cast<int>(rdims[3]), l.blocksPerMatX, l.blocksPerMatY, g.grid);
+                static_cast<int>(rdims[1]), static_cast<int>(rdims[2]), static_cast<int>(rdims[3]),
+                l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
 #define QL_INSTANTIATE_TYPE(T) template void reorder<T>(Param<T>, CParam<T>, const dim_t *);

@@ -22,7 +22,7 @@ struct ScanDimIds {
 
 __device__ __forceinline__ ScanDimIds scanDimIds(const BlockIndex &block, unsigned blocks_x,
                                                  unsigned blocks_y) {
-    const unsigned by  = block.y;
+    const unsigned by = block.y;
     const unsigned zid = block.x / blocks_x;
     const unsigned wid = by / blocks_y;
     ScanDimIds p;
@@ -50,40 +50,40 @@ __global__ void scan_dim_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in, uns
     __shared__ To s_val[2 * threads_y * width];
     __shared__ To s_tmp[width];
 
-    const unsigned tx  = threadIdx.x;
-    const unsigned ty  = threadIdx.y;
+    const unsigned tx = threadIdx.x;
+    const unsigned ty = threadIdx.y;
     const unsigned lid = ty * width + tx;
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;  // a padding block of a folded grid
-    ScanDimIds p       = scanDimIds(block, blocks_x, blocks_y);
-    unsigned *ids      = p.ids;
+    ScanDimIds p = scanDimIds(block, blocks_x, blocks_y);
+    unsigned *ids = p.ids;
 
     const unsigned group = ids[dim];
-    const dim_t tmpOff   = scanOffset(ids, tmp.strides);
+    const dim_t tmpOff = scanOffset(ids, tmp.strides);
     const unsigned first = group * blockDim.y * lim;
     ids[dim] = first + ty;
 
     const bool valid = ids[0] < out.dims[0] && ids[1] < out.dims[1] && ids[2] < out.dims[2] &&
                        ids[3] < out.dims[3];
-    dim_t inOff        = valid ? scanOffset(ids, in.strides) : 0;
-    dim_t outOff       = valid ? scanOffset(ids, out.strides) : 0;
+    dim_t inOff = valid ? scanOffset(ids, in.strides) : 0;
+    dim_t outOff = valid ? scanOffset(ids, out.strides) : 0;
     const dim_t inStep = dim_t(blockDim.y) * in.strides[dim];
     const dim_t outStep = dim_t(blockDim.y) * out.strides[dim];
-    const int n        = static_cast<int>(out.dims[dim]);
-    int pos            = static_cast<int>(ids[dim]);
-    const bool isLast  = ty == threads_y - 1;
-    To val             = Op::init();
+    const int n = static_cast<int>(out.dims[dim]);
+    int pos = static_cast<int>(ids[dim]);
+    const bool isLast = ty == threads_y - 1;
+    To val = Op::init();
 
     for (unsigned k = 0; k < lim; k++) {
         if (isLast) s_tmp[tx] = val;
         const bool cond = valid && pos < n;
-        val             = cond ? Op::transform(in.pointer[inOff]) : Op::init();
-        s_val[lid]      = val;
+        val = cond ? Op::transform(in.pointer[inOff]) : Op::init();
+        s_val[lid] = val;
         __syncthreads();
         unsigned start = 0;
         for (unsigned off = 1; off < threads_y; off *= 2) {
             if (ty >= off) val = Op::binOp(val, s_val[start + lid - off * width]);
-            start             = threads_y * width - start;
+            start = threads_y * width - start;
             s_val[start + lid] = val;
             __syncthreads();
         }
@@ -105,55 +105,54 @@ __global__ void scan_dim_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in, uns
 template <typename To, ql_op_t op, int dim>
 __global__ void bcast_dim_kernel(Param<To> out, CParam<To> tmp, unsigned blocks_x,
                                  unsigned blocks_y, unsigned blocks_dim, unsigned lim,
-                                BlockGrid grid) {
+                                 BlockGrid grid) {
     (void)blocks_dim;
-    using Op      = ScanOp<op, To, To>;
+    using Op = ScanOp<op, To, To>;
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
-    ScanDimIds p  = scanDimIds(block, blocks_x, blocks_y);
+    ScanDimIds p = scanDimIds(block, blocks_x, blocks_y);
     unsigned *ids = p.ids;
     const unsigned group = ids[dim];
     if (group == 0) return;
     const dim_t tmpOff = scanOffset(ids, tmp.strides) - tmp.strides[dim];
-    ids[dim]           = group * blockDim.y * lim + threadIdx.y;
+    ids[dim] = group * blockDim.y * lim + threadIdx.y;
     if (!(ids[0] < out.dims[0] && ids[1] < out.dims[1] && ids[2] < out.dims[2] &&
           ids[3] < out.dims[3]))
         return;
 
-    const To accum   = tmp.pointer[tmpOff];
-    dim_t off        = scanOffset(ids, out.strides);
+    const To accum = tmp.pointer[tmpOff];
+    dim_t off = scanOffset(ids, out.strides);
     const dim_t step = dim_t(blockDim.y) * out.strides[dim];
-    const int n      = static_cast<int>(out.dims[dim]);
-    int pos          = static_cast<int>(ids[dim]);
+    const int n = static_cast<int>(out.dims[dim]);
+    int pos = static_cast<int>(ids[dim]);
     for (unsigned k = 0; k < lim && pos < n; k++, pos += blockDim.y, off += step) {
         out.pointer[off] = Op::binOp(accum, out.pointer[off]);
     }
 }
 
 template <typename Ti, typename To, ql_op_t op, int dim, bool isFinalPass>
-void scan_dim_launcher(Param<To> out, Param<To> tmp, CParam<Ti> in,
-                       const common::ScanPlan &plan) {
+void scan_dim_launcher(Param<To> out, Param<To> tmp, CParam<Ti> in, const common::ScanPlan &plan) {
     const LaunchGeometry geometry = scanGeometry(plan);
-    const unsigned lim            = plan.lim();
-    const unsigned bx             = plan.blocks[0];
-    const unsigned by             = plan.blocks[1];
-    const unsigned bd             = plan.blocks[dim];
+    const unsigned lim = plan.lim();
+    const unsigned bx = plan.blocks[0];
+    const unsigned by = plan.blocks[1];
+    const unsigned bd = plan.blocks[dim];
     switch (plan.threads_y) {
         case 1:
-            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 1>), geometry,
-                        out, tmp, in, bx, by, bd, lim, geometry.grid);
+            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 1>), geometry, out, tmp, in,
+                        bx, by, bd, lim, geometry.grid);
             break;
         case 2:
-            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 2>), geometry,
-                        out, tmp, in, bx, by, bd, lim, geometry.grid);
+            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 2>), geometry, out, tmp, in,
+                        bx, by, bd, lim, geometry.grid);
             break;
         case 4:
-            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 4>), geometry,
-                        out, tmp, in, bx, by, bd, lim, geometry.grid);
+            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 4>), geometry, out, tmp, in,
+                        bx, by, bd, lim, geometry.grid);
             break;
         default:
-            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 8>), geometry,
-                        out, tmp, in, bx, by, bd, lim, geometry.grid);
+            QL_CUDA_RUN((scan_dim_kernel<Ti, To, op, dim, isFinalPass, 8>), geometry, out, tmp, in,
+                        bx, by, bd, lim, geometry.grid);
             break;
     }
 }
@@ -161,8 +160,8 @@ void scan_dim_launcher(Param<To> out, Param<To> tmp, CParam<Ti> in,
 template <typename To, ql_op_t op, int dim>
 void bcast_dim_launcher(Param<To> out, CParam<To> tmp, const common::ScanPlan &plan) {
     const LaunchGeometry geometry = scanGeometry(plan);
-    QL_CUDA_RUN((bcast_dim_kernel<To, op, dim>), geometry, out, tmp, plan.blocks[0],
-                plan.blocks[1], plan.blocks[dim], plan.lim(), geometry.grid);
+    QL_CUDA_RUN((bcast_dim_kernel<To, op, dim>), geometry, out, tmp, plan.blocks[0], plan.blocks[1],
+                plan.blocks[dim], plan.lim(), geometry.grid);
 }
 
 // The passes of a scan of in into out (same extents, dimension 0 contiguous

@@ -34,10 +34,10 @@ __device__ __forceinline__ ScanRow scanRow(const BlockGrid &grid, unsigned block
     const BlockIndex block = foldedBlock(grid);
     ScanRow r;
     r.inside = block.inside;
-    r.zid    = block.x / blocks_x;
-    r.bx     = block.x - r.zid * blocks_x;
-    r.wid    = block.y / blocks_y;
-    r.yid    = (block.y - r.wid * blocks_y) * blockDim.y + threadIdx.y;
+    r.zid = block.x / blocks_x;
+    r.bx = block.x - r.zid * blocks_x;
+    r.wid = block.y / blocks_y;
+    r.yid = (block.y - r.wid * blocks_y) * blockDim.y + threadIdx.y;
     return r;
 }
 
@@ -45,9 +45,8 @@ __device__ __forceinline__ ScanRow scanRow(const BlockGrid &grid, unsigned block
 // read and write nothing. With isFinalPass false the last thread of each row
 // writes the row's block total to tmp at the block's column.
 template <typename Ti, typename To, ql_op_t op, bool isFinalPass, unsigned threads_x>
-__global__ void scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in,
-                                  unsigned blocks_x, unsigned blocks_y, unsigned lim,
-                                  BlockGrid grid) {
+__global__ void scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in, unsigned blocks_x,
+                                  unsigned blocks_y, unsigned lim, BlockGrid grid) {
     using Op = ScanOp<op, Ti, To>;
     constexpr unsigned rows = common::kScanBlockThreads / threads_x;
     __shared__ To s_val[rows * (2 * threads_x + 1)];
@@ -55,31 +54,30 @@ __global__ void scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in,
 
     const unsigned tx = threadIdx.x;
     const unsigned ty = threadIdx.y;
-    const ScanRow r   = scanRow(grid, blocks_x, blocks_y);
+    const ScanRow r = scanRow(grid, blocks_x, blocks_y);
     if (!r.inside) return;
     const unsigned bx = r.bx, yid = r.yid, zid = r.zid, wid = r.wid;
 
     const bool rowOk = yid < out.dims[1] && zid < out.dims[2];
-    const dim_t inRow =
-        rowOk ? wid * in.strides[3] + zid * in.strides[2] + yid * in.strides[1] : 0;
+    const dim_t inRow = rowOk ? wid * in.strides[3] + zid * in.strides[2] + yid * in.strides[1] : 0;
     const dim_t outRow =
         rowOk ? wid * out.strides[3] + zid * out.strides[2] + yid * out.strides[1] : 0;
 
-    To *sv             = s_val + ty * (2 * threads_x + 1);
-    const bool isLast  = tx == threads_x - 1;
-    int id             = static_cast<int>(bx * lim * threads_x + tx);
-    To val             = Op::init();
+    To *sv = s_val + ty * (2 * threads_x + 1);
+    const bool isLast = tx == threads_x - 1;
+    int id = static_cast<int>(bx * lim * threads_x + tx);
+    To val = Op::init();
 
     for (unsigned k = 0; k < lim; k++) {
         if (isLast) s_tmp[ty] = val;
         const bool cond = rowOk && id < out.dims[0];
-        To v            = cond ? Op::transform(in.pointer[inRow + id]) : Op::init();
-        sv[tx]          = v;
+        To v = cond ? Op::transform(in.pointer[inRow + id]) : Op::init();
+        sv[tx] = v;
         __syncthreads();
         unsigned start = 0;
         for (unsigned off = 1; off < threads_x; off *= 2) {
             if (tx >= off) v = Op::binOp(v, sv[start + tx - off]);
-            start          = threads_x - start;
+            start = threads_x - start;
             sv[start + tx] = v;
             __syncthreads();
         }
@@ -90,8 +88,7 @@ __global__ void scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in,
     }
 
     if (!isFinalPass && isLast && rowOk) {
-        tmp.pointer[wid * tmp.strides[3] + zid * tmp.strides[2] + yid * tmp.strides[1] + bx] =
-            val;
+        tmp.pointer[wid * tmp.strides[3] + zid * tmp.strides[2] + yid * tmp.strides[1] + bx] = val;
     }
 }
 
@@ -100,7 +97,7 @@ __global__ void scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in,
 template <typename To, ql_op_t op>
 __global__ void bcast_first_kernel(Param<To> out, CParam<To> tmp, unsigned blocks_x,
                                    unsigned blocks_y, unsigned lim, BlockGrid grid) {
-    using Op           = ScanOp<op, To, To>;
+    using Op = ScanOp<op, To, To>;
     const ScanRow r = scanRow(grid, blocks_x, blocks_y);
     if (!r.inside) return;
     const unsigned bx = r.bx, yid = r.yid, zid = r.zid, wid = r.wid;
@@ -110,7 +107,7 @@ __global__ void bcast_first_kernel(Param<To> out, CParam<To> tmp, unsigned block
     const To accum =
         tmp.pointer[wid * tmp.strides[3] + zid * tmp.strides[2] + yid * tmp.strides[1] + bx - 1];
     To *row = out.pointer + wid * out.strides[3] + zid * out.strides[2] + yid * out.strides[1];
-    int id  = static_cast<int>(bx * lim * blockDim.x + threadIdx.x);
+    int id = static_cast<int>(bx * lim * blockDim.x + threadIdx.x);
     for (unsigned k = 0; k < lim && id < out.dims[0]; k++, id += blockDim.x) {
         row[id] = Op::binOp(accum, row[id]);
     }
@@ -121,25 +118,25 @@ template <typename Ti, typename To, ql_op_t op, bool isFinalPass>
 void scan_first_launcher(Param<To> out, Param<To> tmp, CParam<Ti> in,
                          const common::ScanPlan &plan) {
     const LaunchGeometry geometry = scanGeometry(plan);
-    const unsigned lim            = plan.lim();
-    const unsigned bx             = plan.blocks[0];
-    const unsigned by             = plan.blocks[1];
+    const unsigned lim = plan.lim();
+    const unsigned bx = plan.blocks[0];
+    const unsigned by = plan.blocks[1];
     switch (plan.threads_x) {
         case 32:
-            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 32>), geometry,
-                        out, tmp, in, bx, by, lim, geometry.grid);
+            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 32>), geometry, out, tmp, in,
+                        bx, by, lim, geometry.grid);
             break;
         case 64:
-            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 64>), geometry,
-                        out, tmp, in, bx, by, lim, geometry.grid);
+            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 64>), geometry, out, tmp, in,
+                        bx, by, lim, geometry.grid);
             break;
         case 128:
-            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 128>), geometry,
-                        out, tmp, in, bx, by, lim, geometry.grid);
+            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 128>), geometry, out, tmp, in,
+                        bx, by, lim, geometry.grid);
             break;
         default:
-            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 256>), geometry,
-                        out, tmp, in, bx, by, lim, geometry.grid);
+            QL_CUDA_RUN((scan_first_kernel<Ti, To, op, isFinalPass, 256>), geometry, out, tmp, in,
+                        bx, by, lim, geometry.grid);
             break;
     }
 }

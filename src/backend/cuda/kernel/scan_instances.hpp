@@ -13,11 +13,20 @@ namespace kernel {
 template <ql_op_t op, typename Ti, typename To>
 void scan(Param<To> out, CParam<Ti> in, int dim) {
     switch (dim) {
-        case 0: scan_first<Ti, To, op>(out, in); break;
-        case 1: scan_dim<Ti, To, op, 1>(out, in); break;
-        case 2: scan_dim<Ti, To, op, 2>(out, in); break;
-        case 3: scan_dim<Ti, To, op, 3>(out, in); break;
-        default: break;
+        case 0:
+            scan_first<Ti, To, op>(out, in);
+            break;
+        case 1:
+            scan_dim<Ti, To, op, 1>(out, in);
+            break;
+        case 2:
+            scan_dim<Ti, To, op, 2>(out, in);
+            break;
+        case 3:
+            scan_dim<Ti, To, op, 3>(out, in);
+            break;
+        default:
+            break;
     }
 }
 

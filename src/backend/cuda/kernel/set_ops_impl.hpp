@@ -34,9 +34,9 @@ size_t intersectRaw(const T *a, size_t na, const T *b, size_t nb, T *out, cudaSt
            po;
 }
 
-#define QL_SET_OPS_INSTANTIATE(T)                                                             \
-    template size_t uniqueRaw<T>(T *, size_t, cudaStream_t);                                  \
-    template size_t unionRaw<T>(const T *, size_t, const T *, size_t, T *, cudaStream_t);     \
+#define QL_SET_OPS_INSTANTIATE(T)                                                         \
+    template size_t uniqueRaw<T>(T *, size_t, cudaStream_t);                              \
+    template size_t unionRaw<T>(const T *, size_t, const T *, size_t, T *, cudaStream_t); \
     template size_t intersectRaw<T>(const T *, size_t, const T *, size_t, T *, cudaStream_t);
 
 }  // namespace kernel

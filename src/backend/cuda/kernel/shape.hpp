@@ -14,33 +14,33 @@ namespace kernel {
 
 // Copies in into out with in's element (x, y, z, w) at out's
 // (x + offset[0], ..., w + offset[3]).
-template<typename T>
+template <typename T>
 void join(Param<T> out, CParam<T> in, const dim_t *offset);
 
 // out(o0, o1, o2, o3) = in at index ok along input dimension rdims[k].
-template<typename T>
+template <typename T>
 void reorder(Param<T> out, CParam<T> in, const dim_t *rdims);
 
 // out(o) = in((o - sdims) modulo the extents), per dimension.
-template<typename T>
+template <typename T>
 void shift(Param<T> out, CParam<T> in, const int *sdims);
 
 // out(o) = in(o modulo in's extents).
-template<typename T>
+template <typename T>
 void tile(Param<T> out, CParam<T> in);
 
 // out (d1, d0, d2, d3) = the transpose of every matrix of in.
-template<typename T, bool conjugate>
+template <typename T, bool conjugate>
 void transpose(Param<T> out, CParam<T> in);
 
 // Every square matrix of in transposed in its own storage.
-template<typename T, bool conjugate>
+template <typename T, bool conjugate>
 void transpose_inplace(Param<T> in);
 
-template<typename T>
+template <typename T>
 void select(Param<T> out, CParam<char> cond, CParam<T> a, CParam<T> b);
 
-template<typename T, bool flip>
+template <typename T, bool flip>
 void select_scalar(Param<T> out, CParam<char> cond, CParam<T> a, T b);
 
 }  // namespace kernel

@@ -15,11 +15,12 @@ __device__ __forceinline__ dim_t wrapOnce(dim_t i, dim_t n) { return i < n ? i :
 
 // Each block covers 128 x 32 output elements of one matrix; a thread copies
 // up to 4 x 4 of them. Output index o reads input index o + dk, wrapped.
-template<typename T>
+template <typename T>
 __global__ void shift_kernel(Param<T> out, CParam<T> in, dim_t d0, dim_t d1, dim_t d2, dim_t d3,
                              int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
     const BatchBlock b = batchBlock(grid, blocksPerMatX, blocksPerMatY);
-    if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
+    if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] ||
+        b.w >= out.dims[3])
         return;
     const dim_t iz = wrapOnce(b.z + d2, out.dims[2]);
     const dim_t iw = wrapOnce(b.w + d3, out.dims[3]);
@@ -33,13 +34,13 @@ __global__ void shift_kernel(Param<T> out, CParam<T> in, dim_t d0, dim_t d1, dim
     }
 }
 
-template<typename T>
+template <typename T>
 void shift(Param<T> out, CParam<T> in, const int *sdims) {
     if (!common::hasElements(out.dims)) return;
     dim_t d[4];
     for (int k = 0; k < 4; k++) d[k] = common::shiftReadOffset(sdims[k], out.dims[k]);
     const common::BatchLayout l = common::batchLayout(out.dims, 128, 32);
-    const LaunchGeometry g      = batchGeometry(l, dim3(32, 8, 1));
+    const LaunchGeometry g = batchGeometry(l, dim3(32, 8, 1));
     QL_CUDA_RUN(shift_kernel<T>, g, out, in, d[0], d[1], d[2], d[3], l.blocksPerMatX,
                 l.blocksPerMatY, g.grid);
 }

@@ -35,8 +35,8 @@ void sortKeysWithPositionsRaw(T *keys, unsigned *perm, size_t n, bool isAscendin
                                    KeyOrder<T, false>());
 }
 
-#define QL_SORT_KEYS_INSTANTIATE(T)                                                     \
-    template void sortKeysRaw<T>(T *, size_t, bool, cudaStream_t);                      \
+#define QL_SORT_KEYS_INSTANTIATE(T)                                \
+    template void sortKeysRaw<T>(T *, size_t, bool, cudaStream_t); \
     template void sortKeysWithPositionsRaw<T>(T *, unsigned *, size_t, bool, cudaStream_t);
 
 }  // namespace kernel

@@ -42,7 +42,8 @@ void groupLinesRaw(unsigned *perm, unsigned *lineIds, size_t n, unsigned len, cu
     const auto positions = thrustPointer(perm);
     const auto ids = thrustPointer(lineIds);
     thrust::transform(thrustPolicy(stream), positions, positions + n, ids, LineOf{len});
-    thrust::stable_sort_by_key(thrustPolicy(stream), ids, ids + n, positions, KeyOrder<unsigned, true>());
+    thrust::stable_sort_by_key(thrustPolicy(stream), ids, ids + n, positions,
+                               KeyOrder<unsigned, true>());
 }
 
 void positionsInLineRaw(const unsigned *perm, unsigned *out, size_t n, unsigned len,
@@ -55,11 +56,21 @@ void positionsInLineRaw(const unsigned *perm, unsigned *out, size_t n, unsigned 
 void gatherRaw(const void *in, const unsigned *perm, void *out, size_t n, size_t bytes,
                cudaStream_t stream) {
     switch (bytes) {
-        case 1: gatherBits<uint8_t>(in, perm, out, n, stream); break;
-        case 2: gatherBits<uint16_t>(in, perm, out, n, stream); break;
-        case 4: gatherBits<uint32_t>(in, perm, out, n, stream); break;
-        case 8: gatherBits<uint64_t>(in, perm, out, n, stream); break;
-        default: gatherBits<Bits16>(in, perm, out, n, stream); break;
+        case 1:
+            gatherBits<uint8_t>(in, perm, out, n, stream);
+            break;
+        case 2:
+            gatherBits<uint16_t>(in, perm, out, n, stream);
+            break;
+        case 4:
+            gatherBits<uint32_t>(in, perm, out, n, stream);
+            break;
+        case 8:
+            gatherBits<uint64_t>(in, perm, out, n, stream);
+            break;
+        default:
+            gatherBits<Bits16>(in, perm, out, n, stream);
+            break;
     }
 }
 

@@ -7,7 +7,6 @@
 #include <sort_types.hpp>
 #include <types.hpp>
 
-
 namespace cuda {
 namespace kernel {
 
@@ -23,7 +22,8 @@ void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) 
     T *k = keys.get();
     unsigned *p = perm.get();
     const size_t n = keys.elements();
-    runThrust([&](cudaStream_t stream) { sortKeysWithPositionsRaw<T>(k, p, n, isAscending, stream); });
+    runThrust(
+        [&](cudaStream_t stream) { sortKeysWithPositionsRaw<T>(k, p, n, isAscending, stream); });
 }
 
 void groupLines(Array<unsigned> &perm, unsigned len) {
@@ -53,14 +53,15 @@ Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len) {
     return out;
 }
 
-#define QL_INSTANTIATE_KEYS(D)                                                  \
-    template void sortLine<TypeOf<D>>(Array<TypeOf<D>> &, bool);             \
+#define QL_INSTANTIATE_KEYS(D)                                   \
+    template void sortLine<TypeOf<D>>(Array<TypeOf<D>> &, bool); \
     template void sortWithPositions<TypeOf<D>>(Array<TypeOf<D>> &, Array<unsigned> &, bool);
 QL_SORT_TYPES(QL_INSTANTIATE_KEYS)
 #undef QL_INSTANTIATE_KEYS
 
-#define QL_INSTANTIATE_VALUES(D) \
-    template Array<TypeOf<D>> gatherElements<TypeOf<D>>(const Array<TypeOf<D>> &, const Array<unsigned> &);
+#define QL_INSTANTIATE_VALUES(D)                                                  \
+    template Array<TypeOf<D>> gatherElements<TypeOf<D>>(const Array<TypeOf<D>> &, \
+                                                        const Array<unsigned> &);
 QL_SORT_VALUE_TYPES(QL_INSTANTIATE_VALUES)
 #undef QL_INSTANTIATE_VALUES
 

@@ -12,10 +12,12 @@ namespace kernel {
 
 // Each block covers 512 x 32 output elements of one matrix; a thread copies
 // up to 16 x 4 of them.
-template<typename T>
-__global__ void tile_kernel(Param<T> out, CParam<T> in, int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+template <typename T>
+__global__ void tile_kernel(Param<T> out, CParam<T> in, int blocksPerMatX, int blocksPerMatY,
+                            BlockGrid grid) {
     const BatchBlock b = batchBlock(grid, blocksPerMatX, blocksPerMatY);
-    if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] || b.w >= out.dims[3])
+    if (!b.inside || b.x >= out.dims[0] || b.y >= out.dims[1] || b.z >= out.dims[2] ||
+        b.w >= out.dims[3])
         return;
     const dim_t iz = b.z % in.dims[2];
     const dim_t iw = b.w % in.dims[3];
@@ -28,11 +30,11 @@ __global__ void tile_kernel(Param<T> out, CParam<T> in, int blocksPerMatX, int b
     }
 }
 
-template<typename T>
+template <typename T>
 void tile(Param<T> out, CParam<T> in) {
     if (!common::hasElements(in.dims)) return;
     const common::BatchLayout l = common::batchLayout(out.dims, 512, 32);
-    const LaunchGeometry g      = batchGeometry(l, dim3(32, 8, 1));
+    const LaunchGeometry g = batchGeometry(l, dim3(32, 8, 1));
     QL_CUDA_RUN(tile_kernel<T>, g, out, in, l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 

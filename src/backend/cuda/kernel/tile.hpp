@@ -30,8 +30,8 @@ inline TileGeometry tileGeometry(const dim_t *dims) {
 }
 
 // The coordinates g of this thread over dims; false for a thread beyond them.
-__device__ __forceinline__ bool tileCoordinates(const dim_t *dims, const BlockGrid &grid,
-                                                int nBBS0, int nBBS1, dim_t g[4]) {
+__device__ __forceinline__ bool tileCoordinates(const dim_t *dims, const BlockGrid &grid, int nBBS0,
+                                                int nBBS1, dim_t g[4]) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return false;
     const unsigned gz = block.x / nBBS0;

@@ -17,23 +17,23 @@ constexpr int kTileRows = 8;
 // the shared tile is one element wider than the tile so that reading a column
 // touches 32 different banks. is32multiple: both extents are multiples of
 // 32, so no bounds test is needed.
-template<typename T, bool conjugate, bool is32multiple>
-__global__ void transpose_kernel(Param<T> out, CParam<T> in, int blocksPerMatX,
-                                 int blocksPerMatY, BlockGrid grid) {
+template <typename T, bool conjugate, bool is32multiple>
+__global__ void transpose_kernel(Param<T> out, CParam<T> in, int blocksPerMatX, int blocksPerMatY,
+                                 BlockGrid grid) {
     __shared__ T shrdMem[kTileDim][kTileDim + 1];
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;  // a whole padding block of a folded grid
     const unsigned gx = block.x;
     const unsigned gy = block.y;
-    const unsigned k  = gx / static_cast<unsigned>(blocksPerMatX);
-    const unsigned l  = gy / static_cast<unsigned>(blocksPerMatY);
+    const unsigned k = gx / static_cast<unsigned>(blocksPerMatX);
+    const unsigned l = gy / static_cast<unsigned>(blocksPerMatY);
     const dim_t x0 = static_cast<dim_t>(gx - k * blocksPerMatX) * kTileDim;
     const dim_t y0 = static_cast<dim_t>(gy - l * blocksPerMatY) * kTileDim;
-    const int tx   = threadIdx.x;
-    const int ty   = threadIdx.y;
+    const int tx = threadIdx.x;
+    const int ty = threadIdx.y;
 
     const T *src = in.pointer + k * in.strides[2] + l * in.strides[3];
-    T *dst       = out.pointer + k * out.strides[2] + l * out.strides[3];
+    T *dst = out.pointer + k * out.strides[2] + l * out.strides[3];
 
     for (int r = 0; r < kTileDim; r += kTileRows) {
         const dim_t i = x0 + tx;
@@ -51,10 +51,10 @@ __global__ void transpose_kernel(Param<T> out, CParam<T> in, int blocksPerMatX,
     }
 }
 
-template<typename T, bool conjugate>
+template <typename T, bool conjugate>
 void transpose(Param<T> out, CParam<T> in) {
     const common::BatchLayout l = common::batchLayout(in.dims, kTileDim, kTileDim);
-    const LaunchGeometry g      = batchGeometry(l, dim3(kTileDim, kTileRows, 1));
+    const LaunchGeometry g = batchGeometry(l, dim3(kTileDim, kTileRows, 1));
     if (in.dims[0] % kTileDim == 0 && in.dims[1] % kTileDim == 0) {
         QL_CUDA_RUN((transpose_kernel<T, conjugate, true>), g, out, in, l.blocksPerMatX,
                     l.blocksPerMatY, g.grid);
@@ -64,8 +64,8 @@ void transpose(Param<T> out, CParam<T> in) {
     }
 }
 
-#define QL_INSTANTIATE_TYPE(T)                                 \
-    template void transpose<T, true>(Param<T>, CParam<T>);  \
+#define QL_INSTANTIATE_TYPE(T)                             \
+    template void transpose<T, true>(Param<T>, CParam<T>); \
     template void transpose<T, false>(Param<T>, CParam<T>);
 #define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
 QL_SHAPE_TYPES(QL_INSTANTIATE)

@@ -16,25 +16,26 @@ constexpr int kIpTileRows = 8;
 // One block per tile pair above the diagonal (or per diagonal tile): both
 // tiles are read into shared memory before either is written, so the swap
 // needs no order between blocks. Blocks below the diagonal leave at once.
-template<typename T, bool conjugate, bool is32multiple>
-__global__ void transpose_inplace_kernel(Param<T> in, int blocksPerMatX, int blocksPerMatY, BlockGrid grid) {
+template <typename T, bool conjugate, bool is32multiple>
+__global__ void transpose_inplace_kernel(Param<T> in, int blocksPerMatX, int blocksPerMatY,
+                                         BlockGrid grid) {
     __shared__ T shrdMem_s[kIpTileDim][kIpTileDim + 1];
     __shared__ T shrdMem_d[kIpTileDim][kIpTileDim + 1];
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;  // a whole padding block of a folded grid
     const unsigned gx = block.x;
     const unsigned gy = block.y;
-    const unsigned k  = gx / static_cast<unsigned>(blocksPerMatX);
-    const unsigned l  = gy / static_cast<unsigned>(blocksPerMatY);
+    const unsigned k = gx / static_cast<unsigned>(blocksPerMatX);
+    const unsigned l = gy / static_cast<unsigned>(blocksPerMatY);
     const dim_t bx = gx - k * blocksPerMatX;
     const dim_t by = gy - l * blocksPerMatY;
     if (by < bx) return;
     const dim_t x0 = bx * kIpTileDim;
     const dim_t y0 = by * kIpTileDim;
-    const int tx   = threadIdx.x;
-    const int ty   = threadIdx.y;
+    const int tx = threadIdx.x;
+    const int ty = threadIdx.y;
 
-    T *base           = in.pointer + k * in.strides[2] + l * in.strides[3];
+    T *base = in.pointer + k * in.strides[2] + l * in.strides[3];
     const auto inside = [&](dim_t i, dim_t j) {
         return is32multiple || (i < in.dims[0] && j < in.dims[1]);
     };
@@ -66,10 +67,10 @@ __global__ void transpose_inplace_kernel(Param<T> in, int blocksPerMatX, int blo
     }
 }
 
-template<typename T, bool conjugate>
+template <typename T, bool conjugate>
 void transpose_inplace(Param<T> in) {
     const common::BatchLayout l = common::batchLayout(in.dims, kIpTileDim, kIpTileDim);
-    const LaunchGeometry g      = batchGeometry(l, dim3(kIpTileDim, kIpTileRows, 1));
+    const LaunchGeometry g = batchGeometry(l, dim3(kIpTileDim, kIpTileRows, 1));
     if (in.dims[0] % kIpTileDim == 0 && in.dims[1] % kIpTileDim == 0) {
         QL_CUDA_RUN((transpose_inplace_kernel<T, conjugate, true>), g, in, l.blocksPerMatX,
                     l.blocksPerMatY, g.grid);
@@ -79,8 +80,8 @@ void transpose_inplace(Param<T> in) {
     }
 }
 
-#define QL_INSTANTIATE_TYPE(T)                              \
-    template void transpose_inplace<T, true>(Param<T>);  \
+#define QL_INSTANTIATE_TYPE(T)                          \
+    template void transpose_inplace<T, true>(Param<T>); \
     template void transpose_inplace<T, false>(Param<T>);
 #define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
 QL_SHAPE_TYPES(QL_INSTANTIATE)

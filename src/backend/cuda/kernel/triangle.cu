@@ -10,9 +10,9 @@ namespace kernel {
 // Blocks of 32 x 8 threads serve tiles of 128 rows by 32 columns; a thread
 // visits up to four rows in each of up to four columns. Each thread reads
 // only the elements it writes, so out and in may be one array.
-template<typename T, bool is_upper, bool is_unit_diag>
-__global__ void triangle_kernel(Param<T> out, CParam<T> in, int blocksPerMatX,
-                                int blocksPerMatY, BlockGrid grid) {
+template <typename T, bool is_upper, bool is_unit_diag>
+__global__ void triangle_kernel(Param<T> out, CParam<T> in, int blocksPerMatX, int blocksPerMatY,
+                                BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     const unsigned z = block.x / blocksPerMatX;
@@ -37,7 +37,7 @@ __global__ void triangle_kernel(Param<T> out, CParam<T> in, int blocksPerMatX,
     }
 }
 
-template<typename T, bool is_upper, bool is_unit_diag>
+template <typename T, bool is_upper, bool is_unit_diag>
 void triangle(Param<T> out, CParam<T> in) {
     const dim_t bx = divUp(out.dims[0], 128), by = divUp(out.dims[1], 32);
     const LaunchGeometry geometry = blocksOver(dim3(32, 8), bx * out.dims[2], by * out.dims[3]);
@@ -45,10 +45,10 @@ void triangle(Param<T> out, CParam<T> in) {
                 static_cast<int>(bx), static_cast<int>(by), geometry.grid);
 }
 
-#define QL_INSTANTIATE(T)                                              \
-    template void triangle<T, true, true>(Param<T>, CParam<T>);     \
-    template void triangle<T, true, false>(Param<T>, CParam<T>);    \
-    template void triangle<T, false, true>(Param<T>, CParam<T>);    \
+#define QL_INSTANTIATE(T)                                        \
+    template void triangle<T, true, true>(Param<T>, CParam<T>);  \
+    template void triangle<T, true, false>(Param<T>, CParam<T>); \
+    template void triangle<T, false, true>(Param<T>, CParam<T>); \
     template void triangle<T, false, false>(Param<T>, CParam<T>);
 QL_CUDA_TYPES(QL_INSTANTIATE)
 #undef QL_INSTANTIATE

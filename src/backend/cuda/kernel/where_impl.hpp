@@ -25,13 +25,13 @@ __global__ void get_out_idx(uint *out, CParam<uint> otmp, CParam<uint> rtmp, CPa
 
     // otmp is dense over in's extents: its row start is the row's first
     // linear index.
-    const uint off = static_cast<uint>(wid * otmp.strides[3] + zid * otmp.strides[2] +
-                                       yid * otmp.strides[1]);
+    const uint off =
+        static_cast<uint>(wid * otmp.strides[3] + zid * otmp.strides[2] + yid * otmp.strides[1]);
     const uint bid = static_cast<uint>(bx + yid * rtmp.strides[1] + zid * rtmp.strides[2] +
                                        wid * rtmp.strides[3]);
-    const T *row   = in.pointer + wid * in.strides[3] + zid * in.strides[2] + yid * in.strides[1];
+    const T *row = in.pointer + wid * in.strides[3] + zid * in.strides[2] + yid * in.strides[1];
     const uint before = bid == 0 ? 0u : rtmp.pointer[bid - 1];
-    unsigned id       = bx * lim * blockDim.x + threadIdx.x;
+    unsigned id = bx * lim * blockDim.x + threadIdx.x;
     for (unsigned k = 0; k < lim && id < otmp.dims[0]; k++, id += blockDim.x) {
         if (scanIsNonZero(row[id])) out[before + otmp.pointer[off + id] - 1] = off + id;
     }
@@ -48,28 +48,28 @@ void where(Param<uint> &out, CParam<T> in) {
     scan_first_launcher<T, uint, ql_notzero_t, false>(otmp.param, rtmp.param, in, plan);
 
     // All block totals in linear order, scanned in place.
-    const dim_t n        = tdims[0] * tdims[1] * tdims[2] * tdims[3];
+    const dim_t n = tdims[0] * tdims[1] * tdims[2] * tdims[3];
     const dim_t fdims[4] = {n, 1, 1, 1};
-    const dim_t fstr[4]  = {1, n, n, n};
+    const dim_t fstr[4] = {1, n, n, n};
     const Param<uint> flat(rtmp.param.pointer, fdims, fstr);
     scan_first<uint, uint, ql_add_t>(flat, flat);
 
     cudaStream_t stream = deviceStream(activeDeviceIndex());
-    uint count          = 0;
+    uint count = 0;
     QL_CUDA_CHECK(cudaMemcpyAsync(&count, rtmp.param.pointer + (n - 1), sizeof(uint),
-                               cudaMemcpyDeviceToHost, stream));
+                                  cudaMemcpyDeviceToHost, stream));
     QL_CUDA_CHECK(cudaStreamSynchronize(stream));
 
-    const dim_t c           = count;
-    const dim_t odims[4]    = {c, 1, 1, 1};
+    const dim_t c = count;
+    const dim_t odims[4] = {c, 1, 1, 1};
     const dim_t ostrides[4] = {1, c, c, c};
-    uint *buffer            = allocDeviceMemory<uint>(c);
-    out                     = Param<uint>(buffer, odims, ostrides);
+    uint *buffer = allocDeviceMemory<uint>(c);
+    out = Param<uint>(buffer, odims, ostrides);
     if (count == 0) return;
     try {
         const LaunchGeometry geometry = scanGeometry(plan);
-        QL_CUDA_RUN((get_out_idx<T>), geometry, buffer, otmp.param, rtmp.param, in,
-                    plan.blocks[0], plan.blocks[1], plan.lim(), geometry.grid);
+        QL_CUDA_RUN((get_out_idx<T>), geometry, buffer, otmp.param, rtmp.param, in, plan.blocks[0],
+                    plan.blocks[1], plan.lim(), geometry.grid);
     } catch (...) {
         freeDeviceMemory<uint>(buffer);
         out = Param<uint>();

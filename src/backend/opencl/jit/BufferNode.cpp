@@ -30,8 +30,8 @@ void BufferNode::writeIndex(std::ostream &text, bool linear) {
         // broadcast) contributes nothing: its single element is read.
         text << "int idx" << id() << " = ";
         for (int d = 3; d >= 1; d--) {
-            text << "(id" << d << " < " << info << ".dims[" << d << "]) * " << info
-                 << ".strides[" << d << "] * id" << d << " + ";
+            text << "(id" << d << " < " << info << ".dims[" << d << "]) * " << info << ".strides["
+                 << d << "] * id" << d << " + ";
         }
         text << "(id0 < " << info << ".dims[0]) * "
              << "id0 + " << info << ".offset;"

@@ -42,8 +42,7 @@ class Node : public common::jit::GraphNode<Node, Node_ptr> {
 
     // Sets the tree's kernel arguments from index on; returns the next index.
     int pushArgs(cl::Kernel &kernel, int index) {
-        walk(common::jit::Walk::args,
-             [&](Node &node) { index = node.pushOwnArgs(kernel, index); });
+        walk(common::jit::Walk::args, [&](Node &node) { index = node.pushOwnArgs(kernel, index); });
         return index;
     }
 };

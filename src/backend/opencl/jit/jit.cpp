@@ -83,15 +83,14 @@ unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
 
 cl::Kernel jitKernel(JIT::Node *node, bool linear) {
     const std::string text = jitNameText(node, linear);
-    const CachedKernel &entry =
-        kernelCache().findOrBuild(activeProgramCacheKey(), text, [&] {
-            const std::string name = kernelNameOf(text);
-            std::unique_ptr<cl::Program> program =
-                buildProgram(jitKernelSource(name, node, linear), usesDouble(node));
-            const CachedKernel made = kernelOf(name, program.get());
-            program.release();
-            return made;
-        });
+    const CachedKernel &entry = kernelCache().findOrBuild(activeProgramCacheKey(), text, [&] {
+        const std::string name = kernelNameOf(text);
+        std::unique_ptr<cl::Program> program =
+            buildProgram(jitKernelSource(name, node, linear), usesDouble(node));
+        const CachedKernel made = kernelOf(name, program.get());
+        program.release();
+        return made;
+    });
     return kernel::threadKernel(*entry.program, entry.name);
 }
 
@@ -176,8 +175,8 @@ void evalNodes(Param &out, JIT::Node *node) {
     try {
         const bool linear = node->linearAccess(dims);
         cl::Kernel kernel = jitKernel(node, linear);
-        const JitLaunch geo = jitLaunchGeometry(
-            dims, out.info.strides, linear, activeDeviceType() == CL_DEVICE_TYPE_CPU);
+        const JitLaunch geo = jitLaunchGeometry(dims, out.info.strides, linear,
+                                                activeDeviceType() == CL_DEVICE_TYPE_CPU);
 
         const cl_uint next = static_cast<cl_uint>(node->pushArgs(kernel, 0));
         kernel.setArg(next, *out.data);

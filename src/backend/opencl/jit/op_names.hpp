@@ -28,10 +28,14 @@ namespace detail {
 constexpr const char *byFamily(OpFamily f, const char *integer, const char *real,
                                const char *cfloat, const char *cdouble) {
     switch (f) {
-        case OpFamily::integer: return integer;
-        case OpFamily::real: return real;
-        case OpFamily::cfloat: return cfloat;
-        case OpFamily::cdouble: return cdouble;
+        case OpFamily::integer:
+            return integer;
+        case OpFamily::real:
+            return real;
+        case OpFamily::cfloat:
+            return cfloat;
+        case OpFamily::cdouble:
+            return cdouble;
     }
     return nullptr;
 }
@@ -40,10 +44,12 @@ constexpr const char *byFamily(OpFamily f, const char *integer, const char *real
 constexpr const char *opNameOf(ql_op_t op, OpFamily f) {
 #define QL_OPENCL_OP_NAME_CASE_(WORD, ID, NODE, TYPES, RESULT, ENTRY, NAME, CUDA, INTEGER, REAL, \
                                 CFLOAT, CDOUBLE)                                                 \
-    case ql_##WORD##_t: return byFamily(f, INTEGER, REAL, CFLOAT, CDOUBLE);
+    case ql_##WORD##_t:                                                                          \
+        return byFamily(f, INTEGER, REAL, CFLOAT, CDOUBLE);
     switch (op) {
         QL_OP_TABLE(QL_OPENCL_OP_NAME_CASE_)
-        default: return nullptr;  // conversions have their own names
+        default:
+            return nullptr;  // conversions have their own names
     }
 #undef QL_OPENCL_OP_NAME_CASE_
 }
@@ -69,19 +75,32 @@ constexpr const char *castName() {
     // Floating sources truncate and saturate, as the CUDA backend's casts do.
     constexpr bool floating = from == f32 || from == f64;
     switch (to) {
-        case b8: return "__convert_char";
-        case u8: return floating ? "__convert_uchar_rtz" : "convert_uchar";
-        case s16: return floating ? "__convert_short_rtz" : "";
-        case u16: return floating ? "__convert_ushort_rtz" : "";
-        case s32: return floating ? "convert_int_sat_rtz" : "convert_int";
-        case u32: return floating ? "convert_uint_sat_rtz" : "convert_uint";
-        case s64: return floating ? "convert_long_sat_rtz" : "";
-        case u64: return floating ? "convert_ulong_sat_rtz" : "";
-        case f32: return "convert_float";
-        case f64: return "convert_double";
-        case c32: return from == c64 ? "__convert_z2c" : "__convert_cfloat";
-        case c64: return from == c32 ? "__convert_c2z" : "__convert_cdouble";
-        default: return "";  // other integer pairs: plain assignment
+        case b8:
+            return "__convert_char";
+        case u8:
+            return floating ? "__convert_uchar_rtz" : "convert_uchar";
+        case s16:
+            return floating ? "__convert_short_rtz" : "";
+        case u16:
+            return floating ? "__convert_ushort_rtz" : "";
+        case s32:
+            return floating ? "convert_int_sat_rtz" : "convert_int";
+        case u32:
+            return floating ? "convert_uint_sat_rtz" : "convert_uint";
+        case s64:
+            return floating ? "convert_long_sat_rtz" : "";
+        case u64:
+            return floating ? "convert_ulong_sat_rtz" : "";
+        case f32:
+            return "convert_float";
+        case f64:
+            return "convert_double";
+        case c32:
+            return from == c64 ? "__convert_z2c" : "__convert_cfloat";
+        case c64:
+            return from == c32 ? "__convert_c2z" : "__convert_cdouble";
+        default:
+            return "";  // other integer pairs: plain assignment
     }
 }
 }  // namespace opencl

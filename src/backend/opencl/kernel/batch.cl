@@ -27,8 +27,7 @@ BatchBlock batchBlock(int blocksPerMatX, int blocksPerMatY) {
 
 /* Offset of element (i0, i1, i2, i3) from the start of the record's buffer. */
 long elementOffset(const KParam p, long i0, long i1, long i2, long i3) {
-    return p.offset + i0 * p.strides[0] + i1 * p.strides[1] + i2 * p.strides[2] +
-           i3 * p.strides[3];
+    return p.offset + i0 * p.strides[0] + i1 * p.strides[1] + i2 * p.strides[2] + i3 * p.strides[3];
 }
 
 /* Whether element (x, y, z, w) lies inside the record's extents. */

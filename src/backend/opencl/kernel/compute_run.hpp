@@ -58,7 +58,8 @@ void withKeyOrder(bool isAscending, Work &&work) {
     using CT = ComputeType<T>;
     if constexpr (std::is_floating_point<T>::value) {
         if (isAscending)
-            work(pairFunction<bool(CT, CT), CT>("ql_nan_last_less", "isnan(b) ? !isnan(a) : a < b"));
+            work(
+                pairFunction<bool(CT, CT), CT>("ql_nan_last_less", "isnan(b) ? !isnan(a) : a < b"));
         else
             work(pairFunction<bool(CT, CT), CT>("ql_nan_first_greater",
                                                 "isnan(a) ? !isnan(b) : a > b"));

@@ -53,8 +53,8 @@ void identity(Param out) {
     const dim_t *d = out.info.dims;
     const size_t groups_x = groupsOf(d[0], 32), groups_y = groupsOf(d[1], 8);
     cl::Kernel kern = getKernel("identity", {source}, "identity_kernel", unitOptions<T>());
-    launch(kern, cl::NDRange(groups_x * 32 * d[2], groups_y * 8 * d[3]), cl::NDRange(32, 8),
-           out, static_cast<int>(groups_x), static_cast<int>(groups_y));
+    launch(kern, cl::NDRange(groups_x * 32 * d[2], groups_y * 8 * d[3]), cl::NDRange(32, 8), out,
+           static_cast<int>(groups_x), static_cast<int>(groups_y));
 }
 
 // The ramps serve 512 x 32 elements of a matrix per work-group of 32 x 8.
@@ -108,8 +108,8 @@ void diagCreate(Param out, const Param in, const int num) {
     const dim_t *d = out.info.dims;
     const size_t groups_x = groupsOf(d[0], 32), groups_y = groupsOf(d[1], 8);
     cl::Kernel kern = getKernel("diagonal", {source}, "diagCreateKernel", opts);
-    launch(kern, cl::NDRange(groups_x * 32 * d[2], groups_y * 8), cl::NDRange(32, 8), out, in,
-           num, static_cast<int>(groups_x));
+    launch(kern, cl::NDRange(groups_x * 32 * d[2], groups_y * 8), cl::NDRange(32, 8), out, in, num,
+           static_cast<int>(groups_x));
 }
 
 // Column (z, w) of out holds diagonal num of matrix (z, w) of in.
@@ -119,8 +119,8 @@ void diagExtract(Param out, const Param in, const int num) {
     const BuildOptions opts = diagonalOptions<T>();
     const dim_t *d = out.info.dims;
     cl::Kernel kern = getKernel("diagonal", {source}, "diagExtractKernel", opts);
-    launch(kern, cl::NDRange(groupsOf(d[0], 256) * 256, d[2] * d[3]), cl::NDRange(256, 1), out,
-           in, num, static_cast<int>(d[2]));
+    launch(kern, cl::NDRange(groupsOf(d[0], 256) * 256, d[2] * d[3]), cl::NDRange(256, 1), out, in,
+           num, static_cast<int>(d[2]));
 }
 
 // The chosen triangle of every matrix of in, zeros elsewhere, 1 on the main

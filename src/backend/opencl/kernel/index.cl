@@ -12,8 +12,7 @@ typedef struct {
     char pad[4];
 } IndexKernelParam_t;
 
-long walkPosition(const IndexKernelParam_t *p, int d, __global const uint *ptr, long g,
-                  long len) {
+long walkPosition(const IndexKernelParam_t *p, int d, __global const uint *ptr, long g, long len) {
     if (p->isSeq[d]) return trimIndex(p->offs[d] + g * p->steps[d], len);
     return trimIndex(as_int(ptr[p->idxOffs[d] + g]), len);
 }

@@ -52,8 +52,10 @@ struct TileRange {
 inline TileRange tileRange(const KParam &work) {
     const dim_t *d = work.dims;
     TileRange t;
-    t.nBBS0 = static_cast<int>((d[0] + static_cast<dim_t>(kTileX) - 1) / static_cast<dim_t>(kTileX));
-    t.nBBS1 = static_cast<int>((d[1] + static_cast<dim_t>(kTileY) - 1) / static_cast<dim_t>(kTileY));
+    t.nBBS0 =
+        static_cast<int>((d[0] + static_cast<dim_t>(kTileX) - 1) / static_cast<dim_t>(kTileX));
+    t.nBBS1 =
+        static_cast<int>((d[1] + static_cast<dim_t>(kTileY) - 1) / static_cast<dim_t>(kTileY));
     t.global = cl::NDRange(static_cast<size_t>(t.nBBS0) * kTileX * static_cast<size_t>(d[2]),
                            static_cast<size_t>(t.nBBS1) * kTileY * static_cast<size_t>(d[3]));
     return t;

@@ -67,9 +67,9 @@ inline cl_mem memOf(const Param &p) { return p.data ? (*p.data)() : nullptr; }
 // One work-item per output element walks its line; any layout of in.
 template <typename T, ql_op_t op>
 void ireduce_lines(Param out, Param loc, Param in, int dim) {
-    constexpr size_t group   = 256;
+    constexpr size_t group = 256;
     const std::int64_t count = common::elementCount(out.info.dims);
-    const size_t groups      = static_cast<size_t>((count + group - 1) / group);
+    const size_t groups = static_cast<size_t>((count + group - 1) / group);
     launch(ireduceKernel<T, op>("ireduce_line"), cl::NDRange(groups * group), cl::NDRange(group),
            out, loc, in, dim, static_cast<cl_long>(count));
 }
@@ -84,9 +84,9 @@ void ireduce_first_launcher(Param out, cl_mem olptr, Param in, cl_mem ilptr, uns
     // Flat groups of 256 hold 256 / threads_x rows.
     const unsigned repeat = common::firstDimRepeat(in.info.dims[0], groups_x, threads_x);
     const cl::NDRange local(common::kReduceBlockThreads, 1);
-    const cl::NDRange global(size_t(groups_x) * common::kReduceBlockThreads *
-                                 size_t(in.info.dims[2]),
-                             size_t(groups_y) * size_t(in.info.dims[3]));
+    const cl::NDRange global(
+        size_t(groups_x) * common::kReduceBlockThreads * size_t(in.info.dims[2]),
+        size_t(groups_y) * size_t(in.info.dims[3]));
     launch(ireduceKernel<T, op>("ireduce_first_kernel"), global, local, out, olptr, in, ilptr,
            groups_x, groups_y, repeat, threads_x, cl_int(is_first));
 }
@@ -136,8 +136,8 @@ void ireduce_dim(Param out, cl_mem loc, Param in, int dim) {
         return;
     }
     IndexPartials<T> tmp(out.info.dims, dim, g.blocks[dim]);
-    ireduce_dim_launcher<T, op>(tmp.val.param(), indexMem(tmp), in, nullptr, dim, g.threads_y,
-                                true, g.blocks);
+    ireduce_dim_launcher<T, op>(tmp.val.param(), indexMem(tmp), in, nullptr, dim, g.threads_y, true,
+                                g.blocks);
     g.blocks[dim] = 1;
     ireduce_dim_launcher<T, op>(out, loc, tmp.val.param(), indexMem(tmp), dim, g.threads_y, false,
                                 g.blocks);
@@ -160,7 +160,7 @@ void ireduce(Param out, Param loc, Param in, int dim) {
 // contiguous input as one row) into one slot per group and row.
 template <typename T, ql_op_t op>
 common::IndexSlot<T> ireduce_all(Param in) {
-    const std::int64_t n              = common::elementCount(in.info.dims);
+    const std::int64_t n = common::elementCount(in.info.dims);
     const common::WholeArrayPlan plan = common::wholeArrayPlan(in.info.dims, in.info.strides);
     if (plan.onHost) {
         std::vector<T> host(static_cast<size_t>(n));
@@ -169,7 +169,7 @@ common::IndexSlot<T> ireduce_all(Param in) {
     }
     Param src = in;
     for (int k = 0; k < 4; k++) {
-        src.info.dims[k]    = plan.dims[k];
+        src.info.dims[k] = plan.dims[k];
         src.info.strides[k] = plan.strides[k];
     }
     const common::FirstDimGeometry g = common::firstDimGeometry(src.info.dims);

@@ -11,15 +11,15 @@
  */
 kernel void ireduce_dim_kernel(global T *oData, KParam oInfo, global uint *olData,
                                const global T *iData, KParam iInfo, const global uint *ilData,
-                               uint groups_x, uint groups_y, uint group_dim,
-                               int dim, int is_first) {
+                               uint groups_x, uint groups_y, uint group_dim, int dim,
+                               int is_first) {
     const uint lidx = get_local_id(0);
     const uint lidy = get_local_id(1);
     const uint dimy = get_local_size(1);
-    const uint lid  = lidy * THREADS_X + lidx;
+    const uint lid = lidy * THREADS_X + lidx;
 
-    const uint zid       = get_group_id(0) / groups_x;
-    const uint wid       = get_group_id(1) / groups_y;
+    const uint zid = get_group_id(0) / groups_x;
+    const uint wid = get_group_id(1) / groups_y;
     const uint groupId_x = get_group_id(0) - groups_x * zid;
     const uint groupId_y = get_group_id(1) - groups_y * wid;
 
@@ -37,13 +37,13 @@ kernel void ireduce_dim_kernel(global T *oData, KParam oInfo, global uint *olDat
     for (int k = 0; k < 4; k++)
         if (k != dim) is_valid = is_valid && ids[k] < iInfo.dims[k];
 
-    const long step        = (long)group_dim * dimy;
+    const long step = (long)group_dim * dimy;
     const long istride_dim = step * iInfo.strides[dim];
 
     local T s_val[THREADS_X * MAX_DIMY];
     local uint s_idx[THREADS_X * MAX_DIMY];
 
-    T val    = init;
+    T val = init;
     uint idx = NO_INDEX;
     for (long id = ids[dim]; is_valid && id < iInfo.dims[dim]; id += step) {
         fold(&val, &idx, iData[iOff], is_first ? (uint)id : ilData[iOff]);
@@ -63,7 +63,7 @@ kernel void ireduce_dim_kernel(global T *oData, KParam oInfo, global uint *olDat
     }
 
     if (lidy == 0 && is_valid && id_dim_out < oInfo.dims[dim]) {
-        oData[oOff]  = s_val[lid];
+        oData[oOff] = s_val[lid];
         olData[oOff] = s_idx[lid];
     }
 }

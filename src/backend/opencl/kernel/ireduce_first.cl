@@ -16,21 +16,21 @@
  */
 kernel void ireduce_first_kernel(global T *oData, KParam oInfo, global uint *olData,
                                  const global T *iData, KParam iInfo, const global uint *ilData,
-                                 uint groups_x, uint groups_y, uint repeat,
-                                 uint dimx, int is_first) {
-    const uint lid  = get_local_id(0);
+                                 uint groups_x, uint groups_y, uint repeat, uint dimx,
+                                 int is_first) {
+    const uint lid = get_local_id(0);
     const uint lidx = lid % dimx;
     const uint lidy = lid / dimx;
 
-    const uint zid       = get_group_id(0) / groups_x;
-    const uint wid       = get_group_id(1) / groups_y;
+    const uint zid = get_group_id(0) / groups_x;
+    const uint wid = get_group_id(1) / groups_y;
     const uint groupId_x = get_group_id(0) - groups_x * zid;
     const uint groupId_y = get_group_id(1) - groups_y * wid;
-    const long xid       = (long)groupId_x * dimx * repeat + lidx;
-    const long yid       = (long)groupId_y * (THREADS_PER_GROUP / dimx) + lidy;
+    const long xid = (long)groupId_x * dimx * repeat + lidx;
+    const long yid = (long)groupId_y * (THREADS_PER_GROUP / dimx) + lidy;
 
-    const long iOff = iInfo.offset + wid * iInfo.strides[3] + zid * iInfo.strides[2] +
-                      yid * iInfo.strides[1];
+    const long iOff =
+        iInfo.offset + wid * iInfo.strides[3] + zid * iInfo.strides[2] + yid * iInfo.strides[1];
     const long oOff = oInfo.offset + wid * oInfo.strides[3] + zid * oInfo.strides[2] +
                       yid * oInfo.strides[1] + groupId_x;
     const bool cond = yid < iInfo.dims[1] && zid < iInfo.dims[2] && wid < iInfo.dims[3];
@@ -38,7 +38,7 @@ kernel void ireduce_first_kernel(global T *oData, KParam oInfo, global uint *olD
     local T s_val[THREADS_PER_GROUP];
     local uint s_idx[THREADS_PER_GROUP];
 
-    T val    = init;
+    T val = init;
     uint idx = NO_INDEX;
     const long lim = min(xid + (long)repeat * dimx, iInfo.dims[0]);
     for (long id = xid; cond && id < lim; id += dimx)
@@ -47,7 +47,7 @@ kernel void ireduce_first_kernel(global T *oData, KParam oInfo, global uint *olD
     s_idx[lid] = idx;
     barrier(CLK_LOCAL_MEM_FENCE);
 
-    local T *sv    = s_val + lidy * dimx;
+    local T *sv = s_val + lidy * dimx;
     local uint *si = s_idx + lidy * dimx;
     for (uint k = dimx / 2; k > 0; k /= 2) {
         if (lidx < k) {
@@ -59,7 +59,7 @@ kernel void ireduce_first_kernel(global T *oData, KParam oInfo, global uint *olD
     }
 
     if (cond && lidx == 0) {
-        oData[oOff]  = sv[0];
+        oData[oOff] = sv[0];
         olData[oOff] = si[0];
     }
 }

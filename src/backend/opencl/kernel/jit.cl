@@ -59,23 +59,14 @@ QL_DEFINE_COMPLEX_EXP(float2, float)
 #define __creal(in) ((in).x)
 #define __cimag(in) ((in).y)
 #define __cabs(in) hypot((in).x, (in).y)
-#define __sigmoid(in) (1.0/(1 + exp(-(in))))
+#define __sigmoid(in) (1.0 / (1 + exp(-(in))))
 
 // Single-precision complex arithmetic (x real part, y imaginary part)
-float2 __cconjf(float2 in)
-{
-    return (float2)(in.x, -in.y);
-}
+float2 __cconjf(float2 in) { return (float2)(in.x, -in.y); }
 
-float2 __caddf(float2 lhs, float2 rhs)
-{
-    return (float2)(lhs.x + rhs.x, lhs.y + rhs.y);
-}
+float2 __caddf(float2 lhs, float2 rhs) { return (float2)(lhs.x + rhs.x, lhs.y + rhs.y); }
 
-float2 __csubf(float2 lhs, float2 rhs)
-{
-    return (float2)(lhs.x - rhs.x, lhs.y - rhs.y);
-}
+float2 __csubf(float2 lhs, float2 rhs) { return (float2)(lhs.x - rhs.x, lhs.y - rhs.y); }
 
 #define __cmulf(lhs, rhs) ql_cmul((lhs), (rhs))
 
@@ -122,27 +113,15 @@ float2 __csubf(float2 lhs, float2 rhs)
 #define __pow(lhs, rhs) ql_ipow((lhs), (rhs))
 
 // Single-precision complex selection and construction
-float2 __cminf(float2 lhs, float2 rhs)
-{
-    return __cabsf(lhs) < __cabsf(rhs) ? lhs : rhs;
-}
+float2 __cminf(float2 lhs, float2 rhs) { return __cabsf(lhs) < __cabsf(rhs) ? lhs : rhs; }
 
-float2 __cmaxf(float2 lhs, float2 rhs)
-{
-    return __cabsf(lhs) > __cabsf(rhs) ? lhs : rhs;
-}
+float2 __cmaxf(float2 lhs, float2 rhs) { return __cabsf(lhs) > __cabsf(rhs) ? lhs : rhs; }
 
-float2 __cplx2f(float lhs, float rhs)
-{
-    return (float2)(lhs, rhs);
-}
+float2 __cplx2f(float lhs, float rhs) { return (float2)(lhs, rhs); }
 
 #define __cexpf(z) ql_cexp(z)
 
-float2 __convert_cfloat(float in)
-{
-    return (float2)(in, 0.0f);
-}
+float2 __convert_cfloat(float in) { return (float2)(in, 0.0f); }
 
 // Conversions and other macros. A value converts to b8 as 1 when it is
 // non-zero (a NaN included) and 0 otherwise, with no narrowing first.
@@ -157,10 +136,7 @@ float2 __convert_cfloat(float in)
 #define frem(lhs, rhs) remainder((lhs), (rhs))
 #define iszero(a) ((a) == 0)
 
-float2 __convert_c2c(float2 in)
-{
-    return in;
-}
+float2 __convert_c2c(float2 in) { return in; }
 
 #ifdef USE_DOUBLE
 QL_DEFINE_COMPLEX_TRUTH(double2)
@@ -168,59 +144,29 @@ QL_DEFINE_COMPLEX_ARITH(double2, double)
 QL_DEFINE_COMPLEX_EXP(double2, double)
 
 // Double-precision complex arithmetic, selection and conversions
-float2 __convert_z2c(double2 in)
-{
-    return (float2)((float)in.x, (float)in.y);
-}
+float2 __convert_z2c(double2 in) { return (float2)((float)in.x, (float)in.y); }
 
-double2 __cconj(double2 in)
-{
-    return (double2)(in.x, -in.y);
-}
+double2 __cconj(double2 in) { return (double2)(in.x, -in.y); }
 
-double2 __cadd(double2 lhs, double2 rhs)
-{
-    return (double2)(lhs.x + rhs.x, lhs.y + rhs.y);
-}
+double2 __cadd(double2 lhs, double2 rhs) { return (double2)(lhs.x + rhs.x, lhs.y + rhs.y); }
 
-double2 __csub(double2 lhs, double2 rhs)
-{
-    return (double2)(lhs.x - rhs.x, lhs.y - rhs.y);
-}
+double2 __csub(double2 lhs, double2 rhs) { return (double2)(lhs.x - rhs.x, lhs.y - rhs.y); }
 
 #define __cmul(lhs, rhs) ql_cmul((lhs), (rhs))
 
 #define __cdiv(lhs, rhs) ql_cdiv((lhs), (rhs))
 
-double2 __cmin(double2 lhs, double2 rhs)
-{
-    return __cabs(lhs) < __cabs(rhs) ? lhs : rhs;
-}
+double2 __cmin(double2 lhs, double2 rhs) { return __cabs(lhs) < __cabs(rhs) ? lhs : rhs; }
 
-double2 __cmax(double2 lhs, double2 rhs)
-{
-    return __cabs(lhs) > __cabs(rhs) ? lhs : rhs;
-}
+double2 __cmax(double2 lhs, double2 rhs) { return __cabs(lhs) > __cabs(rhs) ? lhs : rhs; }
 
-double2 __cplx2(double lhs, double rhs)
-{
-    return (double2)(lhs, rhs);
-}
+double2 __cplx2(double lhs, double rhs) { return (double2)(lhs, rhs); }
 
 #define __cexp(z) ql_cexp(z)
 
-double2 __convert_cdouble(double in)
-{
-    return (double2)(in, 0.0);
-}
+double2 __convert_cdouble(double in) { return (double2)(in, 0.0); }
 
-double2 __convert_c2z(float2 in)
-{
-    return (double2)((double)in.x, (double)in.y);
-}
+double2 __convert_c2z(float2 in) { return (double2)((double)in.x, (double)in.y); }
 
-double2 __convert_z2z(double2 in)
-{
-    return in;
-}
+double2 __convert_z2z(double2 in) { return in; }
 #endif

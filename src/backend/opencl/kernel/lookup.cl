@@ -11,9 +11,9 @@
 #define TO_INT(v) as_int(convert_uint(v))
 #endif
 
-__kernel void lookupND(__global in_t *optr, KParam oInfo, __global const in_t *iptr,
-                       KParam iInfo, __global const idx_t *indices, KParam idxInfo,
-                       const int nBBS0, const int nBBS1) {
+__kernel void lookupND(__global in_t *optr, KParam oInfo, __global const in_t *iptr, KParam iInfo,
+                       __global const idx_t *indices, KParam idxInfo, const int nBBS0,
+                       const int nBBS1) {
     long g[4];
     if (!tileCoordinates(oInfo.dims, nBBS0, nBBS1, g)) return;
     long src = iInfo.offset, dst = oInfo.offset;

@@ -11,9 +11,8 @@ typedef struct {
     dim_t dim[4];
 } dims_t;
 
-__kernel void memcopy_kernel(__global T *out, dims_t ostrides, __global const T *in,
-                             dims_t idims, dims_t istrides, dim_t offset, int groups_0,
-                             int groups_1) {
+__kernel void memcopy_kernel(__global T *out, dims_t ostrides, __global const T *in, dims_t idims,
+                             dims_t istrides, dim_t offset, int groups_0, int groups_1) {
     const int lid0 = get_local_id(0);
     const int lid1 = get_local_id(1);
 

@@ -5,17 +5,16 @@
  * steps through its matrix one launch width at a time, forming the parts of
  * its values once per matrix and once per row.
  */
-#define RAMP_PROLOGUE                                                                  \
-    const unsigned oz = get_group_id(0) / blocksPerMatX;                               \
-    const unsigned ow = get_group_id(1) / blocksPerMatY;                               \
-    const unsigned bx = get_group_id(0) - oz * blocksPerMatX;                          \
-    const unsigned by = get_group_id(1) - ow * blocksPerMatY;                          \
-    const dim_t xx = get_local_id(0) + (dim_t)bx * get_local_size(0);                  \
-    const dim_t yy = get_local_id(1) + (dim_t)by * get_local_size(1);                  \
-    if (xx >= op.dims[0] || yy >= op.dims[1] || oz >= op.dims[2] || ow >= op.dims[3]) \
-        return;                                                                        \
-    __global T *mat = out + op.offset + ow * op.strides[3] + oz * op.strides[2];       \
-    const dim_t incy = (dim_t)blocksPerMatY * get_local_size(1);                       \
+#define RAMP_PROLOGUE                                                                         \
+    const unsigned oz = get_group_id(0) / blocksPerMatX;                                      \
+    const unsigned ow = get_group_id(1) / blocksPerMatY;                                      \
+    const unsigned bx = get_group_id(0) - oz * blocksPerMatX;                                 \
+    const unsigned by = get_group_id(1) - ow * blocksPerMatY;                                 \
+    const dim_t xx = get_local_id(0) + (dim_t)bx * get_local_size(0);                         \
+    const dim_t yy = get_local_id(1) + (dim_t)by * get_local_size(1);                         \
+    if (xx >= op.dims[0] || yy >= op.dims[1] || oz >= op.dims[2] || ow >= op.dims[3]) return; \
+    __global T *mat = out + op.offset + ow * op.strides[3] + oz * op.strides[2];              \
+    const dim_t incy = (dim_t)blocksPerMatY * get_local_size(1);                              \
     const dim_t incx = (dim_t)blocksPerMatX * get_local_size(0);
 
 __kernel void iota_kernel(__global T *out, KParam op, int s0, int s1, int s2, int s3, int t0,

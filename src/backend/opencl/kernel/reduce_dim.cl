@@ -8,19 +8,19 @@
  * dimension 2, axis 1 the indices (or groups) of dimension 1 per index (or
  * group) of dimension 3. The step along dim is formed in 64 bits.
  */
-kernel void reduce_dim_kernel(global To *oData, KParam oInfo, const global Ti *iData,
-                              KParam iInfo, uint groups_x, uint groups_y, uint group_dim,
-                              int change_nan, To nanval) {
+kernel void reduce_dim_kernel(global To *oData, KParam oInfo, const global Ti *iData, KParam iInfo,
+                              uint groups_x, uint groups_y, uint group_dim, int change_nan,
+                              To nanval) {
     const uint lidx = get_local_id(0);
     const uint lidy = get_local_id(1);
-    const uint lid  = lidy * THREADS_X + lidx;
+    const uint lid = lidy * THREADS_X + lidx;
 
-    const uint zid       = get_group_id(0) / groups_x;
-    const uint wid       = get_group_id(1) / groups_y;
+    const uint zid = get_group_id(0) / groups_x;
+    const uint wid = get_group_id(1) / groups_y;
     const uint groupId_x = get_group_id(0) - groups_x * zid;
     const uint groupId_y = get_group_id(1) - groups_y * wid;
-    const uint xid       = groupId_x * get_local_size(0) + lidx;
-    const uint yid       = groupId_y;
+    const uint xid = groupId_x * get_local_size(0) + lidx;
+    const uint yid = groupId_y;
 
     uint ids[4] = {xid, yid, zid, wid};
 

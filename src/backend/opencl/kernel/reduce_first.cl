@@ -12,26 +12,26 @@ kernel void reduce_first_kernel(global To *oData, KParam oInfo, const global Ti 
                                 int change_nan, To nanval) {
     const uint lidx = get_local_id(0);
     const uint lidy = get_local_id(1);
-    const uint lid  = lidy * get_local_size(0) + lidx;
+    const uint lid = lidy * get_local_size(0) + lidx;
 
-    const uint zid       = get_group_id(0) / groups_x;
-    const uint wid       = get_group_id(1) / groups_y;
+    const uint zid = get_group_id(0) / groups_x;
+    const uint wid = get_group_id(1) / groups_y;
     const uint groupId_x = get_group_id(0) - groups_x * zid;
     const uint groupId_y = get_group_id(1) - groups_y * wid;
-    const uint xid       = groupId_x * get_local_size(0) * repeat + lidx;
-    const uint yid       = groupId_y * get_local_size(1) + lidy;
+    const uint xid = groupId_x * get_local_size(0) * repeat + lidx;
+    const uint yid = groupId_y * get_local_size(1) + lidy;
 
-    iData += iInfo.offset + wid * iInfo.strides[3] + zid * iInfo.strides[2] +
-             yid * iInfo.strides[1];
-    oData += oInfo.offset + wid * oInfo.strides[3] + zid * oInfo.strides[2] +
-             yid * oInfo.strides[1];
+    iData +=
+        iInfo.offset + wid * iInfo.strides[3] + zid * iInfo.strides[2] + yid * iInfo.strides[1];
+    oData +=
+        oInfo.offset + wid * oInfo.strides[3] + zid * oInfo.strides[2] + yid * oInfo.strides[1];
 
     const bool cond = yid < iInfo.dims[1] && zid < iInfo.dims[2] && wid < iInfo.dims[3];
 
     local To s_val[THREADS_PER_GROUP];
 
     const int last = xid + repeat * DIMX;
-    const int lim  = min(last, (int)iInfo.dims[0]);
+    const int lim = min(last, (int)iInfo.dims[0]);
 
     To out_val = init;
     for (int id = xid; cond && id < lim; id += DIMX) {

@@ -58,8 +58,9 @@ std::string initText() {
     } else {
         const long long s = static_cast<long long>(v);
         // The lowest value has no literal of its own: one above it, minus 1.
-        const std::string lit = s < 0 ? "(-" + common::toDecimalString(std::uint64_t(-(s + 1))) + "L-1)"
-                                      : common::toDecimalString(std::uint64_t(s)) + "L";
+        const std::string lit =
+            s < 0 ? "(-" + common::toDecimalString(std::uint64_t(-(s + 1))) + "L-1)"
+                  : common::toDecimalString(std::uint64_t(s)) + "L";
         return "((" + std::string(typeName<To>()) + ")" + lit + ")";
     }
 }
@@ -88,10 +89,9 @@ template <typename Ti, typename To, ql_op_t op>
 void reduce_first_launcher(Param out, Param in, unsigned groups_x, unsigned groups_y,
                            unsigned threads_x, int change_nan, double nanval) {
     static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
-    static const ProgramSource src{kernel_src::reduce_first_cl,
-                                   kernel_src::reduce_first_cl_len};
-    const std::string key = std::string("reduce_0_") + typeName<Ti>() + "_" + typeName<To>() +
-                            "_" + std::to_string(int(op)) + "_" + std::to_string(threads_x);
+    static const ProgramSource src{kernel_src::reduce_first_cl, kernel_src::reduce_first_cl_len};
+    const std::string key = std::string("reduce_0_") + typeName<Ti>() + "_" + typeName<To>() + "_" +
+                            std::to_string(int(op)) + "_" + std::to_string(threads_x);
     BuildOptions opts = reduceOptions<Ti, To, op>();
     opts.define("DIMX", std::to_string(threads_x))
         .define("THREADS_PER_GROUP", std::to_string(common::kReduceBlockThreads));
@@ -99,7 +99,7 @@ void reduce_first_launcher(Param out, Param in, unsigned groups_x, unsigned grou
     cl::Kernel kern = getKernel(key, {ops, src}, "reduce_first_kernel", opts);
 
     const unsigned threads_y = common::kReduceBlockThreads / threads_x;
-    const unsigned repeat    = common::firstDimRepeat(in.info.dims[0], groups_x, threads_x);
+    const unsigned repeat = common::firstDimRepeat(in.info.dims[0], groups_x, threads_x);
     const cl::NDRange local(threads_x, threads_y);
     const cl::NDRange global(size_t(groups_x) * threads_x * size_t(in.info.dims[2]),
                              size_t(groups_y) * threads_y * size_t(in.info.dims[3]));
@@ -112,9 +112,9 @@ void reduce_dim_launcher(Param out, Param in, int dim, unsigned threads_y,
                          const unsigned *groups_all, int change_nan, double nanval) {
     static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
     static const ProgramSource src{kernel_src::reduce_dim_cl, kernel_src::reduce_dim_cl_len};
-    const std::string key = std::string("reduce_") + std::to_string(dim) + "_" +
-                            typeName<Ti>() + "_" + typeName<To>() + "_" +
-                            std::to_string(int(op)) + "_" + std::to_string(threads_y);
+    const std::string key = std::string("reduce_") + std::to_string(dim) + "_" + typeName<Ti>() +
+                            "_" + typeName<To>() + "_" + std::to_string(int(op)) + "_" +
+                            std::to_string(threads_y);
     BuildOptions opts = reduceOptions<Ti, To, op>();
     opts.define("dim", std::to_string(dim))
         .define("DIMY", std::to_string(threads_y))
@@ -123,11 +123,10 @@ void reduce_dim_launcher(Param out, Param in, int dim, unsigned threads_y,
     cl::Kernel kern = getKernel(key, {ops, src}, "reduce_dim_kernel", opts);
 
     const cl::NDRange local(common::kReduceDimWidth, threads_y);
-    const cl::NDRange global(
-        size_t(groups_all[0]) * groups_all[2] * common::kReduceDimWidth,
-        size_t(groups_all[1]) * groups_all[3] * threads_y);
-    launch(kern, global, local, out, in, groups_all[0], groups_all[1], groups_all[dim],
-           change_nan, common::scalar<To>(nanval));
+    const cl::NDRange global(size_t(groups_all[0]) * groups_all[2] * common::kReduceDimWidth,
+                             size_t(groups_all[1]) * groups_all[3] * threads_y);
+    launch(kern, global, local, out, in, groups_all[0], groups_all[1], groups_all[dim], change_nan,
+           common::scalar<To>(nanval));
 }
 
 // The partial results of a first pass: a compact buffer of out's extents
@@ -141,8 +140,7 @@ class Partials {
     Partials(const dim_t *outDims, int dim, unsigned groups) {
         common::partialsLayout(outDims, dim, groups, param_.info.dims, param_.info.strides);
         param_.info.offset = 0;
-        param_.data =
-            allocDeviceBuffer(common::elementCount(param_.info.dims) * dim_t(sizeof(To)));
+        param_.data = allocDeviceBuffer(common::elementCount(param_.info.dims) * dim_t(sizeof(To)));
     }
     ~Partials() { freeDeviceBuffer(param_.data); }
     Partials(const Partials &) = delete;
@@ -156,8 +154,7 @@ template <typename Ti, typename To, ql_op_t op>
 void reduce_first(Param out, Param in, int change_nan, double nanval) {
     const common::FirstDimGeometry g = common::firstDimGeometry(in.info.dims);
     if (g.blocks_x == 1) {
-        reduce_first_launcher<Ti, To, op>(out, in, 1, g.blocks_y, g.threads_x, change_nan,
-                                          nanval);
+        reduce_first_launcher<Ti, To, op>(out, in, 1, g.blocks_y, g.threads_x, change_nan, nanval);
         return;
     }
     Partials<To> tmp(out.info.dims, 0, g.blocks_x);
@@ -171,8 +168,7 @@ template <typename Ti, typename To, ql_op_t op>
 void reduce_dim(Param out, Param in, int change_nan, double nanval, int dim) {
     common::OtherDimGeometry g = common::otherDimGeometry(in.info.dims, dim);
     if (g.blocks[dim] == 1) {
-        reduce_dim_launcher<Ti, To, op>(out, in, dim, g.threads_y, g.blocks, change_nan,
-                                        nanval);
+        reduce_dim_launcher<Ti, To, op>(out, in, dim, g.threads_y, g.blocks, change_nan, nanval);
         return;
     }
     Partials<To> tmp(out.info.dims, dim, g.blocks[dim]);
@@ -209,15 +205,15 @@ To reduce_all(Param in, int change_nan, double nanval) {
     }
     Param src = in;
     for (int k = 0; k < 4; k++) {
-        src.info.dims[k]    = plan.dims[k];
+        src.info.dims[k] = plan.dims[k];
         src.info.strides[k] = plan.strides[k];
     }
     const common::FirstDimGeometry g = common::firstDimGeometry(src.info.dims);
     std::vector<To> host;
     {
         Partials<To> tmp(src.info.dims, 0, g.blocks_x);
-        reduce_first_launcher<Ti, To, op>(tmp.param(), src, g.blocks_x, g.blocks_y,
-                                          g.threads_x, change_nan, nanval);
+        reduce_first_launcher<Ti, To, op>(tmp.param(), src, g.blocks_x, g.blocks_y, g.threads_x,
+                                          change_nan, nanval);
         host.resize(static_cast<size_t>(tmp.elements()));
         readToHost(host.data(), tmp.param(), 0, tmp.elements());
     }
@@ -227,6 +223,6 @@ To reduce_all(Param in, int change_nan, double nanval) {
 }  // namespace kernel
 }  // namespace opencl
 
-#define QL_OPENCL_REDUCE_INSTANTIATE(OP, Ti, To)                                \
+#define QL_OPENCL_REDUCE_INSTANTIATE(OP, Ti, To)                      \
     template void reduce<Ti, To, OP>(Param, Param, int, int, double); \
     template To reduce_all<Ti, To, OP>(Param, int, double);

@@ -20,21 +20,29 @@ std::string exactFloating(double v) {
 
 std::string reduceInitText(double re, double im, const char *typeName, bool isComplex) {
     if (isComplex)
-        return "((" + std::string(typeName) + ")(" + exactFloating(re) + "," +
-               exactFloating(im) + "))";
+        return "((" + std::string(typeName) + ")(" + exactFloating(re) + "," + exactFloating(im) +
+               "))";
     return "((" + std::string(typeName) + ")" + exactFloating(re) + ")";
 }
 
 const char *reduceOpMacro(ql_op_t op) {
     switch (op) {
-        case ql_add_t: return "ADD_OP";
-        case ql_mul_t: return "MUL_OP";
-        case ql_and_t: return "AND_OP";
-        case ql_or_t: return "OR_OP";
-        case ql_notzero_t: return "NOTZERO_OP";
-        case ql_min_t: return "MIN_OP";
-        case ql_max_t: return "MAX_OP";
-        default: return "NO_REDUCTION_OP";
+        case ql_add_t:
+            return "ADD_OP";
+        case ql_mul_t:
+            return "MUL_OP";
+        case ql_and_t:
+            return "AND_OP";
+        case ql_or_t:
+            return "OR_OP";
+        case ql_notzero_t:
+            return "NOTZERO_OP";
+        case ql_min_t:
+            return "MIN_OP";
+        case ql_max_t:
+            return "MAX_OP";
+        default:
+            return "NO_REDUCTION_OP";
     }
 }
 

@@ -92,7 +92,8 @@ cl::Kernel getScanFirstKernels(int kerIdx, bool isFinalPass, unsigned threads_x)
         .define("DIMY", std::to_string(common::kScanBlockThreads / threads_x))
         .define("SHARED_MEM_SIZE", std::to_string(common::kScanBlockThreads));
     return getKernel(scanKey(0, isFinalPass, typeName<Ti>(), typeName<To>(), op, threads_x),
-                     {scanOpsSource(), scanGroupsSource(), src}, kerIdx == 0 ? "scan_first_kernel" : "bcast_first_kernel",
+                     {scanOpsSource(), scanGroupsSource(), src},
+                     kerIdx == 0 ? "scan_first_kernel" : "bcast_first_kernel",
                      scanOptions<Ti, To, op>(shape, isFinalPass));
 }
 
@@ -105,7 +106,8 @@ cl::Kernel getScanDimKernels(int kerIdx, int dim, bool isFinalPass, unsigned thr
         .define("DIMY", std::to_string(threads_y))
         .define("THREADS_X", std::to_string(common::kScanDimWidth));
     return getKernel(scanKey(dim, isFinalPass, typeName<Ti>(), typeName<To>(), op, threads_y),
-                     {scanOpsSource(), scanGroupsSource(), src}, kerIdx == 0 ? "scan_dim_kernel" : "bcast_dim_kernel",
+                     {scanOpsSource(), scanGroupsSource(), src},
+                     kerIdx == 0 ? "scan_dim_kernel" : "bcast_dim_kernel",
                      scanOptions<Ti, To, op>(shape, isFinalPass));
 }
 

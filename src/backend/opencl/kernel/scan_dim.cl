@@ -9,8 +9,8 @@
  * init, the operator, CPLX, isFinalPass.
  */
 __kernel void scan_dim_kernel(__global To *oData, KParam oInfo, __global To *tData, KParam tInfo,
-                              __global const Ti *iData, KParam iInfo, uint groups_x,
-                              uint groups_y, uint groups_dim, uint lim) {
+                              __global const Ti *iData, KParam iInfo, uint groups_x, uint groups_y,
+                              uint groups_dim, uint lim) {
     const int lidx = get_local_id(0);
     const int lidy = get_local_id(1);
     const int lid = lidy * THREADS_X + lidx;
@@ -24,12 +24,12 @@ __kernel void scan_dim_kernel(__global To *oData, KParam oInfo, __global To *tDa
                       ids[1] * tInfo.strides[1] + ids[0] + tInfo.offset;
     ids[dim] = ids[dim] * DIMY * lim + lidy;
 
-    const bool valid = ids[0] < oInfo.dims[0] && ids[1] < oInfo.dims[1] &&
-                       ids[2] < oInfo.dims[2] && ids[3] < oInfo.dims[3];
-    long oOff = ids[3] * oInfo.strides[3] + ids[2] * oInfo.strides[2] +
-                ids[1] * oInfo.strides[1] + ids[0] + oInfo.offset;
-    long iOff = ids[3] * iInfo.strides[3] + ids[2] * iInfo.strides[2] +
-                ids[1] * iInfo.strides[1] + ids[0] + iInfo.offset;
+    const bool valid = ids[0] < oInfo.dims[0] && ids[1] < oInfo.dims[1] && ids[2] < oInfo.dims[2] &&
+                       ids[3] < oInfo.dims[3];
+    long oOff = ids[3] * oInfo.strides[3] + ids[2] * oInfo.strides[2] + ids[1] * oInfo.strides[1] +
+                ids[0] + oInfo.offset;
+    long iOff = ids[3] * iInfo.strides[3] + ids[2] * iInfo.strides[2] + ids[1] * iInfo.strides[1] +
+                ids[0] + iInfo.offset;
     const long oStep = DIMY * oInfo.strides[dim];
     const long iStep = DIMY * iInfo.strides[dim];
     const int n = oInfo.dims[dim];
@@ -91,8 +91,8 @@ __kernel void bcast_dim_kernel(__global To *oData, KParam oInfo, __global const 
           ids[3] < oInfo.dims[3]))
         return;
 
-    long oOff = ids[3] * oInfo.strides[3] + ids[2] * oInfo.strides[2] +
-                ids[1] * oInfo.strides[1] + ids[0] + oInfo.offset;
+    long oOff = ids[3] * oInfo.strides[3] + ids[2] * oInfo.strides[2] + ids[1] * oInfo.strides[1] +
+                ids[0] + oInfo.offset;
     const long oStep = DIMY * oInfo.strides[dim];
     const int n = oInfo.dims[dim];
     const To accum = tData[tOff];

@@ -8,9 +8,9 @@
  * To, Ti, T, DIMX, DIMY, SHARED_MEM_SIZE, init, the operator, CPLX,
  * isFinalPass.
  */
-__kernel void scan_first_kernel(__global To *oData, KParam oInfo, __global To *tData,
-                                KParam tInfo, __global const Ti *iData, KParam iInfo,
-                                uint groups_x, uint groups_y, uint lim) {
+__kernel void scan_first_kernel(__global To *oData, KParam oInfo, __global To *tData, KParam tInfo,
+                                __global const Ti *iData, KParam iInfo, uint groups_x,
+                                uint groups_y, uint lim) {
     const int lidx = get_local_id(0);
     const int lidy = get_local_id(1);
     const int lid = lidy * DIMX + lidx;
@@ -22,12 +22,12 @@ __kernel void scan_first_kernel(__global To *oData, KParam oInfo, __global To *t
 
     const bool cond_yzw = yid < oInfo.dims[1] && zid < oInfo.dims[2] && wid < oInfo.dims[3];
     if (cond_yzw) {
-        iData += wid * iInfo.strides[3] + zid * iInfo.strides[2] + yid * iInfo.strides[1] +
-                 iInfo.offset;
-        tData += wid * tInfo.strides[3] + zid * tInfo.strides[2] + yid * tInfo.strides[1] +
-                 tInfo.offset;
-        oData += wid * oInfo.strides[3] + zid * oInfo.strides[2] + yid * oInfo.strides[1] +
-                 oInfo.offset;
+        iData +=
+            wid * iInfo.strides[3] + zid * iInfo.strides[2] + yid * iInfo.strides[1] + iInfo.offset;
+        tData +=
+            wid * tInfo.strides[3] + zid * tInfo.strides[2] + yid * tInfo.strides[1] + tInfo.offset;
+        oData +=
+            wid * oInfo.strides[3] + zid * oInfo.strides[2] + yid * oInfo.strides[1] + oInfo.offset;
     }
 
     __local To l_val0[SHARED_MEM_SIZE];
@@ -79,10 +79,10 @@ __kernel void bcast_first_kernel(__global To *oData, KParam oInfo, __global cons
     if (groupId_x == 0) return;
     if (yid >= oInfo.dims[1] || zid >= oInfo.dims[2] || wid >= oInfo.dims[3]) return;
 
-    tData += wid * tInfo.strides[3] + zid * tInfo.strides[2] + yid * tInfo.strides[1] +
-             tInfo.offset;
-    oData += wid * oInfo.strides[3] + zid * oInfo.strides[2] + yid * oInfo.strides[1] +
-             oInfo.offset;
+    tData +=
+        wid * tInfo.strides[3] + zid * tInfo.strides[2] + yid * tInfo.strides[1] + tInfo.offset;
+    oData +=
+        wid * oInfo.strides[3] + zid * oInfo.strides[2] + yid * oInfo.strides[1] + oInfo.offset;
     const To accum = tData[groupId_x - 1];
     int id = xid;
     for (uint k = 0; k < lim && id < oInfo.dims[0]; k++, id += DIMX) {

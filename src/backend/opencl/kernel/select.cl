@@ -26,10 +26,9 @@ __kernel void select_kernel(__global T *optr, const KParam oinfo, __global const
                : bptr[broadcastOffset(binfo, e.x, e.y, e.z, e.w)];
 }
 
-__kernel void select_scalar_kernel(__global T *optr, const KParam oinfo,
-                                   __global const char *cptr, const KParam cinfo,
-                                   __global const T *aptr, const KParam ainfo, const T b,
-                                   const int groups_0, const int groups_1) {
+__kernel void select_scalar_kernel(__global T *optr, const KParam oinfo, __global const char *cptr,
+                                   const KParam cinfo, __global const T *aptr, const KParam ainfo,
+                                   const T b, const int groups_0, const int groups_1) {
     const BatchBlock e = batchBlock(groups_0, groups_1);
     if (!inside(oinfo, e.x, e.y, e.z, e.w)) return;
     const bool cond = cptr[elementOffset(cinfo, e.x, e.y, e.z, e.w)] != 0;

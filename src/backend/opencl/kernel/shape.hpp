@@ -66,7 +66,7 @@ struct BatchRange {
 inline BatchRange batchRange(const dim_t *dims, dim_t elemsX, dim_t elemsY, size_t local0,
                              size_t local1) {
     const common::BatchLayout l = common::batchLayout(dims, elemsX, elemsY);
-    const bool empty            = !common::hasElements(dims);
+    const bool empty = !common::hasElements(dims);
     return BatchRange{l,
                       cl::NDRange(empty ? 0 : static_cast<size_t>(l.groupsX) * local0,
                                   empty ? 0 : static_cast<size_t>(l.groupsY) * local1),
@@ -80,8 +80,8 @@ inline BatchRange batchRange(const dim_t *dims, dim_t elemsX, dim_t elemsY, size
 template <typename T>
 void join(Param out, const Param in, const dim_t *offset) {
     static const ProgramSource source{kernel_src::join_cl, kernel_src::join_cl_len};
-    cl::Kernel kern = shape_detail::batchKernel("join", source, "join_kernel",
-                                                BuildOptions().type<T>());
+    cl::Kernel kern =
+        shape_detail::batchKernel("join", source, "join_kernel", BuildOptions().type<T>());
     const auto r = shape_detail::batchRange(in.info.dims, 256, 32, 32, 8);
     launch(kern, r.global, r.local, out, in, offset[0], offset[1], offset[2], offset[3],
            r.layout.blocksPerMatX, r.layout.blocksPerMatY);
@@ -91,22 +91,22 @@ void join(Param out, const Param in, const dim_t *offset) {
 template <typename T>
 void reorder(Param out, const Param in, const dim_t *rdims) {
     static const ProgramSource source{kernel_src::reorder_cl, kernel_src::reorder_cl_len};
-    cl::Kernel kern = shape_detail::batchKernel("reorder", source, "reorder_kernel",
-                                                BuildOptions().type<T>());
+    cl::Kernel kern =
+        shape_detail::batchKernel("reorder", source, "reorder_kernel", BuildOptions().type<T>());
     const auto r = shape_detail::batchRange(out.info.dims, 512, 32, 32, 8);
-    launch(kern, r.global, r.local, out, in, static_cast<int>(rdims[0]),
-           static_cast<int>(rdims[1]), static_cast<int>(rdims[2]), static_cast<int>(rdims[3]),
-           r.layout.blocksPerMatX, r.layout.blocksPerMatY);
+    launch(kern, r.global, r.local, out, in, static_cast<int>(rdims[0]), static_cast<int>(rdims[1]),
+           static_cast<int>(rdims[2]), static_cast<int>(rdims[3]), r.layout.blocksPerMatX,
+           r.layout.blocksPerMatY);
 }
 
 // out(o) = in((o - sdims) modulo the extents), per dimension.
 template <typename T>
 void shift(Param out, const Param in, const int *sdims) {
     static const ProgramSource source{kernel_src::shift_cl, kernel_src::shift_cl_len};
-    cl::Kernel kern = shape_detail::batchKernel("shift", source, "shift_kernel",
-                                                BuildOptions().type<T>());
+    cl::Kernel kern =
+        shape_detail::batchKernel("shift", source, "shift_kernel", BuildOptions().type<T>());
     const dim_t *dims = out.info.dims;
-    dim_t d[4]        = {0, 0, 0, 0};
+    dim_t d[4] = {0, 0, 0, 0};
     if (common::hasElements(dims)) {
         for (int k = 0; k < 4; k++) d[k] = common::shiftReadOffset(sdims[k], dims[k]);
     }
@@ -119,15 +119,15 @@ void shift(Param out, const Param in, const int *sdims) {
 template <typename T>
 void tile(Param out, const Param in) {
     static const ProgramSource source{kernel_src::tile_cl, kernel_src::tile_cl_len};
-    cl::Kernel kern = shape_detail::batchKernel("tile", source, "tile_kernel",
-                                                BuildOptions().type<T>());
+    cl::Kernel kern =
+        shape_detail::batchKernel("tile", source, "tile_kernel", BuildOptions().type<T>());
     const auto r = shape_detail::batchRange(out.info.dims, 512, 32, 32, 8);
     launch(kern, r.global, r.local, out, in, r.layout.blocksPerMatX, r.layout.blocksPerMatY);
 }
 
 namespace shape_detail {
 
-constexpr int kTileDim  = 32;
+constexpr int kTileDim = 32;
 constexpr int kThreadsY = 8;
 
 template <typename T>
@@ -170,8 +170,9 @@ void transpose_inplace(Param in, const bool conjugate) {
     using namespace shape_detail;
     static const ProgramSource source{kernel_src::transpose_inplace_cl,
                                       kernel_src::transpose_inplace_cl_len};
-    cl::Kernel kern = getKernel("transpose_inplace", {transposeOpSource(), source}, "transpose_inplace",
-                                transposeOptions<T>(conjugate, is32multiple(in.info.dims)));
+    cl::Kernel kern =
+        getKernel("transpose_inplace", {transposeOpSource(), source}, "transpose_inplace",
+                  transposeOptions<T>(conjugate, is32multiple(in.info.dims)));
     const auto r = batchRange(in.info.dims, kTileDim, kTileDim, kTileDim, kThreadsY);
     launch(kern, r.global, r.local, in, r.layout.blocksPerMatX, r.layout.blocksPerMatY);
 }
@@ -195,8 +196,8 @@ inline BatchRange selectRange(const dim_t *dims) {
 template <typename T>
 void select(Param out, const Param cond, const Param a, const Param b) {
     using namespace shape_detail;
-    cl::Kernel kern = batchKernel("select", selectSource(), "select_kernel",
-                                  BuildOptions().type<T>());
+    cl::Kernel kern =
+        batchKernel("select", selectSource(), "select_kernel", BuildOptions().type<T>());
     const auto r = selectRange(out.info.dims);
     launch(kern, r.global, r.local, out, cond, a, b, r.layout.blocksPerMatX,
            r.layout.blocksPerMatY);
@@ -205,8 +206,9 @@ void select(Param out, const Param cond, const Param a, const Param b) {
 template <typename T, bool flip>
 void select_scalar(Param out, const Param cond, const Param a, const T b) {
     using namespace shape_detail;
-    cl::Kernel kern = batchKernel("select", selectSource(), "select_scalar_kernel",
-                                  BuildOptions().define("flip", flip ? "1" : "0").template type<T>());
+    cl::Kernel kern =
+        batchKernel("select", selectSource(), "select_scalar_kernel",
+                    BuildOptions().define("flip", flip ? "1" : "0").template type<T>());
     const auto r = selectRange(out.info.dims);
     launch(kern, r.global, r.local, out, cond, a, b, r.layout.blocksPerMatX,
            r.layout.blocksPerMatY);

@@ -97,8 +97,8 @@ dim_t uniqueInPlace(Array<T> &values) {
     dim_t kept = 0;
     runCompute([&](bc::command_queue &queue) {
         if constexpr (std::is_floating_point<T>::value) {
-            const auto same = pairFunction<bool(CT, CT), CT>(
-                "ql_same_key", "a == b || (isnan(a) && isnan(b))");
+            const auto same =
+                pairFunction<bool(CT, CT), CT>("ql_same_key", "a == b || (isnan(a) && isnan(b))");
             kept = bc::unique(first, first + n, same, queue) - first;
         } else {
             kept = bc::unique(first, first + n, bc::equal_to<CT>(), queue) - first;
@@ -107,14 +107,14 @@ dim_t uniqueInPlace(Array<T> &values) {
     return kept;
 }
 
-#define QL_INSTANTIATE_KEYS(D)                                                                  \
+#define QL_INSTANTIATE_KEYS(D)                                                               \
     template void sortLine<TypeOf<D>>(Array<TypeOf<D>> &, bool);                             \
     template void sortWithPositions<TypeOf<D>>(Array<TypeOf<D>> &, Array<unsigned> &, bool); \
     template dim_t uniqueInPlace<TypeOf<D>>(Array<TypeOf<D>> &);
 QL_SORT_TYPES(QL_INSTANTIATE_KEYS)
 #undef QL_INSTANTIATE_KEYS
 
-#define QL_INSTANTIATE_VALUES(D)                                                    \
+#define QL_INSTANTIATE_VALUES(D)                                                  \
     template Array<TypeOf<D>> gatherElements<TypeOf<D>>(const Array<TypeOf<D>> &, \
                                                         const Array<unsigned> &);
 QL_SORT_VALUE_TYPES(QL_INSTANTIATE_VALUES)

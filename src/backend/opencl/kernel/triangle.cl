@@ -5,8 +5,8 @@
  * 32 x 8 serves 128 rows by 32 columns; each work-item reads only the
  * elements it writes, so output and input may be one buffer.
  */
-__kernel void triangle_kernel(__global T *rptr, KParam rinfo, __global const T *iptr,
-                              KParam iinfo, const int groups_x, const int groups_y) {
+__kernel void triangle_kernel(__global T *rptr, KParam rinfo, __global const T *iptr, KParam iinfo,
+                              const int groups_x, const int groups_y) {
     const unsigned oz = get_group_id(0) / groups_x;
     const unsigned ow = get_group_id(1) / groups_y;
     if (oz >= rinfo.dims[2] || ow >= rinfo.dims[3]) return;

@@ -5,8 +5,8 @@
  * (over the input's own extents) at its rank among the non-zero elements.
  * Build macros: T (the input type), CPLX.
  */
-__kernel void get_out_idx_kernel(__global uint *oData, __global const uint *otData,
-                                 KParam otInfo, __global const uint *rtData, KParam rtInfo,
+__kernel void get_out_idx_kernel(__global uint *oData, __global const uint *otData, KParam otInfo,
+                                 __global const uint *rtData, KParam rtInfo,
                                  __global const T *iData, KParam iInfo, uint groups_x,
                                  uint groups_y, uint lim) {
     const uint lidx = get_local_id(0);
@@ -19,11 +19,11 @@ __kernel void get_out_idx_kernel(__global uint *oData, __global const uint *otDa
     if (yid >= otInfo.dims[1] || zid >= otInfo.dims[2] || wid >= otInfo.dims[3]) return;
 
     const uint off = wid * otInfo.strides[3] + zid * otInfo.strides[2] + yid * otInfo.strides[1];
-    const uint gid = wid * rtInfo.strides[3] + zid * rtInfo.strides[2] +
-                     yid * rtInfo.strides[1] + groupId_x;
+    const uint gid =
+        wid * rtInfo.strides[3] + zid * rtInfo.strides[2] + yid * rtInfo.strides[1] + groupId_x;
     otData += off;
-    iData += wid * iInfo.strides[3] + zid * iInfo.strides[2] + yid * iInfo.strides[1] +
-             iInfo.offset;
+    iData +=
+        wid * iInfo.strides[3] + zid * iInfo.strides[2] + yid * iInfo.strides[1] + iInfo.offset;
 
     const uint accum = gid == 0 ? 0 : rtData[gid - 1];
     uint id = xid;

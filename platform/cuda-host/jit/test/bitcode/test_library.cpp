@@ -16,8 +16,8 @@ float sine(float x) { return sinf(x); }
 
 float2v swapParts(float2v z) asm("_Z6___swap6float2");
 float2v swapParts(float2v z) {
-  float2v r = {z.y, z.x};
-  return r;
+    float2v r = {z.y, z.x};
+    return r;
 }
 
 double2v addParts(double2v a, double2v b) asm("_Z6___add7double2S_");
@@ -26,4 +26,3 @@ double2v addParts(double2v a, double2v b) { return a + b; }
 // Calls two other functions of the library.
 float twiceSine(float x) asm("_Z11___twicesinf");
 float twiceSine(float x) { return twice(sine(x)); }
-

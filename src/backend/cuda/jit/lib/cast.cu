@@ -7,46 +7,42 @@
 // the C conversion (low bits, extended by the source's signedness, or
 // rounding to nearest for floating targets). To char, the boolean type: 1
 // when the value is not zero.
-template<typename To, typename From>
+template <typename To, typename From>
 struct CastReal {
     QL_INLINE To get(From v) { return (To)v; }
 };
-template<typename To>
+template <typename To>
 struct CastReal<To, float> {
     QL_INLINE To get(float v) { return fromFloat<To>(v); }
 };
-template<typename To>
+template <typename To>
 struct CastReal<To, double> {
     QL_INLINE To get(double v) { return fromFloat<To>(v); }
 };
-template<typename From>
+template <typename From>
 struct CastReal<char, From> {
     QL_INLINE char get(From v) { return v != 0; }
 };
-template<>
+template <>
 struct CastReal<char, float> {
     QL_INLINE char get(float v) { return v != 0; }
 };
-template<>
+template <>
 struct CastReal<char, double> {
     QL_INLINE char get(double v) { return v != 0; }
 };
 
-#define QL_CAST_REAL_TO(To, L)                                                        \
-    QL_FN To ___mk##L(char v) { return CastReal<To, char>::get(v); }                  \
-    QL_FN To ___mk##L(unsigned char v) { return CastReal<To, unsigned char>::get(v); } \
-    QL_FN To ___mk##L(short v) { return CastReal<To, short>::get(v); }                \
-    QL_FN To ___mk##L(unsigned short v) {                                             \
-        return CastReal<To, unsigned short>::get(v);                                  \
-    }                                                                                 \
-    QL_FN To ___mk##L(int v) { return CastReal<To, int>::get(v); }                    \
-    QL_FN To ___mk##L(unsigned int v) { return CastReal<To, unsigned int>::get(v); }   \
-    QL_FN To ___mk##L(float v) { return CastReal<To, float>::get(v); }                \
-    QL_FN To ___mk##L(double v) { return CastReal<To, double>::get(v); }              \
-    QL_FN To ___mk##L(long long v) { return CastReal<To, long long>::get(v); }        \
-    QL_FN To ___mk##L(unsigned long long v) {                                         \
-        return CastReal<To, unsigned long long>::get(v);                              \
-    }
+#define QL_CAST_REAL_TO(To, L)                                                           \
+    QL_FN To ___mk##L(char v) { return CastReal<To, char>::get(v); }                     \
+    QL_FN To ___mk##L(unsigned char v) { return CastReal<To, unsigned char>::get(v); }   \
+    QL_FN To ___mk##L(short v) { return CastReal<To, short>::get(v); }                   \
+    QL_FN To ___mk##L(unsigned short v) { return CastReal<To, unsigned short>::get(v); } \
+    QL_FN To ___mk##L(int v) { return CastReal<To, int>::get(v); }                       \
+    QL_FN To ___mk##L(unsigned int v) { return CastReal<To, unsigned int>::get(v); }     \
+    QL_FN To ___mk##L(float v) { return CastReal<To, float>::get(v); }                   \
+    QL_FN To ___mk##L(double v) { return CastReal<To, double>::get(v); }                 \
+    QL_FN To ___mk##L(long long v) { return CastReal<To, long long>::get(v); }           \
+    QL_FN To ___mk##L(unsigned long long v) { return CastReal<To, unsigned long long>::get(v); }
 
 QL_CAST_REAL_TO(char, J)
 QL_CAST_REAL_TO(unsigned char, V)
@@ -61,39 +57,33 @@ QL_CAST_REAL_TO(unsigned long long, Y)
 
 // To a complex type: a real value becomes the real part; a complex value has
 // both parts converted.
-#define QL_CAST_COMPLEX_TO(C, R, L)                                                   \
-    QL_FN C ___mk##L(char v) { return cplx(CastReal<R, char>::get(v), R(0)); }        \
-    QL_FN C ___mk##L(unsigned char v) {                                               \
-        return cplx(CastReal<R, unsigned char>::get(v), R(0));                        \
-    }                                                                                 \
-    QL_FN C ___mk##L(short v) { return cplx(CastReal<R, short>::get(v), R(0)); }      \
-    QL_FN C ___mk##L(unsigned short v) {                                              \
-        return cplx(CastReal<R, unsigned short>::get(v), R(0));                       \
-    }                                                                                 \
-    QL_FN C ___mk##L(int v) { return cplx(CastReal<R, int>::get(v), R(0)); }          \
-    QL_FN C ___mk##L(unsigned int v) {                                                \
-        return cplx(CastReal<R, unsigned int>::get(v), R(0));                         \
-    }                                                                                 \
-    QL_FN C ___mk##L(float v) { return cplx(CastReal<R, float>::get(v), R(0)); }      \
-    QL_FN C ___mk##L(double v) { return cplx(CastReal<R, double>::get(v), R(0)); }    \
-    QL_FN C ___mk##L(long long v) { return cplx(CastReal<R, long long>::get(v), R(0)); } \
-    QL_FN C ___mk##L(unsigned long long v) {                                          \
-        return cplx(CastReal<R, unsigned long long>::get(v), R(0));                   \
-    }                                                                                 \
-    QL_FN C ___mk##L(float2 v) QL_NAMED("_Z6___mk" #L "6float2");                     \
-    QL_FN C ___mk##L(double2 v) QL_NAMED("_Z6___mk" #L "7double2");                   \
-    QL_FN C ___mk##L(float2 v) { return cplx((R)v.x, (R)v.y); }                       \
+#define QL_CAST_COMPLEX_TO(C, R, L)                                                                \
+    QL_FN C ___mk##L(char v) { return cplx(CastReal<R, char>::get(v), R(0)); }                     \
+    QL_FN C ___mk##L(unsigned char v) { return cplx(CastReal<R, unsigned char>::get(v), R(0)); }   \
+    QL_FN C ___mk##L(short v) { return cplx(CastReal<R, short>::get(v), R(0)); }                   \
+    QL_FN C ___mk##L(unsigned short v) { return cplx(CastReal<R, unsigned short>::get(v), R(0)); } \
+    QL_FN C ___mk##L(int v) { return cplx(CastReal<R, int>::get(v), R(0)); }                       \
+    QL_FN C ___mk##L(unsigned int v) { return cplx(CastReal<R, unsigned int>::get(v), R(0)); }     \
+    QL_FN C ___mk##L(float v) { return cplx(CastReal<R, float>::get(v), R(0)); }                   \
+    QL_FN C ___mk##L(double v) { return cplx(CastReal<R, double>::get(v), R(0)); }                 \
+    QL_FN C ___mk##L(long long v) { return cplx(CastReal<R, long long>::get(v), R(0)); }           \
+    QL_FN C ___mk##L(unsigned long long v) {                                                       \
+        return cplx(CastReal<R, unsigned long long>::get(v), R(0));                                \
+    }                                                                                              \
+    QL_FN C ___mk##L(float2 v) QL_NAMED("_Z6___mk" #L "6float2");                                  \
+    QL_FN C ___mk##L(double2 v) QL_NAMED("_Z6___mk" #L "7double2");                                \
+    QL_FN C ___mk##L(float2 v) { return cplx((R)v.x, (R)v.y); }                                    \
     QL_FN C ___mk##L(double2 v) { return cplx((R)v.x, (R)v.y); }
 
 QL_CAST_COMPLEX_TO(float2, float, C)
 QL_CAST_COMPLEX_TO(double2, double, Z)
 
-#define QL_COMPLEX_PARTS(C, R, M)                                   \
-    QL_FN R ___real(C z) QL_NAMED("_Z7___real" M);                  \
-    QL_FN R ___imag(C z) QL_NAMED("_Z7___imag" M);                  \
-    QL_FN C ___conj(C z) QL_NAMED("_Z7___conj" M);                  \
-    QL_FN R ___real(C z) { return z.x; }                            \
-    QL_FN R ___imag(C z) { return z.y; }                            \
-    QL_FN C ___conj(C z) { return cplx(z.x, -z.y); }                \
+#define QL_COMPLEX_PARTS(C, R, M)                    \
+    QL_FN R ___real(C z) QL_NAMED("_Z7___real" M);   \
+    QL_FN R ___imag(C z) QL_NAMED("_Z7___imag" M);   \
+    QL_FN C ___conj(C z) QL_NAMED("_Z7___conj" M);   \
+    QL_FN R ___real(C z) { return z.x; }             \
+    QL_FN R ___imag(C z) { return z.y; }             \
+    QL_FN C ___conj(C z) { return cplx(z.x, -z.y); } \
     QL_FN C ___cplx(R re, R im) { return cplx(re, im); }
 QL_LIB_COMPLEX_TYPES(QL_COMPLEX_PARTS)

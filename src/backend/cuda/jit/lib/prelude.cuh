@@ -47,7 +47,7 @@ QL_INLINE double2 cplx(double re, double im) {
 // values: larger * sqrt(1 + (smaller / larger)^2) neither underflows for tiny
 // parts nor overflows for huge ones (a squared magnitude in the element type
 // does both). An infinite part gives infinity even beside a NaN, as hypot does.
-template<typename C, typename R>
+template <typename C, typename R>
 QL_INLINE R magnitude(C z) {
     const R inf = R(1) / R(0);
     R a = z.x < 0 ? -z.x : z.x, b = z.y < 0 ? -z.y : z.y;
@@ -60,25 +60,43 @@ QL_INLINE R magnitude(C z) {
 
 // Integer arithmetic that wraps: 8- and 16-bit values are computed in 32 bits
 // and cut back; 32- and 64-bit values in their unsigned type.
-template<typename T> struct Unsigned { typedef T type; };
-template<> struct Unsigned<char> { typedef unsigned char type; };
-template<> struct Unsigned<short> { typedef unsigned short type; };
-template<> struct Unsigned<int> { typedef unsigned int type; };
-template<> struct Unsigned<long long> { typedef unsigned long long type; };
+template <typename T>
+struct Unsigned {
+    typedef T type;
+};
+template <>
+struct Unsigned<char> {
+    typedef unsigned char type;
+};
+template <>
+struct Unsigned<short> {
+    typedef unsigned short type;
+};
+template <>
+struct Unsigned<int> {
+    typedef unsigned int type;
+};
+template <>
+struct Unsigned<long long> {
+    typedef unsigned long long type;
+};
 
-template<typename T> struct IsSigned { static const bool value = T(-1) < T(0); };
+template <typename T>
+struct IsSigned {
+    static const bool value = T(-1) < T(0);
+};
 
-template<typename T>
+template <typename T>
 QL_INLINE T wrapAdd(T a, T b) {
     typedef typename Unsigned<T>::type U;
     return (T)(U)((U)a + (U)b);
 }
-template<typename T>
+template <typename T>
 QL_INLINE T wrapSub(T a, T b) {
     typedef typename Unsigned<T>::type U;
     return (T)(U)((U)a - (U)b);
 }
-template<typename T>
+template <typename T>
 QL_INLINE T wrapMul(T a, T b) {
     typedef typename Unsigned<T>::type U;
     // unsigned short * unsigned short promotes to int and can overflow it
@@ -104,63 +122,100 @@ QL_DEFINE_COMPLEX_TRUTH(double2)
 
 // Float to integer: truncation toward zero, clamped to the integer's range,
 // NaN gives 0.
-template<typename I, typename F>
+template <typename I, typename F>
 QL_INLINE I truncSat(F v, I lo, I hi) {
     if (v != v) return 0;
     if (v <= (F)lo) return lo;
     if (v >= (F)hi) return hi;
     return (I)v;
 }
-template<typename F>
-QL_INLINE int toInt(F v) { return truncSat<int>(v, (int)(-2147483647 - 1), 2147483647); }
-template<typename F>
-QL_INLINE unsigned toUint(F v) { return truncSat<unsigned>(v, 0u, 4294967295u); }
-template<typename F>
-QL_INLINE long long toIntl(F v) {
-    return truncSat<long long>(v, (long long)(-9223372036854775807LL - 1),
-                               9223372036854775807LL);
+template <typename F>
+QL_INLINE int toInt(F v) {
+    return truncSat<int>(v, (int)(-2147483647 - 1), 2147483647);
 }
-template<typename F>
+template <typename F>
+QL_INLINE unsigned toUint(F v) {
+    return truncSat<unsigned>(v, 0u, 4294967295u);
+}
+template <typename F>
+QL_INLINE long long toIntl(F v) {
+    return truncSat<long long>(v, (long long)(-9223372036854775807LL - 1), 9223372036854775807LL);
+}
+template <typename F>
 QL_INLINE unsigned long long toUintl(F v) {
     return truncSat<unsigned long long>(v, 0ull, 18446744073709551615ull);
 }
 
 // A float result back into an integer type: 32- and 64-bit types by clamped
 // truncation, 8- and 16-bit types through 32 bits, keeping the low bits.
-template<typename T> struct FromFloat {
-    template<typename F> QL_INLINE T get(F v) { return (T)toInt(v); }
+template <typename T>
+struct FromFloat {
+    template <typename F>
+    QL_INLINE T get(F v) {
+        return (T)toInt(v);
+    }
 };
-template<> struct FromFloat<unsigned char> {
-    template<typename F> QL_INLINE unsigned char get(F v) { return (unsigned char)toUint(v); }
+template <>
+struct FromFloat<unsigned char> {
+    template <typename F>
+    QL_INLINE unsigned char get(F v) {
+        return (unsigned char)toUint(v);
+    }
 };
-template<> struct FromFloat<unsigned short> {
-    template<typename F> QL_INLINE unsigned short get(F v) { return (unsigned short)toUint(v); }
+template <>
+struct FromFloat<unsigned short> {
+    template <typename F>
+    QL_INLINE unsigned short get(F v) {
+        return (unsigned short)toUint(v);
+    }
 };
-template<> struct FromFloat<unsigned int> {
-    template<typename F> QL_INLINE unsigned int get(F v) { return toUint(v); }
+template <>
+struct FromFloat<unsigned int> {
+    template <typename F>
+    QL_INLINE unsigned int get(F v) {
+        return toUint(v);
+    }
 };
-template<> struct FromFloat<long long> {
-    template<typename F> QL_INLINE long long get(F v) { return toIntl(v); }
+template <>
+struct FromFloat<long long> {
+    template <typename F>
+    QL_INLINE long long get(F v) {
+        return toIntl(v);
+    }
 };
-template<> struct FromFloat<unsigned long long> {
-    template<typename F> QL_INLINE unsigned long long get(F v) { return toUintl(v); }
+template <>
+struct FromFloat<unsigned long long> {
+    template <typename F>
+    QL_INLINE unsigned long long get(F v) {
+        return toUintl(v);
+    }
 };
-template<> struct FromFloat<float> {
-    template<typename F> QL_INLINE float get(F v) { return (float)v; }
+template <>
+struct FromFloat<float> {
+    template <typename F>
+    QL_INLINE float get(F v) {
+        return (float)v;
+    }
 };
-template<> struct FromFloat<double> {
-    template<typename F> QL_INLINE double get(F v) { return (double)v; }
+template <>
+struct FromFloat<double> {
+    template <typename F>
+    QL_INLINE double get(F v) {
+        return (double)v;
+    }
 };
 
-template<typename T, typename F>
-QL_INLINE T fromFloat(F v) { return FromFloat<T>::get(v); }
+template <typename T, typename F>
+QL_INLINE T fromFloat(F v) {
+    return FromFloat<T>::get(v);
+}
 
 // The math functions of one argument, for float and double under one name.
-#define QL_MATH1(NAME)                                     \
+#define QL_MATH1(NAME)                                       \
     QL_INLINE float m_##NAME(float x) { return NAME##f(x); } \
     QL_INLINE double m_##NAME(double x) { return NAME(x); }
-#define QL_MATH2(NAME)                                                       \
-    QL_INLINE float m_##NAME(float x, float y) { return NAME##f(x, y); }     \
+#define QL_MATH2(NAME)                                                   \
+    QL_INLINE float m_##NAME(float x, float y) { return NAME##f(x, y); } \
     QL_INLINE double m_##NAME(double x, double y) { return NAME(x, y); }
 
 // The eight integer types and the two floating types, in the family order.
@@ -181,8 +236,8 @@ QL_INLINE T fromFloat(F v) { return FromFloat<T>::get(v); }
     QL_LIB_FLOAT_TYPES(X)
 
 // The complex types with their real part type and mangled names.
-#define QL_LIB_COMPLEX_TYPES(X)   \
-    X(float2, float, "6float2")   \
+#define QL_LIB_COMPLEX_TYPES(X) \
+    X(float2, float, "6float2") \
     X(double2, double, "7double2")
 
 // A library of one-argument math functions over the ten real types: the
