@@ -43,6 +43,11 @@ static ql_array C;     /* c32, 2 x 3 */
 static ql_array D;     /* f64, 2 x 3 */
 static ql_array L;     /* s64, 2 x 3 */
 static ql_array Q;     /* f32, 2 x 2 x 2 x 2: four dimensions */
+static ql_array S;     /* f32, 3 x 3: square */
+static ql_array P;     /* s32, 3 x 1 of zeros: pivots that name no row */
+static int INFO;       /* the info of a factorization */
+static double VALUE;   /* a host result */
+static unsigned COUNT; /* a host count */
 static ql_array OUT;   /* where results go */
 static int DEVICES;    /* the device count */
 static float HOST[64]; /* host data for creation calls */
@@ -73,7 +78,8 @@ static int make_fixtures(void) {
     return make_array(&F, f32, 2, 3, 1, 1) && make_array(&G, f32, 3, 2, 1, 1) &&
            make_array(&H, f32, 5, 7, 1, 1) && make_array(&I, s32, 2, 3, 1, 1) &&
            make_array(&C, c32, 2, 3, 1, 1) && make_array(&D, f64, 2, 3, 1, 1) &&
-           make_array(&L, s64, 2, 3, 1, 1) && make_array(&Q, f32, 2, 2, 2, 2);
+           make_array(&L, s64, 2, 3, 1, 1) && make_array(&Q, f32, 2, 2, 2, 2) &&
+           make_array(&S, f32, 3, 3, 1, 1) && make_array(&P, s32, 3, 1, 1, 1);
 }
 
 /* ---- The two-operand operations ---- */
@@ -616,7 +622,43 @@ static ql_err save_two_channels(void) {
     X("ql_delete_image_memory null", WANT_ERROR, ql_delete_image_memory(NULL))                     \
     X("ql_is_image_io_available null out", WANT_ERROR, ql_is_image_io_available(NULL))             \
     X("ql_create_window null out", WANT_ERROR, ql_create_window(NULL, 1, 1, NULL))                 \
-    X("ql_draw_plot no graphics", WANT_ERROR, ql_draw_plot(0, NULL, NULL, NULL))
+    X("ql_draw_plot no graphics", WANT_ERROR, ql_draw_plot(0, NULL, NULL, NULL))                   \
+    /* Linear algebra */                                                                           \
+    X("ql_matmul null out", WANT_ERROR, ql_matmul(NULL, F, G, QL_MAT_NONE, QL_MAT_NONE))           \
+    X("ql_matmul inner extents", WANT_ERROR, ql_matmul(&OUT, F, F, QL_MAT_NONE, QL_MAT_NONE))      \
+    X("ql_matmul option 99", WANT_ERROR, ql_matmul(&OUT, F, G, (ql_mat_prop)99, QL_MAT_NONE))      \
+    X("ql_matmul four dimensions", WANT_ERROR, ql_matmul(&OUT, Q, Q, QL_MAT_NONE, QL_MAT_NONE))    \
+    X("ql_matmul integer", WANT_ERROR, ql_matmul(&OUT, I, I, QL_MAT_NONE, QL_MAT_TRANS))           \
+    X("ql_dot null handle", WANT_ERROR, ql_dot(&OUT, NULL, F, QL_MAT_NONE, QL_MAT_NONE))           \
+    X("ql_dot matrices", WANT_ERROR, ql_dot(&OUT, F, F, QL_MAT_NONE, QL_MAT_NONE))                 \
+    X("ql_lu null outs", WANT_ERROR, ql_lu(NULL, NULL, NULL, F))                                   \
+    X("ql_lu integer", WANT_ERROR, ql_lu(&OUT, &OUT, &OUT, I))                                     \
+    X("ql_lu_inplace four dimensions", WANT_ERROR, ql_lu_inplace(&OUT, Q, true))                   \
+    X("ql_lu_inplace null handle", WANT_ERROR, ql_lu_inplace(&OUT, NULL, true))                    \
+    X("ql_is_lapack_available null out", WANT_ERROR, ql_is_lapack_available(NULL))                 \
+    X("ql_cholesky null info", WANT_ERROR, ql_cholesky(&OUT, NULL, S, true))                       \
+    X("ql_cholesky not square", WANT_ERROR, ql_cholesky(&OUT, &INFO, F, true))                     \
+    X("ql_cholesky_inplace null info", WANT_ERROR, ql_cholesky_inplace(NULL, S, true))             \
+    X("ql_cholesky_inplace integer", WANT_ERROR, ql_cholesky_inplace(&INFO, I, false))             \
+    X("ql_det null outs", WANT_ERROR, ql_det(NULL, NULL, S))                                       \
+    X("ql_det not square", WANT_ERROR, ql_det(&VALUE, &VALUE, F))                                  \
+    X("ql_qr null outs", WANT_ERROR, ql_qr(NULL, NULL, NULL, F))                                   \
+    X("ql_qr four dimensions", WANT_ERROR, ql_qr(&OUT, &OUT, &OUT, Q))                             \
+    X("ql_qr_inplace integer", WANT_ERROR, ql_qr_inplace(&OUT, I))                                 \
+    X("ql_rank null out", WANT_ERROR, ql_rank(NULL, F, 0))                                         \
+    X("ql_rank four dimensions", WANT_ERROR, ql_rank(&COUNT, Q, 0))                                \
+    X("ql_solve rows differ", WANT_ERROR, ql_solve(&OUT, F, H, QL_MAT_NONE))                       \
+    X("ql_solve transposed", WANT_ERROR, ql_solve(&OUT, S, S, QL_MAT_TRANS))                       \
+    X("ql_solve_lu zero pivots", WANT_ERROR, ql_solve_lu(&OUT, S, P, S, QL_MAT_NONE))              \
+    X("ql_solve_lu null pivots", WANT_ERROR, ql_solve_lu(&OUT, S, NULL, S, QL_MAT_NONE))           \
+    X("ql_solve_lu float pivots", WANT_ERROR, ql_solve_lu(&OUT, S, S, S, QL_MAT_NONE))             \
+    X("ql_inverse not square", WANT_ERROR, ql_inverse(&OUT, F, QL_MAT_NONE))                       \
+    X("ql_inverse null out", WANT_ERROR, ql_inverse(NULL, S, QL_MAT_NONE))                         \
+    X("ql_svd null outs", WANT_ERROR, ql_svd(NULL, NULL, NULL, F))                                 \
+    X("ql_svd four dimensions", WANT_ERROR, ql_svd(&OUT, &OUT, &OUT, Q))                           \
+    X("ql_svd_inplace integer", WANT_ERROR, ql_svd_inplace(&OUT, &OUT, &OUT, I))                   \
+    X("ql_norm null out", WANT_ERROR, ql_norm(NULL, F, QL_NORM_VECTOR_2, 1, 1))                    \
+    X("ql_norm type 42", WANT_ERROR, ql_norm(&VALUE, F, (ql_norm_type)42, 1, 1))
 
 struct simple_case {
     const char *name;

@@ -12,6 +12,7 @@
 #include <ql/data.h>
 #include <ql/device.h>
 #include <ql/exception.h>
+#include <ql/linalg.h>
 #include <ql/memory.h>
 #include <ql/reduce.h>
 #include <ql/shape.h>
@@ -189,8 +190,8 @@ class Session {
         const uint8_t op = in.byte();
         Slot &a = slots[in.byte() % kSlots];
         Slot &b = slots[in.byte() % kSlots];
-        if (tracing()) trace(op % 18, a, b);
-        switch (op % 18) {
+        if (tracing()) trace(op % 19, a, b);
+        switch (op % 19) {
             case 0:
                 createArray(in, a);
                 break;
@@ -242,6 +243,9 @@ class Session {
             case 16:
                 composed(in, a, b);
                 break;
+            case 17:
+                linalg(in, a, b);
+                break;
             default:
                 query(a);
                 break;
@@ -260,7 +264,7 @@ class Session {
     }
 
     void trace(int op, const Slot &a, const Slot &b) const {
-        static const char *kSteps[18] = {"create",
+        static const char *kSteps[19] = {"create",
                                          "handle",
                                          "release",
                                          "retain/copy",
@@ -277,6 +281,7 @@ class Session {
                                          "constant",
                                          "null arguments",
                                          "pow2/not/factorial",
+                                         "linear algebra",
                                          "query"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
@@ -714,6 +719,230 @@ class Session {
                     expectCode("ql_get_data_ptr", counted(ql_get_data_ptr(nullptr, s.handle)),
                                elementsOf(s.dims) == 0 ? QL_SUCCESS : QL_ERR_INVALID_ARGUMENT);
                 break;
+        }
+    }
+
+    // The number of dimensions as the library counts them: 0 without
+    // elements, else the last extent other than 1.
+    static int ndimsOf(const dim_t d[4]) {
+        if (elementsOf(d) == 0) return 0;
+        for (int i = 3; i > 0; i--)
+            if (d[i] != 1) return i + 1;
+        return 1;
+    }
+
+    static bool lapackAvailable() {
+        static const bool available = [] {
+            bool out = false;
+            expectCode("ql_is_lapack_available", counted(ql_is_lapack_available(&out)), QL_SUCCESS);
+            return out;
+        }();
+        return available;
+    }
+
+    // A linear-algebra entry point on slot a (and b): the checks in their
+    // order, then success with the model's shapes, or 301 where the library
+    // has no linear algebra routines. Work on matrices of more than 4096
+    // elements is not asked for, and the singular value decomposition runs
+    // on an identity (the slots' values are arbitrary).
+    void linalg(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const int nd = ndimsOf(a.dims);
+        const bool floating = isFloating(a.type);
+        const dim_t m = a.dims[0], n = a.dims[1], k = m < n ? m : n;
+        const bool small = elementsOf(a.dims) <= 4096;
+        const ql_err computed = lapackAvailable() ? QL_SUCCESS : QL_ERR_NOT_SUPPORTED;
+        ql_array o1 = nullptr, o2 = nullptr, o3 = nullptr;
+        auto expectMatrix = [&](const char *call, ql_array out, dim_t rows, dim_t cols, int type) {
+            const dim_t d[4] = {rows, cols, 1, 1};
+            expectShape(call, out, d, type);
+        };
+        auto drop = [&](ql_array h) {
+            if (h) expectCode("ql_release_array", counted(ql_release_array(h)), QL_SUCCESS);
+        };
+        const ql_err batchOrType = nd > 2      ? QL_ERR_INVALID_BATCH
+                                   : !floating ? QL_ERR_INVALID_ARGUMENT
+                                               : QL_SUCCESS;
+        switch (in.byte() % 13) {
+            case 0: {
+                // An empty matrix needs no factorization (here and below).
+                const ql_err want = batchOrType ? batchOrType : k > 0 ? computed : QL_SUCCESS;
+                if (want == QL_SUCCESS && !small) return;
+                expectCode("ql_lu", counted(ql_lu(&o1, &o2, &o3, a.handle)), want);
+                if (want != QL_SUCCESS) return;
+                expectMatrix("ql_lu", o1, m, k, a.type);
+                expectMatrix("ql_lu", o2, k, n, a.type);
+                expectMatrix("ql_lu", o3, m, 1, s32);
+                return drop(o1), drop(o2), drop(o3);
+            }
+            case 1: {
+                const ql_err want = batchOrType ? batchOrType : k > 0 ? computed : QL_SUCCESS;
+                if (want == QL_SUCCESS && !small) return;
+                expectCode("ql_lu_inplace",
+                           counted(ql_lu_inplace(&o1, a.handle, in.byte() % 2 == 0)), want);
+                return drop(o1);
+            }
+            case 2: {
+                ql_err want = batchOrType;
+                if (!want && m != n) want = QL_ERR_INVALID_SIZE;
+                if (!want && m > 0) want = computed;
+                if (want == QL_SUCCESS && !small) return;
+                int info = -1;
+                if (in.byte() % 2) {
+                    expectCode("ql_cholesky_inplace",
+                               counted(ql_cholesky_inplace(&info, a.handle, true)), want);
+                    return;
+                }
+                expectCode("ql_cholesky", counted(ql_cholesky(&o1, &info, a.handle, false)), want);
+                if (want == QL_SUCCESS) expectMatrix("ql_cholesky", o1, m, n, a.type);
+                return drop(o1);
+            }
+            case 3: {
+                ql_err want = nd > 2      ? QL_ERR_INVALID_BATCH
+                              : m != n    ? QL_ERR_INVALID_SIZE
+                              : !floating ? QL_ERR_INVALID_ARGUMENT
+                                          : QL_SUCCESS;
+                // The empty product needs no factorization.
+                if (!want && m > 0) want = computed;
+                if (want == QL_SUCCESS && !small) return;
+                double re = 0, im = 0;
+                expectCode("ql_det", counted(ql_det(&re, &im, a.handle)), want);
+                return;
+            }
+            case 4: {
+                const ql_err want = batchOrType ? batchOrType : k > 0 ? computed : QL_SUCCESS;
+                if (want == QL_SUCCESS && !small) return;
+                if (in.byte() % 2) {
+                    expectCode("ql_qr_inplace", counted(ql_qr_inplace(&o1, a.handle)), want);
+                    if (want == QL_SUCCESS) expectMatrix("ql_qr_inplace", o1, k, 1, a.type);
+                    return drop(o1);
+                }
+                expectCode("ql_qr", counted(ql_qr(&o1, &o2, &o3, a.handle)), want);
+                if (want == QL_SUCCESS) {
+                    expectMatrix("ql_qr", o1, m, m, a.type);
+                    expectMatrix("ql_qr", o2, m, n, a.type);
+                    expectMatrix("ql_qr", o3, k, 1, a.type);
+                }
+                return drop(o1), drop(o2), drop(o3);
+            }
+            case 5: {
+                ql_err want = batchOrType;
+                // An empty matrix has rank 0 in both libraries.
+                if (!want && elementsOf(a.dims) > 0) want = computed;
+                if (want == QL_SUCCESS && !small) return;
+                unsigned r = 0;
+                expectCode("ql_rank", counted(ql_rank(&r, a.handle, 1e-3)), want);
+                if (want == QL_SUCCESS && r > unsigned(m)) mismatch("ql_rank", "rank above rows");
+                return;
+            }
+            case 6: {
+                ql_err want = nd > 2 ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                if (!want && m != n) want = QL_ERR_INVALID_SIZE;
+                if (!want && !floating) want = QL_ERR_INVALID_ARGUMENT;
+                if (!want && m > 0) want = computed;
+                if (want == QL_SUCCESS && !small) return;
+                expectCode("ql_inverse", counted(ql_inverse(&o1, a.handle, QL_MAT_NONE)), want);
+                if (want == QL_SUCCESS) expectMatrix("ql_inverse", o1, m, n, a.type);
+                return drop(o1);
+            }
+            case 7: {
+                ql_err want = nd > 3      ? QL_ERR_INVALID_ARGUMENT
+                              : nd > 2    ? QL_ERR_INVALID_BATCH
+                              : !floating ? QL_ERR_UNSUPPORTED_TYPE
+                                          : computed;
+                if (want != QL_SUCCESS) {
+                    expectCode("ql_svd", counted(ql_svd(&o1, &o2, &o3, a.handle)), want);
+                    return;
+                }
+                ql_array eye = nullptr;
+                const dim_t d[2] = {3, 2};
+                expectCode("ql_identity",
+                           counted(ql_identity(&eye, 2, d, static_cast<ql_dtype>(a.type))),
+                           QL_SUCCESS);
+                const bool inPlace = in.byte() % 2;
+                expectCode(inPlace ? "ql_svd_inplace" : "ql_svd",
+                           counted(inPlace ? ql_svd_inplace(&o1, &o2, &o3, eye)
+                                           : ql_svd(&o1, &o2, &o3, eye)),
+                           QL_SUCCESS);
+                expectMatrix("ql_svd", o1, 3, 3, a.type);
+                expectMatrix("ql_svd", o3, 2, 2, a.type);
+                drop(eye);
+                return drop(o1), drop(o2), drop(o3);
+            }
+            case 8: {
+                const ql_norm_type type = static_cast<ql_norm_type>(int(in.byte() % 10) - 1);
+                ql_err want = batchOrType;
+                if (!want && (type < 0 || type > 7 || type == QL_NORM_MATRIX_2))
+                    want = QL_ERR_NOT_SUPPORTED;
+                if (want == QL_SUCCESS && !small) return;
+                double out = -1;
+                expectCode("ql_norm", counted(ql_norm(&out, a.handle, type, 2, 3)), want);
+                return;
+            }
+            default:
+                break;
+        }
+        // Two operands: matmul, dot, solve and solve with a factorization.
+        if (!b.handle) return;
+        const int ndb = ndimsOf(b.dims);
+        const bool sameType = a.type == b.type;
+        const bool bothSmall = small && elementsOf(b.dims) <= 4096;
+        switch (in.byte() % 4) {
+            case 0: {
+                ql_err want = ndb > 2 || nd > 2 ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
+                if (!want && a.dims[1] != b.dims[0]) want = QL_ERR_INVALID_SIZE;
+                if (!want && !floating) want = QL_ERR_UNSUPPORTED_TYPE;
+                // No inner extent: zeros without the library.
+                if (!want && a.dims[1] > 0 && m > 0 && b.dims[1] > 0) want = computed;
+                if (want == QL_SUCCESS && !bothSmall) return;
+                expectCode("ql_matmul",
+                           counted(ql_matmul(&o1, a.handle, b.handle, QL_MAT_NONE, QL_MAT_NONE)),
+                           want);
+                if (want == QL_SUCCESS) expectMatrix("ql_matmul", o1, m, b.dims[1], a.type);
+                return drop(o1);
+            }
+            case 1: {
+                ql_err want = a.dims[0] != b.dims[0] ? QL_ERR_INVALID_SIZE : QL_SUCCESS;
+                if (!want && (ndb > 1 || nd > 1)) want = QL_ERR_INVALID_BATCH;
+                if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
+                if (!want && !floating) want = QL_ERR_UNSUPPORTED_TYPE;
+                if (want == QL_SUCCESS && !bothSmall) return;
+                expectCode("ql_dot",
+                           counted(ql_dot(&o1, a.handle, b.handle, QL_MAT_CONJ, QL_MAT_NONE)),
+                           want);
+                if (want == QL_SUCCESS) expectMatrix("ql_dot", o1, 1, 1, a.type);
+                return drop(o1);
+            }
+            case 2: {
+                ql_err want = ndb > 2 || nd > 2 ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                if (!want && !floating) want = QL_ERR_INVALID_ARGUMENT;
+                if (!want && !isFloating(b.type)) want = QL_ERR_INVALID_ARGUMENT;
+                if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
+                if (!want && b.dims[0] != a.dims[0]) want = QL_ERR_INVALID_SIZE;
+                if (!want && elementsOf(a.dims) > 0 && b.dims[1] > 0) want = computed;
+                if (want == QL_SUCCESS && !bothSmall) return;
+                expectCode("ql_solve", counted(ql_solve(&o1, a.handle, b.handle, QL_MAT_NONE)),
+                           want);
+                if (want == QL_SUCCESS) expectMatrix("ql_solve", o1, n, b.dims[1], a.type);
+                return drop(o1);
+            }
+            default: {
+                // Pivots of zeros name no row: refused before the solver.
+                ql_err want = ndb > 2 || nd > 2 ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                if (!want && (!floating || !isFloating(b.type))) want = QL_ERR_INVALID_ARGUMENT;
+                if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
+                if (!want && (m != n || b.dims[0] != m)) want = QL_ERR_INVALID_SIZE;
+                if (!want && m > 0) want = QL_ERR_INVALID_ARGUMENT;
+                if (want == QL_SUCCESS && !bothSmall) return;
+                const dim_t pd[1] = {m > 0 ? m : 1};
+                ql_array piv = nullptr;
+                expectCode("ql_constant", counted(ql_constant(&piv, 0, 1, pd, s32)), QL_SUCCESS);
+                expectCode("ql_solve_lu",
+                           counted(ql_solve_lu(&o1, a.handle, piv, b.handle, QL_MAT_NONE)), want);
+                drop(piv);
+                return drop(o1);
+            }
         }
     }
 

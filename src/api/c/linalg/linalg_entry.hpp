@@ -1,0 +1,40 @@
+// What the linear-algebra entry points share: their element types, the
+// frame of an entry with several outputs, and the batch rule.
+#pragma once
+
+#include "handle.hpp"
+
+#include <linalg/linalg.hpp>
+#include <linalg/linalg_types.hpp>
+
+#include <ql/linalg.h>
+
+namespace linalg {
+
+// f32, c32, f64 and c64.
+using Types = QL_TYPE_LIST(QL_LAPACK_TYPES);
+
+// The frame of an entry point that writes several outputs: the library is
+// initialised first, and work writes the outputs only once everything it
+// computes has succeeded.
+template <typename F>
+ql_err frame(F &&work) {
+    try {
+        api::ensureInitialised();
+        work();
+    }
+    QL_CATCHALL;
+    return QL_SUCCESS;
+}
+
+// Matrices only: more than two dimensions is a batch, which the
+// factorizations refuse with QlError 207 and the operation's text.
+inline void refuseBatch(const common::ArrayInfo &info, const char *message) {
+    if (info.dims().ndims() > 2) QL_ERROR(message, QL_ERR_INVALID_BATCH);
+}
+
+// The one text that the determinant, inverse, norm, rank and solve entries
+// give for a batch.
+constexpr const char *kSolveBatch = "solve can not be used in batch mode";
+
+}  // namespace linalg
