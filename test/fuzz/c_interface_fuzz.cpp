@@ -722,14 +722,9 @@ class Session {
         }
     }
 
-    // The number of dimensions as the library counts them: 0 without
-    // elements, else the last extent other than 1.
-    static int ndimsOf(const dim_t d[4]) {
-        if (elementsOf(d) == 0) return 0;
-        for (int i = 3; i > 0; i--)
-            if (d[i] != 1) return i + 1;
-        return 1;
-    }
+    // More than one matrix: an extent other than 1 past the second (for an
+    // array without elements too).
+    static bool isBatch(const dim_t d[4]) { return d[2] != 1 || d[3] != 1; }
 
     static bool lapackAvailable() {
         static const bool available = [] {
@@ -743,14 +738,16 @@ class Session {
     // A linear-algebra entry point on slot a (and b): the checks in their
     // order, then success with the model's shapes, or 301 where the library
     // has no linear algebra routines. Work on matrices of more than 4096
-    // elements is not asked for, and the singular value decomposition runs
-    // on an identity (the slots' values are arbitrary).
+    // elements (or of an extent above 256) is not asked for, and the
+    // singular value decomposition runs on an identity (the slots' values
+    // are arbitrary).
     void linalg(Input &in, Slot &a, Slot &b) {
         if (!a.handle) return;
-        const int nd = ndimsOf(a.dims);
+        const bool batch = isBatch(a.dims);
         const bool floating = isFloating(a.type);
         const dim_t m = a.dims[0], n = a.dims[1], k = m < n ? m : n;
-        const bool small = elementsOf(a.dims) <= 4096;
+        // Q of a QR factorization is M x M: both extents stay small too.
+        const bool small = elementsOf(a.dims) <= 4096 && m <= 256 && n <= 256;
         const ql_err computed = lapackAvailable() ? QL_SUCCESS : QL_ERR_NOT_SUPPORTED;
         ql_array o1 = nullptr, o2 = nullptr, o3 = nullptr;
         auto expectMatrix = [&](const char *call, ql_array out, dim_t rows, dim_t cols, int type) {
@@ -760,7 +757,7 @@ class Session {
         auto drop = [&](ql_array h) {
             if (h) expectCode("ql_release_array", counted(ql_release_array(h)), QL_SUCCESS);
         };
-        const ql_err batchOrType = nd > 2      ? QL_ERR_INVALID_BATCH
+        const ql_err batchOrType = batch       ? QL_ERR_INVALID_BATCH
                                    : !floating ? QL_ERR_INVALID_ARGUMENT
                                                : QL_SUCCESS;
         switch (in.byte() % 13) {
@@ -798,7 +795,7 @@ class Session {
                 return drop(o1);
             }
             case 3: {
-                ql_err want = nd > 2      ? QL_ERR_INVALID_BATCH
+                ql_err want = batch       ? QL_ERR_INVALID_BATCH
                               : m != n    ? QL_ERR_INVALID_SIZE
                               : !floating ? QL_ERR_INVALID_ARGUMENT
                                           : QL_SUCCESS;
@@ -836,7 +833,7 @@ class Session {
                 return;
             }
             case 6: {
-                ql_err want = nd > 2 ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                ql_err want = batch ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
                 if (!want && m != n) want = QL_ERR_INVALID_SIZE;
                 if (!want && !floating) want = QL_ERR_INVALID_ARGUMENT;
                 if (!want && m > 0) want = computed;
@@ -846,10 +843,10 @@ class Session {
                 return drop(o1);
             }
             case 7: {
-                ql_err want = nd > 3      ? QL_ERR_INVALID_ARGUMENT
-                              : nd > 2    ? QL_ERR_INVALID_BATCH
-                              : !floating ? QL_ERR_UNSUPPORTED_TYPE
-                                          : computed;
+                ql_err want = a.dims[3] != 1 ? QL_ERR_INVALID_ARGUMENT
+                              : batch        ? QL_ERR_INVALID_BATCH
+                              : !floating    ? QL_ERR_UNSUPPORTED_TYPE
+                                             : computed;
                 if (want != QL_SUCCESS) {
                     expectCode("ql_svd", counted(ql_svd(&o1, &o2, &o3, a.handle)), want);
                     return;
@@ -884,12 +881,12 @@ class Session {
         }
         // Two operands: matmul, dot, solve and solve with a factorization.
         if (!b.handle) return;
-        const int ndb = ndimsOf(b.dims);
+        const bool batchB = isBatch(b.dims);
         const bool sameType = a.type == b.type;
         const bool bothSmall = small && elementsOf(b.dims) <= 4096;
         switch (in.byte() % 4) {
             case 0: {
-                ql_err want = ndb > 2 || nd > 2 ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                ql_err want = batchB || batch ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
                 if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
                 if (!want && a.dims[1] != b.dims[0]) want = QL_ERR_INVALID_SIZE;
                 if (!want && !floating) want = QL_ERR_UNSUPPORTED_TYPE;
@@ -904,7 +901,8 @@ class Session {
             }
             case 1: {
                 ql_err want = a.dims[0] != b.dims[0] ? QL_ERR_INVALID_SIZE : QL_SUCCESS;
-                if (!want && (ndb > 1 || nd > 1)) want = QL_ERR_INVALID_BATCH;
+                if (!want && (batchB || batch || a.dims[1] != 1 || b.dims[1] != 1))
+                    want = QL_ERR_INVALID_BATCH;
                 if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
                 if (!want && !floating) want = QL_ERR_UNSUPPORTED_TYPE;
                 if (want == QL_SUCCESS && !bothSmall) return;
@@ -915,7 +913,7 @@ class Session {
                 return drop(o1);
             }
             case 2: {
-                ql_err want = ndb > 2 || nd > 2 ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                ql_err want = batchB || batch ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
                 if (!want && !floating) want = QL_ERR_INVALID_ARGUMENT;
                 if (!want && !isFloating(b.type)) want = QL_ERR_INVALID_ARGUMENT;
                 if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
@@ -929,7 +927,7 @@ class Session {
             }
             default: {
                 // Pivots of zeros name no row: refused before the solver.
-                ql_err want = ndb > 2 || nd > 2 ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                ql_err want = batchB || batch ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
                 if (!want && (!floating || !isFloating(b.type))) want = QL_ERR_INVALID_ARGUMENT;
                 if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
                 if (!want && (m != n || b.dims[0] != m)) want = QL_ERR_INVALID_SIZE;

@@ -8,7 +8,7 @@ ql_err ql_matmul(ql_array *out, const ql_array lhs, const ql_array rhs, const ql
         const common::ArrayInfo &rhsInfo = getInfo(rhs);
         if (unsigned(optLhs) > 2 || unsigned(optRhs) > 2)
             QL_ERROR("Using this property is not yet supported in matmul", QL_ERR_NOT_SUPPORTED);
-        if (lhsInfo.dims().ndims() > 2 || rhsInfo.dims().ndims() > 2)
+        if (linalg::isBatch(lhsInfo) || linalg::isBatch(rhsInfo))
             QL_ERROR("matmul can not be used in batch mode", QL_ERR_INVALID_BATCH);
         if (lhsInfo.getType() != rhsInfo.getType())
             QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
@@ -32,7 +32,7 @@ ql_err ql_dot(ql_array *out, const ql_array lhs, const ql_array rhs, const ql_ma
             (optRhs != QL_MAT_NONE && optRhs != QL_MAT_CONJ))
             QL_ERROR("Using this property is not yet supported in dot", QL_ERR_NOT_SUPPORTED);
         QL_DIM_ASSERT(1, lhsInfo.dims()[0] == rhsInfo.dims()[0]);
-        if (lhsInfo.dims().ndims() > 1 || rhsInfo.dims().ndims() > 1)
+        if (linalg::isVectorBatch(lhsInfo) || linalg::isVectorBatch(rhsInfo))
             QL_ERROR("dot can not be used in batch mode", QL_ERR_INVALID_BATCH);
         if (lhsInfo.getType() != rhsInfo.getType())
             QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);

@@ -27,10 +27,22 @@ ql_err frame(F &&work) {
     return QL_SUCCESS;
 }
 
-// Matrices only: more than two dimensions is a batch, which the
-// factorizations refuse with QlError 207 and the operation's text.
+// Whether the array holds more than one matrix: more than two dimensions,
+// or, for an array without elements, an extent other than 1 past the
+// second (an empty batch, which no routine could read as one matrix).
+inline bool isBatch(const common::ArrayInfo &info) {
+    return info.dims()[2] != 1 || info.dims()[3] != 1;
+}
+
+// The same for a vector: an extent other than 1 past the first.
+inline bool isVectorBatch(const common::ArrayInfo &info) {
+    return info.dims()[1] != 1 || isBatch(info);
+}
+
+// Matrices only: the factorizations refuse a batch with QlError 207 and the
+// operation's text.
 inline void refuseBatch(const common::ArrayInfo &info, const char *message) {
-    if (info.dims().ndims() > 2) QL_ERROR(message, QL_ERR_INVALID_BATCH);
+    if (isBatch(info)) QL_ERROR(message, QL_ERR_INVALID_BATCH);
 }
 
 // The one text that the determinant, inverse, norm, rank and solve entries

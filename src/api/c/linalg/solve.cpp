@@ -5,7 +5,7 @@ ql_err ql_solve(ql_array *x, const ql_array a, const ql_array b, const ql_mat_pr
     return answer(x, [&] {
         const common::ArrayInfo &a_info = getInfo(a);
         const common::ArrayInfo &b_info = getInfo(b);
-        if (a_info.dims().ndims() > 2 || b_info.dims().ndims() > 2)
+        if (linalg::isBatch(a_info) || linalg::isBatch(b_info))
             QL_ERROR(linalg::kSolveBatch, QL_ERR_INVALID_BATCH);
         QL_ARG_ASSERT(1, a_info.isFloating());
         QL_ARG_ASSERT(2, b_info.isFloating());
@@ -36,7 +36,7 @@ ql_err ql_solve_lu(ql_array *x, const ql_array a, const ql_array piv, const ql_a
     return answer(x, [&] {
         const common::ArrayInfo &a_info = getInfo(a);
         const common::ArrayInfo &b_info = getInfo(b);
-        if (a_info.dims().ndims() > 2 || b_info.dims().ndims() > 2)
+        if (linalg::isBatch(a_info) || linalg::isBatch(b_info))
             QL_ERROR("solveLU can not be used in batch mode", QL_ERR_INVALID_BATCH);
         QL_ARG_ASSERT(1, a_info.isFloating());
         QL_ARG_ASSERT(2, b_info.isFloating());
@@ -53,7 +53,7 @@ ql_err ql_solve_lu(ql_array *x, const ql_array a, const ql_array piv, const ql_a
         // The pivots are read as row numbers: an s32 column of this device
         // with an entry from 1 to n for each of the n rows.
         const common::ArrayInfo &piv_info = getInfo(piv);
-        QL_ARG_ASSERT(2, piv_info.getType() == s32 && piv_info.dims().ndims() <= 1);
+        QL_ARG_ASSERT(2, piv_info.getType() == s32 && !linalg::isVectorBatch(piv_info));
         return dispatchType<linalg::Types>(a_info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(

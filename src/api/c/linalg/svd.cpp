@@ -24,8 +24,8 @@ void decompose(ql_array *u, ql_array *s, ql_array *vt, const common::ArrayInfo &
 const common::ArrayInfo &checkInput(const ql_array in, ql_array *u, ql_array *s, ql_array *vt) {
     const common::ArrayInfo &info = getInfo(in);
     const ql::dim4 &dims = info.dims();
-    QL_ARG_ASSERT(3, (dims.ndims() >= 0 && dims.ndims() <= 3));
-    if (dims.ndims() > 2) QL_ERROR("svd can not be used in batch mode", QL_ERR_INVALID_BATCH);
+    QL_ARG_ASSERT(3, (dims.ndims() >= 0 && dims.ndims() <= 3) && dims[3] == 1);
+    if (linalg::isBatch(info)) QL_ERROR("svd can not be used in batch mode", QL_ERR_INVALID_BATCH);
     QL_ARG_ASSERT(0, u != nullptr);
     QL_ARG_ASSERT(1, s != nullptr);
     QL_ARG_ASSERT(2, vt != nullptr);

@@ -27,7 +27,7 @@ Array<T> matmul(const Array<T> &lhs, const Array<T> &rhs, ql_mat_prop optLhs, ql
     const int aColDim = optLhs == QL_MAT_NONE ? 1 : 0;
     const int bColDim = optRhs == QL_MAT_NONE ? 1 : 0;
     const dim_t M = lhs.dims()[aRowDim], N = rhs.dims()[bColDim], K = lhs.dims()[aColDim];
-    if (M == 0 || N == 0 || K == 0) {
+    if (M == 0 || N == 0 || K == 0 || lhs.elements() == 0 || rhs.elements() == 0) {
         // An empty inner extent sums nothing: every element is zero.
         Array<T> zeros = constantArray<T>(ql::dim4(M, N, 1, 1), fromReal<T>(0.0));
         zeros.eval();
@@ -53,7 +53,7 @@ Array<T> matmul(const Array<T> &lhs, const Array<T> &rhs, ql_mat_prop optLhs, ql
 
 template <typename T>
 Array<T> dot(const Array<T> &lhs, const Array<T> &rhs, ql_mat_prop optLhs, ql_mat_prop optRhs) {
-    if (lhs.elements() == 0) {
+    if (lhs.elements() == 0 || rhs.elements() == 0) {
         // The empty sum.
         Array<T> zero = constantArray<T>(ql::dim4(1, 1, 1, 1), fromReal<T>(0.0));
         zero.eval();

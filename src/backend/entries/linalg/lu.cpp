@@ -17,6 +17,7 @@ namespace {
 // of L U is row perm[i] of the matrix. An interchange outside the matrix
 // is a library fault, never a write outside the permutation.
 Array<int> pivotToPermutation(const Array<int> &pivot, dim_t rows) {
+    if (rows == 0) return emptyArray<int>(ql::dim4(0, 1, 1, 1));
     std::vector<int> perm(static_cast<size_t>(rows));
     for (dim_t i = 0; i < rows; ++i) perm[size_t(i)] = static_cast<int>(i);
     const dim_t k = pivot.elements();
@@ -48,7 +49,7 @@ Array<int> lu_inplace(Array<T> &in, bool convertPivot) {
 template <typename T>
 void lu(Array<T> &lower, Array<T> &upper, Array<int> &pivot, const Array<T> &in) {
     const dim_t M = in.dims()[0], N = in.dims()[1], K = std::min(M, N);
-    Array<T> packed = copyArray<T>(in);
+    Array<T> packed = K > 0 ? copyArray<T>(in) : in;
     pivot = lu_inplace<T>(packed, true);
     lower = emptyArray<T>(ql::dim4(M, K, 1, 1));
     upper = emptyArray<T>(ql::dim4(K, N, 1, 1));

@@ -54,7 +54,7 @@ Array<T> generalSolve(const Array<T> &a, const Array<T> &b) {
 template <typename T>
 Array<T> leastSquares(const Array<T> &a, const Array<T> &b) {
     const dim_t M = a.dims()[0], N = a.dims()[1], NRHS = b.dims()[1];
-    if (M == 0 || N == 0 || NRHS == 0) return zeros<T>(N, NRHS);
+    if (M == 0 || N == 0 || NRHS == 0 || a.elements() == 0) return zeros<T>(N, NRHS);
     if (M > N) {
         // x = R^-1 (Q^H b), from the first N rows.
         Array<T> A = copyArray<T>(a);
