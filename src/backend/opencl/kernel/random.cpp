@@ -1,14 +1,15 @@
-// The counter-based random arrays of the OpenCL backend: the host side, the
-// launcher and the generator state.
-#include "random.hpp"
+// The counter-based random generator of the OpenCL backend: the generator
+// steps and the seed (declared in random.hpp), the launcher and the state.
+#include <kernel/random.hpp>
+#include <random.hpp>
 
-#include "err_opencl.hpp"
-#include "kernel/launch.hpp"
-#include "kernel/random.hpp"
-#include "platform.hpp"
-#include "types.hpp"
+#include <err_opencl.hpp>
+#include <kernel/launch.hpp>
+#include <platform.hpp>
+#include <types.hpp>
 
 #include <generators_types.hpp>
+#include <type_table.hpp>
 
 #include <mutex>
 #include <type_traits>
@@ -72,8 +73,6 @@ void random(cl::Buffer out, std::uint32_t count) {
            drawn.seedHigh, drawn.seedLow);
 }
 
-}  // namespace kernel
-
 namespace {
 
 // The kernel's scalar type of T: complex arrays are filled as their parts.
@@ -82,50 +81,55 @@ using ScalarOf = std::conditional_t<std::is_same<T, cfloat>::value, float,
                                     std::conditional_t<std::is_same<T, cdouble>::value, double, T>>;
 
 template <typename T, bool isRandu>
-Array<T> randomArray(const ql::dim4 &dims) {
-    verifyDoubleSupport<T>();
-    Array<T> out = emptyArray<T>(dims);
-    const dim_t scalars = out.elements() * (sizeof(T) / sizeof(ScalarOf<T>));
+void fill(const Param &out) {
+    const dim_t *d = out.info.dims;
+    const dim_t scalars = d[0] * d[1] * d[2] * d[3] * dim_t(sizeof(T) / sizeof(ScalarOf<T>));
     // Positions are 32-bit: a launch covers fewer than 2^32 - 8192 values.
     if (scalars > dim_t(0xFFFFFFFFu) - 8192)
         QL_ERROR("Too many random values for one launch", QL_ERR_INVALID_SIZE);
-    if (scalars > 0)
-        kernel::random<ScalarOf<T>, isRandu>(*out.get(), static_cast<std::uint32_t>(scalars));
-    return out;
+    if (scalars > 0) random<ScalarOf<T>, isRandu>(*out.data, static_cast<std::uint32_t>(scalars));
 }
 
 }  // namespace
 
 template <typename T>
-Array<T> randu(const ql::dim4 &dims) {
-    return randomArray<T, true>(dims);
+void prepareDraw() {
+    verifyDoubleSupport<T>();
 }
 
 template <typename T>
-Array<T> randn(const ql::dim4 &dims) {
-    return randomArray<T, false>(dims);
+void randu(Param out) {
+    fill<T, true>(out);
+}
+
+template <typename T>
+void randn(Param out) {
+    fill<T, false>(out);
 }
 
 unsigned long long getSeed() {
-    std::lock_guard<std::mutex> lock(kernel::stateMutex);
-    const kernel::RandomState &state = kernel::randomState();
+    std::lock_guard<std::mutex> lock(stateMutex);
+    const RandomState &state = randomState();
     return (static_cast<unsigned long long>(state.seedHigh) << 32) | state.seedLow;
 }
 
 void setSeed(unsigned long long seed) {
-    std::lock_guard<std::mutex> lock(kernel::stateMutex);
-    kernel::RandomState &state = kernel::randomState();
+    std::lock_guard<std::mutex> lock(stateMutex);
+    RandomState &state = randomState();
     state.seedHigh = static_cast<std::uint32_t>(seed >> 32);
     state.seedLow = static_cast<std::uint32_t>(seed);
     state.counter = 0;
 }
 
-#define QL_INSTANTIATE_RANDU(T) template Array<T> randu<T>(const ql::dim4 &);
-QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_RANDU)
+#define QL_INSTANTIATE_RANDU(D, ...)        \
+    template void prepareDraw<TypeOf<D>>(); \
+    template void randu<TypeOf<D>>(Param);
+QL_TYPE_TABLE(QL_INSTANTIATE_RANDU)
 #undef QL_INSTANTIATE_RANDU
 
-#define QL_INSTANTIATE_RANDN(D) template Array<TypeOf<D>> randn<TypeOf<D>>(const ql::dim4 &);
+#define QL_INSTANTIATE_RANDN(D) template void randn<TypeOf<D>>(Param);
 QL_NORMAL_TYPES(QL_INSTANTIATE_RANDN)
 #undef QL_INSTANTIATE_RANDN
 
+}  // namespace kernel
 }  // namespace opencl

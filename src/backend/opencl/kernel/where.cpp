@@ -1,15 +1,13 @@
-// where: a first-dimension scan pass of the not-zero flags (per-element
-// counts within each block's segment of a row, one total per block and row),
-// an in-place scan of all block totals as one flat sequence, a blocking read
-// of the grand total to size the output, and the index kernel, which places
-// each non-zero element's linear index at its rank. The per-element counts
+// The launcher of where (declared in where.hpp), its steps queued on the
+// active queue with one blocking read of the count. The per-element counts
 // are never broadcast: the index kernel adds the count of the blocks before
 // its own.
-#include "where.hpp"
+#include <where.hpp>
 
-#include "err_opencl.hpp"
-#include "kernel/scan.hpp"
-#include "platform.hpp"
+#include <err_opencl.hpp>
+#include <kernel/scan.hpp>
+#include <platform.hpp>
+#include <type_table.hpp>
 
 #include <type_traits>
 
@@ -36,26 +34,22 @@ void get_out_idx(const Param &out, const Param &otmp, const Param &rtmp, const P
            plan.blocks[1], plan.lim());
 }
 
-}  // namespace kernel
-
 template <typename T>
-Array<uint> where(const Array<T> &in) {
-    if (in.elements() == 0) return emptyArray<uint>(ql::dim4(0, 1, 1, 1));
-    const Param inParam = in;
+Array<uint> where(const Param inParam) {
     const common::ScanPlan plan = common::scanPlan(inParam.info.dims, 0);
     dim_t tdims[4];
     plan.totalsDims(tdims);
     Array<uint> rtmp = emptyArray<uint>(ql::dim4(4, tdims));
-    Array<uint> otmp = emptyArray<uint>(in.dims());
+    Array<uint> otmp = emptyArray<uint>(ql::dim4(4, inParam.info.dims));
     const Param rtmpParam = rtmp;
     const Param otmpParam = otmp;
-    kernel::scan_launcher<T, uint, ql_notzero_t>(otmpParam, rtmpParam, inParam, false, plan);
+    scan_launcher<T, uint, ql_notzero_t>(otmpParam, rtmpParam, inParam, false, plan);
 
     // All block totals in linear order, scanned in place.
     const dim_t n = rtmp.elements();
     Param flat = rtmpParam;
     flat.info = KParam{{n, 1, 1, 1}, {1, n, n, n}, 0};
-    kernel::scan<uint, uint, ql_add_t>(flat, flat, 0);
+    scan<ql_add_t, uint, uint>(flat, flat, 0);
 
     uint count = 0;
     QL_CL_GUARD(activeQueue().enqueueReadBuffer(*flat.data, CL_TRUE, (n - 1) * sizeof(uint),
@@ -63,13 +57,14 @@ Array<uint> where(const Array<T> &in) {
     Array<uint> out = emptyArray<uint>(ql::dim4(count, 1, 1, 1));
     if (count > 0) {
         const Param outParam = out;
-        kernel::get_out_idx<T>(outParam, otmpParam, rtmpParam, inParam, plan);
+        get_out_idx<T>(outParam, otmpParam, rtmpParam, inParam, plan);
     }
     return out;
 }
 
-#define QL_INSTANTIATE_WHERE(T) template Array<uint> where<T>(const Array<T> &);
-QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_WHERE)
+#define QL_INSTANTIATE_WHERE(D, ...) template Array<uint> where<TypeOf<D>>(const Param);
+QL_TYPE_TABLE(QL_INSTANTIATE_WHERE)
 #undef QL_INSTANTIATE_WHERE
 
+}  // namespace kernel
 }  // namespace opencl

@@ -1,12 +1,11 @@
-// First and second differences of the OpenCL backend: the host side and the
-// launcher of diff_kernel, one program per element type, dimension and
+// The launcher of diff_kernel, one program per element type, dimension and
 // order.
-#include "diff.hpp"
+#include <diff.hpp>
 
-#include "kernel/launch.hpp"
-#include "kernel/generators.hpp"
+#include <kernel/generators.hpp>
+#include <kernel/launch.hpp>
 
-#include <generator_shapes.hpp>
+#include <type_table.hpp>
 
 #include <type_traits>
 
@@ -19,6 +18,8 @@ extern const size_t diff_cl_len;
 
 namespace kernel {
 
+namespace {
+
 // The unsigned form of an integer type, in which differences wrap.
 template <typename T>
 const char *unsignedName() {
@@ -26,8 +27,10 @@ const char *unsignedName() {
     return typeName<U>();
 }
 
-template <typename T, bool isDiff2>
-void diff(Param out, const Param in, const int dim, const unsigned indims) {
+}  // namespace
+
+template <typename T>
+void diff(Param out, const Param in, const int dim, const bool isDiff2, const int indims) {
     static const ProgramSource source{kernel_src::diff_cl, kernel_src::diff_cl_len};
     BuildOptions opts;
     opts.define("T", typeName<T>())
@@ -44,35 +47,10 @@ void diff(Param out, const Param in, const int dim, const unsigned indims) {
            out, in, static_cast<int>(bx), static_cast<int>(by));
 }
 
-}  // namespace kernel
-
-namespace {
-
-template <typename T, bool isDiff2>
-Array<T> difference(const Array<T> &in, const int dim) {
-    Array<T> out = emptyArray<T>(common::differenceDims(in.dims(), dim, isDiff2));
-    const Param inParam = in;
-    const Param outParam = out;
-    kernel::diff<T, isDiff2>(outParam, inParam, dim, static_cast<unsigned>(in.dims().ndims()));
-    return out;
-}
-
-}  // namespace
-
-template <typename T>
-Array<T> diff1(const Array<T> &in, const int dim) {
-    return difference<T, false>(in, dim);
-}
-
-template <typename T>
-Array<T> diff2(const Array<T> &in, const int dim) {
-    return difference<T, true>(in, dim);
-}
-
-#define QL_INSTANTIATE_DIFF(T)                               \
-    template Array<T> diff1<T>(const Array<T> &, const int); \
-    template Array<T> diff2<T>(const Array<T> &, const int);
-QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_DIFF)
+#define QL_INSTANTIATE_DIFF(D, ...) \
+    template void diff<TypeOf<D>>(Param, const Param, const int, const bool, const int);
+QL_TYPE_TABLE(QL_INSTANTIATE_DIFF)
 #undef QL_INSTANTIATE_DIFF
 
+}  // namespace kernel
 }  // namespace opencl
