@@ -1013,7 +1013,8 @@ class Session {
         int uses = 0;
         expectCode("ql_get_data_ref_count", counted(ql_get_data_ref_count(&uses, s.handle)),
                    QL_SUCCESS);
-        if (uses < 1) mismatch("ql_get_data_ref_count", std::to_string(uses));
+        // 0 for an array without a buffer (an empty or a pending one).
+        if (uses < 0) mismatch("ql_get_data_ref_count", std::to_string(uses));
     }
 
     // The extents of a reduction of a along dim (the rule of sum()): false
