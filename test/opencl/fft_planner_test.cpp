@@ -1,6 +1,7 @@
 // The clFFT planner table: five plans per device slot refilled first in,
-// first out, keys that tell layouts apart, one record per slot, a failed
-// build that leaves the slot empty, and the status texts.
+// first out, keys that tell layouts apart, one record per slot and the
+// status texts. (The table's failure rules are the shared plan table's,
+// tested on the host in test/core.)
 #include "opencl_test_util.hpp"
 #include "common/entry_util.hpp"
 
@@ -54,29 +55,6 @@ TEST(ClfftPlanner, HitsAndFirstInFirstOutReplacement) {
     // Precision alone makes another key.
     planFor(16, 1001, CLFFT_DOUBLE);
     EXPECT_EQ(keyFor(16, 1001, 2), planner.cache.keys[slotAfter(start, 2)]);
-}
-
-// Lengths with a factor 7 cannot be baked: the slot stays empty, the
-// position stays, and the next request fills that slot.
-TEST(ClfftPlanner, FailedBuildLeavesTheSlotEmpty) {
-    ASSERT_EQ(QL_SUCCESS, ql_init());
-    const opencl::clFFTPlanner &planner = opencl::activeClfftPlanner();
-    planFor(32, 2000);
-    const int start = planner.cache.next;
-    try {
-        planFor(7, 2001);
-        ADD_FAILURE() << "a length of 7 was planned";
-    } catch (const common::QlError &e) {
-        EXPECT_EQ(QL_ERR_INTERNAL, e.errorCode());
-        const std::string text = e.what();
-        EXPECT_EQ(0u, text.find("clFFT Error ("));
-        EXPECT_EQ('\n', text.back());
-    }
-    EXPECT_TRUE(planner.cache.keys[start].empty());
-    EXPECT_EQ(0u, planner.cache.plans[start]);
-    EXPECT_EQ(start, planner.cache.next);
-    planFor(32, 2002);
-    EXPECT_EQ(keyFor(32, 2002), planner.cache.keys[start]);
 }
 
 // A second context on the device is another device slot with its own record.

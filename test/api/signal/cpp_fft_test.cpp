@@ -62,10 +62,10 @@ TEST(CppFft, RealTransformsReplaceAZeroFactor) {
     for (size_t i = 0; i < 48; i++) EXPECT_NEAR(x0[i], back[i], 1e-5f);
     // Padding extents: 16 along dimension 0 gives 9 rows.
     EXPECT_EQ(9, ql::fftR2C<1>(x, ql::dim4(16, 6, 1, 1)).dims()[0]);
-    // A 9-row spectrum with the odd flag stands for 17 rows, scaled by 1/17.
-    const ql::array odd = ql::fftR2C<1>(floats(ramp(17), 17));
+    // An 8-row spectrum with the odd flag stands for 15 rows, scaled by 1/15.
+    const ql::array odd = ql::fftR2C<1>(floats(ramp(15), 15));
     const std::vector<float> y = values<float>(ql::fftC2R<1>(odd, true));
-    for (size_t i = 0; i < 17; i++) EXPECT_NEAR(ramp(17)[i], y[i], 1e-5f);
+    for (size_t i = 0; i < 15; i++) EXPECT_NEAR(ramp(15)[i], y[i], 1e-5f);
 }
 
 TEST(CppFft, DftDispatchesOnTheRank) {
