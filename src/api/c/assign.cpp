@@ -63,7 +63,7 @@ void assignLinear(ql_array *out, const ql_array lhs, Inner &&inner) {
 
 ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
                      const ql_seq *const index, const ql_array rhs) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, (lhs != 0));
         QL_ARG_ASSERT(1, (ndims > 0));
         // An array has four dimensions; more sequences would address others.
@@ -78,7 +78,7 @@ ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
             assignLinear(out, lhs, [&](ql_array *tmp, const ql_array flat) {
                 return ql_assign_seq(tmp, flat, 1, index, rhs);
             });
-            return QL_SUCCESS;
+            return;
         }
         for (unsigned i = 0; i < ndims; i++) QL_ARG_ASSERT(2, (index[i].step >= 0));
         common::checkSequences(index, ndims, lInfo.dims(), 2);
@@ -94,14 +94,12 @@ ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
         });
         made.take();
         *out = target.res;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims, const ql_index_t *indexs,
                      const ql_array rhs) {
-    try {
+    return frame([&] {
         if (onlySequences(ndims, indexs)) {
             const std::vector<ql_seq> seqs = common::indexerSequences(indexs, ndims);
             return ql_assign_seq(out, lhs, static_cast<unsigned>(ndims), seqs.data(), rhs);
@@ -150,7 +148,6 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims, const
         });
         made.take();
         *out = target.res;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+        return QL_SUCCESS;
+    });
 }
