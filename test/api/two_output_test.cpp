@@ -1,7 +1,9 @@
 // The entry points with two array outputs (ql_sort_index, ql_sort_by_key,
-// ql_imin, ql_imax) write both or neither: a call that fails, early in its
-// checks or late in the backend, leaves both of the caller's places as they
-// were and holds no memory afterwards.
+// ql_imin, ql_imax) write both or neither: a call that fails, in its own
+// checks or in the backend once the outputs' placeholders exist (the
+// dimension checks of the sorts), leaves both of the caller's places as they
+// were and holds no memory afterwards. A device that runs out of memory half
+// way is in test/cuda/two_output_memory_test.cpp.
 #include "api_test_util.hpp"
 
 #include <functional>
@@ -15,8 +17,6 @@ namespace {
 // What a place held before the call; a call that writes it replaces it.
 ql_array const kFirst = reinterpret_cast<ql_array>(0x1f1f0);
 ql_array const kSecond = reinterpret_cast<ql_array>(0x2e2e0);
-
-constexpr dim_t kHuge = dim_t(1) << 40;
 
 using TwoOutputs = std::function<ql_err(ql_array *, ql_array *)>;
 
@@ -33,11 +33,6 @@ class TwoOutputEntries : public ::testing::Test {
     Handle complex_ = hostArray(sequence<CFloat>(6), {3, 2});
     Handle column_ = hostArray(values_, {6});
     Handle empty_;
-    // Pending constants of 2^40 elements: accepted as inputs, but the sort
-    // and the reduction need them on the device, which refuses the request
-    // once the outputs' placeholders exist.
-    Handle hugeKeys_ = pendingConstant<float>({kHuge}, 1.0f);
-    Handle hugeValues_ = pendingConstant<int>({kHuge}, 2);
 
     void SetUp() override {
         const dim_t none[] = {0};
@@ -53,8 +48,6 @@ TEST_F(TwoOutputEntries, AFailingCallLeavesBothOutputsAsTheyWere) {
          [&](ql_array *a, ql_array *b) { return ql_sort_index(a, b, complex_, 0, true); }},
         {"sort_index: dimension 4", QL_ERR_INVALID_ARGUMENT,
          [&](ql_array *a, ql_array *b) { return ql_sort_index(a, b, floats_, 4, true); }},
-        {"sort_index: the device refuses the input", QL_ERR_OUT_OF_MEMORY,
-         [&](ql_array *a, ql_array *b) { return ql_sort_index(a, b, hugeKeys_, 0, false); }},
         {"sort_by_key: keys and values of other extents", QL_ERR_INVALID_SIZE,
          [&](ql_array *a, ql_array *b) { return ql_sort_by_key(a, b, floats_, column_, 0, true); }},
         {"sort_by_key: complex keys", QL_ERR_TYPE_MISMATCH,
@@ -65,23 +58,19 @@ TEST_F(TwoOutputEntries, AFailingCallLeavesBothOutputsAsTheyWere) {
          [&](ql_array *a, ql_array *b) {
              return ql_sort_by_key(a, b, floats_, complex_, 4, true);
          }},
-        {"sort_by_key: the device refuses the inputs", QL_ERR_OUT_OF_MEMORY,
-         [&](ql_array *a, ql_array *b) {
-             return ql_sort_by_key(a, b, hugeKeys_, hugeValues_, 0, true);
-         }},
         {"imin: dimension -1", QL_ERR_INVALID_ARGUMENT,
          [&](ql_array *a, ql_array *b) { return ql_imin(a, b, floats_, -1); }},
-        {"imax: the device refuses the input", QL_ERR_OUT_OF_MEMORY,
-         [&](ql_array *a, ql_array *b) { return ql_imax(a, b, hugeKeys_, 0); }},
     };
     ASSERT_EQ(QL_SUCCESS, ql_device_gc());
     const qltest::Usage before = qltest::usage();
     for (const FailingCall &c : cases) {
         ql_array first = kFirst, second = kSecond;
-        EXPECT_EQ(c.code, c.call(&first, &second)) << c.name << ": " << lastError();
+        const ql_err code = c.call(&first, &second);
+        const std::string text = lastError();
+        EXPECT_EQ(c.code, code) << c.name << ": " << text;
+        EXPECT_FALSE(text.empty()) << c.name;
         EXPECT_EQ(kFirst, first) << c.name;
         EXPECT_EQ(kSecond, second) << c.name;
-        EXPECT_FALSE(lastError().empty()) << c.name;
         ASSERT_EQ(QL_SUCCESS, ql_device_gc());
         EXPECT_EQ(before, qltest::usage()) << c.name << ": nothing is held after the failure";
     }
