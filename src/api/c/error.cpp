@@ -29,6 +29,8 @@ const char *ql_err_to_string(const ql_err err) {
             return "Input types are not the same";
         case QL_ERR_INVALID_BATCH:
             return "Invalid batch configuration";
+        case QL_ERR_WRONG_DEVICE:
+            return "Input Array not created on current device";
         case QL_ERR_NOT_SUPPORTED:
             return "Function not supported";
         case QL_ERR_NOT_CONFIGURED:
