@@ -46,7 +46,7 @@ TEST_F(TwoOutputEntries, AFailingCallLeavesBothOutputsAsTheyWere) {
          [&](ql_array *a, ql_array *b) { return ql_sort_index(a, b, empty_, 0, true); }},
         {"sort_index: complex input", QL_ERR_UNSUPPORTED_TYPE,
          [&](ql_array *a, ql_array *b) { return ql_sort_index(a, b, complex_, 0, true); }},
-        {"sort_index: dimension 4", QL_ERR_INVALID_ARGUMENT,
+        {"sort_index: dimension 4", QL_ERR_NOT_SUPPORTED,
          [&](ql_array *a, ql_array *b) { return ql_sort_index(a, b, floats_, 4, true); }},
         {"sort_by_key: keys and values of other extents", QL_ERR_INVALID_SIZE,
          [&](ql_array *a, ql_array *b) { return ql_sort_by_key(a, b, floats_, column_, 0, true); }},

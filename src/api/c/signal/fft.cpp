@@ -83,7 +83,7 @@ ql_err fft(ql_array *out, const ql_array in, const double factor, const dim_t np
 
 template <int rank, bool direction>
 ql_err fft_inplace(ql_array in, const double factor) {
-    try {
+    return frame([&] {
         const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 dims = info.dims();
         QL_DIM_ASSERT(1, (dims.ndims() >= rank));
@@ -99,9 +99,7 @@ ql_err fft_inplace(ql_array in, const double factor) {
             default:
                 QL_TYPE_ERROR(1, info.getType());
         }
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 template <int rank>
