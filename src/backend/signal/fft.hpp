@@ -67,6 +67,16 @@ Plan plan(const Transform &t);
 template <typename Ti, typename To>
 void execute(const Plan &plan, const Array<Ti> &in, Array<To> &out, bool forward);
 
+// The (input, output) type pairs of execute, X(Ti, To): complex to complex,
+// real to complex and complex to real, in both precisions.
+#define QL_FFT_EXECUTE_PAIRS(X) \
+    X(cfloat, cfloat)           \
+    X(cdouble, cdouble)         \
+    X(float, cfloat)            \
+    X(double, cdouble)          \
+    X(cfloat, float)            \
+    X(cdouble, double)
+
 }  // namespace fft
 
 }  // namespace QL_BACKEND

@@ -311,13 +311,10 @@ void execute(const Plan &plan, const Array<Ti> &in, Array<To> &out, bool forward
                                         0, nullptr, nullptr, &input, &output, nullptr));
 }
 
-template void execute<cfloat, cfloat>(const Plan &, const Array<cfloat> &, Array<cfloat> &, bool);
-template void execute<cdouble, cdouble>(const Plan &, const Array<cdouble> &, Array<cdouble> &,
-                                        bool);
-template void execute<float, cfloat>(const Plan &, const Array<float> &, Array<cfloat> &, bool);
-template void execute<double, cdouble>(const Plan &, const Array<double> &, Array<cdouble> &, bool);
-template void execute<cfloat, float>(const Plan &, const Array<cfloat> &, Array<float> &, bool);
-template void execute<cdouble, double>(const Plan &, const Array<cdouble> &, Array<double> &, bool);
+#define QL_INSTANTIATE_EXECUTE(Ti, To) \
+    template void execute<Ti, To>(const Plan &, const Array<Ti> &, Array<To> &, bool);
+QL_FFT_EXECUTE_PAIRS(QL_INSTANTIATE_EXECUTE)
+#undef QL_INSTANTIATE_EXECUTE
 
 }  // namespace fft
 
