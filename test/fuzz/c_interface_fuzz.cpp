@@ -2157,11 +2157,15 @@ void removeScratch() {
 
 // The OpenCL library keeps its built-in devices, contexts and queues (and
 // PoCL what it made for them) until the process ends, on purpose: they are
-// never released, so the leak check at exit is told about them. Leaks within
-// an input are still reported.
+// never released, so the leak check at exit is told about them. The same
+// holds for the FFT plans the OpenCL library keeps in its plan table: they
+// are not destroyed at exit (the OpenCL runtime may already be gone), and
+// what clFFT allocated for them is only reachable from its own tables. Leaks
+// within an input are still reported.
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:opencl::DeviceManager::DeviceManager\n"
-           "leak:libpocl.so\n";
+           "leak:libpocl.so\n"
+           "leak:libclFFT.so\n";
 }
 
 // The CUDA stand-in runs the threads of a block on fibers. With the check of
