@@ -20,6 +20,7 @@
 #include <ql/imageio.h>
 #include <ql/graphics.h>
 #include <ql/statistics.h>
+#include <ql/signal.h>
 #include <ql/linalg.h>
 
 #ifdef __cplusplus
@@ -35,6 +36,7 @@
 #include <ql/scan.hpp>
 #include <ql/sort.hpp>
 #include <ql/statistics.hpp>
+#include <ql/signal.hpp>
 #include <ql/linalg.hpp>
 #include <ql/timer.hpp>
 #include <ql/io.hpp>

@@ -3,20 +3,17 @@
 #include "linalg/linalg_entry.hpp"
 
 ql_err ql_cholesky(ql_array *out, int *info, const ql_array in, const bool is_upper) {
-    return linalg::frame([&] {
+    return answer(out, info, [&] {
         const common::ArrayInfo &i_info = getInfo(in);
         linalg::refuseBatch(i_info, "cholesky can not be used in batch mode");
         QL_ARG_ASSERT(2, i_info.isFloating());
         QL_DIM_ASSERT(1, i_info.dims()[0] == i_info.dims()[1]);
-        QL_ARG_ASSERT(0, out != nullptr);
-        QL_ARG_ASSERT(1, info != nullptr);
-        dispatchType<linalg::Types>(i_info.getType(), 2, [&](auto tag) {
+        return dispatchType<linalg::Types>(i_info.getType(), 2, [&](auto tag) {
             using T = typename decltype(tag)::type;
             int status = 0;
             const ql_array factor =
                 makeHandle<T>(detail::cholesky<T>(&status, asArray<T>(in), is_upper));
-            *out = factor;
-            *info = status;
+            return std::pair<ql_array, int>(factor, status);
         });
     });
 }

@@ -43,12 +43,15 @@ T determinant(const ql_array in) {
 }  // namespace
 
 ql_err ql_det(double *det_real, double *det_imag, const ql_array in) {
-    return linalg::frame([&] {
+    // 0 is stored in both places once the input has passed its checks, so a
+    // failure of the factorization leaves 0 there.
+    return frame([&] {
         const common::ArrayInfo &i_info = getInfo(in);
         linalg::refuseBatch(i_info, linalg::kSolveBatch);
         QL_DIM_ASSERT(1, i_info.dims()[0] == i_info.dims()[1]);
         QL_ARG_ASSERT(1, i_info.isFloating());
-        QL_ARG_ASSERT(0, det_real != nullptr && det_imag != nullptr);
+        QL_ARG_ASSERT(0, det_real != nullptr);
+        QL_ARG_ASSERT(1, det_imag != nullptr);
         *det_real = 0;
         *det_imag = 0;
         dispatchType<linalg::Types>(i_info.getType(), 1, [&](auto tag) {

@@ -1,5 +1,5 @@
-// What the linear-algebra entry points share: their element types, the
-// frame of an entry with several outputs, and the batch rule.
+// What the linear-algebra entry points share: their element types and the
+// batch rule.
 #pragma once
 
 #include "handle.hpp"
@@ -13,19 +13,6 @@ namespace linalg {
 
 // f32, c32, f64 and c64.
 using Types = QL_TYPE_LIST(QL_LAPACK_TYPES);
-
-// The frame of an entry point that writes several outputs: the library is
-// initialised first, and work writes the outputs only once everything it
-// computes has succeeded.
-template <typename F>
-ql_err frame(F &&work) {
-    try {
-        api::ensureInitialised();
-        work();
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
-}
 
 // Whether the array holds more than one matrix: more than two dimensions,
 // or, for an array without elements, an extent other than 1 past the

@@ -86,7 +86,7 @@ double norm(const detail::Array<T> &in, ql_norm_type type, double p, double q) {
 ql_err ql_norm(double *out, const ql_array in, const ql_norm_type type, const double p,
                const double q) {
     // A failure after the checks of the input leaves 0 in *out.
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, out != nullptr);
         const common::ArrayInfo &i_info = getInfo(in);
         linalg::refuseBatch(i_info, linalg::kSolveBatch);
@@ -96,7 +96,5 @@ ql_err ql_norm(double *out, const ql_array in, const ql_norm_type type, const do
             using T = typename decltype(tag)::type;
             return norm<T>(asArray<T>(in), type, p, q);
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }

@@ -2,28 +2,22 @@
 #include "linalg/linalg_entry.hpp"
 
 ql_err ql_qr(ql_array *q, ql_array *r, ql_array *tau, const ql_array in) {
-    return linalg::frame([&] {
+    return answer(q, r, tau, [&] {
         const common::ArrayInfo &i_info = getInfo(in);
         linalg::refuseBatch(i_info, "qr can not be used in batch mode");
         QL_ARG_ASSERT(3, i_info.isFloating());
-        QL_ARG_ASSERT(0, q != nullptr);
-        QL_ARG_ASSERT(1, r != nullptr);
-        QL_ARG_ASSERT(2, tau != nullptr);
-        dispatchType<linalg::Types>(i_info.getType(), 3, [&](auto tag) {
+        return dispatchType<linalg::Types>(i_info.getType(), 3, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::Array<T> qa = detail::emptyArray<T>(ql::dim4(0, 0, 0, 0));
             detail::Array<T> ra = qa, ta = qa;
             detail::qr<T>(qa, ra, ta, asArray<T>(in));
-            HandleGuard qh(makeHandle<T>(qa)), rh(makeHandle<T>(ra));
-            *tau = makeHandle<T>(ta);
-            *q = qh.take();
-            *r = rh.take();
+            return makeHandles<T, T, T>(qa, ra, ta);
         });
     });
 }
 
 ql_err ql_qr_inplace(ql_array *tau, ql_array in) {
-    return linalg::frame([&] {
+    return frame([&] {
         const common::ArrayInfo &i_info = getInfo(in);
         linalg::refuseBatch(i_info, "qr can not be used in batch mode");
         QL_ARG_ASSERT(1, i_info.isFloating());

@@ -1,36 +1,32 @@
-// One cuBLAS and one cuSOLVER handle per device index (16 slots each, as the
-// device manager keeps 16 streams), each bound to its device's stream so
-// that library work is ordered with the library's kernels by the stream
-// alone. A slot is filled once and kept until process exit; the tables are
-// guarded, so host threads may ask at once.
+// One cuBLAS and one cuSOLVER handle per device, each bound to its device's
+// stream so that library work is ordered with the library's kernels by the
+// stream alone. The handles live in the device cache, keyed by the stream
+// they are bound to: a device whose stream was made anew (after a reset of
+// the device manager) gets a handle bound to the new one, and the handle of
+// the old stream leaves the table. A failed creation caches nothing, so the
+// next request tries again.
 #include <linalg/library_handles.hpp>
 
+#include <DeviceCache.hpp>
 #include <device_manager.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
 namespace cuda {
 namespace {
 
-constexpr int kSlots = 16;
-
 struct CublasHolder {
+    static constexpr const char *kName = "cublas handles";
     cublasHandle_t handle = nullptr;
-    cudaStream_t stream = nullptr;
-    CublasHolder() {
+    explicit CublasHolder(cudaStream_t stream) {
         QL_CUBLAS_CHECK(cublasCreate(&handle));
-        try {
-            bind(deviceStream(activeDeviceIndex()));
-        } catch (...) {
+        const cublasStatus_t bound = cublasSetStream(handle, stream);
+        if (bound != CUBLAS_STATUS_SUCCESS) {
             cublasDestroy(handle);
-            throw;
+            QL_CUBLAS_CHECK(bound);
         }
-    }
-    void bind(cudaStream_t s) {
-        QL_CUBLAS_CHECK(cublasSetStream(handle, s));
-        stream = s;
     }
     ~CublasHolder() { cublasDestroy(handle); }
     CublasHolder(const CublasHolder &) = delete;
@@ -38,41 +34,33 @@ struct CublasHolder {
 };
 
 struct CusolverHolder {
+    static constexpr const char *kName = "cusolver handles";
     cusolverDnHandle_t handle = nullptr;
-    cudaStream_t stream = nullptr;
-    CusolverHolder() {
+    explicit CusolverHolder(cudaStream_t stream) {
         QL_CUSOLVER_CHECK(cusolverDnCreate(&handle));
-        try {
-            bind(deviceStream(activeDeviceIndex()));
-        } catch (...) {
+        const cusolverStatus_t bound = cusolverDnSetStream(handle, stream);
+        if (bound != CUSOLVER_STATUS_SUCCESS) {
             cusolverDnDestroy(handle);
-            throw;
+            QL_CUSOLVER_CHECK(bound);
         }
-    }
-    void bind(cudaStream_t s) {
-        QL_CUSOLVER_CHECK(cusolverDnSetStream(handle, s));
-        stream = s;
     }
     ~CusolverHolder() { cusolverDnDestroy(handle); }
     CusolverHolder(const CusolverHolder &) = delete;
     CusolverHolder &operator=(const CusolverHolder &) = delete;
 };
 
-// The slot of the active device, filled on first use.
+// The handle of the active device and its current stream, made on first
+// use. One slot per device: the handle of a stream that was replaced is
+// evicted by the next.
 template <typename Holder>
 auto handleOfActiveDevice() {
-    static std::mutex mutex;
-    static std::unique_ptr<Holder> slots[kSlots];
+    using Cache = common::DeviceCache<int, std::unique_ptr<Holder>, std::uintptr_t>;
+    static auto *handles = new Cache(Holder::kName, common::CachePolicy::firstInFirstOut(1));
     const int device = activeDeviceIndex();
-    if (device < 0 || device >= kSlots)
-        QL_ERROR("No library handle slot for this device index", QL_ERR_INTERNAL);
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!slots[device]) slots[device] = std::make_unique<Holder>();
-    // A device whose stream was made anew (after a reset of the device
-    // manager) gets its handle bound to the new one.
     const cudaStream_t stream = deviceStream(device);
-    if (slots[device]->stream != stream) slots[device]->bind(stream);
-    return slots[device]->handle;
+    return (*handles->get(device, reinterpret_cast<std::uintptr_t>(stream),
+                          [&] { return std::make_unique<Holder>(stream); }))
+        ->handle;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The cuBLAS and dense cuSOLVER handles of the active device, made on first
-// use and kept for the process, and the status check of their calls.
+// use and kept in the device cache, and the status check of their calls.
 #pragma once
 
 #include <err_common.hpp>
