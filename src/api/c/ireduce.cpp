@@ -14,6 +14,8 @@ namespace {
 template <ql_op_t op>
 ql_err ireduce_common(ql_array *out, ql_array *idx, const ql_array in, const int dim) {
     try {
+        QL_ARG_ASSERT(0, out != nullptr);
+        QL_ARG_ASSERT(1, idx != nullptr);
         QL_ARG_ASSERT(3, dim >= 0);
         QL_ARG_ASSERT(3, dim < 4);
         const common::ArrayInfo &info = getInfo(in);
