@@ -1,23 +1,76 @@
 #!/bin/sh
 # Sets up the machine, builds everything and runs every test: the host build
-# (both backends, the CUDA one on the stand-in) and, where nvcc is present, the
-# toolkit build of the CUDA backend with its compile, link and offline checks.
+# (both backends, the CUDA one on the stand-in), the sanitizer and fuzz
+# configurations and, where nvcc is present, the toolkit build of the CUDA
+# backend with its compile, link and offline checks.
+#
+# Each sanitizer configuration builds only the targets it runs. A test run of
+# one process (which keeps a core or two busy) goes on in the background while
+# the next configuration compiles; every background run is waited for and its
+# log shown before the script ends, and any failure fails the script.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+./scripts/check_format.sh
 
 JOBS=$(nproc)
 export OPENBLAS_NUM_THREADS=1
+LOGS=$(pwd)/build/ci
+rm -rf "$LOGS" && mkdir -p "$LOGS"
+STARTED=$(date +%s)
+PIDS=""
 
+stamp() { echo "test: $(($(date +%s) - STARTED)) s: $*"; }
+
+# background NAME COMMAND...: runs COMMAND with its output in build/ci/NAME.log.
+background() {
+  name=$1
+  shift
+  stamp "started $name in the background"
+  (if "$@" >"$LOGS/$name.log" 2>&1; then echo 0; else echo $?; fi >"$LOGS/$name.rc") &
+  PIDS="$PIDS $name"
+}
+
+# Waits for every background run, prints the tail of each log and fails if
+# any run failed.
+finish_background() {
+  wait
+  failed=""
+  for name in $PIDS; do
+    rc=$(cat "$LOGS/$name.rc" 2>/dev/null || echo 1)
+    if [ "$rc" -ne 0 ]; then
+      echo "---- $name failed (exit $rc); its log ends:"
+      tail -n 120 "$LOGS/$name.log"
+      failed="$failed $name"
+    else
+      echo "---- $name passed; its log ends:"
+      tail -n 8 "$LOGS/$name.log"
+    fi
+  done
+  PIDS=""
+  if [ -n "$failed" ]; then
+    echo "test: failed:$failed" >&2
+    exit 1
+  fi
+}
+
+# The host build: both libraries, every test, the examples and benchmarks.
 cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/host -j "$JOBS"
+stamp "host build done"
 ctest --test-dir build/host -j "$JOBS" --output-on-failure --timeout 600
+stamp "host tests done"
+
 # The CUDA suite once more with work queued until the next synchronisation,
 # as a device runs it, so a missing wait shows. The run keeps the text of
 # every kernel the JIT compiles, for the toolkit stage to compile for real.
 JIT_IR_DIR=$(pwd)/build/host/jit_ir
 rm -rf "$JIT_IR_DIR" && mkdir -p "$JIT_IR_DIR"
-QL_CUDAHOST_EXECUTION=async=1 QL_JIT_IR_DIR="$JIT_IR_DIR" build/host/test/test_qlcuda --gtest_brief=1
+async_suite() {
+  QL_CUDAHOST_EXECUTION=async=1 QL_JIT_IR_DIR="$JIT_IR_DIR" build/host/test/test_qlcuda \
+    --gtest_brief=1
+}
+background async_cuda async_suite
 
 # The CUDA backend, its kernels and its tests once more under
 # UndefinedBehaviorSanitizer (float-to-integer overflow, shifts, integer
@@ -28,8 +81,12 @@ cmake -S . -B build/ubsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_BUILD_
   -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$UBSAN" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=undefined"
 cmake --build build/ubsan -j "$JOBS" --target test_qlcuda test_cudahost
-build/ubsan/test/test_qlcuda --gtest_brief=1
-build/ubsan/platform/cuda-host/test_cudahost --gtest_brief=1
+stamp "UBSan build done"
+ubsan_suite() {
+  build/ubsan/test/test_qlcuda --gtest_brief=1 &&
+    build/ubsan/platform/cuda-host/test_cudahost --gtest_brief=1
+}
+background ubsan ubsan_suite
 
 # The readers of array files and images once more under AddressSanitizer:
 # damaged files must be refused without a byte read or written out of bounds.
@@ -37,23 +94,24 @@ ASAN="-fsanitize=address -fno-omit-frame-pointer"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQL_BUILD_OPENCL=OFF \
   -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$ASAN" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address"
-cmake --build build/asan -j "$JOBS" --target test_qlcuda
-ASAN_OPTIONS=detect_leaks=0 build/asan/test/test_qlcuda --gtest_brief=1 \
-  --gtest_filter='ArrayFile*:ImageIO*'
+cmake --build build/asan -j "$JOBS" --target test_files_qlcuda
+stamp "ASan build done"
+ASAN_OPTIONS=detect_leaks=0 build/asan/test/test_files_qlcuda --gtest_brief=1
 
 # Several host threads at once under ThreadSanitizer: both libraries (the CUDA
 # one with its stand-in) and the host-thread tests alone, 8 threads for 3 s on
 # each library; any report fails the run.
-tsan_stage() {
-  TSAN="-fsanitize=thread"
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_BUILD_EXAMPLES=OFF \
-    -DQL_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$TSAN" "-DCMAKE_C_FLAGS=$TSAN" \
-    "-DCMAKE_EXE_LINKER_FLAGS=$TSAN" "-DCMAKE_SHARED_LINKER_FLAGS=$TSAN"
-  cmake --build build/tsan -j "$JOBS" --target test_threads_qlcuda test_threads_qlopencl
-  TSAN_OPTIONS="halt_on_error=1" build/tsan/test/test_threads_qlcuda --gtest_brief=1
-  TSAN_OPTIONS="halt_on_error=1" build/tsan/test/test_threads_qlopencl --gtest_brief=1
+TSAN="-fsanitize=thread"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_BUILD_EXAMPLES=OFF \
+  -DQL_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$TSAN" "-DCMAKE_C_FLAGS=$TSAN" \
+  "-DCMAKE_EXE_LINKER_FLAGS=$TSAN" "-DCMAKE_SHARED_LINKER_FLAGS=$TSAN"
+cmake --build build/tsan -j "$JOBS" --target test_threads_qlcuda test_threads_qlopencl
+stamp "TSan build done"
+tsan_suites() {
+  TSAN_OPTIONS="halt_on_error=1" build/tsan/test/test_threads_qlcuda --gtest_brief=1 &&
+    TSAN_OPTIONS="halt_on_error=1" build/tsan/test/test_threads_qlopencl --gtest_brief=1
 }
-tsan_stage
+background tsan tsan_suites
 
 # The fuzz target of the function interface: libFuzzer with AddressSanitizer
 # and UndefinedBehaviorSanitizer (clang 15), only the two libraries and their
@@ -61,50 +119,53 @@ tsan_stage
 # kept in test/fuzz/corpus. New inputs go to scratch directories, so the tree
 # is not changed; a finding fails the run (its input is printed, and kept in
 # build/fuzz/findings). Each target prints the number of calls it made.
-fuzz_stage() {
-  FUZZ="-fsanitize=address,undefined -fno-sanitize=vptr,function -fno-sanitize-recover=all"
-  cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang-15 -DCMAKE_CXX_COMPILER=clang++-15 -DQL_BUILD_FUZZ=ON \
-    -DQL_BUILD_TESTS=OFF -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF \
-    "-DCMAKE_C_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" "-DCMAKE_CXX_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" \
-    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
-    "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
-  cmake --build build/fuzz -j "$JOBS" --target fuzz_qlcuda fuzz_qlopencl
-  rm -rf build/fuzz/findings build/fuzz/scratch && mkdir -p build/fuzz/findings
-  pids=""
-  for lib in qlcuda qlopencl; do
-    mkdir -p "build/fuzz/scratch/$lib"
-    build/fuzz/test/fuzz/fuzz_$lib -max_total_time="${QL_FUZZ_SECONDS:-120}" -max_len=512 \
-      -timeout=60 -rss_limit_mb=8192 -print_final_stats=1 \
-      -artifact_prefix="build/fuzz/findings/$lib-" "build/fuzz/scratch/$lib" test/fuzz/corpus \
-      >"build/fuzz/$lib.log" 2>&1 &
-    pids="$pids $!"
-  done
-  failed=0
-  for pid in $pids; do wait "$pid" || failed=1; done
-  for lib in qlcuda qlopencl; do
-    grep -E '^(fuzz:|Done|stat::)' "build/fuzz/$lib.log" | sed "s/^/$lib: /"
-  done
-  if [ "$failed" -ne 0 ]; then
-    for lib in qlcuda qlopencl; do tail -n 80 "build/fuzz/$lib.log"; done
-    echo "test: the fuzz target found a fault (inputs in build/fuzz/findings)" >&2
-    return 1
+FUZZ="-fsanitize=address,undefined -fno-sanitize=vptr,function -fno-sanitize-recover=all"
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang-15 -DCMAKE_CXX_COMPILER=clang++-15 -DQL_BUILD_FUZZ=ON \
+  -DQL_BUILD_TESTS=OFF -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF \
+  "-DCMAKE_C_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" "-DCMAKE_CXX_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
+  "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
+cmake --build build/fuzz -j "$JOBS" --target fuzz_qlcuda fuzz_qlopencl
+stamp "fuzz build done"
+fuzz_run() {
+  lib=$1
+  mkdir -p "build/fuzz/scratch/$lib" build/fuzz/findings
+  status=0
+  build/fuzz/test/fuzz/fuzz_$lib -max_total_time="${QL_FUZZ_SECONDS:-120}" -max_len=512 \
+    -timeout=60 -rss_limit_mb=8192 -print_final_stats=1 \
+    -artifact_prefix="build/fuzz/findings/$lib-" "build/fuzz/scratch/$lib" test/fuzz/corpus \
+    >"build/fuzz/$lib.log" 2>&1 || status=$?
+  grep -E '^(fuzz:|Done|stat::)' "build/fuzz/$lib.log" || true
+  [ "$status" -eq 0 ] || tail -n 80 "build/fuzz/$lib.log"
+  if [ "$status" -ne 0 ]; then
+    echo "test: the fuzz target found a fault (inputs in build/fuzz/findings)"
   fi
-  rm -rf build/fuzz/scratch
+  return "$status"
 }
-fuzz_stage
+rm -rf build/fuzz/findings build/fuzz/scratch
+background fuzz_qlcuda fuzz_run qlcuda
+background fuzz_qlopencl fuzz_run qlopencl
 
 NVCC=""
-if command -v nvcc >/dev/null 2>&1; then NVCC=$(command -v nvcc);
+if command -v nvcc >/dev/null 2>&1; then
+  NVCC=$(command -v nvcc)
 elif [ -x /usr/local/cuda/bin/nvcc ]; then NVCC=/usr/local/cuda/bin/nvcc; fi
 if [ -n "$NVCC" ]; then
   cmake -S . -B build/toolkit -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_CUDA_TOOLKIT=ON
   cmake --build build/toolkit -j "$JOBS"
+  stamp "toolkit build done"
   ctest --test-dir build/toolkit -j "$JOBS" --output-on-failure --timeout 600 --no-tests=ignore
   # Every kernel text the host suite generated, through libNVVM and the
-  # library's link with the fat-binary libraries for sm_75.
+  # library's link with the fat-binary libraries for sm_75: the texts are
+  # complete once the asynchronous run has ended.
+  while [ ! -f "$LOGS/async_cuda.rc" ]; do sleep 5; done
   QL_JIT_IR_CHECK_DIR="$JIT_IR_DIR" build/toolkit/test/test_qlcuda_offline \
     --gtest_filter='KeptKernelTexts.*' --gtest_brief=1
 else
   echo "test: nvcc not found; the toolkit build of the CUDA backend is skipped"
 fi
+
+finish_background
+rm -rf build/fuzz/scratch
+stamp "every stage passed"

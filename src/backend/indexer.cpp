@@ -23,14 +23,18 @@ ql_index_t spanIndexer() {
 
 void checkSequence(const ql_seq &seq, dim_t extent, int argIndex) {
     if (ql::isSpan(seq)) return;
-    QL_ARG_ASSERT(argIndex, (seq.step != 0));
+    // clang-format off
+    QL_ARG_ASSERT(argIndex, (seq.step!=0));
+    // clang-format on
     if (!(seq.begin <= -1 || seq.end <= -1)) return;
     // Bounds of -1 and below count from the end of the dimension.
     const double size = static_cast<double>(extent);
     const double first = std::trunc(seq.begin <= -1 ? seq.begin + size : seq.begin);
     const double last = std::trunc(seq.end <= -1 ? seq.end + size : seq.end);
-    QL_ARG_ASSERT(argIndex, (first >= 0 && first < extent));
-    QL_ARG_ASSERT(argIndex, (last >= 0 && last < extent));
+    // clang-format off
+    QL_ARG_ASSERT(argIndex, (first>=0 && first<extent));
+    QL_ARG_ASSERT(argIndex, (last>=0 && last<extent));
+    // clang-format on
 }
 
 void checkSequences(const ql_seq *seqs, dim_t n, const ql::dim4 &dims, int argIndex) {

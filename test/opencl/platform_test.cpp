@@ -181,8 +181,24 @@ TEST(OpenCLInfo, DeviceInfoStrings) {
     EXPECT_STREQ("Portable Computing Language", toolkit);
     EXPECT_EQ(3u, std::strlen(compute));
     EXPECT_EQ('.', compute[1]);
-    EXPECT_LT(std::strlen(name), 32u);
-    EXPECT_EQ(nullptr, std::strchr(name, ' '));
+    // Within the first 31 characters an inner single blank becomes an
+    // underscore and a double or trailing blank ends the name; what lies
+    // beyond them is kept as the device reports it.
+    std::string expected = deviceAt(-1).getInfo<CL_DEVICE_NAME>();
+    expected = expected.c_str();  // the reported name may carry its NUL
+    expected.erase(0, expected.find_first_not_of(" \t"));
+    if (expected.size() > 63) expected.resize(63);  // the buffer holds 64 bytes
+    for (size_t i = 0; i < 31 && i < expected.size(); i++) {
+        if (expected[i] != ' ') continue;
+        const char next = i + 1 < expected.size() ? expected[i + 1] : '\0';
+        if (next == ' ' || next == '\0') {
+            expected.resize(i);
+            break;
+        }
+        expected[i] = '_';
+    }
+    EXPECT_EQ(expected, std::string(name));
+    EXPECT_EQ(nullptr, std::memchr(name, ' ', std::min<size_t>(std::strlen(name), 31)));
     EXPECT_GT(std::strlen(name), 0u);
 }
 

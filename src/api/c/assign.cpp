@@ -12,8 +12,10 @@ void assignRegion(detail::Array<To> &out, const dim_t n, const ql_seq *index,
                   const detail::Array<Ti> &in, bool write) {
     const ql::dim4 outDs = out.dims();
     const ql::dim4 iDims = in.dims();
-    QL_DIM_ASSERT(0, (outDs.ndims() >= iDims.ndims()));
-    QL_DIM_ASSERT(0, (outDs.ndims() >= (dim_t)n));
+    // clang-format off
+    QL_DIM_ASSERT(0, (outDs.ndims()>=iDims.ndims()));
+    QL_DIM_ASSERT(0, (outDs.ndims()>=(dim_t)n));
+    // clang-format on
     out.eval();
     const std::vector<ql_seq> list(index, index + n);
     const ql::dim4 oDims = common::toDims(list, outDs);
@@ -64,23 +66,31 @@ void assignLinear(ql_array *out, const ql_array lhs, Inner &&inner) {
 ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
                      const ql_seq *const index, const ql_array rhs) {
     try {
-        QL_ARG_ASSERT(0, (lhs != 0));
-        QL_ARG_ASSERT(1, (ndims > 0));
+        // clang-format off
+        QL_ARG_ASSERT(0, (lhs!=0));
+        QL_ARG_ASSERT(1, (ndims>0));
+        // clang-format on
         // An array has four dimensions; more sequences would address others.
-        QL_ARG_ASSERT(1, (ndims <= 4));
-        QL_ARG_ASSERT(3, (rhs != 0));
-        QL_ARG_ASSERT(2, (index != NULL));
-        QL_ARG_ASSERT(0, (out != NULL));
+        // clang-format off
+        QL_ARG_ASSERT(1, (ndims<=4));
+        QL_ARG_ASSERT(3, (rhs!=0));
+        QL_ARG_ASSERT(2, (index!=NULL));
+        QL_ARG_ASSERT(0, (out!=NULL));
+        // clang-format on
         const common::ArrayInfo &lInfo = getInfo(lhs);
         if (ndims == 1 && lInfo.ndims() != 1) {
             // An array without elements has no storage order to write into.
-            QL_ARG_ASSERT(0, (lInfo.ndims() > 0));
+            // clang-format off
+            QL_ARG_ASSERT(0, (lInfo.ndims()>0));
+            // clang-format on
             assignLinear(out, lhs, [&](ql_array *tmp, const ql_array flat) {
                 return ql_assign_seq(tmp, flat, 1, index, rhs);
             });
             return QL_SUCCESS;
         }
-        for (unsigned i = 0; i < ndims; i++) QL_ARG_ASSERT(2, (index[i].step >= 0));
+        // clang-format off
+        for (unsigned i = 0; i < ndims; i++) QL_ARG_ASSERT(2, (index[i].step>=0));
+        // clang-format on
         common::checkSequences(index, ndims, lInfo.dims(), 2);
 
         const AssignTarget target = assignTarget(out, lhs);
@@ -106,9 +116,11 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims, const
             const std::vector<ql_seq> seqs = common::indexerSequences(indexs, ndims);
             return ql_assign_seq(out, lhs, static_cast<unsigned>(ndims), seqs.data(), rhs);
         }
-        QL_ARG_ASSERT(1, (lhs != 0));
-        QL_ARG_ASSERT(4, (rhs != 0));
-        QL_ARG_ASSERT(0, (out != NULL));
+        // clang-format off
+        QL_ARG_ASSERT(1, (lhs!=0));
+        QL_ARG_ASSERT(4, (rhs!=0));
+        QL_ARG_ASSERT(0, (out!=NULL));
+        // clang-format on
         const common::ArrayInfo &lInfo = getInfo(lhs);
         const common::ArrayInfo &rInfo = getInfo(rhs);
         const ql::dim4 lhsDims = lInfo.dims();
@@ -117,17 +129,21 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims, const
         const ql_dtype rhsType = rInfo.getType();
         if (ndims == 1 && lInfo.ndims() != 1) {
             // An array without elements has no storage order to write into.
-            QL_ARG_ASSERT(1, (lInfo.ndims() > 0));
+            // clang-format off
+            QL_ARG_ASSERT(1, (lInfo.ndims()>0));
+            // clang-format on
             assignLinear(out, lhs, [&](ql_array *tmp, const ql_array flat) {
                 return ql_assign_gen(tmp, flat, 1, indexs, rhs);
             });
             return QL_SUCCESS;
         }
         QL_ARG_ASSERT(2, (ndims == 1) || (ndims == (dim_t)lInfo.ndims()));
-        QL_ARG_ASSERT(1, (lhsType == rhsType));
-        QL_ARG_ASSERT(3, (rhsDims.ndims() > 0));
-        QL_ARG_ASSERT(1, (lhsDims.ndims() >= rhsDims.ndims()));
-        QL_ARG_ASSERT(2, (lhsDims.ndims() >= ndims));
+        // clang-format off
+        QL_ARG_ASSERT(1, (lhsType==rhsType));
+        QL_ARG_ASSERT(3, (rhsDims.ndims()>0));
+        QL_ARG_ASSERT(1, (lhsDims.ndims()>=rhsDims.ndims()));
+        QL_ARG_ASSERT(2, (lhsDims.ndims()>=ndims));
+        // clang-format on
 
         const std::vector<ql_index_t> records = backendIndexers(indexs, ndims);
         const std::vector<ql_seq> seqs = common::indexerSequences(records.data(), 4);

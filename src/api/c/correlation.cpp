@@ -71,11 +71,13 @@ ql_err ql_cov(ql_array *out, const ql_array X, const ql_array Y, const bool isbi
         const Pair p(X, Y);
         const ql::dim4 &xDims = p.xDims, &yDims = p.yDims;
         const ql_dtype xType = p.xType, yType = p.yType;
-        QL_ARG_ASSERT(1, (xDims.ndims() <= 2));
-        QL_ARG_ASSERT(2, (xDims.ndims() == yDims.ndims()));
-        QL_ARG_ASSERT(2, (xDims[0] == yDims[0]));
-        QL_ARG_ASSERT(2, (xDims[1] == yDims[1]));
-        QL_ARG_ASSERT(2, (xType == yType));
+        // clang-format off
+        QL_ARG_ASSERT(1, (xDims.ndims()<=2));
+        QL_ARG_ASSERT(2, (xDims.ndims()==yDims.ndims()));
+        QL_ARG_ASSERT(2, (xDims[0]==yDims[0]));
+        QL_ARG_ASSERT(2, (xDims[1]==yDims[1]));
+        QL_ARG_ASSERT(2, (xType==yType));
+        // clang-format on
         return dispatchType<CovTypes>(xType, 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle(covariance(asArray<T>(X), asArray<T>(Y), isbiased));
@@ -89,9 +91,11 @@ ql_err ql_corrcoef(double *real, double *imag, const ql_array X, const ql_array 
         const Pair p(X, Y);
         const ql::dim4 &xDims = p.xDims, &yDims = p.yDims;
         const ql_dtype xType = p.xType, yType = p.yType;
-        QL_ARG_ASSERT(2, (xType == yType));
-        QL_ARG_ASSERT(2, (xDims.ndims() == yDims.ndims()));
-        for (dim_t i = 0; i < xDims.ndims(); i++) QL_ARG_ASSERT(2, (xDims[i] == yDims[i]));
+        // clang-format off
+        QL_ARG_ASSERT(2, (xType==yType));
+        QL_ARG_ASSERT(2, (xDims.ndims()==yDims.ndims()));
+        for (dim_t i = 0; i < xDims.ndims(); i++) QL_ARG_ASSERT(2, (xDims[i]==yDims[i]));
+        // clang-format on
         *real = dispatchType<CorrcoefTypes>(xType, 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return correlation(asArray<T>(X), asArray<T>(Y));

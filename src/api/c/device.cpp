@@ -153,7 +153,9 @@ ql_err ql_get_backend_count(unsigned *num_backends) {
 
 ql_err ql_set_backend(const ql_backend bknd) {
     try {
-        QL_ARG_ASSERT(0, bknd == getBackend());
+        // clang-format off
+        QL_ARG_ASSERT(0, bknd==getBackend());
+        // clang-format on
     }
     QL_CATCHALL;
     return QL_SUCCESS;

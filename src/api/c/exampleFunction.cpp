@@ -13,7 +13,9 @@ ql_err ql_example_function(ql_array *out, const ql_array in, const ql_someenum_t
     return answer(out, [&] {
         const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 &dims = info.dims();
-        QL_ARG_ASSERT(1, (dims.ndims() >= 0 && dims.ndims() <= 3));
+        // clang-format off
+        QL_ARG_ASSERT(1, (dims.ndims()>=0 && dims.ndims()<=3));
+        // clang-format on
         return dispatchType<QL_TYPE_LIST(QL_EXAMPLE_TYPES)>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(detail::exampleFunction<T>(asArray<T>(in), param));

@@ -15,7 +15,9 @@ ql_array indexBySequences(const ql_array in, const dim_t n, const ql_seq *index,
     const ql::dim4 &iDims = info.dims();
     const bool linear = n == 1 && iDims.ndims() != 1;
     // An array without elements has no storage order to select from.
-    if (linear) QL_ARG_ASSERT(1, (iDims.ndims() > 0));
+    // clang-format off
+    if (linear) QL_ARG_ASSERT(1, (iDims.ndims()>0));
+    // clang-format on
     const std::vector<ql_seq> seqs(index, index + n);
     return withArray(in, 1, [&](const auto &arr) {
         using T = ElementType<decltype(arr)>;
@@ -32,10 +34,14 @@ ql_array indexByIndexers(const ql_array in, const dim_t n, const ql_index_t *ind
     const ql::dim4 &iDims = info.dims();
     const bool linear = n == 1 && iDims.ndims() != 1;
     const std::vector<ql_index_t> records = backendIndexers(indexs, n);
-    if (linear) QL_ARG_ASSERT(1, (iDims.ndims() > 0));
+    // clang-format off
+    if (linear) QL_ARG_ASSERT(1, (iDims.ndims()>0));
+    // clang-format on
     for (dim_t i = 0; i < n; i++)
         if (!indexs[i].is_sequence) checkIndexArrayType(indexs[i].target.array, 3);
-    QL_ARG_ASSERT(1, (iDims.ndims() > 0));
+    // clang-format off
+    QL_ARG_ASSERT(1, (iDims.ndims()>0));
+    // clang-format on
     const std::vector<ql_seq> seqs = common::indexerSequences(records.data(), 4);
     const detail::IndexArrays idx = indexArrays(records.data());
     return withArray(in, 1, [&](const auto &arr) {
@@ -52,7 +58,9 @@ ql_seq ql_make_seq(double begin, double end, double step) { return ql_seq{begin,
 
 ql_err ql_create_indexers(ql_index_t **indexers) {
     try {
-        QL_ARG_ASSERT(0, (indexers != NULL));
+        // clang-format off
+        QL_ARG_ASSERT(0, (indexers!=NULL));
+        // clang-format on
         ql_index_t *set = new ql_index_t[4];
         for (int d = 0; d < 4; d++) set[d] = common::spanIndexer();
         *indexers = set;
@@ -63,8 +71,10 @@ ql_err ql_create_indexers(ql_index_t **indexers) {
 
 ql_err ql_set_array_indexer(ql_index_t *indexer, const ql_array idx, const dim_t dim) {
     try {
-        QL_ARG_ASSERT(0, (indexer != NULL));
-        QL_ARG_ASSERT(1, (idx != NULL));
+        // clang-format off
+        QL_ARG_ASSERT(0, (indexer!=NULL));
+        QL_ARG_ASSERT(1, (idx!=NULL));
+        // clang-format on
         checkDimension(dim, 2);
         indexer[dim].target.array = idx;
         indexer[dim].is_sequence = false;
@@ -77,8 +87,10 @@ ql_err ql_set_array_indexer(ql_index_t *indexer, const ql_array idx, const dim_t
 ql_err ql_set_seq_indexer(ql_index_t *indexer, const ql_seq *idx, const dim_t dim,
                           const bool is_batch) {
     try {
-        QL_ARG_ASSERT(0, (indexer != NULL));
-        QL_ARG_ASSERT(1, (idx != NULL));
+        // clang-format off
+        QL_ARG_ASSERT(0, (indexer!=NULL));
+        QL_ARG_ASSERT(1, (idx!=NULL));
+        // clang-format on
         checkDimension(dim, 2);
         indexer[dim].target.sequence = *idx;
         indexer[dim].is_sequence = true;
@@ -91,7 +103,9 @@ ql_err ql_set_seq_indexer(ql_index_t *indexer, const ql_seq *idx, const dim_t di
 ql_err ql_set_seq_param_indexer(ql_index_t *indexer, const double begin, const double end,
                                 const double step, const dim_t dim, const bool is_batch) {
     try {
-        QL_ARG_ASSERT(0, (indexer != NULL));
+        // clang-format off
+        QL_ARG_ASSERT(0, (indexer!=NULL));
+        // clang-format on
         checkDimension(dim, 4);
         indexer[dim].target.sequence = ql_make_seq(begin, end, step);
         indexer[dim].is_sequence = true;
@@ -109,8 +123,10 @@ ql_err ql_release_indexers(ql_index_t *indexers) {
 ql_err ql_index(ql_array *out, const ql_array in, const unsigned ndims, const ql_seq *const index) {
     return answer(out, [&] {
         // An array has four dimensions; more sequences would address others.
-        QL_ARG_ASSERT(2, (ndims > 0 && ndims <= 4));
-        QL_ARG_ASSERT(3, (index != NULL));
+        // clang-format off
+        QL_ARG_ASSERT(2, (ndims>0 && ndims<=4));
+        QL_ARG_ASSERT(3, (index!=NULL));
+        // clang-format on
         return indexBySequences(in, ndims, index, 3);
     });
 }
@@ -121,9 +137,11 @@ ql_err ql_lookup(ql_array *out, const ql_array in, const ql_array indices, const
         const common::ArrayInfo &idxInfo = getInfo(indices);
         QL_ARG_ASSERT(2, idxInfo.isVector() || idxInfo.isScalar());
         const ql_dtype idxType = idxInfo.getType();
-        QL_ARG_ASSERT(2, (idxType != c32));
-        QL_ARG_ASSERT(2, (idxType != c64));
-        QL_ARG_ASSERT(2, (idxType != b8));
+        // clang-format off
+        QL_ARG_ASSERT(2, (idxType!=c32));
+        QL_ARG_ASSERT(2, (idxType!=c64));
+        QL_ARG_ASSERT(2, (idxType!=b8));
+        // clang-format on
         return dispatchType<IndexTypes>(idxType, 2, [&](auto idxTag) {
             using I = typename decltype(idxTag)::type;
             const detail::Array<I> &positions = asArray<I>(indices);

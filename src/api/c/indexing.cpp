@@ -2,13 +2,19 @@
 
 #include <ql/array.h>
 
-void checkDimension(dim_t dim, int argIndex) { QL_ARG_ASSERT(argIndex, (dim >= 0 && dim <= 3)); }
+// clang-format off
+void checkDimension(dim_t dim, int argIndex) { QL_ARG_ASSERT(argIndex, (dim>=0 && dim<=3)); }
+// clang-format on
 
 bool onlySequences(const dim_t ndims, const ql_index_t *indexs) {
-    QL_ARG_ASSERT(2, (ndims > 0));
+    // clang-format off
+    QL_ARG_ASSERT(2, (ndims>0));
+    // clang-format on
     // The records describe at most the four dimensions of an array.
-    QL_ARG_ASSERT(2, (ndims <= 4));
-    QL_ARG_ASSERT(3, (indexs != NULL));
+    // clang-format off
+    QL_ARG_ASSERT(2, (ndims<=4));
+    QL_ARG_ASSERT(3, (indexs!=NULL));
+    // clang-format on
     for (dim_t i = 0; i < ndims; i++)
         if (!indexs[i].is_sequence) return false;
     return true;
@@ -16,9 +22,11 @@ bool onlySequences(const dim_t ndims, const ql_index_t *indexs) {
 
 void checkIndexArrayType(const ql_array idx, int argIndex) {
     const ql_dtype idxType = getInfo(idx).getType();
-    QL_ARG_ASSERT(argIndex, (idxType != c32));
-    QL_ARG_ASSERT(argIndex, (idxType != c64));
-    QL_ARG_ASSERT(argIndex, (idxType != b8));
+    // clang-format off
+    QL_ARG_ASSERT(argIndex, (idxType!=c32));
+    QL_ARG_ASSERT(argIndex, (idxType!=c64));
+    QL_ARG_ASSERT(argIndex, (idxType!=b8 ));
+    // clang-format on
 }
 
 bool isVectorShape(const ql::dim4 &dims) {

@@ -13,7 +13,9 @@ ql_err ql_create_strided_array(ql_array *arr, const void *data, const dim_t offs
                                const ql_source location) {
     return answer(arr, [&] {
         QL_ARG_ASSERT(2, offset >= 0);
-        QL_ARG_ASSERT(3, ndims >= 1 && ndims <= 4);
+        // clang-format off
+        QL_ARG_ASSERT(3, ndims >=1 && ndims <= 4);
+        // clang-format on
         QL_ARG_ASSERT(4, dims_ != NULL);
         QL_ARG_ASSERT(5, strides_ != NULL);
         QL_ARG_ASSERT(5, strides_[0] == 1);

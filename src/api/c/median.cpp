@@ -90,7 +90,9 @@ double medianAll(const Array<T> &in) {
 
 ql_err ql_median(ql_array *out, const ql_array in, const dim_t dim) {
     return answer(out, [&] {
-        QL_ARG_ASSERT(2, (dim >= 0 && dim <= 3));
+        // clang-format off
+        QL_ARG_ASSERT(2, (dim>=0 && dim<=3));
+        // clang-format on
         const common::ArrayInfo &info = getInfo(in);
         return dispatchType<MedianTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;

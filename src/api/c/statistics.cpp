@@ -13,10 +13,14 @@ void stats::requireElements(dim_t count, int argIndex) { QL_DIM_ASSERT(argIndex,
 void stats::checkWeights(const common::ArrayInfo &input, const ql_array weights, int argIndex) {
     const common::ArrayInfo &winfo = getInfo(weights);
     const ql_dtype wType = winfo.getType();
-    QL_ARG_ASSERT(argIndex, (wType == f32 || wType == f64));
+    // clang-format off
+    QL_ARG_ASSERT(argIndex, (wType==f32 || wType==f64));
+    // clang-format on
     const ql::dim4 &wDims = winfo.dims();
     const ql::dim4 &inDims = input.dims();
-    QL_DIM_ASSERT(argIndex, (wDims == inDims));
+    // clang-format off
+    QL_DIM_ASSERT(argIndex, (wDims==inDims));
+    // clang-format on
 }
 
 void stats::refuseZeroWeightSum(bool anyZero, int argIndex) {
@@ -173,7 +177,9 @@ template <typename Accepted, typename Check, typename Make>
 ql_err statisticAlong(ql_array *out, const ql_array in, const dim_t dim, int dimArg, Check &&check,
                       Make &&make) {
     return answer(out, [&] {
-        QL_ARG_ASSERT(dimArg, (dim >= 0 && dim <= 3));
+        // clang-format off
+        QL_ARG_ASSERT(dimArg, (dim>=0 && dim<=3));
+        // clang-format on
         const common::ArrayInfo &info = getInfo(in);
         check(info);
         return dispatchType<Accepted>(info.getType(), 1, [&](auto tag) {
