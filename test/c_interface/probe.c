@@ -1145,8 +1145,14 @@ struct probe_case {
 #define COUNT(A) (sizeof(A) / sizeof((A)[0]))
 
 /* Appends a case named "<function> <variant>" (or just the function's name). */
+enum { MAX_CASES = 2048 };
+
 static void add_case(struct probe_case *cases, size_t *n, const char *function, const char *variant,
                      want_t want, enum family family, int index, int variantIndex) {
+    if (*n >= MAX_CASES) {
+        fprintf(stderr, "probe: more than %d cases; raise MAX_CASES\n", (int)MAX_CASES);
+        exit(2);
+    }
     struct probe_case *c = &cases[(*n)++];
     snprintf(c->name, sizeof c->name, "%s%s%s", function, variant[0] ? " " : "", variant);
     c->want = want;
@@ -1302,12 +1308,24 @@ static int probe(const struct probe_case *c) {
     return 0;
 }
 
-int main(void) {
+/* "probe [PART COUNT]": every case, or those whose index leaves PART when
+   divided by COUNT, so that parts of the probe run side by side. */
+int main(int argc, char **argv) {
     memset(LONG_MSG, 'x', sizeof LONG_MSG - 1);
-    static struct probe_case cases[1024];
+    static struct probe_case cases[MAX_CASES];
     const size_t n = build_cases(cases);
-    int failed = 0;
-    for (size_t i = 0; i < n; i++) failed += probe(&cases[i]);
-    printf("%d passed, %d failed\n", (int)n - failed, failed);
+    const long part = argc == 3 ? strtol(argv[1], NULL, 10) : 0;
+    const long count = argc == 3 ? strtol(argv[2], NULL, 10) : 1;
+    if (count < 1 || part < 0 || part >= count) {
+        fprintf(stderr, "usage: %s [PART COUNT], 0 <= PART < COUNT\n", argv[0]);
+        return 2;
+    }
+    int failed = 0, run = 0;
+    for (size_t i = 0; i < n; i++)
+        if ((long)(i % (size_t)count) == part) {
+            failed += probe(&cases[i]);
+            run++;
+        }
+    printf("%d passed, %d failed\n", run - failed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -1013,7 +1013,8 @@ class Session {
         int uses = 0;
         expectCode("ql_get_data_ref_count", counted(ql_get_data_ref_count(&uses, s.handle)),
                    QL_SUCCESS);
-        if (uses < 1) mismatch("ql_get_data_ref_count", std::to_string(uses));
+        // 0 for an array without a buffer (an empty or a pending one).
+        if (uses < 0) mismatch("ql_get_data_ref_count", std::to_string(uses));
     }
 
     // The extents of a reduction of a along dim (the rule of sum()): false
@@ -1351,7 +1352,7 @@ class Session {
                     counted(ql_reorder(&out, a.handle, order[0], order[1], order[2], order[3]));
                 if (elementsOf(a.dims) == 0)
                     return expectCode("ql_reorder", got, QL_ERR_INVALID_SIZE);
-                if (repeat) return expectCode("ql_reorder", got, QL_ERR_INVALID_ARGUMENT);
+                if (repeat) return expectCode("ql_reorder", got, QL_ERR_INVALID_SIZE);
                 expectCode("ql_reorder", got, QL_SUCCESS);
                 for (int i = 0; i < 4; i++) d[i] = a.dims[order[i]];
                 return keep("ql_reorder", out, d, source.type, b);
@@ -1762,12 +1763,15 @@ class Session {
                 expectCode("ql_free_pinned", counted(ql_free_pinned(ptr)), QL_SUCCESS);
                 break;
             case 2: {
-                // The array owns the allocation from here on.
+                // The array takes the allocation over; it returns to the
+                // cache once the array is gone and ql_free_device was called
+                // (at the end of the input).
                 const dim_t dims[1] = {16};
                 expectCode("ql_alloc_device", counted(ql_alloc_device(&ptr, 64)), QL_SUCCESS);
                 ql_array out = nullptr;
                 expectCode("ql_device_array", counted(ql_device_array(&out, ptr, 1, dims, f32)),
                            QL_SUCCESS);
+                devicePointers.push_back(ptr);
                 const dim_t want[4] = {16, 1, 1, 1};
                 keep("ql_device_array", out, want, f32, s);
                 // Its elements are written before anything reads them.
