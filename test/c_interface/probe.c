@@ -964,6 +964,27 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_corrcoef null real", WANT_ERROR, ql_corrcoef(NULL, NULL, F, F))                          \
     X("ql_median s64", WANT_ERROR, ql_median(&OUT, L, 0))                                          \
     X("ql_median_all null in", WANT_ERROR, ql_median_all((double *)(void *)HOST, NULL, NULL))      \
+    /* Signal processing */                                                                        \
+    X("ql_fft null out", WANT_ERROR, ql_fft(NULL, F, 1.0, 0))                                      \
+    X("ql_fft s32", WANT_ERROR, ql_fft(&OUT, I, 1.0, 0))                                           \
+    X("ql_fft huge length", WANT_NO_CRASH, ql_fft(&OUT, F, 1.0, 1LL << 40))                        \
+    X("ql_fft2 null in", WANT_ERROR, ql_fft2(&OUT, NULL, 1.0, 0, 0))                               \
+    X("ql_fft3 two dimensions", WANT_ERROR, ql_fft3(&OUT, F, 1.0, 0, 0, 0))                        \
+    X("ql_ifft s64", WANT_ERROR, ql_ifft(&OUT, L, 1.0, 0))                                         \
+    X("ql_ifft2 null out", WANT_ERROR, ql_ifft2(NULL, C, 1.0, 0, 0))                               \
+    X("ql_ifft3 two dimensions", WANT_ERROR, ql_ifft3(&OUT, C, 1.0, 2, 3, 4))                      \
+    X("ql_fft_inplace f32", WANT_ERROR, ql_fft_inplace(F, 1.0))                                    \
+    X("ql_fft2_inplace null", WANT_ERROR, ql_fft2_inplace(NULL, 1.0))                              \
+    X("ql_fft3_inplace two dimensions", WANT_ERROR, ql_fft3_inplace(C, 1.0))                       \
+    X("ql_ifft_inplace s32", WANT_ERROR, ql_ifft_inplace(I, 1.0))                                  \
+    X("ql_ifft2_inplace f64", WANT_ERROR, ql_ifft2_inplace(D, 1.0))                                \
+    X("ql_ifft3_inplace four dimensions f32", WANT_ERROR, ql_ifft3_inplace(Q, 1.0))                \
+    X("ql_fft_r2c c32", WANT_ERROR, ql_fft_r2c(&OUT, C, 1.0, 0))                                   \
+    X("ql_fft2_r2c null out", WANT_ERROR, ql_fft2_r2c(NULL, F, 1.0, 0, 0))                         \
+    X("ql_fft3_r2c two dimensions", WANT_ERROR, ql_fft3_r2c(&OUT, D, 1.0, 0, 0, 0))                \
+    X("ql_fft_c2r f64", WANT_ERROR, ql_fft_c2r(&OUT, D, 1.0, false))                               \
+    X("ql_fft2_c2r null in", WANT_ERROR, ql_fft2_c2r(&OUT, NULL, 1.0, true))                       \
+    X("ql_fft3_c2r two dimensions", WANT_ERROR, ql_fft3_c2r(&OUT, C, 1.0, false))                  \
     /* Errors and version */                                                                       \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                           \
     X("ql_get_last_error null msg with text", WANT_SUCCESS, last_error_after_failure_null_msg())   \

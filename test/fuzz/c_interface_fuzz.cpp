@@ -21,6 +21,7 @@
 #include <ql/reduce.h>
 #include <ql/scan.h>
 #include <ql/shape.h>
+#include <ql/signal.h>
 #include <ql/sort.h>
 #include <ql/statistics.h>
 #include <ql/version.h>
@@ -40,7 +41,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 39;
+constexpr int kSteps = 40;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -333,6 +334,9 @@ class Session {
             case 37:
                 files(in, a, b);
                 break;
+            case 38:
+                transform(in, a, b);
+                break;
             default:
                 graphics(in, a);
                 break;
@@ -389,6 +393,7 @@ class Session {
                                              "devices and backends",
                                              "errors/version/sample",
                                              "printing/files/images",
+                                             "fft",
                                              "graphics"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
@@ -629,6 +634,109 @@ class Session {
                                    : which == 1 ? ql_sin(&out, a.handle)
                                                 : ql_sqrt(&out, a.handle));
         adoptResult(kNames[which], got, out, a.dims, b);
+    }
+
+    // The number of dimensions the library counts: none without elements,
+    // else up to the last extent above 1.
+    static int ndimsOf(const dim_t d[4]) {
+        if (elementsOf(d) == 0) return 0;
+        for (int i = 3; i > 0; i--)
+            if (d[i] > 1) return i + 1;
+        return 1;
+    }
+
+    static bool onOpenCL() {
+        ql_backend backend = QL_BACKEND_DEFAULT;
+        ql_get_active_backend(&backend);
+        return backend == QL_BACKEND_OPENCL;
+    }
+
+    // The lengths the OpenCL library transforms (factors 2, 3 and 5).
+    static bool supportedLength(dim_t n) {
+        for (dim_t p : {2, 3, 5})
+            while (n > 1 && n % p == 0) n /= p;
+        return n <= 1;
+    }
+
+    // One of the eighteen transforms of a's array (the input's own lengths),
+    // into b; the in-place forms change a.
+    void transform(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte();
+        const int rank = 1 + which % 3;
+        const int form = (which / 3) % 6;  // fft, ifft, in place, inverse in place, r2c, c2r
+        const bool odd = (which / 18) % 2 == 1;
+        static const char *kNames[6][3] = {
+            {"ql_fft", "ql_fft2", "ql_fft3"},
+            {"ql_ifft", "ql_ifft2", "ql_ifft3"},
+            {"ql_fft_inplace", "ql_fft2_inplace", "ql_fft3_inplace"},
+            {"ql_ifft_inplace", "ql_ifft2_inplace", "ql_ifft3_inplace"},
+            {"ql_fft_r2c", "ql_fft2_r2c", "ql_fft3_r2c"},
+            {"ql_fft_c2r", "ql_fft2_c2r", "ql_fft3_c2r"}};
+        const char *name = kNames[form][rank - 1];
+        const bool real = a.type == f32 || a.type == f64;
+        const bool accepted = form < 2                ? isFloating(a.type)
+                              : form < 4 || form == 5 ? isComplex(a.type)
+                                                      : real;
+        dim_t d[4] = {a.dims[0], a.dims[1], a.dims[2], a.dims[3]};
+        if (form == 4) d[0] = a.dims[0] / 2 + 1;
+        if (form == 5) d[0] = 2 * a.dims[0] + (odd ? 1 : 0) - 2;
+        // The lengths checked are the transformed ones (for c2r the output's).
+        const dim_t *lengths = form == 5 ? d : a.dims;
+        ql_err want = QL_SUCCESS;
+        if (ndimsOf(a.dims) < rank)
+            want = QL_ERR_INVALID_SIZE;
+        else if (!accepted)
+            want = QL_ERR_UNSUPPORTED_TYPE;
+        else if (onOpenCL() && elementsOf(d) > 0)
+            for (int i = 0; i < rank; i++)
+                if (!supportedLength(lengths[i])) want = QL_ERR_INVALID_ARGUMENT;
+        const double factor = 1.0 / double(1 + in.byte() % 4);
+        ql_array out = nullptr;
+        ql_err got;
+        switch (form) {
+            case 0:
+                got = rank == 1   ? ql_fft(&out, a.handle, factor, 0)
+                      : rank == 2 ? ql_fft2(&out, a.handle, factor, 0, 0)
+                                  : ql_fft3(&out, a.handle, factor, 0, 0, 0);
+                break;
+            case 1:
+                got = rank == 1   ? ql_ifft(&out, a.handle, factor, 0)
+                      : rank == 2 ? ql_ifft2(&out, a.handle, factor, 0, 0)
+                                  : ql_ifft3(&out, a.handle, factor, 0, 0, 0);
+                break;
+            case 2:
+                got = rank == 1   ? ql_fft_inplace(a.handle, factor)
+                      : rank == 2 ? ql_fft2_inplace(a.handle, factor)
+                                  : ql_fft3_inplace(a.handle, factor);
+                break;
+            case 3:
+                got = rank == 1   ? ql_ifft_inplace(a.handle, factor)
+                      : rank == 2 ? ql_ifft2_inplace(a.handle, factor)
+                                  : ql_ifft3_inplace(a.handle, factor);
+                break;
+            case 4:
+                got = rank == 1   ? ql_fft_r2c(&out, a.handle, factor, 0)
+                      : rank == 2 ? ql_fft2_r2c(&out, a.handle, factor, 0, 0)
+                                  : ql_fft3_r2c(&out, a.handle, factor, 0, 0, 0);
+                break;
+            default:
+                got = rank == 1   ? ql_fft_c2r(&out, a.handle, factor, odd)
+                      : rank == 2 ? ql_fft2_c2r(&out, a.handle, factor, odd)
+                                  : ql_fft3_c2r(&out, a.handle, factor, odd);
+                break;
+        }
+        expectCode(name, counted(got), want);
+        if (want != QL_SUCCESS) return;
+        if (form == 2 || form == 3) {
+            expectShape(name, a.handle, a.dims, a.type);
+            return;
+        }
+        int type = a.type == f32 || a.type == c32 ? c32 : c64;
+        if (form == 5) type = a.type == c32 ? f32 : f64;
+        expectShape(name, out, d, type);
+        release(b);
+        take(b, out, d, type);
     }
 
     // ql_pow2, ql_not, ql_factorial: their temporaries come and go inside.
@@ -2049,11 +2157,15 @@ void removeScratch() {
 
 // The OpenCL library keeps its built-in devices, contexts and queues (and
 // PoCL what it made for them) until the process ends, on purpose: they are
-// never released, so the leak check at exit is told about them. Leaks within
-// an input are still reported.
+// never released, so the leak check at exit is told about them. The same
+// holds for the FFT plans the OpenCL library keeps in its plan table: they
+// are not destroyed at exit (the OpenCL runtime may already be gone), and
+// what clFFT allocated for them is only reachable from its own tables. Leaks
+// within an input are still reported.
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:opencl::DeviceManager::DeviceManager\n"
-           "leak:libpocl.so\n";
+           "leak:libpocl.so\n"
+           "leak:libclFFT.so\n";
 }
 
 // The CUDA stand-in runs the threads of a block on fibers. With the check of
