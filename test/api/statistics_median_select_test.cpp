@@ -203,4 +203,78 @@ TYPED_TEST(MedianSelect, ViewsAndPendingInputs) {
     expectMedianAlong<T>(pending, sums, dims, "pending sum");
 }
 
+// An input that drives the selection's pivot rule (median of the first,
+// middle and last elements of the open part, the middle one moved next to
+// the first) to its worst: the values are fixed lazily while a host copy of
+// the selection runs, each comparison of two still-open values fixing the
+// pivot candidate at the next lowest value. The selection on it needs about
+// n / 2 partitions, far beyond the 2 log2(n) + 8 after which the kernels
+// finish with their bounded fallback.
+class PivotAdversary {
+    std::vector<int> val_;
+    int gas_, nextSolid_ = 0, candidate_ = -1;
+
+  public:
+    int partitions = 0;
+    explicit PivotAdversary(int n) : val_(size_t(n), n), gas_(n) {}
+    bool less(int x, int y) {
+        int &vx = val_[size_t(x)], &vy = val_[size_t(y)];
+        if (vx == gas_ && vy == gas_) (x == candidate_ ? vx : vy) = nextSolid_++;
+        if (vx == gas_)
+            candidate_ = x;
+        else if (vy == gas_)
+            candidate_ = y;
+        return vx < vy;
+    }
+    // The selection of position k over positions p, as the kernels run it
+    // (without their fallback).
+    void select(std::vector<int> &p, int k) {
+        int l = 0, ir = int(p.size()) - 1;
+        auto lt = [&](int i, int j) { return less(p[size_t(i)], p[size_t(j)]); };
+        auto sw = [&](int i, int j) { std::swap(p[size_t(i)], p[size_t(j)]); };
+        for (;;) {
+            if (ir <= l + 1) {
+                if (ir == l + 1 && lt(ir, l)) sw(l, ir);
+                return;
+            }
+            partitions++;
+            const int mid = l + (ir - l) / 2;
+            sw(mid, l + 1);
+            if (lt(ir, l)) sw(l, ir);
+            if (lt(ir, l + 1)) sw(l + 1, ir);
+            if (lt(l + 1, l)) sw(l, l + 1);
+            int i = l + 1, j = ir;
+            const int a = p[size_t(l + 1)];
+            for (;;) {
+                do i++;
+                while (less(p[size_t(i)], a));
+                do j--;
+                while (less(a, p[size_t(j)]));
+                if (j < i) break;
+                sw(i, j);
+            }
+            p[size_t(l + 1)] = p[size_t(j)];
+            p[size_t(j)] = a;
+            if (j >= k) ir = j - 1;
+            if (j <= k) l = i;
+        }
+    }
+    const std::vector<int> &values() const { return val_; }
+};
+
+TYPED_TEST(MedianSelect, AdversarialLineTakesTheBoundedFallback) {
+    using T = TypeParam;
+    for (int n : {250, 251}) {  // values up to n, within u8
+        PivotAdversary adversary(n);
+        std::vector<int> positions(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++) positions[size_t(i)] = i;
+        adversary.select(positions, (n + 1) / 2 - 1);
+        ASSERT_GT(adversary.partitions, n / 4) << "the input does not defeat the pivot rule";
+        std::vector<T> values;
+        for (int v : adversary.values()) values.push_back(static_cast<T>(v));
+        Handle column = hostArray(values, {dim_t(n)});
+        expectMedianAlong<T>(column, values, {dim_t(n)}, "adversarial " + std::to_string(n));
+    }
+}
+
 }  // namespace
