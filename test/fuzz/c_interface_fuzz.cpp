@@ -13,6 +13,7 @@
 #include <ql/device.h>
 #include <ql/exception.h>
 #include <ql/graphics.h>
+#include <ql/image.h>
 #include <ql/imageio.h>
 #include <ql/index.h>
 #include <ql/io.h>
