@@ -841,6 +841,17 @@ class Session {
                 got = ql_hist_equal(&out, a.handle, b.handle);
                 break;
         }
+        // A result too large for the device (an empty input of huge extents
+        // counted into bins, say) may fail to be allocated.
+        const Shape shape = classify(d, elementSize(type));
+        if (want == QL_SUCCESS && (shape == Shape::TooBig || shape == Shape::Overflows)) {
+            if (got == QL_SUCCESS) {
+                expectCode(name, counted(ql_release_array(out)), QL_SUCCESS);
+            } else if (got != QL_ERR_OUT_OF_MEMORY && got != QL_ERR_INVALID_SIZE) {
+                mismatch(name, "gave " + std::to_string(got) + " for a result too large");
+            }
+            return;
+        }
         expectCode(name, counted(got), want);
         if (want != QL_SUCCESS) return;
         expectShape(name, out, d, type);
