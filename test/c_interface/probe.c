@@ -378,7 +378,8 @@ static ql_err color_checked(int which) {
     ql_array out = NULL;
     ql_err err;
     static const double hsv[3] = {0, 1, 1}, rgb[3] = {1, 0, 0}, grey[1] = {1 + 4 + 9};
-    static const double black_ycc[3] = {16, 128, 128}, black[3] = {0, 0, 0}, tiled[3] = {1, 1, 1};
+    static const double black_ycc[3] = {16, 128, 128}, black[3] = {0, 0, 0};
+    static const double tiled[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     const double *want = hsv;
     dim_t n = 3;
     switch (which) {
@@ -392,13 +393,12 @@ static ql_err color_checked(int which) {
             err = ql_rgb2gray(&out, in, 1, 2, 3), want = grey, n = 1;
             break;
         case 3: {
-            const dim_t one[1] = {1};
-            const double v = 1;
-            ql_array g = NULL;
-            err = ql_create_array(&g, &v, 1, one, f64);
-            if (err == QL_SUCCESS) err = ql_gray2rgb(&out, g, 1, 1, 1);
+            /* A 2 x 2 grey image of ones, repeated into three planes. */
+            const double ones[4] = {1, 1, 1, 1};
+            ql_array g = f64_array(ones, 2, 2);
+            err = ql_gray2rgb(&out, g, 1, 1, 1);
             ql_release_array(g);
-            want = tiled;
+            want = tiled, n = 12;
             break;
         }
         case 4:
