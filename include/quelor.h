@@ -21,6 +21,7 @@
 #include <ql/graphics.h>
 #include <ql/statistics.h>
 #include <ql/signal.h>
+#include <ql/image.h>
 #include <ql/linalg.h>
 
 #ifdef __cplusplus
@@ -37,6 +38,7 @@
 #include <ql/sort.hpp>
 #include <ql/statistics.hpp>
 #include <ql/signal.hpp>
+#include <ql/image.hpp>
 #include <ql/linalg.hpp>
 #include <ql/timer.hpp>
 #include <ql/io.hpp>
