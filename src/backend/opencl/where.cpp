@@ -11,6 +11,7 @@
 #include "kernel/scan.hpp"
 #include "platform.hpp"
 
+#include <cstdint>
 #include <type_traits>
 
 namespace opencl {
@@ -41,6 +42,11 @@ void get_out_idx(const Param &out, const Param &otmp, const Param &rtmp, const P
 template <typename T>
 Array<uint> where(const Array<T> &in) {
     if (in.elements() == 0) return emptyArray<uint>(ql::dim4(0, 1, 1, 1));
+    // The positions are u32, and so are the kernels' offsets into the
+    // per-element counts: an input with more elements has positions that
+    // neither can hold.
+    if (in.elements() > dim_t(UINT32_MAX))
+        QL_ERROR("where: more elements than 32-bit positions can name", QL_ERR_INVALID_SIZE);
     const Param inParam = in;
     const common::ScanPlan plan = common::scanPlan(inParam.info.dims, 0);
     dim_t tdims[4];
