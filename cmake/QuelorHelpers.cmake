@@ -18,3 +18,31 @@ function(ql_embed_files out_var namespace)
   endforeach()
   set(${out_var} ${generated} PARENT_SCOPE)
 endfunction()
+
+# A backend library exports its public interface alone: its sources (and the
+# core's) are compiled with hidden visibility, the interface's declarations
+# carry QL_API, and the link keeps every other symbol out of the dynamic
+# table (src/public_exports.map).
+set(QL_PUBLIC_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/../src/public_exports.map)
+function(ql_hidden_visibility target)
+  set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden CUDA_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+function(ql_public_interface_only target)
+  ql_hidden_visibility(${target})
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${QL_PUBLIC_EXPORTS_MAP}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QL_PUBLIC_EXPORTS_MAP})
+endfunction()
+
+# Builds `target` from the objects of backend library `lib` and of the core,
+# with the libraries `lib` links, instead of linking the shared library: the
+# backend's own tests and benchmarks call its internals, which it does not
+# export. The objects are the library's, compiled once; a process still
+# holds one backend.
+# The entry points stay in its dynamic table, as in the library's, for the
+# tests that look them up by name.
+function(ql_link_backend_objects target lib)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}> $<TARGET_OBJECTS:qlcore>)
+  target_link_libraries(${target} PRIVATE $<TARGET_PROPERTY:${lib},LINK_LIBRARIES>)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+endfunction()
