@@ -72,18 +72,20 @@ async_suite() {
 }
 background async_cuda async_suite
 
-# The OpenCL kernels whose work-items share local memory, on small inputs,
-# once more on a simulator that checks every access for data races
-# (oclgrind --data-races): PoCL's compiler adds barriers around loops that
-# hold one, so a missing barrier passes on it and shows here. Each group of
-# tests runs as a process of its own, side by side, in the background; a race
-# or any other error the simulator reports fails the run. A new family of
-# kernels adds the gtest filter of its tests as one line of RACE_TESTS.
+# The OpenCL kernels whose work-items share local memory (reductions, index
+# reductions, scans and where), on small inputs, once more on a simulator
+# that checks every access for data races (oclgrind --data-races): PoCL's
+# compiler adds barriers around loops that hold one, so a missing barrier
+# passes on it and shows here. The sort's kernels (Boost.Compute's) are not
+# among them: the simulator cannot run their block sort, which calls a
+# population-count built-in it lacks. Each group of tests runs as a process
+# of its own, side by side, in the background; a race or any other error the
+# simulator reports fails the run. A new family of kernels adds the gtest
+# filter of its tests as one line of RACE_TESTS.
 RACE_TESTS="
   RaceInputs.Reduce
   RaceInputs.IndexReduce
   RaceInputs.ScanAndWhere
-  RaceInputs.Sort
 "
 race_stage() {
   dir=build/host/races

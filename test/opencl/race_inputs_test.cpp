@@ -98,9 +98,10 @@ TEST(RaceInputs, IndexReduce) {
         const std::vector<float> gotVal = readBack<float>(val);
         const std::vector<unsigned> gotIdx = readBack<unsigned>(idx);
         forEachLine(s.dims, s.dim, [&](dim_t first, dim_t stride, dim_t n, size_t o) {
+            // The minimum takes the last of equal values.
             dim_t best = 0;
             for (dim_t p = 1; p < n; p++)
-                if (in[size_t(first + p * stride)] < in[size_t(first + best * stride)]) best = p;
+                if (in[size_t(first + p * stride)] <= in[size_t(first + best * stride)]) best = p;
             ASSERT_EQ(unsigned(best), gotIdx[o]) << "line " << o;
             ASSERT_EQ(in[size_t(first + best * stride)], gotVal[o]) << "line " << o;
         });
