@@ -20,6 +20,7 @@
 #include <ql/imageio.h>
 #include <ql/graphics.h>
 #include <ql/statistics.h>
+#include <ql/signal.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
@@ -34,6 +35,7 @@
 #include <ql/scan.hpp>
 #include <ql/sort.hpp>
 #include <ql/statistics.hpp>
+#include <ql/signal.hpp>
 #include <ql/timer.hpp>
 #include <ql/io.hpp>
 #include <ql/graphics.hpp>

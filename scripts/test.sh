@@ -88,7 +88,7 @@ RACE_TESTS="
   RaceInputs.ScanAndWhere
 "
 race_stage() {
-  dir=build/host/races
+  dir=$LOGS/races
   rm -rf "$dir" && mkdir -p "$dir"
   for t in $RACE_TESTS; do
     oclgrind --data-races --log "$dir/$t.races" build/host/test/test_qlopencl \
@@ -160,7 +160,9 @@ background tsan tsan_suites
 # kept in test/fuzz/corpus. New inputs go to scratch directories, so the tree
 # is not changed; a finding fails the run (its input is printed, and kept in
 # build/fuzz/findings). Each target prints the number of calls it made.
+# thrust's own headers are left unchecked (test/fuzz/ubsan_ignore.txt).
 FUZZ="-fsanitize=address,undefined -fno-sanitize=vptr,function -fno-sanitize-recover=all"
+FUZZ="$FUZZ -fsanitize-ignorelist=$(pwd)/test/fuzz/ubsan_ignore.txt"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-15 -DCMAKE_CXX_COMPILER=clang++-15 -DQL_BUILD_FUZZ=ON \
   -DQL_BUILD_TESTS=OFF -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF \

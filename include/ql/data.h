@@ -59,7 +59,10 @@ QL_API ql_err ql_randu(ql_array *out, const unsigned ndims, const dim_t *const d
 QL_API ql_err ql_randn(ql_array *out, const unsigned ndims, const dim_t *const dims,
                        const ql_dtype type);
 
-/* The seed of the random numbers and its setting. */
+/* The seed of the random numbers of the active device, and its setting. A
+   new seed restarts the numbers from it. Setting the seed already in force
+   restarts them in qlopencl, while qlcuda goes on with the current
+   sequence (a different seed in between restarts both). */
 QL_API ql_err ql_set_seed(const unsigned long long seed);
 QL_API ql_err ql_get_seed(unsigned long long *seed);
 

@@ -17,10 +17,11 @@
    0, all-true 1); its minimum and maximum are refused (203).
 
    Minimum and maximum compare complex values by magnitude and leave NaN
-   elements out. The _nan forms count NaN elements of floating and complex
-   arrays as nanval (a complex one as (nanval, 0)); the whole-array _nan
-   forms of complex arrays substitute nothing. Arrays of 2^31 elements or
-   more are refused (203). */
+   elements out (a complex element is NaN when either part is); they give
+   one of the elements, b8 ones as truth values (1 when not 0). The _nan
+   forms, along a dimension and over the whole array, count NaN elements of
+   floating and complex arrays as nanval (a complex one as (nanval, 0)).
+   Arrays of 2^31 elements or more are refused (203). */
 #ifndef QL_REDUCE_H
 #define QL_REDUCE_H
 

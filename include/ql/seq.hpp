@@ -5,6 +5,7 @@
 #include <ql/defines.h>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace ql {
 
@@ -33,6 +34,23 @@ class QL_API seq {
     seq operator-(double x) const;
     seq operator*(double x) const;
     seq operator-() const;
+
+    // The same with an operand of any other arithmetic type, taken as a
+    // double. Without these an integer operand would match the array
+    // operators (through the conversion below) as well as the double forms,
+    // and the call would be ambiguous.
+    template <typename T, typename = std::enable_if_t<std::is_arithmetic<T>::value>>
+    seq operator+(T x) const {
+        return *this + static_cast<double>(x);
+    }
+    template <typename T, typename = std::enable_if_t<std::is_arithmetic<T>::value>>
+    seq operator-(T x) const {
+        return *this - static_cast<double>(x);
+    }
+    template <typename T, typename = std::enable_if_t<std::is_arithmetic<T>::value>>
+    seq operator*(T x) const {
+        return *this * static_cast<double>(x);
+    }
 
     // The positions the sequence names, as an f32 column (a gfor sequence:
     // along dimension 3).

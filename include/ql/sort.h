@@ -1,7 +1,8 @@
 /* Sorting and set entry points of the function interface.
 
-   The sorts order every line of an array along one dimension (0 to 3) on its
-   own, ascending or descending, and return new arrays of the input's shape;
+   The sorts order every line of an array along one dimension (0 to 3; a
+   larger one gives 301) on its own, ascending or descending, and return new
+   arrays of the input's shape;
    equal keys keep their input order. Floating-point keys are sorted in a
    total order: NaN after every number ascending, before every number
    descending. The set operations treat vectors (exactly three extents equal

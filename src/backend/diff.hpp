@@ -1,7 +1,11 @@
-// First and second differences along one dimension, both backends.
+// First and second differences along one dimension, both backends: the
+// operation (entries/diff.cpp) and the launcher each backend defines
+// (cuda/kernel/diff.cu, opencl/kernel/diff.cpp), for all twelve element
+// types.
 #pragma once
 
 #include <Array.hpp>
+#include <Param.hpp>
 
 namespace QL_BACKEND {
 
@@ -14,5 +18,16 @@ Array<T> diff1(const Array<T> &in, const int dim);
 // 3 long there).
 template <typename T>
 Array<T> diff2(const Array<T> &in, const int dim);
+
+namespace kernel {
+
+// Writes the first (isDiff2 false) or second difference of in along dim (0
+// to 3) into out; indims is the input's number of dimensions (a
+// one-dimensional input along dimension 0 runs in blocks of 256 x 1, every
+// other in 16 x 16). An output without elements launches nothing.
+template <typename T>
+void diff(OutParam<T> out, InParam<T> in, const int dim, const bool isDiff2, const int indims);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace common {
 
@@ -124,8 +125,26 @@ std::string &lastErrorText();
         }                                      \
     } while (0)
 
-// The catch-all frame of every entry point.
-#define QL_CATCHALL                         \
-    catch (...) {                           \
-        return ::common::exceptionToCode(); \
+namespace common {
+
+// The one frame of every exported entry point (the function interface and the
+// backends' interop functions): runs work and answers QL_SUCCESS, or the code
+// work returns when it returns one. Whatever work throws becomes its code, and
+// its text the last error (exceptionToCode); nothing escapes. Outputs are the
+// work's to write, last, once nothing can fail any more (the answer forms of
+// the function interface do that for it).
+template <typename Work>
+ql_err frame(Work &&work) noexcept {
+    try {
+        if constexpr (std::is_same_v<decltype(work()), ql_err>) {
+            return work();
+        } else {
+            work();
+            return QL_SUCCESS;
+        }
+    } catch (...) {
+        return exceptionToCode();
     }
+}
+
+}  // namespace common

@@ -9,7 +9,7 @@
 //    position, wherever the line is cut into blocks;
 //  - otherwise the smaller (minimum) or larger (maximum) key wins; on equal
 //    keys the minimum keeps the larger index and the maximum the smaller.
-// Keys: b8 elements are truth values (1 when greater than 0), complex values
+// Keys: b8 elements are truth values (1 when not 0), complex values
 // are ordered by their magnitude (complexMagnitude of reduce_ops.hpp), every
 // other type by its own value, exactly (64-bit integers included).
 // The rule is a total order on slots, so any grouping gives one answer.
@@ -37,7 +37,7 @@ QL_REDUCE_FN auto ireduceKey(const T &v) {
     if constexpr (isComplexType<T>()) {
         return complexMagnitude(v);
     } else if constexpr (std::is_same<T, char>::value) {
-        return v > 0 ? 1 : 0;
+        return v != 0 ? 1 : 0;
     } else {
         return v;
     }

@@ -1,7 +1,11 @@
-// Uniform and normal random arrays and the seed, both backends.
+// Uniform and normal random arrays and the seed, both backends: the
+// operations (entries/random.cpp) and the generator steps each backend
+// defines (cuda/kernel/random.cu, opencl/kernel/random.cpp). Instances: randu
+// for the twelve element types, randn for QL_NORMAL_TYPES.
 #pragma once
 
 #include <Array.hpp>
+#include <Param.hpp>
 
 namespace QL_BACKEND {
 
@@ -24,5 +28,26 @@ Array<T> randn(const ql::dim4 &dims);
 // the launch counter: the same seed and the same calls give the same arrays.
 unsigned long long getSeed();
 void setSeed(unsigned long long seed);
+
+namespace kernel {
+
+// What a draw of element type T needs before its output is allocated. CUDA:
+// the active device's states exist and carry the device's seed. OpenCL: the
+// device computes in T's precision (refused otherwise).
+template <typename T>
+void prepareDraw();
+
+// Fill out (a new dense array) with uniform or standard normal values. An
+// output without elements launches nothing.
+template <typename T>
+void randu(OutParam<T> out);
+
+template <typename T>
+void randn(OutParam<T> out);
+
+unsigned long long getSeed();
+void setSeed(unsigned long long seed);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

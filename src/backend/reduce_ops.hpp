@@ -97,6 +97,15 @@ QL_REDUCE_FN float partAbs(float v) { return fabsf(v); }
 QL_REDUCE_FN double partAbs(double v) { return fabs(v); }
 QL_REDUCE_FN float partFma(float a, float b, float c) { return fmaf(a, b, c); }
 QL_REDUCE_FN double partFma(double a, double b, double c) { return fma(a, b, c); }
+QL_REDUCE_FN bool partNegative(float v) { return copysignf(1.0f, v) < 0; }
+QL_REDUCE_FN bool partNegative(double v) { return copysign(1.0, v) < 0; }
+
+// Whether two parts are the same value bit for bit, apart from NaN payloads:
+// equal and of one sign, so that +0 and -0 differ.
+template <typename P>
+QL_REDUCE_FN bool samePart(P a, P b) {
+    return a == b && partNegative(a) == partNegative(b);
+}
 
 template <typename T>
 QL_REDUCE_FN bool isNonZero(const T &v) {
@@ -194,7 +203,7 @@ To scalar(double x) {
 // The operator table for (op, Ti, To). init is the start value of every
 // accumulator; transform turns an element into an accumulation value;
 // binOp combines two (on equal keys of minimum and maximum the right
-// operand wins).
+// operand wins, unless it is the complex start value).
 template <ql_op_t op, typename Ti, typename To>
 struct ReduceOp;
 
@@ -245,9 +254,10 @@ struct ReduceOp {
         if constexpr (op == ql_and_t || op == ql_or_t || op == ql_notzero_t) {
             return reduce_detail::isNonZero(x) ? To(1) : To(0);
         } else if constexpr (op == ql_min_t || op == ql_max_t) {
-            // b8 elements are truth values: 1 when greater than 0.
+            // b8 elements are truth values: 1 when not 0, as all-true,
+            // any-true and count take them.
             if constexpr (std::is_same<Ti, char>::value)
-                return x > 0 ? To(1) : To(0);
+                return x != 0 ? To(1) : To(0);
             else
                 return isNaN(x) ? init() : x;
         } else if constexpr (std::is_same<Ti, To>::value) {
@@ -280,6 +290,11 @@ struct ReduceOp {
         } else {
             constexpr bool less = op == ql_min_t;
             if constexpr (isComplexType<To>()) {
+                // The start value holds no element: whatever stands beside it
+                // wins, also at its magnitude (a minimum of infinite
+                // magnitude, a maximum of magnitude 0), so the result is
+                // always one of the inputs.
+                if (isStart(rhs)) return lhs;
                 const auto kl = complexMagnitude(lhs);
                 const auto kr = complexMagnitude(rhs);
                 return (less ? kl < kr : kl > kr) ? lhs : rhs;
@@ -287,6 +302,14 @@ struct ReduceOp {
                 return (less ? lhs < rhs : lhs > rhs) ? lhs : rhs;
             }
         }
+    }
+
+    // Whether a complex v is the start value itself, bit for bit.
+    QL_REDUCE_FN static bool isStart(const To &v) {
+        using CT = ComplexTraits<To>;
+        const To start = init();
+        return reduce_detail::samePart(CT::re(v), CT::re(start)) &&
+               reduce_detail::samePart(CT::im(v), CT::im(start));
     }
 
     // One element into an accumulation value: transform, then under
@@ -300,13 +323,34 @@ struct ReduceOp {
     }
 };
 
-// The host forms of the whole-array finish, combining strictly left to right
-// with the running value first.
+namespace reduce_detail {
+
+// The sum of the n > 0 elements from data, halved with the larger half
+// first: the rounding error grows with the depth (log2 n) instead of with n,
+// as in the device path's short per-thread runs and halving trees. A
+// sequential chain in f32 would drop every 1 added to 2^24.
+template <typename Op, typename Ti, typename To>
+To pairwiseSum(const Ti *data, std::int64_t n, bool change_nan, const To &nan) {
+    if (n == 1) return Op::load(data[0], change_nan, nan);
+    const std::int64_t left = (n + 1) / 2;
+    const To head = pairwiseSum<Op>(data, left, change_nan, nan);
+    return Op::binOp(head, pairwiseSum<Op>(data + left, n - left, change_nan, nan));
+}
+
+}  // namespace reduce_detail
+
+// The host forms of the whole-array finish. Floating and complex sums add
+// pairwise; every other operator combines strictly left to right with the
+// running value first (integer sums wrap alike in any order).
 template <ql_op_t op, typename Ti, typename To>
 To hostReduce(const Ti *data, std::int64_t n, bool change_nan, double nanval) {
     using Op = ReduceOp<op, Ti, To>;
     const To nan = scalar<To>(nanval);
     To result = Op::init();
+    if constexpr (op == ql_add_t && canBeNaN<To>()) {
+        if (n == 0) return result;
+        return Op::binOp(result, reduce_detail::pairwiseSum<Op>(data, n, change_nan, nan));
+    }
     for (std::int64_t i = 0; i < n; i++)
         result = Op::binOp(result, Op::load(data[i], change_nan, nan));
     return result;

@@ -1,4 +1,7 @@
-// Set operations on vectors: new ascending columns (count, 1, 1, 1).
+// Set operations on vectors: new ascending columns (count, 1, 1, 1). The
+// operations are written once (entries/set.cpp); each backend defines the
+// three set steps (cuda/kernel/set.cu; opencl/kernel/sort_ops.cpp and
+// opencl/kernel/set.cpp), for the types of QL_SORT_TYPES.
 #pragma once
 
 #include <Array.hpp>
@@ -13,5 +16,22 @@ Array<T> setUnion(const Array<T> &first, const Array<T> &second, const bool is_u
 
 template <typename T>
 Array<T> setIntersect(const Array<T> &first, const Array<T> &second, const bool is_unique);
+
+namespace kernel {
+
+// Collapses runs of equal neighbours (NaN equal to NaN) of an ascending packed
+// column with elements in place; the number kept.
+template <typename T>
+dim_t uniqueInPlace(Array<T> &values);
+
+// The union and the intersection of two ascending sets (packed columns, NaN
+// after every number): a new ascending packed column.
+template <typename T>
+Array<T> unionOfSets(const Array<T> &a, const Array<T> &b);
+
+template <typename T>
+Array<T> intersectionOfSets(const Array<T> &a, const Array<T> &b);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

@@ -1,6 +1,6 @@
 // Sorting along one dimension: sort, sort_index and sort_by_key return new
 // arrays of the input's shape; every line along dim is sorted on its own,
-// stably. dim above 3: 301 (202 from sort_index).
+// stably. dim above 3: 301.
 #pragma once
 
 #include <Array.hpp>

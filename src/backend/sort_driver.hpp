@@ -71,8 +71,7 @@ Array<T> sort(const Array<T> &in, unsigned dim) {
 
 template <typename T, bool isAscending>
 void sortIndex(Array<T> &values, Array<unsigned> &indices, const Array<T> &in, unsigned dim) {
-    // The positions are generated along dim, which is refused first.
-    if (dim > 3) QL_ERROR("Invalid rep selection", QL_ERR_INVALID_ARGUMENT);
+    checkDim(dim);
     const ql::dim4 dims = in.dims();
     if (dims.elements() == 0) {
         values = detail::emptyArray<T>(dims);

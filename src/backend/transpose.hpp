@@ -1,8 +1,12 @@
 // Transpose: every matrix of a batch (dimensions 2 and 3) with its first two
-// dimensions exchanged, into a new array or in the array's own storage.
+// dimensions exchanged, into a new array or in the array's own storage. The
+// operations are written once (entries/transpose.cpp); each backend defines
+// the two launchers (cuda/kernel/transpose*.cu, opencl/kernel/transpose.cpp),
+// for the types of QL_SHAPE_TYPES.
 #pragma once
 
 #include <Array.hpp>
+#include <Param.hpp>
 
 #include <ql/dim4.hpp>
 
@@ -17,5 +21,20 @@ Array<T> transpose(const Array<T> &in, const bool conjugate);
 // its offset and strides.
 template <typename T>
 void transpose_inplace(Array<T> &in, const bool conjugate);
+
+namespace kernel {
+
+// out (d1, d0, d2, d3) = the transpose of every matrix of in (which has
+// elements), in tiles of 32 x 32; with conjugate, complex elements are
+// conjugated.
+template <typename T>
+void transpose(OutParam<T> out, InParam<T> in, const bool conjugate);
+
+// Every square matrix of in (which has elements) transposed in its own
+// storage.
+template <typename T>
+void transpose_inplace(OutParam<T> in, const bool conjugate);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

@@ -1,7 +1,10 @@
-// The positions of the non-zero elements of an array, both backends.
+// The positions of the non-zero elements of an array, both backends: the
+// operation (entries/where.cpp) and the launcher each backend defines
+// (cuda/kernel/where_*.cu, opencl/kernel/where.cpp), for all twelve types.
 #pragma once
 
 #include <Array.hpp>
+#include <Param.hpp>
 #include <types.hpp>
 
 namespace QL_BACKEND {
@@ -12,5 +15,18 @@ namespace QL_BACKEND {
 // part does. An input without elements gives an empty column at once.
 template <typename T>
 Array<uint> where(const Array<T> &in);
+
+namespace kernel {
+
+// The same for an input with elements: a first-dimension scan pass of the
+// not-zero flags (per-element counts within each block's segment of a row,
+// one total per block and row), an in-place scan of all block totals as one
+// flat sequence, a read of the grand total to size the output (the one wait
+// for the device), and the index kernel, which places each non-zero
+// element's linear index at its rank.
+template <typename T>
+Array<uint> where(InParam<T> in);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

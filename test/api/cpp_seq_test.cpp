@@ -2,6 +2,8 @@
 #include "cpp_test_util.hpp"
 
 #include <cmath>
+#include <type_traits>
+#include <vector>
 
 using cpptest::extents;
 using cpptest::thrown;
@@ -61,6 +63,52 @@ TEST(CppSeq, ConstructionAndArithmetic) {
     EXPECT_TRUE(g.is_gfor);
     EXPECT_EQ(10u, g.length);
     EXPECT_FALSE((g + 1).is_gfor);
+}
+
+// The sequence operators with an operand of every arithmetic type: each
+// gives a sequence (the array operators, reached through the conversion to
+// array, must not compete), the same one the double operand gives. This file
+// is compiled with -pedantic-errors, so an ambiguous call fails the build
+// also where the compiler would otherwise pick one of the candidates.
+template <typename T>
+void expectOperatorsTake(T x) {
+    const ql::seq s(1, 5);
+    static_assert(std::is_same<decltype(s + x), ql::seq>::value, "seq + scalar is a seq");
+    static_assert(std::is_same<decltype(s - x), ql::seq>::value, "seq - scalar is a seq");
+    static_assert(std::is_same<decltype(s * x), ql::seq>::value, "seq * scalar is a seq");
+    const double d = static_cast<double>(x);
+    const SeqCase cases[] = {
+        {"plus", s + x, 1 + d, 5 + d, 1, 5},
+        {"minus", s - x, 1 - d, 5 - d, 1, 5},
+        {"times", s * x, d, 5 * d, d, 5},
+    };
+    for (const SeqCase &c : cases) expectSeq(c);
+}
+
+TEST(CppSeq, ArithmeticWithEveryScalarType) {
+    expectOperatorsTake(2);
+    expectOperatorsTake(2u);
+    expectOperatorsTake(2L);
+    expectOperatorsTake(2UL);
+    expectOperatorsTake(2LL);
+    expectOperatorsTake(2ULL);
+    expectOperatorsTake(short(2));
+    expectOperatorsTake(static_cast<unsigned char>(2));
+    expectOperatorsTake(2.0f);
+    expectOperatorsTake(2.0);
+    expectOperatorsTake(-3);
+}
+
+TEST(CppSeq, ArrayOperatorsStillTakeSequences) {
+    // A sequence next to an array, or an integer on the left, is the array
+    // of its positions in an array operation.
+    const ql::array two = ql::constant(2, 5, f32);
+    EXPECT_EQ((std::vector<float>{3, 4, 5, 6, 7}), values<float>(ql::seq(1, 5) + two));
+    EXPECT_EQ((std::vector<float>{3, 4, 5, 6, 7}), values<float>(2 + ql::seq(1, 5)));
+    EXPECT_EQ((std::vector<float>{0.5f, 1, 1.5f, 2, 2.5f}), values<float>(ql::seq(1, 5) / 2));
+    EXPECT_EQ((std::vector<float>{3, 4, 5, 6, 7}), values<float>(ql::array(ql::seq(1, 5)) + 2));
+    // The sequence the integer operator gives names the shifted positions.
+    EXPECT_EQ((std::vector<float>{3, 4, 5, 6, 7}), values<float>(ql::array(ql::seq(1, 5) + 2)));
 }
 
 TEST(CppSeq, Constants) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -56,7 +57,7 @@ auto keyOf(const T &v) {
     if constexpr (isComplexHost<T>())
         return std::hypot((long double)v.re, (long double)v.im);
     else if constexpr (std::is_same_v<T, Bool8>)
-        return int(static_cast<signed char>(v.v) > 0);
+        return int(v.v != 0);
     else
         return v;
 }
@@ -335,6 +336,47 @@ TEST(IReduce, DocumentedExamples) {
     ASSERT_EQ(QL_SUCCESS, ql_imin_all(&re, &im, nullptr, s));
     EXPECT_EQ(-3.0, re);
     EXPECT_EQ(0.0, im);
+}
+
+// b8 elements compare as truth values, every byte other than 0 being true
+// (as all-true and any-true take them); the value reported is the stored
+// byte. Short lines, block-tree lines, and whole arrays on the host and
+// through the device pass.
+TEST(IReduce, B8BytesCompareAsTruthValues) {
+    struct Case {
+        std::vector<unsigned char> bytes;
+        unsigned minAt, maxAt;  // the last and the first of the extreme keys
+    } cases[] = {{{0, 255}, 0, 1}, {{255, 128, 1}, 2, 0}, {{128, 0, 0}, 2, 0}};
+    for (const Case &c : cases) {
+        for (size_t pad : {size_t(0), size_t(5000)}) {
+            // Padded with ones in front: true keys that neither win the
+            // maximum (the first true key) nor change the minimum's false key.
+            const bool anyFalse = std::find(c.bytes.begin(), c.bytes.end(), 0) != c.bytes.end();
+            if (pad && !anyFalse) continue;
+            std::vector<Bool8> data(pad, Bool8{1});
+            for (unsigned char b : c.bytes) data.push_back(Bool8{b});
+            const std::string what =
+                ::testing::PrintToString(c.bytes) + " after " + std::to_string(pad) + " ones";
+            const size_t minAt = pad + c.minAt;
+            const size_t maxAt = pad ? 0 : c.maxAt;
+            Handle in = hostArray(data, {dim_t(data.size())});
+            Handle out, idx;
+            ASSERT_EQ(QL_SUCCESS, ql_imin(out.out(), idx.out(), in, 0));
+            EXPECT_EQ(std::vector<Bool8>{data[minAt]}, readBack<Bool8>(out)) << what;
+            EXPECT_EQ(std::vector<unsigned>{unsigned(minAt)}, readBack<unsigned>(idx)) << what;
+            ASSERT_EQ(QL_SUCCESS, ql_imax(out.out(), idx.out(), in, 0));
+            EXPECT_EQ(std::vector<Bool8>{data[maxAt]}, readBack<Bool8>(out)) << what;
+            EXPECT_EQ(std::vector<unsigned>{unsigned(maxAt)}, readBack<unsigned>(idx)) << what;
+            double re = -1;
+            unsigned at = 12345;
+            ASSERT_EQ(QL_SUCCESS, ql_imin_all(&re, nullptr, &at, in));
+            EXPECT_EQ(minAt, at) << what;
+            EXPECT_EQ(data[minAt].v == 0, re == 0) << what << ": " << re;
+            ASSERT_EQ(QL_SUCCESS, ql_imax_all(&re, nullptr, &at, in));
+            EXPECT_EQ(maxAt, at) << what;
+            EXPECT_NE(0.0, re) << what;
+        }
+    }
 }
 
 // 64-bit values that one double cannot tell apart are still ordered exactly.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,7 @@ V reference(Op op, const std::vector<V> &vals) {
             bool have = false;
             V best;
             for (V v : vals) {
-                if (b8in) v = {v.re > 0 ? 1.0 : 0.0, 0};
+                if (b8in) v = {v.re != 0 ? 1.0 : 0.0, 0};
                 if (isNan(v)) continue;
                 const bool better = op == Op::min ? key(v) < key(best) : key(v) > key(best);
                 if (!have || better) best = v;
@@ -524,9 +525,10 @@ TEST(ReduceNaN, SubstitutionAlongAndWhole) {
     EXPECT_EQ(7.0f + float(row.size() - 4352), readBack<float>(out)[0]);
 }
 
-// A complex element with a NaN real part counted as nanval: (1+1i) + (5+0i).
-// The whole-array form substitutes as the per-dimension one does.
-TEST(ReduceNaN, ComplexSubstitution) {
+// A complex element with a NaN in either part is NaN as a whole: the _nan
+// forms count it as (nanval, 0), along a dimension and over the whole array,
+// and minimum and maximum leave it out, on both libraries alike.
+TEST(ReduceNaN, ComplexElementsWithOneNaNPart) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Handle in = hostArray(std::vector<CFloat>{{1, 1}, {nan, 0}}, {2});
     Handle out;
@@ -539,31 +541,153 @@ TEST(ReduceNaN, ComplexSubstitution) {
     ASSERT_EQ(QL_SUCCESS, ql_sum_all(&re, &im, in));
     EXPECT_TRUE(std::isnan(re));
 
-    // A NaN imaginary part: the CUDA kernels replace the element as a whole,
-    // the OpenCL programs each NaN part by the matching part of (7, 0).
-    Handle imagNan = hostArray(std::vector<CFloat>{{nan, 1}}, {1});
-    ASSERT_EQ(QL_SUCCESS, ql_sum_nan(out.out(), imagNan, 0, 7));
-#if defined(QL_BUILD_CUDA_BACKEND)
-    EXPECT_EQ((CFloat{7, 0}), readBack<CFloat>(out)[0]);
-#else
-    EXPECT_EQ((CFloat{7, 1}), readBack<CFloat>(out)[0]);
-#endif
-    ASSERT_EQ(QL_SUCCESS, ql_sum_nan_all(&re, &im, imagNan, 7));
-    EXPECT_EQ(7.0, re);
-    EXPECT_EQ(0.0, im);
+    struct Case {
+        const char *name;
+        std::vector<CFloat> data;
+        std::function<ql_err(ql_array *, ql_array)> along;
+        std::function<ql_err(double *, double *, ql_array)> whole;
+        CFloat want;
+    } cases[] = {
+        {"sum_nan 7 of (NaN, 1)",
+         {{nan, 1}},
+         [](ql_array *o, ql_array a) { return ql_sum_nan(o, a, 0, 7); },
+         [](double *r, double *i, ql_array a) { return ql_sum_nan_all(r, i, a, 7); },
+         {7, 0}},
+        {"sum_nan 5",
+         {{1, 1}, {2, nan}},
+         [](ql_array *o, ql_array a) { return ql_sum_nan(o, a, 0, 5); },
+         [](double *r, double *i, ql_array a) { return ql_sum_nan_all(r, i, a, 5); },
+         {6, 1}},
+        {"product_nan 5",
+         {{1, 1}, {2, nan}},
+         [](ql_array *o, ql_array a) { return ql_product_nan(o, a, 0, 5); },
+         [](double *r, double *i, ql_array a) { return ql_product_nan_all(r, i, a, 5); },
+         {5, 5}},
+        {"min",
+         {{3, nan}, {5, 0}},
+         [](ql_array *o, ql_array a) { return ql_min(o, a, 0); },
+         [](double *r, double *i, ql_array a) { return ql_min_all(r, i, a); },
+         {5, 0}},
+        {"max",
+         {{nan, 7}, {5, 0}, {1, 0}},
+         [](ql_array *o, ql_array a) { return ql_max(o, a, 0); },
+         [](double *r, double *i, ql_array a) { return ql_max_all(r, i, a); },
+         {5, 0}},
+    };
+    for (const Case &c : cases) {
+        // The elements as one column, and repeated into a row of 5000 (the
+        // device pass of the whole-array form, two blocks along dim 0) for
+        // minimum and maximum, whose result the repetition keeps.
+        const bool extreme = std::string(c.name) == "min" || std::string(c.name) == "max";
+        for (size_t n : {c.data.size(), size_t(5000)}) {
+            if (n != c.data.size() && !extreme) continue;
+            std::vector<CFloat> data(n);
+            for (size_t i = 0; i < n; i++) data[i] = c.data[i % c.data.size()];
+            Handle arr = hostArray(data, {dim_t(n)});
+            const std::string what = std::string(c.name) + " of " + std::to_string(n);
+            ASSERT_EQ(QL_SUCCESS, c.along(out.out(), arr)) << what;
+            EXPECT_EQ(c.want, readBack<CFloat>(out)[0]) << what << " along";
+            ASSERT_EQ(QL_SUCCESS, c.whole(&re, &im, arr)) << what;
+            EXPECT_EQ((CFloat{float(re), float(im)}), c.want) << what << " whole";
+        }
+    }
 
-    // Minimum of (3, NaN) and (5, 0): the CUDA kernels leave the first out,
-    // the OpenCL programs compare (3, 0); the host finish leaves it out.
-    Handle cmin = hostArray(std::vector<CDouble>{{3, std::nan("")}, {5, 0}}, {2});
-    ASSERT_EQ(QL_SUCCESS, ql_min(out.out(), cmin, 0));
-#if defined(QL_BUILD_CUDA_BACKEND)
+    // The same along dimension 1, through the other-dimension programs.
+    Handle cmin = hostArray(std::vector<CDouble>{{3, std::nan("")}, {5, 0}}, {1, 2});
+    ASSERT_EQ(QL_SUCCESS, ql_min(out.out(), cmin, 1));
     EXPECT_EQ((CDouble{5, 0}), readBack<CDouble>(out)[0]);
-#else
-    EXPECT_EQ((CDouble{3, 0}), readBack<CDouble>(out)[0]);
-#endif
-    ASSERT_EQ(QL_SUCCESS, ql_min_all(&re, &im, cmin));
-    EXPECT_EQ(5.0, re);
-    EXPECT_EQ(0.0, im);
+    Handle csum = hostArray(std::vector<CDouble>{{1, 1}, {std::nan(""), 2}}, {1, 2});
+    ASSERT_EQ(QL_SUCCESS, ql_sum_nan(out.out(), csum, 1, 5));
+    EXPECT_EQ((CDouble{6, 1}), readBack<CDouble>(out)[0]);
+}
+
+// A minimum or maximum gives one of its inputs: a complex element of the
+// start value's magnitude (infinite for the minimum, 0 for the maximum)
+// beats the start value itself, on every path.
+TEST(ReduceExtremes, ComplexResultIsAnInput) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        bool min;
+        CFloat value;
+    } cases[] = {{true, {inf, 0.5f}},
+                 {true, {-inf, -0.0f}},
+                 {true, {2, -inf}},
+                 {false, {-0.0f, -0.0f}},
+                 {false, {0.0f, -0.0f}}};
+    auto sameBits = [](const CFloat &a, const CFloat &b) {
+        return a == b && std::signbit(a.re) == std::signbit(b.re) &&
+               std::signbit(a.im) == std::signbit(b.im);
+    };
+    for (const Case &c : cases) {
+        for (std::vector<dim_t> dims : {std::vector<dim_t>{1}, std::vector<dim_t>{40, 3},
+                                        std::vector<dim_t>{5000}, std::vector<dim_t>{3, 300}}) {
+            dim_t n = 1;
+            for (dim_t d : dims) n *= d;
+            Handle in = hostArray(std::vector<CFloat>(size_t(n), c.value), dims);
+            std::ostringstream what;
+            what << (c.min ? "min of " : "max of ") << c.value << " x " << shapeText(dims);
+            for (int dim = 0; dim < int(dims.size()); dim++) {
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS,
+                          c.min ? ql_min(out.out(), in, dim) : ql_max(out.out(), in, dim));
+                for (const CFloat &got : readBack<CFloat>(out))
+                    ASSERT_TRUE(sameBits(c.value, got))
+                        << what.str() << " along " << dim << ": " << got;
+            }
+            double re = 0, im = 0;
+            ASSERT_EQ(QL_SUCCESS, c.min ? ql_min_all(&re, &im, in) : ql_max_all(&re, &im, in));
+            EXPECT_TRUE(sameBits(c.value, CFloat{float(re), float(im)}))
+                << what.str() << " whole: (" << re << "," << im << ")";
+        }
+    }
+    // Among other elements the start value's magnitude still wins its place.
+    Handle mixed =
+        hostArray(std::vector<CDouble>{{std::numeric_limits<double>::infinity(), 1}, {2, 0}}, {2});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_max(out.out(), mixed, 0));
+    EXPECT_EQ((CDouble{std::numeric_limits<double>::infinity(), 1}), readBack<CDouble>(out)[0]);
+    ASSERT_EQ(QL_SUCCESS, ql_min(out.out(), mixed, 0));
+    EXPECT_EQ((CDouble{2, 0}), readBack<CDouble>(out)[0]);
+}
+
+// b8 elements are truth values under minimum and maximum as under all-true,
+// any-true and count: a byte of 128 to 255 is true, and the result is 0 or 1.
+TEST(ReduceValues, B8BytesAreTruthValues) {
+    struct Case {
+        std::vector<unsigned char> bytes;
+        unsigned char min, max;
+    } cases[] = {{{0, 255}, 0, 1}, {{255, 128, 1}, 1, 1}, {{200}, 1, 1}, {{0, 0, 128}, 0, 1}};
+    for (const Case &c : cases) {
+        // The bytes as they are, and repeated into 5000 (two blocks along
+        // dim 0, the device pass of the whole-array forms).
+        for (size_t n : {c.bytes.size(), size_t(5000)}) {
+            std::vector<Bool8> data(n);
+            for (size_t i = 0; i < n; i++) data[i] = Bool8{c.bytes[i % c.bytes.size()]};
+            Handle in = hostArray(data, {dim_t(n)});
+            const std::string what = ::testing::PrintToString(c.bytes) + " x " + std::to_string(n);
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_min(out.out(), in, 0));
+            EXPECT_EQ(std::vector<Bool8>{Bool8{c.min}}, readBack<Bool8>(out)) << what;
+            ASSERT_EQ(QL_SUCCESS, ql_max(out.out(), in, 0));
+            EXPECT_EQ(std::vector<Bool8>{Bool8{c.max}}, readBack<Bool8>(out)) << what;
+            double lo = -1, hi = -1, all = -1, any = -1;
+            ASSERT_EQ(QL_SUCCESS, ql_min_all(&lo, nullptr, in));
+            ASSERT_EQ(QL_SUCCESS, ql_max_all(&hi, nullptr, in));
+            ASSERT_EQ(QL_SUCCESS, ql_all_true_all(&all, nullptr, in));
+            ASSERT_EQ(QL_SUCCESS, ql_any_true_all(&any, nullptr, in));
+            EXPECT_EQ(double(c.min), lo) << what;
+            EXPECT_EQ(double(c.max), hi) << what;
+            EXPECT_EQ(all, lo) << what << ": minimum and all-true agree";
+            EXPECT_EQ(any, hi) << what << ": maximum and any-true agree";
+        }
+    }
+    // Along dimension 1 (the other-dimension kernels).
+    Handle rows = hostArray(std::vector<Bool8>{{0}, {255}, {255}, {128}}, {2, 2});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_min(out.out(), rows, 1));
+    EXPECT_EQ((std::vector<Bool8>{{0}, {1}}), readBack<Bool8>(out));
+    ASSERT_EQ(QL_SUCCESS, ql_max(out.out(), rows, 1));
+    EXPECT_EQ((std::vector<Bool8>{{1}, {1}}), readBack<Bool8>(out));
 }
 
 // Minimum and maximum start from the infinities: the extremes of the type
@@ -649,6 +773,43 @@ TEST(ReduceValues, ResultTypesAndConversions) {
     EXPECT_EQ((CFloat{0, 3e20f}), readBack<CFloat>(out)[0]);
     ASSERT_EQ(QL_SUCCESS, ql_min(out.out(), large, 0));
     EXPECT_EQ((CFloat{1e20f, 0}), readBack<CFloat>(out)[0]);
+}
+
+// Whole-array floating sums of up to 4096 elements, combined on the host,
+// lose no more than the device pass does: ones added to 2^24 (f32) or 2^53
+// (f64) are kept to within one unit of the last place, not dropped.
+TEST(ReduceWhole, HostSumsAreAccurate) {
+    for (size_t n : {size_t(3), size_t(100), size_t(4096)}) {
+        std::vector<float> f(n, 1.0f);
+        f[0] = 16777216.0f;
+        Handle fin = hostArray(f, {dim_t(n)});
+        const double fexact = 16777216.0 + double(n - 1);
+        std::vector<double> d(n, 1.0);
+        d[0] = 9007199254740992.0;
+        Handle din = hostArray(d, {dim_t(n)});
+        const long double dexact = 9007199254740992.0L + (long double)(n - 1);
+        const std::string what = std::to_string(n) + " elements";
+        double re = 0, im = -1;
+        ASSERT_EQ(QL_SUCCESS, ql_sum_all(&re, &im, fin));
+        EXPECT_LE(std::fabs(re - fexact), 2.0) << what << " f32 sum " << re;
+        ASSERT_EQ(QL_SUCCESS, ql_sum_nan_all(&re, &im, fin, 0));
+        EXPECT_LE(std::fabs(re - fexact), 2.0) << what << " f32 sum_nan " << re;
+        ASSERT_EQ(QL_SUCCESS, ql_mean_all(&re, &im, fin));
+        EXPECT_LE(std::fabs(re - fexact / double(n)), 4.0 / double(n))
+            << what << " f32 mean " << re;
+        ASSERT_EQ(QL_SUCCESS, ql_sum_all(&re, &im, din));
+        EXPECT_LE(std::fabs((long double)re - dexact), 2.0L) << what << " f64 sum " << re;
+        ASSERT_EQ(QL_SUCCESS, ql_mean_all(&re, &im, din));
+        EXPECT_LE(std::fabs((long double)re - dexact / (long double)n), 4.0L / (long double)n)
+            << what << " f64 mean " << re;
+
+        std::vector<CFloat> c(n, CFloat{1, -1});
+        c[0] = CFloat{16777216.0f, -16777216.0f};
+        Handle cin = hostArray(c, {dim_t(n)});
+        ASSERT_EQ(QL_SUCCESS, ql_sum_all(&re, &im, cin));
+        EXPECT_LE(std::fabs(re - fexact), 2.0) << what << " c32 sum " << re;
+        EXPECT_LE(std::fabs(im + fexact), 2.0) << what << " c32 sum " << im;
+    }
 }
 
 // Empty inputs: the identity of each operation, an empty result where no

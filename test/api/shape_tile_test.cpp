@@ -146,11 +146,35 @@ TEST(Tile, BroadcastPathIsLazyAndCountsAreChecked) {
     EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_tile(&none, src, 2, 0, 1, 1));
     EXPECT_NE(std::string::npos, lastError().find("tileDims.elements() > 0"));
     EXPECT_EQ(nullptr, none);
+}
 
-    // Counts of 1: the input plus zero, so -0 comes out as +0.
-    Handle negZero = toDevice(Host<float>{{1, 1, 1, 1}, {-0.0f}});
-    ASSERT_EQ(QL_SUCCESS, ql_tile(out.out(), negZero, 1, 1, 1, 1));
-    EXPECT_FALSE(std::signbit(readBack<float>(out)[0]));
+// A tile is a copy: every value keeps its bits, -0 included, on the lazy
+// broadcast path (only extents of 1 repeated) as on the kernel path.
+TEST(Tile, NegativeZeroKeepsItsSign) {
+    const unsigned counts[][4] = {{1, 1, 1, 1}, {1, 3, 1, 1}, {2, 1, 1, 1}, {1, 1, 2, 2}};
+    for (const auto &n : counts) {
+        const std::string what = std::to_string(n[0]) + "x" + std::to_string(n[1]) + "x" +
+                                 std::to_string(n[2]) + "x" + std::to_string(n[3]);
+        Handle f = toDevice(Host<float>{{2, 1, 1, 1}, {-0.0f, 1.0f}});
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_tile(out.out(), f, n[0], n[1], n[2], n[3]));
+        const std::vector<float> got = readBack<float>(out);
+        for (size_t i = 0; i < got.size(); i += 2) {
+            EXPECT_TRUE(got[i] == 0 && std::signbit(got[i])) << what << " f32 at " << i;
+            EXPECT_EQ(1.0f, got[i + 1]) << what << " f32 at " << i + 1;
+        }
+        Handle d = toDevice(Host<double>{{1, 1, 1, 1}, {-0.0}});
+        ASSERT_EQ(QL_SUCCESS, ql_tile(out.out(), d, n[0], n[1], n[2], n[3]));
+        for (double v : readBack<double>(out)) EXPECT_TRUE(std::signbit(v)) << what << " f64";
+        Handle c = toDevice(Host<CFloat>{{1, 1, 1, 1}, {CFloat{-0.0f, -0.0f}}});
+        ASSERT_EQ(QL_SUCCESS, ql_tile(out.out(), c, n[0], n[1], n[2], n[3]));
+        for (const CFloat &v : readBack<CFloat>(out))
+            EXPECT_TRUE(std::signbit(v.re) && std::signbit(v.im)) << what << " c32 " << v;
+        Handle z = toDevice(Host<CDouble>{{1, 1, 1, 1}, {CDouble{0.0, -0.0}}});
+        ASSERT_EQ(QL_SUCCESS, ql_tile(out.out(), z, n[0], n[1], n[2], n[3]));
+        for (const CDouble &v : readBack<CDouble>(out))
+            EXPECT_TRUE(!std::signbit(v.re) && std::signbit(v.im)) << what << " c64 " << v;
+    }
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TYPED_TEST(TransposeTypes, MatchesReferenceWithAndWithoutConjugation) {
 
 TYPED_TEST(TransposeTypes, InPlaceTransposesEverySquareMatrix) {
     using T = TypeParam;
-    for (const Dims &d : {Dims{33, 33, 2, 1}, Dims{32, 32, 1, 3}}) {
+    for (const Dims &d : {Dims{33, 33, 2, 1}, Dims{32, 32, 1, 3}, Dims{1, 1, 7, 1}}) {
         for (bool conj : {false, true}) {
             const Host<T> in = distinct<T>(d);
             Handle arr = toDevice(in);
@@ -88,17 +88,24 @@ TEST(Transpose, PendingInputAndEmptyMatrix) {
     EXPECT_EQ((std::vector<dim_t>{3, 0, 1, 1}), dimsOf(out));
 }
 
-TEST(Transpose, InPlaceRefusesNonSquareAndSkipsSingleElements) {
+TEST(Transpose, InPlaceRefusesNonSquare) {
     const Host<float> h = distinct<float>({3, 4, 1, 1});
     Handle arr = toDevice(h);
     EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_transpose_inplace(arr, false));
     EXPECT_NE(std::string::npos, lastError().find("dims[0] == dims[1]"));
     expectEqual(h, arr, "left unchanged");
+}
 
-    const Host<CFloat> one = distinct<CFloat>({1, 1, 7, 1});
-    Handle single = toDevice(one);
-    EXPECT_EQ(QL_SUCCESS, ql_transpose_inplace(single, true));
-    expectEqual(one, single, "1x1x7 keeps its values");
+// A 1x1 matrix is its own transpose; its conjugate transpose conjugates.
+TEST(Transpose, InPlaceConjugatesASingleElement) {
+    Handle c = toDevice(Host<CFloat>{{1, 1, 1, 1}, {CFloat{1, 2}}});
+    ASSERT_EQ(QL_SUCCESS, ql_transpose_inplace(c, false));
+    EXPECT_EQ(std::vector<CFloat>{(CFloat{1, 2})}, readBack<CFloat>(c));
+    ASSERT_EQ(QL_SUCCESS, ql_transpose_inplace(c, true));
+    EXPECT_EQ(std::vector<CFloat>{(CFloat{1, -2})}, readBack<CFloat>(c));
+    Handle z = toDevice(Host<CDouble>{{1, 1, 1, 1}, {CDouble{1, 2}}});
+    ASSERT_EQ(QL_SUCCESS, ql_transpose_inplace(z, true));
+    EXPECT_EQ(std::vector<CDouble>{(CDouble{1, -2})}, readBack<CDouble>(z));
 }
 
 TEST(Transpose, InPlaceWritesTheSharedBufferAndViews) {

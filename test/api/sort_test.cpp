@@ -200,8 +200,8 @@ TEST(Sort, Errors) {
         {"sort dim 4", ql_sort(&out, f, 4, true), QL_ERR_NOT_SUPPORTED, "Not Supported"},
         {"by_key dim 4", ql_sort_by_key(&out, &out2, f, f, 4, true), QL_ERR_NOT_SUPPORTED,
          "Not Supported"},
-        {"sort_index dim 4", ql_sort_index(&out, &out2, f, 4, true), QL_ERR_INVALID_ARGUMENT,
-         "Invalid rep selection"},
+        {"sort_index dim 4", ql_sort_index(&out, &out2, f, 4, true), QL_ERR_NOT_SUPPORTED,
+         "Not Supported"},
     };
     for (const Case &cs : cases) {
         EXPECT_EQ(cs.expected, cs.got) << cs.what;
@@ -215,8 +215,9 @@ TEST(Sort, Errors) {
     EXPECT_NE(std::string::npos, lastError().find("Type mismatch inputs"));
     EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_sort(&out, f, 7, true));
     EXPECT_NE(std::string::npos, lastError().find("Not Supported"));
-    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_sort_index(&out, &out2, f, 5, true));
-    EXPECT_NE(std::string::npos, lastError().find("Invalid rep selection"));
+    // One code for one mistake: every sort refuses a dimension above 3 alike.
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_sort_index(&out, &out2, f, 5, true));
+    EXPECT_NE(std::string::npos, lastError().find("Not Supported"));
 }
 
 }  // namespace

@@ -1,20 +1,26 @@
 /* Bad-input probe of the function interface, written in plain C against the
    public header alone. Every exported entry point is called with invalid
-   arguments: null out-pointers, null handles, null data, element types and
+   arguments (test/c_interface/coverage.py checks that none is left out):
+   null out-pointers, null handles, null data, element types and
    ranks outside the valid range, negative and overflowing extents and byte
    counts, device indexes outside the machine, operands of shapes or types an
    operation refuses. Each case runs in a forked child, so a crash is caught
    and named by its signal instead of ending the probe.
 
+   Beside them, checked cases call a function on small arrays of known
+   values and compare what it gives.
+
    A case fails when its child dies, when it returns QL_SUCCESS for input
-   that is plainly invalid, or when it returns an argument, size, type,
-   device or support error (201-208, 301) without a last-error text. The
+   that is plainly invalid, when a checked case gives another result, or
+   when it returns an argument, size, type, device or support error
+   (201-208, 301) without a last-error text. The
    probe prints one line per failing case, then a summary, and exits with 1
    when any case failed. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <quelor.h>
 
+#include <math.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -316,6 +322,379 @@ static ql_err save_two_channels(void) {
     return err;
 }
 
+/* ---- Checked results: calls on small arrays of known values ---- */
+
+/* What a checked case gives when the call succeeded with a wrong result. */
+#define WRONG_RESULT ((ql_err)-2)
+
+/* 2 x 3 arrays, column-major: V has zeros and equal values, SEQ is 1 to 6,
+   NANV holds a NaN. */
+static const double V[6] = {1, 0, 0, 0, 4, 5};
+static const double SEQ[6] = {1, 2, 3, 4, 5, 6};
+static const double NANV[6] = {1, NAN, 0, 0, 4, 5};
+
+static ql_array f64_array(const double *values, dim_t d0, dim_t d1) {
+    const dim_t dims[2] = {d0, d1};
+    ql_array a = NULL;
+    return ql_create_array(&a, values, 2, dims, f64) == QL_SUCCESS ? a : NULL;
+}
+
+/* QL_SUCCESS when arr holds exactly the n values of want, compared as
+   doubles; releases arr. */
+static ql_err holds(ql_array arr, const double *want, dim_t n) {
+    double got[16];
+    dim_t count = -1;
+    ql_array cast = NULL;
+    ql_err err = QL_SUCCESS;
+    if (arr == NULL || n > 16) err = WRONG_RESULT;
+    if (err == QL_SUCCESS &&
+        (ql_get_elements(&count, arr) != QL_SUCCESS || count != n ||
+         ql_cast(&cast, arr, f64) != QL_SUCCESS || ql_get_data_ptr(got, cast) != QL_SUCCESS))
+        err = WRONG_RESULT;
+    for (dim_t i = 0; err == QL_SUCCESS && i < n; i++)
+        if (got[i] != want[i]) err = WRONG_RESULT;
+    ql_release_array(cast);
+    ql_release_array(arr);
+    return err;
+}
+
+/* ---- Reductions and scans along a dimension ---- */
+
+typedef ql_err (*dim_fn)(ql_array *, const ql_array, const int);
+
+/* An operation and what it gives along dimension 0 of V. */
+struct dim_op {
+    const char *name;
+    dim_fn fn;
+    double want[6];
+    dim_t count;
+};
+
+static const struct dim_op DIM_OPS[] = {
+    {"ql_sum", ql_sum, {1, 0, 9}, 3},           {"ql_product", ql_product, {0, 0, 20}, 3},
+    {"ql_min", ql_min, {0, 0, 4}, 3},           {"ql_max", ql_max, {1, 0, 5}, 3},
+    {"ql_all_true", ql_all_true, {0, 0, 1}, 3}, {"ql_any_true", ql_any_true, {1, 0, 1}, 3},
+    {"ql_count", ql_count, {1, 0, 2}, 3},       {"ql_accum", ql_accum, {1, 1, 0, 0, 4, 9}, 6},
+};
+
+enum dim_variant { DIM_NULL_OUT, DIM_NULL_IN, DIM_MINUS_ONE, DIM_FOUR, DIM_CHECKED, DIM_VARIANTS };
+
+static const char *const DIM_VARIANT_NAMES[] = {"null out", "null in", "dim -1", "dim 4",
+                                                "along dim 0"};
+
+static ql_err run_dim(const struct dim_op *op, int variant) {
+    switch (variant) {
+        case DIM_NULL_OUT:
+            return op->fn(NULL, F, 0);
+        case DIM_NULL_IN:
+            return op->fn(&OUT, NULL, 0);
+        case DIM_MINUS_ONE:
+            return op->fn(&OUT, F, -1);
+        case DIM_FOUR:
+            return op->fn(&OUT, F, 4);
+        default: {
+            ql_array in = f64_array(V, 2, 3), out = NULL;
+            const ql_err err = op->fn(&out, in, 0);
+            ql_release_array(in);
+            return err != QL_SUCCESS ? err : holds(out, op->want, op->count);
+        }
+    }
+}
+
+/* ---- Reductions of a whole array ---- */
+
+typedef ql_err (*all_fn)(double *, double *, const ql_array);
+
+/* An operation, its input and its value. */
+struct all_op {
+    const char *name;
+    all_fn fn;
+    const double *in;
+    double want;
+};
+
+static const struct all_op ALL_OPS[] = {
+    {"ql_sum_all", ql_sum_all, V, 10},          {"ql_product_all", ql_product_all, SEQ, 720},
+    {"ql_min_all", ql_min_all, V, 0},           {"ql_max_all", ql_max_all, V, 5},
+    {"ql_all_true_all", ql_all_true_all, V, 0}, {"ql_any_true_all", ql_any_true_all, V, 1},
+    {"ql_count_all", ql_count_all, V, 3},
+};
+
+enum all_variant { ALL_NULL_REAL, ALL_NULL_IN, ALL_CHECKED, ALL_VARIANTS };
+
+static const char *const ALL_VARIANT_NAMES[] = {"null real", "null in", "of a 2x3 array"};
+
+static ql_err run_all(const struct all_op *op, int variant) {
+    double real = -1, imag = -1;
+    switch (variant) {
+        case ALL_NULL_REAL:
+            return op->fn(NULL, &imag, F);
+        case ALL_NULL_IN:
+            return op->fn(&real, &imag, NULL);
+        default: {
+            ql_array in = f64_array(op->in, 2, 3);
+            const ql_err err = op->fn(&real, &imag, in);
+            ql_release_array(in);
+            return err != QL_SUCCESS ? err : real == op->want ? QL_SUCCESS : WRONG_RESULT;
+        }
+    }
+}
+
+/* ---- Checked calls of the other families ---- */
+
+static ql_err sum_nan_checked(int product) {
+    ql_array in = f64_array(NANV, 2, 3), out = NULL;
+    const ql_err err = product ? ql_product_nan(&out, in, 0, 10) : ql_sum_nan(&out, in, 0, 10);
+    ql_release_array(in);
+    const double sums[3] = {11, 0, 9}, products[3] = {10, 0, 20};
+    return err != QL_SUCCESS ? err : holds(out, product ? products : sums, 3);
+}
+
+static ql_err sum_nan_all_checked(int product) {
+    static const double values[6] = {1, NAN, 2, 3, 4, 5};
+    ql_array in = f64_array(values, 2, 3);
+    double real = -1;
+    const ql_err err =
+        product ? ql_product_nan_all(&real, NULL, in, 2) : ql_sum_nan_all(&real, NULL, in, 10);
+    ql_release_array(in);
+    return err != QL_SUCCESS ? err : real == (product ? 240 : 25) ? QL_SUCCESS : WRONG_RESULT;
+}
+
+static ql_err all_of_empty(all_fn fn) {
+    static const dim_t dims[1] = {0};
+    ql_array empty = NULL;
+    double real = 0;
+    if (ql_create_handle(&empty, 1, dims, f32) != QL_SUCCESS) return QL_ERR_INTERNAL;
+    const ql_err err = fn(&real, NULL, empty);
+    ql_release_array(empty);
+    return err;
+}
+
+/* Values and positions of the minimum (or maximum) along dimension 0 of V:
+   among equal values the minimum reports the last position, the maximum the
+   first. */
+static ql_err ireduce_checked(int max) {
+    ql_array in = f64_array(V, 2, 3), out = NULL, idx = NULL;
+    const ql_err err = max ? ql_imax(&out, &idx, in, 0) : ql_imin(&out, &idx, in, 0);
+    ql_release_array(in);
+    if (err != QL_SUCCESS) return err;
+    const double minValues[3] = {0, 0, 4}, minIdx[3] = {1, 1, 0};
+    const double maxValues[3] = {1, 0, 5}, maxIdx[3] = {0, 0, 1};
+    const ql_err values = holds(out, max ? maxValues : minValues, 3);
+    const ql_err positions = holds(idx, max ? maxIdx : minIdx, 3);
+    return values != QL_SUCCESS ? values : positions;
+}
+
+static ql_err ireduce_all_checked(int max) {
+    ql_array in = f64_array(V, 2, 3);
+    double real = -1;
+    unsigned idx = 99;
+    const ql_err err =
+        max ? ql_imax_all(&real, NULL, &idx, in) : ql_imin_all(&real, NULL, &idx, in);
+    ql_release_array(in);
+    if (err != QL_SUCCESS) return err;
+    return real == (max ? 5 : 0) && idx == (max ? 5u : 3u) ? QL_SUCCESS : WRONG_RESULT;
+}
+
+static ql_err ireduce_all_of_empty(void) {
+    static const dim_t dims[1] = {0};
+    ql_array empty = NULL;
+    double real = 0;
+    unsigned idx = 0;
+    if (ql_create_handle(&empty, 1, dims, f32) != QL_SUCCESS) return QL_ERR_INTERNAL;
+    const ql_err err = ql_imax_all(&real, NULL, &idx, empty);
+    ql_release_array(empty);
+    return err;
+}
+
+static ql_err where_checked(void) {
+    ql_array in = f64_array(V, 2, 3), out = NULL;
+    const ql_err err = ql_where(&out, in);
+    ql_release_array(in);
+    const double want[3] = {0, 4, 5};
+    return err != QL_SUCCESS ? err : holds(out, want, 3);
+}
+
+/* V sorted along dimension 0: descending values; ascending with the
+   positions (equal keys keep their order); SEQ reordered by V. */
+static ql_err sort_checked(int which) {
+    ql_array in = f64_array(V, 2, 3), seq = f64_array(SEQ, 2, 3), out = NULL, other = NULL;
+    ql_err err = which == 0   ? ql_sort(&out, in, 0, false)
+                 : which == 1 ? ql_sort_index(&out, &other, in, 0, true)
+                              : ql_sort_by_key(&out, &other, in, seq, 0, true);
+    ql_release_array(in);
+    ql_release_array(seq);
+    if (err != QL_SUCCESS) return err;
+    const double descending[6] = {1, 0, 0, 0, 5, 4}, ascending[6] = {0, 1, 0, 0, 4, 5};
+    const double positions[6] = {1, 0, 0, 1, 0, 1}, values[6] = {2, 1, 3, 4, 5, 6};
+    err = holds(out, which == 0 ? descending : ascending, 6);
+    if (which == 0) return err;
+    const ql_err second = holds(other, which == 1 ? positions : values, 6);
+    return err != QL_SUCCESS ? err : second;
+}
+
+static ql_err set_checked(int which) {
+    static const double a[4] = {3, 1, 3, 2}, b[2] = {1, 3}, c[2] = {2, 3};
+    static const double d[3] = {1, 3, 5}, e[3] = {3, 5, 7};
+    ql_array x = NULL, y = NULL, out = NULL;
+    ql_err err;
+    if (which == 0) {
+        x = f64_array(a, 4, 1);
+        err = ql_set_unique(&out, x, false);
+    } else if (which == 1) {
+        x = f64_array(b, 2, 1);
+        y = f64_array(c, 2, 1);
+        err = ql_set_union(&out, x, y, false);
+    } else {
+        x = f64_array(d, 3, 1);
+        y = f64_array(e, 3, 1);
+        err = ql_set_intersect(&out, x, y, true);
+    }
+    ql_release_array(x);
+    ql_release_array(y);
+    const double unionOrUnique[3] = {1, 2, 3}, both[2] = {3, 5};
+    return err != QL_SUCCESS ? err
+           : which == 2      ? holds(out, both, 2)
+                             : holds(out, unionOrUnique, 3);
+}
+
+/* Row 1, columns 0 and 2 of SEQ. */
+static ql_err index_checked(void) {
+    const ql_seq index[2] = {{1, 1, 1}, {0, 2, 2}};
+    ql_array in = f64_array(SEQ, 2, 3), out = NULL;
+    const ql_err err = ql_index(&out, in, 2, index);
+    ql_release_array(in);
+    const double want[2] = {2, 6};
+    return err != QL_SUCCESS ? err : holds(out, want, 2);
+}
+
+/* Columns 2 and 0 of SEQ. */
+static ql_err lookup_checked(void) {
+    static const double positions[2] = {2, 0};
+    ql_array in = f64_array(SEQ, 2, 3), idx = f64_array(positions, 2, 1), out = NULL;
+    const ql_err err = ql_lookup(&out, in, idx, 1);
+    ql_release_array(in);
+    ql_release_array(idx);
+    const double want[4] = {5, 6, 1, 2};
+    return err != QL_SUCCESS ? err : holds(out, want, 4);
+}
+
+static ql_err make_seq_checked(void) {
+    const ql_seq s = ql_make_seq(1, 7, 3);
+    return s.begin == 1 && s.end == 7 && s.step == 3 ? QL_SUCCESS : WRONG_RESULT;
+}
+
+/* Row 1 of SEQ by a sequence, columns 2 and 0 by an index array; or, with
+   assign, 7 and 8 written into row 0, columns 1 and 2. */
+static ql_err indexers_checked(int assign) {
+    static const double positions[2] = {2, 0}, columns[2] = {1, 2}, values[2] = {7, 8};
+    const ql_seq row0 = {0, 0, 1};
+    ql_index_t *indexers = NULL;
+    ql_array in = f64_array(SEQ, 2, 3), idx = f64_array(assign ? columns : positions, 2, 1);
+    ql_array rhs = f64_array(values, 1, 2), out = NULL;
+    ql_err err = ql_create_indexers(&indexers);
+    if (err == QL_SUCCESS)
+        err = assign ? ql_set_seq_indexer(indexers, &row0, 0, false)
+                     : ql_set_seq_param_indexer(indexers, 1, 1, 1, 0, false);
+    if (err == QL_SUCCESS) err = ql_set_array_indexer(indexers, idx, 1);
+    if (err == QL_SUCCESS)
+        err = assign ? ql_assign_gen(&out, in, 2, indexers, rhs)
+                     : ql_index_gen(&out, in, 2, indexers);
+    const ql_err released = ql_release_indexers(indexers);
+    ql_release_array(in);
+    ql_release_array(idx);
+    ql_release_array(rhs);
+    if (err != QL_SUCCESS) return err;
+    if (released != QL_SUCCESS) return released;
+    const double gathered[2] = {6, 2}, assigned[6] = {1, 2, 7, 4, 8, 6};
+    return assign ? holds(out, assigned, 6) : holds(out, gathered, 2);
+}
+
+/* 9 into row 0, column 1 of a copy of SEQ. */
+static ql_err assign_seq_checked(void) {
+    static const double nine[1] = {9};
+    const ql_seq index[2] = {{0, 0, 1}, {1, 1, 1}};
+    ql_array lhs = f64_array(SEQ, 2, 3), rhs = f64_array(nine, 1, 1), out = NULL;
+    const ql_err err = ql_assign_seq(&out, lhs, 2, index, rhs);
+    ql_release_array(lhs);
+    ql_release_array(rhs);
+    const double want[6] = {1, 2, 9, 4, 5, 6};
+    return err != QL_SUCCESS ? err : holds(out, want, 6);
+}
+
+static ql_err indexer_null_set(void) {
+    ql_index_t *indexers = NULL;
+    if (ql_create_indexers(&indexers) != QL_SUCCESS) return QL_ERR_INTERNAL;
+    const ql_err err = ql_set_seq_indexer(indexers, NULL, 0, false);
+    ql_release_indexers(indexers);
+    return err;
+}
+
+static ql_err indexer_dim(dim_t dim) {
+    ql_index_t *indexers = NULL;
+    if (ql_create_indexers(&indexers) != QL_SUCCESS) return QL_ERR_INTERNAL;
+    const ql_err err = ql_set_seq_param_indexer(indexers, 0, 1, 1, dim, false);
+    ql_release_indexers(indexers);
+    return err;
+}
+
+static ql_err constant_integer_checked(int isUnsigned) {
+    static const dim_t dims[1] = {3};
+    ql_array out = NULL;
+    const ql_err err = isUnsigned ? ql_constant_ulong(&out, 1ULL << 63, 1, dims)
+                                  : ql_constant_long(&out, -(1LL << 40), 1, dims);
+    if (err != QL_SUCCESS) return err;
+    long long got[3] = {0, 0, 0};
+    ql_dtype type = f32;
+    const ql_err read = ql_get_data_ptr(got, out) == QL_SUCCESS && ql_get_type(&type, out) == 0
+                            ? QL_SUCCESS
+                            : WRONG_RESULT;
+    ql_release_array(out);
+    if (read != QL_SUCCESS || type != (isUnsigned ? u64 : s64)) return WRONG_RESULT;
+    for (int i = 0; i < 3; i++) {
+        const int right =
+            isUnsigned ? (unsigned long long)got[i] == 1ULL << 63 : got[i] == -(1LL << 40);
+        if (!right) return WRONG_RESULT;
+    }
+    return QL_SUCCESS;
+}
+
+static ql_err constant_complex_checked(void) {
+    ql_array out = NULL, part = NULL;
+    ql_err err = ql_constant_complex(&out, 1.5, -2, 2, DIMS_2X3, c64);
+    if (err == QL_SUCCESS) err = ql_imag(&part, out);
+    ql_release_array(out);
+    const double want[6] = {-2, -2, -2, -2, -2, -2};
+    return err != QL_SUCCESS ? err : holds(part, want, 6);
+}
+
+/* SEQ where V is non-zero, 0 elsewhere. */
+static ql_err select_scalar_r_checked(void) {
+    ql_array v = f64_array(V, 2, 3), seq = f64_array(SEQ, 2, 3), zero = NULL, cond = NULL;
+    ql_array out = NULL;
+    ql_err err = ql_constant(&zero, 0, 2, DIMS_2X3, f64);
+    if (err == QL_SUCCESS) err = ql_neq(&cond, v, zero, false);
+    if (err == QL_SUCCESS) err = ql_select_scalar_r(&out, cond, seq, 0);
+    ql_release_array(v);
+    ql_release_array(seq);
+    ql_release_array(zero);
+    ql_release_array(cond);
+    const double want[6] = {1, 0, 0, 0, 5, 6};
+    return err != QL_SUCCESS ? err : holds(out, want, 6);
+}
+
+static ql_err seed_checked(void) {
+    unsigned long long seed = 0;
+    const ql_err err = ql_set_seed(12345);
+    if (err != QL_SUCCESS) return err;
+    return ql_get_seed(&seed) == QL_SUCCESS && seed == 12345 ? QL_SUCCESS : WRONG_RESULT;
+}
+
+static ql_err window_closed_null_out(void) { return ql_is_window_closed(NULL, 0); }
+
+static const ql_cell CELL = {-1, -1, NULL, QL_COLORMAP_DEFAULT};
+static const ql_seq SPAN = {1, 1, 0};
+
 #define SIMPLE_CASES(X)                                                                            \
     /* Array creation */                                                                           \
     X("ql_create_array null out", WANT_ERROR, ql_create_array(NULL, HOST, 2, DIMS_2X3, f32))       \
@@ -585,6 +964,27 @@ static ql_err save_two_channels(void) {
     X("ql_corrcoef null real", WANT_ERROR, ql_corrcoef(NULL, NULL, F, F))                          \
     X("ql_median s64", WANT_ERROR, ql_median(&OUT, L, 0))                                          \
     X("ql_median_all null in", WANT_ERROR, ql_median_all((double *)(void *)HOST, NULL, NULL))      \
+    /* Signal processing */                                                                        \
+    X("ql_fft null out", WANT_ERROR, ql_fft(NULL, F, 1.0, 0))                                      \
+    X("ql_fft s32", WANT_ERROR, ql_fft(&OUT, I, 1.0, 0))                                           \
+    X("ql_fft huge length", WANT_NO_CRASH, ql_fft(&OUT, F, 1.0, 1LL << 40))                        \
+    X("ql_fft2 null in", WANT_ERROR, ql_fft2(&OUT, NULL, 1.0, 0, 0))                               \
+    X("ql_fft3 two dimensions", WANT_ERROR, ql_fft3(&OUT, F, 1.0, 0, 0, 0))                        \
+    X("ql_ifft s64", WANT_ERROR, ql_ifft(&OUT, L, 1.0, 0))                                         \
+    X("ql_ifft2 null out", WANT_ERROR, ql_ifft2(NULL, C, 1.0, 0, 0))                               \
+    X("ql_ifft3 two dimensions", WANT_ERROR, ql_ifft3(&OUT, C, 1.0, 2, 3, 4))                      \
+    X("ql_fft_inplace f32", WANT_ERROR, ql_fft_inplace(F, 1.0))                                    \
+    X("ql_fft2_inplace null", WANT_ERROR, ql_fft2_inplace(NULL, 1.0))                              \
+    X("ql_fft3_inplace two dimensions", WANT_ERROR, ql_fft3_inplace(C, 1.0))                       \
+    X("ql_ifft_inplace s32", WANT_ERROR, ql_ifft_inplace(I, 1.0))                                  \
+    X("ql_ifft2_inplace f64", WANT_ERROR, ql_ifft2_inplace(D, 1.0))                                \
+    X("ql_ifft3_inplace four dimensions f32", WANT_ERROR, ql_ifft3_inplace(Q, 1.0))                \
+    X("ql_fft_r2c c32", WANT_ERROR, ql_fft_r2c(&OUT, C, 1.0, 0))                                   \
+    X("ql_fft2_r2c null out", WANT_ERROR, ql_fft2_r2c(NULL, F, 1.0, 0, 0))                         \
+    X("ql_fft3_r2c two dimensions", WANT_ERROR, ql_fft3_r2c(&OUT, D, 1.0, 0, 0, 0))                \
+    X("ql_fft_c2r f64", WANT_ERROR, ql_fft_c2r(&OUT, D, 1.0, false))                               \
+    X("ql_fft2_c2r null in", WANT_ERROR, ql_fft2_c2r(&OUT, NULL, 1.0, true))                       \
+    X("ql_fft3_c2r two dimensions", WANT_ERROR, ql_fft3_c2r(&OUT, C, 1.0, false))                  \
     /* Errors and version */                                                                       \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                           \
     X("ql_get_last_error null msg with text", WANT_SUCCESS, last_error_after_failure_null_msg())   \
@@ -615,6 +1015,112 @@ static ql_err save_two_channels(void) {
     X("ql_load_image_memory null", WANT_ERROR, ql_load_image_memory(&OUT, NULL))                   \
     X("ql_delete_image_memory null", WANT_ERROR, ql_delete_image_memory(NULL))                     \
     X("ql_is_image_io_available null out", WANT_ERROR, ql_is_image_io_available(NULL))             \
+    /* Reductions, positions, scans, sorts and sets */                                             \
+    X("ql_sum_nan null in", WANT_ERROR, ql_sum_nan(&OUT, NULL, 0, 1.0))                            \
+    X("ql_sum_nan dim 4", WANT_ERROR, ql_sum_nan(&OUT, F, 4, 1.0))                                 \
+    X("ql_sum_nan along dim 0", WANT_SUCCESS, sum_nan_checked(0))                                  \
+    X("ql_product_nan null out", WANT_ERROR, ql_product_nan(NULL, F, 0, 1.0))                      \
+    X("ql_product_nan along dim 0", WANT_SUCCESS, sum_nan_checked(1))                              \
+    X("ql_sum_nan_all null real", WANT_ERROR, ql_sum_nan_all(NULL, NULL, F, 1.0))                  \
+    X("ql_sum_nan_all of a 2x3 array", WANT_SUCCESS, sum_nan_all_checked(0))                       \
+    X("ql_product_nan_all null in", WANT_ERROR,                                                    \
+      ql_product_nan_all((double *)(void *)HOST, NULL, NULL, 1.0))                                 \
+    X("ql_product_nan_all of a 2x3 array", WANT_SUCCESS, sum_nan_all_checked(1))                   \
+    X("ql_min_all empty", WANT_ERROR, all_of_empty(ql_min_all))                                    \
+    X("ql_max_all empty", WANT_ERROR, all_of_empty(ql_max_all))                                    \
+    X("ql_imin null out", WANT_ERROR, ql_imin(NULL, &OUT, F, 0))                                   \
+    X("ql_imin null idx", WANT_ERROR, ql_imin(&OUT, NULL, F, 0))                                   \
+    X("ql_imin dim 4", WANT_ERROR, ql_imin(&OUT, &OUT, F, 4))                                      \
+    X("ql_imin along dim 0", WANT_SUCCESS, ireduce_checked(0))                                     \
+    X("ql_imax null in", WANT_ERROR, ql_imax(&OUT, &OUT, NULL, 0))                                 \
+    X("ql_imax dim -1", WANT_ERROR, ql_imax(&OUT, &OUT, F, -1))                                    \
+    X("ql_imax along dim 0", WANT_SUCCESS, ireduce_checked(1))                                     \
+    X("ql_imin_all null real", WANT_ERROR, ql_imin_all(NULL, NULL, (unsigned *)(void *)HOST, F))   \
+    X("ql_imin_all of a 2x3 array", WANT_SUCCESS, ireduce_all_checked(0))                          \
+    X("ql_imax_all null in", WANT_ERROR,                                                           \
+      ql_imax_all((double *)(void *)HOST, NULL, (unsigned *)(void *)HOST, NULL))                   \
+    X("ql_imax_all empty", WANT_ERROR, ireduce_all_of_empty())                                     \
+    X("ql_imax_all of a 2x3 array", WANT_SUCCESS, ireduce_all_checked(1))                          \
+    X("ql_where null out", WANT_ERROR, ql_where(NULL, F))                                          \
+    X("ql_where null in", WANT_ERROR, ql_where(&OUT, NULL))                                        \
+    X("ql_where of a 2x3 array", WANT_SUCCESS, where_checked())                                    \
+    X("ql_sort null out", WANT_ERROR, ql_sort(NULL, F, 0, true))                                   \
+    X("ql_sort c32", WANT_ERROR, ql_sort(&OUT, C, 0, true))                                        \
+    X("ql_sort dim 4", WANT_ERROR, ql_sort(&OUT, F, 4, true))                                      \
+    X("ql_sort descending along dim 0", WANT_SUCCESS, sort_checked(0))                             \
+    X("ql_sort_index null indices", WANT_ERROR, ql_sort_index(&OUT, NULL, F, 0, true))             \
+    X("ql_sort_index null in", WANT_ERROR, ql_sort_index(&OUT, &OUT, NULL, 0, true))               \
+    X("ql_sort_index along dim 0", WANT_SUCCESS, sort_checked(1))                                  \
+    X("ql_sort_by_key c32 keys", WANT_ERROR, ql_sort_by_key(&OUT, &OUT, C, F, 0, true))            \
+    X("ql_sort_by_key other shapes", WANT_ERROR, ql_sort_by_key(&OUT, &OUT, F, G, 0, true))        \
+    X("ql_sort_by_key null out values", WANT_ERROR, ql_sort_by_key(&OUT, NULL, F, F, 0, true))     \
+    X("ql_sort_by_key along dim 0", WANT_SUCCESS, sort_checked(2))                                 \
+    X("ql_set_unique null out", WANT_ERROR, ql_set_unique(NULL, F, false))                         \
+    X("ql_set_unique not a vector", WANT_ERROR, ql_set_unique(&OUT, F, false))                     \
+    X("ql_set_unique of a column", WANT_SUCCESS, set_checked(0))                                   \
+    X("ql_set_union null second", WANT_ERROR, ql_set_union(&OUT, F, NULL, false))                  \
+    X("ql_set_union not vectors", WANT_ERROR, ql_set_union(&OUT, Q, Q, false))                     \
+    X("ql_set_union of two columns", WANT_SUCCESS, set_checked(1))                                 \
+    X("ql_set_intersect types differ", WANT_ERROR, ql_set_intersect(&OUT, F, D, false))            \
+    X("ql_set_intersect of two columns", WANT_SUCCESS, set_checked(2))                             \
+    /* Indexing */                                                                                 \
+    X("ql_make_seq fields", WANT_SUCCESS, make_seq_checked())                                      \
+    X("ql_index null out", WANT_ERROR, ql_index(NULL, F, 1, &SPAN))                                \
+    X("ql_index ndims 0", WANT_ERROR, ql_index(&OUT, F, 0, &SPAN))                                 \
+    X("ql_index ndims 5", WANT_ERROR, ql_index(&OUT, F, 5, &SPAN))                                 \
+    X("ql_index null sequences", WANT_ERROR, ql_index(&OUT, F, 1, NULL))                           \
+    X("ql_index row and columns", WANT_SUCCESS, index_checked())                                   \
+    X("ql_lookup null indices", WANT_ERROR, ql_lookup(&OUT, F, NULL, 0))                           \
+    X("ql_lookup dim 4", WANT_ERROR, ql_lookup(&OUT, F, F, 4))                                     \
+    X("ql_lookup complex indices", WANT_ERROR, ql_lookup(&OUT, F, C, 0))                           \
+    X("ql_lookup columns", WANT_SUCCESS, lookup_checked())                                         \
+    X("ql_create_indexers null out", WANT_ERROR, ql_create_indexers(NULL))                         \
+    X("ql_set_array_indexer null indexer", WANT_ERROR, ql_set_array_indexer(NULL, F, 0))           \
+    X("ql_set_seq_indexer null sequence", WANT_ERROR, indexer_null_set())                          \
+    X("ql_set_seq_param_indexer dim 4", WANT_ERROR, indexer_dim(4))                                \
+    X("ql_set_seq_param_indexer dim -1", WANT_ERROR, indexer_dim(-1))                              \
+    X("ql_release_indexers null", WANT_SUCCESS, ql_release_indexers(NULL))                         \
+    X("ql_index_gen null indexers", WANT_ERROR, ql_index_gen(&OUT, F, 1, NULL))                    \
+    X("ql_index_gen sequence and index array", WANT_SUCCESS, indexers_checked(0))                  \
+    X("ql_assign_gen null indexers", WANT_ERROR, ql_assign_gen(&OUT, F, 1, NULL, F))               \
+    X("ql_assign_gen sequence and index array", WANT_SUCCESS, indexers_checked(1))                 \
+    X("ql_assign_seq ndims 0", WANT_ERROR, ql_assign_seq(&OUT, F, 0, &SPAN, F))                    \
+    X("ql_assign_seq null rhs", WANT_ERROR, ql_assign_seq(&OUT, F, 1, &SPAN, NULL))                \
+    X("ql_assign_seq one element", WANT_SUCCESS, assign_seq_checked())                             \
+    /* More constants, selection, the seed and printing */                                         \
+    X("ql_constant_complex real type", WANT_ERROR,                                                 \
+      ql_constant_complex(&OUT, 1, 2, 2, DIMS_2X3, f32))                                           \
+    X("ql_constant_complex null dims", WANT_ERROR, ql_constant_complex(&OUT, 1, 2, 2, NULL, c32))  \
+    X("ql_constant_complex values", WANT_SUCCESS, constant_complex_checked())                      \
+    X("ql_constant_long wrapping extents", WANT_ERROR, ql_constant_long(&OUT, 1, 4, DIMS_WRAP))    \
+    X("ql_constant_long values", WANT_SUCCESS, constant_integer_checked(0))                        \
+    X("ql_constant_ulong null out", WANT_ERROR, ql_constant_ulong(NULL, 1, 2, DIMS_2X3))           \
+    X("ql_constant_ulong values", WANT_SUCCESS, constant_integer_checked(1))                       \
+    X("ql_select_scalar_r f32 cond", WANT_ERROR, ql_select_scalar_r(&OUT, F, F, 1.0))              \
+    X("ql_select_scalar_r values", WANT_SUCCESS, select_scalar_r_checked())                        \
+    X("ql_set_seed then ql_get_seed", WANT_SUCCESS, seed_checked())                                \
+    X("ql_info", WANT_SUCCESS, ql_info())                                                          \
+    X("ql_print_array null", WANT_ERROR, ql_print_array(NULL))                                     \
+    X("ql_print_array 2x3", WANT_SUCCESS, ql_print_array(F))                                       \
+    X("ql_load_image_native null out", WANT_ERROR,                                                 \
+      ql_load_image_native(NULL, "/nonexistent/x.png"))                                            \
+    X("ql_load_image_native missing file", WANT_ERROR,                                             \
+      ql_load_image_native(&OUT, "/nonexistent/x.png"))                                            \
+    /* Windows and drawing, which this build does not have */                                      \
+    X("ql_destroy_window no graphics", WANT_ERROR, ql_destroy_window(0))                           \
+    X("ql_set_position no graphics", WANT_ERROR, ql_set_position(0, 1, 1))                         \
+    X("ql_set_title no graphics", WANT_ERROR, ql_set_title(0, "x"))                                \
+    X("ql_set_size no graphics", WANT_ERROR, ql_set_size(0, 1, 1))                                 \
+    X("ql_set_visibility no graphics", WANT_ERROR, ql_set_visibility(0, true))                     \
+    X("ql_grid no graphics", WANT_ERROR, ql_grid(0, 1, 1))                                         \
+    X("ql_show no graphics", WANT_ERROR, ql_show(0))                                               \
+    X("ql_is_window_closed null out", WANT_ERROR, window_closed_null_out())                        \
+    X("ql_draw_image no graphics", WANT_ERROR, ql_draw_image(0, F, &CELL))                         \
+    X("ql_draw_hist no graphics", WANT_ERROR, ql_draw_hist(0, F, 0, 1, &CELL))                     \
+    X("ql_draw_scatter no graphics", WANT_ERROR, ql_draw_scatter(0, F, F, QL_MARKER_POINT, &CELL)) \
+    X("ql_draw_plot3 no graphics", WANT_ERROR, ql_draw_plot3(0, F, &CELL))                         \
+    X("ql_draw_scatter3 no graphics", WANT_ERROR, ql_draw_scatter3(0, F, QL_MARKER_POINT, &CELL))  \
+    X("ql_draw_surface no graphics", WANT_ERROR, ql_draw_surface(0, F, F, F, &CELL))               \
     X("ql_create_window null out", WANT_ERROR, ql_create_window(NULL, 1, 1, NULL))                 \
     X("ql_draw_plot no graphics", WANT_ERROR, ql_draw_plot(0, NULL, NULL, NULL))
 
@@ -640,7 +1146,14 @@ static const struct simple_case SIMPLE[] = {
 
 /* ---- The case list ---- */
 
-enum family { FAMILY_SIMPLE, FAMILY_BINARY, FAMILY_UNARY, FAMILY_BOOL_QUERY };
+enum family {
+    FAMILY_SIMPLE,
+    FAMILY_BINARY,
+    FAMILY_UNARY,
+    FAMILY_BOOL_QUERY,
+    FAMILY_DIM,
+    FAMILY_ALL
+};
 
 struct probe_case {
     char name[128];
@@ -653,8 +1166,14 @@ struct probe_case {
 #define COUNT(A) (sizeof(A) / sizeof((A)[0]))
 
 /* Appends a case named "<function> <variant>" (or just the function's name). */
+enum { MAX_CASES = 2048 };
+
 static void add_case(struct probe_case *cases, size_t *n, const char *function, const char *variant,
                      want_t want, enum family family, int index, int variantIndex) {
+    if (*n >= MAX_CASES) {
+        fprintf(stderr, "probe: more than %d cases; raise MAX_CASES\n", (int)MAX_CASES);
+        exit(2);
+    }
     struct probe_case *c = &cases[(*n)++];
     snprintf(c->name, sizeof c->name, "%s%s%s", function, variant[0] ? " " : "", variant);
     c->want = want;
@@ -681,6 +1200,14 @@ static size_t build_cases(struct probe_case *cases) {
         for (int v = 0; v < 2; v++)
             add_case(cases, &n, BOOL_QUERIES[i].name, v == 0 ? "null out" : "null array",
                      WANT_ERROR, FAMILY_BOOL_QUERY, (int)i, v);
+    for (size_t i = 0; i < COUNT(DIM_OPS); i++)
+        for (int v = 0; v < DIM_VARIANTS; v++)
+            add_case(cases, &n, DIM_OPS[i].name, DIM_VARIANT_NAMES[v],
+                     v == DIM_CHECKED ? WANT_SUCCESS : WANT_ERROR, FAMILY_DIM, (int)i, v);
+    for (size_t i = 0; i < COUNT(ALL_OPS); i++)
+        for (int v = 0; v < ALL_VARIANTS; v++)
+            add_case(cases, &n, ALL_OPS[i].name, ALL_VARIANT_NAMES[v],
+                     v == ALL_CHECKED ? WANT_SUCCESS : WANT_ERROR, FAMILY_ALL, (int)i, v);
     return n;
 }
 
@@ -697,6 +1224,10 @@ static ql_err run_case(const struct probe_case *c) {
             const struct bool_query *q = &BOOL_QUERIES[c->index];
             return c->variant == 0 ? q->fn(NULL, F) : q->fn(&answer, NULL);
         }
+        case FAMILY_DIM:
+            return run_dim(&DIM_OPS[c->index], c->variant);
+        case FAMILY_ALL:
+            return run_all(&ALL_OPS[c->index], c->variant);
     }
     return QL_ERR_INTERNAL;
 }
@@ -779,6 +1310,10 @@ static int probe(const struct probe_case *c) {
         printf("FAIL %s: the fixtures could not be made\n", c->name);
         return 1;
     }
+    if (result.code == (int)WRONG_RESULT) {
+        printf("FAIL %s: succeeded with a wrong result\n", c->name);
+        return 1;
+    }
     if (c->want == WANT_ERROR && result.code == QL_SUCCESS) {
         printf("FAIL %s: returned QL_SUCCESS for invalid input\n", c->name);
         return 1;
@@ -794,12 +1329,24 @@ static int probe(const struct probe_case *c) {
     return 0;
 }
 
-int main(void) {
+/* "probe [PART COUNT]": every case, or those whose index leaves PART when
+   divided by COUNT, so that parts of the probe run side by side. */
+int main(int argc, char **argv) {
     memset(LONG_MSG, 'x', sizeof LONG_MSG - 1);
-    static struct probe_case cases[1024];
+    static struct probe_case cases[MAX_CASES];
     const size_t n = build_cases(cases);
-    int failed = 0;
-    for (size_t i = 0; i < n; i++) failed += probe(&cases[i]);
-    printf("%d passed, %d failed\n", (int)n - failed, failed);
+    const long part = argc == 3 ? strtol(argv[1], NULL, 10) : 0;
+    const long count = argc == 3 ? strtol(argv[2], NULL, 10) : 1;
+    if (count < 1 || part < 0 || part >= count) {
+        fprintf(stderr, "usage: %s [PART COUNT], 0 <= PART < COUNT\n", argv[0]);
+        return 2;
+    }
+    int failed = 0, run = 0;
+    for (size_t i = 0; i < n; i++)
+        if ((long)(i % (size_t)count) == part) {
+            failed += probe(&cases[i]);
+            run++;
+        }
+    printf("%d passed, %d failed\n", run - failed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -30,12 +30,7 @@ struct Reported {
 
 // Runs body in an entry-point frame and returns its code and stored text.
 Reported reportOf(const std::function<void()> &body) {
-    ql_err code = QL_SUCCESS;
-    try {
-        body();
-    } catch (...) {
-        code = common::exceptionToCode();
-    }
+    const ql_err code = common::frame(body);
     return {code, common::lastErrorText()};
 }
 
@@ -206,8 +201,10 @@ TEST(ErrToString, CodeTable) {
         {502, "Failed to load symbol"},
         {503, "There was a mismatch between an array and the current backend"},
         {998, "Internal error"},
+        // An array of another device: the class interface's exceptions lead
+        // with this text, so it names the fault rather than "Unknown error".
+        {208, "Input Array not created on current device"},
         {206, "Unknown error"},
-        {208, "Unknown error"},
         {999, "Unknown error"},
         {-1, "Unknown error"},
         {100000, "Unknown error"},
@@ -282,19 +279,11 @@ TEST_F(ErrorTest, PrintErrorsSwitch) {
 
 // A pair of entry points, the outer calling the inner.
 ql_err innerEntry() {
-    try {
-        QL_ARG_ASSERT(1, 1 + 1 == 3);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return common::frame([] { QL_ARG_ASSERT(1, 1 + 1 == 3); });
 }
 
 ql_err outerEntry() {
-    try {
-        QL_CHECK(innerEntry());
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return common::frame([] { QL_CHECK(innerEntry()); });
 }
 
 TEST_F(ErrorTest, NestedCallStoresOuterText) {
@@ -307,6 +296,17 @@ TEST_F(ErrorTest, NestedCallStoresOuterText) {
     ASSERT_GE(text.size(), 3u);
     EXPECT_EQ("\n\n\n", text.substr(text.size() - 3));
     EXPECT_NE('\n', text[text.size() - 4]);
+}
+
+TEST_F(ErrorTest, FrameAnswersTheCodeItsWorkReturns) {
+    common::reportError("earlier");
+    EXPECT_EQ(QL_SUCCESS, common::frame([] {}));
+    EXPECT_EQ(QL_ERR_NO_GRAPHICS, common::frame([] { return QL_ERR_NO_GRAPHICS; }));
+    // Neither a success nor a returned code touches the stored text.
+    EXPECT_EQ("earlier", common::lastErrorText());
+    EXPECT_EQ(QL_ERR_INTERNAL,
+              common::frame([]() -> ql_err { QL_ERROR("thrown", QL_ERR_INTERNAL); }));
+    EXPECT_NE(std::string::npos, common::lastErrorText().find("\nthrown\n"));
 }
 
 TEST_F(ErrorTest, InnerConditionTextIsQuoted) {

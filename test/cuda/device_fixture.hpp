@@ -13,6 +13,7 @@
 #include "kernel/random.hpp"
 #include "err_common.hpp"
 #include "platform.hpp"
+#include "signal/cufft_plans.hpp"
 
 #include <ql/device.h>
 #include <ql/exception.h>
@@ -42,6 +43,7 @@ inline void forgetDeviceState() {
     // Builds the stand-in's state before the pools are rebuilt, so at exit it
     // outlives them and their destructors still find a runtime.
     (void)cudahost::currentConfig();
+    cuda::testing::forgetCufftPlans();
     cuda::testing::resetDeviceManager();
     cuda::testing::forgetRandomStates();
     cuda::testing::resetEnvironmentSwitches();

@@ -9,6 +9,8 @@
 #include <ql/data.h>
 #include <ql/imageio.h>
 #include <ql/io.h>
+#include <ql/array.hpp>
+#include <ql/exception.hpp>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,36 @@ TEST_F(InitByEntry, EveryCreatingEntryInitialises) {
         ASSERT_EQ(QL_SUCCESS, c.make(&out)) << c.name << ": " << devtest::lastError();
         EXPECT_TRUE(api::initialisedForTesting()) << c.name;
         EXPECT_EQ(QL_SUCCESS, ql_release_array(out)) << c.name;
+    }
+}
+
+// A start that fails reports its cause: the array entry point that starts
+// the library, the explicit start and the class interface all carry the
+// runtime's text, not an empty message of the start's own.
+TEST_F(InitByEntry, AFailedStartKeepsItsCause) {
+    auto broken = device("Broken", GiB);
+    broken.streamCreateStatus = cudaErrorDevicesUnavailable;
+    devtest::useDevices({broken});
+    const std::string cause = "CUDA Error (46)";
+    for (int attempt = 0; attempt < 2; attempt++) {
+        SCOPED_TRACE(attempt);
+        const dim_t n = 3;
+        ql_array a = nullptr;
+        EXPECT_EQ(QL_ERR_DRIVER_UNAVAILABLE, ql_constant(&a, 1, 1, &n, f32));
+        EXPECT_EQ(nullptr, a);
+        EXPECT_NE(std::string::npos, devtest::lastError().find(cause)) << devtest::lastError();
+        EXPECT_FALSE(api::initialisedForTesting());
+
+        EXPECT_EQ(QL_ERR_DRIVER_UNAVAILABLE, ql_init());
+        EXPECT_NE(std::string::npos, devtest::lastError().find(cause)) << devtest::lastError();
+
+        try {
+            const ql::array b = ql::constant(1, 3);
+            ADD_FAILURE() << "no exception";
+        } catch (const ql::exception &e) {
+            EXPECT_EQ(QL_ERR_DRIVER_UNAVAILABLE, e.err());
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(cause)) << e.what();
+        }
     }
 }
 

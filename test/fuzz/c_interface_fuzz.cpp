@@ -12,9 +12,19 @@
 #include <ql/data.h>
 #include <ql/device.h>
 #include <ql/exception.h>
+#include <ql/graphics.h>
+#include <ql/imageio.h>
+#include <ql/index.h>
+#include <ql/io.h>
+#include <ql/ireduce.h>
 #include <ql/memory.h>
 #include <ql/reduce.h>
+#include <ql/scan.h>
 #include <ql/shape.h>
+#include <ql/signal.h>
+#include <ql/sort.h>
+#include <ql/statistics.h>
+#include <ql/version.h>
 
 #include <climits>
 #include <cstdint>
@@ -22,11 +32,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr int kSlots = 4;
+// The kinds of step an input byte selects (Session::step).
+constexpr int kSteps = 40;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -177,6 +192,19 @@ std::vector<unsigned char> hostData(dim_t n, int type) {
     return out;
 }
 
+// A directory of this process's own for the file steps, made on first use
+// and removed at exit.
+std::string scratchDir;
+
+const std::string &scratch() {
+    if (scratchDir.empty()) {
+        char name[] = "/tmp/qlfuzz.XXXXXX";
+        if (!mkdtemp(name)) std::abort();
+        scratchDir = name;
+    }
+    return scratchDir;
+}
+
 class Session {
   public:
     ~Session() {
@@ -189,8 +217,9 @@ class Session {
         const uint8_t op = in.byte();
         Slot &a = slots[in.byte() % kSlots];
         Slot &b = slots[in.byte() % kSlots];
-        if (tracing()) trace(op % 18, a, b);
-        switch (op % 18) {
+        const int kind = op % kSteps;
+        if (tracing()) trace(kind, a, b);
+        switch (kind) {
             case 0:
                 createArray(in, a);
                 break;
@@ -242,8 +271,74 @@ class Session {
             case 16:
                 composed(in, a, b);
                 break;
-            default:
+            case 17:
                 query(a);
+                break;
+            case 18:
+                anyBinary(in, a, b);
+                break;
+            case 19:
+                anyUnary(in, a, b);
+                break;
+            case 20:
+                predicates(a);
+                break;
+            case 21:
+                reduceAlong(in, a, b);
+                break;
+            case 22:
+                reduceAll(in, a);
+                break;
+            case 23:
+                ireduce(in, a, b);
+                break;
+            case 24:
+                accumWhere(in, a, b);
+                break;
+            case 25:
+                sort(in, a, b);
+                break;
+            case 26:
+                sets(in, a, b);
+                break;
+            case 27:
+                shapes(in, a, b);
+                break;
+            case 28:
+                select(in, a, b);
+                break;
+            case 29:
+                derived(in, a, b);
+                break;
+            case 30:
+                generate(in, a);
+                break;
+            case 31:
+                seed(in);
+                break;
+            case 32:
+                statistics(in, a, b);
+                break;
+            case 33:
+                indexing(in, a, b);
+                break;
+            case 34:
+                memory(in, a);
+                break;
+            case 35:
+                devices(in, a);
+                break;
+            case 36:
+                misc(in, a, b);
+                break;
+            case 37:
+                files(in, a, b);
+                break;
+            case 38:
+                transform(in, a, b);
+                break;
+            default:
+                graphics(in, a);
                 break;
         }
     }
@@ -260,24 +355,46 @@ class Session {
     }
 
     void trace(int op, const Slot &a, const Slot &b) const {
-        static const char *kSteps[18] = {"create",
-                                         "handle",
-                                         "release",
-                                         "retain/copy",
-                                         "add/mul/eq",
-                                         "abs/sin/sqrt",
-                                         "cast",
-                                         "read",
-                                         "write",
-                                         "moddims",
-                                         "sum",
-                                         "lock/unlock/device pointer",
-                                         "eval",
-                                         "strided",
-                                         "constant",
-                                         "null arguments",
-                                         "pow2/not/factorial",
-                                         "query"};
+        static const char *kNames[kSteps] = {"create",
+                                             "handle",
+                                             "release",
+                                             "retain/copy",
+                                             "add/mul/eq",
+                                             "abs/sin/sqrt",
+                                             "cast",
+                                             "read",
+                                             "write",
+                                             "moddims",
+                                             "sum",
+                                             "lock/unlock/device pointer",
+                                             "eval",
+                                             "strided",
+                                             "constant",
+                                             "null arguments",
+                                             "pow2/not/factorial",
+                                             "query",
+                                             "any element-wise binary",
+                                             "any element-wise unary",
+                                             "predicates",
+                                             "reductions along a dimension",
+                                             "reductions of the whole array",
+                                             "minimum/maximum with positions",
+                                             "accum/where",
+                                             "sorts",
+                                             "sets",
+                                             "shapes",
+                                             "select/replace",
+                                             "diagonals/triangles/differences",
+                                             "generators",
+                                             "seed",
+                                             "statistics",
+                                             "indexing",
+                                             "memory",
+                                             "devices and backends",
+                                             "errors/version/sample",
+                                             "printing/files/images",
+                                             "fft",
+                                             "graphics"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
             if (!s.handle) return text + " (empty)";
@@ -285,7 +402,7 @@ class Session {
             for (int i = 1; i < 4; i++) text += "x" + std::to_string(s.dims[i]);
             return text + ", type " + std::to_string(s.type) + (s.locked ? ", locked)" : ")");
         };
-        std::fprintf(stderr, "fuzz step: %s on %s, %s\n", kSteps[op], describe(a).c_str(),
+        std::fprintf(stderr, "fuzz step: %s on %s, %s\n", kNames[op], describe(a).c_str(),
                      describe(b).c_str());
     }
 
@@ -519,6 +636,109 @@ class Session {
         adoptResult(kNames[which], got, out, a.dims, b);
     }
 
+    // The number of dimensions the library counts: none without elements,
+    // else up to the last extent above 1.
+    static int ndimsOf(const dim_t d[4]) {
+        if (elementsOf(d) == 0) return 0;
+        for (int i = 3; i > 0; i--)
+            if (d[i] > 1) return i + 1;
+        return 1;
+    }
+
+    static bool onOpenCL() {
+        ql_backend backend = QL_BACKEND_DEFAULT;
+        ql_get_active_backend(&backend);
+        return backend == QL_BACKEND_OPENCL;
+    }
+
+    // The lengths the OpenCL library transforms (factors 2, 3 and 5).
+    static bool supportedLength(dim_t n) {
+        for (dim_t p : {2, 3, 5})
+            while (n > 1 && n % p == 0) n /= p;
+        return n <= 1;
+    }
+
+    // One of the eighteen transforms of a's array (the input's own lengths),
+    // into b; the in-place forms change a.
+    void transform(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte();
+        const int rank = 1 + which % 3;
+        const int form = (which / 3) % 6;  // fft, ifft, in place, inverse in place, r2c, c2r
+        const bool odd = (which / 18) % 2 == 1;
+        static const char *kNames[6][3] = {
+            {"ql_fft", "ql_fft2", "ql_fft3"},
+            {"ql_ifft", "ql_ifft2", "ql_ifft3"},
+            {"ql_fft_inplace", "ql_fft2_inplace", "ql_fft3_inplace"},
+            {"ql_ifft_inplace", "ql_ifft2_inplace", "ql_ifft3_inplace"},
+            {"ql_fft_r2c", "ql_fft2_r2c", "ql_fft3_r2c"},
+            {"ql_fft_c2r", "ql_fft2_c2r", "ql_fft3_c2r"}};
+        const char *name = kNames[form][rank - 1];
+        const bool real = a.type == f32 || a.type == f64;
+        const bool accepted = form < 2                ? isFloating(a.type)
+                              : form < 4 || form == 5 ? isComplex(a.type)
+                                                      : real;
+        dim_t d[4] = {a.dims[0], a.dims[1], a.dims[2], a.dims[3]};
+        if (form == 4) d[0] = a.dims[0] / 2 + 1;
+        if (form == 5) d[0] = 2 * a.dims[0] + (odd ? 1 : 0) - 2;
+        // The lengths checked are the transformed ones (for c2r the output's).
+        const dim_t *lengths = form == 5 ? d : a.dims;
+        ql_err want = QL_SUCCESS;
+        if (ndimsOf(a.dims) < rank)
+            want = QL_ERR_INVALID_SIZE;
+        else if (!accepted)
+            want = QL_ERR_UNSUPPORTED_TYPE;
+        else if (onOpenCL() && elementsOf(d) > 0)
+            for (int i = 0; i < rank; i++)
+                if (!supportedLength(lengths[i])) want = QL_ERR_INVALID_ARGUMENT;
+        const double factor = 1.0 / double(1 + in.byte() % 4);
+        ql_array out = nullptr;
+        ql_err got;
+        switch (form) {
+            case 0:
+                got = rank == 1   ? ql_fft(&out, a.handle, factor, 0)
+                      : rank == 2 ? ql_fft2(&out, a.handle, factor, 0, 0)
+                                  : ql_fft3(&out, a.handle, factor, 0, 0, 0);
+                break;
+            case 1:
+                got = rank == 1   ? ql_ifft(&out, a.handle, factor, 0)
+                      : rank == 2 ? ql_ifft2(&out, a.handle, factor, 0, 0)
+                                  : ql_ifft3(&out, a.handle, factor, 0, 0, 0);
+                break;
+            case 2:
+                got = rank == 1   ? ql_fft_inplace(a.handle, factor)
+                      : rank == 2 ? ql_fft2_inplace(a.handle, factor)
+                                  : ql_fft3_inplace(a.handle, factor);
+                break;
+            case 3:
+                got = rank == 1   ? ql_ifft_inplace(a.handle, factor)
+                      : rank == 2 ? ql_ifft2_inplace(a.handle, factor)
+                                  : ql_ifft3_inplace(a.handle, factor);
+                break;
+            case 4:
+                got = rank == 1   ? ql_fft_r2c(&out, a.handle, factor, 0)
+                      : rank == 2 ? ql_fft2_r2c(&out, a.handle, factor, 0, 0)
+                                  : ql_fft3_r2c(&out, a.handle, factor, 0, 0, 0);
+                break;
+            default:
+                got = rank == 1   ? ql_fft_c2r(&out, a.handle, factor, odd)
+                      : rank == 2 ? ql_fft2_c2r(&out, a.handle, factor, odd)
+                                  : ql_fft3_c2r(&out, a.handle, factor, odd);
+                break;
+        }
+        expectCode(name, counted(got), want);
+        if (want != QL_SUCCESS) return;
+        if (form == 2 || form == 3) {
+            expectShape(name, a.handle, a.dims, a.type);
+            return;
+        }
+        int type = a.type == f32 || a.type == c32 ? c32 : c64;
+        if (form == 5) type = a.type == c32 ? f32 : f64;
+        expectShape(name, out, d, type);
+        release(b);
+        take(b, out, d, type);
+    }
+
     // ql_pow2, ql_not, ql_factorial: their temporaries come and go inside.
     void composed(Input &in, Slot &a, Slot &b) {
         if (!a.handle) return;
@@ -717,6 +937,1183 @@ class Session {
         }
     }
 
+    // ---- The families beyond the core: each call's code and result as far
+    // as the model follows them. Where it leaves a family's type rules out,
+    // a refusal of the operand types is accepted (typeRefusal), and a result
+    // is adopted with the extents the model predicts. ----
+
+    // A refusal of the operand types (or of their combination): the model
+    // does not follow the type lists of most families.
+    static bool typeRefusal(ql_err e) {
+        return e == QL_ERR_UNSUPPORTED_TYPE || e == QL_ERR_TYPE_MISMATCH ||
+               e == QL_ERR_NOT_SUPPORTED || e == QL_ERR_INVALID_ARGUMENT;
+    }
+    static bool refusal(ql_err e) { return typeRefusal(e) || e == QL_ERR_INVALID_SIZE; }
+
+    // got is a success or one the model allows; true on success.
+    static bool succeededOr(const char *call, ql_err got, bool (*allowed)(ql_err)) {
+        if (got == QL_SUCCESS) return true;
+        if (!allowed(got)) mismatch(call, "gave " + std::to_string(got));
+        return false;
+    }
+
+    // A new result into slot `into`: its extents checked against want (when
+    // given) and its type against type (when not -1).
+    void keep(const char *call, ql_array out, const dim_t *want, int type, Slot &into) {
+        dim_t d[4];
+        if (want) {
+            expectShape(call, out, want, type);
+            std::memcpy(d, want, sizeof(d));
+        } else {
+            expectCode(call, counted(ql_get_dims(&d[0], &d[1], &d[2], &d[3], out)), QL_SUCCESS);
+        }
+        ql_dtype got = f32;
+        expectCode(call, counted(ql_get_type(&got, out)), QL_SUCCESS);
+        release(into);
+        take(into, out, d, static_cast<int>(got));
+    }
+
+    // The element-wise result extents of a and b, false where they do not
+    // combine (the rule of binary()).
+    static bool broadcastDims(const Slot &a, const Slot &b, bool batch, dim_t d[4]) {
+        bool ok = true;
+        for (int i = 0; i < 4; i++) {
+            const dim_t l = a.dims[i], r = b.dims[i];
+            if (l == r)
+                d[i] = l;
+            else if (!batch || (l != 1 && r != 1))
+                ok = false;
+            else
+                d[i] = l == 1 ? r : l;
+            if (batch && (l == 0 || r == 0) && (l == r || l == 1 || r == 1)) d[i] = 0;
+        }
+        return ok && classify(d, 1) != Shape::Overflows;
+    }
+
+    // Every two-operand element-wise function.
+    void anyBinary(Input &in, Slot &a, Slot &b) {
+        if (!a.handle || !b.handle) return;
+        struct Fn {
+            ql_err (*fn)(ql_array *, const ql_array, const ql_array, const bool);
+            const char *name;
+            bool truth;  // gives b8
+        };
+        static const Fn kFns[] = {
+            {ql_add, "ql_add", false},
+            {ql_sub, "ql_sub", false},
+            {ql_mul, "ql_mul", false},
+            {ql_div, "ql_div", false},
+            {ql_minof, "ql_minof", false},
+            {ql_maxof, "ql_maxof", false},
+            {ql_rem, "ql_rem", false},
+            {ql_mod, "ql_mod", false},
+            {ql_pow, "ql_pow", false},
+            {ql_root, "ql_root", false},
+            {ql_atan2, "ql_atan2", false},
+            {ql_hypot, "ql_hypot", false},
+            {ql_bitand, "ql_bitand", false},
+            {ql_bitor, "ql_bitor", false},
+            {ql_bitxor, "ql_bitxor", false},
+            {ql_bitshiftl, "ql_bitshiftl", false},
+            {ql_bitshiftr, "ql_bitshiftr", false},
+            {ql_and, "ql_and", true},
+            {ql_or, "ql_or", true},
+            {ql_eq, "ql_eq", true},
+            {ql_neq, "ql_neq", true},
+            {ql_lt, "ql_lt", true},
+            {ql_le, "ql_le", true},
+            {ql_gt, "ql_gt", true},
+            {ql_ge, "ql_ge", true},
+            {ql_cplx2, "ql_cplx2", false},
+        };
+        const Fn &f = kFns[in.byte() % (sizeof(kFns) / sizeof(kFns[0]))];
+        const bool batch = in.byte() % 2;
+        dim_t d[4];
+        const bool ok = broadcastDims(a, b, batch, d);
+        if (ok && classify(d, 16) == Shape::TooBig) return;
+        ql_array out = nullptr;
+        const ql_err got = counted(f.fn(&out, a.handle, b.handle, batch));
+        if (!ok) {
+            if (got != QL_ERR_INVALID_SIZE && !typeRefusal(got))
+                mismatch(f.name,
+                         "gave " + std::to_string(got) + " for extents that do not combine");
+            return;
+        }
+        if (succeededOr(f.name, got, typeRefusal))
+            keep(f.name, out, d, f.truth ? b8 : -1, slots[in.byte() % kSlots]);
+    }
+
+    // Every one-operand element-wise function.
+    void anyUnary(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        struct Fn {
+            ql_err (*fn)(ql_array *, const ql_array);
+            const char *name;
+        };
+        static const Fn kFns[] = {
+            {ql_sin, "ql_sin"},       {ql_cos, "ql_cos"},       {ql_tan, "ql_tan"},
+            {ql_asin, "ql_asin"},     {ql_acos, "ql_acos"},     {ql_atan, "ql_atan"},
+            {ql_sinh, "ql_sinh"},     {ql_cosh, "ql_cosh"},     {ql_tanh, "ql_tanh"},
+            {ql_asinh, "ql_asinh"},   {ql_acosh, "ql_acosh"},   {ql_atanh, "ql_atanh"},
+            {ql_exp, "ql_exp"},       {ql_expm1, "ql_expm1"},   {ql_erf, "ql_erf"},
+            {ql_erfc, "ql_erfc"},     {ql_log, "ql_log"},       {ql_log10, "ql_log10"},
+            {ql_log1p, "ql_log1p"},   {ql_log2, "ql_log2"},     {ql_sqrt, "ql_sqrt"},
+            {ql_cbrt, "ql_cbrt"},     {ql_floor, "ql_floor"},   {ql_ceil, "ql_ceil"},
+            {ql_round, "ql_round"},   {ql_trunc, "ql_trunc"},   {ql_sign, "ql_sign"},
+            {ql_tgamma, "ql_tgamma"}, {ql_lgamma, "ql_lgamma"}, {ql_sigmoid, "ql_sigmoid"},
+            {ql_iszero, "ql_iszero"}, {ql_isinf, "ql_isinf"},   {ql_isnan, "ql_isnan"},
+            {ql_arg, "ql_arg"},       {ql_cplx, "ql_cplx"},     {ql_real, "ql_real"},
+            {ql_imag, "ql_imag"},     {ql_conjg, "ql_conjg"},   {ql_abs, "ql_abs"},
+            {ql_pow2, "ql_pow2"},     {ql_not, "ql_not"},       {ql_factorial, "ql_factorial"},
+        };
+        const Fn &f = kFns[in.byte() % (sizeof(kFns) / sizeof(kFns[0]))];
+        ql_array out = nullptr;
+        adoptResult(f.name, counted(f.fn(&out, a.handle)), out, a.dims, b);
+    }
+
+    // The descriptor queries against the model.
+    void predicates(Slot &s) {
+        if (!s.handle) return;
+        const dim_t *d = s.dims;
+        const dim_t n = elementsOf(d);
+        const int t = s.type;
+        int ones = 0;
+        for (int i = 0; i < 4; i++) ones += d[i] == 1;
+        const bool integer =
+            t == s32 || t == u32 || t == u8 || t == s64 || t == u64 || t == s16 || t == u16;
+        struct Query {
+            ql_err (*fn)(bool *, const ql_array);
+            const char *name;
+            bool want;
+        };
+        const Query kQueries[] = {
+            {ql_is_empty, "ql_is_empty", n == 0},
+            {ql_is_scalar, "ql_is_scalar", n == 1},
+            {ql_is_row, "ql_is_row", d[0] == 1 && d[1] > 1 && d[2] == 1 && d[3] == 1},
+            {ql_is_column, "ql_is_column", d[0] > 1 && d[1] == 1 && d[2] == 1 && d[3] == 1},
+            {ql_is_vector, "ql_is_vector", ones == 3},
+            {ql_is_complex, "ql_is_complex", isComplex(t)},
+            {ql_is_real, "ql_is_real", !isComplex(t)},
+            {ql_is_double, "ql_is_double", t == f64 || t == c64},
+            {ql_is_single, "ql_is_single", t == f32 || t == c32},
+            {ql_is_realfloating, "ql_is_realfloating", t == f32 || t == f64},
+            {ql_is_floating, "ql_is_floating", isFloating(t)},
+            {ql_is_integer, "ql_is_integer", integer},
+            {ql_is_bool, "ql_is_bool", t == b8},
+        };
+        for (const Query &q : kQueries) {
+            bool got = !q.want;
+            expectCode(q.name, counted(q.fn(&got, s.handle)), QL_SUCCESS);
+            if (got != q.want) mismatch(q.name, got ? "true" : "false");
+        }
+        bool flag = false;
+        expectCode("ql_is_owner", counted(ql_is_owner(&flag, s.handle)), QL_SUCCESS);
+        expectCode("ql_is_linear", counted(ql_is_linear(&flag, s.handle)), QL_SUCCESS);
+        unsigned nd = 99;
+        expectCode("ql_get_numdims", counted(ql_get_numdims(&nd, s.handle)), QL_SUCCESS);
+        unsigned want = n == 0 ? 0 : n == 1 ? 1 : d[3] != 1 ? 4 : d[2] != 1 ? 3 : d[1] != 1 ? 2 : 1;
+        if (nd != want) mismatch("ql_get_numdims", std::to_string(nd));
+        dim_t offset = -1;
+        expectCode("ql_get_offset", counted(ql_get_offset(&offset, s.handle)), QL_SUCCESS);
+        if (offset < 0) mismatch("ql_get_offset", std::to_string(offset));
+        void *raw = nullptr;
+        expectCode("ql_get_raw_ptr", counted(ql_get_raw_ptr(&raw, s.handle)), QL_SUCCESS);
+        int uses = 0;
+        expectCode("ql_get_data_ref_count", counted(ql_get_data_ref_count(&uses, s.handle)),
+                   QL_SUCCESS);
+        // 0 for an array without a buffer (an empty or a pending one).
+        if (uses < 0) mismatch("ql_get_data_ref_count", std::to_string(uses));
+    }
+
+    // The extents of a reduction of a along dim (the rule of sum()): false
+    // where the call is not made (a result too large to make but small enough
+    // that a device might hold it).
+    static bool reducedDims(const Slot &a, int dim, dim_t d[4], Shape &kind) {
+        std::memcpy(d, a.dims, sizeof(a.dims));
+        kind = Shape::Fits;
+        if (dim < 0 || dim > 3) return true;
+        d[dim] = 1;
+        dim_t count = 1, bytes = 0;
+        bool overflows = false;
+        for (int i = 0; i < 4; i++)
+            overflows = overflows || __builtin_mul_overflow(count, d[i], &count);
+        if (overflows)
+            kind = Shape::Overflows;
+        else if (__builtin_mul_overflow(count, dim_t(elementSize(a.type)), &bytes) ||
+                 bytes > kMaxBytes)
+            kind = Shape::TooBig;
+        return !(kind == Shape::TooBig && count < kNoDeviceHolds);
+    }
+
+    // Every reduction along a dimension but ql_sum (sum()). Sums and
+    // products of floating types only, as in sum().
+    void reduceAlong(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte() % 8;
+        static const char *kNames[8] = {"ql_sum_nan", "ql_product",  "ql_product_nan", "ql_min",
+                                        "ql_max",     "ql_all_true", "ql_any_true",    "ql_count"};
+        if (which < 3 && !isFloating(a.type)) return;
+        const int dim = int(in.byte() % 6) - 1;
+        dim_t d[4];
+        Shape kind;
+        if (!reducedDims(a, dim, d, kind)) return;
+        const double nanval = in.byte() % 3;
+        ql_array out = nullptr;
+        ql_err got = QL_SUCCESS;
+        switch (which) {
+            case 0:
+                got = ql_sum_nan(&out, a.handle, dim, nanval);
+                break;
+            case 1:
+                got = ql_product(&out, a.handle, dim);
+                break;
+            case 2:
+                got = ql_product_nan(&out, a.handle, dim, nanval);
+                break;
+            case 3:
+                got = ql_min(&out, a.handle, dim);
+                break;
+            case 4:
+                got = ql_max(&out, a.handle, dim);
+                break;
+            case 5:
+                got = ql_all_true(&out, a.handle, dim);
+                break;
+            case 6:
+                got = ql_any_true(&out, a.handle, dim);
+                break;
+            default:
+                got = ql_count(&out, a.handle, dim);
+                break;
+        }
+        counted(got);
+        const char *name = kNames[which];
+        if (dim < 0 || dim > 3) return expectCode(name, got, QL_ERR_INVALID_ARGUMENT);
+        if (kind == Shape::Overflows) return expectCode(name, got, QL_ERR_INVALID_SIZE);
+        const bool minMax = which == 3 || which == 4;
+        if (minMax && a.dims[dim] == 0 && elementsOf(d) > 0)
+            return expectCode(name, got, QL_ERR_INVALID_SIZE);
+        if (kind == Shape::TooBig) return expectCode(name, got, QL_ERR_OUT_OF_MEMORY);
+        expectCode(name, got, QL_SUCCESS);
+        const int type = minMax ? a.type : which == 5 || which == 6 ? b8 : which == 7 ? u32 : -1;
+        keep(name, out, d, type, b);
+    }
+
+    // Every reduction of a whole array: the identity of the operation for
+    // an empty one, its minimum and maximum refused.
+    void reduceAll(Input &in, Slot &a) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte() % 9;
+        static const char *kNames[9] = {"ql_sum_all",         "ql_sum_nan_all",  "ql_product_all",
+                                        "ql_product_nan_all", "ql_min_all",      "ql_max_all",
+                                        "ql_all_true_all",    "ql_any_true_all", "ql_count_all"};
+        if (which < 4 && !isFloating(a.type)) return;
+        double real = -7, imag = -7;
+        ql_err got = QL_SUCCESS;
+        switch (which) {
+            case 0:
+                got = ql_sum_all(&real, &imag, a.handle);
+                break;
+            case 1:
+                got = ql_sum_nan_all(&real, &imag, a.handle, 1.0);
+                break;
+            case 2:
+                got = ql_product_all(&real, &imag, a.handle);
+                break;
+            case 3:
+                got = ql_product_nan_all(&real, &imag, a.handle, 1.0);
+                break;
+            case 4:
+                got = ql_min_all(&real, &imag, a.handle);
+                break;
+            case 5:
+                got = ql_max_all(&real, &imag, a.handle);
+                break;
+            case 6:
+                got = ql_all_true_all(&real, &imag, a.handle);
+                break;
+            case 7:
+                got = ql_any_true_all(&real, &imag, a.handle);
+                break;
+            default:
+                got = ql_count_all(&real, &imag, a.handle);
+                break;
+        }
+        counted(got);
+        const bool empty = elementsOf(a.dims) == 0;
+        if (empty && (which == 4 || which == 5))
+            return expectCode(kNames[which], got, QL_ERR_INVALID_SIZE);
+        expectCode(kNames[which], got, QL_SUCCESS);
+        static const double kIdentity[9] = {0, 0, 1, 1, 0, 0, 1, 0, 0};
+        if (empty && real != kIdentity[which])
+            mismatch(kNames[which], "gave " + std::to_string(real) + " for an empty array");
+    }
+
+    // Minimum and maximum with their positions.
+    void ireduce(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte() % 4;
+        if (which >= 2) {
+            double real = 0, imag = 0;
+            unsigned idx = 0;
+            const char *name = which == 2 ? "ql_imin_all" : "ql_imax_all";
+            const ql_err got = counted(which == 2 ? ql_imin_all(&real, &imag, &idx, a.handle)
+                                                  : ql_imax_all(&real, &imag, &idx, a.handle));
+            const dim_t n = elementsOf(a.dims);
+            expectCode(name, got, n == 0 ? QL_ERR_INVALID_SIZE : QL_SUCCESS);
+            if (n > 0 && dim_t(idx) >= n) mismatch(name, "position " + std::to_string(idx));
+            return;
+        }
+        const int dim = int(in.byte() % 6) - 1;
+        const char *name = which == 0 ? "ql_imin" : "ql_imax";
+        // Nothing is reduced along a dimension at or past the last one that
+        // is not 1 (every one, for an empty array).
+        dim_t d[4];
+        std::memcpy(d, a.dims, sizeof(d));
+        const dim_t n = elementsOf(a.dims);
+        unsigned nd = n == 0 ? 0 : n == 1 ? 1 : d[3] != 1 ? 4 : d[2] != 1 ? 3 : d[1] != 1 ? 2 : 1;
+        if (dim >= 0 && dim < int(nd)) d[dim] = 1;
+        ql_array out = nullptr, idx = nullptr;
+        const ql_err got = counted(which == 0 ? ql_imin(&out, &idx, a.handle, dim)
+                                              : ql_imax(&out, &idx, a.handle, dim));
+        if (dim < 0 || dim > 3) return expectCode(name, got, QL_ERR_INVALID_ARGUMENT);
+        expectCode(name, got, QL_SUCCESS);
+        const int type = a.type;
+        keep(name, idx, d, u32, b);
+        keep(name, out, d, type, slots[in.byte() % kSlots]);
+    }
+
+    // Running sums (floating types, as sum()) and the positions of the
+    // non-zero elements.
+    void accumWhere(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        ql_array out = nullptr;
+        if (in.byte() % 2) {
+            const ql_err got = counted(ql_where(&out, a.handle));
+            expectCode("ql_where", got, QL_SUCCESS);
+            dim_t d[4];
+            expectCode("ql_where", counted(ql_get_dims(&d[0], &d[1], &d[2], &d[3], out)),
+                       QL_SUCCESS);
+            const dim_t want[4] = {d[0], 1, 1, 1};
+            if (d[0] < 0 || d[0] > elementsOf(a.dims))
+                mismatch("ql_where", std::to_string(d[0]) + " positions");
+            return keep("ql_where", out, want, u32, b);
+        }
+        if (!isFloating(a.type)) return;
+        const int dim = int(in.byte() % 6) - 1;
+        const ql_err got = counted(ql_accum(&out, a.handle, dim));
+        if (dim < 0 || dim > 3) return expectCode("ql_accum", got, QL_ERR_INVALID_ARGUMENT);
+        expectCode("ql_accum", got, QL_SUCCESS);
+        keep("ql_accum", out, a.dims, a.type, b);
+    }
+
+    // The sorts: complex keys and empty inputs are refused.
+    void sort(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte() % 3;
+        const unsigned dim = in.byte() % 5;
+        const bool ascending = in.byte() % 2;
+        ql_array out = nullptr, other = nullptr;
+        const dim_t n = elementsOf(a.dims);
+        if (which == 0) {
+            const ql_err got = counted(ql_sort(&out, a.handle, dim, ascending));
+            if (isComplex(a.type) || dim > 3 || n == 0) {
+                if (got == QL_SUCCESS) mismatch("ql_sort", "sorted complex values or dim 4");
+                return;
+            }
+            if (succeededOr("ql_sort", got, refusal)) keep("ql_sort", out, a.dims, a.type, b);
+            return;
+        }
+        if (which == 1) {
+            const ql_err got = counted(ql_sort_index(&out, &other, a.handle, dim, ascending));
+            if (isComplex(a.type) || dim > 3 || n == 0) {
+                if (got == QL_SUCCESS) mismatch("ql_sort_index", "sorted what it refuses");
+                return;
+            }
+            if (!succeededOr("ql_sort_index", got, refusal)) return;
+            const int type = a.type;
+            keep("ql_sort_index", other, a.dims, u32, b);
+            keep("ql_sort_index", out, a.dims, type, slots[in.byte() % kSlots]);
+            return;
+        }
+        if (!b.handle) return;
+        const ql_err got =
+            counted(ql_sort_by_key(&out, &other, a.handle, b.handle, dim, ascending));
+        bool same = true;
+        for (int i = 0; i < 4; i++) same = same && a.dims[i] == b.dims[i];
+        if (isComplex(a.type) || dim > 3 || n == 0 || !same) {
+            if (got == QL_SUCCESS) mismatch("ql_sort_by_key", "sorted what it refuses");
+            return;
+        }
+        if (!succeededOr("ql_sort_by_key", got, refusal)) return;
+        const Slot keys = a, values = b;
+        keep("ql_sort_by_key", other, values.dims, values.type, b);
+        keep("ql_sort_by_key", out, keys.dims, keys.type, slots[in.byte() % kSlots]);
+    }
+
+    // A set: exactly three extents of 1 (an empty (0, 1, 1, 1) array too).
+    static bool isSet(const Slot &s) {
+        int ones = 0;
+        for (int i = 0; i < 4; i++) ones += s.dims[i] == 1;
+        return ones == 3;
+    }
+
+    void sets(Input &in, Slot &a, Slot &b) {
+        if (!a.handle || !b.handle) return;
+        const uint8_t which = in.byte() % 3;
+        const bool trusted = in.byte() % 2;
+        ql_array out = nullptr;
+        static const char *kNames[3] = {"ql_set_unique", "ql_set_union", "ql_set_intersect"};
+        const ql_err got =
+            counted(which == 0   ? ql_set_unique(&out, a.handle, trusted)
+                    : which == 1 ? ql_set_union(&out, a.handle, b.handle, trusted)
+                                 : ql_set_intersect(&out, a.handle, b.handle, trusted));
+        const bool sets = isSet(a) && (which == 0 || isSet(b));
+        if (!sets || (which > 0 && a.type != b.type)) {
+            if (got == QL_SUCCESS) mismatch(kNames[which], "took what is not a set of one type");
+            return;
+        }
+        if (!succeededOr(kNames[which], got, typeRefusal)) return;
+        dim_t d[4];
+        expectCode(kNames[which], counted(ql_get_dims(&d[0], &d[1], &d[2], &d[3], out)),
+                   QL_SUCCESS);
+        const dim_t limit =
+            which == 1 ? elementsOf(a.dims) + elementsOf(b.dims) : elementsOf(a.dims);
+        if (d[0] > limit) mismatch(kNames[which], std::to_string(d[0]) + " values");
+        const dim_t want[4] = {d[0], 1, 1, 1};
+        keep(kNames[which], out, want, a.type, b);
+    }
+
+    // Flattening, reversal, joins, tiles, permutations, shifts and
+    // transposition.
+    void shapes(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        ql_array out = nullptr;
+        dim_t d[4];
+        std::memcpy(d, a.dims, sizeof(d));
+        const Slot source = a;
+        switch (in.byte() % 8) {
+            case 0: {
+                const dim_t flat[4] = {elementsOf(a.dims), 1, 1, 1};
+                expectCode("ql_flat", counted(ql_flat(&out, a.handle)), QL_SUCCESS);
+                return keep("ql_flat", out, flat, source.type, b);
+            }
+            case 1: {
+                // Along a dimension past the last one that is not 1, the
+                // input itself.
+                const unsigned dim = in.byte() % 5;
+                expectCode("ql_flip", counted(ql_flip(&out, a.handle, dim)), QL_SUCCESS);
+                return keep("ql_flip", out, d, source.type, b);
+            }
+            case 2: {
+                // One type, both not empty, equal extents but along dim.
+                if (!b.handle) return;
+                const int dim = int(in.byte() % 6) - 1;
+                ql_err want = QL_SUCCESS;
+                if (dim < 0 || dim > 3 || a.type != b.type)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (elementsOf(a.dims) == 0 || elementsOf(b.dims) == 0)
+                    want = QL_ERR_INVALID_SIZE;
+                for (int i = 0; i < 4 && want == QL_SUCCESS; i++)
+                    if (i != dim && a.dims[i] != b.dims[i]) want = QL_ERR_INVALID_SIZE;
+                if (want == QL_SUCCESS) {
+                    d[dim] = a.dims[dim] + b.dims[dim];
+                    if (classify(d, elementSize(a.type)) != Shape::Fits) return;
+                }
+                expectCode("ql_join", counted(ql_join(&out, dim, a.handle, b.handle)), want);
+                if (want == QL_SUCCESS) keep("ql_join", out, d, source.type, b);
+                return;
+            }
+            case 3: {
+                const unsigned n = 2 + in.byte() % 3;
+                const int dim = in.byte() % 4;
+                ql_array inputs[4] = {a.handle, a.handle, a.handle, a.handle};
+                const bool empty = elementsOf(a.dims) == 0;
+                if (!empty && (__builtin_mul_overflow(d[dim], dim_t(n), &d[dim]) ||
+                               classify(d, elementSize(a.type)) != Shape::Fits))
+                    return;
+                const ql_err got = counted(ql_join_many(&out, dim, n, inputs));
+                if (empty) return expectCode("ql_join_many", got, QL_ERR_INVALID_SIZE);
+                expectCode("ql_join_many", got, QL_SUCCESS);
+                return keep("ql_join_many", out, d, source.type, b);
+            }
+            case 4: {
+                unsigned times[4];
+                for (int i = 0; i < 4; i++) {
+                    times[i] = 1 + in.byte() % 3;
+                    if (__builtin_mul_overflow(d[i], dim_t(times[i]), &d[i])) return;
+                }
+                const bool empty = elementsOf(a.dims) == 0;
+                if (!empty && classify(d, elementSize(a.type)) != Shape::Fits) return;
+                const ql_err got =
+                    counted(ql_tile(&out, a.handle, times[0], times[1], times[2], times[3]));
+                if (empty) return expectCode("ql_tile", got, QL_ERR_INVALID_SIZE);
+                expectCode("ql_tile", got, QL_SUCCESS);
+                return keep("ql_tile", out, d, source.type, b);
+            }
+            case 5: {
+                unsigned order[4] = {0, 1, 2, 3};
+                for (int i = 3; i > 0; i--) std::swap(order[i], order[in.byte() % (i + 1)]);
+                const bool repeat = in.byte() % 8 == 0;
+                if (repeat) order[1] = order[0];
+                const ql_err got =
+                    counted(ql_reorder(&out, a.handle, order[0], order[1], order[2], order[3]));
+                if (elementsOf(a.dims) == 0)
+                    return expectCode("ql_reorder", got, QL_ERR_INVALID_SIZE);
+                if (repeat) return expectCode("ql_reorder", got, QL_ERR_INVALID_SIZE);
+                expectCode("ql_reorder", got, QL_SUCCESS);
+                for (int i = 0; i < 4; i++) d[i] = a.dims[order[i]];
+                return keep("ql_reorder", out, d, source.type, b);
+            }
+            case 6: {
+                static const int kAmounts[8] = {0, 1, -1, 2, 7, -13, INT_MAX, INT_MIN};
+                int amount[4];
+                for (int i = 0; i < 4; i++) amount[i] = kAmounts[in.byte() % 8];
+                const ql_err got =
+                    counted(ql_shift(&out, a.handle, amount[0], amount[1], amount[2], amount[3]));
+                if (elementsOf(a.dims) == 0)
+                    return expectCode("ql_shift", got, QL_ERR_INVALID_SIZE);
+                expectCode("ql_shift", got, QL_SUCCESS);
+                return keep("ql_shift", out, d, source.type, b);
+            }
+            default: {
+                const bool conjugate = in.byte() % 2;
+                if (in.byte() % 2) {
+                    const ql_err got = counted(ql_transpose_inplace(a.handle, conjugate));
+                    expectCode("ql_transpose_inplace", got,
+                               a.dims[0] == a.dims[1] ? QL_SUCCESS : QL_ERR_INVALID_SIZE);
+                    return;
+                }
+                std::swap(d[0], d[1]);
+                const ql_err got = counted(ql_transpose(&out, a.handle, conjugate));
+                expectCode("ql_transpose", got, QL_SUCCESS);
+                return keep("ql_transpose", out, d, source.type, b);
+            }
+        }
+    }
+
+    // Selection and replacement under a condition made from a (a != a:
+    // true only at NaN elements).
+    void select(Input &in, Slot &a, Slot &b) {
+        if (!a.handle || !b.handle) return;
+        ql_array cond = nullptr;
+        if (!succeededOr("ql_neq", counted(ql_neq(&cond, a.handle, a.handle, false)), typeRefusal))
+            return;
+        ql_array out = nullptr;
+        bool same = a.type == b.type;
+        for (int i = 0; i < 4; i++) same = same && a.dims[i] == b.dims[i];
+        const double scalar = in.byte() % 3;
+        const Slot source = a;
+        switch (in.byte() % 5) {
+            case 0: {
+                const ql_err got = counted(ql_select(&out, cond, a.handle, b.handle));
+                if (!same) {
+                    // Extents of 1 repeat; the model follows equal extents.
+                    if (got == QL_SUCCESS)
+                        keep("ql_select", out, nullptr, -1, b);
+                    else if (!refusal(got))
+                        mismatch("ql_select", "gave " + std::to_string(got));
+                    break;
+                }
+                if (succeededOr("ql_select", got, typeRefusal))
+                    keep("ql_select", out, source.dims, source.type, b);
+                break;
+            }
+            case 1:
+            case 2: {
+                const bool left = in.byte() % 2;
+                const char *name = left ? "ql_select_scalar_l" : "ql_select_scalar_r";
+                const ql_err got = counted(left ? ql_select_scalar_l(&out, cond, scalar, a.handle)
+                                                : ql_select_scalar_r(&out, cond, a.handle, scalar));
+                if (succeededOr(name, got, typeRefusal)) keep(name, out, source.dims, -1, b);
+                break;
+            }
+            case 3: {
+                const ql_err got = counted(ql_replace(a.handle, cond, b.handle));
+                if (same)
+                    succeededOr("ql_replace", got, typeRefusal);
+                else if (got != QL_SUCCESS && !refusal(got))
+                    mismatch("ql_replace", "gave " + std::to_string(got));
+                break;
+            }
+            default:
+                succeededOr("ql_replace_scalar", counted(ql_replace_scalar(a.handle, cond, scalar)),
+                            typeRefusal);
+                break;
+        }
+        expectCode("ql_release_array", counted(ql_release_array(cond)), QL_SUCCESS);
+    }
+
+    // Diagonals, triangles and differences.
+    void derived(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        ql_array out = nullptr;
+        dim_t d[4];
+        std::memcpy(d, a.dims, sizeof(d));
+        const Slot source = a;
+        const int num = int(in.byte() % 5) - 2;
+        const dim_t k = num < 0 ? -num : num;
+        switch (in.byte() % 4) {
+            case 0: {
+                // Each column of a matrix on the diagonal of a square; an
+                // input of three or four dimensions is refused.
+                if (elementsOf(a.dims) == 0) return;
+                if (a.dims[2] != 1 || a.dims[3] != 1)
+                    return expectCode("ql_diag_create",
+                                      counted(ql_diag_create(&out, a.handle, num)),
+                                      QL_ERR_INVALID_SIZE);
+                const dim_t side = a.dims[0] + k;
+                const dim_t want[4] = {side, side, a.dims[1], 1};
+                if (classify(want, elementSize(a.type)) != Shape::Fits) return;
+                const ql_err got = counted(ql_diag_create(&out, a.handle, num));
+                if (succeededOr("ql_diag_create", got, typeRefusal))
+                    keep("ql_diag_create", out, want, source.type, b);
+                return;
+            }
+            case 1: {
+                const dim_t rows = num < 0 ? a.dims[0] - k : a.dims[0];
+                const dim_t cols = num > 0 ? a.dims[1] - k : a.dims[1];
+                const dim_t length = rows < cols ? rows : cols;
+                // Of an array of at least two dimensions, a diagonal that
+                // meets its matrices.
+                const ql_err got = counted(ql_diag_extract(&out, a.handle, num));
+                const dim_t n = elementsOf(a.dims);
+                if (n <= 1 || (a.dims[1] == 1 && a.dims[2] == 1 && a.dims[3] == 1))
+                    return expectCode("ql_diag_extract", got, QL_ERR_INVALID_SIZE);
+                if (length <= 0) return expectCode("ql_diag_extract", got, QL_ERR_INVALID_ARGUMENT);
+                const dim_t want[4] = {length, 1, a.dims[2], a.dims[3]};
+                if (succeededOr("ql_diag_extract", got, typeRefusal))
+                    keep("ql_diag_extract", out, want, source.type, b);
+                return;
+            }
+            case 2: {
+                const bool unit = in.byte() % 2, lower = in.byte() % 2;
+                const char *name = lower ? "ql_lower" : "ql_upper";
+                const ql_err got = counted(lower ? ql_lower(&out, a.handle, unit)
+                                                 : ql_upper(&out, a.handle, unit));
+                if (succeededOr(name, got, typeRefusal)) keep(name, out, d, source.type, b);
+                return;
+            }
+            default: {
+                const int dim = int(in.byte() % 6) - 1;
+                const bool second = in.byte() % 2;
+                const char *name = second ? "ql_diff2" : "ql_diff1";
+                const ql_err got =
+                    counted(second ? ql_diff2(&out, a.handle, dim) : ql_diff1(&out, a.handle, dim));
+                if (dim < 0 || dim > 3) return expectCode(name, got, QL_ERR_INVALID_ARGUMENT);
+                const dim_t order = second ? 2 : 1;
+                if (d[dim] <= order) return expectCode(name, got, QL_ERR_INVALID_SIZE);
+                if (elementsOf(a.dims) == 0) {
+                    if (got == QL_SUCCESS)
+                        keep(name, out, nullptr, -1, b);
+                    else if (!refusal(got))
+                        mismatch(name, "gave " + std::to_string(got));
+                    return;
+                }
+                d[dim] -= order;
+                if (succeededOr(name, got, typeRefusal)) keep(name, out, d, source.type, b);
+                return;
+            }
+        }
+    }
+
+    // The generators: the extents follow the creation rule, the element
+    // types the family's own list.
+    void generate(Input &in, Slot &s) {
+        dim_t given[5], d[4];
+        const unsigned ndims = shape(in, given, d);
+        const int type = elementType(in);
+        const uint8_t which = in.byte() % 8;
+        // The complex constant takes c32 and c64, the integer ones make s64
+        // and u64.
+        const int madeType = which == 6 ? s64 : which == 7 ? u64 : type;
+        ql_err want = QL_SUCCESS;
+        if (!creationCode(ndims, d, validType(madeType) ? madeType : 0, want)) return;
+        ql_array out = nullptr;
+        static const char *kNames[8] = {
+            "ql_identity",         "ql_range",         "ql_iota",          "ql_randu", "ql_randn",
+            "ql_constant_complex", "ql_constant_long", "ql_constant_ulong"};
+        const ql_dtype t = static_cast<ql_dtype>(type);
+        dim_t tiles[4] = {1, 1, 1, 1};
+        ql_err got = QL_SUCCESS;
+        switch (which) {
+            case 0:
+                got = ql_identity(&out, ndims, given, t);
+                break;
+            case 1:
+                got = ql_range(&out, ndims, given, int(in.byte() % 6) - 1, t);
+                break;
+            case 2: {
+                // The result is the shape tiled: kept to the shape itself.
+                got = ql_iota(&out, ndims, given, 4, tiles, t);
+                break;
+            }
+            case 3:
+                got = ql_randu(&out, ndims, given, t);
+                break;
+            case 4:
+                got = ql_randn(&out, ndims, given, t);
+                break;
+            case 5:
+                got = ql_constant_complex(&out, 1.5, -2, ndims, given, t);
+                break;
+            case 6:
+                got = ql_constant_long(&out, LLONG_MIN + in.byte(), ndims, given);
+                break;
+            default:
+                got = ql_constant_ulong(&out, ULLONG_MAX - in.byte(), ndims, given);
+                break;
+        }
+        counted(got);
+        if (want != QL_SUCCESS) {
+            // The shape is refused; the type may be refused first.
+            if (got != want && !typeRefusal(got))
+                mismatch(kNames[which], "gave " + std::to_string(got) + ", the model says " +
+                                            std::to_string(want));
+            return;
+        }
+        if (which >= 6) {
+            expectCode(kNames[which], got, QL_SUCCESS);
+            return keep(kNames[which], out, d, madeType, s);
+        }
+        if (!validType(type)) return expectCode(kNames[which], got, QL_ERR_UNSUPPORTED_TYPE);
+        if (which == 1 && got == QL_ERR_INVALID_ARGUMENT) return;  // seq_dim outside 0 to 3
+        if (succeededOr(kNames[which], got, typeRefusal)) keep(kNames[which], out, d, type, s);
+    }
+
+    void seed(Input &in) {
+        unsigned long long before = 0, after = 0;
+        expectCode("ql_get_seed", counted(ql_get_seed(&before)), QL_SUCCESS);
+        const unsigned long long seed = in.byte() * 0x9e3779b97f4a7c15ULL;
+        expectCode("ql_set_seed", counted(ql_set_seed(seed)), QL_SUCCESS);
+        expectCode("ql_get_seed", counted(ql_get_seed(&after)), QL_SUCCESS);
+        if (after != seed) mismatch("ql_get_seed", std::to_string(after));
+    }
+
+    // Means, variances, deviations, covariance, correlation and medians of
+    // floating arrays; the model follows the extents of a success.
+    void statistics(Input &in, Slot &a, Slot &b) {
+        if (!a.handle || !isFloating(a.type)) return;
+        const dim_t dim = dim_t(in.byte() % 4);
+        dim_t d[4];
+        Shape kind;
+        if (!reducedDims(a, int(dim), d, kind) || kind != Shape::Fits) return;
+        const bool biased = in.byte() % 2;
+        ql_array out = nullptr;
+        double real = 0, imag = 0;
+        const ql_array w = b.handle;
+        const uint8_t which = in.byte() % 14;
+        static const char *kNames[14] = {"ql_mean",
+                                         "ql_mean_weighted",
+                                         "ql_var",
+                                         "ql_var_weighted",
+                                         "ql_stdev",
+                                         "ql_median",
+                                         "ql_cov",
+                                         "ql_mean_all",
+                                         "ql_mean_all_weighted",
+                                         "ql_var_all",
+                                         "ql_var_all_weighted",
+                                         "ql_stdev_all",
+                                         "ql_corrcoef",
+                                         "ql_median_all"};
+        if ((which == 1 || which == 3 || which == 6 || which == 8 || which == 10 || which == 12) &&
+            !w)
+            return;
+        ql_err got = QL_SUCCESS;
+        switch (which) {
+            case 0:
+                got = ql_mean(&out, a.handle, dim);
+                break;
+            case 1:
+                got = ql_mean_weighted(&out, a.handle, w, dim);
+                break;
+            case 2:
+                got = ql_var(&out, a.handle, biased, dim);
+                break;
+            case 3:
+                got = ql_var_weighted(&out, a.handle, w, dim);
+                break;
+            case 4:
+                got = ql_stdev(&out, a.handle, dim);
+                break;
+            case 5:
+                got = ql_median(&out, a.handle, dim);
+                break;
+            case 6:
+                got = ql_cov(&out, a.handle, w, biased);
+                break;
+            case 7:
+                got = ql_mean_all(&real, &imag, a.handle);
+                break;
+            case 8:
+                got = ql_mean_all_weighted(&real, &imag, a.handle, w);
+                break;
+            case 9:
+                got = ql_var_all(&real, &imag, a.handle, biased);
+                break;
+            case 10:
+                got = ql_var_all_weighted(&real, &imag, a.handle, w);
+                break;
+            case 11:
+                got = ql_stdev_all(&real, &imag, a.handle);
+                break;
+            case 12:
+                got = ql_corrcoef(&real, &imag, a.handle, w);
+                break;
+            default:
+                got = ql_median_all(&real, &imag, a.handle);
+                break;
+        }
+        counted(got);
+        if (!succeededOr(kNames[which], got, refusal) || which >= 7) return;
+        if (which == 6) return keep("ql_cov", out, nullptr, -1, b);
+        keep(kNames[which], out, d, -1, b);
+    }
+
+    // Views by sequences, gathers by index arrays and writes into regions;
+    // a sequence reaches past an extent now and then.
+    static ql_seq sequence(Input &in) {
+        static const double kBegin[8] = {0, 1, 2, -1, -2, 5, 0, 1};
+        static const double kStep[6] = {1, 1, 2, -1, 0, 3};
+        const ql_seq span = {1, 1, 0};
+        if (in.byte() % 4 == 0) return span;
+        const double begin = kBegin[in.byte() % 8], end = kBegin[in.byte() % 8];
+        return ql_make_seq(begin, end, kStep[in.byte() % 6]);
+    }
+
+    void indexing(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        ql_array out = nullptr;
+        const unsigned ndims = 1 + in.byte() % 4;
+        ql_seq seqs[4];
+        for (unsigned i = 0; i < ndims; i++) seqs[i] = sequence(in);
+        const dim_t n = elementsOf(a.dims);
+        switch (in.byte() % 5) {
+            case 0: {
+                const ql_err got = counted(ql_index(&out, a.handle, ndims, seqs));
+                if (!succeededOr("ql_index", got, refusal)) return;
+                dim_t d[4];
+                expectCode("ql_index", counted(ql_get_dims(&d[0], &d[1], &d[2], &d[3], out)),
+                           QL_SUCCESS);
+                if (elementsOf(d) > n) mismatch("ql_index", "more elements than the input");
+                return keep("ql_index", out, nullptr, a.type, b);
+            }
+            case 1: {
+                if (!b.handle) return;
+                const unsigned dim = in.byte() % 4;
+                dim_t d[4];
+                std::memcpy(d, a.dims, sizeof(d));
+                d[dim] = elementsOf(b.dims);
+                if (classify(d, elementSize(a.type)) != Shape::Fits &&
+                    classify(d, elementSize(a.type)) != Shape::Zero)
+                    return;
+                const ql_err got = counted(ql_lookup(&out, a.handle, b.handle, dim));
+                // The positions must form a vector of a real, non-boolean type.
+                if (!succeededOr("ql_lookup", got, refusal)) return;
+                const Slot source = a;
+                return keep("ql_lookup", out, d, source.type, b);
+            }
+            case 2: {
+                if (!b.handle) return;
+                const ql_err got = counted(ql_assign_seq(&out, a.handle, ndims, seqs, b.handle));
+                if (succeededOr("ql_assign_seq", got, refusal))
+                    keep("ql_assign_seq", out, a.dims, a.type, b);
+                return;
+            }
+            default: {
+                ql_index_t *indexers = nullptr;
+                expectCode("ql_create_indexers", counted(ql_create_indexers(&indexers)),
+                           QL_SUCCESS);
+                for (unsigned i = 0; i < ndims; i++) {
+                    const uint8_t kind = in.byte() % 3;
+                    if (kind == 0 && b.handle)
+                        expectCode("ql_set_array_indexer",
+                                   counted(ql_set_array_indexer(indexers, b.handle, i)),
+                                   QL_SUCCESS);
+                    else if (kind == 1)
+                        expectCode("ql_set_seq_indexer",
+                                   counted(ql_set_seq_indexer(indexers, &seqs[i], i, false)),
+                                   QL_SUCCESS);
+                    else
+                        expectCode(
+                            "ql_set_seq_param_indexer",
+                            counted(ql_set_seq_param_indexer(indexers, seqs[i].begin, seqs[i].end,
+                                                             seqs[i].step, i, false)),
+                            QL_SUCCESS);
+                }
+                const bool assign = in.byte() % 2 && b.handle;
+                const ql_err got =
+                    counted(assign ? ql_assign_gen(&out, a.handle, ndims, indexers, b.handle)
+                                   : ql_index_gen(&out, a.handle, ndims, indexers));
+                expectCode("ql_release_indexers", counted(ql_release_indexers(indexers)),
+                           QL_SUCCESS);
+                const char *name = assign ? "ql_assign_gen" : "ql_index_gen";
+                if (!succeededOr(name, got, refusal)) return;
+                if (assign) return keep(name, out, a.dims, a.type, b);
+                return keep(name, out, nullptr, a.type, b);
+            }
+        }
+    }
+
+    // Host, pinned and device memory; an array over a device allocation;
+    // the user lock of a buffer; the allocation step.
+    void memory(Input &in, Slot &s) {
+        const dim_t bytes = dim_t(1 + in.byte() % 4) * 64;
+        void *ptr = nullptr;
+        switch (in.byte() % 5) {
+            case 0:
+                expectCode("ql_alloc_host", counted(ql_alloc_host(&ptr, bytes)), QL_SUCCESS);
+                expectCode("ql_free_host", counted(ql_free_host(ptr)), QL_SUCCESS);
+                break;
+            case 1:
+                expectCode("ql_alloc_pinned", counted(ql_alloc_pinned(&ptr, bytes)), QL_SUCCESS);
+                expectCode("ql_free_pinned", counted(ql_free_pinned(ptr)), QL_SUCCESS);
+                break;
+            case 2: {
+                // The array takes the allocation over; it returns to the
+                // cache once the array is gone and ql_free_device was called
+                // (at the end of the input).
+                const dim_t dims[1] = {16};
+                expectCode("ql_alloc_device", counted(ql_alloc_device(&ptr, 64)), QL_SUCCESS);
+                ql_array out = nullptr;
+                expectCode("ql_device_array", counted(ql_device_array(&out, ptr, 1, dims, f32)),
+                           QL_SUCCESS);
+                devicePointers.push_back(ptr);
+                const dim_t want[4] = {16, 1, 1, 1};
+                keep("ql_device_array", out, want, f32, s);
+                // Its elements are written before anything reads them.
+                const std::vector<unsigned char> data = hostData(16, f32);
+                expectCode("ql_write_array",
+                           counted(ql_write_array(out, data.data(), data.size(), qlHost)),
+                           QL_SUCCESS);
+                break;
+            }
+            case 3:
+                if (!s.handle) return;
+                if (in.byte() % 2) {
+                    expectCode("ql_lock_device_ptr", counted(ql_lock_device_ptr(s.handle)),
+                               QL_SUCCESS);
+                    s.locked = true;
+                } else {
+                    expectCode("ql_unlock_device_ptr", counted(ql_unlock_device_ptr(s.handle)),
+                               QL_SUCCESS);
+                }
+                break;
+            default: {
+                size_t step = 0, now = 0;
+                expectCode("ql_get_mem_step_size", counted(ql_get_mem_step_size(&step)),
+                           QL_SUCCESS);
+                const size_t other = size_t(1) << (4 + in.byte() % 16);
+                expectCode("ql_set_mem_step_size", counted(ql_set_mem_step_size(other)),
+                           QL_SUCCESS);
+                expectCode("ql_get_mem_step_size", counted(ql_get_mem_step_size(&now)), QL_SUCCESS);
+                if (now != other) mismatch("ql_get_mem_step_size", std::to_string(now));
+                expectCode("ql_set_mem_step_size", counted(ql_set_mem_step_size(step)), QL_SUCCESS);
+                expectCode("ql_print_mem_info",
+                           counted(ql_print_mem_info(in.byte() % 2 ? "fuzz" : nullptr, -1)),
+                           QL_SUCCESS);
+                break;
+            }
+        }
+    }
+
+    // Devices and backends: a device outside the machine is refused; the
+    // active device is set back.
+    void devices(Input &in, Slot &s) {
+        int count = 0, device = -1;
+        expectCode("ql_get_device_count", counted(ql_get_device_count(&count)), QL_SUCCESS);
+        expectCode("ql_get_device", counted(ql_get_device(&device)), QL_SUCCESS);
+        if (count < 1 || device < 0 || device >= count)
+            mismatch("ql_get_device", std::to_string(device) + " of " + std::to_string(count));
+        const int other = int(in.byte() % 4) - 1;
+        const bool inside = other >= 0 && other < count;
+        const ql_err set = counted(ql_set_device(other));
+        if (inside) {
+            expectCode("ql_set_device", set, QL_SUCCESS);
+        } else if (set == QL_SUCCESS) {
+            mismatch("ql_set_device", "took device " + std::to_string(other));
+        }
+        bool dbl = false;
+        const ql_err support = counted(ql_get_dbl_support(&dbl, other));
+        if (inside) expectCode("ql_get_dbl_support", support, QL_SUCCESS);
+        const ql_err synced = counted(ql_sync(other));
+        if (inside || other == -1) expectCode("ql_sync", synced, QL_SUCCESS);
+        expectCode("ql_set_device", counted(ql_set_device(device)), QL_SUCCESS);
+
+        ql_backend active = QL_BACKEND_DEFAULT;
+        expectCode("ql_get_active_backend", counted(ql_get_active_backend(&active)), QL_SUCCESS);
+        int available = 0;
+        unsigned backends = 0;
+        expectCode("ql_get_available_backends", counted(ql_get_available_backends(&available)),
+                   QL_SUCCESS);
+        expectCode("ql_get_backend_count", counted(ql_get_backend_count(&backends)), QL_SUCCESS);
+        if (available != int(active) || backends != 1)
+            mismatch("ql_get_available_backends", std::to_string(available));
+        static const ql_backend kBackends[4] = {QL_BACKEND_DEFAULT, QL_BACKEND_CPU, QL_BACKEND_CUDA,
+                                                QL_BACKEND_OPENCL};
+        const ql_backend asked = kBackends[in.byte() % 4];
+        const ql_err chosen = counted(ql_set_backend(asked));
+        if (asked == active)
+            expectCode("ql_set_backend", chosen, QL_SUCCESS);
+        else if (asked != QL_BACKEND_DEFAULT && chosen == QL_SUCCESS)
+            mismatch("ql_set_backend", "took another backend");
+        if (s.handle) {
+            ql_backend of = QL_BACKEND_DEFAULT;
+            expectCode("ql_get_backend_id", counted(ql_get_backend_id(&of, s.handle)), QL_SUCCESS);
+            if (of != active) mismatch("ql_get_backend_id", std::to_string(of));
+            int on = -1;
+            expectCode("ql_get_device_id", counted(ql_get_device_id(&on, s.handle)), QL_SUCCESS);
+            if (on < 0 || on >= count) mismatch("ql_get_device_id", std::to_string(on));
+        }
+        char name[64], platform[10], toolkit[64], compute[10];
+        expectCode("ql_device_info", counted(ql_device_info(name, platform, toolkit, compute)),
+                   QL_SUCCESS);
+        if (in.byte() % 2) {
+            expectCode("ql_info", counted(ql_info()), QL_SUCCESS);
+        } else {
+            char *text = nullptr;
+            expectCode("ql_info_string", counted(ql_info_string(&text, in.byte() % 2)), QL_SUCCESS);
+            if (!text || !text[0]) mismatch("ql_info_string", "no text");
+            ql_free_host(text);
+        }
+    }
+
+    // Error texts, the version, the sample operation.
+    void misc(Input &in, Slot &a, Slot &b) {
+        static const int kCodes[8] = {0, 101, 203, 208, 402, 999, -1, 123456};
+        const char *text = ql_err_to_string(static_cast<ql_err>(kCodes[in.byte() % 8]));
+        ++callCount;
+        if (!text || !text[0]) mismatch("ql_err_to_string", "no text");
+        int major = -1, minor = -1, patch = -1;
+        expectCode("ql_get_version", counted(ql_get_version(&major, &minor, &patch)), QL_SUCCESS);
+        const char *revision = ql_get_revision();
+        ++callCount;
+        if (!revision || !revision[0]) mismatch("ql_get_revision", "no text");
+        bool images = false;
+        expectCode("ql_is_image_io_available", counted(ql_is_image_io_available(&images)),
+                   QL_SUCCESS);
+        if (!a.handle) return;
+        ql_array out = nullptr;
+        const ql_err got = counted(ql_example_function(&out, a.handle, QL_SOMEENUM_ALL));
+        const Slot source = a;
+        if (succeededOr("ql_example_function", got, refusal))
+            keep("ql_example_function", out, source.dims, source.type, b);
+    }
+
+    // Printing, array files and images, in a directory of this process's
+    // own (scratch()).
+    void files(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const std::string path = scratch() + "/arrays";
+        const std::string image = scratch() + (in.byte() % 2 ? "/image.png" : "/image.tif");
+        ql_array out = nullptr;
+        switch (in.byte() % 6) {
+            case 0: {
+                // Texts of small arrays: a large one only takes time.
+                if (elementsOf(a.dims) > 4096) return;
+                char *text = nullptr;
+                expectCode(
+                    "ql_array_to_string",
+                    counted(ql_array_to_string(&text, "a", a.handle, in.byte() % 6, in.byte() % 2)),
+                    QL_SUCCESS);
+                ql_free_host(text);
+                expectCode("ql_print_array", counted(ql_print_array(a.handle)), QL_SUCCESS);
+                expectCode("ql_print_array_gen", counted(ql_print_array_gen("a", a.handle, 2)),
+                           QL_SUCCESS);
+                return;
+            }
+            case 1: {
+                // Appended under a key of its own; the file starts afresh
+                // now and then, so it stays small.
+                static unsigned keys = 0;
+                const std::string key = "k" + std::to_string(keys++);
+                const bool append = in.byte() % 4 != 0;
+                if (!append) std::remove(path.c_str());
+                int index = -1, found = -1;
+                const ql_err saved =
+                    counted(ql_save_array(&index, key.c_str(), a.handle, path.c_str(), append));
+                if (!succeededOr("ql_save_array", saved, refusal)) return;
+                expectCode("ql_read_array_key_check",
+                           counted(ql_read_array_key_check(&found, path.c_str(), key.c_str())),
+                           QL_SUCCESS);
+                if (found != index) mismatch("ql_read_array_key_check", std::to_string(found));
+                const Slot source = a;
+                const bool byKey = in.byte() % 2;
+                expectCode(byKey ? "ql_read_array_key" : "ql_read_array_index",
+                           counted(byKey ? ql_read_array_key(&out, path.c_str(), key.c_str())
+                                         : ql_read_array_index(&out, path.c_str(), index)),
+                           QL_SUCCESS);
+                return keep("ql_read_array_key", out, source.dims, source.type, b);
+            }
+            case 2: {
+                void *memory = nullptr;
+                const ql_err saved = counted(ql_save_image_memory(&memory, a.handle, QL_FIF_PNG));
+                if (!succeededOr("ql_save_image_memory", saved, refusal)) return;
+                const ql_err loaded = counted(ql_load_image_memory(&out, memory));
+                expectCode("ql_delete_image_memory", counted(ql_delete_image_memory(memory)),
+                           QL_SUCCESS);
+                expectCode("ql_load_image_memory", loaded, QL_SUCCESS);
+                return keep("ql_load_image_memory", out, nullptr, -1, b);
+            }
+            case 3: {
+                const ql_err saved = counted(ql_save_image(image.c_str(), a.handle));
+                if (!succeededOr("ql_save_image", saved, refusal)) return;
+                expectCode("ql_load_image",
+                           counted(ql_load_image(&out, image.c_str(), in.byte() % 2)), QL_SUCCESS);
+                return keep("ql_load_image", out, nullptr, -1, b);
+            }
+            case 4: {
+                const ql_err saved = counted(ql_save_image_native(image.c_str(), a.handle));
+                if (!succeededOr("ql_save_image_native", saved, refusal)) return;
+                expectCode("ql_load_image_native",
+                           counted(ql_load_image_native(&out, image.c_str())), QL_SUCCESS);
+                return keep("ql_load_image_native", out, nullptr, -1, b);
+            }
+            default: {
+                const std::string missing = scratch() + "/missing";
+                if (counted(ql_load_image(&out, missing.c_str(), false)) == QL_SUCCESS ||
+                    counted(ql_read_array_index(&out, missing.c_str(), 0)) == QL_SUCCESS)
+                    mismatch("ql_load_image", "read a file that is not there");
+                return;
+            }
+        }
+    }
+
+    // This build has no graphics: every window call is refused and writes
+    // nothing.
+    void graphics(Input &in, Slot &a) {
+        const ql_array x = a.handle;
+        const ql_cell cell = {-1, -1, nullptr, QL_COLORMAP_DEFAULT};
+        const ql_window w = in.byte();
+        ql_window made = 7;
+        bool closed = true;
+        struct Call {
+            const char *name;
+            ql_err got;
+        };
+        const Call calls[] = {
+            {"ql_create_window", ql_create_window(&made, 8, 8, "fuzz")},
+            {"ql_destroy_window", ql_destroy_window(w)},
+            {"ql_set_position", ql_set_position(w, 1, 2)},
+            {"ql_set_title", ql_set_title(w, "fuzz")},
+            {"ql_set_size", ql_set_size(w, 8, 8)},
+            {"ql_set_visibility", ql_set_visibility(w, true)},
+            {"ql_grid", ql_grid(w, 2, 2)},
+            {"ql_show", ql_show(w)},
+            {"ql_is_window_closed", ql_is_window_closed(&closed, w)},
+            {"ql_draw_image", ql_draw_image(w, x, &cell)},
+            {"ql_draw_hist", ql_draw_hist(w, x, 0, 1, &cell)},
+            {"ql_draw_plot", ql_draw_plot(w, x, x, &cell)},
+            {"ql_draw_scatter", ql_draw_scatter(w, x, x, QL_MARKER_POINT, &cell)},
+            {"ql_draw_plot3", ql_draw_plot3(w, x, &cell)},
+            {"ql_draw_scatter3", ql_draw_scatter3(w, x, QL_MARKER_CIRCLE, &cell)},
+            {"ql_draw_surface", ql_draw_surface(w, x, x, x, &cell)},
+        };
+        for (const Call &c : calls) expectCode(c.name, counted(c.got), QL_ERR_NO_GRAPHICS);
+        if (made != 7 || !closed) mismatch("ql_create_window", "wrote an out-argument");
+    }
+
     void query(Slot &s) {
         if (!s.handle) return;
         expectShape("ql_get_dims", s.handle, s.dims, s.type);
@@ -748,15 +2145,27 @@ void printCalls() {
     std::fprintf(stderr, "fuzz: %llu calls of the function interface\n", callCount);
 }
 
+// The files of the file steps go with the process.
+void removeScratch() {
+    if (scratchDir.empty()) return;
+    for (const char *file : {"/arrays", "/image.png", "/image.tif"})
+        std::remove((scratchDir + file).c_str());
+    rmdir(scratchDir.c_str());
+}
+
 }  // namespace
 
 // The OpenCL library keeps its built-in devices, contexts and queues (and
 // PoCL what it made for them) until the process ends, on purpose: they are
-// never released, so the leak check at exit is told about them. Leaks within
-// an input are still reported.
+// never released, so the leak check at exit is told about them. The same
+// holds for the FFT plans the OpenCL library keeps in its plan table: they
+// are not destroyed at exit (the OpenCL runtime may already be gone), and
+// what clFFT allocated for them is only reachable from its own tables. Leaks
+// within an input are still reported.
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:opencl::DeviceManager::DeviceManager\n"
-           "leak:libpocl.so\n";
+           "leak:libpocl.so\n"
+           "leak:libclFFT.so\n";
 }
 
 // The CUDA stand-in runs the threads of a block on fibers. With the check of
@@ -766,6 +2175,9 @@ extern "C" const char *__lsan_default_suppressions() {
 extern "C" const char *__asan_default_options() { return "detect_stack_use_after_return=0"; }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    // Printed arrays and information texts go nowhere; libFuzzer reports on
+    // stderr.
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     if (ql_init() != QL_SUCCESS) {
         std::fprintf(stderr, "fuzz: the library did not initialise\n");
         std::abort();
@@ -773,6 +2185,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     ql_device_gc();
     baseline = usage();
     std::atexit(printCalls);
+    std::atexit(removeScratch);
     return 0;
 }
 

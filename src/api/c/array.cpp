@@ -76,9 +76,9 @@ ql_err ql_retain_array(ql_array *out, const ql_array in) {
 }
 
 ql_err ql_release_array(ql_array arr) {
-    try {
+    return frame([&] {
         // Releasing no array releases nothing.
-        if (arr == nullptr) return QL_SUCCESS;
+        if (arr == nullptr) return;
         const int active = detail::activeDeviceIndex();
         const common::ArrayInfo &info = getInfo(arr, false);
         // The buffer goes back to the books of the device it came from; the
@@ -90,26 +90,22 @@ ql_err ql_release_array(ql_array arr) {
             detail::deleteArray<T>(&asArray<T>(arr));
         });
         if (home != active) detail::setDevice(active);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_get_data_ptr(void *data, const ql_array arr) {
-    try {
+    return frame([&] {
         const common::ArrayInfo &info = getInfo(arr);
         QL_ARG_ASSERT(0, data != nullptr || info.elements() == 0);
         dispatchType(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::copyData<T>(static_cast<T *>(data), asArray<T>(arr));
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes, ql_source src) {
-    try {
+    return frame([&] {
         const common::ArrayInfo &info = getInfo(arr);
         QL_ARG_ASSERT(1, data != nullptr || bytes == 0);
         dispatchType(info.getType(), 0, [&](auto tag) {
@@ -123,26 +119,22 @@ ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes, ql_sou
             else
                 detail::writeDeviceDataArray<T>(target, data, bytes);
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_get_data_ref_count(int *use_count, const ql_array in) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, use_count != nullptr);
         const int count = withArray(in, 1, [](const auto &array) {
             array.eval();
             return bufferHolders(array);
         });
         *use_count = count;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_get_dims(dim_t *d0, dim_t *d1, dim_t *d2, dim_t *d3, const ql_array arr) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, d0 != nullptr);
         QL_ARG_ASSERT(1, d1 != nullptr);
         QL_ARG_ASSERT(2, d2 != nullptr);
@@ -152,9 +144,7 @@ ql_err ql_get_dims(dim_t *d0, dim_t *d1, dim_t *d2, dim_t *d3, const ql_array ar
         *d1 = dims[1];
         *d2 = dims[2];
         *d3 = dims[3];
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_get_elements(dim_t *elems, const ql_array arr) {

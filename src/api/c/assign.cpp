@@ -65,7 +65,7 @@ void assignLinear(ql_array *out, const ql_array lhs, Inner &&inner) {
 
 ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
                      const ql_seq *const index, const ql_array rhs) {
-    try {
+    return frame([&] {
         // clang-format off
         QL_ARG_ASSERT(0, (lhs!=0));
         QL_ARG_ASSERT(1, (ndims>0));
@@ -86,7 +86,7 @@ ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
             assignLinear(out, lhs, [&](ql_array *tmp, const ql_array flat) {
                 return ql_assign_seq(tmp, flat, 1, index, rhs);
             });
-            return QL_SUCCESS;
+            return;
         }
         // clang-format off
         for (unsigned i = 0; i < ndims; i++) QL_ARG_ASSERT(2, (index[i].step>=0));
@@ -104,14 +104,12 @@ ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
         });
         made.take();
         *out = target.res;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims, const ql_index_t *indexs,
                      const ql_array rhs) {
-    try {
+    return frame([&] {
         if (onlySequences(ndims, indexs)) {
             const std::vector<ql_seq> seqs = common::indexerSequences(indexs, ndims);
             return ql_assign_seq(out, lhs, static_cast<unsigned>(ndims), seqs.data(), rhs);
@@ -166,7 +164,6 @@ ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims, const
         });
         made.take();
         *out = target.res;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+        return QL_SUCCESS;
+    });
 }

@@ -229,11 +229,7 @@ ql_err ql_randn(ql_array *out, const unsigned ndims, const dim_t *const dims, co
 }
 
 ql_err ql_set_seed(const unsigned long long seed) {
-    try {
-        detail::setSeed(seed);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame([&] { detail::setSeed(seed); });
 }
 
 ql_err ql_get_seed(unsigned long long *seed) {

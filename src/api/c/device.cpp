@@ -8,7 +8,6 @@
 #include "handle.hpp"
 #include "init_state.hpp"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,46 +16,21 @@ using detail::getBackend;
 using detail::getDeviceCount;
 using detail::setDevice;
 
-namespace {
-// Set until the first ql_init that succeeds; threads may call it at once.
-std::atomic<bool> initPending{true};
-}  // namespace
-
-namespace api {
-void resetInitForTesting() { initPending = true; }
-
-bool initialisedForTesting() { return !initPending; }
-
-void ensureInitialised() {
-    if (initPending) QL_CHECK(ql_init());
-}
-}  // namespace api
-
 ql_err ql_init(void) {
-    try {
-        if (!initPending) return QL_SUCCESS;
-        // Building the information text builds the device manager and asks the
-        // runtime and driver for their versions.
-        (void)detail::infoText();
-        initPending = false;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame([] { api::ensureInitialised(); });
 }
 
 ql_err ql_info(void) {
-    try {
+    return frame([&] {
         const std::string text = detail::infoText();
         std::printf("%s", text.c_str());
         std::fflush(stdout);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_info_string(char **str, const bool verbose) {
     (void)verbose;
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, str != nullptr);
         const std::string text = detail::infoText();
         void *buffer = nullptr;
@@ -65,21 +39,17 @@ ql_err ql_info_string(char **str, const bool verbose) {
         std::memcpy(out, text.data(), text.size());
         out[text.size()] = '\0';
         *str = out;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_device_info(char *d_name, char *d_platform, char *d_toolkit, char *d_compute) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, d_name != nullptr);
         QL_ARG_ASSERT(1, d_platform != nullptr);
         QL_ARG_ASSERT(2, d_toolkit != nullptr);
         QL_ARG_ASSERT(3, d_compute != nullptr);
         detail::deviceSummary(d_name, d_platform, d_toolkit, d_compute);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_get_device_count(int *nDevices) {
@@ -91,12 +61,10 @@ ql_err ql_get_dbl_support(bool *available, const int device) {
 }
 
 ql_err ql_set_device(const int device) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, device >= 0);
         QL_ARG_ASSERT(0, setDevice(device) >= 0);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_get_device(int *device) {
@@ -104,23 +72,17 @@ ql_err ql_get_device(int *device) {
 }
 
 ql_err ql_sync(const int device) {
-    try {
+    return frame([&] {
         const int index = device == -1 ? detail::activeDeviceIndex() : device;
         // An index the device manager has no device for is an error, not a
         // silent synchronisation of some other device.
         QL_ARG_ASSERT(0, index >= 0 && index < getDeviceCount());
         detail::sync(index);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_eval(ql_array arr) {
-    try {
-        withArray(arr, 0, [](const auto &array) { array.eval(); });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame([&] { withArray(arr, 0, [](const auto &array) { array.eval(); }); });
 }
 
 ql_err ql_get_backend_id(ql_backend *backend, const ql_array in) {
@@ -152,11 +114,9 @@ ql_err ql_get_backend_count(unsigned *num_backends) {
 }
 
 ql_err ql_set_backend(const ql_backend bknd) {
-    try {
+    return frame([&] {
         // clang-format off
         QL_ARG_ASSERT(0, bknd==getBackend());
         // clang-format on
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }

@@ -8,7 +8,12 @@
 #include <cstring>
 
 const char *ql_err_to_string(const ql_err err) {
-    switch (err) {
+    // A C caller may pass any int: read the code as an int, never as a ql_err
+    // value outside the enumeration, whose load C++ leaves undefined.
+    static_assert(sizeof(ql_err) == sizeof(int), "ql_err is an int");
+    int code;
+    std::memcpy(&code, &err, sizeof code);
+    switch (code) {
         case QL_SUCCESS:
             return "Success";
         case QL_ERR_OUT_OF_MEMORY:
@@ -29,6 +34,8 @@ const char *ql_err_to_string(const ql_err err) {
             return "Input types are not the same";
         case QL_ERR_INVALID_BATCH:
             return "Invalid batch configuration";
+        case QL_ERR_WRONG_DEVICE:
+            return "Input Array not created on current device";
         case QL_ERR_NOT_SUPPORTED:
             return "Function not supported";
         case QL_ERR_NOT_CONFIGURED:

@@ -3,7 +3,7 @@
 // reason as the last error. No argument is looked at.
 #include <ql/graphics.h>
 
-#include "err_common.hpp"
+#include "frame.hpp"
 
 #include <string>
 
@@ -19,7 +19,11 @@ ql_err noGraphics(const char *function, const char *file, int line) {
 
 }  // namespace
 
-#define QL_NO_GRAPHICS() return noGraphics(__PRETTY_FUNCTION__, QL_FILE_, __LINE__)
+// The entry point's frame around the report; the signature is the entry
+// point's own, taken outside the frame's function.
+#define QL_NO_GRAPHICS() \
+    return frame(        \
+        [function = __PRETTY_FUNCTION__] { return noGraphics(function, QL_FILE_, __LINE__); })
 
 ql_err ql_create_window(ql_window *, const int, const int, const char *const) { QL_NO_GRAPHICS(); }
 

@@ -7,7 +7,7 @@
 #include <backend_api.hpp>
 #include "dispatch.hpp"
 #include "err_common.hpp"
-#include "init_state.hpp"
+#include "frame.hpp"
 
 #include <ArrayInfo.hpp>
 
@@ -15,6 +15,7 @@
 #include <ql/dim4.hpp>
 
 #include <type_traits>
+#include <utility>
 
 // The descriptor of arr. With check, an array that lives on another device
 // than the active one throws QlError 208 ("Input Array not created on current
@@ -53,22 +54,6 @@ ql_array makeHandle(const detail::Array<T> &result) {
     detail::Array<T> *out = detail::newEmptyArray<T>();
     *out = result;
     return static_cast<ql_array>(out);
-}
-
-// The frame of an entry point whose first argument receives its answer: a
-// null out throws ArgumentError for position 0; when the answer is an array
-// the library is initialised next (ql_init, once per process); the answer is
-// written only when make succeeded.
-template <typename R, typename F>
-ql_err answer(R *out, F &&make) {
-    try {
-        QL_ARG_ASSERT(0, out != nullptr);
-        if constexpr (std::is_same_v<R, ql_array>) api::ensureInitialised();
-        const R result = make();
-        *out = result;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
 }
 
 // The same for an answer from the descriptor alone, looked up with or
@@ -113,6 +98,17 @@ class HandleGuard {
     // Releases now.
     void release() { releaseTemporary(take()); }
 };
+
+// Handles for the two answers of a two-output entry point (answer(first,
+// second, make) of frame.hpp): when the second cannot be made, the first is
+// released again, so a failure leaves no handle behind.
+template <typename T1, typename T2>
+std::pair<ql_array, ql_array> makeHandles(const detail::Array<T1> &first,
+                                          const detail::Array<T2> &second) {
+    HandleGuard made(makeHandle<T1>(first));
+    const ql_array other = makeHandle<T2>(second);
+    return {made.take(), other};
+}
 
 // The four extents formed from the interface's shape pair: ndims from 1 to
 // 4, each given extent at least 1, the others 1. Throws DimensionError for

@@ -2,26 +2,20 @@
 // every text the library hands out.
 #include <ql/memory.h>
 
-#include "err_common.hpp"
+#include "frame.hpp"
 
 #include <cstdlib>
 
 ql_err ql_alloc_host(void **ptr, const dim_t bytes) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, ptr != nullptr);
         QL_ARG_ASSERT(1, bytes >= 0);
         void *out = std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
         if (out == nullptr) QL_ERROR("Out of host memory", QL_ERR_OUT_OF_MEMORY);
         *ptr = out;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_free_host(void *ptr) {
-    try {
-        std::free(ptr);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame([&] { std::free(ptr); });
 }

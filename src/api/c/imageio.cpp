@@ -177,16 +177,14 @@ ql_err ql_load_image_native(ql_array *out, const char *filename) {
 }
 
 ql_err ql_save_image(const char *filename, const ql_array in) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, filename != NULL);
         startFreeImage();
         const FREE_IMAGE_FORMAT format = formatToSave(filename);
         saveEightBit(in, true, [&](FIBITMAP *bitmap) {
             return FreeImage_Save(format, bitmap, filename, saveFlags(format)) == TRUE;
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format format) {
@@ -206,7 +204,7 @@ ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format
 }
 
 ql_err ql_delete_image_memory(void *ptr) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, ptr != NULL);
         startFreeImage();
         FIMEMORY *stream = static_cast<FIMEMORY *>(ptr);
@@ -214,13 +212,11 @@ ql_err ql_delete_image_memory(void *ptr) {
         if (FreeImage_GetFileTypeFromMemory(stream, 0) == FIF_UNKNOWN)
             QL_ERROR("FreeImage Error: Unknown Filetype", QL_ERR_NOT_SUPPORTED);
         FreeImage_CloseMemory(stream);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_save_image_native(const char *filename, const ql_array in) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, filename != NULL);
         startFreeImage();
         const FREE_IMAGE_FORMAT format = formatToSave(filename);
@@ -235,9 +231,7 @@ ql_err ql_save_image_native(const char *filename, const ql_array in) {
             if (FreeImage_Save(format, bitmap.get(), filename, saveFlags(format)) != TRUE)
                 QL_ERROR("FreeImage Error: Failed to save image", QL_ERR_RUNTIME);
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_is_image_io_available(bool *out) {

@@ -57,20 +57,18 @@ ql_array indexByIndexers(const ql_array in, const dim_t n, const ql_index_t *ind
 ql_seq ql_make_seq(double begin, double end, double step) { return ql_seq{begin, end, step}; }
 
 ql_err ql_create_indexers(ql_index_t **indexers) {
-    try {
+    return frame([&] {
         // clang-format off
         QL_ARG_ASSERT(0, (indexers!=NULL));
         // clang-format on
         ql_index_t *set = new ql_index_t[4];
         for (int d = 0; d < 4; d++) set[d] = common::spanIndexer();
         *indexers = set;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_set_array_indexer(ql_index_t *indexer, const ql_array idx, const dim_t dim) {
-    try {
+    return frame([&] {
         // clang-format off
         QL_ARG_ASSERT(0, (indexer!=NULL));
         QL_ARG_ASSERT(1, (idx!=NULL));
@@ -79,14 +77,12 @@ ql_err ql_set_array_indexer(ql_index_t *indexer, const ql_array idx, const dim_t
         indexer[dim].target.array = idx;
         indexer[dim].is_sequence = false;
         indexer[dim].is_batch = false;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_set_seq_indexer(ql_index_t *indexer, const ql_seq *idx, const dim_t dim,
                           const bool is_batch) {
-    try {
+    return frame([&] {
         // clang-format off
         QL_ARG_ASSERT(0, (indexer!=NULL));
         QL_ARG_ASSERT(1, (idx!=NULL));
@@ -95,14 +91,12 @@ ql_err ql_set_seq_indexer(ql_index_t *indexer, const ql_seq *idx, const dim_t di
         indexer[dim].target.sequence = *idx;
         indexer[dim].is_sequence = true;
         indexer[dim].is_batch = is_batch;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_set_seq_param_indexer(ql_index_t *indexer, const double begin, const double end,
                                 const double step, const dim_t dim, const bool is_batch) {
-    try {
+    return frame([&] {
         // clang-format off
         QL_ARG_ASSERT(0, (indexer!=NULL));
         // clang-format on
@@ -110,14 +104,11 @@ ql_err ql_set_seq_param_indexer(ql_index_t *indexer, const double begin, const d
         indexer[dim].target.sequence = ql_make_seq(begin, end, step);
         indexer[dim].is_sequence = true;
         indexer[dim].is_batch = is_batch;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_release_indexers(ql_index_t *indexers) {
-    delete[] indexers;
-    return QL_SUCCESS;
+    return frame([&] { delete[] indexers; });
 }
 
 ql_err ql_index(ql_array *out, const ql_array in, const unsigned ndims, const ql_seq *const index) {

@@ -47,7 +47,7 @@ ql_err ql_get_offset(dim_t *offset, const ql_array arr) {
 }
 
 ql_err ql_get_strides(dim_t *s0, dim_t *s1, dim_t *s2, dim_t *s3, const ql_array arr) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, s0 != nullptr);
         QL_ARG_ASSERT(1, s1 != nullptr);
         QL_ARG_ASSERT(2, s2 != nullptr);
@@ -57,9 +57,7 @@ ql_err ql_get_strides(dim_t *s0, dim_t *s1, dim_t *s2, dim_t *s3, const ql_array
         *s1 = strides[1];
         *s2 = strides[2];
         *s3 = strides[3];
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_is_linear(bool *result, const ql_array arr) {

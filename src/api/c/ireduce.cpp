@@ -9,11 +9,13 @@
 #include <ireduce_ops.hpp>
 #include <reduce_ops.hpp>
 
+#include <utility>
+
 namespace {
 
 template <ql_op_t op>
 ql_err ireduce_common(ql_array *out, ql_array *idx, const ql_array in, const int dim) {
-    try {
+    return answer(out, idx, [&] {
         QL_ARG_ASSERT(3, dim >= 0);
         QL_ARG_ASSERT(3, dim < 4);
         const common::ArrayInfo &info = getInfo(in);
@@ -21,30 +23,24 @@ ql_err ireduce_common(ql_array *out, ql_array *idx, const ql_array in, const int
         if (dim >= static_cast<int>(dims.ndims())) {
             // Nothing to reduce: the input is its own answer, every position 0.
             HandleGuard zeros(makeHandle<unsigned>(detail::constantArray<unsigned>(dims, 0u)));
-            *out = retain(in);
-            *idx = zeros.take();
-            return QL_SUCCESS;
+            const ql_array same = retain(in);
+            return std::pair{same, zeros.take()};
         }
         ql::dim4 odims = dims;
         odims[dim] = 1;
-        dispatchType(info.getType(), 1, [&](auto tag) {
+        return dispatchType(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::Array<T> val = detail::emptyArray<T>(odims);
             detail::Array<unsigned> loc = detail::emptyArray<unsigned>(odims);
             detail::ireduce<op, T>(val, loc, asArray<T>(in), dim);
-            HandleGuard valHandle(makeHandle<T>(val));
-            const ql_array locHandle = makeHandle<unsigned>(loc);
-            *out = valHandle.take();
-            *idx = locHandle;
+            return makeHandles(val, loc);
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 template <ql_op_t op>
 ql_err ireduce_all_common(double *real_val, double *imag_val, unsigned *idx, const ql_array in) {
-    try {
+    return frame([&] {
         const common::ArrayInfo &info = getInfo(in);
         QL_ARG_ASSERT(0, real_val != NULL);
         *real_val = 0;
@@ -60,9 +56,7 @@ ql_err ireduce_all_common(double *real_val, double *imag_val, unsigned *idx, con
                 *real_val = static_cast<double>(value);
             }
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 }  // namespace

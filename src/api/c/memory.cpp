@@ -16,33 +16,25 @@
 using detail::getDeviceCount;
 
 ql_err ql_alloc_device(void **ptr, const dim_t bytes) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, ptr != nullptr);
         api::ensureInitialised();
         QL_ARG_ASSERT(1, bytes >= 0);
         *ptr = detail::deviceAllocLocked(static_cast<size_t>(bytes));
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_alloc_pinned(void **ptr, const dim_t bytes) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, ptr != nullptr);
         api::ensureInitialised();
         QL_ARG_ASSERT(1, bytes >= 0);
         *ptr = detail::allocPinned<char>(bytes);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_free_device(void *ptr) {
-    try {
-        detail::deviceFreeLocked(ptr);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame([&] { detail::deviceFreeLocked(ptr); });
 }
 
 ql_err ql_device_array(ql_array *arr, const void *data, const unsigned ndims, const dim_t *dims,
@@ -60,7 +52,7 @@ ql_err ql_device_array(ql_array *arr, const void *data, const unsigned ndims, co
 }
 
 ql_err ql_get_device_ptr(void **ptr, const ql_array arr) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, ptr != nullptr);
         const common::ArrayInfo &info = getInfo(arr);
         ql_array handle = arr;
@@ -68,25 +60,17 @@ ql_err ql_get_device_ptr(void **ptr, const ql_array arr) {
             using T = typename decltype(tag)::type;
             return detail::lockedDevicePointer<T>(asArray<T>(handle));
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_lock_array(const ql_array arr) {
-    try {
-        withArray(arr, 0, [](const auto &array) { detail::lockArrayBuffer(array); });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame(
+        [&] { withArray(arr, 0, [](const auto &array) { detail::lockArrayBuffer(array); }); });
 }
 
 ql_err ql_unlock_array(const ql_array arr) {
-    try {
-        withArray(arr, 0, [](const auto &array) { detail::unlockArrayBuffer(array); });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame(
+        [&] { withArray(arr, 0, [](const auto &array) { detail::unlockArrayBuffer(array); }); });
 }
 
 ql_err ql_lock_device_ptr(const ql_array arr) { return ql_lock_array(arr); }
@@ -94,28 +78,17 @@ ql_err ql_lock_device_ptr(const ql_array arr) { return ql_lock_array(arr); }
 ql_err ql_unlock_device_ptr(const ql_array arr) { return ql_unlock_array(arr); }
 
 ql_err ql_free_pinned(void *ptr) {
-    try {
-        detail::freePinned<char>(static_cast<char *>(ptr));
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame([&] { detail::freePinned<char>(static_cast<char *>(ptr)); });
 }
 
 ql_err ql_device_gc(void) {
-    try {
-        detail::collectGarbage();
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame([&] { detail::collectGarbage(); });
 }
 
 ql_err ql_device_mem_info(size_t *alloc_bytes, size_t *alloc_buffers, size_t *lock_bytes,
                           size_t *lock_buffers) {
-    try {
-        detail::deviceMemoryInfo(alloc_bytes, alloc_buffers, lock_bytes, lock_buffers);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame(
+        [&] { detail::deviceMemoryInfo(alloc_bytes, alloc_buffers, lock_bytes, lock_buffers); });
 }
 
 ql_err ql_get_mem_step_size(size_t *step_bytes) {
@@ -123,21 +96,15 @@ ql_err ql_get_mem_step_size(size_t *step_bytes) {
 }
 
 ql_err ql_set_mem_step_size(const size_t step_bytes) {
-    try {
-        detail::setMemoryStepSize(step_bytes);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame([&] { detail::setMemoryStepSize(step_bytes); });
 }
 
 ql_err ql_print_mem_info(const char *msg, const int device_id) {
-    try {
+    return frame([&] {
         int device = device_id;
         if (device == -1) device = detail::activeDeviceIndex();
         if (msg != nullptr) QL_ARG_ASSERT(0, strlen(msg) < 256);
         QL_ARG_ASSERT(1, device >= 0 && device < getDeviceCount());
         detail::printMemoryInfo(msg != nullptr ? msg : "", device);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }

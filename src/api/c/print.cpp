@@ -107,25 +107,19 @@ void printTo(std::ostream &os, const char *exp, const ql_array arr, const int pr
 }  // namespace
 
 ql_err ql_print_array(ql_array arr) {
-    try {
-        printTo(std::cout, nullptr, arr, 4, true, 0);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return frame([&] { printTo(std::cout, nullptr, arr, 4, true, 0); });
 }
 
 ql_err ql_print_array_gen(const char *exp, const ql_array arr, const int precision) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, exp != NULL);
         printTo(std::cout, exp, arr, precision, true, 1);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_array_to_string(char **output, const char *exp, const ql_array arr, const int precision,
                           const bool transpose) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, exp != NULL);
         QL_ARG_ASSERT(0, output != NULL);
         std::ostringstream ss;
@@ -136,7 +130,5 @@ ql_err ql_array_to_string(char **output, const char *exp, const ql_array arr, co
         if (buffer == nullptr) QL_ERROR("Failed to allocate the text", QL_ERR_OUT_OF_MEMORY);
         std::memcpy(buffer, text.c_str(), text.size() + 1);
         *output = static_cast<char *>(buffer);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }

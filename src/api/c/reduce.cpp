@@ -42,7 +42,7 @@ ql_err reduceAlong(ql_array *out, const ql_array in, const int dim, const bool c
 template <ql_op_t op>
 ql_err reduceWhole(double *real_val, double *imag_val, const ql_array in, const bool change_nan,
                    const double nanval) {
-    try {
+    return frame([&] {
         const common::ArrayInfo &info = getInfo(in);
         QL_ARG_ASSERT(0, real_val != NULL);
         *real_val = 0;
@@ -63,9 +63,7 @@ ql_err reduceWhole(double *real_val, double *imag_val, const ql_array in, const 
                 *real_val = static_cast<double>(value);
             }
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 }  // namespace

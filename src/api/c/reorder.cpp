@@ -10,7 +10,7 @@
 namespace {
 
 ql_err ql_reorder(ql_array *out, const ql_array in, const ql::dim4 &rdims) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, out != nullptr);
         const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 idims = info.dims();
@@ -29,9 +29,8 @@ ql_err ql_reorder(ql_array *out, const ql_array in, const ql::dim4 &rdims) {
             return makeHandle<T>(detail::reorder<T>(asArray<T>(in), rdims));
         });
         *out = result;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+        return QL_SUCCESS;
+    });
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 ql_err ql_replace(ql_array a, const ql_array cond, const ql_array b) {
-    try {
+    return frame([&] {
         const common::ArrayInfo &ainfo = getInfo(a);
         const common::ArrayInfo &binfo = getInfo(b);
         const common::ArrayInfo &cinfo = getInfo(cond);
@@ -32,13 +32,11 @@ ql_err ql_replace(ql_array a, const ql_array cond, const ql_array b) {
             detail::Array<T> &target = asArray<T>(a);
             detail::select<T>(target, asArray<char>(cond), target, asArray<T>(b));
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err ql_replace_scalar(ql_array a, const ql_array cond, const double b) {
-    try {
+    return frame([&] {
         const common::ArrayInfo &ainfo = getInfo(a);
         checkScalarCondition(getInfo(cond), ainfo, "cinfo.ndims() == ainfo.ndims()",
                              "cdims[i] == adims[i]");
@@ -48,7 +46,5 @@ ql_err ql_replace_scalar(ql_array a, const ql_array cond, const double b) {
             detail::select_scalar<T, false>(target, asArray<char>(cond), target,
                                             selectScalar<T>(b));
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }

@@ -7,6 +7,9 @@
 #include <sort.hpp>
 #include <sort_types.hpp>
 
+#include <tuple>
+#include <utility>
+
 using SortTypes = QL_TYPE_LIST(QL_SORT_TYPES);
 using SortValueTypes = QL_TYPE_LIST(QL_SORT_VALUE_TYPES);
 
@@ -25,13 +28,10 @@ ql_err ql_sort(ql_array *out, const ql_array in, const unsigned dim, const bool 
 
 ql_err ql_sort_index(ql_array *out, ql_array *indices, const ql_array in, const unsigned dim,
                      const bool isAscending) {
-    try {
-        QL_ARG_ASSERT(0, out != nullptr);
-        QL_ARG_ASSERT(1, indices != nullptr);
+    return answer(out, indices, [&] {
         const common::ArrayInfo &info = getInfo(in);
         QL_DIM_ASSERT(2, info.elements() > 0);
-        ql_array values = nullptr, positions = nullptr;
-        dispatchType<SortTypes>(info.getType(), 1, [&](auto tag) {
+        return dispatchType<SortTypes>(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::Array<T> val = detail::emptyArray<T>(ql::dim4());
             detail::Array<unsigned> idx = detail::emptyArray<unsigned>(ql::dim4());
@@ -39,19 +39,15 @@ ql_err ql_sort_index(ql_array *out, ql_array *indices, const ql_array in, const 
                 detail::sort_index<T, true>(val, idx, asArray<T>(in), dim);
             else
                 detail::sort_index<T, false>(val, idx, asArray<T>(in), dim);
-            values = makeHandle<T>(val);
-            positions = makeHandle<unsigned>(idx);
+            return makeHandles(val, idx);
         });
-        *out = values;
-        *indices = positions;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 namespace {
 
 // The pair instance for the key type Tk: the value type is dispatched here.
+// The two outputs are the entry point's local slots, written together.
 template <typename Tk>
 void sort_by_key_tmplt(ql_array *out_keys, ql_array *out_values, const ql_array keys,
                        const ql_array values, const unsigned dim, const bool isAscending) {
@@ -66,8 +62,7 @@ void sort_by_key_tmplt(ql_array *out_keys, ql_array *out_values, const ql_array 
         else
             detail::sort_by_key<Tk, Tv, false>(okeys, ovals, asArray<Tk>(keys), asArray<Tv>(values),
                                                dim);
-        *out_keys = makeHandle<Tk>(okeys);
-        *out_values = makeHandle<Tv>(ovals);
+        std::tie(*out_keys, *out_values) = makeHandles(okeys, ovals);
     });
 }
 
@@ -75,9 +70,7 @@ void sort_by_key_tmplt(ql_array *out_keys, ql_array *out_values, const ql_array 
 
 ql_err ql_sort_by_key(ql_array *out_keys, ql_array *out_values, const ql_array keys,
                       const ql_array values, const unsigned dim, const bool isAscending) {
-    try {
-        QL_ARG_ASSERT(0, out_keys != nullptr);
-        QL_ARG_ASSERT(1, out_values != nullptr);
+    return answer(out_keys, out_values, [&] {
         const common::ArrayInfo &kinfo = getInfo(keys);
         const common::ArrayInfo &vinfo = getInfo(values);
         QL_DIM_ASSERT(3, kinfo.elements() > 0);
@@ -88,9 +81,6 @@ ql_err ql_sort_by_key(ql_array *out_keys, ql_array *out_values, const ql_array k
             using Tk = typename decltype(tag)::type;
             sort_by_key_tmplt<Tk>(&okeys, &ovals, keys, values, dim, isAscending);
         });
-        *out_keys = okeys;
-        *out_values = ovals;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+        return std::pair{okeys, ovals};
+    });
 }

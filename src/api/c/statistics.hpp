@@ -181,12 +181,10 @@ void writeValue(double *real, double *imag, const HostValue &v) {
 // writes the result through real and imag once it is known.
 template <typename F>
 ql_err answerValue(double *real, F &&compute) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, real != nullptr);
         compute();
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 }  // namespace stats

@@ -1,6 +1,7 @@
 // ql_tile: an array repeated along its four dimensions. Where only extents
-// of 1 repeat, the result is a lazy sum with a zero constant that the fused
-// kernel broadcasts; otherwise the backend tile copies.
+// of 1 repeat, the result is a lazy sum with a zero constant (-0, so that
+// every value keeps its bits) that the fused kernel broadcasts; otherwise the
+// backend tile copies.
 #include <ql/shape.h>
 
 #include "elementwise.hpp"
@@ -10,7 +11,28 @@
 #include <shape_rules.hpp>
 #include <tile.hpp>
 
+#include <cstring>
+#include <type_traits>
+
 namespace {
+
+// The zero added on the broadcast path: -0, because x + (-0) is x for every
+// floating x, -0 included, where x + 0 would turn -0 into +0.
+template <typename T>
+T zeroToAdd() {
+    if constexpr (isComplex<T>()) {
+        // Both parts -0: a complex value is its real and imaginary parts.
+        const PartType<T> parts[2] = {PartType<T>(-0.0), PartType<T>(-0.0)};
+        T out;
+        static_assert(sizeof(out) == sizeof(parts), "complex layout");
+        std::memcpy(&out, parts, sizeof(out));
+        return out;
+    } else if constexpr (std::is_floating_point<T>::value) {
+        return T(-0.0);
+    } else {
+        return T{};
+    }
+}
 
 template <typename T>
 detail::Array<T> tileArray(const detail::Array<T> &in, const ql::dim4 &tileDims) {
@@ -19,7 +41,7 @@ detail::Array<T> tileArray(const detail::Array<T> &in, const ql::dim4 &tileDims)
     for (unsigned k = 0; k < 4; k++) broadcast &= idims[k] == 1 || tileDims[k] == 1;
     if (!broadcast) return detail::tile<T>(in, tileDims);
     const ql::dim4 odims = common::tiledDims(idims, tileDims);
-    const detail::Array<T> zeros = detail::constantArray<T>(odims, T{});
+    const detail::Array<T> zeros = detail::constantArray<T>(odims, zeroToAdd<T>());
     return detail::binaryOp<T, T, ql_add_t>(in, zeros, odims);
 }
 

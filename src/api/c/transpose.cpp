@@ -39,16 +39,15 @@ ql_err ql_transpose(ql_array *out, ql_array in, const bool conjugate) {
 }
 
 ql_err ql_transpose_inplace(ql_array in, const bool conjugate) {
-    try {
+    return frame([&] {
         const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 &dims = info.dims();
         QL_DIM_ASSERT(0, dims[0] == dims[1]);
-        if (dims[0] == 1) return QL_SUCCESS;
+        // A 1x1 matrix is its own transpose, but its conjugate is not.
+        if (dims[0] == 1 && !(conjugate && info.isComplex())) return;
         dispatchType<ShapeTypes>(info.getType(), 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::transpose_inplace<T>(asArray<T>(in), conjugate);
         });
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }

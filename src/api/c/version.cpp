@@ -1,7 +1,7 @@
 // The release version and the source revision of the build.
 #include <ql/version.h>
 
-#include "err_common.hpp"
+#include "frame.hpp"
 
 #include <cctype>
 #include <cstddef>
@@ -35,16 +35,14 @@ struct ShortRevision {
 
 // Fails only without a place for one of the numbers; nothing is written then.
 ql_err ql_get_version(int *major, int *minor, int *patch) {
-    try {
+    return frame([&] {
         QL_ARG_ASSERT(0, major != nullptr);
         QL_ARG_ASSERT(1, minor != nullptr);
         QL_ARG_ASSERT(2, patch != nullptr);
         *major = QL_VERSION_MAJOR;
         *minor = QL_VERSION_MINOR;
         *patch = QL_VERSION_PATCH;
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 const char *ql_get_revision(void) {

@@ -43,4 +43,8 @@ struct CParam {
 template <typename T>
 using InParam = CParam<T>;
 
+// The record in which a launcher takes the array it writes.
+template <typename T>
+using OutParam = Param<T>;
+
 }  // namespace cuda

@@ -5,28 +5,20 @@
 #include "err_common.hpp"
 
 ql_err qlcu_get_stream(cudaStream_t *stream, int id) {
-    try {
+    return common::frame([&] {
         QL_ARG_ASSERT(1, id >= 0 && id < cuda::getDeviceCount());
         *stream = cuda::deviceStream(id);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }
 
 ql_err qlcu_get_native_id(int *nativeid, int id) {
-    try {
-        *nativeid = cuda::nativeDeviceId(id);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    return common::frame([&] { *nativeid = cuda::nativeDeviceId(id); });
 }
 
 ql_err qlcu_set_native_id(int nativeid) {
-    try {
+    return common::frame([&] {
         const int index = cuda::deviceIndexOfNative(nativeid);
         QL_ARG_ASSERT(0, index < cuda::getDeviceCount());
         cuda::setDevice(index);
-    }
-    QL_CATCHALL;
-    return QL_SUCCESS;
+    });
 }

@@ -32,6 +32,10 @@ struct Param {
 template <typename T>
 using InParam = Param;
 
+// The record in which a launcher takes the array it writes.
+template <typename T>
+using OutParam = Param;
+
 // A record over a caller's cl_mem. The record's wrapper holds a reference of
 // its own, so dropping the record never releases the caller's buffer.
 Param makeParam(cl_mem buffer, const int offset, const int *const dims, const int *const strides);

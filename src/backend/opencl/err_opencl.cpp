@@ -2,6 +2,8 @@
 
 #include "platform.hpp"
 
+#include <DeviceCache.hpp>
+
 #include <cstdio>
 
 namespace opencl {
@@ -94,6 +96,16 @@ void throwOpenCLError(const cl::Error &err, const char *func, const char *file, 
     const ql_err code =
         err.err() == CL_MEM_OBJECT_ALLOCATION_FAILURE ? QL_ERR_OUT_OF_MEMORY : QL_ERR_INTERNAL;
     throw common::QlError(func, file, line, openclErrorMessage(err).c_str(), code);
+}
+
+void rethrowCopy(const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const cl::Error &err) {
+        throw cl::Error(err.err(), err.what());
+    } catch (...) {
+    }
+    common::rethrowCopy(failure);
 }
 
 bool activeDeviceSupportsDouble() {

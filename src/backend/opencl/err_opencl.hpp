@@ -7,6 +7,7 @@
 
 #include <err_common.hpp>
 
+#include <exception>
 #include <string>
 
 namespace opencl {
@@ -20,6 +21,11 @@ std::string openclErrorMessage(const cl::Error &err);
 // Raises the QlError for a caught cl::Error: code 101 for status -4, else 998.
 [[noreturn]] void throwOpenCLError(const cl::Error &err, const char *func, const char *file,
                                    int line);
+
+// Throws a copy of a cache build's failure for the calling thread alone: a
+// cl::Error by its status and call name, every other failure as the core's
+// caches copy it (common::rethrowCopy).
+[[noreturn]] void rethrowCopy(const std::exception_ptr &failure);
 
 // Whether the active device can run double-precision kernels; the seam lets
 // tests model a device without double support.

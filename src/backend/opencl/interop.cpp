@@ -114,79 +114,47 @@ using namespace opencl;
 extern "C" {
 
 QL_API ql_err qlcl_add_device_context(cl_device_id dev, cl_context ctx, cl_command_queue que) {
-    try {
-        addDeviceContext(dev, ctx, que);
-    }
-    QL_CATCHALL
-    return QL_SUCCESS;
+    return common::frame([&] { addDeviceContext(dev, ctx, que); });
 }
 
 QL_API ql_err qlcl_delete_device_context(cl_device_id dev, cl_context ctx) {
-    try {
-        removeDeviceContext(dev, ctx);
-    }
-    QL_CATCHALL
-    return QL_SUCCESS;
+    return common::frame([&] { removeDeviceContext(dev, ctx); });
 }
 
 QL_API ql_err qlcl_set_device_context(cl_device_id dev, cl_context ctx) {
-    try {
-        setDeviceContext(dev, ctx);
-    }
-    QL_CATCHALL
-    return QL_SUCCESS;
+    return common::frame([&] { setDeviceContext(dev, ctx); });
 }
 
 QL_API ql_err qlcl_get_context(cl_context *ctx, const bool retain) {
-    try {
+    return common::frame([&] {
         cl_context context = activeContext()();
         if (retain) clRetainContext(context);
         *ctx = context;
-    }
-    QL_CATCHALL
-    return QL_SUCCESS;
+    });
 }
 
 QL_API ql_err qlcl_get_queue(cl_command_queue *queue, const bool retain) {
-    try {
+    return common::frame([&] {
         cl_command_queue q = activeQueue()();
         if (retain) clRetainCommandQueue(q);
         *queue = q;
-    }
-    QL_CATCHALL
-    return QL_SUCCESS;
+    });
 }
 
 QL_API ql_err qlcl_get_device_id(cl_device_id *id) {
-    try {
-        *id = deviceAt(-1)();
-    }
-    QL_CATCHALL
-    return QL_SUCCESS;
+    return common::frame([&] { *id = deviceAt(-1)(); });
 }
 
 QL_API ql_err qlcl_set_device_id(cl_device_id id) {
-    try {
-        setDevice(deviceIndexOfNative(id));
-    }
-    QL_CATCHALL
-    return QL_SUCCESS;
+    return common::frame([&] { setDevice(deviceIndexOfNative(id)); });
 }
 
 QL_API ql_err qlcl_get_device_type(int *res) {
-    try {
-        *res = activeDeviceType();
-    }
-    QL_CATCHALL
-    return QL_SUCCESS;
+    return common::frame([&] { *res = activeDeviceType(); });
 }
 
 QL_API ql_err qlcl_get_platform(int *res) {
-    try {
-        *res = activePlatformKind();
-    }
-    QL_CATCHALL
-    return QL_SUCCESS;
+    return common::frame([&] { *res = activePlatformKind(); });
 }
 
 }  // extern "C"

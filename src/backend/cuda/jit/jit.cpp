@@ -9,9 +9,9 @@
 #include <jit/complex_divide.hpp>
 #include <jit/kernel_text.hpp>
 #include <jit/link.hpp>
-#include <jit/KernelCache.hpp>
 #include <jit/nvvm_library.hpp>
 
+#include <DeviceCache.hpp>
 #include <device_manager.hpp>
 #include <err_common.hpp>
 #include <types.hpp>
@@ -33,8 +33,9 @@ constexpr unsigned kMaxGridY = 65535;
 constexpr unsigned kLinearBlock = 256;
 
 // The kernels of every device index, keyed by the tree's full name text.
-common::jit::KernelCache<int, kc_entry_t> &kernelCache() {
-    static auto *cache = new common::jit::KernelCache<int, kc_entry_t>();
+// Kernels stay loaded until the process ends.
+common::DeviceCache<int, kc_entry_t> &kernelCache() {
+    static auto *cache = new common::DeviceCache<int, kc_entry_t>("jit");
     return *cache;
 }
 
@@ -171,16 +172,16 @@ kc_entry_t compileKernel(const char *name, std::string text) {
 }
 
 CUfunction jitKernel(JIT::Node *root, bool linear) {
-    // Host threads of the user's evaluate at the same time: the cache holds
-    // its lock while it compiles, so a kernel is compiled once.
+    // Host threads of the user's evaluate at the same time: each kernel is
+    // compiled once, and a thread waits only for the compile of its own.
     const std::string text = jitNameText(root, linear);
     return kernelCache()
-        .findOrBuild(activeDeviceIndex(), text,
-                     [&] {
-                         const std::string name = kernelNameOf(text);
-                         return compileKernel(name.c_str(), jitKernelSource(name, root, linear));
-                     })
-        .kernel;
+        .get(activeDeviceIndex(), text,
+             [&] {
+                 const std::string name = kernelNameOf(text);
+                 return compileKernel(name.c_str(), jitKernelSource(name, root, linear));
+             })
+        ->kernel;
 }
 
 namespace {

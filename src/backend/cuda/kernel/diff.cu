@@ -1,9 +1,10 @@
-// The difference kernels and their launchers, one instance per element type,
-// dimension and order.
-#include <kernel/diff.hpp>
-#include <kernel/elements.hpp>
+// The difference kernels and their launcher, one kernel instance per element
+// type, dimension and order.
+#include <diff.hpp>
 
+#include <kernel/elements.hpp>
 #include <kernel/launch.hpp>
+#include <type_table.hpp>
 
 #include <type_traits>
 
@@ -81,7 +82,7 @@ __global__ void diff_kernel(Param<T> out, CParam<T> in, unsigned blocksPerMatX,
 }
 
 template <typename T, int dim, bool isDiff2>
-void diff(Param<T> out, CParam<T> in, int indims) {
+void launchDiff(Param<T> out, CParam<T> in, int indims) {
     const dim3 threads = dim == 0 && indims == 1 ? dim3(256, 1) : dim3(kDiffTile, kDiffTile);
     const dim_t bx = divUp(out.dims[0], kDiffTile), by = divUp(out.dims[1], kDiffTile);
     const LaunchGeometry geometry = blocksOver(threads, bx * out.dims[2], by * out.dims[3]);
@@ -89,17 +90,36 @@ void diff(Param<T> out, CParam<T> in, int indims) {
                 static_cast<unsigned>(by), geometry.grid);
 }
 
-#define QL_INSTANTIATE_ORDER(T, DIM)                             \
-    template void diff<T, DIM, false>(Param<T>, CParam<T>, int); \
-    template void diff<T, DIM, true>(Param<T>, CParam<T>, int);
-#define QL_INSTANTIATE(T)      \
-    QL_INSTANTIATE_ORDER(T, 0) \
-    QL_INSTANTIATE_ORDER(T, 1) \
-    QL_INSTANTIATE_ORDER(T, 2) \
-    QL_INSTANTIATE_ORDER(T, 3)
-QL_CUDA_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
-#undef QL_INSTANTIATE_ORDER
+template <typename T, bool isDiff2>
+void launchAlong(Param<T> out, CParam<T> in, const int dim, const int indims) {
+    switch (dim) {
+        case 0:
+            launchDiff<T, 0, isDiff2>(out, in, indims);
+            break;
+        case 1:
+            launchDiff<T, 1, isDiff2>(out, in, indims);
+            break;
+        case 2:
+            launchDiff<T, 2, isDiff2>(out, in, indims);
+            break;
+        case 3:
+            launchDiff<T, 3, isDiff2>(out, in, indims);
+            break;
+    }
+}
+
+template <typename T>
+void diff(Param<T> out, CParam<T> in, const int dim, const bool isDiff2, const int indims) {
+    if (isDiff2)
+        launchAlong<T, true>(out, in, dim, indims);
+    else
+        launchAlong<T, false>(out, in, dim, indims);
+}
+
+#define QL_INSTANTIATE_DIFF(D, ...) \
+    template void diff<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, int, bool, int);
+QL_TYPE_TABLE(QL_INSTANTIATE_DIFF)
+#undef QL_INSTANTIATE_DIFF
 
 }  // namespace kernel
 }  // namespace cuda

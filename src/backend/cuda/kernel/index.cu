@@ -4,6 +4,7 @@
 
 #include <kernel/tile.hpp>
 #include <kernel/trim_index.hpp>
+#include <type_table.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -42,23 +43,38 @@ __global__ void assignKernel(Param<T> out, CParam<T> in, AssignKernelParam_t p, 
     out.pointer[dst] = in.pointer[src];
 }
 
+IndexKernelParam_t indexRecord(const common::IndexWalk &walk, const IndexParams &idx) {
+    IndexKernelParam_t p{};
+    for (int d = 0; d < 4; d++) {
+        p.offs[d] = walk.offs[d];
+        p.steps[d] = walk.steps[d];
+        p.isSeq[d] = walk.isSeq[d];
+        p.ptr[d] = walk.isSeq[d] ? nullptr : idx[d].pointer;
+    }
+    return p;
+}
+
 template <typename T>
-void index(Param<T> out, CParam<T> in, const IndexKernelParam_t &p) {
+void index(Param<T> out, CParam<T> in, const common::IndexWalk &walk, const IndexParams &idx) {
+    const IndexKernelParam_t p = indexRecord(walk, idx);
     const TileGeometry t = tileGeometry(out.dims);
     QL_CUDA_RUN(indexKernel<T>, t.launch, out, in, p, t.launch.grid, t.nBBS0, t.nBBS1);
 }
 
 template <typename T>
-void assign(Param<T> out, CParam<T> in, const AssignKernelParam_t &p) {
+void assign(Param<T> out, CParam<T> in, const common::IndexWalk &walk, const IndexParams &idx) {
+    const AssignKernelParam_t p = indexRecord(walk, idx);
     const TileGeometry t = tileGeometry(in.dims);
     QL_CUDA_RUN(assignKernel<T>, t.launch, out, in, p, t.launch.grid, t.nBBS0, t.nBBS1);
 }
 
-#define QL_INSTANTIATE(T)                                                    \
-    template void index<T>(Param<T>, CParam<T>, const IndexKernelParam_t &); \
-    template void assign<T>(Param<T>, CParam<T>, const AssignKernelParam_t &);
-QL_CUDA_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+#define QL_INSTANTIATE_INDEX(D, ...)                                                               \
+    template void index<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, const common::IndexWalk &, \
+                                   const IndexParams &);                                           \
+    template void assign<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>,                           \
+                                    const common::IndexWalk &, const IndexParams &);
+QL_TYPE_TABLE(QL_INSTANTIATE_INDEX)
+#undef QL_INSTANTIATE_INDEX
 
 }  // namespace kernel
 }  // namespace cuda

@@ -1,9 +1,9 @@
-// Launchers of the general gather and assignment kernels, which walk each
-// dimension by a sequence or by a dense run of 32-bit index values.
+// The record of the general gather and assignment kernels (their launchers
+// are declared in index.hpp), which walk each dimension by a sequence or by a
+// dense run of 32-bit index values.
 #pragma once
 
-#include <Param.hpp>
-#include <types.hpp>
+#include <index.hpp>
 
 #include <ql/defines.h>
 
@@ -21,16 +21,8 @@ struct IndexKernelParam_t {
 };
 using AssignKernelParam_t = IndexKernelParam_t;
 
-// out(g) = in(positions of g): one thread per output element, blocks of
-// 32 x 8 with dimensions 2 and 3 folded into the grid. Not waited for except
-// in synchronous mode; an empty output launches nothing.
-template <typename T>
-void index(Param<T> out, CParam<T> in, const IndexKernelParam_t &p);
-
-// out(positions of g) = in(g): one thread per element of in, in the same
-// geometry; out is addressed through its own offset and strides.
-template <typename T>
-void assign(Param<T> out, CParam<T> in, const AssignKernelParam_t &p);
+// The record of walk and the index arrays' records idx.
+IndexKernelParam_t indexRecord(const common::IndexWalk &walk, const IndexParams &idx);
 
 }  // namespace kernel
 }  // namespace cuda

@@ -1,10 +1,12 @@
-// The lookup kernels and their launcher, defined here so that the instances
-// for the nine index types can be spread over several translation units
-// (lookup_*.cu). Included by device code only.
+// The lookup kernels and their launcher (declared in index.hpp), defined here
+// so that the instances for the nine index types can be spread over several
+// translation units (lookup_*.cu). Included by device code only.
 #pragma once
 
-#include <Param.hpp>
-#include <types.hpp>
+#include <index.hpp>
+
+#include <err_common.hpp>
+#include <type_table.hpp>
 
 #include <kernel/tile.hpp>
 #include <kernel/trim_index.hpp>
@@ -67,7 +69,7 @@ __global__ void lookupND(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices
 // indices.pointer; ndims is the input's dimension count. An empty output
 // launches nothing.
 template <typename in_t, typename idx_t, unsigned dim>
-void lookup(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, int ndims) {
+void lookupAlong(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, int ndims) {
     int vDim = 0;
     while (vDim < 4 && in.dims[vDim] == 1) vDim++;
     if (ndims == 1 && vDim == static_cast<int>(dim) && in.strides[dim] == 1) {
@@ -83,5 +85,32 @@ void lookup(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, int ndims) 
     }
 }
 
+template <typename in_t, typename idx_t>
+void lookup(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, const unsigned dim,
+            const int ndims) {
+    switch (dim) {
+        case 0:
+            lookupAlong<in_t, idx_t, 0>(out, in, indices, ndims);
+            break;
+        case 1:
+            lookupAlong<in_t, idx_t, 1>(out, in, indices, ndims);
+            break;
+        case 2:
+            lookupAlong<in_t, idx_t, 2>(out, in, indices, ndims);
+            break;
+        case 3:
+            lookupAlong<in_t, idx_t, 3>(out, in, indices, ndims);
+            break;
+        default:
+            QL_ERROR("Invalid dimension", QL_ERR_INVALID_ARGUMENT);
+    }
+}
+
 }  // namespace kernel
 }  // namespace cuda
+
+// The launcher's instance for element type code D and index type code I.
+#define QL_CUDA_LOOKUP_INSTANCE(D, I)                                     \
+    template void cuda::kernel::lookup<cuda::TypeOf<D>, cuda::TypeOf<I>>( \
+        cuda::Param<cuda::TypeOf<D>>, cuda::CParam<cuda::TypeOf<D>>,      \
+        cuda::CParam<cuda::TypeOf<I>>, const unsigned, const int);

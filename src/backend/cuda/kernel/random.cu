@@ -2,11 +2,13 @@
 // kernels with their launchers.
 #include <kernel/curand.hpp>
 #include <kernel/random.hpp>
+#include <random.hpp>
 
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
 
 #include <generators_types.hpp>
+#include <type_table.hpp>
 
 #include <algorithm>
 #include <mutex>
@@ -190,31 +192,49 @@ __global__ void normal_kernel(T *out, curandStateXORWOW *states, unsigned long l
     states[id] = state;
 }
 
+namespace {
+
 template <typename T>
-void randu(T *out, unsigned long long elements) {
-    if (elements == 0) return;
-    std::lock_guard<std::recursive_mutex> lock(generatorMutex);
-    curandStateXORWOW *states = getCurandState();
-    QL_CUDA_RUN(uniform_kernel<T>, exactGrid(dim3(stateBlocks(elements)), dim3(kStateThreads)), out,
-                states, elements);
+unsigned long long elementsOf(const Param<T> &out) {
+    return static_cast<unsigned long long>(out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3]);
+}
+
+}  // namespace
+
+template <typename T>
+void prepareDraw() {
+    getCurandState();
 }
 
 template <typename T>
-void randn(T *out, unsigned long long elements) {
+void randu(Param<T> out) {
+    const unsigned long long elements = elementsOf(out);
     if (elements == 0) return;
     std::lock_guard<std::recursive_mutex> lock(generatorMutex);
     curandStateXORWOW *states = getCurandState();
-    QL_CUDA_RUN(normal_kernel<T>, exactGrid(dim3(stateBlocks(elements)), dim3(kStateThreads)), out,
-                states, elements);
+    QL_CUDA_RUN(uniform_kernel<T>, exactGrid(dim3(stateBlocks(elements)), dim3(kStateThreads)),
+                out.pointer, states, elements);
 }
 
-#define QL_INSTANTIATE(T) template void randu<T>(T *, unsigned long long);
-QL_CUDA_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+template <typename T>
+void randn(Param<T> out) {
+    const unsigned long long elements = elementsOf(out);
+    if (elements == 0) return;
+    std::lock_guard<std::recursive_mutex> lock(generatorMutex);
+    curandStateXORWOW *states = getCurandState();
+    QL_CUDA_RUN(normal_kernel<T>, exactGrid(dim3(stateBlocks(elements)), dim3(kStateThreads)),
+                out.pointer, states, elements);
+}
 
-#define QL_INSTANTIATE(D) template void randn<TypeOf<D>>(TypeOf<D> *, unsigned long long);
-QL_NORMAL_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+#define QL_INSTANTIATE_RANDU(D, ...)        \
+    template void prepareDraw<TypeOf<D>>(); \
+    template void randu<TypeOf<D>>(Param<TypeOf<D>>);
+QL_TYPE_TABLE(QL_INSTANTIATE_RANDU)
+#undef QL_INSTANTIATE_RANDU
+
+#define QL_INSTANTIATE_RANDN(D) template void randn<TypeOf<D>>(Param<TypeOf<D>>);
+QL_NORMAL_TYPES(QL_INSTANTIATE_RANDN)
+#undef QL_INSTANTIATE_RANDN
 
 unsigned long long getSeed() {
     std::lock_guard<std::recursive_mutex> lock(generatorMutex);

@@ -15,18 +15,10 @@ namespace kernel {
 // on first use, seeded again when the device's seed has changed since.
 curandStateXORWOW *getCurandState();
 
-// The active device's seed (0 until set), and its setting, which seeds the
+// The seed and the generator steps (random.hpp) draw from the active
+// device's states, at most 64 blocks of 256 threads, one state per thread.
+// The seed is the active device's (0 until set); setting it seeds the
 // device's states again at once when the seed differs from theirs.
-unsigned long long getSeed();
-void setSeed(unsigned long long seed);
-
-// Fill out[0, elements) with uniform or standard normal values from the
-// active device's states (at most 64 blocks of 256 threads, one state per
-// thread). No elements launch nothing.
-template <typename T>
-void randu(T *out, unsigned long long elements);
-template <typename T>
-void randn(T *out, unsigned long long elements);
 
 }  // namespace kernel
 

@@ -1,7 +1,7 @@
-// Scan instances: cdouble cfloat inputs.
+// Scan instances: the input types c64, c32.
 #include <kernel/scan_instances.hpp>
 
 namespace cuda {
-QL_CUDA_SCAN_INSTANCE(ql_add_t, cdouble, cdouble)
-QL_CUDA_SCAN_INSTANCE(ql_add_t, cfloat, cfloat)
+QL_CUDA_SCAN_INSTANCE(c64)
+QL_CUDA_SCAN_INSTANCE(c32)
 }  // namespace cuda

@@ -1,9 +1,11 @@
-// The instances of kernel::scan for one combination (op, Ti, To); each
-// device-code unit of the scans expands it for a few combinations, so the
-// kernel instances spread over several translation units.
+// The launcher of the scans (declared in scan.hpp), instantiated by
+// QL_CUDA_SCAN_INSTANCE for one input type code; each device-code unit of the
+// scans expands it for a few input types, so the kernel instances spread over
+// several translation units.
 #pragma once
 
-#include <kernel/scan.hpp>
+#include <scan.hpp>
+
 #include <kernel/scan_dim.hpp>
 #include <kernel/scan_first.hpp>
 
@@ -11,7 +13,7 @@ namespace cuda {
 namespace kernel {
 
 template <ql_op_t op, typename Ti, typename To>
-void scan(Param<To> out, CParam<Ti> in, int dim) {
+void scan(Param<To> out, CParam<Ti> in, const int dim) {
     switch (dim) {
         case 0:
             scan_first<Ti, To, op>(out, in);
@@ -33,5 +35,6 @@ void scan(Param<To> out, CParam<Ti> in, int dim) {
 }  // namespace kernel
 }  // namespace cuda
 
-#define QL_CUDA_SCAN_INSTANCE(OP, TI, TO) \
-    template void cuda::kernel::scan<OP, TI, TO>(cuda::Param<TO>, cuda::CParam<TI>, int);
+#define QL_CUDA_SCAN_INSTANCE_OF(OP, TI, TO) \
+    template void cuda::kernel::scan<OP, TI, TO>(cuda::Param<TO>, cuda::CParam<TI>, const int);
+#define QL_CUDA_SCAN_INSTANCE(D) QL_SCAN_OF(QL_CUDA_SCAN_INSTANCE_OF, D)

@@ -1,8 +1,8 @@
-// Scan instances: int uint float inputs.
+// Scan instances: the input types s32, u32, f32.
 #include <kernel/scan_instances.hpp>
 
 namespace cuda {
-QL_CUDA_SCAN_INSTANCE(ql_add_t, int, int)
-QL_CUDA_SCAN_INSTANCE(ql_add_t, uint, uint)
-QL_CUDA_SCAN_INSTANCE(ql_add_t, float, float)
+QL_CUDA_SCAN_INSTANCE(s32)
+QL_CUDA_SCAN_INSTANCE(u32)
+QL_CUDA_SCAN_INSTANCE(f32)
 }  // namespace cuda

@@ -1,9 +1,9 @@
-// Scan instances: char uchar short ushort inputs.
+// Scan instances: the input types b8, u8, s16, u16.
 #include <kernel/scan_instances.hpp>
 
 namespace cuda {
-QL_CUDA_SCAN_INSTANCE(ql_notzero_t, char, uint)
-QL_CUDA_SCAN_INSTANCE(ql_add_t, uchar, uint)
-QL_CUDA_SCAN_INSTANCE(ql_add_t, short, int)
-QL_CUDA_SCAN_INSTANCE(ql_add_t, ushort, uint)
+QL_CUDA_SCAN_INSTANCE(b8)
+QL_CUDA_SCAN_INSTANCE(u8)
+QL_CUDA_SCAN_INSTANCE(s16)
+QL_CUDA_SCAN_INSTANCE(u16)
 }  // namespace cuda

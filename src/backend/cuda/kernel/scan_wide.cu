@@ -1,8 +1,8 @@
-// Scan instances: double intl uintl inputs.
+// Scan instances: the input types f64, s64, u64.
 #include <kernel/scan_instances.hpp>
 
 namespace cuda {
-QL_CUDA_SCAN_INSTANCE(ql_add_t, double, double)
-QL_CUDA_SCAN_INSTANCE(ql_add_t, intl, intl)
-QL_CUDA_SCAN_INSTANCE(ql_add_t, uintl, uintl)
+QL_CUDA_SCAN_INSTANCE(f64)
+QL_CUDA_SCAN_INSTANCE(s64)
+QL_CUDA_SCAN_INSTANCE(u64)
 }  // namespace cuda

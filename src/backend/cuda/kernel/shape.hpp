@@ -1,7 +1,8 @@
-// Launchers of the shape kernels: join, reorder, shift, tile, transpose (out
-// of place and in place) and select. Each launches once on the active
-// device's stream and runs the launch check; work without elements launches
-// nothing. Records are read through their own strides, dimension 0 included.
+// Launchers of the shape kernels: join, reorder, shift, tile and select (the
+// transpose launchers are declared in transpose.hpp). Each launches once on
+// the active device's stream and runs the launch check; work without
+// elements launches nothing. Records are read through their own strides,
+// dimension 0 included.
 #pragma once
 
 #include <Param.hpp>
@@ -28,14 +29,6 @@ void shift(Param<T> out, CParam<T> in, const int *sdims);
 // out(o) = in(o modulo in's extents).
 template <typename T>
 void tile(Param<T> out, CParam<T> in);
-
-// out (d1, d0, d2, d3) = the transpose of every matrix of in.
-template <typename T, bool conjugate>
-void transpose(Param<T> out, CParam<T> in);
-
-// Every square matrix of in transposed in its own storage.
-template <typename T, bool conjugate>
-void transpose_inplace(Param<T> in);
 
 template <typename T>
 void select(Param<T> out, CParam<char> cond, CParam<T> a, CParam<T> b);

@@ -1,5 +1,5 @@
 // The out-of-place transpose kernel: 32 x 32 tiles through shared memory.
-#include <kernel/shape.hpp>
+#include <transpose.hpp>
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
@@ -52,7 +52,7 @@ __global__ void transpose_kernel(Param<T> out, CParam<T> in, int blocksPerMatX, 
 }
 
 template <typename T, bool conjugate>
-void transpose(Param<T> out, CParam<T> in) {
+void transposeWith(Param<T> out, CParam<T> in) {
     const common::BatchLayout l = common::batchLayout(in.dims, kTileDim, kTileDim);
     const LaunchGeometry g = batchGeometry(l, dim3(kTileDim, kTileRows, 1));
     if (in.dims[0] % kTileDim == 0 && in.dims[1] % kTileDim == 0) {
@@ -64,13 +64,18 @@ void transpose(Param<T> out, CParam<T> in) {
     }
 }
 
-#define QL_INSTANTIATE_TYPE(T)                             \
-    template void transpose<T, true>(Param<T>, CParam<T>); \
-    template void transpose<T, false>(Param<T>, CParam<T>);
-#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
-#undef QL_INSTANTIATE_TYPE
+template <typename T>
+void transpose(Param<T> out, CParam<T> in, const bool conjugate) {
+    if (conjugate)
+        transposeWith<T, true>(out, in);
+    else
+        transposeWith<T, false>(out, in);
+}
+
+#define QL_INSTANTIATE_TRANSPOSE(D) \
+    template void transpose<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, const bool);
+QL_SHAPE_TYPES(QL_INSTANTIATE_TRANSPOSE)
+#undef QL_INSTANTIATE_TRANSPOSE
 
 }  // namespace kernel
 }  // namespace cuda

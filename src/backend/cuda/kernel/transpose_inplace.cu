@@ -1,6 +1,6 @@
 // The in-place transpose kernel: square matrices, a tile swapped with its
 // mirror through shared memory.
-#include <kernel/shape.hpp>
+#include <transpose.hpp>
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
@@ -68,7 +68,7 @@ __global__ void transpose_inplace_kernel(Param<T> in, int blocksPerMatX, int blo
 }
 
 template <typename T, bool conjugate>
-void transpose_inplace(Param<T> in) {
+void transposeInPlaceWith(Param<T> in) {
     const common::BatchLayout l = common::batchLayout(in.dims, kIpTileDim, kIpTileDim);
     const LaunchGeometry g = batchGeometry(l, dim3(kIpTileDim, kIpTileRows, 1));
     if (in.dims[0] % kIpTileDim == 0 && in.dims[1] % kIpTileDim == 0) {
@@ -80,13 +80,18 @@ void transpose_inplace(Param<T> in) {
     }
 }
 
-#define QL_INSTANTIATE_TYPE(T)                          \
-    template void transpose_inplace<T, true>(Param<T>); \
-    template void transpose_inplace<T, false>(Param<T>);
-#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
-#undef QL_INSTANTIATE_TYPE
+template <typename T>
+void transpose_inplace(Param<T> in, const bool conjugate) {
+    if (conjugate)
+        transposeInPlaceWith<T, true>(in);
+    else
+        transposeInPlaceWith<T, false>(in);
+}
+
+#define QL_INSTANTIATE_TRANSPOSE_INPLACE(D) \
+    template void transpose_inplace<TypeOf<D>>(Param<TypeOf<D>>, const bool);
+QL_SHAPE_TYPES(QL_INSTANTIATE_TRANSPOSE_INPLACE)
+#undef QL_INSTANTIATE_TRANSPOSE_INPLACE
 
 }  // namespace kernel
 }  // namespace cuda

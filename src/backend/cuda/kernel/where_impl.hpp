@@ -1,14 +1,11 @@
-// where on the CUDA backend: a first-dimension scan pass of the not-zero
-// flags (per-element counts within each block's segment of a row, one total
-// per block and row), an in-place scan of all block totals as one flat
-// sequence, a read of the grand total to size the output, and the index
-// kernel, which places each non-zero element's linear index at its rank.
-// The per-element counts are never broadcast: the index kernel adds the
-// count of the blocks before its own.
+// The launcher of where on the CUDA backend (declared in where.hpp). The
+// per-element counts are never broadcast: the index kernel adds the count of
+// the blocks before its own.
 #pragma once
 
+#include <where.hpp>
+
 #include <kernel/scan_first.hpp>
-#include <kernel/where.hpp>
 
 #include <err_cuda.hpp>
 
@@ -37,8 +34,10 @@ __global__ void get_out_idx(uint *out, CParam<uint> otmp, CParam<uint> rtmp, CPa
     }
 }
 
+// Fills out (a new buffer, dims (count, 1, 1, 1)) with the positions; out
+// stays empty when a step fails.
 template <typename T>
-void where(Param<uint> &out, CParam<T> in) {
+void whereInto(Param<uint> &out, CParam<T> in) {
     const common::ScanPlan plan = common::scanPlan(in.dims, 0);
     dim_t tdims[4];
     plan.totalsDims(tdims);
@@ -77,8 +76,16 @@ void where(Param<uint> &out, CParam<T> in) {
     }
 }
 
+template <typename T>
+Array<uint> where(CParam<T> in) {
+    Param<uint> out;
+    whereInto<T>(out, in);
+    return arrayFromParam<uint>(out);
+}
+
 }  // namespace kernel
 }  // namespace cuda
 
-#define QL_CUDA_WHERE_INSTANCE(T) \
-    template void cuda::kernel::where<T>(cuda::Param<cuda::uint> &, cuda::CParam<T>);
+#define QL_CUDA_WHERE_INSTANCE(D)                                          \
+    template cuda::Array<cuda::uint> cuda::kernel::where<cuda::TypeOf<D>>( \
+        cuda::CParam<cuda::TypeOf<D>>);

@@ -8,7 +8,7 @@
 #include "platform.hpp"
 #include "program.hpp"
 
-#include <jit/KernelCache.hpp>
+#include <DeviceCache.hpp>
 #include <jit/index_limits.hpp>
 
 #include <climits>
@@ -42,8 +42,9 @@ struct CachedKernel {
 // freed while the OpenCL runtime shuts down. The kernels a removed device
 // leaves behind keep its context alive, so its handle is never met again by
 // another device.
-common::jit::KernelCache<ProgramCacheKey, CachedKernel> &kernelCache() {
-    static auto *cache = new common::jit::KernelCache<ProgramCacheKey, CachedKernel>();
+common::DeviceCache<ProgramCacheKey, CachedKernel> &kernelCache() {
+    static auto *cache = new common::DeviceCache<ProgramCacheKey, CachedKernel>(
+        "jit", common::CachePolicy::unbounded(), rethrowCopy);
     return *cache;
 }
 
@@ -84,7 +85,7 @@ unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
 
 cl::Kernel jitKernel(JIT::Node *node, bool linear) {
     const std::string text = jitNameText(node, linear);
-    const CachedKernel &entry = kernelCache().findOrBuild(activeProgramCacheKey(), text, [&] {
+    const auto entry = kernelCache().get(activeProgramCacheKey(), text, [&] {
         const std::string name = kernelNameOf(text);
         std::unique_ptr<cl::Program> program =
             buildProgram(jitKernelSource(name, node, linear), usesDouble(node));
@@ -92,7 +93,7 @@ cl::Kernel jitKernel(JIT::Node *node, bool linear) {
         program.release();
         return made;
     });
-    return kernel::threadKernel(*entry.program, entry.name);
+    return kernel::threadKernel(*entry->program, entry->name);
 }
 
 void jitPrebuild(const std::vector<JitTree> &trees) {

@@ -1,13 +1,13 @@
-// Launchers of the general gather and assignment kernels and of the lookup
-// kernel: groups of 32 x 8 work-items over dimensions 0 and 1, dimensions 2
-// and 3 folded into the group counts; programs built once per device and
-// specialisation by the shared launch helper.
+// What the launchers of the general gather and assignment kernels and of the
+// lookup kernel (declared in index.hpp) share: groups of 32 x 8 work-items
+// over dimensions 0 and 1, dimensions 2 and 3 folded into the group counts;
+// programs built once per device and specialisation by the shared launch
+// helper.
 #pragma once
 
 #include <kernel/launch.hpp>
 
-#include <Param.hpp>
-#include <types.hpp>
+#include <index.hpp>
 
 #include <array>
 #include <cstdint>
@@ -67,38 +67,10 @@ inline cl::Kernel indexProgramKernel(const char *name, const std::string &option
     return getKernel("index", {trim, src}, name, options);
 }
 
-// out(g) = in(positions of g) over every element of out.
-template <typename T>
-void index(Param out, const Param in, const IndexKernelParam_t &p, const IndexBuffers &idx) {
-    const TileRange t = tileRange(out.info);
-    launch(indexProgramKernel("indexKernel", BuildOptions().type<T>()), t.global,
-           cl::NDRange(kTileX, kTileY), out, in, p, idx[0], idx[1], idx[2], idx[3], t.nBBS0,
-           t.nBBS1);
-}
-
-// out(positions of g) = in(g) over every element of in.
-template <typename T>
-void assign(Param out, const Param in, const AssignKernelParam_t &p, const IndexBuffers &idx) {
-    const TileRange t = tileRange(in.info);
-    launch(indexProgramKernel("assignKernel", BuildOptions().type<T>()), t.global,
-           cl::NDRange(kTileX, kTileY), out, in, p, idx[0], idx[1], idx[2], idx[3], t.nBBS0,
-           t.nBBS1);
-}
-
-// out = in gathered along dim by the values of indices.
-template <typename in_t, typename idx_t>
-void lookup(Param out, const Param in, const Param indices, unsigned dim) {
-    static const ProgramSource trim{kernel_src::trim_index_cl, kernel_src::trim_index_cl_len};
-    static const ProgramSource src{kernel_src::lookup_cl, kernel_src::lookup_cl_len};
-    BuildOptions options;
-    options.type<in_t>("in_t");
-    options.type<idx_t>("idx_t");
-    options.define("DIM", std::to_string(dim));
-    if (std::is_floating_point_v<idx_t>) options.define("IDX_FLOAT");
-    const TileRange t = tileRange(out.info);
-    launch(getKernel("lookup", {trim, src}, "lookupND", options), t.global,
-           cl::NDRange(kTileX, kTileY), out, in, indices, t.nBBS0, t.nBBS1);
-}
+// The record of walk and the index arrays' records idx, and their buffers
+// (null where a sequence walks).
+IndexKernelParam_t indexRecord(const common::IndexWalk &walk, const IndexParams &idx,
+                               IndexBuffers &buffers);
 
 }  // namespace kernel
 }  // namespace opencl

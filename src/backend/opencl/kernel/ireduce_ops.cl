@@ -4,7 +4,7 @@
  * pair; the index NO_INDEX marks the empty slot of a work-item that read
  * nothing, which every full slot beats. NaN values are skipped (a value that
  * is not NaN beats a NaN; of two NaN the smaller index wins), b8 values
- * compare as truth values, complex values by magnitude, every other type by
+ * compare as truth values (1 when not 0), complex values by magnitude, every other type by
  * its own value; on equal keys the minimum keeps the larger index, the
  * maximum the smaller. The launcher defines T, one of MIN_OP and MAX_OP,
  * CPLX (1 for complex T), B8 (1 for b8 T), NO_INDEX and, for the complex
@@ -24,7 +24,7 @@ R magnitude(T v) {
 #define KEY(v) magnitude(v)
 #elif B8
 #define IS_NAN(v) 0
-#define KEY(v) ((v) > 0 ? 1 : 0)
+#define KEY(v) ((v) != 0 ? 1 : 0)
 #else
 #define IS_NAN(v) ((v) != (v))
 #define KEY(v) (v)

@@ -4,10 +4,10 @@
 #include <platform.hpp>
 #include <program.hpp>
 
+#include <DeviceCache.hpp>
+
 #include <map>
-#include <memory>
-#include <mutex>
-#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace opencl {
@@ -15,39 +15,21 @@ namespace kernel {
 
 namespace {
 
-struct CacheEntry {
-    std::once_flag built;
-    cl::Program program;
-};
-
-using DeviceCache = std::map<std::string, std::shared_ptr<CacheEntry>>;
-
-// Built programs live until the process ends; the table is never destroyed,
-// so nothing is released while the OpenCL runtime shuts down. The lock
-// guards the table only: a program is built outside it, once per entry, so
-// threads building different programs do not wait for each other.
-std::mutex cacheMutex;
-std::map<ProgramCacheKey, DeviceCache> &caches() {
-    static auto *table = new std::map<ProgramCacheKey, DeviceCache>();
-    return *table;
+// Built programs by device and by name and option text. They live until the
+// process ends, or until their context is forgotten; the cache is never
+// destroyed, so nothing is released while the OpenCL runtime shuts down. A
+// program is built outside the cache's lock, once per entry, so threads
+// building different programs do not wait for each other.
+common::DeviceCache<ProgramCacheKey, cl::Program> &programCache() {
+    static auto *cache = new common::DeviceCache<ProgramCacheKey, cl::Program>(
+        "programs", common::CachePolicy::unbounded(), rethrowCopy);
+    return *cache;
 }
 
-std::shared_ptr<CacheEntry> cacheEntry(const std::string &key) {
-    const ProgramCacheKey device = activeProgramCacheKey();
-    std::lock_guard<std::mutex> lock(cacheMutex);
-    std::shared_ptr<CacheEntry> &slot = caches()[device][key];
-    if (!slot) slot = std::make_shared<CacheEntry>();
-    return slot;
-}
-
-// A program is never built twice, and the entry stays alive while this
-// thread builds it even if its context is forgotten meanwhile.
 cl::Program builtProgram(const std::string &key, std::initializer_list<ProgramSource> sources,
                          const std::string &options) {
-    const std::shared_ptr<CacheEntry> held = cacheEntry(key + "\n" + options);
-    CacheEntry &entry = *held;
     try {
-        std::call_once(entry.built, [&] {
+        return *programCache().get(activeProgramCacheKey(), key + "\n" + options, [&] {
             std::vector<const char *> texts;
             std::vector<int> lengths;
             for (const ProgramSource &src : sources) {
@@ -57,12 +39,11 @@ cl::Program builtProgram(const std::string &key, std::initializer_list<ProgramSo
             cl::Program prog;
             compileProgram(prog, static_cast<int>(texts.size()), texts.data(), lengths.data(),
                            options);
-            entry.program = prog;
+            return prog;
         });
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
     }
-    return entry.program;
 }
 
 }  // namespace
@@ -105,10 +86,8 @@ cl::Kernel threadKernel(const cl::Program &program, const std::string &kernelNam
 }
 
 void forgetContext(cl_context context) {
-    std::lock_guard<std::mutex> lock(cacheMutex);
-    auto &table = caches();
-    for (auto it = table.begin(); it != table.end();)
-        it = it->first.first == context ? table.erase(it) : std::next(it);
+    programCache().forgetDevices(
+        [context](const ProgramCacheKey &device) { return device.first == context; });
 }
 
 void launchFailed(const cl::Error &err, const char *) { QL_CL_ERROR(err); }

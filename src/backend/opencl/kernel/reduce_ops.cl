@@ -39,12 +39,11 @@ T binOp(T lhs, T rhs) {
 }
 #endif
 
-/* Each NaN part takes the matching part of nanval (whose imaginary part is
-   0). Integer values are never NaN. */
+/* A NaN value, complex with a NaN in either part, becomes nanval (a complex
+   one (nanval, 0)) as a whole. Integer values are never NaN. */
 To replaceNaN(To v, To nanval) {
 #if CPLX
-    if (IS_NAN(v.x)) v.x = nanval.x;
-    if (IS_NAN(v.y)) v.y = nanval.y;
+    if (IS_NAN(v.x) || IS_NAN(v.y)) v = nanval;
 #else
     if (IS_NAN(v)) v = nanval;
 #endif
@@ -75,26 +74,39 @@ To replaceNaN(To v, To nanval) { return v; }
 #define KEY(v) (v)
 #endif
 
-/* NaN elements (per part for complex values) take the start value, so they
-   never win; b8 elements are truth values. */
+/* NaN elements (complex ones with a NaN in either part) take the start
+   value, so they never win; b8 elements are truth values, 1 when not 0. */
 T transform(T in) {
 #if B8
-    return in > 0 ? 1 : 0;
+    return in != 0 ? 1 : 0;
 #elif CPLX
-    const T start = init;
-    if (IS_NAN(in.x)) in.x = start.x;
-    if (IS_NAN(in.y)) in.y = start.y;
-    return in;
+    return IS_NAN(in.x) || IS_NAN(in.y) ? (T)(init) : in;
 #else
     return IS_NAN(in) ? (T)(init) : in;
 #endif
 }
 
-#if defined(MIN_OP)
-T binOp(T lhs, T rhs) { return KEY(lhs) < KEY(rhs) ? lhs : rhs; }
-#else
-T binOp(T lhs, T rhs) { return KEY(lhs) > KEY(rhs) ? lhs : rhs; }
+#if CPLX
+/* Whether v is the start value bit for bit (signed zeros told apart). */
+bool isStart(T v) {
+    const T start = init;
+    return v.x == start.x && v.y == start.y && signbit(v.x) == signbit(start.x) &&
+           signbit(v.y) == signbit(start.y);
+}
 #endif
+
+/* The start value holds no element: whatever stands beside it wins, also at
+   its magnitude, so the result is always one of the inputs. */
+T binOp(T lhs, T rhs) {
+#if CPLX
+    if (isStart(rhs)) return lhs;
+#endif
+#if defined(MIN_OP)
+    return KEY(lhs) < KEY(rhs) ? lhs : rhs;
+#else
+    return KEY(lhs) > KEY(rhs) ? lhs : rhs;
+#endif
+}
 
 To replaceNaN(To v, To nanval) { return v; }
 

@@ -12,26 +12,11 @@
 #include <types.hpp>
 
 #include <optypes.hpp>
+#include <scan.hpp>
 #include <scan_plan.hpp>
 
 #include <string>
 #include <type_traits>
-
-// The combinations of the scans, X(op, Ti, To), in the backend's type order
-// of the input types.
-#define QL_OPENCL_SCAN_COMBINATIONS(X)            \
-    X(ql_notzero_t, char, opencl::uint)           \
-    X(ql_add_t, opencl::uchar, opencl::uint)      \
-    X(ql_add_t, short, int)                       \
-    X(ql_add_t, opencl::ushort, opencl::uint)     \
-    X(ql_add_t, int, int)                         \
-    X(ql_add_t, opencl::uint, opencl::uint)       \
-    X(ql_add_t, float, float)                     \
-    X(ql_add_t, double, double)                   \
-    X(ql_add_t, opencl::cdouble, opencl::cdouble) \
-    X(ql_add_t, opencl::cfloat, opencl::cfloat)   \
-    X(ql_add_t, opencl::intl, opencl::intl)       \
-    X(ql_add_t, opencl::uintl, opencl::uintl)
 
 namespace opencl {
 
@@ -148,10 +133,9 @@ void bcast_launcher(const Param &out, const Param &tmp, const common::ScanPlan &
     }
 }
 
-// The passes of a scan of in into out (same extents, dimension 0 contiguous
-// in both) along dim; in and out may be the same array.
-template <typename Ti, typename To, ql_op_t op>
-void scan(const Param &out, const Param &in, int dim) {
+// The launcher declared in scan.hpp (instances in scan.cpp).
+template <ql_op_t op, typename Ti, typename To>
+void scan(const Param out, const Param in, const int dim) {
     common::runScanPasses(
         common::scanPlan(out.info.dims, dim),
         [&](const common::ScanPlan &p) { scan_launcher<Ti, To, op>(out, out, in, true, p); },

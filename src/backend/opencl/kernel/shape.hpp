@@ -1,8 +1,9 @@
-// Launchers of the shape kernels: join, reorder, shift, tile, transpose (out
-// of place and in place) and select. Each builds its program once per device
-// and specialisation through the shared launch helper and enqueues one launch
-// on the active queue; work without elements is not enqueued. Records are
-// read through their own offsets and strides, dimension 0 included.
+// Launchers of the shape kernels: join, reorder, shift, tile and select, and
+// the build options of the transpose programs (their launchers are in
+// transpose.cpp). Each builds its program once per device and specialisation
+// through the shared launch helper and enqueues one launch on the active
+// queue; work without elements is not enqueued. Records are read through
+// their own offsets and strides, dimension 0 included.
 #pragma once
 
 #include <kernel/launch.hpp>
@@ -151,31 +152,6 @@ inline bool is32multiple(const dim_t *dims) {
 }
 
 }  // namespace shape_detail
-
-// out (d1, d0, d2, d3) = the transpose of every matrix of in; with conjugate,
-// complex elements are conjugated.
-template <typename T>
-void transpose(Param out, const Param in, const bool conjugate) {
-    using namespace shape_detail;
-    static const ProgramSource source{kernel_src::transpose_cl, kernel_src::transpose_cl_len};
-    cl::Kernel kern = getKernel("transpose", {transposeOpSource(), source}, "transpose",
-                                transposeOptions<T>(conjugate, is32multiple(in.info.dims)));
-    const auto r = batchRange(in.info.dims, kTileDim, kTileDim, kTileDim, kThreadsY);
-    launch(kern, r.global, r.local, out, in, r.layout.blocksPerMatX, r.layout.blocksPerMatY);
-}
-
-// Every square matrix of in transposed in its own storage.
-template <typename T>
-void transpose_inplace(Param in, const bool conjugate) {
-    using namespace shape_detail;
-    static const ProgramSource source{kernel_src::transpose_inplace_cl,
-                                      kernel_src::transpose_inplace_cl_len};
-    cl::Kernel kern =
-        getKernel("transpose_inplace", {transposeOpSource(), source}, "transpose_inplace",
-                  transposeOptions<T>(conjugate, is32multiple(in.info.dims)));
-    const auto r = batchRange(in.info.dims, kTileDim, kTileDim, kTileDim, kThreadsY);
-    launch(kern, r.global, r.local, in, r.layout.blocksPerMatX, r.layout.blocksPerMatY);
-}
 
 namespace shape_detail {
 

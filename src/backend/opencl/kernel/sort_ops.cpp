@@ -1,6 +1,6 @@
 #include "kernel/compute_run.hpp"
-#include "kernel/set_ops.hpp"
 
+#include <set.hpp>
 #include <sort_ops.hpp>
 #include <sort_types.hpp>
 

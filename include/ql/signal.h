@@ -1,0 +1,67 @@
+/* Signal processing: forward and inverse discrete Fourier transforms over
+   the first one, two or three dimensions, batched over the others. No
+   transform normalises: every entry point multiplies its result by factor,
+   once (pass 1/N for a normalised inverse). The caller owns every returned
+   handle and releases it with ql_release_array; on failure out is left as it
+   was. */
+#ifndef QL_SIGNAL_H
+#define QL_SIGNAL_H
+
+#include <ql/defines.h>
+
+#include <stdbool.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The transform of in as a new complex array: f32 and c32 give c32, f64 and
+   c64 give c64 (a real element x becomes (x, 0)). The lengths d0 (d1, d2)
+   give the result's extents along the transformed dimensions: a longer
+   length extends with zeros, a shorter one keeps the leading elements; when
+   any given length is below 1 the input's extents are used. in needs at
+   least as many dimensions as the transform's rank (QL_ERR_INVALID_SIZE);
+   other types give QL_ERR_UNSUPPORTED_TYPE. The forward transforms use the
+   negative exponent, the inverse ones the positive. */
+QL_API ql_err ql_fft(ql_array *out, const ql_array in, const double factor, const dim_t d0);
+QL_API ql_err ql_fft2(ql_array *out, const ql_array in, const double factor, const dim_t d0,
+                      const dim_t d1);
+QL_API ql_err ql_fft3(ql_array *out, const ql_array in, const double factor, const dim_t d0,
+                      const dim_t d1, const dim_t d2);
+QL_API ql_err ql_ifft(ql_array *out, const ql_array in, const double factor, const dim_t d0);
+QL_API ql_err ql_ifft2(ql_array *out, const ql_array in, const double factor, const dim_t d0,
+                       const dim_t d1);
+QL_API ql_err ql_ifft3(ql_array *out, const ql_array in, const double factor, const dim_t d0,
+                       const dim_t d1, const dim_t d2);
+
+/* The same transforms of a c32 or c64 array in place, then multiplied by
+   factor unless it is exactly 1. Other arrays that shared in's data (copies,
+   views, pending expressions) keep their values. */
+QL_API ql_err ql_fft_inplace(ql_array in, const double factor);
+QL_API ql_err ql_fft2_inplace(ql_array in, const double factor);
+QL_API ql_err ql_fft3_inplace(ql_array in, const double factor);
+QL_API ql_err ql_ifft_inplace(ql_array in, const double factor);
+QL_API ql_err ql_ifft2_inplace(ql_array in, const double factor);
+QL_API ql_err ql_ifft3_inplace(ql_array in, const double factor);
+
+/* The forward transform of an f32 (f64) array as the c32 (c64) half
+   spectrum: floor(d0 / 2) + 1 values along dimension 0, d0 being the padded
+   length; the lengths pad or truncate as for ql_fft. */
+QL_API ql_err ql_fft_r2c(ql_array *out, const ql_array in, const double factor, const dim_t d0);
+QL_API ql_err ql_fft2_r2c(ql_array *out, const ql_array in, const double factor, const dim_t d0,
+                          const dim_t d1);
+QL_API ql_err ql_fft3_r2c(ql_array *out, const ql_array in, const double factor, const dim_t d0,
+                          const dim_t d1, const dim_t d2);
+
+/* The inverse transform of a c32 (c64) half spectrum as an f32 (f64) array
+   of 2 (d0 - 1) values along dimension 0, one more when is_odd is set; in
+   keeps its values. */
+QL_API ql_err ql_fft_c2r(ql_array *out, const ql_array in, const double factor, const bool is_odd);
+QL_API ql_err ql_fft2_c2r(ql_array *out, const ql_array in, const double factor, const bool is_odd);
+QL_API ql_err ql_fft3_c2r(ql_array *out, const ql_array in, const double factor, const bool is_odd);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

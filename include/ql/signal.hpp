@@ -1,0 +1,63 @@
+// The FFT functions of the class interface. Forward transforms are not
+// scaled unless a factor is given; ql::ifft scales by 1/N; the in-place
+// inverse functions divide by the transform's length before the factor.
+#pragma once
+
+#include <ql/array.hpp>
+#include <ql/defines.h>
+#include <ql/dim4.hpp>
+
+namespace ql {
+
+// Transforms with output lengths (0: the input's) and a factor.
+QL_API array fftNorm(const array &in, const double norm_factor, const dim_t odim0 = 0);
+QL_API array fft2Norm(const array &in, const double norm_factor, const dim_t odim0 = 0,
+                      const dim_t odim1 = 0);
+QL_API array fft3Norm(const array &in, const double norm_factor, const dim_t odim0 = 0,
+                      const dim_t odim1 = 0, const dim_t odim2 = 0);
+QL_API array fft(const array &in, const dim_t odim0 = 0);
+QL_API array fft2(const array &in, const dim_t odim0 = 0, const dim_t odim1 = 0);
+QL_API array fft3(const array &in, const dim_t odim0 = 0, const dim_t odim1 = 0,
+                  const dim_t odim2 = 0);
+
+QL_API array ifftNorm(const array &in, const double norm_factor, const dim_t odim0 = 0);
+QL_API array ifft2Norm(const array &in, const double norm_factor, const dim_t odim0 = 0,
+                       const dim_t odim1 = 0);
+QL_API array ifft3Norm(const array &in, const double norm_factor, const dim_t odim0 = 0,
+                       const dim_t odim1 = 0, const dim_t odim2 = 0);
+// Scaled by 1/N, N the product of the transformed lengths (a length of 0
+// counts as the input's extent).
+QL_API array ifft(const array &in, const dim_t odim0 = 0);
+QL_API array ifft2(const array &in, const dim_t odim0 = 0, const dim_t odim1 = 0);
+QL_API array ifft3(const array &in, const dim_t odim0 = 0, const dim_t odim1 = 0,
+                   const dim_t odim2 = 0);
+
+// In place, on the array's own handle.
+QL_API void fftInPlace(array &in, const double norm_factor = 1.0);
+QL_API void fft2InPlace(array &in, const double norm_factor = 1.0);
+QL_API void fft3InPlace(array &in, const double norm_factor = 1.0);
+QL_API void ifftInPlace(array &in, const double norm_factor = 1.0);
+QL_API void ifft2InPlace(array &in, const double norm_factor = 1.0);
+QL_API void ifft3InPlace(array &in, const double norm_factor = 1.0);
+
+// Real to complex (rank 1 to 3), padded to dims' leading extents; a factor
+// of 0 means 1.
+template <int rank>
+QL_API array fftR2C(const array &in, const dim4 &dims, const double norm_factor = 0);
+template <int rank>
+QL_API array fftR2C(const array &in, const double norm_factor = 0);
+
+// Complex to real (rank 1 to 3); a factor of 0 means 1/N of the real
+// signal's lengths.
+template <int rank>
+QL_API array fftC2R(const array &in, const bool is_odd = false, const double norm_factor = 0);
+
+// The transform of the input's rank (1 to 3); other ranks throw code 301.
+QL_API array dft(const array &in, const double norm_factor, const dim4 outDims);
+QL_API array dft(const array &in, const dim4 outDims);
+QL_API array dft(const array &in);
+QL_API array idft(const array &in, const double norm_factor, const dim4 outDims);
+QL_API array idft(const array &in, const dim4 outDims);
+QL_API array idft(const array &in);
+
+}  // namespace ql

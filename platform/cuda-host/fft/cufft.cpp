@@ -1,0 +1,375 @@
+// The FFT library of the stand-in over FFTW3. A plan keeps its layout; the
+// FFTW plans that carry it out are made on first execution, one per
+// direction and placement (in place or not), with FFTW_ESTIMATE, which
+// leaves the data alone while planning, and FFTW_UNALIGNED, so that later
+// executions may pass other addresses. An execution is stream work of the
+// plan's stream, checked and ordered like a kernel launch.
+#include <cufft.h>
+
+#include <cudahost/cufft_control.hpp>
+#include <cudahost/launch.hpp>
+
+#include <fftw3.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// The FFTW planner is not safe for concurrent use; executions are.
+std::mutex &plannerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+struct Layout {
+    int rank = 1;
+    int n[3] = {1, 1, 1};
+    int inembed[3] = {1, 1, 1};
+    int istride = 1, idist = 1;
+    int onembed[3] = {1, 1, 1};
+    int ostride = 1, odist = 1;
+    int batch = 1;
+    cufftType type = CUFFT_C2C;
+};
+
+bool isDouble(cufftType t) { return t == CUFFT_Z2Z || t == CUFFT_D2Z || t == CUFFT_Z2D; }
+bool realInput(cufftType t) { return t == CUFFT_R2C || t == CUFFT_D2Z; }
+bool realOutput(cufftType t) { return t == CUFFT_C2R || t == CUFFT_Z2D; }
+
+// The logical extents of one side: the real transform's complex side holds
+// n[last] / 2 + 1 values along the fastest dimension.
+void sideExtents(const Layout &l, bool complexHalf, int out[3]) {
+    for (int i = 0; i < l.rank; i++) out[i] = l.n[i];
+    if (complexHalf) out[l.rank - 1] = l.n[l.rank - 1] / 2 + 1;
+}
+
+// The bytes a side's layout reaches from its first element.
+size_t reachBytes(const Layout &l, const int *embed, int stride, int dist, bool complexHalf,
+                  size_t elementBytes) {
+    int ext[3];
+    sideExtents(l, complexHalf, ext);
+    long long pitch = 1, last = 0;
+    for (int i = l.rank - 1; i >= 0; i--) {
+        last += (long long)(ext[i] - 1) * pitch;
+        pitch *= embed[i];
+    }
+    last = last * stride + (long long)(l.batch - 1) * dist;
+    return size_t(last + 1) * elementBytes;
+}
+
+// The FFTW plans of one cuFFT plan, shared with the work it has queued, so
+// that a plan destroyed before its work runs still has them.
+struct Executors {
+    std::mutex m;
+    std::map<std::pair<bool, int>, void *> plans;  // (in place, sign)
+    bool isDouble = false;
+    ~Executors() {
+        std::lock_guard<std::mutex> lock(plannerMutex());
+        for (auto &p : plans) {
+            if (isDouble)
+                fftw_destroy_plan(static_cast<fftw_plan>(p.second));
+            else
+                fftwf_destroy_plan(static_cast<fftwf_plan>(p.second));
+        }
+    }
+};
+
+struct Plan {
+    int device = 0;
+    cudaStream_t stream = nullptr;
+    Layout layout;
+    std::shared_ptr<Executors> executors;
+};
+
+struct Library {
+    std::mutex m;
+    std::map<cufftHandle, Plan> plans;
+    cufftHandle next = 1;
+    long made = 0;
+    cufftResult failWith = CUFFT_SUCCESS;
+    int failSkip = 0;
+};
+
+Library &library() {
+    static Library *lib = new Library;  // outlives work queued at exit
+    return *lib;
+}
+
+constexpr unsigned kFlags = FFTW_ESTIMATE | FFTW_UNALIGNED;
+
+template <typename R>
+struct Fftw;
+
+template <>
+struct Fftw<float> {
+    using Complex = fftwf_complex;
+    static void *c2c(const Layout &l, void *in, void *out, int sign) {
+        return fftwf_plan_many_dft(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
+                                   l.idist, (Complex *)out, l.onembed, l.ostride, l.odist, sign,
+                                   kFlags);
+    }
+    static void *r2c(const Layout &l, void *in, void *out) {
+        return fftwf_plan_many_dft_r2c(l.rank, l.n, l.batch, (float *)in, l.inembed, l.istride,
+                                       l.idist, (Complex *)out, l.onembed, l.ostride, l.odist,
+                                       kFlags);
+    }
+    static void *c2r(const Layout &l, void *in, void *out) {
+        return fftwf_plan_many_dft_c2r(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
+                                       l.idist, (float *)out, l.onembed, l.ostride, l.odist,
+                                       kFlags);
+    }
+    static void run(void *p, cufftType t, void *in, void *out) {
+        fftwf_plan plan = static_cast<fftwf_plan>(p);
+        if (realInput(t))
+            fftwf_execute_dft_r2c(plan, (float *)in, (Complex *)out);
+        else if (realOutput(t))
+            fftwf_execute_dft_c2r(plan, (Complex *)in, (float *)out);
+        else
+            fftwf_execute_dft(plan, (Complex *)in, (Complex *)out);
+    }
+};
+
+template <>
+struct Fftw<double> {
+    using Complex = fftw_complex;
+    static void *c2c(const Layout &l, void *in, void *out, int sign) {
+        return fftw_plan_many_dft(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
+                                  l.idist, (Complex *)out, l.onembed, l.ostride, l.odist, sign,
+                                  kFlags);
+    }
+    static void *r2c(const Layout &l, void *in, void *out) {
+        return fftw_plan_many_dft_r2c(l.rank, l.n, l.batch, (double *)in, l.inembed, l.istride,
+                                      l.idist, (Complex *)out, l.onembed, l.ostride, l.odist,
+                                      kFlags);
+    }
+    static void *c2r(const Layout &l, void *in, void *out) {
+        return fftw_plan_many_dft_c2r(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
+                                      l.idist, (double *)out, l.onembed, l.ostride, l.odist,
+                                      kFlags);
+    }
+    static void run(void *p, cufftType t, void *in, void *out) {
+        fftw_plan plan = static_cast<fftw_plan>(p);
+        if (realInput(t))
+            fftw_execute_dft_r2c(plan, (double *)in, (Complex *)out);
+        else if (realOutput(t))
+            fftw_execute_dft_c2r(plan, (Complex *)in, (double *)out);
+        else
+            fftw_execute_dft(plan, (Complex *)in, (Complex *)out);
+    }
+};
+
+// One queued or immediate execution.
+struct Work {
+    Layout layout;
+    std::shared_ptr<Executors> executors;
+    void *in;
+    void *out;
+    int sign;
+};
+
+template <typename R>
+void runWork(Work &w) {
+    const Layout &l = w.layout;
+    const bool inPlace = w.in == w.out;
+    void *plan = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(w.executors->m);
+        auto found = w.executors->plans.find({inPlace, w.sign});
+        if (found != w.executors->plans.end()) {
+            plan = found->second;
+        } else {
+            std::lock_guard<std::mutex> planner(plannerMutex());
+            if (realInput(l.type))
+                plan = Fftw<R>::r2c(l, w.in, w.out);
+            else if (realOutput(l.type))
+                plan = Fftw<R>::c2r(l, w.in, w.out);
+            else
+                plan = Fftw<R>::c2c(l, w.in, w.out, w.sign);
+            if (plan) w.executors->plans[{inPlace, w.sign}] = plan;
+        }
+    }
+    if (plan) Fftw<R>::run(plan, l.type, w.in, w.out);
+}
+
+void runBody(void *context) {
+    Work &w = *static_cast<Work *>(context);
+    if (isDouble(w.layout.type))
+        runWork<double>(w);
+    else
+        runWork<float>(w);
+}
+
+bool validLayoutPart(int rank, const int *n) {
+    for (int i = 0; i < rank; i++)
+        if (n[i] < 1) return false;
+    return true;
+}
+
+cufftResult execute(cufftHandle handle, cufftType type, void *in, void *out, int sign) {
+    Library &lib = library();
+    Plan plan;
+    {
+        std::lock_guard<std::mutex> lock(lib.m);
+        auto found = lib.plans.find(handle);
+        if (found == lib.plans.end()) return CUFFT_INVALID_PLAN;
+        plan = found->second;
+    }
+    if (plan.layout.type != type) return CUFFT_INVALID_VALUE;
+    if (!in || !out) return CUFFT_INVALID_VALUE;
+    if (sign != CUFFT_FORWARD && sign != CUFFT_INVERSE) return CUFFT_INVALID_VALUE;
+    const Layout &l = plan.layout;
+    const size_t real = isDouble(type) ? sizeof(double) : sizeof(float);
+    const size_t inBytes = reachBytes(l, l.inembed, l.istride, l.idist, realOutput(type),
+                                      realInput(type) ? real : 2 * real);
+    const size_t outBytes = reachBytes(l, l.onembed, l.ostride, l.odist, realInput(type),
+                                       realOutput(type) ? real : 2 * real);
+    // The first and last byte of each operand must be device memory, as
+    // the device would fault on either.
+    const cudahost::LaunchPointers pointers = {in, static_cast<char *>(in) + inBytes - 1, out,
+                                               static_cast<char *>(out) + outBytes - 1};
+    auto work = std::make_shared<Work>(Work{l, plan.executors, in, out, sign});
+    const cudaError_t status =
+        cudahost::launchGrid("cufftExec", plan.stream, runBody, std::move(work), pointers);
+    return status == cudaSuccess ? CUFFT_SUCCESS : CUFFT_EXEC_FAILED;
+}
+
+}  // namespace
+
+extern "C" {
+
+cufftResult cufftPlanMany(cufftHandle *plan, int rank, int *n, int *inembed, int istride, int idist,
+                          int *onembed, int ostride, int odist, cufftType type, int batch) {
+    if (!plan || !n) return CUFFT_INVALID_VALUE;
+    if (type != CUFFT_C2C && type != CUFFT_Z2Z && type != CUFFT_R2C && type != CUFFT_D2Z &&
+        type != CUFFT_C2R && type != CUFFT_Z2D)
+        return CUFFT_INVALID_TYPE;
+    if (rank < 1 || rank > 3 || batch < 1 || !validLayoutPart(rank, n)) return CUFFT_INVALID_SIZE;
+    Layout l;
+    l.rank = rank;
+    l.type = type;
+    l.batch = batch;
+    for (int i = 0; i < rank; i++) l.n[i] = n[i];
+    // Without embeddings the layout is dense, whatever the strides say.
+    int inDense[3], outDense[3];
+    sideExtents(l, realOutput(type), inDense);
+    sideExtents(l, realInput(type), outDense);
+    auto denseDistance = [rank](const int *e) {
+        long long d = 1;
+        for (int i = 0; i < rank; i++) d *= e[i];
+        return int(d);
+    };
+    if (inembed) {
+        if (istride < 1 || idist < 0 || !validLayoutPart(rank, inembed)) return CUFFT_INVALID_VALUE;
+        for (int i = 0; i < rank; i++) l.inembed[i] = inembed[i];
+        l.istride = istride;
+        l.idist = idist;
+    } else {
+        for (int i = 0; i < rank; i++) l.inembed[i] = inDense[i];
+        l.istride = 1;
+        l.idist = denseDistance(inDense);
+    }
+    if (onembed) {
+        if (ostride < 1 || odist < 0 || !validLayoutPart(rank, onembed)) return CUFFT_INVALID_VALUE;
+        for (int i = 0; i < rank; i++) l.onembed[i] = onembed[i];
+        l.ostride = ostride;
+        l.odist = odist;
+    } else {
+        for (int i = 0; i < rank; i++) l.onembed[i] = outDense[i];
+        l.ostride = 1;
+        l.odist = denseDistance(outDense);
+    }
+    int device = 0;
+    if (cudaGetDevice(&device) != cudaSuccess) return CUFFT_SETUP_FAILED;
+    Library &lib = library();
+    std::lock_guard<std::mutex> lock(lib.m);
+    if (lib.failWith != CUFFT_SUCCESS) {
+        if (lib.failSkip > 0) {
+            --lib.failSkip;
+        } else {
+            const cufftResult r = lib.failWith;
+            lib.failWith = CUFFT_SUCCESS;
+            return r;
+        }
+    }
+    Plan p;
+    p.device = device;
+    p.layout = l;
+    p.executors = std::make_shared<Executors>();
+    p.executors->isDouble = isDouble(type);
+    const cufftHandle h = lib.next++;
+    lib.plans.emplace(h, std::move(p));
+    ++lib.made;
+    *plan = h;
+    return CUFFT_SUCCESS;
+}
+
+cufftResult cufftSetStream(cufftHandle plan, cudaStream_t stream) {
+    Library &lib = library();
+    std::lock_guard<std::mutex> lock(lib.m);
+    auto found = lib.plans.find(plan);
+    if (found == lib.plans.end()) return CUFFT_INVALID_PLAN;
+    found->second.stream = stream;
+    return CUFFT_SUCCESS;
+}
+
+cufftResult cufftDestroy(cufftHandle plan) {
+    Library &lib = library();
+    std::shared_ptr<Executors> keep;  // released outside the library's lock
+    std::lock_guard<std::mutex> lock(lib.m);
+    auto found = lib.plans.find(plan);
+    if (found == lib.plans.end()) return CUFFT_INVALID_PLAN;
+    keep = std::move(found->second.executors);
+    lib.plans.erase(found);
+    return CUFFT_SUCCESS;
+}
+
+cufftResult cufftExecC2C(cufftHandle plan, cufftComplex *idata, cufftComplex *odata,
+                         int direction) {
+    return execute(plan, CUFFT_C2C, idata, odata, direction);
+}
+cufftResult cufftExecZ2Z(cufftHandle plan, cufftDoubleComplex *idata, cufftDoubleComplex *odata,
+                         int direction) {
+    return execute(plan, CUFFT_Z2Z, idata, odata, direction);
+}
+cufftResult cufftExecR2C(cufftHandle plan, cufftReal *idata, cufftComplex *odata) {
+    return execute(plan, CUFFT_R2C, idata, odata, CUFFT_FORWARD);
+}
+cufftResult cufftExecD2Z(cufftHandle plan, cufftDoubleReal *idata, cufftDoubleComplex *odata) {
+    return execute(plan, CUFFT_D2Z, idata, odata, CUFFT_FORWARD);
+}
+cufftResult cufftExecC2R(cufftHandle plan, cufftComplex *idata, cufftReal *odata) {
+    return execute(plan, CUFFT_C2R, idata, odata, CUFFT_INVERSE);
+}
+cufftResult cufftExecZ2D(cufftHandle plan, cufftDoubleComplex *idata, cufftDoubleReal *odata) {
+    return execute(plan, CUFFT_Z2D, idata, odata, CUFFT_INVERSE);
+}
+
+}  // extern "C"
+
+namespace cudahost {
+namespace fft {
+
+void failNextPlan(cufftResult result, int skip) {
+    Library &lib = library();
+    std::lock_guard<std::mutex> lock(lib.m);
+    lib.failWith = result;
+    lib.failSkip = skip;
+}
+
+long plansMade() {
+    Library &lib = library();
+    std::lock_guard<std::mutex> lock(lib.m);
+    return lib.made;
+}
+
+long plansAlive() {
+    Library &lib = library();
+    std::lock_guard<std::mutex> lock(lib.m);
+    return long(lib.plans.size());
+}
+
+}  // namespace fft
+}  // namespace cudahost

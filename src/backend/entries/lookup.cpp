@@ -1,0 +1,38 @@
+// The lookup of slices along one dimension, written once for both backends.
+#include <index.hpp>
+
+#include <copy.hpp>
+#include <err_common.hpp>
+#include <index_types.hpp>
+#include <indexer.hpp>
+#include <type_table.hpp>
+
+namespace QL_BACKEND {
+
+template <typename in_t, typename idx_t>
+Array<in_t> lookup(const Array<in_t> &in, const Array<idx_t> &indices, const unsigned dim) {
+    const ql::dim4 &iDims = in.dims();
+    ql::dim4 oDims = iDims;
+    oDims[dim] = indices.elements();
+    common::checkPositionsExist(oDims, iDims);
+
+    // The kernels read the index values as one dense run.
+    indices.eval();
+    const Array<idx_t> dense = indices.isLinear() ? indices : copyArray<idx_t>(indices);
+    Array<in_t> out = emptyArray<in_t>(oDims);
+    const InParam<idx_t> idxParam = dense;
+    const InParam<in_t> inParam = in;
+    const OutParam<in_t> outParam = out;
+    kernel::lookup<in_t, idx_t>(outParam, inParam, idxParam, dim, static_cast<int>(iDims.ndims()));
+    return out;
+}
+
+#define QL_INSTANTIATE_LOOKUP_PAIR(D, I)                    \
+    template Array<TypeOf<D>> lookup<TypeOf<D>, TypeOf<I>>( \
+        const Array<TypeOf<D>> &, const Array<TypeOf<I>> &, const unsigned);
+#define QL_INSTANTIATE_LOOKUP(D, ...) QL_INDEX_ARRAY_TYPES_WITH(QL_INSTANTIATE_LOOKUP_PAIR, D)
+QL_TYPE_TABLE(QL_INSTANTIATE_LOOKUP)
+#undef QL_INSTANTIATE_LOOKUP
+#undef QL_INSTANTIATE_LOOKUP_PAIR
+
+}  // namespace QL_BACKEND

@@ -1,0 +1,47 @@
+// The random arrays and the seed, written once for both backends.
+#include <random.hpp>
+
+#include <generators_types.hpp>
+#include <type_table.hpp>
+
+namespace QL_BACKEND {
+
+namespace {
+
+template <typename T, bool isRandu>
+Array<T> randomArray(const ql::dim4 &dims) {
+    kernel::prepareDraw<T>();
+    Array<T> out = emptyArray<T>(dims);
+    const OutParam<T> param = out;
+    if (isRandu)
+        kernel::randu<T>(param);
+    else
+        kernel::randn<T>(param);
+    return out;
+}
+
+}  // namespace
+
+template <typename T>
+Array<T> randu(const ql::dim4 &dims) {
+    return randomArray<T, true>(dims);
+}
+
+template <typename T>
+Array<T> randn(const ql::dim4 &dims) {
+    return randomArray<T, false>(dims);
+}
+
+unsigned long long getSeed() { return kernel::getSeed(); }
+
+void setSeed(unsigned long long seed) { kernel::setSeed(seed); }
+
+#define QL_INSTANTIATE_RANDU(D, ...) template Array<TypeOf<D>> randu<TypeOf<D>>(const ql::dim4 &);
+QL_TYPE_TABLE(QL_INSTANTIATE_RANDU)
+#undef QL_INSTANTIATE_RANDU
+
+#define QL_INSTANTIATE_RANDN(D) template Array<TypeOf<D>> randn<TypeOf<D>>(const ql::dim4 &);
+QL_NORMAL_TYPES(QL_INSTANTIATE_RANDN)
+#undef QL_INSTANTIATE_RANDN
+
+}  // namespace QL_BACKEND

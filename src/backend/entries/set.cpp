@@ -1,0 +1,58 @@
+// The set operations, written once for both backends.
+#include <set.hpp>
+
+#include <copy.hpp>
+#include <sort_ops.hpp>
+#include <sort_types.hpp>
+
+namespace QL_BACKEND {
+
+namespace {
+
+// The values of a vector as one packed column, read through its strides.
+template <typename T>
+Array<T> packedColumn(const Array<T> &in) {
+    Array<T> out = copyArray<T>(in);
+    out.setDataDims(ql::dim4(in.elements(), 1, 1, 1));
+    return out;
+}
+
+// The operands of union and intersection: ascending sets.
+template <typename T>
+Array<T> operand(const Array<T> &in, bool is_unique) {
+    return is_unique ? packedColumn(in) : setUnique(in, false);
+}
+
+}  // namespace
+
+template <typename T>
+Array<T> setUnique(const Array<T> &in, const bool is_sorted) {
+    Array<T> out = packedColumn(in);
+    if (out.elements() == 0) return out;
+    if (!is_sorted) kernel::sortLine<T>(out, true);
+    out.setDataDims(ql::dim4(kernel::uniqueInPlace<T>(out), 1, 1, 1));
+    return out;
+}
+
+template <typename T>
+Array<T> setUnion(const Array<T> &first, const Array<T> &second, const bool is_unique) {
+    const Array<T> a = operand(first, is_unique), b = operand(second, is_unique);
+    return kernel::unionOfSets<T>(a, b);
+}
+
+template <typename T>
+Array<T> setIntersect(const Array<T> &first, const Array<T> &second, const bool is_unique) {
+    const Array<T> a = operand(first, is_unique), b = operand(second, is_unique);
+    return kernel::intersectionOfSets<T>(a, b);
+}
+
+#define QL_INSTANTIATE_SET(D)                                                             \
+    template Array<TypeOf<D>> setUnique<TypeOf<D>>(const Array<TypeOf<D>> &, const bool); \
+    template Array<TypeOf<D>> setUnion<TypeOf<D>>(const Array<TypeOf<D>> &,               \
+                                                  const Array<TypeOf<D>> &, const bool);  \
+    template Array<TypeOf<D>> setIntersect<TypeOf<D>>(const Array<TypeOf<D>> &,           \
+                                                      const Array<TypeOf<D>> &, const bool);
+QL_SORT_TYPES(QL_INSTANTIATE_SET)
+#undef QL_INSTANTIATE_SET
+
+}  // namespace QL_BACKEND

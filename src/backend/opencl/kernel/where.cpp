@@ -1,0 +1,70 @@
+// The launcher of where (declared in where.hpp), its steps queued on the
+// active queue with one blocking read of the count. The per-element counts
+// are never broadcast: the index kernel adds the count of the blocks before
+// its own.
+#include <where.hpp>
+
+#include <err_opencl.hpp>
+#include <kernel/scan.hpp>
+#include <platform.hpp>
+#include <type_table.hpp>
+
+#include <type_traits>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char where_cl[];
+extern const size_t where_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+// Writes the linear index of every non-zero element of in at its rank, with
+// the counts and the scanned totals of the counting scan over plan.
+template <typename T>
+void get_out_idx(const Param &out, const Param &otmp, const Param &rtmp, const Param &in,
+                 const common::ScanPlan &plan) {
+    static const ProgramSource src{kernel_src::where_cl, kernel_src::where_cl_len};
+    constexpr bool cplx = std::is_same<T, cfloat>::value || std::is_same<T, cdouble>::value;
+    BuildOptions opts;
+    opts.type<T>().define("CPLX", cplx ? "1" : "0");
+    launch(getKernel("where_idx", {scanGroupsSource(), src}, "get_out_idx_kernel", opts),
+           scanGlobal(plan), scanLocal(plan), *out.data, otmp, rtmp, in, plan.blocks[0],
+           plan.blocks[1], plan.lim());
+}
+
+template <typename T>
+Array<uint> where(const Param inParam) {
+    const common::ScanPlan plan = common::scanPlan(inParam.info.dims, 0);
+    dim_t tdims[4];
+    plan.totalsDims(tdims);
+    Array<uint> rtmp = emptyArray<uint>(ql::dim4(4, tdims));
+    Array<uint> otmp = emptyArray<uint>(ql::dim4(4, inParam.info.dims));
+    const Param rtmpParam = rtmp;
+    const Param otmpParam = otmp;
+    scan_launcher<T, uint, ql_notzero_t>(otmpParam, rtmpParam, inParam, false, plan);
+
+    // All block totals in linear order, scanned in place.
+    const dim_t n = rtmp.elements();
+    Param flat = rtmpParam;
+    flat.info = KParam{{n, 1, 1, 1}, {1, n, n, n}, 0};
+    scan<ql_add_t, uint, uint>(flat, flat, 0);
+
+    uint count = 0;
+    QL_CL_GUARD(activeQueue().enqueueReadBuffer(*flat.data, CL_TRUE, (n - 1) * sizeof(uint),
+                                                sizeof(uint), &count));
+    Array<uint> out = emptyArray<uint>(ql::dim4(count, 1, 1, 1));
+    if (count > 0) {
+        const Param outParam = out;
+        get_out_idx<T>(outParam, otmpParam, rtmpParam, inParam, plan);
+    }
+    return out;
+}
+
+#define QL_INSTANTIATE_WHERE(D, ...) template Array<uint> where<TypeOf<D>>(const Param);
+QL_TYPE_TABLE(QL_INSTANTIATE_WHERE)
+#undef QL_INSTANTIATE_WHERE
+
+}  // namespace kernel
+}  // namespace opencl

@@ -1,0 +1,321 @@
+// The library seam of the FFT family over clFFT: plans from the planner
+// table, transforms enqueued on the active device's queue. Nothing here
+// waits for the queue.
+#include <signal/clfft_plans.hpp>
+#include <signal/fft.hpp>
+
+#include <err_common.hpp>
+#include <memory.hpp>
+#include <platform.hpp>
+#include <types.hpp>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <type_traits>
+
+namespace opencl {
+
+static_assert(kClfftPlannerSlots >= kMaxDevices, "every device slot has a planner record");
+
+namespace {
+
+[[noreturn]] void throwClfftError(const char *function, const char *file, int line,
+                                  clfftStatus status) {
+    char message[1024];
+    std::snprintf(message, sizeof(message), "clFFT Error (%d): %s\n", int(status),
+                  clfftErrorString(int(status)));
+    throw common::QlError(function, file, line, message, QL_ERR_INTERNAL);
+}
+
+// The call rule: a failed call is made once more after the memory manager
+// has released its free buffers; a second failure throws.
+#define QL_CLFFT_CALL(CALL)                                                             \
+    do {                                                                                \
+        clfftStatus ql_clfft_status_ = (CALL);                                          \
+        if (ql_clfft_status_ != CLFFT_SUCCESS) {                                        \
+            collectGarbage();                                                           \
+            ql_clfft_status_ = (CALL);                                                  \
+        }                                                                               \
+        if (ql_clfft_status_ != CLFFT_SUCCESS)                                          \
+            throwClfftError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, ql_clfft_status_); \
+    } while (0)
+
+using PlannerTable = std::array<clFFTPlanner, kClfftPlannerSlots>;
+
+// Built on the first plan request; clFFT is set up once for the process
+// (every record carries the same setup data). Plans are never destroyed at
+// exit and clfftTeardown is not called: the OpenCL runtime may be gone.
+PlannerTable *buildTable() {
+    auto table = std::make_unique<PlannerTable>();
+    for (clFFTPlanner &record : *table) {
+        record.setupData.major = 2;
+        record.setupData.minor = 10;
+        record.setupData.patch = 1;
+        record.setupData.debugFlags = 0;
+    }
+    QL_CLFFT_CALL(clfftSetup(&(*table)[0].setupData));
+    return table.release();
+}
+
+PlannerTable &plannerTable() {
+    static std::mutex buildMutex;
+    static PlannerTable *table = nullptr;
+    std::lock_guard<std::mutex> lock(buildMutex);
+    if (!table) table = buildTable();  // a failure leaves the table unbuilt
+    return *table;
+}
+
+}  // namespace
+
+clFFTPlanner &activeClfftPlanner() {
+    PlannerTable &table = plannerTable();
+    const int device = activeDeviceIndex();
+    if (device < 0 || device >= kClfftPlannerSlots) {
+        char message[128];
+        std::snprintf(message, sizeof(message),
+                      "The clFFT planner table holds device slots 0 to %d; slot %d has none\n",
+                      kClfftPlannerSlots - 1, device);
+        QL_ERROR(message, QL_ERR_INTERNAL);
+    }
+    return table[size_t(device)];
+}
+
+const char *clfftErrorString(int status) {
+    switch (status) {
+        case 0:
+            return "Success";
+        case 4096:
+            return "Bugcheck";
+        case 4097:
+            return "Not implemented";
+        case 4098:
+            return "Transpose not implemented for this transformation";
+        case 4099:
+            return "File not found";
+        case 4100:
+            return "File creation failed";
+        case 4101:
+            return "Version mismatch";
+        case 4102:
+            return "Invalid plan";
+        case 4103:
+            return "Device does not support double precision";
+        case 4104:
+            return "Plan device mismatch";
+        case 4105:
+            return "End status";
+        case -1:
+            return "Device Not Found";
+        case -2:
+            return "Device Not Available";
+        case -3:
+            return "Compiler Not Available";
+        case -4:
+            return "Memory Object Allocation Failure";
+        case -5:
+            return "Out of Resources";
+        case -6:
+            return "Out of Host Memory";
+        case -7:
+            return "Profiling Information Not Available";
+        case -8:
+            return "Memory Copy Overlap";
+        case -9:
+            return "Image Format Mismatch";
+        case -10:
+            return "Image Format Not Supported";
+        case -11:
+            return "Build Program Failure";
+        case -12:
+            return "Map Failure";
+        case -30:
+            return "Invalid Value";
+        case -31:
+            return "Invalid Device Type";
+        case -32:
+            return "Invalid Platform";
+        case -33:
+            return "Invalid Device";
+        case -34:
+            return "Invalid Context";
+        case -35:
+            return "Invalid Queue Properties";
+        case -36:
+            return "Invalid Command Queue";
+        case -37:
+            return "Invalid Host Pointer";
+        case -38:
+            return "Invalid Memory Object";
+        case -39:
+            return "Invalid Image Format Descriptor";
+        case -40:
+            return "Invalid Image Size";
+        case -41:
+            return "Invalid Sampler";
+        case -42:
+            return "Invalid Binary";
+        case -43:
+            return "Invalid Build Options";
+        case -44:
+            return "Invalid Program";
+        case -45:
+            return "Invalid Program Executable";
+        case -46:
+            return "Invalid Kernel Name";
+        case -47:
+            return "Invalid Kernel Definition";
+        case -48:
+            return "Invalid Kernel";
+        case -49:
+            return "Invalid Argument Index";
+        case -50:
+            return "Invalid Argument Value";
+        case -51:
+            return "Invalid Argument Size";
+        case -52:
+            return "Invalid Kernel Arguments";
+        case -53:
+            return "Invalid Work Dimension";
+        case -54:
+            return "Invalid Work Group Size";
+        case -55:
+            return "Invalid Work Item Size";
+        case -56:
+            return "Invalid Global Offset";
+        case -57:
+            return "Invalid Event Wait List";
+        case -58:
+            return "Invalid Event";
+        case -59:
+            return "Invalid Operation";
+        case -60:
+            return "Invalid GL Object";
+        case -61:
+            return "Invalid Buffer Size";
+        case -62:
+            return "Invalid MIP Level";
+        case -63:
+            return "Invalid Global Work Size";
+        default:
+            return "Unknown error";
+    }
+}
+
+template <int rank>
+void verifySupported(const ql::dim4 dims) {
+    for (int i = 0; i < rank; i++) QL_ARG_ASSERT(1, fftplan::isSupLen(dims[i]));
+}
+
+template void verifySupported<1>(const ql::dim4);
+template void verifySupported<2>(const ql::dim4);
+template void verifySupported<3>(const ql::dim4);
+
+void find_clfft_plan(size_t &plan, clfftLayout iLayout, clfftLayout oLayout, clfftDim rank,
+                     size_t *lengths, size_t *iStrides, size_t iDist, size_t *oStrides,
+                     size_t oDist, clfftPrecision precision, size_t batch) {
+    clFFTPlanner &planner = activeClfftPlanner();
+    cl_context context = activeContext()();
+    if (planner.context != context) {
+        // Plans of a context that has left the slot are dropped undestroyed:
+        // their context may be gone.
+        planner.cache = fftplan::PlanTable<clfftPlanHandle, 5>();
+        planner.context = context;
+    }
+    const std::string key =
+        fftplan::clfftKey(int(iLayout), int(oLayout), int(rank), lengths, iStrides, iDist, oStrides,
+                          oDist, int(precision), batch);
+    plan = planner.cache.obtain(
+        key,
+        [&]() {
+            clfftPlanHandle made = 0;
+            QL_CLFFT_CALL(clfftCreateDefaultPlan(&made, context, rank, lengths));
+            try {
+                QL_CLFFT_CALL(clfftSetResultLocation(
+                    made, iLayout == oLayout ? CLFFT_INPLACE : CLFFT_OUTOFPLACE));
+                QL_CLFFT_CALL(clfftSetLayout(made, iLayout, oLayout));
+                QL_CLFFT_CALL(clfftSetPlanBatchSize(made, batch));
+                QL_CLFFT_CALL(clfftSetPlanDistance(made, iDist, oDist));
+                QL_CLFFT_CALL(clfftSetPlanInStride(made, rank, iStrides));
+                QL_CLFFT_CALL(clfftSetPlanOutStride(made, rank, oStrides));
+                QL_CLFFT_CALL(clfftSetPlanPrecision(made, precision));
+                QL_CLFFT_CALL(clfftSetPlanScale(made, CLFFT_BACKWARD, 1.0f));
+                cl_command_queue queue = activeQueue()();
+                QL_CLFFT_CALL(clfftBakePlan(made, 1, &queue, nullptr, nullptr));
+            } catch (...) {
+                // A plan that cannot be readied is never stored.
+                clfftDestroyPlan(&made);
+                throw;
+            }
+            return made;
+        },
+        [](clfftPlanHandle old) { QL_CLFFT_CALL(clfftDestroyPlan(&old)); });
+}
+
+namespace fft {
+
+namespace {
+
+clfftLayout layoutOf(fftplan::Kind kind, bool input) {
+    switch (kind) {
+        case fftplan::Kind::RealToComplex:
+            return input ? CLFFT_REAL : CLFFT_HERMITIAN_INTERLEAVED;
+        case fftplan::Kind::ComplexToReal:
+            return input ? CLFFT_HERMITIAN_INTERLEAVED : CLFFT_REAL;
+        default:
+            return CLFFT_COMPLEX_INTERLEAVED;
+    }
+}
+
+}  // namespace
+
+Plan plan(const Transform &t) {
+    switch (t.rank) {
+        case 1:
+            verifySupported<1>(t.lengths);
+            break;
+        case 2:
+            verifySupported<2>(t.lengths);
+            break;
+        default:
+            verifySupported<3>(t.lengths);
+            break;
+    }
+    Plan p;
+    clFFTPlanner &planner = activeClfftPlanner();
+    p.hold = std::unique_lock<std::mutex>(planner.mutex);
+    size_t lengths[4], iStrides[4], oStrides[4];
+    for (int i = 0; i < 4; i++) {
+        lengths[i] = size_t(t.lengths[i]);
+        iStrides[i] = size_t(t.in.strides[i]);
+        oStrides[i] = size_t(t.out.strides[i]);
+    }
+    const size_t batch = size_t(fftplan::batchOf(t.lengths, t.rank));
+    size_t handle = 0;
+    find_clfft_plan(handle, layoutOf(t.kind, true), layoutOf(t.kind, false), clfftDim(t.rank),
+                    lengths, iStrides, iStrides[t.rank], oStrides, oStrides[t.rank],
+                    t.isDouble ? CLFFT_DOUBLE : CLFFT_SINGLE, batch);
+    p.handle = handle;
+    return p;
+}
+
+template <typename Ti, typename To>
+void execute(const Plan &plan, const Array<Ti> &in, Array<To> &out, bool forward) {
+    in.eval();
+    out.eval();
+    cl_mem input = (*in.get())();
+    cl_mem output = (*out.get())();
+    cl_command_queue queue = activeQueue()();
+    clfftPlanHandle handle = clfftPlanHandle(plan.handle);
+    QL_CLFFT_CALL(clfftEnqueueTransform(handle, forward ? CLFFT_FORWARD : CLFFT_BACKWARD, 1, &queue,
+                                        0, nullptr, nullptr, &input, &output, nullptr));
+}
+
+#define QL_INSTANTIATE_EXECUTE(Ti, To) \
+    template void execute<Ti, To>(const Plan &, const Array<Ti> &, Array<To> &, bool);
+QL_FFT_EXECUTE_PAIRS(QL_INSTANTIATE_EXECUTE)
+#undef QL_INSTANTIATE_EXECUTE
+
+}  // namespace fft
+
+}  // namespace opencl

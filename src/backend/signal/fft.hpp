@@ -1,0 +1,82 @@
+// The FFT family of both backends: the three unnormalised transforms that
+// the entry points call, and the library seam beneath them, `fft::plan` and
+// `fft::execute`, which each backend defines over its plan library (cuFFT,
+// clFFT) with its per-device plan cache.
+#pragma once
+
+#include <Array.hpp>
+#include <signal/fft_plan.hpp>
+
+#include <ql/dim4.hpp>
+
+#include <cstdint>
+#include <mutex>
+
+namespace QL_BACKEND {
+
+// Replaces the data of in by its transform over dims 0 to rank - 1, batched
+// over the others: forward (negative exponent) when direction is true,
+// inverse when false, unscaled. T is cfloat or cdouble. No other array
+// changes: an array that shares its buffer (a view, a copy, a pending
+// expression reading it) is first given a compact buffer of its own.
+template <typename T, int rank, bool direction>
+void fft_inplace(Array<T> &in);
+
+// The forward transform of a real array as a new array of the half
+// spectrum: dims with d0 replaced by d0 / 2 + 1. (Tc, Tr) is (cfloat,
+// float) or (cdouble, double).
+template <typename Tc, typename Tr, int rank>
+Array<Tc> fft_r2c(const Array<Tr> &in);
+
+// The inverse transform of a half spectrum as a new real array of odims,
+// unscaled; in is left as it was. (Tr, Tc) is (float, cfloat) or (double,
+// cdouble).
+template <typename Tr, typename Tc, int rank>
+Array<Tr> fft_c2r(const Array<Tc> &in, const ql::dim4 &odims);
+
+namespace fft {
+
+// What a plan is made for: the kind, the precision, the rank, the lengths
+// of the transform (the real signal's for the real kinds) and the element
+// strides of input and output.
+struct Transform {
+    fftplan::Kind kind;
+    bool isDouble;
+    int rank;
+    ql::dim4 lengths;
+    fftplan::Geometry in;
+    fftplan::Geometry out;
+};
+
+// A plan from the active device's cache, and the hold on that cache: no
+// other thread replaces the plan until the plan object goes.
+struct Plan {
+    std::uint64_t handle = 0;
+    std::unique_lock<std::mutex> hold;
+};
+
+// The plan for t on the active device (made, or found in the device's
+// cache). Throws ArgumentError 202 for a length the library cannot
+// transform, QlError 998 when the library fails.
+Plan plan(const Transform &t);
+
+// Runs plan on the data of in into out (the same array for an in-place
+// transform), forward or inverse, in the order of the active device's
+// stream or queue; does not wait. Both arrays are evaluated, dense and at
+// offset 0. Throws QlError 998 when the library fails.
+template <typename Ti, typename To>
+void execute(const Plan &plan, const Array<Ti> &in, Array<To> &out, bool forward);
+
+// The (input, output) type pairs of execute, X(Ti, To): complex to complex,
+// real to complex and complex to real, in both precisions.
+#define QL_FFT_EXECUTE_PAIRS(X) \
+    X(cfloat, cfloat)           \
+    X(cdouble, cdouble)         \
+    X(float, cfloat)            \
+    X(double, cdouble)          \
+    X(cfloat, float)            \
+    X(cdouble, double)
+
+}  // namespace fft
+
+}  // namespace QL_BACKEND

@@ -1,0 +1,70 @@
+// A library that cannot start (no device of the type QL_OPENCL_DEVICE_TYPE
+// asks for) says why, in the function interface's last error and in the
+// class interface's exception, however the start is reached.
+#include <quelor.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char *const kCause = "No OpenCL devices found";
+
+std::string takeLastError() {
+    char *msg = nullptr;
+    ql_get_last_error(&msg, nullptr);
+    const std::string text = msg ? msg : "";
+    ql_free_host(msg);
+    return text;
+}
+
+// Exits with the number of the first check that fails, after printing what
+// it saw; 0 when all hold.
+void check(bool ok, int number, const std::string &seen) {
+    if (ok) return;
+    std::fprintf(stderr, "check %d failed on:\n%s\n", number, seen.c_str());
+    _exit(number);
+}
+
+// A child process whose library starts on a machine without a GPU device:
+// an array made from nothing, the explicit start, and the class interface
+// all fail with the runtime code and the cause, every time they are asked.
+[[noreturn]] void startWithoutDevice() {
+    setenv("QL_OPENCL_DEVICE_TYPE", "GPU", 1);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        const dim_t n = 3;
+        ql_array a = nullptr;
+        const ql_err made = ql_constant(&a, 1, 1, &n, f32);
+        std::string text = takeLastError();
+        check(made == QL_ERR_RUNTIME, 1, text);
+        check(a == nullptr, 2, text);
+        check(text.find(kCause) != std::string::npos, 3, text);
+
+        const ql_err started = ql_init();
+        text = takeLastError();
+        check(started == QL_ERR_RUNTIME, 4, text);
+        check(text.find(kCause) != std::string::npos, 5, text);
+
+        try {
+            const ql::array b = ql::constant(1, 3);
+            check(false, 6, "no exception");
+        } catch (const ql::exception &e) {
+            check(e.err() == QL_ERR_RUNTIME, 7, e.what());
+            check(std::string(e.what()).find(kCause) != std::string::npos, 8, e.what());
+        }
+    }
+    std::exit(0);
+}
+
+TEST(StartupFailure, TheCauseReachesBothInterfaces) {
+    // The child runs this test alone in a fresh process, so its library has
+    // not started before the variable is set.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startWithoutDevice(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
