@@ -1,5 +1,6 @@
 // Arrays of 2^31 elements and more, past what a 32-bit element index
-// reaches: each library either gives the right result or refuses with
+// reaches, and of 2^31 - 1, whose rounded-up last group reaches past it:
+// each library either gives the right result or refuses with
 // QL_ERR_INVALID_SIZE before it launches anything, and never writes out of
 // bounds. The checks hold at most two such arrays at a time and free them at
 // once; they skip, saying why, where the machine lacks the memory.
@@ -57,11 +58,16 @@ inline void expectConstantOrRefusal(dim_t n) {
     if (a) EXPECT_EQ(QL_SUCCESS, ql_release_array(a));
 }
 
-// The sum of 2^31 + 8 u8 elements (ones, the last one 3) along dimension 0
-// and over the whole array.
-inline void expectSumPast32Bits() {
-    const dim_t n = kPast32Bits;
-    const double want = double(n) + 2;
+// 2^31 - 1 elements: the most a reduction takes; the rounded-up groups of
+// its last block reach past INT_MAX.
+constexpr dim_t kLargestReduction = (dim_t(1) << 31) - 1;
+
+// The sum of n u8 elements (ones, the last one 3) along dimension 0 and over
+// the whole array: right, or (only where mayRefuse) refused with
+// QL_ERR_INVALID_SIZE.
+inline void expectSumOfU8(dim_t n, bool mayRefuse) {
+    SCOPED_TRACE(n);
+    const unsigned long long want = static_cast<unsigned long long>(n) + 2;
     ql_array a = nullptr;
     {
         std::vector<unsigned char> host(static_cast<size_t>(n), 1);
@@ -73,7 +79,7 @@ inline void expectSumPast32Bits() {
     if (err == QL_SUCCESS) {
         ql_dtype type;
         ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, s));
-        double got = -1;
+        unsigned long long got = 0;
         if (type == u32) {
             unsigned v = 0;
             EXPECT_EQ(QL_SUCCESS, ql_get_data_ptr(&v, s));
@@ -81,21 +87,24 @@ inline void expectSumPast32Bits() {
         } else if (type == u64) {
             unsigned long long v = 0;
             EXPECT_EQ(QL_SUCCESS, ql_get_data_ptr(&v, s));
-            got = double(v);
+            got = v;
         } else {
             ADD_FAILURE() << "sum of u8 has type " << type;
         }
         EXPECT_EQ(want, got) << "sum along dimension 0";
         EXPECT_EQ(QL_SUCCESS, ql_release_array(s));
     } else {
+        EXPECT_TRUE(mayRefuse) << "sum along dimension 0 refused: " << lastError();
         EXPECT_EQ(QL_ERR_INVALID_SIZE, err) << lastError();
     }
     double re = 0, im = 0;
     err = ql_sum_all(&re, &im, a);
-    if (err == QL_SUCCESS)
-        EXPECT_EQ(want, re) << "sum of the whole array";
-    else
+    if (err == QL_SUCCESS) {
+        EXPECT_EQ(want, static_cast<unsigned long long>(re)) << "sum of the whole array";
+    } else {
+        EXPECT_TRUE(mayRefuse) << "sum of the whole array refused: " << lastError();
         EXPECT_EQ(QL_ERR_INVALID_SIZE, err) << lastError();
+    }
     EXPECT_EQ(QL_SUCCESS, ql_release_array(a));
 }
 

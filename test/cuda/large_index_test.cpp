@@ -1,6 +1,8 @@
 // Arrays past 2^31 elements on a simulated device with room for them (the
 // default one has 2 GiB): a fused kernel refuses them before its launch,
-// the reductions sum them whole.
+// the reductions, which take fewer than 2^31 elements, refuse them too.
+// (A sum of 2^31 - 1 elements, as the OpenCL tests hold, takes minutes on
+// the stand-in.)
 #include "common/large_arrays.hpp"
 #include "device_fixture.hpp"
 
@@ -23,5 +25,5 @@ TEST_F(LargeArrays, ConstantIsRightOrRefused) {
 
 TEST_F(LargeArrays, SumOfU8) {
     QL_SKIP_WITHOUT_MEMORY(5 * devtest::GiB);
-    qltest::expectSumPast32Bits();
+    qltest::expectSumOfU8(qltest::kPast32Bits, true);
 }

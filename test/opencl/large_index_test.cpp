@@ -1,5 +1,6 @@
 // Arrays past 2^31 elements: a fused kernel refuses them before its
-// launch, the reductions sum them whole.
+// launch, the reductions, which take fewer than 2^31 elements, refuse them
+// too and sum 2^31 - 1 elements right.
 #include "common/large_arrays.hpp"
 
 namespace {
@@ -16,5 +17,6 @@ TEST(LargeArrays, ConstantIsRightOrRefused) {
 
 TEST(LargeArrays, SumOfU8) {
     QL_SKIP_WITHOUT_MEMORY(5 * GiB);
-    qltest::expectSumPast32Bits();
+    qltest::expectSumOfU8(qltest::kLargestReduction, false);
+    qltest::expectSumOfU8(qltest::kPast32Bits, true);
 }
