@@ -73,10 +73,10 @@ async_suite() {
 background async_cuda async_suite
 
 # The OpenCL kernels whose work-items share local memory (reductions, index
-# reductions, scans and where), on small inputs, once more on a simulator
-# that checks every access for data races (oclgrind --data-races): PoCL's
-# compiler adds barriers around loops that hold one, so a missing barrier
-# passes on it and shows here. The sort's kernels (Boost.Compute's) are not
+# reductions, scans, where and convolutions), on small inputs, once more on
+# a simulator that checks every access for data races (oclgrind
+# --data-races): PoCL's compiler adds barriers around loops that hold one,
+# so a missing barrier passes on it and shows here. The sort's kernels (Boost.Compute's) are not
 # among them: the simulator cannot run their block sort, which calls a
 # population-count built-in it lacks. Each group of tests runs as a process
 # of its own, side by side, in the background; a race or any other error the
@@ -86,6 +86,7 @@ RACE_TESTS="
   RaceInputs.Reduce
   RaceInputs.IndexReduce
   RaceInputs.ScanAndWhere
+  RaceInputs.Convolve
 "
 race_stage() {
   dir=$LOGS/races

@@ -1,5 +1,6 @@
 // Small inputs that take the OpenCL reduction, index-reduction, scan and
-// sort kernels through their one- and two-pass paths along every dimension.
+// sort kernels through their one- and two-pass paths along every dimension,
+// and the convolution kernels through each of their shapes.
 // CI runs these tests once more under a data-race checker (the race stage
 // of scripts/test.sh), which sees the races of work-items that a missing
 // barrier leaves; here they check the results against host references.
@@ -60,6 +61,52 @@ void forEachLine(std::vector<dim_t> dims, int dim, Line &&line) {
             for (dim_t j = 0; j < odims[1]; j++)
                 for (dim_t i = 0; i < odims[0]; i++, out++)
                     line(i + j * st[1] + k * st[2] + l * st[3], st[dim], dims[dim], out);
+}
+
+// The convolution of a dense array of dims with taps along dimension d: the
+// full one (expand) or the part centred on the input; dims[d] becomes the
+// result's extent.
+std::vector<float> convolveAlong(const std::vector<float> &in, std::vector<dim_t> &dims, int d,
+                                 const std::vector<float> &taps, bool expand) {
+    dims.resize(4, 1);
+    const dim_t n = dims[size_t(d)], f = dim_t(taps.size());
+    std::vector<dim_t> odims = dims;
+    odims[size_t(d)] = expand ? n + f - 1 : n;
+    const dim_t shift = expand ? 0 : f / 2;
+    std::vector<float> out(size_t(count(odims)));
+    forEachLine(odims, d, [&](dim_t first, dim_t stride, dim_t len, size_t o) {
+        // The line's first element in the input: out counts lines in the
+        // same order for both extents.
+        dim_t rest = dim_t(o), ifirst = 0, istride = 1;
+        for (int k = 0; k < 4; k++) {
+            if (k == d) {
+                istride *= dims[size_t(k)];
+                continue;
+            }
+            ifirst += rest % dims[size_t(k)] * istride;
+            rest /= dims[size_t(k)];
+            istride *= dims[size_t(k)];
+        }
+        dim_t step = 1;
+        for (int k = 0; k < d; k++) step *= dims[size_t(k)];
+        for (dim_t p = 0; p < len; p++) {
+            float sum = 0;
+            for (dim_t t = 0; t < f; t++) {
+                const dim_t at = p + shift - t;
+                if (at >= 0 && at < n) sum += taps[size_t(t)] * in[size_t(ifirst + at * step)];
+            }
+            out[size_t(first + p * stride)] = sum;
+        }
+    });
+    dims = odims;
+    return out;
+}
+
+// Taps of small integers, some negative, so that every sum is exact.
+std::vector<float> taps(dim_t n, unsigned seed) {
+    std::vector<float> t(static_cast<size_t>(n));
+    for (size_t i = 0; i < t.size(); i++) t[i] = float(int((i + seed) * 7 % 5) - 2);
+    return t;
 }
 
 }  // namespace
@@ -161,5 +208,60 @@ TEST(RaceInputs, Sort) {
                 ASSERT_EQ(line[from[at]], down[at]) << "position of element " << at;
             }
         });
+    }
+}
+
+// The spatial convolution in one to three dimensions with a filter that is
+// the outer product of per-dimension taps (so that the reference convolves
+// along each dimension in turn), and the separable one, in both output
+// modes; a batch along the dimension after the convolved ones.
+TEST(RaceInputs, Convolve) {
+    using Entry =
+        ql_err (*)(ql_array *, const ql_array, const ql_array, const ql_conv_mode, ql_conv_domain);
+    struct Case {
+        std::vector<dim_t> signal;
+        std::vector<dim_t> filter;
+    };
+    const Case cases[] = {
+        {{300, 2}, {5}}, {{40, 30}, {3, 3}}, {{33, 20, 2}, {5, 4}}, {{12, 10, 8}, {3, 3, 2}}};
+    const Entry entries[] = {ql_convolve1, ql_convolve2, ql_convolve3};
+    for (const Case &c : cases) {
+        const int base = int(c.filter.size());
+        const std::vector<float> in = values(count(c.signal));
+        std::vector<std::vector<float>> perDim;
+        std::vector<float> filter{1};
+        for (int d = 0; d < base; d++) {
+            perDim.push_back(taps(c.filter[size_t(d)], unsigned(d)));
+            std::vector<float> outer;
+            for (float t : perDim.back())
+                for (float v : filter) outer.push_back(t * v);
+            filter = outer;
+        }
+        for (bool expand : {false, true}) {
+            SCOPED_TRACE(text({c.signal, base}) + (expand ? ", expanded" : ""));
+            std::vector<dim_t> dims = c.signal;
+            std::vector<float> want = in;
+            for (int d = 0; d < base; d++)
+                want = convolveAlong(want, dims, d, perDim[size_t(d)], expand);
+            Handle a = hostArray(in, c.signal), f = hostArray(filter, c.filter), out;
+            ASSERT_EQ(QL_SUCCESS,
+                      entries[base - 1](out.out(), a, f, expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT,
+                                        QL_CONV_SPATIAL))
+                << lastError();
+            EXPECT_EQ(want, readBack<float>(out));
+        }
+    }
+    const std::vector<dim_t> sdims = {40, 30};
+    const std::vector<float> in = values(count(sdims)), col = taps(5, 1), row = taps(3, 2);
+    for (bool expand : {false, true}) {
+        SCOPED_TRACE(expand ? "separable, expanded" : "separable");
+        std::vector<dim_t> dims = sdims;
+        std::vector<float> want = convolveAlong(in, dims, 0, col, expand);
+        want = convolveAlong(want, dims, 1, row, expand);
+        Handle a = hostArray(in, sdims), c = hostArray(col, {5}), r = hostArray(row, {3}), out;
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_convolve2_sep(out.out(), c, r, a, expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT))
+            << lastError();
+        EXPECT_EQ(want, readBack<float>(out));
     }
 }
