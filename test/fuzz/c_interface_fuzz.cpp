@@ -13,6 +13,7 @@
 #include <ql/device.h>
 #include <ql/exception.h>
 #include <ql/graphics.h>
+#include <ql/image.h>
 #include <ql/imageio.h>
 #include <ql/index.h>
 #include <ql/io.h>
@@ -41,7 +42,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 41;
+constexpr int kSteps = 42;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -340,6 +341,9 @@ class Session {
             case 39:
                 convolve(in, a, b);
                 break;
+            case 40:
+                image(in, a, b);
+                break;
             default:
                 graphics(in, a);
                 break;
@@ -398,6 +402,7 @@ class Session {
                                              "printing/files/images",
                                              "fft",
                                              "convolve",
+                                             "image",
                                              "graphics"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
@@ -738,6 +743,117 @@ class Session {
         }
         int type = a.type == f32 || a.type == c32 ? c32 : c64;
         if (form == 5) type = a.type == c32 ? f32 : f64;
+        expectShape(name, out, d, type);
+        release(b);
+        take(b, out, d, type);
+    }
+
+    // The colour conversions and the histograms of a's array (the histogram
+    // of hist_equal is b's), into b.
+    void image(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte() % 9;
+        static const char *kNames[9] = {"ql_rgb2gray",    "ql_gray2rgb",  "ql_rgb2ycbcr",
+                                        "ql_ycbcr2rgb",   "ql_hsv2rgb",   "ql_rgb2hsv",
+                                        "ql_color_space", "ql_histogram", "ql_hist_equal"};
+        const char *name = kNames[which];
+        const int nd = ndimsOf(a.dims);
+        const bool real = a.type == f32 || a.type == f64;
+        const bool greyType = real || a.type == s32 || a.type == u32 || a.type == u8 ||
+                              a.type == s16 || a.type == u16;
+        const int wide = a.type == f64 ? f64 : f32;
+        dim_t d[4] = {a.dims[0], a.dims[1], a.dims[2], a.dims[3]};
+        int type = a.type;
+        ql_err want = QL_SUCCESS;
+        ql_array out = nullptr;
+        ql_err got;
+        switch (which) {
+            case 0:
+                if (nd < 2 || a.dims[2] != 3)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (!greyType)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                d[2] = 1;
+                type = wide;
+                got = ql_rgb2gray(&out, a.handle, 0.25f, 0.5f, 0.25f);
+                break;
+            case 1: {
+                const bool unit = in.byte() % 2 == 0;
+                if (nd < 2)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (!greyType)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                if (unit) {
+                    d[2] = 3 * a.dims[2];
+                } else {
+                    d[2] = 3;
+                    d[3] = a.dims[2] * a.dims[3];
+                    type = wide;
+                }
+                got = ql_gray2rgb(&out, a.handle, 1.0f, 1.0f, unit ? 1.0f : 0.5f);
+                break;
+            }
+            case 2:
+            case 3:
+                if (nd < 3)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (!real)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                d[2] = 3;
+                got = which == 2 ? ql_rgb2ycbcr(&out, a.handle, QL_YCC_709)
+                                 : ql_ycbcr2rgb(&out, a.handle, QL_YCC_2020);
+                // Fewer than three planes fail at the selection of a plane.
+                if (want == QL_SUCCESS && a.dims[2] < 3) {
+                    if (counted(got) == QL_SUCCESS) mismatch(name, "took fewer than three planes");
+                    return;
+                }
+                break;
+            case 4:
+            case 5:
+            case 6:
+                if (nd < 3 || a.dims[2] != 3)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (!real)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                got = which == 4   ? ql_hsv2rgb(&out, a.handle)
+                      : which == 5 ? ql_rgb2hsv(&out, a.handle)
+                                   : ql_color_space(&out, a.handle, QL_RGB, QL_HSV);
+                break;
+            case 7: {
+                static const unsigned kBins[8] = {1, 2, 7, 256, 4000, 0, 4001, 100000};
+                const unsigned nbins = kBins[in.byte() % 8];
+                if (isComplex(a.type))
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                else if (nbins == 0 || nbins > 4000)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                d[0] = nbins;
+                d[1] = 1;
+                type = u32;
+                got = ql_histogram(&out, a.handle, nbins, -1.0, 100.0);
+                break;
+            }
+            default:
+                if (!b.handle) return;
+                if (ndimsOf(b.dims) != 1)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (b.type != u32 || (!greyType && a.type != s64 && a.type != u64))
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                got = ql_hist_equal(&out, a.handle, b.handle);
+                break;
+        }
+        // A result too large for the device (an empty input of huge extents
+        // counted into bins, say) may fail to be allocated.
+        const Shape shape = classify(d, elementSize(type));
+        if (want == QL_SUCCESS && (shape == Shape::TooBig || shape == Shape::Overflows)) {
+            if (got == QL_SUCCESS) {
+                expectCode(name, counted(ql_release_array(out)), QL_SUCCESS);
+            } else if (got != QL_ERR_OUT_OF_MEMORY && got != QL_ERR_INVALID_SIZE) {
+                mismatch(name, "gave " + std::to_string(got) + " for a result too large");
+            }
+            return;
+        }
+        expectCode(name, counted(got), want);
+        if (want != QL_SUCCESS) return;
         expectShape(name, out, d, type);
         release(b);
         take(b, out, d, type);
