@@ -39,8 +39,10 @@ cudaError_t checkConfig(const Runtime &rt, const KernelImage &image, const Launc
         return cudaErrorInvalidConfiguration;
     unsigned long long threads = 1ull * c.block.x * c.block.y * c.block.z;
     if (threads > unsigned(p.maxThreadsPerBlock)) return cudaErrorInvalidConfiguration;
-    if (c.sharedBytes >
-        p.sharedMemPerBlock - std::min(p.sharedMemPerBlock, image.staticSharedBytes))
+    // The kernel's own shared variables must fit by themselves (a device's
+    // compiler refuses them), and the dynamic bytes in what they leave.
+    if (image.staticSharedBytes > p.sharedMemPerBlock ||
+        c.sharedBytes > p.sharedMemPerBlock - image.staticSharedBytes)
         return cudaErrorInvalidValue;
     if (image.bound && threads > image.bound) return cudaErrorLaunchOutOfResources;
     return cudaSuccess;
