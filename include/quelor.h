@@ -21,6 +21,7 @@
 #include <ql/graphics.h>
 #include <ql/statistics.h>
 #include <ql/signal.h>
+#include <ql/image.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
@@ -36,6 +37,7 @@
 #include <ql/sort.hpp>
 #include <ql/statistics.hpp>
 #include <ql/signal.hpp>
+#include <ql/image.hpp>
 #include <ql/timer.hpp>
 #include <ql/io.hpp>
 #include <ql/graphics.hpp>
