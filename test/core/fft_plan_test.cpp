@@ -81,64 +81,21 @@ TEST(FftPlan, OpenclKeys) {
     EXPECT_EQ("5:3:2:8:6:1:8:48:1:5:30:2:1", fftplan::clfftKey(5, 3, 2, l2, in, 48, out, 30, 2, 1));
 }
 
-// Keys "k0".."k7" made in turn into a table of five slots.
-struct Recorder {
-    fftplan::PlanTable<int, 5> table;
-    int made = 0;
+// A cached plan destroys its handle once, when the last owner goes; a move
+// hands the handle on without destroying it.
+TEST(FftPlan, CachedPlanDestroysItsHandleOnce) {
     std::vector<int> destroyed;
-    int get(const std::string &key) {
-        return table.obtain(
-            key, [&] { return ++made; }, [&](int plan) { destroyed.push_back(plan); });
+    {
+        fftplan::CachedPlan<int> made(7, [&](int h) { destroyed.push_back(h); });
+        fftplan::CachedPlan<int> moved(std::move(made));
+        EXPECT_EQ(7, moved.handle());
+        EXPECT_TRUE(destroyed.empty());
+        std::lock_guard<std::mutex> hold(moved.use());
     }
-};
-
-TEST(FftPlan, TableReplacesFirstInFirstOut) {
-    Recorder r;
-    for (int i = 0; i < 5; i++) EXPECT_EQ(i + 1, r.get("k" + std::to_string(i)));
-    // Hits change nothing, however often.
-    EXPECT_EQ(1, r.get("k0"));
-    EXPECT_EQ(1, r.get("k0"));
-    EXPECT_EQ(0, r.table.next);
-    EXPECT_EQ(5, r.made);
-    // The sixth key replaces slot 0 and destroys its plan, the seventh slot 1.
-    EXPECT_EQ(6, r.get("k5"));
-    EXPECT_EQ((std::vector<int>{1}), r.destroyed);
-    EXPECT_EQ(7, r.get("k6"));
-    EXPECT_EQ((std::vector<int>{1, 2}), r.destroyed);
-    // The first key was used after the fifth and is made again, into slot 2.
-    EXPECT_EQ(8, r.get("k0"));
-    EXPECT_EQ("k0", r.table.keys[2]);
-    EXPECT_EQ(3, r.table.next);
-    // An empty key never matches an empty slot.
-    fftplan::PlanTable<int, 5> fresh;
-    EXPECT_EQ(-1, fresh.find(""));
-}
-
-TEST(FftPlan, TableFailures) {
-    Recorder r;
-    for (int i = 0; i < 5; i++) r.get("k" + std::to_string(i));
-    // A failed creation after the destroy: the slot is empty, the position
-    // stays, and the destroyed plan is neither handed out nor destroyed again.
-    EXPECT_THROW(r.table.obtain(
-                     "bad", [&]() -> int { throw std::runtime_error("no plan"); },
-                     [&](int plan) { r.destroyed.push_back(plan); }),
-                 std::runtime_error);
-    EXPECT_EQ((std::vector<int>{1}), r.destroyed);
-    EXPECT_TRUE(r.table.keys[0].empty());
-    EXPECT_EQ(0, r.table.plans[0]);
-    EXPECT_EQ(0, r.table.next);
-    EXPECT_EQ(6, r.get("k0"));
-    EXPECT_EQ((std::vector<int>{1}), r.destroyed);
-    EXPECT_EQ(1, r.table.next);
-    // A failed destroy leaves the slot with its plan and key.
-    EXPECT_THROW(
-        r.table.obtain(
-            "other", [&] { return 99; }, [&](int) { throw std::runtime_error("cannot destroy"); }),
-        std::runtime_error);
-    EXPECT_EQ("k1", r.table.keys[1]);
-    EXPECT_EQ(2, r.table.plans[1]);
-    EXPECT_EQ(1, r.table.next);
-    EXPECT_EQ(2, r.get("k1"));
+    EXPECT_EQ((std::vector<int>{7}), destroyed);
+    // A plan whose library state is gone is made without a destroy.
+    { fftplan::CachedPlan<int> abandoned(8, nullptr); }
+    EXPECT_EQ((std::vector<int>{7}), destroyed);
 }
 
 }  // namespace

@@ -150,6 +150,26 @@ TEST_F(JitEval, GeneralKernelReadsStridesAndBroadcasts) {
                 }
 }
 
+// The general shape as the backend writes it, through the stand-in's
+// lowering: a 100 x 50 x 3 x 2 output on blocks of 32 x 8, a 12 x 14 grid
+// that folds dimensions 2 and 3 into x and y (blkx 4, blky 7), and a scalar
+// operand passed by value.
+TEST_F(JitEval, GeneralKernelCoversAFourDimensionalOutput) {
+    const dim_t d[4] = {100, 50, 3, 2};
+    const dim_t n = d[0] * d[1] * d[2] * d[3];
+    DeviceVector<double> in(n), out;
+    for (dim_t i = 0; i < n; ++i) in[i] = double(i);
+    NodeHandle leaf = buffer(in.data(), d[0], d[1], d[2], d[3], false);
+    NodeHandle scaled = binary<double, double>("___mul", leaf, scalar(0.5), 2);
+    cuda::Param<double> o = output(out, d[0], d[1], d[2], d[3]);
+    cuda::evalNodes(o, scaled.get());
+    sync();
+    const qljitLaunchRecord r = lastLaunch();
+    EXPECT_EQ(r.grid[0], 12u);
+    EXPECT_EQ(r.grid[1], 14u);
+    for (dim_t i = 0; i < n; ++i) ASSERT_EQ(out[i], 0.5 * double(i)) << "element " << i;
+}
+
 TEST_F(JitEval, TallGridIsFoldedAndStillEvaluates) {
     // blky x dim3 = 70000 block rows, past the device's y limit.
     const dim_t d[4] = {1, 8, 1, 70000};

@@ -1,7 +1,7 @@
-// The clFFT planner table: five plans per device slot refilled first in,
-// first out, keys that tell layouts apart, one record per slot and the
-// status texts. (The table's failure rules are the shared plan table's,
-// tested on the host in test/core.)
+// The clFFT plans: five per device slot in the device cache, replaced first
+// in, first out, keys that tell layouts apart, one record per slot and the
+// status texts. (The cache's failure rules are the device cache's, tested
+// on the host in test/core.)
 #include "opencl_test_util.hpp"
 #include "common/entry_util.hpp"
 
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,27 +35,28 @@ std::string keyFor(size_t n, size_t batch, int precision = 1) {
            std::to_string(batch);
 }
 
-int slotAfter(int start, int steps) { return (start + steps) % 5; }
+bool cached(const std::string &key) {
+    return opencl::clfftPlans().find(opencl::activeDeviceIndex(), key) != nullptr;
+}
 
 TEST(ClfftPlanner, HitsAndFirstInFirstOutReplacement) {
     ASSERT_EQ(QL_SUCCESS, ql_init());
-    const opencl::clFFTPlanner &planner = opencl::activeClfftPlanner();
-    planFor(16, 1000);  // settles the record on the active context
-    const int start = planner.cache.next;
-    const size_t first = planFor(16, 1001);
-    EXPECT_EQ(keyFor(16, 1001), planner.cache.keys[start]);
-    EXPECT_EQ(first, planFor(16, 1001));
-    EXPECT_EQ(slotAfter(start, 1), planner.cache.next);
-    for (size_t b = 1002; b <= 1005; b++) planFor(16, b);
-    // The sixth replaces the first; the first again goes to the next slot.
+    // Five new plans fill the slot's cache, whatever it held before.
+    std::vector<size_t> plans;
+    for (size_t b = 1001; b <= 1005; b++) plans.push_back(planFor(16, b));
+    for (size_t b = 1001; b <= 1005; b++) EXPECT_TRUE(cached(keyFor(16, b))) << b;
+    EXPECT_EQ(plans[0], planFor(16, 1001));
+    // The sixth replaces the first; the first again replaces the second.
     planFor(16, 1006);
-    EXPECT_EQ(keyFor(16, 1006), planner.cache.keys[start]);
-    EXPECT_EQ(-1, planner.cache.find(keyFor(16, 1001)));
+    EXPECT_FALSE(cached(keyFor(16, 1001)));
     planFor(16, 1001);
-    EXPECT_EQ(keyFor(16, 1001), planner.cache.keys[slotAfter(start, 1)]);
+    EXPECT_TRUE(cached(keyFor(16, 1001)));
+    EXPECT_FALSE(cached(keyFor(16, 1002)));
     // Precision alone makes another key.
     planFor(16, 1001, CLFFT_DOUBLE);
-    EXPECT_EQ(keyFor(16, 1001, 2), planner.cache.keys[slotAfter(start, 2)]);
+    EXPECT_TRUE(cached(keyFor(16, 1001, 2)));
+    EXPECT_FALSE(cached(keyFor(16, 1003)));
+    EXPECT_EQ(5u, opencl::clfftPlans().size(opencl::activeDeviceIndex()));
 }
 
 // A second context on the device is another device slot with its own record.

@@ -10,6 +10,7 @@
 #include <ql/dim4.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace QL_BACKEND {
@@ -48,11 +49,14 @@ struct Transform {
     fftplan::Geometry out;
 };
 
-// A plan from the active device's cache, and the hold on that cache: no
-// other thread replaces the plan until the plan object goes.
+// A plan from the active device's cache. It keeps the cache entry alive
+// (a replacement by another thread destroys the plan only once this object
+// has gone) and holds the entry's use lock, so no other thread runs the
+// same plan until this transform has been issued.
 struct Plan {
     std::uint64_t handle = 0;
-    std::unique_lock<std::mutex> hold;
+    std::shared_ptr<const void> keep;
+    std::unique_lock<std::mutex> hold;  // released before keep
 };
 
 // The plan for t on the active device (made, or found in the device's

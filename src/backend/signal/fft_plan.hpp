@@ -1,7 +1,7 @@
 // The shape and layout rules of the FFT family, apart from any device: the
 // dims the entry points ask for, the layouts and key texts of the two plan
-// libraries, the lengths the OpenCL library accepts, and the bounded plan
-// table each backend keeps per device. Pure functions, tested on the host.
+// libraries, the lengths the OpenCL library accepts, and the plan record
+// each backend's device cache holds. Pure functions, tested on the host.
 #pragma once
 
 #include <ql/defines.h>
@@ -10,7 +10,11 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 namespace fftplan {
 
@@ -206,44 +210,37 @@ inline std::string clfftKey(int inLayout, int outLayout, int rank, const size_t 
     return key;
 }
 
-// A device's cache of Slots plans keyed by their full key text, refilled
-// first in, first out: a hit changes nothing; a miss destroys the plan of
-// the next slot, creates the new one there and moves on. An empty key never
-// matches, since every key starts with a number.
-//
-// A failed destroy leaves the slot as it was (the exception passes). Once
-// the old plan is destroyed the slot is empty, so a failed creation leaves
-// it empty and the position unchanged: the next miss refills the same slot,
-// and a destroyed plan is neither handed out nor destroyed again.
-template <typename Handle, int Slots>
-struct PlanTable {
-    int next = 0;
-    std::string keys[Slots];
-    Handle plans[Slots] = {};
+// A plan of one of the plan libraries as the device cache holds it
+// (common::DeviceCache, first in, first out): the handle, destroyed once the
+// cache has dropped the entry and no transform holds it any more, and the
+// lock a transform holds from its lookup until its execution is issued
+// (neither library's plans may be used by two threads at once). Moving
+// hands the handle on; a moved-from plan destroys nothing.
+template <typename Handle>
+class CachedPlan {
+  public:
+    using Destroy = std::function<void(Handle)>;
 
-    // The slot that holds key, or -1.
-    int find(const std::string &key) const {
-        for (int s = 0; s < Slots; s++)
-            if (!keys[s].empty() && keys[s] == key) return s;
-        return -1;
+    CachedPlan(Handle handle, Destroy destroy)
+        : handle_(handle), destroy_(std::move(destroy)), use_(new std::mutex) {}
+    CachedPlan(CachedPlan &&other) noexcept
+        : handle_(other.handle_),
+          destroy_(std::exchange(other.destroy_, nullptr)),
+          use_(std::move(other.use_)) {}
+    CachedPlan(const CachedPlan &) = delete;
+    CachedPlan &operator=(const CachedPlan &) = delete;
+    CachedPlan &operator=(CachedPlan &&) = delete;
+    ~CachedPlan() {
+        if (destroy_) destroy_(handle_);
     }
 
-    // create() returns a new plan or throws; destroy(plan) is called for a
-    // filled slot only.
-    template <typename Create, typename Destroy>
-    Handle obtain(const std::string &key, Create &&create, Destroy &&destroy) {
-        const int hit = find(key);
-        if (hit >= 0) return plans[hit];
-        const int s = next;
-        if (!keys[s].empty()) destroy(plans[s]);
-        keys[s].clear();
-        plans[s] = Handle{};
-        const Handle made = create();
-        plans[s] = made;
-        keys[s] = key;
-        next = (s + 1) % Slots;
-        return made;
-    }
+    Handle handle() const { return handle_; }
+    std::mutex &use() const { return *use_; }
+
+  private:
+    Handle handle_;
+    Destroy destroy_;
+    std::unique_ptr<std::mutex> use_;
 };
 
 }  // namespace fftplan

@@ -399,6 +399,85 @@ TEST(Fft, ViewsAndPendingInputs) {
               readBack<CFloat>(pendingInPlace));
 }
 
+bool smoothLength(dim_t n, std::initializer_list<dim_t> factors) {
+    for (dim_t p : factors)
+        while (n > 1 && n % p == 0) n /= p;
+    return n <= 1;
+}
+
+bool isPrime(dim_t n) {
+    if (n < 2) return false;
+    for (dim_t d = 2; d * d <= n; d++)
+        if (n % d == 0) return false;
+    return true;
+}
+
+// The lengths the sweep below transforms on each library. Each new length
+// costs a plan (FFTW's planner in the CUDA stand-in, a PoCL compile in the
+// OpenCL library), so above 256 the CUDA library takes the products of 2, 3,
+// 5 and 7, the primes next to each power of two and those one above a
+// multiple of 64; the OpenCL library transforms a few of the lengths of the
+// factors 2, 3 and 5 and is asked for every other length (which it refuses
+// before planning).
+bool sweepLength(dim_t n, bool openCL) {
+    if (openCL) {
+        if (!supportedLength(n)) return true;
+        for (dim_t picked : {1, 2, 3, 5, 12, 60, 3375, 4096})
+            if (n == picked) return true;
+        return false;
+    }
+    if (n <= 256 || smoothLength(n, {2, 3, 5, 7}) || n == 4095) return true;
+    if (!isPrime(n)) return false;
+    for (dim_t power = 512; power <= 4096; power *= 2) {
+        dim_t below = power - 1, above = power + 1;
+        while (!isPrime(below)) below--;
+        while (!isPrime(above)) above++;
+        if (n == below || n == above) return true;
+    }
+    return n % 64 == 1;
+}
+
+// Lengths from 1 to 4096 in double: column 0 holds a tone at a frequency f
+// and a constant, whose spectrum is known exactly (N at f, a quarter of N at
+// 0, zero elsewhere), so a wrong twiddle or output order shows; column 1
+// holds random values that the inverse with 1/N gives back. The OpenCL
+// library refuses lengths with other prime factors than 2, 3 and 5.
+TEST(Fft, LengthsTo4096) {
+    const bool openCL = onOpenCL();
+    for (dim_t n = 1; n <= 4096; n++) {
+        if (!sweepLength(n, openCL)) continue;
+        const bool accepted = !openCL || supportedLength(n);
+        const dim_t f = (2 * n) / 5;
+        std::vector<CDouble> x = randomValues<CDouble>(size_t(2 * n), unsigned(n));
+        for (dim_t j = 0; j < n; j++) {
+            const cd tone = std::polar(1.0, 2.0 * M_PI * double((f * j) % n) / double(n)) + 0.25;
+            x[size_t(j)] = CDouble{tone.real(), tone.imag()};
+        }
+        Handle in = hostArray(x, {n, 2});
+        Handle spectrum;
+        const ql_err code = ql_fft(spectrum.out(), in, 1.0, 0);
+        if (!accepted) {
+            ASSERT_EQ(QL_ERR_INVALID_ARGUMENT, code) << "length " << n;
+            continue;
+        }
+        ASSERT_EQ(QL_SUCCESS, code) << "length " << n << ": " << lastError();
+        std::vector<CDouble> got = readBack<CDouble>(spectrum);
+        got.resize(size_t(n));
+        std::vector<cd> want(size_t(n), cd(0, 0));
+        want[size_t(f)] += double(n);
+        want[0] += 0.25 * double(n);
+        expectClose(got, want, double(n), "tone of length " + std::to_string(n));
+
+        Handle back;
+        ASSERT_EQ(QL_SUCCESS, ql_ifft(back.out(), spectrum, 1.0 / double(n), 0))
+            << "length " << n << ": " << lastError();
+        std::vector<CDouble> round = readBack<CDouble>(back);
+        round.erase(round.begin(), round.begin() + n);
+        expectClose(round, toComplex(std::vector<CDouble>(x.begin() + n, x.end())), double(n),
+                    "round trip of length " + std::to_string(n));
+    }
+}
+
 // The refusals, each leaving out as it was.
 TEST(Fft, Refusals) {
     Handle column = hostArray(randomValues<CFloat>(4, 1), {4, 1});

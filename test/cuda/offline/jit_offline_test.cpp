@@ -1,6 +1,6 @@
 // The JIT's output checked with the real toolchain, without a GPU: the
 // kernels of representative trees (both shapes, every element type, casts,
-// scalars, shared nodes, every device function) compile with libNVVM and
+// scalars, shared nodes, every node of the operation table) compile with libNVVM and
 // link with the seven stored fat-binary libraries the way the library links
 // them, so that every callee resolves and each gives a loadable image.
 #include "../jit_test_util.hpp"
@@ -8,8 +8,12 @@
 
 #include <jit/compile.hpp>
 #include <jit/kernel_text.hpp>
+#include <arith.hpp>
 #include <err_common.hpp>
+#include <op_names.hpp>
+#include <op_table.hpp>
 #include <types.hpp>
+#include <unary.hpp>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -31,22 +36,85 @@ struct Kernel {
     bool linear;
 };
 
-const char *const kUnaryReal[] = {
-    "___sin",   "___cos",  "___tan",     "___asin",   "___acos",  "___atan",  "___sinh",
-    "___cosh",  "___tanh", "___asinh",   "___acosh",  "___atanh", "___exp",   "___expm1",
-    "___erf",   "___erfc", "___sigmoid", "___log",    "___log10", "___log1p", "___log2",
-    "___sqrt",  "___cbrt", "___tgamma",  "___lgamma", "___floor", "___ceil",  "___round",
-    "___trunc", "___sign", "___abs",     "___noop"};
-const char *const kBinaryAll[] = {"___add", "___sub", "___mul", "___div", "___min", "___max"};
-const char *const kBinaryReal[] = {"___pow", "___atan2", "___mod", "___rem"};
-const char *const kBinaryBits[] = {"___bitand", "___bitor", "___bitxor", "___bitshiftl",
-                                   "___bitshiftr"};
-const char *const kCompare[] = {"___lt", "___gt",  "___le",  "___ge",
-                                "___eq", "___neq", "___and", "___or"};
+// The device functions of every node the library creates, from the
+// operation table: each row for every operand type of its group, as the
+// node creators are instantiated (op_instances.hpp). Nodes whose result has
+// the operand's type are chained into one kernel per type; every other node
+// is a kernel of its own. An operation added to the table is checked here
+// without a change to this test.
+template <typename T>
+class TableKernels {
+  public:
+    TableKernels(std::vector<Kernel> &out, T *data)
+        : out_(out), a_(buffer(data)), b_(buffer(data + 10)), chain_(a_) {}
 
-// The functions of the complex types: parts, magnitude, conjugate, power.
+    template <ql_op_t op>
+    void binaryRow(const char *word) {
+        using To = typename BinaryResult<op, T>::type;
+        const std::string &name = binaryOpName<To, T, op>();
+        if constexpr (std::is_same_v<To, T>) {
+            chain_ = node<JIT::BinaryNode, To>(name, chain_, b_, op);
+            ++chained_;
+        } else {
+            own(word, node<JIT::BinaryNode, To>(name, a_, b_, op));
+        }
+    }
+
+    template <ql_op_t op>
+    void unaryRow(const char *word) {
+        using To = typename UnaryResult<op, T>::type;
+        const std::string &name = unaryOpName<T, op>();
+        if constexpr (std::is_same_v<To, T>) {
+            chain_ = node<JIT::UnaryNode, To>(name, chain_, op);
+            ++chained_;
+        } else {
+            own(word, node<JIT::UnaryNode, To>(name, a_, op));
+        }
+    }
+
+    ~TableKernels() {
+        if (chained_ > 0)
+            out_.push_back({std::string(irTypeName<T>()) + ": " + std::to_string(chained_) +
+                                " operations of its own result type",
+                            chain_, true});
+    }
+
+  private:
+    template <typename N, typename To, typename... Operands>
+    static NodeHandle node(const std::string &name, Operands... operands) {
+        return NodeHandle(new N(irTypeName<To>(), typeLetter<To>(true), name, operands...));
+    }
+    void own(const char *word, NodeHandle n) {
+        out_.push_back({std::string(word) + " of " + irTypeName<T>(), n, true});
+    }
+
+    std::vector<Kernel> &out_;
+    NodeHandle a_, b_, chain_;
+    int chained_ = 0;
+};
+
+#define QL_OFFLINE_NODE_binary_(OP, CODE) \
+    if constexpr (std::is_same_v<TypeOf<CODE>, T>) rows.template binaryRow<OP>(#OP);
+#define QL_OFFLINE_NODE_unary_(OP, CODE) \
+    if constexpr (std::is_same_v<TypeOf<CODE>, T>) rows.template unaryRow<OP>(#OP);
+#define QL_OFFLINE_ROW_(WORD, ID, NODE, TYPES, ...) \
+    QL_OP_TYPES_##TYPES(QL_OFFLINE_NODE_##NODE##_, ql_##WORD##_t)
+
+template <typename T>
+void addTableKernels(std::vector<Kernel> &out, T *data) {
+    TableKernels<T> rows(out, data);
+    QL_OP_TABLE(QL_OFFLINE_ROW_)
+}
+
+#undef QL_OFFLINE_ROW_
+#undef QL_OFFLINE_NODE_unary_
+#undef QL_OFFLINE_NODE_binary_
+
+// A chain with shared nodes over the complex functions: parts, magnitude,
+// conjugate, the identity and the power of a complex base.
 template <typename C, typename R>
-void addComplexKernels(std::vector<Kernel> &out, NodeHandle a, NodeHandle b) {
+void addComplexChain(std::vector<Kernel> &out, C *data) {
+    NodeHandle a = buffer(data), b = buffer(data + 10);
     NodeHandle r = unary<R, C>("___abs", a, 29);
     r = binary<R, R>("___add", r, unary<R, C>("___real", a, 60), 0);
     r = binary<R, R>("___add", r, unary<R, C>("___imag", b, 61), 0);
@@ -56,58 +124,24 @@ void addComplexKernels(std::vector<Kernel> &out, NodeHandle a, NodeHandle b) {
     static float p[10];
     NodeHandle pw(new JIT::BinaryNode(irTypeName<C>(), typeLetter<C>(true),
                                       unaryFuncName<C>("___pow") + "f", z, buffer(p), 30));
-    out.push_back({std::string(irTypeName<C>()) + " complex functions", pw, true});
-}
-void addFunctionKernels(std::vector<Kernel> &out, NodeHandle a, NodeHandle b, cfloat *) {
-    addComplexKernels<cfloat, float>(out, a, b);
-}
-void addFunctionKernels(std::vector<Kernel> &out, NodeHandle a, NodeHandle b, cdouble *) {
-    addComplexKernels<cdouble, double>(out, a, b);
+    out.push_back({std::string(irTypeName<C>()) + " complex chain", pw, true});
 }
 
-// The functions of a real type: the math chains and the classifications or
-// bitwise operations.
-template <typename T>
-void addFunctionKernels(std::vector<Kernel> &out, NodeHandle a, NodeHandle b, T *) {
-    const std::string t = irTypeName<T>();
-    int id = 100;
-    NodeHandle n = a;
-    for (const char *op : kUnaryReal) n = unary<T, T>(op, n, id++);
-    for (const char *op : kBinaryReal) n = binary<T, T>(op, n, b, id++);
-    if (std::is_floating_point<T>::value) {
-        n = binary<T, T>("___hypot", n, b, id++);
-        NodeHandle k = unary<char, T>("___isNaN", n, 40);
-        k = binary<char, char>("___or", k, unary<char, T>("___isINF", n, 41), 5);
-        k = binary<char, char>("___or", k, unary<char, T>("___iszero", n, 42), 5);
-        out.push_back({t + " real functions", k, true});
-    } else {
-        for (const char *op : kBinaryBits) n = binary<T, T>(op, n, b, id++);
-        out.push_back({t + " real and bitwise functions", n, true});
-    }
-    out.push_back({t + " not", unary<char, T>("___not", a, 50), true});
-}
-
-// Chains that call every device function of T, in both shapes.
+// Both shapes, a constant and a strided leaf, and a leaf shared by several
+// comparisons.
 template <typename T>
 void addTypeKernels(std::vector<Kernel> &out, T *data) {
     const std::string t = irTypeName<T>();
     const dim_t strides[4] = {2, 20, 20, 20};
     NodeHandle a = buffer(data), b = buffer(data + 10);
     NodeHandle g = buffer(data, 5, 1, 1, 1, false, strides);
-
-    NodeHandle n = a;
-    int id = 0;
-    for (const char *op : kBinaryAll) n = binary<T, T>(op, n, b, id++);
-    out.push_back({t + " arithmetic, linear", n, true});
     out.push_back({t + " constant and strided leaf, general",
                    binary<T, T>("___add", g, scalar(T{}), 0), false});
-
-    NodeHandle c = binary<char, T>(kCompare[0], a, b, 8);
-    for (const char *op : kCompare)
-        c = binary<char, char>("___and", c, binary<char, T>(op, a, a, 8), 4);
+    NodeHandle c = binary<char, T>("___lt", a, b, 8);
+    c = binary<char, char>("___and", c, binary<char, T>("___eq", a, a, 6), 4);
+    c = binary<char, char>("___and", c, binary<char, T>("___ge", a, b, 11), 4);
     out.push_back({t + " comparisons with a shared leaf", c, true});
-
-    addFunctionKernels(out, a, b, data);
+    addTableKernels(out, data);
 }
 
 template <typename To, typename Ti>
@@ -164,6 +198,8 @@ TEST(JitOffline, KernelsCompileWithLibnvvmAndLinkWithTheLibraries) {
     QL_ADD_TYPE(intl, s64)
     QL_ADD_TYPE(uintl, u64)
 #undef QL_ADD_TYPE
+    addComplexChain<cfloat, float>(kernels, c32);
+    addComplexChain<cdouble, double>(kernels, c64);
 
     double seconds = 0;
     for (const Kernel &k : kernels) {

@@ -9,7 +9,6 @@
 #include <memory.hpp>
 #include <types.hpp>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -17,24 +16,11 @@
 namespace cuda {
 
 static_assert(kCufftPlanCacheDevices >= DeviceManager::kMaxDevices,
-              "every device of the manager has a plan record");
+              "the plan cache takes every device of the manager");
 
 namespace {
 
-struct PlanRecord {
-    cufftPlanCache cache;
-    std::mutex mutex;
-};
-
-// The records live until the process ends; their plans are never destroyed
-// at exit (the library may already be gone).
-std::array<PlanRecord, kCufftPlanCacheDevices> &cacheTable() {
-    static auto *table = new std::array<PlanRecord, kCufftPlanCacheDevices>();
-    return *table;
-}
-
-PlanRecord &activeRecord() {
-    const int device = activeDeviceIndex();
+void checkDeviceIndex(int device) {
     if (device < 0 || device >= kCufftPlanCacheDevices) {
         char message[128];
         std::snprintf(message, sizeof(message),
@@ -42,7 +28,6 @@ PlanRecord &activeRecord() {
                       kCufftPlanCacheDevices - 1, device);
         QL_ERROR(message, QL_ERR_INTERNAL);
     }
-    return cacheTable()[size_t(device)];
 }
 
 [[noreturn]] void throwCufftError(const char *function, const char *file, int line,
@@ -62,9 +47,13 @@ PlanRecord &activeRecord() {
 
 }  // namespace
 
-cufftPlanCache &getCufftPlanCache() { return activeRecord().cache; }
-
-std::mutex &cufftPlanCacheMutex() { return activeRecord().mutex; }
+// Kept for the life of the process: its plans are never destroyed at exit
+// (the library may already be gone).
+CufftPlanCache &cufftPlans() {
+    static auto *plans = new CufftPlanCache(
+        "cuFFT plans", common::CachePolicy::firstInFirstOut(kCufftPlansPerDevice));
+    return *plans;
+}
 
 const char *cufftErrorString(int result) {
     static const char *const texts[] = {"cuFFT: success",
@@ -87,41 +76,39 @@ const char *cufftErrorString(int result) {
     return code < sizeof(texts) / sizeof(texts[0]) ? texts[code] : "cuFFT: unknown error";
 }
 
-void find_cufft_plan(int &plan, int rank, int *n, int *inembed, int istride, int idist,
-                     int *onembed, int ostride, int odist, cufftType_t type, int batch) {
-    cufftPlanCache &cache = getCufftPlanCache();
+std::shared_ptr<CufftPlan> obtain_cufft_plan(int rank, int *n, int *inembed, int istride, int idist,
+                                             int *onembed, int ostride, int odist, cufftType_t type,
+                                             int batch) {
+    const int device = activeDeviceIndex();
+    checkDeviceIndex(device);
     const std::string key = fftplan::manyKey(rank, n, inembed, istride, idist, onembed, ostride,
                                              odist, int(type), batch);
-    plan = cache.obtain(
-        key,
-        [&]() {
-            cufftHandle made = 0;
-            cufftResult result = cufftPlanMany(&made, rank, n, inembed, istride, idist, onembed,
-                                               ostride, odist, type, batch);
-            if (result != CUFFT_SUCCESS) {
-                collectGarbage();
-                result = cufftPlanMany(&made, rank, n, inembed, istride, idist, onembed, ostride,
-                                       odist, type, batch);
-            }
-            QL_CUFFT_CHECK(result);
-            cufftSetStream(made, deviceStream(activeDeviceIndex()));
-            return made;
-        },
-        [](cufftHandle old) { cufftDestroy(old); });
+    return cufftPlans().get(device, key, [&] {
+        cufftHandle made = 0;
+        cufftResult result = cufftPlanMany(&made, rank, n, inembed, istride, idist, onembed,
+                                           ostride, odist, type, batch);
+        if (result != CUFFT_SUCCESS) {
+            collectGarbage();
+            result = cufftPlanMany(&made, rank, n, inembed, istride, idist, onembed, ostride, odist,
+                                   type, batch);
+        }
+        QL_CUFFT_CHECK(result);
+        CufftPlan plan(made, [](cufftHandle old) { cufftDestroy(old); });
+        QL_CUFFT_CHECK(cufftSetStream(made, deviceStream(device)));
+        return plan;
+    });
+}
+
+void find_cufft_plan(int &plan, int rank, int *n, int *inembed, int istride, int idist,
+                     int *onembed, int ostride, int odist, cufftType_t type, int batch) {
+    plan = obtain_cufft_plan(rank, n, inembed, istride, idist, onembed, ostride, odist, type, batch)
+               ->handle();
 }
 
 namespace testing {
 
 void forgetCufftPlans() {
-    for (PlanRecord &record : cacheTable()) {
-        std::lock_guard<std::mutex> lock(record.mutex);
-        for (int s = 0; s < 5; s++) {
-            if (!record.cache.keys[s].empty()) cufftDestroy(record.cache.plans[s]);
-            record.cache.keys[s].clear();
-            record.cache.plans[s] = 0;
-        }
-        record.cache.next = 0;
-    }
+    cufftPlans().forgetDevices([](int) { return true; });
 }
 
 }  // namespace testing
@@ -129,13 +116,14 @@ void forgetCufftPlans() {
 namespace fft {
 
 Plan plan(const Transform &t) {
-    Plan p;
-    p.hold = std::unique_lock<std::mutex>(cufftPlanCacheMutex());
     fftplan::ManyLayout l = fftplan::manyLayout(t.rank, t.kind, t.isDouble, t.lengths, t.in, t.out);
-    int handle = 0;
-    find_cufft_plan(handle, l.rank, l.n, l.inembed, l.istride, l.idist, l.onembed, l.ostride,
-                    l.odist, cufftType_t(l.type), l.batch);
-    p.handle = static_cast<std::uint64_t>(static_cast<unsigned>(handle));
+    std::shared_ptr<CufftPlan> entry =
+        obtain_cufft_plan(l.rank, l.n, l.inembed, l.istride, l.idist, l.onembed, l.ostride, l.odist,
+                          cufftType_t(l.type), l.batch);
+    Plan p;
+    p.handle = static_cast<std::uint64_t>(static_cast<unsigned>(entry->handle()));
+    p.hold = std::unique_lock<std::mutex>(entry->use());
+    p.keep = std::move(entry);
     return p;
 }
 

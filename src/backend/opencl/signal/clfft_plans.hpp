@@ -1,5 +1,6 @@
-// The OpenCL library's clFFT plans: the planner table (one record of five
-// baked plans per device slot, 32 slots, built on the first plan request),
+// The OpenCL library's clFFT plans: the planner table (one record per device
+// slot, 32 slots, built on the first plan request) and five baked plans per
+// slot in the device cache,
 // the lookup that gives a plan for a transform description, the rule that
 // every clFFT call is tried once more after the memory manager has released
 // its free buffers, and the texts of clFFT's status codes.
@@ -7,31 +8,51 @@
 
 #include <signal/fft_plan.hpp>
 
+#include <DeviceCache.hpp>
+
 #include <clFFT.h>
 
-#include <mutex>
+#include <atomic>
+#include <memory>
 #include <string>
 
 namespace opencl {
 
+using ClfftPlan = fftplan::CachedPlan<clfftPlanHandle>;
+using ClfftPlanCache = common::DeviceCache<int, ClfftPlan>;
+
+// The record of one device slot: the setup data clFFT was started with and
+// the context the slot's cached plans were made in. A device slot can come
+// to stand for another context (user contexts are added and removed); the
+// plans of the old one are then dropped from the cache undestroyed (their
+// context may be gone): contextLive of the old context turns false.
 struct clFFTPlanner {
-    fftplan::PlanTable<clfftPlanHandle, 5> cache;
     clfftSetupData setupData;
-    std::mutex mutex;
-    // The context the cached plans were made in. A device slot can come to
-    // stand for another context (user contexts are added and removed); the
-    // plans of the old one are then forgotten, not used.
     cl_context context = nullptr;
+    std::shared_ptr<std::atomic<bool>> contextLive;
 };
 
 constexpr int kClfftPlannerSlots = 32;
+constexpr int kClfftPlansPerSlot = 5;
 
 // The active device's record; the table (and clFFT's setup) is made on the
 // first call. A device index beyond the table is refused (QlError 998).
 clFFTPlanner &activeClfftPlanner();
 
-// Stores in plan a baked plan for the described transform on the active
-// device, from its record or made into it (first in, first out).
+// The baked plans of every device slot, five per slot, first in, first out,
+// keyed by the slot and the description's key text (fftplan::clfftKey).
+ClfftPlanCache &clfftPlans();
+
+// The baked plan for the described transform on the active device, from
+// its cache or made into it. A plan that cannot be readied is destroyed and
+// nothing is cached.
+std::shared_ptr<ClfftPlan> obtain_clfft_plan(clfftLayout iLayout, clfftLayout oLayout,
+                                             clfftDim rank, size_t *lengths, size_t *iStrides,
+                                             size_t iDist, size_t *oStrides, size_t oDist,
+                                             clfftPrecision precision, size_t batch);
+
+// Stores in plan the handle of obtain_clfft_plan's plan, valid until the
+// cache replaces it.
 void find_clfft_plan(size_t &plan, clfftLayout iLayout, clfftLayout oLayout, clfftDim rank,
                      size_t *lengths, size_t *iStrides, size_t iDist, size_t *oStrides,
                      size_t oDist, clfftPrecision precision, size_t batch);

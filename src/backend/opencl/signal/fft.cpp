@@ -1,5 +1,5 @@
-// The library seam of the FFT family over clFFT: plans from the planner
-// table, transforms enqueued on the active device's queue. Nothing here
+// The library seam of the FFT family over clFFT: plans from the device
+// cache, transforms enqueued on the active device's queue. Nothing here
 // waits for the queue.
 #include <signal/clfft_plans.hpp>
 #include <signal/fft.hpp>
@@ -44,8 +44,9 @@ namespace {
 using PlannerTable = std::array<clFFTPlanner, kClfftPlannerSlots>;
 
 // Built on the first plan request; clFFT is set up once for the process
-// (every record carries the same setup data). Plans are never destroyed at
-// exit and clfftTeardown is not called: the OpenCL runtime may be gone.
+// (every record carries the same setup data). The cache is kept for the
+// life of the process, so plans are never destroyed at exit, and
+// clfftTeardown is not called: the OpenCL runtime may be gone.
 PlannerTable *buildTable() {
     auto table = std::make_unique<PlannerTable>();
     for (clFFTPlanner &record : *table) {
@@ -58,10 +59,15 @@ PlannerTable *buildTable() {
     return table.release();
 }
 
+// Guards the building of the table and the records' contexts.
+std::mutex &plannerMutex() {
+    static auto *mutex = new std::mutex;
+    return *mutex;
+}
+
 PlannerTable &plannerTable() {
-    static std::mutex buildMutex;
     static PlannerTable *table = nullptr;
-    std::lock_guard<std::mutex> lock(buildMutex);
+    std::lock_guard<std::mutex> lock(plannerMutex());
     if (!table) table = buildTable();  // a failure leaves the table unbuilt
     return *table;
 }
@@ -211,45 +217,62 @@ template void verifySupported<1>(const ql::dim4);
 template void verifySupported<2>(const ql::dim4);
 template void verifySupported<3>(const ql::dim4);
 
-void find_clfft_plan(size_t &plan, clfftLayout iLayout, clfftLayout oLayout, clfftDim rank,
-                     size_t *lengths, size_t *iStrides, size_t iDist, size_t *oStrides,
-                     size_t oDist, clfftPrecision precision, size_t batch) {
+ClfftPlanCache &clfftPlans() {
+    static auto *plans =
+        new ClfftPlanCache("clFFT plans", common::CachePolicy::firstInFirstOut(kClfftPlansPerSlot));
+    return *plans;
+}
+
+std::shared_ptr<ClfftPlan> obtain_clfft_plan(clfftLayout iLayout, clfftLayout oLayout,
+                                             clfftDim rank, size_t *lengths, size_t *iStrides,
+                                             size_t iDist, size_t *oStrides, size_t oDist,
+                                             clfftPrecision precision, size_t batch) {
     clFFTPlanner &planner = activeClfftPlanner();
+    const int slot = activeDeviceIndex();
     cl_context context = activeContext()();
-    if (planner.context != context) {
-        // Plans of a context that has left the slot are dropped undestroyed:
-        // their context may be gone.
-        planner.cache = fftplan::PlanTable<clfftPlanHandle, 5>();
-        planner.context = context;
+    std::shared_ptr<std::atomic<bool>> live;
+    {
+        std::lock_guard<std::mutex> lock(plannerMutex());
+        if (planner.context != context || !planner.contextLive) {
+            if (planner.contextLive) planner.contextLive->store(false);
+            clfftPlans().forgetDevices([slot](int device) { return device == slot; });
+            planner.context = context;
+            planner.contextLive = std::make_shared<std::atomic<bool>>(true);
+        }
+        live = planner.contextLive;
     }
     const std::string key =
         fftplan::clfftKey(int(iLayout), int(oLayout), int(rank), lengths, iStrides, iDist, oStrides,
                           oDist, int(precision), batch);
-    plan = planner.cache.obtain(
-        key,
-        [&]() {
-            clfftPlanHandle made = 0;
-            QL_CLFFT_CALL(clfftCreateDefaultPlan(&made, context, rank, lengths));
-            try {
-                QL_CLFFT_CALL(clfftSetResultLocation(
-                    made, iLayout == oLayout ? CLFFT_INPLACE : CLFFT_OUTOFPLACE));
-                QL_CLFFT_CALL(clfftSetLayout(made, iLayout, oLayout));
-                QL_CLFFT_CALL(clfftSetPlanBatchSize(made, batch));
-                QL_CLFFT_CALL(clfftSetPlanDistance(made, iDist, oDist));
-                QL_CLFFT_CALL(clfftSetPlanInStride(made, rank, iStrides));
-                QL_CLFFT_CALL(clfftSetPlanOutStride(made, rank, oStrides));
-                QL_CLFFT_CALL(clfftSetPlanPrecision(made, precision));
-                QL_CLFFT_CALL(clfftSetPlanScale(made, CLFFT_BACKWARD, 1.0f));
-                cl_command_queue queue = activeQueue()();
-                QL_CLFFT_CALL(clfftBakePlan(made, 1, &queue, nullptr, nullptr));
-            } catch (...) {
-                // A plan that cannot be readied is never stored.
-                clfftDestroyPlan(&made);
-                throw;
-            }
-            return made;
-        },
-        [](clfftPlanHandle old) { QL_CLFFT_CALL(clfftDestroyPlan(&old)); });
+    return clfftPlans().get(slot, key, [&] {
+        clfftPlanHandle made = 0;
+        QL_CLFFT_CALL(clfftCreateDefaultPlan(&made, context, rank, lengths));
+        // From here the plan is destroyed when it leaves the cache, or at
+        // once if it cannot be readied (nothing is cached then).
+        ClfftPlan plan(made, [live](clfftPlanHandle old) {
+            if (live->load()) clfftDestroyPlan(&old);
+        });
+        QL_CLFFT_CALL(
+            clfftSetResultLocation(made, iLayout == oLayout ? CLFFT_INPLACE : CLFFT_OUTOFPLACE));
+        QL_CLFFT_CALL(clfftSetLayout(made, iLayout, oLayout));
+        QL_CLFFT_CALL(clfftSetPlanBatchSize(made, batch));
+        QL_CLFFT_CALL(clfftSetPlanDistance(made, iDist, oDist));
+        QL_CLFFT_CALL(clfftSetPlanInStride(made, rank, iStrides));
+        QL_CLFFT_CALL(clfftSetPlanOutStride(made, rank, oStrides));
+        QL_CLFFT_CALL(clfftSetPlanPrecision(made, precision));
+        QL_CLFFT_CALL(clfftSetPlanScale(made, CLFFT_BACKWARD, 1.0f));
+        cl_command_queue queue = activeQueue()();
+        QL_CLFFT_CALL(clfftBakePlan(made, 1, &queue, nullptr, nullptr));
+        return plan;
+    });
+}
+
+void find_clfft_plan(size_t &plan, clfftLayout iLayout, clfftLayout oLayout, clfftDim rank,
+                     size_t *lengths, size_t *iStrides, size_t iDist, size_t *oStrides,
+                     size_t oDist, clfftPrecision precision, size_t batch) {
+    plan = obtain_clfft_plan(iLayout, oLayout, rank, lengths, iStrides, iDist, oStrides, oDist,
+                             precision, batch)
+               ->handle();
 }
 
 namespace fft {
@@ -281,9 +304,6 @@ Plan plan(const Transform &t) {
             verifySupported<3>(t.lengths);
             break;
     }
-    Plan p;
-    clFFTPlanner &planner = activeClfftPlanner();
-    p.hold = std::unique_lock<std::mutex>(planner.mutex);
     size_t lengths[4], iStrides[4], oStrides[4];
     for (int i = 0; i < 4; i++) {
         lengths[i] = size_t(t.lengths[i]);
@@ -291,11 +311,14 @@ Plan plan(const Transform &t) {
         oStrides[i] = size_t(t.out.strides[i]);
     }
     const size_t batch = size_t(fftplan::batchOf(t.lengths, t.rank));
-    size_t handle = 0;
-    find_clfft_plan(handle, layoutOf(t.kind, true), layoutOf(t.kind, false), clfftDim(t.rank),
-                    lengths, iStrides, iStrides[t.rank], oStrides, oStrides[t.rank],
-                    t.isDouble ? CLFFT_DOUBLE : CLFFT_SINGLE, batch);
-    p.handle = handle;
+    std::shared_ptr<ClfftPlan> entry =
+        obtain_clfft_plan(layoutOf(t.kind, true), layoutOf(t.kind, false), clfftDim(t.rank),
+                          lengths, iStrides, iStrides[t.rank], oStrides, oStrides[t.rank],
+                          t.isDouble ? CLFFT_DOUBLE : CLFFT_SINGLE, batch);
+    Plan p;
+    p.handle = entry->handle();
+    p.hold = std::unique_lock<std::mutex>(entry->use());
+    p.keep = std::move(entry);
     return p;
 }
 

@@ -1,0 +1,97 @@
+// The median along a dimension and of a whole array, written once for both
+// backends.
+#include <statistics.hpp>
+
+#include <copy.hpp>
+#include <sort.hpp>
+#include <statistics_parts.hpp>
+#include <statistics_types.hpp>
+
+#include <vector>
+
+namespace QL_BACKEND {
+namespace stats {
+
+namespace {
+
+// The view of positions first to last of in along dim (every position of
+// the other dimensions).
+template <typename T>
+Array<T> positionsAlong(const Array<T> &in, int dim, dim_t first, dim_t last) {
+    const ql_seq span = {1, 1, 0};
+    std::vector<ql_seq> seqs(4, span);
+    seqs[dim] = {static_cast<double>(first), static_cast<double>(last), 1};
+    return subArray<T>(in, seqs, false);
+}
+
+// The mean of two values without overflow: f64 halves each value before
+// adding; f32 and the integers (up to 32 bits) are added exactly in double
+// and the mean rounded once to f32.
+template <typename T>
+Array<MedianResult<T>> midpoint(const Array<T> &a, const Array<T> &b) {
+    const ql::dim4 &dims = a.dims();
+    if constexpr (std::is_same<T, double>::value) {
+        const Array<double> half = valueArray<double>(dims, 0.5);
+        return apply<ql_add_t>(apply<ql_mul_t>(a, half, dims), apply<ql_mul_t>(b, half, dims),
+                               dims);
+    } else {
+        const Array<double> sum = apply<ql_add_t>(castTo<double, T>(a), castTo<double, T>(b), dims);
+        return castTo<float, double>(apply<ql_mul_t>(sum, valueArray<double>(dims, 0.5), dims));
+    }
+}
+
+double midpoint(double a, double b) { return a * 0.5 + b * 0.5; }
+
+// in's elements as one dense column.
+template <typename T>
+Array<T> asColumn(const Array<T> &in) {
+    in.eval();
+    Array<T> out = in.isLinear() ? in : copyArray<T>(in);
+    out.setDataDims(ql::dim4(in.elements(), 1, 1, 1));
+    return out;
+}
+
+}  // namespace
+
+template <typename T>
+Array<MedianResult<T>> median(const Array<T> &in, int dim) {
+    using R = MedianResult<T>;
+    const ql::dim4 odims = reducedDims(in.dims(), dim);
+    if (odims.elements() == 0) return emptyArray<R>(odims);
+    const dim_t n = in.dims()[dim];
+    requireElements(n, 1);
+    if (n == 1) return castTo<R, T>(in);
+    const Array<T> sorted = sort<T, true>(in, static_cast<unsigned>(dim));
+    const dim_t mid = (n + 1) / 2;
+    const Array<T> left = positionsAlong(sorted, dim, mid - 1, mid - 1);
+    if (n % 2 == 1) return castTo<R, T>(left);
+    return midpoint(left, positionsAlong(sorted, dim, mid, mid));
+}
+
+template <typename T>
+double medianAll(const Array<T> &in) {
+    const dim_t n = in.elements();
+    requireElements(n, 2);
+    const Array<T> column = asColumn(in);
+    const Array<T> sorted = sort<T, true>(column, 0);
+    const dim_t mid = (n + 1) / 2;
+    const bool odd = n % 2 == 1;
+    T middle[2] = {};
+    copyData<T>(middle, positionsAlong(sorted, 0, mid - 1, odd ? mid - 1 : mid));
+    const double a = static_cast<double>(middle[0]);
+    if (odd) return a;
+    const double b = static_cast<double>(middle[1]);
+    if constexpr (std::is_same<T, double>::value)
+        return midpoint(a, b);
+    else
+        return static_cast<float>((a + b) * 0.5);
+}
+
+#define QL_INSTANTIATE_MEDIAN(D)                                                   \
+    template Array<MedianResult<TypeOf<D>>> median(const Array<TypeOf<D>> &, int); \
+    template double medianAll(const Array<TypeOf<D>> &);
+QL_MEDIAN_TYPES(QL_INSTANTIATE_MEDIAN)
+#undef QL_INSTANTIATE_MEDIAN
+
+}  // namespace stats
+}  // namespace QL_BACKEND
