@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -64,7 +65,7 @@ size_t reachBytes(const Layout &l, const int *embed, int stride, int dist, bool 
 // that a plan destroyed before its work runs still has them.
 struct Executors {
     std::mutex m;
-    std::map<std::pair<bool, int>, void *> plans;  // (in place, sign)
+    std::map<std::tuple<bool, int, bool>, void *> plans;  // (in place, sign, aligned)
     bool isDouble = false;
     ~Executors() {
         std::lock_guard<std::mutex> lock(plannerMutex());
@@ -98,7 +99,11 @@ Library &library() {
     return *lib;
 }
 
-constexpr unsigned kFlags = FFTW_ESTIMATE | FFTW_UNALIGNED;
+// Plans for data at FFTW's SIMD alignment may use its vector codelets;
+// others are made for unaligned data. Each execution takes the plan of its
+// pointers' kind, so every plan only ever sees data of the alignment it was
+// made for.
+unsigned flagsFor(bool aligned) { return aligned ? FFTW_ESTIMATE : FFTW_ESTIMATE | FFTW_UNALIGNED; }
 
 template <typename R>
 struct Fftw;
@@ -106,20 +111,20 @@ struct Fftw;
 template <>
 struct Fftw<float> {
     using Complex = fftwf_complex;
-    static void *c2c(const Layout &l, void *in, void *out, int sign) {
+    static bool aligned(void *p) { return fftwf_alignment_of(static_cast<float *>(p)) == 0; }
+    static void *c2c(const Layout &l, void *in, void *out, int sign, unsigned flags) {
         return fftwf_plan_many_dft(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
                                    l.idist, (Complex *)out, l.onembed, l.ostride, l.odist, sign,
-                                   kFlags);
+                                   flags);
     }
-    static void *r2c(const Layout &l, void *in, void *out) {
+    static void *r2c(const Layout &l, void *in, void *out, unsigned flags) {
         return fftwf_plan_many_dft_r2c(l.rank, l.n, l.batch, (float *)in, l.inembed, l.istride,
                                        l.idist, (Complex *)out, l.onembed, l.ostride, l.odist,
-                                       kFlags);
+                                       flags);
     }
-    static void *c2r(const Layout &l, void *in, void *out) {
+    static void *c2r(const Layout &l, void *in, void *out, unsigned flags) {
         return fftwf_plan_many_dft_c2r(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
-                                       l.idist, (float *)out, l.onembed, l.ostride, l.odist,
-                                       kFlags);
+                                       l.idist, (float *)out, l.onembed, l.ostride, l.odist, flags);
     }
     static void run(void *p, cufftType t, void *in, void *out) {
         fftwf_plan plan = static_cast<fftwf_plan>(p);
@@ -135,20 +140,20 @@ struct Fftw<float> {
 template <>
 struct Fftw<double> {
     using Complex = fftw_complex;
-    static void *c2c(const Layout &l, void *in, void *out, int sign) {
+    static bool aligned(void *p) { return fftw_alignment_of(static_cast<double *>(p)) == 0; }
+    static void *c2c(const Layout &l, void *in, void *out, int sign, unsigned flags) {
         return fftw_plan_many_dft(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
                                   l.idist, (Complex *)out, l.onembed, l.ostride, l.odist, sign,
-                                  kFlags);
+                                  flags);
     }
-    static void *r2c(const Layout &l, void *in, void *out) {
+    static void *r2c(const Layout &l, void *in, void *out, unsigned flags) {
         return fftw_plan_many_dft_r2c(l.rank, l.n, l.batch, (double *)in, l.inembed, l.istride,
                                       l.idist, (Complex *)out, l.onembed, l.ostride, l.odist,
-                                      kFlags);
+                                      flags);
     }
-    static void *c2r(const Layout &l, void *in, void *out) {
+    static void *c2r(const Layout &l, void *in, void *out, unsigned flags) {
         return fftw_plan_many_dft_c2r(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
-                                      l.idist, (double *)out, l.onembed, l.ostride, l.odist,
-                                      kFlags);
+                                      l.idist, (double *)out, l.onembed, l.ostride, l.odist, flags);
     }
     static void run(void *p, cufftType t, void *in, void *out) {
         fftw_plan plan = static_cast<fftw_plan>(p);
@@ -177,18 +182,21 @@ void runWork(Work &w) {
     void *plan = nullptr;
     {
         std::lock_guard<std::mutex> lock(w.executors->m);
-        auto found = w.executors->plans.find({inPlace, w.sign});
+        const bool aligned = Fftw<R>::aligned(w.in) && Fftw<R>::aligned(w.out);
+        const auto key = std::make_tuple(inPlace, w.sign, aligned);
+        auto found = w.executors->plans.find(key);
         if (found != w.executors->plans.end()) {
             plan = found->second;
         } else {
             std::lock_guard<std::mutex> planner(plannerMutex());
+            const unsigned flags = flagsFor(aligned);
             if (realInput(l.type))
-                plan = Fftw<R>::r2c(l, w.in, w.out);
+                plan = Fftw<R>::r2c(l, w.in, w.out, flags);
             else if (realOutput(l.type))
-                plan = Fftw<R>::c2r(l, w.in, w.out);
+                plan = Fftw<R>::c2r(l, w.in, w.out, flags);
             else
-                plan = Fftw<R>::c2c(l, w.in, w.out, w.sign);
-            if (plan) w.executors->plans[{inPlace, w.sign}] = plan;
+                plan = Fftw<R>::c2c(l, w.in, w.out, w.sign, flags);
+            if (plan) w.executors->plans[key] = plan;
         }
     }
     if (plan) Fftw<R>::run(plan, l.type, w.in, w.out);

@@ -76,6 +76,36 @@ TEST_F(CufftStandIn, AdvancedLayoutMatchesDirectTransform) {
     cudaFree(data);
 }
 
+// One plan run on data at FFTW's vector alignment, then on data one complex
+// element further (not at it), then aligned again: each gives the transform.
+TEST_F(CufftStandIn, OnePlanServesAlignedAndUnalignedData) {
+    const int n = 64;
+    std::vector<float2> host(size_t(n + 1));
+    for (int i = 0; i <= n; i++) host[size_t(i)] = float2{float(i % 7), float(i % 3) - 1.f};
+    float2 *data = deviceCopy(host);
+    cufftHandle plan = 0;
+    int sizes[1] = {n};
+    ASSERT_EQ(cufftPlanMany(&plan, 1, sizes, nullptr, 1, n, nullptr, 1, n, CUFFT_C2C, 1),
+              CUFFT_SUCCESS);
+    for (int offset : {0, 1, 0}) {
+        ASSERT_EQ(
+            cudaMemcpy(data, host.data(), host.size() * sizeof(float2), cudaMemcpyHostToDevice),
+            cudaSuccess);
+        ASSERT_EQ(cufftExecC2C(plan, data + offset, data + offset, CUFFT_FORWARD), CUFFT_SUCCESS);
+        const std::vector<float2> got = hostCopy(data + offset, size_t(n));
+        std::vector<cd> x(n);
+        for (int i = 0; i < n; i++)
+            x[size_t(i)] = cd(host[size_t(i + offset)].x, host[size_t(i + offset)].y);
+        const std::vector<cd> y = dft(x, -1);
+        for (int i = 0; i < n; i++) {
+            EXPECT_NEAR(got[size_t(i)].x, y[size_t(i)].real(), 1e-3) << offset << " " << i;
+            EXPECT_NEAR(got[size_t(i)].y, y[size_t(i)].imag(), 1e-3) << offset << " " << i;
+        }
+    }
+    EXPECT_EQ(cufftDestroy(plan), CUFFT_SUCCESS);
+    cudaFree(data);
+}
+
 // A real-to-complex then complex-to-real round trip in double of a 6 x 4
 // array gives 24 times the input.
 TEST_F(CufftStandIn, RealRoundTripScalesByTheLength) {
