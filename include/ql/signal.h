@@ -60,6 +60,44 @@ QL_API ql_err ql_fft_c2r(ql_array *out, const ql_array in, const double factor, 
 QL_API ql_err ql_fft2_c2r(ql_array *out, const ql_array in, const double factor, const bool is_odd);
 QL_API ql_err ql_fft3_c2r(ql_array *out, const ql_array in, const double factor, const bool is_odd);
 
+/* Spatial convolution. The output mode: QL_CONV_EXPAND (1) gives the full
+   convolution, signal + filter - 1 along each convolved dimension; every
+   other value (QL_CONV_DEFAULT) a result of the signal's extents, the part
+   of the full convolution centred on the signal (from index floor(filter
+   extent / 2) on). */
+typedef enum { QL_CONV_DEFAULT = 0, QL_CONV_EXPAND = 1 } ql_conv_mode;
+
+/* Where the convolution is computed: QL_CONV_AUTO (0) lets the library
+   choose from the filter's extents and the batch layout, QL_CONV_FREQ (2)
+   asks for the frequency domain, every other value (QL_CONV_SPATIAL) for
+   the spatial one. The frequency domain is not available in this build: a
+   request that takes it answers QL_ERR_NOT_SUPPORTED in both libraries. */
+typedef enum { QL_CONV_AUTO = 0, QL_CONV_SPATIAL = 1, QL_CONV_FREQ = 2 } ql_conv_domain;
+
+/* The convolution of signal with filter along the first one, two or three
+   dimensions; the other dimensions are batches. Both may be batched: only
+   the signal (every slice with the one filter), only the filter (one
+   output slice per filter slice) or both with equal batch extents
+   (QL_ERR_INVALID_ARGUMENT otherwise, and for an operand of fewer
+   dimensions than are convolved). The result has the signal's element type;
+   the filter is converted to f32 for integer and b8 signals (sums in f32,
+   integer results truncated toward zero and limited to the type's range),
+   else to the signal's type. The spatial kernels take at most 129 taps in
+   one dimension, 289 in two and 125 in three (QL_ERR_NOT_SUPPORTED). */
+QL_API ql_err ql_convolve1(ql_array *out, const ql_array signal, const ql_array filter,
+                           const ql_conv_mode mode, ql_conv_domain domain);
+QL_API ql_err ql_convolve2(ql_array *out, const ql_array signal, const ql_array filter,
+                           const ql_conv_mode mode, ql_conv_domain domain);
+QL_API ql_err ql_convolve3(ql_array *out, const ql_array signal, const ql_array filter,
+                           const ql_conv_mode mode, ql_conv_domain domain);
+
+/* The separable convolution of every two-dimensional slice of signal: the
+   column filter along dimension 0, then the row filter along dimension 1.
+   Each filter is a vector (of either orientation) of 2 to 31 elements;
+   the signal has at least two dimensions. */
+QL_API ql_err ql_convolve2_sep(ql_array *out, const ql_array col_filter, const ql_array row_filter,
+                               const ql_array signal, const ql_conv_mode mode);
+
 #ifdef __cplusplus
 }
 #endif

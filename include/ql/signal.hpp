@@ -6,6 +6,7 @@
 #include <ql/array.hpp>
 #include <ql/defines.h>
 #include <ql/dim4.hpp>
+#include <ql/signal.h>
 
 namespace ql {
 
@@ -59,5 +60,28 @@ QL_API array dft(const array &in);
 QL_API array idft(const array &in, const double norm_factor, const dim4 outDims);
 QL_API array idft(const array &in, const dim4 outDims);
 QL_API array idft(const array &in);
+
+// Spatial convolution (ql_convolve1, ql_convolve2, ql_convolve3).
+QL_API array convolve1(const array &signal, const array &filter,
+                       const ql_conv_mode mode = QL_CONV_DEFAULT,
+                       const ql_conv_domain domain = QL_CONV_AUTO);
+QL_API array convolve2(const array &signal, const array &filter,
+                       const ql_conv_mode mode = QL_CONV_DEFAULT,
+                       const ql_conv_domain domain = QL_CONV_AUTO);
+QL_API array convolve3(const array &signal, const array &filter,
+                       const ql_conv_mode mode = QL_CONV_DEFAULT,
+                       const ql_conv_domain domain = QL_CONV_AUTO);
+// The convolution of the smaller of the two arrays' numbers of dimensions:
+// 1 along dimension 0, 2 over dimensions 0 and 1, otherwise over 0 to 2.
+QL_API array convolve(const array &signal, const array &filter,
+                      const ql_conv_mode mode = QL_CONV_DEFAULT,
+                      const ql_conv_domain domain = QL_CONV_AUTO);
+// The separable convolution (ql_convolve2_sep): col_filter along dimension
+// 0, row_filter along dimension 1.
+QL_API array convolve(const array &col_filter, const array &row_filter, const array &signal,
+                      const ql_conv_mode mode = QL_CONV_DEFAULT);
+// convolve(image, kernel) with the signal-sized result and the automatic
+// domain.
+QL_API array filter(const array &image, const array &kernel);
 
 }  // namespace ql

@@ -442,6 +442,47 @@ static ql_err run_all(const struct all_op *op, int variant) {
 
 /* ---- Checked calls of the other families ---- */
 
+/* Spatial convolution of small f64 arrays: 1: {1, 2, 3} with {1, 1},
+   expanded; 2: the 2 x 3 SEQ with a 2 x 2 filter of ones, signal-sized;
+   3: SEQ as 1 x 2 x 3 with {1, 1} along dimension 2, expanded; 4: the
+   separable form of case 2. */
+static ql_err convolve_checked(int which) {
+    static const double ONES[4] = {1, 1, 1, 1};
+    static const double WANT1[4] = {1, 3, 5, 3};
+    static const double WANT2[6] = {10, 6, 18, 10, 11, 6};
+    static const double WANT3[8] = {1, 2, 4, 6, 8, 10, 5, 6};
+    ql_array sig = NULL, filt = NULL, out = NULL;
+    ql_err err = QL_SUCCESS;
+    const double *want = WANT2;
+    dim_t n = 6;
+    if (which == 1) {
+        sig = f64_array(SEQ, 3, 1);
+        filt = f64_array(ONES, 2, 1);
+        err = ql_convolve1(&out, sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL);
+        want = WANT1;
+        n = 4;
+    } else if (which == 2) {
+        sig = f64_array(SEQ, 2, 3);
+        filt = f64_array(ONES, 2, 2);
+        err = ql_convolve2(&out, sig, filt, QL_CONV_DEFAULT, QL_CONV_AUTO);
+    } else if (which == 3) {
+        const dim_t sdims[3] = {1, 2, 3}, fdims[3] = {1, 1, 2};
+        if (ql_create_array(&sig, SEQ, 3, sdims, f64) == QL_SUCCESS &&
+            ql_create_array(&filt, ONES, 3, fdims, f64) == QL_SUCCESS)
+            err = ql_convolve3(&out, sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL);
+        want = WANT3;
+        n = 8;
+    } else {
+        sig = f64_array(SEQ, 2, 3);
+        filt = f64_array(ONES, 2, 1);
+        err = ql_convolve2_sep(&out, filt, filt, sig, QL_CONV_DEFAULT);
+    }
+    ql_release_array(sig);
+    ql_release_array(filt);
+    if (err != QL_SUCCESS) return err;
+    return holds(out, want, n);
+}
+
 static ql_err sum_nan_checked(int product) {
     ql_array in = f64_array(NANV, 2, 3), out = NULL;
     const ql_err err = product ? ql_product_nan(&out, in, 0, 10) : ql_sum_nan(&out, in, 0, 10);
@@ -1030,6 +1071,24 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_median s64", WANT_ERROR, ql_median(&OUT, L, 0))                                          \
     X("ql_median_all null in", WANT_ERROR, ql_median_all((double *)(void *)HOST, NULL, NULL))      \
     /* Signal processing */                                                                        \
+    X("ql_convolve1 null out", WANT_ERROR,                                                         \
+      ql_convolve1(NULL, F, F, QL_CONV_DEFAULT, QL_CONV_SPATIAL))                                  \
+    X("ql_convolve1 batch extents 3 and 2", WANT_ERROR,                                            \
+      ql_convolve1(&OUT, F, G, QL_CONV_DEFAULT, QL_CONV_SPATIAL))                                  \
+    X("ql_convolve1 expanded", WANT_SUCCESS, convolve_checked(1))                                  \
+    X("ql_convolve2 null filter", WANT_ERROR,                                                      \
+      ql_convolve2(&OUT, F, NULL, QL_CONV_DEFAULT, QL_CONV_AUTO))                                  \
+    X("ql_convolve2 unknown domain", WANT_NO_CRASH,                                                \
+      ql_convolve2(&OUT, H, F, (ql_conv_mode)7, (ql_conv_domain)-5))                               \
+    X("ql_convolve2 of ones", WANT_SUCCESS, convolve_checked(2))                                   \
+    X("ql_convolve3 two-dimensional filter", WANT_ERROR,                                           \
+      ql_convolve3(&OUT, Q, F, QL_CONV_DEFAULT, QL_CONV_SPATIAL))                                  \
+    X("ql_convolve3 expanded", WANT_SUCCESS, convolve_checked(3))                                  \
+    X("ql_convolve2_sep matrix filter", WANT_ERROR,                                                \
+      ql_convolve2_sep(&OUT, F, F, H, QL_CONV_DEFAULT))                                            \
+    X("ql_convolve2_sep null signal", WANT_ERROR,                                                  \
+      ql_convolve2_sep(&OUT, F, F, NULL, QL_CONV_DEFAULT))                                         \
+    X("ql_convolve2_sep of ones", WANT_SUCCESS, convolve_checked(4))                               \
     X("ql_fft null out", WANT_ERROR, ql_fft(NULL, F, 1.0, 0))                                      \
     X("ql_fft s32", WANT_ERROR, ql_fft(&OUT, I, 1.0, 0))                                           \
     X("ql_fft huge length", WANT_NO_CRASH, ql_fft(&OUT, F, 1.0, 1LL << 40))                        \

@@ -41,7 +41,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 41;
+constexpr int kSteps = 42;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -338,6 +338,9 @@ class Session {
                 transform(in, a, b);
                 break;
             case 39:
+                convolve(in, a, b);
+                break;
+            case 40:
                 geometry(in, a, b);
                 break;
             default:
@@ -397,6 +400,7 @@ class Session {
                                              "errors/version/sample",
                                              "printing/files/images",
                                              "fft",
+                                             "convolve",
                                              "geometry",
                                              "graphics"};
         auto describe = [this](const Slot &s) {
@@ -851,6 +855,113 @@ class Session {
         expectShape(name, out, d, type);
         release(b);
         take(b, out, d, type);
+    }
+
+    // The pairing of signal and filter batches the spatial convolution
+    // takes: 0 none, 1 signal, 2 filter, 3 both alike, 4 broadcast, -1 none
+    // valid.
+    static int batchKind(int base, const dim_t s[4], const dim_t f[4]) {
+        const int sn = ndimsOf(s), fn = ndimsOf(f);
+        if (sn < base || fn < base) return -1;
+        if (sn == base) return fn == base ? 0 : 2;
+        if (fn == base) return 1;
+        bool same = true, broadcast = true;
+        for (int i = base; i < 4; i++) {
+            if (s[i] != f[i]) same = false;
+            if (s[i] != f[i] && s[i] != 1 && f[i] != 1) broadcast = false;
+        }
+        return same ? 3 : broadcast ? 4 : -1;
+    }
+
+    static dim_t elementBytes(int type) {
+        switch (type) {
+            case c64:
+                return 16;
+            case f64:
+            case c32:
+            case s64:
+            case u64:
+                return 8;
+            case f32:
+            case s32:
+            case u32:
+                return 4;
+            case s16:
+            case u16:
+                return 2;
+            default:
+                return 1;
+        }
+    }
+
+    static bool isVector(const dim_t d[4]) {
+        int ones = 0;
+        for (int i = 0; i < 4; i++) ones += d[i] == 1;
+        return ones == 3;
+    }
+
+    // Spatial convolution of signal a with filter b in one to three
+    // dimensions, or the separable form with b as both filters, into b.
+    void convolve(Input &in, Slot &a, Slot &b) {
+        if (!a.handle || !b.handle) return;
+        const uint8_t which = in.byte();
+        const int base = 1 + which % 3;
+        const bool separable = (which / 3) % 4 == 3;
+        const bool expand = (which / 12) % 2 == 1;
+        const ql_conv_mode mode = expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT;
+        const dim_t *s = a.dims, *f = b.dims;
+        // A complex filter is not read as the taps of a real signal.
+        const bool typesFit = isComplex(a.type) || !isComplex(b.type);
+        dim_t d[4] = {s[0], s[1], s[2], s[3]};
+        ql_err want = QL_SUCCESS;
+        ql_array out = nullptr;
+        ql_err got;
+        const char *name;
+        if (separable) {
+            name = "ql_convolve2_sep";
+            const dim_t len = elementsOf(f);
+            if (ndimsOf(s) < 2 || !isVector(f))
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (!typesFit)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            else if (len > 31)
+                want = QL_ERR_NOT_SUPPORTED;
+            if (expand) {
+                d[0] += len - 1;
+                d[1] += len - 1;
+            }
+            got = ql_convolve2_sep(&out, b.handle, b.handle, a.handle, mode);
+        } else {
+            static const char *kNames[3] = {"ql_convolve1", "ql_convolve2", "ql_convolve3"};
+            name = kNames[base - 1];
+            const int kind = batchKind(base, s, f);
+            dim_t taps = 1;
+            for (int i = 0; i < base; i++) taps *= f[i];
+            const dim_t limit = base == 1 ? 129 : base == 2 ? 289 : 125;
+            const dim_t tile = (8 + 2 * (f[0] - 1)) * (8 + 2 * (f[1] - 1)) * (4 + 2 * (f[2] - 1)) *
+                               elementBytes(a.type);
+            const bool fixed2d =
+                (f[0] <= 5 && f[1] <= 5) || (f[0] == f[1] && f[0] >= 6 && f[0] <= 17);
+            if (kind < 0 || kind == 4)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (!typesFit)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            else if (taps > limit || (base == 3 && tile > 48 * 1024) ||
+                     (base == 2 && !onOpenCL() && !fixed2d))
+                want = QL_ERR_NOT_SUPPORTED;
+            for (int i = 0; i < 4; i++) {
+                if (i < base && expand) d[i] = s[i] + f[i] - 1;
+                if (i >= base && kind == 2) d[i] = f[i];
+            }
+            got = base == 1   ? ql_convolve1(&out, a.handle, b.handle, mode, QL_CONV_SPATIAL)
+                  : base == 2 ? ql_convolve2(&out, a.handle, b.handle, mode, QL_CONV_SPATIAL)
+                              : ql_convolve3(&out, a.handle, b.handle, mode, QL_CONV_SPATIAL);
+        }
+        expectCode(name, counted(got), want);
+        if (want != QL_SUCCESS) return;
+        expectShape(name, out, d, a.type);
+        release(b);
+        take(b, out, d, a.type);
     }
 
     // ql_pow2, ql_not, ql_factorial: their temporaries come and go inside.

@@ -1,0 +1,74 @@
+// The spatial convolution driver of the CUDA backend: one- and
+// three-dimensional launches here, two-dimensional ones through the
+// fixed-size kernels of convolve2d_*.cu.
+#include <signal/convolve.hpp>
+
+#include <kernel/signal/convolve_kernels.hpp>
+#include <type_table.hpp>
+
+namespace cuda {
+namespace kernel {
+
+namespace {
+
+template <typename T, typename aT, bool expand>
+void convolve_1d(Param<T> out, CParam<T> signal, CParam<aT> filter, ConvolveBatchKind kind) {
+    const int fLen = int(filter.dims[0]);
+    const int nBBS0 = int(divUp(out.dims[0], 256));
+    const unsigned b1 = batchesOf(out, 1, kind), b2 = batchesOf(out, 2, kind),
+                   b3 = batchesOf(out, 3, kind);
+    const dim3 blocks(unsigned(nBBS0) * b1, b2 * b3);
+    const size_t sharedBytes = size_t(256 + 2 * (fLen - 1)) * sizeof(T);
+    forEachSlice<aT>(filter, kind, 1, [&](const SliceSteps &st) {
+        QL_CUDA_RUN((convolve1<T, aT, expand>), exactGrid(blocks, dim3(256), sharedBytes), out,
+                    signal, fLen, nBBS0, int(b2), st.o[0], st.o[1], st.o[2], st.s[0], st.s[1],
+                    st.s[2]);
+    });
+}
+
+template <typename T, typename aT, bool expand>
+void convolve_3d(Param<T> out, CParam<T> signal, CParam<aT> filter, ConvolveBatchKind kind) {
+    const int f0 = int(filter.dims[0]), f1 = int(filter.dims[1]), f2 = int(filter.dims[2]);
+    const int nBBS0 = int(divUp(out.dims[0], 8));
+    const dim3 blocks(unsigned(nBBS0) * batchesOf(out, 3, kind), unsigned(divUp(out.dims[1], 8)),
+                      unsigned(divUp(out.dims[2], 4)));
+    const size_t sharedBytes =
+        size_t((8 + 2 * (f0 - 1)) * (8 + 2 * (f1 - 1)) * (4 + 2 * (f2 - 1))) * sizeof(T);
+    forEachSlice<aT>(filter, kind, 3, [&](const SliceSteps &st) {
+        QL_CUDA_RUN((convolve3<T, aT, expand>), exactGrid(blocks, dim3(8, 8, 4), sharedBytes), out,
+                    signal, f0, f1, f2, nBBS0, st.o[2], st.s[2]);
+    });
+}
+
+template <typename T, typename aT, bool expand>
+void convolveExpand(Param<T> out, CParam<T> signal, CParam<aT> filter, ConvolveBatchKind kind,
+                    int baseDim) {
+    if (baseDim == 1)
+        convolve_1d<T, aT, expand>(out, signal, filter, kind);
+    else
+        convolve_3d<T, aT, expand>(out, signal, filter, kind);
+}
+
+}  // namespace
+
+const char *convolveBackendName() { return "CUDA"; }
+
+template <typename T, typename aT>
+void convolve_nd(Param<T> out, CParam<T> signal, CParam<aT> filter, ConvolveBatchKind kind,
+                 int baseDim, bool expand) {
+    if (baseDim == 2) return convolve2dFixed<T, aT>(out, signal, filter, kind, expand);
+    if (expand)
+        convolveExpand<T, aT, true>(out, signal, filter, kind, baseDim);
+    else
+        convolveExpand<T, aT, false>(out, signal, filter, kind, baseDim);
+}
+
+#define QL_INSTANTIATE_CONVOLVE_ND(D, ...)                                           \
+    template void convolve_nd<TypeOf<D>, ConvolveAccumulator<TypeOf<D>>>(            \
+        Param<TypeOf<D>>, CParam<TypeOf<D>>, CParam<ConvolveAccumulator<TypeOf<D>>>, \
+        ConvolveBatchKind, int, bool);
+QL_TYPE_TABLE(QL_INSTANTIATE_CONVOLVE_ND)
+#undef QL_INSTANTIATE_CONVOLVE_ND
+
+}  // namespace kernel
+}  // namespace cuda

@@ -1,0 +1,5 @@
+// Two-dimensional convolution kernels of two element types.
+#include <kernel/signal/convolve2d_fixed.hpp>
+
+QL_INSTANTIATE_CONVOLVE2D(int, float)
+QL_INSTANTIATE_CONVOLVE2D(cuda::uint, float)

@@ -1,0 +1,79 @@
+// Spatial and separable convolution, written once for both backends. The
+// kernels read each filter slice as consecutive taps, so a filter whose
+// strides are not packed (a sub-matrix, a matrix row) or that starts inside
+// its buffer is first copied dense; the signal is read through its strides
+// in place.
+#include <signal/convolve.hpp>
+
+#include <copy.hpp>
+#include <err_common.hpp>
+#include <type_table.hpp>
+
+namespace QL_BACKEND {
+
+namespace {
+
+// filter itself when its taps lie packed from its buffer's first element,
+// else a packed copy.
+template <typename T>
+Array<T> denseFilter(const Array<T> &filter) {
+    filter.eval();
+    if (filter.isLinear() && filter.getOffset() == 0) return filter;
+    return copyArray<T>(filter);
+}
+
+}  // namespace
+
+template <typename T, typename accT>
+Array<T> convolve(const Array<T> &signal, const Array<accT> &filter, ConvolveBatchKind kind,
+                  int baseDim, bool expand) {
+    const ql::dim4 fdims = filter.dims();
+    if (!convplan::spatialFilterFits(baseDim, fdims, sizeof(T)))
+        QL_SUPPORT_ERROR(kernel::convolveBackendName());
+    Array<T> out = emptyArray<T>(convplan::outputDims(baseDim, expand, kind, signal.dims(), fdims));
+    const Array<accT> dense = denseFilter(filter);
+    const InParam<accT> filterParam = dense;
+    const InParam<T> signalParam = signal;
+    const OutParam<T> outParam = out;
+    kernel::convolve_nd<T, accT>(outParam, signalParam, filterParam, kind, baseDim, expand);
+    return out;
+}
+
+template <typename T, typename accT>
+Array<T> convolve2(const Array<T> &signal, const Array<accT> &colFilter,
+                   const Array<accT> &rowFilter, bool expand) {
+    const dim_t cLen = colFilter.elements(), rLen = rowFilter.elements();
+    if (!convplan::separableLengthFits(cLen) || !convplan::separableLengthFits(rLen))
+        QL_SUPPORT_ERROR(kernel::convolveBackendName());
+    const ql::dim4 tdims = convplan::separablePassDims(signal.dims(), 0, cLen, expand);
+    const ql::dim4 odims = convplan::separablePassDims(tdims, 1, rLen, expand);
+    Array<T> temp = emptyArray<T>(tdims);
+    Array<T> out = emptyArray<T>(odims);
+    const Array<accT> col = denseFilter(colFilter);
+    const Array<accT> row = denseFilter(rowFilter);
+    {
+        const InParam<accT> filterParam = col;
+        const InParam<T> signalParam = signal;
+        const OutParam<T> tempParam = temp;
+        kernel::convolve_separable<T, accT>(tempParam, signalParam, filterParam, 0, expand);
+    }
+    {
+        const InParam<accT> filterParam = row;
+        const InParam<T> tempParam = temp;
+        const OutParam<T> outParam = out;
+        kernel::convolve_separable<T, accT>(outParam, tempParam, filterParam, 1, expand);
+    }
+    return out;
+}
+
+#define QL_INSTANTIATE_CONVOLVE(D, ...)                                             \
+    template Array<TypeOf<D>> convolve<TypeOf<D>, ConvolveAccumulator<TypeOf<D>>>(  \
+        const Array<TypeOf<D>> &, const Array<ConvolveAccumulator<TypeOf<D>>> &,    \
+        ConvolveBatchKind, int, bool);                                              \
+    template Array<TypeOf<D>> convolve2<TypeOf<D>, ConvolveAccumulator<TypeOf<D>>>( \
+        const Array<TypeOf<D>> &, const Array<ConvolveAccumulator<TypeOf<D>>> &,    \
+        const Array<ConvolveAccumulator<TypeOf<D>>> &, bool);
+QL_TYPE_TABLE(QL_INSTANTIATE_CONVOLVE)
+#undef QL_INSTANTIATE_CONVOLVE
+
+}  // namespace QL_BACKEND

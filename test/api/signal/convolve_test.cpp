@@ -1,0 +1,522 @@
+// The spatial and separable convolution entry points of both libraries
+// against a direct host convolution: every element type (integer outputs
+// truncated toward zero and limited to their range), both output modes, the
+// four batch kinds, one to three dimensions, the two-dimensional filter
+// sizes at each boundary of the fixed-size kernels, views and pending
+// expressions as signal and filter, the automatic domain rule and the
+// refusals. Each library is held to the same reference, so they agree.
+#include "../api_test_util.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace apitest;
+using cd = std::complex<double>;
+using Dims = std::vector<dim_t>;
+
+bool onCuda() {
+    ql_backend backend = QL_BACKEND_DEFAULT;
+    EXPECT_EQ(QL_SUCCESS, ql_get_active_backend(&backend));
+    return backend == QL_BACKEND_CUDA;
+}
+
+template <typename T>
+constexpr bool isComplex() {
+    return std::is_same<T, CFloat>::value || std::is_same<T, CDouble>::value;
+}
+
+template <typename T>
+constexpr bool isFloating() {
+    return isComplex<T>() || std::is_floating_point<T>::value;
+}
+
+template <typename T>
+cd toCd(const T &v) {
+    if constexpr (std::is_same<T, CFloat>::value || std::is_same<T, CDouble>::value)
+        return cd(v.re, v.im);
+    else if constexpr (std::is_same<T, Bool8>::value)
+        return cd(double(static_cast<signed char>(v.v)), 0);
+    else
+        return cd(double(v), 0);
+}
+
+// The stored value of a finished sum: floating types as they are, integers
+// truncated toward zero and limited to their range.
+template <typename T>
+T fromSum(cd v) {
+    if constexpr (std::is_same<T, CFloat>::value) {
+        return CFloat{float(v.real()), float(v.imag())};
+    } else if constexpr (std::is_same<T, CDouble>::value) {
+        return CDouble{v.real(), v.imag()};
+    } else if constexpr (std::is_floating_point<T>::value) {
+        return T(v.real());
+    } else {
+        using S = std::conditional_t<std::is_same<T, Bool8>::value, signed char, T>;
+        const double x = std::trunc(double(float(v.real())));
+        const double lo = double(std::numeric_limits<S>::lowest());
+        const double hi = double(std::numeric_limits<S>::max());
+        S s;
+        if (x <= lo)
+            s = std::numeric_limits<S>::lowest();
+        else if (x >= hi)
+            s = std::numeric_limits<S>::max();
+        else
+            s = S(x);
+        if constexpr (std::is_same<T, Bool8>::value)
+            return Bool8{static_cast<unsigned char>(s)};
+        else
+            return s;
+    }
+}
+
+template <typename T>
+T fromInt(int v, int im = 0) {
+    if constexpr (std::is_same<T, CFloat>::value)
+        return CFloat{float(v), float(im)};
+    else if constexpr (std::is_same<T, CDouble>::value)
+        return CDouble{double(v), double(im)};
+    else if constexpr (std::is_same<T, Bool8>::value)
+        return Bool8{static_cast<unsigned char>(static_cast<signed char>(v))};
+    else
+        return T(v);
+}
+
+// Small signal values, exactly summed by every type.
+template <typename T>
+std::vector<T> signalValues(size_t n, int seed) {
+    std::vector<T> out(n);
+    for (size_t i = 0; i < n; i++) {
+        const int v = int((i * 7 + size_t(seed) * 5) % 11);
+        out[i] = fromInt<T>(std::is_unsigned<T>::value || std::is_same<T, Bool8>::value ? v : v - 4,
+                            int(i % 3) - 1);
+    }
+    return out;
+}
+
+// Taps of the filter: small integers (some negative) for integer signals,
+// fractions for floating ones.
+template <typename T>
+std::vector<T> tapValues(size_t n, int seed) {
+    std::vector<T> out(n);
+    for (size_t i = 0; i < n; i++) {
+        const int v = int((i * 3 + size_t(seed)) % 5) - 2;
+        if constexpr (std::is_same<T, CFloat>::value)
+            out[i] = CFloat{0.5f * float(v), 0.25f * float(int(i % 4) - 1)};
+        else if constexpr (std::is_same<T, CDouble>::value)
+            out[i] = CDouble{0.5 * v, 0.25 * (int(i % 4) - 1)};
+        else if constexpr (std::is_floating_point<T>::value)
+            out[i] = T(0.5 * v + 0.125);
+        else
+            out[i] = fromInt<T>(v);
+    }
+    return out;
+}
+
+dim_t at(const Dims &d, int i) { return i < int(d.size()) ? d[size_t(i)] : 1; }
+
+// The direct convolution over base dims, batched: output batch b reads
+// signal batch b (0 along extents of 1) and filter batch b likewise.
+template <typename T, typename F>
+std::vector<T> reference(const std::vector<T> &s, const Dims &sd, const std::vector<F> &f,
+                         const Dims &fd, int base, bool expand, Dims &od) {
+    dim_t S[4], Fd[4], O[4];
+    for (int i = 0; i < 4; i++) {
+        S[i] = at(sd, i);
+        Fd[i] = at(fd, i);
+        O[i] = i < base ? (expand ? S[i] + Fd[i] - 1 : S[i]) : std::max(S[i], Fd[i]);
+    }
+    od.assign(O, O + 4);
+    std::vector<T> out(size_t(O[0] * O[1] * O[2] * O[3]));
+    dim_t p[4], t[4];
+    for (p[3] = 0; p[3] < O[3]; p[3]++)
+        for (p[2] = 0; p[2] < O[2]; p[2]++)
+            for (p[1] = 0; p[1] < O[1]; p[1]++)
+                for (p[0] = 0; p[0] < O[0]; p[0]++) {
+                    cd sum = 0;
+                    for (t[3] = 0; t[3] < (base > 3 ? Fd[3] : 1); t[3]++)
+                        for (t[2] = 0; t[2] < (base > 2 ? Fd[2] : 1); t[2]++)
+                            for (t[1] = 0; t[1] < (base > 1 ? Fd[1] : 1); t[1]++)
+                                for (t[0] = 0; t[0] < Fd[0]; t[0]++) {
+                                    dim_t si = 0, fi = 0, sstride = 1, fstride = 1;
+                                    bool inside = true;
+                                    for (int d = 0; d < 4; d++) {
+                                        dim_t sp, fp;
+                                        if (d < base) {
+                                            sp = p[d] + (expand ? 0 : Fd[d] / 2) - t[d];
+                                            fp = t[d];
+                                        } else {
+                                            sp = S[d] == 1 ? 0 : p[d];
+                                            fp = Fd[d] == 1 ? 0 : p[d];
+                                        }
+                                        if (sp < 0 || sp >= S[d]) inside = false;
+                                        si += sp * sstride;
+                                        fi += fp * fstride;
+                                        sstride *= S[d];
+                                        fstride *= Fd[d];
+                                    }
+                                    if (inside) sum += toCd(f[size_t(fi)]) * toCd(s[size_t(si)]);
+                                }
+                    out[size_t(p[0] + O[0] * (p[1] + O[1] * (p[2] + O[2] * p[3])))] =
+                        fromSum<T>(sum);
+                }
+    return out;
+}
+
+template <typename T>
+void expectNear(const std::vector<T> &expected, const std::vector<T> &got,
+                const std::string &what) {
+    ASSERT_EQ(expected.size(), got.size()) << what;
+    const double tol =
+        std::is_same<T, float>::value || std::is_same<T, CFloat>::value ? 1e-4 : 1e-10;
+    for (size_t i = 0; i < got.size(); i++) {
+        if constexpr (isFloating<T>()) {
+            const cd e = toCd(expected[i]), g = toCd(got[i]);
+            ASSERT_LE(std::abs(e - g), tol * (1 + std::abs(e)))
+                << what << ": element " << i << " expected " << expected[i] << " got " << got[i];
+        } else {
+            ASSERT_EQ(expected[i], got[i]) << what << ": element " << i;
+        }
+    }
+}
+
+using Entry = ql_err (*)(ql_array *, const ql_array, const ql_array, const ql_conv_mode,
+                         ql_conv_domain);
+const Entry kEntries[4] = {nullptr, ql_convolve1, ql_convolve2, ql_convolve3};
+
+// Convolves on the device and checks the result against the reference.
+template <typename T, typename F>
+void checkConvolve(const std::vector<T> &s, const Dims &sd, const std::vector<F> &f, const Dims &fd,
+                   int base, bool expand, const std::string &what) {
+    Handle sig = hostArray<T>(s, sd), filt = hostArray<F>(f, fd);
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS,
+              kEntries[base](out.out(), sig, filt, expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT,
+                             QL_CONV_SPATIAL))
+        << what << ": " << lastError();
+    Dims od;
+    const std::vector<T> expected = reference(s, sd, f, fd, base, expand, od);
+    EXPECT_EQ(od, dimsOf(out)) << what;
+    expectNear(expected, readBack<T>(out), what);
+}
+
+template <typename T>
+class ConvolveTyped : public ::testing::Test {};
+TYPED_TEST_SUITE(ConvolveTyped, AllHostTypes);
+
+// Every element type, with a filter of its own type, in one and two
+// dimensions; the signal batched along dimension 1 (one and two dimensions)
+// and the filter along dimension 2 (two dimensions).
+TYPED_TEST(ConvolveTyped, MatchesReference) {
+    using T = TypeParam;
+    checkConvolve<T, T>(signalValues<T>(300 * 3, 1), {300, 3}, tapValues<T>(7, 2), {7}, 1, true,
+                        "1-D");
+    checkConvolve<T, T>(signalValues<T>(19 * 21, 3), {19, 21}, tapValues<T>(3 * 3 * 2, 4),
+                        {3, 3, 2}, 2, false, "2-D");
+}
+
+// Integer sums beyond the output type's range stop at its limits, as do
+// negative sums of unsigned types; sums are truncated toward zero.
+TEST(Convolve, IntegerOutputsSaturate) {
+    checkConvolve<unsigned char, float>({100, 100, 100}, {3}, {1.f, 1.f, 1.f}, {3}, 1, false,
+                                        "u8 300");
+    {
+        Handle sig = hostArray<unsigned char>({100, 100, 100}, {3});
+        Handle filt = hostArray<float>({1.f, 1.f, 1.f}, {3});
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_convolve1(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
+        EXPECT_EQ((std::vector<unsigned char>{200, 255, 200}), readBack<unsigned char>(out));
+    }
+    {
+        Handle sig = hostArray<int>({1, 3, -3, 2000000000}, {4});
+        Handle filt = hostArray<float>({0.5f}, {1});
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_convolve1(out.out(), sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL));
+        EXPECT_EQ((std::vector<int>{0, 1, -1, 1000000000}), readBack<int>(out));
+        Handle two = hostArray<float>({2.f}, {1});
+        ASSERT_EQ(QL_SUCCESS, ql_convolve1(out.out(), sig, two, QL_CONV_EXPAND, QL_CONV_SPATIAL));
+        EXPECT_EQ((std::vector<int>{2, 6, -6, std::numeric_limits<int>::max()}),
+                  readBack<int>(out));
+    }
+    checkConvolve<short, float>({20000, 20000, -20000, -20000}, {4}, {1.f, 1.f}, {2}, 1, true,
+                                "s16");
+    checkConvolve<unsigned, float>({1, 2, 3}, {3}, {-1.f, 0.5f}, {2}, 1, true, "u32");
+    checkConvolve<Bool8, float>({Bool8{100}, Bool8{1}}, {2}, {2.f}, {1}, 1, true, "b8");
+}
+
+// Complex values and taps multiply as complex numbers: (1 + 2i)(3 + 4i) =
+// -5 + 10i, in every dimension and in the separable passes.
+TEST(Convolve, ComplexProduct) {
+    Handle sig = hostArray<CFloat>({CFloat{1, 2}}, {1});
+    Handle tap = hostArray<CFloat>({CFloat{3, 4}}, {1});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_convolve1(out.out(), sig, tap, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
+    EXPECT_EQ((std::vector<CFloat>{CFloat{-5, 10}}), readBack<CFloat>(out));
+    checkConvolve<CDouble, CDouble>(signalValues<CDouble>(9 * 8 * 7, 1), {9, 8, 7},
+                                    tapValues<CDouble>(3 * 2 * 3, 5), {3, 2, 3}, 3, true, "c64");
+    // The separable passes: column [1 + 2i, i], row [3 + 4i, 1].
+    const std::vector<CFloat> s = signalValues<CFloat>(6 * 5, 2);
+    Handle sig2 = hostArray<CFloat>(s, {6, 5});
+    Handle col = hostArray<CFloat>({CFloat{1, 2}, CFloat{0, 1}}, {2});
+    Handle row = hostArray<CFloat>({CFloat{3, 4}, CFloat{1, 0}}, {2});
+    ASSERT_EQ(QL_SUCCESS, ql_convolve2_sep(out.out(), col, row, sig2, QL_CONV_EXPAND))
+        << lastError();
+    std::vector<CFloat> outer(4);
+    for (int j = 0; j < 2; j++)
+        for (int i = 0; i < 2; i++) {
+            const cd v = cd(i ? 0 : 1, i ? 1 : 2) * cd(j ? 1 : 3, j ? 0 : 4);
+            outer[size_t(i + 2 * j)] = CFloat{float(v.real()), float(v.imag())};
+        }
+    Dims od;
+    expectNear(reference<CFloat, CFloat>(s, {6, 5}, outer, {2, 2}, 2, true, od),
+               readBack<CFloat>(out), "separable c32");
+}
+
+// Both modes and the four batch kinds in each number of dimensions.
+TEST(Convolve, BatchKindsAndModes) {
+    struct Case {
+        int base;
+        Dims s, f;
+    };
+    const std::vector<Case> cases = {
+        {1, {1000}, {5}},          // one signal, one filter; four tiles of 256
+        {1, {100, 3}, {4}},        // many signals
+        {1, {100}, {5, 1, 1, 3}},  // many filters
+        {1, {50, 2, 3}, {3, 2, 3}},
+        {2, {40, 33}, {5, 5}},
+        {2, {40, 33, 3}, {4, 4}},
+        {2, {40, 33}, {3, 3, 2}},
+        {2, {20, 17, 2, 2}, {2, 3, 2, 2}},
+        {3, {20, 18, 9}, {3, 3, 3}},
+        {3, {10, 9, 8, 2}, {3, 2, 5}},
+        {3, {10, 9, 8}, {3, 3, 3, 2}},
+        {3, {10, 9, 8, 2}, {2, 3, 3, 2}},
+    };
+    for (const Case &c : cases)
+        for (bool expand : {false, true}) {
+            size_t sn = 1, fn = 1;
+            for (dim_t v : c.s) sn *= size_t(v);
+            for (dim_t v : c.f) fn *= size_t(v);
+            checkConvolve<float, float>(
+                signalValues<float>(sn, 1), c.s, tapValues<float>(fn, 3), c.f, c.base, expand,
+                "case " + std::to_string(&c - cases.data()) + (expand ? " expand" : ""));
+        }
+}
+
+// Two-dimensional filters at each boundary of the fixed-size kernels: the
+// CUDA library has kernels for both extents up to 5 and the squares up to
+// 17; other sizes within 289 taps run in the OpenCL library only, and more
+// taps in neither.
+TEST(Convolve, TwoDimensionalFilterSizes) {
+    const std::vector<Dims> fixed = {{1, 5}, {5, 5}, {2, 4}, {6, 6}, {17, 17}};
+    for (const Dims &f : fixed) {
+        size_t fn = 1;
+        for (dim_t v : f) fn *= size_t(v);
+        checkConvolve<float, float>(signalValues<float>(37 * 29, 2), {37, 29},
+                                    tapValues<float>(fn, 1), f, 2, false,
+                                    std::to_string(f[0]) + " x " + std::to_string(f[1]));
+    }
+    Handle sig = hostArray<float>(signalValues<float>(37 * 29, 2), {37, 29});
+    Handle out;
+    // Beyond the fixed sizes but within the taps: 6 x 5.
+    {
+        const std::vector<float> taps = tapValues<float>(30, 1);
+        Handle filt = hostArray<float>(taps, {6, 5});
+        const ql_err err = ql_convolve2(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_SPATIAL);
+        if (onCuda()) {
+            EXPECT_EQ(QL_ERR_NOT_SUPPORTED, err);
+        } else {
+            ASSERT_EQ(QL_SUCCESS, err) << lastError();
+            Dims od;
+            expectNear(reference<float, float>(signalValues<float>(37 * 29, 2), {37, 29}, taps,
+                                               {6, 5}, 2, false, od),
+                       readBack<float>(out), "6 x 5");
+        }
+    }
+    // Beyond the taps of every library: 18 x 17 and 130 taps in one dimension.
+    Handle big = hostArray<float>(std::vector<float>(18 * 17, 1.f), {18, 17});
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+              ql_convolve2(out.out(), sig, big, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
+    Handle longTaps = hostArray<float>(std::vector<float>(130, 1.f), {130});
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+              ql_convolve1(out.out(), sig, longTaps, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
+    Handle wide = hostArray<double>(std::vector<double>(124, 1.0), {62, 1, 2});
+    Handle volume = hostArray<double>(std::vector<double>(20 * 4 * 4, 1.0), {20, 4, 4});
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+              ql_convolve3(out.out(), volume, wide, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
+}
+
+// Views as signal and filter: a filter cut from a larger matrix convolves
+// with its own taps, a signal view is read in place; pending expressions.
+TEST(Convolve, ViewsAndPendingExpressions) {
+    const std::vector<float> big = signalValues<float>(7 * 6, 4);
+    Handle parent = hostArray<float>(big, {7, 6});
+    const std::vector<ql_seq> cut = {{1, 3, 1}, {2, 4, 1}};
+    Handle filterView = viewOf<float>(parent, cut);
+    const std::vector<float> taps = gather<float>(big, 1 + 2 * 7, {3, 3}, {1, 7});
+    const std::vector<float> s = signalValues<float>(30 * 20, 1);
+    Handle sig = hostArray<float>(s, {30, 20});
+    Handle out;
+    Dims od;
+    for (bool expand : {false, true}) {
+        ASSERT_EQ(QL_SUCCESS, ql_convolve2(out.out(), sig, filterView,
+                                           expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT, QL_CONV_AUTO))
+            << lastError();
+        expectNear(reference<float, float>(s, {30, 20}, taps, {3, 3}, 2, expand, od),
+                   readBack<float>(out), expand ? "filter view, expand" : "filter view");
+    }
+    // A strided signal view: every second row and column of the signal.
+    Handle sigView = viewOf<float>(sig, {{0, 29, 2}, {1, 19, 2}});
+    const std::vector<float> sv = gather<float>(s, 30, {15, 10}, {2, 60});
+    ASSERT_EQ(QL_SUCCESS,
+              ql_convolve2(out.out(), sigView, filterView, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
+    expectNear(reference<float, float>(sv, {15, 10}, taps, {3, 3}, 2, false, od),
+               readBack<float>(out), "signal view");
+    // Pending expressions: the signal doubled, the filter a constant.
+    Handle doubled;
+    ASSERT_EQ(QL_SUCCESS, ql_add(doubled.out(), sig, sig, false));
+    Handle ones = pendingConstant<double>({3}, 1.0);
+    std::vector<float> s2(s);
+    for (float &v : s2) v *= 2;
+    ASSERT_EQ(QL_SUCCESS, ql_convolve1(out.out(), doubled, ones, QL_CONV_EXPAND, QL_CONV_SPATIAL))
+        << lastError();
+    expectNear(reference<float, float>(s2, {30, 20}, std::vector<float>(3, 1.f), {3}, 1, true, od),
+               readBack<float>(out), "pending");
+}
+
+// The separable form: both filters' lengths by element count in any
+// orientation, views as filters, integer intermediates, batches.
+TEST(Convolve, Separable) {
+    const std::vector<float> s = signalValues<float>(40 * 30 * 2, 3);
+    Handle sig = hostArray<float>(s, {40, 30, 2});
+    Handle out;
+    Dims od;
+    struct Case {
+        Dims col, row;
+    };
+    for (const Case &c : std::vector<Case>{{{5}, {1, 3}}, {{31}, {31}}, {{1, 1, 4}, {2}}}) {
+        const dim_t cl = c.col[0] * at(c.col, 1) * at(c.col, 2);
+        const dim_t rl = c.row[0] * at(c.row, 1) * at(c.row, 2);
+        const std::vector<float> cv = tapValues<float>(size_t(cl), 1);
+        const std::vector<float> rv = tapValues<float>(size_t(rl), 2);
+        Handle col = hostArray<float>(cv, c.col), row = hostArray<float>(rv, c.row);
+        std::vector<float> outer(size_t(cl * rl));
+        for (dim_t j = 0; j < rl; j++)
+            for (dim_t i = 0; i < cl; i++)
+                outer[size_t(i + cl * j)] = cv[size_t(i)] * rv[size_t(j)];
+        // Both modes for the first pair; the signal-sized result for the others.
+        for (bool expand : {false, true}) {
+            if (expand && cl != 5) continue;
+            ASSERT_EQ(QL_SUCCESS, ql_convolve2_sep(out.out(), col, row, sig,
+                                                   expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT))
+                << lastError();
+            expectNear(reference<float, float>(s, {40, 30, 2}, outer, {cl, rl}, 2, expand, od),
+                       readBack<float>(out),
+                       "separable " + std::to_string(cl) + " x " + std::to_string(rl));
+        }
+    }
+    // A matrix row as the row filter: its taps lie 4 apart.
+    const std::vector<float> m = tapValues<float>(4 * 3, 3);
+    Handle matrix = hostArray<float>(m, {4, 3});
+    Handle rowView = viewOf<float>(matrix, {{1, 1, 1}, {0, 2, 1}});
+    Handle col = hostArray<float>({1.f, -1.f}, {2});
+    ASSERT_EQ(QL_SUCCESS, ql_convolve2_sep(out.out(), col, rowView, sig, QL_CONV_DEFAULT));
+    const std::vector<float> outer = {m[1], -m[1], m[5], -m[5], m[9], -m[9]};
+    expectNear(reference<float, float>(s, {40, 30, 2}, outer, {2, 3}, 2, false, od),
+               readBack<float>(out), "row view");
+    // Integers: the first pass's sums are stored as integers before the second.
+    Handle ints = hostArray<int>({3, 3, 3, 3}, {2, 2});
+    Handle half = hostArray<float>({0.5f, 0.f}, {2});
+    Handle triple = hostArray<float>({3.f, 0.f}, {2});
+    ASSERT_EQ(QL_SUCCESS, ql_convolve2_sep(out.out(), half, triple, ints, QL_CONV_EXPAND));
+    EXPECT_EQ((std::vector<int>{3, 3, 0, 3, 3, 0, 0, 0, 0}), readBack<int>(out));
+}
+
+// The automatic domain: requests the frequency road would take are refused
+// alike in both libraries (until that road exists), the others run spatially.
+TEST(Convolve, AutomaticDomain) {
+    Handle sig = hostArray<float>(signalValues<float>(40 * 30, 1), {40, 30});
+    Handle out;
+    for (const Dims &f : std::vector<Dims>{{5, 7}, {7, 5}, {1, 9}, {3, 17}, {18, 3}}) {
+        Handle filt = hostArray<float>(std::vector<float>(size_t(f[0] * f[1]), 1.f), f);
+        EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+                  ql_convolve2(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_AUTO));
+        EXPECT_NE(std::string::npos, lastError().find("frequency domain")) << lastError();
+        EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+                  ql_convolve2(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_FREQ));
+    }
+    for (const Dims &f : std::vector<Dims>{{5, 4}, {6, 6}, {17, 17}}) {
+        Handle filt = hostArray<float>(std::vector<float>(size_t(f[0] * f[1]), 1.f), f);
+        EXPECT_EQ(QL_SUCCESS, ql_convolve2(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_AUTO))
+            << lastError();
+    }
+    // Any domain other than 0 and 2 is spatial; any mode other than 1 keeps
+    // the signal's size.
+    Handle small = hostArray<float>({1.f, 2.f, 1.f}, {3});
+    for (int domain : {1, 7, -1}) {
+        ASSERT_EQ(QL_SUCCESS, ql_convolve1(out.out(), sig, small, static_cast<ql_conv_mode>(2),
+                                           static_cast<ql_conv_domain>(domain)));
+        EXPECT_EQ((Dims{40, 30, 1, 1}), dimsOf(out));
+    }
+    Handle many = hostArray<float>(std::vector<float>(5 * 10, 1.f), {5, 10});
+    Handle sig1 = hostArray<float>(signalValues<float>(100, 1), {100});
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+              ql_convolve1(out.out(), sig1, many, QL_CONV_DEFAULT, QL_CONV_AUTO));
+    Handle nine = hostArray<float>(std::vector<float>(5 * 9, 1.f), {5, 9});
+    EXPECT_EQ(QL_SUCCESS, ql_convolve1(out.out(), sig1, nine, QL_CONV_DEFAULT, QL_CONV_AUTO));
+    EXPECT_EQ((Dims{100, 9, 1, 1}), dimsOf(out));
+}
+
+// Refusals, each before anything is made, and nothing left behind.
+TEST(Convolve, Refusals) {
+    Handle sig = hostArray<float>(signalValues<float>(100 * 2, 1), {100, 2});
+    Handle three = hostArray<float>(std::vector<float>(15, 1.f), {5, 3});
+    Handle column = hostArray<float>(std::vector<float>(5, 1.f), {5});
+    Handle one = hostArray<float>({1.f}, {1});
+    Handle sig3 = hostArray<float>(std::vector<float>(300, 1.f), {100, 1, 3});
+    Handle four = hostArray<float>(std::vector<float>(20, 1.f), {5, 4});
+    Handle thirtyTwo = hostArray<float>(std::vector<float>(32, 1.f), {32});
+    Handle cfilt = hostArray<CFloat>({CFloat{1, 1}}, {1});
+    Handle out;
+    size_t before = 0, after = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_device_mem_info(nullptr, nullptr, nullptr, &before));
+    // Batch extents 2 and 3: unsupported.
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              ql_convolve1(out.out(), sig, three, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
+    EXPECT_NE(std::string::npos, lastError().find("convBT != CONVOLVE_BATCH_UNSUPPORTED"));
+    // A broadcast pairing: only the frequency road would take it.
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              ql_convolve1(out.out(), sig3, four, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+              ql_convolve1(out.out(), sig3, four, QL_CONV_DEFAULT, QL_CONV_AUTO));
+    // A one-dimensional filter for a two-dimensional convolution.
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              ql_convolve2(out.out(), sig, column, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
+    // Separable: the signal, then each filter.
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              ql_convolve2_sep(out.out(), column, column, column, QL_CONV_DEFAULT));
+    EXPECT_NE(std::string::npos, lastError().find("signalDims.ndims()>=2"));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              ql_convolve2_sep(out.out(), one, column, sig, QL_CONV_DEFAULT));
+    EXPECT_NE(std::string::npos, lastError().find("cfInfo.isVector()"));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              ql_convolve2_sep(out.out(), column, three, sig, QL_CONV_DEFAULT));
+    EXPECT_NE(std::string::npos, lastError().find("rfInfo.isVector()"));
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+              ql_convolve2_sep(out.out(), column, thirtyTwo, sig, QL_CONV_DEFAULT));
+    // A complex filter for a real signal.
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE,
+              ql_convolve1(out.out(), sig, cfilt, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
+    EXPECT_EQ(nullptr, out.get());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              ql_convolve1(nullptr, sig, column, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
+    ASSERT_EQ(QL_SUCCESS, ql_device_mem_info(nullptr, nullptr, nullptr, &after));
+    EXPECT_EQ(before, after) << "a refused call left buffers in use";
+}
+
+}  // namespace
