@@ -13,6 +13,7 @@
 #include <ql/device.h>
 #include <ql/exception.h>
 #include <ql/graphics.h>
+#include <ql/image.h>
 #include <ql/imageio.h>
 #include <ql/index.h>
 #include <ql/io.h>
@@ -779,6 +780,10 @@ class Session {
             case 0: {
                 name = "ql_resize";
                 const dim_t o0 = 1 + in.byte() % 8, o1 = 1 + in.byte() % 8;
+                // Planes made larger stay within the target's memory bound.
+                if (double(o0 * o1) * double(ad[2] * ad[3]) * double(elementSize(type)) >
+                    double(kMaxBytes))
+                    return;
                 if (badMethod) want = QL_ERR_INVALID_ARGUMENT;
                 d[0] = ad[0] == 0 ? 0 : o0;
                 d[1] = ad[1] == 0 ? 0 : o1;
