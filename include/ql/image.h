@@ -1,7 +1,11 @@
-/* Image processing: geometric transforms of the planes of dimensions 0 and 1
-   (resize, rotate, affine and perspective transforms) and sliding windows
-   (unwrap, wrap). Dimensions 2 and 3 hold batches of images. The methods
-   are QL_INTERP_NEAREST, QL_INTERP_BILINEAR and QL_INTERP_LOWER; positions
+/* Image processing: colour spaces, histograms, template matching and
+   connected components; geometric transforms of the planes of dimensions 0
+   and 1 (resize, rotate, affine and perspective transforms) and sliding
+   windows (unwrap, wrap). Images hold their pixel grid in dimensions 0 and
+   1, their colour planes in dimension 2 (R, G, B or H, S, V or Y', Cb, Cr)
+   and a batch of images in dimension 3; the geometric transforms treat
+   dimensions 2 and 3 as batches of planes, with the methods
+   QL_INTERP_NEAREST, QL_INTERP_BILINEAR and QL_INTERP_LOWER, and positions
    outside an image read as zero. The caller owns every returned handle and
    releases it with ql_release_array; on failure out is left as it was. */
 #ifndef QL_IMAGE_H
@@ -71,6 +75,57 @@ QL_API ql_err ql_unwrap(ql_array *out, const ql_array in, const dim_t wx, const 
 QL_API ql_err ql_wrap(ql_array *out, const ql_array in, const dim_t ox, const dim_t oy,
                       const dim_t wx, const dim_t wy, const dim_t sx, const dim_t sy,
                       const dim_t px, const dim_t py, const bool is_column);
+/* Colour spaces of ql_color_space. */
+typedef enum QL_ENUM_BASE { QL_GRAY = 0, QL_RGB = 1, QL_HSV = 2, QL_YCbCr = 3 } ql_cspace_t;
+
+/* Broadcast standards of the Y'CbCr conversions (their Kb, Kr). */
+typedef enum QL_ENUM_BASE {
+    QL_YCC_601 = 601,  /* Kb 0.114, Kr 0.299 */
+    QL_YCC_709 = 709,  /* Kb 0.0722, Kr 0.2126 */
+    QL_YCC_2020 = 2020 /* Kb 0.0593, Kr 0.2627 */
+} ql_ycc_std;
+
+/* grey = r R + g G + b B of the three planes of an image (dims (d0, d1, 3,
+   d3)): f64 for f64 input, f32 for f32, s32, u32, u8, s16 and u16. */
+QL_API ql_err ql_rgb2gray(ql_array *out, const ql_array in, const float r, const float g,
+                          const float b);
+/* Three planes r grey, g grey, b grey of every two-dimensional slice, in f32
+   (f64 for f64 input), the slices following each other along dimension 3;
+   with r, g and b all exactly 1, the input repeated three times along
+   dimension 2 in its own type. */
+QL_API ql_err ql_gray2rgb(ql_array *out, const ql_array in, const float r, const float g,
+                          const float b);
+
+/* RGB on a 0 to 1 scale to Y' (16 to 235), Cb, Cr (16 to 240) and back, f32
+   and f64, at least three dimensions; the result has three planes. A
+   standard other than 709 and 2020 uses 601. */
+QL_API ql_err ql_rgb2ycbcr(ql_array *out, const ql_array in, const ql_ycc_std standard);
+QL_API ql_err ql_ycbcr2rgb(ql_array *out, const ql_array in, const ql_ycc_std standard);
+
+/* HSV (hue a fraction of a full turn) to RGB and back, f32 and f64, three
+   planes along dimension 2 (QL_ERR_INVALID_ARGUMENT otherwise). */
+QL_API ql_err ql_hsv2rgb(ql_array *out, const ql_array in);
+QL_API ql_err ql_rgb2hsv(ql_array *out, const ql_array in);
+
+/* The conversion from one colour space to another in one step (grey and RGB,
+   RGB and HSV, RGB and Y'CbCr 601); equal spaces give a new handle sharing
+   the input's data, pairs that would need two steps QL_ERR_NOT_SUPPORTED. */
+QL_API ql_err ql_color_space(ql_array *out, const ql_array in, const ql_cspace_t to,
+                             const ql_cspace_t from);
+
+/* The counts of every d0 x d1 slice of in (dims 2 and 3 a stack) in nbins
+   (1 to 4000) equal bins between minval and maxval, taken as single-precision
+   values: a u32 array of nbins x 1 x d2 x d3. Values below the range and NaN
+   count in bin 0, values at or above its end in the last bin. Every real
+   type but complex; double input bins in double. */
+QL_API ql_err ql_histogram(ql_array *out, const ql_array in, const unsigned nbins,
+                           const double minval, const double maxval);
+/* in with every value v replaced by its place in the normalised cumulative
+   histogram hist (a u32 column of n counts, one bin per value from 0):
+   (cdf[v] - cdf[0]) (n - 1) / (cdf[n - 1] - cdf[0]) in single precision,
+   converted to in's type. A constant cumulative histogram leaves in
+   unchanged. Not for b8 and complex images. */
+QL_API ql_err ql_hist_equal(ql_array *out, const ql_array in, const ql_array hist);
 
 #ifdef __cplusplus
 }

@@ -358,6 +358,86 @@ static ql_err holds(ql_array arr, const double *want, dim_t n) {
     return err;
 }
 
+/* ---- Image processing ---- */
+
+/* One pixel of three planes (1 x 1 x 3), f64. */
+static ql_array pixel(double p0, double p1, double p2) {
+    const double v[3] = {p0, p1, p2};
+    const dim_t dims[3] = {1, 1, 3};
+    ql_array a = NULL;
+    return ql_create_array(&a, v, 3, dims, f64) == QL_SUCCESS ? a : NULL;
+}
+
+/* Conversions of known pixels: red to HSV and back, grey weights, Y'CbCr of
+   black and back. */
+static ql_err color_checked(int which) {
+    ql_array in = which == 1   ? pixel(0, 1, 1)
+                  : which == 4 ? pixel(0, 0, 0)
+                  : which == 5 ? pixel(16, 128, 128)
+                               : pixel(1, which == 2 ? 2 : 0, which == 2 ? 3 : 0);
+    ql_array out = NULL;
+    ql_err err;
+    static const double hsv[3] = {0, 1, 1}, rgb[3] = {1, 0, 0}, grey[1] = {1 + 4 + 9};
+    static const double black_ycc[3] = {16, 128, 128}, black[3] = {0, 0, 0};
+    static const double tiled[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const double *want = hsv;
+    dim_t n = 3;
+    switch (which) {
+        case 0:
+            err = ql_rgb2hsv(&out, in);
+            break;
+        case 1:
+            err = ql_hsv2rgb(&out, in), want = rgb;
+            break;
+        case 2:
+            err = ql_rgb2gray(&out, in, 1, 2, 3), want = grey, n = 1;
+            break;
+        case 3: {
+            /* A 2 x 2 grey image of ones, repeated into three planes. */
+            const double ones[4] = {1, 1, 1, 1};
+            ql_array g = f64_array(ones, 2, 2);
+            err = ql_gray2rgb(&out, g, 1, 1, 1);
+            ql_release_array(g);
+            want = tiled, n = 12;
+            break;
+        }
+        case 4:
+            err = ql_rgb2ycbcr(&out, in, QL_YCC_601), want = black_ycc;
+            break;
+        case 5:
+            err = ql_ycbcr2rgb(&out, in, QL_YCC_709), want = black;
+            break;
+        default:
+            err = ql_color_space(&out, in, QL_HSV, QL_RGB);
+            break;
+    }
+    ql_release_array(in);
+    return err != QL_SUCCESS ? err : holds(out, want, n);
+}
+
+/* The histogram of V in three bins over [0, 6]; the equalisation of 0, 1, 2
+   by the histogram 1, 1, 1. */
+static ql_err histogram_checked(int which) {
+    ql_array out = NULL;
+    ql_err err;
+    if (which == 0) {
+        ql_array in = f64_array(V, 2, 3);
+        err = ql_histogram(&out, in, 3, 0, 6);
+        ql_release_array(in);
+        const double want[3] = {4, 0, 2};
+        return err != QL_SUCCESS ? err : holds(out, want, 3);
+    }
+    const double image[3] = {0, 1, 2};
+    const unsigned counts[3] = {1, 1, 1};
+    const dim_t three[1] = {3};
+    ql_array in = f64_array(image, 3, 1), hist = NULL;
+    err = ql_create_array(&hist, counts, 1, three, u32);
+    if (err == QL_SUCCESS) err = ql_hist_equal(&out, in, hist);
+    ql_release_array(in);
+    ql_release_array(hist);
+    return err != QL_SUCCESS ? err : holds(out, image, 3);
+}
+
 /* ---- Reductions and scans along a dimension ---- */
 
 typedef ql_err (*dim_fn)(ql_array *, const ql_array, const int);
@@ -1138,6 +1218,27 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_wrap negative padding", WANT_ERROR, ql_wrap(&OUT, F, 2, 2, 1, 1, 1, 1, -1, 0, true))     \
     X("ql_wrap negative size", WANT_ERROR, ql_wrap(&OUT, F, -2, -3, 1, 1, 1, 1, 0, 0, true))       \
     X("ql_wrap back", WANT_SUCCESS, geometry_checked(8))                                           \
+    /* Image processing */                                                                         \
+    X("ql_rgb2hsv two dimensions", WANT_ERROR, ql_rgb2hsv(&OUT, F))                                \
+    X("ql_rgb2hsv of red", WANT_SUCCESS, color_checked(0))                                         \
+    X("ql_hsv2rgb two planes", WANT_ERROR, ql_hsv2rgb(&OUT, Q))                                    \
+    X("ql_hsv2rgb of hue 0", WANT_SUCCESS, color_checked(1))                                       \
+    X("ql_rgb2gray two dimensions", WANT_ERROR, ql_rgb2gray(&OUT, F, 1, 1, 1))                     \
+    X("ql_rgb2gray of a pixel", WANT_SUCCESS, color_checked(2))                                    \
+    X("ql_gray2rgb c32", WANT_ERROR, ql_gray2rgb(&OUT, C, 1, 1, 1))                                \
+    X("ql_gray2rgb of a pixel", WANT_SUCCESS, color_checked(3))                                    \
+    X("ql_rgb2ycbcr s32", WANT_ERROR, ql_rgb2ycbcr(&OUT, I, QL_YCC_601))                           \
+    X("ql_rgb2ycbcr of black", WANT_SUCCESS, color_checked(4))                                     \
+    X("ql_ycbcr2rgb two planes", WANT_ERROR, ql_ycbcr2rgb(&OUT, Q, QL_YCC_601))                    \
+    X("ql_ycbcr2rgb of black", WANT_SUCCESS, color_checked(5))                                     \
+    X("ql_color_space HSV to grey", WANT_ERROR, ql_color_space(&OUT, F, QL_GRAY, QL_HSV))          \
+    X("ql_color_space target 4", WANT_ERROR, ql_color_space(&OUT, F, (ql_cspace_t)4, QL_RGB))      \
+    X("ql_color_space RGB to HSV", WANT_SUCCESS, color_checked(6))                                 \
+    X("ql_histogram no bins", WANT_ERROR, ql_histogram(&OUT, F, 0, 0, 1))                          \
+    X("ql_histogram c32", WANT_ERROR, ql_histogram(&OUT, C, 10, 0, 1))                             \
+    X("ql_histogram of V", WANT_SUCCESS, histogram_checked(0))                                     \
+    X("ql_hist_equal f32 histogram", WANT_ERROR, ql_hist_equal(&OUT, F, F))                        \
+    X("ql_hist_equal of a ramp", WANT_SUCCESS, histogram_checked(1))                               \
     /* Errors and version */                                                                       \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                           \
     X("ql_get_last_error null msg with text", WANT_SUCCESS, last_error_after_failure_null_msg())   \

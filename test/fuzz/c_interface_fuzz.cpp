@@ -42,7 +42,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 42;
+constexpr int kSteps = 43;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -342,6 +342,9 @@ class Session {
                 convolve(in, a, b);
                 break;
             case 40:
+                image(in, a, b);
+                break;
+            case 41:
                 geometry(in, a, b);
                 break;
             default:
@@ -402,6 +405,7 @@ class Session {
                                              "printing/files/images",
                                              "fft",
                                              "convolve",
+                                             "image",
                                              "geometry",
                                              "graphics"};
         auto describe = [this](const Slot &s) {
@@ -748,112 +752,109 @@ class Session {
         take(b, out, d, type);
     }
 
-    // One of the nine geometric entry points on a's array with arguments
-    // whose result the model knows (identity matrices, unit windows, a
-    // rotation by 0 or a half turn), or a refused method; the result into b.
-    void geometry(Input &in, Slot &a, Slot &b) {
+    // The colour conversions and the histograms of a's array (the histogram
+    // of hist_equal is b's), into b.
+    void image(Input &in, Slot &a, Slot &b) {
         if (!a.handle) return;
-        const uint8_t which = in.byte();
-        static const ql_interp_type kMethods[4] = {QL_INTERP_NEAREST, QL_INTERP_BILINEAR,
-                                                   QL_INTERP_LOWER, QL_INTERP_LINEAR};
-        const ql_interp_type method = kMethods[(which / 9) % 4];
-        const bool badMethod = method == QL_INTERP_LINEAR;
-        const dim_t *ad = a.dims;
-        const bool empty = elementsOf(ad) == 0;
-        const int nd = ndimsOf(ad);
-        dim_t d[4] = {ad[0], ad[1], ad[2], ad[3]};
+        const uint8_t which = in.byte() % 9;
+        static const char *kNames[9] = {"ql_rgb2gray",    "ql_gray2rgb",  "ql_rgb2ycbcr",
+                                        "ql_ycbcr2rgb",   "ql_hsv2rgb",   "ql_rgb2hsv",
+                                        "ql_color_space", "ql_histogram", "ql_hist_equal"};
+        const char *name = kNames[which];
+        const int nd = ndimsOf(a.dims);
+        const bool real = a.type == f32 || a.type == f64;
+        const bool greyType = real || a.type == s32 || a.type == u32 || a.type == u8 ||
+                              a.type == s16 || a.type == u16;
+        const int wide = a.type == f64 ? f64 : f32;
+        dim_t d[4] = {a.dims[0], a.dims[1], a.dims[2], a.dims[3]};
         int type = a.type;
         ql_err want = QL_SUCCESS;
         ql_array out = nullptr;
-        ql_err got = QL_SUCCESS;
-        const char *name = "";
-        // The rules of ql_transform's checks, for the entries that go
-        // through it with an identity-like matrix and the input's extents.
-        const auto viaTransform = [&]() {
-            if (badMethod)
-                want = QL_ERR_INVALID_ARGUMENT;
-            else if (empty || (nd != 2 && nd != 3))
-                want = QL_ERR_INVALID_SIZE;
-            d[3] = 1;
-        };
-        switch (which % 9) {
-            case 0: {
-                name = "ql_resize";
-                const dim_t o0 = 1 + in.byte() % 8, o1 = 1 + in.byte() % 8;
-                // Planes made larger stay within the target's memory bound.
-                if (double(o0 * o1) * double(ad[2] * ad[3]) * double(elementSize(type)) >
-                    double(kMaxBytes))
-                    return;
-                if (badMethod) want = QL_ERR_INVALID_ARGUMENT;
-                d[0] = ad[0] == 0 ? 0 : o0;
-                d[1] = ad[1] == 0 ? 0 : o1;
-                got = ql_resize(&out, a.handle, o0, o1, method);
-                break;
-            }
-            case 1: {
-                name = "ql_rotate";
-                const float theta = in.byte() % 2 ? 3.14159265f : 0.0f;
-                if (badMethod)
+        ql_err got;
+        switch (which) {
+            case 0:
+                if (nd < 2 || a.dims[2] != 3)
                     want = QL_ERR_INVALID_ARGUMENT;
-                else if (empty)
-                    want = QL_ERR_INVALID_SIZE;
-                if (type == b8) type = u8;
-                got = ql_rotate(&out, a.handle, theta, in.byte() % 2 == 0, method);
+                else if (!greyType)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                d[2] = 1;
+                type = wide;
+                got = ql_rgb2gray(&out, a.handle, 0.25f, 0.5f, 0.25f);
+                break;
+            case 1: {
+                const bool unit = in.byte() % 2 == 0;
+                if (nd < 2)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (!greyType)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                if (unit) {
+                    d[2] = 3 * a.dims[2];
+                } else {
+                    d[2] = 3;
+                    d[3] = a.dims[2] * a.dims[3];
+                    type = wide;
+                }
+                got = ql_gray2rgb(&out, a.handle, 1.0f, 1.0f, unit ? 1.0f : 0.5f);
                 break;
             }
-            case 2: {
-                name = "ql_transform";
-                static const float id[6] = {1, 0, 0, 0, 1, 0};
-                static const dim_t tdims[2] = {3, 2};
-                ql_array tf = nullptr;
-                expectCode("ql_create_array", counted(ql_create_array(&tf, id, 2, tdims, f32)),
-                           QL_SUCCESS);
-                viaTransform();
-                got = ql_transform(&out, a.handle, tf, 0, 0, method, in.byte() % 2 == 0);
-                expectCode("ql_release_array", counted(ql_release_array(tf)), QL_SUCCESS);
-                break;
-            }
+            case 2:
             case 3:
-                name = "ql_translate";
-                viaTransform();
-                got = ql_translate(&out, a.handle, 0, 0, 0, 0, method);
+                if (nd < 3)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (!real)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                d[2] = 3;
+                got = which == 2 ? ql_rgb2ycbcr(&out, a.handle, QL_YCC_709)
+                                 : ql_ycbcr2rgb(&out, a.handle, QL_YCC_2020);
+                // Fewer than three planes fail at the selection of a plane.
+                if (want == QL_SUCCESS && a.dims[2] < 3) {
+                    if (counted(got) == QL_SUCCESS) mismatch(name, "took fewer than three planes");
+                    return;
+                }
                 break;
             case 4:
-                name = "ql_scale";
-                viaTransform();
-                got = ql_scale(&out, a.handle, 1, 1, 0, 0, method);
-                break;
             case 5:
-                name = "ql_skew";
-                viaTransform();
-                got = ql_skew(&out, a.handle, 0, 0, 0, 0, method, in.byte() % 2 == 0);
-                break;
             case 6:
-                name = "ql_transform_coordinates";
-                if (!(ad[0] == 3 && ad[1] == 3 && nd == 2))
+                if (nd < 3 || a.dims[2] != 3)
                     want = QL_ERR_INVALID_ARGUMENT;
-                else if (type != f32 && type != f64)
+                else if (!real)
                     want = QL_ERR_UNSUPPORTED_TYPE;
-                d[0] = 4, d[1] = 2, d[2] = 1, d[3] = 1;
-                got = ql_transform_coordinates(&out, a.handle, 4, 3);
+                got = which == 4   ? ql_hsv2rgb(&out, a.handle)
+                      : which == 5 ? ql_rgb2hsv(&out, a.handle)
+                                   : ql_color_space(&out, a.handle, QL_RGB, QL_HSV);
                 break;
-            case 7:
-                name = "ql_unwrap";
-                // Unit windows: one per pixel, as one column each.
-                if (ad[0] < 1 || ad[1] < 1) want = QL_ERR_INVALID_ARGUMENT;
-                d[0] = 1, d[1] = ad[0] * ad[1];
-                got = ql_unwrap(&out, a.handle, 1, 1, 1, 1, 0, 0, true);
-                break;
-            default:
-                name = "ql_wrap";
-                // a as unit windows, one per column, into an ad[1] x 1 plane.
-                if (ad[1] < 1)
+            case 7: {
+                static const unsigned kBins[8] = {1, 2, 7, 256, 4000, 0, 4001, 100000};
+                const unsigned nbins = kBins[in.byte() % 8];
+                if (isComplex(a.type))
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                else if (nbins == 0 || nbins > 4000)
                     want = QL_ERR_INVALID_ARGUMENT;
-                else if (ad[0] != 1)
-                    want = QL_ERR_INVALID_SIZE;
-                d[0] = ad[1], d[1] = 1;
-                got = ql_wrap(&out, a.handle, ad[1], 1, 1, 1, 1, 1, 0, 0, true);
+                d[0] = nbins;
+                d[1] = 1;
+                type = u32;
+                got = ql_histogram(&out, a.handle, nbins, -1.0, 100.0);
                 break;
+            }
+            default:
+                if (!b.handle) return;
+                if (ndimsOf(b.dims) != 1)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (b.type != u32 || (!greyType && a.type != s64 && a.type != u64))
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                got = ql_hist_equal(&out, a.handle, b.handle);
+                break;
+        }
+        // A result too large for the device (an empty input of huge extents
+        // counted into bins, say) may fail to be allocated.
+        const Shape shape = classify(d, elementSize(type));
+        if (want == QL_SUCCESS && (shape == Shape::TooBig || shape == Shape::Overflows)) {
+            if (got == QL_SUCCESS) {
+                expectCode(name, counted(ql_release_array(out)), QL_SUCCESS);
+            } else if (got != QL_ERR_OUT_OF_MEMORY && got != QL_ERR_INVALID_SIZE) {
+                mismatch(name, "gave " + std::to_string(got) + " for a result too large");
+            }
+            return;
         }
         expectCode(name, counted(got), want);
         if (want != QL_SUCCESS) return;
@@ -967,6 +968,120 @@ class Session {
         expectShape(name, out, d, a.type);
         release(b);
         take(b, out, d, a.type);
+    }
+
+    // One of the nine geometric entry points on a's array with arguments
+    // whose result the model knows (identity matrices, unit windows, a
+    // rotation by 0 or a half turn), or a refused method; the result into b.
+    void geometry(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte();
+        static const ql_interp_type kMethods[4] = {QL_INTERP_NEAREST, QL_INTERP_BILINEAR,
+                                                   QL_INTERP_LOWER, QL_INTERP_LINEAR};
+        const ql_interp_type method = kMethods[(which / 9) % 4];
+        const bool badMethod = method == QL_INTERP_LINEAR;
+        const dim_t *ad = a.dims;
+        const bool empty = elementsOf(ad) == 0;
+        const int nd = ndimsOf(ad);
+        dim_t d[4] = {ad[0], ad[1], ad[2], ad[3]};
+        int type = a.type;
+        ql_err want = QL_SUCCESS;
+        ql_array out = nullptr;
+        ql_err got = QL_SUCCESS;
+        const char *name = "";
+        // The rules of ql_transform's checks, for the entries that go
+        // through it with an identity-like matrix and the input's extents.
+        const auto viaTransform = [&]() {
+            if (badMethod)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (empty || (nd != 2 && nd != 3))
+                want = QL_ERR_INVALID_SIZE;
+            d[3] = 1;
+        };
+        switch (which % 9) {
+            case 0: {
+                name = "ql_resize";
+                const dim_t o0 = 1 + in.byte() % 8, o1 = 1 + in.byte() % 8;
+                // Planes made larger stay within the target's memory bound.
+                if (double(o0 * o1) * double(ad[2] * ad[3]) * double(elementSize(type)) >
+                    double(kMaxBytes))
+                    return;
+                if (badMethod) want = QL_ERR_INVALID_ARGUMENT;
+                d[0] = ad[0] == 0 ? 0 : o0;
+                d[1] = ad[1] == 0 ? 0 : o1;
+                got = ql_resize(&out, a.handle, o0, o1, method);
+                break;
+            }
+            case 1: {
+                name = "ql_rotate";
+                const float theta = in.byte() % 2 ? 3.14159265f : 0.0f;
+                if (badMethod)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (empty)
+                    want = QL_ERR_INVALID_SIZE;
+                if (type == b8) type = u8;
+                got = ql_rotate(&out, a.handle, theta, in.byte() % 2 == 0, method);
+                break;
+            }
+            case 2: {
+                name = "ql_transform";
+                static const float id[6] = {1, 0, 0, 0, 1, 0};
+                static const dim_t tdims[2] = {3, 2};
+                ql_array tf = nullptr;
+                expectCode("ql_create_array", counted(ql_create_array(&tf, id, 2, tdims, f32)),
+                           QL_SUCCESS);
+                viaTransform();
+                got = ql_transform(&out, a.handle, tf, 0, 0, method, in.byte() % 2 == 0);
+                expectCode("ql_release_array", counted(ql_release_array(tf)), QL_SUCCESS);
+                break;
+            }
+            case 3:
+                name = "ql_translate";
+                viaTransform();
+                got = ql_translate(&out, a.handle, 0, 0, 0, 0, method);
+                break;
+            case 4:
+                name = "ql_scale";
+                viaTransform();
+                got = ql_scale(&out, a.handle, 1, 1, 0, 0, method);
+                break;
+            case 5:
+                name = "ql_skew";
+                viaTransform();
+                got = ql_skew(&out, a.handle, 0, 0, 0, 0, method, in.byte() % 2 == 0);
+                break;
+            case 6:
+                name = "ql_transform_coordinates";
+                if (!(ad[0] == 3 && ad[1] == 3 && nd == 2))
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (type != f32 && type != f64)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                d[0] = 4, d[1] = 2, d[2] = 1, d[3] = 1;
+                got = ql_transform_coordinates(&out, a.handle, 4, 3);
+                break;
+            case 7:
+                name = "ql_unwrap";
+                // Unit windows: one per pixel, as one column each.
+                if (ad[0] < 1 || ad[1] < 1) want = QL_ERR_INVALID_ARGUMENT;
+                d[0] = 1, d[1] = ad[0] * ad[1];
+                got = ql_unwrap(&out, a.handle, 1, 1, 1, 1, 0, 0, true);
+                break;
+            default:
+                name = "ql_wrap";
+                // a as unit windows, one per column, into an ad[1] x 1 plane.
+                if (ad[1] < 1)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (ad[0] != 1)
+                    want = QL_ERR_INVALID_SIZE;
+                d[0] = ad[1], d[1] = 1;
+                got = ql_wrap(&out, a.handle, ad[1], 1, 1, 1, 1, 1, 0, 0, true);
+                break;
+        }
+        expectCode(name, counted(got), want);
+        if (want != QL_SUCCESS) return;
+        expectShape(name, out, d, type);
+        release(b);
+        take(b, out, d, type);
     }
 
     // ql_pow2, ql_not, ql_factorial: their temporaries come and go inside.

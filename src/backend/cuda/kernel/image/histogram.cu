@@ -1,0 +1,82 @@
+// The histogram kernel and its launcher, one instance per element type and
+// addressing.
+#include <image/histogram.hpp>
+#include <image/histogram_types.hpp>
+
+#include <kernel/launch.hpp>
+#include <type_table.hpp>
+
+#include <type_traits>
+
+#define QL_DEVICE_OP static __device__ __forceinline__
+#include <image/image_rules.h>
+
+namespace cuda {
+namespace kernel {
+
+namespace {
+
+QL_DEFINE_BIN_RULE(float, , __float2int_rz)
+QL_DEFINE_BIN_RULE(double, , __double2int_rz)
+
+// Every block counts THRD_LOAD x 256 positions of one slice (slice
+// blockIdx.x / nBBS along dimension 2, block.y along 3) into counters in
+// shared memory, then adds every counter into the slice's column of out.
+template <typename T, bool isLinear>
+__global__ void histogramKernel(Param<unsigned> out, CParam<T> in, int len, int nbins, float minval,
+                                float maxval, int nBBS, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    unsigned *counters = dynamicSharedMemory<unsigned>();
+    const unsigned b2 = block.x / unsigned(nBBS);
+    const unsigned b3 = block.y;
+    const int stretch = int(block.x - b2 * unsigned(nBBS));
+    const int start = stretch * THRD_LOAD * int(blockDim.x) + int(threadIdx.x);
+    const int end = min(start + THRD_LOAD * int(blockDim.x), len);
+    for (int i = threadIdx.x; i < nbins; i += blockDim.x) counters[i] = 0;
+    __syncthreads();
+    if (start < end) {
+        const T *base = in.pointer + b2 * in.strides[2] + b3 * in.strides[3];
+        const float step = (maxval - minval) / float(nbins);
+        for (int p = start; p < end; p += blockDim.x) {
+            const dim_t at =
+                isLinear ? dim_t(p) : (p % in.dims[0]) + (p / in.dims[0]) * in.strides[1];
+            int bin;
+            if (std::is_same<T, double>::value)
+                bin = ql_hist_bin((double(base[at]) - double(minval)) / double(step), nbins);
+            else
+                bin = ql_hist_bin((float(base[at]) - minval) / step, nbins);
+            atomicAdd(counters + bin, 1u);
+        }
+    }
+    __syncthreads();
+    unsigned *column = out.pointer + b2 * out.strides[2] + b3 * out.strides[3];
+    for (int i = threadIdx.x; i < nbins; i += blockDim.x) atomicAdd(column + i, counters[i]);
+}
+
+}  // namespace
+
+template <typename T, bool isLinear>
+void histogram(Param<unsigned> out, CParam<T> in, const int nbins, const float minval,
+               const float maxval) {
+    const dim_t len = in.dims[0] * in.dims[1];
+    const dim_t perBlock = dim_t(HIST_THREADS) * THRD_LOAD;
+    const dim_t nBBS = divUp(len, perBlock);
+    if (len > 2147483647 - perBlock)
+        QL_ERROR("Histogram slices hold fewer than 2^31 elements", QL_ERR_INVALID_SIZE);
+    const LaunchGeometry geometry = blocksOver(dim3(HIST_THREADS), nBBS * in.dims[2], in.dims[3], 1,
+                                               size_t(nbins) * sizeof(unsigned));
+    QL_CUDA_RUN((histogramKernel<T, isLinear>), geometry, out, in, int(len), nbins, minval, maxval,
+                int(nBBS), geometry.grid);
+}
+
+#define QL_INSTANTIATE_HISTOGRAM(D)                                                          \
+    template void histogram<TypeOf<D>, true>(Param<unsigned>, CParam<TypeOf<D>>, const int,  \
+                                             const float, const float);                      \
+    template void histogram<TypeOf<D>, false>(Param<unsigned>, CParam<TypeOf<D>>, const int, \
+                                              const float, const float);
+QL_HISTOGRAM_TYPES(QL_INSTANTIATE_HISTOGRAM)
+#undef QL_INSTANTIATE_HISTOGRAM
+
+}  // namespace kernel
+}  // namespace cuda

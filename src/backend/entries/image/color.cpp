@@ -1,0 +1,36 @@
+// HSV and RGB conversions, written once for both backends.
+#include <image/color.hpp>
+
+namespace QL_BACKEND {
+
+namespace {
+
+template <typename T, bool isHSV2RGB>
+Array<T> convert(const Array<T> &in) {
+    Array<T> out = emptyArray<T>(in.dims());
+    const InParam<T> inParam = in;
+    const OutParam<T> outParam = out;
+    kernel::hsv2rgb_convert<T, isHSV2RGB>(outParam, inParam);
+    return out;
+}
+
+}  // namespace
+
+template <typename T>
+Array<T> hsv2rgb(const Array<T> &in) {
+    return convert<T, true>(in);
+}
+
+template <typename T>
+Array<T> rgb2hsv(const Array<T> &in) {
+    return convert<T, false>(in);
+}
+
+#define QL_INSTANTIATE_HSV(T)                       \
+    template Array<T> hsv2rgb<T>(const Array<T> &); \
+    template Array<T> rgb2hsv<T>(const Array<T> &);
+QL_INSTANTIATE_HSV(float)
+QL_INSTANTIATE_HSV(double)
+#undef QL_INSTANTIATE_HSV
+
+}  // namespace QL_BACKEND

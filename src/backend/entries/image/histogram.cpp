@@ -1,0 +1,54 @@
+// The histogram, written once for both backends.
+#include <image/histogram.hpp>
+#include <image/histogram_types.hpp>
+
+#include <err_common.hpp>
+#include <type_table.hpp>
+
+#include <cfloat>
+#include <cmath>
+
+namespace QL_BACKEND {
+
+namespace {
+
+// x rounded to single precision as IEEE conversion does, beyond the float
+// range to an infinity (a plain conversion of such a value is undefined).
+float toSingle(const double x) {
+    const double overflow = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+    if (x >= overflow) return INFINITY;
+    if (x <= -overflow) return -INFINITY;
+    if (x > FLT_MAX) return FLT_MAX;
+    if (x < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(x);
+}
+
+}  // namespace
+
+template <typename T>
+Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double minval,
+                          const double maxval, const bool isLinear) {
+    // clang-format off
+    QL_ARG_ASSERT(1, (nbins<=kernel::MAX_BINS));
+    // No bins: the counters would be empty and every value has to land in one.
+    QL_ARG_ASSERT(1, (nbins>0));
+    // clang-format on
+    const ql::dim4 &idims = in.dims();
+    Array<unsigned> out = constantArray<unsigned>(ql::dim4(nbins, 1, idims[2], idims[3]), 0u);
+    const InParam<T> inParam = in;
+    const OutParam<unsigned> outParam = out;
+    const float lo = toSingle(minval), hi = toSingle(maxval);
+    if (isLinear)
+        kernel::histogram<T, true>(outParam, inParam, static_cast<int>(nbins), lo, hi);
+    else
+        kernel::histogram<T, false>(outParam, inParam, static_cast<int>(nbins), lo, hi);
+    return out;
+}
+
+#define QL_INSTANTIATE_HISTOGRAM(D)                                                         \
+    template Array<unsigned> histogram<TypeOf<D>>(const Array<TypeOf<D>> &, const unsigned, \
+                                                  const double, const double, const bool);
+QL_HISTOGRAM_TYPES(QL_INSTANTIATE_HISTOGRAM)
+#undef QL_INSTANTIATE_HISTOGRAM
+
+}  // namespace QL_BACKEND

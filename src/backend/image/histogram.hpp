@@ -1,0 +1,44 @@
+// The histogram, both backends: the operation (entries/image/histogram.cpp)
+// and the counting launcher each backend defines (cuda/kernel/image/
+// histogram.cu, opencl/kernel/image/histogram.cpp), for the types of
+// image/histogram_types.hpp. The bin of a value is the rule of
+// image/image_rules.h.
+#pragma once
+
+#include <Array.hpp>
+#include <Param.hpp>
+
+namespace QL_BACKEND {
+
+namespace kernel {
+
+// The largest bin count: the counters of one block fill 16,000 bytes.
+constexpr unsigned MAX_BINS = 4000;
+
+// Work of one block (work-group): 256 threads of 16 elements each.
+constexpr int HIST_THREADS = 256;
+constexpr int THRD_LOAD = 16;
+
+// Adds the counts of every d0 x d1 slice of in into column (0, z, w) of out
+// (nbins x 1 x d2 x d3, zero-filled, dense). Each block counts 4096
+// positions of one slice into its own counters and adds them to out with
+// atomic additions. isLinear: the slice's elements lie densely from its
+// base; otherwise position p is read at p % d0 + (p / d0) * strides[1].
+// minval and maxval are single precision; the bin arithmetic is single
+// precision but for double input, which bins in double.
+template <typename T, bool isLinear>
+void histogram(OutParam<unsigned> out, InParam<T> in, const int nbins, const float minval,
+               const float maxval);
+
+}  // namespace kernel
+
+// The counts of every d0 x d1 slice of in in nbins equal bins between minval
+// and maxval (as single-precision values): a new u32 array of nbins x 1 x d2
+// x d3. Values below the range and NaN count in bin 0, values at or above
+// its end in the last bin. nbins must be 1 to kernel::MAX_BINS
+// (ArgumentError for argument 1 otherwise).
+template <typename T>
+Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double minval,
+                          const double maxval, const bool isLinear);
+
+}  // namespace QL_BACKEND

@@ -1,0 +1,134 @@
+// Per-pixel rules of the image families that both libraries compute, written
+// once in the language CUDA C++ and OpenCL C share: the HSV conversions and
+// the histogram's bin of a value. The CUDA kernels include this file, the
+// OpenCL programs have it embedded in front of their own source. The CUDA
+// kernels define QL_DEVICE_OP, the qualifiers of a device function, before
+// including it (an OpenCL program leaves it empty: plain functions); each
+// instantiates the rules for its types with the macros below, passing
+// TO_INT, the conversion of a T to int toward zero that saturates and gives
+// 0 for NaN (the device conversions of both languages).
+#ifndef QL_IMAGE_RULES_H
+#define QL_IMAGE_RULES_H
+
+#ifndef QL_DEVICE_OP
+#define QL_DEVICE_OP
+// The template-matching term of measure mType (0 SAD, 1 ZSAD, 2 LSAD, 3 SSD,
+// 4 ZSSD, 5 LSSD) for the window element s and the template element t, with
+// the window's and the template's means wm and tm and r = wm / tm; the map
+// sums it over the template.
+#define QL_DEFINE_MATCH_RULE(T, SUF, ABS)                                     \
+    QL_DEVICE_OP T ql_match_term##SUF(int mType, T s, T t, T wm, T tm, T r) { \
+        T d;                                                                  \
+        if (mType == 1 || mType == 4)                                         \
+            d = ((s - wm) - t) + tm;                                          \
+        else if (mType == 2 || mType == 5)                                    \
+            d = s - r * t;                                                    \
+        else                                                                  \
+            d = s - t;                                                        \
+        return mType < 3 ? ABS(d) : d * d;                                    \
+    }
+
+#endif
+
+// The HSV rules of the floating type T (names suffixed by SUF, so that the
+// float and double forms can live in one program).
+//   ql_hsv_to_rgb  h6 = H 6, i = h6 toward zero, f = h6 - i; p = V (1 - S),
+//                  q = V (1 - S f), t = V (1 - S (1 - f)); by i % 6 (the sign
+//                  of i): 0 (V, t, p), 1 (q, V, p), 2 (p, V, t), 3 (p, q, V),
+//                  4 (t, p, V), 5 (V, p, q); a negative remainder is black.
+//   ql_rgb_to_hsv  V the largest of R, G, B and m the smallest (a NaN operand
+//                  gives way to the other); H 0 when they are equal, else the
+//                  sector rule of the largest channel, B before G before R on
+//                  ties, divided by 6; S 0 when V is 0, else (V - m) / V.
+#define QL_DEFINE_HSV_RULES(T, SUF, TO_INT)                                        \
+    QL_DEVICE_OP T ql_max_num##SUF(T a, T b) { return (b != b || a > b) ? a : b; } \
+    QL_DEVICE_OP T ql_min_num##SUF(T a, T b) { return (b != b || a < b) ? a : b; } \
+    QL_DEVICE_OP void ql_hsv_to_rgb##SUF(T H, T S, T V, T *R, T *G, T *B) {        \
+        const T h6 = H * (T)6;                                                     \
+        const int i = TO_INT(h6);                                                  \
+        const T f = h6 - (T)i;                                                     \
+        const T p = V * ((T)1 - S);                                                \
+        const T q = V * ((T)1 - S * f);                                            \
+        const T t = V * ((T)1 - S * ((T)1 - f));                                   \
+        T r = 0, g = 0, b = 0;                                                     \
+        switch (i % 6) {                                                           \
+            case 0:                                                                \
+                r = V;                                                             \
+                g = t;                                                             \
+                b = p;                                                             \
+                break;                                                             \
+            case 1:                                                                \
+                r = q;                                                             \
+                g = V;                                                             \
+                b = p;                                                             \
+                break;                                                             \
+            case 2:                                                                \
+                r = p;                                                             \
+                g = V;                                                             \
+                b = t;                                                             \
+                break;                                                             \
+            case 3:                                                                \
+                r = p;                                                             \
+                g = q;                                                             \
+                b = V;                                                             \
+                break;                                                             \
+            case 4:                                                                \
+                r = t;                                                             \
+                g = p;                                                             \
+                b = V;                                                             \
+                break;                                                             \
+            case 5:                                                                \
+                r = V;                                                             \
+                g = p;                                                             \
+                b = q;                                                             \
+                break;                                                             \
+            default:                                                               \
+                break;                                                             \
+        }                                                                          \
+        *R = r;                                                                    \
+        *G = g;                                                                    \
+        *B = b;                                                                    \
+    }                                                                              \
+    QL_DEVICE_OP void ql_rgb_to_hsv##SUF(T R, T G, T B, T *H, T *S, T *V) {        \
+        const T cmax = ql_max_num##SUF(ql_max_num##SUF(R, G), B);                  \
+        const T cmin = ql_min_num##SUF(ql_min_num##SUF(R, G), B);                  \
+        const T delta = cmax - cmin;                                               \
+        T h = 0;                                                                   \
+        if (cmax != cmin) {                                                        \
+            if (cmax == R) h = (G - B) / delta + (G < B ? (T)6 : (T)0);            \
+            if (cmax == G) h = (B - R) / delta + (T)2;                             \
+            if (cmax == B) h = (R - G) / delta + (T)4;                             \
+            h = h / (T)6;                                                          \
+        }                                                                          \
+        *H = h;                                                                    \
+        *S = cmax == (T)0 ? (T)0 : delta / cmax;                                   \
+        *V = cmax;                                                                 \
+    }
+
+// The histogram bin of t = (v - minval) / step, nbins at least 1: t toward
+// zero (saturating, NaN 0), then clamped to 0 .. nbins - 1. Values below the
+// range and NaN count in bin 0, values at or above its end in the last bin.
+#define QL_DEFINE_BIN_RULE(T, SUF, TO_INT)              \
+    QL_DEVICE_OP int ql_hist_bin##SUF(T t, int nbins) { \
+        int bin = TO_INT(t);                            \
+        bin = bin < 0 ? 0 : bin;                        \
+        return bin >= nbins ? nbins - 1 : bin;          \
+    }
+
+// The template-matching term of measure mType (0 SAD, 1 ZSAD, 2 LSAD, 3 SSD,
+// 4 ZSSD, 5 LSSD) for the window element s and the template element t, with
+// the window's and the template's means wm and tm and r = wm / tm; the map
+// sums it over the template.
+#define QL_DEFINE_MATCH_RULE(T, SUF, ABS)                                     \
+    QL_DEVICE_OP T ql_match_term##SUF(int mType, T s, T t, T wm, T tm, T r) { \
+        T d;                                                                  \
+        if (mType == 1 || mType == 4)                                         \
+            d = ((s - wm) - t) + tm;                                          \
+        else if (mType == 2 || mType == 5)                                    \
+            d = s - r * t;                                                    \
+        else                                                                  \
+            d = s - t;                                                        \
+        return mType < 3 ? ABS(d) : d * d;                                    \
+    }
+
+#endif

@@ -1,0 +1,38 @@
+// The launcher of the HSV and RGB conversion, one program per element type
+// and direction.
+#include <image/color.hpp>
+
+#include <kernel/generators.hpp>
+#include <kernel/image/image_sources.hpp>
+#include <kernel/launch.hpp>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char hsv_rgb_cl[];
+extern const size_t hsv_rgb_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+template <typename T, bool isHSV2RGB>
+void hsv2rgb_convert(Param out, const Param in) {
+    static const ProgramSource source{kernel_src::hsv_rgb_cl, kernel_src::hsv_rgb_cl_len};
+    BuildOptions opts;
+    opts.define("T", typeName<T>());
+    if (isHSV2RGB) opts.define("isHSV2RGB");
+    if (isDoubleType<T>()) opts.define("USE_DOUBLE");
+    cl::Kernel kern = getKernel("hsv_rgb", {imageRulesSource(), source}, "convert", opts);
+    const dim_t *d = in.info.dims;
+    const size_t nBBS = groupsOf(d[0], 16);
+    launch(kern, cl::NDRange(nBBS * 16 * d[3], groupsOf(d[1], 16) * 16), cl::NDRange(16, 16), out,
+           in, static_cast<int>(nBBS));
+}
+
+template void hsv2rgb_convert<float, true>(Param, const Param);
+template void hsv2rgb_convert<float, false>(Param, const Param);
+template void hsv2rgb_convert<double, true>(Param, const Param);
+template void hsv2rgb_convert<double, false>(Param, const Param);
+
+}  // namespace kernel
+}  // namespace opencl

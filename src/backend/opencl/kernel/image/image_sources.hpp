@@ -1,0 +1,21 @@
+// The per-pixel image rules (image/image_rules.h) as a program source, put in
+// front of the image programs' own sources.
+#pragma once
+
+#include <kernel/launch.hpp>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char image_rules_h[];
+extern const size_t image_rules_h_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+inline ProgramSource imageRulesSource() {
+    return ProgramSource{kernel_src::image_rules_h, kernel_src::image_rules_h_len};
+}
+
+}  // namespace kernel
+}  // namespace opencl

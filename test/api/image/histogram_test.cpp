@@ -1,0 +1,230 @@
+// The histogram and its equalisation in both libraries against host
+// references: every accepted type, values at and beyond the bin edges,
+// stacks, slices larger than one block, views, the bin-count limits, and the
+// equalisation of integer and float images, constant ones included.
+#include "../api_test_util.hpp"
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace apitest;
+
+// The bin of v as the library bins it: single precision (double for double
+// input), toward zero, clamped into 0 .. nbins - 1.
+template <typename T>
+int hostBin(T v, unsigned nbins, double minval, double maxval) {
+    const float lo = float(minval), hi = float(maxval);
+    const float step = (hi - lo) / float(nbins);
+    double t;
+    if constexpr (std::is_same_v<T, double>)
+        t = (v - double(lo)) / double(step);
+    else
+        t = double((float(v) - lo) / step);
+    if (std::isnan(t)) return 0;
+    t = std::trunc(t);
+    if (t < 0) return 0;
+    if (t >= double(nbins)) return int(nbins) - 1;
+    return int(t);
+}
+
+template <typename T>
+std::vector<unsigned> hostHistogram(const std::vector<T> &in, dim_t perSlice, unsigned nbins,
+                                    double minval, double maxval) {
+    const size_t slices = in.size() / size_t(perSlice);
+    std::vector<unsigned> out(slices * nbins, 0);
+    for (size_t s = 0; s < slices; ++s)
+        for (dim_t i = 0; i < perSlice; ++i)
+            ++out[s * nbins +
+                  size_t(hostBin(in[s * size_t(perSlice) + size_t(i)], nbins, minval, maxval))];
+    return out;
+}
+
+template <typename T>
+std::vector<unsigned> histogramOf(ql_array a, unsigned nbins, double lo, double hi,
+                                  std::vector<dim_t> wantDims) {
+    Handle out;
+    EXPECT_EQ(QL_SUCCESS, ql_histogram(out.out(), a, nbins, lo, hi));
+    wantDims.resize(4, 1);
+    EXPECT_EQ(wantDims, dimsOf(out));
+    ql_dtype type = f32;
+    EXPECT_EQ(QL_SUCCESS, ql_get_type(&type, out));
+    EXPECT_EQ(u32, type);
+    return readBack<unsigned>(out);
+}
+
+TEST(Histogram, ValuesAtAndBeyondTheEdges) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::pair<float, int>> cases = {{0, 0},  {9.99f, 9}, {10, 9},     {25, 9},
+                                                      {-3, 0}, {-0.5f, 0}, {nan, 0},    {4.999f, 4},
+                                                      {5, 5},  {1e9f, 9},  {-1e30f, 0}, {1e30f, 9}};
+    for (const auto &c : cases) {
+        Handle f = hostArray(std::vector<float>{c.first}, {1});
+        Handle d = hostArray(std::vector<double>{double(c.first)}, {1});
+        for (ql_array a : {f.get(), d.get()}) {
+            std::vector<unsigned> want(10, 0);
+            want[size_t(c.second)] = 1;
+            EXPECT_EQ(want, histogramOf<float>(a, 10, 0, 10, {10})) << c.first;
+        }
+    }
+    // Double input bins in double: 0.99999999 stays below 1.
+    Handle d = hostArray(std::vector<double>{0.99999999, 0.9999999, 1.0}, {3});
+    EXPECT_EQ((std::vector<unsigned>{2, 1}), histogramOf<double>(d, 2, 0, 2, {2}));
+    // An empty range: the step is 0, values above it in the last bin.
+    Handle e = hostArray(std::vector<float>{1, 2, 3, 0}, {4});
+    EXPECT_EQ((std::vector<unsigned>{3, 0, 1}), histogramOf<float>(e, 3, 2, 2, {3}));
+    // A reversed range: bin 0 holds the values above minval.
+    Handle r = hostArray(std::vector<float>{9.5f, 5.5f, 0.5f, 11}, {4});
+    EXPECT_EQ((std::vector<unsigned>{2, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+              histogramOf<float>(r, 10, 10, 0, {10}));
+}
+
+template <typename T>
+void expectHistogramOfType(unsigned seed) {
+    // 70 x 70 slices (more than one block each), a stack of 3 x 2.
+    const dim_t d0 = 70, d1 = 70, d2 = 3, d3 = 2;
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> dist(-20, 140);
+    std::vector<T> in(size_t(d0 * d1 * d2 * d3));
+    for (T &v : in) {
+        int x = dist(gen);
+        if (std::is_unsigned_v<T> && x < 0) x = -x;
+        if constexpr (std::is_same_v<T, Bool8>)
+            v = Bool8{static_cast<unsigned char>(x & 1)};
+        else
+            v = T(x);
+    }
+    const double lo = 0, hi = 100;
+    const unsigned nbins = 37;
+    Handle a = hostArray(in, {d0, d1, d2, d3});
+    const std::vector<unsigned> got = histogramOf<T>(a, nbins, lo, hi, {nbins, 1, d2, d3});
+    std::vector<unsigned> want;
+    if constexpr (std::is_same_v<T, Bool8>) {
+        std::vector<unsigned char> raw(in.size());
+        for (size_t i = 0; i < in.size(); ++i) raw[i] = in[i].v;
+        want = hostHistogram(raw, d0 * d1, nbins, lo, hi);
+    } else {
+        want = hostHistogram(in, d0 * d1, nbins, lo, hi);
+    }
+    EXPECT_EQ(want, got) << dtypeOf<T>();
+}
+
+TEST(Histogram, EveryAcceptedTypeAgainstTheHostReference) {
+    expectHistogramOfType<Bool8>(1);
+    expectHistogramOfType<unsigned char>(2);
+    expectHistogramOfType<short>(3);
+    expectHistogramOfType<unsigned short>(4);
+    expectHistogramOfType<int>(5);
+    expectHistogramOfType<unsigned>(6);
+    expectHistogramOfType<float>(7);
+    expectHistogramOfType<double>(8);
+    expectHistogramOfType<long long>(9);
+    expectHistogramOfType<unsigned long long>(10);
+}
+
+TEST(Histogram, EveryByteOnceAndLargeSlices) {
+    std::vector<unsigned char> bytes(256);
+    for (int i = 0; i < 256; ++i) bytes[size_t(i)] = static_cast<unsigned char>(i);
+    Handle a = hostArray(bytes, {16, 16});
+    EXPECT_EQ(std::vector<unsigned>(256, 1), histogramOf<unsigned char>(a, 256, 0, 255, {256}));
+    // A million elements of one slice, over many blocks.
+    std::vector<float> big(1000 * 1000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = float(i % 1000) / 10;
+    Handle b = hostArray(big, {1000, 1000});
+    const std::vector<unsigned> got = histogramOf<float>(b, 4000, 0, 100, {4000});
+    EXPECT_EQ(hostHistogram(big, 1000 * 1000, 4000, 0, 100), got);
+}
+
+TEST(Histogram, AViewCountsOnlyItsElements) {
+    std::vector<float> m(20 * 20);
+    for (size_t i = 0; i < m.size(); ++i) m[i] = float(i % 17);
+    Handle whole = hostArray(m, {20, 20});
+    Handle view = viewOf<float>(whole, {{3, 12, 1}, {1, 19, 2}});
+    std::vector<float> dense;
+    for (int c = 1; c <= 19; c += 2)
+        for (int r = 3; r <= 12; ++r) dense.push_back(m[size_t(r + 20 * c)]);
+    EXPECT_EQ(hostHistogram(dense, dim_t(dense.size()), 17, 0, 17),
+              histogramOf<float>(view, 17, 0, 17, {17}));
+}
+
+TEST(Histogram, BinCountsAndTypesRefused) {
+    Handle a = hostArray(std::vector<float>{1, 2, 3}, {3}), out;
+    EXPECT_EQ(QL_SUCCESS, ql_histogram(out.out(), a, 4000, 0, 3));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_histogram(out.out(), a, 4001, 0, 3));
+    EXPECT_NE(std::string::npos, lastError().find("(nbins<=kernel::MAX_BINS)"));
+    EXPECT_EQ(nullptr, out.get());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_histogram(out.out(), a, 0, 0, 3));
+    Handle c = hostArray(std::vector<CFloat>(3), {3});
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_histogram(out.out(), c, 10, 0, 3));
+}
+
+// The equalised image as the library computes it, in single precision.
+template <typename T>
+std::vector<T> hostEqualised(const std::vector<T> &in, const std::vector<unsigned> &hist) {
+    std::vector<float> cdf(hist.size());
+    float run = 0;
+    for (size_t i = 0; i < hist.size(); ++i) cdf[i] = run += float(hist[i]);
+    const float factor = float(hist.size() - 1) / (cdf.back() - cdf.front());
+    std::vector<T> out(in.size());
+    for (size_t i = 0; i < in.size(); ++i) out[i] = T((cdf[size_t(in[i])] - cdf.front()) * factor);
+    return out;
+}
+
+template <typename T>
+void expectEqualised(unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> dist(10, 200);
+    std::vector<T> in(32 * 24);
+    for (T &v : in) v = T(dist(gen));
+    in[0] = T(0);
+    Handle a = hostArray(in, {32, 24}), hist, out;
+    ASSERT_EQ(QL_SUCCESS, ql_histogram(hist.out(), a, 256, 0, 255));
+    ASSERT_EQ(QL_SUCCESS, ql_hist_equal(out.out(), a, hist));
+    EXPECT_EQ((std::vector<dim_t>{32, 24, 1, 1}), dimsOf(out));
+    const std::vector<T> got = readBack<T>(out);
+    EXPECT_EQ(hostEqualised(in, readBack<unsigned>(hist)), got) << dtypeOf<T>();
+    EXPECT_EQ(T(0), got[0]);
+}
+
+TEST(HistEqual, EveryAcceptedTypeAgainstTheHostReference) {
+    expectEqualised<unsigned char>(1);
+    expectEqualised<short>(2);
+    expectEqualised<unsigned short>(3);
+    expectEqualised<int>(4);
+    expectEqualised<unsigned>(5);
+    expectEqualised<long long>(6);
+    expectEqualised<unsigned long long>(7);
+    expectEqualised<float>(8);
+    expectEqualised<double>(9);
+}
+
+TEST(HistEqual, ConstantHistogramsLeaveTheImageUnchanged) {
+    const std::vector<unsigned char> flat(12, 0);
+    Handle a = hostArray(flat, {4, 3}), out;
+    const std::vector<std::vector<unsigned>> hists = {{12, 0, 0}, {12}, {0, 0, 0, 0}};
+    for (const auto &h : hists) {
+        Handle hist = hostArray(h, {dim_t(h.size())});
+        ASSERT_EQ(QL_SUCCESS, ql_hist_equal(out.out(), a, hist)) << h.size();
+        EXPECT_EQ(flat, readBack<unsigned char>(out));
+    }
+}
+
+TEST(HistEqual, RefusesOtherHistogramsAndTypes) {
+    Handle a = hostArray(std::vector<unsigned char>{1, 2, 3, 4}, {2, 2}), out;
+    Handle row = hostArray(std::vector<unsigned>{1, 2, 3}, {1, 3});
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_hist_equal(out.out(), a, row));
+    EXPECT_NE(std::string::npos, lastError().find("(histDims.ndims()==1)"));
+    Handle narrow = hostArray(std::vector<unsigned char>{1, 2, 3}, {3});
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_hist_equal(out.out(), a, narrow));
+    Handle hist = hostArray(std::vector<unsigned>{1, 2, 3, 4, 5}, {5});
+    Handle b8 = hostArray(std::vector<Bool8>(4), {2, 2});
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_hist_equal(out.out(), b8, hist));
+    Handle c = hostArray(std::vector<CFloat>(4), {2, 2});
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_hist_equal(out.out(), c, hist));
+    EXPECT_EQ(nullptr, out.get());
+}
+
+}  // namespace
