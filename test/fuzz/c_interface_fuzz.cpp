@@ -43,7 +43,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 43;
+constexpr int kSteps = 44;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -348,6 +348,9 @@ class Session {
             case 41:
                 linalg(in, a, b);
                 break;
+            case 42:
+                geometry(in, a, b);
+                break;
             default:
                 graphics(in, a);
                 break;
@@ -408,6 +411,7 @@ class Session {
                                              "convolve",
                                              "image",
                                              "linear algebra",
+                                             "geometry",
                                              "graphics"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
@@ -969,6 +973,120 @@ class Session {
         expectShape(name, out, d, a.type);
         release(b);
         take(b, out, d, a.type);
+    }
+
+    // One of the nine geometric entry points on a's array with arguments
+    // whose result the model knows (identity matrices, unit windows, a
+    // rotation by 0 or a half turn), or a refused method; the result into b.
+    void geometry(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte();
+        static const ql_interp_type kMethods[4] = {QL_INTERP_NEAREST, QL_INTERP_BILINEAR,
+                                                   QL_INTERP_LOWER, QL_INTERP_LINEAR};
+        const ql_interp_type method = kMethods[(which / 9) % 4];
+        const bool badMethod = method == QL_INTERP_LINEAR;
+        const dim_t *ad = a.dims;
+        const bool empty = elementsOf(ad) == 0;
+        const int nd = ndimsOf(ad);
+        dim_t d[4] = {ad[0], ad[1], ad[2], ad[3]};
+        int type = a.type;
+        ql_err want = QL_SUCCESS;
+        ql_array out = nullptr;
+        ql_err got = QL_SUCCESS;
+        const char *name = "";
+        // The rules of ql_transform's checks, for the entries that go
+        // through it with an identity-like matrix and the input's extents.
+        const auto viaTransform = [&]() {
+            if (badMethod)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (empty || (nd != 2 && nd != 3))
+                want = QL_ERR_INVALID_SIZE;
+            d[3] = 1;
+        };
+        switch (which % 9) {
+            case 0: {
+                name = "ql_resize";
+                const dim_t o0 = 1 + in.byte() % 8, o1 = 1 + in.byte() % 8;
+                // Planes made larger stay within the target's memory bound.
+                if (double(o0 * o1) * double(ad[2] * ad[3]) * double(elementSize(type)) >
+                    double(kMaxBytes))
+                    return;
+                if (badMethod) want = QL_ERR_INVALID_ARGUMENT;
+                d[0] = ad[0] == 0 ? 0 : o0;
+                d[1] = ad[1] == 0 ? 0 : o1;
+                got = ql_resize(&out, a.handle, o0, o1, method);
+                break;
+            }
+            case 1: {
+                name = "ql_rotate";
+                const float theta = in.byte() % 2 ? 3.14159265f : 0.0f;
+                if (badMethod)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (empty)
+                    want = QL_ERR_INVALID_SIZE;
+                if (type == b8) type = u8;
+                got = ql_rotate(&out, a.handle, theta, in.byte() % 2 == 0, method);
+                break;
+            }
+            case 2: {
+                name = "ql_transform";
+                static const float id[6] = {1, 0, 0, 0, 1, 0};
+                static const dim_t tdims[2] = {3, 2};
+                ql_array tf = nullptr;
+                expectCode("ql_create_array", counted(ql_create_array(&tf, id, 2, tdims, f32)),
+                           QL_SUCCESS);
+                viaTransform();
+                got = ql_transform(&out, a.handle, tf, 0, 0, method, in.byte() % 2 == 0);
+                expectCode("ql_release_array", counted(ql_release_array(tf)), QL_SUCCESS);
+                break;
+            }
+            case 3:
+                name = "ql_translate";
+                viaTransform();
+                got = ql_translate(&out, a.handle, 0, 0, 0, 0, method);
+                break;
+            case 4:
+                name = "ql_scale";
+                viaTransform();
+                got = ql_scale(&out, a.handle, 1, 1, 0, 0, method);
+                break;
+            case 5:
+                name = "ql_skew";
+                viaTransform();
+                got = ql_skew(&out, a.handle, 0, 0, 0, 0, method, in.byte() % 2 == 0);
+                break;
+            case 6:
+                name = "ql_transform_coordinates";
+                if (!(ad[0] == 3 && ad[1] == 3 && nd == 2))
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (type != f32 && type != f64)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                d[0] = 4, d[1] = 2, d[2] = 1, d[3] = 1;
+                got = ql_transform_coordinates(&out, a.handle, 4, 3);
+                break;
+            case 7:
+                name = "ql_unwrap";
+                // Unit windows: one per pixel, as one column each.
+                if (ad[0] < 1 || ad[1] < 1) want = QL_ERR_INVALID_ARGUMENT;
+                d[0] = 1, d[1] = ad[0] * ad[1];
+                got = ql_unwrap(&out, a.handle, 1, 1, 1, 1, 0, 0, true);
+                break;
+            default:
+                name = "ql_wrap";
+                // a as unit windows, one per column, into an ad[1] x 1 plane.
+                if (ad[1] < 1)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (ad[0] != 1)
+                    want = QL_ERR_INVALID_SIZE;
+                d[0] = ad[1], d[1] = 1;
+                got = ql_wrap(&out, a.handle, ad[1], 1, 1, 1, 1, 1, 0, 0, true);
+                break;
+        }
+        expectCode(name, counted(got), want);
+        if (want != QL_SUCCESS) return;
+        expectShape(name, out, d, type);
+        release(b);
+        take(b, out, d, type);
     }
 
     // ql_pow2, ql_not, ql_factorial: their temporaries come and go inside.
