@@ -209,13 +209,16 @@ __global__ void bigShared(int *out) {
 }
 
 // 49 KiB of static shared memory: more than a block has, without any
-// dynamic bytes.
+// dynamic bytes. The real compiler refuses such a kernel itself, so only
+// the stand-in's build has it.
+#ifdef CUDAHOST_STANDIN
 __global__ void tooMuchShared(int *out) {
     __shared__ int s[49 * 256];
     s[threadIdx.x] = 1;
     __syncthreads();
     out[threadIdx.x] = s[(threadIdx.x + 1) % blockDim.x];
 }
+#endif
 
 TEST_F(Strict, StaticAndDynamicSharedMemoryOver48KiBAreRefused) {
     DeviceBuffer<int> out(kThreads);
@@ -232,8 +235,10 @@ TEST_F(Strict, StaticAndDynamicSharedMemoryOver48KiBAreRefused) {
     }
     QL_CUDA_LAUNCH(keepShared, 1, kThreads, 49 * 1024, nullptr, out.get(), 1);
     EXPECT_EQ(cudaGetLastError(), cudaErrorInvalidValue);
+#ifdef CUDAHOST_STANDIN
     QL_CUDA_LAUNCH(tooMuchShared, 1, kThreads, 0, nullptr, out.get());
     EXPECT_EQ(cudaGetLastError(), cudaErrorInvalidValue) << "static shared memory alone";
+#endif
 }
 
 // Threads below `split` wait at one barrier, the others at another: a
