@@ -76,25 +76,9 @@ void luSplit(Array<T> &lower, Array<T> &upper, const Array<T> &packed) {
     triangle<T, true, false>(upper, top);
 }
 
-#define QL_INSTANTIATE_SEAMS_(CODE, ...)                                                           \
-    template void blas::gemm<TypeOf<CODE>>(ql_mat_prop, ql_mat_prop, const Array<TypeOf<CODE>> &,  \
-                                           const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);    \
-    template void blas::gemv<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,               \
-                                           const Array<TypeOf<CODE>> &, dim_t,                     \
-                                           Array<TypeOf<CODE>> &);                                 \
-    template void blas::trsm<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &,     \
-                                           ql_mat_prop, bool, bool, bool);                         \
-    template int lapack::getrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<int> &);                 \
-    template int lapack::getrs<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, const Array<int> &,      \
-                                             Array<TypeOf<CODE>> &);                               \
-    template int lapack::potrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, bool);                         \
-    template int lapack::geqrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);        \
-    template int lapack::unmqr<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,             \
-                                             const Array<TypeOf<CODE>> &, int,                     \
-                                             Array<TypeOf<CODE>> &);                               \
-    template int lapack::gesvd<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<RealOf<TypeOf<CODE>>> &, \
-                                             Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);        \
-    template void luSplit<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &,              \
+#define QL_INSTANTIATE_SEAMS_(CODE, ...)                                              \
+    QL_LIBRARY_SEAM_INSTANCES(CODE)                                                   \
+    template void luSplit<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &, \
                                         const Array<TypeOf<CODE>> &);
 QL_LAPACK_TYPES(QL_INSTANTIATE_SEAMS_)
 #undef QL_INSTANTIATE_SEAMS_
