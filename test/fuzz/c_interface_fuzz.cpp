@@ -1432,7 +1432,7 @@ class Session {
                 return drop(o1), drop(o2), drop(o3);
             }
             case 8: {
-                const ql_norm_type type = static_cast<ql_norm_type>(int(in.byte() % 10) - 1);
+                const ql_norm_type type = static_cast<ql_norm_type>(int(in.byte() % 9) - 1);
                 ql_err want = batchOrType;
                 if (!want && (type < 0 || type > 7 || type == QL_NORM_MATRIX_2))
                     want = QL_ERR_NOT_SUPPORTED;

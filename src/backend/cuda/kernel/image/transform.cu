@@ -40,7 +40,10 @@ __global__ void transform_kernel(Param<T> out, CParam<T> in, int nimages, int nt
     const int y = int(yy - t * rows);
     float m[9];
     if (inverse) {
-        for (int i = 0; i < length; ++i) m[i] = c_tmat[t * length + i];
+        // A fixed trip count keeps m in registers; an affine matrix leaves
+        // its last row zero, which the sampler does not read.
+#pragma unroll
+        for (int i = 0; i < 9; ++i) m[i] = i < length ? c_tmat[t * length + i] : 0.0f;
     } else {
         ql_invert_transform(m, c_tmat + t * length, perspective ? 1 : 0);
     }
