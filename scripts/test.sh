@@ -73,7 +73,8 @@ async_suite() {
 background async_cuda async_suite
 
 # The OpenCL kernels whose work-items share local memory (reductions, index
-# reductions, scans, where and convolutions), on small inputs, once more on
+# reductions, scans, where, convolutions, the histogram) and the other image
+# kernels, on small inputs, once more on
 # a simulator that checks every access for data races (oclgrind
 # --data-races): PoCL's compiler adds barriers around loops that hold one,
 # so a missing barrier passes on it and shows here. The sort's kernels (Boost.Compute's) are not
@@ -87,6 +88,7 @@ RACE_TESTS="
   RaceInputs.IndexReduce
   RaceInputs.ScanAndWhere
   RaceInputs.Convolve
+  RaceInputs.Image
 "
 race_stage() {
   dir=$LOGS/races
