@@ -9,11 +9,15 @@
 #include <err_opencl.hpp>
 #include <linalg/clblas.hpp>
 #include <linalg/host_lapack.hpp>
+#include <magma/potrf.hpp>
 #include <platform.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -116,6 +120,28 @@ TEST(ClblasAdapter, RunsOnOneQueueAfterItsWaitListAndPassesStatusesOn) {
     EXPECT_EQ((std::vector<float>{1, 2, 6, 8}), p.result());
 }
 
+// With beta zero the output vector is written whatever it held before:
+// an uninitialised one may hold NaN.
+TEST(ClblasAdapter, MatrixVectorProductIgnoresTheOutputWithBetaZero) {
+    initBlas();
+    cl_command_queue queue = activeQueue()();
+    const std::vector<float> ones(12, 1.0f), x{1, 2, 3}, nan(8, std::nanf(""));
+    Array<float> a = arrayFromHostData<float>(ql::dim4(4, 3, 1, 1), ones.data());
+    Array<float> v = arrayFromHostData<float>(ql::dim4(3, 1, 1, 1), x.data());
+    for (int incy : {1, 2}) {
+        Array<float> y = arrayFromHostData<float>(ql::dim4(8, 1, 1, 1), nan.data());
+        ClblasEvent event;
+        ASSERT_EQ(clblasSuccess,
+                  clblasSgemv(clblasColumnMajor, clblasNoTrans, 4, 3, 1.0f, (*a.get())(), 0, 4,
+                              (*v.get())(), 0, 1, 0.0f, (*y.get())(), 0, incy, 1, &queue, 0,
+                              nullptr, event.slot()));
+        std::vector<float> back(8);
+        copyData(back.data(), y);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(6.0f, back[size_t(i * incy)]) << incy;
+        if (incy == 2) EXPECT_TRUE(std::isnan(back[1]));
+    }
+}
+
 TEST(MappedPointer, SeesValuesFromTheFirstElementAndWritesBack) {
     // A pending expression is evaluated before it is mapped.
     Array<float> constant = constantArray<float>(ql::dim4(3, 2, 1, 1), 2.5f);
@@ -148,6 +174,124 @@ TEST(HostOffload, FollowsTheEnvironmentAndTheDevice) {
     const char *text = std::getenv("QL_OPENCL_CPU_OFFLOAD");
     const bool asked = text != nullptr && std::string(text) == "1";
     EXPECT_EQ(asked && hostUnifiedMemory(deviceAt(-1)), cpuOffloadEnabled());
+}
+
+TEST(MagmaPotrf, BlockWidths) {
+    EXPECT_EQ(128, magma_potrf_block_size<float>(1024));
+    EXPECT_EQ(320, magma_potrf_block_size<float>(1025));
+    EXPECT_EQ(128, magma_potrf_block_size<double>(4256));
+    EXPECT_EQ(256, magma_potrf_block_size<double>(4257));
+    EXPECT_EQ(64, magma_potrf_block_size<cdouble>(1));
+    EXPECT_EQ(128, magma_potrf_block_size<cfloat>(100000));
+}
+
+TEST(MagmaPotrf, RefusesBadArgumentsAndLeavesTheMatrix) {
+    const std::vector<float> host = ocltest::sequence<float>(25);
+    Array<float> a = arrayFromHostData<float>(ql::dim4(25, 1, 1, 1), host.data());
+    cl_mem mem = (*a.get())();
+    cl_command_queue queue = activeQueue()();
+    const struct {
+        int uplo, n, ldda, info;
+    } cases[] = {{123, 5, 5, -1}, {MagmaUpper, -1, 5, -2}, {MagmaLower, 5, 4, -4}};
+    for (const auto &c : cases) {
+        int info = 7;
+        EXPECT_EQ(c.info, magma_potrf_gpu<float>(static_cast<magma_uplo_t>(c.uplo), c.n, mem, 0,
+                                                 c.ldda, queue, &info));
+        EXPECT_EQ(c.info, info);
+    }
+    std::vector<float> back(25);
+    copyData(back.data(), a);
+    EXPECT_EQ(host, back);
+}
+
+template <typename T>
+double difference(const T &a, const T &b) {
+    if constexpr (std::is_same_v<T, cfloat> || std::is_same_v<T, cdouble>)
+        return std::hypot(double(a.s[0]) - double(b.s[0]), double(a.s[1]) - double(b.s[1]));
+    else
+        return std::fabs(double(a) - double(b));
+}
+template <typename T>
+T valueOf(double re, double im) {
+    if constexpr (std::is_same_v<T, cfloat> || std::is_same_v<T, cdouble>)
+        return ocltest::complexOf<T>(re, im);
+    else
+        return T(re);
+}
+
+// A Hermitian, diagonally dominant n x n matrix with leading dimension ld,
+// its first element at offset; the rest of the buffer holds 9.
+template <typename T>
+std::vector<T> definite(int n, int ld, int offset, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    std::vector<T> m(size_t(offset) + size_t(ld) * size_t(n), valueOf<T>(9, 0));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i <= j; ++i) {
+            const double re = i == j ? double(n) : d(gen), im = i == j ? 0.0 : d(gen);
+            m[size_t(offset + i + j * ld)] = valueOf<T>(re, im);
+            m[size_t(offset + j + i * ld)] = valueOf<T>(re, -im);
+        }
+    return m;
+}
+
+template <typename T>
+class MagmaPotrfTyped : public ::testing::Test {};
+using MagmaTypes = ::testing::Types<float, double, cdouble, cfloat>;
+TYPED_TEST_SUITE(MagmaPotrfTyped, MagmaTypes);
+
+// The device factor equals the host library's in the named triangle at
+// the block boundaries, from an offset and with a leading dimension of its
+// own; the other triangle and the rest of the buffer keep their values.
+TYPED_TEST(MagmaPotrfTyped, MatchesTheHostFactorAtTheBlockBoundaries) {
+    using T = TypeParam;
+    const int nb = magma_potrf_block_size<T>(1);
+    std::vector<int> sizes = {1, nb, nb + 1, 2 * nb + 5};
+    if (std::is_same_v<T, float>) sizes.push_back(1025);
+    const bool single = std::is_same_v<T, float> || std::is_same_v<T, cfloat>;
+    for (int n : sizes)
+        for (magma_uplo_t uplo : {MagmaUpper, MagmaLower}) {
+            SCOPED_TRACE(::testing::Message() << "n " << n << " uplo " << int(uplo));
+            const int ld = n + 3, offset = 2;
+            const std::vector<T> host = definite<T>(n, ld, offset, unsigned(n));
+            Array<T> a = arrayFromHostData<T>(ql::dim4(dim_t(host.size()), 1, 1, 1), host.data());
+            int info = -9;
+            ASSERT_EQ(
+                0, magma_potrf_gpu<T>(uplo, n, (*a.get())(), offset, ld, activeQueue()(), &info));
+            std::vector<T> got(host.size()), want = host;
+            copyData(got.data(), a);
+            ASSERT_EQ(
+                0, cpu::potrfHost<T>(uplo == MagmaUpper ? 'U' : 'L', n, want.data() + offset, ld));
+            // The factor's elements are at most sqrt(n) in size.
+            const double tol = (single ? 1e-5 : 1e-13) * double(n);
+            double worst = 0;
+            for (size_t k = 0; k < host.size(); ++k) {
+                const bool inMatrix = k >= size_t(offset) && k < size_t(offset + ld * n) &&
+                                      int(k - size_t(offset)) % ld < n;
+                const int i = int(k - size_t(offset)) % ld, j = int(k - size_t(offset)) / ld;
+                const bool factor = inMatrix && (uplo == MagmaUpper ? i <= j : i >= j);
+                if (factor)
+                    worst = std::max(worst, difference(got[k], want[k]));
+                else
+                    ASSERT_TRUE(ocltest::sameValue(host[k], got[k])) << "element " << k;
+            }
+            EXPECT_LE(worst, tol);
+        }
+}
+
+// The first minor that is not positive definite, counted in the whole
+// matrix, ends the factorization in the block that holds it.
+TYPED_TEST(MagmaPotrfTyped, ReportsTheOrderOfTheFirstIndefiniteMinor) {
+    using T = TypeParam;
+    const int nb = magma_potrf_block_size<T>(1), n = 2 * nb + 8, bad = nb + 6;
+    for (magma_uplo_t uplo : {MagmaUpper, MagmaLower}) {
+        std::vector<T> host = definite<T>(n, n, 0, 3u);
+        host[size_t((bad - 1) * (n + 1))] = valueOf<T>(-double(n), 0);
+        Array<T> a = arrayFromHostData<T>(ql::dim4(dim_t(host.size()), 1, 1, 1), host.data());
+        int info = 0;
+        EXPECT_EQ(bad, magma_potrf_gpu<T>(uplo, n, (*a.get())(), 0, n, activeQueue()(), &info));
+        EXPECT_EQ(bad, info);
+    }
 }
 
 }  // namespace

@@ -64,6 +64,30 @@ cl_command_queue *queueFor(cl_uint numCommandQueues, cl_command_queue *commandQu
 
 clblasStatus statusOf(CLBlastStatusCode code) { return static_cast<clblasStatus>(code); }
 
+bool isZero(cl_float v) { return v == 0.0f; }
+bool isZero(cl_double v) { return v == 0.0; }
+bool isZero(cl_float2 v) { return v.s[0] == 0.0f && v.s[1] == 0.0f; }
+bool isZero(cl_double2 v) { return v.s[0] == 0.0 && v.s[1] == 0.0; }
+
+// With beta zero the output vector is not read, as the interface has it:
+// CLBlast's matrix-vector kernels compute beta * y all the same, so a NaN
+// left in an uninitialised y would survive. The vector is cleared first.
+template <typename T>
+clblasStatus clearVector(cl_command_queue queue, cl_mem y, size_t offy, int incy, size_t length) {
+    const T zero{};
+    cl_int status = CL_SUCCESS;
+    if (incy == 1) {
+        status = clEnqueueFillBuffer(queue, y, &zero, sizeof(T), offy * sizeof(T),
+                                     length * sizeof(T), 0, nullptr, nullptr);
+    } else {
+        for (size_t i = 0; i < length && status == CL_SUCCESS; ++i)
+            status = clEnqueueFillBuffer(queue, y, &zero, sizeof(T),
+                                         (offy + i * size_t(incy)) * sizeof(T), sizeof(T), 0,
+                                         nullptr, nullptr);
+    }
+    return static_cast<clblasStatus>(status);
+}
+
 }  // namespace
 
 clblasStatus clblasSetup() { return clblasSuccess; }
@@ -182,6 +206,11 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
         /* CLBlast takes increments as sizes: a negative one is refused. */                      \
         if (incx <= 0) return static_cast<clblasStatus>(-1013);                                  \
         if (incy <= 0) return static_cast<clblasStatus>(-1012);                                  \
+        if (isZero(beta)) {                                                                      \
+            const size_t length = transA == clblasNoTrans ? M : N;                               \
+            status = clearVector<T>(*queue, y, offy, incy, length);                              \
+            if (status != clblasSuccess) return status;                                          \
+        }                                                                                        \
         return statusOf(CLBlast##L##gemv(layoutOf(order), transposeOf(transA), M, N, alpha, A,   \
                                          offA, lda, x, offx, size_t(incx), beta, y, offy,        \
                                          size_t(incy), queue, events));                          \
@@ -205,5 +234,24 @@ QL_CLBLAS_GEMM_DEF_(D, cl_double)
 QL_CLBLAS_GEMM_DEF_(C, cl_float2)
 QL_CLBLAS_GEMM_DEF_(Z, cl_double2)
 #undef QL_CLBLAS_GEMM_DEF_
+
+#define QL_CLBLAS_RANKK_DEF_(NAME, CLBLAST, T, R)                                                \
+    clblasStatus NAME(clblasOrder order, clblasUplo uplo, clblasTranspose transA, size_t N,      \
+                      size_t K, R alpha, const cl_mem A, size_t offA, size_t lda, R beta,        \
+                      cl_mem C, size_t offC, size_t ldc, cl_uint numCommandQueues,               \
+                      cl_command_queue *commandQueues, cl_uint numEventsInWaitList,              \
+                      const cl_event *eventWaitList, cl_event *events) {                         \
+        clblasStatus status;                                                                     \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
+                                           eventWaitList, &status);                              \
+        if (!queue) return status;                                                               \
+        return statusOf(CLBLAST(layoutOf(order), triangleOf(uplo), transposeOf(transA), N, K,    \
+                                alpha, A, offA, lda, beta, C, offC, ldc, queue, events));        \
+    }
+QL_CLBLAS_RANKK_DEF_(clblasSsyrk, CLBlastSsyrk, cl_float, cl_float)
+QL_CLBLAS_RANKK_DEF_(clblasDsyrk, CLBlastDsyrk, cl_double, cl_double)
+QL_CLBLAS_RANKK_DEF_(clblasCherk, CLBlastCherk, cl_float2, cl_float)
+QL_CLBLAS_RANKK_DEF_(clblasZherk, CLBlastZherk, cl_double2, cl_double)
+#undef QL_CLBLAS_RANKK_DEF_
 
 }  // namespace opencl

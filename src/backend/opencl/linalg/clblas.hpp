@@ -70,20 +70,35 @@ QL_CLBLAS_GEMM_DECL_(C, cl_float2)
 QL_CLBLAS_GEMM_DECL_(Z, cl_double2)
 #undef QL_CLBLAS_GEMM_DECL_
 
+// The rank-k updates: symmetric for the real types, Hermitian (real
+// scalars) for the complex ones.
+#define QL_CLBLAS_RANKK_DECL_(NAME, T, R)                                                   \
+    clblasStatus NAME(clblasOrder order, clblasUplo uplo, clblasTranspose transA, size_t N, \
+                      size_t K, R alpha, const cl_mem A, size_t offA, size_t lda, R beta,   \
+                      cl_mem C, size_t offC, size_t ldc, cl_uint numCommandQueues,          \
+                      cl_command_queue *commandQueues, cl_uint numEventsInWaitList,         \
+                      const cl_event *eventWaitList, cl_event *events);
+QL_CLBLAS_RANKK_DECL_(clblasSsyrk, cl_float, cl_float)
+QL_CLBLAS_RANKK_DECL_(clblasDsyrk, cl_double, cl_double)
+QL_CLBLAS_RANKK_DECL_(clblasCherk, cl_float2, cl_float)
+QL_CLBLAS_RANKK_DECL_(clblasZherk, cl_double2, cl_double)
+#undef QL_CLBLAS_RANKK_DECL_
+
 // The routines of one element type, for code written once over the four.
 template <typename T>
 struct ClblasRoutines;
-#define QL_CLBLAS_ROUTINES_(L, T)                     \
-    template <>                                       \
-    struct ClblasRoutines<T> {                        \
-        static constexpr auto gemm = clblas##L##gemm; \
-        static constexpr auto gemv = clblas##L##gemv; \
-        static constexpr auto trsm = clblas##L##trsm; \
+#define QL_CLBLAS_ROUTINES_(L, T, RANKK)               \
+    template <>                                        \
+    struct ClblasRoutines<T> {                         \
+        static constexpr auto gemm = clblas##L##gemm;  \
+        static constexpr auto gemv = clblas##L##gemv;  \
+        static constexpr auto trsm = clblas##L##trsm;  \
+        static constexpr auto herk = clblas##L##RANKK; \
     };
-QL_CLBLAS_ROUTINES_(S, float)
-QL_CLBLAS_ROUTINES_(D, double)
-QL_CLBLAS_ROUTINES_(C, cfloat)
-QL_CLBLAS_ROUTINES_(Z, cdouble)
+QL_CLBLAS_ROUTINES_(S, float, syrk)
+QL_CLBLAS_ROUTINES_(D, double, syrk)
+QL_CLBLAS_ROUTINES_(C, cfloat, herk)
+QL_CLBLAS_ROUTINES_(Z, cdouble, herk)
 #undef QL_CLBLAS_ROUTINES_
 
 // An event slot that a routine fills, released (never waited for) when the

@@ -287,7 +287,13 @@ int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
     }
 }
 
+template <typename T>
+int potrfHost(char uplo, int n, T *a, int lda) {
+    return mklFunction<T>::potrf(LAPACK_COL_MAJOR, uplo, n, lp(a), lda);
+}
+
 #define QL_HOST_INSTANCES_(CODE, ...)                                                            \
+    template int potrfHost<TypeOf<CODE>>(char, int, TypeOf<CODE> *, int);                        \
     template void gemm<TypeOf<CODE>>(ql_mat_prop, ql_mat_prop, const Array<TypeOf<CODE>> &,      \
                                      const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);        \
     template void gemv<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                   \

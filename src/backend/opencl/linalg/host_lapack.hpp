@@ -44,5 +44,10 @@ int unmqr(ql_mat_prop trans, const Array<T> &A, const Array<T> &tau, int k, Arra
 template <typename T>
 int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt);
 
+// The host factorization the hybrid Cholesky runs on each diagonal block:
+// ?potrf on the n x n host matrix a, its result unchanged.
+template <typename T>
+int potrfHost(char uplo, int n, T *a, int lda);
+
 }  // namespace cpu
 }  // namespace opencl

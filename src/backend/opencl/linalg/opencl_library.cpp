@@ -3,12 +3,17 @@
 // (clblas.hpp), on the active queue, or on the host over the mapped
 // buffers when host offload is on (cpuOffloadEnabled). The factorizations
 // run on the host over LAPACKE, on the mapped buffers of their arrays
-// (host_lapack.hpp). The split of a packed LU factor is two triangles.
+// (host_lapack.hpp), apart from the Cholesky factorization, which is the
+// hybrid one (magma/potrf.hpp) unless host offload is on. The split of a packed LU factor is two
+// triangles.
 #include <linalg/linalg.hpp>
 
 #include <linalg/clblas.hpp>
 #include <linalg/host_lapack.hpp>
 #include <linalg/layout.hpp>
+#include <magma/potrf.hpp>
+
+#include <err_opencl.hpp>
 
 #include <platform.hpp>
 #include <triangle.hpp>
@@ -104,9 +109,21 @@ template <typename T>
 int getrs(const Array<T> &A, const Array<int> &pivot, Array<T> &B) {
     return cpu::getrs<T>(A, pivot, B);
 }
+// The hybrid factorization on the device, or the host one with host
+// offload on.
 template <typename T>
 int potrf(Array<T> &A, bool upper) {
-    return cpu::potrf<T>(A, upper);
+    if (cpuOffloadEnabled()) return cpu::potrf<T>(A, upper);
+    initBlas();
+    const int n = libraryInt(A.dims()[0]);
+    if (n == 0) return 0;
+    int info = 0;
+    QL_CL_GUARD(magma_potrf_gpu<T>(upper ? MagmaUpper : MagmaLower, n, memOf(A), offsetOf(A),
+                                   libraryInt(dim_t(ld(A))), activeQueue()(), &info));
+    if (info == -112)
+        QL_ERROR("Out of memory for the Cholesky factorization", QL_ERR_OUT_OF_MEMORY);
+    if (info < 0) QL_ERROR("The Cholesky factorization refused an argument", QL_ERR_INTERNAL);
+    return info;
 }
 template <typename T>
 int geqrf(Array<T> &A, Array<T> &tau) {
