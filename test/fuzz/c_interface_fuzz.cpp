@@ -2684,10 +2684,15 @@ class Session {
                 return keep("ql_load_image", out, nullptr, -1, b);
             }
             case 4: {
+                // Float colour images (f32 of three or four planes) are written
+                // natively but not read back natively (301).
+                const bool floatColour = a.type == f32 && (a.dims[2] == 3 || a.dims[2] == 4);
                 const ql_err saved = counted(ql_save_image_native(image.c_str(), a.handle));
                 if (!succeededOr("ql_save_image_native", saved, refusal)) return;
                 expectCode("ql_load_image_native",
-                           counted(ql_load_image_native(&out, image.c_str())), QL_SUCCESS);
+                           counted(ql_load_image_native(&out, image.c_str())),
+                           floatColour ? QL_ERR_NOT_SUPPORTED : QL_SUCCESS);
+                if (floatColour) return;
                 return keep("ql_load_image_native", out, nullptr, -1, b);
             }
             default: {
