@@ -70,8 +70,11 @@ typedef enum { QL_CONV_DEFAULT = 0, QL_CONV_EXPAND = 1 } ql_conv_mode;
 /* Where the convolution is computed: QL_CONV_AUTO (0) lets the library
    choose from the filter's extents and the batch layout, QL_CONV_FREQ (2)
    asks for the frequency domain, every other value (QL_CONV_SPATIAL) for
-   the spatial one. The frequency domain is not available in this build: a
-   request that takes it answers QL_ERR_NOT_SUPPORTED in both libraries. */
+   the spatial one. In automatic mode the frequency domain is taken for
+   broadcast batches (each batch extent equal or 1, not all equal), ten or
+   more filter slices, and filters longer than the spatial kernels favour:
+   above 128 taps in one dimension; in two, an extent above 17, or unequal
+   extents with the first above 5; in three, any extent above 5. */
 typedef enum { QL_CONV_AUTO = 0, QL_CONV_SPATIAL = 1, QL_CONV_FREQ = 2 } ql_conv_domain;
 
 /* The convolution of signal with filter along the first one, two or three
@@ -97,6 +100,25 @@ QL_API ql_err ql_convolve3(ql_array *out, const ql_array signal, const ql_array 
    the signal has at least two dimensions. */
 QL_API ql_err ql_convolve2_sep(ql_array *out, const ql_array col_filter, const ql_array row_filter,
                                const ql_array signal, const ql_conv_mode mode);
+
+/* The convolution of signal with filter through the discrete Fourier
+   transform, along the first one, two or three dimensions; the result has
+   the signal's element type and, along each convolved dimension, the
+   extents of ql_convolve1 (mode as there). Batches pair as for the spatial
+   convolution, and also by broadcasting: along each batch dimension the two
+   extents are equal or one of them is 1, and the result has the larger.
+   Real signals are computed in f32 (f64 for f64 signals), integer and b8
+   results rounded to the nearest integer where the batches pair one to one
+   and truncated toward zero where they broadcast; the filter keeps its
+   fractional values. A complex filter with a real signal is refused
+   (QL_ERR_UNSUPPORTED_TYPE); an operand with fewer dimensions than are
+   convolved, or batches that pair in no way, give QL_ERR_INVALID_ARGUMENT. */
+QL_API ql_err ql_fft_convolve1(ql_array *out, const ql_array signal, const ql_array filter,
+                               const ql_conv_mode mode);
+QL_API ql_err ql_fft_convolve2(ql_array *out, const ql_array signal, const ql_array filter,
+                               const ql_conv_mode mode);
+QL_API ql_err ql_fft_convolve3(ql_array *out, const ql_array signal, const ql_array filter,
+                               const ql_conv_mode mode);
 
 #ifdef __cplusplus
 }

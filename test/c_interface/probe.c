@@ -531,8 +531,11 @@ static ql_err run_all(const struct all_op *op, int variant) {
 /* Spatial convolution of small f64 arrays: 1: {1, 2, 3} with {1, 1},
    expanded; 2: the 2 x 3 SEQ with a 2 x 2 filter of ones, signal-sized;
    3: SEQ as 1 x 2 x 3 with {1, 1} along dimension 2, expanded; 4: the
-   separable form of case 2. */
+   separable form of case 2. 5 to 7: cases 1 to 3 through the frequency
+   domain. */
 static ql_err convolve_checked(int which) {
+    const int frequency = which >= 5;
+    if (frequency) which -= 4;
     static const double ONES[4] = {1, 1, 1, 1};
     static const double WANT1[4] = {1, 3, 5, 3};
     static const double WANT2[6] = {10, 6, 18, 10, 11, 6};
@@ -544,18 +547,21 @@ static ql_err convolve_checked(int which) {
     if (which == 1) {
         sig = f64_array(SEQ, 3, 1);
         filt = f64_array(ONES, 2, 1);
-        err = ql_convolve1(&out, sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL);
+        err = frequency ? ql_fft_convolve1(&out, sig, filt, QL_CONV_EXPAND)
+                        : ql_convolve1(&out, sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL);
         want = WANT1;
         n = 4;
     } else if (which == 2) {
         sig = f64_array(SEQ, 2, 3);
         filt = f64_array(ONES, 2, 2);
-        err = ql_convolve2(&out, sig, filt, QL_CONV_DEFAULT, QL_CONV_AUTO);
+        err = frequency ? ql_fft_convolve2(&out, sig, filt, QL_CONV_DEFAULT)
+                        : ql_convolve2(&out, sig, filt, QL_CONV_DEFAULT, QL_CONV_AUTO);
     } else if (which == 3) {
         const dim_t sdims[3] = {1, 2, 3}, fdims[3] = {1, 1, 2};
         if (ql_create_array(&sig, SEQ, 3, sdims, f64) == QL_SUCCESS &&
             ql_create_array(&filt, ONES, 3, fdims, f64) == QL_SUCCESS)
-            err = ql_convolve3(&out, sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL);
+            err = frequency ? ql_fft_convolve3(&out, sig, filt, QL_CONV_EXPAND)
+                            : ql_convolve3(&out, sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL);
         want = WANT3;
         n = 8;
     } else {
@@ -1170,6 +1176,16 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_convolve3 two-dimensional filter", WANT_ERROR,                                           \
       ql_convolve3(&OUT, Q, F, QL_CONV_DEFAULT, QL_CONV_SPATIAL))                                  \
     X("ql_convolve3 expanded", WANT_SUCCESS, convolve_checked(3))                                  \
+    X("ql_fft_convolve1 null out", WANT_ERROR, ql_fft_convolve1(NULL, F, F, QL_CONV_DEFAULT))      \
+    X("ql_fft_convolve1 batch extents 3 and 2", WANT_ERROR,                                        \
+      ql_fft_convolve1(&OUT, F, G, QL_CONV_DEFAULT))                                               \
+    X("ql_fft_convolve1 expanded", WANT_SUCCESS, convolve_checked(5))                              \
+    X("ql_fft_convolve2 null filter", WANT_ERROR,                                                  \
+      ql_fft_convolve2(&OUT, F, NULL, QL_CONV_DEFAULT))                                            \
+    X("ql_fft_convolve2 of ones", WANT_SUCCESS, convolve_checked(6))                               \
+    X("ql_fft_convolve3 two-dimensional filter", WANT_ERROR,                                       \
+      ql_fft_convolve3(&OUT, Q, F, QL_CONV_DEFAULT))                                               \
+    X("ql_fft_convolve3 expanded", WANT_SUCCESS, convolve_checked(7))                              \
     X("ql_convolve2_sep matrix filter", WANT_ERROR,                                                \
       ql_convolve2_sep(&OUT, F, F, H, QL_CONV_DEFAULT))                                            \
     X("ql_convolve2_sep null signal", WANT_ERROR,                                                  \

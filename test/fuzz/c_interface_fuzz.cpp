@@ -912,12 +912,14 @@ class Session {
     }
 
     // Spatial convolution of signal a with filter b in one to three
-    // dimensions, or the separable form with b as both filters, into b.
+    // dimensions, the separable form with b as both filters, or the
+    // convolution through the frequency domain, into b.
     void convolve(Input &in, Slot &a, Slot &b) {
         if (!a.handle || !b.handle) return;
         const uint8_t which = in.byte();
         const int base = 1 + which % 3;
         const bool separable = (which / 3) % 4 == 3;
+        const bool frequency = (which / 3) % 4 == 2;
         const bool expand = (which / 12) % 2 == 1;
         const ql_conv_mode mode = expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT;
         const dim_t *s = a.dims, *f = b.dims;
@@ -942,6 +944,25 @@ class Session {
                 d[1] += len - 1;
             }
             got = ql_convolve2_sep(&out, b.handle, b.handle, a.handle, mode);
+        } else if (frequency) {
+            static const char *kNames[3] = {"ql_fft_convolve1", "ql_fft_convolve2",
+                                            "ql_fft_convolve3"};
+            name = kNames[base - 1];
+            // Broadcast batches are taken; the result has the larger extent
+            // along each batch dimension.
+            if (batchKind(base, s, f) < 0)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (!typesFit)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            for (int i = 0; i < 4; i++) {
+                if (i < base)
+                    d[i] = expand ? s[i] + f[i] - 1 : s[i];
+                else
+                    d[i] = s[i] > f[i] ? s[i] : f[i];
+            }
+            got = base == 1   ? ql_fft_convolve1(&out, a.handle, b.handle, mode)
+                  : base == 2 ? ql_fft_convolve2(&out, a.handle, b.handle, mode)
+                              : ql_fft_convolve3(&out, a.handle, b.handle, mode);
         } else {
             static const char *kNames[3] = {"ql_convolve1", "ql_convolve2", "ql_convolve3"};
             name = kNames[base - 1];
