@@ -47,10 +47,15 @@ struct Arith<cfloat> : ComplexArith<cfloat> {};
 template <>
 struct Arith<cdouble> : ComplexArith<cdouble> {};
 
-// Launched with kThreads threads per block, which bounds its registers.
+// Launched with kThreads threads per block, which the bound tells the
+// device compiler (the stand-in gets none, as for the reductions).
+#if defined(__CUDACC__)
+#define QL_IIR_BOUND __launch_bounds__(kThreads)
+#else
+#define QL_IIR_BOUND
+#endif
 template <typename T>
-__global__ void __launch_bounds__(kThreads)
-    iir_kernel(Param<T> y, CParam<T> c, CParam<T> a, dim_t columns) {
+__global__ void QL_IIR_BOUND iir_kernel(Param<T> y, CParam<T> c, CParam<T> a, dim_t columns) {
     const dim_t col = dim_t(blockIdx.x) * blockDim.x + threadIdx.x;
     if (col >= columns) return;
     const dim_t i1 = col % y.dims[1], i2 = (col / y.dims[1]) % y.dims[2],
