@@ -78,7 +78,7 @@ void FirAgainstHost(benchmark::State &state) {
     ql_array hx = deviceArray(x, n, 1), hb = deviceArray(b, taps, 1), out = nullptr;
     auto fir = [&](ql_array *o) { return ql_fir(o, hb, hx); };
     timed(state, out, fir);
-    std::vector<float> y(size_t(n));
+    std::vector<float> y(static_cast<size_t>(n));
     auto host = [&] {
         for (dim_t i = 0; i < n; i++) {
             float acc = 0;
