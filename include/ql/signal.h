@@ -70,8 +70,11 @@ typedef enum { QL_CONV_DEFAULT = 0, QL_CONV_EXPAND = 1 } ql_conv_mode;
 /* Where the convolution is computed: QL_CONV_AUTO (0) lets the library
    choose from the filter's extents and the batch layout, QL_CONV_FREQ (2)
    asks for the frequency domain, every other value (QL_CONV_SPATIAL) for
-   the spatial one. The frequency domain is not available in this build: a
-   request that takes it answers QL_ERR_NOT_SUPPORTED in both libraries. */
+   the spatial one. In automatic mode the frequency domain is taken for
+   broadcast batches (each batch extent equal or 1, not all equal), ten or
+   more filter slices, and filters longer than the spatial kernels favour:
+   above 128 taps in one dimension; in two, an extent above 17, or unequal
+   extents with the first above 5; in three, any extent above 5. */
 typedef enum { QL_CONV_AUTO = 0, QL_CONV_SPATIAL = 1, QL_CONV_FREQ = 2 } ql_conv_domain;
 
 /* The convolution of signal with filter along the first one, two or three
@@ -97,6 +100,64 @@ QL_API ql_err ql_convolve3(ql_array *out, const ql_array signal, const ql_array 
    the signal has at least two dimensions. */
 QL_API ql_err ql_convolve2_sep(ql_array *out, const ql_array col_filter, const ql_array row_filter,
                                const ql_array signal, const ql_conv_mode mode);
+
+/* The convolution of signal with filter through the discrete Fourier
+   transform, along the first one, two or three dimensions; the result has
+   the signal's element type and, along each convolved dimension, the
+   extents of ql_convolve1 (mode as there). Batches pair as for the spatial
+   convolution, and also by broadcasting: along each batch dimension the two
+   extents are equal or one of them is 1, and the result has the larger.
+   Real signals are computed in f32 (f64 for f64 signals), integer and b8
+   results rounded to the nearest integer where the batches pair one to one
+   and truncated toward zero where they broadcast; the filter keeps its
+   fractional values. A complex filter with a real signal is refused
+   (QL_ERR_UNSUPPORTED_TYPE); an operand with fewer dimensions than are
+   convolved, or batches that pair in no way, give QL_ERR_INVALID_ARGUMENT. */
+QL_API ql_err ql_fft_convolve1(ql_array *out, const ql_array signal, const ql_array filter,
+                               const ql_conv_mode mode);
+QL_API ql_err ql_fft_convolve2(ql_array *out, const ql_array signal, const ql_array filter,
+                               const ql_conv_mode mode);
+QL_API ql_err ql_fft_convolve3(ql_array *out, const ql_array signal, const ql_array filter,
+                               const ql_conv_mode mode);
+
+/* Interpolation along dimension 0: every column of in (f32, c32, f64 or
+   c64) sampled at the positions pos (real, of in's precision; element
+   units, 0 the first element), one column of positions for every column or
+   one per column (pos with in's extents along dimensions 1 to 3). The
+   result has pos's length along dimension 0 and in's other extents. method
+   is QL_INTERP_NEAREST (the nearest element, halves away from zero) or
+   QL_INTERP_LINEAR (the two neighbours weighted); any other value gives
+   QL_ERR_INVALID_ARGUMENT. A position below 0, above the last element or
+   NaN gives off_grid (imaginary part 0). */
+QL_API ql_err ql_approx1(ql_array *out, const ql_array in, const ql_array pos,
+                         const ql_interp_type method, const float off_grid);
+
+/* Interpolation over dimensions 0 and 1: every plane of in sampled at the
+   points (pos0, pos1) (two real arrays of equal extents), one plane of
+   points for every plane or one per plane. The result has the points'
+   extents along dimensions 0 and 1 and in's along 2 and 3. QL_INTERP_LINEAR
+   is bilinear: neighbours beyond the last row or column are left out and
+   the sum divided by the weights used. Off-grid and NaN points give
+   off_grid. */
+QL_API ql_err ql_approx2(ql_array *out, const ql_array in, const ql_array pos0, const ql_array pos1,
+                         const ql_interp_type method, const float off_grid);
+
+/* FIR filtering along dimension 0: y[n] = sum over k of b[k] x[n - k] for
+   n below x's length, from a zero state, for every column of x (b may hold
+   one filter per column, batched as for ql_convolve1, whose full
+   convolution in the automatic domain this is, cut to x's length). */
+QL_API ql_err ql_fir(ql_array *y, const ql_array b, const ql_array x);
+
+/* IIR filtering along dimension 0: y[n] = (sum over k of b[k] x[n - k] -
+   sum over k >= 1 of a[k] y[n - k]) / a[0] from a zero state. a, b and x
+   have one element type; b and a the same number of dimensions; when x and
+   b both have more than one, their extents along dimensions 1 and 2 agree.
+   A single coefficient in a filters as FIR with b / a[0] (any type that
+   ql_div and ql_fir take); otherwise x is f32, c32, f64 or c64
+   (QL_ERR_UNSUPPORTED_TYPE) and a holds one coefficient set for every
+   column, or one per column (each batch extent of a equal to the result's
+   or 1, else QL_ERR_INVALID_ARGUMENT), of any length. */
+QL_API ql_err ql_iir(ql_array *y, const ql_array b, const ql_array a, const ql_array x);
 
 #ifdef __cplusplus
 }

@@ -84,4 +84,27 @@ QL_API array convolve(const array &col_filter, const array &row_filter, const ar
 // domain.
 QL_API array filter(const array &image, const array &kernel);
 
+// Convolution through the frequency domain (ql_fft_convolve1, 2, 3).
+QL_API array fftConvolve1(const array &signal, const array &filter,
+                          const ql_conv_mode mode = QL_CONV_DEFAULT);
+QL_API array fftConvolve2(const array &signal, const array &filter,
+                          const ql_conv_mode mode = QL_CONV_DEFAULT);
+QL_API array fftConvolve3(const array &signal, const array &filter,
+                          const ql_conv_mode mode = QL_CONV_DEFAULT);
+// The one of the smaller of the two arrays' numbers of dimensions, as
+// convolve chooses.
+QL_API array fftConvolve(const array &signal, const array &filter,
+                         const ql_conv_mode mode = QL_CONV_DEFAULT);
+
+// FIR and IIR filtering along dimension 0 (ql_fir, ql_iir).
+QL_API array fir(const array &b, const array &x);
+QL_API array iir(const array &b, const array &a, const array &x);
+
+// Interpolation (ql_approx1, ql_approx2), linear unless asked otherwise,
+// with 0 off the grid.
+QL_API array approx1(const array &in, const array &pos,
+                     const ql_interp_type method = QL_INTERP_LINEAR, const float off_grid = 0.0f);
+QL_API array approx2(const array &in, const array &pos0, const array &pos1,
+                     const ql_interp_type method = QL_INTERP_LINEAR, const float off_grid = 0.0f);
+
 }  // namespace ql

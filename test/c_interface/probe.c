@@ -531,8 +531,11 @@ static ql_err run_all(const struct all_op *op, int variant) {
 /* Spatial convolution of small f64 arrays: 1: {1, 2, 3} with {1, 1},
    expanded; 2: the 2 x 3 SEQ with a 2 x 2 filter of ones, signal-sized;
    3: SEQ as 1 x 2 x 3 with {1, 1} along dimension 2, expanded; 4: the
-   separable form of case 2. */
+   separable form of case 2. 5 to 7: cases 1 to 3 through the frequency
+   domain. */
 static ql_err convolve_checked(int which) {
+    const int frequency = which >= 5;
+    if (frequency) which -= 4;
     static const double ONES[4] = {1, 1, 1, 1};
     static const double WANT1[4] = {1, 3, 5, 3};
     static const double WANT2[6] = {10, 6, 18, 10, 11, 6};
@@ -544,18 +547,21 @@ static ql_err convolve_checked(int which) {
     if (which == 1) {
         sig = f64_array(SEQ, 3, 1);
         filt = f64_array(ONES, 2, 1);
-        err = ql_convolve1(&out, sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL);
+        err = frequency ? ql_fft_convolve1(&out, sig, filt, QL_CONV_EXPAND)
+                        : ql_convolve1(&out, sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL);
         want = WANT1;
         n = 4;
     } else if (which == 2) {
         sig = f64_array(SEQ, 2, 3);
         filt = f64_array(ONES, 2, 2);
-        err = ql_convolve2(&out, sig, filt, QL_CONV_DEFAULT, QL_CONV_AUTO);
+        err = frequency ? ql_fft_convolve2(&out, sig, filt, QL_CONV_DEFAULT)
+                        : ql_convolve2(&out, sig, filt, QL_CONV_DEFAULT, QL_CONV_AUTO);
     } else if (which == 3) {
         const dim_t sdims[3] = {1, 2, 3}, fdims[3] = {1, 1, 2};
         if (ql_create_array(&sig, SEQ, 3, sdims, f64) == QL_SUCCESS &&
             ql_create_array(&filt, ONES, 3, fdims, f64) == QL_SUCCESS)
-            err = ql_convolve3(&out, sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL);
+            err = frequency ? ql_fft_convolve3(&out, sig, filt, QL_CONV_EXPAND)
+                            : ql_convolve3(&out, sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL);
         want = WANT3;
         n = 8;
     } else {
@@ -567,6 +573,56 @@ static ql_err convolve_checked(int which) {
     ql_release_array(filt);
     if (err != QL_SUCCESS) return err;
     return holds(out, want, n);
+}
+
+/* Interpolation of {1, 2, 3}: linear at 0.5, 2 and 3 (off the grid: -1);
+   in two dimensions the 2 x 3 SEQ at (1, 0.5) and (0, 2) by nearest. */
+static ql_err approx_checked(int two) {
+    static const double POS[3] = {0.5, 2, 3};
+    static const double WANT1[3] = {1.5, 3, -1};
+    static const double X[2] = {1, 0}, Y[2] = {0.6, 2};
+    ql_array in = NULL, p = NULL, q = NULL, out = NULL;
+    ql_err err;
+    if (!two) {
+        in = f64_array(SEQ, 3, 1);
+        p = f64_array(POS, 3, 1);
+        err = ql_approx1(&out, in, p, QL_INTERP_LINEAR, -1.f);
+    } else {
+        in = f64_array(SEQ, 2, 3);
+        p = f64_array(X, 2, 1);
+        q = f64_array(Y, 2, 1);
+        err = ql_approx2(&out, in, p, q, QL_INTERP_NEAREST, -1.f);
+    }
+    ql_release_array(in);
+    ql_release_array(p);
+    ql_release_array(q);
+    if (err != QL_SUCCESS) return err;
+    if (!two) return holds(out, WANT1, 3);
+    {
+        /* SEQ as 2 x 3 column-major: (1, 1) and (0, 2) hold SEQ[3] and SEQ[4]. */
+        double want[2];
+        want[0] = SEQ[3];
+        want[1] = SEQ[4];
+        return holds(out, want, 2);
+    }
+}
+
+/* FIR of {1, 2, 3} with {1, 1}: {1, 3, 5}; IIR of the impulse {1, 0, 0}
+   with b = {1}, a = {1, -0.5}: {1, 0.5, 0.25}. */
+static ql_err filter_checked(int iir) {
+    static const double ONES[2] = {1, 1};
+    static const double IMPULSE[3] = {1, 0, 0};
+    static const double A[2] = {1, -0.5};
+    static const double WANT_FIR[3] = {1, 3, 5};
+    static const double WANT_IIR[3] = {1, 0.5, 0.25};
+    ql_array x = f64_array(iir ? IMPULSE : SEQ, 3, 1), b = f64_array(ONES, iir ? 1 : 2, 1);
+    ql_array a = iir ? f64_array(A, 2, 1) : NULL, out = NULL;
+    const ql_err err = iir ? ql_iir(&out, b, a, x) : ql_fir(&out, b, x);
+    ql_release_array(x);
+    ql_release_array(b);
+    ql_release_array(a);
+    if (err != QL_SUCCESS) return err;
+    return holds(out, iir ? WANT_IIR : WANT_FIR, 3);
 }
 
 static ql_err sum_nan_checked(int product) {
@@ -1197,6 +1253,25 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_convolve3 two-dimensional filter", WANT_ERROR,                                           \
       ql_convolve3(&OUT, Q, F, QL_CONV_DEFAULT, QL_CONV_SPATIAL))                                  \
     X("ql_convolve3 expanded", WANT_SUCCESS, convolve_checked(3))                                  \
+    X("ql_approx1 integer input", WANT_ERROR, ql_approx1(&OUT, L, F, QL_INTERP_LINEAR, 0.f))       \
+    X("ql_approx1 bilinear", WANT_ERROR, ql_approx1(&OUT, F, F, QL_INTERP_BILINEAR, 0.f))          \
+    X("ql_approx1 linear", WANT_SUCCESS, approx_checked(0))                                        \
+    X("ql_approx2 positions differ", WANT_ERROR, ql_approx2(&OUT, F, F, G, QL_INTERP_LINEAR, 0.f)) \
+    X("ql_approx2 nearest", WANT_SUCCESS, approx_checked(1))                                       \
+    X("ql_fir null out", WANT_ERROR, ql_fir(NULL, F, F))                                           \
+    X("ql_fir of ones", WANT_SUCCESS, filter_checked(0))                                           \
+    X("ql_iir types differ", WANT_ERROR, ql_iir(&OUT, F, L, F))                                    \
+    X("ql_iir impulse", WANT_SUCCESS, filter_checked(1))                                           \
+    X("ql_fft_convolve1 null out", WANT_ERROR, ql_fft_convolve1(NULL, F, F, QL_CONV_DEFAULT))      \
+    X("ql_fft_convolve1 batch extents 3 and 2", WANT_ERROR,                                        \
+      ql_fft_convolve1(&OUT, F, G, QL_CONV_DEFAULT))                                               \
+    X("ql_fft_convolve1 expanded", WANT_SUCCESS, convolve_checked(5))                              \
+    X("ql_fft_convolve2 null filter", WANT_ERROR,                                                  \
+      ql_fft_convolve2(&OUT, F, NULL, QL_CONV_DEFAULT))                                            \
+    X("ql_fft_convolve2 of ones", WANT_SUCCESS, convolve_checked(6))                               \
+    X("ql_fft_convolve3 two-dimensional filter", WANT_ERROR,                                       \
+      ql_fft_convolve3(&OUT, Q, F, QL_CONV_DEFAULT))                                               \
+    X("ql_fft_convolve3 expanded", WANT_SUCCESS, convolve_checked(7))                              \
     X("ql_convolve2_sep matrix filter", WANT_ERROR,                                                \
       ql_convolve2_sep(&OUT, F, F, H, QL_CONV_DEFAULT))                                            \
     X("ql_convolve2_sep null signal", WANT_ERROR,                                                  \

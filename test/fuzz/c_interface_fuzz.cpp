@@ -917,12 +917,16 @@ class Session {
     }
 
     // Spatial convolution of signal a with filter b in one to three
-    // dimensions, or the separable form with b as both filters, into b.
+    // dimensions, the separable form with b as both filters, or the
+    // convolution through the frequency domain, into b.
     void convolve(Input &in, Slot &a, Slot &b) {
         if (!a.handle || !b.handle) return;
         const uint8_t which = in.byte();
+        if ((which / 24) % 4 == 3) return interpolate(which, a, b);
+        if ((which / 24) % 4 == 2) return filter(which, a, b);
         const int base = 1 + which % 3;
         const bool separable = (which / 3) % 4 == 3;
+        const bool frequency = (which / 3) % 4 == 2;
         const bool expand = (which / 12) % 2 == 1;
         const ql_conv_mode mode = expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT;
         const dim_t *s = a.dims, *f = b.dims;
@@ -947,6 +951,25 @@ class Session {
                 d[1] += len - 1;
             }
             got = ql_convolve2_sep(&out, b.handle, b.handle, a.handle, mode);
+        } else if (frequency) {
+            static const char *kNames[3] = {"ql_fft_convolve1", "ql_fft_convolve2",
+                                            "ql_fft_convolve3"};
+            name = kNames[base - 1];
+            // Broadcast batches are taken; the result has the larger extent
+            // along each batch dimension.
+            if (batchKind(base, s, f) < 0)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (!typesFit)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            for (int i = 0; i < 4; i++) {
+                if (i < base)
+                    d[i] = expand ? s[i] + f[i] - 1 : s[i];
+                else
+                    d[i] = s[i] > f[i] ? s[i] : f[i];
+            }
+            got = base == 1   ? ql_fft_convolve1(&out, a.handle, b.handle, mode)
+                  : base == 2 ? ql_fft_convolve2(&out, a.handle, b.handle, mode)
+                              : ql_fft_convolve3(&out, a.handle, b.handle, mode);
         } else {
             static const char *kNames[3] = {"ql_convolve1", "ql_convolve2", "ql_convolve3"};
             name = kNames[base - 1];
@@ -973,6 +996,77 @@ class Session {
                   : base == 2 ? ql_convolve2(&out, a.handle, b.handle, mode, QL_CONV_SPATIAL)
                               : ql_convolve3(&out, a.handle, b.handle, mode, QL_CONV_SPATIAL);
         }
+        expectCode(name, counted(got), want);
+        if (want != QL_SUCCESS) return;
+        expectShape(name, out, d, a.type);
+        release(b);
+        take(b, out, d, a.type);
+    }
+
+    // FIR filtering of signal a by b, or IIR filtering with b as both
+    // coefficient sets; the result (a's length along dimension 0, the larger
+    // batch extents) into b.
+    void filter(uint8_t which, Slot &a, Slot &b) {
+        const bool iir = which % 2 == 1;
+        const dim_t *x = a.dims, *f = b.dims;
+        const bool floating = a.type == f32 || a.type == c32 || a.type == f64 || a.type == c64;
+        const bool typesFit = isComplex(a.type) || !isComplex(b.type);
+        ql_err want = QL_SUCCESS;
+        if (iir) {
+            if (b.type != a.type)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (ndimsOf(x) > 1 && ndimsOf(f) > 1 && (f[1] != x[1] || f[2] != x[2]))
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (f[0] != 1 && !floating)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            else if (batchKind(1, x, f) < 0)
+                want = QL_ERR_INVALID_ARGUMENT;
+        } else if (batchKind(1, x, f) < 0) {
+            want = QL_ERR_INVALID_ARGUMENT;
+        } else if (!typesFit) {
+            want = QL_ERR_UNSUPPORTED_TYPE;
+        }
+        dim_t d[4] = {x[0], 1, 1, 1};
+        for (int i = 1; i < 4; i++) d[i] = x[i] > f[i] ? x[i] : f[i];
+        ql_array out = nullptr;
+        const char *name = iir ? "ql_iir" : "ql_fir";
+        const ql_err got =
+            iir ? ql_iir(&out, b.handle, b.handle, a.handle) : ql_fir(&out, b.handle, a.handle);
+        expectCode(name, counted(got), want);
+        if (want != QL_SUCCESS) return;
+        expectShape(name, out, d, a.type);
+        release(b);
+        take(b, out, d, a.type);
+    }
+
+    // Interpolation of a's values at b's positions (both coordinates from b
+    // in two dimensions) by nearest, linear or the refused bilinear method;
+    // the result into b.
+    void interpolate(uint8_t which, Slot &a, Slot &b) {
+        static const ql_interp_type kMethods[3] = {QL_INTERP_NEAREST, QL_INTERP_LINEAR,
+                                                   QL_INTERP_BILINEAR};
+        const ql_interp_type method = kMethods[which % 3];
+        const bool two = (which / 3) % 2 == 1;
+        const dim_t *v = a.dims, *p = b.dims;
+        const bool floating = a.type == f32 || a.type == c32 || a.type == f64 || a.type == c64;
+        const bool realPositions = b.type == f32 || b.type == f64;
+        const bool single = a.type == f32 || a.type == c32;
+        const bool samePrecision = single == (b.type == f32);
+        const bool column = p[0] > 1 && p[1] == 1 && p[2] == 1 && p[3] == 1;
+        ql_err want = QL_SUCCESS;
+        if (!floating || !realPositions || !samePrecision)
+            want = QL_ERR_INVALID_ARGUMENT;
+        else if (!two && !column && !(p[1] == v[1] && p[2] == v[2] && p[3] == v[3]))
+            want = QL_ERR_INVALID_SIZE;
+        else if (two && !(p[2] == 1 && p[3] == 1) && !(p[2] == v[2] && p[3] == v[3]))
+            want = QL_ERR_INVALID_SIZE;
+        else if (method == QL_INTERP_BILINEAR)
+            want = QL_ERR_INVALID_ARGUMENT;
+        const dim_t d[4] = {p[0], two ? p[1] : v[1], v[2], v[3]};
+        ql_array out = nullptr;
+        const char *name = two ? "ql_approx2" : "ql_approx1";
+        const ql_err got = two ? ql_approx2(&out, a.handle, b.handle, b.handle, method, 0.5f)
+                               : ql_approx1(&out, a.handle, b.handle, method, 0.5f);
         expectCode(name, counted(got), want);
         if (want != QL_SUCCESS) return;
         expectShape(name, out, d, a.type);

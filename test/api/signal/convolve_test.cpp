@@ -5,7 +5,7 @@
 // sizes at each boundary of the fixed-size kernels, views and pending
 // expressions as signal and filter, the automatic domain rule and the
 // refusals. Each library is held to the same reference, so they agree.
-#include "../api_test_util.hpp"
+#include "convolve_reference.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,173 +17,7 @@
 namespace {
 
 using namespace apitest;
-using cd = std::complex<double>;
-using Dims = std::vector<dim_t>;
-
-bool onCuda() {
-    ql_backend backend = QL_BACKEND_DEFAULT;
-    EXPECT_EQ(QL_SUCCESS, ql_get_active_backend(&backend));
-    return backend == QL_BACKEND_CUDA;
-}
-
-template <typename T>
-constexpr bool isComplex() {
-    return std::is_same<T, CFloat>::value || std::is_same<T, CDouble>::value;
-}
-
-template <typename T>
-constexpr bool isFloating() {
-    return isComplex<T>() || std::is_floating_point<T>::value;
-}
-
-template <typename T>
-cd toCd(const T &v) {
-    if constexpr (std::is_same<T, CFloat>::value || std::is_same<T, CDouble>::value)
-        return cd(v.re, v.im);
-    else if constexpr (std::is_same<T, Bool8>::value)
-        return cd(double(static_cast<signed char>(v.v)), 0);
-    else
-        return cd(double(v), 0);
-}
-
-// The stored value of a finished sum: floating types as they are, integers
-// truncated toward zero and limited to their range.
-template <typename T>
-T fromSum(cd v) {
-    if constexpr (std::is_same<T, CFloat>::value) {
-        return CFloat{float(v.real()), float(v.imag())};
-    } else if constexpr (std::is_same<T, CDouble>::value) {
-        return CDouble{v.real(), v.imag()};
-    } else if constexpr (std::is_floating_point<T>::value) {
-        return T(v.real());
-    } else {
-        using S = std::conditional_t<std::is_same<T, Bool8>::value, signed char, T>;
-        const double x = std::trunc(double(float(v.real())));
-        const double lo = double(std::numeric_limits<S>::lowest());
-        const double hi = double(std::numeric_limits<S>::max());
-        S s;
-        if (x <= lo)
-            s = std::numeric_limits<S>::lowest();
-        else if (x >= hi)
-            s = std::numeric_limits<S>::max();
-        else
-            s = S(x);
-        if constexpr (std::is_same<T, Bool8>::value)
-            return Bool8{static_cast<unsigned char>(s)};
-        else
-            return s;
-    }
-}
-
-template <typename T>
-T fromInt(int v, int im = 0) {
-    if constexpr (std::is_same<T, CFloat>::value)
-        return CFloat{float(v), float(im)};
-    else if constexpr (std::is_same<T, CDouble>::value)
-        return CDouble{double(v), double(im)};
-    else if constexpr (std::is_same<T, Bool8>::value)
-        return Bool8{static_cast<unsigned char>(static_cast<signed char>(v))};
-    else
-        return T(v);
-}
-
-// Small signal values, exactly summed by every type.
-template <typename T>
-std::vector<T> signalValues(size_t n, int seed) {
-    std::vector<T> out(n);
-    for (size_t i = 0; i < n; i++) {
-        const int v = int((i * 7 + size_t(seed) * 5) % 11);
-        out[i] = fromInt<T>(std::is_unsigned<T>::value || std::is_same<T, Bool8>::value ? v : v - 4,
-                            int(i % 3) - 1);
-    }
-    return out;
-}
-
-// Taps of the filter: small integers (some negative) for integer signals,
-// fractions for floating ones.
-template <typename T>
-std::vector<T> tapValues(size_t n, int seed) {
-    std::vector<T> out(n);
-    for (size_t i = 0; i < n; i++) {
-        const int v = int((i * 3 + size_t(seed)) % 5) - 2;
-        if constexpr (std::is_same<T, CFloat>::value)
-            out[i] = CFloat{0.5f * float(v), 0.25f * float(int(i % 4) - 1)};
-        else if constexpr (std::is_same<T, CDouble>::value)
-            out[i] = CDouble{0.5 * v, 0.25 * (int(i % 4) - 1)};
-        else if constexpr (std::is_floating_point<T>::value)
-            out[i] = T(0.5 * v + 0.125);
-        else
-            out[i] = fromInt<T>(v);
-    }
-    return out;
-}
-
-dim_t at(const Dims &d, int i) { return i < int(d.size()) ? d[size_t(i)] : 1; }
-
-// The direct convolution over base dims, batched: output batch b reads
-// signal batch b (0 along extents of 1) and filter batch b likewise.
-template <typename T, typename F>
-std::vector<T> reference(const std::vector<T> &s, const Dims &sd, const std::vector<F> &f,
-                         const Dims &fd, int base, bool expand, Dims &od) {
-    dim_t S[4], Fd[4], O[4];
-    for (int i = 0; i < 4; i++) {
-        S[i] = at(sd, i);
-        Fd[i] = at(fd, i);
-        O[i] = i < base ? (expand ? S[i] + Fd[i] - 1 : S[i]) : std::max(S[i], Fd[i]);
-    }
-    od.assign(O, O + 4);
-    std::vector<T> out(size_t(O[0] * O[1] * O[2] * O[3]));
-    dim_t p[4], t[4];
-    for (p[3] = 0; p[3] < O[3]; p[3]++)
-        for (p[2] = 0; p[2] < O[2]; p[2]++)
-            for (p[1] = 0; p[1] < O[1]; p[1]++)
-                for (p[0] = 0; p[0] < O[0]; p[0]++) {
-                    cd sum = 0;
-                    for (t[3] = 0; t[3] < (base > 3 ? Fd[3] : 1); t[3]++)
-                        for (t[2] = 0; t[2] < (base > 2 ? Fd[2] : 1); t[2]++)
-                            for (t[1] = 0; t[1] < (base > 1 ? Fd[1] : 1); t[1]++)
-                                for (t[0] = 0; t[0] < Fd[0]; t[0]++) {
-                                    dim_t si = 0, fi = 0, sstride = 1, fstride = 1;
-                                    bool inside = true;
-                                    for (int d = 0; d < 4; d++) {
-                                        dim_t sp, fp;
-                                        if (d < base) {
-                                            sp = p[d] + (expand ? 0 : Fd[d] / 2) - t[d];
-                                            fp = t[d];
-                                        } else {
-                                            sp = S[d] == 1 ? 0 : p[d];
-                                            fp = Fd[d] == 1 ? 0 : p[d];
-                                        }
-                                        if (sp < 0 || sp >= S[d]) inside = false;
-                                        si += sp * sstride;
-                                        fi += fp * fstride;
-                                        sstride *= S[d];
-                                        fstride *= Fd[d];
-                                    }
-                                    if (inside) sum += toCd(f[size_t(fi)]) * toCd(s[size_t(si)]);
-                                }
-                    out[size_t(p[0] + O[0] * (p[1] + O[1] * (p[2] + O[2] * p[3])))] =
-                        fromSum<T>(sum);
-                }
-    return out;
-}
-
-template <typename T>
-void expectNear(const std::vector<T> &expected, const std::vector<T> &got,
-                const std::string &what) {
-    ASSERT_EQ(expected.size(), got.size()) << what;
-    const double tol =
-        std::is_same<T, float>::value || std::is_same<T, CFloat>::value ? 1e-4 : 1e-10;
-    for (size_t i = 0; i < got.size(); i++) {
-        if constexpr (isFloating<T>()) {
-            const cd e = toCd(expected[i]), g = toCd(got[i]);
-            ASSERT_LE(std::abs(e - g), tol * (1 + std::abs(e)))
-                << what << ": element " << i << " expected " << expected[i] << " got " << got[i];
-        } else {
-            ASSERT_EQ(expected[i], got[i]) << what << ": element " << i;
-        }
-    }
-}
+using namespace convref;
 
 using Entry = ql_err (*)(ql_array *, const ql_array, const ql_array, const ql_conv_mode,
                          ql_conv_domain);
@@ -441,18 +275,19 @@ TEST(Convolve, Separable) {
     EXPECT_EQ((std::vector<int>{3, 3, 0, 3, 3, 0, 0, 0, 0}), readBack<int>(out));
 }
 
-// The automatic domain: requests the frequency road would take are refused
-// alike in both libraries (until that road exists), the others run spatially.
+// The automatic domain: requests the frequency road takes succeed in both
+// libraries (their values are checked in fftconvolve_test.cpp), the others
+// run spatially.
 TEST(Convolve, AutomaticDomain) {
     Handle sig = hostArray<float>(signalValues<float>(40 * 30, 1), {40, 30});
     Handle out;
     for (const Dims &f : std::vector<Dims>{{5, 7}, {7, 5}, {1, 9}, {3, 17}, {18, 3}}) {
         Handle filt = hostArray<float>(std::vector<float>(size_t(f[0] * f[1]), 1.f), f);
-        EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
-                  ql_convolve2(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_AUTO));
-        EXPECT_NE(std::string::npos, lastError().find("frequency domain")) << lastError();
-        EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
-                  ql_convolve2(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_FREQ));
+        EXPECT_EQ(QL_SUCCESS, ql_convolve2(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_AUTO))
+            << lastError();
+        EXPECT_EQ((Dims{40, 30, 1, 1}), dimsOf(out));
+        EXPECT_EQ(QL_SUCCESS, ql_convolve2(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_FREQ))
+            << lastError();
     }
     for (const Dims &f : std::vector<Dims>{{5, 4}, {6, 6}, {17, 17}}) {
         Handle filt = hostArray<float>(std::vector<float>(size_t(f[0] * f[1]), 1.f), f);
@@ -469,8 +304,9 @@ TEST(Convolve, AutomaticDomain) {
     }
     Handle many = hostArray<float>(std::vector<float>(5 * 10, 1.f), {5, 10});
     Handle sig1 = hostArray<float>(signalValues<float>(100, 1), {100});
-    EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
-              ql_convolve1(out.out(), sig1, many, QL_CONV_DEFAULT, QL_CONV_AUTO));
+    EXPECT_EQ(QL_SUCCESS, ql_convolve1(out.out(), sig1, many, QL_CONV_DEFAULT, QL_CONV_AUTO))
+        << lastError();
+    EXPECT_EQ((Dims{100, 10, 1, 1}), dimsOf(out));
     Handle nine = hostArray<float>(std::vector<float>(5 * 9, 1.f), {5, 9});
     EXPECT_EQ(QL_SUCCESS, ql_convolve1(out.out(), sig1, nine, QL_CONV_DEFAULT, QL_CONV_AUTO));
     EXPECT_EQ((Dims{100, 9, 1, 1}), dimsOf(out));
@@ -493,11 +329,9 @@ TEST(Convolve, Refusals) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
               ql_convolve1(out.out(), sig, three, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
     EXPECT_NE(std::string::npos, lastError().find("convBT != CONVOLVE_BATCH_UNSUPPORTED"));
-    // A broadcast pairing: only the frequency road would take it.
+    // A broadcast pairing: only the frequency road takes it.
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
               ql_convolve1(out.out(), sig3, four, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
-    EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
-              ql_convolve1(out.out(), sig3, four, QL_CONV_DEFAULT, QL_CONV_AUTO));
     // A one-dimensional filter for a two-dimensional convolution.
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
               ql_convolve2(out.out(), sig, column, QL_CONV_DEFAULT, QL_CONV_SPATIAL));

@@ -1,11 +1,13 @@
 // The spatial convolution entry points: ql_convolve1, ql_convolve2,
-// ql_convolve3 (the domain choice, then the spatial road) and the separable
+// ql_convolve3 (the domain choice, then the spatial road or the frequency
+// road of fftconvolve.cpp) and the separable
 // ql_convolve2_sep. The rules of batch kinds and domains are those of
 // signal/convolve_plan.hpp, shared by both libraries.
 #include <ql/signal.h>
 
 #include "cast_array.hpp"
 #include "handle.hpp"
+#include "signal/fftconvolve_entry.hpp"
 
 #include <signal/convolve.hpp>
 #include <signal/convolve_plan.hpp>
@@ -13,17 +15,6 @@
 #include <ql/dim4.hpp>
 
 namespace {
-
-// The frequency road comes with the FFT-based convolution; until then a
-// request that takes it is refused alike in both libraries.
-[[noreturn]] void frequencyRoadUnavailable() {
-    QL_ERROR(
-        "Convolution in the frequency domain is not available: this request (QL_CONV_FREQ, or "
-        "QL_CONV_AUTO with a broadcast batch, many filter slices or a large or unequal filter) "
-        "takes it; ask for QL_CONV_SPATIAL to compute it in the spatial domain where its "
-        "filter size allows",
-        QL_ERR_NOT_SUPPORTED);
-}
 
 // Whether the request goes to the frequency road: only QL_CONV_AUTO reads
 // the arrays (signal first, with the device check).
@@ -85,10 +76,11 @@ ql_err convolveEntry(ql_array *out, const ql_array signal, const ql_array filter
     // and 2 (automatic, frequency) are tested.
     const int modeValue = static_cast<int>(mode);
     const int domainValue = static_cast<int>(domain);
-    const ql_err chosen = frame([&] {
-        if (useFrequencyDomain<baseDim>(signal, filter, domainValue)) frequencyRoadUnavailable();
-    });
+    bool frequency = false;
+    const ql_err chosen =
+        frame([&] { frequency = useFrequencyDomain<baseDim>(signal, filter, domainValue); });
     if (chosen != QL_SUCCESS) return chosen;
+    if (frequency) return api::fftConvolve(baseDim, out, signal, filter, modeValue);
     return modeValue == QL_CONV_EXPAND ? convolve<baseDim, true>(out, signal, filter)
                                        : convolve<baseDim, false>(out, signal, filter);
 }

@@ -1,0 +1,89 @@
+// The interpolation entry points ql_approx1 and ql_approx2: the checks of
+// types, shapes and method, then the backend's interpolation for the value
+// type (positions real, of the same precision).
+#include <ql/signal.h>
+
+#include "handle.hpp"
+
+#include <signal/approx.hpp>
+
+#include <ql/dim4.hpp>
+
+namespace {
+
+template <typename Ty, typename Tp>
+ql_array approx1Of(const ql_array in, const ql_array pos, ql_interp_type method, float offGrid) {
+    return makeHandle<Ty>(
+        detail::approx1<Ty, Tp>(asArray<Ty>(in), asArray<Tp>(pos), method, offGrid));
+}
+
+template <typename Ty, typename Tp>
+ql_array approx2Of(const ql_array in, const ql_array pos0, const ql_array pos1,
+                   ql_interp_type method, float offGrid) {
+    return makeHandle<Ty>(detail::approx2<Ty, Tp>(asArray<Ty>(in), asArray<Tp>(pos0),
+                                                  asArray<Tp>(pos1), method, offGrid));
+}
+
+}  // namespace
+
+ql_err ql_approx1(ql_array *out, const ql_array in, const ql_array pos, const ql_interp_type method,
+                  const float offGrid) {
+    return answer(out, [&]() -> ql_array {
+        const common::ArrayInfo &i_info = getInfo(in);
+        const common::ArrayInfo &p_info = getInfo(pos);
+        const ql::dim4 idims = i_info.dims(), pdims = p_info.dims();
+        // clang-format off
+        QL_ARG_ASSERT(1, i_info.isFloating());
+        QL_ARG_ASSERT(2, p_info.isRealFloating());
+        QL_ARG_ASSERT(1, i_info.isSingle() == p_info.isSingle());
+        QL_ARG_ASSERT(1, i_info.isDouble() == p_info.isDouble());
+        QL_DIM_ASSERT(2, p_info.isColumn() || (pdims[1] == idims[1] && pdims[2] == idims[2] && pdims[3] == idims[3]));
+        QL_ARG_ASSERT(3, (method == QL_INTERP_LINEAR || method == QL_INTERP_NEAREST));
+        // clang-format on
+        switch (i_info.getType()) {
+            case f32:
+                return approx1Of<float, float>(in, pos, method, offGrid);
+            case f64:
+                return approx1Of<double, double>(in, pos, method, offGrid);
+            case c32:
+                return approx1Of<detail::cfloat, float>(in, pos, method, offGrid);
+            case c64:
+                return approx1Of<detail::cdouble, double>(in, pos, method, offGrid);
+            default:
+                QL_TYPE_ERROR(1, i_info.getType());
+        }
+    });
+}
+
+ql_err ql_approx2(ql_array *out, const ql_array in, const ql_array pos0, const ql_array pos1,
+                  const ql_interp_type method, const float offGrid) {
+    return answer(out, [&]() -> ql_array {
+        const common::ArrayInfo &i_info = getInfo(in);
+        const common::ArrayInfo &p_info = getInfo(pos0);
+        const common::ArrayInfo &q_info = getInfo(pos1);
+        const ql::dim4 idims = i_info.dims(), pdims = p_info.dims(), qdims = q_info.dims();
+        // clang-format off
+        QL_ARG_ASSERT(1, i_info.isFloating());
+        QL_ARG_ASSERT(2, p_info.isRealFloating());
+        QL_ARG_ASSERT(3, q_info.isRealFloating());
+        QL_ARG_ASSERT(1, p_info.getType() == q_info.getType());
+        QL_ARG_ASSERT(1, i_info.isSingle() == p_info.isSingle());
+        QL_ARG_ASSERT(1, i_info.isDouble() == p_info.isDouble());
+        QL_DIM_ASSERT(2, pdims == qdims);
+        QL_DIM_ASSERT(2, (pdims[2] == 1 && pdims[3] == 1) || (pdims[2] == idims[2] && pdims[3] == idims[3]));
+        QL_ARG_ASSERT(3, (method == QL_INTERP_LINEAR || method == QL_INTERP_NEAREST));
+        // clang-format on
+        switch (i_info.getType()) {
+            case f32:
+                return approx2Of<float, float>(in, pos0, pos1, method, offGrid);
+            case f64:
+                return approx2Of<double, double>(in, pos0, pos1, method, offGrid);
+            case c32:
+                return approx2Of<detail::cfloat, float>(in, pos0, pos1, method, offGrid);
+            case c64:
+                return approx2Of<detail::cdouble, double>(in, pos0, pos1, method, offGrid);
+            default:
+                QL_TYPE_ERROR(1, i_info.getType());
+        }
+    });
+}

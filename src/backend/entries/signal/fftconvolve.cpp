@@ -1,0 +1,73 @@
+// The packed road of convolution through the frequency domain, written once
+// for both backends: two work buffers (signal and filter) sized by
+// convplan::packedDims, the packing kernels, the forward transforms, the
+// spectrum product, the inverse transform of the buffer that received it
+// and the reordering into the result. All work goes to the active device's
+// stream or queue in that order; nothing here waits for the device.
+#include <signal/fftconvolve.hpp>
+
+#include <err_common.hpp>
+#include <signal/fft.hpp>
+#include <signal/fftconvolve_plan.hpp>
+#include <type_table.hpp>
+
+namespace QL_BACKEND {
+
+namespace {
+
+template <typename C, bool direction>
+void transform(Array<C> &a, int baseDim) {
+    switch (baseDim) {
+        case 1:
+            fft_inplace<C, 1, direction>(a);
+            break;
+        case 2:
+            fft_inplace<C, 2, direction>(a);
+            break;
+        default:
+            fft_inplace<C, 3, direction>(a);
+            break;
+    }
+}
+
+}  // namespace
+
+template <typename T>
+Array<T> fftconvolve(const Array<T> &signal, const Array<FftConvolveReal<T>> &filter, bool expand,
+                     ConvolveBatchKind kind, int baseDim) {
+    using R = FftConvolveReal<T>;
+    using C = FftConvolveComplex<T>;
+    const ConvolveBatchKind convBT = kind;
+    // clang-format off
+    QL_ARG_ASSERT(1, (convBT != CONVOLVE_BATCH_UNSUPPORTED && convBT != CONVOLVE_BATCH_DIFF));
+    // clang-format on
+    const ql::dim4 sd = signal.dims(), fd = filter.dims();
+    Array<C> sigPacked = emptyArray<C>(convplan::packedDims(baseDim, sd, fd, sd));
+    Array<C> filterPacked = emptyArray<C>(convplan::packedDims(baseDim, sd, fd, fd));
+    {
+        const InParam<R> filterParam = filter;
+        const InParam<T> signalParam = signal;
+        kernel::packDataHelper<T, C>(sigPacked, filterPacked, signalParam, filterParam);
+    }
+    transform<C, true>(sigPacked, baseDim);
+    transform<C, true>(filterPacked, baseDim);
+    kernel::complexMultiplyHelper<C>(sigPacked, filterPacked, kind);
+    Array<C> &product = kind == CONVOLVE_BATCH_KERNEL ? filterPacked : sigPacked;
+    transform<C, false>(product, baseDim);
+
+    Array<T> out = emptyArray<T>(convplan::outputDims(baseDim, expand, kind, sd, fd));
+    kernel::ReorderShape shape{sd[0], fd[0], {0, 0, 0}};
+    for (int i = 0; i < baseDim; i++) shape.start[i] = convplan::windowStart(expand, fd[i]);
+    const InParam<C> packedParam = product;
+    kernel::reorderOutputHelper<T, C>(out, packedParam, shape, baseDim);
+    return out;
+}
+
+#define QL_INSTANTIATE_FFTCONVOLVE(D)                                                           \
+    template Array<TypeOf<D>> fftconvolve<TypeOf<D>>(const Array<TypeOf<D>> &,                  \
+                                                     const Array<FftConvolveReal<TypeOf<D>>> &, \
+                                                     bool, ConvolveBatchKind, int);
+QL_FFTCONVOLVE_TYPES(QL_INSTANTIATE_FFTCONVOLVE)
+#undef QL_INSTANTIATE_FFTCONVOLVE
+
+}  // namespace QL_BACKEND

@@ -1,0 +1,81 @@
+// Convolution of real arrays through the frequency domain, both backends:
+// the packed road the entry points call (entries/signal/fftconvolve.cpp,
+// written once) and the three kernel seams beneath it, which each backend
+// defines (cuda/kernel/signal/fftconvolve.cu, opencl/kernel/signal/
+// fftconvolve.cpp), for the ten real element types.
+#pragma once
+
+#include <Array.hpp>
+#include <Param.hpp>
+#include <signal/convolve_plan.hpp>
+#include <types.hpp>
+
+#include <type_traits>
+
+// The element types of the packed road: every type but the complex ones.
+#define QL_FFTCONVOLVE_TYPES(X) X(f32) X(f64) X(b8) X(s32) X(u32) X(u8) X(s64) X(u64) X(s16) X(u16)
+
+namespace QL_BACKEND {
+
+// The real type the packed road of signal type T computes in: double for
+// f64, float for every other type (64-bit integers included).
+template <typename T>
+using FftConvolveReal = std::conditional_t<std::is_same<T, double>::value, double, float>;
+
+// The complex type of its work buffers.
+template <typename T>
+using FftConvolveComplex = std::conditional_t<std::is_same<T, double>::value, cdouble, cfloat>;
+
+// The convolution of signal with filter over dims 0 to baseDim - 1 (1 to
+// 3), batched as kind says (NONE, SIGNAL, KERNEL or SAME), as a new packed
+// array of convplan::outputDims: two signal samples are packed into each
+// complex value, both operands are transformed, multiplied and transformed
+// back, and the halves are added, scaled and, for integer and b8 signals,
+// rounded to the nearest integer (halves away from zero), limited to the
+// range of a 32-bit (64-bit for the 64-bit types) integer and stored in T's
+// width. The filter is given in the real type of the computation, so its
+// fractional taps keep their values for every signal type.
+template <typename T>
+Array<T> fftconvolve(const Array<T> &signal, const Array<FftConvolveReal<T>> &filter, bool expand,
+                     ConvolveBatchKind kind, int baseDim);
+
+namespace kernel {
+
+// Writes every element of sigPacked and filterPacked (dense, the extents of
+// convplan::packedDims): complex element (c0, c1, c2, c3) of sigPacked holds
+// the signal samples (c0, ...) and (c0 + half, ...) of the same row, half =
+// convplan::packedHalf(signal dims[0]), zero where a sample lies outside the
+// signal; filterPacked holds (filter tap, 0), zero outside the filter. Both
+// operands are read through their own strides along every dimension.
+template <typename T, typename C>
+void packDataHelper(OutParam<C> sigPacked, OutParam<C> filterPacked, InParam<T> signal,
+                    InParam<FftConvolveReal<T>> filter);
+
+// Replaces each element of the batched operand's buffer by its product with
+// the matching element of the other: sigPacked for NONE, SIGNAL and SAME,
+// filterPacked for KERNEL, the unbatched buffer repeated over the other's
+// batches.
+template <typename C>
+void complexMultiplyHelper(OutParam<C> sigPacked, OutParam<C> filterPacked, ConvolveBatchKind kind);
+
+// What the reordering needs of the operands' extents: the signal's length
+// along dim 0, the filter's extents and the window's start along each
+// convolved dimension.
+struct ReorderShape {
+    dim_t signal0;
+    dim_t filter0;
+    dim_t start[3];
+};
+
+// Fills out (dense) from the inverse transform of the product (packed):
+// full-convolution sample n of a row is the real part at n plus the
+// imaginary part at n - half, each taken only where its half convolution
+// reaches and inside the packed row; divided by the transform's points and,
+// for integer and b8 T, rounded and limited as fftconvolve says.
+template <typename T, typename C>
+void reorderOutputHelper(OutParam<T> out, InParam<C> packed, const ReorderShape &shape,
+                         int baseDim);
+
+}  // namespace kernel
+
+}  // namespace QL_BACKEND
