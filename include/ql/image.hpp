@@ -28,4 +28,8 @@ QL_API array histogram(const array &in, const unsigned nbins);
 QL_API array histEqual(const array &in, const array &hist);
 QL_API array histequal(const array &in, const array &hist);
 
+// The template-matching map of every slice of searchImg.
+QL_API array matchTemplate(const array &searchImg, const array &templateImg,
+                           const ql_match_type mType = QL_SAD);
+
 }  // namespace ql

@@ -378,7 +378,8 @@ static ql_err color_checked(int which) {
     ql_array out = NULL;
     ql_err err;
     static const double hsv[3] = {0, 1, 1}, rgb[3] = {1, 0, 0}, grey[1] = {1 + 4 + 9};
-    static const double black_ycc[3] = {16, 128, 128}, black[3] = {0, 0, 0}, tiled[3] = {1, 1, 1};
+    static const double black_ycc[3] = {16, 128, 128}, black[3] = {0, 0, 0};
+    static const double tiled[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     const double *want = hsv;
     dim_t n = 3;
     switch (which) {
@@ -392,13 +393,12 @@ static ql_err color_checked(int which) {
             err = ql_rgb2gray(&out, in, 1, 2, 3), want = grey, n = 1;
             break;
         case 3: {
-            const dim_t one[1] = {1};
-            const double v = 1;
-            ql_array g = NULL;
-            err = ql_create_array(&g, &v, 1, one, f64);
-            if (err == QL_SUCCESS) err = ql_gray2rgb(&out, g, 1, 1, 1);
+            /* A 2 x 2 grey image of ones, repeated into three planes. */
+            const double ones[4] = {1, 1, 1, 1};
+            ql_array g = f64_array(ones, 2, 2);
+            err = ql_gray2rgb(&out, g, 1, 1, 1);
             ql_release_array(g);
-            want = tiled;
+            want = tiled, n = 12;
             break;
         }
         case 4:
@@ -436,6 +436,17 @@ static ql_err histogram_checked(int which) {
     ql_release_array(in);
     ql_release_array(hist);
     return err != QL_SUCCESS ? err : holds(out, image, 3);
+}
+
+/* A 1 x 2 template cut out of V at (0, 1): SAD 0 there. */
+static ql_err match_checked(void) {
+    const double t[2] = {0, 4};
+    ql_array in = f64_array(V, 2, 3), tmpl = f64_array(t, 1, 2), out = NULL;
+    const ql_err err = ql_match_template(&out, in, tmpl, QL_SAD);
+    ql_release_array(in);
+    ql_release_array(tmpl);
+    const double want[6] = {5, 4, 0, 1, 8, 9};
+    return err != QL_SUCCESS ? err : holds(out, want, 6);
 }
 
 /* ---- Reductions and scans along a dimension ---- */
@@ -1145,6 +1156,9 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_histogram of V", WANT_SUCCESS, histogram_checked(0))                                     \
     X("ql_hist_equal f32 histogram", WANT_ERROR, ql_hist_equal(&OUT, F, F))                        \
     X("ql_hist_equal of a ramp", WANT_SUCCESS, histogram_checked(1))                               \
+    X("ql_match_template NCC", WANT_ERROR, ql_match_template(&OUT, F, F, QL_NCC))                  \
+    X("ql_match_template other types", WANT_ERROR, ql_match_template(&OUT, F, D, QL_SAD))          \
+    X("ql_match_template of V", WANT_SUCCESS, match_checked())                                     \
     /* Errors and version */                                                                       \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                           \
     X("ql_get_last_error null msg with text", WANT_SUCCESS, last_error_after_failure_null_msg())   \

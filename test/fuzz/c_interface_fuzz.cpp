@@ -752,10 +752,10 @@ class Session {
     // of hist_equal is b's), into b.
     void image(Input &in, Slot &a, Slot &b) {
         if (!a.handle) return;
-        const uint8_t which = in.byte() % 9;
-        static const char *kNames[9] = {"ql_rgb2gray",    "ql_gray2rgb",  "ql_rgb2ycbcr",
-                                        "ql_ycbcr2rgb",   "ql_hsv2rgb",   "ql_rgb2hsv",
-                                        "ql_color_space", "ql_histogram", "ql_hist_equal"};
+        const uint8_t which = in.byte() % 10;
+        static const char *kNames[10] = {
+            "ql_rgb2gray", "ql_gray2rgb",    "ql_rgb2ycbcr", "ql_ycbcr2rgb",  "ql_hsv2rgb",
+            "ql_rgb2hsv",  "ql_color_space", "ql_histogram", "ql_hist_equal", "ql_match_template"};
         const char *name = kNames[which];
         const int nd = ndimsOf(a.dims);
         const bool real = a.type == f32 || a.type == f64;
@@ -832,6 +832,20 @@ class Session {
                 got = ql_histogram(&out, a.handle, nbins, -1.0, 100.0);
                 break;
             }
+            case 9: {
+                if (!b.handle) return;
+                const ql_match_type m = ql_match_type(in.byte() % 10);
+                const bool matchType = greyType || a.type == b8;
+                if (m > QL_LSSD)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (nd < 2 || ndimsOf(b.dims) != 2 || a.type != b.type)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (!matchType)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                type = wide;
+                got = ql_match_template(&out, a.handle, b.handle, m);
+                break;
+            }
             default:
                 if (!b.handle) return;
                 if (ndimsOf(b.dims) != 1)
@@ -840,6 +854,17 @@ class Session {
                     want = QL_ERR_UNSUPPORTED_TYPE;
                 got = ql_hist_equal(&out, a.handle, b.handle);
                 break;
+        }
+        // A result too large for the device (an empty input of huge extents
+        // counted into bins, say) may fail to be allocated.
+        const Shape shape = classify(d, elementSize(type));
+        if (want == QL_SUCCESS && (shape == Shape::TooBig || shape == Shape::Overflows)) {
+            if (got == QL_SUCCESS) {
+                expectCode(name, counted(ql_release_array(out)), QL_SUCCESS);
+            } else if (got != QL_ERR_OUT_OF_MEMORY && got != QL_ERR_INVALID_SIZE) {
+                mismatch(name, "gave " + std::to_string(got) + " for a result too large");
+            }
+            return;
         }
         expectCode(name, counted(got), want);
         if (want != QL_SUCCESS) return;
@@ -1419,10 +1444,10 @@ class Session {
     // an empty one, its minimum and maximum refused.
     void reduceAll(Input &in, Slot &a) {
         if (!a.handle) return;
-        const uint8_t which = in.byte() % 9;
-        static const char *kNames[9] = {"ql_sum_all",         "ql_sum_nan_all",  "ql_product_all",
-                                        "ql_product_nan_all", "ql_min_all",      "ql_max_all",
-                                        "ql_all_true_all",    "ql_any_true_all", "ql_count_all"};
+        const uint8_t which = in.byte() % 10;
+        static const char *kNames[10] = {"ql_sum_all",         "ql_sum_nan_all",  "ql_product_all",
+                                         "ql_product_nan_all", "ql_min_all",      "ql_max_all",
+                                         "ql_all_true_all",    "ql_any_true_all", "ql_count_all"};
         if (which < 4 && !isFloating(a.type)) return;
         double real = -7, imag = -7;
         ql_err got = QL_SUCCESS;

@@ -66,4 +66,10 @@ array histEqual(const array &in, const array &hist) {
 
 array histequal(const array &in, const array &hist) { return histEqual(in, hist); }
 
+array matchTemplate(const array &searchImg, const array &templateImg, const ql_match_type mType) {
+    return adopt([&](ql_array *out) {
+        return ql_match_template(out, searchImg.get(), templateImg.get(), mType);
+    });
+}
+
 }  // namespace ql
