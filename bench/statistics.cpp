@@ -3,13 +3,18 @@
 // 2048 x 2048 f32 matrix, and the whole-array variance of 2^22 elements.
 // Each reports its time as a multiple of the sum's (stat_to_sum): a mean is
 // one reduction and a pending division (about 1), a variance two reductions
-// with the deviations fused into the second (about 2), a median a sort.
-// Built once per backend library.
+// with the deviations fused into the second (about 2), a median a selection
+// in every line. MedianAgainstHost times the median along dimension 0 of a
+// 2048 x 2048 f32 matrix of scrambled values against a host reference in the
+// same run: each column copied and its middle elements found with
+// std::nth_element on one thread (lib_to_host: the library's time over the
+// reference's). Built once per backend library.
 #include <quelor.h>
 #include "bench_util.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -94,9 +99,60 @@ void WholeArrayVariance(benchmark::State &state) {
     ql_release_array(a);
 }
 
+// The medians of the columns of a rows x cols column-major matrix, as the
+// library computes them: the middle element, or the mean of the two middle
+// ones taken in double and rounded to f32.
+void hostColumnMedians(const std::vector<float> &m, dim_t rows, dim_t cols,
+                       std::vector<float> &scratch, std::vector<float> &out) {
+    const size_t n = size_t(rows), mid = (n + 1) / 2;
+    for (dim_t c = 0; c < cols; c++) {
+        std::copy(m.begin() + long(c * rows), m.begin() + long((c + 1) * rows), scratch.begin());
+        std::nth_element(scratch.begin(), scratch.begin() + long(mid - 1), scratch.end());
+        const float a = scratch[mid - 1];
+        if (n % 2 == 1) {
+            out[size_t(c)] = a;
+            continue;
+        }
+        const float b = *std::min_element(scratch.begin() + long(mid), scratch.end());
+        out[size_t(c)] = float((double(a) + double(b)) * 0.5);
+    }
+}
+
+void MedianAgainstHost(benchmark::State &state) {
+    const dim_t rows = 2048, cols = 2048;
+    std::vector<float> host(size_t(rows * cols));
+    // Distinct-ish values in a scrambled order, as measured data would be.
+    unsigned s = 12345;
+    for (float &v : host) {
+        s = s * 1103515245u + 12345u;
+        v = float((s >> 8) % 100000) / 7.0f;
+    }
+    ql_array a = nullptr;
+    const dim_t dims[2] = {rows, cols};
+    check(ql_create_array(&a, host.data(), 2, dims, f32), state);
+    std::vector<float> scratch(static_cast<size_t>(rows)), ref(static_cast<size_t>(cols));
+    auto lib = [&] { runAlong(medianAlong, a, state); };
+    auto reference = [&] {
+        hostColumnMedians(host, rows, cols, scratch, ref);
+        benchmark::DoNotOptimize(ref.data());
+    };
+    lib();  // builds the programs
+    double libSec = 0, refSec = 0;
+    for (auto _ : state) {
+        refSec += timed(reference);
+        libSec += timed(lib);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["lib_ms"] = 1e3 * libSec / iterations;
+    state.counters["host_ms"] = 1e3 * refSec / iterations;
+    state.counters["lib_to_host"] = libSec / refSec;
+    ql_release_array(a);
+}
+
 }  // namespace
 
 // Argument: 0 mean, 1 sample variance, 2 median.
 BENCHMARK(StatisticAlongDim0)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MedianAgainstHost)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeArrayVariance)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(QL_INSTALL_TARGETS)
-foreach(target qlcuda qlopencl qlcudahost qlcudahost_cufft qlnvvmhost)
+foreach(target qlcuda qlopencl qlcudahost qlcudahost_cublas qlcudahost_cusolver qlcudahost_cufft qlnvvmhost)
   if(TARGET ${target})
     list(APPEND QL_INSTALL_TARGETS ${target})
     # Installed libraries find each other beside themselves.

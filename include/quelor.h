@@ -22,6 +22,7 @@
 #include <ql/statistics.h>
 #include <ql/signal.h>
 #include <ql/image.h>
+#include <ql/linalg.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>
@@ -38,6 +39,7 @@
 #include <ql/statistics.hpp>
 #include <ql/signal.hpp>
 #include <ql/image.hpp>
+#include <ql/linalg.hpp>
 #include <ql/timer.hpp>
 #include <ql/io.hpp>
 #include <ql/graphics.hpp>

@@ -4,13 +4,14 @@
 set -eu
 
 # libclang-common-15-dev holds clang 15's sanitizer and libFuzzer runtimes,
-# which the fuzz stage links.
+# which the fuzz stage links; oclgrind is the OpenCL simulator of the race
+# stage.
 PACKAGES="
   cmake ninja-build g++ make pkg-config ccache git python3 zstd clang-format
   clang-15 llvm-15-dev libclang-cpp15-dev libclang-common-15-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-context-dev
-  pocl-opencl-icd ocl-icd-opencl-dev opencl-headers opencl-clhpp-headers clinfo
+  pocl-opencl-icd ocl-icd-opencl-dev opencl-headers opencl-clhpp-headers clinfo oclgrind
   libclblast-dev libclfft-dev
   libopenblas-dev liblapacke-dev libfftw3-dev
   libfreeimage-dev

@@ -72,6 +72,48 @@ async_suite() {
 }
 background async_cuda async_suite
 
+# The OpenCL kernels whose work-items share local memory (reductions, index
+# reductions, scans, where and convolutions), on small inputs, once more on
+# a simulator that checks every access for data races (oclgrind
+# --data-races): PoCL's compiler adds barriers around loops that hold one,
+# so a missing barrier passes on it and shows here. The sort's kernels (Boost.Compute's) are not
+# among them: the simulator cannot run their block sort, which calls a
+# population-count built-in it lacks. Each group of tests runs as a process
+# of its own, side by side, in the background; a race or any other error the
+# simulator reports fails the run. A new family of kernels adds the gtest
+# filter of its tests as one line of RACE_TESTS.
+RACE_TESTS="
+  RaceInputs.Reduce
+  RaceInputs.IndexReduce
+  RaceInputs.ScanAndWhere
+  RaceInputs.Convolve
+"
+race_stage() {
+  dir=$LOGS/races
+  rm -rf "$dir" && mkdir -p "$dir"
+  for t in $RACE_TESTS; do
+    oclgrind --data-races --log "$dir/$t.races" build/host/test/test_qlopencl \
+      --gtest_filter="$t" --gtest_brief=1 >"$dir/$t.log" 2>&1 &
+  done
+  wait
+  failed=0
+  for t in $RACE_TESTS; do
+    if [ -s "$dir/$t.races" ]; then
+      failed=1
+      echo "race: $t: the simulator reports:"
+      head -n 40 "$dir/$t.races"
+    fi
+    if ! grep -q "PASSED  \] [1-9]" "$dir/$t.log" || grep -q "FAILED" "$dir/$t.log"; then
+      failed=1
+      echo "race: $t did not pass under the simulator:"
+      tail -n 40 "$dir/$t.log"
+    fi
+  done
+  [ "$failed" -eq 0 ] || return 1
+  echo "race: $(echo $RACE_TESTS | wc -w) test groups ran without a race report"
+}
+background races race_stage
+
 # The CUDA backend, its kernels and its tests once more under
 # UndefinedBehaviorSanitizer (float-to-integer overflow, shifts, integer
 # division), so that a kernel relying on the host's result of a cast or a

@@ -76,6 +76,16 @@ typedef enum {
     QL_BACKEND_OPENCL = 4
 } ql_backend;
 
+/* How a resampling reads between pixels: the nearest pixel (halves away
+   from zero), linear along one dimension, bilinear in a plane, or the pixel
+   at the position's floor. */
+typedef enum {
+    QL_INTERP_NEAREST = 0,
+    QL_INTERP_LINEAR = 1,
+    QL_INTERP_BILINEAR = 2,
+    QL_INTERP_LOWER = 4
+} ql_interp_type;
+
 /* Opaque array handle of the function interface. */
 typedef void *ql_array;
 

@@ -1,17 +1,80 @@
 /* Image processing: colour spaces, histograms, template matching and
-   connected components. Images hold their pixel grid in dimensions 0 and 1,
-   their colour planes in dimension 2 (R, G, B or H, S, V or Y', Cb, Cr) and
-   a batch of images in dimension 3. The caller owns every returned handle
-   and releases it with ql_release_array; on failure out is left as it was. */
+   connected components; geometric transforms of the planes of dimensions 0
+   and 1 (resize, rotate, affine and perspective transforms) and sliding
+   windows (unwrap, wrap). Images hold their pixel grid in dimensions 0 and
+   1, their colour planes in dimension 2 (R, G, B or H, S, V or Y', Cb, Cr)
+   and a batch of images in dimension 3; the geometric transforms treat
+   dimensions 2 and 3 as batches of planes, with the methods
+   QL_INTERP_NEAREST, QL_INTERP_BILINEAR and QL_INTERP_LOWER, and positions
+   outside an image read as zero. The caller owns every returned handle and
+   releases it with ql_release_array; on failure out is left as it was. */
 #ifndef QL_IMAGE_H
 #define QL_IMAGE_H
 
 #include <ql/defines.h>
 
+#include <stdbool.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+/* Every plane of in resampled to odim0 x odim1 (both at least 1); output
+   index o reads the input near o * in / out. Any element type; an input
+   without elements gives an output without elements. */
+QL_API ql_err ql_resize(ql_array *out, const ql_array in, const dim_t odim0, const dim_t odim1,
+                        const ql_interp_type method);
+
+/* Every plane of in turned by theta radians (finite) about its centre; with
+   crop the output keeps the input's extents, otherwise it holds the whole
+   turned image. A b8 input gives a u8 output. */
+QL_API ql_err ql_rotate(ql_array *out, const ql_array in, const float theta, const bool crop,
+                        const ql_interp_type method);
+
+/* Every image of in (a plane or a stack along dimension 2) under every
+   matrix of tf, an f32 array of (3, 2, n) affine or (3, 3, n) perspective
+   matrices (column k holds row k of the map: x' = t0 x + t1 y + t2,
+   y' = t3 x + t4 y + t5, both over t6 x + t7 y + t8 in perspective). With
+   inverse the matrices map output pixels to input positions, otherwise the
+   input to the output. The output is odim0 x odim1 (the input's extents
+   when their product is 0; negative extents are refused) with
+   in.dims[2] * n images: image t * in.dims[2] + j is image j under matrix
+   t. At most 384 affine or 256 perspective matrices per call. */
+QL_API ql_err ql_transform(ql_array *out, const ql_array in, const ql_array tf, const dim_t odim0,
+                           const dim_t odim1, const ql_interp_type method, const bool inverse);
+
+/* Transforms with one built matrix: output (x, y) reads the input at
+   (x + trans0, y + trans1); at (x / scale0, y / scale1) (output extents
+   from the scales when odim0 or odim1 is 0); at (x + tan(skew1) y,
+   tan(skew0) x + y), or with inverse at the position whose skew is (x, y). */
+QL_API ql_err ql_translate(ql_array *out, const ql_array in, const float trans0, const float trans1,
+                           const dim_t odim0, const dim_t odim1, const ql_interp_type method);
+QL_API ql_err ql_scale(ql_array *out, const ql_array in, const float scale0, const float scale1,
+                       const dim_t odim0, const dim_t odim1, const ql_interp_type method);
+QL_API ql_err ql_skew(ql_array *out, const ql_array in, const float skew0, const float skew1,
+                      const dim_t odim0, const dim_t odim1, const ql_interp_type method,
+                      const bool inverse);
+
+/* Where the corners (0, 0), (0, d0), (d1, d0), (d1, 0) (X, Y) land under the
+   3 x 3 matrix tf (f32 or f64): a 4 x 2 array of tf's type, row i holding
+   corner i's X' and Y'. */
+QL_API ql_err ql_transform_coordinates(ql_array *out, const ql_array tf, const float d0,
+                                       const float d1);
+
+/* The windows of wx x wy elements of every plane, stepping sx, sy over the
+   plane padded with px, py zeros on each side (0 <= px < wx, 0 <= py < wy):
+   one window per column (is_column) or per row. */
+QL_API ql_err ql_unwrap(ql_array *out, const ql_array in, const dim_t wx, const dim_t wy,
+                        const dim_t sx, const dim_t sy, const dim_t px, const dim_t py,
+                        const bool is_column);
+
+/* The inverse of ql_unwrap: planes of ox x oy (both at least 1) from windows
+   laid out as ql_unwrap lays them, each element the sum of the window
+   elements on it; window elements in the padding (px, py at least 0) are
+   dropped. */
+QL_API ql_err ql_wrap(ql_array *out, const ql_array in, const dim_t ox, const dim_t oy,
+                      const dim_t wx, const dim_t wy, const dim_t sx, const dim_t sy,
+                      const dim_t px, const dim_t py, const bool is_column);
 /* Colour spaces of ql_color_space. */
 typedef enum QL_ENUM_BASE { QL_GRAY = 0, QL_RGB = 1, QL_HSV = 2, QL_YCbCr = 3 } ql_cspace_t;
 

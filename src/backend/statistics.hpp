@@ -1,8 +1,8 @@
 // The statistics of both backends: means, variances and standard deviations
 // (plain and weighted, along a dimension and over the whole array), the
 // median, the covariance and the correlation coefficient. Each is composed
-// of sum reductions (the median of a sort) and pending element-wise nodes;
-// along a dimension the final division (and square root) stays pending in
+// of sum reductions (the median of a selection in every line) and pending
+// element-wise nodes; along a dimension the final division (and square root) stays pending in
 // the result. Written once (entries/statistics.cpp, median.cpp,
 // correlation.cpp); the interface checks the arguments and dispatches.
 #pragma once
@@ -93,10 +93,11 @@ HostValue varianceAllWeighted(const Array<Ti> &in, const Array<Weight<Ti>> &weig
 template <typename Ti>
 HostValue stdevAll(const Array<Ti> &in);
 
-// The median along dim and of all elements: a sort, then the middle
-// position (odd counts) or the mean of the two middle positions (even
-// counts). NaN elements are ordered as the sort orders them, after every
-// number. Types: QL_MEDIAN_TYPES.
+// The median along dim and of all elements: the middle position (odd
+// counts) or the mean of the two middle positions (even counts) of the
+// ascending sort's order, found by selection (median_select.hpp). NaN
+// elements are ordered as the sort orders them, after every number. Types:
+// QL_MEDIAN_TYPES.
 template <typename T>
 Array<MedianResult<T>> median(const Array<T> &in, int dim);
 template <typename T>

@@ -295,6 +295,18 @@ TYPED_TEST(IReduceFloating, BlockBoundariesKeepTheRules) {
     }
 }
 
+// 524296 rows of one element: 65537 groups of rows, an odd number past the
+// grid's y limit of 65535; the rows of the last group hold the extremes.
+TEST(IReduce, RowGroupsPastTheFoldedGridLimit) {
+    const std::vector<dim_t> dims = {1, 524296};
+    std::vector<unsigned char> data(524296);
+    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<unsigned char>(1 + i % 5);
+    data[data.size() - 3] = 0;
+    data[data.size() - 2] = 9;
+    Handle in = hostArray(data, dims);
+    checkAll(in.get(), data, dims, "524296 rows");
+}
+
 TEST(IReduce, DocumentedExamples) {
     Handle in = hostArray(std::vector<float>{4, 1, 7, 2, 9, 3}, {3, 2});
     Handle out, idx;

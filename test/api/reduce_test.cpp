@@ -412,11 +412,27 @@ INSTANTIATE_TEST_SUITE_P(Passes, ReduceGeometry,
                                            GeometryCase{{5, 2, 3, 256}, 3},
                                            GeometryCase{{3, 2, 1, 1000}, 3},
                                            // Columns past the CUDA grid's y limit of 65535.
-                                           GeometryCase{{1, 70000, 2}, 2}),
+                                           GeometryCase{{1, 70000, 2}, 2},
+                                           // 65537 groups of 8 rows: an odd count past it.
+                                           GeometryCase{{1, 524296}, 0}),
                          [](const ::testing::TestParamInfo<GeometryCase> &info) {
                              return shapeText(info.param.dims) + "_dim" +
                                     std::to_string(info.param.dim);
                          });
+
+// Sums along dimension 0 of the types whose halving tree ends in shared
+// memory rather than in warp shuffles (16-bit integers and complex values),
+// on rows wide enough for every block-wide halving step, in one pass (up to
+// 8192) and two; several rows per block.
+TEST(ReduceGeometry, SharedMemoryTreeTypesAlongDimensionZero) {
+    for (dim_t width : {64, 100, 256, 1000, 8192, 8193, 20000}) {
+        const std::vector<dim_t> dims = {width, 5};
+        checkAlong<short>(Op::sum, dims, 0);
+        checkAlong<unsigned short>(Op::max, dims, 0);
+        checkAlong<CFloat>(Op::sum, dims, 0);
+        checkAlong<CDouble>(Op::sum, dims, 0);
+    }
+}
 
 TEST(ReduceWhole, SizesAroundTheHostLimit) {
     for (size_t n : {1, 4096, 4097, 20000}) {

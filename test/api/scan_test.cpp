@@ -168,7 +168,10 @@ TEST(Accum, RowWidthsAndPartialRowGroups) {
 
 // A grid taller than a device allows along y: the blocks are folded.
 TEST(Accum, GridsBeyondTheDeviceLimitOfGridY) {
-    const ScanCase cases[] = {{{1, 600000, 1, 1}, 0}, {{32, 70000, 2, 1}, 2}};
+    // 524296 rows of one element are 65537 groups of 8 rows: an odd count,
+    // folded into two copies of grid y whose last copy is not full.
+    const ScanCase cases[] = {
+        {{1, 600000, 1, 1}, 0}, {{1, 524296, 1, 1}, 0}, {{32, 70000, 2, 1}, 2}};
     for (const ScanCase &c : cases) {
         SCOPED_TRACE(::testing::Message() << c);
         expectAccumMatches(sequence<unsigned char>(static_cast<size_t>(elementCount(c.dims))),
@@ -348,6 +351,15 @@ TEST(Where, ManyBlocksAndLongRows) {
     expectWhereMatches(lastOnly, {1000000, 1, 1, 1});
     std::vector<unsigned char> all(300000, 1);
     expectWhereMatches(all, {30000, 10, 1, 1});
+}
+
+// 65537 groups of 8 rows, an odd number folded into two copies of grid y;
+// the non-zero elements are spread over the rows of the last group too.
+TEST(Where, RowGroupsPastTheFoldedGridLimit) {
+    std::vector<unsigned char> values(524296, 0);
+    for (size_t i = 0; i < values.size(); i += 7) values[i] = 1;
+    for (size_t i = values.size() - 8; i < values.size(); i++) values[i] = 2;
+    expectWhereMatches(values, {1, 524296, 1, 1});
 }
 
 TEST(Where, CountsWithinAViewsOwnExtents) {

@@ -49,6 +49,11 @@ static ql_array C;     /* c32, 2 x 3 */
 static ql_array D;     /* f64, 2 x 3 */
 static ql_array L;     /* s64, 2 x 3 */
 static ql_array Q;     /* f32, 2 x 2 x 2 x 2: four dimensions */
+static ql_array S;     /* f32, 3 x 3: square */
+static ql_array P;     /* s32, 3 x 1 of zeros: pivots that name no row */
+static int INFO;       /* the info of a factorization */
+static double VALUE;   /* a host result */
+static unsigned COUNT; /* a host count */
 static ql_array OUT;   /* where results go */
 static int DEVICES;    /* the device count */
 static float HOST[64]; /* host data for creation calls */
@@ -79,7 +84,8 @@ static int make_fixtures(void) {
     return make_array(&F, f32, 2, 3, 1, 1) && make_array(&G, f32, 3, 2, 1, 1) &&
            make_array(&H, f32, 5, 7, 1, 1) && make_array(&I, s32, 2, 3, 1, 1) &&
            make_array(&C, c32, 2, 3, 1, 1) && make_array(&D, f64, 2, 3, 1, 1) &&
-           make_array(&L, s64, 2, 3, 1, 1) && make_array(&Q, f32, 2, 2, 2, 2);
+           make_array(&L, s64, 2, 3, 1, 1) && make_array(&Q, f32, 2, 2, 2, 2) &&
+           make_array(&S, f32, 3, 3, 1, 1) && make_array(&P, s32, 3, 1, 1, 1);
 }
 
 /* ---- The two-operand operations ---- */
@@ -822,6 +828,71 @@ static ql_err seed_checked(void) {
     return ql_get_seed(&seed) == QL_SUCCESS && seed == 12345 ? QL_SUCCESS : WRONG_RESULT;
 }
 
+/* ---- Geometric image transforms ---- */
+
+/* Each entry on the 2 x 2 f64 image (1, 2, 3, 4), against what it gives. */
+static ql_err geometry_checked(int which) {
+    static const double image[4] = {1, 2, 3, 4};
+    static const double pair[2] = {1, 3};
+    static const float shift[6] = {1, 0, 1, 0, 1, 0};
+    static const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    static const dim_t shiftDims[2] = {3, 2};
+    ql_array in = which == 0   ? f64_array(pair, 2, 1)
+                  : which == 6 ? f64_array(identity, 3, 3)
+                               : f64_array(image, 2, 2);
+    ql_array tf = NULL, patches = NULL, out = NULL;
+    ql_err err = in ? QL_SUCCESS : WRONG_RESULT;
+    double want[8] = {1, 2, 3, 4};
+    dim_t n = 4;
+    if (err == QL_SUCCESS) switch (which) {
+            case 0: /* bilinear 2 -> 4: the last pixel extends */
+                err = ql_resize(&out, in, 4, 1, QL_INTERP_BILINEAR);
+                want[0] = 1, want[1] = 2, want[2] = 3, want[3] = 3;
+                break;
+            case 1: /* half a turn */
+                err = ql_rotate(&out, in, 3.14159265f, true, QL_INTERP_NEAREST);
+                want[0] = 4, want[1] = 3, want[2] = 2, want[3] = 1;
+                break;
+            case 2: /* (x, y) reads (x + 1, y) */
+                err = ql_create_array(&tf, shift, 2, shiftDims, f32);
+                if (err == QL_SUCCESS)
+                    err = ql_transform(&out, in, tf, 0, 0, QL_INTERP_NEAREST, true);
+                want[0] = 2, want[1] = 0, want[2] = 4, want[3] = 0;
+                break;
+            case 3:
+                err = ql_translate(&out, in, 1, 0, 0, 0, QL_INTERP_LOWER);
+                want[0] = 2, want[1] = 0, want[2] = 4, want[3] = 0;
+                break;
+            case 4:
+                err = ql_scale(&out, in, 1, 1, 0, 0, QL_INTERP_NEAREST);
+                break;
+            case 5:
+                err = ql_skew(&out, in, 0, 0, 0, 0, QL_INTERP_NEAREST, true);
+                break;
+            case 6: /* the corners of a 2 x 3 image */
+                err = ql_transform_coordinates(&out, in, 2, 3);
+                want[0] = 0, want[1] = 0, want[2] = 3, want[3] = 3;
+                want[4] = 0, want[5] = 2, want[6] = 2, want[7] = 0;
+                n = 8;
+                break;
+            case 7: /* 1 x 1 windows: one row of the pixels */
+                err = ql_unwrap(&out, in, 1, 1, 1, 1, 0, 0, true);
+                break;
+            default: /* and back */
+                err = ql_unwrap(&patches, in, 1, 1, 1, 1, 0, 0, true);
+                if (err == QL_SUCCESS) err = ql_wrap(&out, patches, 2, 2, 1, 1, 1, 1, 0, 0, true);
+                break;
+        }
+    ql_release_array(in);
+    ql_release_array(tf);
+    ql_release_array(patches);
+    if (err != QL_SUCCESS) {
+        ql_release_array(out);
+        return err;
+    }
+    return holds(out, want, n);
+}
+
 static ql_err window_closed_null_out(void) { return ql_is_window_closed(NULL, 0); }
 
 static const ql_cell CELL = {-1, -1, NULL, QL_COLORMAP_DEFAULT};
@@ -1135,6 +1206,35 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_fft_c2r f64", WANT_ERROR, ql_fft_c2r(&OUT, D, 1.0, false))                               \
     X("ql_fft2_c2r null in", WANT_ERROR, ql_fft2_c2r(&OUT, NULL, 1.0, true))                       \
     X("ql_fft3_c2r two dimensions", WANT_ERROR, ql_fft3_c2r(&OUT, C, 1.0, false))                  \
+    /* Geometric image transforms */                                                               \
+    X("ql_resize null out", WANT_ERROR, ql_resize(NULL, F, 2, 2, QL_INTERP_NEAREST))               \
+    X("ql_resize linear", WANT_ERROR, ql_resize(&OUT, F, 2, 2, QL_INTERP_LINEAR))                  \
+    X("ql_resize zero size", WANT_ERROR, ql_resize(&OUT, F, 0, 2, QL_INTERP_NEAREST))              \
+    X("ql_resize huge size", WANT_NO_CRASH, ql_resize(&OUT, F, 1LL << 40, 1, QL_INTERP_NEAREST))   \
+    X("ql_resize bilinear", WANT_SUCCESS, geometry_checked(0))                                     \
+    X("ql_rotate null in", WANT_ERROR, ql_rotate(&OUT, NULL, 1.0f, false, QL_INTERP_NEAREST))      \
+    X("ql_rotate method 3", WANT_ERROR, ql_rotate(&OUT, F, 1.0f, false, (ql_interp_type)3))        \
+    X("ql_rotate half turn", WANT_SUCCESS, geometry_checked(1))                                    \
+    X("ql_transform s32 matrix", WANT_ERROR,                                                       \
+      ql_transform(&OUT, F, I, 0, 0, QL_INTERP_NEAREST, true))                                     \
+    X("ql_transform 3 x 2 image as matrix", WANT_ERROR,                                            \
+      ql_transform(&OUT, Q, G, 0, 0, QL_INTERP_NEAREST, true))                                     \
+    X("ql_transform negative size", WANT_ERROR,                                                    \
+      ql_transform(&OUT, F, G, -2, -3, QL_INTERP_NEAREST, true))                                   \
+    X("ql_transform shift", WANT_SUCCESS, geometry_checked(2))                                     \
+    X("ql_translate null out", WANT_ERROR, ql_translate(NULL, F, 1, 1, 0, 0, QL_INTERP_NEAREST))   \
+    X("ql_translate shift", WANT_SUCCESS, geometry_checked(3))                                     \
+    X("ql_scale zero factor", WANT_ERROR, ql_scale(&OUT, F, 0, 1, 0, 0, QL_INTERP_NEAREST))        \
+    X("ql_scale identity", WANT_SUCCESS, geometry_checked(4))                                      \
+    X("ql_skew null in", WANT_ERROR, ql_skew(&OUT, NULL, 0, 0, 0, 0, QL_INTERP_NEAREST, false))    \
+    X("ql_skew identity", WANT_SUCCESS, geometry_checked(5))                                       \
+    X("ql_transform_coordinates 2 x 3", WANT_ERROR, ql_transform_coordinates(&OUT, F, 1, 1))       \
+    X("ql_transform_coordinates corners", WANT_SUCCESS, geometry_checked(6))                       \
+    X("ql_unwrap zero stride", WANT_ERROR, ql_unwrap(&OUT, F, 1, 1, 0, 1, 0, 0, true))             \
+    X("ql_unwrap pixels", WANT_SUCCESS, geometry_checked(7))                                       \
+    X("ql_wrap negative padding", WANT_ERROR, ql_wrap(&OUT, F, 2, 2, 1, 1, 1, 1, -1, 0, true))     \
+    X("ql_wrap negative size", WANT_ERROR, ql_wrap(&OUT, F, -2, -3, 1, 1, 1, 1, 0, 0, true))       \
+    X("ql_wrap back", WANT_SUCCESS, geometry_checked(8))                                           \
     /* Image processing */                                                                         \
     X("ql_rgb2hsv two dimensions", WANT_ERROR, ql_rgb2hsv(&OUT, F))                                \
     X("ql_rgb2hsv of red", WANT_SUCCESS, color_checked(0))                                         \
@@ -1296,7 +1396,43 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_draw_scatter3 no graphics", WANT_ERROR, ql_draw_scatter3(0, F, QL_MARKER_POINT, &CELL))  \
     X("ql_draw_surface no graphics", WANT_ERROR, ql_draw_surface(0, F, F, F, &CELL))               \
     X("ql_create_window null out", WANT_ERROR, ql_create_window(NULL, 1, 1, NULL))                 \
-    X("ql_draw_plot no graphics", WANT_ERROR, ql_draw_plot(0, NULL, NULL, NULL))
+    X("ql_draw_plot no graphics", WANT_ERROR, ql_draw_plot(0, NULL, NULL, NULL))                   \
+    /* Linear algebra */                                                                           \
+    X("ql_matmul null out", WANT_ERROR, ql_matmul(NULL, F, G, QL_MAT_NONE, QL_MAT_NONE))           \
+    X("ql_matmul inner extents", WANT_ERROR, ql_matmul(&OUT, F, F, QL_MAT_NONE, QL_MAT_NONE))      \
+    X("ql_matmul option 99", WANT_ERROR, ql_matmul(&OUT, F, G, (ql_mat_prop)99, QL_MAT_NONE))      \
+    X("ql_matmul four dimensions", WANT_ERROR, ql_matmul(&OUT, Q, Q, QL_MAT_NONE, QL_MAT_NONE))    \
+    X("ql_matmul integer", WANT_ERROR, ql_matmul(&OUT, I, I, QL_MAT_NONE, QL_MAT_TRANS))           \
+    X("ql_dot null handle", WANT_ERROR, ql_dot(&OUT, NULL, F, QL_MAT_NONE, QL_MAT_NONE))           \
+    X("ql_dot matrices", WANT_ERROR, ql_dot(&OUT, F, F, QL_MAT_NONE, QL_MAT_NONE))                 \
+    X("ql_lu null outs", WANT_ERROR, ql_lu(NULL, NULL, NULL, F))                                   \
+    X("ql_lu integer", WANT_ERROR, ql_lu(&OUT, &OUT, &OUT, I))                                     \
+    X("ql_lu_inplace four dimensions", WANT_ERROR, ql_lu_inplace(&OUT, Q, true))                   \
+    X("ql_lu_inplace null handle", WANT_ERROR, ql_lu_inplace(&OUT, NULL, true))                    \
+    X("ql_is_lapack_available null out", WANT_ERROR, ql_is_lapack_available(NULL))                 \
+    X("ql_cholesky null info", WANT_ERROR, ql_cholesky(&OUT, NULL, S, true))                       \
+    X("ql_cholesky not square", WANT_ERROR, ql_cholesky(&OUT, &INFO, F, true))                     \
+    X("ql_cholesky_inplace null info", WANT_ERROR, ql_cholesky_inplace(NULL, S, true))             \
+    X("ql_cholesky_inplace integer", WANT_ERROR, ql_cholesky_inplace(&INFO, I, false))             \
+    X("ql_det null outs", WANT_ERROR, ql_det(NULL, NULL, S))                                       \
+    X("ql_det not square", WANT_ERROR, ql_det(&VALUE, &VALUE, F))                                  \
+    X("ql_qr null outs", WANT_ERROR, ql_qr(NULL, NULL, NULL, F))                                   \
+    X("ql_qr four dimensions", WANT_ERROR, ql_qr(&OUT, &OUT, &OUT, Q))                             \
+    X("ql_qr_inplace integer", WANT_ERROR, ql_qr_inplace(&OUT, I))                                 \
+    X("ql_rank null out", WANT_ERROR, ql_rank(NULL, F, 0))                                         \
+    X("ql_rank four dimensions", WANT_ERROR, ql_rank(&COUNT, Q, 0))                                \
+    X("ql_solve rows differ", WANT_ERROR, ql_solve(&OUT, F, H, QL_MAT_NONE))                       \
+    X("ql_solve transposed", WANT_ERROR, ql_solve(&OUT, S, S, QL_MAT_TRANS))                       \
+    X("ql_solve_lu zero pivots", WANT_ERROR, ql_solve_lu(&OUT, S, P, S, QL_MAT_NONE))              \
+    X("ql_solve_lu null pivots", WANT_ERROR, ql_solve_lu(&OUT, S, NULL, S, QL_MAT_NONE))           \
+    X("ql_solve_lu float pivots", WANT_ERROR, ql_solve_lu(&OUT, S, S, S, QL_MAT_NONE))             \
+    X("ql_inverse not square", WANT_ERROR, ql_inverse(&OUT, F, QL_MAT_NONE))                       \
+    X("ql_inverse null out", WANT_ERROR, ql_inverse(NULL, S, QL_MAT_NONE))                         \
+    X("ql_svd null outs", WANT_ERROR, ql_svd(NULL, NULL, NULL, F))                                 \
+    X("ql_svd four dimensions", WANT_ERROR, ql_svd(&OUT, &OUT, &OUT, Q))                           \
+    X("ql_svd_inplace integer", WANT_ERROR, ql_svd_inplace(&OUT, &OUT, &OUT, I))                   \
+    X("ql_norm null out", WANT_ERROR, ql_norm(NULL, F, QL_NORM_VECTOR_2, 1, 1))                    \
+    X("ql_norm type 42", WANT_ERROR, ql_norm(&VALUE, F, (ql_norm_type)42, 1, 1))
 
 struct simple_case {
     const char *name;

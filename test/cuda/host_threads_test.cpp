@@ -12,6 +12,8 @@
 
 #include <cuda_runtime.h>
 
+#include <link.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -117,6 +119,25 @@ TEST_F(SimulatedMachine, ThreadsMakingTheFirstAllocationTogetherShareOnePool) {
         for (void *buffer : buffers) EXPECT_EQ(ql_free_device(buffer), QL_SUCCESS);
         if (HasFailure()) break;
     }
+}
+
+// On the stand-in a kernel's static __shared__ arrays are thread-local
+// storage, which every host thread carries in its stack area: with the
+// static tiles of the many two-dimensional convolution instances it came to
+// 7.8 MB, and a user's thread with the default 8 MB stack overflowed in its
+// first call. Whatever the library adds must leave such a thread most of
+// its stack; large tiles go in dynamic shared memory.
+int addThreadLocalBytes(dl_phdr_info *info, size_t, void *total) {
+    for (int i = 0; i < info->dlpi_phnum; i++)
+        if (info->dlpi_phdr[i].p_type == PT_TLS)
+            *static_cast<size_t *>(total) += info->dlpi_phdr[i].p_memsz;
+    return 0;
+}
+
+TEST(StandInSharedMemory, ThreadLocalStorageLeavesAThreadItsStack) {
+    size_t total = 0;
+    dl_iterate_phdr(addThreadLocalBytes, &total);
+    EXPECT_LT(total, size_t(6) << 20) << total << " bytes of thread-local storage per thread";
 }
 
 }  // namespace

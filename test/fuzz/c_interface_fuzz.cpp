@@ -18,6 +18,7 @@
 #include <ql/index.h>
 #include <ql/io.h>
 #include <ql/ireduce.h>
+#include <ql/linalg.h>
 #include <ql/memory.h>
 #include <ql/reduce.h>
 #include <ql/scan.h>
@@ -42,7 +43,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 42;
+constexpr int kSteps = 44;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -344,6 +345,12 @@ class Session {
             case 40:
                 image(in, a, b);
                 break;
+            case 41:
+                linalg(in, a, b);
+                break;
+            case 42:
+                geometry(in, a, b);
+                break;
             default:
                 graphics(in, a);
                 break;
@@ -403,6 +410,8 @@ class Session {
                                              "fft",
                                              "convolve",
                                              "image",
+                                             "linear algebra",
+                                             "geometry",
                                              "graphics"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
@@ -980,6 +989,120 @@ class Session {
         take(b, out, d, a.type);
     }
 
+    // One of the nine geometric entry points on a's array with arguments
+    // whose result the model knows (identity matrices, unit windows, a
+    // rotation by 0 or a half turn), or a refused method; the result into b.
+    void geometry(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte();
+        static const ql_interp_type kMethods[4] = {QL_INTERP_NEAREST, QL_INTERP_BILINEAR,
+                                                   QL_INTERP_LOWER, QL_INTERP_LINEAR};
+        const ql_interp_type method = kMethods[(which / 9) % 4];
+        const bool badMethod = method == QL_INTERP_LINEAR;
+        const dim_t *ad = a.dims;
+        const bool empty = elementsOf(ad) == 0;
+        const int nd = ndimsOf(ad);
+        dim_t d[4] = {ad[0], ad[1], ad[2], ad[3]};
+        int type = a.type;
+        ql_err want = QL_SUCCESS;
+        ql_array out = nullptr;
+        ql_err got = QL_SUCCESS;
+        const char *name = "";
+        // The rules of ql_transform's checks, for the entries that go
+        // through it with an identity-like matrix and the input's extents.
+        const auto viaTransform = [&]() {
+            if (badMethod)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (empty || (nd != 2 && nd != 3))
+                want = QL_ERR_INVALID_SIZE;
+            d[3] = 1;
+        };
+        switch (which % 9) {
+            case 0: {
+                name = "ql_resize";
+                const dim_t o0 = 1 + in.byte() % 8, o1 = 1 + in.byte() % 8;
+                // Planes made larger stay within the target's memory bound.
+                if (double(o0 * o1) * double(ad[2] * ad[3]) * double(elementSize(type)) >
+                    double(kMaxBytes))
+                    return;
+                if (badMethod) want = QL_ERR_INVALID_ARGUMENT;
+                d[0] = ad[0] == 0 ? 0 : o0;
+                d[1] = ad[1] == 0 ? 0 : o1;
+                got = ql_resize(&out, a.handle, o0, o1, method);
+                break;
+            }
+            case 1: {
+                name = "ql_rotate";
+                const float theta = in.byte() % 2 ? 3.14159265f : 0.0f;
+                if (badMethod)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (empty)
+                    want = QL_ERR_INVALID_SIZE;
+                if (type == b8) type = u8;
+                got = ql_rotate(&out, a.handle, theta, in.byte() % 2 == 0, method);
+                break;
+            }
+            case 2: {
+                name = "ql_transform";
+                static const float id[6] = {1, 0, 0, 0, 1, 0};
+                static const dim_t tdims[2] = {3, 2};
+                ql_array tf = nullptr;
+                expectCode("ql_create_array", counted(ql_create_array(&tf, id, 2, tdims, f32)),
+                           QL_SUCCESS);
+                viaTransform();
+                got = ql_transform(&out, a.handle, tf, 0, 0, method, in.byte() % 2 == 0);
+                expectCode("ql_release_array", counted(ql_release_array(tf)), QL_SUCCESS);
+                break;
+            }
+            case 3:
+                name = "ql_translate";
+                viaTransform();
+                got = ql_translate(&out, a.handle, 0, 0, 0, 0, method);
+                break;
+            case 4:
+                name = "ql_scale";
+                viaTransform();
+                got = ql_scale(&out, a.handle, 1, 1, 0, 0, method);
+                break;
+            case 5:
+                name = "ql_skew";
+                viaTransform();
+                got = ql_skew(&out, a.handle, 0, 0, 0, 0, method, in.byte() % 2 == 0);
+                break;
+            case 6:
+                name = "ql_transform_coordinates";
+                if (!(ad[0] == 3 && ad[1] == 3 && nd == 2))
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (type != f32 && type != f64)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                d[0] = 4, d[1] = 2, d[2] = 1, d[3] = 1;
+                got = ql_transform_coordinates(&out, a.handle, 4, 3);
+                break;
+            case 7:
+                name = "ql_unwrap";
+                // Unit windows: one per pixel, as one column each.
+                if (ad[0] < 1 || ad[1] < 1) want = QL_ERR_INVALID_ARGUMENT;
+                d[0] = 1, d[1] = ad[0] * ad[1];
+                got = ql_unwrap(&out, a.handle, 1, 1, 1, 1, 0, 0, true);
+                break;
+            default:
+                name = "ql_wrap";
+                // a as unit windows, one per column, into an ad[1] x 1 plane.
+                if (ad[1] < 1)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (ad[0] != 1)
+                    want = QL_ERR_INVALID_SIZE;
+                d[0] = ad[1], d[1] = 1;
+                got = ql_wrap(&out, a.handle, ad[1], 1, 1, 1, 1, 1, 0, 0, true);
+                break;
+        }
+        expectCode(name, counted(got), want);
+        if (want != QL_SUCCESS) return;
+        expectShape(name, out, d, type);
+        release(b);
+        take(b, out, d, type);
+    }
+
     // ql_pow2, ql_not, ql_factorial: their temporaries come and go inside.
     void composed(Input &in, Slot &a, Slot &b) {
         if (!a.handle) return;
@@ -1175,6 +1298,228 @@ class Session {
                     expectCode("ql_get_data_ptr", counted(ql_get_data_ptr(nullptr, s.handle)),
                                elementsOf(s.dims) == 0 ? QL_SUCCESS : QL_ERR_INVALID_ARGUMENT);
                 break;
+        }
+    }
+
+    // More than one matrix: an extent other than 1 past the second (for an
+    // array without elements too).
+    static bool isBatch(const dim_t d[4]) { return d[2] != 1 || d[3] != 1; }
+
+    static bool lapackAvailable() {
+        static const bool available = [] {
+            bool out = false;
+            expectCode("ql_is_lapack_available", counted(ql_is_lapack_available(&out)), QL_SUCCESS);
+            return out;
+        }();
+        return available;
+    }
+
+    // A linear-algebra entry point on slot a (and b): the checks in their
+    // order, then success with the model's shapes, or 301 where the library
+    // has no linear algebra routines. Work on matrices of more than 4096
+    // elements (or of an extent above 256) is not asked for, and the
+    // singular value decomposition runs on an identity (the slots' values
+    // are arbitrary).
+    void linalg(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const bool batch = isBatch(a.dims);
+        const bool floating = isFloating(a.type);
+        const dim_t m = a.dims[0], n = a.dims[1], k = m < n ? m : n;
+        // Q of a QR factorization is M x M: both extents stay small too.
+        const bool small = elementsOf(a.dims) <= 4096 && m <= 256 && n <= 256;
+        const ql_err computed = lapackAvailable() ? QL_SUCCESS : QL_ERR_NOT_SUPPORTED;
+        ql_array o1 = nullptr, o2 = nullptr, o3 = nullptr;
+        auto expectMatrix = [&](const char *call, ql_array out, dim_t rows, dim_t cols, int type) {
+            const dim_t d[4] = {rows, cols, 1, 1};
+            expectShape(call, out, d, type);
+        };
+        auto drop = [&](ql_array h) {
+            if (h) expectCode("ql_release_array", counted(ql_release_array(h)), QL_SUCCESS);
+        };
+        const ql_err batchOrType = batch       ? QL_ERR_INVALID_BATCH
+                                   : !floating ? QL_ERR_INVALID_ARGUMENT
+                                               : QL_SUCCESS;
+        switch (in.byte() % 13) {
+            case 0: {
+                // An empty matrix needs no factorization (here and below).
+                const ql_err want = batchOrType ? batchOrType : k > 0 ? computed : QL_SUCCESS;
+                if (want == QL_SUCCESS && !small) return;
+                expectCode("ql_lu", counted(ql_lu(&o1, &o2, &o3, a.handle)), want);
+                if (want != QL_SUCCESS) return;
+                expectMatrix("ql_lu", o1, m, k, a.type);
+                expectMatrix("ql_lu", o2, k, n, a.type);
+                expectMatrix("ql_lu", o3, m, 1, s32);
+                return drop(o1), drop(o2), drop(o3);
+            }
+            case 1: {
+                const ql_err want = batchOrType ? batchOrType : k > 0 ? computed : QL_SUCCESS;
+                if (want == QL_SUCCESS && !small) return;
+                expectCode("ql_lu_inplace",
+                           counted(ql_lu_inplace(&o1, a.handle, in.byte() % 2 == 0)), want);
+                return drop(o1);
+            }
+            case 2: {
+                ql_err want = batchOrType;
+                if (!want && m != n) want = QL_ERR_INVALID_SIZE;
+                if (!want && m > 0) want = computed;
+                if (want == QL_SUCCESS && !small) return;
+                int info = -1;
+                if (in.byte() % 2) {
+                    expectCode("ql_cholesky_inplace",
+                               counted(ql_cholesky_inplace(&info, a.handle, true)), want);
+                    return;
+                }
+                expectCode("ql_cholesky", counted(ql_cholesky(&o1, &info, a.handle, false)), want);
+                if (want == QL_SUCCESS) expectMatrix("ql_cholesky", o1, m, n, a.type);
+                return drop(o1);
+            }
+            case 3: {
+                ql_err want = batch       ? QL_ERR_INVALID_BATCH
+                              : m != n    ? QL_ERR_INVALID_SIZE
+                              : !floating ? QL_ERR_INVALID_ARGUMENT
+                                          : QL_SUCCESS;
+                // The empty product needs no factorization.
+                if (!want && m > 0) want = computed;
+                if (want == QL_SUCCESS && !small) return;
+                double re = 0, im = 0;
+                expectCode("ql_det", counted(ql_det(&re, &im, a.handle)), want);
+                return;
+            }
+            case 4: {
+                const ql_err want = batchOrType ? batchOrType : k > 0 ? computed : QL_SUCCESS;
+                if (want == QL_SUCCESS && !small) return;
+                if (in.byte() % 2) {
+                    expectCode("ql_qr_inplace", counted(ql_qr_inplace(&o1, a.handle)), want);
+                    if (want == QL_SUCCESS) expectMatrix("ql_qr_inplace", o1, k, 1, a.type);
+                    return drop(o1);
+                }
+                expectCode("ql_qr", counted(ql_qr(&o1, &o2, &o3, a.handle)), want);
+                if (want == QL_SUCCESS) {
+                    expectMatrix("ql_qr", o1, m, m, a.type);
+                    expectMatrix("ql_qr", o2, m, n, a.type);
+                    expectMatrix("ql_qr", o3, k, 1, a.type);
+                }
+                return drop(o1), drop(o2), drop(o3);
+            }
+            case 5: {
+                ql_err want = batchOrType;
+                // An empty matrix has rank 0 in both libraries.
+                if (!want && elementsOf(a.dims) > 0) want = computed;
+                if (want == QL_SUCCESS && !small) return;
+                unsigned r = 0;
+                expectCode("ql_rank", counted(ql_rank(&r, a.handle, 1e-3)), want);
+                if (want == QL_SUCCESS && r > unsigned(m)) mismatch("ql_rank", "rank above rows");
+                return;
+            }
+            case 6: {
+                ql_err want = batch ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                if (!want && m != n) want = QL_ERR_INVALID_SIZE;
+                if (!want && !floating) want = QL_ERR_INVALID_ARGUMENT;
+                if (!want && m > 0) want = computed;
+                if (want == QL_SUCCESS && !small) return;
+                expectCode("ql_inverse", counted(ql_inverse(&o1, a.handle, QL_MAT_NONE)), want);
+                if (want == QL_SUCCESS) expectMatrix("ql_inverse", o1, m, n, a.type);
+                return drop(o1);
+            }
+            case 7: {
+                ql_err want = a.dims[3] != 1 ? QL_ERR_INVALID_ARGUMENT
+                              : batch        ? QL_ERR_INVALID_BATCH
+                              : !floating    ? QL_ERR_UNSUPPORTED_TYPE
+                                             : computed;
+                if (want != QL_SUCCESS) {
+                    expectCode("ql_svd", counted(ql_svd(&o1, &o2, &o3, a.handle)), want);
+                    return;
+                }
+                ql_array eye = nullptr;
+                const dim_t d[2] = {3, 2};
+                expectCode("ql_identity",
+                           counted(ql_identity(&eye, 2, d, static_cast<ql_dtype>(a.type))),
+                           QL_SUCCESS);
+                const bool inPlace = in.byte() % 2;
+                expectCode(inPlace ? "ql_svd_inplace" : "ql_svd",
+                           counted(inPlace ? ql_svd_inplace(&o1, &o2, &o3, eye)
+                                           : ql_svd(&o1, &o2, &o3, eye)),
+                           QL_SUCCESS);
+                expectMatrix("ql_svd", o1, 3, 3, a.type);
+                expectMatrix("ql_svd", o3, 2, 2, a.type);
+                drop(eye);
+                return drop(o1), drop(o2), drop(o3);
+            }
+            case 8: {
+                const ql_norm_type type = static_cast<ql_norm_type>(int(in.byte() % 9) - 1);
+                ql_err want = batchOrType;
+                if (!want && (type < 0 || type > 7 || type == QL_NORM_MATRIX_2))
+                    want = QL_ERR_NOT_SUPPORTED;
+                if (want == QL_SUCCESS && !small) return;
+                double out = -1;
+                expectCode("ql_norm", counted(ql_norm(&out, a.handle, type, 2, 3)), want);
+                return;
+            }
+            default:
+                break;
+        }
+        // Two operands: matmul, dot, solve and solve with a factorization.
+        if (!b.handle) return;
+        const bool batchB = isBatch(b.dims);
+        const bool sameType = a.type == b.type;
+        const bool bothSmall = small && elementsOf(b.dims) <= 4096;
+        switch (in.byte() % 4) {
+            case 0: {
+                ql_err want = batchB || batch ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
+                if (!want && a.dims[1] != b.dims[0]) want = QL_ERR_INVALID_SIZE;
+                if (!want && !floating) want = QL_ERR_UNSUPPORTED_TYPE;
+                // No inner extent: zeros without the library.
+                if (!want && a.dims[1] > 0 && m > 0 && b.dims[1] > 0) want = computed;
+                if (want == QL_SUCCESS && !bothSmall) return;
+                expectCode("ql_matmul",
+                           counted(ql_matmul(&o1, a.handle, b.handle, QL_MAT_NONE, QL_MAT_NONE)),
+                           want);
+                if (want == QL_SUCCESS) expectMatrix("ql_matmul", o1, m, b.dims[1], a.type);
+                return drop(o1);
+            }
+            case 1: {
+                ql_err want = a.dims[0] != b.dims[0] ? QL_ERR_INVALID_SIZE : QL_SUCCESS;
+                if (!want && (batchB || batch || a.dims[1] != 1 || b.dims[1] != 1))
+                    want = QL_ERR_INVALID_BATCH;
+                if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
+                if (!want && !floating) want = QL_ERR_UNSUPPORTED_TYPE;
+                if (want == QL_SUCCESS && !bothSmall) return;
+                expectCode("ql_dot",
+                           counted(ql_dot(&o1, a.handle, b.handle, QL_MAT_CONJ, QL_MAT_NONE)),
+                           want);
+                if (want == QL_SUCCESS) expectMatrix("ql_dot", o1, 1, 1, a.type);
+                return drop(o1);
+            }
+            case 2: {
+                ql_err want = batchB || batch ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                if (!want && !floating) want = QL_ERR_INVALID_ARGUMENT;
+                if (!want && !isFloating(b.type)) want = QL_ERR_INVALID_ARGUMENT;
+                if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
+                if (!want && b.dims[0] != a.dims[0]) want = QL_ERR_INVALID_SIZE;
+                if (!want && elementsOf(a.dims) > 0 && b.dims[1] > 0) want = computed;
+                if (want == QL_SUCCESS && !bothSmall) return;
+                expectCode("ql_solve", counted(ql_solve(&o1, a.handle, b.handle, QL_MAT_NONE)),
+                           want);
+                if (want == QL_SUCCESS) expectMatrix("ql_solve", o1, n, b.dims[1], a.type);
+                return drop(o1);
+            }
+            default: {
+                // Pivots of zeros name no row: refused before the solver.
+                ql_err want = batchB || batch ? QL_ERR_INVALID_BATCH : QL_SUCCESS;
+                if (!want && (!floating || !isFloating(b.type))) want = QL_ERR_INVALID_ARGUMENT;
+                if (!want && !sameType) want = QL_ERR_TYPE_MISMATCH;
+                if (!want && (m != n || b.dims[0] != m)) want = QL_ERR_INVALID_SIZE;
+                if (!want && m > 0) want = QL_ERR_INVALID_ARGUMENT;
+                if (want == QL_SUCCESS && !bothSmall) return;
+                const dim_t pd[1] = {m > 0 ? m : 1};
+                ql_array piv = nullptr;
+                expectCode("ql_constant", counted(ql_constant(&piv, 0, 1, pd, s32)), QL_SUCCESS);
+                expectCode("ql_solve_lu",
+                           counted(ql_solve_lu(&o1, a.handle, piv, b.handle, QL_MAT_NONE)), want);
+                drop(piv);
+                return drop(o1);
+            }
         }
     }
 

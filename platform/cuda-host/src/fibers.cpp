@@ -3,11 +3,13 @@
 // pass resumes every runnable thread, which runs until it returns or waits
 // at a barrier or a warp operation. After the pass, warp groups whose lanes
 // have all arrived are released with the values they exchanged; when every
-// thread still running waits at the block barrier, the barrier opens.
-// Threads that have returned count as arrived everywhere. In the random
-// order, threads start and resume in a seeded random order, so a kernel that
-// misses a barrier reads what a device could give it; at the start of every
-// block its shared memory is filled with garbage.
+// thread still running waits at the block barrier, the barrier opens; when
+// they wait at barriers of different places in the source, the block fails
+// (a device would let them pass each other or hang). Threads that have
+// returned count as arrived everywhere. In the random order, threads start
+// and resume in a seeded random order, so a kernel that misses a barrier
+// reads what a device could give it; at the start of every block its shared
+// memory is filled with garbage.
 #include "fibers.hpp"
 
 #include <sys/mman.h>
@@ -183,6 +185,7 @@ struct Thread {
     int source;
     unsigned long long offered;
     detail::WarpResult received;
+    detail::BarrierSite site;  // the barrier it waits at
 };
 
 // What a fiber tells the scheduler when it hands control back.
@@ -207,7 +210,7 @@ class BlockRunner {
     cudaError_t runBlock(const BlockWork &work, uint3 block, std::string &diagnostic);
     void *dynamicShared() { return dynamicShared_.get(); }
 
-    detail::BarrierResult barrier(int predicate);
+    detail::BarrierResult barrier(int predicate, detail::BarrierSite site);
     detail::WarpResult exchange(unsigned mask, unsigned long long value, int source,
                                 bool predicate);
     [[noreturn]] void fail(const char *why);
@@ -241,6 +244,7 @@ class BlockRunner {
     void *context_ = nullptr;
     detail::BarrierResult opened_{0, 0};
     const char *failure_ = nullptr;
+    std::string failureText_;                // a failure described at run time
     const void *schedulerBottom_ = nullptr;  // the launching thread's stack
     size_t schedulerSize_ = 0;
     unsigned atBarrier_ = 0, atWarp_ = 0, done_ = 0;  // threads in each waiting state
@@ -312,10 +316,11 @@ void BlockRunner::fail(const char *why) {
     retire();
 }
 
-detail::BarrierResult BlockRunner::barrier(int predicate) {
+detail::BarrierResult BlockRunner::barrier(int predicate, detail::BarrierSite site) {
     Thread &t = threads_[current_];
     t.state = State::AtBarrier;
     t.predicate = predicate != 0;
+    t.site = site;
     ++atBarrier_;
     suspend();
     return opened_;
@@ -372,8 +377,32 @@ bool BlockRunner::releaseWarps() {
     return released;
 }
 
+bool sameSite(const detail::BarrierSite &a, const detail::BarrierSite &b) {
+    return a.line == b.line && (a.file == b.file || std::strcmp(a.file, b.file) == 0);
+}
+
+std::string siteText(const detail::BarrierSite &s) {
+    return std::string(s.file) + ":" + std::to_string(s.line);
+}
+
 bool BlockRunner::releaseBarrier() {
     if (atBarrier_ == 0 || atBarrier_ + done_ != count_) return false;
+    const Thread *first = nullptr;
+    for (const auto &t : threads_) {
+        if (t.state != State::AtBarrier) continue;
+        if (!first) {
+            first = &t;
+        } else if (!sameSite(first->site, t.site)) {
+            failureText_ = "threads of a block wait at different barriers (thread (" +
+                           std::to_string(first->index.x) + ", " + std::to_string(first->index.y) +
+                           ", " + std::to_string(first->index.z) + ") at " + siteText(first->site) +
+                           ", thread (" + std::to_string(t.index.x) + ", " +
+                           std::to_string(t.index.y) + ", " + std::to_string(t.index.z) + ") at " +
+                           siteText(t.site) + ")";
+            failure_ = failureText_.c_str();
+            return true;
+        }
+    }
     int yes = 0;
     for (auto &t : threads_) {
         if (t.state != State::AtBarrier) continue;
@@ -586,9 +615,9 @@ void *dynamicSharedMemory() { return runner ? runner->dynamicShared() : nullptr;
 
 namespace detail {
 
-BarrierResult blockBarrier(int predicate) {
+BarrierResult blockBarrier(int predicate, BarrierSite site) {
     if (!runner) return {predicate != 0, 1};
-    return runner->barrier(predicate);
+    return runner->barrier(predicate, site);
 }
 
 WarpResult warpExchange(unsigned int mask, unsigned long long value, int sourceLane,

@@ -39,8 +39,10 @@ cudaError_t checkConfig(const Runtime &rt, const KernelImage &image, const Launc
         return cudaErrorInvalidConfiguration;
     unsigned long long threads = 1ull * c.block.x * c.block.y * c.block.z;
     if (threads > unsigned(p.maxThreadsPerBlock)) return cudaErrorInvalidConfiguration;
-    if (c.sharedBytes >
-        p.sharedMemPerBlock - std::min(p.sharedMemPerBlock, image.staticSharedBytes))
+    // The kernel's own shared variables must fit by themselves (a device's
+    // compiler refuses them), and the dynamic bytes in what they leave.
+    if (image.staticSharedBytes > p.sharedMemPerBlock ||
+        c.sharedBytes > p.sharedMemPerBlock - image.staticSharedBytes)
         return cudaErrorInvalidValue;
     if (image.bound && threads > image.bound) return cudaErrorLaunchOutOfResources;
     return cudaSuccess;
@@ -144,11 +146,9 @@ namespace {
 using GridRun = std::function<cudaError_t(const ExecutionConfig &, unsigned long long seed,
                                           std::string &diagnostic)>;
 cudaError_t issueLaunch(Runtime &rt, std::unique_lock<std::recursive_mutex> &lock,
-                        const std::string &name, const LaunchPointers &pointers, GridRun run,
+                        const std::string &name, bool faults, const std::string &stray, GridRun run,
                         long logged) {
     static std::atomic<unsigned long long> launches{0};
-    std::string stray;
-    bool faults = strayPointer(rt, pointers, stray);
     ExecutionConfig execution = rt.config.execution;
     unsigned long long seed = execution.seed + 0x9e3779b97f4a7c15ull * launches.fetch_add(1);
     auto work = [name, run, execution, seed, faults, stray]() {
@@ -196,13 +196,17 @@ cudaError_t launchKernel(const char *sourceName, const void *kernel, const Launc
                                                   std::string &diagnostic) {
         return runGrid(config, image, body, context.get(), execution, seed, diagnostic);
     };
-    return issueLaunch(rt, lock, name, pointers, std::move(run), long(rt.log.size()) - 1);
+    std::string stray;
+    const bool faults = strayPointer(rt, pointers, stray);
+    return issueLaunch(rt, lock, name, faults, stray, std::move(run), long(rt.log.size()) - 1);
 }
 
-cudaError_t launchGrid(const char *name, cudaStream_t stream, ThreadBody run,
-                       std::shared_ptr<void> context, const LaunchPointers &pointers) {
-    Runtime &rt = runtime();
-    std::unique_lock<std::recursive_mutex> lock(rt.mutex);
+namespace {
+
+// The checks of a launch that is not entered in the log (the JIT's, a
+// library's): the sticky error, an injected launch fault, the device and
+// the stream.
+cudaError_t checkUnloggedLaunch(Runtime &rt, cudaStream_t stream) {
     cudaError_t status = rt.enter();
     // An injected launch fault reaches this kind of launch as well.
     if (status == cudaSuccess) status = rt.takeFault(Fault::Launch);
@@ -215,11 +219,54 @@ cudaError_t launchGrid(const char *name, cudaStream_t stream, ThreadBody run,
     // last error alone; only an error that spoils the context (sticky) is
     // the runtime's as well.
     if (status != cudaSuccess) return isStickyStatus(status) ? rt.record(status) : status;
+    return cudaSuccess;
+}
+
+// The first range that does not lie inside one allocation of the current
+// device (or a device variable), described for the diagnostic.
+bool strayRange(const Runtime &rt, const DeviceRanges &ranges, std::string &why) {
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (ranges[i].bytes == 0) continue;
+        const Allocation *a = rt.findDeviceRange(ranges[i].pointer, ranges[i].bytes);
+        if (a && (a->device < 0 || a->device == rt.current())) continue;
+        std::ostringstream s;
+        s << ranges[i].bytes << " bytes at " << ranges[i].pointer << " (operand " << i << ") are "
+          << (a ? "memory of another device" : "not device memory of one allocation");
+        why = s.str();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+cudaError_t launchGrid(const char *name, cudaStream_t stream, ThreadBody run,
+                       std::shared_ptr<void> context, const LaunchPointers &pointers) {
+    Runtime &rt = runtime();
+    std::unique_lock<std::recursive_mutex> lock(rt.mutex);
+    if (cudaError_t status = checkUnloggedLaunch(rt, stream)) return status;
     GridRun whole = [run, context](const ExecutionConfig &, unsigned long long, std::string &) {
         run(context.get());
         return cudaSuccess;
     };
-    return issueLaunch(rt, lock, name, pointers, std::move(whole), -1);
+    std::string stray;
+    const bool faults = strayPointer(rt, pointers, stray);
+    return issueLaunch(rt, lock, name, faults, stray, std::move(whole), -1);
+}
+
+cudaError_t launchLibraryWork(const char *name, cudaStream_t stream, LibraryWork work,
+                              const DeviceRanges &ranges) {
+    Runtime &rt = runtime();
+    std::unique_lock<std::recursive_mutex> lock(rt.mutex);
+    if (cudaError_t status = checkUnloggedLaunch(rt, stream)) return status;
+    GridRun whole = [work](const ExecutionConfig &, unsigned long long, std::string &diagnostic) {
+        const cudaError_t status = work();
+        if (status != cudaSuccess) diagnostic = "the routine read outside its operands";
+        return status;
+    };
+    std::string stray;
+    const bool faults = strayRange(rt, ranges, stray);
+    return issueLaunch(rt, lock, name, faults, stray, std::move(whole), -1);
 }
 
 }  // namespace cudahost

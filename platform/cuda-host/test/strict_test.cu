@@ -208,6 +208,18 @@ __global__ void bigShared(int *out) {
     out[threadIdx.x] = s[(threadIdx.x + 1) % blockDim.x];
 }
 
+// 49 KiB of static shared memory: more than a block has, without any
+// dynamic bytes. The real compiler refuses such a kernel itself, so only
+// the stand-in's build has it.
+#ifdef CUDAHOST_STANDIN
+__global__ void tooMuchShared(int *out) {
+    __shared__ int s[49 * 256];
+    s[threadIdx.x] = 1;
+    __syncthreads();
+    out[threadIdx.x] = s[(threadIdx.x + 1) % blockDim.x];
+}
+#endif
+
 TEST_F(Strict, StaticAndDynamicSharedMemoryOver48KiBAreRefused) {
     DeviceBuffer<int> out(kThreads);
     struct Case {
@@ -223,6 +235,51 @@ TEST_F(Strict, StaticAndDynamicSharedMemoryOver48KiBAreRefused) {
     }
     QL_CUDA_LAUNCH(keepShared, 1, kThreads, 49 * 1024, nullptr, out.get(), 1);
     EXPECT_EQ(cudaGetLastError(), cudaErrorInvalidValue);
+#ifdef CUDAHOST_STANDIN
+    QL_CUDA_LAUNCH(tooMuchShared, 1, kThreads, 0, nullptr, out.get());
+    EXPECT_EQ(cudaGetLastError(), cudaErrorInvalidValue) << "static shared memory alone";
+#endif
+}
+
+// Threads below `split` wait at one barrier, the others at another: a
+// barrier that not every thread of the block reaches.
+__global__ void splitBarrier(int *out, unsigned split) {
+    __shared__ int s[kThreads];
+    unsigned t = threadIdx.x;
+    s[t] = int(t);
+    if (t < split) {
+        __syncthreads();
+        out[t] = s[(t + 1) % blockDim.x];
+    } else {
+        __syncthreads();
+        out[t] = s[t - 1];
+    }
+}
+
+// The same with the barrier in a loop whose trip count differs per thread.
+__global__ void unevenLoop(int *out) {
+    unsigned t = threadIdx.x;
+    for (unsigned k = 0; k < 1 + t % 2; ++k) __syncthreads();
+    __syncthreads();
+    out[t] = 1;
+}
+
+TEST_F(Strict, BarrierNotReachedByEveryThreadFailsTheLaunch) {
+    for (bool random : {true, false}) {
+        SCOPED_TRACE(random ? "random order" : "fixed order");
+        execution(random);
+        DeviceBuffer<int> out(kThreads);
+        QL_CUDA_LAUNCH(splitBarrier, 1, kThreads, 0, nullptr, out.get(), kThreads);
+        EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess) << "every thread at the first barrier";
+        QL_CUDA_LAUNCH(splitBarrier, 1, kThreads, 0, nullptr, out.get(), 64);
+        EXPECT_EQ(cudaDeviceSynchronize(), cudaErrorLaunchFailure);
+        EXPECT_EQ(cudaDeviceReset(), cudaSuccess);
+        execution(random);
+        DeviceBuffer<int> again(kThreads);
+        QL_CUDA_LAUNCH(unevenLoop, 2, 64, 0, nullptr, again.get());
+        EXPECT_EQ(cudaDeviceSynchronize(), cudaErrorLaunchFailure);
+        EXPECT_EQ(cudaDeviceReset(), cudaSuccess);
+    }
 }
 
 // The host thread that runs each block, where the stand-in runs it.

@@ -14,6 +14,7 @@
 #include <ql/defines.h>
 #include <ql/dim4.hpp>
 
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -108,6 +109,16 @@ std::pair<ql_array, ql_array> makeHandles(const detail::Array<T1> &first,
     HandleGuard made(makeHandle<T1>(first));
     const ql_array other = makeHandle<T2>(second);
     return {made.take(), other};
+}
+
+// The same for the three answers of a three-output entry point.
+template <typename T1, typename T2, typename T3>
+std::tuple<ql_array, ql_array, ql_array> makeHandles(const detail::Array<T1> &first,
+                                                     const detail::Array<T2> &second,
+                                                     const detail::Array<T3> &third) {
+    HandleGuard made(makeHandle<T1>(first)), next(makeHandle<T2>(second));
+    const ql_array last = makeHandle<T3>(third);
+    return {made.take(), next.take(), last};
 }
 
 // The four extents formed from the interface's shape pair: ndims from 1 to

@@ -3,25 +3,28 @@
 #include <statistics.hpp>
 
 #include <copy.hpp>
-#include <sort.hpp>
+#include <median_select.hpp>
 #include <statistics_parts.hpp>
 #include <statistics_types.hpp>
 
-#include <vector>
+#include <utility>
 
 namespace QL_BACKEND {
 namespace stats {
 
 namespace {
 
-// The view of positions first to last of in along dim (every position of
-// the other dimensions).
+// The elements at positions k and (withNext) k + 1 of every line along dim
+// in the sort's ascending order, as arrays of in's extents with 1 along dim.
 template <typename T>
-Array<T> positionsAlong(const Array<T> &in, int dim, dim_t first, dim_t last) {
-    const ql_seq span = {1, 1, 0};
-    std::vector<ql_seq> seqs(4, span);
-    seqs[dim] = {static_cast<double>(first), static_cast<double>(last), 1};
-    return subArray<T>(in, seqs, false);
+std::pair<Array<T>, Array<T>> selected(const Array<T> &in, int dim, dim_t k, bool withNext) {
+    in.eval();
+    const ql::dim4 odims = reducedDims(in.dims(), dim);
+    Array<T> first = emptyArray<T>(odims);
+    Array<T> next = withNext ? emptyArray<T>(odims) : first;
+    Array<T> scratch = emptyArray<T>(ql::dim4(in.elements(), 1, 1, 1));
+    kernel::selectInLines<T>(first, next, scratch, in, dim, k, withNext);
+    return {first, next};
 }
 
 // The mean of two values without overflow: f64 halves each value before
@@ -61,11 +64,11 @@ Array<MedianResult<T>> median(const Array<T> &in, int dim) {
     const dim_t n = in.dims()[dim];
     requireElements(n, 1);
     if (n == 1) return castTo<R, T>(in);
-    const Array<T> sorted = sort<T, true>(in, static_cast<unsigned>(dim));
     const dim_t mid = (n + 1) / 2;
-    const Array<T> left = positionsAlong(sorted, dim, mid - 1, mid - 1);
-    if (n % 2 == 1) return castTo<R, T>(left);
-    return midpoint(left, positionsAlong(sorted, dim, mid, mid));
+    const bool odd = n % 2 == 1;
+    const auto middle = selected(in, dim, mid - 1, !odd);
+    if (odd) return castTo<R, T>(middle.first);
+    return midpoint(middle.first, middle.second);
 }
 
 template <typename T>
@@ -73,14 +76,15 @@ double medianAll(const Array<T> &in) {
     const dim_t n = in.elements();
     requireElements(n, 2);
     const Array<T> column = asColumn(in);
-    const Array<T> sorted = sort<T, true>(column, 0);
     const dim_t mid = (n + 1) / 2;
     const bool odd = n % 2 == 1;
-    T middle[2] = {};
-    copyData<T>(middle, positionsAlong(sorted, 0, mid - 1, odd ? mid - 1 : mid));
-    const double a = static_cast<double>(middle[0]);
+    const auto middle = selected(column, 0, mid - 1, !odd);
+    T values[2] = {};
+    copyData<T>(values, middle.first);
+    if (!odd) copyData<T>(values + 1, middle.second);
+    const double a = static_cast<double>(values[0]);
     if (odd) return a;
-    const double b = static_cast<double>(middle[1]);
+    const double b = static_cast<double>(values[1]);
     if constexpr (std::is_same<T, double>::value)
         return midpoint(a, b);
     else

@@ -259,6 +259,9 @@ TEST(Convolve, ComplexProduct) {
     EXPECT_EQ((std::vector<CFloat>{CFloat{-5, 10}}), readBack<CFloat>(out));
     checkConvolve<CDouble, CDouble>(signalValues<CDouble>(9 * 8 * 7, 1), {9, 8, 7},
                                     tapValues<CDouble>(3 * 2 * 3, 5), {3, 2, 3}, 3, true, "c64");
+    // The largest tile the three-dimensional kernels stage: 5 x 5 x 5 of c64.
+    checkConvolve<CDouble, CDouble>(signalValues<CDouble>(9 * 8 * 7, 2), {9, 8, 7},
+                                    tapValues<CDouble>(125, 1), {5, 5, 5}, 3, true, "c64 5x5x5");
     // The separable passes: column [1 + 2i, i], row [3 + 4i, 1].
     const std::vector<CFloat> s = signalValues<CFloat>(6 * 5, 2);
     Handle sig2 = hostArray<CFloat>(s, {6, 5});
@@ -285,6 +288,7 @@ TEST(Convolve, BatchKindsAndModes) {
     };
     const std::vector<Case> cases = {
         {1, {1000}, {5}},          // one signal, one filter; four tiles of 256
+        {1, {300}, {129}},         // the longest filter
         {1, {100, 3}, {4}},        // many signals
         {1, {100}, {5, 1, 1, 3}},  // many filters
         {1, {50, 2, 3}, {3, 2, 3}},

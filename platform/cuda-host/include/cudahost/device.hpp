@@ -2,7 +2,9 @@
 // shuffles and votes. The launcher sets the built-in variables before it
 // resumes a thread; barriers and warp operations suspend the calling thread
 // until every thread they wait for has arrived (threads that have returned
-// count as arrived).
+// count as arrived). Each block barrier carries the place of its call, so
+// that threads waiting at two different barriers fail the launch instead of
+// releasing each other.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +33,13 @@ struct BarrierResult {
     int count;         // threads that arrived with a true predicate
     int participants;  // threads that arrived
 };
-// Block-wide barrier; outside a launch it returns at once.
-BarrierResult blockBarrier(int predicate);
+// Where a barrier is called in the source.
+struct BarrierSite {
+    const char *file;
+    int line;
+};
+// Block-wide barrier at `site`; outside a launch it returns at once.
+BarrierResult blockBarrier(int predicate, BarrierSite site);
 
 struct WarpResult {
     unsigned long long value;  // the value of the source lane
@@ -75,16 +82,22 @@ inline T shuffle(unsigned int mask, T var, int source) {
 }  // namespace detail
 }  // namespace cudahost
 
-inline void __syncthreads() { cudahost::detail::blockBarrier(0); }
-inline int __syncthreads_count(int predicate) {
-    return cudahost::detail::blockBarrier(predicate).count;
+// The defaulted arguments are the caller's file and line.
+inline void __syncthreads(const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
+    cudahost::detail::blockBarrier(0, {file, line});
 }
-inline int __syncthreads_and(int predicate) {
-    auto r = cudahost::detail::blockBarrier(predicate);
+inline int __syncthreads_count(int predicate, const char *file = __builtin_FILE(),
+                               int line = __builtin_LINE()) {
+    return cudahost::detail::blockBarrier(predicate, {file, line}).count;
+}
+inline int __syncthreads_and(int predicate, const char *file = __builtin_FILE(),
+                             int line = __builtin_LINE()) {
+    auto r = cudahost::detail::blockBarrier(predicate, {file, line});
     return r.count == r.participants;
 }
-inline int __syncthreads_or(int predicate) {
-    return cudahost::detail::blockBarrier(predicate).count != 0;
+inline int __syncthreads_or(int predicate, const char *file = __builtin_FILE(),
+                            int line = __builtin_LINE()) {
+    return cudahost::detail::blockBarrier(predicate, {file, line}).count != 0;
 }
 inline void __syncwarp(unsigned int mask = 0xffffffffu) {
     cudahost::detail::warpExchange(mask, 0, -1, false);

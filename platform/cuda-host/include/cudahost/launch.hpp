@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -45,6 +46,21 @@ cudaError_t launchKernel(const char *sourceName, const void *kernel, const Launc
 // own).
 cudaError_t launchGrid(const char *name, cudaStream_t stream, ThreadBody run,
                        std::shared_ptr<void> context, const LaunchPointers &pointers);
+
+// Work of a CUDA library routine (the BLAS and solver stand-ins): checked
+// like a launch of the JIT, then run now or queued in stream order. Every
+// operand range must lie in one allocation of the current device, or the
+// work faults with cudaErrorIllegalAddress as a kernel would. The work
+// returns the status it ends with (cudaErrorIllegalAddress for a read that
+// its data sends outside its operands, such as a pivot out of range).
+struct DeviceRange {
+    const void *pointer;
+    size_t bytes;
+};
+using DeviceRanges = std::vector<DeviceRange>;
+using LibraryWork = std::function<cudaError_t()>;
+cudaError_t launchLibraryWork(const char *name, cudaStream_t stream, LibraryWork work,
+                              const DeviceRanges &ranges);
 
 // The dynamic shared memory of the running block (48 KiB, 256-byte aligned).
 void *dynamicSharedMemory();

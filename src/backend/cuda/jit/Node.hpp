@@ -10,6 +10,7 @@
 
 #include <Param.hpp>
 #include <jit/graph.hpp>
+#include <jit/index_limits.hpp>
 #include <jit/types.hpp>
 
 #include <boost/shared_ptr.hpp>
@@ -44,6 +45,9 @@ class Node : public common::jit::GraphNode<Node, NodeHandle> {
     virtual void writeIndex(std::ostream &, bool) {}
     virtual void writeStatement(std::ostream &kernel, DeclarationSet &decls, bool linear) = 0;
     virtual void pushOwnArgs(std::vector<void *> &, bool) {}
+    // Whether the kernel reaches every element the node reads with its
+    // 32-bit offsets (a buffer leaf: its extents and strides).
+    virtual bool leafFitsIndex32() const { return true; }
 };
 
 // An inner node: one device function applied to the values of its operands.
@@ -120,6 +124,10 @@ class BufferNode : public Node {
 
     bool leafLinear(const dim_t *dims) const override {
         return linear_ && leaf::sameDims(param_.dims, dims);
+    }
+    // The pointer is at the view's first element.
+    bool leafFitsIndex32() const override {
+        return common::jit::viewFitsIndex32(param_.dims, param_.strides, 0);
     }
     unsigned leafBuffers() const override { return 1; }
     unsigned leafBytes() const override { return bytes_; }

@@ -4,6 +4,7 @@
 
 #include <jit/Node.hpp>
 #include <jit/compile.hpp>
+#include <jit/index_limits.hpp>
 #include <jit/driver.hpp>
 #include <jit/complex_divide.hpp>
 #include <jit/kernel_text.hpp>
@@ -183,12 +184,36 @@ CUfunction jitKernel(JIT::Node *root, bool linear) {
         ->kernel;
 }
 
+namespace {
+
+// Whether the kernel's 32-bit index arithmetic covers the output, every
+// buffer it reads and every thread of the launch.
+template <typename T>
+bool fitsIndex32(const Param<T> &out, JIT::Node *root, bool linear) {
+    if (out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] > common::jit::kMaxIndex32 ||
+        !common::jit::viewFitsIndex32(out.dims, out.strides, 0) ||
+        !common::jit::leavesFitIndex32(root))
+        return false;
+    const JitGeometry g = jitLaunchGeometry(out.dims, linear);
+    if (linear) return common::jit::threadsFitIndex32(dim_t(g.grid[0]) * g.grid[1] * g.block[0]);
+    return common::jit::threadsFitIndex32(dim_t(g.blkx) * g.block[0]) &&
+           common::jit::threadsFitIndex32(dim_t(g.blky) * g.block[1]);
+}
+
+}  // namespace
+
 template <typename T>
 void evalNodes(Param<T> &out, JIT::Node *root) {
     common::jit::MarksGuard<JIT::Node> marks(root);
     if (out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] == 0) return;
 
     const bool linear = root->linearAccess(out.dims);
+    // Refused before anything is compiled or launched: threads past the
+    // 32-bit range would wrap negative, pass the bounds check and write
+    // before the output.
+    if (!fitsIndex32(out, root, linear))
+        QL_ERROR("Too many elements for one fused kernel: its indices are 32-bit",
+                 QL_ERR_INVALID_SIZE);
     CUfunction kernel = jitKernel(root, linear);
 
     std::vector<void *> args;

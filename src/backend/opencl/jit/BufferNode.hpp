@@ -6,6 +6,8 @@
 #include "Param.hpp"
 #include "jit/Node.hpp"
 
+#include <jit/index_limits.hpp>
+
 #include <memory>
 
 namespace opencl {
@@ -29,6 +31,10 @@ class BufferNode : public Node {
     unsigned leafBuffers() const override { return 1; }
     unsigned leafBytes() const override { return static_cast<unsigned>(bytes_); }
     bool leafLinear(const dim_t *dims) const override;
+    bool leafFitsIndex32() const override {
+        return common::jit::viewFitsIndex32(param_.info.dims, param_.info.strides,
+                                            param_.info.offset);
+    }
 
     const Param &param() const { return param_; }
     int bytes() const { return bytes_; }

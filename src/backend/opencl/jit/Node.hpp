@@ -39,6 +39,9 @@ class Node : public common::jit::GraphNode<Node, Node_ptr> {
     virtual void writeStatement(std::ostream &text) = 0;
     // Sets this node's kernel arguments from index on; returns the next index.
     virtual int pushOwnArgs(cl::Kernel &, int index) { return index; }
+    // Whether the kernel reaches every element the node reads with its
+    // 32-bit offsets (a buffer leaf: its view, offset included).
+    virtual bool leafFitsIndex32() const { return true; }
 
     // Sets the tree's kernel arguments from index on; returns the next index.
     int pushArgs(cl::Kernel &kernel, int index) {

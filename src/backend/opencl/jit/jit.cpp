@@ -9,6 +9,7 @@
 #include "program.hpp"
 
 #include <DeviceCache.hpp>
+#include <jit/index_limits.hpp>
 
 #include <climits>
 #include <map>
@@ -159,25 +160,42 @@ JitLaunch jitLaunchGeometry(const dim_t dims[4], const dim_t strides[4], bool li
         geo.local[1] = 4;
         geo.groups0 = static_cast<unsigned>((dims[0] + lx - 1) / lx);
         geo.groups1 = static_cast<unsigned>((dims[1] + 3) / 4);
-        geo.global[0] = static_cast<unsigned>(dims[2] * geo.groups0 * lx);
-        geo.global[1] = static_cast<unsigned>(dims[3] * geo.groups1 * 4);
+        geo.global[0] = static_cast<size_t>(dims[2]) * geo.groups0 * lx;
+        geo.global[1] = static_cast<size_t>(dims[3]) * geo.groups1 * 4;
     }
     return geo;
 }
+
+namespace {
+
+const char *const kTooMany = "Too many elements for one fused kernel: its indices are 32-bit";
+
+bool fitsIndex32(const KParam &out, JIT::Node *node, const JitLaunch &geo) {
+    return common::jit::viewFitsIndex32(out.dims, out.strides, out.offset) &&
+           common::jit::leavesFitIndex32(node) &&
+           common::jit::threadsFitIndex32(dim_t(geo.global[0]) * dim_t(geo.global[1])) &&
+           common::jit::threadsFitIndex32(dim_t(geo.global[0])) &&
+           common::jit::threadsFitIndex32(dim_t(geo.global[1]));
+}
+
+}  // namespace
 
 void evalNodes(Param &out, JIT::Node *node) {
     common::jit::MarksGuard<JIT::Node> clearOnExit(node);
     const dim_t *dims = out.info.dims;
     const dim_t elements = dims[0] * dims[1] * dims[2] * dims[3];
     if (elements <= 0) return;
-    // The generated kernel indexes with 32-bit integers.
-    if (elements > INT_MAX)
-        QL_ERROR("Too many elements for one fused kernel", QL_ERR_NOT_SUPPORTED);
+    // The generated kernel indexes with 32-bit integers: the output, every
+    // buffer it reads and every work-item of the launch must stay in their
+    // range, or work-items past it would wrap negative, pass the bounds
+    // check and write before the output. Refused before anything is built.
+    if (elements > INT_MAX) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);
     try {
         const bool linear = node->linearAccess(dims);
-        cl::Kernel kernel = jitKernel(node, linear);
         const JitLaunch geo = jitLaunchGeometry(dims, out.info.strides, linear,
                                                 activeDeviceType() == CL_DEVICE_TYPE_CPU);
+        if (!fitsIndex32(out.info, node, geo)) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);
+        cl::Kernel kernel = jitKernel(node, linear);
 
         const cl_uint next = static_cast<cl_uint>(node->pushArgs(kernel, 0));
         kernel.setArg(next, *out.data);

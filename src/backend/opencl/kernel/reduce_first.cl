@@ -18,7 +18,7 @@ kernel void reduce_first_kernel(global To *oData, KParam oInfo, const global Ti 
     const uint wid = get_group_id(1) / groups_y;
     const uint groupId_x = get_group_id(0) - groups_x * zid;
     const uint groupId_y = get_group_id(1) - groups_y * wid;
-    const uint xid = groupId_x * get_local_size(0) * repeat + lidx;
+    const long xid = (long)groupId_x * get_local_size(0) * repeat + lidx;
     const uint yid = groupId_y * get_local_size(1) + lidy;
 
     iData +=
@@ -30,11 +30,12 @@ kernel void reduce_first_kernel(global To *oData, KParam oInfo, const global Ti 
 
     local To s_val[THREADS_PER_GROUP];
 
-    const int last = xid + repeat * DIMX;
-    const int lim = min(last, (int)iInfo.dims[0]);
+    /* Positions along the row in 64 bits: a row may hold 2^31 elements or more. */
+    const long last = xid + (long)repeat * DIMX;
+    const long lim = min(last, (long)iInfo.dims[0]);
 
     To out_val = init;
-    for (int id = xid; cond && id < lim; id += DIMX) {
+    for (long id = xid; cond && id < lim; id += DIMX) {
         To in_val = transform(iData[id]);
         if (change_nan) in_val = replaceNaN(in_val, nanval);
         out_val = binOp(in_val, out_val);

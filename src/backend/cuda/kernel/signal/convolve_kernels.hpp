@@ -88,7 +88,10 @@ __global__ void convolve2(Param<T> out, CParam<T> signal, int nBBS0, int nBBS1, 
     constexpr int kTile = 16;
     constexpr int C0 = kTile + 2 * (f0 - 1);
     constexpr int C1 = kTile + 2 * (f1 - 1);
-    __shared__ T tile[C0 * C1];
+    // The tile is dynamic shared memory (C0 x C1 elements, given at launch):
+    // on the host stand-in a static tile of each of the many instances would
+    // be thread-local storage of every host thread.
+    T *tile = dynamicSharedMemory<T>();
     const unsigned b2 = blockIdx.x / unsigned(nBBS0);
     const unsigned b3 = blockIdx.y / unsigned(nBBS1);
     const int lx = threadIdx.x, ly = threadIdx.y;
@@ -203,8 +206,9 @@ void launch2d(Param<T> out, CParam<T> signal, CParam<aT> filter, ConvolveBatchKi
     const dim3 blocks(unsigned(nBBS0) * batchesOf(out, 2, kind),
                       unsigned(nBBS1) * batchesOf(out, 3, kind));
     forEachSlice<aT>(filter, kind, 2, [&](const SliceSteps &st) {
-        QL_CUDA_RUN((convolve2<T, aT, expand, f0, f1>), exactGrid(blocks, dim3(16, 16)), out,
-                    signal, nBBS0, nBBS1, st.o[1], st.o[2], st.s[1], st.s[2]);
+        constexpr size_t tileBytes = size_t(16 + 2 * (f0 - 1)) * (16 + 2 * (f1 - 1)) * sizeof(T);
+        QL_CUDA_RUN((convolve2<T, aT, expand, f0, f1>), exactGrid(blocks, dim3(16, 16), tileBytes),
+                    out, signal, nBBS0, nBBS1, st.o[1], st.o[2], st.s[1], st.s[2]);
     });
 }
 

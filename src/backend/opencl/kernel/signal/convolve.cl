@@ -68,7 +68,9 @@ __kernel void convolve(__global T *out, KParam oInfo, __global const T *signal, 
     __local T localMem[C_SIZE];
     const int radius0 = FLEN0 - 1;
     const int radius1 = FLEN1 - 1;
-    const int L0 = get_local_size(0), L1 = get_local_size(1);
+    // The launcher's work-groups are 16 x 16: constant tile extents let the
+    // compiler fold the tile addressing.
+    const int L0 = 16, L1 = 16;
     const int shrdLen0 = L0 + 2 * radius0;
     const int shrdLen1 = L1 + 2 * radius1;
     const unsigned b0 = get_group_id(0) / nBBS0;

@@ -1,0 +1,44 @@
+// The matrix and dot product entry points.
+#include "linalg/linalg_entry.hpp"
+
+ql_err ql_matmul(ql_array *out, const ql_array lhs, const ql_array rhs, const ql_mat_prop optLhs,
+                 const ql_mat_prop optRhs) {
+    return answer(out, [&] {
+        const common::ArrayInfo &lhsInfo = getInfo(lhs);
+        const common::ArrayInfo &rhsInfo = getInfo(rhs);
+        if (unsigned(optLhs) > 2 || unsigned(optRhs) > 2)
+            QL_ERROR("Using this property is not yet supported in matmul", QL_ERR_NOT_SUPPORTED);
+        if (linalg::isBatch(lhsInfo) || linalg::isBatch(rhsInfo))
+            QL_ERROR("matmul can not be used in batch mode", QL_ERR_INVALID_BATCH);
+        if (lhsInfo.getType() != rhsInfo.getType())
+            QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
+        const int aColDim = optLhs == QL_MAT_NONE ? 1 : 0;
+        const int bRowDim = optRhs == QL_MAT_NONE ? 0 : 1;
+        QL_DIM_ASSERT(1, lhsInfo.dims()[aColDim] == rhsInfo.dims()[bRowDim]);
+        return dispatchType<linalg::Types>(lhsInfo.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return makeHandle<T>(
+                detail::matmul<T>(asArray<T>(lhs), asArray<T>(rhs), optLhs, optRhs));
+        });
+    });
+}
+
+ql_err ql_dot(ql_array *out, const ql_array lhs, const ql_array rhs, const ql_mat_prop optLhs,
+              const ql_mat_prop optRhs) {
+    return answer(out, [&] {
+        const common::ArrayInfo &lhsInfo = getInfo(lhs);
+        const common::ArrayInfo &rhsInfo = getInfo(rhs);
+        if ((optLhs != QL_MAT_NONE && optLhs != QL_MAT_CONJ) ||
+            (optRhs != QL_MAT_NONE && optRhs != QL_MAT_CONJ))
+            QL_ERROR("Using this property is not yet supported in dot", QL_ERR_NOT_SUPPORTED);
+        QL_DIM_ASSERT(1, lhsInfo.dims()[0] == rhsInfo.dims()[0]);
+        if (linalg::isVectorBatch(lhsInfo) || linalg::isVectorBatch(rhsInfo))
+            QL_ERROR("dot can not be used in batch mode", QL_ERR_INVALID_BATCH);
+        if (lhsInfo.getType() != rhsInfo.getType())
+            QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
+        return dispatchType<linalg::Types>(lhsInfo.getType(), 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return makeHandle<T>(detail::dot<T>(asArray<T>(lhs), asArray<T>(rhs), optLhs, optRhs));
+        });
+    });
+}

@@ -1,0 +1,188 @@
+// The sampling rules of image/sampling.h for CUDA device code, and the
+// arithmetic of each element type in a bilinear blend: integer samples are
+// blended in single precision and truncated toward zero (saturating, as the
+// device converts), double ones in double precision, complex ones part by
+// part with real weights.
+#pragma once
+
+#include <Param.hpp>
+#include <types.hpp>
+
+#include <ql/defines.h>
+
+#define QL_SAMPLE_FN static __device__ __forceinline__
+#define QL_SAMPLE_LONG long long
+#define QL_MATRIX_SRC const
+#define QL_FLOORF(x) floorf(x)
+#define QL_ROUNDF(x) roundf(x)
+#define QL_FMUL(a, b) __fmul_rn((a), (b))
+#define QL_FADD(a, b) __fadd_rn((a), (b))
+#define QL_FDIV(a, b) __fdiv_rn((a), (b))
+#include <image/sampling.h>
+
+namespace cuda {
+namespace kernel {
+
+// V the type of weighted samples and their sum, W that of the weights.
+template <typename T>
+struct Blend {
+    using W = float;
+    using V = float;
+    static __device__ __forceinline__ V load(T v) { return static_cast<float>(v); }
+    static __device__ __forceinline__ V scale(W w, V v) { return w * v; }
+    static __device__ __forceinline__ V add(V a, V b) { return a + b; }
+    static __device__ __forceinline__ V divide(V v, W w) { return v / w; }
+    static __device__ __forceinline__ V none() { return 0.0f; }
+};
+
+template <typename T>
+__device__ __forceinline__ T storeBlend(typename Blend<T>::V v);
+
+// Integers: the quotient truncated toward zero to 32 bits (narrow types keep
+// the low bits) or to 64 bits.
+template <>
+__device__ __forceinline__ char storeBlend<char>(float v) {
+    return static_cast<char>(__float2int_rz(v));
+}
+template <>
+__device__ __forceinline__ unsigned char storeBlend<unsigned char>(float v) {
+    return static_cast<unsigned char>(__float2uint_rz(v));
+}
+template <>
+__device__ __forceinline__ short storeBlend<short>(float v) {
+    return static_cast<short>(__float2int_rz(v));
+}
+template <>
+__device__ __forceinline__ unsigned short storeBlend<unsigned short>(float v) {
+    return static_cast<unsigned short>(__float2uint_rz(v));
+}
+template <>
+__device__ __forceinline__ int storeBlend<int>(float v) {
+    return __float2int_rz(v);
+}
+template <>
+__device__ __forceinline__ unsigned storeBlend<unsigned>(float v) {
+    return __float2uint_rz(v);
+}
+template <>
+__device__ __forceinline__ intl storeBlend<intl>(float v) {
+    return __float2ll_rz(v);
+}
+template <>
+__device__ __forceinline__ uintl storeBlend<uintl>(float v) {
+    return __float2ull_rz(v);
+}
+template <>
+__device__ __forceinline__ float storeBlend<float>(float v) {
+    return v;
+}
+
+template <>
+struct Blend<double> {
+    using W = double;
+    using V = double;
+    static __device__ __forceinline__ V load(double v) { return v; }
+    static __device__ __forceinline__ V scale(W w, V v) { return w * v; }
+    static __device__ __forceinline__ V add(V a, V b) { return a + b; }
+    static __device__ __forceinline__ V divide(V v, W w) { return v / w; }
+    static __device__ __forceinline__ V none() { return 0.0; }
+};
+template <>
+__device__ __forceinline__ double storeBlend<double>(double v) {
+    return v;
+}
+
+template <typename C, typename R>
+struct ComplexBlend {
+    using W = R;
+    using V = C;
+    static __device__ __forceinline__ V load(C v) { return v; }
+    static __device__ __forceinline__ V scale(W w, V v) {
+        V r;
+        r.x = w * v.x;
+        r.y = w * v.y;
+        return r;
+    }
+    static __device__ __forceinline__ V add(V a, V b) {
+        V r;
+        r.x = a.x + b.x;
+        r.y = a.y + b.y;
+        return r;
+    }
+    static __device__ __forceinline__ V divide(V v, W w) {
+        V r;
+        r.x = v.x / w;
+        r.y = v.y / w;
+        return r;
+    }
+    static __device__ __forceinline__ V none() {
+        V r;
+        r.x = 0;
+        r.y = 0;
+        return r;
+    }
+};
+template <>
+struct Blend<cfloat> : ComplexBlend<cfloat, float> {};
+template <>
+struct Blend<cdouble> : ComplexBlend<cdouble, double> {};
+template <>
+__device__ __forceinline__ cfloat storeBlend<cfloat>(cfloat v) {
+    return v;
+}
+template <>
+__device__ __forceinline__ cdouble storeBlend<cdouble>(cdouble v) {
+    return v;
+}
+
+template <typename T>
+__device__ __forceinline__ T zeroOf() {
+    T z{};
+    return z;
+}
+
+// Pixel (x, y) of the n images of an image set (images stride[2] apart in
+// both arrays; the pointers at the set's first image), sampled at the
+// position that matrix m gives, with the method's rule; zero outside.
+template <typename T, ql_interp_type method>
+__device__ __forceinline__ void samplePixel(T *optr, const Param<T> &out, const T *iptr,
+                                            const CParam<T> &in, const float *m, int x, int y,
+                                            int n, bool perspective) {
+    const ql_point p = ql_map_position(m, perspective ? 1 : 0, x, y);
+    const dim_t o = dim_t(y) * out.strides[1] + x;
+    if (method == QL_INTERP_BILINEAR) {
+        using B = Blend<T>;
+        using W = typename B::W;
+        const ql_bilinear_cell c = ql_bilinear_at(p.x, p.y, in.dims[0], in.dims[1]);
+        QL_CELL_WEIGHTS(W, c, w00, w01, w10, w11, wsum);
+        const dim_t i = dim_t(c.y) * in.strides[1] + c.x;
+        for (int k = 0; k < n; ++k) {
+            const T *src = iptr + dim_t(k) * in.strides[2];
+            T value = zeroOf<T>();
+            if (c.flags) {
+                typename B::V v = B::none();
+                if (c.flags & QL_CELL_00) v = B::add(v, B::scale(w00, B::load(src[i])));
+                if (c.flags & QL_CELL_10)
+                    v = B::add(v, B::scale(w10, B::load(src[i + in.strides[1]])));
+                if (c.flags & QL_CELL_01) v = B::add(v, B::scale(w01, B::load(src[i + 1])));
+                if (c.flags & QL_CELL_11)
+                    v = B::add(v, B::scale(w11, B::load(src[i + in.strides[1] + 1])));
+                value = storeBlend<T>(B::divide(v, wsum));
+            }
+            optr[o + dim_t(k) * out.strides[2]] = value;
+        }
+        return;
+    }
+    const int xi = method == QL_INTERP_NEAREST ? ql_nearest_index(p.x, in.dims[0])
+                                               : ql_lower_index(p.x, in.dims[0]);
+    const int yi = method == QL_INTERP_NEAREST ? ql_nearest_index(p.y, in.dims[1])
+                                               : ql_lower_index(p.y, in.dims[1]);
+    const bool inside = xi >= 0 && yi >= 0;
+    const dim_t i = dim_t(yi) * in.strides[1] + xi;
+    for (int k = 0; k < n; ++k)
+        optr[o + dim_t(k) * out.strides[2]] =
+            inside ? iptr[i + dim_t(k) * in.strides[2]] : zeroOf<T>();
+}
+
+}  // namespace kernel
+}  // namespace cuda

@@ -1,0 +1,103 @@
+// The launchers of resize, rotate and transform: one program per element
+// type and method (and for transform direction and projection), each built
+// from the shared sampling rules and its kernel text.
+#include <image/transform.hpp>
+
+#include <err_common.hpp>
+#include <image/transform_plan.hpp>
+#include <kernel/generators.hpp>
+#include <kernel/image/image_programs.hpp>
+#include <type_table.hpp>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char resize_cl[];
+extern const size_t resize_cl_len;
+extern const char rotate_cl[];
+extern const size_t rotate_cl_len;
+extern const char transform_cl[];
+extern const size_t transform_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+namespace {
+
+constexpr size_t kTile = 16;
+
+struct tmat_t {
+    cl_float tmat[6];
+};
+
+void checkMethod(ql_interp_type method) {
+    if (method != QL_INTERP_NEAREST && method != QL_INTERP_BILINEAR && method != QL_INTERP_LOWER)
+        QL_ERROR("Unsupported interpolation type", QL_ERR_INVALID_ARGUMENT);
+}
+
+}  // namespace
+
+template <typename T>
+void resize(Param out, const Param in, const ql_interp_type method) {
+    checkMethod(method);
+    static const ProgramSource source{kernel_src::resize_cl, kernel_src::resize_cl_len};
+    const dim_t *od = out.info.dims, *id = in.info.dims;
+    const size_t b0 = groupsOf(od[0], kTile), b1 = groupsOf(od[1], kTile);
+    const float xf = float(id[0]) / float(od[0]);
+    const float yf = float(id[1]) / float(od[1]);
+    cl::Kernel kern = getKernel("resize", {samplingDefsSource(), samplingRulesSource(), source},
+                                "resize_kernel", blendOptions<T>(method));
+    launch(kern, cl::NDRange(kTile * b0 * id[2], kTile * b1 * id[3]), cl::NDRange(kTile, kTile),
+           out, in, static_cast<int>(b0), static_cast<int>(b1), xf, yf);
+}
+
+template <typename T>
+void rotate(Param out, const Param in, const float *matrix, const ql_interp_type method) {
+    checkMethod(method);
+    static const ProgramSource source{kernel_src::rotate_cl, kernel_src::rotate_cl_len};
+    tmat_t t;
+    for (int i = 0; i < 6; ++i) t.tmat[i] = matrix[i];
+    const dim_t *od = out.info.dims, *id = in.info.dims;
+    const size_t bx = groupsOf(od[0], kTile), by = groupsOf(od[1], kTile);
+    const int nimages = static_cast<int>(common::imagesPerSet(id[2]));
+    const size_t sets = static_cast<size_t>(common::imageSets(id[2]));
+    cl::Kernel kern = getKernel(
+        "rotate", {samplingDefsSource(), samplingRulesSource(), sampleImageSource(), source},
+        "rotate_kernel", blendOptions<T>(method));
+    launch(kern, cl::NDRange(kTile * bx * sets, kTile * by * id[3]), cl::NDRange(kTile, kTile), out,
+           in, t, nimages, static_cast<int>(bx), static_cast<int>(by));
+}
+
+template <typename T>
+void transform(Param out, const Param in, const Param tf, const dim_t ntransforms,
+               const ql_interp_type method, const bool inverse, const bool perspective) {
+    checkMethod(method);
+    if (ntransforms > common::maxTransforms(perspective))
+        QL_ERROR("Too many transform matrices for one call", QL_ERR_INTERNAL);
+    static const ProgramSource source{kernel_src::transform_cl, kernel_src::transform_cl_len};
+    BuildOptions opts = blendOptions<T>(method);
+    opts.define("INVERSE", inverse ? "1" : "0")
+        .define("PERSPECTIVE", perspective ? "1" : "0")
+        .define("TRANSF_LEN", std::to_string(common::transformLength(perspective)));
+    const dim_t *od = out.info.dims, *id = in.info.dims;
+    const size_t bx = groupsOf(od[0], kTile);
+    const int nimages = static_cast<int>(common::imagesPerSet(id[2]));
+    const size_t sets = static_cast<size_t>(common::imageSets(id[2]));
+    const size_t rows = groupsOf(od[1] * ntransforms, kTile) * kTile;
+    cl::Kernel kern = getKernel(
+        "transform", {samplingDefsSource(), samplingRulesSource(), sampleImageSource(), source},
+        "transform_kernel", opts);
+    launch(kern, cl::NDRange(kTile * bx * sets, rows), cl::NDRange(kTile, kTile), out, in, tf,
+           nimages, static_cast<int>(ntransforms), static_cast<int>(bx));
+}
+
+#define QL_INSTANTIATE_TRANSFORM(D, ...)                                                      \
+    template void resize<TypeOf<D>>(Param, const Param, const ql_interp_type);                \
+    template void rotate<TypeOf<D>>(Param, const Param, const float *, const ql_interp_type); \
+    template void transform<TypeOf<D>>(Param, const Param, const Param, const dim_t,          \
+                                       const ql_interp_type, const bool, const bool);
+QL_TYPE_TABLE(QL_INSTANTIATE_TRANSFORM)
+#undef QL_INSTANTIATE_TRANSFORM
+
+}  // namespace kernel
+}  // namespace opencl

@@ -1,0 +1,46 @@
+// The launcher of median_select, one program per element type.
+#include <median_select.hpp>
+
+#include <kernel/generators.hpp>
+#include <kernel/launch.hpp>
+
+#include <statistics_types.hpp>
+#include <type_table.hpp>
+
+#include <type_traits>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char median_select_cl[];
+extern const size_t median_select_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+template <typename T>
+void selectInLines(Param first, Param next, Param scratch, const Param in, int dim, dim_t k,
+                   bool withNext) {
+    static const ProgramSource source{kernel_src::median_select_cl,
+                                      kernel_src::median_select_cl_len};
+    const LineWalk w = lineWalk(in.info.dims, in.info.strides, dim);
+    if (w.lines == 0 || w.len == 0) return;
+    BuildOptions opts;
+    opts.type<T>();
+    if (std::is_floating_point<T>::value) opts.define("IS_FLOAT");
+    cl::Kernel kern = getKernel("median_select", {source}, "median_select", opts);
+    // Few work-items per group, so that the lines spread over every compute
+    // unit even when there are only a few hundred of them.
+    constexpr size_t local = 16;
+    launch(kern, cl::NDRange(groupsOf(w.lines, local) * local), cl::NDRange(local), first,
+           withNext ? next : first, scratch, in, w.lines, w.len, w.step, w.e0, w.e1, w.s0, w.s1,
+           w.s2, k, static_cast<int>(withNext));
+}
+
+#define QL_INSTANTIATE_SELECT(D) \
+    template void selectInLines<TypeOf<D>>(Param, Param, Param, const Param, int, dim_t, bool);
+QL_MEDIAN_TYPES(QL_INSTANTIATE_SELECT)
+#undef QL_INSTANTIATE_SELECT
+
+}  // namespace kernel
+}  // namespace opencl

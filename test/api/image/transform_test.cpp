@@ -1,0 +1,187 @@
+// Resize, rotate and the affine and perspective transforms of both libraries
+// against the host references of geometry_util.hpp: every element type (with
+// a sample of methods per type), positions on pixel edges, at the borders and
+// outside, batches of images and of matrices, inverse and forward matrices,
+// views and pending inputs; and the refusals of the entry points.
+#include "geometry_util.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace geomtest;
+
+template <typename T>
+Handle upload(const Image<T> &img) {
+    return hostArray<T>(img.data, {img.w, img.h, img.n});
+}
+
+Handle matrices(const std::vector<float> &m, bool perspective) {
+    const dim_t len = perspective ? 9 : 6;
+    return hostArray<float>(m, {3, perspective ? 3 : 2, dim_t(m.size()) / len});
+}
+
+// Affine matrices (output pixel to input position) whose positions fall on
+// pixel edges, on the borders and outside a 7 x 5 image: the identity, half
+// pixel shifts both ways, a magnification with a shift, a quarter turn, and
+// a turn that is not exact.
+const std::vector<float> kAffine = {
+    1,    0, 0, 0, 1, 0,     1, 0, 0.5f, 0,  1, 0, 1,    0,     -0.5f, 0,    1,    -0.25f,
+    0.5f, 0, 1, 0, 2, -1.5f, 0, 1, 0,    -1, 0, 4, 0.8f, -0.6f, 1.3f,  0.6f, 0.8f, -0.7f};
+
+template <typename T>
+class GeometryTyped : public ::testing::Test {};
+TYPED_TEST_SUITE(GeometryTyped, AllHostTypes);
+
+TYPED_TEST(GeometryTyped, TransformMatchesReference) {
+    using T = TypeParam;
+    const Image<T> img = makeImage<T>(7, 5, 2);
+    Handle in = upload(img);
+    Handle tf = matrices(kAffine, false);
+    for (ql_interp_type method : methodsFor<T>()) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_transform(out.out(), in, tf, 9, 6, method, true)) << lastError();
+        EXPECT_EQ((std::vector<dim_t>{9, 6, 12, 1}), dimsOf(out));
+        const Image<T> want = transformRef(img, kAffine, false, true, method, 9, 6);
+        expectImage(want.data, readBack<T>(out), method == QL_INTERP_BILINEAR,
+                    std::string("transform ") + methodName(method));
+    }
+}
+
+TYPED_TEST(GeometryTyped, RotateMatchesReference) {
+    using T = TypeParam;
+    // Five images along dimension 2 make two image sets; two along 3.
+    const Image<T> img = makeImage<T>(6, 4, 10);
+    Handle in = hostArray<T>(img.data, {6, 4, 5, 2});
+    for (ql_interp_type method : methodsFor<T>()) {
+        for (float theta : {0.5235988f, -1.5707964f}) {
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_rotate(out.out(), in, theta, false, method)) << lastError();
+            const auto ext = common::rotatedExtents(6, 4, theta, false);
+            EXPECT_EQ((std::vector<dim_t>{ext.first, ext.second, 5, 2}), dimsOf(out));
+            const auto m = common::rotationMatrix(theta, 6, 4, ext.first, ext.second);
+            const std::vector<float> mat(m.begin(), m.end());
+            const Image<T> want =
+                transformRef(img, mat, false, true, method, ext.first, ext.second);
+            const std::string what = std::string("rotate ") + methodName(method);
+            if constexpr (std::is_same<T, Bool8>::value) {
+                // b8 images turn as their bytes: a u8 result.
+                ql_dtype type = b8;
+                ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, out));
+                EXPECT_EQ(u8, type);
+                std::vector<Bool8> got;
+                for (unsigned char v : readBack<unsigned char>(out)) got.push_back(Bool8{v});
+                expectImage(want.data, got, method == QL_INTERP_BILINEAR, what);
+            } else {
+                expectImage(want.data, readBack<T>(out), method == QL_INTERP_BILINEAR, what);
+            }
+        }
+    }
+}
+
+TYPED_TEST(GeometryTyped, ResizeMatchesReference) {
+    using T = TypeParam;
+    const Image<T> img = makeImage<T>(5, 3, 6);
+    Handle in = hostArray<T>(img.data, {5, 3, 3, 2});
+    for (ql_interp_type method : methodsFor<T>()) {
+        for (auto size : {std::pair<dim_t, dim_t>{8, 7}, {3, 2}, {5, 3}}) {
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), in, size.first, size.second, method))
+                << lastError();
+            EXPECT_EQ((std::vector<dim_t>{size.first, size.second, 3, 2}), dimsOf(out));
+            const Image<T> want = resizeRef(img, size.first, size.second, method);
+            expectImage(want.data, readBack<T>(out), method == QL_INTERP_BILINEAR,
+                        std::string("resize ") + methodName(method));
+        }
+    }
+}
+
+// Forward matrices, perspective ones and both together, on two types.
+template <typename T>
+void checkDirections() {
+    const Image<T> img = makeImage<T>(8, 6, 3);
+    Handle in = upload(img);
+    const std::vector<float> affine = {2, 0, 1, 0, 0.5f, -1, 1, 0.5f, 0, 0, 1, 0};
+    const std::vector<float> persp = {1, 0,    0.5f, 0,     1,    0.25f, 0.01f, 0, 1,
+                                      0, 1.0f, 0,    -1.0f, 0.0f, 5,     0,     0, 1};
+    for (bool perspective : {false, true}) {
+        const std::vector<float> &m = perspective ? persp : affine;
+        Handle tf = matrices(m, perspective);
+        for (bool inverse : {true, false}) {
+            for (ql_interp_type method : {QL_INTERP_NEAREST, QL_INTERP_BILINEAR}) {
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, ql_transform(out.out(), in, tf, 10, 7, method, inverse))
+                    << lastError();
+                const Image<T> want = transformRef(img, m, perspective, inverse, method, 10, 7);
+                expectImage(want.data, readBack<T>(out), method == QL_INTERP_BILINEAR,
+                            std::string(perspective ? "perspective " : "affine ") +
+                                (inverse ? "inverse " : "forward ") + methodName(method));
+            }
+        }
+    }
+}
+
+TEST(Geometry, ForwardAndPerspectiveMatrices) {
+    checkDirections<float>();
+    checkDirections<unsigned short>();
+}
+
+// A forward matrix samples where its inverse does: a translation forward is
+// the opposite translation inverse, and a perspective matrix with the last
+// row (0, 0, 1) samples where its affine rows do.
+TEST(Geometry, DirectionsAgree) {
+    const Image<float> img = makeImage<float>(8, 6, 1);
+    Handle in = upload(img);
+    Handle fwd = matrices({1, 0, 2, 0, 1, -1}, false);
+    Handle inv = matrices({1, 0, -2, 0, 1, 1}, false);
+    Handle persp = matrices({1, 0, -2, 0, 1, 1, 0, 0, 1}, true);
+    Handle a, b, c;
+    ASSERT_EQ(QL_SUCCESS, ql_transform(a.out(), in, fwd, 0, 0, QL_INTERP_NEAREST, false));
+    ASSERT_EQ(QL_SUCCESS, ql_transform(b.out(), in, inv, 0, 0, QL_INTERP_NEAREST, true));
+    ASSERT_EQ(QL_SUCCESS, ql_transform(c.out(), in, persp, 0, 0, QL_INTERP_NEAREST, true));
+    EXPECT_EQ(readBack<float>(b), readBack<float>(a));
+    EXPECT_EQ(readBack<float>(b), readBack<float>(c));
+    // The input's extents when the product of the requested ones is 0.
+    EXPECT_EQ((std::vector<dim_t>{8, 6, 1, 1}), dimsOf(a));
+}
+
+// Views (an offset and strides of a parent) and pending expressions are read
+// like their dense copies.
+TEST(Geometry, ViewsAndPendingInputs) {
+    const Image<float> big = makeImage<float>(12, 9, 1);
+    Handle parent = upload(big);
+    Handle view = viewOf<float>(parent, {{2, 8, 1}, {1, 7, 2}, {0, 0, 1}, {0, 0, 1}});
+    Image<float> dense{7, 4, 1, {}};
+    for (int y = 1; y <= 7; y += 2)
+        for (int x = 2; x <= 8; ++x) dense.data.push_back(big.at(x, y, 0));
+    Handle tf = matrices({1, 0, 0.5f, 0, 1, -0.5f}, false);
+    for (ql_interp_type method : {QL_INTERP_NEAREST, QL_INTERP_BILINEAR, QL_INTERP_LOWER}) {
+        Handle a, r, s;
+        ASSERT_EQ(QL_SUCCESS, ql_transform(a.out(), view, tf, 0, 0, method, true)) << lastError();
+        const std::vector<float> m = {1, 0, 0.5f, 0, 1, -0.5f};
+        expectImage(transformRef(dense, m, false, true, method, 7, 4).data, readBack<float>(a),
+                    method == QL_INTERP_BILINEAR, "view");
+        ASSERT_EQ(QL_SUCCESS, ql_rotate(r.out(), view, 0.7f, true, method));
+        const auto rm = common::rotationMatrix(0.7f, 7, 4, 7, 4);
+        expectImage(
+            transformRef(dense, std::vector<float>(rm.begin(), rm.end()), false, true, method, 7, 4)
+                .data,
+            readBack<float>(r), method == QL_INTERP_BILINEAR, "rotated view");
+        ASSERT_EQ(QL_SUCCESS, ql_resize(s.out(), view, 9, 3, method));
+        expectImage(resizeRef(dense, 9, 3, method).data, readBack<float>(s),
+                    method == QL_INTERP_BILINEAR, "resized view");
+    }
+    // A pending constant, and a pending matrix.
+    Handle pending = pendingConstant<float>({6, 5}, 3.0f);
+    Handle pendingTf = pendingConstant<float>({3, 2}, 0.0f);
+    Handle r, t;
+    ASSERT_EQ(QL_SUCCESS, ql_resize(r.out(), pending, 4, 4, QL_INTERP_BILINEAR));
+    EXPECT_EQ(std::vector<float>(16, 3.0f), readBack<float>(r));
+    // The zero matrix maps every pixel to (0, 0).
+    ASSERT_EQ(QL_SUCCESS, ql_transform(t.out(), parent, pendingTf, 3, 3, QL_INTERP_NEAREST, true));
+    EXPECT_EQ(std::vector<float>(9, big.at(0, 0, 0)), readBack<float>(t));
+}
+
+}  // namespace

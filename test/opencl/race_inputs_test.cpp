@@ -1,0 +1,267 @@
+// Small inputs that take the OpenCL reduction, index-reduction, scan and
+// sort kernels through their one- and two-pass paths along every dimension,
+// and the convolution kernels through each of their shapes.
+// CI runs these tests once more under a data-race checker (the race stage
+// of scripts/test.sh), which sees the races of work-items that a missing
+// barrier leaves; here they check the results against host references.
+#include "api/api_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+using namespace apitest;
+
+namespace {
+
+struct Shape {
+    std::vector<dim_t> dims;
+    int dim;
+};
+
+// One pass and two along each dimension, and lines shorter than a block.
+const Shape kShapes[] = {{{300, 3}, 0}, {{8200, 2}, 0},   {{5, 40}, 1},       {{33, 3}, 1},
+                         {{3, 300}, 1}, {{2, 3, 300}, 2}, {{2, 1, 1, 300}, 3}};
+
+std::string text(const Shape &s) {
+    std::string t;
+    for (dim_t d : s.dims) t += (t.empty() ? "" : "x") + std::to_string(d);
+    return t + " along " + std::to_string(s.dim);
+}
+
+dim_t count(std::vector<dim_t> dims) {
+    dim_t n = 1;
+    for (dim_t d : dims) n *= d;
+    return n;
+}
+
+// Small integers with repeats, so that sums are exact and every line has
+// ties for the index reductions.
+std::vector<float> values(dim_t n) {
+    std::vector<float> v(static_cast<size_t>(n));
+    for (size_t i = 0; i < v.size(); i++) v[i] = float((i * 2654435761u >> 7) % 13);
+    return v;
+}
+
+// Calls line(first, stride, length, out) for every line along dim of a
+// dense array of dims, out counting the lines in order.
+template <typename Line>
+void forEachLine(std::vector<dim_t> dims, int dim, Line &&line) {
+    dims.resize(4, 1);
+    const dim_t st[4] = {1, dims[0], dims[0] * dims[1], dims[0] * dims[1] * dims[2]};
+    std::vector<dim_t> odims = dims;
+    odims[dim] = 1;
+    size_t out = 0;
+    for (dim_t l = 0; l < odims[3]; l++)
+        for (dim_t k = 0; k < odims[2]; k++)
+            for (dim_t j = 0; j < odims[1]; j++)
+                for (dim_t i = 0; i < odims[0]; i++, out++)
+                    line(i + j * st[1] + k * st[2] + l * st[3], st[dim], dims[dim], out);
+}
+
+// The convolution of a dense array of dims with taps along dimension d: the
+// full one (expand) or the part centred on the input; dims[d] becomes the
+// result's extent.
+std::vector<float> convolveAlong(const std::vector<float> &in, std::vector<dim_t> &dims, int d,
+                                 const std::vector<float> &taps, bool expand) {
+    dims.resize(4, 1);
+    const dim_t n = dims[size_t(d)], f = dim_t(taps.size());
+    std::vector<dim_t> odims = dims;
+    odims[size_t(d)] = expand ? n + f - 1 : n;
+    const dim_t shift = expand ? 0 : f / 2;
+    std::vector<float> out(size_t(count(odims)));
+    forEachLine(odims, d, [&](dim_t first, dim_t stride, dim_t len, size_t o) {
+        // The line's first element in the input: out counts lines in the
+        // same order for both extents.
+        dim_t rest = dim_t(o), ifirst = 0, istride = 1;
+        for (int k = 0; k < 4; k++) {
+            if (k == d) {
+                istride *= dims[size_t(k)];
+                continue;
+            }
+            ifirst += rest % dims[size_t(k)] * istride;
+            rest /= dims[size_t(k)];
+            istride *= dims[size_t(k)];
+        }
+        dim_t step = 1;
+        for (int k = 0; k < d; k++) step *= dims[size_t(k)];
+        for (dim_t p = 0; p < len; p++) {
+            float sum = 0;
+            for (dim_t t = 0; t < f; t++) {
+                const dim_t at = p + shift - t;
+                if (at >= 0 && at < n) sum += taps[size_t(t)] * in[size_t(ifirst + at * step)];
+            }
+            out[size_t(first + p * stride)] = sum;
+        }
+    });
+    dims = odims;
+    return out;
+}
+
+// Taps of small integers, some negative, so that every sum is exact.
+std::vector<float> taps(dim_t n, unsigned seed) {
+    std::vector<float> t(static_cast<size_t>(n));
+    for (size_t i = 0; i < t.size(); i++) t[i] = float(int((i + seed) * 7 % 5) - 2);
+    return t;
+}
+
+}  // namespace
+
+TEST(RaceInputs, Reduce) {
+    for (const Shape &s : kShapes) {
+        SCOPED_TRACE(text(s));
+        const std::vector<float> in = values(count(s.dims));
+        Handle a = hostArray(in, s.dims), sum, max;
+        ASSERT_EQ(QL_SUCCESS, ql_sum(sum.out(), a, s.dim)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_max(max.out(), a, s.dim)) << lastError();
+        const std::vector<float> gotSum = readBack<float>(sum), gotMax = readBack<float>(max);
+        forEachLine(s.dims, s.dim, [&](dim_t first, dim_t stride, dim_t n, size_t o) {
+            float want = 0, top = in[size_t(first)];
+            for (dim_t p = 0; p < n; p++) {
+                want += in[size_t(first + p * stride)];
+                top = std::max(top, in[size_t(first + p * stride)]);
+            }
+            ASSERT_EQ(want, gotSum[o]) << "line " << o;
+            ASSERT_EQ(top, gotMax[o]) << "line " << o;
+        });
+    }
+    const std::vector<float> whole = values(5000);
+    Handle a = hostArray(whole, {5000});
+    double re = 0, im = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_sum_all(&re, &im, a));
+    EXPECT_EQ(std::accumulate(whole.begin(), whole.end(), 0.0), re);
+}
+
+TEST(RaceInputs, IndexReduce) {
+    for (const Shape &s : kShapes) {
+        SCOPED_TRACE(text(s));
+        const std::vector<float> in = values(count(s.dims));
+        Handle a = hostArray(in, s.dims), val, idx;
+        ASSERT_EQ(QL_SUCCESS, ql_imin(val.out(), idx.out(), a, s.dim)) << lastError();
+        const std::vector<float> gotVal = readBack<float>(val);
+        const std::vector<unsigned> gotIdx = readBack<unsigned>(idx);
+        forEachLine(s.dims, s.dim, [&](dim_t first, dim_t stride, dim_t n, size_t o) {
+            // The minimum takes the last of equal values.
+            dim_t best = 0;
+            for (dim_t p = 1; p < n; p++)
+                if (in[size_t(first + p * stride)] <= in[size_t(first + best * stride)]) best = p;
+            ASSERT_EQ(unsigned(best), gotIdx[o]) << "line " << o;
+            ASSERT_EQ(in[size_t(first + best * stride)], gotVal[o]) << "line " << o;
+        });
+    }
+    const std::vector<float> whole = values(9000);
+    Handle a = hostArray(whole, {9000});
+    double re = 0, im = 0;
+    unsigned at = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_imax_all(&re, &im, &at, a));
+    EXPECT_EQ(size_t(at), size_t(std::max_element(whole.begin(), whole.end()) - whole.begin()));
+}
+
+TEST(RaceInputs, ScanAndWhere) {
+    for (const Shape &s : kShapes) {
+        SCOPED_TRACE(text(s));
+        const std::vector<float> in = values(count(s.dims));
+        Handle a = hostArray(in, s.dims), out;
+        ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), a, s.dim)) << lastError();
+        const std::vector<float> got = readBack<float>(out);
+        forEachLine(s.dims, s.dim, [&](dim_t first, dim_t stride, dim_t n, size_t) {
+            float run = 0;
+            for (dim_t p = 0; p < n; p++) {
+                const size_t at = size_t(first + p * stride);
+                run += in[at];
+                ASSERT_EQ(run, got[at]) << "element " << at;
+            }
+        });
+        Handle where;
+        ASSERT_EQ(QL_SUCCESS, ql_where(where.out(), a)) << lastError();
+        std::vector<unsigned> want;
+        for (size_t i = 0; i < in.size(); i++)
+            if (in[i] != 0) want.push_back(unsigned(i));
+        EXPECT_EQ(want, readBack<unsigned>(where));
+    }
+}
+
+TEST(RaceInputs, Sort) {
+    const Shape shapes[] = {{{1000}, 0}, {{40, 6}, 0}, {{6, 40}, 1}};
+    for (const Shape &s : shapes) {
+        SCOPED_TRACE(text(s));
+        const std::vector<float> in = values(count(s.dims));
+        Handle a = hostArray(in, s.dims), sorted, keys, perm;
+        ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), a, unsigned(s.dim), true)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_sort_index(keys.out(), perm.out(), a, unsigned(s.dim), false))
+            << lastError();
+        const std::vector<float> up = readBack<float>(sorted), down = readBack<float>(keys);
+        const std::vector<unsigned> from = readBack<unsigned>(perm);
+        forEachLine(s.dims, s.dim, [&](dim_t first, dim_t stride, dim_t n, size_t) {
+            std::vector<float> line;
+            for (dim_t p = 0; p < n; p++) line.push_back(in[size_t(first + p * stride)]);
+            std::vector<float> want = line;
+            std::stable_sort(want.begin(), want.end());
+            for (dim_t p = 0; p < n; p++) {
+                const size_t at = size_t(first + p * stride);
+                ASSERT_EQ(want[size_t(p)], up[at]) << "element " << at;
+                ASSERT_EQ(want[size_t(n - 1 - p)], down[at]) << "element " << at;
+                ASSERT_EQ(line[from[at]], down[at]) << "position of element " << at;
+            }
+        });
+    }
+}
+
+// The spatial convolution in one to three dimensions with a filter that is
+// the outer product of per-dimension taps (so that the reference convolves
+// along each dimension in turn), and the separable one, in both output
+// modes; a batch along the dimension after the convolved ones.
+TEST(RaceInputs, Convolve) {
+    using Entry =
+        ql_err (*)(ql_array *, const ql_array, const ql_array, const ql_conv_mode, ql_conv_domain);
+    struct Case {
+        std::vector<dim_t> signal;
+        std::vector<dim_t> filter;
+    };
+    const Case cases[] = {
+        {{300, 2}, {5}}, {{40, 30}, {3, 3}}, {{33, 20, 2}, {5, 4}}, {{12, 10, 8}, {3, 3, 2}}};
+    const Entry entries[] = {ql_convolve1, ql_convolve2, ql_convolve3};
+    for (const Case &c : cases) {
+        const int base = int(c.filter.size());
+        const std::vector<float> in = values(count(c.signal));
+        std::vector<std::vector<float>> perDim;
+        std::vector<float> filter{1};
+        for (int d = 0; d < base; d++) {
+            perDim.push_back(taps(c.filter[size_t(d)], unsigned(d)));
+            std::vector<float> outer;
+            for (float t : perDim.back())
+                for (float v : filter) outer.push_back(t * v);
+            filter = outer;
+        }
+        for (bool expand : {false, true}) {
+            SCOPED_TRACE(text({c.signal, base}) + (expand ? ", expanded" : ""));
+            std::vector<dim_t> dims = c.signal;
+            std::vector<float> want = in;
+            for (int d = 0; d < base; d++)
+                want = convolveAlong(want, dims, d, perDim[size_t(d)], expand);
+            Handle a = hostArray(in, c.signal), f = hostArray(filter, c.filter), out;
+            ASSERT_EQ(QL_SUCCESS,
+                      entries[base - 1](out.out(), a, f, expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT,
+                                        QL_CONV_SPATIAL))
+                << lastError();
+            EXPECT_EQ(want, readBack<float>(out));
+        }
+    }
+    const std::vector<dim_t> sdims = {40, 30};
+    const std::vector<float> in = values(count(sdims)), col = taps(5, 1), row = taps(3, 2);
+    for (bool expand : {false, true}) {
+        SCOPED_TRACE(expand ? "separable, expanded" : "separable");
+        std::vector<dim_t> dims = sdims;
+        std::vector<float> want = convolveAlong(in, dims, 0, col, expand);
+        want = convolveAlong(want, dims, 1, row, expand);
+        Handle a = hostArray(in, sdims), c = hostArray(col, {5}), r = hostArray(row, {3}), out;
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_convolve2_sep(out.out(), c, r, a, expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT))
+            << lastError();
+        EXPECT_EQ(want, readBack<float>(out));
+    }
+}
