@@ -843,6 +843,8 @@ class Session {
             }
             case 9: {
                 if (!b.handle) return;
+                // The map costs every window times the template.
+                if (elementsOf(a.dims) * elementsOf(b.dims) > (dim_t(1) << 22)) return;
                 const ql_match_type m = ql_match_type(in.byte() % 10);
                 const bool matchType = greyType || a.type == b8;
                 if (m > QL_LSSD)
@@ -1789,10 +1791,10 @@ class Session {
     // an empty one, its minimum and maximum refused.
     void reduceAll(Input &in, Slot &a) {
         if (!a.handle) return;
-        const uint8_t which = in.byte() % 10;
-        static const char *kNames[10] = {"ql_sum_all",         "ql_sum_nan_all",  "ql_product_all",
-                                         "ql_product_nan_all", "ql_min_all",      "ql_max_all",
-                                         "ql_all_true_all",    "ql_any_true_all", "ql_count_all"};
+        const uint8_t which = in.byte() % 9;
+        static const char *kNames[9] = {"ql_sum_all",         "ql_sum_nan_all",  "ql_product_all",
+                                        "ql_product_nan_all", "ql_min_all",      "ql_max_all",
+                                        "ql_all_true_all",    "ql_any_true_all", "ql_count_all"};
         if (which < 4 && !isFloating(a.type)) return;
         double real = -7, imag = -7;
         ql_err got = QL_SUCCESS;

@@ -42,4 +42,16 @@ TEST(CppImage, HistogramBoundsDefaultToTheExtremes) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { ql::histogram(a, 0, 0, 1); }).err());
 }
 
+TEST(CppImage, MatchTemplateMeasuresSadByDefault) {
+    // V = {1, 0, 0, 0, 4, 5} as 2 x 3; the 1 x 2 template {0, 4} sits at (0, 1).
+    const ql::array search = floats({1, 0, 0, 0, 4, 5}, 2, 3);
+    const ql::array tmpl = floats({0, 4}, 1, 2);
+    EXPECT_EQ((std::vector<float>{5, 4, 0, 1, 8, 9}),
+              values<float>(ql::matchTemplate(search, tmpl)));
+    EXPECT_EQ(values<float>(ql::matchTemplate(search, tmpl, QL_SAD)),
+              values<float>(ql::matchTemplate(search, tmpl)));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              thrown([&] { ql::matchTemplate(search, tmpl, QL_NCC); }).err());
+}
+
 }  // namespace

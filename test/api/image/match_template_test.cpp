@@ -96,6 +96,21 @@ TEST(MatchTemplate, EveryMeasureAndTypeAgainstTheHostReference) {
     expectEveryMeasure<float>(6, 5, 1, 1, 3, 9);
 }
 
+TEST(MatchTemplate, ABatchAlongDimensionsTwoAndThreeIsMatchedImageByImage) {
+    // 17 x 18 spans two 16 x 16 tiles each way; the six images lie along
+    // dimensions 2 and 3.
+    std::vector<float> s(size_t(17 * 18 * 6)), t(5 * 4);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = float((i * 29) % 31);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = float((i * 7) % 11);
+    Handle hs = hostArray(s, {17, 18, 3, 2}), ht = hostArray(t, {5, 4});
+    for (int m : {int(QL_SAD), int(QL_ZSSD)}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), hs, ht, ql_match_type(m)));
+        EXPECT_EQ((std::vector<dim_t>{17, 18, 3, 2}), dimsOf(out));
+        expectClose(hostMatch<float>(s, 17, 18, 6, t, 5, 4, m), readBack<float>(out), "batch", m);
+    }
+}
+
 TEST(MatchTemplate, ACutOutTemplateMatchesWhereItWasCut) {
     std::vector<float> s(12 * 10);
     for (size_t i = 0; i < s.size(); ++i) s[i] = float((i * 37) % 23);
