@@ -1452,8 +1452,7 @@ class Session {
                 // its type (the unit tests pass them).
                 const ql_norm_type type = static_cast<ql_norm_type>(in.byte() % 8);
                 ql_err want = batchOrType;
-                if (!want && type == QL_NORM_MATRIX_2)
-                    want = QL_ERR_NOT_SUPPORTED;
+                if (!want && type == QL_NORM_MATRIX_2) want = QL_ERR_NOT_SUPPORTED;
                 if (want == QL_SUCCESS && !small) return;
                 double out = -1;
                 expectCode("ql_norm", counted(ql_norm(&out, a.handle, type, 2, 3)), want);
