@@ -148,6 +148,18 @@ typedef enum QL_ENUM_BASE {
 QL_API ql_err ql_match_template(ql_array *out, const ql_array search_img,
                                 const ql_array template_img, const ql_match_type m_type);
 
+/* Neighbours that join two foreground pixels in ql_regions: the four that
+   share an edge, or the eight that share an edge or a corner. */
+typedef enum QL_ENUM_BASE { QL_CONNECTIVITY_4 = 4, QL_CONNECTIVITY_8 = 8 } ql_connectivity;
+
+/* The connected components of every d0 x d1 slice of the b8 image in (two or
+   three dimensions): background (0) stays 0, and the regions of each slice
+   are numbered 1, 2, ... in the order of their first pixel along dimension
+   0, then 1. The labels are of type f32, f64, s32, u32, s16 or u16; a slice
+   with more pixels than the label type counts exactly is refused. */
+QL_API ql_err ql_regions(ql_array *out, const ql_array in, const ql_connectivity connectivity,
+                         const ql_dtype type);
+
 #ifdef __cplusplus
 }
 #endif
