@@ -164,13 +164,7 @@ void MatmulF32AgainstCLBlast(benchmark::State &state) {
     check(qlcl_get_context(&context, false), state);
     check(qlcl_get_queue(&queue, false), state);
     DeviceBuffer da(context, queue, a), db(context, queue, b), dc(context, queue, a);
-    double library = 0, reference = 0;
-    for (auto _ : state) {
-        ql_array out = nullptr;
-        Clock::time_point t0 = Clock::now();
-        check(ql_matmul(&out, ha, hb, QL_MAT_NONE, QL_MAT_NONE), state);
-        check(ql_sync(-1), state);
-        Clock::time_point t1 = Clock::now();
+    auto direct = [&] {
         cl_event event = nullptr;
         if (CLBlastSgemm(CLBlastLayoutColMajor, CLBlastTransposeNo, CLBlastTransposeNo, n, n, n,
                          1.0f, da.get(), 0, n, db.get(), 0, n, 0.0f, dc.get(), 0, n, &queue,
@@ -178,6 +172,23 @@ void MatmulF32AgainstCLBlast(benchmark::State &state) {
             state.SkipWithError("CLBlast failed");
         clFinish(queue);
         if (event) clReleaseEvent(event);
+    };
+    // The first calls build CLBlast's kernels, which both sides then share.
+    {
+        ql_array warm = nullptr;
+        check(ql_matmul(&warm, ha, hb, QL_MAT_NONE, QL_MAT_NONE), state);
+        check(ql_sync(-1), state);
+        ql_release_array(warm);
+        direct();
+    }
+    double library = 0, reference = 0;
+    for (auto _ : state) {
+        ql_array out = nullptr;
+        Clock::time_point t0 = Clock::now();
+        check(ql_matmul(&out, ha, hb, QL_MAT_NONE, QL_MAT_NONE), state);
+        check(ql_sync(-1), state);
+        Clock::time_point t1 = Clock::now();
+        direct();
         Clock::time_point t2 = Clock::now();
         library += qlbench::seconds(t0, t1);
         reference += qlbench::seconds(t1, t2);
