@@ -127,6 +127,39 @@ QL_API ql_err ql_histogram(ql_array *out, const ql_array in, const unsigned nbin
    unchanged. Not for b8 and complex images. */
 QL_API ql_err ql_hist_equal(ql_array *out, const ql_array in, const ql_array hist);
 
+/* Measures of ql_match_template (NCC, ZNCC and SHD are refused). */
+typedef enum QL_ENUM_BASE {
+    QL_SAD = 0,  /* sum of absolute differences */
+    QL_ZSAD = 1, /* the same of zero-mean values */
+    QL_LSAD = 2, /* the same with the template scaled to the window's mean */
+    QL_SSD = 3,  /* sum of squared differences */
+    QL_ZSSD = 4,
+    QL_LSSD = 5,
+    QL_NCC = 6,
+    QL_ZNCC = 7,
+    QL_SHD = 8
+} ql_match_type;
+
+/* The map of every d0 x d1 slice of search_img (at least two dimensions):
+   element (x, y) is the measure between the template (exactly two
+   dimensions, the same type) and the window whose top-left element is (x,
+   y), window elements beyond the image counting as 0. f64 for f64 input,
+   f32 for f32, b8, u8, s16, u16, s32 and u32. */
+QL_API ql_err ql_match_template(ql_array *out, const ql_array search_img,
+                                const ql_array template_img, const ql_match_type m_type);
+
+/* Neighbours that join two foreground pixels in ql_regions: the four that
+   share an edge, or the eight that share an edge or a corner. */
+typedef enum QL_ENUM_BASE { QL_CONNECTIVITY_4 = 4, QL_CONNECTIVITY_8 = 8 } ql_connectivity;
+
+/* The connected components of every d0 x d1 slice of the b8 image in (two or
+   three dimensions): background (0) stays 0, and the regions of each slice
+   are numbered 1, 2, ... in the order of their first pixel along dimension
+   0, then 1. The labels are of type f32, f64, s32, u32, s16 or u16; a slice
+   with more pixels than the label type counts exactly is refused. */
+QL_API ql_err ql_regions(ql_array *out, const ql_array in, const ql_connectivity connectivity,
+                         const ql_dtype type);
+
 #ifdef __cplusplus
 }
 #endif

@@ -54,4 +54,13 @@ QL_API array histogram(const array &in, const unsigned nbins);
 QL_API array histEqual(const array &in, const array &hist);
 QL_API array histequal(const array &in, const array &hist);
 
+// The template-matching map of every slice of searchImg.
+QL_API array matchTemplate(const array &searchImg, const array &templateImg,
+                           const ql_match_type mType = QL_SAD);
+
+// The connected components of every slice of the b8 image in, labelled in
+// the element type type.
+QL_API array regions(const array &in, const ql_connectivity connectivity = QL_CONNECTIVITY_4,
+                     const ql_dtype type = f32);
+
 }  // namespace ql

@@ -444,6 +444,32 @@ static ql_err histogram_checked(int which) {
     return err != QL_SUCCESS ? err : holds(out, image, 3);
 }
 
+/* A 1 x 2 template cut out of V at (0, 1): SAD 0 there. */
+static ql_err match_checked(void) {
+    const double t[2] = {0, 4};
+    ql_array in = f64_array(V, 2, 3), tmpl = f64_array(t, 1, 2), out = NULL;
+    const ql_err err = ql_match_template(&out, in, tmpl, QL_SAD);
+    ql_release_array(in);
+    ql_release_array(tmpl);
+    const double want[6] = {5, 4, 0, 1, 8, 9};
+    return err != QL_SUCCESS ? err : holds(out, want, 6);
+}
+
+/* The regions of a 4 x 3 b8 image (the pixels 0, 3, 5, 7 and 8 set), with
+   4-connectivity (which == 0) and 8-connectivity, labelled as s32. */
+static ql_err regions_checked(int which) {
+    static const unsigned char bits[12] = {1, 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 0};
+    static const double four[12] = {1, 0, 0, 2, 0, 3, 0, 2, 4, 0, 0, 0};
+    static const double eight[12] = {1, 0, 0, 2, 0, 1, 0, 2, 1, 0, 0, 0};
+    const dim_t dims[2] = {4, 3};
+    ql_array in = NULL, out = NULL;
+    ql_err err = ql_create_array(&in, bits, 2, dims, b8);
+    if (err == QL_SUCCESS)
+        err = ql_regions(&out, in, which == 0 ? QL_CONNECTIVITY_4 : QL_CONNECTIVITY_8, s32);
+    ql_release_array(in);
+    return err != QL_SUCCESS ? err : holds(out, which == 0 ? four : eight, 12);
+}
+
 /* ---- Reductions and scans along a dimension ---- */
 
 typedef ql_err (*dim_fn)(ql_array *, const ql_array, const int);
@@ -1347,6 +1373,12 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_histogram of V", WANT_SUCCESS, histogram_checked(0))                                     \
     X("ql_hist_equal f32 histogram", WANT_ERROR, ql_hist_equal(&OUT, F, F))                        \
     X("ql_hist_equal of a ramp", WANT_SUCCESS, histogram_checked(1))                               \
+    X("ql_match_template NCC", WANT_ERROR, ql_match_template(&OUT, F, F, QL_NCC))                  \
+    X("ql_match_template other types", WANT_ERROR, ql_match_template(&OUT, F, D, QL_SAD))          \
+    X("ql_match_template of V", WANT_SUCCESS, match_checked())                                     \
+    X("ql_regions of an f32 image", WANT_ERROR, ql_regions(&OUT, F, QL_CONNECTIVITY_4, f32))       \
+    X("ql_regions 4-connected", WANT_SUCCESS, regions_checked(0))                                  \
+    X("ql_regions 8-connected", WANT_SUCCESS, regions_checked(1))                                  \
     /* Errors and version */                                                                       \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                           \
     X("ql_get_last_error null msg with text", WANT_SUCCESS, last_error_after_failure_null_msg())   \

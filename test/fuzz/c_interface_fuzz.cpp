@@ -766,10 +766,11 @@ class Session {
     // of hist_equal is b's), into b.
     void image(Input &in, Slot &a, Slot &b) {
         if (!a.handle) return;
-        const uint8_t which = in.byte() % 9;
-        static const char *kNames[9] = {"ql_rgb2gray",    "ql_gray2rgb",  "ql_rgb2ycbcr",
-                                        "ql_ycbcr2rgb",   "ql_hsv2rgb",   "ql_rgb2hsv",
-                                        "ql_color_space", "ql_histogram", "ql_hist_equal"};
+        const uint8_t which = in.byte() % 11;
+        static const char *kNames[11] = {"ql_rgb2gray",       "ql_gray2rgb",  "ql_rgb2ycbcr",
+                                         "ql_ycbcr2rgb",      "ql_hsv2rgb",   "ql_rgb2hsv",
+                                         "ql_color_space",    "ql_histogram", "ql_hist_equal",
+                                         "ql_match_template", "ql_regions"};
         const char *name = kNames[which];
         const int nd = ndimsOf(a.dims);
         const bool real = a.type == f32 || a.type == f64;
@@ -844,6 +845,46 @@ class Session {
                 d[1] = 1;
                 type = u32;
                 got = ql_histogram(&out, a.handle, nbins, -1.0, 100.0);
+                break;
+            }
+            case 9: {
+                if (!b.handle) return;
+                // The map costs every window times the template.
+                if (elementsOf(a.dims) * elementsOf(b.dims) > (dim_t(1) << 22)) return;
+                const ql_match_type m = ql_match_type(in.byte() % 10);
+                const bool matchType = greyType || a.type == b8;
+                if (m > QL_LSSD)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (nd < 2 || ndimsOf(b.dims) != 2 || a.type != b.type)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (!matchType)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                type = wide;
+                got = ql_match_template(&out, a.handle, b.handle, m);
+                break;
+            }
+            case 10: {
+                if (elementsOf(a.dims) > (dim_t(1) << 20)) return;
+                static const ql_connectivity kConn[3] = {QL_CONNECTIVITY_4, QL_CONNECTIVITY_8,
+                                                         ql_connectivity(6)};
+                static const ql_dtype kLabel[8] = {f32, f64, s32, u32, s16, u16, u8, s64};
+                const ql_connectivity conn = kConn[in.byte() % 3];
+                const ql_dtype label = kLabel[in.byte() % 8];
+                const dim_t pixels = a.dims[0] * a.dims[1];
+                const dim_t limit = label == s16   ? 32766
+                                    : label == u16 ? 65534
+                                    : label == f32 ? (dim_t(1) << 24) - 1
+                                                   : 2147483646;
+                if (conn == ql_connectivity(6))
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (nd < 2 || nd > 3)
+                    want = QL_ERR_INVALID_SIZE;
+                else if (a.type != b8 || label == u8 || label == s64)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                else if (pixels > limit)
+                    want = QL_ERR_INVALID_SIZE;
+                type = label;
+                got = ql_regions(&out, a.handle, conn, label);
                 break;
             }
             default:

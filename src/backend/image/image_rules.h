@@ -1,6 +1,7 @@
 // Per-pixel rules of the image families that both libraries compute, written
-// once in the language CUDA C++ and OpenCL C share: the HSV conversions and
-// the histogram's bin of a value. The CUDA kernels include this file, the
+// once in the language CUDA C++ and OpenCL C share: the HSV conversions,
+// the histogram's bin of a value and the template-matching term.
+// The CUDA kernels include this file, the
 // OpenCL programs have it embedded in front of their own source. The CUDA
 // kernels define QL_DEVICE_OP, the qualifiers of a device function, before
 // including it (an OpenCL program leaves it empty: plain functions); each
@@ -12,22 +13,6 @@
 
 #ifndef QL_DEVICE_OP
 #define QL_DEVICE_OP
-// The template-matching term of measure mType (0 SAD, 1 ZSAD, 2 LSAD, 3 SSD,
-// 4 ZSSD, 5 LSSD) for the window element s and the template element t, with
-// the window's and the template's means wm and tm and r = wm / tm; the map
-// sums it over the template.
-#define QL_DEFINE_MATCH_RULE(T, SUF, ABS)                                     \
-    QL_DEVICE_OP T ql_match_term##SUF(int mType, T s, T t, T wm, T tm, T r) { \
-        T d;                                                                  \
-        if (mType == 1 || mType == 4)                                         \
-            d = ((s - wm) - t) + tm;                                          \
-        else if (mType == 2 || mType == 5)                                    \
-            d = s - r * t;                                                    \
-        else                                                                  \
-            d = s - t;                                                        \
-        return mType < 3 ? ABS(d) : d * d;                                    \
-    }
-
 #endif
 
 // The HSV rules of the floating type T (names suffixed by SUF, so that the

@@ -42,4 +42,33 @@ TEST(CppImage, HistogramBoundsDefaultToTheExtremes) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { ql::histogram(a, 0, 0, 1); }).err());
 }
 
+TEST(CppImage, MatchTemplateMeasuresSadByDefault) {
+    // V = {1, 0, 0, 0, 4, 5} as 2 x 3; the 1 x 2 template {0, 4} sits at (0, 1).
+    const ql::array search = floats({1, 0, 0, 0, 4, 5}, 2, 3);
+    const ql::array tmpl = floats({0, 4}, 1, 2);
+    EXPECT_EQ((std::vector<float>{5, 4, 0, 1, 8, 9}),
+              values<float>(ql::matchTemplate(search, tmpl)));
+    EXPECT_EQ(values<float>(ql::matchTemplate(search, tmpl, QL_SAD)),
+              values<float>(ql::matchTemplate(search, tmpl)));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              thrown([&] { ql::matchTemplate(search, tmpl, QL_NCC); }).err());
+}
+
+TEST(CppImage, RegionsPassConnectivityAndLabelType) {
+    // Two pixels that touch at a corner.
+    const std::vector<char> bits = {1, 0, 0, 1};
+    const ql::array img(2, 2, bits.data());
+    const ql::array four = ql::regions(img, QL_CONNECTIVITY_4, s16);
+    EXPECT_EQ(s16, four.type());
+    EXPECT_EQ((std::vector<short>{1, 0, 0, 2}), values<short>(four));
+    EXPECT_EQ((std::vector<float>{1, 0, 0, 1}), values<float>(ql::regions(img, QL_CONNECTIVITY_8)));
+    EXPECT_EQ((std::vector<float>{1, 0, 0, 2}), values<float>(ql::regions(img)));
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, thrown([&] {
+                                           ql::regions(floats({1, 0, 0, 1}, 2, 2));
+                                       }).err());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { ql::regions(img, ql_connectivity(6)); }).err());
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE,
+              thrown([&] { ql::regions(img, QL_CONNECTIVITY_4, u8); }).err());
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
-// The colour and histogram functions of the class interface.
+// The colour, histogram, template-matching and region functions of the class
+// interface.
 #include <quelor.h>
 
 #include "../error.hpp"
@@ -65,5 +66,15 @@ array histEqual(const array &in, const array &hist) {
 }
 
 array histequal(const array &in, const array &hist) { return histEqual(in, hist); }
+
+array matchTemplate(const array &searchImg, const array &templateImg, const ql_match_type mType) {
+    return adopt([&](ql_array *out) {
+        return ql_match_template(out, searchImg.get(), templateImg.get(), mType);
+    });
+}
+
+array regions(const array &in, const ql_connectivity connectivity, const ql_dtype type) {
+    return adopt([&](ql_array *out) { return ql_regions(out, in.get(), connectivity, type); });
+}
 
 }  // namespace ql

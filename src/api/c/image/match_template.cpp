@@ -1,0 +1,56 @@
+// Template matching: the map of distances between a template and every
+// window of a search image.
+#include <ql/image.h>
+
+#include "handle.hpp"
+
+#include <image/match_template.hpp>
+
+namespace {
+
+template <typename inType, typename outType>
+ql_array match(const ql_array sImg, const ql_array tImg, const ql_match_type mType) {
+    return makeHandle<outType>(detail::match_template<inType, outType>(
+        asArray<inType>(sImg), asArray<inType>(tImg), mType));
+}
+
+}  // namespace
+
+ql_err ql_match_template(ql_array *out, const ql_array search_img, const ql_array template_img,
+                         const ql_match_type m_type) {
+    return answer(out, [&] {
+        // clang-format off
+        QL_ARG_ASSERT(3, (m_type>=QL_SAD && m_type<=QL_LSSD));
+        // clang-format on
+        const common::ArrayInfo &sInfo = getInfo(search_img);
+        const common::ArrayInfo &tInfo = getInfo(template_img);
+        const dim_t sNumDims = sInfo.dims().ndims();
+        const dim_t tNumDims = tInfo.dims().ndims();
+        const ql_dtype sType = sInfo.getType();
+        // clang-format off
+        QL_ARG_ASSERT(1, (sNumDims>=2));
+        QL_ARG_ASSERT(2, (tNumDims==2));
+        QL_ARG_ASSERT(1, (sType==tInfo.getType()));
+        // clang-format on
+        switch (sType) {
+            case f32:
+                return match<float, float>(search_img, template_img, m_type);
+            case f64:
+                return match<double, double>(search_img, template_img, m_type);
+            case b8:
+                return match<char, float>(search_img, template_img, m_type);
+            case u8:
+                return match<unsigned char, float>(search_img, template_img, m_type);
+            case s16:
+                return match<short, float>(search_img, template_img, m_type);
+            case u16:
+                return match<unsigned short, float>(search_img, template_img, m_type);
+            case s32:
+                return match<int, float>(search_img, template_img, m_type);
+            case u32:
+                return match<unsigned, float>(search_img, template_img, m_type);
+            default:
+                QL_TYPE_ERROR(1, sType);
+        }
+    });
+}

@@ -1,0 +1,46 @@
+// Connected-component labelling of a binary image.
+#include <ql/image.h>
+
+#include "handle.hpp"
+
+#include <image/regions.hpp>
+
+namespace {
+
+template <typename T>
+ql_array label(const ql_array in, const ql_connectivity connectivity) {
+    return makeHandle<T>(detail::regions<T>(asArray<char>(in), connectivity));
+}
+
+}  // namespace
+
+ql_err ql_regions(ql_array *out, const ql_array in, const ql_connectivity connectivity,
+                  const ql_dtype type) {
+    return answer(out, [&] {
+        // clang-format off
+        QL_ARG_ASSERT(2, (connectivity==QL_CONNECTIVITY_4 || connectivity==QL_CONNECTIVITY_8));
+        // clang-format on
+        const common::ArrayInfo &info = getInfo(in);
+        const dim_t in_ndims = info.dims().ndims();
+        // clang-format off
+        QL_DIM_ASSERT(1, (in_ndims <= 3 && in_ndims >= 2));
+        // clang-format on
+        if (info.getType() != b8) QL_TYPE_ERROR(1, info.getType());
+        switch (type) {
+            case f32:
+                return label<float>(in, connectivity);
+            case f64:
+                return label<double>(in, connectivity);
+            case s32:
+                return label<int>(in, connectivity);
+            case u32:
+                return label<unsigned>(in, connectivity);
+            case s16:
+                return label<short>(in, connectivity);
+            case u16:
+                return label<unsigned short>(in, connectivity);
+            default:
+                QL_TYPE_ERROR(0, type);
+        }
+    });
+}

@@ -1,0 +1,29 @@
+// Template matching, written once for both backends.
+#include <image/match_template.hpp>
+
+#include <type_table.hpp>
+
+namespace QL_BACKEND {
+
+template <typename inType, typename outType>
+Array<outType> match_template(const Array<inType> &sImg, const Array<inType> &tImg,
+                              const ql_match_type mType) {
+    Array<outType> out = emptyArray<outType>(sImg.dims());
+    const InParam<inType> s = sImg;
+    const InParam<inType> t = tImg;
+    const OutParam<outType> o = out;
+    const bool needMean = mType == QL_ZSAD || mType == QL_LSAD || mType == QL_ZSSD ||
+                          mType == QL_LSSD || mType == QL_ZNCC;
+    kernel::matchTemplate<inType, outType>(o, s, t, static_cast<int>(mType), needMean);
+    return out;
+}
+
+#define QL_INSTANTIATE_MATCH(D)                                                 \
+    template Array<QL_MATCH_OUT(D)> match_template<TypeOf<D>, QL_MATCH_OUT(D)>( \
+        const Array<TypeOf<D>> &, const Array<TypeOf<D>> &, const ql_match_type);
+#define QL_MATCH_OUT(D) std::conditional_t<D == f64, double, float>
+QL_MATCH_TEMPLATE_TYPES(QL_INSTANTIATE_MATCH)
+#undef QL_MATCH_OUT
+#undef QL_INSTANTIATE_MATCH
+
+}  // namespace QL_BACKEND

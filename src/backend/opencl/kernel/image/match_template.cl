@@ -1,0 +1,49 @@
+/*
+ * The template-matching map: one work-item per output element of a 16 x 16
+ * tile, the slices along dimensions 2 and 3 folded into range dimensions 0
+ * and 1. The term of each measure is the rule of image_rules.h, embedded in
+ * front of this source; every element is read as outType.
+ */
+QL_DEFINE_MATCH_RULE(outType, , fabs)
+
+__kernel void matchTemplate(__global outType *out, KParam oInfo, __global const inType *sData,
+                            KParam sInfo, __global const inType *tData, KParam tInfo, int mType,
+                            int needMean, int nBBS0, int nBBS1) {
+    const int b2 = get_group_id(0) / nBBS0;
+    const int b3 = get_group_id(1) / nBBS1;
+    const dim_t gx = get_local_id(0) + (dim_t)(get_group_id(0) - b2 * nBBS0) * get_local_size(0);
+    const dim_t gy = get_local_id(1) + (dim_t)(get_group_id(1) - b3 * nBBS1) * get_local_size(1);
+    if (gx >= sInfo.dims[0] || gy >= sInfo.dims[1]) return;
+    const dim_t tDim0 = tInfo.dims[0], tDim1 = tInfo.dims[1];
+    const dim_t sDim0 = sInfo.dims[0], sDim1 = sInfo.dims[1];
+    __global const inType *s = sData + sInfo.offset + b2 * sInfo.strides[2] + b3 * sInfo.strides[3];
+    __global const inType *t = tData + tInfo.offset;
+    const outType area = (outType)(tDim0 * tDim1);
+    outType tMean = 0, wMean = 0;
+    if (needMean) {
+        for (dim_t j = 0; j < tDim1; ++j)
+            for (dim_t i = 0; i < tDim0; ++i)
+                tMean += (outType)t[i * tInfo.strides[0] + j * tInfo.strides[1]];
+        tMean /= area;
+        for (dim_t j = 0; j < tDim1; ++j)
+            for (dim_t i = 0; i < tDim0; ++i)
+                if (gx + i < sDim0 && gy + j < sDim1)
+                    wMean += (outType)s[(gx + i) * sInfo.strides[0] + (gy + j) * sInfo.strides[1]];
+        wMean /= area;
+    }
+    const outType r = needMean ? wMean / tMean : (outType)0;
+    outType disparity = 0;
+    if (mType <= 5) {
+        for (dim_t j = 0; j < tDim1; ++j)
+            for (dim_t i = 0; i < tDim0; ++i) {
+                const outType sv =
+                    gx + i < sDim0 && gy + j < sDim1
+                        ? (outType)s[(gx + i) * sInfo.strides[0] + (gy + j) * sInfo.strides[1]]
+                        : (outType)0;
+                const outType tv = (outType)t[i * tInfo.strides[0] + j * tInfo.strides[1]];
+                disparity += ql_match_term(mType, sv, tv, wMean, tMean, r);
+            }
+    }
+    out[oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3] + gy * oInfo.strides[1] + gx] =
+        disparity;
+}

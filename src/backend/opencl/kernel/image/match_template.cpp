@@ -1,0 +1,46 @@
+// The launcher of the template-matching kernel, one program per input type
+// (the measure is an argument).
+#include <image/match_template.hpp>
+
+#include <kernel/generators.hpp>
+#include <kernel/image/image_sources.hpp>
+#include <kernel/launch.hpp>
+#include <type_table.hpp>
+
+#include <type_traits>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char match_template_cl[];
+extern const size_t match_template_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+template <typename inType, typename outType>
+void matchTemplate(Param out, const Param sImg, const Param tImg, const int mType,
+                   const bool needMean) {
+    static const ProgramSource source{kernel_src::match_template_cl,
+                                      kernel_src::match_template_cl_len};
+    BuildOptions opts;
+    opts.define("inType", typeName<inType>()).define("outType", typeName<outType>());
+    if (isDoubleType<outType>()) opts.define("USE_DOUBLE");
+    cl::Kernel kern =
+        getKernel("match_template", {imageRulesSource(), source}, "matchTemplate", opts);
+    const dim_t *d = sImg.info.dims;
+    const size_t nBBS0 = groupsOf(d[0], 16), nBBS1 = groupsOf(d[1], 16);
+    launch(kern, cl::NDRange(nBBS0 * 16 * d[2], nBBS1 * 16 * d[3]), cl::NDRange(16, 16), out, sImg,
+           tImg, mType, needMean ? 1 : 0, static_cast<int>(nBBS0), static_cast<int>(nBBS1));
+}
+
+#define QL_INSTANTIATE_MATCH(D)                                                              \
+    template void matchTemplate<TypeOf<D>, QL_MATCH_OUT(D)>(Param, const Param, const Param, \
+                                                            const int, const bool);
+#define QL_MATCH_OUT(D) std::conditional_t<D == f64, double, float>
+QL_MATCH_TEMPLATE_TYPES(QL_INSTANTIATE_MATCH)
+#undef QL_MATCH_OUT
+#undef QL_INSTANTIATE_MATCH
+
+}  // namespace kernel
+}  // namespace opencl

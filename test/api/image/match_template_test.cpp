@@ -1,0 +1,167 @@
+// Template matching in both libraries against a host reference: every
+// measure, every accepted type, templates that meet the border or exceed the
+// image, stacks, views, and the refusals of the entry point.
+#include "../api_test_util.hpp"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace apitest;
+
+// The map of measure m for every slice of s (d0 x d1 x k) and template t
+// (t0 x t1), in W, summing as the library sums.
+template <typename W, typename T>
+std::vector<W> hostMatch(const std::vector<T> &s, dim_t d0, dim_t d1, dim_t k,
+                         const std::vector<T> &t, dim_t t0, dim_t t1, int m) {
+    std::vector<W> out(size_t(d0 * d1 * k));
+    const W area = W(t0 * t1);
+    W tm = 0;
+    for (dim_t j = 0; j < t1; ++j)
+        for (dim_t i = 0; i < t0; ++i) tm += W(t[size_t(i + j * t0)]);
+    tm /= area;
+    const bool mean = m == 1 || m == 2 || m == 4 || m == 5;
+    for (dim_t z = 0; z < k; ++z)
+        for (dim_t y = 0; y < d1; ++y)
+            for (dim_t x = 0; x < d0; ++x) {
+                auto S = [&](dim_t i, dim_t j) {
+                    return x + i < d0 && y + j < d1
+                               ? W(s[size_t(z * d0 * d1 + (x + i) + (y + j) * d0)])
+                               : W(0);
+                };
+                W wm = 0;
+                for (dim_t j = 0; j < t1; ++j)
+                    for (dim_t i = 0; i < t0; ++i) wm += S(i, j);
+                wm /= area;
+                const W r = mean ? wm / tm : W(0);
+                W acc = 0;
+                for (dim_t j = 0; j < t1; ++j)
+                    for (dim_t i = 0; i < t0; ++i) {
+                        const W sv = S(i, j), tv = W(t[size_t(i + j * t0)]);
+                        W d = m == 1 || m == 4   ? ((sv - wm) - tv) + tm
+                              : m == 2 || m == 5 ? sv - r * tv
+                                                 : sv - tv;
+                        acc += m < 3 ? std::fabs(d) : d * d;
+                    }
+                out[size_t(z * d0 * d1 + x + y * d0)] = acc;
+            }
+    return out;
+}
+
+template <typename W>
+void expectClose(const std::vector<W> &want, const std::vector<W> &got, const char *what, int m) {
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        const double tol = 1e-4 * (1 + std::fabs(double(want[i])));
+        ASSERT_NEAR(double(want[i]), double(got[i]), tol)
+            << what << " measure " << m << " at " << i;
+    }
+}
+
+template <typename T>
+void expectEveryMeasure(dim_t d0, dim_t d1, dim_t k, dim_t t0, dim_t t1, unsigned seed) {
+    using W = std::conditional_t<std::is_same_v<T, double>, double, float>;
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> dist(1, 60);
+    std::vector<T> s(size_t(d0 * d1 * k)), t(size_t(t0 * t1));
+    for (T &v : s) v = T(dist(gen));
+    for (T &v : t) v = T(dist(gen));
+    Handle hs = hostArray(s, {d0, d1, k}), ht = hostArray(t, {t0, t1});
+    for (int m = QL_SAD; m <= QL_LSSD; ++m) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), hs, ht, ql_match_type(m)));
+        EXPECT_EQ((std::vector<dim_t>{d0, d1, k, 1}), dimsOf(out));
+        ql_dtype type = f32;
+        ASSERT_EQ(QL_SUCCESS, ql_get_type(&type, out));
+        EXPECT_EQ((std::is_same_v<T, double> ? f64 : f32), type);
+        expectClose(hostMatch<W>(s, d0, d1, k, t, t0, t1, m), readBack<W>(out), typeid(T).name(),
+                    m);
+    }
+}
+
+TEST(MatchTemplate, EveryMeasureAndTypeAgainstTheHostReference) {
+    // A stack of two 19 x 17 images; the 4 x 3 template meets the right and
+    // bottom borders.
+    expectEveryMeasure<float>(19, 17, 2, 4, 3, 1);
+    expectEveryMeasure<double>(19, 17, 2, 4, 3, 2);
+    expectEveryMeasure<unsigned char>(19, 17, 1, 4, 3, 3);
+    expectEveryMeasure<short>(9, 8, 1, 3, 3, 4);
+    expectEveryMeasure<unsigned short>(9, 8, 1, 3, 3, 5);
+    expectEveryMeasure<int>(9, 8, 1, 3, 3, 6);
+    expectEveryMeasure<unsigned>(9, 8, 1, 3, 3, 7);
+    // A template larger than the image; a 1 x n template.
+    expectEveryMeasure<float>(5, 4, 1, 7, 6, 8);
+    expectEveryMeasure<float>(6, 5, 1, 1, 3, 9);
+}
+
+TEST(MatchTemplate, ABatchAlongDimensionsTwoAndThreeIsMatchedImageByImage) {
+    // 17 x 18 spans two 16 x 16 tiles each way; the six images lie along
+    // dimensions 2 and 3.
+    std::vector<float> s(size_t(17 * 18 * 6)), t(5 * 4);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = float((i * 29) % 31);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = float((i * 7) % 11);
+    Handle hs = hostArray(s, {17, 18, 3, 2}), ht = hostArray(t, {5, 4});
+    for (int m : {int(QL_SAD), int(QL_ZSSD)}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), hs, ht, ql_match_type(m)));
+        EXPECT_EQ((std::vector<dim_t>{17, 18, 3, 2}), dimsOf(out));
+        expectClose(hostMatch<float>(s, 17, 18, 6, t, 5, 4, m), readBack<float>(out), "batch", m);
+    }
+}
+
+TEST(MatchTemplate, ACutOutTemplateMatchesWhereItWasCut) {
+    std::vector<float> s(12 * 10);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = float((i * 37) % 23);
+    std::vector<float> t;
+    for (dim_t y = 4; y < 7; ++y)
+        for (dim_t x = 5; x < 9; ++x) t.push_back(s[size_t(x + 12 * y)]);
+    Handle hs = hostArray(s, {12, 10}), ht = hostArray(t, {4, 3}), out;
+    ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), hs, ht, QL_SAD));
+    EXPECT_EQ(0.0f, readBack<float>(out)[5 + 12 * 4]);
+    // The same template as a view of the image.
+    Handle view = viewOf<float>(hs, {{5, 8, 1}, {4, 6, 1}});
+    ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), hs, view, QL_SSD));
+    EXPECT_EQ(0.0f, readBack<float>(out)[5 + 12 * 4]);
+    // b8: 0 and 1 read as small integers.
+    std::vector<Bool8> bits(6 * 6);
+    for (size_t i = 0; i < bits.size(); ++i) bits[i].v = (i % 3 == 0) ? 1 : 0;
+    Handle hb = hostArray(bits, {6, 6});
+    Handle tb = hostArray(std::vector<Bool8>{{1}, {0}, {0}, {1}}, {2, 2});
+    ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), hb, tb, QL_SAD));
+    std::vector<unsigned char> raw(bits.size());
+    for (size_t i = 0; i < bits.size(); ++i) raw[i] = bits[i].v;
+    expectClose(hostMatch<float>(raw, 6, 6, 1, std::vector<unsigned char>{1, 0, 0, 1}, 2, 2, 0),
+                readBack<float>(out), "b8", 0);
+}
+
+TEST(MatchTemplate, Refusals) {
+    Handle s = hostArray(std::vector<float>(20), {5, 4}),
+           t = hostArray(std::vector<float>(4), {2, 2});
+    Handle out;
+    for (int m : {int(QL_NCC), int(QL_ZNCC), int(QL_SHD), -1, 9}) {
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_match_template(out.out(), s, t, ql_match_type(m)));
+        EXPECT_NE(std::string::npos, lastError().find("(m_type>=QL_SAD && m_type<=QL_LSSD)"));
+    }
+    Handle column = hostArray(std::vector<float>(5), {5, 1});
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_match_template(out.out(), column, t, QL_SAD));
+    Handle row = hostArray(std::vector<float>(5), {1, 5});
+    ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), row, t, QL_SAD));
+    Handle t3 = hostArray(std::vector<float>(8), {2, 2, 2}),
+           one = hostArray(std::vector<float>(1), {1, 1});
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_match_template(out.out(), s, t3, QL_SAD));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_match_template(out.out(), s, one, QL_SAD));
+    EXPECT_NE(std::string::npos, lastError().find("(tNumDims==2)"));
+    Handle td = hostArray(std::vector<double>(4), {2, 2});
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_match_template(out.out(), s, td, QL_SAD));
+    EXPECT_NE(std::string::npos, lastError().find("(sType==tInfo.getType())"));
+    Handle l = hostArray(std::vector<long long>(20), {5, 4}),
+           lt = hostArray(std::vector<long long>(4), {2, 2});
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_match_template(out.out(), l, lt, QL_SAD));
+    out.reset();
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_match_template(out.out(), s, t, QL_NCC));
+    EXPECT_EQ(nullptr, out.get());
+}
+
+}  // namespace
