@@ -1,31 +1,71 @@
 # `cmake --install`: the public headers, both backend libraries (with the
-# host stand-in's libraries they load, where the CUDA backend runs on it) and
-# a CMake package, so that a program's own build finds them with
-# find_package(Quelor) and links Quelor::qlcuda or Quelor::qlopencl.
+# host stand-in's libraries they load, where the CUDA backend runs on it), a
+# CMake package, so that a program's own build finds them with
+# find_package(Quelor) and links Quelor::qlcuda or Quelor::qlopencl, and a
+# pkg-config file per backend library (qlcuda.pc, qlopencl.pc).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The libraries are installed without their debug information (a
+# RelWithDebInfo build's libraries are mostly that); configuring with
+# -DQL_INSTALL_STRIP=OFF keeps it.
+option(QL_INSTALL_STRIP "Install the libraries without debug information" ON)
+
+# Every library carries the project's version; its soname names major and
+# minor version, the versions whose interfaces the package calls compatible.
+set(QL_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+
+# The package's targets: the two backend libraries and, where the CUDA
+# library runs on the host stand-in, the stand-in's libraries it loads.
 set(QL_INSTALL_TARGETS)
 foreach(target qlcuda qlopencl qlcudahost qlcudahost_cublas qlcudahost_cusolver qlcudahost_cufft qlnvvmhost)
   if(TARGET ${target})
     list(APPEND QL_INSTALL_TARGETS ${target})
     # Installed libraries find each other beside themselves.
-    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN"
+      VERSION ${PROJECT_VERSION} SOVERSION ${QL_SOVERSION})
   endif()
 endforeach()
 
-install(TARGETS ${QL_INSTALL_TARGETS}
+if(QL_INSTALL_STRIP)
+  install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP 1)\nendif()")
+endif()
+install(TARGETS ${QL_INSTALL_TARGETS} EXPORT QuelorTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(QL_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Quelor)
+install(EXPORT QuelorTargets NAMESPACE Quelor:: DESTINATION ${QL_PACKAGE_DIR})
+if(QL_CUDA_TOOLKIT)
+  set(QL_PACKAGE_DEPENDENCIES "CUDAToolkit")
+elseif(TARGET qlopencl)
+  set(QL_PACKAGE_DEPENDENCIES "OpenCL")
+endif()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package/QuelorConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/package/QuelorConfig.cmake
-  INSTALL_DESTINATION ${QL_PACKAGE_DIR}
-  PATH_VARS CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL_LIBDIR)
+  INSTALL_DESTINATION ${QL_PACKAGE_DIR})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/package/QuelorConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/QuelorConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/package/QuelorConfigVersion.cmake
         DESTINATION ${QL_PACKAGE_DIR})
+
+# The .pc files name the prefix by their own place, so that an install under
+# any --prefix holds true ones.
+string(REGEX REPLACE "[^/]+" ".." QL_PC_UP "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+foreach(lib qlcuda qlopencl)
+  if(TARGET ${lib})
+    set(QL_PC_LIBRARY ${lib})
+    if(lib STREQUAL qlcuda)
+      set(QL_PC_BACKEND "CUDA")
+    else()
+      set(QL_PC_BACKEND "OpenCL")
+    endif()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/package/quelor.pc.in
+      ${CMAKE_CURRENT_BINARY_DIR}/package/${lib}.pc @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/${lib}.pc
+      DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  endif()
+endforeach()

@@ -73,7 +73,8 @@ async_suite() {
 background async_cuda async_suite
 
 # The OpenCL kernels whose work-items share local memory (reductions, index
-# reductions, scans, where and convolutions), on small inputs, once more on
+# reductions, scans, where, convolutions, the histogram) and the other image
+# kernels, on small inputs, once more on
 # a simulator that checks every access for data races (oclgrind
 # --data-races): PoCL's compiler adds barriers around loops that hold one,
 # so a missing barrier passes on it and shows here. The sort's kernels (Boost.Compute's) are not
@@ -81,19 +82,21 @@ background async_cuda async_suite
 # population-count built-in it lacks. Each group of tests runs as a process
 # of its own, side by side, in the background; a race or any other error the
 # simulator reports fails the run. A new family of kernels adds the gtest
-# filter of its tests as one line of RACE_TESTS.
+# filter of its tests as one line of RACE_TESTS. The simulator builds every
+# program from source (the store of built programs is off for it).
 RACE_TESTS="
   RaceInputs.Reduce
   RaceInputs.IndexReduce
   RaceInputs.ScanAndWhere
   RaceInputs.Convolve
+  RaceInputs.Image
 "
 race_stage() {
   dir=$LOGS/races
   rm -rf "$dir" && mkdir -p "$dir"
   for t in $RACE_TESTS; do
-    oclgrind --data-races --log "$dir/$t.races" build/host/test/test_qlopencl \
-      --gtest_filter="$t" --gtest_brief=1 >"$dir/$t.log" 2>&1 &
+    QL_OPENCL_PROGRAM_CACHE=0 oclgrind --data-races --log "$dir/$t.races" \
+      build/host/test/test_qlopencl --gtest_filter="$t" --gtest_brief=1 >"$dir/$t.log" 2>&1 &
   done
   wait
   failed=0

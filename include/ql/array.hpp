@@ -243,6 +243,23 @@ QL_FOR_BINARY_OPERATORS(QL_DECLARE_OPERATOR)
 #undef QL_DECLARE_OPERATOR
 #undef QL_DECLARE_SCALAR_OPERATOR
 
+// Evaluates the pending expressions of the arrays, in the order given. The
+// one-array form hands its argument back, so that it can stand in an
+// expression.
+inline array &eval(array &a) {
+    a.eval();
+    return a;
+}
+inline void eval(array &a, array &b) {
+    a.eval();
+    b.eval();
+}
+inline void eval(array &a, array &b, array &c) {
+    a.eval();
+    b.eval();
+    c.eval();
+}
+
 // An array of the given extents and element type whose every element is val.
 // 64-bit element types receive integer values without passing through a
 // double; a complex value keeps its imaginary part only for complex types.

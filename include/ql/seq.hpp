@@ -65,6 +65,8 @@ QL_API extern seq span;
 
 QL_API extern const double NaN;
 QL_API extern const double Inf;
+// The number pi, to double precision.
+QL_API extern const double Pi;
 
 // The process-wide gfor flag: while it is set, two-operand operations of the
 // class interface broadcast operands of extent 1.

@@ -283,4 +283,18 @@ TEST(CppArray, ConversionsCopiesAndLocks) {
     a.unlock();
 }
 
+TEST(CppArray, EvalFreeFunctions) {
+    // The one-array form hands back the array itself, so it can stand in an
+    // expression; the others evaluate pending expressions in place.
+    ql::array a = ql::constant(1, 3, f32) + 1;
+    ql::array b = a * 2;
+    ql::array c = b - a;
+    EXPECT_EQ(&a, &ql::eval(a));
+    ql::eval(b, c);
+    ql::eval(a, b, c);
+    EXPECT_EQ((std::vector<float>{3, 3, 3}), values<float>(ql::eval(a) + 1));
+    EXPECT_EQ((std::vector<float>{4, 4, 4}), values<float>(b));
+    EXPECT_EQ((std::vector<float>{2, 2, 2}), values<float>(c));
+}
+
 }  // namespace

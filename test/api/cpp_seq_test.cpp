@@ -114,6 +114,7 @@ TEST(CppSeq, ArrayOperatorsStillTakeSequences) {
 TEST(CppSeq, Constants) {
     EXPECT_NE(ql::NaN, ql::NaN);
     EXPECT_TRUE(std::isinf(ql::Inf) && ql::Inf > 0);
+    EXPECT_EQ(std::acos(-1.0), ql::Pi);
 }
 
 ql::array addBoth(const ql::array &l, const ql::array &r) { return l + r; }

@@ -1525,10 +1525,11 @@ class Session {
                 return drop(o1), drop(o2), drop(o3);
             }
             case 8: {
-                const ql_norm_type type = static_cast<ql_norm_type>(int(in.byte() % 9) - 1);
+                // Only the enumeration's own values: others are not values of
+                // its type (the unit tests pass them).
+                const ql_norm_type type = static_cast<ql_norm_type>(in.byte() % 8);
                 ql_err want = batchOrType;
-                if (!want && (type < 0 || type > 7 || type == QL_NORM_MATRIX_2))
-                    want = QL_ERR_NOT_SUPPORTED;
+                if (!want && type == QL_NORM_MATRIX_2) want = QL_ERR_NOT_SUPPORTED;
                 if (want == QL_SUCCESS && !small) return;
                 double out = -1;
                 expectCode("ql_norm", counted(ql_norm(&out, a.handle, type, 2, 3)), want);
@@ -2837,7 +2838,18 @@ extern "C" const char *__lsan_default_suppressions() {
 // stack use after return (on by default in clang 15), each fiber that starts
 // gets a fake stack of its own for its frames, mapped and unmapped again: a
 // sum of 13^4 elements then takes 20 s instead of 2. The check is left off.
-extern "C" const char *__asan_default_options() { return "detect_stack_use_after_return=0"; }
+//
+// clFFT frees the action of a plan it destroys through a base class without
+// a virtual destructor, which the sized-delete check reports when the
+// OpenCL library's plan table lets an old plan go; the check is left off for
+// that target (the sanitizer stage of the test suites keeps it on).
+extern "C" const char *__asan_default_options() {
+#ifdef QL_FUZZ_OPENCL
+    return "detect_stack_use_after_return=0:new_delete_type_mismatch=0";
+#else
+    return "detect_stack_use_after_return=0";
+#endif
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // Printed arrays and information texts go nowhere; libFuzzer reports on

@@ -1,6 +1,9 @@
-# Installs the build tree under a fresh prefix, then configures, builds and
-# runs a program of its own against the installed tree: the C++ program that
-# the README shows, taken from its first ```cpp block.
+# Installs the build tree under a fresh prefix, checks the installed
+# libraries (versioned soname, no debug information, a pkg-config file each),
+# then configures, builds and runs programs against the installed tree: the
+# C++ program that the README shows, taken from its first ```cpp block, and
+# the example programs, configured from examples/ outside the tree, of which
+# the primer runs.
 #   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DWORK_DIR=<scratch>
 #         -DGENERATOR=<generator> -DCXX=<compiler> -P install_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -16,9 +19,30 @@ endfunction()
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(path include/quelor.h include/ql/array.hpp lib/cmake/Quelor/QuelorConfig.cmake)
+foreach(path include/quelor.h include/ql/array.hpp lib/cmake/Quelor/QuelorConfig.cmake
+             lib/cmake/Quelor/QuelorTargets.cmake)
   if(NOT EXISTS ${prefix}/${path})
     message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+
+foreach(lib qlcuda qlopencl)
+  set(file ${prefix}/lib/lib${lib}.so)
+  if(NOT EXISTS ${file})
+    continue()
+  endif()
+  run(readelf --dynamic --sections --wide ${file})
+  if(NOT run_output MATCHES "\\(SONAME\\)[^\n]*\\[lib${lib}\\.so\\.[0-9]+\\.[0-9]+\\]")
+    message(FATAL_ERROR "lib${lib}.so has no versioned soname:\n${run_output}")
+  endif()
+  if(run_output MATCHES "\\.debug_info")
+    message(FATAL_ERROR "lib${lib}.so is installed with its debug information")
+  endif()
+  run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig
+      pkg-config --cflags --libs ${lib})
+  string(REGEX MATCH "-I([^ \n]+)" include_flag "${run_output}")
+  if(NOT include_flag OR NOT EXISTS "${CMAKE_MATCH_1}/quelor.h" OR NOT run_output MATCHES "-l${lib}")
+    message(FATAL_ERROR "${lib}.pc does not name the installed headers and library: ${run_output}")
   endif()
 endforeach()
 
@@ -52,3 +76,22 @@ endforeach()
 if(ran EQUAL 0)
   message(FATAL_ERROR "no backend library was installed")
 endif()
+
+# The example programs, built outside the tree against the installed package.
+set(examples_build ${WORK_DIR}/examples)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${examples_build} -G ${GENERATOR}
+    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} --build ${examples_build} -j 4)
+foreach(primer primer_host primer_host_qlcuda)
+  if(EXISTS ${examples_build}/unified/${primer})
+    run(${examples_build}/unified/${primer})
+    if(NOT run_output MATCHES "Trying OpenCL Backend\n" OR NOT run_output MATCHES "\nB\n\\[10 10 1 1\\]\n")
+      message(FATAL_ERROR "${primer} printed:\n${run_output}")
+    endif()
+    run(ldd ${examples_build}/unified/${primer})
+    if(NOT run_output MATCHES "${prefix}/lib/libql")
+      message(FATAL_ERROR "${primer} does not load the installed library:\n${run_output}")
+    endif()
+    break()
+  endif()
+endforeach()

@@ -38,6 +38,8 @@ TEST(OpenCLProgram, PrefixAndOptions) {
 }
 
 TEST(OpenCLProgram, EmptySourceListBuildsPrefixAndKParam) {
+    // A program loaded from the store of built programs has no source text.
+    ocltest::ScopedEnv noStore("QL_OPENCL_PROGRAM_CACHE", "0");
     cl::Program prog;
     compileProgram(prog, 0, nullptr, nullptr, "");
     std::string options = prog.getBuildInfo<CL_PROGRAM_BUILD_OPTIONS>(deviceAt(-1)).c_str();

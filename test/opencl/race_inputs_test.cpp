@@ -1,6 +1,7 @@
 // Small inputs that take the OpenCL reduction, index-reduction, scan and
 // sort kernels through their one- and two-pass paths along every dimension,
-// and the convolution kernels through each of their shapes.
+// the convolution kernels through each of their shapes, and the image
+// kernels.
 // CI runs these tests once more under a data-race checker (the race stage
 // of scripts/test.sh), which sees the races of work-items that a missing
 // barrier leaves; here they check the results against host references.
@@ -263,5 +264,85 @@ TEST(RaceInputs, Convolve) {
                   ql_convolve2_sep(out.out(), c, r, a, expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT))
             << lastError();
         EXPECT_EQ(want, readBack<float>(out));
+    }
+}
+
+// The image kernels on small images: the histogram's bins in local memory
+// over slices of two work-groups and a stack of two, the colour
+// conversions, and the geometric transforms, whose work-items write one
+// output pixel each.
+TEST(RaceInputs, Image) {
+    const std::vector<dim_t> dims = {64, 70, 2};
+    const dim_t plane = dims[0] * dims[1];
+    const std::vector<float> in = values(count(dims));
+    Handle a = hostArray(in, dims);
+    {
+        SCOPED_TRACE("histogram");
+        Handle hist;
+        ASSERT_EQ(QL_SUCCESS, ql_histogram(hist.out(), a, 13, 0.0, 13.0)) << lastError();
+        std::vector<unsigned> want(26, 0);
+        for (size_t i = 0; i < in.size(); i++) ++want[i / size_t(plane) * 13 + size_t(in[i])];
+        EXPECT_EQ(want, readBack<unsigned>(hist));
+    }
+    {
+        SCOPED_TRACE("colour");
+        std::vector<float> rgb = values(plane * 3);
+        for (float &v : rgb) v /= 12.0f;
+        Handle c = hostArray(rgb, {dims[0], dims[1], 3}), hsv, back, grey;
+        ASSERT_EQ(QL_SUCCESS, ql_rgb2hsv(hsv.out(), c)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_hsv2rgb(back.out(), hsv)) << lastError();
+        const std::vector<float> got = readBack<float>(back);
+        for (size_t i = 0; i < rgb.size(); i++) ASSERT_NEAR(rgb[i], got[i], 1e-5f) << i;
+        ASSERT_EQ(QL_SUCCESS, ql_rgb2gray(grey.out(), c, 0.25f, 0.5f, 0.25f)) << lastError();
+        const std::vector<float> g = readBack<float>(grey);
+        for (dim_t i = 0; i < plane; i++)
+            ASSERT_NEAR(0.25f * rgb[size_t(i)] + 0.5f * rgb[size_t(i + plane)] +
+                            0.25f * rgb[size_t(i + 2 * plane)],
+                        g[size_t(i)], 1e-6f)
+                << i;
+    }
+    {
+        SCOPED_TRACE("resize");
+        Handle big;
+        ASSERT_EQ(QL_SUCCESS, ql_resize(big.out(), a, 2 * dims[0], 2 * dims[1], QL_INTERP_LOWER))
+            << lastError();
+        const std::vector<float> got = readBack<float>(big);
+        for (dim_t k = 0; k < dims[2]; k++)
+            for (dim_t y = 0; y < 2 * dims[1]; y++)
+                for (dim_t x = 0; x < 2 * dims[0]; x++)
+                    ASSERT_EQ(in[size_t(k * plane + y / 2 * dims[0] + x / 2)],
+                              got[size_t((k * 2 * dims[1] + y) * 2 * dims[0] + x)])
+                        << x << ", " << y << ", " << k;
+    }
+    {
+        SCOPED_TRACE("translate and rotate");
+        Handle moved, turned;
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_translate(moved.out(), a, 3.0f, 2.0f, dims[0], dims[1], QL_INTERP_NEAREST))
+            << lastError();
+        const std::vector<float> got = readBack<float>(moved);
+        for (dim_t k = 0; k < dims[2]; k++)
+            for (dim_t y = 0; y < dims[1]; y++)
+                for (dim_t x = 0; x < dims[0]; x++) {
+                    const dim_t sx = x + 3, sy = y + 2;
+                    const float want = sx < dims[0] && sy < dims[1]
+                                           ? in[size_t(k * plane + sy * dims[0] + sx)]
+                                           : 0.0f;
+                    ASSERT_EQ(want, got[size_t(k * plane + y * dims[0] + x)])
+                        << x << ", " << y << ", " << k;
+                }
+        ASSERT_EQ(QL_SUCCESS, ql_rotate(turned.out(), a, 0.0f, true, QL_INTERP_NEAREST))
+            << lastError();
+        EXPECT_EQ(in, readBack<float>(turned));
+    }
+    {
+        SCOPED_TRACE("unwrap and wrap");
+        // Windows that tile the plane: wrapping them back sums one window
+        // element onto each pixel.
+        Handle cols, back;
+        ASSERT_EQ(QL_SUCCESS, ql_unwrap(cols.out(), a, 8, 7, 8, 7, 0, 0, true)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_wrap(back.out(), cols, dims[0], dims[1], 8, 7, 8, 7, 0, 0, true))
+            << lastError();
+        EXPECT_EQ(in, readBack<float>(back));
     }
 }

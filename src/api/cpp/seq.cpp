@@ -14,6 +14,7 @@ namespace ql {
 seq span(ql_seq{1, 1, 0});
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
+const double Pi = 3.14159265358979323846;
 
 void seq::init(double begin, double end, double step) {
     sequence.begin = begin;

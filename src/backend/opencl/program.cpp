@@ -1,6 +1,7 @@
 #include "program.hpp"
 
 #include "platform.hpp"
+#include "program_store.hpp"
 
 #include <util.hpp>
 
@@ -28,6 +29,40 @@ void printBuildLogs(const cl::Program &prog) {
     }
 }
 
+// What shapes a device binary besides the sources and options.
+std::vector<std::string> deviceIdentity(const cl::Device &device) {
+    const cl::Platform platform(device.getInfo<CL_DEVICE_PLATFORM>());
+    return {platform.getInfo<CL_PLATFORM_NAME>(), platform.getInfo<CL_PLATFORM_VERSION>(),
+            device.getInfo<CL_DEVICE_NAME>(),     device.getInfo<CL_DEVICE_VERSION>(),
+            device.getInfo<CL_DRIVER_VERSION>(),  device.getInfo<CL_DEVICE_VENDOR>()};
+}
+
+// The program from the binary kept for key; false when there is none or the
+// implementation refuses it (the caller then builds from source).
+bool buildFromStore(cl::Program &prog, const cl::Device &device, const std::string &dir,
+                    const store::Digest &key, const std::string &options) {
+    const std::vector<unsigned char> binary = store::load(dir, key);
+    if (binary.empty()) return false;
+    try {
+        cl::Program loaded(activeContext(), {device}, cl::Program::Binaries{binary});
+        loaded.build(std::vector<cl::Device>{device}, options.c_str());
+        prog = loaded;
+        return true;
+    } catch (const cl::Error &) {
+        return false;
+    }
+}
+
+void keepInStore(const cl::Program &prog, const std::string &dir, const store::Digest &key) {
+    try {
+        const std::vector<std::vector<unsigned char>> binaries =
+            prog.getInfo<CL_PROGRAM_BINARIES>();
+        if (binaries.size() == 1) store::save(dir, key, binaries[0]);
+    } catch (const cl::Error &) {
+        // An implementation without binaries builds from source every time.
+    }
+}
+
 }  // namespace
 
 const std::string &programPrefix() {
@@ -51,8 +86,19 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
         for (int i = 0; i < count; i++)
             list.emplace_back(sources[i], static_cast<size_t>(lengths[i]));
         const std::string buildOptions = dimTypeOption() + options;
+        const cl::Device &device = deviceAt(-1);
+        const std::string dir = store::directory();
+        store::Digest key;
+        if (!dir.empty()) {
+            std::vector<std::string> parts = deviceIdentity(device);
+            parts.push_back(buildOptions);
+            parts.insert(parts.end(), list.begin(), list.end());
+            key = store::digestOf(parts);
+            if (buildFromStore(prog, device, dir, key, buildOptions)) return;
+        }
         prog = cl::Program(activeContext(), list);
-        prog.build(std::vector<cl::Device>{deviceAt(-1)}, buildOptions.c_str());
+        prog.build(std::vector<cl::Device>{device}, buildOptions.c_str());
+        if (!dir.empty()) keepInStore(prog, dir, key);
     } catch (...) {
         const std::string show = common::readEnvironment("QL_OPENCL_SHOW_BUILD_INFO");
         if (!show.empty() && show != "0") printBuildLogs(prog);

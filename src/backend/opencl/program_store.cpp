@@ -1,0 +1,133 @@
+#include "program_store.hpp"
+
+#include <util.hpp>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace opencl {
+namespace store {
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'L', 'C', 'L', 'P', 'R', 'G', '1'};
+// Larger files are not kept: no device binary of the library comes near.
+constexpr uint64_t kMaxBinary = uint64_t(1) << 30;
+
+// Two independent 64-bit lanes: FNV-1a, and a multiply-rotate mix.
+struct Hasher {
+    uint64_t fnv = 0xcbf29ce484222325ull, mix = 0x9e3779b97f4a7c15ull;
+    void add(const void *data, size_t size) {
+        const unsigned char *p = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < size; ++i) {
+            fnv = (fnv ^ p[i]) * 0x100000001b3ull;
+            mix = (mix ^ (p[i] * 0xff51afd7ed558ccdull)) * 0xc4ceb9fe1a85ec53ull;
+            mix ^= mix >> 29;
+        }
+    }
+};
+
+uint64_t checksumOf(const unsigned char *data, size_t size) {
+    Hasher h;
+    h.add(data, size);
+    return h.fnv ^ (h.mix << 1);
+}
+
+std::string fileOf(const std::string &dir, const Digest &key) {
+    return dir + "/" + key.hex() + ".bin";
+}
+
+// Creates every missing directory of path, private to the user.
+bool makeDirectories(const std::string &path) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/') continue;
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string Digest::hex() const {
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(high),
+                  static_cast<unsigned long long>(low));
+    return text;
+}
+
+Digest digestOf(const std::vector<std::string> &parts) {
+    Hasher h;
+    for (const std::string &part : parts) {
+        const uint64_t size = part.size();
+        h.add(&size, sizeof size);
+        h.add(part.data(), part.size());
+    }
+    return Digest{h.fnv, h.mix};
+}
+
+std::string directory() {
+    const std::string set = common::readEnvironment("QL_OPENCL_PROGRAM_CACHE");
+    if (set == "0") return "";
+    if (!set.empty()) return set;
+    const std::string xdg = common::readEnvironment("XDG_CACHE_HOME");
+    if (!xdg.empty() && xdg[0] == '/') return xdg + "/quelor/opencl";
+    const std::string home = common::readEnvironment("HOME");
+    if (!home.empty() && home[0] == '/') return home + "/.cache/quelor/opencl";
+    return "";
+}
+
+std::vector<unsigned char> load(const std::string &dir, const Digest &key) {
+    if (dir.empty()) return {};
+    std::ifstream in(fileOf(dir, key), std::ios::binary);
+    if (!in) return {};
+    char magic[8];
+    uint64_t head[4];  // high, low, size, checksum
+    if (!in.read(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) return {};
+    if (!in.read(reinterpret_cast<char *>(head), sizeof head)) return {};
+    if (head[0] != key.high || head[1] != key.low || head[2] == 0 || head[2] > kMaxBinary)
+        return {};
+    std::vector<unsigned char> binary(static_cast<size_t>(head[2]));
+    if (!in.read(reinterpret_cast<char *>(binary.data()), std::streamsize(binary.size())))
+        return {};
+    // Nothing may follow the binary.
+    if (in.peek() != std::char_traits<char>::eof()) return {};
+    if (checksumOf(binary.data(), binary.size()) != head[3]) return {};
+    return binary;
+}
+
+void save(const std::string &dir, const Digest &key, const std::vector<unsigned char> &binary) {
+    if (dir.empty() || binary.empty() || binary.size() > kMaxBinary) return;
+    if (!makeDirectories(dir)) return;
+    static std::atomic<unsigned> counter{0};
+    std::ostringstream temp;
+    temp << fileOf(dir, key) << ".tmp." << getpid() << "." << counter++;
+    const std::string tempName = temp.str();
+    {
+        std::ofstream out(tempName, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        const uint64_t head[4] = {key.high, key.low, uint64_t(binary.size()),
+                                  checksumOf(binary.data(), binary.size())};
+        out.write(kMagic, sizeof kMagic);
+        out.write(reinterpret_cast<const char *>(head), sizeof head);
+        out.write(reinterpret_cast<const char *>(binary.data()), std::streamsize(binary.size()));
+        out.close();
+        if (!out) {
+            std::remove(tempName.c_str());
+            return;
+        }
+    }
+    chmod(tempName.c_str(), 0600);
+    if (std::rename(tempName.c_str(), fileOf(dir, key).c_str()) != 0) std::remove(tempName.c_str());
+}
+
+}  // namespace store
+}  // namespace opencl

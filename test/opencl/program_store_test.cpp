@@ -1,0 +1,191 @@
+// The store of built programs on disk: digests, the file format and its
+// checks, and building through it, damaged files included.
+#include "opencl_test_util.hpp"
+
+#include <platform.hpp>
+#include <program.hpp>
+#include <program_store.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace opencl;
+
+namespace {
+
+// A fresh directory under the system's temporary one, removed afterwards.
+class TempDir {
+  public:
+    TempDir() {
+        char name[] = "/tmp/ql_program_store_XXXXXX";
+        path_ = mkdtemp(name) ? name : "";
+    }
+    ~TempDir() {
+        for (const std::string &f : files()) std::remove((path_ + "/" + f).c_str());
+        rmdir(path_.c_str());
+    }
+    const std::string &path() const { return path_; }
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        if (DIR *d = opendir(path_.c_str())) {
+            while (dirent *e = readdir(d))
+                if (e->d_name[0] != '.') out.push_back(e->d_name);
+            closedir(d);
+        }
+        return out;
+    }
+
+  private:
+    std::string path_;
+};
+
+std::vector<char> readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string &path, const std::vector<char> &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+const char *kSquare =
+    "__kernel void square(__global float *x) { x[get_global_id(0)] *= x[get_global_id(0)]; }\n";
+
+}  // namespace
+
+TEST(ProgramStore, DigestTakesEveryPartWithItsLength) {
+    const store::Digest base = store::digestOf({"ab", "c"});
+    const std::vector<std::vector<std::string>> others = {
+        {"a", "bc"}, {"abc"}, {"ab", "c", ""}, {"ab", "d"}, {"c", "ab"}};
+    for (const auto &parts : others) {
+        const store::Digest d = store::digestOf(parts);
+        EXPECT_FALSE(d.high == base.high && d.low == base.low) << parts.size();
+    }
+    EXPECT_EQ(store::digestOf({"ab", "c"}).hex(), base.hex());
+    EXPECT_EQ(32u, base.hex().size());
+}
+
+TEST(ProgramStore, DirectoryFromTheEnvironment) {
+    {
+        ocltest::ScopedEnv off("QL_OPENCL_PROGRAM_CACHE", "0");
+        EXPECT_EQ("", store::directory());
+    }
+    ocltest::ScopedEnv unset("QL_OPENCL_PROGRAM_CACHE", nullptr);
+    {
+        ocltest::ScopedEnv xdg("XDG_CACHE_HOME", "/somewhere");
+        EXPECT_EQ("/somewhere/quelor/opencl", store::directory());
+    }
+    ocltest::ScopedEnv noXdg("XDG_CACHE_HOME", "relative");
+    {
+        ocltest::ScopedEnv home("HOME", "/home/user");
+        EXPECT_EQ("/home/user/.cache/quelor/opencl", store::directory());
+    }
+    ocltest::ScopedEnv noHome("HOME", nullptr);
+    EXPECT_EQ("", store::directory());
+}
+
+// A kept binary comes back as it was; any damage to its file makes it
+// unreadable rather than wrong.
+TEST(ProgramStore, DamagedFilesAreIgnored) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string sub = dir.path() + "/nested";
+    const store::Digest key = store::digestOf({"key"});
+    const std::vector<unsigned char> binary = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_TRUE(store::load(sub, key).empty());
+    store::save(sub, key, binary);
+    EXPECT_EQ(binary, store::load(sub, key));
+    EXPECT_TRUE(store::load(sub, store::digestOf({"other"})).empty());
+    const std::string file = sub + "/" + key.hex() + ".bin";
+    const std::vector<char> good = readFile(file);
+    ASSERT_FALSE(good.empty());
+    struct Damage {
+        const char *what;
+        std::vector<char> bytes;
+    };
+    std::vector<char> flipped = good, magic = good, longer = good, keyed = good;
+    flipped.back() ^= 1;
+    magic[0] = 'X';
+    longer.push_back(0);
+    keyed[8] ^= 1;
+    const Damage damages[] = {{"a byte of the binary", flipped},
+                              {"the magic", magic},
+                              {"bytes after the binary", longer},
+                              {"the key in the header", keyed},
+                              {"cut short", std::vector<char>(good.begin(), good.end() - 1)},
+                              {"header only", std::vector<char>(good.begin(), good.begin() + 40)},
+                              {"empty", {}}};
+    for (const Damage &d : damages) {
+        writeFile(file, d.bytes);
+        EXPECT_TRUE(store::load(sub, key).empty()) << d.what;
+    }
+    std::remove(file.c_str());
+    rmdir(sub.c_str());
+}
+
+// Building through the store: the first build keeps the binary, the next one
+// loads it, and a kept file the device refuses is rebuilt from source.
+TEST(ProgramStore, BuildsKeepAndReuseBinaries) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    ocltest::ScopedEnv use("QL_OPENCL_PROGRAM_CACHE", dir.path().c_str());
+    const int len = static_cast<int>(std::strlen(kSquare));
+    auto run = [&](const cl::Program &prog) {
+        cl::Kernel k(prog, "square");
+        std::vector<float> host = {1, 2, 3, 4};
+        cl::Buffer buf(activeContext(), CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                       host.size() * sizeof(float), host.data());
+        k.setArg(0, buf);
+        activeQueue().enqueueNDRangeKernel(k, cl::NullRange, cl::NDRange(host.size()));
+        activeQueue().enqueueReadBuffer(buf, CL_TRUE, 0, host.size() * sizeof(float), host.data());
+        return host;
+    };
+    const std::vector<float> want = {1, 4, 9, 16};
+    cl::Program first;
+    compileProgram(first, kSquare, len, " -D STORE_TEST=1");
+    EXPECT_EQ(want, run(first));
+    const std::vector<std::string> kept = dir.files();
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_NE(std::string::npos, kept[0].find(".bin"));
+    const std::string file = dir.path() + "/" + kept[0];
+    const std::vector<char> good = readFile(file);
+
+    cl::Program second;
+    compileProgram(second, kSquare, len, " -D STORE_TEST=1");
+    EXPECT_EQ(want, run(second));
+    // Loaded from the binary: the runtime holds no source for it.
+    EXPECT_EQ("", std::string(second.getInfo<CL_PROGRAM_SOURCE>().c_str()));
+    // Other options are another program.
+    cl::Program third;
+    compileProgram(third, kSquare, len, " -D STORE_TEST=2");
+    EXPECT_EQ(2u, dir.files().size());
+
+    // A file that passes the store's checks but holds no valid binary: the
+    // device refuses it, the source is built and its binary kept in
+    // the file's place.
+    const std::vector<unsigned char> junk(64, 0x5a);
+    const store::Digest key = store::digestOf({"unused"});
+    store::save(dir.path(), key, junk);
+    const std::vector<char> junkFile = readFile(dir.path() + "/" + key.hex() + ".bin");
+    std::vector<char> forged(good.begin(), good.begin() + 24);  // magic and key
+    forged.insert(forged.end(), junkFile.begin() + 24, junkFile.end());
+    writeFile(file, forged);
+    cl::Program rebuilt;
+    compileProgram(rebuilt, kSquare, len, " -D STORE_TEST=1");
+    EXPECT_EQ(want, run(rebuilt));
+    EXPECT_NE(forged, readFile(file));
+    cl::Program reloaded;
+    compileProgram(reloaded, kSquare, len, " -D STORE_TEST=1");
+    EXPECT_EQ("", std::string(reloaded.getInfo<CL_PROGRAM_SOURCE>().c_str()));
+    EXPECT_EQ(want, run(reloaded));
+}
