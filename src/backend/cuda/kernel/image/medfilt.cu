@@ -74,7 +74,8 @@ __device__ __forceinline__ dim_t borderIndex(dim_t x, dim_t d) {
 
 // Grid x walks the blocks of dims 0 and 2, grid y those of dims 1 and 3.
 template <typename T, ql_border_type pad, int w>
-__global__ void medfiltKernel(Param<T> out, CParam<T> in, int nBBS0, int nBBS1, BlockGrid grid) {
+__global__ void __launch_bounds__(kMedBlock *kMedBlock)
+    medfiltKernel(Param<T> out, CParam<T> in, int nBBS0, int nBBS1, BlockGrid grid) {
     using Key = MedianKey<T>;
     using K = typename Key::K;
     const BlockIndex block = foldedBlock(grid);
@@ -108,7 +109,7 @@ __global__ void medfiltKernel(Param<T> out, CParam<T> in, int nBBS0, int nBBS1, 
         for (int c = 0; c < w * w; ++c) {
             const K kc = Key::of(win[(c % w) + (c / w) * tileLen]);
             int less = 0, equal = 0;
-#pragma unroll
+#pragma unroll 1
             for (int j = 0; j < w; ++j)
 #pragma unroll
                 for (int i = 0; i < w; ++i) {
@@ -128,7 +129,7 @@ __global__ void medfiltKernel(Param<T> out, CParam<T> in, int nBBS0, int nBBS1, 
         for (int bit = Key::bits - 1; bit >= 0; --bit) {
             const K high = bit == Key::bits - 1 ? K(0) : (~K(0) << (bit + 1));
             int zeros = 0;
-#pragma unroll
+#pragma unroll 1
             for (int j = 0; j < w; ++j)
 #pragma unroll
                 for (int i = 0; i < w; ++i) {

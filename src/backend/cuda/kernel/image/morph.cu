@@ -21,7 +21,8 @@ __constant__ __align__(8) unsigned char cMorphMask[MAX_MORPH_LEN * MAX_MORPH_LEN
 
 // Grid x walks the blocks of dims 0 and 2, grid y those of dims 1 and 3.
 template <typename T, bool isDilation, int windLen>
-__global__ void morphKernel(Param<T> out, CParam<T> in, int nBBS0, int nBBS1, BlockGrid grid) {
+__global__ void __launch_bounds__(kMorphBlock *kMorphBlock)
+    morphKernel(Param<T> out, CParam<T> in, int nBBS0, int nBBS1, BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     constexpr int h = windLen / 2;

@@ -23,7 +23,8 @@ __constant__ __align__(8) unsigned char cMorph3dMask[MAX_MORPH3D_LEN * MAX_MORPH
 // Grid x walks the blocks of dims 0 and 3, grid y and z those of dims 1 and
 // 2.
 template <typename T, bool isDilation, int windLen>
-__global__ void morph3dKernel(Param<T> out, CParam<T> in, int nBBS, BlockGrid grid) {
+__global__ void __launch_bounds__(kMorph3dBlock *kMorph3dBlock *kMorph3dBlock)
+    morph3dKernel(Param<T> out, CParam<T> in, int nBBS, BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     constexpr int h = windLen / 2;
