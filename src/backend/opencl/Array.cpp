@@ -175,6 +175,34 @@ cl::Buffer *Array<T>::device() {
 }
 
 template <typename T>
+std::shared_ptr<T> Array<T>::getMappedPtr() const {
+    eval();
+    if (!data || (*data)() == nullptr) return std::shared_ptr<T>();
+    const size_t byteOffset = static_cast<size_t>(this->getOffset()) * sizeof(T);
+    size_t bufferBytes = 0;
+    QL_CL_GUARD(bufferBytes = data->getInfo<CL_MEM_SIZE>());
+    if (bufferBytes <= byteOffset) return std::shared_ptr<T>();
+    cl::CommandQueue queue = activeQueue();
+    void *host = nullptr;
+    QL_CL_GUARD(host = queue.enqueueMapBuffer(*data, CL_TRUE, CL_MAP_READ | CL_MAP_WRITE,
+                                              byteOffset, bufferBytes - byteOffset));
+    // The deleter holds the buffer and the queue; an unmap that fails has
+    // nowhere to be reported from a release, and shows in the queue's next
+    // blocking call.
+    std::shared_ptr<cl::Buffer> buffer = data;
+    auto unmap = [buffer, queue](T *ptr) mutable {
+        if (!ptr) return;
+        try {
+            queue.enqueueUnmapMemObject(*buffer, ptr);
+        } catch (const cl::Error &) {
+        }
+    };
+    // Should the pointer's bookkeeping fail to allocate, the constructor
+    // runs the deleter (the region is unmapped) before the failure leaves.
+    return std::shared_ptr<T>(static_cast<T *>(host), unmap);
+}
+
+template <typename T>
 void *Array<T>::exclusiveDevicePointer() {
     cl::Buffer *buffer = device();
     return buffer ? static_cast<void *>((*buffer)()) : nullptr;

@@ -72,6 +72,14 @@ class Array : public common::ArrayBase<std::shared_ptr<cl::Buffer>, NodePtr> {
     cl::Buffer *device();
     // The cl_mem of device(): the handle callers of the interface receive.
     void *exclusiveDevicePointer();
+
+    // The array's elements in host memory: its buffer mapped for reading and
+    // writing from its first element to the buffer's end, after the active
+    // queue has finished the commands before (a pending expression is
+    // evaluated first). The last release of the pointer enqueues the unmap
+    // on the same queue; the mapping keeps the buffer alive until then. A
+    // buffer of no elements gives a null pointer.
+    std::shared_ptr<T> getMappedPtr() const;
 };
 
 template <typename T>

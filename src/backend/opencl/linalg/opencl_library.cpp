@@ -1,9 +1,21 @@
-// The library seams of the linear algebra in the OpenCL library. Its BLAS
-// and factorizations are not there yet: each seam refuses with QlError 301,
-// and isLAPACKAvailable() says false, so callers can tell before they ask.
-// The split of a packed LU factor needs no library: two triangles.
+// The library seams of the linear algebra in the OpenCL library. The BLAS
+// seams run on the device through the clBLAS-style adapter over CLBlast
+// (clblas.hpp), on the active queue, or on the host over the mapped
+// buffers when host offload is on (cpuOffloadEnabled). The factorizations
+// run on the host over LAPACKE, on the mapped buffers of their arrays
+// (host_lapack.hpp), apart from the Cholesky factorization, which is the
+// hybrid one (magma/potrf.hpp) unless host offload is on. The split of a packed LU factor is two
+// triangles.
 #include <linalg/linalg.hpp>
 
+#include <linalg/clblas.hpp>
+#include <linalg/host_lapack.hpp>
+#include <linalg/layout.hpp>
+#include <magma/potrf.hpp>
+
+#include <err_opencl.hpp>
+
+#include <platform.hpp>
 #include <triangle.hpp>
 #include <types.hpp>
 
@@ -12,9 +24,21 @@
 namespace opencl {
 namespace {
 
-[[noreturn]] void notAvailable() {
-    QL_ERROR("This linear algebra routine is not yet supported in the OpenCL library",
-             QL_ERR_NOT_SUPPORTED);
+size_t extent(dim_t value) { return static_cast<size_t>(libraryInt(value)); }
+
+template <typename T>
+size_t ld(const Array<T> &a) {
+    return extent(std::max<dim_t>(a.strides()[1], std::max<dim_t>(a.dims()[0], 1)));
+}
+
+template <typename T>
+cl_mem memOf(const Array<T> &a) {
+    return (*a.get())();
+}
+
+template <typename T>
+size_t offsetOf(const Array<T> &a) {
+    return static_cast<size_t>(a.getOffset());
 }
 
 }  // namespace
@@ -22,47 +46,96 @@ namespace {
 namespace blas {
 
 template <typename T>
-void gemm(ql_mat_prop, ql_mat_prop, const Array<T> &, const Array<T> &, Array<T> &) {
-    notAvailable();
+void gemm(ql_mat_prop optA, ql_mat_prop optB, const Array<T> &A, const Array<T> &B, Array<T> &C) {
+    if (cpuOffloadEnabled()) return cpu::gemm<T>(optA, optB, A, B, C);
+    initBlas();
+    const clblasTranspose opA = toClblasTranspose(optA), opB = toClblasTranspose(optB);
+    const size_t m = extent(C.dims()[0]), n = extent(C.dims()[1]);
+    const size_t k = extent(opA == clblasNoTrans ? A.dims()[1] : A.dims()[0]);
+    if (m == 0 || n == 0 || k == 0) return;
+    const cl_mem a = memOf(A), b = memOf(B), c = memOf(C);
+    cl_command_queue queue = activeQueue()();
+    ClblasEvent event;
+    QL_CLBLAS_CHECK(ClblasRoutines<T>::gemm(clblasColumnMajor, opA, opB, m, n, k, fromReal<T>(1.0),
+                                            a, offsetOf(A), ld(A), b, offsetOf(B), ld(B),
+                                            fromReal<T>(0.0), c, offsetOf(C), ld(C), 1, &queue, 0,
+                                            nullptr, event.slot()));
 }
+
 template <typename T>
-void gemv(ql_mat_prop, const Array<T> &, const Array<T> &, dim_t, Array<T> &) {
-    notAvailable();
+void gemv(ql_mat_prop optA, const Array<T> &A, const Array<T> &x, dim_t incx, Array<T> &y) {
+    if (cpuOffloadEnabled()) return cpu::gemv<T>(optA, A, x, incx, y);
+    initBlas();
+    const clblasTranspose opA = toClblasTranspose(optA);
+    const size_t m = extent(A.dims()[0]), n = extent(A.dims()[1]);
+    if (m == 0 || n == 0) return;
+    const cl_mem a = memOf(A), px = memOf(x), py = memOf(y);
+    cl_command_queue queue = activeQueue()();
+    ClblasEvent event;
+    QL_CLBLAS_CHECK(ClblasRoutines<T>::gemv(clblasColumnMajor, opA, m, n, fromReal<T>(1.0), a,
+                                            offsetOf(A), ld(A), px, offsetOf(x), libraryInt(incx),
+                                            fromReal<T>(0.0), py, offsetOf(y), 1, 1, &queue, 0,
+                                            nullptr, event.slot()));
 }
+
 template <typename T>
-void trsm(const Array<T> &, Array<T> &, ql_mat_prop, bool, bool, bool) {
-    notAvailable();
+void trsm(const Array<T> &A, Array<T> &B, ql_mat_prop trans, bool upper, bool left,
+          bool unitDiagonal) {
+    if (cpuOffloadEnabled()) return cpu::trsm<T>(A, B, trans, upper, left, unitDiagonal);
+    initBlas();
+    const clblasTranspose op = toClblasTranspose(trans);
+    const size_t m = extent(B.dims()[0]), n = extent(B.dims()[1]);
+    if (m == 0 || n == 0) return;
+    const cl_mem a = memOf(A), b = memOf(B);
+    cl_command_queue queue = activeQueue()();
+    ClblasEvent event;
+    QL_CLBLAS_CHECK(ClblasRoutines<T>::trsm(
+        clblasColumnMajor, left ? clblasLeft : clblasRight, upper ? clblasUpper : clblasLower, op,
+        unitDiagonal ? clblasUnit : clblasNonUnit, m, n, fromReal<T>(1.0), a, offsetOf(A), ld(A), b,
+        offsetOf(B), ld(B), 1, &queue, 0, nullptr, event.slot()));
 }
 
 }  // namespace blas
 
 namespace lapack {
 
-bool available() { return false; }
+bool available() { return true; }
 
 template <typename T>
-int getrf(Array<T> &, Array<int> &) {
-    notAvailable();
+int getrf(Array<T> &A, Array<int> &pivot) {
+    return cpu::getrf<T>(A, pivot);
 }
 template <typename T>
-int getrs(const Array<T> &, const Array<int> &, Array<T> &) {
-    notAvailable();
+int getrs(const Array<T> &A, const Array<int> &pivot, Array<T> &B) {
+    return cpu::getrs<T>(A, pivot, B);
+}
+// The hybrid factorization on the device, or the host one with host
+// offload on.
+template <typename T>
+int potrf(Array<T> &A, bool upper) {
+    if (cpuOffloadEnabled()) return cpu::potrf<T>(A, upper);
+    initBlas();
+    const int n = libraryInt(A.dims()[0]);
+    if (n == 0) return 0;
+    int info = 0;
+    QL_CL_GUARD(magma_potrf_gpu<T>(upper ? MagmaUpper : MagmaLower, n, memOf(A), offsetOf(A),
+                                   libraryInt(dim_t(ld(A))), activeQueue()(), &info));
+    if (info == -112)
+        QL_ERROR("Out of memory for the Cholesky factorization", QL_ERR_OUT_OF_MEMORY);
+    if (info < 0) QL_ERROR("The Cholesky factorization refused an argument", QL_ERR_INTERNAL);
+    return info;
 }
 template <typename T>
-int potrf(Array<T> &, bool) {
-    notAvailable();
+int geqrf(Array<T> &A, Array<T> &tau) {
+    return cpu::geqrf<T>(A, tau);
 }
 template <typename T>
-int geqrf(Array<T> &, Array<T> &) {
-    notAvailable();
+int unmqr(ql_mat_prop trans, const Array<T> &A, const Array<T> &tau, int k, Array<T> &C) {
+    return cpu::unmqr<T>(trans, A, tau, k, C);
 }
 template <typename T>
-int unmqr(ql_mat_prop, const Array<T> &, const Array<T> &, int, Array<T> &) {
-    notAvailable();
-}
-template <typename T>
-int gesvd(Array<T> &, Array<RealOf<T>> &, Array<T> &, Array<T> &) {
-    notAvailable();
+int gesvd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
+    return cpu::gesdd<T>(A, s, u, vt);
 }
 
 }  // namespace lapack

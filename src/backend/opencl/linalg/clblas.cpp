@@ -1,0 +1,257 @@
+// The clBLAS-style calls over CLBlast (see clblas.hpp). Each call checks
+// what CLBlast cannot take (other than exactly one queue), waits for a
+// given wait list on the host, translates the enumerations and passes the
+// status on unchanged.
+#include <linalg/clblas.hpp>
+
+#include <clblast_c.h>
+
+#include <cstdio>
+
+namespace opencl {
+namespace {
+
+CLBlastLayout layoutOf(clblasOrder order) {
+    return order == clblasRowMajor ? CLBlastLayoutRowMajor : CLBlastLayoutColMajor;
+}
+
+CLBlastTranspose transposeOf(clblasTranspose trans) {
+    switch (trans) {
+        case clblasTrans:
+            return CLBlastTransposeYes;
+        case clblasConjTrans:
+            return CLBlastTransposeConjugate;
+        default:
+            return CLBlastTransposeNo;
+    }
+}
+
+CLBlastTriangle triangleOf(clblasUplo uplo) {
+    return uplo == clblasUpper ? CLBlastTriangleUpper : CLBlastTriangleLower;
+}
+
+CLBlastDiagonal diagonalOf(clblasDiag diag) {
+    return diag == clblasUnit ? CLBlastDiagonalUnit : CLBlastDiagonalNonUnit;
+}
+
+CLBlastSide sideOf(clblasSide side) {
+    return side == clblasLeft ? CLBlastSideLeft : CLBlastSideRight;
+}
+
+// The queue CLBlast runs on, once the events to wait for have completed; 0
+// when the queue list or the wait list is unusable (the status in *status).
+cl_command_queue *queueFor(cl_uint numCommandQueues, cl_command_queue *commandQueues,
+                           cl_uint numEventsInWaitList, const cl_event *eventWaitList,
+                           clblasStatus *status) {
+    if (numCommandQueues != 1 || commandQueues == nullptr || *commandQueues == nullptr) {
+        *status = clblasInvalidCommandQueue;
+        return nullptr;
+    }
+    if ((numEventsInWaitList == 0) != (eventWaitList == nullptr)) {
+        *status = clblasInvalidEventWaitList;
+        return nullptr;
+    }
+    if (numEventsInWaitList > 0) {
+        const cl_int waited = clWaitForEvents(numEventsInWaitList, eventWaitList);
+        if (waited != CL_SUCCESS) {
+            *status = static_cast<clblasStatus>(waited);
+            return nullptr;
+        }
+    }
+    *status = clblasSuccess;
+    return commandQueues;
+}
+
+clblasStatus statusOf(CLBlastStatusCode code) { return static_cast<clblasStatus>(code); }
+
+bool isZero(cl_float v) { return v == 0.0f; }
+bool isZero(cl_double v) { return v == 0.0; }
+bool isZero(cl_float2 v) { return v.s[0] == 0.0f && v.s[1] == 0.0f; }
+bool isZero(cl_double2 v) { return v.s[0] == 0.0 && v.s[1] == 0.0; }
+
+// With beta zero the output vector is not read, as the interface has it:
+// CLBlast's matrix-vector kernels compute beta * y all the same, so a NaN
+// left in an uninitialised y would survive. The vector is cleared first.
+template <typename T>
+clblasStatus clearVector(cl_command_queue queue, cl_mem y, size_t offy, int incy, size_t length) {
+    const T zero{};
+    cl_int status = CL_SUCCESS;
+    if (incy == 1) {
+        status = clEnqueueFillBuffer(queue, y, &zero, sizeof(T), offy * sizeof(T),
+                                     length * sizeof(T), 0, nullptr, nullptr);
+    } else {
+        for (size_t i = 0; i < length && status == CL_SUCCESS; ++i)
+            status = clEnqueueFillBuffer(queue, y, &zero, sizeof(T),
+                                         (offy + i * size_t(incy)) * sizeof(T), sizeof(T), 0,
+                                         nullptr, nullptr);
+    }
+    return static_cast<clblasStatus>(status);
+}
+
+}  // namespace
+
+clblasStatus clblasSetup() { return clblasSuccess; }
+
+const char *clblasErrorString(int status) {
+    switch (status) {
+        case 0:
+            return "Success";
+        case -1024:
+            return "Not implemented";
+        case -1023:
+            return "CLBLAS Not initialized";
+        case -1022:
+            return "Invalid matrix A";
+        case -1021:
+            return "Invalid matrix B";
+        case -1020:
+            return "Invalid matrix C";
+        case -1019:
+            return "Invalid vector X";
+        case -1018:
+            return "Invalid vector Y";
+        case -1017:
+            return "Invalid dimension";
+        case -1016:
+            return "Invalid lda";
+        case -1015:
+            return "Invalid ldb";
+        case -1014:
+            return "Invalid ldc";
+        case -1013:
+            return "Invalid incx";
+        case -1012:
+            return "Invalid incy";
+        case -1011:
+            return "Insufficient Memory for Matrix A";
+        case -1010:
+            return "Insufficient Memory for Matrix B";
+        case -1009:
+            return "Insufficient Memory for Matrix C";
+        case -1008:
+            return "Insufficient Memory for Vector X";
+        case -1007:
+            return "Insufficient Memory for Vector Y";
+        case -59:
+            return "Invalid operation";
+        case -57:
+            return "Invalid event list";
+        case -38:
+            return "Invalid memory object";
+        case -36:
+            return "Invalid queue";
+        case -34:
+            return "Invalid context";
+        case -33:
+            return "Invalid device";
+        case -30:
+            return "Invalid value";
+        case -11:
+            return "Build program failure";
+        case -6:
+            return "Out of host memory";
+        case -5:
+            return "Out of resources";
+        case -3:
+            return "Compiler not available";
+        default:
+            return "Unknown error";
+    }
+}
+
+clblasTranspose toClblasTranspose(ql_mat_prop opt) {
+    switch (opt) {
+        case QL_MAT_NONE:
+            return clblasNoTrans;
+        case QL_MAT_TRANS:
+            return clblasTrans;
+        case QL_MAT_CTRANS:
+            return clblasConjTrans;
+        default:
+            QL_ERROR("INVALID ql_mat_prop", QL_ERR_INVALID_ARGUMENT);
+    }
+}
+
+void throwClblasError(const char *funcName, const char *fileName, int line, int status) {
+    char message[1024];
+    std::snprintf(message, sizeof(message), "clblas Error (%d): %s\n", status,
+                  clblasErrorString(status));
+    throw common::QlError(funcName, fileName, line, message, QL_ERR_INTERNAL);
+}
+
+#define QL_CLBLAS_GEMM_DEF_(L, T)                                                                \
+    clblasStatus clblas##L##gemm(                                                                \
+        clblasOrder order, clblasTranspose transA, clblasTranspose transB, size_t M, size_t N,   \
+        size_t K, T alpha, const cl_mem A, size_t offA, size_t lda, const cl_mem B, size_t offB, \
+        size_t ldb, T beta, cl_mem C, size_t offC, size_t ldc, cl_uint numCommandQueues,         \
+        cl_command_queue *commandQueues, cl_uint numEventsInWaitList,                            \
+        const cl_event *eventWaitList, cl_event *events) {                                       \
+        clblasStatus status;                                                                     \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
+                                           eventWaitList, &status);                              \
+        if (!queue) return status;                                                               \
+        return statusOf(CLBlast##L##gemm(layoutOf(order), transposeOf(transA),                   \
+                                         transposeOf(transB), M, N, K, alpha, A, offA, lda, B,   \
+                                         offB, ldb, beta, C, offC, ldc, queue, events));         \
+    }                                                                                            \
+    clblasStatus clblas##L##gemv(                                                                \
+        clblasOrder order, clblasTranspose transA, size_t M, size_t N, T alpha, const cl_mem A,  \
+        size_t offA, size_t lda, const cl_mem x, size_t offx, int incx, T beta, cl_mem y,        \
+        size_t offy, int incy, cl_uint numCommandQueues, cl_command_queue *commandQueues,        \
+        cl_uint numEventsInWaitList, const cl_event *eventWaitList, cl_event *events) {          \
+        clblasStatus status;                                                                     \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
+                                           eventWaitList, &status);                              \
+        if (!queue) return status;                                                               \
+        /* CLBlast takes increments as sizes: a negative one is refused. */                      \
+        if (incx <= 0) return static_cast<clblasStatus>(-1013);                                  \
+        if (incy <= 0) return static_cast<clblasStatus>(-1012);                                  \
+        if (isZero(beta)) {                                                                      \
+            const size_t length = transA == clblasNoTrans ? M : N;                               \
+            status = clearVector<T>(*queue, y, offy, incy, length);                              \
+            if (status != clblasSuccess) return status;                                          \
+        }                                                                                        \
+        return statusOf(CLBlast##L##gemv(layoutOf(order), transposeOf(transA), M, N, alpha, A,   \
+                                         offA, lda, x, offx, size_t(incx), beta, y, offy,        \
+                                         size_t(incy), queue, events));                          \
+    }                                                                                            \
+    clblasStatus clblas##L##trsm(clblasOrder order, clblasSide side, clblasUplo uplo,            \
+                                 clblasTranspose transA, clblasDiag diag, size_t M, size_t N,    \
+                                 T alpha, const cl_mem A, size_t offA, size_t lda, cl_mem B,     \
+                                 size_t offB, size_t ldb, cl_uint numCommandQueues,              \
+                                 cl_command_queue *commandQueues, cl_uint numEventsInWaitList,   \
+                                 const cl_event *eventWaitList, cl_event *events) {              \
+        clblasStatus status;                                                                     \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
+                                           eventWaitList, &status);                              \
+        if (!queue) return status;                                                               \
+        return statusOf(CLBlast##L##trsm(layoutOf(order), sideOf(side), triangleOf(uplo),        \
+                                         transposeOf(transA), diagonalOf(diag), M, N, alpha, A,  \
+                                         offA, lda, B, offB, ldb, queue, events));               \
+    }
+QL_CLBLAS_GEMM_DEF_(S, cl_float)
+QL_CLBLAS_GEMM_DEF_(D, cl_double)
+QL_CLBLAS_GEMM_DEF_(C, cl_float2)
+QL_CLBLAS_GEMM_DEF_(Z, cl_double2)
+#undef QL_CLBLAS_GEMM_DEF_
+
+#define QL_CLBLAS_RANKK_DEF_(NAME, CLBLAST, T, R)                                                \
+    clblasStatus NAME(clblasOrder order, clblasUplo uplo, clblasTranspose transA, size_t N,      \
+                      size_t K, R alpha, const cl_mem A, size_t offA, size_t lda, R beta,        \
+                      cl_mem C, size_t offC, size_t ldc, cl_uint numCommandQueues,               \
+                      cl_command_queue *commandQueues, cl_uint numEventsInWaitList,              \
+                      const cl_event *eventWaitList, cl_event *events) {                         \
+        clblasStatus status;                                                                     \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
+                                           eventWaitList, &status);                              \
+        if (!queue) return status;                                                               \
+        return statusOf(CLBLAST(layoutOf(order), triangleOf(uplo), transposeOf(transA), N, K,    \
+                                alpha, A, offA, lda, beta, C, offC, ldc, queue, events));        \
+    }
+QL_CLBLAS_RANKK_DEF_(clblasSsyrk, CLBlastSsyrk, cl_float, cl_float)
+QL_CLBLAS_RANKK_DEF_(clblasDsyrk, CLBlastDsyrk, cl_double, cl_double)
+QL_CLBLAS_RANKK_DEF_(clblasCherk, CLBlastCherk, cl_float2, cl_float)
+QL_CLBLAS_RANKK_DEF_(clblasZherk, CLBlastZherk, cl_double2, cl_double)
+#undef QL_CLBLAS_RANKK_DEF_
+
+}  // namespace opencl

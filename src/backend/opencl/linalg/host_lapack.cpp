@@ -1,0 +1,316 @@
+// The host forms of the linear-algebra seams over OpenBLAS's CBLAS and
+// LAPACKE (see host_lapack.hpp). The routines of each element type come
+// from one table, mklFunction<T>; the LAPACK routines are the _work forms,
+// their work areas sized by the routines' own workspace queries.
+#include <linalg/host_lapack.hpp>
+
+#include <linalg/layout.hpp>
+
+#include <err_common.hpp>
+#include <types.hpp>
+
+#include <complex>
+#define lapack_complex_float std::complex<float>
+#define lapack_complex_double std::complex<double>
+#include <cblas.h>
+#include <lapacke.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace opencl {
+namespace cpu {
+namespace {
+
+// The host type of an element type as LAPACKE takes it (the OpenCL
+// two-component vectors have the layout of std::complex).
+template <typename T>
+struct LapackType {
+    using type = T;
+};
+template <>
+struct LapackType<cfloat> {
+    using type = std::complex<float>;
+};
+template <>
+struct LapackType<cdouble> {
+    using type = std::complex<double>;
+};
+template <typename T>
+using LT = typename LapackType<T>::type;
+
+template <typename T>
+LT<T> *lp(T *p) {
+    return reinterpret_cast<LT<T> *>(p);
+}
+template <typename T>
+const LT<T> *lp(const T *p) {
+    return reinterpret_cast<const LT<T> *>(p);
+}
+
+#define QL_APPLY_Q_s ormqr
+#define QL_APPLY_Q_d ormqr
+#define QL_APPLY_Q_c unmqr
+#define QL_APPLY_Q_z unmqr
+#define QL_LAPACKE_CAT_(A, B, C) A##B##C
+#define QL_LAPACKE_XCAT_(A, B, C) QL_LAPACKE_CAT_(A, B, C)
+
+}  // namespace
+
+// The CBLAS and LAPACKE routines of one element type.
+template <typename T>
+struct mklFunction;
+
+#define QL_HOST_ROUTINES_(T, L)                                                              \
+    template <>                                                                              \
+    struct mklFunction<T> {                                                                  \
+        static constexpr auto gemm = cblas_##L##gemm;                                        \
+        static constexpr auto gemv = cblas_##L##gemv;                                        \
+        static constexpr auto trsm = cblas_##L##trsm;                                        \
+        static constexpr auto getrf = LAPACKE_##L##getrf_work;                               \
+        static constexpr auto getrs = LAPACKE_##L##getrs_work;                               \
+        static constexpr auto potrf = LAPACKE_##L##potrf_work;                               \
+        static constexpr auto geqrf = LAPACKE_##L##geqrf_work;                               \
+        static constexpr auto applyQ = QL_LAPACKE_XCAT_(LAPACKE_##L, QL_APPLY_Q_##L, _work); \
+        static constexpr auto gesdd = LAPACKE_##L##gesdd_work;                               \
+    };
+QL_HOST_ROUTINES_(float, s)
+QL_HOST_ROUTINES_(double, d)
+QL_HOST_ROUTINES_(cdouble, z)
+QL_HOST_ROUTINES_(cfloat, c)
+#undef QL_HOST_ROUTINES_
+
+namespace {
+
+int rows(const ql::dim4 &d) { return libraryInt(d[0]); }
+int cols(const ql::dim4 &d) { return libraryInt(d[1]); }
+template <typename T>
+int ld(const Array<T> &a) {
+    return libraryInt(std::max<dim_t>(a.strides()[1], std::max<dim_t>(a.dims()[0], 1)));
+}
+
+// A negative info names an argument the routine refused.
+int checked(int info) {
+    if (info < 0) {
+        char message[64];
+        std::snprintf(message, sizeof(message), "LAPACKE Error (%d)", info);
+        QL_ERROR(message, QL_ERR_INTERNAL);
+    }
+    return info;
+}
+
+// The size of a work area from a workspace query's answer.
+template <typename T>
+size_t workSize(const T &answer) {
+    double size;
+    if constexpr (common::ComplexTraits<T>::isComplex)
+        size = double(answer.s[0]);
+    else
+        size = double(answer);
+    return std::max<size_t>(1, static_cast<size_t>(size));
+}
+
+// alpha = 1 and beta = 0 as CBLAS takes them: by value for the real
+// types, by address for the complex ones.
+template <typename T>
+struct Scalars {
+    T one = fromReal<T>(1.0), zero = fromReal<T>(0.0);
+    auto alpha() const {
+        if constexpr (common::ComplexTraits<T>::isComplex)
+            return static_cast<const void *>(&one);
+        else
+            return one;
+    }
+    auto beta() const {
+        if constexpr (common::ComplexTraits<T>::isComplex)
+            return static_cast<const void *>(&zero);
+        else
+            return zero;
+    }
+};
+
+template <typename T>
+auto blasPtr(T *p) {
+    if constexpr (common::ComplexTraits<T>::isComplex)
+        return static_cast<void *>(p);
+    else
+        return p;
+}
+template <typename T>
+auto blasPtr(const T *p) {
+    if constexpr (common::ComplexTraits<T>::isComplex)
+        return static_cast<const void *>(p);
+    else
+        return p;
+}
+
+}  // namespace
+
+int toCblasTranspose(ql_mat_prop opt) {
+    switch (opt) {
+        case QL_MAT_NONE:
+            return CblasNoTrans;
+        case QL_MAT_TRANS:
+            return CblasTrans;
+        case QL_MAT_CTRANS:
+            return CblasConjTrans;
+        default:
+            QL_ERROR("INVALID ql_mat_prop", QL_ERR_INVALID_ARGUMENT);
+    }
+}
+
+template <typename T>
+void gemm(ql_mat_prop optA, ql_mat_prop optB, const Array<T> &A, const Array<T> &B, Array<T> &C) {
+    const auto opA = static_cast<CBLAS_TRANSPOSE>(toCblasTranspose(optA));
+    const auto opB = static_cast<CBLAS_TRANSPOSE>(toCblasTranspose(optB));
+    const int m = rows(C.dims()), n = cols(C.dims());
+    const int k = libraryInt(opA == CblasNoTrans ? A.dims()[1] : A.dims()[0]);
+    if (m == 0 || n == 0 || k == 0) return;
+    const std::shared_ptr<T> a = A.getMappedPtr(), b = B.getMappedPtr(), c = C.getMappedPtr();
+    const Scalars<T> s;
+    mklFunction<T>::gemm(CblasColMajor, opA, opB, m, n, k, s.alpha(), blasPtr<T>(a.get()), ld(A),
+                         blasPtr<T>(b.get()), ld(B), s.beta(), blasPtr<T>(c.get()), ld(C));
+}
+
+template <typename T>
+void gemv(ql_mat_prop optA, const Array<T> &A, const Array<T> &x, dim_t incx, Array<T> &y) {
+    const auto opA = static_cast<CBLAS_TRANSPOSE>(toCblasTranspose(optA));
+    const int m = rows(A.dims()), n = cols(A.dims());
+    if (m == 0 || n == 0) return;
+    const std::shared_ptr<T> a = A.getMappedPtr(), px = x.getMappedPtr(), py = y.getMappedPtr();
+    const Scalars<T> s;
+    mklFunction<T>::gemv(CblasColMajor, opA, m, n, s.alpha(), blasPtr<T>(a.get()), ld(A),
+                         blasPtr<T>(px.get()), libraryInt(incx), s.beta(), blasPtr<T>(py.get()), 1);
+}
+
+template <typename T>
+void trsm(const Array<T> &A, Array<T> &B, ql_mat_prop trans, bool upper, bool left,
+          bool unitDiagonal) {
+    const auto op = static_cast<CBLAS_TRANSPOSE>(toCblasTranspose(trans));
+    const int m = rows(B.dims()), n = cols(B.dims());
+    if (m == 0 || n == 0) return;
+    const std::shared_ptr<T> a = A.getMappedPtr(), b = B.getMappedPtr();
+    const Scalars<T> s;
+    mklFunction<T>::trsm(CblasColMajor, left ? CblasLeft : CblasRight,
+                         upper ? CblasUpper : CblasLower, op,
+                         unitDiagonal ? CblasUnit : CblasNonUnit, m, n, s.alpha(),
+                         blasPtr<T>(a.get()), ld(A), blasPtr<T>(b.get()), ld(B));
+}
+
+template <typename T>
+int getrf(Array<T> &A, Array<int> &pivot) {
+    const int m = rows(A.dims()), n = cols(A.dims());
+    if (m == 0 || n == 0) return 0;
+    const std::shared_ptr<T> a = A.getMappedPtr();
+    const std::shared_ptr<int> ipiv = pivot.getMappedPtr();
+    return checked(mklFunction<T>::getrf(LAPACK_COL_MAJOR, m, n, lp(a.get()), ld(A), ipiv.get()));
+}
+
+template <typename T>
+int getrs(const Array<T> &A, const Array<int> &pivot, Array<T> &B) {
+    const int n = rows(A.dims()), nrhs = cols(B.dims());
+    if (n == 0 || nrhs == 0) return 0;
+    const std::shared_ptr<T> a = A.getMappedPtr(), b = B.getMappedPtr();
+    const std::shared_ptr<int> ipiv = pivot.getMappedPtr();
+    return checked(mklFunction<T>::getrs(LAPACK_COL_MAJOR, 'N', n, nrhs, lp(a.get()), ld(A),
+                                         ipiv.get(), lp(b.get()), ld(B)));
+}
+
+template <typename T>
+int potrf(Array<T> &A, bool upper) {
+    const int n = rows(A.dims());
+    if (n == 0) return 0;
+    const std::shared_ptr<T> a = A.getMappedPtr();
+    return checked(
+        mklFunction<T>::potrf(LAPACK_COL_MAJOR, upper ? 'U' : 'L', n, lp(a.get()), ld(A)));
+}
+
+template <typename T>
+int geqrf(Array<T> &A, Array<T> &tau) {
+    const int m = rows(A.dims()), n = cols(A.dims());
+    if (m == 0 || n == 0) return 0;
+    const std::shared_ptr<T> a = A.getMappedPtr(), t = tau.getMappedPtr();
+    T query{};
+    checked(mklFunction<T>::geqrf(LAPACK_COL_MAJOR, m, n, lp(a.get()), ld(A), lp(t.get()),
+                                  lp(&query), -1));
+    std::vector<T> work(workSize(query));
+    return checked(mklFunction<T>::geqrf(LAPACK_COL_MAJOR, m, n, lp(a.get()), ld(A), lp(t.get()),
+                                         lp(work.data()), libraryInt(dim_t(work.size()))));
+}
+
+template <typename T>
+int unmqr(ql_mat_prop trans, const Array<T> &A, const Array<T> &tau, int k, Array<T> &C) {
+    const char op = trans == QL_MAT_NONE ? 'N' : (common::ComplexTraits<T>::isComplex ? 'C' : 'T');
+    const int m = rows(C.dims()), n = cols(C.dims());
+    if (m == 0 || n == 0 || k == 0) return 0;
+    const std::shared_ptr<T> a = A.getMappedPtr(), t = tau.getMappedPtr(), c = C.getMappedPtr();
+    T query{};
+    checked(mklFunction<T>::applyQ(LAPACK_COL_MAJOR, 'L', op, m, n, k, lp(a.get()), ld(A),
+                                   lp(t.get()), lp(c.get()), ld(C), lp(&query), -1));
+    std::vector<T> work(workSize(query));
+    return checked(mklFunction<T>::applyQ(LAPACK_COL_MAJOR, 'L', op, m, n, k, lp(a.get()), ld(A),
+                                          lp(t.get()), lp(c.get()), ld(C), lp(work.data()),
+                                          libraryInt(dim_t(work.size()))));
+}
+
+template <typename T>
+int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
+    using R = RealOf<T>;
+    const int m = rows(A.dims()), n = cols(A.dims());
+    if (m == 0 || n == 0) return 0;
+    const int mn = std::min(m, n), mx = std::max(m, n);
+    const std::shared_ptr<R> ps = s.getMappedPtr();
+    const std::shared_ptr<T> pu = u.getMappedPtr(), pvt = vt.getMappedPtr(), a = A.getMappedPtr();
+    std::vector<lapack_int> iwork(size_t(8) * size_t(mn));
+    T query{};
+    if constexpr (common::ComplexTraits<T>::isComplex) {
+        const size_t rsize = size_t(mn) * size_t(std::max(5 * mn + 7, 2 * mx + 2 * mn + 1));
+        std::vector<R> rwork(std::max<size_t>(1, rsize));
+        checked(mklFunction<T>::gesdd(LAPACK_COL_MAJOR, 'A', m, n, lp(a.get()), ld(A), ps.get(),
+                                      lp(pu.get()), ld(u), lp(pvt.get()), ld(vt), lp(&query), -1,
+                                      rwork.data(), iwork.data()));
+        std::vector<T> work(workSize(query));
+        return checked(mklFunction<T>::gesdd(LAPACK_COL_MAJOR, 'A', m, n, lp(a.get()), ld(A),
+                                             ps.get(), lp(pu.get()), ld(u), lp(pvt.get()), ld(vt),
+                                             lp(work.data()), libraryInt(dim_t(work.size())),
+                                             rwork.data(), iwork.data()));
+    } else {
+        checked(mklFunction<T>::gesdd(LAPACK_COL_MAJOR, 'A', m, n, a.get(), ld(A), ps.get(),
+                                      pu.get(), ld(u), pvt.get(), ld(vt), &query, -1,
+                                      iwork.data()));
+        std::vector<T> work(workSize(query));
+        return checked(mklFunction<T>::gesdd(LAPACK_COL_MAJOR, 'A', m, n, a.get(), ld(A), ps.get(),
+                                             pu.get(), ld(u), pvt.get(), ld(vt), work.data(),
+                                             libraryInt(dim_t(work.size())), iwork.data()));
+    }
+}
+
+template <typename T>
+int potrfHost(char uplo, int n, T *a, int lda) {
+    return mklFunction<T>::potrf(LAPACK_COL_MAJOR, uplo, n, lp(a), lda);
+}
+
+#define QL_HOST_INSTANCES_(CODE, ...)                                                            \
+    template int potrfHost<TypeOf<CODE>>(char, int, TypeOf<CODE> *, int);                        \
+    template void gemm<TypeOf<CODE>>(ql_mat_prop, ql_mat_prop, const Array<TypeOf<CODE>> &,      \
+                                     const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);        \
+    template void gemv<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                   \
+                                     const Array<TypeOf<CODE>> &, dim_t, Array<TypeOf<CODE>> &); \
+    template void trsm<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &,         \
+                                     ql_mat_prop, bool, bool, bool);                             \
+    template int getrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<int> &);                       \
+    template int getrs<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, const Array<int> &,            \
+                                     Array<TypeOf<CODE>> &);                                     \
+    template int potrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, bool);                               \
+    template int geqrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);              \
+    template int unmqr<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                   \
+                                     const Array<TypeOf<CODE>> &, int, Array<TypeOf<CODE>> &);   \
+    template int gesdd<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<RealOf<TypeOf<CODE>>> &,       \
+                                     Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);
+QL_LAPACK_TYPES(QL_HOST_INSTANCES_)
+#undef QL_HOST_INSTANCES_
+
+}  // namespace cpu
+}  // namespace opencl

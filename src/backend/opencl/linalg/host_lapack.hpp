@@ -1,0 +1,53 @@
+// The host forms of the OpenCL library's BLAS and LAPACK seams: each maps
+// the device buffers of its arrays into host memory (Array::getMappedPtr),
+// runs the CBLAS or LAPACKE routine of its element type on the mapped
+// elements, column-major, and releases the mappings, whose unmaps are
+// queued on the active queue before any later device work. The BLAS forms
+// run when host offload is on (cpuOffloadEnabled); the LAPACK forms are the
+// library's factorizations. Arguments and results are those of the seams
+// (linalg/library.hpp): a negative LAPACK info throws QlError 998
+// "LAPACKE Error (%d)", a positive one is returned.
+#pragma once
+
+#include <Array.hpp>
+#include <linalg/library.hpp>
+
+#include <ql/linalg.h>
+
+namespace opencl {
+namespace cpu {
+
+// CblasNoTrans (111), CblasTrans (112), CblasConjTrans (113) for
+// QL_MAT_NONE, QL_MAT_TRANS, QL_MAT_CTRANS; any other value throws QlError
+// 202 "INVALID ql_mat_prop".
+int toCblasTranspose(ql_mat_prop opt);
+
+template <typename T>
+void gemm(ql_mat_prop optA, ql_mat_prop optB, const Array<T> &A, const Array<T> &B, Array<T> &C);
+template <typename T>
+void gemv(ql_mat_prop optA, const Array<T> &A, const Array<T> &x, dim_t incx, Array<T> &y);
+template <typename T>
+void trsm(const Array<T> &A, Array<T> &B, ql_mat_prop trans, bool upper, bool left,
+          bool unitDiagonal);
+
+template <typename T>
+int getrf(Array<T> &A, Array<int> &pivot);
+template <typename T>
+int getrs(const Array<T> &A, const Array<int> &pivot, Array<T> &B);
+template <typename T>
+int potrf(Array<T> &A, bool upper);
+template <typename T>
+int geqrf(Array<T> &A, Array<T> &tau);
+template <typename T>
+int unmqr(ql_mat_prop trans, const Array<T> &A, const Array<T> &tau, int k, Array<T> &C);
+// The divide-and-conquer decomposition (?gesdd, every vector).
+template <typename T>
+int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt);
+
+// The host factorization the hybrid Cholesky runs on each diagonal block:
+// ?potrf on the n x n host matrix a, its result unchanged.
+template <typename T>
+int potrfHost(char uplo, int n, T *a, int lda);
+
+}  // namespace cpu
+}  // namespace opencl
