@@ -23,6 +23,7 @@
 #include <ql/signal.h>
 #include <ql/image.h>
 #include <ql/linalg.h>
+#include <ql/vision.h>
 
 #ifdef __cplusplus
 #include <ql/dim4.hpp>

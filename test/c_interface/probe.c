@@ -932,6 +932,33 @@ static ql_err geometry_checked(int which) {
 
 static ql_err window_closed_null_out(void) { return ql_is_window_closed(NULL, 0); }
 
+static ql_features FEATURES; /* a feature list */
+static dim_t DIM;            /* a host extent */
+
+/* A list of 3 and a second one sharing it: same count, own handles of
+   3 x 1 x 1 x 1 arrays, both released. */
+static ql_err features_checked(void) {
+    ql_features copy = NULL;
+    ql_array x = NULL, cx = NULL;
+    dim_t n = 0, cn = 0;
+    ql_err err = ql_create_features(&FEATURES, 3);
+    if (err == QL_SUCCESS) err = ql_retain_features(&copy, FEATURES);
+    if (err == QL_SUCCESS) err = ql_get_features_num(&n, FEATURES);
+    if (err == QL_SUCCESS) err = ql_get_features_num(&cn, copy);
+    if (err == QL_SUCCESS) err = ql_get_features_xpos(&x, FEATURES);
+    if (err == QL_SUCCESS) err = ql_get_features_xpos(&cx, copy);
+    if (err == QL_SUCCESS && (n != 3 || cn != 3 || !x || !cx || x == cx)) err = WRONG_RESULT;
+    if (err == QL_SUCCESS) {
+        dim_t d0 = 0, d1 = 0, d2 = 0, d3 = 0;
+        err = ql_get_dims(&d0, &d1, &d2, &d3, cx);
+        if (err == QL_SUCCESS && (d0 != 3 || d1 != 1 || d2 != 1 || d3 != 1)) err = WRONG_RESULT;
+    }
+    if (copy && ql_release_features(copy) != QL_SUCCESS && err == QL_SUCCESS) err = WRONG_RESULT;
+    if (FEATURES && ql_release_features(FEATURES) != QL_SUCCESS && err == QL_SUCCESS)
+        err = WRONG_RESULT;
+    return err;
+}
+
 static const ql_cell CELL = {-1, -1, NULL, QL_COLORMAP_DEFAULT};
 static const ql_seq SPAN = {1, 1, 0};
 
@@ -1480,7 +1507,19 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_svd four dimensions", WANT_ERROR, ql_svd(&OUT, &OUT, &OUT, Q))                           \
     X("ql_svd_inplace integer", WANT_ERROR, ql_svd_inplace(&OUT, &OUT, &OUT, I))                   \
     X("ql_norm null out", WANT_ERROR, ql_norm(NULL, F, QL_NORM_VECTOR_2, 1, 1))                    \
-    X("ql_norm type 42", WANT_ERROR, ql_norm(&VALUE, F, (ql_norm_type)42, 1, 1))
+    X("ql_norm type 42", WANT_ERROR, ql_norm(&VALUE, F, (ql_norm_type)42, 1, 1))                   \
+    /* Feature lists */                                                                            \
+    X("ql_create_features null out", WANT_ERROR, ql_create_features(NULL, 3))                      \
+    X("ql_retain_features null list", WANT_ERROR, ql_retain_features(&FEATURES, NULL))             \
+    X("ql_release_features null list", WANT_ERROR, ql_release_features(NULL))                      \
+    X("ql_get_features_num null list", WANT_ERROR, ql_get_features_num(&DIM, NULL))                \
+    X("ql_get_features_xpos null list", WANT_ERROR, ql_get_features_xpos(&OUT, NULL))              \
+    X("ql_get_features_ypos null list", WANT_ERROR, ql_get_features_ypos(&OUT, NULL))              \
+    X("ql_get_features_score null list", WANT_ERROR, ql_get_features_score(&OUT, NULL))            \
+    X("ql_get_features_orientation null list", WANT_ERROR,                                         \
+      ql_get_features_orientation(&OUT, NULL))                                                     \
+    X("ql_get_features_size null list", WANT_ERROR, ql_get_features_size(&OUT, NULL))              \
+    X("ql_create_features of 3 shared", WANT_SUCCESS, features_checked())
 
 struct simple_case {
     const char *name;

@@ -14,6 +14,7 @@
 #include <ql/exception.h>
 #include <ql/graphics.h>
 #include <ql/image.h>
+#include <ql/vision.h>
 #include <ql/imageio.h>
 #include <ql/index.h>
 #include <ql/io.h>
@@ -43,7 +44,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 45;
+constexpr int kSteps = 46;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -352,6 +353,9 @@ class Session {
                 geometry(in, a, b);
                 break;
             case 43:
+                features(in);
+                break;
+            case 44:
                 filters(in, a, b);
                 break;
             default:
@@ -415,6 +419,7 @@ class Session {
                                              "image",
                                              "linear algebra",
                                              "geometry",
+                                             "feature lists",
                                              "window filters",
                                              "graphics"};
         auto describe = [this](const Slot &s) {
@@ -1192,6 +1197,48 @@ class Session {
                                    : which == 1 ? ql_not(&out, a.handle)
                                                 : ql_factorial(&out, a.handle));
         adoptResult(kNames[which], got, out, a.dims, b);
+    }
+
+    // A feature list of a count from -2 to 13 and a second one sharing it,
+    // read, one of their arrays perhaps retained beyond both lists, and both
+    // released in either order.
+    void features(Input &in) {
+        const dim_t num = dim_t(in.byte() % 16) - 2;
+        ql_features feat = nullptr, copy = nullptr;
+        expectCode("ql_create_features", counted(ql_create_features(&feat, num)), QL_SUCCESS);
+        if (!feat) return;
+        expectCode("ql_retain_features", counted(ql_retain_features(&copy, feat)), QL_SUCCESS);
+        using Getter = ql_err (*)(ql_array *, const ql_features);
+        static const Getter kGetters[5] = {ql_get_features_xpos, ql_get_features_ypos,
+                                           ql_get_features_score, ql_get_features_orientation,
+                                           ql_get_features_size};
+        const dim_t want[4] = {num, 1, 1, 1};
+        const uint8_t choice = in.byte();
+        ql_array kept = nullptr;
+        for (ql_features list : {feat, copy}) {
+            if (!list) continue;
+            dim_t n = -99;
+            expectCode("ql_get_features_num", counted(ql_get_features_num(&n, list)), QL_SUCCESS);
+            if (n != num) mismatch("ql_get_features_num", "count " + std::to_string(n));
+            for (int g = 0; g < 5; g++) {
+                ql_array arr = reinterpret_cast<ql_array>(1);
+                expectCode("ql_get_features_*", counted(kGetters[g](&arr, list)), QL_SUCCESS);
+                if ((num > 0) != (arr != nullptr)) mismatch("ql_get_features_*", "array handle");
+                if (!arr || arr == reinterpret_cast<ql_array>(1)) continue;
+                expectShape("ql_get_features_*", arr, want, f32);
+                if (list == copy && choice % 5 == g && choice % 2)
+                    expectCode("ql_retain_array", counted(ql_retain_array(&kept, arr)), QL_SUCCESS);
+            }
+        }
+        const bool copyFirst = choice & 8;
+        if (copyFirst && copy)
+            expectCode("ql_release_features", counted(ql_release_features(copy)), QL_SUCCESS);
+        expectCode("ql_release_features", counted(ql_release_features(feat)), QL_SUCCESS);
+        if (!copyFirst && copy)
+            expectCode("ql_release_features", counted(ql_release_features(copy)), QL_SUCCESS);
+        if (!kept) return;
+        expectShape("a retained feature array", kept, want, f32);
+        expectCode("ql_release_array", counted(ql_release_array(kept)), QL_SUCCESS);
     }
 
     // A result whose acceptance depends on type rules the model leaves out:
