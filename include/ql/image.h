@@ -160,6 +160,42 @@ typedef enum QL_ENUM_BASE { QL_CONNECTIVITY_4 = 4, QL_CONNECTIVITY_8 = 8 } ql_co
 QL_API ql_err ql_regions(ql_array *out, const ql_array in, const ql_connectivity connectivity,
                          const ql_dtype type);
 
+/* How a sliding window reads positions outside an image: as zero, or
+   mirrored about the edge element without repeating it (index -k reads k). */
+typedef enum { QL_PAD_ZERO = 0, QL_PAD_SYM = 1 } ql_border_type;
+
+/* Grey-level dilation (maximum) and erosion (minimum) of every image of in
+   (dims 2 and 3 a batch) by mask, a w x w array (w 2 to 19) of any type
+   whose non-zero elements select neighbours: element (i, j) the one at
+   offset (i - w / 2, j - w / 2); the pixel itself always counts, and
+   positions outside the image read the nearest edge pixel. Floating maxima
+   and minima ignore NaN. f32, f64, b8, s32, u32, u8, s16 and u16; the
+   output has in's type and dims. */
+QL_API ql_err ql_dilate(ql_array *out, const ql_array in, const ql_array mask);
+QL_API ql_err ql_erode(ql_array *out, const ql_array in, const ql_array mask);
+/* The same over volumes (dims 0 to 2, dim 3 a batch; at least three
+   dimensions) with a w x w x w mask, w 2 to 7. */
+QL_API ql_err ql_dilate3(ql_array *out, const ql_array in, const ql_array mask);
+QL_API ql_err ql_erode3(ql_array *out, const ql_array in, const ql_array mask);
+
+/* Every pixel of every image of in (dims 2 and 3 a batch) replaced by the
+   median of its window of wind_length x wind_width pixels (equal, odd, at
+   most 15; a 1 x 1 window returns a handle sharing in's data). Positions
+   outside the image read zero (QL_PAD_ZERO) or mirror about the edge element
+   (QL_PAD_SYM), clamped into images narrower than the window. Floating
+   values rank NaN above every number. f32, f64, b8, s32, u32, u8, s16 and
+   u16. */
+QL_API ql_err ql_medfilt(ql_array *out, const ql_array in, const dim_t wind_length,
+                         const dim_t wind_width, const ql_border_type edge_pad);
+/* The minimum (erosion) and maximum (dilation) over square windows of 2 to
+   19 pixels (the mask rules of ql_erode and ql_dilate: an even side w
+   covers offsets -w / 2 to w / 2 - 1; positions outside read the nearest
+   edge pixel). edge_pad must be QL_PAD_ZERO. */
+QL_API ql_err ql_minfilt(ql_array *out, const ql_array in, const dim_t wind_length,
+                         const dim_t wind_width, const ql_border_type edge_pad);
+QL_API ql_err ql_maxfilt(ql_array *out, const ql_array in, const dim_t wind_length,
+                         const dim_t wind_width, const ql_border_type edge_pad);
+
 #ifdef __cplusplus
 }
 #endif

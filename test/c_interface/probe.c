@@ -470,6 +470,54 @@ static ql_err regions_checked(int which) {
     return err != QL_SUCCESS ? err : holds(out, which == 0 ? four : eight, 12);
 }
 
+/* The window filters of V (2 x 3): dilation and erosion by a 3 x 3 mask of
+   ones, the same of a 2 x 2 x 2 volume, the median of ones, the maximum
+   over 3 x 3 windows and the minimum over 2 x 2 ones (offsets -1 and 0). */
+static ql_err filters_checked(int which) {
+    static const double dilated[6] = {1, 1, 5, 5, 5, 5}, zeros[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    static const double sevens[8] = {7, 7, 7, 7, 7, 7, 7, 7}, ones[4] = {1, 1, 1, 1};
+    static const double lowered[6] = {1, 0, 0, 0, 0, 0};
+    static const double ramp[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const dim_t d3[3] = {3, 3, 3}, d2[2] = {3, 3}, v3[3] = {2, 2, 2};
+    ql_array in = NULL, mask = NULL, out = NULL;
+    ql_err err;
+    const double *want = dilated;
+    dim_t n = 6;
+    if (which == 2 || which == 3) {
+        err = ql_create_array(&in, ramp, 3, v3, f64);
+        if (err == QL_SUCCESS) err = ql_constant(&mask, 1.0, 3, d3, f32);
+        if (err == QL_SUCCESS)
+            err = which == 2 ? ql_dilate3(&out, in, mask) : ql_erode3(&out, in, mask);
+        want = which == 2 ? sevens : zeros, n = 8;
+    } else if (which == 4) {
+        in = f64_array(ones, 2, 2);
+        err = ql_medfilt(&out, in, 3, 3, QL_PAD_SYM);
+        want = ones, n = 4;
+    } else {
+        in = f64_array(V, 2, 3);
+        err = ql_constant(&mask, 1.0, 2, d2, f64);
+        if (err == QL_SUCCESS) {
+            switch (which) {
+                case 0:
+                    err = ql_dilate(&out, in, mask);
+                    break;
+                case 1:
+                    err = ql_erode(&out, in, mask), want = zeros;
+                    break;
+                case 5:
+                    err = ql_maxfilt(&out, in, 3, 3, QL_PAD_ZERO);
+                    break;
+                default:
+                    err = ql_minfilt(&out, in, 2, 2, QL_PAD_ZERO), want = lowered;
+                    break;
+            }
+        }
+    }
+    ql_release_array(in);
+    ql_release_array(mask);
+    return err != QL_SUCCESS ? err : holds(out, want, n);
+}
+
 /* ---- Reductions and scans along a dimension ---- */
 
 typedef ql_err (*dim_fn)(ql_array *, const ql_array, const int);
@@ -1379,6 +1427,20 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_regions of an f32 image", WANT_ERROR, ql_regions(&OUT, F, QL_CONNECTIVITY_4, f32))       \
     X("ql_regions 4-connected", WANT_SUCCESS, regions_checked(0))                                  \
     X("ql_regions 8-connected", WANT_SUCCESS, regions_checked(1))                                  \
+    X("ql_dilate one-dimensional mask", WANT_ERROR, ql_dilate(&OUT, S, P))                         \
+    X("ql_dilate of V", WANT_SUCCESS, filters_checked(0))                                          \
+    X("ql_erode c32", WANT_ERROR, ql_erode(&OUT, C, S))                                            \
+    X("ql_erode of V", WANT_SUCCESS, filters_checked(1))                                           \
+    X("ql_dilate3 two dimensions", WANT_ERROR, ql_dilate3(&OUT, S, Q))                             \
+    X("ql_dilate3 of a ramp", WANT_SUCCESS, filters_checked(2))                                    \
+    X("ql_erode3 four-dimensional mask", WANT_ERROR, ql_erode3(&OUT, Q, Q))                        \
+    X("ql_erode3 of a ramp", WANT_SUCCESS, filters_checked(3))                                     \
+    X("ql_medfilt even window", WANT_ERROR, ql_medfilt(&OUT, S, 2, 2, QL_PAD_ZERO))                \
+    X("ql_medfilt of ones", WANT_SUCCESS, filters_checked(4))                                      \
+    X("ql_maxfilt mirrored border", WANT_ERROR, ql_maxfilt(&OUT, S, 3, 3, QL_PAD_SYM))             \
+    X("ql_maxfilt of V", WANT_SUCCESS, filters_checked(5))                                         \
+    X("ql_minfilt unequal window", WANT_ERROR, ql_minfilt(&OUT, S, 3, 5, QL_PAD_ZERO))             \
+    X("ql_minfilt of V", WANT_SUCCESS, filters_checked(6))                                         \
     /* Errors and version */                                                                       \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                           \
     X("ql_get_last_error null msg with text", WANT_SUCCESS, last_error_after_failure_null_msg())   \

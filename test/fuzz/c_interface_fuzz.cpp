@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 45;
+constexpr int kSteps = 46;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -355,6 +355,9 @@ class Session {
             case 43:
                 features(in);
                 break;
+            case 44:
+                filters(in, a, b);
+                break;
             default:
                 graphics(in, a);
                 break;
@@ -417,6 +420,7 @@ class Session {
                                              "linear algebra",
                                              "geometry",
                                              "feature lists",
+                                             "window filters",
                                              "graphics"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
@@ -1118,6 +1122,95 @@ class Session {
     // One of the nine geometric entry points on a's array with arguments
     // whose result the model knows (identity matrices, unit windows, a
     // rotation by 0 or a half turn), or a refused method; the result into b.
+    // The morphology and the median, minimum and maximum filters of a's
+    // array with small windows (f32 masks of ones), into b.
+    void filters(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte() % 7;
+        static const char *kNames[7] = {"ql_dilate",  "ql_erode",   "ql_dilate3", "ql_erode3",
+                                        "ql_medfilt", "ql_minfilt", "ql_maxfilt"};
+        const char *name = kNames[which];
+        const int nd = ndimsOf(a.dims);
+        const int t = a.type;
+        const bool listed = t == f32 || t == f64 || t == b8 || t == s32 || t == u32 || t == u8 ||
+                            t == s16 || t == u16;
+        ql_err want = QL_SUCCESS;
+        ql_array out = nullptr;
+        ql_err got;
+        if (which < 4) {
+            const bool volume = which >= 2;
+            static const dim_t kSides[4] = {1, 2, 3, 20};
+            static const dim_t kCubes[4] = {1, 2, 3, 8};
+            const dim_t side = volume ? kCubes[in.byte() % 4] : kSides[in.byte() % 4];
+            const bool flat = in.byte() % 4 == 0;
+            const dim_t md[3] = {side, flat ? 1 : side, side};
+            const unsigned mrank = volume ? 3 : 2;
+            ql_array mask = nullptr;
+            if (counted(ql_constant(&mask, 1.0, mrank, md, f32)) != QL_SUCCESS) {
+                mismatch(name, "no mask");
+                return;
+            }
+            dim_t mdims[4] = {md[0], md[1], volume ? md[2] : 1, 1};
+            const int mnd = ndimsOf(mdims);
+            const dim_t limit = volume ? 7 : 19;
+            if (nd < (volume ? 3 : 2) || mnd != int(mrank))
+                want = QL_ERR_INVALID_SIZE;
+            else if (!listed)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            else if (flat || side > limit)
+                want = QL_ERR_INVALID_SIZE;
+            switch (which) {
+                case 0:
+                    got = ql_dilate(&out, a.handle, mask);
+                    break;
+                case 1:
+                    got = ql_erode(&out, a.handle, mask);
+                    break;
+                case 2:
+                    got = ql_dilate3(&out, a.handle, mask);
+                    break;
+                default:
+                    got = ql_erode3(&out, a.handle, mask);
+                    break;
+            }
+            expectCode("ql_release_array", counted(ql_release_array(mask)), QL_SUCCESS);
+        } else {
+            static const dim_t kWindows[4] = {1, 2, 3, 17};
+            const dim_t w = kWindows[in.byte() % 4];
+            const bool sym = in.byte() % 2 == 1;
+            const ql_border_type pad = sym ? QL_PAD_SYM : QL_PAD_ZERO;
+            if (which == 4) {
+                if (nd < 2)
+                    want = QL_ERR_INVALID_SIZE;
+                else if (w == 1)
+                    want = QL_SUCCESS;
+                else if (w % 2 == 0)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (!listed)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                else if (w > 15)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                got = ql_medfilt(&out, a.handle, w, w, pad);
+            } else {
+                if (sym)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (nd < 2 || w == 1)
+                    want = QL_ERR_INVALID_SIZE;
+                else if (!listed)
+                    want = QL_ERR_UNSUPPORTED_TYPE;
+                else if (w > 19)
+                    want = QL_ERR_INVALID_SIZE;
+                got = which == 5 ? ql_minfilt(&out, a.handle, w, w, pad)
+                                 : ql_maxfilt(&out, a.handle, w, w, pad);
+            }
+        }
+        expectCode(name, counted(got), want);
+        if (want != QL_SUCCESS) return;
+        expectShape(name, out, a.dims, a.type);
+        release(b);
+        take(b, out, a.dims, a.type);
+    }
+
     void geometry(Input &in, Slot &a, Slot &b) {
         if (!a.handle) return;
         const uint8_t which = in.byte();

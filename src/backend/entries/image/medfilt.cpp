@@ -1,0 +1,29 @@
+// The median filter, written once for both backends.
+#include <image/medfilt.hpp>
+#include <image/morph_types.hpp>
+
+#include <err_common.hpp>
+#include <type_table.hpp>
+
+namespace QL_BACKEND {
+
+template <typename T, ql_border_type pad>
+Array<T> medfilt(const Array<T> &in, const dim_t w_len, const dim_t w_wid) {
+    // clang-format off
+    QL_ARG_ASSERT(2, (w_len<=kernel::MAX_MEDFILTER_LEN));
+    // clang-format on
+    static_cast<void>(w_wid);
+    Array<T> out = emptyArray<T>(in.dims());
+    kernel::medfilt<T, pad>(out, in, static_cast<int>(w_len));
+    return out;
+}
+
+#define QL_INSTANTIATE_MEDFILT(D)                                                        \
+    template Array<TypeOf<D>> medfilt<TypeOf<D>, QL_PAD_ZERO>(const Array<TypeOf<D>> &,  \
+                                                              const dim_t, const dim_t); \
+    template Array<TypeOf<D>> medfilt<TypeOf<D>, QL_PAD_SYM>(const Array<TypeOf<D>> &,   \
+                                                             const dim_t, const dim_t);
+QL_MORPH_TYPES(QL_INSTANTIATE_MEDFILT)
+#undef QL_INSTANTIATE_MEDFILT
+
+}  // namespace QL_BACKEND

@@ -1,0 +1,55 @@
+// The launcher of the median filter program: one build per element type and
+// border mode; the window side travels as an argument.
+#include <image/medfilt.hpp>
+#include <image/morph_types.hpp>
+
+#include <kernel/generators.hpp>
+#include <kernel/launch.hpp>
+#include <err_common.hpp>
+#include <type_table.hpp>
+
+#include <string>
+#include <type_traits>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char medfilt_cl[];
+extern const size_t medfilt_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+template <typename T, ql_border_type pad>
+void medfilt(Param out, const Param in, int w) {
+    if (w < 3 || w > MAX_MEDFILTER_LEN || w % 2 == 0)
+        QL_ERROR("Median windows have an odd side of 3 to 15", QL_ERR_INVALID_ARGUMENT);
+    static const ProgramSource source{kernel_src::medfilt_cl, kernel_src::medfilt_cl_len};
+    constexpr int bits = 8 * int(sizeof(T));
+    BuildOptions opts;
+    opts.type<T>()
+        .define("K", bits == 64 ? "ulong" : "uint")
+        .define("KBITS", std::to_string(bits))
+        .define("KMASK", bits == 8 ? "0xffu" : (bits == 16 ? "0xffffu" : "0xffffffffu"))
+        .define("IS_DOUBLE", std::is_same<T, double>::value ? "1" : "0")
+        .define("IS_FLOAT", std::is_same<T, float>::value ? "1" : "0")
+        .define("IS_SIGNED", std::is_signed<T>::value ? "1" : "0")
+        .define("PAD_SYM", pad == QL_PAD_SYM ? "1" : "0");
+    cl::Kernel kern = getKernel("medfilt", {source}, "medfilt", opts);
+    const dim_t *d = in.info.dims;
+    constexpr size_t group = 16;
+    const size_t nBBS0 = groupsOf(d[0], group), nBBS1 = groupsOf(d[1], group);
+    const size_t tile = group + 2 * size_t(w / 2);
+    launch(kern, cl::NDRange(nBBS0 * group * size_t(d[2]), nBBS1 * group * size_t(d[3])),
+           cl::NDRange(group, group), out, in, cl::Local(tile * tile * sizeof(T)), w,
+           static_cast<int>(nBBS0), static_cast<int>(nBBS1));
+}
+
+#define QL_INSTANTIATE_MEDFILT(D)                                           \
+    template void medfilt<TypeOf<D>, QL_PAD_ZERO>(Param, const Param, int); \
+    template void medfilt<TypeOf<D>, QL_PAD_SYM>(Param, const Param, int);
+QL_MORPH_TYPES(QL_INSTANTIATE_MEDFILT)
+#undef QL_INSTANTIATE_MEDFILT
+
+}  // namespace kernel
+}  // namespace opencl

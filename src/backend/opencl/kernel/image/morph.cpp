@@ -1,0 +1,90 @@
+// The launchers of the morphology programs: one build per element type and
+// operation; the window length and the dense mask travel as arguments.
+#include <image/morph.hpp>
+#include <image/morph_types.hpp>
+
+#include <kernel/generators.hpp>
+#include <kernel/launch.hpp>
+#include <err_common.hpp>
+#include <type_table.hpp>
+
+#include <string>
+#include <type_traits>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char morph_cl[];
+extern const size_t morph_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+namespace {
+
+template <typename T, bool isDilation>
+BuildOptions morphOptions() {
+    BuildOptions opts;
+    opts.type<T>()
+        .define("isDilation", isDilation ? "1" : "0")
+        .define("IS_FLOAT", std::is_floating_point<T>::value ? "1" : "0");
+    return opts;
+}
+
+}  // namespace
+
+template <typename T, bool isDilation>
+void morph(Param out, const Param in, const Param mask, int windLen) {
+    if (windLen < 3 || windLen > MAX_MORPH_LEN || windLen % 2 == 0)
+        QL_ERROR("Morphology windows have an odd length of 3 to 19", QL_ERR_INVALID_SIZE);
+    static const ProgramSource source{kernel_src::morph_cl, kernel_src::morph_cl_len};
+    cl::Kernel kern = getKernel("morph", {source}, "morph", morphOptions<T, isDilation>());
+    const dim_t *d = in.info.dims;
+    constexpr size_t group = 16;
+    const size_t nBBS0 = groupsOf(d[0], group), nBBS1 = groupsOf(d[1], group);
+    const size_t tile = group + 2 * size_t(windLen / 2);
+    launch(kern, cl::NDRange(nBBS0 * group * size_t(d[2]), nBBS1 * group * size_t(d[3])),
+           cl::NDRange(group, group), out, in, mask, cl::Local(tile * tile * sizeof(T)), windLen,
+           static_cast<int>(nBBS0), static_cast<int>(nBBS1));
+}
+
+template <typename T, bool isDilation>
+void morph3d(Param out, const Param in, const Param mask, int windLen) {
+    if (windLen < 3 || windLen > MAX_MORPH3D_LEN || windLen % 2 == 0)
+        QL_ERROR("Volume morphology windows have an odd length of 3 to 7", QL_ERR_INVALID_SIZE);
+    static const ProgramSource source{kernel_src::morph_cl, kernel_src::morph_cl_len};
+    cl::Kernel kern = getKernel("morph", {source}, "morph3d", morphOptions<T, isDilation>());
+    const dim_t *d = in.info.dims;
+    // 8 x 8 x 4 work-items: 256, what every device grants a work-group.
+    constexpr size_t group = 8, groupZ = 4;
+    const size_t nBBS = groupsOf(d[0], group);
+    const size_t halo = 2 * size_t(windLen / 2);
+    const size_t tileBytes = (group + halo) * (group + halo) * (groupZ + halo) * sizeof(T);
+    launch(kern,
+           cl::NDRange(nBBS * group * size_t(d[3]), groupsOf(d[1], group) * group,
+                       groupsOf(d[2], groupZ) * groupZ),
+           cl::NDRange(group, group, groupZ), out, in, mask, cl::Local(tileBytes), windLen,
+           static_cast<int>(nBBS));
+}
+
+const char *morphSquareText() {
+    return "Only square masks are supported in opencl morph currently";
+}
+const char *morphSizeText() {
+    return "Upto 19x19 square kernels are only supported in opencl currently";
+}
+const char *morphCubeText() { return "Only cube masks are supported in opencl morph currently"; }
+const char *morph3dSizeText() {
+    return "Upto 7x7x7 kernels are only supported in opencl currently";
+}
+
+#define QL_INSTANTIATE_MORPH(D)                                                   \
+    template void morph<TypeOf<D>, true>(Param, const Param, const Param, int);   \
+    template void morph<TypeOf<D>, false>(Param, const Param, const Param, int);  \
+    template void morph3d<TypeOf<D>, true>(Param, const Param, const Param, int); \
+    template void morph3d<TypeOf<D>, false>(Param, const Param, const Param, int);
+QL_MORPH_TYPES(QL_INSTANTIATE_MORPH)
+#undef QL_INSTANTIATE_MORPH
+
+}  // namespace kernel
+}  // namespace opencl
