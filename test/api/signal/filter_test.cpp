@@ -108,13 +108,13 @@ struct Layout {
 };
 
 template <typename T>
-class FilterTyped : public ::testing::Test {};
+class FirIirTyped : public ::testing::Test {};
 using FilterTypes = ::testing::Types<float, double, CFloat, CDouble>;
-TYPED_TEST_SUITE(FilterTyped, FilterTypes);
+TYPED_TEST_SUITE(FirIirTyped, FilterTypes);
 
 // IIR (and FIR, with a = [1]) over batched signals, per-column filters and
 // feedback sets, and feedback sets longer than the signal.
-TYPED_TEST(FilterTyped, MatchesDirectForm) {
+TYPED_TEST(FirIirTyped, MatchesDirectForm) {
     using T = TypeParam;
     const std::vector<Layout> layouts = {
         {{20}, {3}, {2}},       {{17, 3}, {4}, {3}},    {{17, 3}, {4, 3}, {3, 3}},
