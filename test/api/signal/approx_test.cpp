@@ -3,7 +3,7 @@
 // for the four value types, with positions at, between, before and after
 // the grid and NaN, shared and per-column (per-plane) positions, views as
 // operands, and the refusals of types, shapes and methods.
-#include "../api_test_util.hpp"
+#include "complex_values.hpp"
 
 #include <cmath>
 #include <complex>
@@ -19,24 +19,6 @@ using cd = std::complex<double>;
 using Dims = std::vector<dim_t>;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-template <typename T>
-cd toCd(const T &v) {
-    if constexpr (std::is_same<T, CFloat>::value || std::is_same<T, CDouble>::value)
-        return cd(v.re, v.im);
-    else
-        return cd(double(v), 0);
-}
-
-template <typename T>
-T fromCd(cd v) {
-    if constexpr (std::is_same<T, CFloat>::value)
-        return CFloat{float(v.real()), float(v.imag())};
-    else if constexpr (std::is_same<T, CDouble>::value)
-        return CDouble{v.real(), v.imag()};
-    else
-        return T(v.real());
-}
 
 template <typename T>
 constexpr bool isSingle() {

@@ -4,7 +4,7 @@
 // sets, complex coefficients, the single-coefficient road, and the
 // refusals (types, numbers of dimensions, extents, batch layouts), each
 // leaving nothing behind.
-#include "../api_test_util.hpp"
+#include "complex_values.hpp"
 
 #include <algorithm>
 #include <complex>
@@ -16,24 +16,6 @@ namespace {
 using namespace apitest;
 using cd = std::complex<double>;
 using Dims = std::vector<dim_t>;
-
-template <typename T>
-cd toCd(const T &v) {
-    if constexpr (std::is_same<T, CFloat>::value || std::is_same<T, CDouble>::value)
-        return cd(v.re, v.im);
-    else
-        return cd(double(v), 0);
-}
-
-template <typename T>
-T fromCd(cd v) {
-    if constexpr (std::is_same<T, CFloat>::value)
-        return CFloat{float(v.real()), float(v.imag())};
-    else if constexpr (std::is_same<T, CDouble>::value)
-        return CDouble{v.real(), v.imag()};
-    else
-        return T(v.real());
-}
 
 dim_t at(const Dims &d, int i) { return i < int(d.size()) ? d[size_t(i)] : 1; }
 
