@@ -204,6 +204,39 @@ QL_API ql_err ql_maxfilt(ql_array *out, const ql_array in, const dim_t wind_leng
    other types; neither output is written on failure. */
 QL_API ql_err ql_gradient(ql_array *grad0, ql_array *grad1, const ql_array in);
 
+/* The 3 x 3 Sobel derivatives of every image of img (at least two
+   dimensions; dims 2 and 3 a batch), zero outside the image, formed in
+   single precision: dx across dim 1 and dy across dim 0, each the earlier
+   neighbours minus the later ones (weights 1, 2, 1). s32 for b8, u8, s16,
+   u16, s32 and u32 images (truncated toward zero, limited to the s32
+   range), f32 and f64 for their own type. 202 for a ker_size other than 3,
+   203 for fewer than two dimensions, 204 for other types. */
+QL_API ql_err ql_sobel_operator(ql_array *dx, ql_array *dy, const ql_array img,
+                                const unsigned ker_size);
+
+/* The summed-area table of every two-dimensional slice of in (at least two
+   dimensions): out(i, j) is the sum of in(p, q) over p <= i, q <= j, in s32
+   for b8, s16 and s32 input, u32 for u8, u16 and u32, and in the input's
+   type for f32, f64, s64 and u64. 202 for fewer than two dimensions, 204
+   for complex input. */
+QL_API ql_err ql_sat(ql_array *out, const ql_array in);
+
+/* A normalised rows x cols Gaussian filter in f32: element (i, j) is
+   exp(-((i - ci) / sr)^2 / 2 - ((j - cj) / sc)^2 / 2) over the sum of all,
+   the centres ci = (rows - 1) / 2 and cj = (cols - 1) / 2, the spreads
+   sigma_r and sigma_c, or 0.25 rows and 0.25 cols where those are not above
+   0. 202 for rows or cols below 1. */
+QL_API ql_err ql_gaussian_kernel(ql_array *out, const int rows, const int cols,
+                                 const double sigma_r, const double sigma_c);
+
+/* The difference of two smoothings of every plane of in (two or three
+   dimensions) by the square Gaussian filters of extents 2 radius + 1 with
+   default spreads, zero outside the image: the first minus the second, in
+   f64 for f64 input and f32 for b8, u8, s16, u16, s32, u32 and f32. 202
+   for other dimension counts or a negative radius, 204 for other types,
+   301 for a radius above 8. */
+QL_API ql_err ql_dog(ql_array *out, const ql_array in, const int radius1, const int radius2);
+
 #ifdef __cplusplus
 }
 #endif

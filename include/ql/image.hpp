@@ -63,4 +63,31 @@ QL_API array matchTemplate(const array &searchImg, const array &templateImg,
 QL_API array regions(const array &in, const ql_connectivity connectivity = QL_CONNECTIVITY_4,
                      const ql_dtype type = f32);
 
+// Morphology and the window filters (see ql/image.h for the rules).
+QL_API array dilate(const array &in, const array &mask);
+QL_API array erode(const array &in, const array &mask);
+QL_API array dilate3(const array &in, const array &mask);
+QL_API array erode3(const array &in, const array &mask);
+QL_API array medfilt(const array &in, const dim_t wind_length = 3, const dim_t wind_width = 3,
+                     const ql_border_type edge_pad = QL_PAD_ZERO);
+QL_API array minfilt(const array &in, const dim_t wind_length = 3, const dim_t wind_width = 3,
+                     const ql_border_type edge_pad = QL_PAD_ZERO);
+QL_API array maxfilt(const array &in, const dim_t wind_length = 3, const dim_t wind_width = 3,
+                     const ql_border_type edge_pad = QL_PAD_ZERO);
+
+// The summed-area table, Gaussian filters and the difference of Gaussians.
+QL_API array sat(const array &in);
+QL_API array gaussianKernel(const int rows, const int cols, const double sig_r = 0,
+                            const double sig_c = 0);
+QL_API array gaussiankernel(const int rows, const int cols, const double sig_r = 0,
+                            const double sig_c = 0);
+QL_API array dog(const array &in, const int radius1, const int radius2);
+
+// The derivatives: dx along dim 0 and dy along dim 1 (ql_gradient); the
+// Sobel derivatives into dx and dy (ql_sobel_operator), or their magnitude,
+// |dx| + |dy| when isFast, else sqrt(dx^2 + dy^2).
+QL_API void grad(array &dx, array &dy, const array &in);
+QL_API void sobel(array &dx, array &dy, const array &img, const unsigned ker_size = 3);
+QL_API array sobel(const array &img, const unsigned ker_size = 3, const bool isFast = false);
+
 }  // namespace ql

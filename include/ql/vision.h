@@ -35,6 +35,22 @@ QL_API ql_err ql_get_features_score(ql_array *out, const ql_features feat);
 QL_API ql_err ql_get_features_orientation(ql_array *out, const ql_features feat);
 QL_API ql_err ql_get_features_size(ql_array *out, const ql_features feat);
 
+/* The scale-invariant feature detector: not part of this build. Always
+   answers 303 (QL_ERR_NONFREE_UNAVAILABLE), reading and writing none of its
+   arguments. */
+QL_API ql_err ql_sift(ql_features *feat, ql_array *desc, const ql_array in, const unsigned n_layers,
+                      const float contrast_thr, const float edge_thr, const float init_sigma,
+                      const bool double_input, const float intensity_scale,
+                      const float feature_ratio);
+
+/* The gradient-histogram feature detector: not part of this build. Always
+   answers 303 (QL_ERR_NONFREE_UNAVAILABLE), reading and writing none of its
+   arguments. */
+QL_API ql_err ql_gloh(ql_features *feat, ql_array *desc, const ql_array in, const unsigned n_layers,
+                      const float contrast_thr, const float edge_thr, const float init_sigma,
+                      const bool double_input, const float intensity_scale,
+                      const float feature_ratio);
+
 #ifdef __cplusplus
 }
 #endif

@@ -518,14 +518,38 @@ static ql_err filters_checked(int which) {
     return err != QL_SUCCESS ? err : holds(out, want, n);
 }
 
-/* The smoothing and derivative filters: the gradient of the column
+/* The smoothing and derivative filters: the Sobel derivatives of the row
+   (1, 2, 3), the summed-area table of V, the 2 x 1 Gaussian filter, the
+   difference of equal Gaussians of V, and the gradient of the column
    (1, 2, 4, 7), both outputs. */
 static ql_err smoothing_checked(int which) {
     static const double column[4] = {1, 2, 4, 7}, down[4] = {1, 1.5, 2.5, 3};
-    static const double zeros[4] = {0, 0, 0, 0};
+    static const double zeros[6] = {0, 0, 0, 0, 0, 0}, row[3] = {1, 2, 3};
+    static const double across[3] = {-4, -4, 4}, table[6] = {1, 1, 1, 1, 5, 10};
+    static const double halves[2] = {0.5, 0.5};
     ql_array in = NULL, first = NULL, second = NULL;
     ql_err err = QL_SUCCESS;
     switch (which) {
+        case 1:
+            in = f64_array(row, 1, 3);
+            err = ql_sobel_operator(&first, &second, in, 3);
+            if (err == QL_SUCCESS) err = holds(first, across, 3), first = NULL;
+            if (err == QL_SUCCESS) err = holds(second, zeros, 3), second = NULL;
+            break;
+        case 2:
+            in = f64_array(V, 2, 3);
+            err = ql_sat(&first, in);
+            if (err == QL_SUCCESS) err = holds(first, table, 6), first = NULL;
+            break;
+        case 3:
+            err = ql_gaussian_kernel(&first, 2, 1, 0, 0);
+            if (err == QL_SUCCESS) err = holds(first, halves, 2), first = NULL;
+            break;
+        case 4:
+            in = f64_array(V, 2, 3);
+            err = ql_dog(&first, in, 1, 1);
+            if (err == QL_SUCCESS) err = holds(first, zeros, 6), first = NULL;
+            break;
         default:
             in = f64_array(column, 4, 1);
             err = ql_gradient(&first, &second, in);
@@ -1464,6 +1488,16 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_minfilt of V", WANT_SUCCESS, filters_checked(6))                                         \
     X("ql_gradient s32", WANT_ERROR, ql_gradient(&OUT, &OUT, I))                                   \
     X("ql_gradient of a column", WANT_SUCCESS, smoothing_checked(0))                               \
+    X("ql_sobel_operator kernel size 5", WANT_ERROR, ql_sobel_operator(&OUT, &OUT, S, 5))          \
+    X("ql_sobel_operator of a row", WANT_SUCCESS, smoothing_checked(1))                            \
+    X("ql_sat c32", WANT_ERROR, ql_sat(&OUT, C))                                                   \
+    X("ql_sat of V", WANT_SUCCESS, smoothing_checked(2))                                           \
+    X("ql_gaussian_kernel no rows", WANT_ERROR, ql_gaussian_kernel(&OUT, 0, 3, 0, 0))              \
+    X("ql_gaussian_kernel 2 x 1", WANT_SUCCESS, smoothing_checked(3))                              \
+    X("ql_dog negative radius", WANT_ERROR, ql_dog(&OUT, F, -1, 1))                                \
+    X("ql_dog equal radii", WANT_SUCCESS, smoothing_checked(4))                                    \
+    X("ql_sift not built", WANT_ERROR, ql_sift(NULL, NULL, F, 3, 0.04f, 10, 1.6f, true, 1, 0.05f)) \
+    X("ql_gloh not built", WANT_ERROR, ql_gloh(NULL, NULL, F, 3, 0.04f, 10, 1.6f, true, 1, 0.05f)) \
     /* Errors and version */                                                                       \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                           \
     X("ql_get_last_error null msg with text", WANT_SUCCESS, last_error_after_failure_null_msg())   \

@@ -1215,24 +1215,95 @@ class Session {
         take(b, out, a.dims, a.type);
     }
 
-    // The derivative and smoothing filters of a's array, the result into b.
+    // The derivative and smoothing filters of a's array (the Gaussian filter
+    // of small sizes, and the detectors that are not built), the result into
+    // b.
     void smoothing(Input &in, Slot &a, Slot &b) {
         if (!a.handle) return;
-        static_cast<void>(in.byte());
+        const uint8_t which = in.byte() % 6;
         const int t = a.type;
-        const bool empty = elementsOf(a.dims) == 0;
+        const int nd = ndimsOf(a.dims);
+        const bool real = t != c32 && t != c64;
+        const bool image = real && t != s64 && t != u64;
         ql_array first = nullptr, second = nullptr;
-        const ql_err want = empty ? QL_ERR_INVALID_SIZE
-                            : (t == f32 || t == c32 || t == f64 || t == c64)
-                                ? QL_SUCCESS
-                                : QL_ERR_UNSUPPORTED_TYPE;
-        expectCode("ql_gradient", counted(ql_gradient(&first, &second, a.handle)), want);
+        ql_err want = QL_SUCCESS;
+        dim_t d[4] = {a.dims[0], a.dims[1], a.dims[2], a.dims[3]};
+        int type = t;
+        const char *name = "";
+        ql_err got;
+        switch (which) {
+            case 0:
+                name = "ql_gradient";
+                want = elementsOf(a.dims) == 0                          ? QL_ERR_INVALID_SIZE
+                       : (t == f32 || t == c32 || t == f64 || t == c64) ? QL_SUCCESS
+                                                                        : QL_ERR_UNSUPPORTED_TYPE;
+                got = ql_gradient(&first, &second, a.handle);
+                break;
+            case 1: {
+                name = "ql_sobel_operator";
+                static const unsigned kSizes[4] = {3, 3, 1, 5};
+                const unsigned size = kSizes[in.byte() % 4];
+                want = size != 3 ? QL_ERR_INVALID_ARGUMENT
+                       : nd < 2  ? QL_ERR_INVALID_SIZE
+                       : image   ? QL_SUCCESS
+                                 : QL_ERR_UNSUPPORTED_TYPE;
+                if (t != f32 && t != f64) type = s32;
+                got = ql_sobel_operator(&first, &second, a.handle, size);
+                break;
+            }
+            case 2:
+                name = "ql_sat";
+                want = nd < 2 ? QL_ERR_INVALID_ARGUMENT
+                       : real ? QL_SUCCESS
+                              : QL_ERR_UNSUPPORTED_TYPE;
+                if (t == b8 || t == s16) type = s32;
+                if (t == u8 || t == u16) type = u32;
+                got = ql_sat(&first, a.handle);
+                break;
+            case 3: {
+                name = "ql_gaussian_kernel";
+                static const int kSides[5] = {-1, 0, 1, 2, 5};
+                const int rows = kSides[in.byte() % 5], cols = kSides[in.byte() % 5];
+                want = rows < 1 || cols < 1 ? QL_ERR_INVALID_ARGUMENT : QL_SUCCESS;
+                d[0] = rows, d[1] = cols, d[2] = 1, d[3] = 1;
+                type = f32;
+                got = ql_gaussian_kernel(&first, rows, cols, 0, double(in.byte() % 3));
+                break;
+            }
+            case 4: {
+                name = "ql_dog";
+                static const int kRadii[5] = {-1, 0, 1, 2, 9};
+                const int r1 = kRadii[in.byte() % 5], r2 = kRadii[in.byte() % 5];
+                want = nd < 2 || nd > 3   ? QL_ERR_INVALID_ARGUMENT
+                       : r1 < 0 || r2 < 0 ? QL_ERR_INVALID_ARGUMENT
+                       : !image           ? QL_ERR_UNSUPPORTED_TYPE
+                       : r1 > 8 || r2 > 8 ? QL_ERR_NOT_SUPPORTED
+                                          : QL_SUCCESS;
+                type = t == f64 ? f64 : f32;
+                got = ql_dog(&first, a.handle, r1, r2);
+                break;
+            }
+            default: {
+                const bool gloh = in.byte() % 2 == 1;
+                name = gloh ? "ql_gloh" : "ql_sift";
+                ql_features feat = nullptr;
+                want = QL_ERR_NONFREE_UNAVAILABLE;
+                got =
+                    gloh ? ql_gloh(&feat, &first, a.handle, 3, 0.04f, 10.f, 1.6f, true, 1.f, 0.05f)
+                         : ql_sift(&feat, &first, a.handle, 3, 0.04f, 10.f, 1.6f, true, 1.f, 0.05f);
+                if (feat != nullptr || first != nullptr) mismatch(name, "wrote an output");
+                break;
+            }
+        }
+        expectCode(name, counted(got), want);
         if (want != QL_SUCCESS) return;
-        expectShape("ql_gradient", first, a.dims, t);
-        expectShape("ql_gradient", second, a.dims, t);
-        expectCode("ql_release_array", counted(ql_release_array(second)), QL_SUCCESS);
+        expectShape(name, first, d, type);
+        if (second) {
+            expectShape(name, second, d, type);
+            expectCode("ql_release_array", counted(ql_release_array(second)), QL_SUCCESS);
+        }
         release(b);
-        take(b, first, a.dims, t);
+        take(b, first, d, type);
     }
 
     void geometry(Input &in, Slot &a, Slot &b) {

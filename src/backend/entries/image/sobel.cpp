@@ -1,0 +1,25 @@
+// The Sobel operator, written once for both backends.
+#include <image/sobel.hpp>
+
+#include <err_common.hpp>
+#include <type_table.hpp>
+
+namespace QL_BACKEND {
+
+template <typename Ti, typename To>
+std::pair<Array<To>, Array<To>> sobel(const Array<Ti> &img, const unsigned &ker_size) {
+    if (ker_size != 3) QL_ERROR("Sobel kernels have a size of 3", QL_ERR_INVALID_ARGUMENT);
+    Array<To> dx = emptyArray<To>(img.dims());
+    Array<To> dy = emptyArray<To>(img.dims());
+    InParam<Ti> in = img;
+    kernel::sobel<Ti, To>(dx, dy, in);
+    return {dx, dy};
+}
+
+#define QL_INSTANTIATE_SOBEL(D)                                                      \
+    template std::pair<Array<SobelOutput<TypeOf<D>>>, Array<SobelOutput<TypeOf<D>>>> \
+    sobel<TypeOf<D>, SobelOutput<TypeOf<D>>>(const Array<TypeOf<D>> &, const unsigned &);
+QL_SOBEL_TYPES(QL_INSTANTIATE_SOBEL)
+#undef QL_INSTANTIATE_SOBEL
+
+}  // namespace QL_BACKEND

@@ -1,0 +1,43 @@
+// The launcher of the Sobel program: one build per type pair and device,
+// work-groups of 16 x 16 over every slice of dims 2 and 3.
+#include <image/sobel.hpp>
+
+#include <kernel/generators.hpp>
+#include <kernel/launch.hpp>
+#include <type_table.hpp>
+
+#include <string>
+#include <type_traits>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char sobel_cl[];
+extern const size_t sobel_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+template <typename Ti, typename To>
+void sobel(Param dx, Param dy, const Param in) {
+    constexpr size_t group = 16;
+    static const ProgramSource source{kernel_src::sobel_cl, kernel_src::sobel_cl_len};
+    BuildOptions opts;
+    opts.type<Ti>("Ti").define("To", typeName<To>());
+    opts.define("STORE", std::is_same<To, int>::value ? std::string("convert_int_sat_rtz")
+                                                      : std::string("convert_") + typeName<To>());
+    cl::Kernel kern = getKernel("sobel", {source}, "sobel3x3", opts);
+    const dim_t *d = in.info.dims;
+    const size_t nBBS0 = groupsOf(d[0], group), nBBS1 = groupsOf(d[1], group);
+    launch(kern, cl::NDRange(nBBS0 * group * size_t(d[2]), nBBS1 * group * size_t(d[3])),
+           cl::NDRange(group, group), dx, dy, in, cl::Local((group + 2) * (group + 2) * sizeof(Ti)),
+           static_cast<int>(nBBS0), static_cast<int>(nBBS1));
+}
+
+#define QL_INSTANTIATE_SOBEL(D) \
+    template void sobel<TypeOf<D>, SobelOutput<TypeOf<D>>>(Param, Param, const Param);
+QL_SOBEL_TYPES(QL_INSTANTIATE_SOBEL)
+#undef QL_INSTANTIATE_SOBEL
+
+}  // namespace kernel
+}  // namespace opencl
