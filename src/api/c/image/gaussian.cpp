@@ -32,7 +32,8 @@ float term(const int k, const int n, const double sigma) {
 // any filter is built.
 void squareFilter(HandleGuard &filter, const int radius) {
     const dim_t side = 2 * dim_t(radius) + 1;
-    if (side * side > convplan::kMaxTaps2) QL_SUPPORT_ERROR(detail::kernel::convolveBackendName());
+    // side * side above the limit, without forming the product.
+    if (side > convplan::kMaxTaps2 / side) QL_SUPPORT_ERROR(detail::kernel::convolveBackendName());
     QL_CHECK(ql_gaussian_kernel(filter.out(), int(side), int(side), 0.0, 0.0));
 }
 
