@@ -66,7 +66,8 @@ TEST(OrbPyramidPlan, TooSmallForOneLevel) {
     // 46 / 1.5 truncates to 30, below the patch of 31.
     EXPECT_TRUE(vision::orbPyramid(46, 46, 100, 1.5f, 8, vision::kOrbPatch).empty());
     EXPECT_TRUE(vision::orbPyramid(7, 7, 100, 1.5f, 8, vision::kOrbPatch).empty());
-    EXPECT_TRUE(vision::orbPyramid(40, 400, 100, 1.2f, 8, vision::kOrbPatch).empty());
+    EXPECT_TRUE(vision::orbPyramid(36, 400, 100, 1.2f, 8, vision::kOrbPatch).empty());
+    EXPECT_EQ(1u, vision::orbPyramid(40, 400, 100, 1.2f, 1, vision::kOrbPatch).size());
 }
 
 TEST(OrbPyramidPlan, SmallestLevelMayBeNarrowerThanTheSearchBorder) {
