@@ -18,7 +18,7 @@
 #include <reduce_complex.hpp>
 #include <types.hpp>
 
-#include <reduce_geometry.hpp>
+#include <plans/reduce_geometry.hpp>
 #include <reduce_ops.hpp>
 
 #include <cmath>
