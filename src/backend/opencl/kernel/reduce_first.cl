@@ -2,10 +2,11 @@
  * One reduction pass along dimension 0. A work-group is DIMX work-items wide
  * and THREADS_PER_GROUP / DIMX rows high; each row folds DIMX * repeat
  * consecutive elements of one input row (each work-item every DIMX-th one,
- * or with CHUNKED repeat consecutive ones, starting from init), halves its DIMX values to one and writes it at
- * position groupId_x of its output row. Group axis 0 carries groups_x groups
- * per index of dimension 2, axis 1 groups_y row groups per index of
- * dimension 3. Out-of-range work-items still meet every barrier.
+ * or with CHUNKED repeat consecutive ones, starting from init), halves its
+ * DIMX values to one and writes it at position groupId_x of its output row.
+ * Group axis 0 carries groups_x groups per index of dimension 2, axis 1
+ * groups_y row groups per index of dimension 3. Out-of-range work-items
+ * still meet every barrier.
  */
 kernel void reduce_first_kernel(global To *oData, KParam oInfo, const global Ti *iData,
                                 KParam iInfo, uint groups_x, uint groups_y, uint repeat,
