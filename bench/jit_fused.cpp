@@ -8,7 +8,7 @@
 
 #include "Array.hpp"
 #include "jit/creators.hpp"
-#include "optypes.hpp"
+#include <tables/optypes.hpp>
 #include "platform.hpp"
 
 #include <benchmark/benchmark.h>

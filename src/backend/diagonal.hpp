@@ -3,7 +3,7 @@
 
 #include <Array.hpp>
 
-#include <generator_shapes.hpp>
+#include <plans/generator_shapes.hpp>
 
 namespace QL_BACKEND {
 

@@ -9,7 +9,7 @@
 
 #include <Array.hpp>
 #include <Param.hpp>
-#include <indexer.hpp>
+#include <core/indexer.hpp>
 #include <types.hpp>
 
 #include <ql/index.h>

@@ -4,7 +4,7 @@
 
 #include <Array.hpp>
 
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 
 namespace QL_BACKEND {
 

@@ -15,8 +15,8 @@
 // The rule is a total order on slots, so any grouping gives one answer.
 #pragma once
 
-#include <optypes.hpp>
-#include <reduce_geometry.hpp>
+#include <tables/optypes.hpp>
+#include <plans/reduce_geometry.hpp>
 #include <reduce_ops.hpp>
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 // the reductions are declared.
 #include <reduce_complex.hpp>
 
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 
 namespace QL_BACKEND {
 

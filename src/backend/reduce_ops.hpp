@@ -10,7 +10,7 @@
 // complex types before it instantiates anything here.
 #pragma once
 
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 
 #include <cmath>
 #include <cstdint>

@@ -6,8 +6,8 @@
 
 #include <Array.hpp>
 #include <Param.hpp>
-#include <optypes.hpp>
-#include <type_table.hpp>
+#include <tables/optypes.hpp>
+#include <tables/type_table.hpp>
 #include <types.hpp>
 
 namespace common {

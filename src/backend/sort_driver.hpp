@@ -14,7 +14,7 @@
 #pragma once
 
 #include <backend_api.hpp>
-#include <sort_layout.hpp>
+#include <plans/sort_layout.hpp>
 
 #include <copy.hpp>
 #include <sort_ops.hpp>

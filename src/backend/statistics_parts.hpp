@@ -7,7 +7,7 @@
 #include <statistics.hpp>
 
 #include <backend_api.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <reduce.hpp>
 
 #include <cmath>

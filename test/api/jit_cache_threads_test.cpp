@@ -7,7 +7,7 @@
 
 #include "common/gate.hpp"
 
-#include <DeviceCache.hpp>
+#include <core/DeviceCache.hpp>
 
 #include <ql/arith.h>
 #include <ql/data.h>

@@ -2,8 +2,8 @@
 // threads ask, builds of other keys running meanwhile, failures handed to
 // every waiter and never cached, full-key comparison, the first-in-first-out
 // bound and the release of evicted entries only once nobody holds them.
-#include "DeviceCache.hpp"
-#include "err_common.hpp"
+#include <core/DeviceCache.hpp>
+#include <core/err_common.hpp>
 
 #include "common/gate.hpp"
 

@@ -1,10 +1,10 @@
 // ql::dim4, the sequence helpers, the shape rules and the array descriptor.
 #include <ql/dim4.hpp>
 
-#include "ArrayInfo.hpp"
+#include <core/ArrayInfo.hpp>
 #include "core_test_util.hpp"
-#include "err_common.hpp"
-#include "util.hpp"
+#include <core/err_common.hpp>
+#include <core/util.hpp>
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ TEST(SeqHelpers, CalcDim) {
         } catch (const common::DimensionError &err) {
             EXPECT_EQ(1, err.argIndex());
             EXPECT_EQ(c.error, err.expected());
-            EXPECT_EQ(0u, err.fileName().rfind("src/backend/dim4", 0)) << err.fileName();
+            EXPECT_EQ(0u, err.fileName().rfind("src/backend/core/dim4", 0)) << err.fileName();
         }
     }
 }

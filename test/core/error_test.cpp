@@ -2,9 +2,9 @@
 #include <ql/exception.h>
 #include <ql/memory.h>
 
-#include "ArrayInfo.hpp"
+#include <core/ArrayInfo.hpp>
 #include "core_test_util.hpp"
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 
 #include <gtest/gtest.h>
 
@@ -147,7 +147,7 @@ TEST(ErrorMacros, RecordFunctionFileAndLine) {
         common::getOutDims(ql::dim4(1, 1, 1, 1), ql::dim4(2, 1, 1, 1), false);
         FAIL() << "no throw";
     } catch (const common::DimensionError &err) {
-        EXPECT_EQ(0u, err.fileName().rfind("src/backend/ArrayInfo", 0)) << err.fileName();
+        EXPECT_EQ(0u, err.fileName().rfind("src/backend/core/ArrayInfo", 0)) << err.fileName();
     }
 }
 

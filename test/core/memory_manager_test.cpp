@@ -1,8 +1,8 @@
 // The caching memory manager, run over the host heap with several modelled
 // device slots and injectable native failures.
-#include "MemoryManager.hpp"
+#include <core/MemoryManager.hpp>
 #include "core_test_util.hpp"
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // on the host without a device. A kernel can only be as right as the cut of
 // the work it is handed.
 #include "core_test_util.hpp"
-#include "reduce_geometry.hpp"
-#include "scan_plan.hpp"
-#include "sort_layout.hpp"
+#include <plans/reduce_geometry.hpp>
+#include <plans/scan_plan.hpp>
+#include <plans/sort_layout.hpp>
 
 #include <gtest/gtest.h>
 

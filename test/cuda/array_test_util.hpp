@@ -6,7 +6,7 @@
 
 #include "Array.hpp"
 #include "copy.hpp"
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 #include "types.hpp"
 
 #include "common/host_layout.hpp"

@@ -1,4 +1,4 @@
-#include "ArrayInfo.hpp"
+#include <core/ArrayInfo.hpp>
 
 #include <gtest/gtest.h>
 

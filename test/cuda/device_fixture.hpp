@@ -11,7 +11,7 @@
 #include "common/scoped_env.hpp"
 #include "device_manager.hpp"
 #include "kernel/random.hpp"
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 #include "platform.hpp"
 #include "signal/cufft_plans.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <Array.hpp>
 #include <cast.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <types.hpp>
 
 #include <cuda_jit_host.h>

@@ -7,13 +7,13 @@
 #include "common/scoped_env.hpp"
 
 #include <cuda_jit_host.h>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <jit/compile.hpp>
 #include <jit/complex_divide.hpp>
 #include <types.hpp>
 #include <jit/jit.hpp>
 #include <jit/kernel_text.hpp>
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // refused and change nothing.
 #include "copy_helpers.hpp"
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // direct buffer calls.
 #include "copy_helpers.hpp"
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <err_opencl.hpp>
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "opencl_test_util.hpp"
 #include "common/entry_util.hpp"
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <platform.hpp>
 #include <signal/clfft_plans.hpp>
 

@@ -2,7 +2,7 @@
 // against host references, and the edge cases of the operation library.
 #include "jit_test_util.hpp"
 
-#include "optypes.hpp"
+#include <tables/optypes.hpp>
 
 #include <cstdint>
 

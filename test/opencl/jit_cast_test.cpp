@@ -3,9 +3,9 @@
 // pairs.
 #include "jit_test_util.hpp"
 
-#include "optypes.hpp"
+#include <tables/optypes.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 using namespace jittest;
 

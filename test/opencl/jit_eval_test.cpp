@@ -5,10 +5,10 @@
 
 #include "jit/Node.hpp"
 #include "interop.hpp"
-#include "optypes.hpp"
+#include <tables/optypes.hpp>
 #include "platform.hpp"
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <numeric>
 

@@ -5,7 +5,7 @@
 #include "jit/Node.hpp"
 #include "jit/ScalarNode.hpp"
 #include "jit/jit.hpp"
-#include "optypes.hpp"
+#include <tables/optypes.hpp>
 #include "types.hpp"
 
 #include <gtest/gtest.h>

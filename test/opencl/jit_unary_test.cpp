@@ -3,7 +3,7 @@
 // the tolerance of each function, and the lazy-evaluation limit.
 #include "jit_test_util.hpp"
 
-#include "optypes.hpp"
+#include <tables/optypes.hpp>
 #include "platform.hpp"
 
 using namespace jittest;

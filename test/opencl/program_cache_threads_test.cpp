@@ -5,8 +5,8 @@
 // ThreadSanitizer configuration runs these tests too.
 #include "common/gate.hpp"
 
-#include <DeviceCache.hpp>
-#include <err_common.hpp>
+#include <core/DeviceCache.hpp>
+#include <core/err_common.hpp>
 #include <kernel/launch.hpp>
 #include <platform.hpp>
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <ql/memory.h>
 
 #include <backend_api.hpp>
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 #include "handle.hpp"
 #include "init_state.hpp"
 

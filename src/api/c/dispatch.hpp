@@ -13,8 +13,8 @@
 
 #include <backend_api.hpp>
 #include "backend_api.hpp"
-#include "err_common.hpp"
-#include "type_table.hpp"
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 #include <ql/defines.h>
 

@@ -9,7 +9,7 @@
 #include "handle.hpp"
 #include "type_util.hpp"
 
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 
 #include <ql/defines.h>
 #include <ql/dim4.hpp>

@@ -2,7 +2,7 @@
 #include <ql/exception.h>
 #include <ql/memory.h>
 
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 
 #include <algorithm>
 #include <cstring>

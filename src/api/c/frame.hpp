@@ -11,7 +11,7 @@
 //   return answer(first, second, third, [&] { ...; return std::tuple{a, b, c}; });
 #pragma once
 
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 #include "init_state.hpp"
 
 #include <ql/defines.h>

@@ -6,10 +6,10 @@
 
 #include <backend_api.hpp>
 #include "dispatch.hpp"
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 #include "frame.hpp"
 
-#include <ArrayInfo.hpp>
+#include <core/ArrayInfo.hpp>
 
 #include <ql/defines.h>
 #include <ql/dim4.hpp>

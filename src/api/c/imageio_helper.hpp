@@ -6,7 +6,7 @@
 
 #include <backend_api.hpp>
 #include "dispatch.hpp"
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 
 #include <ql/defines.h>
 #include <ql/dim4.hpp>

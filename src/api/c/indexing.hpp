@@ -10,7 +10,7 @@
 #include "reshape.hpp"
 
 #include <index_types.hpp>
-#include <indexer.hpp>
+#include <core/indexer.hpp>
 
 #include <ql/array.h>
 #include <ql/index.h>

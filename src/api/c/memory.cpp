@@ -8,7 +8,7 @@
 #include <backend_api.hpp>
 #include "backend_api.hpp"
 #include "dispatch.hpp"
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 #include "handle.hpp"
 
 #include <cstring>

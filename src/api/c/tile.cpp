@@ -8,7 +8,7 @@
 #include "handle.hpp"
 #include "shape_family.hpp"
 
-#include <shape_rules.hpp>
+#include <plans/shape_rules.hpp>
 #include <tile.hpp>
 
 #include <cstring>

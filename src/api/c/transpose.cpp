@@ -9,7 +9,7 @@
 #include "handle.hpp"
 #include "shape_family.hpp"
 
-#include <shape_rules.hpp>
+#include <plans/shape_rules.hpp>
 #include <transpose.hpp>
 
 ql_err ql_transpose(ql_array *out, ql_array in, const bool conjugate) {

@@ -4,7 +4,7 @@
 #include <ql/exception.h>
 #include <ql/memory.h>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <cstdio>
 #include <cstring>

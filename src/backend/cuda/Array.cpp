@@ -8,7 +8,7 @@
 #include <memory_array.hpp>
 #include <platform.hpp>
 
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 
 #include <climits>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // the values are first needed.
 #pragma once
 
-#include "ArrayBase.hpp"
+#include <core/ArrayBase.hpp>
 
 #include <Param.hpp>
 #include <jit/Node.hpp>

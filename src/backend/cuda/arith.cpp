@@ -1,6 +1,6 @@
 // The binary node creators of every two-operand row of the operation table.
 #include <node_creators.hpp>
-#include <op_instances.hpp>
+#include <tables/op_instances.hpp>
 
 namespace cuda {
 QL_BINARY_OP_INSTANCES

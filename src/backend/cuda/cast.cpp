@@ -4,7 +4,7 @@
 
 #include <jit/Node.hpp>
 #include <jit/types.hpp>
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 
 #include <type_traits>
 

@@ -7,7 +7,7 @@
 
 #include <kernel/memcopy.hpp>
 
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 
 namespace cuda {
 

@@ -3,7 +3,7 @@
 #include "err_cuda.hpp"
 #include "jit/driver.hpp"
 #include "memory.hpp"
-#include "util.hpp"
+#include <core/util.hpp>
 
 #include <ql/defines.h>
 

@@ -3,7 +3,7 @@
 // unavailable devices (102) from every other failure (998).
 #pragma once
 
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 
 #include <cuda_runtime.h>
 

@@ -2,7 +2,7 @@
 #include <ql/cuda.h>
 
 #include "device_manager.hpp"
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 
 ql_err qlcu_get_stream(cudaStream_t *stream, int id) {
     return common::frame([&] {

@@ -4,7 +4,7 @@
 // which the memory entry points reach the device-memory cache.
 #pragma once
 
-#include "MemoryManager.hpp"
+#include <core/MemoryManager.hpp>
 
 #include <ql/defines.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <jit/types.hpp>
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 #include <types.hpp>
 
 #include <string>

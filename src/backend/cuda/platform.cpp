@@ -1,8 +1,8 @@
 #include "platform.hpp"
 
-#include "ArrayInfo.hpp"
+#include <core/ArrayInfo.hpp>
 #include "err_cuda.hpp"
-#include "util.hpp"
+#include <core/util.hpp>
 
 #include <ql/defines.h>
 #include <ql/version.h>

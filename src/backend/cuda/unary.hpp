@@ -4,8 +4,8 @@
 #pragma once
 
 #include <Array.hpp>
-#include <optypes.hpp>
-#include <result_types.hpp>
+#include <tables/optypes.hpp>
+#include <tables/result_types.hpp>
 #include <types.hpp>
 
 namespace cuda {

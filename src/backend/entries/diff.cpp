@@ -1,8 +1,8 @@
 // First and second differences, written once for both backends.
 #include <diff.hpp>
 
-#include <generator_shapes.hpp>
-#include <type_table.hpp>
+#include <plans/generator_shapes.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

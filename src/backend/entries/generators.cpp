@@ -8,12 +8,12 @@
 #include <range.hpp>
 #include <triangle.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <kernel/generators.hpp>
 
-#include <generator_shapes.hpp>
+#include <plans/generator_shapes.hpp>
 #include <generators_types.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

@@ -2,9 +2,9 @@
 #include <index.hpp>
 
 #include <copy.hpp>
-#include <err_common.hpp>
-#include <indexer.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <core/indexer.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

@@ -6,8 +6,8 @@
 #include <copy.hpp>
 #include <ireduce_ops.hpp>
 #include <kernel/ireduce.hpp>
-#include <reduce_geometry.hpp>
-#include <unit_stride.hpp>
+#include <plans/reduce_geometry.hpp>
+#include <plans/unit_stride.hpp>
 
 namespace QL_BACKEND {
 

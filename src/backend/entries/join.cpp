@@ -3,7 +3,7 @@
 #include <join.hpp>
 
 #include <kernel/shape.hpp>
-#include <shape_rules.hpp>
+#include <plans/shape_rules.hpp>
 #include <shape_types.hpp>
 
 namespace QL_BACKEND {

@@ -9,7 +9,7 @@
 #include <memory_array.hpp>
 
 #include <memory.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 #include <types.hpp>
 #include <user_lock.hpp>
 

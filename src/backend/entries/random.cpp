@@ -2,7 +2,7 @@
 #include <random.hpp>
 
 #include <generators_types.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

@@ -6,9 +6,9 @@
 
 #include <copy.hpp>
 #include <kernel/reduce.hpp>
-#include <reduce_geometry.hpp>
+#include <plans/reduce_geometry.hpp>
 #include <reduce_ops.hpp>
-#include <unit_stride.hpp>
+#include <plans/unit_stride.hpp>
 
 namespace QL_BACKEND {
 

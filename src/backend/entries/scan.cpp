@@ -1,7 +1,7 @@
 // The inclusive scan, written once for both backends.
 #include <scan.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 namespace QL_BACKEND {
 

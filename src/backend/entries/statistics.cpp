@@ -3,7 +3,7 @@
 #include <statistics.hpp>
 
 #include <statistics_parts.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 namespace stats {

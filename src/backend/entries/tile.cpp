@@ -2,9 +2,9 @@
 // in its namespace (QL_BACKEND).
 #include <tile.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <kernel/shape.hpp>
-#include <shape_rules.hpp>
+#include <plans/shape_rules.hpp>
 #include <shape_types.hpp>
 
 namespace QL_BACKEND {

@@ -1,7 +1,7 @@
 // Transpose, written once for both backends.
 #include <transpose.hpp>
 
-#include <shape_rules.hpp>
+#include <plans/shape_rules.hpp>
 #include <shape_types.hpp>
 
 namespace QL_BACKEND {

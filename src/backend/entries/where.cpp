@@ -1,8 +1,8 @@
 // where, written once for both backends.
 #include <where.hpp>
 
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 #include <cstdint>
 

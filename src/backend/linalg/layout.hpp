@@ -4,7 +4,7 @@
 
 #include <Array.hpp>
 #include <copy.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <ql/dim4.hpp>
 

@@ -8,7 +8,7 @@
 #include "cl_api.hpp"
 #include "types.hpp"
 
-#include <ArrayBase.hpp>
+#include <core/ArrayBase.hpp>
 
 #include <ql/dim4.hpp>
 

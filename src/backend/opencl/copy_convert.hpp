@@ -12,7 +12,7 @@
 #include "kernel/copy.hpp"
 #include "platform.hpp"
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 namespace opencl {
 

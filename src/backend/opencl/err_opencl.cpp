@@ -2,7 +2,7 @@
 
 #include "platform.hpp"
 
-#include <DeviceCache.hpp>
+#include <core/DeviceCache.hpp>
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include "cl_api.hpp"
 #include "types.hpp"
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <exception>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "cl_api.hpp"
 
-#include <MemoryManager.hpp>
+#include <core/MemoryManager.hpp>
 
 #include <ql/defines.h>
 

@@ -3,9 +3,9 @@
 
 #include "err_opencl.hpp"
 
-#include <ArrayInfo.hpp>
-#include <err_common.hpp>
-#include <util.hpp>
+#include <core/ArrayInfo.hpp>
+#include <core/err_common.hpp>
+#include <core/util.hpp>
 
 #include <ql/defines.h>
 

@@ -3,7 +3,7 @@
 #include "platform.hpp"
 #include "program_store.hpp"
 
-#include <util.hpp>
+#include <core/util.hpp>
 
 #include <iostream>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "program_store.hpp"
 
-#include <util.hpp>
+#include <core/util.hpp>
 
 #include <atomic>
 #include <cerrno>

@@ -9,9 +9,9 @@
 #include <jit/compile.hpp>
 #include <jit/kernel_text.hpp>
 #include <arith.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <op_names.hpp>
-#include <op_table.hpp>
+#include <tables/op_table.hpp>
 #include <types.hpp>
 #include <unary.hpp>
 

@@ -5,7 +5,7 @@
 // the test is skipped.
 #include "offline_link.hpp"
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // names the library.
 #include <jit/nvvm_library.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <ql/defines.h>
 

@@ -10,7 +10,7 @@
 #include "handle.hpp"
 #include "signal/fftconvolve_entry.hpp"
 
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 #include <signal/convolve_plan.hpp>
 #include <signal/fft.hpp>
 #include <signal/fftconvolve.hpp>

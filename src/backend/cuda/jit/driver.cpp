@@ -2,7 +2,7 @@
 // the toolkit build.
 #include <jit/driver.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #if defined(QL_CUDA_TOOLKIT_BUILD)
 #include <dlfcn.h>

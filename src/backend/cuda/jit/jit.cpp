@@ -11,9 +11,9 @@
 #include <jit/link.hpp>
 #include <jit/nvvm_library.hpp>
 
-#include <DeviceCache.hpp>
+#include <core/DeviceCache.hpp>
 #include <device_manager.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <types.hpp>
 
 #include <cuda.h>

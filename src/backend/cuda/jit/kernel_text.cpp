@@ -6,7 +6,7 @@
 
 #include <jit/Node.hpp>
 #include <jit/kernel_writer.hpp>
-#include <util.hpp>
+#include <core/util.hpp>
 
 #include <sstream>
 

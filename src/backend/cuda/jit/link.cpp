@@ -5,7 +5,7 @@
 
 #include <jit/driver.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <cstdio>
 #include <string>

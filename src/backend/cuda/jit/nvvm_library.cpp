@@ -2,7 +2,7 @@
 // the toolkit build.
 #include <jit/nvvm_library.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <ql/defines.h>
 

@@ -1,7 +1,7 @@
 // The per-type text table of the JIT and the device function name builders.
 #include <jit/types.hpp>
 
-#include <util.hpp>
+#include <core/util.hpp>
 
 #include <cuda_runtime.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <kernel/launch.hpp>
-#include <shape_rules.hpp>
+#include <plans/shape_rules.hpp>
 
 #include <ql/defines.h>
 

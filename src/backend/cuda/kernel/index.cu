@@ -4,7 +4,7 @@
 
 #include <kernel/tile.hpp>
 #include <kernel/trim_index.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace cuda {
 namespace kernel {

@@ -8,7 +8,7 @@
 #include <types.hpp>
 
 #include <ireduce_ops.hpp>
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 
 namespace cuda {
 namespace kernel {

@@ -19,7 +19,7 @@
 #include <kernel/launch.hpp>
 
 #include <ireduce_ops.hpp>
-#include <reduce_geometry.hpp>
+#include <plans/reduce_geometry.hpp>
 
 #include <cstdint>
 #include <vector>

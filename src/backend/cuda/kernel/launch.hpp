@@ -17,7 +17,7 @@
 #pragma once
 
 #include <device_manager.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <launch.hpp>
 #include <launch_check.hpp>
 

@@ -5,8 +5,8 @@
 
 #include <index.hpp>
 
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 #include <kernel/tile.hpp>
 #include <kernel/trim_index.hpp>

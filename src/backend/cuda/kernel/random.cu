@@ -8,7 +8,7 @@
 #include <kernel/launch.hpp>
 
 #include <generators_types.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <algorithm>
 #include <mutex>

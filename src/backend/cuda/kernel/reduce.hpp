@@ -8,7 +8,7 @@
 #include <reduce_complex.hpp>
 #include <types.hpp>
 
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 #include <reduce_ops.hpp>
 
 #include <cuda_runtime.h>

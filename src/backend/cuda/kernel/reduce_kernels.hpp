@@ -19,7 +19,7 @@
 #include <kernel/launch.hpp>
 #include <memory.hpp>
 
-#include <reduce_geometry.hpp>
+#include <plans/reduce_geometry.hpp>
 #include <reduce_ops.hpp>
 
 #include <algorithm>

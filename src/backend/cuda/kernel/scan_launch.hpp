@@ -3,7 +3,7 @@
 // the launch helper; a kernel recovers its block with foldedBlock.
 #pragma once
 
-#include <scan_plan.hpp>
+#include <plans/scan_plan.hpp>
 
 #include <kernel/launch.hpp>
 

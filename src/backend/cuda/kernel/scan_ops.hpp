@@ -12,7 +12,7 @@
 // never yields -0.0.
 #pragma once
 
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 #include <types.hpp>
 
 #include <cuda_runtime.h>

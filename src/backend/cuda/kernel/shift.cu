@@ -3,7 +3,7 @@
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
-#include <shape_rules.hpp>
+#include <plans/shape_rules.hpp>
 #include <shape_types.hpp>
 
 namespace cuda {

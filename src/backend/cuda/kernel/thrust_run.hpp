@@ -1,7 +1,7 @@
 // The frame of every thrust call of the backend.
 #pragma once
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <launch_check.hpp>
 
 #include <exception>

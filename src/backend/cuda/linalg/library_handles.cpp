@@ -7,7 +7,7 @@
 // next request tries again.
 #include <linalg/library_handles.hpp>
 
-#include <DeviceCache.hpp>
+#include <core/DeviceCache.hpp>
 #include <device_manager.hpp>
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // use and kept in the device cache, and the status check of their calls.
 #pragma once
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <cublas_v2.h>
 #include <cusolverDn.h>

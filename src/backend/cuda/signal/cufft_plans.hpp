@@ -3,7 +3,7 @@
 // and the texts of cuFFT's result codes.
 #pragma once
 
-#include <DeviceCache.hpp>
+#include <core/DeviceCache.hpp>
 #include <signal/fft_plan.hpp>
 
 #include <cufft.h>

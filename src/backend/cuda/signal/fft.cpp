@@ -5,7 +5,7 @@
 #include <signal/fft.hpp>
 
 #include <device_manager.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <memory.hpp>
 #include <types.hpp>
 

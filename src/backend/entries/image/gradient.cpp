@@ -1,7 +1,7 @@
 // The gradient, written once for both backends.
 #include <image/gradient.hpp>
 
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

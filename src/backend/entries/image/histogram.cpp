@@ -2,8 +2,8 @@
 #include <image/histogram.hpp>
 #include <image/histogram_types.hpp>
 
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 #include <cfloat>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Template matching, written once for both backends.
 #include <image/match_template.hpp>
 
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

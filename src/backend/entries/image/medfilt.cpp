@@ -2,8 +2,8 @@
 #include <image/medfilt.hpp>
 #include <image/morph_types.hpp>
 
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

@@ -4,8 +4,8 @@
 #include <image/morph_types.hpp>
 
 #include <copy.hpp>
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

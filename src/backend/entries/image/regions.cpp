@@ -2,8 +2,8 @@
 #include <image/regions.hpp>
 
 #include <copy.hpp>
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 #include <string>
 

@@ -3,10 +3,10 @@
 #include <image/transform.hpp>
 
 #include <copy.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <image/dense_rows.hpp>
 #include <image/transform_plan.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

@@ -3,7 +3,7 @@
 #include <image/wrap.hpp>
 
 #include <image/dense_rows.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

@@ -1,8 +1,8 @@
 // One- and two-dimensional interpolation, written once for both backends.
 #include <signal/approx.hpp>
 
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

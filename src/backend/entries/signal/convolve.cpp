@@ -6,8 +6,8 @@
 #include <signal/convolve.hpp>
 
 #include <copy.hpp>
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

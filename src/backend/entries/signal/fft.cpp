@@ -9,7 +9,7 @@
 #include <signal/fft.hpp>
 
 #include <copy.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <types.hpp>
 
 #include <type_traits>

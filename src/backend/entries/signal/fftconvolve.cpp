@@ -6,10 +6,10 @@
 // stream or queue in that order; nothing here waits for the device.
 #include <signal/fftconvolve.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <signal/fft.hpp>
 #include <signal/fftconvolve_plan.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

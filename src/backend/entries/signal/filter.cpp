@@ -1,7 +1,7 @@
 // The feedback recursion of IIR filtering, written once for both backends.
 #include <signal/filter.hpp>
 
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

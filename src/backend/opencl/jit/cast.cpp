@@ -5,7 +5,7 @@
 #include "jit/creator_steps.hpp"
 #include "jit/op_names.hpp"
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 namespace opencl {
 

@@ -8,7 +8,7 @@
 #include "platform.hpp"
 #include "program.hpp"
 
-#include <DeviceCache.hpp>
+#include <core/DeviceCache.hpp>
 #include <jit/index_limits.hpp>
 
 #include <climits>

@@ -4,8 +4,8 @@
 // family exists, and asking for it does not compile.
 #pragma once
 
-#include "optypes.hpp"
-#include "result_types.hpp"
+#include <tables/optypes.hpp>
+#include <tables/result_types.hpp>
 #include "types.hpp"
 
 #include <type_traits>

@@ -1,7 +1,7 @@
 // The unary node creators of every one-operand row of the operation table.
 #include "jit/creator_steps.hpp"
 #include "jit/op_names.hpp"
-#include "op_instances.hpp"
+#include <tables/op_instances.hpp>
 
 namespace opencl {
 

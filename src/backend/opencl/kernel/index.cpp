@@ -2,7 +2,7 @@
 // index.hpp).
 #include <kernel/index.hpp>
 
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace opencl {
 namespace kernel {

@@ -14,8 +14,8 @@
 #include <types.hpp>
 
 #include <ireduce_ops.hpp>
-#include <optypes.hpp>
-#include <reduce_geometry.hpp>
+#include <tables/optypes.hpp>
+#include <plans/reduce_geometry.hpp>
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #include <platform.hpp>
 #include <program.hpp>
 
-#include <DeviceCache.hpp>
+#include <core/DeviceCache.hpp>
 
 #include <map>
 #include <utility>

@@ -2,7 +2,7 @@
 #include <kernel/index.hpp>
 
 #include <index_types.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <string>
 #include <type_traits>

@@ -5,7 +5,7 @@
 #include <kernel/launch.hpp>
 
 #include <statistics_types.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <type_traits>
 

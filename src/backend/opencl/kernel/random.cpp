@@ -9,7 +9,7 @@
 #include <types.hpp>
 
 #include <generators_types.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <mutex>
 #include <type_traits>

@@ -6,7 +6,7 @@
 #include <Param.hpp>
 #include <reduce_complex.hpp>
 
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 
 namespace opencl {
 namespace kernel {

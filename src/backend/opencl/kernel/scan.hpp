@@ -11,9 +11,9 @@
 #include <Param.hpp>
 #include <types.hpp>
 
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 #include <scan.hpp>
-#include <scan_plan.hpp>
+#include <plans/scan_plan.hpp>
 
 #include <string>
 #include <type_traits>

@@ -11,7 +11,7 @@
 #include <Param.hpp>
 #include <types.hpp>
 
-#include <shape_rules.hpp>
+#include <plans/shape_rules.hpp>
 
 #include <ql/defines.h>
 

@@ -7,7 +7,7 @@
 #include <err_opencl.hpp>
 #include <kernel/scan.hpp>
 #include <platform.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <type_traits>
 

@@ -8,7 +8,7 @@
 // "clblas Error (%d): %s\n".
 #pragma once
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <types.hpp>
 
 #include <ql/linalg.h>

@@ -6,7 +6,7 @@
 
 #include <linalg/layout.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <types.hpp>
 
 #include <complex>

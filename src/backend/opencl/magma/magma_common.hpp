@@ -5,7 +5,7 @@
 // dimension), column-major: element (i, j) at offset + i + j * ld.
 #pragma once
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <err_opencl.hpp>
 #include <linalg/clblas.hpp>
 #include <types.hpp>

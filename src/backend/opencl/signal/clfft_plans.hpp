@@ -8,7 +8,7 @@
 
 #include <signal/fft_plan.hpp>
 
-#include <DeviceCache.hpp>
+#include <core/DeviceCache.hpp>
 
 #include <clFFT.h>
 

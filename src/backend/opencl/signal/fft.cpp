@@ -4,7 +4,7 @@
 #include <signal/clfft_plans.hpp>
 #include <signal/fft.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <memory.hpp>
 #include <platform.hpp>
 #include <types.hpp>

@@ -2,7 +2,7 @@
 #include <image/match_template.hpp>
 
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <type_traits>
 

@@ -7,7 +7,7 @@
 #include <image/morph_types.hpp>
 
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace cuda {
 namespace kernel {

@@ -8,7 +8,7 @@
 #include <kernel/image/morph_ops.hpp>
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace cuda {
 namespace kernel {

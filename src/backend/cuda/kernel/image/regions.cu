@@ -8,7 +8,7 @@
 #include <kernel/thrust_run.hpp>
 #include <memory.hpp>
 #include <thrust_utils.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <thrust/adjacent_difference.h>
 #include <thrust/binary_search.h>

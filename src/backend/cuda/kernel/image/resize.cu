@@ -4,7 +4,7 @@
 
 #include <kernel/image/sampling.hpp>
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace cuda {
 namespace kernel {

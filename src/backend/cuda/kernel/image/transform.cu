@@ -8,7 +8,7 @@
 #include <image/transform_plan.hpp>
 #include <kernel/image/sampling.hpp>
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace cuda {
 namespace kernel {

@@ -5,7 +5,7 @@
 #include <image/wrap.hpp>
 
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <type_traits>
 

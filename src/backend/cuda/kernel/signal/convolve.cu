@@ -4,7 +4,7 @@
 #include <signal/convolve.hpp>
 
 #include <kernel/signal/convolve_kernels.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace cuda {
 namespace kernel {

@@ -6,7 +6,7 @@
 #include <Param.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/signal/convolve_math.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace cuda {
 namespace kernel {

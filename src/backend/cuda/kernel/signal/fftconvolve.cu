@@ -7,7 +7,7 @@
 
 #include <kernel/launch.hpp>
 #include <signal/fftconvolve_plan.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <math.h>
 #include <limits>

@@ -9,7 +9,7 @@
 #include <vision/orb_pattern.h>
 
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace cuda {
 namespace kernel {

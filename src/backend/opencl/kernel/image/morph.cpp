@@ -5,8 +5,8 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 #include <string>
 #include <type_traits>

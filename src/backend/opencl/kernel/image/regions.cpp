@@ -7,7 +7,7 @@
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
 #include <memory.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <boost/compute/algorithm/exclusive_scan.hpp>
 #include <boost/compute/algorithm/sort.hpp>

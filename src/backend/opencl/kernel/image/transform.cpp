@@ -3,11 +3,11 @@
 // from the shared sampling rules and its kernel text.
 #include <image/transform.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <image/transform_plan.hpp>
 #include <kernel/generators.hpp>
 #include <kernel/image/image_programs.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace opencl {
 

@@ -11,7 +11,7 @@
 #include <err_opencl.hpp>
 #include <kernel/launch.hpp>
 #include <platform.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <string>
 #include <type_traits>

@@ -6,7 +6,7 @@
 
 #include <kernel/launch.hpp>
 #include <signal/fftconvolve_plan.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <string>
 #include <type_traits>

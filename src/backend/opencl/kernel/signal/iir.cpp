@@ -5,7 +5,7 @@
 #include <signal/filter.hpp>
 
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace opencl {
 

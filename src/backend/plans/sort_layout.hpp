@@ -3,7 +3,7 @@
 // every line is a run of consecutive elements; the result is permuted back.
 #pragma once
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 
 #include <ql/defines.h>
 #include <ql/dim4.hpp>

@@ -15,8 +15,8 @@
 // everything else after one first-dimension pass into partials.
 #pragma once
 
-#include <err_common.hpp>
-#include <util.hpp>
+#include <core/err_common.hpp>
+#include <core/util.hpp>
 
 #include <ql/defines.h>
 

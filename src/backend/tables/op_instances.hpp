@@ -5,7 +5,7 @@
 //     namespace cuda { QL_BINARY_OP_INSTANCES }
 #pragma once
 
-#include <op_table.hpp>
+#include <tables/op_table.hpp>
 
 #define QL_BINARY_OP_INSTANCE_(OP, CODE)                                       \
     template Array<typename BinaryResult<OP, TypeOf<CODE>>::type>              \

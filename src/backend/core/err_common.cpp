@@ -1,5 +1,5 @@
 #include "err_common.hpp"
-#include "type_table.hpp"
+#include <tables/type_table.hpp>
 
 #include "util.hpp"
 

@@ -4,8 +4,8 @@
 // complex types and aliases these rules as BinaryResult and UnaryResult).
 #pragma once
 
-#include <optypes.hpp>
-#include <type_table.hpp>
+#include <tables/optypes.hpp>
+#include <tables/type_table.hpp>
 
 #include <type_traits>
 

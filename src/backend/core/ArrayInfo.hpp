@@ -2,7 +2,7 @@
 // and the shape rules that entry points share.
 #pragma once
 
-#include "type_table.hpp"
+#include <tables/type_table.hpp>
 
 #include <ql/defines.h>
 #include <ql/dim4.hpp>

@@ -3,7 +3,7 @@
 // arguments have no result.
 #pragma once
 
-#include "err_common.hpp"
+#include <core/err_common.hpp>
 
 #include <ql/defines.h>
 #include <ql/dim4.hpp>

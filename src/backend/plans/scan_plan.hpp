@@ -26,8 +26,8 @@
 // any number of totals in chunks.
 #pragma once
 
-#include <err_common.hpp>
-#include <util.hpp>
+#include <core/err_common.hpp>
+#include <core/util.hpp>
 
 #include <ql/defines.h>
 
