@@ -5,7 +5,7 @@
 #include "cast_array.hpp"
 #include "handle.hpp"
 
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 #include <signal/convolve.hpp>
 #include <signal/convolve_plan.hpp>
 

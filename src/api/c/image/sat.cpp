@@ -5,7 +5,7 @@
 #include "cast_array.hpp"
 #include "handle.hpp"
 
-#include <optypes.hpp>
+#include <tables/optypes.hpp>
 #include <scan.hpp>
 
 #include <ql/dim4.hpp>

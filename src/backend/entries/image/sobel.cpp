@@ -1,8 +1,8 @@
 // The Sobel operator, written once for both backends.
 #include <image/sobel.hpp>
 
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

@@ -4,7 +4,7 @@
 #include <image/sobel.hpp>
 
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace cuda {
 namespace kernel {
