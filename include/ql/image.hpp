@@ -63,4 +63,10 @@ QL_API array matchTemplate(const array &searchImg, const array &templateImg,
 QL_API array regions(const array &in, const ql_connectivity connectivity = QL_CONNECTIVITY_4,
                      const ql_dtype type = f32);
 
+// The edge-preserving smoothing filters (ql_bilateral, ql_mean_shift).
+QL_API array bilateral(const array &in, const float spatial_sigma, const float chromatic_sigma,
+                       const bool isColor = false);
+QL_API array meanShift(const array &in, const float spatial_sigma, const float chromatic_sigma,
+                       const unsigned iter, const bool is_color = false);
+
 }  // namespace ql

@@ -518,6 +518,21 @@ static ql_err filters_checked(int which) {
     return err != QL_SUCCESS ? err : holds(out, want, n);
 }
 
+/* The smoothing filters of a 2 x 2 image of ones: the bilateral filter of
+   f64 ones (weights that cancel exactly) and the mean shift of u8 ones at
+   radius 5, whose 121-pixel windows keep the value. */
+static ql_err smoothing_checked(int which) {
+    static const double ones[4] = {1, 1, 1, 1};
+    const dim_t d2[2] = {2, 2};
+    ql_array in = NULL, out = NULL;
+    ql_err err = ql_constant(&in, 1.0, 2, d2, which == 0 ? f64 : u8);
+    if (err == QL_SUCCESS)
+        err = which == 0 ? ql_bilateral(&out, in, 2.0f, 0.5f, false)
+                         : ql_mean_shift(&out, in, 3.5f, 1.0f, 4, false);
+    ql_release_array(in);
+    return err != QL_SUCCESS ? err : holds(out, ones, 4);
+}
+
 /* ---- Reductions and scans along a dimension ---- */
 
 typedef ql_err (*dim_fn)(ql_array *, const ql_array, const int);
@@ -1441,6 +1456,10 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_maxfilt of V", WANT_SUCCESS, filters_checked(5))                                         \
     X("ql_minfilt unequal window", WANT_ERROR, ql_minfilt(&OUT, S, 3, 5, QL_PAD_ZERO))             \
     X("ql_minfilt of V", WANT_SUCCESS, filters_checked(6))                                         \
+    X("ql_bilateral zero sigma", WANT_ERROR, ql_bilateral(&OUT, S, 0.0f, 1.0f, false))             \
+    X("ql_bilateral of ones", WANT_SUCCESS, smoothing_checked(0))                                  \
+    X("ql_mean_shift no iterations", WANT_ERROR, ql_mean_shift(&OUT, S, 1.0f, 1.0f, 0, false))     \
+    X("ql_mean_shift of ones", WANT_SUCCESS, smoothing_checked(1))                                 \
     /* Errors and version */                                                                       \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                           \
     X("ql_get_last_error null msg with text", WANT_SUCCESS, last_error_after_failure_null_msg())   \
