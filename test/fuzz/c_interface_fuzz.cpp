@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 47;
+constexpr int kSteps = 48;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -358,8 +358,11 @@ class Session {
             case 44:
                 filters(in, a, b);
                 break;
-            case 46:
+            case 45:
                 smoothing(in, a, b);
+                break;
+            case 47:
+                edgePreserving(in, a, b);
                 break;
             default:
                 graphics(in, a);
@@ -424,8 +427,9 @@ class Session {
                                              "geometry",
                                              "feature lists",
                                              "window filters",
+                                             "smoothing and derivative filters",
                                              "graphics",
-                                             "smoothing filters"};
+                                             "edge-preserving filters"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
             if (!s.handle) return text + " (empty)";
@@ -1215,10 +1219,30 @@ class Session {
         take(b, out, a.dims, a.type);
     }
 
+    // The derivative and smoothing filters of a's array, the result into b.
+    void smoothing(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        static_cast<void>(in.byte());
+        const int t = a.type;
+        const bool empty = elementsOf(a.dims) == 0;
+        ql_array first = nullptr, second = nullptr;
+        const ql_err want = empty ? QL_ERR_INVALID_SIZE
+                            : (t == f32 || t == c32 || t == f64 || t == c64)
+                                ? QL_SUCCESS
+                                : QL_ERR_UNSUPPORTED_TYPE;
+        expectCode("ql_gradient", counted(ql_gradient(&first, &second, a.handle)), want);
+        if (want != QL_SUCCESS) return;
+        expectShape("ql_gradient", first, a.dims, t);
+        expectShape("ql_gradient", second, a.dims, t);
+        expectCode("ql_release_array", counted(ql_release_array(second)), QL_SUCCESS);
+        release(b);
+        take(b, first, a.dims, t);
+    }
+
     // The bilateral or mean-shift filter of a's array, grey or colour, with
     // sigmas and iteration counts the checks refuse or pass; the result
     // (f32 for the bilateral filter of types other than f64) into b.
-    void smoothing(Input &in, Slot &a, Slot &b) {
+    void edgePreserving(Input &in, Slot &a, Slot &b) {
         if (!a.handle) return;
         const uint8_t which = in.byte();
         const bool meanShift = which % 2 == 1;
