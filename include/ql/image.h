@@ -236,6 +236,33 @@ QL_API ql_err ql_gaussian_kernel(ql_array *out, const int rows, const int cols,
    for other dimension counts or a negative radius, 204 for other types,
    301 for a radius above 8. */
 QL_API ql_err ql_dog(ql_array *out, const ql_array in, const int radius1, const int radius2);
+/* The bilateral filter of every plane of in (each index of dims 2 and 3,
+   colour channels included) on its own: each pixel becomes the weighted mean
+   of its (2r + 1) x (2r + 1) window, r = max(1, trunc(1.5 spatial_sigma)),
+   positions outside the image reading the nearest edge pixel, each weight
+   exp(-(dx^2 + dy^2) / (2 spatial_sigma^2)) exp(-dv^2 / (2 chromatic_sigma^2))
+   with dv the difference of value from the pixel's own. isColor changes
+   nothing (the planes are filtered alone either way). f32 and f64 give
+   their own type; b8, s32, u32, u8, s16 and u16 give f32. Codes: 202 for a
+   sigma that is not above zero (or NaN), and for a spatial sigma whose window
+   exceeds a block's 48 KiB of shared memory (radius 35 and up for f32
+   results, 24 and up for f64); 203 for fewer than two dimensions; 204 for c32, c64, s64 and u64. */
+QL_API ql_err ql_bilateral(ql_array *out, const ql_array in, const float spatial_sigma,
+                           const float chromatic_sigma, const bool isColor);
+
+/* The mean-shift filter: each pixel's colour moves, at most iter times, to
+   the mean of the colours in its (2r + 1) x (2r + 1) window (r = max(1,
+   trunc(1.5 min(s_sigma, 11.5))), positions outside reading the nearest edge
+   pixel) whose squared distance from it is at most c_sigma^2, stopping early
+   when none is that near or the change is at most 1. With is_color the three
+   planes of dim 2 are one colour (dim 2 must be 3) and dim 3 the batch;
+   without it every plane of dims 2 and 3 is filtered alone. The arithmetic is
+   single precision; integer results are truncated toward zero. Every real
+   type, the output of in's type and dims. Codes: 202 for s_sigma or c_sigma
+   below zero or NaN, and for iter 0; 203 for fewer than two dimensions, or a
+   colour image whose dim 2 is not 3; 204 for c32 and c64. */
+QL_API ql_err ql_mean_shift(ql_array *out, const ql_array in, const float s_sigma,
+                            const float c_sigma, const unsigned iter, const bool is_color);
 
 #ifdef __cplusplus
 }

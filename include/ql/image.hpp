@@ -89,5 +89,10 @@ QL_API array dog(const array &in, const int radius1, const int radius2);
 QL_API void grad(array &dx, array &dy, const array &in);
 QL_API void sobel(array &dx, array &dy, const array &img, const unsigned ker_size = 3);
 QL_API array sobel(const array &img, const unsigned ker_size = 3, const bool isFast = false);
+// The edge-preserving smoothing filters (ql_bilateral, ql_mean_shift).
+QL_API array bilateral(const array &in, const float spatial_sigma, const float chromatic_sigma,
+                       const bool isColor = false);
+QL_API array meanShift(const array &in, const float spatial_sigma, const float chromatic_sigma,
+                       const unsigned iter, const bool is_color = false);
 
 }  // namespace ql

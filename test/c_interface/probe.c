@@ -563,6 +563,21 @@ static ql_err smoothing_checked(int which) {
     return err;
 }
 
+/* The smoothing filters of a 2 x 2 image of ones: the bilateral filter of
+   f64 ones (weights that cancel exactly) and the mean shift of u8 ones at
+   radius 5, whose 121-pixel windows keep the value. */
+static ql_err edge_preserving_checked(int which) {
+    static const double ones[4] = {1, 1, 1, 1};
+    const dim_t d2[2] = {2, 2};
+    ql_array in = NULL, out = NULL;
+    ql_err err = ql_constant(&in, 1.0, 2, d2, which == 0 ? f64 : u8);
+    if (err == QL_SUCCESS)
+        err = which == 0 ? ql_bilateral(&out, in, 2.0f, 0.5f, false)
+                         : ql_mean_shift(&out, in, 3.5f, 1.0f, 4, false);
+    ql_release_array(in);
+    return err != QL_SUCCESS ? err : holds(out, ones, 4);
+}
+
 /* ---- Reductions and scans along a dimension ---- */
 
 typedef ql_err (*dim_fn)(ql_array *, const ql_array, const int);
@@ -1498,6 +1513,10 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_dog equal radii", WANT_SUCCESS, smoothing_checked(4))                                    \
     X("ql_sift not built", WANT_ERROR, ql_sift(NULL, NULL, F, 3, 0.04f, 10, 1.6f, true, 1, 0.05f)) \
     X("ql_gloh not built", WANT_ERROR, ql_gloh(NULL, NULL, F, 3, 0.04f, 10, 1.6f, true, 1, 0.05f)) \
+    X("ql_bilateral zero sigma", WANT_ERROR, ql_bilateral(&OUT, S, 0.0f, 1.0f, false))             \
+    X("ql_bilateral of ones", WANT_SUCCESS, edge_preserving_checked(0))                            \
+    X("ql_mean_shift no iterations", WANT_ERROR, ql_mean_shift(&OUT, S, 1.0f, 1.0f, 0, false))     \
+    X("ql_mean_shift of ones", WANT_SUCCESS, edge_preserving_checked(1))                           \
     /* Errors and version */                                                                       \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                           \
     X("ql_get_last_error null msg with text", WANT_SUCCESS, last_error_after_failure_null_msg())   \

@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 47;
+constexpr int kSteps = 48;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -361,6 +361,9 @@ class Session {
             case 45:
                 smoothing(in, a, b);
                 break;
+            case 47:
+                edgePreserving(in, a, b);
+                break;
             default:
                 graphics(in, a);
                 break;
@@ -425,7 +428,8 @@ class Session {
                                              "feature lists",
                                              "window filters",
                                              "smoothing and derivative filters",
-                                             "graphics"};
+                                             "graphics",
+                                             "edge-preserving filters"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
             if (!s.handle) return text + " (empty)";
@@ -1304,6 +1308,52 @@ class Session {
         }
         release(b);
         take(b, first, d, type);
+    }
+
+    // The bilateral or mean-shift filter of a's array, grey or colour, with
+    // sigmas and iteration counts the checks refuse or pass; the result
+    // (f32 for the bilateral filter of types other than f64) into b.
+    void edgePreserving(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte();
+        const bool meanShift = which % 2 == 1;
+        const bool color = (which / 2) % 2 == 1;
+        static const float kSigmas[4] = {-1.0f, 0.0f, 1.0f, 2.5f};
+        const float s = kSigmas[in.byte() % 4], c = kSigmas[in.byte() % 4];
+        const unsigned iter = in.byte() % 3;
+        const int nd = ndimsOf(a.dims);
+        const int t = a.type;
+        ql_err want = QL_SUCCESS;
+        int type = t;
+        ql_array out = nullptr;
+        ql_err got;
+        if (!meanShift) {
+            const bool listed = t == f32 || t == f64 || t == b8 || t == s32 || t == u32 ||
+                                t == u8 || t == s16 || t == u16;
+            if (!(s > 0) || !(c > 0))
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (nd < 2)
+                want = QL_ERR_INVALID_SIZE;
+            else if (!listed)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            type = t == f64 ? f64 : f32;
+            got = ql_bilateral(&out, a.handle, s, c, color);
+        } else {
+            const bool listed = t != c32 && t != c64;
+            if (s < 0 || c < 0 || iter == 0)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (nd < 2 || (color && a.dims[2] != 3))
+                want = QL_ERR_INVALID_SIZE;
+            else if (!listed)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            got = ql_mean_shift(&out, a.handle, s, c, iter, color);
+        }
+        const char *name = meanShift ? "ql_mean_shift" : "ql_bilateral";
+        expectCode(name, counted(got), want);
+        if (want != QL_SUCCESS) return;
+        expectShape(name, out, a.dims, type);
+        release(b);
+        take(b, out, a.dims, type);
     }
 
     void geometry(Input &in, Slot &a, Slot &b) {

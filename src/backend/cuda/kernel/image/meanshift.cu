@@ -1,0 +1,156 @@
+// The mean-shift kernel and its launcher: one kernel per element type and
+// channel count (one for grey planes, three for colour images). Each block
+// stages its 16 x 16 pixels and a clamped halo of r pixels, every channel
+// as single-precision values (the filter's arithmetic), in shared memory;
+// each thread then moves its pixel's colour from the tile alone.
+#include <image/meanshift.hpp>
+#include <image/smoothing_plan.hpp>
+#include <image/smoothing_types.hpp>
+
+#include <kernel/launch.hpp>
+#include <type_table.hpp>
+
+#include <type_traits>
+
+namespace cuda {
+namespace kernel {
+
+namespace {
+
+constexpr int kBlock = smoothing::kBlock;
+
+__device__ __forceinline__ dim_t clampIndex(dim_t v, dim_t extent) {
+    return v < 0 ? 0 : (v >= extent ? extent - 1 : v);
+}
+
+// A colour back in T: integers truncated toward zero, saturating (the means
+// of the narrow types always lie in their range).
+template <typename T>
+__device__ __forceinline__ T fromFloat(float v) {
+    if constexpr (std::is_same<T, float>::value) {
+        return v;
+    } else if constexpr (std::is_same<T, double>::value) {
+        return double(v);
+    } else if constexpr (sizeof(T) == 8) {
+        if constexpr (std::is_signed<T>::value)
+            return T(__float2ll_rz(v));
+        else
+            return T(__float2ull_rz(v));
+    } else if constexpr (std::is_signed<T>::value) {
+        return T(__float2int_rz(v));
+    } else {
+        return T(__float2uint_rz(v));
+    }
+}
+
+// Grid x walks the blocks of dim 0 (and of dim 2 for grey planes), grid y
+// those of dims 1 and 3.
+template <typename T, int CH>
+__global__ void __launch_bounds__(kBlock *kBlock)
+    meanshiftKernel(Param<T> out, CParam<T> in, int radius, float cvar, unsigned iter, int nBBS0,
+                    int nBBS1, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const int side = kBlock + 2 * radius;
+    const int plane = side * side;
+    float *tile = dynamicSharedMemory<float>();
+    const unsigned b2 = block.x / unsigned(nBBS0), b3 = block.y / unsigned(nBBS1);
+    const dim_t x0 = dim_t(block.x - b2 * unsigned(nBBS0)) * kBlock;
+    const dim_t y0 = dim_t(block.y - b3 * unsigned(nBBS1)) * kBlock;
+    const T *src = in.pointer + b2 * in.strides[2] + b3 * in.strides[3];
+    const dim_t d0 = in.dims[0], d1 = in.dims[1];
+    for (int b = threadIdx.y; b < side; b += blockDim.y) {
+        const dim_t y = clampIndex(y0 + b - radius, d1);
+        for (int a = threadIdx.x; a < side; a += blockDim.x) {
+            const T *px = src + clampIndex(x0 + a - radius, d0) * in.strides[0] + y * in.strides[1];
+#pragma unroll
+            for (int k = 0; k < CH; ++k)
+                tile[k * plane + a + b * side] = float(px[k * in.strides[2]]);
+        }
+    }
+    __syncthreads();
+    const dim_t gx = x0 + threadIdx.x, gy = y0 + threadIdx.y;
+    if (gx >= d0 || gy >= d1) return;
+    const float *centre = tile + (threadIdx.x + radius) + (threadIdx.y + radius) * side;
+    float c[CH];
+#pragma unroll
+    for (int k = 0; k < CH; ++k) c[k] = centre[k * plane];
+#pragma unroll 1
+    for (unsigned it = 0; it < iter; ++it) {
+        float sum[CH];
+#pragma unroll
+        for (int k = 0; k < CH; ++k) sum[k] = 0.0f;
+        int count = 0, shift_x = 0, shift_y = 0;
+#pragma unroll 1
+        for (int wj = -radius; wj <= radius; ++wj) {
+            const float *row = centre + wj * side;
+            int hits = 0;
+#pragma unroll 1
+            for (int wi = -radius; wi <= radius; ++wi) {
+                float v[CH];
+                float dist = 0.0f;
+#pragma unroll
+                for (int k = 0; k < CH; ++k) {
+                    v[k] = row[k * plane + wi];
+                    const float diff = c[k] - v[k];
+                    dist = fmaf(diff, diff, dist);
+                }
+                if (dist <= cvar) {
+#pragma unroll
+                    for (int k = 0; k < CH; ++k) sum[k] += v[k];
+                    shift_x += wi;
+                    ++hits;
+                }
+            }
+            count += hits;
+            shift_y += wj * hits;
+        }
+        if (count == 0) break;
+        // Means by division, not by a reciprocal: n values v sum to n v
+        // exactly, and (n v) / n is v, where n v times float(1 / n) can
+        // fall just below it (and truncate to v - 1 for integers).
+        const float n = float(count);
+        const int mean_x = __float2int_rz(__fdiv_rn(float(shift_x), n) + 0.5f);
+        const int mean_y = __float2int_rz(__fdiv_rn(float(shift_y), n) + 0.5f);
+        float change = 0.0f;
+#pragma unroll
+        for (int k = 0; k < CH; ++k) {
+            const float m = __fdiv_rn(sum[k], n);
+            const float diff = m - c[k];
+            change = fmaf(diff, diff, change);
+            c[k] = m;
+        }
+        const int moved = abs(shift_y - mean_y) + abs(shift_x - mean_x);
+        if (float(moved) + change <= 1.0f) break;
+    }
+    T *dst = out.pointer + b2 * out.strides[2] + b3 * out.strides[3] + gx * out.strides[0] +
+             gy * out.strides[1];
+#pragma unroll
+    for (int k = 0; k < CH; ++k) dst[k * out.strides[2]] = fromFloat<T>(c[k]);
+}
+
+}  // namespace
+
+template <typename T, bool isColor>
+void meanshift(Param<T> out, CParam<T> in, float s_sigma, float c_sigma, unsigned iter) {
+    constexpr int channels = isColor ? 3 : 1;
+    const int radius = smoothing::meanShiftRadius(s_sigma);
+    const float cvar = c_sigma * c_sigma;
+    const dim_t nBBS0 = divUp(in.dims[0], kBlock), nBBS1 = divUp(in.dims[1], kBlock);
+    const LaunchGeometry geometry =
+        blocksOver(dim3(kBlock, kBlock), isColor ? nBBS0 : nBBS0 * in.dims[2], nBBS1 * in.dims[3],
+                   1, smoothing::meanShiftSharedBytes(radius, channels));
+    QL_CUDA_RUN((meanshiftKernel<T, channels>), geometry, out, in, radius, cvar, iter, int(nBBS0),
+                int(nBBS1), geometry.grid);
+}
+
+#define QL_INSTANTIATE_MEANSHIFT(D)                                                              \
+    template void meanshift<TypeOf<D>, true>(Param<TypeOf<D>>, CParam<TypeOf<D>>, float, float,  \
+                                             unsigned);                                          \
+    template void meanshift<TypeOf<D>, false>(Param<TypeOf<D>>, CParam<TypeOf<D>>, float, float, \
+                                              unsigned);
+QL_MEANSHIFT_TYPES(QL_INSTANTIATE_MEANSHIFT)
+#undef QL_INSTANTIATE_MEANSHIFT
+
+}  // namespace kernel
+}  // namespace cuda
