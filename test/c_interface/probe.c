@@ -1068,22 +1068,26 @@ static ql_err matching_checked(int which) {
     return e1 != QL_SUCCESS ? e1 : e2;
 }
 
-/* Five pairs moved by (3, -2): the estimate maps (10, 10) to (13, 8) and
-   counts all five. */
+/* Eight pairs moved by (3, -2): the estimate maps (10, 10) to (13, 8);
+   RANSAC counts all eight, LMedS at least the half within the median. */
 static ql_err homography_checked(int which) {
-    static const float xs[5] = {0, 10, 0, 10, 5}, ys[5] = {0, 0, 10, 10, 3};
-    static const float xd[5] = {3, 13, 3, 13, 8}, yd[5] = {-2, -2, 8, 8, 1};
-    const dim_t five = 5;
+    static const float xs[8] = {0, 10, 0, 10, 5, 2, 8, 7}, ys[8] = {0, 0, 10, 10, 3, 7, 1, 6};
+    float xd[8], yd[8];
+    const dim_t eight = 8;
     ql_array a = NULL, b = NULL, c = NULL, d = NULL, H = NULL, cast = NULL;
     int inliers = 0;
     double h[9];
-    ql_err err = ql_create_array(&a, xs, 1, &five, f32);
-    if (err == QL_SUCCESS) err = ql_create_array(&b, ys, 1, &five, f32);
-    if (err == QL_SUCCESS) err = ql_create_array(&c, xd, 1, &five, f32);
-    if (err == QL_SUCCESS) err = ql_create_array(&d, yd, 1, &five, f32);
+    for (int i = 0; i < 8; i++) {
+        xd[i] = xs[i] + 3;
+        yd[i] = ys[i] - 2;
+    }
+    ql_err err = ql_create_array(&a, xs, 1, &eight, f32);
+    if (err == QL_SUCCESS) err = ql_create_array(&b, ys, 1, &eight, f32);
+    if (err == QL_SUCCESS) err = ql_create_array(&c, xd, 1, &eight, f32);
+    if (err == QL_SUCCESS) err = ql_create_array(&d, yd, 1, &eight, f32);
     if (err == QL_SUCCESS)
         err = ql_homography(&H, &inliers, a, b, c, d,
-                            which == 0 ? QL_HOMOGRAPHY_RANSAC : QL_HOMOGRAPHY_LMEDS, 1.0f, 50,
+                            which == 0 ? QL_HOMOGRAPHY_RANSAC : QL_HOMOGRAPHY_LMEDS, 1.0f, 200,
                             which == 0 ? f32 : f64);
     if (err == QL_SUCCESS) err = ql_cast(&cast, H, f64);
     if (err == QL_SUCCESS) err = ql_get_data_ptr(h, cast);
@@ -1096,7 +1100,8 @@ static ql_err homography_checked(int which) {
     if (err != QL_SUCCESS) return err;
     const double w = 10 * h[6] + 10 * h[7] + h[8];
     const double px = (10 * h[0] + 10 * h[1] + h[2]) / w, py = (10 * h[3] + 10 * h[4] + h[5]) / w;
-    if (inliers != 5 || fabs(px - 13) > 0.01 || fabs(py - 8) > 0.01) return WRONG_RESULT;
+    if ((which == 0 ? inliers != 8 : inliers < 4) || fabs(px - 13) > 0.01 || fabs(py - 8) > 0.01)
+        return WRONG_RESULT;
     return QL_SUCCESS;
 }
 

@@ -73,7 +73,8 @@ void transferErrors(OutParam<float> err, InParam<T> H, InParam<float> xs, InPara
                     const unsigned nsamples);
 
 // LMedS: per block of candidates, the least median of the sorted columns of
-// err and its candidate (a NaN median never wins).
+// err and its candidate (a NaN median, from a degenerate sample, wins only
+// when every median is NaN).
 void leastMedian(OutParam<float> median, OutParam<unsigned> candidates, InParam<float> err,
                  const unsigned iterations);
 

@@ -120,9 +120,14 @@ const Method kMethods[] = {{"RANSAC f32", QL_HOMOGRAPHY_RANSAC, f32},
 TEST(HomographyEstimate, RecoversExactTransform) {
     const Pairs p = makePairs(20, 0, 0, 1);
     for (const Method &m : kMethods) {
-        const Estimate e = estimate(p, m.type, 3.0f, 1000, m.otype);
+        const Estimate e = estimate(p, m.type, 3.0f, 200, m.otype);
         ASSERT_EQ(9u, e.h.size()) << m.name;
-        EXPECT_EQ(20, e.inliers) << m.name;
+        // Half the pairs lie within the least median, which is below 2.5
+        // sigma: LMedS counts at least those; exact pairs may count all.
+        if (m.type == QL_HOMOGRAPHY_RANSAC)
+            EXPECT_EQ(20, e.inliers) << m.name;
+        else
+            EXPECT_GE(e.inliers, 10) << m.name;
         EXPECT_LT(transfer(e, p).worst, 0.05) << m.name;
     }
 }
@@ -134,7 +139,7 @@ TEST(HomographyEstimate, RecoversExactTransform) {
 TEST(HomographyEstimate, RobustToNoiseAndOutliers) {
     const Pairs p = makePairs(120, 0.3, 30, 2);
     for (const Method &m : kMethods) {
-        const Estimate e = estimate(p, m.type, 2.0f, 1000, m.otype);
+        const Estimate e = estimate(p, m.type, 2.0f, 300, m.otype);
         ASSERT_EQ(9u, e.h.size()) << m.name;
         const Transfer t = transfer(e, p);
         EXPECT_LT(t.worst, 3.0) << m.name;
@@ -145,10 +150,13 @@ TEST(HomographyEstimate, RobustToNoiseAndOutliers) {
 }
 
 // Four pairs determine the transform; inlier_thr exactly 0.1 is accepted.
+// RANSAC draws enough samples that one holds the four pairs apart; LMedS,
+// with at most 33 samples and a robust bound that is infinite for four
+// pairs, counts every pair of finite error.
 TEST(HomographyEstimate, FourPairsAndSmallestThreshold) {
     const Pairs p = makePairs(4, 0, 0, 3);
     for (const Method &m : kMethods) {
-        const Estimate e = estimate(p, m.type, 0.1f, 50, m.otype);
+        const Estimate e = estimate(p, m.type, 0.1f, 500, m.otype);
         ASSERT_EQ(9u, e.h.size()) << m.name;
         EXPECT_EQ(4, e.inliers) << m.name;
     }

@@ -250,6 +250,10 @@ __global__ void transferErrorsKernel(Param<float> err, CParam<T> H, CParam<float
     for (unsigned j = 0; j < nsamples; ++j) col[j] = sqrtf(squaredError(h, xs, ys, xd, yd, j));
 }
 
+// Strict order of medians: ascending, a NaN (a degenerate candidate) after
+// every number, so that a NaN in a slot gives way to any real median.
+__device__ __forceinline__ bool before(float a, float b) { return a < b || (b != b && a == a); }
+
 __global__ void leastMedianKernel(Param<float> median, Param<unsigned> best, CParam<float> err,
                                   unsigned iterations) {
     __shared__ float sMedian[kBlock];
@@ -267,7 +271,7 @@ __global__ void leastMedianKernel(Param<float> median, Param<unsigned> best, CPa
     }
     __syncthreads();
     for (unsigned stride = kBlock / 2; stride > 0; stride /= 2) {
-        if (t < stride && sMedian[t + stride] < sMedian[t]) {
+        if (t < stride && before(sMedian[t + stride], sMedian[t])) {
             sMedian[t] = sMedian[t + stride];
             sIdx[t] = sIdx[t + stride];
         }

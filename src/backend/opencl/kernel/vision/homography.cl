@@ -245,6 +245,10 @@ __kernel void transferErrors(__global float *err, KParam eInfo, __global const T
     for (uint j = 0; j < nsamples; ++j) col[j] = sqrt(QL_ERROR_OF(h, j));
 }
 
+/* Strict order of medians: ascending, a NaN (a degenerate candidate) after
+   every number, so that a NaN in a slot gives way to any real median. */
+bool before(float a, float b) { return a < b || (b != b && a == a); }
+
 __kernel void leastMedian(__global float *median, KParam mInfo, __global uint *best, KParam bInfo,
                           __global const float *err, KParam eInfo, uint iterations) {
     __local float sMedian[BLOCK];
@@ -262,7 +266,7 @@ __kernel void leastMedian(__global float *median, KParam mInfo, __global uint *b
     }
     barrier(CLK_LOCAL_MEM_FENCE);
     for (uint stride = BLOCK / 2; stride > 0; stride /= 2) {
-        if (t < stride && sMedian[t + stride] < sMedian[t]) {
+        if (t < stride && before(sMedian[t + stride], sMedian[t])) {
             sMedian[t] = sMedian[t + stride];
             sIdx[t] = sIdx[t + stride];
         }
