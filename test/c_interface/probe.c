@@ -55,6 +55,7 @@ static int INFO;       /* the info of a factorization */
 static double VALUE;   /* a host result */
 static unsigned COUNT; /* a host count */
 static ql_array OUT;   /* where results go */
+static ql_array OUT2;  /* where second results go */
 static int DEVICES;    /* the device count */
 static float HOST[64]; /* host data for creation calls */
 
@@ -1101,6 +1102,69 @@ static ql_err features_checked(void) {
     return err;
 }
 
+/* Matching: the columns of a 2 x 3 u8 set against themselves reversed;
+   query j matches training vector 2 - j at distance 0, the next nearest
+   second. which 0: ql_hamming_matcher with 2 matches; 1: ql_nearest_neighbour
+   SSD, 1 match. */
+static ql_err matching_checked(int which) {
+    static const unsigned char q[6] = {1, 2, 3, 4, 7, 8};
+    static const unsigned char t[6] = {7, 8, 3, 4, 1, 2};
+    const dim_t dims[2] = {2, 3};
+    ql_array hq = NULL, ht = NULL, idx = NULL, dist = NULL;
+    ql_err err = ql_create_array(&hq, q, 2, dims, u8);
+    if (err == QL_SUCCESS) err = ql_create_array(&ht, t, 2, dims, u8);
+    if (err == QL_SUCCESS)
+        err = which == 0 ? ql_hamming_matcher(&idx, &dist, hq, ht, 0, 2)
+                         : ql_nearest_neighbour(&idx, &dist, hq, ht, 0, 1, QL_SSD);
+    ql_release_array(hq);
+    ql_release_array(ht);
+    if (err != QL_SUCCESS) return err;
+    /* Hamming: (1, 2) and (3, 4) differ in 1 + 2 bits, (3, 4) and (7, 8) in
+       1 + 2, (1, 2) and (7, 8) in 2 + 2. */
+    const double hIdx[6] = {2, 1, 1, 0, 0, 1}, hDist[6] = {0, 3, 0, 3, 0, 3};
+    const double sIdx[3] = {2, 1, 0}, sDist[3] = {0, 0, 0};
+    ql_err e1 = holds(idx, which == 0 ? hIdx : sIdx, which == 0 ? 6 : 3);
+    ql_err e2 = holds(dist, which == 0 ? hDist : sDist, which == 0 ? 6 : 3);
+    return e1 != QL_SUCCESS ? e1 : e2;
+}
+
+/* Eight pairs moved by (3, -2): the estimate maps (10, 10) to (13, 8);
+   RANSAC counts all eight, LMedS at least the half within the median. */
+static ql_err homography_checked(int which) {
+    static const float xs[8] = {0, 10, 0, 10, 5, 2, 8, 7}, ys[8] = {0, 0, 10, 10, 3, 7, 1, 6};
+    float xd[8], yd[8];
+    const dim_t eight = 8;
+    ql_array a = NULL, b = NULL, c = NULL, d = NULL, H = NULL, cast = NULL;
+    int inliers = 0;
+    double h[9];
+    for (int i = 0; i < 8; i++) {
+        xd[i] = xs[i] + 3;
+        yd[i] = ys[i] - 2;
+    }
+    ql_err err = ql_create_array(&a, xs, 1, &eight, f32);
+    if (err == QL_SUCCESS) err = ql_create_array(&b, ys, 1, &eight, f32);
+    if (err == QL_SUCCESS) err = ql_create_array(&c, xd, 1, &eight, f32);
+    if (err == QL_SUCCESS) err = ql_create_array(&d, yd, 1, &eight, f32);
+    if (err == QL_SUCCESS)
+        err = ql_homography(&H, &inliers, a, b, c, d,
+                            which == 0 ? QL_HOMOGRAPHY_RANSAC : QL_HOMOGRAPHY_LMEDS, 1.0f, 200,
+                            which == 0 ? f32 : f64);
+    if (err == QL_SUCCESS) err = ql_cast(&cast, H, f64);
+    if (err == QL_SUCCESS) err = ql_get_data_ptr(h, cast);
+    ql_release_array(a);
+    ql_release_array(b);
+    ql_release_array(c);
+    ql_release_array(d);
+    ql_release_array(H);
+    ql_release_array(cast);
+    if (err != QL_SUCCESS) return err;
+    const double w = 10 * h[6] + 10 * h[7] + h[8];
+    const double px = (10 * h[0] + 10 * h[1] + h[2]) / w, py = (10 * h[3] + 10 * h[4] + h[5]) / w;
+    if ((which == 0 ? inliers != 8 : inliers < 4) || fabs(px - 13) > 0.01 || fabs(py - 8) > 0.01)
+        return WRONG_RESULT;
+    return QL_SUCCESS;
+}
+
 static const ql_cell CELL = {-1, -1, NULL, QL_COLORMAP_DEFAULT};
 static const ql_seq SPAN = {1, 1, 0};
 
@@ -1702,7 +1766,26 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_get_features_orientation null list", WANT_ERROR,                                         \
       ql_get_features_orientation(&OUT, NULL))                                                     \
     X("ql_get_features_size null list", WANT_ERROR, ql_get_features_size(&OUT, NULL))              \
-    X("ql_create_features of 3 shared", WANT_SUCCESS, features_checked())
+    X("ql_create_features of 3 shared", WANT_SUCCESS, features_checked())                          \
+    /* Matching and homography */                                                                  \
+    X("ql_nearest_neighbour kind ZSAD", WANT_ERROR,                                                \
+      ql_nearest_neighbour(&OUT, &OUT2, F, F, 0, 1, QL_ZSAD))                                      \
+    X("ql_nearest_neighbour n_dist 0", WANT_ERROR,                                                 \
+      ql_nearest_neighbour(&OUT, &OUT2, F, F, 0, 0, QL_SSD))                                       \
+    X("ql_nearest_neighbour complex", WANT_ERROR,                                                  \
+      ql_nearest_neighbour(&OUT, &OUT2, C, C, 0, 1, QL_SAD))                                       \
+    X("ql_nearest_neighbour SSD of u8", WANT_SUCCESS, matching_checked(1))                         \
+    X("ql_hamming_matcher f32", WANT_ERROR, ql_hamming_matcher(&OUT, &OUT2, F, F, 0, 1))           \
+    X("ql_hamming_matcher null outs", WANT_ERROR, ql_hamming_matcher(NULL, NULL, F, F, 0, 1))      \
+    X("ql_hamming_matcher two matches", WANT_SUCCESS, matching_checked(0))                         \
+    X("ql_homography s32 points", WANT_ERROR,                                                      \
+      ql_homography(&OUT, &INFO, I, I, I, I, QL_HOMOGRAPHY_RANSAC, 1.0f, 10, f32))                 \
+    X("ql_homography two by three points", WANT_ERROR,                                             \
+      ql_homography(&OUT, &INFO, F, F, F, F, QL_HOMOGRAPHY_RANSAC, 1.0f, 10, f32))                 \
+    X("ql_homography estimator 2", WANT_ERROR,                                                     \
+      ql_homography(&OUT, &INFO, F, F, F, F, (ql_homography_type)2, 1.0f, 10, f32))                \
+    X("ql_homography RANSAC shift", WANT_SUCCESS, homography_checked(0))                           \
+    X("ql_homography LMedS shift", WANT_SUCCESS, homography_checked(1))
 
 struct simple_case {
     const char *name;

@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 48;
+constexpr int kSteps = 49;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -364,6 +364,9 @@ class Session {
             case 47:
                 edgePreserving(in, a, b);
                 break;
+            case 48:
+                matching(in, a, b);
+                break;
             default:
                 graphics(in, a);
                 break;
@@ -429,7 +432,8 @@ class Session {
                                              "window filters",
                                              "smoothing and derivative filters",
                                              "graphics",
-                                             "edge-preserving filters"};
+                                             "edge-preserving filters",
+                                             "matching/homography"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
             if (!s.handle) return text + " (empty)";
@@ -1482,6 +1486,94 @@ class Session {
     // A feature list of a count from -2 to 13 and a second one sharing it,
     // read, one of their arrays perhaps retained beyond both lists, and both
     // released in either order.
+    // Nearest-neighbour and Hamming matching of a against b, or a
+    // homography from a (source x and y) to b (destination x and y): the
+    // code of the first failing check, else the extents and types of the
+    // answers. Calls whose work would be large are not made.
+    void matching(Input &in, Slot &a, Slot &b) {
+        if (!a.handle || !b.handle) return;
+        if (in.byte() % 2 == 0) return homography(in, a, b);
+        static const dim_t kDistDims[4] = {0, 1, 2, -1};
+        static const ql_match_type kKinds[4] = {QL_SAD, QL_SSD, QL_SHD, QL_ZSAD};
+        const dim_t dd = kDistDims[in.byte() % 4];
+        const unsigned nDist = in.byte() % 4;
+        const ql_match_type kind = kKinds[in.byte() % 4];
+        const bool hamming = in.byte() % 2 == 0;
+        const dim_t *q = a.dims, *t = b.dims;
+        const int other = dd == 0 ? 1 : 0;
+        const int ty = a.type;
+        const ql_match_type k = hamming ? QL_SHD : kind;
+        ql_err want = QL_SUCCESS;
+        if (dd >= 0 && dd <= 3 && q[dd] != t[dd])
+            want = QL_ERR_INVALID_SIZE;
+        else if (q[2] != 1 || q[3] != 1 || t[2] != 1 || t[3] != 1)
+            want = QL_ERR_INVALID_SIZE;
+        else if (dd != 0 && dd != 1)
+            want = QL_ERR_INVALID_SIZE;
+        else if (nDist == 0 || nDist > unsigned(t[other]))
+            want = QL_ERR_INVALID_SIZE;
+        else if (k != QL_SAD && k != QL_SSD && k != QL_SHD)
+            want = QL_ERR_INVALID_ARGUMENT;
+        else if (a.type != b.type)
+            want = QL_ERR_TYPE_MISMATCH;
+        else if (k == QL_SHD && ty != u8 && ty != u16 && ty != u32 && ty != u64)
+            want = QL_ERR_TYPE_MISMATCH;
+        else if (ty == b8 || ty == c32 || ty == c64)
+            want = QL_ERR_UNSUPPORTED_TYPE;
+        else if (q[dd] > 256)
+            want = QL_ERR_NOT_SUPPORTED;
+        if (want == QL_SUCCESS && q[0] * q[1] * t[other] > 4000000) return;
+        const char *name = hamming ? "ql_hamming_matcher" : "ql_nearest_neighbour";
+        ql_array idx = nullptr, dist = nullptr;
+        const ql_err got =
+            hamming
+                ? counted(ql_hamming_matcher(&idx, &dist, a.handle, b.handle, dd, nDist))
+                : counted(ql_nearest_neighbour(&idx, &dist, a.handle, b.handle, dd, nDist, kind));
+        expectCode(name, got, want);
+        if (got != QL_SUCCESS) return;
+        const dim_t shape[4] = {dim_t(nDist), q[other], 1, 1};
+        int distType = ty;
+        if (k == QL_SHD || ty == u8 || ty == u16) distType = u32;
+        if (ty == s16) distType = s32;
+        expectShape(name, idx, shape, u32);
+        expectShape(name, dist, shape, distType);
+        expectCode(name, counted(ql_release_array(idx)), QL_SUCCESS);
+        expectCode(name, counted(ql_release_array(dist)), QL_SUCCESS);
+    }
+
+    void homography(Input &in, Slot &a, Slot &b) {
+        static const float kThresholds[3] = {0.05f, 0.1f, 2.0f};
+        static const unsigned kIterations[3] = {0, 1, 20};
+        static const ql_dtype kTypes[3] = {f32, f64, s32};
+        const ql_homography_type htype =
+            in.byte() % 2 == 0 ? QL_HOMOGRAPHY_RANSAC : QL_HOMOGRAPHY_LMEDS;
+        const float thr = kThresholds[in.byte() % 3];
+        const unsigned iterations = kIterations[in.byte() % 3];
+        const ql_dtype otype = kTypes[in.byte() % 3];
+        const dim_t n = a.dims[0], m = b.dims[0];
+        const auto count = [](const dim_t *d) { return d[0] * d[1] * d[2] * d[3]; };
+        ql_err want = QL_SUCCESS;
+        if (a.type != f32 || b.type != f32)
+            want = QL_ERR_UNSUPPORTED_TYPE;
+        else if (n <= 0 || m <= 0 || m != n || n < 4 || thr < 0.1f || iterations == 0)
+            want = QL_ERR_INVALID_ARGUMENT;
+        else if (count(a.dims) == 0 || count(b.dims) == 0)
+            want = QL_ERR_INVALID_ARGUMENT;
+        else if (otype != f32 && otype != f64)
+            want = QL_ERR_UNSUPPORTED_TYPE;
+        if (want == QL_SUCCESS && n > 20000) return;
+        ql_array H = nullptr;
+        int inliers = -1;
+        const ql_err got = counted(ql_homography(&H, &inliers, a.handle, a.handle, b.handle,
+                                                 b.handle, htype, thr, iterations, otype));
+        expectCode("ql_homography", got, want);
+        if (got != QL_SUCCESS) return;
+        const dim_t shape[4] = {3, 3, 1, 1};
+        expectShape("ql_homography", H, shape, otype);
+        if (inliers < 0 || inliers > n) mismatch("ql_homography", "inlier count");
+        expectCode("ql_homography", counted(ql_release_array(H)), QL_SUCCESS);
+    }
+
     void features(Input &in) {
         const dim_t num = dim_t(in.byte() % 16) - 2;
         ql_features feat = nullptr, copy = nullptr;

@@ -1,0 +1,106 @@
+/*
+ * Nearest-neighbour matching: one work-item per query vector, the
+ * work-group walking the training set in tiles, staged in local memory
+ * (element-major: element k of tile vector j at k * tile + j) when staged is
+ * set. Each work-item keeps its query's best nDist candidates sorted in its
+ * column of sums and idx (ascending sum, equal sums in ascending index since
+ * candidates arrive in index order), then writes the distances clamped to
+ * To. T is the element type, S the sum type (T for floating types, ulong
+ * otherwise), KIND 0 (SAD), 3 (SSD) or 8 (SHD); IS_FLOAT marks f32 and f64,
+ * IS_UNSIGNED the unsigned integer types, TO_MAX the largest To.
+ */
+#ifdef USE_DOUBLE
+#pragma OPENCL EXTENSION cl_khr_fp64 : enable
+#endif
+
+#define WIDE_MAX ((ulong)0xFFFFFFFFFFFFFFFFUL)
+
+/* Strict order of sums: ascending, a NaN after every number. */
+bool before(S a, S b) { return a < b || (b != b && a == a); }
+
+#ifdef IS_FLOAT
+S accumulate(S s, T a, T b) {
+    const T d = a - b;
+#if KIND == 3
+    return fma(d, d, s);
+#else
+    return s + fabs(d);
+#endif
+}
+To clampTo(S s) { return (To)s; }
+#else
+ulong addWide(ulong s, ulong t) {
+    const ulong r = s + t;
+    return r < s ? WIDE_MAX : r;
+}
+S accumulate(S s, T a, T b) {
+#if KIND == 8 && defined(IS_UNSIGNED)
+    return s + (ulong)popcount((T)(a ^ b));
+#else
+    const ulong d = a > b ? (ulong)a - (ulong)b : (ulong)b - (ulong)a;
+#if KIND == 3
+    return addWide(s, d > 0xFFFFFFFFUL ? WIDE_MAX : d * d);
+#else
+    return addWide(s, d);
+#endif
+#endif
+}
+To clampTo(S s) { return s > (ulong)TO_MAX ? (To)TO_MAX : (To)s; }
+#endif
+
+__kernel void nearestNeighbour(__global uint *idx, KParam iInfo, __global To *dist, KParam dInfo,
+                               __global S *sums, KParam sInfo, __global const T *qData,
+                               KParam qInfo, __global const T *tData, KParam tInfo, uint nDist,
+                               uint tile, int staged, __local T *shared) {
+    const uint nquery = (uint)qInfo.dims[0];
+    const uint ntrain = (uint)tInfo.dims[0];
+    const uint len = (uint)qInfo.dims[1];
+    const uint q = get_global_id(0);
+    const bool active = q < nquery;
+    __global const T *query = qData + qInfo.offset;
+    __global const T *train = tData + tInfo.offset;
+    __global uint *myIdx = idx + iInfo.offset + (size_t)q * nDist;
+    __global S *mySums = sums + sInfo.offset + (size_t)q * nDist;
+    __global To *myDist = dist + dInfo.offset + (size_t)q * nDist;
+    uint count = 0;
+    S worst = (S)0;
+    for (uint base = 0; base < ntrain; base += tile) {
+        const uint n = ntrain - base < tile ? ntrain - base : tile;
+        if (staged) {
+            barrier(CLK_LOCAL_MEM_FENCE);
+            for (uint e = get_local_id(0); e < n * len; e += get_local_size(0)) {
+                const uint k = e / n, j = e - k * n;
+                shared[k * tile + j] = train[(size_t)k * ntrain + base + j];
+            }
+            barrier(CLK_LOCAL_MEM_FENCE);
+        }
+        if (!active) continue;
+        for (uint j = 0; j < n; ++j) {
+            S s = (S)0;
+            for (uint k = 0; k < len; ++k) {
+                const T t = staged ? shared[k * tile + j] : train[(size_t)k * ntrain + base + j];
+                s = accumulate(s, query[(size_t)k * nquery + q], t);
+            }
+            if (count == nDist && !before(s, worst)) continue;
+            uint at = count < nDist ? count++ : nDist - 1;
+            while (at > 0 && before(s, mySums[at - 1])) {
+                mySums[at] = mySums[at - 1];
+                myIdx[at] = myIdx[at - 1];
+                --at;
+            }
+            mySums[at] = s;
+            myIdx[at] = base + j;
+            worst = mySums[count - 1];
+        }
+    }
+    if (!active) return;
+    for (uint r = 0; r < nDist; ++r) {
+        if (r >= count) {
+            /* Only reached without training vectors: no match. */
+            myIdx[r] = 0xFFFFFFFFu;
+            myDist[r] = (To)TO_MAX;
+            continue;
+        }
+        myDist[r] = clampTo(mySums[r]);
+    }
+}

@@ -1,0 +1,76 @@
+// The launcher of the matching program, one program per element type,
+// distance type and distance kind.
+#include <vision/nearest_neighbour.hpp>
+
+#include <kernel/launch.hpp>
+#include <platform.hpp>
+#include <type_table.hpp>
+
+#include <limits>
+#include <sstream>
+#include <type_traits>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char nearest_neighbour_cl[];
+extern const size_t nearest_neighbour_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+namespace {
+
+constexpr unsigned kThreads = 256;  // queries per work-group
+constexpr unsigned kTile = 256;     // training vectors per local tile, at most
+
+template <typename To>
+std::string largestText() {
+    std::ostringstream s;
+    if constexpr (std::is_floating_point_v<To>) {
+        s << (std::is_same_v<To, float> ? "FLT_MAX" : "DBL_MAX");
+    } else {
+        s << +std::numeric_limits<To>::max() << (std::is_signed_v<To> ? "L" : "UL");
+    }
+    return s.str();
+}
+
+}  // namespace
+
+const char *matcherBackendName() { return "OpenCL"; }
+
+template <typename T, typename To>
+void nearestNeighbour(Param idx, Param dist, Param sums, const Param query, const Param train,
+                      const unsigned nDist, const int distType) {
+    static const ProgramSource source{kernel_src::nearest_neighbour_cl,
+                                      kernel_src::nearest_neighbour_cl_len};
+    BuildOptions opts;
+    opts.type<T>("T").define("To", typeName<To>()).define("S", typeName<MatchSum<T>>());
+    opts.define("KIND", std::to_string(distType)).define("TO_MAX", largestText<To>());
+    if (std::is_floating_point_v<T>) opts.define("IS_FLOAT");
+    if (std::is_unsigned_v<T>) opts.define("IS_UNSIGNED");
+    cl::Kernel kern = getKernel("nearest_neighbour", {source}, "nearestNeighbour", opts);
+    const unsigned nquery = unsigned(query.info.dims[0]);
+    const unsigned len = unsigned(query.info.dims[1]);
+    // The program declares no local variables of its own, so the device's
+    // whole local memory is left for the tile.
+    const size_t capacity = deviceAt(-1).getInfo<CL_DEVICE_LOCAL_MEM_SIZE>();
+    const size_t perVector = size_t(len) * sizeof(T);
+    unsigned tile = kTile;
+    if (perVector > 0 && capacity / perVector < tile) tile = unsigned(capacity / perVector);
+    const bool staged = len > 0 && tile > 0;
+    if (!staged) tile = kTile;
+    const size_t bytes = staged ? size_t(tile) * perVector : sizeof(T);
+    const size_t groups = (size_t(nquery) + kThreads - 1) / kThreads;
+    launch(kern, cl::NDRange(groups * kThreads), cl::NDRange(kThreads), idx, dist, sums, query,
+           train, nDist, tile, staged ? 1 : 0, cl::Local(bytes));
+}
+
+#define QL_INSTANTIATE_NEAREST(D, O)                                                       \
+    template void nearestNeighbour<TypeOf<D>, TypeOf<O>>(Param, Param, Param, const Param, \
+                                                         const Param, const unsigned, const int);
+QL_NEAREST_NEIGHBOUR_PAIRS(QL_INSTANTIATE_NEAREST)
+#undef QL_INSTANTIATE_NEAREST
+
+}  // namespace kernel
+}  // namespace opencl

@@ -1,0 +1,91 @@
+// Homography estimation, both backends: the operation (entries/vision/
+// homography.cpp) and the kernels each backend defines (cuda/kernel/vision/
+// homography.cu, opencl/kernel/vision/homography.cpp with homography.cl).
+#pragma once
+
+#include <Array.hpp>
+#include <Param.hpp>
+
+#include <ql/vision.h>
+
+#include <vector>
+
+// clang-format off
+#define QL_HOMOGRAPHY_TYPES(X) X(f32) X(f64)
+// clang-format on
+
+namespace QL_BACKEND {
+
+// Candidates per block of the scoring and median kernels, points per block
+// of the LMedS inlier count.
+constexpr unsigned kHomographyBlock = 256;
+
+// The number of LMedS candidates: floor(ln(1 - 0.99) / ln(1 - 0.6^4)) in
+// single precision (33), for a confidence of 0.99 that one sample of four
+// holds inliers only when 40% of the pairs are outliers.
+unsigned lmedsCandidates();
+
+// The RANSAC winner from one (best count, candidate) pair per block: the
+// largest count, equal counts going to the lowest block. Within a block the
+// kernel's tree has already decided: at each of its steps (strides 128 to 1)
+// a slot takes its partner's pair only for a strictly larger count, so equal
+// counts go to the candidate the pairing favours, not always the lowest one.
+struct HomographyWinner {
+    unsigned candidate;
+    unsigned count;
+};
+HomographyWinner ransacWinner(const std::vector<unsigned> &counts,
+                              const std::vector<unsigned> &candidates);
+
+// The 3 x 3 transform (elements h0..h8 in storage order) that maps the first
+// n source points onto their destinations (n = the length of x_src; all four
+// arrays hold at least n >= 4 points), estimated from iterations random
+// samples of four pairs by RANSAC or LMedS (at most lmedsCandidates()
+// samples); H is replaced by it and its inlier count returned.
+template <typename T>
+int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src,
+               const Array<float> &x_dst, const Array<float> &y_dst, const ql_homography_type htype,
+               const float inlier_thr, const unsigned iterations);
+
+namespace kernel {
+
+// Column i of H (9 x iterations) receives the transform through the four
+// pairs that column i of rnd picks (each pick a uniform value u in [0, 1],
+// the pair min(floor(u n), n - 1)), fitted on normalised coordinates by a
+// one-sided Jacobi decomposition.
+template <typename T>
+void buildHomographies(OutParam<T> H, InParam<float> xs, InParam<float> ys, InParam<float> xd,
+                       InParam<float> yd, InParam<float> rnd, const unsigned iterations,
+                       const unsigned nsamples);
+
+// RANSAC: per block of kHomographyBlock candidates, the largest number of
+// pairs whose squared transfer error is below thr * thr, and its candidate.
+template <typename T>
+void ransacScores(OutParam<unsigned> counts, OutParam<unsigned> candidates, InParam<T> H,
+                  InParam<float> xs, InParam<float> ys, InParam<float> xd, InParam<float> yd,
+                  const unsigned iterations, const unsigned nsamples, const float thr);
+
+// LMedS: column i of err (nsamples x iterations) receives the transfer
+// error of every pair under candidate i.
+template <typename T>
+void transferErrors(OutParam<float> err, InParam<T> H, InParam<float> xs, InParam<float> ys,
+                    InParam<float> xd, InParam<float> yd, const unsigned iterations,
+                    const unsigned nsamples);
+
+// LMedS: per block of candidates, the least median of the sorted columns of
+// err and its candidate (a NaN median, from a degenerate sample, wins only
+// when every median is NaN).
+void leastMedian(OutParam<float> median, OutParam<unsigned> candidates, InParam<float> err,
+                 const unsigned iterations);
+
+// LMedS: per block of points, the pairs the transform best (nine elements)
+// maps within 2.5 sigma, sigma = max(1.4826 (1 + 5 / (n - 4)) minMedian,
+// 1e-6).
+template <typename T>
+void lmedsInliers(OutParam<unsigned> counts, InParam<T> best, InParam<float> xs, InParam<float> ys,
+                  InParam<float> xd, InParam<float> yd, const float minMedian,
+                  const unsigned nsamples);
+
+}  // namespace kernel
+
+}  // namespace QL_BACKEND
