@@ -3,8 +3,8 @@
 #include <image/smoothing_plan.hpp>
 #include <image/smoothing_types.hpp>
 
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

@@ -2,7 +2,7 @@
 #include <image/meanshift.hpp>
 #include <image/smoothing_types.hpp>
 
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

@@ -4,10 +4,10 @@
 #include <vision/homography.hpp>
 
 #include <copy.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <random.hpp>
 #include <sort.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <algorithm>
 #include <cmath>

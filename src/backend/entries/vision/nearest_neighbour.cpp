@@ -2,9 +2,9 @@
 #include <vision/nearest_neighbour.hpp>
 
 #include <copy.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <transpose.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
 

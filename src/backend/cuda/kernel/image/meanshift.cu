@@ -8,7 +8,7 @@
 #include <image/smoothing_types.hpp>
 
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <type_traits>
 

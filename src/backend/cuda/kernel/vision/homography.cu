@@ -4,7 +4,7 @@
 #include <vision/homography.hpp>
 
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <cfloat>
 

@@ -4,7 +4,7 @@
 
 #include <device_manager.hpp>
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <limits>
 

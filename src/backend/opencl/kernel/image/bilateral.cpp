@@ -7,7 +7,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace opencl {
 

@@ -6,7 +6,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <string>
 #include <type_traits>

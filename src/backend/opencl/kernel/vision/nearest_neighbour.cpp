@@ -4,7 +4,7 @@
 
 #include <kernel/launch.hpp>
 #include <platform.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <limits>
 #include <sstream>
