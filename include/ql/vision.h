@@ -35,6 +35,22 @@ QL_API ql_err ql_get_features_score(ql_array *out, const ql_features feat);
 QL_API ql_err ql_get_features_orientation(ql_array *out, const ql_features feat);
 QL_API ql_err ql_get_features_size(ql_array *out, const ql_features feat);
 
+/* The oriented binary features of the grey image in (f32 or f64, two
+   dimensions, at least 7 x 7) over a pyramid of up to levels levels, each
+   scl_fctr (above 1) times smaller than the one before: corners of
+   threshold fast_thr (above 0) ranked by their corner response, at most
+   max_feat (at least 1) in all, each with an orientation and a 256-bit
+   descriptor; with blur_img every level is smoothed before its descriptors
+   are taken. *feat receives the list (x, y on the input image, score,
+   orientation in radians, size), *desc the descriptors as a u32 array of
+   (8, n), column k for feature k; with no feature both hold empty arrays.
+   A bad image or setting gives QL_ERR_INVALID_ARGUMENT (tested in the
+   order image extents, fast_thr, max_feat, scl_fctr, levels), another
+   element type QL_ERR_UNSUPPORTED_TYPE; nothing is written on failure. */
+QL_API ql_err ql_orb(ql_features *feat, ql_array *desc, const ql_array in, const float fast_thr,
+                     const unsigned max_feat, const float scl_fctr, const unsigned levels,
+                     const bool blur_img);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1041,6 +1041,25 @@ static ql_err features_checked(void) {
     return err;
 }
 
+/* The oriented binary features of a flat 64 x 64 f32 image: no corner, so
+   an empty list and an empty descriptor array, both released. */
+static ql_err orb_checked(void) {
+    static float pixels[64 * 64];
+    const dim_t dims[2] = {64, 64};
+    ql_array in = NULL, desc = NULL;
+    ql_features feat = NULL;
+    dim_t n = -1, d0 = 1, d1 = 1, d2 = 1, d3 = 1;
+    ql_err err = ql_create_array(&in, pixels, 2, dims, f32);
+    if (err == QL_SUCCESS) err = ql_orb(&feat, &desc, in, 20.0f, 100, 1.5f, 4, false);
+    if (err == QL_SUCCESS) err = ql_get_features_num(&n, feat);
+    if (err == QL_SUCCESS) err = ql_get_dims(&d0, &d1, &d2, &d3, desc);
+    if (err == QL_SUCCESS && (n != 0 || d0 != 0 || d1 != 0)) err = WRONG_RESULT;
+    if (feat && ql_release_features(feat) != QL_SUCCESS && err == QL_SUCCESS) err = WRONG_RESULT;
+    ql_release_array(desc);
+    ql_release_array(in);
+    return err;
+}
+
 static const ql_cell CELL = {-1, -1, NULL, QL_COLORMAP_DEFAULT};
 static const ql_seq SPAN = {1, 1, 0};
 
@@ -1626,7 +1645,9 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_get_features_orientation null list", WANT_ERROR,                                         \
       ql_get_features_orientation(&OUT, NULL))                                                     \
     X("ql_get_features_size null list", WANT_ERROR, ql_get_features_size(&OUT, NULL))              \
-    X("ql_create_features of 3 shared", WANT_SUCCESS, features_checked())
+    X("ql_create_features of 3 shared", WANT_SUCCESS, features_checked())                          \
+    X("ql_orb of a flat image", WANT_SUCCESS, orb_checked())                                       \
+    X("ql_orb of a 2 x 3 image", WANT_ERROR, ql_orb(&FEATURES, &OUT, F, 20.0f, 100, 1.5f, 4, false))
 
 struct simple_case {
     const char *name;

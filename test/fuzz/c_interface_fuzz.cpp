@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 46;
+constexpr int kSteps = 47;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -358,6 +358,9 @@ class Session {
             case 44:
                 filters(in, a, b);
                 break;
+            case 45:
+                orb(in, a);
+                break;
             default:
                 graphics(in, a);
                 break;
@@ -421,6 +424,7 @@ class Session {
                                              "geometry",
                                              "feature lists",
                                              "window filters",
+                                             "oriented binary features",
                                              "graphics"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
@@ -1374,6 +1378,61 @@ class Session {
         if (!kept) return;
         expectShape("a retained feature array", kept, want, f32);
         expectCode("ql_release_array", counted(ql_release_array(kept)), QL_SUCCESS);
+    }
+
+    // Oriented binary features of slot a, or of a fresh square f32 image of
+    // 40 to 103 pixels a side from the input's bytes, with settings that may
+    // each be refused: the first refusal in the order image, threshold,
+    // budget, scale, levels decides the code; f32 and f64 images succeed with
+    // a list of n features and (8, n) descriptors.
+    void orb(Input &in, Slot &a) {
+        const uint8_t pick = in.byte();
+        ql_array own = nullptr;
+        dim_t d[4] = {a.dims[0], a.dims[1], a.dims[2], a.dims[3]};
+        int type = a.type;
+        ql_array img = a.handle;
+        if (pick % 2) {
+            const dim_t side = 40 + dim_t(in.byte() % 64);
+            std::vector<float> pixels(size_t(side * side));
+            for (float &v : pixels) v = float(in.byte() % 4) * 0.25f;
+            const dim_t dims[2] = {side, side};
+            expectCode("ql_create_array",
+                       counted(ql_create_array(&own, pixels.data(), 2, dims, f32)), QL_SUCCESS);
+            d[0] = d[1] = side;
+            d[2] = d[3] = 1;
+            type = f32;
+            img = own;
+        }
+        if (!img) return;
+        static const float kThr[4] = {0.2f, 0.0f, -1.0f, 0.5f};
+        static const unsigned kMax[3] = {100, 0, 1};
+        static const float kScale[3] = {1.5f, 1.0f, 2.0f};
+        static const unsigned kLevels[3] = {4, 0, 1};
+        const float thr = kThr[(pick >> 1) % 4];
+        const unsigned maxFeat = kMax[(pick >> 3) % 3];
+        const float scale = kScale[(pick >> 5) % 3];
+        const unsigned levels = kLevels[in.byte() % 3];
+        ql_err want = QL_SUCCESS;
+        if (!(d[0] >= 7 && d[1] >= 7 && d[2] == 1 && d[3] == 1) || !(thr > 0.0f) || maxFeat == 0 ||
+            !(scale > 1.0f) || levels == 0)
+            want = QL_ERR_INVALID_ARGUMENT;
+        else if (type != f32 && type != f64)
+            want = QL_ERR_UNSUPPORTED_TYPE;
+        ql_features feat = nullptr;
+        ql_array desc = nullptr;
+        const ql_err got =
+            counted(ql_orb(&feat, &desc, img, thr, maxFeat, scale, levels, (pick & 64) != 0));
+        expectCode("ql_orb", got, want);
+        if (got == QL_SUCCESS) {
+            dim_t n = -1;
+            expectCode("ql_get_features_num", counted(ql_get_features_num(&n, feat)), QL_SUCCESS);
+            if (n < 0 || n > dim_t(maxFeat)) mismatch("ql_orb", "count " + std::to_string(n));
+            const dim_t want4[4] = {n > 0 ? 8 : 0, n, n > 0 ? 1 : 0, n > 0 ? 1 : 0};
+            expectShape("ql_orb descriptors", desc, want4, u32);
+            expectCode("ql_release_features", counted(ql_release_features(feat)), QL_SUCCESS);
+            expectCode("ql_release_array", counted(ql_release_array(desc)), QL_SUCCESS);
+        }
+        if (own) expectCode("ql_release_array", counted(ql_release_array(own)), QL_SUCCESS);
     }
 
     // A result whose acceptance depends on type rules the model leaves out:
