@@ -1041,6 +1041,53 @@ static ql_err features_checked(void) {
     return err;
 }
 
+/* The corners of a 24 x 24 f32 image of zeros with one pixel of 50 at row 11,
+   column 12 (a square of 8 x 8 for Harris): FAST finds that pixel alone,
+   SUSAN and Harris at least one corner inside the image; every list
+   released. */
+static ql_err corners_checked(int which) {
+    static float img[24 * 24];
+    const dim_t dims[2] = {24, 24};
+    ql_array in = NULL, x = NULL, y = NULL;
+    ql_features feat = NULL;
+    dim_t n = 0;
+    int i, j;
+    for (i = 0; i < 24 * 24; ++i) img[i] = 0.0f;
+    if (which == 0) {
+        img[12 * 24 + 11] = 50.0f;
+    } else {
+        for (j = 8; j < 16; ++j)
+            for (i = 8; i < 16; ++i) img[j * 24 + i] = 50.0f;
+    }
+    ql_err err = ql_create_array(&in, img, 2, dims, f32);
+    if (err == QL_SUCCESS) {
+        if (which == 0)
+            err = ql_fast(&feat, in, 10.0f, 9, true, 1.0f, 3);
+        else if (which == 1)
+            err = ql_susan(&feat, in, 3, 10.0f, 18.0f, 1.0f, 3);
+        else
+            err = ql_harris(&feat, in, 0, 1.0f, 1.0f, 0, 0.04f);
+    }
+    if (err == QL_SUCCESS) err = ql_get_features_num(&n, feat);
+    if (err == QL_SUCCESS) err = ql_get_features_xpos(&x, feat);
+    if (err == QL_SUCCESS) err = ql_get_features_ypos(&y, feat);
+    if (err == QL_SUCCESS && (n < 1 || (which == 0 && n != 1))) err = WRONG_RESULT;
+    if (err == QL_SUCCESS) {
+        float xs[64], ys[64];
+        if (n > 64) n = 64;
+        err = ql_get_data_ptr(xs, x);
+        if (err == QL_SUCCESS) err = ql_get_data_ptr(ys, y);
+        if (err == QL_SUCCESS && which == 0 && (xs[0] != 12.0f || ys[0] != 11.0f))
+            err = WRONG_RESULT;
+        for (i = 0; err == QL_SUCCESS && i < n; ++i)
+            if (xs[i] < 0.0f || xs[i] >= 24.0f || ys[i] < 0.0f || ys[i] >= 24.0f)
+                err = WRONG_RESULT;
+    }
+    if (feat && ql_release_features(feat) != QL_SUCCESS && err == QL_SUCCESS) err = WRONG_RESULT;
+    if (in && ql_release_array(in) != QL_SUCCESS && err == QL_SUCCESS) err = WRONG_RESULT;
+    return err;
+}
+
 static const ql_cell CELL = {-1, -1, NULL, QL_COLORMAP_DEFAULT};
 static const ql_seq SPAN = {1, 1, 0};
 
@@ -1626,6 +1673,16 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_get_features_orientation null list", WANT_ERROR,                                         \
       ql_get_features_orientation(&OUT, NULL))                                                     \
     X("ql_get_features_size null list", WANT_ERROR, ql_get_features_size(&OUT, NULL))              \
+    X("ql_fast null out", WANT_ERROR, ql_fast(NULL, F, 10.0f, 9, true, 1.0f, 0))                   \
+    X("ql_fast of an s64 image", WANT_ERROR, ql_fast(&FEATURES, L, 10.0f, 9, true, 1.0f, 0))       \
+    X("ql_fast with arc 8", WANT_ERROR, ql_fast(&FEATURES, F, 10.0f, 8, true, 1.0f, 0))            \
+    X("ql_fast of one bright pixel", WANT_SUCCESS, corners_checked(0))                             \
+    X("ql_susan null out", WANT_ERROR, ql_susan(NULL, F, 1, 10.0f, 18.0f, 1.0f, 1))                \
+    X("ql_susan radius above edge", WANT_ERROR, ql_susan(&FEATURES, F, 3, 10.0f, 18.0f, 1.0f, 1))  \
+    X("ql_susan of a square", WANT_SUCCESS, corners_checked(1))                                    \
+    X("ql_harris null out", WANT_ERROR, ql_harris(NULL, F, 0, 1.0f, 1.0f, 0, 0.04f))               \
+    X("ql_harris of an s32 image", WANT_ERROR, ql_harris(&FEATURES, I, 0, 1.0f, 1.0f, 3, 0.04f))   \
+    X("ql_harris of a square", WANT_SUCCESS, corners_checked(2))                                   \
     X("ql_create_features of 3 shared", WANT_SUCCESS, features_checked())
 
 struct simple_case {
