@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 47;
+constexpr int kSteps = 49;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -359,6 +359,12 @@ class Session {
                 filters(in, a, b);
                 break;
             case 45:
+                smoothing(in, a, b);
+                break;
+            case 46:
+                corners(in, a);
+                break;
+            case 47:
                 orb(in, a);
                 break;
             default:
@@ -424,6 +430,8 @@ class Session {
                                              "geometry",
                                              "feature lists",
                                              "window filters",
+                                             "smoothing and derivative filters",
+                                             "corner detectors",
                                              "oriented binary features",
                                              "graphics"};
         auto describe = [this](const Slot &s) {
@@ -1215,6 +1223,26 @@ class Session {
         take(b, out, a.dims, a.type);
     }
 
+    // The derivative and smoothing filters of a's array, the result into b.
+    void smoothing(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        static_cast<void>(in.byte());
+        const int t = a.type;
+        const bool empty = elementsOf(a.dims) == 0;
+        ql_array first = nullptr, second = nullptr;
+        const ql_err want = empty ? QL_ERR_INVALID_SIZE
+                            : (t == f32 || t == c32 || t == f64 || t == c64)
+                                ? QL_SUCCESS
+                                : QL_ERR_UNSUPPORTED_TYPE;
+        expectCode("ql_gradient", counted(ql_gradient(&first, &second, a.handle)), want);
+        if (want != QL_SUCCESS) return;
+        expectShape("ql_gradient", first, a.dims, t);
+        expectShape("ql_gradient", second, a.dims, t);
+        expectCode("ql_release_array", counted(ql_release_array(second)), QL_SUCCESS);
+        release(b);
+        take(b, first, a.dims, t);
+    }
+
     void geometry(Input &in, Slot &a, Slot &b) {
         if (!a.handle) return;
         const uint8_t which = in.byte();
@@ -1336,6 +1364,69 @@ class Session {
                                    : which == 1 ? ql_not(&out, a.handle)
                                                 : ql_factorial(&out, a.handle));
         adoptResult(kNames[which], got, out, a.dims, b);
+    }
+
+    // A corner detector (FAST, SUSAN or Harris) on the slot's array with
+    // settings valid or not: the code of the checks in their order, and on
+    // success a list whose x array holds its count of corners.
+    void corners(Input &in, Slot &a) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte() % 3;
+        const unsigned edge = in.byte() % 5;
+        const int nd = ndimsOf(a.dims);
+        const bool fits = a.dims[0] >= dim_t(2 * edge + 1) || a.dims[1] >= dim_t(2 * edge + 1);
+        const bool real = a.type == f32 || a.type == f64;
+        const bool grey = real || a.type == b8 || a.type == s32 || a.type == u32 || a.type == u8 ||
+                          a.type == s16 || a.type == u16;
+        static const float kRatios[4] = {0.5f, 1.0f, 0.0f, 1.5f};
+        const float ratio = kRatios[in.byte() % 4];
+        const bool ratioOk = ratio > 0.0f && ratio <= 1.0f;
+        const char *name = "ql_fast";
+        ql_features feat = nullptr;
+        ql_err want = QL_SUCCESS, got;
+        if (which == 0) {
+            const float thr = float(in.byte() % 4) * 5.0f;
+            const unsigned arc = 8 + in.byte() % 10;
+            if (!fits || !(thr > 0.0f) || arc < 9 || arc > 16 || !ratioOk)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (nd < 2 || nd > 3)
+                want = QL_ERR_INVALID_SIZE;
+            else if (!grey)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            got = ql_fast(&feat, a.handle, thr, arc, in.byte() % 2, ratio, edge);
+        } else if (which == 1) {
+            name = "ql_susan";
+            const unsigned radius = in.byte() % 5;
+            if (nd != 2 || radius > edge || !ratioOk || !fits)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (!grey)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            got = ql_susan(&feat, a.handle, radius, 10.0f, 18.0f, ratio, edge);
+        } else {
+            name = "ql_harris";
+            static const unsigned kBlocks[4] = {0, 3, 5, 33};
+            const unsigned block = kBlocks[in.byte() % 4];
+            const unsigned half = (block == 0 ? 5 : block) / 2;
+            const bool wide = a.dims[0] >= dim_t(2 * half + 1) || a.dims[1] >= dim_t(2 * half + 1);
+            const unsigned most = in.byte() % 3;
+            if (nd != 2)
+                want = QL_ERR_INVALID_SIZE;
+            else if (!wide || block > 32)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (!real)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            got = ql_harris(&feat, a.handle, most, 1.0f, 1.0f, block, 0.04f);
+        }
+        expectCode(name, counted(got), want);
+        if (!feat) return;
+        dim_t n = -1;
+        ql_array x = nullptr;
+        expectCode("ql_get_features_num", counted(ql_get_features_num(&n, feat)), QL_SUCCESS);
+        expectCode("ql_get_features_xpos", counted(ql_get_features_xpos(&x, feat)), QL_SUCCESS);
+        const dim_t wantDims[4] = {n, n > 0 ? 1 : 0, n > 0 ? 1 : 0, n > 0 ? 1 : 0};
+        if (n < 0) mismatch(name, "count " + std::to_string(n));
+        expectShape(name, x, wantDims, f32);
+        expectCode("ql_release_features", counted(ql_release_features(feat)), QL_SUCCESS);
     }
 
     // A feature list of a count from -2 to 13 and a second one sharing it,
