@@ -97,8 +97,10 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         if (lv.budget == 0) continue;
         Array<float> cx = emptyArray<float>(ql::dim4()), cy = cx, cscore = cx;
         // A level too small for the corner search's border finds nothing.
-        const unsigned found = fast<T>(cx, cy, cscore, level, fastThr, vision::kOrbArcLength, true,
-                                       vision::kOrbFeatureRatio, edge);
+        unsigned found = fast<T>(cx, cy, cscore, level, fastThr, vision::kOrbArcLength, true,
+                                 vision::kOrbFeatureRatio, edge);
+        // Never more corners than the coordinate arrays hold.
+        if (dim_t(found) > cx.elements()) found = unsigned(cx.elements());
         if (found == 0) continue;
 
         Array<float> response = emptyArray<float>(ql::dim4(found, 1, 1, 1));
