@@ -40,6 +40,18 @@ class QL_API features {
     array getSize() const;
 };
 
+// The corner detectors (ql_fast, ql_harris, ql_susan): a new feature list
+// that adopts the list the entry point returns.
+QL_API features fast(const array &in, const float thr = 20.0f, const unsigned arc_length = 9,
+                     const bool non_max = true, const float feature_ratio = 0.05f,
+                     const unsigned edge = 3);
+QL_API features harris(const array &in, const unsigned max_corners = 500,
+                       const float min_response = 1e5f, const float sigma = 1.f,
+                       const unsigned block_size = 0, const float k_thr = 0.04f);
+QL_API features susan(const array &in, const unsigned radius = 3, const float diff_thr = 32.0f,
+                      const float geom_thr = 10.0f, const float feature_ratio = 0.05f,
+                      const unsigned edge = 3);
+
 // The oriented binary features of the grey image in (ql_orb): feat receives
 // the list, desc the (8, n) u32 descriptors; on a failure both keep what
 // they held.

@@ -1,5 +1,6 @@
-// ql::orb of the class interface: it fills a feature list and descriptors,
-// or throws and leaves both as they were.
+// The detectors of the class interface: ql::orb fills a feature list and
+// descriptors, or throws and leaves both as they were; ql::fast, ql::harris
+// and ql::susan return lists of their own.
 #include "../cpp_test_util.hpp"
 
 #include <cmath>
@@ -47,4 +48,20 @@ TEST(CppOrb, FillsListAndDescriptorsOrLeavesThem) {
     const ql::exception t = thrown(
         [&] { ql::orb(feat, desc, ql::constant(1, 64, 64, s32), 0.2f, 100, 1.5f, 2, false); });
     EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, t.err());
+}
+
+TEST(CppDetectors, CornerListsAndTheirErrors) {
+    const ql::array image = checkerboard();
+    const ql::features f = ql::fast(image, 0.2f, 9, true, 0.05f, 3);
+    ASSERT_GT(f.getNumFeatures(), 0u);
+    // The corner detectors' lists carry orientation 0 and size 1.
+    for (float v : values<float>(f.getOrientation())) EXPECT_EQ(0.0f, v);
+    for (float v : values<float>(f.getSize())) EXPECT_EQ(1.0f, v);
+    EXPECT_GT(ql::harris(image, 50, 0.0f, 1.0f, 3, 0.04f).getNumFeatures(), 0u);
+    EXPECT_GT(ql::susan(image, 3, 0.2f, 10.0f, 0.05f, 3).getNumFeatures(), 0u);
+    for (const unsigned arc : {8u, 17u})
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { ql::fast(image, 0.2f, arc); }).err());
+    EXPECT_EQ(QL_ERR_INVALID_SIZE,
+              thrown([&] { ql::fast(ql::constant(1, 8, 8, 2, 2), 0.2f); }).err());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { ql::harris(image, 0, 0.0f); }).err());
 }
