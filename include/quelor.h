@@ -44,6 +44,7 @@
 #include <ql/timer.hpp>
 #include <ql/io.hpp>
 #include <ql/graphics.hpp>
+#include <ql/vision.hpp>
 #endif
 
 #endif

@@ -12,6 +12,8 @@
 #include <ql/defines.h>
 #include <ql/image.h>
 
+#include <stdbool.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -97,6 +99,70 @@ QL_API ql_err ql_homography(ql_array *H, int *inliers, const ql_array x_src, con
                             const ql_array x_dst, const ql_array y_dst,
                             const ql_homography_type htype, const float inlier_thr,
                             const unsigned iterations, const ql_dtype otype);
+/* Corner detectors. Each writes a new feature list to out on success, its
+   orientation array all 0 and its size array all 1; a list of 0 corners
+   holds five empty arrays. An image on another device than the active one
+   gives 208. */
+
+/* FAST corners of the first plane of in (2 or 3 dims; f32, f64, b8, s32,
+   u32, u8, s16, u16): a pixel whose circle of 16 pixels at radius 3 holds
+   arc_length (9 to 16) contiguous pixels all at least thr above it or all
+   at least thr below it; its score is the larger of the summed excesses of
+   the brighter and of the darker circle pixels. non_max keeps only scores
+   above their 8 neighbours; at most ceil(feature_ratio * d0 * d1) corners
+   are returned, none within edge (at least 3) + 2 pixels of a side. Codes:
+   202 when both d0 and d1 are below 2 * edge + 1 (index 2), thr not above 0
+   (3), arc_length outside 9..16 (4), feature_ratio outside (0, 1] (6); 203
+   for another number of dims; 204 for another type. */
+QL_API ql_err ql_fast(ql_features *out, const ql_array in, const float thr,
+                      const unsigned arc_length, const bool non_max, const float feature_ratio,
+                      const unsigned edge);
+
+/* Harris corners of the 2-dim image in (f32, f64): the products of the
+   image derivatives smoothed by a window of block_size taps (0: the largest
+   odd length not above 6 * sigma), Gaussian with sigma or uniform when sigma
+   is below 0.5; the response det - k_thr * trace^2; a corner is a strict
+   maximum of its 8 neighbours at least min_response, off a border of half
+   the window + 1. max_corners above 0 keeps that many strongest, strongest
+   first (min_response then plays no part); 0 keeps all, up to a fifth of the
+   pixels. Codes: 203 for another number of dims (index 1); 202 when both
+   extents are below the window (1), max_corners 0 with min_response not
+   above 0 (3), k_thr below 0.01 (7), block_size at most 2 with sigma
+   outside [0.5, 5] (4), block_size above 32 (5); 204 for another type; 301
+   for a window of 1 or more than 31 taps. */
+QL_API ql_err ql_harris(ql_features *out, const ql_array in, const unsigned max_corners,
+                        const float min_response, const float sigma, const unsigned block_size,
+                        const float k_thr);
+
+/* SUSAN corners of the 2-dim image in (f32, f64, b8, s32, u32, u8, s16,
+   u16): every pixel at least edge from a side compares the pixels of a
+   circle of radius radius with itself (similarity exp(-((m - c) / diff_thr)
+   ^ 6)); below geom_thr the response is geom_thr minus the summed
+   similarity. Corners are strict maxima of their 8 neighbours, at most
+   feature_ratio times the pixel count, none within edge + 1 of a side.
+   Codes: 202 for another number of dims (index 1), radius 10 or more or
+   above edge (2), diff_thr (3) or geom_thr (4) not above 0, feature_ratio
+   outside (0, 1] (5), both extents below 2 * edge + 1 (6); 204 for another
+   type. */
+QL_API ql_err ql_susan(ql_features *out, const ql_array in, const unsigned radius,
+                       const float diff_thr, const float geom_thr, const float feature_ratio,
+                       const unsigned edge);
+
+/* The oriented binary features of the grey image in (f32 or f64, two
+   dimensions, at least 7 x 7) over a pyramid of up to levels levels, each
+   scl_fctr (above 1) times smaller than the one before: corners of
+   threshold fast_thr (above 0) ranked by their corner response, at most
+   max_feat (at least 1) in all, each with an orientation and a 256-bit
+   descriptor; with blur_img every level is smoothed before its descriptors
+   are taken. *feat receives the list (x, y on the input image, score,
+   orientation in radians, size), *desc the descriptors as a u32 array of
+   (8, n), column k for feature k; with no feature both hold empty arrays.
+   A bad image or setting gives QL_ERR_INVALID_ARGUMENT (tested in the
+   order image extents, fast_thr, max_feat, scl_fctr, levels), another
+   element type QL_ERR_UNSUPPORTED_TYPE; nothing is written on failure. */
+QL_API ql_err ql_orb(ql_features *feat, ql_array *desc, const ql_array in, const float fast_thr,
+                     const unsigned max_feat, const float scl_fctr, const unsigned levels,
+                     const bool blur_img);
 
 #ifdef __cplusplus
 }

@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 49;
+constexpr int kSteps = 51;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -361,10 +361,16 @@ class Session {
             case 45:
                 smoothing(in, a, b);
                 break;
+            case 46:
+                corners(in, a);
+                break;
             case 47:
+                orb(in, a);
+                break;
+            case 49:
                 edgePreserving(in, a, b);
                 break;
-            case 48:
+            case 50:
                 matching(in, a, b);
                 break;
             default:
@@ -431,6 +437,8 @@ class Session {
                                              "feature lists",
                                              "window filters",
                                              "smoothing and derivative filters",
+                                             "corner detectors",
+                                             "oriented binary features",
                                              "graphics",
                                              "edge-preserving filters",
                                              "matching/homography"};
@@ -1483,6 +1491,69 @@ class Session {
         adoptResult(kNames[which], got, out, a.dims, b);
     }
 
+    // A corner detector (FAST, SUSAN or Harris) on the slot's array with
+    // settings valid or not: the code of the checks in their order, and on
+    // success a list whose x array holds its count of corners.
+    void corners(Input &in, Slot &a) {
+        if (!a.handle) return;
+        const uint8_t which = in.byte() % 3;
+        const unsigned edge = in.byte() % 5;
+        const int nd = ndimsOf(a.dims);
+        const bool fits = a.dims[0] >= dim_t(2 * edge + 1) || a.dims[1] >= dim_t(2 * edge + 1);
+        const bool real = a.type == f32 || a.type == f64;
+        const bool grey = real || a.type == b8 || a.type == s32 || a.type == u32 || a.type == u8 ||
+                          a.type == s16 || a.type == u16;
+        static const float kRatios[4] = {0.5f, 1.0f, 0.0f, 1.5f};
+        const float ratio = kRatios[in.byte() % 4];
+        const bool ratioOk = ratio > 0.0f && ratio <= 1.0f;
+        const char *name = "ql_fast";
+        ql_features feat = nullptr;
+        ql_err want = QL_SUCCESS, got;
+        if (which == 0) {
+            const float thr = float(in.byte() % 4) * 5.0f;
+            const unsigned arc = 8 + in.byte() % 10;
+            if (!fits || !(thr > 0.0f) || arc < 9 || arc > 16 || !ratioOk)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (nd < 2 || nd > 3)
+                want = QL_ERR_INVALID_SIZE;
+            else if (!grey)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            got = ql_fast(&feat, a.handle, thr, arc, in.byte() % 2, ratio, edge);
+        } else if (which == 1) {
+            name = "ql_susan";
+            const unsigned radius = in.byte() % 5;
+            if (nd != 2 || radius > edge || !ratioOk || !fits)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (!grey)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            got = ql_susan(&feat, a.handle, radius, 10.0f, 18.0f, ratio, edge);
+        } else {
+            name = "ql_harris";
+            static const unsigned kBlocks[4] = {0, 3, 5, 33};
+            const unsigned block = kBlocks[in.byte() % 4];
+            const unsigned half = (block == 0 ? 5 : block) / 2;
+            const bool wide = a.dims[0] >= dim_t(2 * half + 1) || a.dims[1] >= dim_t(2 * half + 1);
+            const unsigned most = in.byte() % 3;
+            if (nd != 2)
+                want = QL_ERR_INVALID_SIZE;
+            else if (!wide || block > 32)
+                want = QL_ERR_INVALID_ARGUMENT;
+            else if (!real)
+                want = QL_ERR_UNSUPPORTED_TYPE;
+            got = ql_harris(&feat, a.handle, most, 1.0f, 1.0f, block, 0.04f);
+        }
+        expectCode(name, counted(got), want);
+        if (!feat) return;
+        dim_t n = -1;
+        ql_array x = nullptr;
+        expectCode("ql_get_features_num", counted(ql_get_features_num(&n, feat)), QL_SUCCESS);
+        expectCode("ql_get_features_xpos", counted(ql_get_features_xpos(&x, feat)), QL_SUCCESS);
+        const dim_t wantDims[4] = {n, n > 0 ? 1 : 0, n > 0 ? 1 : 0, n > 0 ? 1 : 0};
+        if (n < 0) mismatch(name, "count " + std::to_string(n));
+        expectShape(name, x, wantDims, f32);
+        expectCode("ql_release_features", counted(ql_release_features(feat)), QL_SUCCESS);
+    }
+
     // A feature list of a count from -2 to 13 and a second one sharing it,
     // read, one of their arrays perhaps retained beyond both lists, and both
     // released in either order.
@@ -1611,6 +1682,61 @@ class Session {
         if (!kept) return;
         expectShape("a retained feature array", kept, want, f32);
         expectCode("ql_release_array", counted(ql_release_array(kept)), QL_SUCCESS);
+    }
+
+    // Oriented binary features of slot a, or of a fresh square f32 image of
+    // 40 to 103 pixels a side from the input's bytes, with settings that may
+    // each be refused: the first refusal in the order image, threshold,
+    // budget, scale, levels decides the code; f32 and f64 images succeed with
+    // a list of n features and (8, n) descriptors.
+    void orb(Input &in, Slot &a) {
+        const uint8_t pick = in.byte();
+        ql_array own = nullptr;
+        dim_t d[4] = {a.dims[0], a.dims[1], a.dims[2], a.dims[3]};
+        int type = a.type;
+        ql_array img = a.handle;
+        if (pick % 2) {
+            const dim_t side = 40 + dim_t(in.byte() % 64);
+            std::vector<float> pixels(size_t(side * side));
+            for (float &v : pixels) v = float(in.byte() % 4) * 0.25f;
+            const dim_t dims[2] = {side, side};
+            expectCode("ql_create_array",
+                       counted(ql_create_array(&own, pixels.data(), 2, dims, f32)), QL_SUCCESS);
+            d[0] = d[1] = side;
+            d[2] = d[3] = 1;
+            type = f32;
+            img = own;
+        }
+        if (!img) return;
+        static const float kThr[4] = {0.2f, 0.0f, -1.0f, 0.5f};
+        static const unsigned kMax[3] = {100, 0, 1};
+        static const float kScale[3] = {1.5f, 1.0f, 2.0f};
+        static const unsigned kLevels[3] = {4, 0, 1};
+        const float thr = kThr[(pick >> 1) % 4];
+        const unsigned maxFeat = kMax[(pick >> 3) % 3];
+        const float scale = kScale[(pick >> 5) % 3];
+        const unsigned levels = kLevels[in.byte() % 3];
+        ql_err want = QL_SUCCESS;
+        if (!(d[0] >= 7 && d[1] >= 7 && d[2] == 1 && d[3] == 1) || !(thr > 0.0f) || maxFeat == 0 ||
+            !(scale > 1.0f) || levels == 0)
+            want = QL_ERR_INVALID_ARGUMENT;
+        else if (type != f32 && type != f64)
+            want = QL_ERR_UNSUPPORTED_TYPE;
+        ql_features feat = nullptr;
+        ql_array desc = nullptr;
+        const ql_err got =
+            counted(ql_orb(&feat, &desc, img, thr, maxFeat, scale, levels, (pick & 64) != 0));
+        expectCode("ql_orb", got, want);
+        if (got == QL_SUCCESS) {
+            dim_t n = -1;
+            expectCode("ql_get_features_num", counted(ql_get_features_num(&n, feat)), QL_SUCCESS);
+            if (n < 0 || n > dim_t(maxFeat)) mismatch("ql_orb", "count " + std::to_string(n));
+            const dim_t want4[4] = {n > 0 ? 8 : 0, n, n > 0 ? 1 : 0, n > 0 ? 1 : 0};
+            expectShape("ql_orb descriptors", desc, want4, u32);
+            expectCode("ql_release_features", counted(ql_release_features(feat)), QL_SUCCESS);
+            expectCode("ql_release_array", counted(ql_release_array(desc)), QL_SUCCESS);
+        }
+        if (own) expectCode("ql_release_array", counted(ql_release_array(own)), QL_SUCCESS);
     }
 
     // A result whose acceptance depends on type rules the model leaves out:

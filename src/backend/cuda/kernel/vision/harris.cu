@@ -1,0 +1,146 @@
+// Harris corners on the CUDA backend: the products of the image derivatives,
+// the response det - k * trace^2 of the smoothed products, and the strict
+// local maxima, each claiming a candidate slot with an atomic counter.
+#include <vision/corners.hpp>
+
+#include <err_cuda.hpp>
+#include <kernel/launch.hpp>
+#include <memory.hpp>
+#include <type_table.hpp>
+
+namespace cuda {
+namespace kernel {
+
+namespace {
+
+constexpr unsigned kHarrisBlock = 16;
+
+// The derivative at position p of a line of n elements spaced step apart:
+// centred inside, one-sided at the ends, 0 for a line of one element.
+template <typename T>
+__device__ __forceinline__ T derivative(const T *line, unsigned p, unsigned n, unsigned step) {
+    if (n < 2) return T(0);
+    if (p == 0) return line[step] - line[0];
+    if (p == n - 1) return line[p * step] - line[(p - 1) * step];
+    return T(0.5) * (line[(p + 1) * step] - line[(p - 1) * step]);
+}
+
+template <typename T>
+__global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
+    second_order_deriv(T *ixx_out, T *ixy_out, T *iyy_out, const T *in, unsigned d0, unsigned d1) {
+    const unsigned i = blockIdx.x * kHarrisBlock + threadIdx.x;
+    const unsigned j = blockIdx.y * kHarrisBlock + threadIdx.y;
+    if (i >= d0 || j >= d1) return;
+    const T g0 = derivative(in + j * d0, i, d0, 1u);
+    const T g1 = derivative(in + i, j, d1, d0);
+    const unsigned at = j * d0 + i;
+    ixx_out[at] = g1 * g1;
+    ixy_out[at] = g1 * g0;
+    iyy_out[at] = g0 * g0;
+}
+
+template <typename T>
+__global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
+    harris_responses(T *resp_out, unsigned idim0, unsigned idim1, const T *ixx_in, const T *ixy_in,
+                     const T *iyy_in, float k_thr, unsigned border_len) {
+    const unsigned x = blockIdx.x * kHarrisBlock + threadIdx.x + border_len;
+    const unsigned y = blockIdx.y * kHarrisBlock + threadIdx.y + border_len;
+    if (x >= idim1 - border_len || y >= idim0 - border_len) return;
+    const unsigned at = x * idim0 + y;
+    const T tr = ixx_in[at] + iyy_in[at];
+    const T det = ixx_in[at] * iyy_in[at] - ixy_in[at] * ixy_in[at];
+    resp_out[at] = det - T(k_thr) * (tr * tr);
+}
+
+template <typename T>
+__device__ __forceinline__ T larger(T a, T b) {
+    return a > b ? a : b;
+}
+
+template <typename T>
+__global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
+    non_maximal(float *x_out, float *y_out, float *resp_out, unsigned *count, unsigned idim0,
+                unsigned idim1, const T *resp_in, float min_resp, unsigned border_len,
+                unsigned max_corners) {
+    const unsigned r = border_len + 1;
+    const unsigned x = blockIdx.x * kHarrisBlock + threadIdx.x + r;
+    const unsigned y = blockIdx.y * kHarrisBlock + threadIdx.y + r;
+    if (x >= idim1 - r || y >= idim0 - r) return;
+    const T v = resp_in[x * idim0 + y];
+    T m = resp_in[(x - 1) * idim0 + y - 1];
+    m = larger(m, resp_in[(x - 1) * idim0 + y]);
+    m = larger(m, resp_in[(x - 1) * idim0 + y + 1]);
+    m = larger(m, resp_in[x * idim0 + y - 1]);
+    m = larger(m, resp_in[x * idim0 + y + 1]);
+    m = larger(m, resp_in[(x + 1) * idim0 + y - 1]);
+    m = larger(m, resp_in[(x + 1) * idim0 + y]);
+    m = larger(m, resp_in[(x + 1) * idim0 + y + 1]);
+    if (!(v > m && v >= T(min_resp))) return;
+    const unsigned slot = atomicAdd(count, 1u);
+    if (slot < max_corners) {
+        x_out[slot] = float(x);
+        y_out[slot] = float(y);
+        resp_out[slot] = float(v);
+    }
+}
+
+template <typename E>
+struct Scratch {
+    E *pointer;
+    explicit Scratch(dim_t elements) : pointer(allocDeviceMemory<E>(elements)) {}
+    ~Scratch() { freeDeviceMemory<E>(pointer); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+};
+
+}  // namespace
+
+template <typename T>
+void harrisProducts(Param<T> ixx, Param<T> ixy, Param<T> iyy, CParam<T> in) {
+    const unsigned d0 = unsigned(in.dims[0]), d1 = unsigned(in.dims[1]);
+    const LaunchGeometry geometry = blocksOver(dim3(kHarrisBlock, kHarrisBlock),
+                                               divUp(d0, kHarrisBlock), divUp(d1, kHarrisBlock));
+    QL_CUDA_RUN(second_order_deriv<T>, geometry, ixx.pointer, ixy.pointer, iyy.pointer, in.pointer,
+                d0, d1);
+}
+
+template <typename T>
+unsigned harrisCorners(Param<float> x, Param<float> y, Param<float> score, CParam<T> ixx,
+                       CParam<T> ixy, CParam<T> iyy, float kThr, float minResponse,
+                       unsigned border) {
+    const unsigned d0 = unsigned(ixx.dims[0]), d1 = unsigned(ixx.dims[1]);
+    Scratch<T> responses(dim_t(d0) * d1);
+    // The grid's x runs along the columns (dimension 1).
+    const LaunchGeometry respond = blocksOver(dim3(kHarrisBlock, kHarrisBlock),
+                                              divUp(dim_t(d1) - 2 * dim_t(border), kHarrisBlock),
+                                              divUp(dim_t(d0) - 2 * dim_t(border), kHarrisBlock));
+    QL_CUDA_RUN(harris_responses<T>, respond, responses.pointer, d0, d1, ixx.pointer, ixy.pointer,
+                iyy.pointer, kThr, border);
+    const cudaStream_t stream = deviceStream(activeDeviceIndex());
+    Scratch<unsigned> counter(1);
+    QL_CUDA_CHECK(cudaMemsetAsync(counter.pointer, 0, sizeof(unsigned), stream));
+    const dim_t r = dim_t(border) + 1;
+    const LaunchGeometry maxima =
+        blocksOver(dim3(kHarrisBlock, kHarrisBlock), divUp(dim_t(d1) - 2 * r, kHarrisBlock),
+                   divUp(dim_t(d0) - 2 * r, kHarrisBlock));
+    QL_CUDA_RUN(non_maximal<T>, maxima, x.pointer, y.pointer, score.pointer, counter.pointer, d0,
+                d1, static_cast<const T *>(responses.pointer), minResponse, border,
+                unsigned(x.dims[0]));
+    unsigned found = 0;
+    QL_CUDA_CHECK(
+        cudaMemcpyAsync(&found, counter.pointer, sizeof(unsigned), cudaMemcpyDeviceToHost, stream));
+    QL_CUDA_CHECK(cudaStreamSynchronize(stream));
+    return found;
+}
+
+#define QL_INSTANTIATE_HARRIS(D)                                                                  \
+    template void harrisProducts<TypeOf<D>>(Param<TypeOf<D>>, Param<TypeOf<D>>, Param<TypeOf<D>>, \
+                                            CParam<TypeOf<D>>);                                   \
+    template unsigned harrisCorners<TypeOf<D>>(Param<float>, Param<float>, Param<float>,          \
+                                               CParam<TypeOf<D>>, CParam<TypeOf<D>>,              \
+                                               CParam<TypeOf<D>>, float, float, unsigned);
+QL_HARRIS_TYPES(QL_INSTANTIATE_HARRIS)
+#undef QL_INSTANTIATE_HARRIS
+
+}  // namespace kernel
+}  // namespace cuda

@@ -1,0 +1,83 @@
+// Harris corners, written once for both backends: the window, the products
+// of the derivatives smoothed by the separable convolution, the candidate
+// capacity, and the choice and order of the corners returned.
+#include <vision/corner_arrays.hpp>
+#include <vision/corner_rules.hpp>
+#include <vision/corners.hpp>
+
+#include <err_common.hpp>
+#include <index.hpp>
+#include <signal/convolve.hpp>
+#include <signal/convolve_plan.hpp>
+#include <sort.hpp>
+#include <type_table.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace QL_BACKEND {
+
+template <typename T>
+unsigned harris(Array<float> &x, Array<float> &y, Array<float> &score, const Array<T> &in,
+                const unsigned maxCorners, const float minResponse, const float sigma,
+                const unsigned filterLen, const float kThr) {
+    const ql::dim4 dims = in.dims();
+    if (dims.elements() == 0) return 0;
+    if (!vision::planeFitsIndices(dims[0], dims[1]))
+        QL_ERROR("Corner detectors take planes of fewer than 2^32 pixels", QL_ERR_INVALID_SIZE);
+    const unsigned border = vision::harrisBorder(filterLen);
+    if (!convplan::separableLengthFits(filterLen) || filterLen < 2)
+        QL_ERROR("Harris windows have 2 to 31 taps", QL_ERR_NOT_SUPPORTED);
+    if (!vision::harrisHasCandidates(dims[0], dims[1], border)) return 0;
+    const unsigned limit = vision::harrisCornerLimit(dims[0] * dims[1]);
+    if (limit == 0) return 0;
+    const Array<T> image = corners::densely(in);
+
+    std::vector<T> taps(filterLen);
+    vision::harrisWindow<T>(taps.data(), filterLen, sigma);
+    const Array<T> window = arrayFromHostData<T>(ql::dim4(dim_t(filterLen), 1, 1, 1), taps.data());
+
+    Array<T> ixx = emptyArray<T>(dims), ixy = emptyArray<T>(dims), iyy = emptyArray<T>(dims);
+    kernel::harrisProducts<T>(ixx, ixy, iyy, image);
+    const Array<T> sxx = convolve2<T, T>(ixx, window, window, false);
+    const Array<T> sxy = convolve2<T, T>(ixy, window, window, false);
+    const Array<T> syy = convolve2<T, T>(iyy, window, window, false);
+
+    // With a budget every strict maximum of non-negative response competes.
+    const float minResp = maxCorners > 0 ? 0.0f : minResponse;
+    Array<float> cx = corners::candidates(limit), cy = corners::candidates(limit),
+                 cs = corners::candidates(limit);
+    const unsigned found =
+        kernel::harrisCorners<T>(cx, cy, cs, corners::densely(sxx), corners::densely(sxy),
+                                 corners::densely(syy), kThr, minResp, border);
+    const unsigned stored = std::min(found, limit);
+    const unsigned n = vision::harrisCount(found, limit, maxCorners);
+    if (n == 0) return 0;
+    if (n == stored) {
+        // Every stored candidate is returned, in detection order.
+        x = corners::leading(cx, n);
+        y = corners::leading(cy, n);
+        score = corners::leading(cs, n);
+        return n;
+    }
+    // More candidates than the budget: the strongest first (a stable sort,
+    // so equal responses keep their detection order).
+    const Array<float> storedScores = corners::leading(cs, stored);
+    Array<float> sorted = emptyArray<float>(ql::dim4(dim_t(stored), 1, 1, 1));
+    Array<unsigned> order = emptyArray<unsigned>(ql::dim4(dim_t(stored), 1, 1, 1));
+    sort_index<float, false>(sorted, order, storedScores, 0);
+    const Array<unsigned> kept = corners::leading(order, n);
+    x = lookup<float, unsigned>(corners::leading(cx, stored), kept, 0);
+    y = lookup<float, unsigned>(corners::leading(cy, stored), kept, 0);
+    score = corners::leading(sorted, n);
+    return n;
+}
+
+#define QL_INSTANTIATE_HARRIS(D)                                                               \
+    template unsigned harris<TypeOf<D>>(Array<float> &, Array<float> &, Array<float> &,        \
+                                        const Array<TypeOf<D>> &, const unsigned, const float, \
+                                        const float, const unsigned, const float);
+QL_HARRIS_TYPES(QL_INSTANTIATE_HARRIS)
+#undef QL_INSTANTIATE_HARRIS
+
+}  // namespace QL_BACKEND

@@ -1,0 +1,48 @@
+// SUSAN corners, written once for both backends: the budget, no launch for
+// an image without a pixel to report, the input made dense and the
+// candidates cut to their count.
+#include <vision/corner_arrays.hpp>
+#include <vision/corner_rules.hpp>
+#include <vision/corners.hpp>
+
+#include <err_common.hpp>
+#include <type_table.hpp>
+
+#include <algorithm>
+
+namespace QL_BACKEND {
+
+template <typename T>
+unsigned susan(Array<float> &x, Array<float> &y, Array<float> &score, const Array<T> &in,
+               const unsigned radius, const float diffThr, const float geomThr,
+               const float featureRatio, const unsigned edge) {
+    const ql::dim4 dims = in.dims();
+    if (dims.elements() == 0) return 0;
+    if (!vision::planeFitsIndices(dims[0], dims[1]))
+        QL_ERROR("Corner detectors take planes of fewer than 2^32 pixels", QL_ERR_INVALID_SIZE);
+    // Radius 0 gives every pixel the same response, which has no strict
+    // maximum.
+    if (radius == 0 || !vision::susanHasCandidates(dims[0], dims[1], edge)) return 0;
+    const unsigned budget = vision::susanBudget(dims.elements(), featureRatio);
+    if (budget == 0) return 0;
+    const Array<T> image = corners::densely(in);
+    Array<float> cx = corners::candidates(budget), cy = corners::candidates(budget),
+                 cs = corners::candidates(budget);
+    const unsigned found =
+        kernel::susanCorners<T>(cx, cy, cs, image, radius, diffThr, geomThr, edge);
+    const unsigned n = std::min(found, budget);
+    if (n == 0) return 0;
+    x = corners::leading(cx, n);
+    y = corners::leading(cy, n);
+    score = corners::leading(cs, n);
+    return n;
+}
+
+#define QL_INSTANTIATE_SUSAN(D)                                                               \
+    template unsigned susan<TypeOf<D>>(Array<float> &, Array<float> &, Array<float> &,        \
+                                       const Array<TypeOf<D>> &, const unsigned, const float, \
+                                       const float, const float, const unsigned);
+QL_SUSAN_TYPES(QL_INSTANTIATE_SUSAN)
+#undef QL_INSTANTIATE_SUSAN
+
+}  // namespace QL_BACKEND

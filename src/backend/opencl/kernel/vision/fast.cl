@@ -1,0 +1,171 @@
+/*
+ * FAST corners of a dense d0 x d1 plane of T. locate_features runs the
+ * segment test of every pixel at [edge, d - edge) on a 16 x 16 group's tile
+ * with its 3-pixel apron and writes the score; non_max_counts keeps (with
+ * NONMAX) the strict maxima of the 3 x 3 neighbourhood, counts the corners
+ * of each 64 x 64 tile and reserves the tile's slots by one atomic addition;
+ * get_features writes each corner into a slot of its tile.
+ */
+#define TILE_SIDE 22
+
+inline int circle_j(int k) { return clamp(min(k - 4, 12 - k), -3, 3); }
+inline int circle_i(int k) { return circle_j((k + 4) & 15); }
+
+/* -1 darker, 1 brighter, 0 similar. */
+inline int test_pixel(float v, float p, float thr) {
+    return v <= p - thr ? -1 : (v >= p + thr ? 1 : 0);
+}
+
+inline float tile_at(__local const T *tile, int a, int b) { return (float)tile[b * TILE_SIDE + a]; }
+
+inline int pair_similar(__local const T *tile, int tx, int ty, int k, float p, float thr) {
+    const float a = tile_at(tile, tx + 3 + circle_i(k), ty + 3 + circle_j(k));
+    const float b = tile_at(tile, tx + 3 + circle_i(k + 8), ty + 3 + circle_j(k + 8));
+    return test_pixel(a, p, thr) == 0 && test_pixel(b, p, thr) == 0;
+}
+
+__kernel void locate_features(__global const T *in, KParam iInfo, __global float *score, float thr,
+                              unsigned edge, __local T *local_image) {
+    const int tx = get_local_id(0), ty = get_local_id(1);
+    const unsigned d0 = (unsigned)iInfo.dims[0], d1 = (unsigned)iInfo.dims[1];
+    const unsigned x0 = get_group_id(0) * 16 + edge - 3, y0 = get_group_id(1) * 16 + edge - 3;
+    __global const T *img = in + iInfo.offset;
+    for (int b = ty; b < TILE_SIDE; b += 16) {
+        const unsigned j = y0 + b;
+        for (int a = tx; a < TILE_SIDE; a += 16) {
+            const unsigned i = x0 + a;
+            if (i < d0 && j < d1) local_image[b * TILE_SIDE + a] = img[j * d0 + i];
+        }
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
+    const unsigned i = get_group_id(0) * 16 + tx + edge, j = get_group_id(1) * 16 + ty + edge;
+    if (i >= d0 - edge || j >= d1 - edge) return;
+    const float p = tile_at(local_image, tx + 3, ty + 3);
+    float result = 0.0f;
+    int rejected = pair_similar(local_image, tx, ty, 4, p, thr);
+    if (!rejected)
+        rejected = pair_similar(local_image, tx, ty, 2, p, thr) ||
+                   pair_similar(local_image, tx, ty, 0, p, thr) ||
+                   pair_similar(local_image, tx, ty, 6, p, thr);
+    if (!rejected)
+        rejected = pair_similar(local_image, tx, ty, 3, p, thr) ||
+                   pair_similar(local_image, tx, ty, 1, p, thr) ||
+                   pair_similar(local_image, tx, ty, 7, p, thr) ||
+                   pair_similar(local_image, tx, ty, 5, p, thr);
+    if (!rejected) {
+        /* The sum of the classes over every window of ARC_LENGTH consecutive
+           circle positions, the windows across position 15 to 0 included. */
+        int sum = 0;
+        for (int k = 0; k < ARC_LENGTH; ++k)
+            sum += test_pixel(tile_at(local_image, tx + 3 + circle_i(k), ty + 3 + circle_j(k)), p,
+                              thr);
+        int max_sum = max(0, sum), min_sum = min(0, sum);
+        for (int k = ARC_LENGTH; k < 16 + ARC_LENGTH - 1; ++k) {
+            const int out = k - ARC_LENGTH, in_k = k & 15;
+            sum -= test_pixel(tile_at(local_image, tx + 3 + circle_i(out), ty + 3 + circle_j(out)),
+                              p, thr);
+            sum += test_pixel(
+                tile_at(local_image, tx + 3 + circle_i(in_k), ty + 3 + circle_j(in_k)), p, thr);
+            max_sum = max(max_sum, sum);
+            min_sum = min(min_sum, sum);
+        }
+        if (max_sum == ARC_LENGTH || min_sum == -ARC_LENGTH) {
+            float s_bright = 0.0f, s_dark = 0.0f;
+            for (int k = 0; k < 16; ++k) {
+                const float v = tile_at(local_image, tx + 3 + circle_i(k), ty + 3 + circle_j(k));
+                const float w = fabs(v - p) - thr;
+                if (v >= p + thr) s_bright += w;
+                if (v <= p - thr) s_dark += w;
+            }
+            result = s_bright < s_dark ? s_dark : s_bright;
+        }
+    }
+    score[j * d0 + i] = result;
+}
+
+inline int reported(unsigned i, unsigned j, unsigned d0, unsigned d1, unsigned edge) {
+    return i >= edge + 2 && i + edge + 2 <= d0 && j >= edge + 2 && j + edge + 2 <= d1;
+}
+
+__kernel void non_max_counts(__global unsigned *d_counts, __global unsigned *d_offsets,
+                             __global unsigned *d_total, __global float *flags,
+                             __global const float *score, KParam iInfo, unsigned edge) {
+    __local unsigned s_counts[256];
+    const unsigned d0 = (unsigned)iInfo.dims[0], d1 = (unsigned)iInfo.dims[1];
+    const unsigned ix = get_local_id(0), iy = get_local_id(1);
+    unsigned count = 0;
+    for (unsigned m = 0; m < 8; ++m) {
+        const unsigned j = get_group_id(1) * 64 + iy + 8 * m;
+        for (unsigned n = 0; n < 2; ++n) {
+            const unsigned i = get_group_id(0) * 64 + ix + 32 * n;
+            if (!reported(i, j, d0, d1, edge)) continue;
+            const float v = score[j * d0 + i];
+            if (v == 0.0f) {
+#if NONMAX
+                flags[j * d0 + i] = 0.0f;
+#endif
+                continue;
+            }
+#if NONMAX
+            float top = score[(j - 1) * d0 + i - 1];
+            top = fmax(top, score[(j - 1) * d0 + i]);
+            top = fmax(top, score[(j - 1) * d0 + i + 1]);
+            top = fmax(top, score[j * d0 + i - 1]);
+            top = fmax(top, score[j * d0 + i + 1]);
+            top = fmax(top, score[(j + 1) * d0 + i - 1]);
+            top = fmax(top, score[(j + 1) * d0 + i]);
+            top = fmax(top, score[(j + 1) * d0 + i + 1]);
+            const float kept = v > top ? v : 0.0f;
+            flags[j * d0 + i] = kept;
+            if (kept != 0.0f) ++count;
+#else
+            ++count;
+#endif
+        }
+    }
+    const unsigned tid = iy * 32 + ix;
+    s_counts[tid] = count;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    for (unsigned s = 128; s > 0; s >>= 1) {
+        if (tid < s) s_counts[tid] += s_counts[tid + s];
+        barrier(CLK_LOCAL_MEM_FENCE);
+    }
+    if (tid == 0) {
+        const unsigned total = s_counts[0];
+        const unsigned first = total > 0 ? atomic_add(d_total, total) : 0u;
+        const unsigned bid = get_group_id(1) * get_num_groups(0) + get_group_id(0);
+        d_counts[bid] = total;
+        d_offsets[bid] = first;
+    }
+}
+
+__kernel void get_features(__global float *x_out, __global float *y_out, __global float *score_out,
+                           __global const float *flags, __global const unsigned *d_counts,
+                           __global const unsigned *d_offsets, KParam iInfo, unsigned total,
+                           unsigned edge) {
+    __local unsigned s_count;
+    __local unsigned s_idx;
+    const unsigned d0 = (unsigned)iInfo.dims[0], d1 = (unsigned)iInfo.dims[1];
+    const unsigned ix = get_local_id(0), iy = get_local_id(1);
+    const unsigned bid = get_group_id(1) * get_num_groups(0) + get_group_id(0);
+    if (ix == 0 && iy == 0) {
+        s_count = d_counts[bid];
+        s_idx = d_offsets[bid];
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (s_count == 0) return;
+    for (unsigned m = 0; m < 8; ++m) {
+        const unsigned j = get_group_id(1) * 64 + iy + 8 * m;
+        for (unsigned n = 0; n < 2; ++n) {
+            const unsigned i = get_group_id(0) * 64 + ix + 32 * n;
+            if (!reported(i, j, d0, d1, edge)) continue;
+            const float v = flags[j * d0 + i];
+            if (v == 0.0f) continue;
+            const unsigned id = atomic_inc(&s_idx);
+            if (id >= total) return;
+            x_out[id] = (float)j;
+            y_out[id] = (float)i;
+            score_out[id] = v;
+        }
+    }
+}

@@ -1,0 +1,103 @@
+// The launcher of the FAST program (fast.cl): one build per element type,
+// arc length and suppression switch; the score map, the per-tile counts and
+// offsets and the total are buffers of one call.
+#include <vision/corners.hpp>
+
+#include <kernel/generators.hpp>
+#include <kernel/launch.hpp>
+#include <memory.hpp>
+#include <err_common.hpp>
+#include <err_opencl.hpp>
+#include <platform.hpp>
+#include <type_table.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char fast_cl[];
+extern const size_t fast_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+namespace {
+
+// A buffer of the device memory manager for the span of one call.
+struct Scratch {
+    cl::Buffer *buffer;
+    explicit Scratch(dim_t bytes) : buffer(allocDeviceBuffer(bytes)) {}
+    ~Scratch() { freeDeviceBuffer(buffer); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    cl_mem mem() const { return (*buffer)(); }
+};
+
+}  // namespace
+
+template <typename T>
+unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Param in, float thr,
+                     unsigned arcLength, bool nonMax, unsigned budget, unsigned edge) {
+    if (arcLength < 9 || arcLength > 16)
+        QL_ERROR("FAST arcs have 9 to 16 pixels", QL_ERR_INVALID_ARGUMENT);
+    static const ProgramSource source{kernel_src::fast_cl, kernel_src::fast_cl_len};
+    BuildOptions opts;
+    opts.type<T>()
+        .define("ARC_LENGTH", std::to_string(arcLength))
+        .define("NONMAX", nonMax ? "1" : "0");
+    const cl::Program program = getProgram("fast", {source}, opts);
+    cl::Kernel locate = threadKernel(program, "locate_features");
+    cl::Kernel counts = threadKernel(program, "non_max_counts");
+    cl::Kernel gather = threadKernel(program, "get_features");
+
+    const dim_t d0 = in.info.dims[0], d1 = in.info.dims[1];
+    Scratch scores(d0 * d1 * dim_t(sizeof(float)));
+    std::unique_ptr<Scratch> flagMap;
+    if (nonMax) flagMap.reset(new Scratch(d0 * d1 * dim_t(sizeof(float))));
+    const cl_mem flags = nonMax ? flagMap->mem() : scores.mem();
+
+    constexpr size_t group = 16;
+    launch(locate,
+           cl::NDRange(groupsOf(d0 - 2 * dim_t(edge), group) * group,
+                       groupsOf(d1 - 2 * dim_t(edge), group) * group),
+           cl::NDRange(group, group), in, scores.mem(), thr, edge,
+           cl::Local(size_t(group + 6) * (group + 6) * sizeof(T)));
+
+    const size_t tilesX = groupsOf(d0, 64), tilesY = groupsOf(d1, 64);
+    const cl::NDRange tileGlobal(tilesX * 32, tilesY * 8), tileLocal(32, 8);
+    Scratch total(sizeof(unsigned)), tileCounts(dim_t(tilesX * tilesY * sizeof(unsigned))),
+        tileOffsets(dim_t(tilesX * tilesY * sizeof(unsigned)));
+    unsigned found = 0;
+    QL_CL_GUARD(
+        activeQueue().enqueueWriteBuffer(*total.buffer, CL_TRUE, 0, sizeof(unsigned), &found));
+    Param image = in;
+    launch(counts, tileGlobal, tileLocal, tileCounts.mem(), tileOffsets.mem(), total.mem(), flags,
+           scores.mem(), image.info, edge);
+    QL_CL_GUARD(
+        activeQueue().enqueueReadBuffer(*total.buffer, CL_TRUE, 0, sizeof(unsigned), &found));
+    const unsigned count = std::min(found, budget);
+    if (count == 0) return 0;
+
+    Array<float> xs = emptyArray<float>(ql::dim4(dim_t(count), 1, 1, 1)),
+                 ys = emptyArray<float>(ql::dim4(dim_t(count), 1, 1, 1)),
+                 ss = emptyArray<float>(ql::dim4(dim_t(count), 1, 1, 1));
+    const Param px = xs, py = ys, ps = ss;
+    launch(gather, tileGlobal, tileLocal, (*px.data)(), (*py.data)(), (*ps.data)(), flags,
+           tileCounts.mem(), tileOffsets.mem(), image.info, count, edge);
+    x = xs;
+    y = ys;
+    score = ss;
+    return count;
+}
+
+#define QL_INSTANTIATE_FAST(D)                                                               \
+    template unsigned fastCorners<TypeOf<D>>(Array<float> &, Array<float> &, Array<float> &, \
+                                             Param, float, unsigned, bool, unsigned, unsigned);
+QL_FAST_TYPES(QL_INSTANTIATE_FAST)
+#undef QL_INSTANTIATE_FAST
+
+}  // namespace kernel
+}  // namespace opencl

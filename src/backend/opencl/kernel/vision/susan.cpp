@@ -1,0 +1,83 @@
+// The launchers of the SUSAN program (susan.cl): one build per element type
+// and radius; the responses and the counter are buffers of one call.
+#include <vision/corners.hpp>
+
+#include <kernel/generators.hpp>
+#include <kernel/launch.hpp>
+#include <memory.hpp>
+#include <err_common.hpp>
+#include <err_opencl.hpp>
+#include <platform.hpp>
+#include <type_table.hpp>
+
+#include <string>
+#include <type_traits>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char susan_cl[];
+extern const size_t susan_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+namespace {
+
+struct Scratch {
+    cl::Buffer *buffer;
+    explicit Scratch(dim_t bytes) : buffer(allocDeviceBuffer(bytes)) {}
+    ~Scratch() { freeDeviceBuffer(buffer); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    cl_mem mem() const { return (*buffer)(); }
+};
+
+}  // namespace
+
+template <typename T>
+unsigned susanCorners(Param x, Param y, Param score, Param in, unsigned radius, float diffThr,
+                      float geomThr, unsigned edge) {
+    static const ProgramSource source{kernel_src::susan_cl, kernel_src::susan_cl_len};
+    BuildOptions opts;
+    opts.type<T>()
+        .define("RADIUS", std::to_string(radius))
+        .define("IS_FLOAT", std::is_floating_point<T>::value ? "1" : "0");
+    const cl::Program program = getProgram("susan", {source}, opts);
+    cl::Kernel respond = threadKernel(program, "susan_responses");
+    cl::Kernel maxima = threadKernel(program, "non_maximal");
+
+    const unsigned d0 = unsigned(in.info.dims[0]), d1 = unsigned(in.info.dims[1]);
+    const unsigned capacity = unsigned(x.info.dims[0]);
+    Scratch responses(dim_t(d0) * d1 * dim_t(sizeof(T)));
+    constexpr size_t group = 16;
+    const size_t side = group + 2 * size_t(radius);
+    launch(respond,
+           cl::NDRange(groupsOf(dim_t(d0) - 2 * dim_t(edge), group) * group,
+                       groupsOf(dim_t(d1) - 2 * dim_t(edge), group) * group),
+           cl::NDRange(group, group), responses.mem(), (*in.data)(), unsigned(in.info.offset), d0,
+           d1, diffThr, geomThr, edge, cl::Local(side * side * sizeof(T)));
+
+    const unsigned r = edge + 1;
+    Scratch counter(sizeof(unsigned));
+    unsigned found = 0;
+    QL_CL_GUARD(
+        activeQueue().enqueueWriteBuffer(*counter.buffer, CL_TRUE, 0, sizeof(unsigned), &found));
+    launch(maxima,
+           cl::NDRange(groupsOf(dim_t(d0) - 2 * dim_t(r), group) * group,
+                       groupsOf(dim_t(d1) - 2 * dim_t(r), group) * group),
+           cl::NDRange(group, group), (*x.data)(), (*y.data)(), (*score.data)(), counter.mem(), d0,
+           d1, responses.mem(), edge, capacity);
+    QL_CL_GUARD(
+        activeQueue().enqueueReadBuffer(*counter.buffer, CL_TRUE, 0, sizeof(unsigned), &found));
+    return found;
+}
+
+#define QL_INSTANTIATE_SUSAN(D)                                                                   \
+    template unsigned susanCorners<TypeOf<D>>(Param, Param, Param, Param, unsigned, float, float, \
+                                              unsigned);
+QL_SUSAN_TYPES(QL_INSTANTIATE_SUSAN)
+#undef QL_INSTANTIATE_SUSAN
+
+}  // namespace kernel
+}  // namespace opencl

@@ -1,0 +1,75 @@
+// The corner detectors of both backends: the operations the entry points
+// call (entries/vision/corners.cpp, written once: budgets, borders, dense
+// inputs, selection and order of the results) and the steps each backend
+// defines (cuda/kernel/vision/*.cu, opencl/kernel/vision/*.cpp with their
+// programs).
+#pragma once
+
+#include <Array.hpp>
+#include <Param.hpp>
+
+// clang-format off
+#define QL_FAST_TYPES(X) X(f32) X(f64) X(b8) X(s32) X(u32) X(u8) X(s16) X(u16)
+#define QL_SUSAN_TYPES(X) X(f32) X(f64) X(b8) X(s32) X(u32) X(u8) X(s16) X(u16)
+#define QL_HARRIS_TYPES(X) X(f32) X(f64)
+// clang-format on
+
+namespace QL_BACKEND {
+
+// FAST corners of the first d0 x d1 plane of in: the count, and x (column),
+// y (row) and score of each corner in three new float arrays of that many
+// elements. With a count of 0 the three arrays are left as they were.
+template <typename T>
+unsigned fast(Array<float> &x, Array<float> &y, Array<float> &score, const Array<T> &in,
+              const float thr, const unsigned arcLength, const bool nonMax,
+              const float featureRatio, const unsigned edge);
+
+// SUSAN corners of the image in (two dimensions), as fast.
+template <typename T>
+unsigned susan(Array<float> &x, Array<float> &y, Array<float> &score, const Array<T> &in,
+               const unsigned radius, const float diffThr, const float geomThr,
+               const float featureRatio, const unsigned edge);
+
+// Harris corners of the image in (two dimensions), as fast; with maxCorners
+// above 0 and more candidates than that, the strongest first.
+template <typename T>
+unsigned harris(Array<float> &x, Array<float> &y, Array<float> &score, const Array<T> &in,
+                const unsigned maxCorners, const float minResponse, const float sigma,
+                const unsigned filterLen, const float kThr);
+
+namespace kernel {
+
+// The segment test of every pixel of the dense plane in at [edge, d - edge)
+// along both dimensions (edge at least 3), optionally the 3 x 3 suppression,
+// and the compaction of the corners at [edge + 2, d - edge - 2]: returns the
+// number found, and when it is above 0, stores min(found, budget) of them in
+// x, y and score, made here with that many elements.
+template <typename T>
+unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, InParam<T> in,
+                     float thr, unsigned arcLength, bool nonMax, unsigned budget, unsigned edge);
+
+// The SUSAN responses of the dense image in at [edge, d - edge), then its
+// strict local maxima at [edge + 1, d - edge - 2]: returns the number found;
+// the first min(found, capacity of x) are written to x, y and score.
+template <typename T>
+unsigned susanCorners(OutParam<float> x, OutParam<float> y, OutParam<float> score, InParam<T> in,
+                      unsigned radius, float diffThr, float geomThr, unsigned edge);
+
+// The dimension-0 and dimension-1 derivatives of the dense image in (centred
+// inside, one-sided at the sides) multiplied into ixx = d1 * d1,
+// ixy = d1 * d0 and iyy = d0 * d0.
+template <typename T>
+void harrisProducts(OutParam<T> ixx, OutParam<T> ixy, OutParam<T> iyy, InParam<T> in);
+
+// The response det - k * trace^2 of the smoothed products at
+// [border, d - border) along both dimensions, then the strict local maxima
+// of at least minResponse one pixel further in: returns the number found;
+// the first min(found, capacity of x) are written to x, y and score.
+template <typename T>
+unsigned harrisCorners(OutParam<float> x, OutParam<float> y, OutParam<float> score, InParam<T> ixx,
+                       InParam<T> ixy, InParam<T> iyy, float kThr, float minResponse,
+                       unsigned border);
+
+}  // namespace kernel
+
+}  // namespace QL_BACKEND

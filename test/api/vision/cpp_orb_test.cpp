@@ -1,0 +1,67 @@
+// The detectors of the class interface: ql::orb fills a feature list and
+// descriptors, or throws and leaves both as they were; ql::fast, ql::harris
+// and ql::susan return lists of their own.
+#include "../cpp_test_util.hpp"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using cpptest::thrown;
+using cpptest::values;
+
+// A 120 x 120 image of bright and dark squares: plenty of corners.
+ql::array checkerboard() {
+    const dim_t side = 120;
+    std::vector<float> px(size_t(side * side));
+    for (dim_t c = 0; c < side; ++c)
+        for (dim_t r = 0; r < side; ++r)
+            px[size_t(c * side + r)] =
+                float(((r / 10) + (c / 13)) % 2) * 0.8f + 0.1f + 0.05f * float((r * 7 + c * 3) % 5);
+    return ql::array(side, side, px.data());
+}
+
+}  // namespace
+
+TEST(CppOrb, FillsListAndDescriptorsOrLeavesThem) {
+    ql::features feat(3);
+    ql::array desc = ql::constant(7, 2, 2, u32);
+    const ql::array image = checkerboard();
+    ql::orb(feat, desc, image, 0.2f, 100, 1.5f, 2, false);
+    const size_t n = feat.getNumFeatures();
+    ASSERT_GT(n, 0u);
+    EXPECT_LE(n, 100u);
+    EXPECT_EQ(8, desc.dims()[0]);
+    EXPECT_EQ(dim_t(n), desc.dims()[1]);
+    EXPECT_EQ(u32, desc.type());
+    EXPECT_EQ(dim_t(n), feat.getOrientation().elements());
+    const std::vector<float> x = values<float>(feat.getX());
+    for (float v : x) EXPECT_EQ(std::round(v), v);
+
+    // A failure leaves both outputs as they were.
+    const ql_features kept = feat.get();
+    const ql::exception e = thrown([&] { ql::orb(feat, desc, image, 0.0f, 100, 1.5f, 2, false); });
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, e.err());
+    EXPECT_EQ(kept, feat.get());
+    EXPECT_EQ(dim_t(n), desc.dims()[1]);
+    const ql::exception t = thrown(
+        [&] { ql::orb(feat, desc, ql::constant(1, 64, 64, s32), 0.2f, 100, 1.5f, 2, false); });
+    EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, t.err());
+}
+
+TEST(CppDetectors, CornerListsAndTheirErrors) {
+    const ql::array image = checkerboard();
+    const ql::features f = ql::fast(image, 0.2f, 9, true, 0.05f, 3);
+    ASSERT_GT(f.getNumFeatures(), 0u);
+    // The corner detectors' lists carry orientation 0 and size 1.
+    for (float v : values<float>(f.getOrientation())) EXPECT_EQ(0.0f, v);
+    for (float v : values<float>(f.getSize())) EXPECT_EQ(1.0f, v);
+    EXPECT_GT(ql::harris(image, 50, 0.0f, 1.0f, 3, 0.04f).getNumFeatures(), 0u);
+    EXPECT_GT(ql::susan(image, 3, 0.2f, 10.0f, 0.05f, 3).getNumFeatures(), 0u);
+    for (const unsigned arc : {8u, 17u})
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { ql::fast(image, 0.2f, arc); }).err());
+    EXPECT_EQ(QL_ERR_INVALID_SIZE,
+              thrown([&] { ql::fast(ql::constant(1, 8, 8, 2, 2), 0.2f); }).err());
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { ql::harris(image, 0, 0.0f); }).err());
+}

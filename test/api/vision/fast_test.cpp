@@ -1,0 +1,203 @@
+// FAST corners in both libraries against a direct host segment test: blocks
+// of rectangles and single bright pixels in every accepted type, with and
+// without suppression, every arc length, narrow borders, budgets, views,
+// three-dimensional images, images too small to hold a corner, and the
+// entry's refusals in their order.
+#include "corner_util.hpp"
+
+namespace {
+
+using namespace cornertest;
+
+int circleJ(int k) { return std::max(-3, std::min(3, std::min(k - 4, 12 - k))); }
+int circleI(int k) { return circleJ((k + 4) & 15); }
+
+// The longest circular run of set bits of a 16-bit mask.
+int longestRun(unsigned m) {
+    int best = 0;
+    for (int start = 0; start < 16; ++start) {
+        int run = 0;
+        while (run < 16 && (m >> ((start + run) & 15) & 1u)) ++run;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+// The FAST result by its definition: corners at [e + 2, d - e - 2] with
+// e = max(edge, 3), their score the larger of the summed excesses.
+std::vector<Corner> hostFast(const std::vector<float> &img, dim_t d0, dim_t d1, float thr, int arc,
+                             bool nonMax, unsigned edge) {
+    const dim_t e = std::max<dim_t>(edge, 3);
+    std::vector<float> score(img.size(), 0.0f);
+    for (dim_t j = e; j < d1 - e; ++j)
+        for (dim_t i = e; i < d0 - e; ++i) {
+            const float p = img[size_t(j * d0 + i)];
+            unsigned bright = 0, dark = 0;
+            float sb = 0, sd = 0;
+            for (int k = 0; k < 16; ++k) {
+                const float v = img[size_t((j + circleJ(k)) * d0 + i + circleI(k))];
+                const float w = std::fabs(v - p) - thr;
+                if (v >= p + thr) bright |= 1u << k, sb += w;
+                if (v <= p - thr) dark |= 1u << k, sd += w;
+            }
+            if (longestRun(bright) >= arc || longestRun(dark) >= arc)
+                score[size_t(j * d0 + i)] = std::max(sb, sd);
+        }
+    std::vector<Corner> out;
+    for (dim_t j = e + 2; j <= d1 - e - 2; ++j)
+        for (dim_t i = e + 2; i <= d0 - e - 2; ++i) {
+            const float v = score[size_t(j * d0 + i)];
+            if (v == 0.0f) continue;
+            bool keep = true;
+            if (nonMax)
+                for (int b = -1; b <= 1; ++b)
+                    for (int a = -1; a <= 1; ++a)
+                        if ((a || b) && score[size_t((j + b) * d0 + i + a)] >= v) keep = false;
+            if (keep) out.push_back({float(j), float(i), v});
+        }
+    return out;
+}
+
+template <typename T>
+std::vector<Corner> detect(ql_array in, float thr, unsigned arc, bool nonMax, float ratio,
+                           unsigned edge) {
+    List list;
+    EXPECT_EQ(QL_SUCCESS, ql_fast(list.out(), in, thr, arc, nonMax, ratio, edge)) << lastError();
+    return list.get() ? cornersOf(list) : std::vector<Corner>{};
+}
+
+// Every case in f32; one in the other types (each case builds programs of
+// its own in the OpenCL library).
+template <typename T>
+void matchesHostInEveryCase(size_t cases) {
+    const dim_t d0 = 83, d1 = 71;
+    const std::vector<float> img = blocks(d0, d1, 40, 7);
+    const Handle in = imageOf<T>(img, {d0, d1});
+    struct Case {
+        float thr;
+        unsigned arc;
+        bool nonMax;
+        unsigned edge;
+    };
+    const std::vector<Case> all = {Case{5, 9, true, 3},   Case{5, 9, false, 3},
+                                   Case{15, 12, true, 4}, Case{5, 16, false, 3},
+                                   Case{25, 10, true, 0}, Case{5, 11, false, 20}};
+    for (const Case &c : std::vector<Case>(all.begin(), all.begin() + cases)) {
+        SCOPED_TRACE(std::string(typeid(T).name()) + " arc " + std::to_string(c.arc) + " edge " +
+                     std::to_string(c.edge) + (c.nonMax ? " nonmax" : ""));
+        const std::vector<Corner> want = hostFast(img, d0, d1, c.thr, int(c.arc), c.nonMax, c.edge);
+        EXPECT_FALSE(want.empty());
+        EXPECT_EQ("", sameCorners(want, detect<T>(in, c.thr, c.arc, c.nonMax, 1.0f, c.edge)));
+    }
+}
+
+TEST(FastCorners, MatchTheHostSegmentTestInEveryType) {
+    matchesHostInEveryCase<float>(6);
+    matchesHostInEveryCase<double>(1);
+    matchesHostInEveryCase<Bool8>(1);
+    matchesHostInEveryCase<int>(1);
+    matchesHostInEveryCase<unsigned>(1);
+    matchesHostInEveryCase<unsigned char>(1);
+    matchesHostInEveryCase<short>(1);
+    matchesHostInEveryCase<unsigned short>(1);
+}
+
+TEST(FastCorners, FindASingleBrightPixelAtItsRowAndColumn) {
+    const dim_t d0 = 40, d1 = 50;
+    std::vector<float> img(size_t(d0 * d1), 0.0f);
+    img[size_t(20 * d0 + 10)] = 50.0f;  // row 10, column 20
+    const Handle in = imageOf<float>(img, {d0, d1});
+    const std::vector<Corner> got = detect<float>(in, 10.0f, 9, true, 1.0f, 3);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(20.0f, got[0].x);
+    EXPECT_EQ(10.0f, got[0].y);
+    EXPECT_FLOAT_EQ(16 * 40.0f, got[0].score);
+}
+
+TEST(FastCorners, GiveAnEmptyListForFlatOrTooSmallImages) {
+    // Flat: nothing to find. Extents 2 * edge and 2 * edge + 1 (edge 4): the
+    // entry admits them through the other extent, and no pixel can be a
+    // corner; a corner needs 2 * max(edge, 3) + 4.
+    struct Case {
+        dim_t d0, d1;
+        unsigned edge;
+        bool flat;
+    };
+    for (const Case &c : {Case{64, 64, 3, true}, Case{8, 64, 4, false}, Case{64, 9, 4, false},
+                          Case{9, 9, 0, false}, Case{11, 64, 4, false}}) {
+        SCOPED_TRACE(std::to_string(c.d0) + " x " + std::to_string(c.d1));
+        std::vector<float> img =
+            c.flat ? std::vector<float>(size_t(c.d0 * c.d1), 7.0f) : blocks(c.d0, c.d1, 30, 3);
+        if (!c.flat) img[size_t((c.d1 / 2) * c.d0 + c.d0 / 2)] = 200.0f;
+        const Handle in = imageOf<float>(img, {c.d0, c.d1});
+        EXPECT_TRUE(detect<float>(in, 5.0f, 9, false, 1.0f, c.edge).empty());
+    }
+}
+
+TEST(FastCorners, KeepExactlyTheBudgetOfTheCornersFound) {
+    const dim_t d0 = 100, d1 = 100;
+    std::vector<float> img(size_t(d0 * d1), 0.0f);
+    for (dim_t j = 8; j < d1 - 8; j += 6)
+        for (dim_t i = 8; i < d0 - 8; i += 6) img[size_t(j * d0 + i)] = 60.0f;
+    const Handle in = imageOf<float>(img, {d0, d1});
+    const std::vector<Corner> all = hostFast(img, d0, d1, 10.0f, 9, true, 3);
+    ASSERT_EQ(all.size(), detect<float>(in, 10.0f, 9, true, 1.0f, 3).size());
+    // Ratios below, at and above the number found (ceil(ratio * 10000)).
+    for (const float ratio : {0.0125f, float(all.size()) / 10000.0f, 0.5f}) {
+        const std::vector<Corner> got = detect<float>(in, 10.0f, 9, true, ratio, 3);
+        const size_t budget = size_t(std::ceil(ratio * 10000.0f));
+        EXPECT_EQ(std::min(budget, all.size()), got.size());
+        EXPECT_TRUE(subsetOf(got, all));
+    }
+}
+
+TEST(FastCorners, ReadViewsAndTheFirstPlaneOfAStack) {
+    const dim_t d0 = 90, d1 = 64;
+    const std::vector<float> img = blocks(d0, d1, 30, 11);
+    const Handle whole = imageOf<float>(img, {d0, d1});
+    // Every second row of columns 4 to 59.
+    const Handle view = viewOf<float>(whole, {{0, 89, 2}, {4, 59, 1}});
+    std::vector<float> dense;
+    for (dim_t j = 4; j < 60; ++j)
+        for (dim_t i = 0; i < d0; i += 2) dense.push_back(img[size_t(j * d0 + i)]);
+    EXPECT_EQ("", sameCorners(hostFast(dense, 45, 56, 5.0f, 9, true, 3),
+                              detect<float>(view, 5.0f, 9, true, 1.0f, 3)));
+    // A stack of two planes: the second (flat) plays no part.
+    std::vector<float> stack = img;
+    stack.resize(img.size() * 2, 10.0f);
+    const Handle planes = imageOf<float>(stack, {d0, d1, 2});
+    EXPECT_EQ("", sameCorners(hostFast(img, d0, d1, 5.0f, 9, true, 3),
+                              detect<float>(planes, 5.0f, 9, true, 1.0f, 3)));
+}
+
+TEST(FastCorners, RefuseBadArgumentsInTheirOrder) {
+    const Handle image = imageOf<float>(blocks(20, 20, 5, 1), {20, 20});
+    const Handle tall = imageOf<float>(std::vector<float>(500, 1.0f), {100, 5});
+    const Handle line = imageOf<float>(std::vector<float>(1000, 1.0f), {1000});
+    const Handle wide = hostArray(std::vector<long long>(400, 1), {20, 20});
+    struct Case {
+        ql_array in;
+        float thr;
+        unsigned arc;
+        float ratio;
+        unsigned edge;
+        ql_err code;
+    };
+    for (const Case &c :
+         {Case{image, 5, 9, 1, 10, QL_ERR_INVALID_ARGUMENT},
+          Case{image, 0, 9, 1, 3, QL_ERR_INVALID_ARGUMENT},
+          Case{image, NAN, 9, 1, 3, QL_ERR_INVALID_ARGUMENT},
+          Case{image, 5, 8, 1, 3, QL_ERR_INVALID_ARGUMENT},
+          Case{image, 5, 17, 1, 3, QL_ERR_INVALID_ARGUMENT},
+          Case{image, 5, 9, 0, 3, QL_ERR_INVALID_ARGUMENT},
+          Case{image, 5, 9, 1.5f, 3, QL_ERR_INVALID_ARGUMENT},
+          Case{image, 5, 9, NAN, 3, QL_ERR_INVALID_ARGUMENT},
+          Case{line, 5, 9, 1, 3, QL_ERR_INVALID_SIZE},
+          Case{wide, 5, 9, 1, 3, QL_ERR_UNSUPPORTED_TYPE}, Case{tall, 5, 9, 1, 3, QL_SUCCESS}}) {
+        List list;
+        EXPECT_EQ(c.code, ql_fast(list.out(), c.in, c.thr, c.arc, true, c.ratio, c.edge));
+        EXPECT_EQ(c.code == QL_SUCCESS, list.get() != nullptr);
+    }
+}
+
+}  // namespace
