@@ -75,6 +75,7 @@ struct mklFunction;
         static constexpr auto geqrf = LAPACKE_##L##geqrf_work;                               \
         static constexpr auto applyQ = QL_LAPACKE_XCAT_(LAPACKE_##L, QL_APPLY_Q_##L, _work); \
         static constexpr auto gesdd = LAPACKE_##L##gesdd_work;                               \
+        static constexpr auto laswp = LAPACKE_##L##laswp_work;                               \
     };
 QL_HOST_ROUTINES_(float, s)
 QL_HOST_ROUTINES_(double, d)
@@ -292,8 +293,20 @@ int potrfHost(char uplo, int n, T *a, int lda) {
     return mklFunction<T>::potrf(LAPACK_COL_MAJOR, uplo, n, lp(a), lda);
 }
 
+template <typename T>
+int getrfHost(int m, int n, T *a, int lda, int *ipiv) {
+    return mklFunction<T>::getrf(LAPACK_COL_MAJOR, m, n, lp(a), lda, ipiv);
+}
+
+template <typename T>
+int laswpHost(int n, T *a, int lda, int k1, int k2, const int *ipiv, int incx) {
+    return mklFunction<T>::laswp(LAPACK_COL_MAJOR, n, lp(a), lda, k1, k2, ipiv, incx);
+}
+
 #define QL_HOST_INSTANCES_(CODE, ...)                                                            \
     template int potrfHost<TypeOf<CODE>>(char, int, TypeOf<CODE> *, int);                        \
+    template int getrfHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, int *);                  \
+    template int laswpHost<TypeOf<CODE>>(int, TypeOf<CODE> *, int, int, int, const int *, int);  \
     template void gemm<TypeOf<CODE>>(ql_mat_prop, ql_mat_prop, const Array<TypeOf<CODE>> &,      \
                                      const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);        \
     template void gemv<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                   \

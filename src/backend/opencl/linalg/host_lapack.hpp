@@ -49,5 +49,15 @@ int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt);
 template <typename T>
 int potrfHost(char uplo, int n, T *a, int lda);
 
+// ?getrf of the m x n host matrix a: the panel factorization of the hybrid
+// LU, its result unchanged (a positive one is the first zero pivot).
+template <typename T>
+int getrfHost(int m, int n, T *a, int lda, int *ipiv);
+
+// ?laswp on the n columns of the host matrix a: the interchanges k1 ... k2
+// of ipiv (1-based), ascending for incx > 0, descending for incx < 0.
+template <typename T>
+int laswpHost(int n, T *a, int lda, int k1, int k2, const int *ipiv, int incx);
+
 }  // namespace cpu
 }  // namespace opencl

@@ -2,15 +2,17 @@
 // seams run on the device through the clBLAS-style adapter over CLBlast
 // (clblas.hpp), on the active queue, or on the host over the mapped
 // buffers when host offload is on (cpuOffloadEnabled). The factorizations
-// run on the host over LAPACKE, on the mapped buffers of their arrays
-// (host_lapack.hpp), apart from the Cholesky factorization, which is the
-// hybrid one (magma/potrf.hpp) unless host offload is on. The split of a packed LU factor is two
-// triangles.
+// are the hybrid ones (magma/): panels on the host, updates on the device;
+// the rest run on the host over LAPACKE, on the mapped buffers of their
+// arrays (host_lapack.hpp). With host offload on, all of them run on the host. The split of a
+// packed LU factor is two triangles.
 #include <linalg/linalg.hpp>
 
 #include <linalg/clblas.hpp>
 #include <linalg/host_lapack.hpp>
 #include <linalg/layout.hpp>
+#include <magma/getrf.hpp>
+#include <magma/getrs.hpp>
 #include <magma/potrf.hpp>
 
 #include <err_opencl.hpp>
@@ -20,6 +22,8 @@
 #include <types.hpp>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace opencl {
 namespace {
@@ -101,13 +105,60 @@ namespace lapack {
 
 bool available() { return true; }
 
+// The hybrid factorizations report their failed work-area allocations as
+// -112 (host) and -113 (device), other negative results as refused
+// arguments.
+void checkHybridInfo(int info, const char *what) {
+    if (info == kMagmaHostAllocFailed || info == kMagmaDeviceAllocFailed)
+        QL_ERROR(std::string("Out of memory for ") + what, QL_ERR_OUT_OF_MEMORY);
+    if (info < 0) QL_ERROR(std::string("An argument was refused by ") + what, QL_ERR_INTERNAL);
+}
+
+// The n pivots between the host and their array.
+void writePivots(Array<int> &pivot, const std::vector<int> &host) {
+    if (host.empty()) return;
+    activeQueue().enqueueWriteBuffer(*pivot.get(), CL_TRUE, offsetOf(pivot) * sizeof(int),
+                                     host.size() * sizeof(int), host.data());
+}
+std::vector<int> readPivots(const Array<int> &pivot, int n) {
+    std::vector<int> host(size_t(std::max(n, 0)));
+    if (n > 0)
+        activeQueue().enqueueReadBuffer(*pivot.get(), CL_TRUE, offsetOf(pivot) * sizeof(int),
+                                        host.size() * sizeof(int), host.data());
+    return host;
+}
+
+// The hybrid LU on the device, or the host one with host offload on. A
+// positive info (the first exactly zero pivot) is a result.
 template <typename T>
 int getrf(Array<T> &A, Array<int> &pivot) {
-    return cpu::getrf<T>(A, pivot);
+    if (cpuOffloadEnabled()) return cpu::getrf<T>(A, pivot);
+    initBlas();
+    const int m = libraryInt(A.dims()[0]), n = libraryInt(A.dims()[1]);
+    if (m == 0 || n == 0) return 0;
+    std::vector<int> ipiv(size_t(std::min(m, n)));
+    int info = 0;
+    QL_CL_GUARD(magma_getrf_gpu<T>(m, n, memOf(A), offsetOf(A), libraryInt(dim_t(ld(A))),
+                                   ipiv.data(), activeQueue()(), &info));
+    checkHybridInfo(info, "the LU factorization");
+    QL_CL_GUARD(writePivots(pivot, ipiv));
+    return info;
 }
 template <typename T>
 int getrs(const Array<T> &A, const Array<int> &pivot, Array<T> &B) {
-    return cpu::getrs<T>(A, pivot, B);
+    if (cpuOffloadEnabled()) return cpu::getrs<T>(A, pivot, B);
+    initBlas();
+    const int n = libraryInt(A.dims()[0]), nrhs = libraryInt(B.dims()[1]);
+    if (n == 0 || nrhs == 0) return 0;
+    int info = 0;
+    QL_CL_GUARD({
+        const std::vector<int> ipiv = readPivots(pivot, n);
+        magma_getrs_gpu<T>(MagmaNoTrans, n, nrhs, memOf(A), offsetOf(A), libraryInt(dim_t(ld(A))),
+                           ipiv.data(), memOf(B), offsetOf(B), libraryInt(dim_t(ld(B))),
+                           activeQueue()(), &info);
+    });
+    checkHybridInfo(info, "the LU solve");
+    return info;
 }
 // The hybrid factorization on the device, or the host one with host
 // offload on.
@@ -120,9 +171,7 @@ int potrf(Array<T> &A, bool upper) {
     int info = 0;
     QL_CL_GUARD(magma_potrf_gpu<T>(upper ? MagmaUpper : MagmaLower, n, memOf(A), offsetOf(A),
                                    libraryInt(dim_t(ld(A))), activeQueue()(), &info));
-    if (info == -112)
-        QL_ERROR("Out of memory for the Cholesky factorization", QL_ERR_OUT_OF_MEMORY);
-    if (info < 0) QL_ERROR("The Cholesky factorization refused an argument", QL_ERR_INTERNAL);
+    checkHybridInfo(info, "the Cholesky factorization");
     return info;
 }
 template <typename T>
