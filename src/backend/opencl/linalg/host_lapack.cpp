@@ -76,6 +76,7 @@ struct mklFunction;
         static constexpr auto applyQ = QL_LAPACKE_XCAT_(LAPACKE_##L, QL_APPLY_Q_##L, _work); \
         static constexpr auto gesdd = LAPACKE_##L##gesdd_work;                               \
         static constexpr auto laswp = LAPACKE_##L##laswp_work;                               \
+        static constexpr auto larft = LAPACKE_##L##larft_work;                               \
     };
 QL_HOST_ROUTINES_(float, s)
 QL_HOST_ROUTINES_(double, d)
@@ -303,7 +304,31 @@ int laswpHost(int n, T *a, int lda, int k1, int k2, const int *ipiv, int incx) {
     return mklFunction<T>::laswp(LAPACK_COL_MAJOR, n, lp(a), lda, k1, k2, ipiv, incx);
 }
 
+template <typename T>
+int geqrfHost(int m, int n, T *a, int lda, T *tau, T *work, int lwork) {
+    return mklFunction<T>::geqrf(LAPACK_COL_MAJOR, m, n, lp(a), lda, lp(tau), lp(work), lwork);
+}
+
+template <typename T>
+int geqrfWorkSize(int m, int n) {
+    if (m == 0 || n == 0) return 1;
+    T query{};
+    checked(mklFunction<T>::geqrf(LAPACK_COL_MAJOR, m, n, nullptr, std::max(1, m), nullptr,
+                                  lp(&query), -1));
+    return libraryInt(dim_t(workSize(query)));
+}
+
+template <typename T>
+int larftHost(int n, int k, const T *v, int ldv, const T *tau, T *t, int ldt) {
+    return mklFunction<T>::larft(LAPACK_COL_MAJOR, 'F', 'C', n, k, lp(v), ldv, lp(tau), lp(t), ldt);
+}
+
 #define QL_HOST_INSTANCES_(CODE, ...)                                                            \
+    template int geqrfHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, TypeOf<CODE> *,          \
+                                         TypeOf<CODE> *, int);                                   \
+    template int geqrfWorkSize<TypeOf<CODE>>(int, int);                                          \
+    template int larftHost<TypeOf<CODE>>(int, int, const TypeOf<CODE> *, int,                    \
+                                         const TypeOf<CODE> *, TypeOf<CODE> *, int);             \
     template int potrfHost<TypeOf<CODE>>(char, int, TypeOf<CODE> *, int);                        \
     template int getrfHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, int *);                  \
     template int laswpHost<TypeOf<CODE>>(int, TypeOf<CODE> *, int, int, int, const int *, int);  \

@@ -59,5 +59,17 @@ int getrfHost(int m, int n, T *a, int lda, int *ipiv);
 template <typename T>
 int laswpHost(int n, T *a, int lda, int k1, int k2, const int *ipiv, int incx);
 
+// ?geqrf_work of the m x n host matrix a with lwork elements of work, and
+// the work length its workspace query asks for.
+template <typename T>
+int geqrfHost(int m, int n, T *a, int lda, T *tau, T *work, int lwork);
+template <typename T>
+int geqrfWorkSize(int m, int n);
+
+// ?larft, forward and column-wise: the k x k upper triangular factor t of
+// the block reflector of the k reflectors in the n x k v.
+template <typename T>
+int larftHost(int n, int k, const T *v, int ldv, const T *tau, T *t, int ldt);
+
 }  // namespace cpu
 }  // namespace opencl

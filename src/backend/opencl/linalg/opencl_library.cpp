@@ -11,6 +11,7 @@
 #include <linalg/clblas.hpp>
 #include <linalg/host_lapack.hpp>
 #include <linalg/layout.hpp>
+#include <magma/geqrf.hpp>
 #include <magma/getrf.hpp>
 #include <magma/getrs.hpp>
 #include <magma/potrf.hpp>
@@ -174,13 +175,60 @@ int potrf(Array<T> &A, bool upper) {
     checkHybridInfo(info, "the Cholesky factorization");
     return info;
 }
+// A second in-order queue on the active device, released on every path.
+class SecondQueue {
+    cl_command_queue queue_ = nullptr;
+
+  public:
+    SecondQueue() {
+        cl_int status = CL_SUCCESS;
+        queue_ = clCreateCommandQueue(activeContext()(), deviceAt(-1)(), 0, &status);
+        if (status != CL_SUCCESS) throw cl::Error(status, "clCreateCommandQueue");
+    }
+    ~SecondQueue() { clReleaseCommandQueue(queue_); }
+    SecondQueue(const SecondQueue &) = delete;
+    SecondQueue &operator=(const SecondQueue &) = delete;
+    cl_command_queue get() const { return queue_; }
+};
+
+// The hybrid QR on the device (its updates on a second queue), or the host
+// one with host offload on.
 template <typename T>
 int geqrf(Array<T> &A, Array<T> &tau) {
-    return cpu::geqrf<T>(A, tau);
+    if (cpuOffloadEnabled()) return cpu::geqrf<T>(A, tau);
+    initBlas();
+    const int m = libraryInt(A.dims()[0]), n = libraryInt(A.dims()[1]), k = std::min(m, n);
+    if (k == 0) return 0;
+    std::vector<T> hostTau(static_cast<size_t>(k));
+    int info = 0;
+    QL_CL_GUARD({
+        SecondQueue second;
+        cl_command_queue queues[2] = {activeQueue()(), second.get()};
+        magma_geqrf2_gpu<T>(m, n, memOf(A), offsetOf(A), libraryInt(dim_t(ld(A))), hostTau.data(),
+                            queues, &info);
+        checkHybridInfo(info, "the QR factorization");
+        activeQueue().enqueueWriteBuffer(*tau.get(), CL_TRUE, offsetOf(tau) * sizeof(T),
+                                         hostTau.size() * sizeof(T), hostTau.data());
+    });
+    return info;
 }
 template <typename T>
 int unmqr(ql_mat_prop trans, const Array<T> &A, const Array<T> &tau, int k, Array<T> &C) {
-    return cpu::unmqr<T>(trans, A, tau, k, C);
+    if (cpuOffloadEnabled()) return cpu::unmqr<T>(trans, A, tau, k, C);
+    initBlas();
+    const int m = libraryInt(C.dims()[0]), n = libraryInt(C.dims()[1]);
+    if (m == 0 || n == 0 || k == 0) return 0;
+    int info = 0;
+    QL_CL_GUARD({
+        std::vector<T> hostTau(static_cast<size_t>(k));
+        activeQueue().enqueueReadBuffer(*tau.get(), CL_TRUE, offsetOf(tau) * sizeof(T),
+                                        hostTau.size() * sizeof(T), hostTau.data());
+        magma_unmqr2_gpu<T>(trans == QL_MAT_NONE ? MagmaNoTrans : MagmaConjTrans, m, n, k, memOf(A),
+                            offsetOf(A), libraryInt(dim_t(ld(A))), hostTau.data(), memOf(C),
+                            offsetOf(C), libraryInt(dim_t(ld(C))), activeQueue()(), &info);
+    });
+    checkHybridInfo(info, "the application of Q");
+    return info;
 }
 template <typename T>
 int gesvd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {

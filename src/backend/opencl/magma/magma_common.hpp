@@ -203,6 +203,36 @@ void magma_setmatrix(int m, int n, const T *hA, int ldha, cl_mem dA, size_t offs
     if (event) clFlush(queue);
 }
 
+// The same transfers, never blocking: the host block belongs to the copy
+// until the queue is finished or the event (when a slot is given) is waited
+// for.
+template <typename T>
+void magma_getmatrix_async(int m, int n, cl_mem dA, size_t offset, int ldda, T *hA, int ldha,
+                           cl_command_queue queue, cl_event *event = nullptr) {
+    if (m <= 0 || n <= 0) return;
+    size_t origin[3], region[3];
+    const size_t host[3] = {0, 0, 0};
+    magma_detail::rect<T>(origin, region, m, n, offset, ldda);
+    const cl_int status =
+        clEnqueueReadBufferRect(queue, dA, CL_FALSE, origin, host, region, size_t(ldda) * sizeof(T),
+                                0, size_t(ldha) * sizeof(T), 0, hA, 0, nullptr, event);
+    clFlush(queue);
+    if (status != CL_SUCCESS) throw cl::Error(status, "clEnqueueReadBufferRect");
+}
+template <typename T>
+void magma_setmatrix_async(int m, int n, const T *hA, int ldha, cl_mem dA, size_t offset, int ldda,
+                           cl_command_queue queue, cl_event *event = nullptr) {
+    if (m <= 0 || n <= 0) return;
+    size_t origin[3], region[3];
+    const size_t host[3] = {0, 0, 0};
+    magma_detail::rect<T>(origin, region, m, n, offset, ldda);
+    const cl_int status = clEnqueueWriteBufferRect(
+        queue, dA, CL_FALSE, origin, host, region, size_t(ldda) * sizeof(T), 0,
+        size_t(ldha) * sizeof(T), 0, hA, 0, nullptr, event);
+    clFlush(queue);
+    if (status != CL_SUCCESS) throw cl::Error(status, "clEnqueueWriteBufferRect");
+}
+
 inline void magma_queue_sync(cl_command_queue queue) {
     const cl_int status = clFinish(queue);
     if (status != CL_SUCCESS) throw cl::Error(status, "clFinish");
@@ -232,6 +262,17 @@ void gpu_gemm(clblasTranspose transA, clblasTranspose transB, int m, int n, int 
                                             size_t(k), alpha, dA, offA, size_t(lda), dB, offB,
                                             size_t(ldb), beta, dC, offC, size_t(ldc), 1, &queue, 0,
                                             nullptr, e.slot()));
+}
+
+template <typename T>
+void gpu_trmm(clblasSide side, clblasUplo uplo, clblasTranspose trans, clblasDiag diag, int m,
+              int n, T alpha, cl_mem dA, size_t offA, int lda, cl_mem dB, size_t offB, int ldb,
+              cl_command_queue queue) {
+    if (m <= 0 || n <= 0) return;
+    ClblasEvent e;
+    QL_CLBLAS_CHECK(ClblasRoutines<T>::trmm(clblasColumnMajor, side, uplo, trans, diag, size_t(m),
+                                            size_t(n), alpha, dA, offA, size_t(lda), dB, offB,
+                                            size_t(ldb), 1, &queue, 0, nullptr, e.slot()));
 }
 
 // A negative result of a host factorization names an argument it refused.
