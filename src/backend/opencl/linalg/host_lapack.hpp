@@ -71,5 +71,33 @@ int geqrfWorkSize(int m, int n);
 template <typename T>
 int larftHost(int n, int k, const T *v, int ldv, const T *tau, T *t, int ldt);
 
+// The host steps of the bidiagonal reduction and the decomposition built on
+// it, column-major. gemvHost: y = alpha op(a) x + beta y, trans 'N' or 'C'
+// (the transpose for the real types); with an empty inner dimension y is
+// only scaled by beta. lacgvHost conjugates (nothing for the real types).
+// The others are the LAPACKE routines of those names (orgbrHost: ?orgbr or
+// ?ungbr with the work its query asks for; bdsqrHost: upper bidiagonal, no
+// third matrix); their results are returned unchanged.
+template <typename T>
+void gemvHost(char trans, int m, int n, T alpha, const T *a, int lda, const T *x, int incx, T beta,
+              T *y, int incy);
+template <typename T>
+void scalHost(int n, T alpha, T *x, int incx);
+template <typename T>
+void axpyHost(int n, T alpha, const T *x, int incx, T *y, int incy);
+template <typename T>
+int larfgHost(int n, T *alpha, T *x, int incx, T *tau);
+template <typename T>
+int lacgvHost(int n, T *x, int incx);
+template <typename T>
+int gebrdHost(int m, int n, T *a, int lda, RealOf<T> *d, RealOf<T> *e, T *tauq, T *taup, T *work,
+              int lwork);
+template <typename T>
+int lacpyHost(char uplo, int m, int n, const T *a, int lda, T *b, int ldb);
+template <typename T>
+int orgbrHost(char vect, int m, int n, int k, T *a, int lda, const T *tau);
+template <typename T>
+int bdsqrHost(int n, int ncvt, int nru, RealOf<T> *d, RealOf<T> *e, T *vt, int ldvt, T *u, int ldu);
+
 }  // namespace cpu
 }  // namespace opencl

@@ -11,6 +11,7 @@
 #include <linalg/clblas.hpp>
 #include <linalg/host_lapack.hpp>
 #include <linalg/layout.hpp>
+#include <magma/gebrd.hpp>
 #include <magma/geqrf.hpp>
 #include <magma/getrf.hpp>
 #include <magma/getrs.hpp>
@@ -23,6 +24,8 @@
 #include <types.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -175,6 +178,17 @@ int potrf(Array<T> &A, bool upper) {
     checkHybridInfo(info, "the Cholesky factorization");
     return info;
 }
+template <typename T>
+T mulByReal(T v, RealOf<T> f) {
+    if constexpr (common::ComplexTraits<T>::isComplex) {
+        v.s[0] *= f;
+        v.s[1] *= f;
+        return v;
+    } else {
+        return v * f;
+    }
+}
+
 // A second in-order queue on the active device, released on every path.
 class SecondQueue {
     cl_command_queue queue_ = nullptr;
@@ -230,9 +244,78 @@ int unmqr(ql_mat_prop trans, const Array<T> &A, const Array<T> &tau, int k, Arra
     checkHybridInfo(info, "the application of Q");
     return info;
 }
+// The largest modulus of the m x n host matrix a.
+template <typename T>
+double largestModulus(const std::vector<T> &a) {
+    double largest = 0;
+    for (const T &v : a) {
+        double modulus;
+        if constexpr (common::ComplexTraits<T>::isComplex)
+            modulus = std::hypot(double(v.s[0]), double(v.s[1]));
+        else
+            modulus = std::fabs(double(v));
+        largest = std::max(largest, modulus);
+    }
+    return largest;
+}
+
+// The decomposition on the device path: the hybrid bidiagonal reduction,
+// then the factors formed and the bidiagonal decomposition computed on the
+// host (the host decomposition with host offload on). A matrix whose
+// largest modulus is so small or large that the reduction would underflow
+// or overflow is scaled first, and its singular values scaled back. A
+// positive result counts superdiagonals that did not converge.
 template <typename T>
 int gesvd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
-    return cpu::gesdd<T>(A, s, u, vt);
+    using R = RealOf<T>;
+    if (cpuOffloadEnabled()) return cpu::gesdd<T>(A, s, u, vt);
+    initBlas();
+    const int m = libraryInt(A.dims()[0]), n = libraryInt(A.dims()[1]);
+    if (m == 0 || n == 0) return 0;
+    if (m < n)
+        QL_ERROR("The decomposition needs at least as many rows as columns", QL_ERR_INTERNAL);
+    const int nb = magma_gebrd_block_size<T>(), lwork = nb * (m + n);
+    cl_command_queue queue = activeQueue()();
+    const size_t mm = static_cast<size_t>(m), nn = static_cast<size_t>(n);
+    std::vector<T> a(mm * nn), tauq(nn), taup(nn), work(static_cast<size_t>(lwork)), uh(mm * mm),
+        vth(nn * nn);
+    std::vector<R> d(nn), e(nn);
+    int result = 0;
+    QL_CL_GUARD({
+        magma_getmatrix<T>(m, n, memOf(A), offsetOf(A), libraryInt(dim_t(ld(A))), a.data(), m,
+                           queue);
+        const double eps = double(std::numeric_limits<R>::epsilon());
+        const double smlnum = std::sqrt(double(std::numeric_limits<R>::min())) / eps;
+        const double bignum = 1.0 / smlnum;
+        const double anrm = largestModulus(a);
+        double factor = 1.0;
+        if (anrm > 0 && anrm < smlnum)
+            factor = smlnum / anrm;
+        else if (anrm > bignum)
+            factor = bignum / anrm;
+        const bool scaled = factor != 1.0;
+        if (scaled)
+            for (T &v : a) v = mulByReal(v, R(factor));
+        int info = 0;
+        magma_gebrd_hybrid<T>(m, n, a.data(), m, memOf(A), offsetOf(A), libraryInt(dim_t(ld(A))),
+                              d.data(), e.data(), tauq.data(), taup.data(), work.data(), lwork,
+                              queue, &info, scaled);
+        checkHybridInfo(info, "the bidiagonal reduction");
+        magma_lapacke_checked(cpu::lacpyHost<T>('L', m, n, a.data(), m, uh.data(), m));
+        magma_lapacke_checked(cpu::orgbrHost<T>('Q', m, m, n, uh.data(), m, tauq.data()));
+        magma_lapacke_checked(cpu::lacpyHost<T>('U', n, n, a.data(), m, vth.data(), n));
+        magma_lapacke_checked(cpu::orgbrHost<T>('P', n, n, n, vth.data(), n, taup.data()));
+        result = magma_lapacke_checked(
+            cpu::bdsqrHost<T>(n, n, m, d.data(), e.data(), vth.data(), n, uh.data(), m));
+        if (scaled)
+            for (R &v : d) v = R(double(v) / factor);
+        magma_setmatrix<T>(m, m, uh.data(), m, memOf(u), offsetOf(u), libraryInt(dim_t(ld(u))),
+                           queue);
+        magma_setmatrix<T>(n, n, vth.data(), n, memOf(vt), offsetOf(vt), libraryInt(dim_t(ld(vt))),
+                           queue);
+        magma_setmatrix<R>(n, 1, d.data(), n, memOf(s), offsetOf(s), std::max(n, 1), queue);
+    });
+    return result;
 }
 
 }  // namespace lapack
