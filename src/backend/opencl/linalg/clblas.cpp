@@ -228,6 +228,20 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
         return statusOf(CLBlast##L##trsm(layoutOf(order), sideOf(side), triangleOf(uplo),        \
                                          transposeOf(transA), diagonalOf(diag), M, N, alpha, A,  \
                                          offA, lda, B, offB, ldb, queue, events));               \
+    }                                                                                            \
+    clblasStatus clblas##L##trmm(clblasOrder order, clblasSide side, clblasUplo uplo,            \
+                                 clblasTranspose transA, clblasDiag diag, size_t M, size_t N,    \
+                                 T alpha, const cl_mem A, size_t offA, size_t lda, cl_mem B,     \
+                                 size_t offB, size_t ldb, cl_uint numCommandQueues,              \
+                                 cl_command_queue *commandQueues, cl_uint numEventsInWaitList,   \
+                                 const cl_event *eventWaitList, cl_event *events) {              \
+        clblasStatus status;                                                                     \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
+                                           eventWaitList, &status);                              \
+        if (!queue) return status;                                                               \
+        return statusOf(CLBlast##L##trmm(layoutOf(order), sideOf(side), triangleOf(uplo),        \
+                                         transposeOf(transA), diagonalOf(diag), M, N, alpha, A,  \
+                                         offA, lda, B, offB, ldb, queue, events));               \
     }
 QL_CLBLAS_GEMM_DEF_(S, cl_float)
 QL_CLBLAS_GEMM_DEF_(D, cl_double)

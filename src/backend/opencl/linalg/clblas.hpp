@@ -63,6 +63,12 @@ clblasTranspose toClblasTranspose(ql_mat_prop opt);
                                  T alpha, const cl_mem A, size_t offA, size_t lda, cl_mem B,     \
                                  size_t offB, size_t ldb, cl_uint numCommandQueues,              \
                                  cl_command_queue *commandQueues, cl_uint numEventsInWaitList,   \
+                                 const cl_event *eventWaitList, cl_event *events);               \
+    clblasStatus clblas##L##trmm(clblasOrder order, clblasSide side, clblasUplo uplo,            \
+                                 clblasTranspose transA, clblasDiag diag, size_t M, size_t N,    \
+                                 T alpha, const cl_mem A, size_t offA, size_t lda, cl_mem B,     \
+                                 size_t offB, size_t ldb, cl_uint numCommandQueues,              \
+                                 cl_command_queue *commandQueues, cl_uint numEventsInWaitList,   \
                                  const cl_event *eventWaitList, cl_event *events);
 QL_CLBLAS_GEMM_DECL_(S, cl_float)
 QL_CLBLAS_GEMM_DECL_(D, cl_double)
@@ -93,6 +99,7 @@ struct ClblasRoutines;
         static constexpr auto gemm = clblas##L##gemm;  \
         static constexpr auto gemv = clblas##L##gemv;  \
         static constexpr auto trsm = clblas##L##trsm;  \
+        static constexpr auto trmm = clblas##L##trmm;  \
         static constexpr auto herk = clblas##L##RANKK; \
     };
 QL_CLBLAS_ROUTINES_(S, float, syrk)

@@ -54,6 +54,10 @@ const LT<T> *lp(const T *p) {
 #define QL_APPLY_Q_d ormqr
 #define QL_APPLY_Q_c unmqr
 #define QL_APPLY_Q_z unmqr
+#define QL_GEN_BR_s orgbr
+#define QL_GEN_BR_d orgbr
+#define QL_GEN_BR_c ungbr
+#define QL_GEN_BR_z ungbr
 #define QL_LAPACKE_CAT_(A, B, C) A##B##C
 #define QL_LAPACKE_XCAT_(A, B, C) QL_LAPACKE_CAT_(A, B, C)
 
@@ -75,6 +79,15 @@ struct mklFunction;
         static constexpr auto geqrf = LAPACKE_##L##geqrf_work;                               \
         static constexpr auto applyQ = QL_LAPACKE_XCAT_(LAPACKE_##L, QL_APPLY_Q_##L, _work); \
         static constexpr auto gesdd = LAPACKE_##L##gesdd_work;                               \
+        static constexpr auto laswp = LAPACKE_##L##laswp_work;                               \
+        static constexpr auto larft = LAPACKE_##L##larft_work;                               \
+        static constexpr auto scal = cblas_##L##scal;                                        \
+        static constexpr auto axpy = cblas_##L##axpy;                                        \
+        static constexpr auto larfg = LAPACKE_##L##larfg_work;                               \
+        static constexpr auto gebrd = LAPACKE_##L##gebrd_work;                               \
+        static constexpr auto lacpy = LAPACKE_##L##lacpy_work;                               \
+        static constexpr auto bdsqr = LAPACKE_##L##bdsqr_work;                               \
+        static constexpr auto orgbr = QL_LAPACKE_XCAT_(LAPACKE_##L, QL_GEN_BR_##L, _work);   \
     };
 QL_HOST_ROUTINES_(float, s)
 QL_HOST_ROUTINES_(double, d)
@@ -292,22 +305,172 @@ int potrfHost(char uplo, int n, T *a, int lda) {
     return mklFunction<T>::potrf(LAPACK_COL_MAJOR, uplo, n, lp(a), lda);
 }
 
-#define QL_HOST_INSTANCES_(CODE, ...)                                                            \
-    template int potrfHost<TypeOf<CODE>>(char, int, TypeOf<CODE> *, int);                        \
-    template void gemm<TypeOf<CODE>>(ql_mat_prop, ql_mat_prop, const Array<TypeOf<CODE>> &,      \
-                                     const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);        \
-    template void gemv<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                   \
-                                     const Array<TypeOf<CODE>> &, dim_t, Array<TypeOf<CODE>> &); \
-    template void trsm<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &,         \
-                                     ql_mat_prop, bool, bool, bool);                             \
-    template int getrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<int> &);                       \
-    template int getrs<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, const Array<int> &,            \
-                                     Array<TypeOf<CODE>> &);                                     \
-    template int potrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, bool);                               \
-    template int geqrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);              \
-    template int unmqr<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                   \
-                                     const Array<TypeOf<CODE>> &, int, Array<TypeOf<CODE>> &);   \
-    template int gesdd<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<RealOf<TypeOf<CODE>>> &,       \
+template <typename T>
+int getrfHost(int m, int n, T *a, int lda, int *ipiv) {
+    return mklFunction<T>::getrf(LAPACK_COL_MAJOR, m, n, lp(a), lda, ipiv);
+}
+
+template <typename T>
+int laswpHost(int n, T *a, int lda, int k1, int k2, const int *ipiv, int incx) {
+    return mklFunction<T>::laswp(LAPACK_COL_MAJOR, n, lp(a), lda, k1, k2, ipiv, incx);
+}
+
+template <typename T>
+int geqrfHost(int m, int n, T *a, int lda, T *tau, T *work, int lwork) {
+    return mklFunction<T>::geqrf(LAPACK_COL_MAJOR, m, n, lp(a), lda, lp(tau), lp(work), lwork);
+}
+
+template <typename T>
+int geqrfWorkSize(int m, int n) {
+    if (m == 0 || n == 0) return 1;
+    T query{};
+    checked(mklFunction<T>::geqrf(LAPACK_COL_MAJOR, m, n, nullptr, std::max(1, m), nullptr,
+                                  lp(&query), -1));
+    return libraryInt(dim_t(workSize(query)));
+}
+
+template <typename T>
+int larftHost(int n, int k, const T *v, int ldv, const T *tau, T *t, int ldt) {
+    return mklFunction<T>::larft(LAPACK_COL_MAJOR, 'F', 'C', n, k, lp(v), ldv, lp(tau), lp(t), ldt);
+}
+
+template <typename T>
+void gemvHost(char trans, int m, int n, T alpha, const T *a, int lda, const T *x, int incx, T beta,
+              T *y, int incy) {
+    const bool noTrans = trans == 'N';
+    const int ylen = noTrans ? m : n, inner = noTrans ? n : m;
+    if (ylen <= 0) return;
+    if (inner <= 0) {
+        // Nothing to add: beta scales y (the product of an empty matrix is 0).
+        for (int i = 0; i < ylen; ++i) {
+            T &v = y[size_t(i) * size_t(incy)];
+            if constexpr (common::ComplexTraits<T>::isComplex) {
+                const auto re = v.s[0] * beta.s[0] - v.s[1] * beta.s[1];
+                const auto im = v.s[0] * beta.s[1] + v.s[1] * beta.s[0];
+                v.s[0] = re;
+                v.s[1] = im;
+            } else {
+                v = v * beta;
+            }
+        }
+        return;
+    }
+    const CBLAS_TRANSPOSE op =
+        noTrans ? CblasNoTrans
+                : (common::ComplexTraits<T>::isComplex ? CblasConjTrans : CblasTrans);
+    if constexpr (common::ComplexTraits<T>::isComplex)
+        mklFunction<T>::gemv(CblasColMajor, op, m, n, &alpha, a, lda, x, incx, &beta, y, incy);
+    else
+        mklFunction<T>::gemv(CblasColMajor, op, m, n, alpha, a, lda, x, incx, beta, y, incy);
+}
+
+template <typename T>
+void scalHost(int n, T alpha, T *x, int incx) {
+    if (n <= 0) return;
+    if constexpr (common::ComplexTraits<T>::isComplex)
+        mklFunction<T>::scal(n, &alpha, x, incx);
+    else
+        mklFunction<T>::scal(n, alpha, x, incx);
+}
+
+template <typename T>
+void axpyHost(int n, T alpha, const T *x, int incx, T *y, int incy) {
+    if (n <= 0) return;
+    if constexpr (common::ComplexTraits<T>::isComplex)
+        mklFunction<T>::axpy(n, &alpha, x, incx, y, incy);
+    else
+        mklFunction<T>::axpy(n, alpha, x, incx, y, incy);
+}
+
+template <typename T>
+int larfgHost(int n, T *alpha, T *x, int incx, T *tau) {
+    return mklFunction<T>::larfg(n, lp(alpha), lp(x), incx, lp(tau));
+}
+
+template <typename T>
+int lacgvHost(int n, T *x, int incx) {
+    if constexpr (common::ComplexTraits<T>::isComplex) {
+        for (int i = 0; i < n; ++i) {
+            T &v = x[size_t(i) * size_t(incx)];
+            v.s[1] = -v.s[1];
+        }
+    }
+    return 0;
+}
+
+template <typename T>
+int gebrdHost(int m, int n, T *a, int lda, RealOf<T> *d, RealOf<T> *e, T *tauq, T *taup, T *work,
+              int lwork) {
+    return mklFunction<T>::gebrd(LAPACK_COL_MAJOR, m, n, lp(a), lda, d, e, lp(tauq), lp(taup),
+                                 lp(work), lwork);
+}
+
+template <typename T>
+int lacpyHost(char uplo, int m, int n, const T *a, int lda, T *b, int ldb) {
+    return mklFunction<T>::lacpy(LAPACK_COL_MAJOR, uplo, m, n, lp(a), lda, lp(b), ldb);
+}
+
+template <typename T>
+int orgbrHost(char vect, int m, int n, int k, T *a, int lda, const T *tau) {
+    T query{};
+    checked(mklFunction<T>::orgbr(LAPACK_COL_MAJOR, vect, m, n, k, lp(a), lda, lp(tau), lp(&query),
+                                  -1));
+    std::vector<T> work(workSize(query));
+    return mklFunction<T>::orgbr(LAPACK_COL_MAJOR, vect, m, n, k, lp(a), lda, lp(tau),
+                                 lp(work.data()), libraryInt(dim_t(work.size())));
+}
+
+template <typename T>
+int bdsqrHost(int n, int ncvt, int nru, RealOf<T> *d, RealOf<T> *e, T *vt, int ldvt, T *u,
+              int ldu) {
+    std::vector<RealOf<T>> rwork(size_t(std::max(1, 4 * n)));
+    T c{};
+    return mklFunction<T>::bdsqr(LAPACK_COL_MAJOR, 'U', n, ncvt, nru, 0, d, e, lp(vt), ldvt, lp(u),
+                                 ldu, lp(&c), 1, rwork.data());
+}
+
+#define QL_HOST_INSTANCES_(CODE, ...)                                                             \
+    template void gemvHost<TypeOf<CODE>>(char, int, int, TypeOf<CODE>, const TypeOf<CODE> *, int, \
+                                         const TypeOf<CODE> *, int, TypeOf<CODE>, TypeOf<CODE> *, \
+                                         int);                                                    \
+    template void scalHost<TypeOf<CODE>>(int, TypeOf<CODE>, TypeOf<CODE> *, int);                 \
+    template void axpyHost<TypeOf<CODE>>(int, TypeOf<CODE>, const TypeOf<CODE> *, int,            \
+                                         TypeOf<CODE> *, int);                                    \
+    template int larfgHost<TypeOf<CODE>>(int, TypeOf<CODE> *, TypeOf<CODE> *, int,                \
+                                         TypeOf<CODE> *);                                         \
+    template int lacgvHost<TypeOf<CODE>>(int, TypeOf<CODE> *, int);                               \
+    template int gebrdHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, RealOf<TypeOf<CODE>> *,   \
+                                         RealOf<TypeOf<CODE>> *, TypeOf<CODE> *, TypeOf<CODE> *,  \
+                                         TypeOf<CODE> *, int);                                    \
+    template int lacpyHost<TypeOf<CODE>>(char, int, int, const TypeOf<CODE> *, int,               \
+                                         TypeOf<CODE> *, int);                                    \
+    template int orgbrHost<TypeOf<CODE>>(char, int, int, int, TypeOf<CODE> *, int,                \
+                                         const TypeOf<CODE> *);                                   \
+    template int bdsqrHost<TypeOf<CODE>>(int, int, int, RealOf<TypeOf<CODE>> *,                   \
+                                         RealOf<TypeOf<CODE>> *, TypeOf<CODE> *, int,             \
+                                         TypeOf<CODE> *, int);                                    \
+    template int geqrfHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, TypeOf<CODE> *,           \
+                                         TypeOf<CODE> *, int);                                    \
+    template int geqrfWorkSize<TypeOf<CODE>>(int, int);                                           \
+    template int larftHost<TypeOf<CODE>>(int, int, const TypeOf<CODE> *, int,                     \
+                                         const TypeOf<CODE> *, TypeOf<CODE> *, int);              \
+    template int potrfHost<TypeOf<CODE>>(char, int, TypeOf<CODE> *, int);                         \
+    template int getrfHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, int *);                   \
+    template int laswpHost<TypeOf<CODE>>(int, TypeOf<CODE> *, int, int, int, const int *, int);   \
+    template void gemm<TypeOf<CODE>>(ql_mat_prop, ql_mat_prop, const Array<TypeOf<CODE>> &,       \
+                                     const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);         \
+    template void gemv<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                    \
+                                     const Array<TypeOf<CODE>> &, dim_t, Array<TypeOf<CODE>> &);  \
+    template void trsm<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &,          \
+                                     ql_mat_prop, bool, bool, bool);                              \
+    template int getrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<int> &);                        \
+    template int getrs<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, const Array<int> &,             \
+                                     Array<TypeOf<CODE>> &);                                      \
+    template int potrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, bool);                                \
+    template int geqrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);               \
+    template int unmqr<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                    \
+                                     const Array<TypeOf<CODE>> &, int, Array<TypeOf<CODE>> &);    \
+    template int gesdd<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<RealOf<TypeOf<CODE>>> &,        \
                                      Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);
 QL_LAPACK_TYPES(QL_HOST_INSTANCES_)
 #undef QL_HOST_INSTANCES_

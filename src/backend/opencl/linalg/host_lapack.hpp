@@ -49,5 +49,55 @@ int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt);
 template <typename T>
 int potrfHost(char uplo, int n, T *a, int lda);
 
+// ?getrf of the m x n host matrix a: the panel factorization of the hybrid
+// LU, its result unchanged (a positive one is the first zero pivot).
+template <typename T>
+int getrfHost(int m, int n, T *a, int lda, int *ipiv);
+
+// ?laswp on the n columns of the host matrix a: the interchanges k1 ... k2
+// of ipiv (1-based), ascending for incx > 0, descending for incx < 0.
+template <typename T>
+int laswpHost(int n, T *a, int lda, int k1, int k2, const int *ipiv, int incx);
+
+// ?geqrf_work of the m x n host matrix a with lwork elements of work, and
+// the work length its workspace query asks for.
+template <typename T>
+int geqrfHost(int m, int n, T *a, int lda, T *tau, T *work, int lwork);
+template <typename T>
+int geqrfWorkSize(int m, int n);
+
+// ?larft, forward and column-wise: the k x k upper triangular factor t of
+// the block reflector of the k reflectors in the n x k v.
+template <typename T>
+int larftHost(int n, int k, const T *v, int ldv, const T *tau, T *t, int ldt);
+
+// The host steps of the bidiagonal reduction and the decomposition built on
+// it, column-major. gemvHost: y = alpha op(a) x + beta y, trans 'N' or 'C'
+// (the transpose for the real types); with an empty inner dimension y is
+// only scaled by beta. lacgvHost conjugates (nothing for the real types).
+// The others are the LAPACKE routines of those names (orgbrHost: ?orgbr or
+// ?ungbr with the work its query asks for; bdsqrHost: upper bidiagonal, no
+// third matrix); their results are returned unchanged.
+template <typename T>
+void gemvHost(char trans, int m, int n, T alpha, const T *a, int lda, const T *x, int incx, T beta,
+              T *y, int incy);
+template <typename T>
+void scalHost(int n, T alpha, T *x, int incx);
+template <typename T>
+void axpyHost(int n, T alpha, const T *x, int incx, T *y, int incy);
+template <typename T>
+int larfgHost(int n, T *alpha, T *x, int incx, T *tau);
+template <typename T>
+int lacgvHost(int n, T *x, int incx);
+template <typename T>
+int gebrdHost(int m, int n, T *a, int lda, RealOf<T> *d, RealOf<T> *e, T *tauq, T *taup, T *work,
+              int lwork);
+template <typename T>
+int lacpyHost(char uplo, int m, int n, const T *a, int lda, T *b, int ldb);
+template <typename T>
+int orgbrHost(char vect, int m, int n, int k, T *a, int lda, const T *tau);
+template <typename T>
+int bdsqrHost(int n, int ncvt, int nru, RealOf<T> *d, RealOf<T> *e, T *vt, int ldvt, T *u, int ldu);
+
 }  // namespace cpu
 }  // namespace opencl

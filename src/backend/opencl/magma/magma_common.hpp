@@ -8,13 +8,25 @@
 #include <core/err_common.hpp>
 #include <err_opencl.hpp>
 #include <linalg/clblas.hpp>
+#include <linalg/linalg_types.hpp>
 #include <types.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <type_traits>
 
 namespace opencl {
 
+enum magma_trans_t : int { MagmaNoTrans = 111, MagmaTrans = 112, MagmaConjTrans = 113 };
 enum magma_uplo_t : int { MagmaUpper = 121, MagmaLower = 122 };
+enum magma_side_t : int { MagmaLeft = 141, MagmaRight = 142 };
+enum magma_direct_t : int { MagmaForward = 391 };
+enum magma_storev_t : int { MagmaColumnwise = 401, MagmaRowwise = 402 };
+
+// The info codes of failed work-area allocations.
+constexpr int kMagmaHostAllocFailed = -112;
+constexpr int kMagmaDeviceAllocFailed = -113;
 
 template <typename T>
 constexpr bool magma_is_real() {
@@ -28,6 +40,23 @@ int magma_potrf_block_size(int n) {
     if constexpr (std::is_same_v<T, double>) return n <= 4256 ? 128 : 256;
     if constexpr (std::is_same_v<T, cdouble>) return 64;
     return 128;
+}
+
+// The LU panel width for m rows.
+template <typename T>
+int magma_getrf_block_size(int m) {
+    if constexpr (std::is_same_v<T, float>) return m <= 3200 ? 128 : (m < 9000 ? 256 : 320);
+    if constexpr (std::is_same_v<T, double>) return m <= 2048 ? 64 : (m < 7200 ? 192 : 256);
+    if constexpr (std::is_same_v<T, cdouble>) return m <= 3072 ? 32 : (m <= 9024 ? 64 : 128);
+    return m <= 2048 ? 64 : 128;
+}
+
+// The QR panel width for m rows.
+template <typename T>
+int magma_geqrf_block_size(int m) {
+    if constexpr (std::is_same_v<T, float>) return 128;
+    if constexpr (std::is_same_v<T, double>) return m <= 2048 ? 64 : 128;
+    return m <= 2048 ? 32 : (m <= 4032 ? 64 : 128);
 }
 
 template <typename T>
@@ -82,6 +111,53 @@ class MagmaEvent {
     }
 };
 
+// A device work buffer of n elements (one when n is 0) on the active
+// context, released when it goes out of scope.
+template <typename T>
+class MagmaBuffer {
+    cl_mem mem_ = nullptr;
+
+  public:
+    MagmaBuffer() = default;
+    ~MagmaBuffer() {
+        if (mem_) clReleaseMemObject(mem_);
+    }
+    MagmaBuffer(const MagmaBuffer &) = delete;
+    MagmaBuffer &operator=(const MagmaBuffer &) = delete;
+    // 0, or -113 when the buffer cannot be made.
+    int allocate(int n);
+    cl_mem get() const { return mem_; }
+};
+
+// A host work area of n elements (one when n is 0), 32-byte aligned.
+template <typename T>
+class MagmaHostBuffer {
+    T *data_ = nullptr;
+
+  public:
+    MagmaHostBuffer() = default;
+    ~MagmaHostBuffer() { std::free(data_); }
+    MagmaHostBuffer(const MagmaHostBuffer &) = delete;
+    MagmaHostBuffer &operator=(const MagmaHostBuffer &) = delete;
+    // 0, or -112 when the area cannot be allocated.
+    int allocate(int n) {
+        std::free(data_);
+        const size_t bytes = size_t(std::max(n, 1)) * sizeof(T);
+        data_ = static_cast<T *>(std::aligned_alloc(32, (bytes + 31) / 32 * 32));
+        return data_ ? 0 : kMagmaHostAllocFailed;
+    }
+    T *get() const { return data_; }
+};
+
+cl_mem magmaCreateBuffer(size_t bytes);
+
+template <typename T>
+int MagmaBuffer<T>::allocate(int n) {
+    if (mem_) clReleaseMemObject(mem_);
+    mem_ = magmaCreateBuffer(size_t(std::max(n, 1)) * sizeof(T));
+    return mem_ ? 0 : kMagmaDeviceAllocFailed;
+}
+
 namespace magma_detail {
 
 template <typename T>
@@ -127,9 +203,76 @@ void magma_setmatrix(int m, int n, const T *hA, int ldha, cl_mem dA, size_t offs
     if (event) clFlush(queue);
 }
 
+// The same transfers, never blocking: the host block belongs to the copy
+// until the queue is finished or the event (when a slot is given) is waited
+// for.
+template <typename T>
+void magma_getmatrix_async(int m, int n, cl_mem dA, size_t offset, int ldda, T *hA, int ldha,
+                           cl_command_queue queue, cl_event *event = nullptr) {
+    if (m <= 0 || n <= 0) return;
+    size_t origin[3], region[3];
+    const size_t host[3] = {0, 0, 0};
+    magma_detail::rect<T>(origin, region, m, n, offset, ldda);
+    const cl_int status =
+        clEnqueueReadBufferRect(queue, dA, CL_FALSE, origin, host, region, size_t(ldda) * sizeof(T),
+                                0, size_t(ldha) * sizeof(T), 0, hA, 0, nullptr, event);
+    clFlush(queue);
+    if (status != CL_SUCCESS) throw cl::Error(status, "clEnqueueReadBufferRect");
+}
+template <typename T>
+void magma_setmatrix_async(int m, int n, const T *hA, int ldha, cl_mem dA, size_t offset, int ldda,
+                           cl_command_queue queue, cl_event *event = nullptr) {
+    if (m <= 0 || n <= 0) return;
+    size_t origin[3], region[3];
+    const size_t host[3] = {0, 0, 0};
+    magma_detail::rect<T>(origin, region, m, n, offset, ldda);
+    const cl_int status = clEnqueueWriteBufferRect(
+        queue, dA, CL_FALSE, origin, host, region, size_t(ldda) * sizeof(T), 0,
+        size_t(ldha) * sizeof(T), 0, hA, 0, nullptr, event);
+    clFlush(queue);
+    if (status != CL_SUCCESS) throw cl::Error(status, "clEnqueueWriteBufferRect");
+}
+
 inline void magma_queue_sync(cl_command_queue queue) {
     const cl_int status = clFinish(queue);
     if (status != CL_SUCCESS) throw cl::Error(status, "clFinish");
+}
+
+// The device BLAS calls of the hybrid routines: column-major, on queue,
+// no wait list, the completion event released at once; a failed call
+// throws QlError 998 "clblas Error (%d): %s\n".
+template <typename T>
+void gpu_trsm(clblasSide side, clblasUplo uplo, clblasTranspose trans, clblasDiag diag, int m,
+              int n, T alpha, cl_mem dA, size_t offA, int lda, cl_mem dB, size_t offB, int ldb,
+              cl_command_queue queue) {
+    if (m <= 0 || n <= 0) return;
+    ClblasEvent e;
+    QL_CLBLAS_CHECK(ClblasRoutines<T>::trsm(clblasColumnMajor, side, uplo, trans, diag, size_t(m),
+                                            size_t(n), alpha, dA, offA, size_t(lda), dB, offB,
+                                            size_t(ldb), 1, &queue, 0, nullptr, e.slot()));
+}
+
+template <typename T>
+void gpu_gemm(clblasTranspose transA, clblasTranspose transB, int m, int n, int k, T alpha,
+              cl_mem dA, size_t offA, int lda, cl_mem dB, size_t offB, int ldb, T beta, cl_mem dC,
+              size_t offC, int ldc, cl_command_queue queue) {
+    if (m <= 0 || n <= 0 || k <= 0) return;
+    ClblasEvent e;
+    QL_CLBLAS_CHECK(ClblasRoutines<T>::gemm(clblasColumnMajor, transA, transB, size_t(m), size_t(n),
+                                            size_t(k), alpha, dA, offA, size_t(lda), dB, offB,
+                                            size_t(ldb), beta, dC, offC, size_t(ldc), 1, &queue, 0,
+                                            nullptr, e.slot()));
+}
+
+template <typename T>
+void gpu_trmm(clblasSide side, clblasUplo uplo, clblasTranspose trans, clblasDiag diag, int m,
+              int n, T alpha, cl_mem dA, size_t offA, int lda, cl_mem dB, size_t offB, int ldb,
+              cl_command_queue queue) {
+    if (m <= 0 || n <= 0) return;
+    ClblasEvent e;
+    QL_CLBLAS_CHECK(ClblasRoutines<T>::trmm(clblasColumnMajor, side, uplo, trans, diag, size_t(m),
+                                            size_t(n), alpha, dA, offA, size_t(lda), dB, offB,
+                                            size_t(ldb), 1, &queue, 0, nullptr, e.slot()));
 }
 
 // A negative result of a host factorization names an argument it refused.
