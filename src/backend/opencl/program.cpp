@@ -29,14 +29,6 @@ void printBuildLogs(const cl::Program &prog) {
     }
 }
 
-// What shapes a device binary besides the sources and options.
-std::vector<std::string> deviceIdentity(const cl::Device &device) {
-    const cl::Platform platform(device.getInfo<CL_DEVICE_PLATFORM>());
-    return {platform.getInfo<CL_PLATFORM_NAME>(), platform.getInfo<CL_PLATFORM_VERSION>(),
-            device.getInfo<CL_DEVICE_NAME>(),     device.getInfo<CL_DEVICE_VERSION>(),
-            device.getInfo<CL_DRIVER_VERSION>(),  device.getInfo<CL_DEVICE_VENDOR>()};
-}
-
 // The program from the binary kept for key; false when there is none or the
 // implementation refuses it (the caller then builds from source).
 bool buildFromStore(cl::Program &prog, const cl::Device &device, const std::string &dir,
@@ -64,6 +56,13 @@ void keepInStore(const cl::Program &prog, const std::string &dir, const store::D
 }
 
 }  // namespace
+
+std::vector<std::string> deviceIdentity(const cl::Device &device) {
+    const cl::Platform platform(device.getInfo<CL_DEVICE_PLATFORM>());
+    return {platform.getInfo<CL_PLATFORM_NAME>(), platform.getInfo<CL_PLATFORM_VERSION>(),
+            device.getInfo<CL_DEVICE_NAME>(),     device.getInfo<CL_DEVICE_VERSION>(),
+            device.getInfo<CL_DRIVER_VERSION>(),  device.getInfo<CL_DEVICE_VENDOR>()};
+}
 
 const std::string &programPrefix() {
     static const std::string prefix =

@@ -6,6 +6,7 @@
 #include "cl_api.hpp"
 
 #include <string>
+#include <vector>
 
 namespace opencl {
 
@@ -14,6 +15,10 @@ namespace opencl {
 const std::string &programPrefix();
 // " -D dim_t=long", put before every caller's options.
 const std::string &dimTypeOption();
+
+// What shapes a device binary besides the sources and options: the platform
+// and its version, the device, its version, driver version and vendor.
+std::vector<std::string> deviceIdentity(const cl::Device &device);
 
 // Builds count sources (not necessarily NUL-terminated) for the active
 // device. A failure leaves as the very cl::Error raised; with

@@ -5,6 +5,7 @@
 
 #include "Array.hpp"
 #include "err_opencl.hpp"
+#include "kernel/compute_store.hpp"
 #include "platform.hpp"
 
 #include <boost/compute/command_queue.hpp>
@@ -18,6 +19,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 namespace opencl {
 namespace kernel {
@@ -71,14 +73,20 @@ void withKeyOrder(bool isAscending, Work &&work) {
     }
 }
 
-// Runs work(queue); in synchronous mode waits for the queue. Errors of the
+// Runs work(queue); in synchronous mode waits for the queue. The programs
+// work makes Boost.Compute build are kept in the program store under the
+// type of work (one per call site and type), and come back from it in the
+// next process. Errors of the
 // device library keep their meaning: out of memory stays 101, other
 // OpenCL failures and foreign exceptions become 998 with their text.
 template <typename Work>
 void runCompute(Work &&work) {
     try {
+        const char *site = typeid(Work).name();
+        restoreComputePrograms(site);
         bc::command_queue queue = computeQueue();
         work(queue);
+        keepComputePrograms(site);
         if (synchronousCalls()) queue.finish();
     } catch (const common::QlError &) {
         throw;

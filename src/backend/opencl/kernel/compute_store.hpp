@@ -1,0 +1,26 @@
+// The programs Boost.Compute builds, kept in the library's program store
+// between processes. Boost.Compute builds each of its programs from source
+// the first time a process needs it and keeps it only in its in-memory
+// program cache; a build from source costs tens of milliseconds per program
+// even when the OpenCL implementation has the binary cached, and one sort
+// needs several programs. After a call site has run, the programs it made
+// Boost.Compute build are written to the store, with a list of them filed
+// under a digest of the device, the Boost.Compute version and the call site.
+// Before the call site first runs in a later process, the listed programs
+// are put back into Boost.Compute's cache from their binaries. A missing,
+// damaged or refused file only means that Boost.Compute builds the program
+// itself, as it would without the store.
+#pragma once
+
+namespace opencl {
+namespace kernel {
+
+// Puts the programs kept for site into Boost.Compute's program cache of the
+// active context and this thread, once per context and thread.
+void restoreComputePrograms(const char *site);
+// Keeps the programs Boost.Compute built since the last call on this thread
+// and context, filed under site.
+void keepComputePrograms(const char *site);
+
+}  // namespace kernel
+}  // namespace opencl

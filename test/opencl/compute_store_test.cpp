@@ -1,0 +1,140 @@
+// The programs Boost.Compute builds, kept in the program store: a thread
+// with an empty Boost.Compute cache (as in a new process) gets them back
+// from their binaries, and damaged or refused files leave the builds to
+// Boost.Compute with the same results.
+#include "opencl_test_util.hpp"
+
+#include <kernel/compute_run.hpp>
+#include <kernel/compute_store.hpp>
+#include <platform.hpp>
+#include <program_store.hpp>
+
+#include <boost/compute/algorithm/copy.hpp>
+#include <boost/compute/algorithm/sort.hpp>
+#include <boost/compute/container/vector.hpp>
+#include <boost/compute/utility/program_cache.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <string>
+#include <thread>
+#include <typeinfo>
+#include <unistd.h>
+#include <vector>
+
+using namespace opencl;
+namespace bc = boost::compute;
+
+namespace {
+
+std::vector<std::string> binFiles(const std::string &dir) {
+    std::vector<std::string> out;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() == 36 && name.substr(32) == ".bin") out.push_back(name);
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+store::Digest digestOfFile(const std::string &name) {
+    return store::Digest{std::stoull(name.substr(0, 16), nullptr, 16),
+                         std::stoull(name.substr(16, 16), nullptr, 16)};
+}
+
+size_t cachedPrograms() {
+    return bc::program_cache::get_global_cache(bc::context(activeContext()(), true))->size();
+}
+
+// Runs f on a thread of its own: Boost.Compute's program cache and the
+// store's record of what it restored start empty there.
+template <typename F>
+void onFreshThread(F &&f) {
+    std::thread t(f);
+    t.join();
+}
+
+}  // namespace
+
+TEST(ComputeProgramStore, ProgramsComeBackFromTheStore) {
+    char name[] = "/tmp/ql_compute_store_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(name));
+    const std::string dir = name;
+    ocltest::ScopedEnv use("QL_OPENCL_PROGRAM_CACHE", dir.c_str());
+
+    std::vector<float> host(1000);
+    for (size_t i = 0; i < host.size(); i++) host[i] = float((i * 7919) % 1009) - 500.f;
+    std::vector<float> want = host;
+    std::sort(want.begin(), want.end());
+    std::vector<float> got;
+    auto work = [&](bc::command_queue &queue) {
+        bc::vector<float> v(host.begin(), host.end(), queue);
+        bc::sort(v.begin(), v.end(), queue);
+        got.assign(host.size(), 0.f);
+        bc::copy(v.begin(), v.end(), got.begin(), queue);
+    };
+    const char *site = typeid(work).name();
+
+    size_t built = 0;
+    onFreshThread([&] {
+        kernel::runCompute(work);
+        built = cachedPrograms();
+    });
+    EXPECT_EQ(want, got);
+    ASSERT_GT(built, 0u);
+    const std::vector<std::string> kept = binFiles(dir);
+    EXPECT_EQ(built + 1, kept.size());  // the binaries and their list
+
+    // Restored before the work runs, and nothing built or kept anew.
+    onFreshThread([&] {
+        EXPECT_EQ(0u, cachedPrograms());
+        kernel::restoreComputePrograms(site);
+        EXPECT_EQ(built, cachedPrograms());
+        got.clear();
+        kernel::runCompute(work);
+        EXPECT_EQ(built, cachedPrograms());
+    });
+    EXPECT_EQ(want, got);
+    EXPECT_EQ(kept, binFiles(dir));
+
+    // Binaries that pass the store's checks but that the device refuses,
+    // then files that fail them: Boost.Compute builds from source.
+    struct Damage {
+        const char *what;
+        bool keepsHeader;
+    };
+    for (const Damage d : {Damage{"refused binaries", true}, Damage{"damaged files", false}}) {
+        for (const std::string &file : binFiles(dir)) {
+            const store::Digest digest = digestOfFile(file);
+            const std::vector<unsigned char> bytes = store::load(dir, digest);
+            // The list names Boost.Compute's cache keys; binaries do not.
+            const bool isList =
+                std::string(bytes.begin(), bytes.end()).find("__boost_") != std::string::npos;
+            if (d.keepsHeader && isList) continue;
+            if (d.keepsHeader) {
+                store::save(dir, digest, std::vector<unsigned char>(64, 0x5a));
+            } else {
+                std::FILE *f = std::fopen((dir + "/" + file).c_str(), "r+b");
+                ASSERT_NE(nullptr, f);
+                std::fseek(f, 30, SEEK_SET);
+                std::fputc(0x33, f);
+                std::fclose(f);
+            }
+        }
+        onFreshThread([&] {
+            kernel::restoreComputePrograms(site);
+            EXPECT_EQ(0u, cachedPrograms()) << d.what;
+            got.clear();
+            kernel::runCompute(work);
+        });
+        EXPECT_EQ(want, got) << d.what;
+    }
+
+    for (const std::string &file : binFiles(dir)) std::remove((dir + "/" + file).c_str());
+    rmdir(dir.c_str());
+}
