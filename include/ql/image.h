@@ -241,6 +241,14 @@ QL_API ql_err ql_minfilt(ql_array *out, const ql_array in, const dim_t wind_leng
 QL_API ql_err ql_maxfilt(ql_array *out, const ql_array in, const dim_t wind_length,
                          const dim_t wind_width, const ql_border_type edge_pad);
 
+/* The first derivatives of every image of in (dims 2 and 3 a batch): grad0
+   along dim 0 and grad1 along dim 1, both of in's dims and type. Inside an
+   image half the difference of the two neighbours, on the first and last
+   index the one-sided difference, 0 along an extent of 1; complex values
+   part by part. f32, c32, f64 and c64; 203 for an empty input, 204 for
+   other types; neither output is written on failure. */
+QL_API ql_err ql_gradient(ql_array *grad0, ql_array *grad1, const ql_array in);
+
 #ifdef __cplusplus
 }
 #endif

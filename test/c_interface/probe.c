@@ -518,6 +518,27 @@ static ql_err filters_checked(int which) {
     return err != QL_SUCCESS ? err : holds(out, want, n);
 }
 
+/* The smoothing and derivative filters: the gradient of the column
+   (1, 2, 4, 7), both outputs. */
+static ql_err smoothing_checked(int which) {
+    static const double column[4] = {1, 2, 4, 7}, down[4] = {1, 1.5, 2.5, 3};
+    static const double zeros[4] = {0, 0, 0, 0};
+    ql_array in = NULL, first = NULL, second = NULL;
+    ql_err err = QL_SUCCESS;
+    switch (which) {
+        default:
+            in = f64_array(column, 4, 1);
+            err = ql_gradient(&first, &second, in);
+            if (err == QL_SUCCESS) err = holds(first, down, 4), first = NULL;
+            if (err == QL_SUCCESS) err = holds(second, zeros, 4), second = NULL;
+            break;
+    }
+    ql_release_array(first);
+    ql_release_array(second);
+    ql_release_array(in);
+    return err;
+}
+
 /* ---- Reductions and scans along a dimension ---- */
 
 typedef ql_err (*dim_fn)(ql_array *, const ql_array, const int);
@@ -1441,6 +1462,8 @@ static const ql_seq SPAN = {1, 1, 0};
     X("ql_maxfilt of V", WANT_SUCCESS, filters_checked(5))                                         \
     X("ql_minfilt unequal window", WANT_ERROR, ql_minfilt(&OUT, S, 3, 5, QL_PAD_ZERO))             \
     X("ql_minfilt of V", WANT_SUCCESS, filters_checked(6))                                         \
+    X("ql_gradient s32", WANT_ERROR, ql_gradient(&OUT, &OUT, I))                                   \
+    X("ql_gradient of a column", WANT_SUCCESS, smoothing_checked(0))                               \
     /* Errors and version */                                                                       \
     X("ql_get_last_error null msg", WANT_SUCCESS, last_error_null_msg())                           \
     X("ql_get_last_error null msg with text", WANT_SUCCESS, last_error_after_failure_null_msg())   \

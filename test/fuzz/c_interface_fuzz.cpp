@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
-constexpr int kSteps = 46;
+constexpr int kSteps = 47;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -358,6 +358,9 @@ class Session {
             case 44:
                 filters(in, a, b);
                 break;
+            case 45:
+                smoothing(in, a, b);
+                break;
             default:
                 graphics(in, a);
                 break;
@@ -421,6 +424,7 @@ class Session {
                                              "geometry",
                                              "feature lists",
                                              "window filters",
+                                             "smoothing and derivative filters",
                                              "graphics"};
         auto describe = [this](const Slot &s) {
             std::string text = "slot " + std::to_string(&s - slots);
@@ -1209,6 +1213,26 @@ class Session {
         expectShape(name, out, a.dims, a.type);
         release(b);
         take(b, out, a.dims, a.type);
+    }
+
+    // The derivative and smoothing filters of a's array, the result into b.
+    void smoothing(Input &in, Slot &a, Slot &b) {
+        if (!a.handle) return;
+        static_cast<void>(in.byte());
+        const int t = a.type;
+        const bool empty = elementsOf(a.dims) == 0;
+        ql_array first = nullptr, second = nullptr;
+        const ql_err want = empty ? QL_ERR_INVALID_SIZE
+                            : (t == f32 || t == c32 || t == f64 || t == c64)
+                                ? QL_SUCCESS
+                                : QL_ERR_UNSUPPORTED_TYPE;
+        expectCode("ql_gradient", counted(ql_gradient(&first, &second, a.handle)), want);
+        if (want != QL_SUCCESS) return;
+        expectShape("ql_gradient", first, a.dims, t);
+        expectShape("ql_gradient", second, a.dims, t);
+        expectCode("ql_release_array", counted(ql_release_array(second)), QL_SUCCESS);
+        release(b);
+        take(b, first, a.dims, t);
     }
 
     void geometry(Input &in, Slot &a, Slot &b) {

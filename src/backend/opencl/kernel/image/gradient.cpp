@@ -1,0 +1,43 @@
+// The launcher of the gradient program: one build per element type and
+// device, work-groups of 32 x 8 over every slice of dims 2 and 3.
+#include <image/gradient.hpp>
+
+#include <kernel/generators.hpp>
+#include <kernel/launch.hpp>
+#include <type_table.hpp>
+
+#include <string>
+
+namespace opencl {
+
+namespace kernel_src {
+extern const char gradient_cl[];
+extern const size_t gradient_cl_len;
+}  // namespace kernel_src
+
+namespace kernel {
+
+template <typename T>
+void gradient(Param grad0, Param grad1, const Param in) {
+    constexpr size_t TX = 32, TY = 8;
+    static const ProgramSource source{kernel_src::gradient_cl, kernel_src::gradient_cl_len};
+    BuildOptions opts;
+    opts.type<T>()
+        .define("R", isDoubleType<T>() ? "double" : "float")
+        .define("TX", std::to_string(TX))
+        .define("TY", std::to_string(TY))
+        .define("CPLX", isComplexType<T>() ? "1" : "0");
+    cl::Kernel kern = getKernel("gradient", {source}, "gradient_kernel", opts);
+    const dim_t *d = in.info.dims;
+    const size_t blocksPerMatX = groupsOf(d[0], TX), blocksPerMatY = groupsOf(d[1], TY);
+    launch(kern, cl::NDRange(blocksPerMatX * TX * size_t(d[2]), blocksPerMatY * TY * size_t(d[3])),
+           cl::NDRange(TX, TY), grad0, grad1, in, static_cast<int>(blocksPerMatX),
+           static_cast<int>(blocksPerMatY));
+}
+
+#define QL_INSTANTIATE_GRADIENT(D) template void gradient<TypeOf<D>>(Param, Param, const Param);
+QL_GRADIENT_TYPES(QL_INSTANTIATE_GRADIENT)
+#undef QL_INSTANTIATE_GRADIENT
+
+}  // namespace kernel
+}  // namespace opencl
