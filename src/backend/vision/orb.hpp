@@ -1,0 +1,64 @@
+// The oriented binary feature detector of both backends: the operation the
+// entry point calls (entries/vision/orb.cpp, written once: the pyramid, the
+// corner search per level, the ranking, the budgets, the smoothing and the
+// gathering of the levels) and the four per-feature steps each backend
+// defines (cuda/kernel/vision/orb.cu, opencl/kernel/vision/orb.cpp with
+// orb.cl).
+#pragma once
+
+#include <Array.hpp>
+#include <Param.hpp>
+
+// clang-format off
+#define QL_ORB_TYPES(X) X(f32) X(f64)
+// clang-format on
+
+namespace QL_BACKEND {
+
+// The features of the grey image (two dimensions, f32 or f64) over a pyramid
+// of scale factor sclFctr: the count n, and when n is above 0 the five float
+// arrays of n elements (x the column and y the row on the input image, the
+// ranking score, the orientation in radians, the size) and the descriptors,
+// (8, n) words of 256 bits per feature. Features come level by level, each
+// level's by decreasing score. With n 0 the outputs are left as they were.
+template <typename T>
+unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float> &orientation,
+             Array<float> &size, Array<unsigned> &desc, const Array<T> &image, const float fastThr,
+             const unsigned maxFeat, const float sclFctr, const unsigned levels,
+             const bool blurImg);
+
+namespace kernel {
+
+// The corner response of each of the n features at (x[f], y[f]) of the dense
+// image: (det - k trace^2) x 1e-12 of the box sums of the central differences
+// over a block x block window. A feature closer than half the patch's
+// diagonal to a side scores 0.
+template <typename T>
+void orbHarris(OutParam<float> score, InParam<float> x, InParam<float> y, unsigned n,
+               InParam<T> image, unsigned block, float k, unsigned patch);
+
+// x and y of the f-th ranked feature: xOut[f] = xIn[order[f]], likewise y,
+// for f < n.
+void orbGather(OutParam<float> xOut, OutParam<float> yOut, InParam<float> xIn, InParam<float> yIn,
+               InParam<unsigned> order, unsigned n);
+
+// The orientation of each of the n features: the angle of the intensity
+// centroid of the patch x patch square around it (0 when the square leaves
+// the image).
+template <typename T>
+void orbAngle(OutParam<float> orientation, InParam<float> x, InParam<float> y, unsigned n,
+              InParam<T> image, unsigned patch);
+
+// The descriptor of each of the n features (desc zero on entry, 8 words per
+// feature): bit k is set when the first point of pattern pair k, turned by
+// the feature's orientation, is darker than the second. Then x and y become
+// the rounded positions on the input image (times scale) and size patch x
+// scale.
+template <typename T>
+void orbDescribe(OutParam<unsigned> desc, OutParam<float> x, OutParam<float> y,
+                 InParam<float> orientation, OutParam<float> size, unsigned n, InParam<T> image,
+                 float scale, unsigned patch);
+
+}  // namespace kernel
+
+}  // namespace QL_BACKEND
