@@ -1,12 +1,21 @@
-// Reductions against a plain device copy of the same array, measured in the
-// same run: the whole-array f32 sum of 2^25 elements, and the sums along
-// dimension 0 and dimension 1 of a 4096 x 4096 f32 matrix. Each reports the
-// bytes it reads per second next to the copy's read rate, and their ratio
-// (sum_to_copy, 1 = as fast as the copy). Built once per backend library.
+// Reductions against a reference measured in the same run: the whole-array
+// f32 sum of 2^25 elements, the sums along dimensions 0 and 1 and the minimum
+// along dimension 0 of a 4096 x 4096 f32 matrix. Through qlopencl the
+// reference is a hand-written OpenCL kernel on the same device that streams
+// the same bytes (each work-item sums a strided share of the input as float4
+// loads and writes one value); through qlcuda it is the library's own copy
+// of the array. Each reports the bytes it reads per second next to the
+// reference's rate, and their ratio (to_reference, 1 = as fast as the
+// reference). Built once per backend library.
 #include <quelor.h>
 #include "bench_util.hpp"
 
 #include <benchmark/benchmark.h>
+
+#ifdef QL_BUILD_OPENCL_BACKEND
+#include <CL/cl.h>
+#include <ql/opencl.h>
+#endif
 
 #include <chrono>
 #include <vector>
@@ -16,6 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using qlbench::check;
+using qlbench::seconds;
 
 ql_array makeInput(const std::vector<dim_t> &dims, benchmark::State &state) {
     dim_t n = 1;
@@ -27,40 +37,118 @@ ql_array makeInput(const std::vector<dim_t> &dims, benchmark::State &state) {
     return a;
 }
 
-using qlbench::seconds;
-
-// One copy of a, waited for.
-double timeCopy(ql_array a, benchmark::State &state) {
-    const auto t0 = Clock::now();
-    ql_array c = nullptr;
-    check(ql_copy_array(&c, a), state);
-    check(ql_sync(-1), state);
-    const auto t1 = Clock::now();
-    ql_release_array(c);
-    return seconds(t0, t1);
+#ifdef QL_BUILD_OPENCL_BACKEND
+const char *kStream = R"(
+__kernel void stream_sum(__global const float4 *in, __global float *out, uint n4) {
+    const size_t gid = get_global_id(0), step = get_global_size(0);
+    float4 acc = (float4)(0.0f);
+    for (size_t i = gid; i < n4; i += step) acc += in[i];
+    out[gid] = acc.x + acc.y + acc.z + acc.w;
 }
+)";
+
+// The reference: one pass of the streaming kernel over a buffer of the
+// same size as the reduced array, on the library's context and queue.
+class Reference {
+  public:
+    Reference(dim_t elements, benchmark::State &state) : n4_(cl_uint(elements / 4)) {
+        cl_device_id device = nullptr;
+        qlcl_get_context(&context_, false);
+        qlcl_get_queue(&queue_, false);
+        qlcl_get_device_id(&device);
+        cl_uint units = 1;
+        clGetDeviceInfo(device, CL_DEVICE_MAX_COMPUTE_UNITS, sizeof units, &units, nullptr);
+        global_ = size_t(units) * 4 * 256;
+        cl_int err = CL_SUCCESS;
+        program_ = clCreateProgramWithSource(context_, 1, &kStream, nullptr, &err);
+        if (err == CL_SUCCESS) err = clBuildProgram(program_, 1, &device, "", nullptr, nullptr);
+        if (err == CL_SUCCESS) kernel_ = clCreateKernel(program_, "stream_sum", &err);
+        if (err == CL_SUCCESS) {
+            std::vector<float> host(size_t(n4_) * 4, 1.0f);
+            in_ = clCreateBuffer(context_, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR,
+                                 host.size() * sizeof(float), host.data(), &err);
+        }
+        if (err == CL_SUCCESS)
+            out_ =
+                clCreateBuffer(context_, CL_MEM_WRITE_ONLY, global_ * sizeof(float), nullptr, &err);
+        if (err != CL_SUCCESS) state.SkipWithError("the reference kernel failed");
+        ok_ = err == CL_SUCCESS;
+    }
+    ~Reference() {
+        if (in_) clReleaseMemObject(in_);
+        if (out_) clReleaseMemObject(out_);
+        if (kernel_) clReleaseKernel(kernel_);
+        if (program_) clReleaseProgram(program_);
+    }
+    // One pass, waited for.
+    double time() {
+        if (!ok_) return 1;
+        const auto t0 = Clock::now();
+        clSetKernelArg(kernel_, 0, sizeof in_, &in_);
+        clSetKernelArg(kernel_, 1, sizeof out_, &out_);
+        clSetKernelArg(kernel_, 2, sizeof n4_, &n4_);
+        clEnqueueNDRangeKernel(queue_, kernel_, 1, nullptr, &global_, nullptr, 0, nullptr, nullptr);
+        clFinish(queue_);
+        return seconds(t0, Clock::now());
+    }
+
+  private:
+    cl_uint n4_;
+    size_t global_ = 0;
+    cl_context context_ = nullptr;
+    cl_command_queue queue_ = nullptr;
+    cl_program program_ = nullptr;
+    cl_kernel kernel_ = nullptr;
+    cl_mem in_ = nullptr, out_ = nullptr;
+    bool ok_ = false;
+};
+#else
+// The reference: one copy of the array, waited for.
+class Reference {
+  public:
+    Reference(ql_array a, benchmark::State &state) : a_(a), state_(state) {}
+    double time() {
+        const auto t0 = Clock::now();
+        ql_array c = nullptr;
+        check(ql_copy_array(&c, a_), state_);
+        check(ql_sync(-1), state_);
+        const auto t1 = Clock::now();
+        ql_release_array(c);
+        return seconds(t0, t1);
+    }
+
+  private:
+    ql_array a_;
+    benchmark::State &state_;
+};
+#endif
 
 template <typename Reduce>
-void compareWithCopy(benchmark::State &state, ql_array a, dim_t elements, Reduce reduce) {
+void compareWithReference(benchmark::State &state, ql_array a, dim_t elements, Reduce reduce) {
+#ifdef QL_BUILD_OPENCL_BACKEND
+    Reference ref(elements, state);
+#else
+    Reference ref(a, state);
+#endif
     reduce();  // builds the programs
-    timeCopy(a, state);
-    double reduceSec = 0, copySec = 0;
+    ref.time();
+    double reduceSec = 0, refSec = 0;
     for (auto _ : state) {
-        copySec += timeCopy(a, state);
+        refSec += ref.time();
         const auto t0 = Clock::now();
         reduce();
         reduceSec += seconds(t0, Clock::now());
     }
     const double bytes = double(elements) * sizeof(float) * double(state.iterations());
-    state.counters["sum_GBps"] = bytes / reduceSec / 1e9;
-    state.counters["copy_GBps"] = bytes / copySec / 1e9;
-    state.counters["sum_to_copy"] = copySec / reduceSec;
+    state.counters["ql_GBps"] = bytes / reduceSec / 1e9;
+    state.counters["reference_GBps"] = bytes / refSec / 1e9;
+    state.counters["to_reference"] = refSec / reduceSec;
 }
 
 void WholeArraySum(benchmark::State &state) {
     const dim_t n = dim_t(1) << 25;
     ql_array a = makeInput({n}, state);
-    compareWithCopy(state, a, n, [&] {
+    compareWithReference(state, a, n, [&] {
         double re = 0;
         check(ql_sum_all(&re, nullptr, a), state);
         benchmark::DoNotOptimize(re);
@@ -68,21 +156,29 @@ void WholeArraySum(benchmark::State &state) {
     ql_release_array(a);
 }
 
-void MatrixSum(benchmark::State &state) {
+// Arguments: the dimension, and 0 for the sum or 1 for the minimum.
+void MatrixReduce(benchmark::State &state) {
     const int dim = int(state.range(0));
+    const bool isMin = state.range(1) != 0;
     const dim_t n = 4096;
     ql_array a = makeInput({n, n}, state);
-    compareWithCopy(state, a, n * n, [&] {
+    compareWithReference(state, a, n * n, [&] {
         ql_array out = nullptr;
-        check(ql_sum(&out, a, dim), state);
+        check(isMin ? ql_min(&out, a, dim) : ql_sum(&out, a, dim), state);
         check(ql_sync(-1), state);
         ql_release_array(out);
     });
+    state.SetLabel(isMin ? "min" : "sum");
     ql_release_array(a);
 }
 
 }  // namespace
 
 BENCHMARK(WholeArraySum)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(MatrixSum)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MatrixReduce)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();

@@ -414,7 +414,12 @@ INSTANTIATE_TEST_SUITE_P(Passes, ReduceGeometry,
                                            // Columns past the CUDA grid's y limit of 65535.
                                            GeometryCase{{1, 70000, 2}, 2},
                                            // 65537 groups of 8 rows: an odd count past it.
-                                           GeometryCase{{1, 524296}, 0}),
+                                           GeometryCase{{1, 524296}, 0},
+                                           // Rows of 32 work-items on a CPU device, one
+                                           // and two passes, and rows long enough that
+                                           // the groups per row are capped.
+                                           GeometryCase{{1025, 8}, 0}, GeometryCase{{70001, 9}, 0},
+                                           GeometryCase{{600001, 1}, 0}),
                          [](const ::testing::TestParamInfo<GeometryCase> &info) {
                              return shapeText(info.param.dims) + "_dim" +
                                     std::to_string(info.param.dim);
@@ -435,7 +440,7 @@ TEST(ReduceGeometry, SharedMemoryTreeTypesAlongDimensionZero) {
 }
 
 TEST(ReduceWhole, SizesAroundTheHostLimit) {
-    for (size_t n : {1, 4096, 4097, 20000}) {
+    for (size_t n : {1, 4096, 4097, 20000, 1000003}) {
         checkWhole<float>(Op::sum, n);
         checkWhole<unsigned>(Op::count, n);
         checkWhole<CFloat>(Op::max, n);

@@ -2,10 +2,11 @@
  * One reduction pass along dimension 0. A work-group is DIMX work-items wide
  * and THREADS_PER_GROUP / DIMX rows high; each row folds DIMX * repeat
  * consecutive elements of one input row (each work-item every DIMX-th one,
- * starting from init), halves its DIMX values to one and writes it at
- * position groupId_x of its output row. Group axis 0 carries groups_x groups
- * per index of dimension 2, axis 1 groups_y row groups per index of
- * dimension 3. Out-of-range work-items still meet every barrier.
+ * or with CHUNKED repeat consecutive ones, starting from init), halves its
+ * DIMX values to one and writes it at position groupId_x of its output row.
+ * Group axis 0 carries groups_x groups per index of dimension 2, axis 1
+ * groups_y row groups per index of dimension 3. Out-of-range work-items
+ * still meet every barrier.
  */
 kernel void reduce_first_kernel(global To *oData, KParam oInfo, const global Ti *iData,
                                 KParam iInfo, uint groups_x, uint groups_y, uint repeat,
@@ -18,7 +19,13 @@ kernel void reduce_first_kernel(global To *oData, KParam oInfo, const global Ti 
     const uint wid = get_group_id(1) / groups_y;
     const uint groupId_x = get_group_id(0) - groups_x * zid;
     const uint groupId_y = get_group_id(1) - groups_y * wid;
+#if CHUNKED
+    /* Each work-item folds repeat consecutive elements (a CPU device reads
+       them from one run of cache lines). */
+    const long xid = ((long)groupId_x * get_local_size(0) + lidx) * repeat;
+#else
     const long xid = (long)groupId_x * get_local_size(0) * repeat + lidx;
+#endif
     const uint yid = groupId_y * get_local_size(1) + lidy;
 
     iData +=
@@ -31,11 +38,18 @@ kernel void reduce_first_kernel(global To *oData, KParam oInfo, const global Ti 
     local To s_val[THREADS_PER_GROUP];
 
     /* Positions along the row in 64 bits: a row may hold 2^31 elements or more. */
+#if CHUNKED
+    const long last = xid + (long)repeat;
+    const long lim = min(last, (long)iInfo.dims[0]);
+    const long item_step = 1;
+#else
     const long last = xid + (long)repeat * DIMX;
     const long lim = min(last, (long)iInfo.dims[0]);
+    const long item_step = DIMX;
+#endif
 
     To out_val = init;
-    for (long id = xid; cond && id < lim; id += DIMX) {
+    for (long id = xid; cond && id < lim; id += item_step) {
         To in_val = transform(iData[id]);
         if (change_nan) in_val = replaceNaN(in_val, nanval);
         out_val = binOp(in_val, out_val);

@@ -21,6 +21,7 @@
 #include <reduce_geometry.hpp>
 #include <reduce_ops.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -90,10 +91,15 @@ void reduce_first_launcher(Param out, Param in, unsigned groups_x, unsigned grou
                            unsigned threads_x, int change_nan, double nanval) {
     static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
     static const ProgramSource src{kernel_src::reduce_first_cl, kernel_src::reduce_first_cl_len};
+    // On a CPU device each work-item folds a run of consecutive elements;
+    // elsewhere neighbouring work-items read neighbouring elements.
+    const bool chunked = activeDeviceType() == CL_DEVICE_TYPE_CPU;
     const std::string key = std::string("reduce_0_") + typeName<Ti>() + "_" + typeName<To>() + "_" +
-                            std::to_string(int(op)) + "_" + std::to_string(threads_x);
+                            std::to_string(int(op)) + "_" + std::to_string(threads_x) +
+                            (chunked ? "_c" : "");
     BuildOptions opts = reduceOptions<Ti, To, op>();
     opts.define("DIMX", std::to_string(threads_x))
+        .define("CHUNKED", chunked ? "1" : "0")
         .define("THREADS_PER_GROUP", std::to_string(common::kReduceBlockThreads));
     reduceOperatorOptions<Ti, To, op>(opts);
     cl::Kernel kern = getKernel(key, {ops, src}, "reduce_first_kernel", opts);
@@ -150,9 +156,38 @@ class Partials {
     dim_t elements() const { return common::elementCount(param_.info.dims); }
 };
 
+// The work-groups that keep the device busy: a few per compute unit. More
+// only add the cost of starting groups and of their local reductions (on a
+// CPU device each group's barriers are loops of their own).
+inline unsigned busyGroups() {
+    const unsigned units = deviceAt(-1).getInfo<CL_DEVICE_MAX_COMPUTE_UNITS>();
+    return 4 * std::max(1u, units);
+}
+
+// At most the groups along a reduced dimension that, with `others` groups
+// beside each, keep the device busy: each work-item then folds more
+// elements (the kernels take the count as an argument).
+inline unsigned cappedGroups(unsigned along, std::int64_t others) {
+    const std::int64_t busy = busyGroups();
+    if (others >= busy) return 1;
+    return static_cast<unsigned>(std::min<std::int64_t>(along, (busy + others - 1) / others));
+}
+
 template <typename Ti, typename To, ql_op_t op>
 void reduce_first(Param out, Param in, int change_nan, double nanval) {
-    const common::FirstDimGeometry g = common::firstDimGeometry(in.info.dims);
+    common::FirstDimGeometry g = common::firstDimGeometry(in.info.dims);
+    // On a CPU device a group's local reduction costs as much as a step of
+    // the fold for each of its work-items: rows are given 32 work-items
+    // each (eight rows to a group) when there are rows enough.
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU && in.info.dims[1] >= 8 && g.threads_x > 32) {
+        g.threads_x = 32;
+        g.threads_y = common::kReduceBlockThreads / g.threads_x;
+        g.blocks_x = std::max(1u, common::reduceDivup(in.info.dims[0], std::int64_t(g.threads_x) *
+                                                                           common::kReduceRepeat));
+        g.blocks_y = common::reduceDivup(in.info.dims[1], g.threads_y);
+    }
+    g.blocks_x =
+        cappedGroups(g.blocks_x, std::int64_t(g.blocks_y) * in.info.dims[2] * in.info.dims[3]);
     if (g.blocks_x == 1) {
         reduce_first_launcher<Ti, To, op>(out, in, 1, g.blocks_y, g.threads_x, change_nan, nanval);
         return;
@@ -208,7 +243,9 @@ To reduce_all(Param in, int change_nan, double nanval) {
         src.info.dims[k] = plan.dims[k];
         src.info.strides[k] = plan.strides[k];
     }
-    const common::FirstDimGeometry g = common::firstDimGeometry(src.info.dims);
+    common::FirstDimGeometry g = common::firstDimGeometry(src.info.dims);
+    g.blocks_x =
+        cappedGroups(g.blocks_x, std::int64_t(g.blocks_y) * src.info.dims[2] * src.info.dims[3]);
     std::vector<To> host;
     {
         Partials<To> tmp(src.info.dims, 0, g.blocks_x);
