@@ -58,6 +58,10 @@ finish_background() {
 cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/host -j "$JOBS"
 stamp "host build done"
+# The interface reference, written from the headers into
+# build/host/docs/reference.md (the host tests check that every function of
+# the C headers has its comment).
+cmake --build build/host --target reference
 ctest --test-dir build/host -j "$JOBS" --output-on-failure --timeout 600
 stamp "host tests done"
 

@@ -54,22 +54,58 @@ QL_API ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes,
 QL_API ql_err ql_get_data_ref_count(int *use_count, const ql_array in);
 
 /* Queries; none of them evaluates the array or touches the device. */
+
+/* The four extents of arr (1 beyond its last dimension); a null pointer gives
+   QL_ERR_INVALID_ARGUMENT, a null handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_get_dims(dim_t *d0, dim_t *d1, dim_t *d2, dim_t *d3, const ql_array arr);
+/* The number of elements of arr, the product of its extents; a null result gives
+   QL_ERR_INVALID_ARGUMENT, a null handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_get_elements(dim_t *elems, const ql_array arr);
+/* The number of dimensions of arr: the position of its last extent other than 1 (1 for a scalar,
+   0 for an empty array); a null result gives QL_ERR_INVALID_ARGUMENT, a null handle
+   QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_get_numdims(unsigned *result, const ql_array arr);
+/* The element type of arr; a null result gives QL_ERR_INVALID_ARGUMENT, a null handle
+   QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_get_type(ql_dtype *type, const ql_array arr);
+/* Sets result to whether arr has no elements; a null result gives QL_ERR_INVALID_ARGUMENT, a
+   null handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_empty(bool *result, const ql_array arr);
+/* Sets result to whether arr has exactly one element; a null result gives
+   QL_ERR_INVALID_ARGUMENT, a null handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_scalar(bool *result, const ql_array arr);
+/* Sets result to whether arr is 1 x N with N above 1; a null result gives
+   QL_ERR_INVALID_ARGUMENT, a null handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_row(bool *result, const ql_array arr);
+/* Sets result to whether arr is N x 1 with N above 1; a null result gives
+   QL_ERR_INVALID_ARGUMENT, a null handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_column(bool *result, const ql_array arr);
+/* Sets result to whether arr has exactly one extent other than 1; a null result gives
+   QL_ERR_INVALID_ARGUMENT, a null handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_vector(bool *result, const ql_array arr);
+/* Sets result to whether arr is c32 or c64; a null result gives QL_ERR_INVALID_ARGUMENT, a null
+   handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_complex(bool *result, const ql_array arr);
+/* Sets result to whether arr is of a type other than c32 and c64; a null result gives
+   QL_ERR_INVALID_ARGUMENT, a null handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_real(bool *result, const ql_array arr);
+/* Sets result to whether arr is f64 or c64; a null result gives QL_ERR_INVALID_ARGUMENT, a null
+   handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_double(bool *result, const ql_array arr);
+/* Sets result to whether arr is f32 or c32; a null result gives QL_ERR_INVALID_ARGUMENT, a null
+   handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_single(bool *result, const ql_array arr);
+/* Sets result to whether arr is f32 or f64; a null result gives QL_ERR_INVALID_ARGUMENT, a null
+   handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_realfloating(bool *result, const ql_array arr);
+/* Sets result to whether arr is f32, c32, f64 or c64; a null result gives
+   QL_ERR_INVALID_ARGUMENT, a null handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_floating(bool *result, const ql_array arr);
+/* Sets result to whether arr is of one of the eight integer types; a null result gives
+   QL_ERR_INVALID_ARGUMENT, a null handle QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_integer(bool *result, const ql_array arr);
+/* Sets result to whether arr is b8; a null result gives QL_ERR_INVALID_ARGUMENT, a null handle
+   QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_is_bool(bool *result, const ql_array arr);
 
 /* A new array over a strided layout: element (i0, i1, i2, i3) is data element
@@ -81,9 +117,20 @@ QL_API ql_err ql_create_strided_array(ql_array *arr, const void *data, const dim
                                       const dim_t *const strides, const ql_dtype ty,
                                       const ql_source location);
 
+/* The element offset of arr in its buffer (0 but for views); a null offset gives
+   QL_ERR_INVALID_ARGUMENT, a null handle QL_ERR_INVALID_ARRAY, an array of another device
+   QL_ERR_WRONG_DEVICE. */
 QL_API ql_err ql_get_offset(dim_t *offset, const ql_array arr);
+/* The four element strides of arr in its buffer; a null pointer gives QL_ERR_INVALID_ARGUMENT, a
+   null handle QL_ERR_INVALID_ARRAY, an array of another device QL_ERR_WRONG_DEVICE. */
 QL_API ql_err ql_get_strides(dim_t *s0, dim_t *s1, dim_t *s2, dim_t *s3, const ql_array arr);
+/* Sets result to whether arr's elements lie packed in column-major order in its buffer (a view
+   of whole leading columns is linear); a null result gives QL_ERR_INVALID_ARGUMENT, a null
+   handle QL_ERR_INVALID_ARRAY, an array of another device QL_ERR_WRONG_DEVICE. */
 QL_API ql_err ql_is_linear(bool *result, const ql_array arr);
+/* Sets result to whether arr owns its buffer rather than viewing another array's; a null result
+   gives QL_ERR_INVALID_ARGUMENT, a null handle QL_ERR_INVALID_ARRAY, an array of another device
+   QL_ERR_WRONG_DEVICE. */
 QL_API ql_err ql_is_owner(bool *result, const ql_array arr);
 
 /* The start of the array's device buffer (its offset not added), after

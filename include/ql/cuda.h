@@ -12,11 +12,12 @@
 extern "C" {
 #endif
 
-/* The stream of the device with index id (created when the device had none). */
+/* The stream of the device with index id (created when the device had none);
+   an id without a device or a null stream gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err qlcu_get_stream(cudaStream_t *stream, int id);
 
 /* The CUDA runtime's ordinal of the device with index id; -1 for an index the
-   library has no device for. */
+   library has no device for. A null nativeid gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err qlcu_get_native_id(int *nativeid, int id);
 
 /* Makes the device with the runtime ordinal nativeid active. */

@@ -29,8 +29,13 @@ QL_API ql_err ql_constant_complex(ql_array *arr, const double real, const double
                                   const ql_dtype type);
 
 /* Every element val, exactly, in an s64 or a u64 array. */
+
+/* Every element val, exactly, in an s64 array of ndims (1 to 4) extents dims; an ndims outside 1
+   to 4 or an extent below 1 gives QL_ERR_INVALID_SIZE, null dims QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_constant_long(ql_array *arr, const long long val, const unsigned ndims,
                                const dim_t *const dims);
+/* Every element val, exactly, in a u64 array of ndims (1 to 4) extents dims; an ndims outside 1
+   to 4 or an extent below 1 gives QL_ERR_INVALID_SIZE, null dims QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_constant_ulong(ql_array *arr, const unsigned long long val, const unsigned ndims,
                                 const dim_t *const dims);
 
@@ -63,7 +68,12 @@ QL_API ql_err ql_randn(ql_array *out, const unsigned ndims, const dim_t *const d
    new seed restarts the numbers from it. Setting the seed already in force
    restarts them in qlopencl, while qlcuda goes on with the current
    sequence (a different seed in between restarts both). */
+
+/* Sets the seed of the random numbers of the active device and restarts them from it (see above
+   for a seed already in force). */
 QL_API ql_err ql_set_seed(const unsigned long long seed);
+/* The seed of the random numbers of the active device; a null seed gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_seed(unsigned long long *seed);
 
 /* Matrices with each column of in (at most two dimensions) on diagonal num:
@@ -76,13 +86,25 @@ QL_API ql_err ql_diag_extract(ql_array *out, const ql_array in, const int num);
 
 /* The lower (upper) triangle of every matrix, zero elsewhere; with
    is_unit_diag the main diagonal holds 1. */
+
+/* The lower triangle of every matrix of in (dims 2 and 3 a batch), zero above the main diagonal,
+   which holds 1 with is_unit_diag. */
 QL_API ql_err ql_lower(ql_array *out, const ql_array in, bool is_unit_diag);
+/* The upper triangle of every matrix of in (dims 2 and 3 a batch), zero below the main diagonal,
+   which holds 1 with is_unit_diag. */
 QL_API ql_err ql_upper(ql_array *out, const ql_array in, bool is_unit_diag);
 
 /* First and second differences along dim (0 to 3):
    out[i] = in[i + 1] - in[i] and ((in[i + 2] - in[i + 1]) - in[i + 1]) + in[i],
    in the arithmetic of the element type. */
+
+/* The first difference out[i] = in[i + 1] - in[i] along dim, one element shorter than in there;
+   a dim outside 0 to 3 gives QL_ERR_INVALID_ARGUMENT, fewer than 2 elements along dim
+   QL_ERR_INVALID_SIZE. */
 QL_API ql_err ql_diff1(ql_array *out, const ql_array in, const int dim);
+/* The second difference ((in[i + 2] - in[i + 1]) - in[i + 1]) + in[i] along dim, two elements
+   shorter than in there; a dim outside 0 to 3 gives QL_ERR_INVALID_ARGUMENT, fewer than 3
+   elements along dim QL_ERR_INVALID_SIZE. */
 QL_API ql_err ql_diff2(ql_array *out, const ql_array in, const int dim);
 
 #ifdef __cplusplus

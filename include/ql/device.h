@@ -27,13 +27,17 @@ QL_API ql_err ql_info_string(char **str, const bool verbose);
    compute capability (10) of the active device. */
 QL_API ql_err ql_device_info(char *d_name, char *d_platform, char *d_toolkit, char *d_compute);
 
+/* The number of devices of this library's backend; a null pointer gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_device_count(int *num_of_devices);
 
+/* Whether device (an index) computes in double precision (f64, c64); a null pointer gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_dbl_support(bool *available, const int device);
 
 /* Makes device the active device of the process. */
 QL_API ql_err ql_set_device(const int device);
 
+/* The index of the active device; a null pointer gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_device(int *device);
 
 /* Waits until all work queued on the device has finished; -1 is the active
@@ -44,7 +48,12 @@ QL_API ql_err ql_sync(const int device);
 QL_API ql_err ql_eval(ql_array arr);
 
 /* The backend and the device index an array was created for. */
+
+/* The backend an array was created for; a null handle gives QL_ERR_INVALID_ARGUMENT, a null
+   backend QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_backend_id(ql_backend *backend, const ql_array in);
+/* The index of the device an array was created for (it need not be the active one); a null
+   handle or a null device gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_device_id(int *device, const ql_array in);
 
 /* The backend of this library (QL_BACKEND_CUDA or QL_BACKEND_OPENCL). */
@@ -53,6 +62,8 @@ QL_API ql_err ql_get_active_backend(ql_backend *backend);
 /* A bit mask of the backends this library offers: its own only. */
 QL_API ql_err ql_get_available_backends(int *backends);
 
+/* The number of backends this library offers: always 1; a null pointer gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_backend_count(unsigned *num_backends);
 
 /* Succeeds for the library's own backend; any other is an invalid argument. */

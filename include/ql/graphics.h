@@ -47,27 +47,47 @@ typedef struct {
 extern "C" {
 #endif
 
+/* Would open a window of width x height pixels titled title and write it to out. Returns
+   QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_create_window(ql_window *out, const int width, const int height,
                                const char *const title);
+/* Would close window and free it. Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_destroy_window(const ql_window window);
+/* Would move window to the screen position (x, y). Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_set_position(const ql_window window, const unsigned x, const unsigned y);
+/* Would give window the title title. Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_set_title(const ql_window window, const char *const title);
+/* Would resize window to w x h pixels. Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_set_size(const ql_window window, const unsigned w, const unsigned h);
+/* Would show or hide window. Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_set_visibility(const ql_window window, const bool is_visible);
+/* Would divide window into rows x cols cells for drawings. Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_grid(const ql_window window, const int rows, const int cols);
+/* Would display what was drawn into window. Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_show(const ql_window window);
+/* Would tell through out whether window was closed. Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_is_window_closed(bool *out, const ql_window window);
 
+/* Would draw the image in into cell of window. Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_draw_image(const ql_window window, const ql_array in, const ql_cell *const cell);
+/* Would draw the histogram X over the range minval to maxval into cell. Returns
+   QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_draw_hist(const ql_window window, const ql_array X, const double minval,
                            const double maxval, const ql_cell *const cell);
+/* Would draw the line through the points (X, Y) into cell; stores no error text. Returns
+   QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_draw_plot(const ql_window window, const ql_array X, const ql_array Y,
                            const ql_cell *const cell);
+/* Would draw the points (X, Y) as marker into cell. Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_draw_scatter(const ql_window window, const ql_array X, const ql_array Y,
                               const ql_marker_type marker, const ql_cell *const cell);
+/* Would draw the 3D line through the points P into cell; stores no error text. Returns
+   QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_draw_plot3(const ql_window window, const ql_array P, const ql_cell *const cell);
+/* Would draw the 3D points P as marker into cell. Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_draw_scatter3(const ql_window window, const ql_array P,
                                const ql_marker_type marker, const ql_cell *const cell);
+/* Would draw the surface S over the grid xVals x yVals into cell. Returns QL_ERR_NO_GRAPHICS. */
 QL_API ql_err ql_draw_surface(const ql_window window, const ql_array xVals, const ql_array yVals,
                               const ql_array S, const ql_cell *const cell);
 

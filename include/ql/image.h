@@ -47,10 +47,28 @@ QL_API ql_err ql_transform(ql_array *out, const ql_array in, const ql_array tf, 
    (x + trans0, y + trans1); at (x / scale0, y / scale1) (output extents
    from the scales when odim0 or odim1 is 0); at (x + tan(skew1) y,
    tan(skew0) x + y), or with inverse at the position whose skew is (x, y). */
+
+/* Every image of in shifted: output (x, y) reads the input at (x + trans0, y + trans1), the
+   output odim0 x odim1. method is QL_INTERP_NEAREST, QL_INTERP_BILINEAR or QL_INTERP_LOWER (else
+   QL_ERR_INVALID_ARGUMENT); in needs two or three dimensions and some elements, and odim0 and
+   odim1 (0: in's extents) must not be negative (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_translate(ql_array *out, const ql_array in, const float trans0, const float trans1,
                            const dim_t odim0, const dim_t odim1, const ql_interp_type method);
+/* Every image of in scaled: output (x, y) reads the input at (x / scale0, y / scale1). With
+   odim0 or odim1 0 the output is in's extents times the scales (a zero scale, or one that
+   gives no pixel count, gives QL_ERR_INVALID_SIZE); with both given and a scale of 0 the scales
+   come from the extents.
+   method is QL_INTERP_NEAREST, QL_INTERP_BILINEAR or QL_INTERP_LOWER (else
+   QL_ERR_INVALID_ARGUMENT); in needs two or three dimensions and some elements, and odim0 and
+   odim1 (0: in's extents) must not be negative (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_scale(ql_array *out, const ql_array in, const float scale0, const float scale1,
                        const dim_t odim0, const dim_t odim1, const ql_interp_type method);
+/* Every image of in skewed by the angles skew0 and skew1 (radians): output (x, y) reads the
+   input at (x + tan(skew1) y, tan(skew0) x + y), or with inverse at the position whose skew is
+   (x, y) (a skew without an inverse gives QL_ERR_INVALID_ARGUMENT). method is QL_INTERP_NEAREST,
+   QL_INTERP_BILINEAR or QL_INTERP_LOWER (else QL_ERR_INVALID_ARGUMENT); in needs two or three
+   dimensions and some elements, and odim0 and odim1 (0: in's extents) must not be negative
+   (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_skew(ql_array *out, const ql_array in, const float skew0, const float skew1,
                       const dim_t odim0, const dim_t odim1, const ql_interp_type method,
                       const bool inverse);
@@ -99,12 +117,22 @@ QL_API ql_err ql_gray2rgb(ql_array *out, const ql_array in, const float r, const
 /* RGB on a 0 to 1 scale to Y' (16 to 235), Cb, Cr (16 to 240) and back, f32
    and f64, at least three dimensions; the result has three planes. A
    standard other than 709 and 2020 uses 601. */
+
+/* RGB images (planes along dimension 2) to Y'CbCr under the standard; in must be f32 or f64
+   (else QL_ERR_UNSUPPORTED_TYPE) with at least three dimensions (QL_ERR_INVALID_ARGUMENT). */
 QL_API ql_err ql_rgb2ycbcr(ql_array *out, const ql_array in, const ql_ycc_std standard);
+/* Y'CbCr images (planes along dimension 2) back to RGB under the standard; in must be f32 or f64
+   (else QL_ERR_UNSUPPORTED_TYPE) with at least three dimensions (QL_ERR_INVALID_ARGUMENT). */
 QL_API ql_err ql_ycbcr2rgb(ql_array *out, const ql_array in, const ql_ycc_std standard);
 
 /* HSV (hue a fraction of a full turn) to RGB and back, f32 and f64, three
    planes along dimension 2 (QL_ERR_INVALID_ARGUMENT otherwise). */
+
+/* HSV images (three planes along dimension 2) to RGB; in must be f32 or f64 (else
+   QL_ERR_UNSUPPORTED_TYPE) with three planes (QL_ERR_INVALID_ARGUMENT). */
 QL_API ql_err ql_hsv2rgb(ql_array *out, const ql_array in);
+/* RGB images (three planes along dimension 2) to HSV; in must be f32 or f64 (else
+   QL_ERR_UNSUPPORTED_TYPE) with three planes (QL_ERR_INVALID_ARGUMENT). */
 QL_API ql_err ql_rgb2hsv(ql_array *out, const ql_array in);
 
 /* The conversion from one colour space to another in one step (grey and RGB,
@@ -171,11 +199,22 @@ typedef enum { QL_PAD_ZERO = 0, QL_PAD_SYM = 1 } ql_border_type;
    positions outside the image read the nearest edge pixel. Floating maxima
    and minima ignore NaN. f32, f64, b8, s32, u32, u8, s16 and u16; the
    output has in's type and dims. */
+
+/* The grey-level dilation (the maximum over the mask's neighbours) of every image of in. in
+   needs at least two dimensions and mask exactly two, square, with a side of 2 to 19
+   (QL_ERR_INVALID_SIZE); other types give QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_dilate(ql_array *out, const ql_array in, const ql_array mask);
+/* The grey-level erosion (the minimum over the mask's neighbours) of every image of in; the
+   rules and errors of ql_dilate. */
 QL_API ql_err ql_erode(ql_array *out, const ql_array in, const ql_array mask);
 /* The same over volumes (dims 0 to 2, dim 3 a batch; at least three
    dimensions) with a w x w x w mask, w 2 to 7. */
+
+/* The dilation of every volume of in by a cubic mask; in needs at least three dimensions and
+   mask exactly three, a cube with a side of 2 to 7 (QL_ERR_INVALID_SIZE); other types give
+   QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_dilate3(ql_array *out, const ql_array in, const ql_array mask);
+/* The erosion of every volume of in by a cubic mask; the rules and errors of ql_dilate3. */
 QL_API ql_err ql_erode3(ql_array *out, const ql_array in, const ql_array mask);
 
 /* Every pixel of every image of in (dims 2 and 3 a batch) replaced by the
@@ -191,8 +230,14 @@ QL_API ql_err ql_medfilt(ql_array *out, const ql_array in, const dim_t wind_leng
    19 pixels (the mask rules of ql_erode and ql_dilate: an even side w
    covers offsets -w / 2 to w / 2 - 1; positions outside read the nearest
    edge pixel). edge_pad must be QL_PAD_ZERO. */
+
+/* The minimum over the wind_length x wind_width window of every pixel. The sides must be equal
+   and positive and edge_pad QL_PAD_ZERO (else QL_ERR_INVALID_ARGUMENT), in at least
+   two-dimensional (QL_ERR_INVALID_SIZE); the window and type rules of ql_erode follow. */
 QL_API ql_err ql_minfilt(ql_array *out, const ql_array in, const dim_t wind_length,
                          const dim_t wind_width, const ql_border_type edge_pad);
+/* The maximum over the wind_length x wind_width window of every pixel; the rules and errors of
+   ql_minfilt, the dilation in place of the erosion. */
 QL_API ql_err ql_maxfilt(ql_array *out, const ql_array in, const dim_t wind_length,
                          const dim_t wind_width, const ql_border_type edge_pad);
 

@@ -25,9 +25,19 @@
 extern "C" {
 #endif
 
+/* The minimum of in along dim (0 to 3, else QL_ERR_INVALID_ARGUMENT) in out, of in's type, and
+   its index along dim in idx (u32; of equal minima the last), both of in's extents with 1 along
+   dim. A dim beyond in's dimensions gives in itself and zero indices. Complex values compare by
+   magnitude; NaN is skipped (an all-NaN line gives its first). out and idx must be distinct,
+   non-null pointers (QL_ERR_INVALID_ARGUMENT). */
 QL_API ql_err ql_imin(ql_array *out, ql_array *idx, const ql_array in, const int dim);
+/* The maximum of in along dim and its index (of equal maxima the first), as ql_imin. */
 QL_API ql_err ql_imax(ql_array *out, ql_array *idx, const ql_array in, const int dim);
+/* The minimum of all elements of in through real (and imag for c32 and c64, where a null imag
+   gives QL_ERR_INVALID_ARGUMENT) and its column-major index through idx (unless null); a null
+   real gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_imin_all(double *real, double *imag, unsigned *idx, const ql_array in);
+/* The maximum of all elements of in and its index, as ql_imin_all gives the minimum. */
 QL_API ql_err ql_imax_all(double *real, double *imag, unsigned *idx, const ql_array in);
 
 #ifdef __cplusplus

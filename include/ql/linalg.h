@@ -71,6 +71,10 @@ QL_API ql_err ql_is_lapack_available(bool *out);
    A = L L^H), the other triangle 0; info is 0, or the order of the first
    minor that is not positive definite (no error). */
 QL_API ql_err ql_cholesky(ql_array *out, int *info, const ql_array in, const bool is_upper);
+/* The Cholesky factor of the square Hermitian in, written over the chosen triangle of in (the
+   other triangle keeps in's values); info is 0, or the order of the first minor that is not
+   positive definite (no error). A batch gives QL_ERR_INVALID_BATCH, an integer or b8 in
+   QL_ERR_INVALID_ARGUMENT, a matrix that is not square QL_ERR_INVALID_SIZE. */
 QL_API ql_err ql_cholesky_inplace(int *info, ql_array in, const bool is_upper);
 
 /* The determinant of the square in, real and imaginary part. */
@@ -102,6 +106,9 @@ QL_API ql_err ql_inverse(ql_array *out, const ql_array in, const ql_mat_prop opt
    vt N x N (the conjugate transpose of V). ql_svd_inplace uses in's buffer
    as its work matrix; its values are lost. */
 QL_API ql_err ql_svd(ql_array *u, ql_array *s, ql_array *vt, const ql_array in);
+/* The decomposition of ql_svd with in's buffer as the work matrix: in's values are lost. An
+   array of more than two dimensions gives QL_ERR_INVALID_ARGUMENT or QL_ERR_INVALID_BATCH, other
+   types than f32, c32, f64 and c64 QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_svd_inplace(ql_array *u, ql_array *s, ql_array *vt, ql_array in);
 
 /* The norm of the given type of in (at most two dimensions); p is read by

@@ -11,6 +11,8 @@ extern "C" {
 /* Device memory of the active device, locked for the caller until
    ql_free_device; 0 bytes give null. */
 QL_API ql_err ql_alloc_device(void **ptr, const dim_t bytes);
+/* Frees memory from ql_alloc_device (it returns to the cache once no array uses it); a null
+   pointer does nothing. */
 QL_API ql_err ql_free_device(void *ptr);
 
 /* An array of dims over device memory, which it takes over without a copy:
@@ -27,17 +29,27 @@ QL_API ql_err ql_get_device_ptr(void **ptr, const ql_array arr);
 
 /* Keep arr's buffer out of the cache after the array goes (and let it
    return); the lock is a flag, not a count. */
+
+/* Marks arr's buffer as the user's: it stays out of the cache after the array goes. A null
+   handle gives QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_lock_array(const ql_array arr);
+/* Returns arr's buffer to the library: it goes back to the cache once the array goes. A null
+   handle gives QL_ERR_INVALID_ARRAY. */
 QL_API ql_err ql_unlock_array(const ql_array arr);
+/* The same as ql_lock_array. */
 QL_API ql_err ql_lock_device_ptr(const ql_array arr);
+/* The same as ql_unlock_array. */
 QL_API ql_err ql_unlock_device_ptr(const ql_array arr);
 
 /* Page-locked host memory; free it with ql_free_pinned. */
 QL_API ql_err ql_alloc_pinned(void **ptr, const dim_t bytes);
+/* Frees memory from ql_alloc_pinned; a null pointer does nothing. */
 QL_API ql_err ql_free_pinned(void *ptr);
 
 /* Host memory from the C heap; texts handed out by the library use it too. */
 QL_API ql_err ql_alloc_host(void **ptr, const dim_t bytes);
+/* Frees memory from ql_alloc_host and the texts the library hands out (free()); a null pointer
+   does nothing. */
 QL_API ql_err ql_free_host(void *ptr);
 
 /* Frees the cached (unused) buffers of the active device. */
@@ -50,6 +62,7 @@ QL_API ql_err ql_device_mem_info(size_t *alloc_bytes, size_t *alloc_buffers, siz
 
 /* The rounding step of device allocations in bytes. */
 QL_API ql_err ql_get_mem_step_size(size_t *step_bytes);
+/* Sets the rounding step of device allocations in bytes (0 counts as 1). */
 QL_API ql_err ql_set_mem_step_size(const size_t step_bytes);
 
 /* Prints msg and the buffer table of a device (-1: the active device). */

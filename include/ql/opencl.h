@@ -24,16 +24,21 @@ QL_API ql_err qlcl_add_device_context(cl_device_id dev, cl_context ctx, cl_comma
 QL_API ql_err qlcl_delete_device_context(cl_device_id dev, cl_context ctx);
 /* Makes the first entry with this device and context active. */
 QL_API ql_err qlcl_set_device_context(cl_device_id dev, cl_context ctx);
-/* The active context and queue; with retain the caller gets a reference. */
+/* The context of the active device; with retain the caller gets a reference
+   of its own. A null ctx gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err qlcl_get_context(cl_context *ctx, const bool retain);
+/* The command queue of the active device; with retain the caller gets a reference of its own. A
+   null queue gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err qlcl_get_queue(cl_command_queue *queue, const bool retain);
+/* The cl_device_id of the active device; a null id gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err qlcl_get_device_id(cl_device_id *id);
 /* Makes the first entry with this device handle active. */
 QL_API ql_err qlcl_set_device_id(cl_device_id id);
-/* CL_DEVICE_TYPE of the active device. */
+/* CL_DEVICE_TYPE of the active device; a null res gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err qlcl_get_device_type(int *res);
 /* Platform of the active device: 0 AMD, 1 APPLE, 2 INTEL, 3 NVIDIA,
-   4 BEIGNET, 5 POCL, -1 other. */
+   4 BEIGNET, 5 POCL, -1 other; a null res gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err qlcl_get_platform(int *res);
 
 #ifdef __cplusplus

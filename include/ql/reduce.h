@@ -31,25 +31,67 @@
 extern "C" {
 #endif
 
+/* The sum of in along dim (0 to 3, else QL_ERR_INVALID_ARGUMENT), in the wider sum type of the
+   type rules above. */
 QL_API ql_err ql_sum(ql_array *out, const ql_array in, const int dim);
+/* The sum of in along dim (0 to 3, else QL_ERR_INVALID_ARGUMENT), NaN elements counted as
+   nanval. */
 QL_API ql_err ql_sum_nan(ql_array *out, const ql_array in, const int dim, const double nanval);
+/* The product of in along dim (0 to 3, else QL_ERR_INVALID_ARGUMENT), in the wider type of the
+   type rules above. */
 QL_API ql_err ql_product(ql_array *out, const ql_array in, const int dim);
+/* The product of in along dim (0 to 3, else QL_ERR_INVALID_ARGUMENT), NaN elements counted as
+   nanval. */
 QL_API ql_err ql_product_nan(ql_array *out, const ql_array in, const int dim, const double nanval);
+/* The minimum of in along dim (0 to 3, else QL_ERR_INVALID_ARGUMENT), in in's type, NaN left
+   out; no elements along dim (while the result has some) give QL_ERR_INVALID_SIZE. */
 QL_API ql_err ql_min(ql_array *out, const ql_array in, const int dim);
+/* The maximum of in along dim (0 to 3, else QL_ERR_INVALID_ARGUMENT), in in's type, NaN left
+   out; no elements along dim (while the result has some) give QL_ERR_INVALID_SIZE. */
 QL_API ql_err ql_max(ql_array *out, const ql_array in, const int dim);
+/* 1 where every element is non-zero of in along dim (0 to 3, else QL_ERR_INVALID_ARGUMENT), as
+   b8. */
 QL_API ql_err ql_all_true(ql_array *out, const ql_array in, const int dim);
+/* 1 where any element is non-zero of in along dim (0 to 3, else QL_ERR_INVALID_ARGUMENT), as b8. */
 QL_API ql_err ql_any_true(ql_array *out, const ql_array in, const int dim);
+/* The number of non-zero elements of in along dim (0 to 3, else QL_ERR_INVALID_ARGUMENT), as
+   u32. */
 QL_API ql_err ql_count(ql_array *out, const ql_array in, const int dim);
 
+/* The sum of all elements of in through real (and imag for complex results, where a null imag
+   gives QL_ERR_INVALID_ARGUMENT); a null real gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_sum_all(double *real, double *imag, const ql_array in);
+/* The sum of all elements of in through real (and imag for complex results, where a null imag
+   gives QL_ERR_INVALID_ARGUMENT), NaN elements counted as nanval; a null real gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_sum_nan_all(double *real, double *imag, const ql_array in, const double nanval);
+/* The product of all elements of in through real (and imag for complex results, where a null
+   imag gives QL_ERR_INVALID_ARGUMENT); a null real gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_product_all(double *real, double *imag, const ql_array in);
+/* The product of all elements of in through real (and imag for complex results, where a null
+   imag gives QL_ERR_INVALID_ARGUMENT), NaN elements counted as nanval; a null real gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_product_nan_all(double *real, double *imag, const ql_array in,
                                  const double nanval);
+/* The minimum of all elements of in through real (and imag for complex results, where a null
+   imag gives QL_ERR_INVALID_ARGUMENT), NaN left out; an empty in gives QL_ERR_INVALID_SIZE; a
+   null real gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_min_all(double *real, double *imag, const ql_array in);
+/* The maximum of all elements of in through real (and imag for complex results, where a null
+   imag gives QL_ERR_INVALID_ARGUMENT), NaN left out; an empty in gives QL_ERR_INVALID_SIZE; a
+   null real gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_max_all(double *real, double *imag, const ql_array in);
+/* 1 when every element is non-zero, else 0, of all elements of in through real (and imag for
+   complex results, where a null imag gives QL_ERR_INVALID_ARGUMENT); a null real gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_all_true_all(double *real, double *imag, const ql_array in);
+/* 1 when any element is non-zero, else 0, of all elements of in through real (and imag for
+   complex results, where a null imag gives QL_ERR_INVALID_ARGUMENT); a null real gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_any_true_all(double *real, double *imag, const ql_array in);
+/* The number of non-zero elements of all elements of in through real (and imag for complex
+   results, where a null imag gives QL_ERR_INVALID_ARGUMENT); a null real gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_count_all(double *real, double *imag, const ql_array in);
 
 #ifdef __cplusplus

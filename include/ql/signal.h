@@ -23,41 +23,89 @@ extern "C" {
    least as many dimensions as the transform's rank (QL_ERR_INVALID_SIZE);
    other types give QL_ERR_UNSUPPORTED_TYPE. The forward transforms use the
    negative exponent, the inverse ones the positive. */
+
+/* The forward transform of in along dimension 0, padded or cut to d0 elements (in's length when
+   d0 is below 1), times factor. in needs at least 1 dimensions (QL_ERR_INVALID_SIZE); types
+   other than f32, c32, f64 and c64 give QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_fft(ql_array *out, const ql_array in, const double factor, const dim_t d0);
+/* The forward transform of in over dimensions 0 and 1, padded or cut to d0 x d1, times factor.
+   in needs at least 2 dimensions (QL_ERR_INVALID_SIZE); types other than f32, c32, f64 and c64
+   give QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_fft2(ql_array *out, const ql_array in, const double factor, const dim_t d0,
                       const dim_t d1);
+/* The forward transform of in over dimensions 0 to 2, padded or cut to d0 x d1 x d2, times
+   factor. in needs at least 3 dimensions (QL_ERR_INVALID_SIZE); types other than f32, c32, f64
+   and c64 give QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_fft3(ql_array *out, const ql_array in, const double factor, const dim_t d0,
                       const dim_t d1, const dim_t d2);
+/* The inverse transform of in along dimension 0, padded or cut to d0 elements, times factor
+   (1/d0 normalises). in needs at least 1 dimensions (QL_ERR_INVALID_SIZE); types other than f32,
+   c32, f64 and c64 give QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_ifft(ql_array *out, const ql_array in, const double factor, const dim_t d0);
+/* The inverse transform of in over dimensions 0 and 1, padded or cut to d0 x d1, times factor.
+   in needs at least 2 dimensions (QL_ERR_INVALID_SIZE); types other than f32, c32, f64 and c64
+   give QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_ifft2(ql_array *out, const ql_array in, const double factor, const dim_t d0,
                        const dim_t d1);
+/* The inverse transform of in over dimensions 0 to 2, padded or cut to d0 x d1 x d2, times
+   factor. in needs at least 3 dimensions (QL_ERR_INVALID_SIZE); types other than f32, c32, f64
+   and c64 give QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_ifft3(ql_array *out, const ql_array in, const double factor, const dim_t d0,
                        const dim_t d1, const dim_t d2);
 
 /* The same transforms of a c32 or c64 array in place, then multiplied by
    factor unless it is exactly 1. Other arrays that shared in's data (copies,
    views, pending expressions) keep their values. */
+
+/* The forward transform of in along dimension 0 in place, times factor; in must be c32 or c64
+   (else QL_ERR_UNSUPPORTED_TYPE). */
 QL_API ql_err ql_fft_inplace(ql_array in, const double factor);
+/* The forward transform of in over dimensions 0 and 1 in place, times factor; in must be c32 or
+   c64 (else QL_ERR_UNSUPPORTED_TYPE) with at least two dimensions (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_fft2_inplace(ql_array in, const double factor);
+/* The forward transform of in over dimensions 0 to 2 in place, times factor; in must be c32 or
+   c64 (else QL_ERR_UNSUPPORTED_TYPE) with at least three dimensions (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_fft3_inplace(ql_array in, const double factor);
+/* The inverse transform of in along dimension 0 in place, times factor; in must be c32 or c64
+   (else QL_ERR_UNSUPPORTED_TYPE). */
 QL_API ql_err ql_ifft_inplace(ql_array in, const double factor);
+/* The inverse transform of in over dimensions 0 and 1 in place, times factor; in must be c32 or
+   c64 (else QL_ERR_UNSUPPORTED_TYPE) with at least two dimensions (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_ifft2_inplace(ql_array in, const double factor);
+/* The inverse transform of in over dimensions 0 to 2 in place, times factor; in must be c32 or
+   c64 (else QL_ERR_UNSUPPORTED_TYPE) with at least three dimensions (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_ifft3_inplace(ql_array in, const double factor);
 
 /* The forward transform of an f32 (f64) array as the c32 (c64) half
    spectrum: floor(d0 / 2) + 1 values along dimension 0, d0 being the padded
    length; the lengths pad or truncate as for ql_fft. */
+
+/* The half spectrum of the real in along dimension 0, padded or cut to d0, times factor; in must
+   be f32 or f64 (else QL_ERR_UNSUPPORTED_TYPE). */
 QL_API ql_err ql_fft_r2c(ql_array *out, const ql_array in, const double factor, const dim_t d0);
+/* The half spectrum of the real in over dimensions 0 and 1, padded or cut to d0 x d1, times
+   factor; in must be f32 or f64 (else QL_ERR_UNSUPPORTED_TYPE) with at least two dimensions
+   (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_fft2_r2c(ql_array *out, const ql_array in, const double factor, const dim_t d0,
                           const dim_t d1);
+/* The half spectrum of the real in over dimensions 0 to 2, padded or cut to d0 x d1 x d2, times
+   factor; in must be f32 or f64 (else QL_ERR_UNSUPPORTED_TYPE) with at least three dimensions
+   (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_fft3_r2c(ql_array *out, const ql_array in, const double factor, const dim_t d0,
                           const dim_t d1, const dim_t d2);
 
 /* The inverse transform of a c32 (c64) half spectrum as an f32 (f64) array
    of 2 (d0 - 1) values along dimension 0, one more when is_odd is set; in
    keeps its values. */
+
+/* The real signal of the half spectrum in along dimension 0, times factor; in must be c32 or c64
+   (else QL_ERR_UNSUPPORTED_TYPE). */
 QL_API ql_err ql_fft_c2r(ql_array *out, const ql_array in, const double factor, const bool is_odd);
+/* The real signal of the half spectrum in over dimensions 0 and 1, times factor; in must be c32
+   or c64 (else QL_ERR_UNSUPPORTED_TYPE) with at least two dimensions (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_fft2_c2r(ql_array *out, const ql_array in, const double factor, const bool is_odd);
+/* The real signal of the half spectrum in over dimensions 0 to 2, times factor; in must be c32
+   or c64 (else QL_ERR_UNSUPPORTED_TYPE) with at least three dimensions (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_fft3_c2r(ql_array *out, const ql_array in, const double factor, const bool is_odd);
 
 /* Spatial convolution. The output mode: QL_CONV_EXPAND (1) gives the full
@@ -87,10 +135,20 @@ typedef enum { QL_CONV_AUTO = 0, QL_CONV_SPATIAL = 1, QL_CONV_FREQ = 2 } ql_conv
    integer results truncated toward zero and limited to the type's range),
    else to the signal's type. The spatial kernels take at most 129 taps in
    one dimension, 289 in two and 125 in three (QL_ERR_NOT_SUPPORTED). */
+
+/* The convolution of signal with filter along dimension 0 (mode and domain as above); more than
+   129 taps in the spatial domain give QL_ERR_NOT_SUPPORTED, batches that do not pair
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_convolve1(ql_array *out, const ql_array signal, const ql_array filter,
                            const ql_conv_mode mode, ql_conv_domain domain);
+/* The convolution of signal with filter over dimensions 0 and 1; more than 289 taps in the
+   spatial domain give QL_ERR_NOT_SUPPORTED, batches that do not pair or an operand of fewer than
+   two dimensions QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_convolve2(ql_array *out, const ql_array signal, const ql_array filter,
                            const ql_conv_mode mode, ql_conv_domain domain);
+/* The convolution of signal with filter over dimensions 0 to 2; more than 125 taps in the
+   spatial domain give QL_ERR_NOT_SUPPORTED, batches that do not pair or an operand of fewer than
+   three dimensions QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_convolve3(ql_array *out, const ql_array signal, const ql_array filter,
                            const ql_conv_mode mode, ql_conv_domain domain);
 
@@ -113,10 +171,20 @@ QL_API ql_err ql_convolve2_sep(ql_array *out, const ql_array col_filter, const q
    fractional values. A complex filter with a real signal is refused
    (QL_ERR_UNSUPPORTED_TYPE); an operand with fewer dimensions than are
    convolved, or batches that pair in no way, give QL_ERR_INVALID_ARGUMENT. */
+
+/* The convolution of signal with filter along dimension 0 through the transform (mode as for
+   ql_convolve1); batches that pair in no way give QL_ERR_INVALID_ARGUMENT, a complex filter with
+   a real signal QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_fft_convolve1(ql_array *out, const ql_array signal, const ql_array filter,
                                const ql_conv_mode mode);
+/* The convolution of signal with filter over dimensions 0 and 1 through the transform; batches
+   that pair in no way or an operand of fewer than two dimensions give QL_ERR_INVALID_ARGUMENT, a
+   complex filter with a real signal QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_fft_convolve2(ql_array *out, const ql_array signal, const ql_array filter,
                                const ql_conv_mode mode);
+/* The convolution of signal with filter over dimensions 0 to 2 through the transform; batches
+   that pair in no way or an operand of fewer than three dimensions give QL_ERR_INVALID_ARGUMENT,
+   a complex filter with a real signal QL_ERR_UNSUPPORTED_TYPE. */
 QL_API ql_err ql_fft_convolve3(ql_array *out, const ql_array signal, const ql_array filter,
                                const ql_conv_mode mode);
 

@@ -47,8 +47,13 @@ QL_API ql_err ql_mean(ql_array *out, const ql_array in, const dim_t dim);
 QL_API ql_err ql_mean_weighted(ql_array *out, const ql_array in, const ql_array weights,
                                const dim_t dim);
 
+/* The mean of all elements of in through real (and imag for c32 and c64 inputs); an empty in
+   gives QL_ERR_INVALID_SIZE, a null real QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_mean_all(double *real, double *imag, const ql_array in);
 
+/* The sum of in times weights over all elements divided by the sum of the weights, through real
+   (and imag); weights of another type than f32 and f64 or with a sum of 0 give
+   QL_ERR_INVALID_ARGUMENT, other extents than in's QL_ERR_INVALID_SIZE. */
 QL_API ql_err ql_mean_all_weighted(double *real, double *imag, const ql_array in,
                                    const ql_array weights);
 
@@ -58,6 +63,8 @@ QL_API ql_err ql_mean_all_weighted(double *real, double *imag, const ql_array in
    imaginary part is 0. N - 1 = 0 gives 0 / 0 (NaN). */
 QL_API ql_err ql_var(ql_array *out, const ql_array in, const bool isbiased, const dim_t dim);
 
+/* The variance of all elements of in (divided by N with isbiased, else N - 1) through real (and
+   imag, which gets 0, for complex inputs); an empty in gives QL_ERR_INVALID_SIZE. */
 QL_API ql_err ql_var_all(double *real, double *imag, const ql_array in, const bool isbiased);
 
 /* The weighted sum of squared deviations from the weighted mean divided by
@@ -65,6 +72,8 @@ QL_API ql_err ql_var_all(double *real, double *imag, const ql_array in, const bo
 QL_API ql_err ql_var_weighted(ql_array *out, const ql_array in, const ql_array weights,
                               const dim_t dim);
 
+/* The weighted variance of all elements of in (as ql_var_weighted) through real (and imag); the
+   weight rules and errors of ql_mean_all_weighted. */
 QL_API ql_err ql_var_all_weighted(double *real, double *imag, const ql_array in,
                                   const ql_array weights);
 
@@ -72,6 +81,8 @@ QL_API ql_err ql_var_all_weighted(double *real, double *imag, const ql_array in,
    c64: 204). ql_stdev_all never writes imag. */
 QL_API ql_err ql_stdev(ql_array *out, const ql_array in, const dim_t dim);
 
+/* The population standard deviation of all elements of a real in through real; c32 and c64 give
+   QL_ERR_UNSUPPORTED_TYPE, an empty in QL_ERR_INVALID_SIZE. */
 QL_API ql_err ql_stdev_all(double *real, double *imag, const ql_array in);
 
 /* The covariance of the columns of X and Y (at most two dimensions, the same

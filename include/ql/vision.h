@@ -31,11 +31,23 @@ QL_API ql_err ql_retain_features(ql_features *out, const ql_features feat);
 QL_API ql_err ql_release_features(ql_features feat);
 
 /* The count, and the x, y, score, orientation and size arrays. */
+
+/* The number of features in feat; a null num or a null list gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_features_num(dim_t *num, const ql_features feat);
+/* The x array (columns) of feat, lent: the list keeps owning it. A null out or list gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_features_xpos(ql_array *out, const ql_features feat);
+/* The y array (rows) of feat, lent: the list keeps owning it. A null out or list gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_features_ypos(ql_array *out, const ql_features feat);
+/* The score array of feat, lent: the list keeps owning it. A null out or list gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_features_score(ql_array *out, const ql_features feat);
+/* The orientation array of feat, lent: the list keeps owning it. A null out or list gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_features_orientation(ql_array *out, const ql_features feat);
+/* The size array of feat, lent: the list keeps owning it. A null out or list gives
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_features_size(ql_array *out, const ql_features feat);
 
 /* The scale-invariant feature detector: not part of this build. Always

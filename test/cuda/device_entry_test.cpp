@@ -73,6 +73,9 @@ TEST_F(DeviceEntry, NativeOrdinals) {
     EXPECT_EQ(1, native);
     EXPECT_EQ(QL_SUCCESS, qlcu_get_native_id(&native, 5));
     EXPECT_EQ(-1, native);
+    // A null place for the answer is refused, not written through.
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcu_get_native_id(nullptr, 0));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, qlcu_get_stream(nullptr, 0));
 
     EXPECT_EQ(QL_SUCCESS, qlcu_set_native_id(0));
     EXPECT_EQ(1, devtest::activeDevice());

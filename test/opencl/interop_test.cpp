@@ -191,3 +191,19 @@ TEST_F(OpenCLInterop, SyncLeavesTheActiveDevice) {
     ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, context));
     EXPECT_EQ(refs, ocltest::contextReferenceCount(context));  // every reference given back
 }
+
+// The getters refuse a null place for their answer instead of writing through
+// it (and take no reference on the context or queue for it).
+TEST_F(OpenCLInterop, GettersRefuseANullAnswer) {
+    const struct {
+        const char *name;
+        ql_err (*call)();
+    } cases[] = {
+        {"qlcl_get_context", [] { return qlcl_get_context(nullptr, true); }},
+        {"qlcl_get_queue", [] { return qlcl_get_queue(nullptr, true); }},
+        {"qlcl_get_device_id", [] { return qlcl_get_device_id(nullptr); }},
+        {"qlcl_get_device_type", [] { return qlcl_get_device_type(nullptr); }},
+        {"qlcl_get_platform", [] { return qlcl_get_platform(nullptr); }},
+    };
+    for (const auto &c : cases) EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, c.call()) << c.name;
+}

@@ -127,6 +127,7 @@ QL_API ql_err qlcl_set_device_context(cl_device_id dev, cl_context ctx) {
 
 QL_API ql_err qlcl_get_context(cl_context *ctx, const bool retain) {
     return common::frame([&] {
+        QL_ARG_ASSERT(0, ctx != nullptr);
         cl_context context = activeContext()();
         if (retain) clRetainContext(context);
         *ctx = context;
@@ -135,6 +136,7 @@ QL_API ql_err qlcl_get_context(cl_context *ctx, const bool retain) {
 
 QL_API ql_err qlcl_get_queue(cl_command_queue *queue, const bool retain) {
     return common::frame([&] {
+        QL_ARG_ASSERT(0, queue != nullptr);
         cl_command_queue q = activeQueue()();
         if (retain) clRetainCommandQueue(q);
         *queue = q;
@@ -142,7 +144,10 @@ QL_API ql_err qlcl_get_queue(cl_command_queue *queue, const bool retain) {
 }
 
 QL_API ql_err qlcl_get_device_id(cl_device_id *id) {
-    return common::frame([&] { *id = deviceAt(-1)(); });
+    return common::frame([&] {
+        QL_ARG_ASSERT(0, id != nullptr);
+        *id = deviceAt(-1)();
+    });
 }
 
 QL_API ql_err qlcl_set_device_id(cl_device_id id) {
@@ -150,11 +155,17 @@ QL_API ql_err qlcl_set_device_id(cl_device_id id) {
 }
 
 QL_API ql_err qlcl_get_device_type(int *res) {
-    return common::frame([&] { *res = activeDeviceType(); });
+    return common::frame([&] {
+        QL_ARG_ASSERT(0, res != nullptr);
+        *res = activeDeviceType();
+    });
 }
 
 QL_API ql_err qlcl_get_platform(int *res) {
-    return common::frame([&] { *res = activePlatformKind(); });
+    return common::frame([&] {
+        QL_ARG_ASSERT(0, res != nullptr);
+        *res = activePlatformKind();
+    });
 }
 
 }  // extern "C"
