@@ -5,8 +5,8 @@
 #include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
 
-#include <err_common.hpp>
-#include <type_table.hpp>
+#include <core/err_common.hpp>
+#include <tables/type_table.hpp>
 
 #include <algorithm>
 

@@ -5,12 +5,12 @@
 #include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
 
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <index.hpp>
 #include <signal/convolve.hpp>
 #include <signal/convolve_plan.hpp>
 #include <sort.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <algorithm>
 #include <vector>

@@ -12,7 +12,7 @@
 #include <join.hpp>
 #include <signal/convolve.hpp>
 #include <sort.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <cmath>
 #include <vector>

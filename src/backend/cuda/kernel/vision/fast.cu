@@ -6,11 +6,11 @@
 #include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
 
-#include <DeviceCache.hpp>
+#include <core/DeviceCache.hpp>
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
 #include <memory.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <memory>
 #include <vector>

@@ -6,7 +6,7 @@
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
 #include <memory.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 namespace cuda {
 namespace kernel {

@@ -5,10 +5,10 @@
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
 #include <memory.hpp>
-#include <err_common.hpp>
+#include <core/err_common.hpp>
 #include <err_opencl.hpp>
 #include <platform.hpp>
-#include <type_table.hpp>
+#include <tables/type_table.hpp>
 
 #include <string>
 #include <type_traits>
