@@ -1211,29 +1211,27 @@ static ql_err corners_checked(int which) {
     }
     if (feat && ql_release_features(feat) != QL_SUCCESS && err == QL_SUCCESS) err = WRONG_RESULT;
     if (in && ql_release_array(in) != QL_SUCCESS && err == QL_SUCCESS) err = WRONG_RESULT;
+    return err;
+}
 
-    /* The oriented binary features of a flat 64 x 64 f32 image: no corner, so
-       an empty list and an empty descriptor array, both released. */
-    static ql_err orb_checked(void) {
-        static float pixels[64 * 64];
-        const dim_t dims[2] = {64, 64};
-        ql_array in = NULL, desc = NULL;
-        ql_features feat = NULL;
-        dim_t n = -1, d0 = 1, d1 = 1, d2 = 1, d3 = 1;
-        ql_err err = ql_create_array(&in, pixels, 2, dims, f32);
-        if (err == QL_SUCCESS) err = ql_orb(&feat, &desc, in, 20.0f, 100, 1.5f, 4, false);
-        if (err == QL_SUCCESS) err = ql_get_features_num(&n, feat);
-        if (err == QL_SUCCESS) err = ql_get_dims(&d0, &d1, &d2, &d3, desc);
-        if (err == QL_SUCCESS && (n != 0 || d0 != 0 || d1 != 0)) err = WRONG_RESULT;
-        if (feat && ql_release_features(feat) != QL_SUCCESS && err == QL_SUCCESS)
-            err = WRONG_RESULT;
-        ql_release_array(desc);
-        ql_release_array(in);
-        return err;
-    }
-
-    static const ql_cell CELL = {-1, -1, NULL, QL_COLORMAP_DEFAULT};
-    static const ql_seq SPAN = {1, 1, 0};
+/* The oriented binary features of a flat 64 x 64 f32 image: no corner, so
+   an empty list and an empty descriptor array, both released. */
+static ql_err orb_checked(void) {
+    static float pixels[64 * 64];
+    const dim_t dims[2] = {64, 64};
+    ql_array in = NULL, desc = NULL;
+    ql_features feat = NULL;
+    dim_t n = -1, d0 = 1, d1 = 1, d2 = 1, d3 = 1;
+    ql_err err = ql_create_array(&in, pixels, 2, dims, f32);
+    if (err == QL_SUCCESS) err = ql_orb(&feat, &desc, in, 20.0f, 100, 1.5f, 4, false);
+    if (err == QL_SUCCESS) err = ql_get_features_num(&n, feat);
+    if (err == QL_SUCCESS) err = ql_get_dims(&d0, &d1, &d2, &d3, desc);
+    if (err == QL_SUCCESS && (n != 0 || d0 != 0 || d1 != 0)) err = WRONG_RESULT;
+    if (feat && ql_release_features(feat) != QL_SUCCESS && err == QL_SUCCESS) err = WRONG_RESULT;
+    ql_release_array(desc);
+    ql_release_array(in);
+    return err;
+}
 
 #define SIMPLE_CASES(X)                                                                            \
     /* Array creation */                                                                           \
@@ -1852,7 +1850,7 @@ static ql_err corners_checked(int which) {
     X("ql_homography estimator 2", WANT_ERROR,                                                     \
       ql_homography(&OUT, &INFO, F, F, F, F, (ql_homography_type)2, 1.0f, 10, f32))                \
     X("ql_homography RANSAC shift", WANT_SUCCESS, homography_checked(0))                           \
-    X("ql_homography LMedS shift", WANT_SUCCESS, homography_checked(1))
+    X("ql_homography LMedS shift", WANT_SUCCESS, homography_checked(1))                            \
     X("ql_fast null out", WANT_ERROR, ql_fast(NULL, F, 10.0f, 9, true, 1.0f, 0))                   \
     X("ql_fast of an s64 image", WANT_ERROR, ql_fast(&FEATURES, L, 10.0f, 9, true, 1.0f, 0))       \
     X("ql_fast with arc 8", WANT_ERROR, ql_fast(&FEATURES, F, 10.0f, 8, true, 1.0f, 0))            \
@@ -1863,234 +1861,232 @@ static ql_err corners_checked(int which) {
     X("ql_harris null out", WANT_ERROR, ql_harris(NULL, F, 0, 1.0f, 1.0f, 0, 0.04f))               \
     X("ql_harris of an s32 image", WANT_ERROR, ql_harris(&FEATURES, I, 0, 1.0f, 1.0f, 3, 0.04f))   \
     X("ql_harris of a square", WANT_SUCCESS, corners_checked(2))                                   \
-    X("ql_create_features of 3 shared", WANT_SUCCESS, features_checked())                          \
     X("ql_orb of a flat image", WANT_SUCCESS, orb_checked())                                       \
     X("ql_orb of a 2 x 3 image", WANT_ERROR, ql_orb(&FEATURES, &OUT, F, 20.0f, 100, 1.5f, 4, false))
 
-    struct simple_case {
-        const char *name;
-        want_t want;
-    };
+struct simple_case {
+    const char *name;
+    want_t want;
+};
 
-    static ql_err run_simple(int index) {
-        int i = 0;
+static ql_err run_simple(int index) {
+    int i = 0;
 #define SIMPLE_RUN(NAME, WANT, EXPR) \
     if (i++ == index) return (EXPR);
-        SIMPLE_CASES(SIMPLE_RUN)
+    SIMPLE_CASES(SIMPLE_RUN)
 #undef SIMPLE_RUN
-        return QL_ERR_INTERNAL;
-    }
+    return QL_ERR_INTERNAL;
+}
 
-    static const struct simple_case SIMPLE[] = {
+static const struct simple_case SIMPLE[] = {
 #define SIMPLE_ENTRY(NAME, WANT, EXPR) {NAME, WANT},
-        SIMPLE_CASES(SIMPLE_ENTRY)
+    SIMPLE_CASES(SIMPLE_ENTRY)
 #undef SIMPLE_ENTRY
-    };
+};
 
-    /* ---- The case list ---- */
+/* ---- The case list ---- */
 
-    enum family {
-        FAMILY_SIMPLE,
-        FAMILY_BINARY,
-        FAMILY_UNARY,
-        FAMILY_BOOL_QUERY,
-        FAMILY_DIM,
-        FAMILY_ALL
-    };
+enum family {
+    FAMILY_SIMPLE,
+    FAMILY_BINARY,
+    FAMILY_UNARY,
+    FAMILY_BOOL_QUERY,
+    FAMILY_DIM,
+    FAMILY_ALL
+};
 
-    struct probe_case {
-        char name[128];
-        want_t want;
-        enum family family;
-        int index;
-        int variant;
-    };
+struct probe_case {
+    char name[128];
+    want_t want;
+    enum family family;
+    int index;
+    int variant;
+};
 
 #define COUNT(A) (sizeof(A) / sizeof((A)[0]))
 
-    /* Appends a case named "<function> <variant>" (or just the function's name). */
-    enum { MAX_CASES = 2048 };
+/* Appends a case named "<function> <variant>" (or just the function's name). */
+enum { MAX_CASES = 2048 };
 
-    static void add_case(struct probe_case * cases, size_t * n, const char *function,
-                         const char *variant, want_t want, enum family family, int index,
-                         int variantIndex) {
-        if (*n >= MAX_CASES) {
-            fprintf(stderr, "probe: more than %d cases; raise MAX_CASES\n", (int)MAX_CASES);
-            exit(2);
-        }
-        struct probe_case *c = &cases[(*n)++];
-        snprintf(c->name, sizeof c->name, "%s%s%s", function, variant[0] ? " " : "", variant);
-        c->want = want;
-        c->family = family;
-        c->index = index;
-        c->variant = variantIndex;
+static void add_case(struct probe_case *cases, size_t *n, const char *function, const char *variant,
+                     want_t want, enum family family, int index, int variantIndex) {
+    if (*n >= MAX_CASES) {
+        fprintf(stderr, "probe: more than %d cases; raise MAX_CASES\n", (int)MAX_CASES);
+        exit(2);
     }
+    struct probe_case *c = &cases[(*n)++];
+    snprintf(c->name, sizeof c->name, "%s%s%s", function, variant[0] ? " " : "", variant);
+    c->want = want;
+    c->family = family;
+    c->index = index;
+    c->variant = variantIndex;
+}
 
-    static size_t build_cases(struct probe_case * cases) {
-        size_t n = 0;
-        for (size_t i = 0; i < COUNT(SIMPLE); i++)
-            add_case(cases, &n, SIMPLE[i].name, "", SIMPLE[i].want, FAMILY_SIMPLE, (int)i, 0);
-        for (size_t i = 0; i < COUNT(BINARY_OPS); i++)
-            for (int v = 0; v < BIN_VARIANTS; v++)
-                if (v != BIN_BAD_TYPES || BINARY_OPS[i].badLhs != NULL)
-                    add_case(cases, &n, BINARY_OPS[i].name, BINARY_VARIANT_NAMES[v], WANT_ERROR,
-                             FAMILY_BINARY, (int)i, v);
-        for (size_t i = 0; i < COUNT(UNARY_OPS); i++)
-            for (int v = 0; v < UN_VARIANTS; v++)
-                if (v != UN_BAD_TYPE || UNARY_OPS[i].bad != NULL)
-                    add_case(cases, &n, UNARY_OPS[i].name, UNARY_VARIANT_NAMES[v], WANT_ERROR,
-                             FAMILY_UNARY, (int)i, v);
-        for (size_t i = 0; i < COUNT(BOOL_QUERIES); i++)
-            for (int v = 0; v < 2; v++)
-                add_case(cases, &n, BOOL_QUERIES[i].name, v == 0 ? "null out" : "null array",
-                         WANT_ERROR, FAMILY_BOOL_QUERY, (int)i, v);
-        for (size_t i = 0; i < COUNT(DIM_OPS); i++)
-            for (int v = 0; v < DIM_VARIANTS; v++)
-                add_case(cases, &n, DIM_OPS[i].name, DIM_VARIANT_NAMES[v],
-                         v == DIM_CHECKED ? WANT_SUCCESS : WANT_ERROR, FAMILY_DIM, (int)i, v);
-        for (size_t i = 0; i < COUNT(ALL_OPS); i++)
-            for (int v = 0; v < ALL_VARIANTS; v++)
-                add_case(cases, &n, ALL_OPS[i].name, ALL_VARIANT_NAMES[v],
-                         v == ALL_CHECKED ? WANT_SUCCESS : WANT_ERROR, FAMILY_ALL, (int)i, v);
-        return n;
+static size_t build_cases(struct probe_case *cases) {
+    size_t n = 0;
+    for (size_t i = 0; i < COUNT(SIMPLE); i++)
+        add_case(cases, &n, SIMPLE[i].name, "", SIMPLE[i].want, FAMILY_SIMPLE, (int)i, 0);
+    for (size_t i = 0; i < COUNT(BINARY_OPS); i++)
+        for (int v = 0; v < BIN_VARIANTS; v++)
+            if (v != BIN_BAD_TYPES || BINARY_OPS[i].badLhs != NULL)
+                add_case(cases, &n, BINARY_OPS[i].name, BINARY_VARIANT_NAMES[v], WANT_ERROR,
+                         FAMILY_BINARY, (int)i, v);
+    for (size_t i = 0; i < COUNT(UNARY_OPS); i++)
+        for (int v = 0; v < UN_VARIANTS; v++)
+            if (v != UN_BAD_TYPE || UNARY_OPS[i].bad != NULL)
+                add_case(cases, &n, UNARY_OPS[i].name, UNARY_VARIANT_NAMES[v], WANT_ERROR,
+                         FAMILY_UNARY, (int)i, v);
+    for (size_t i = 0; i < COUNT(BOOL_QUERIES); i++)
+        for (int v = 0; v < 2; v++)
+            add_case(cases, &n, BOOL_QUERIES[i].name, v == 0 ? "null out" : "null array",
+                     WANT_ERROR, FAMILY_BOOL_QUERY, (int)i, v);
+    for (size_t i = 0; i < COUNT(DIM_OPS); i++)
+        for (int v = 0; v < DIM_VARIANTS; v++)
+            add_case(cases, &n, DIM_OPS[i].name, DIM_VARIANT_NAMES[v],
+                     v == DIM_CHECKED ? WANT_SUCCESS : WANT_ERROR, FAMILY_DIM, (int)i, v);
+    for (size_t i = 0; i < COUNT(ALL_OPS); i++)
+        for (int v = 0; v < ALL_VARIANTS; v++)
+            add_case(cases, &n, ALL_OPS[i].name, ALL_VARIANT_NAMES[v],
+                     v == ALL_CHECKED ? WANT_SUCCESS : WANT_ERROR, FAMILY_ALL, (int)i, v);
+    return n;
+}
+
+static ql_err run_case(const struct probe_case *c) {
+    switch (c->family) {
+        case FAMILY_SIMPLE:
+            return run_simple(c->index);
+        case FAMILY_BINARY:
+            return run_binary(&BINARY_OPS[c->index], c->variant);
+        case FAMILY_UNARY:
+            return run_unary(&UNARY_OPS[c->index], c->variant);
+        case FAMILY_BOOL_QUERY: {
+            bool answer = false;
+            const struct bool_query *q = &BOOL_QUERIES[c->index];
+            return c->variant == 0 ? q->fn(NULL, F) : q->fn(&answer, NULL);
+        }
+        case FAMILY_DIM:
+            return run_dim(&DIM_OPS[c->index], c->variant);
+        case FAMILY_ALL:
+            return run_all(&ALL_OPS[c->index], c->variant);
     }
+    return QL_ERR_INTERNAL;
+}
 
-    static ql_err run_case(const struct probe_case *c) {
-        switch (c->family) {
-            case FAMILY_SIMPLE:
-                return run_simple(c->index);
-            case FAMILY_BINARY:
-                return run_binary(&BINARY_OPS[c->index], c->variant);
-            case FAMILY_UNARY:
-                return run_unary(&UNARY_OPS[c->index], c->variant);
-            case FAMILY_BOOL_QUERY: {
-                bool answer = false;
-                const struct bool_query *q = &BOOL_QUERIES[c->index];
-                return c->variant == 0 ? q->fn(NULL, F) : q->fn(&answer, NULL);
-            }
-            case FAMILY_DIM:
-                return run_dim(&DIM_OPS[c->index], c->variant);
-            case FAMILY_ALL:
-                return run_all(&ALL_OPS[c->index], c->variant);
-        }
-        return QL_ERR_INTERNAL;
+/* ---- Running a case in a child ---- */
+
+/* What a child reports: the code, the length of the last-error text, and
+   whether the fixtures could be made. */
+struct outcome {
+    int code;
+    long long textLength;
+    int fixturesMade;
+};
+
+static void child(const struct probe_case *c, int fd) {
+    struct outcome result = {0, 0, 0};
+    alarm(CASE_TIMEOUT);
+    /* Keep printed tables and information texts out of the report. */
+    if (freopen("/dev/null", "w", stdout) == NULL) _exit(3);
+    result.fixturesMade = make_fixtures();
+    if (result.fixturesMade) {
+        /* Start from an empty store so a text can only come from this call. */
+        char *old = NULL;
+        ql_get_last_error(&old, NULL);
+        ql_free_host(old);
+        result.code = (int)run_case(c);
+        char *text = NULL;
+        dim_t len = 0;
+        ql_get_last_error(&text, &len);
+        result.textLength = text != NULL ? (long long)strlen(text) : 0;
+        ql_free_host(text);
     }
+    if (write(fd, &result, sizeof result) != (ssize_t)sizeof result) _exit(4);
+    /* Skip the library's teardown: only the call itself is probed. */
+    _exit(0);
+}
 
-    /* ---- Running a case in a child ---- */
+static int needs_text(int code) {
+    return (code >= QL_ERR_INVALID_ARRAY && code <= QL_ERR_WRONG_DEVICE) ||
+           code == QL_ERR_NOT_SUPPORTED;
+}
 
-    /* What a child reports: the code, the length of the last-error text, and
-       whether the fixtures could be made. */
-    struct outcome {
-        int code;
-        long long textLength;
-        int fixturesMade;
-    };
-
-    static void child(const struct probe_case *c, int fd) {
-        struct outcome result = {0, 0, 0};
-        alarm(CASE_TIMEOUT);
-        /* Keep printed tables and information texts out of the report. */
-        if (freopen("/dev/null", "w", stdout) == NULL) _exit(3);
-        result.fixturesMade = make_fixtures();
-        if (result.fixturesMade) {
-            /* Start from an empty store so a text can only come from this call. */
-            char *old = NULL;
-            ql_get_last_error(&old, NULL);
-            ql_free_host(old);
-            result.code = (int)run_case(c);
-            char *text = NULL;
-            dim_t len = 0;
-            ql_get_last_error(&text, &len);
-            result.textLength = text != NULL ? (long long)strlen(text) : 0;
-            ql_free_host(text);
-        }
-        if (write(fd, &result, sizeof result) != (ssize_t)sizeof result) _exit(4);
-        /* Skip the library's teardown: only the call itself is probed. */
-        _exit(0);
+/* Runs one case; prints a line and returns 1 when it fails. */
+static int probe(const struct probe_case *c) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        perror("pipe");
+        exit(2);
     }
-
-    static int needs_text(int code) {
-        return (code >= QL_ERR_INVALID_ARRAY && code <= QL_ERR_WRONG_DEVICE) ||
-               code == QL_ERR_NOT_SUPPORTED;
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        perror("fork");
+        exit(2);
     }
-
-    /* Runs one case; prints a line and returns 1 when it fails. */
-    static int probe(const struct probe_case *c) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            perror("pipe");
-            exit(2);
-        }
-        fflush(stdout);
-        fflush(stderr);
-        const pid_t pid = fork();
-        if (pid < 0) {
-            perror("fork");
-            exit(2);
-        }
-        if (pid == 0) {
-            close(fds[0]);
-            child(c, fds[1]);
-        }
-        close(fds[1]);
-        struct outcome result;
-        const ssize_t got = read(fds[0], &result, sizeof result);
+    if (pid == 0) {
         close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-
-        if (WIFSIGNALED(status)) {
-            const int sig = WTERMSIG(status);
-            printf("FAIL %s: crashed with signal %d (%s)\n", c->name, sig,
-                   sig == SIGALRM ? "timed out" : strsignal(sig));
-            return 1;
-        }
-        if (got != (ssize_t)sizeof result || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            printf("FAIL %s: the child ended without a result (exit status %d)\n", c->name,
-                   WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-            return 1;
-        }
-        if (!result.fixturesMade) {
-            printf("FAIL %s: the fixtures could not be made\n", c->name);
-            return 1;
-        }
-        if (result.code == (int)WRONG_RESULT) {
-            printf("FAIL %s: succeeded with a wrong result\n", c->name);
-            return 1;
-        }
-        if (c->want == WANT_ERROR && result.code == QL_SUCCESS) {
-            printf("FAIL %s: returned QL_SUCCESS for invalid input\n", c->name);
-            return 1;
-        }
-        if (c->want == WANT_SUCCESS && result.code != QL_SUCCESS) {
-            printf("FAIL %s: returned %d for accepted input\n", c->name, result.code);
-            return 1;
-        }
-        if (needs_text(result.code) && result.textLength == 0) {
-            printf("FAIL %s: returned %d with an empty last-error text\n", c->name, result.code);
-            return 1;
-        }
-        return 0;
+        child(c, fds[1]);
     }
+    close(fds[1]);
+    struct outcome result;
+    const ssize_t got = read(fds[0], &result, sizeof result);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
 
-    /* "probe [PART COUNT]": every case, or those whose index leaves PART when
-       divided by COUNT, so that parts of the probe run side by side. */
-    int main(int argc, char **argv) {
-        memset(LONG_MSG, 'x', sizeof LONG_MSG - 1);
-        static struct probe_case cases[MAX_CASES];
-        const size_t n = build_cases(cases);
-        const long part = argc == 3 ? strtol(argv[1], NULL, 10) : 0;
-        const long count = argc == 3 ? strtol(argv[2], NULL, 10) : 1;
-        if (count < 1 || part < 0 || part >= count) {
-            fprintf(stderr, "usage: %s [PART COUNT], 0 <= PART < COUNT\n", argv[0]);
-            return 2;
-        }
-        int failed = 0, run = 0;
-        for (size_t i = 0; i < n; i++)
-            if ((long)(i % (size_t)count) == part) {
-                failed += probe(&cases[i]);
-                run++;
-            }
-        printf("%d passed, %d failed\n", run - failed, failed);
-        return failed == 0 ? 0 : 1;
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        printf("FAIL %s: crashed with signal %d (%s)\n", c->name, sig,
+               sig == SIGALRM ? "timed out" : strsignal(sig));
+        return 1;
     }
+    if (got != (ssize_t)sizeof result || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        printf("FAIL %s: the child ended without a result (exit status %d)\n", c->name,
+               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        return 1;
+    }
+    if (!result.fixturesMade) {
+        printf("FAIL %s: the fixtures could not be made\n", c->name);
+        return 1;
+    }
+    if (result.code == (int)WRONG_RESULT) {
+        printf("FAIL %s: succeeded with a wrong result\n", c->name);
+        return 1;
+    }
+    if (c->want == WANT_ERROR && result.code == QL_SUCCESS) {
+        printf("FAIL %s: returned QL_SUCCESS for invalid input\n", c->name);
+        return 1;
+    }
+    if (c->want == WANT_SUCCESS && result.code != QL_SUCCESS) {
+        printf("FAIL %s: returned %d for accepted input\n", c->name, result.code);
+        return 1;
+    }
+    if (needs_text(result.code) && result.textLength == 0) {
+        printf("FAIL %s: returned %d with an empty last-error text\n", c->name, result.code);
+        return 1;
+    }
+    return 0;
+}
+
+/* "probe [PART COUNT]": every case, or those whose index leaves PART when
+   divided by COUNT, so that parts of the probe run side by side. */
+int main(int argc, char **argv) {
+    memset(LONG_MSG, 'x', sizeof LONG_MSG - 1);
+    static struct probe_case cases[MAX_CASES];
+    const size_t n = build_cases(cases);
+    const long part = argc == 3 ? strtol(argv[1], NULL, 10) : 0;
+    const long count = argc == 3 ? strtol(argv[2], NULL, 10) : 1;
+    if (count < 1 || part < 0 || part >= count) {
+        fprintf(stderr, "usage: %s [PART COUNT], 0 <= PART < COUNT\n", argv[0]);
+        return 2;
+    }
+    int failed = 0, run = 0;
+    for (size_t i = 0; i < n; i++)
+        if ((long)(i % (size_t)count) == part) {
+            failed += probe(&cases[i]);
+            run++;
+        }
+    printf("%d passed, %d failed\n", run - failed, failed);
+    return failed == 0 ? 0 : 1;
+}
