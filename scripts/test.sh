@@ -181,10 +181,15 @@ cmake --build build/fuzz -j "$JOBS" --target fuzz_qlcuda fuzz_qlopencl
 stamp "fuzz build done"
 fuzz_run() {
   lib=$1
+  # The leak check stops every thread through a tracer, which crashes among
+  # PoCL's worker threads (signal 11 inside the tracer, on an empty input):
+  # the OpenCL target runs without it; the CUDA target keeps it.
+  leaks=1
+  [ "$lib" = qlopencl ] && leaks=0
   mkdir -p "build/fuzz/scratch/$lib" build/fuzz/findings
   status=0
   build/fuzz/test/fuzz/fuzz_$lib -max_total_time="${QL_FUZZ_SECONDS:-120}" -max_len=512 \
-    -timeout=60 -rss_limit_mb=8192 -print_final_stats=1 \
+    -timeout=60 -rss_limit_mb=8192 -print_final_stats=1 -detect_leaks="$leaks" \
     -artifact_prefix="build/fuzz/findings/$lib-" "build/fuzz/scratch/$lib" test/fuzz/corpus \
     >"build/fuzz/$lib.log" 2>&1 || status=$?
   grep -E '^(fuzz:|Done|stat::)' "build/fuzz/$lib.log" || true
