@@ -106,6 +106,8 @@ __global__ void nearestNeighbourKernel(Param<unsigned> idx, Param<To> dist, Para
         if (!active) continue;
         for (unsigned j = 0; j < n; ++j) {
             S s = S(0);
+            // Rolled: unrolling the SHD sums of u16 and u32 spilled to a local frame.
+#pragma unroll 1
             for (unsigned k = 0; k < len; ++k) {
                 const T t =
                     staged ? shared[k * tile + j] : train.pointer[size_t(k) * ntrain + base + j];
