@@ -36,6 +36,8 @@ extern const char reduce_first_cl[];
 extern const size_t reduce_first_cl_len;
 extern const char reduce_dim_cl[];
 extern const size_t reduce_dim_cl_len;
+extern const char reduce_tile_cl[];
+extern const size_t reduce_tile_cl_len;
 }  // namespace kernel_src
 
 namespace kernel {
@@ -135,6 +137,41 @@ void reduce_dim_launcher(Param out, Param in, int dim, unsigned threads_y,
            common::scalar<To>(nanval));
 }
 
+// The positions of dimension 0 one work-item of the CPU path along
+// dimensions 1 to 3 folds side by side: a page of accumulators (1024
+// floats), which the work-item keeps in its first-level cache while each
+// step streams a page of input.
+template <typename To>
+constexpr unsigned reduceTileWidth() {
+    return std::min<unsigned>(1024, unsigned(4096 / sizeof(To)));
+}
+
+// One pass of the CPU path along dim (1 to 3): tiles of reduceTileWidth<To>()
+// positions of dimension 0 by `bands` bands of `band` positions along dim
+// (out has `bands` positions along dim), at every position of the others.
+template <typename Ti, typename To, ql_op_t op>
+void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int64_t band,
+                          int change_nan, double nanval) {
+    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
+    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
+    const int oa = dim == 1 ? 2 : 1;
+    const int ob = dim == 3 ? 2 : 3;
+    const std::string key = std::string("reduce_tile_") + std::to_string(dim) + "_" +
+                            typeName<Ti>() + "_" + typeName<To>() + "_" + std::to_string(int(op));
+    BuildOptions opts = reduceOptions<Ti, To, op>();
+    opts.define("dim", std::to_string(dim))
+        .define("OA", std::to_string(oa))
+        .define("OB", std::to_string(ob))
+        .define("TILE", std::to_string(reduceTileWidth<To>()));
+    reduceOperatorOptions<Ti, To, op>(opts);
+    cl::Kernel kern = getKernel(key, {ops, src}, "reduce_tile_kernel", opts);
+
+    const size_t tiles = size_t(common::reduceDivup(in.info.dims[0], reduceTileWidth<To>()));
+    const cl::NDRange global(tiles, bands, size_t(in.info.dims[oa] * in.info.dims[ob]));
+    launch(kern, global, cl::NDRange(1, 1, 1), out, in, cl_long(band), change_nan,
+           common::scalar<To>(nanval));
+}
+
 // The partial results of a first pass: a compact buffer of out's extents
 // with `groups` along dim, owned here alone and given back on every exit
 // (the in-order queue runs later users after the passes that use it).
@@ -199,8 +236,42 @@ void reduce_first(Param out, Param in, int change_nan, double nanval) {
                                                             g.threads_x, change_nan, nanval);
 }
 
+// Along dimensions 1 to 3 on a CPU device: one pass when the tiles alone
+// keep the device busy, else bands along dim into partials and a second
+// pass over the bands.
+template <typename Ti, typename To, ql_op_t op>
+void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int dim) {
+    const int oa = dim == 1 ? 2 : 1;
+    const int ob = dim == 3 ? 2 : 3;
+    const std::int64_t n = in.info.dims[dim];
+    const std::int64_t items =
+        std::int64_t(common::reduceDivup(in.info.dims[0], reduceTileWidth<To>())) *
+        in.info.dims[oa] * in.info.dims[ob];
+    const std::int64_t busy = 2 * std::int64_t(busyGroups());
+    // Each band keeps at least 64 positions: shorter ones cost more in the
+    // second pass than they save.
+    std::int64_t bands = 1;
+    if (items < busy && n > 64)
+        bands = std::min<std::int64_t>((busy + items - 1) / items, (n + 63) / 64);
+    const std::int64_t band = bands > 1 ? (n + bands - 1) / bands : std::max<std::int64_t>(n, 1);
+    bands = bands > 1 ? (n + band - 1) / band : 1;
+    if (bands == 1) {
+        reduce_tile_launcher<Ti, To, op>(out, in, dim, 1, band, change_nan, nanval);
+        return;
+    }
+    Partials<To> tmp(out.info.dims, dim, unsigned(bands));
+    reduce_tile_launcher<Ti, To, op>(tmp.param(), in, dim, unsigned(bands), band, change_nan,
+                                     nanval);
+    reduce_tile_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), dim, 1, bands,
+                                                           change_nan, nanval);
+}
+
 template <typename Ti, typename To, ql_op_t op>
 void reduce_dim(Param out, Param in, int change_nan, double nanval, int dim) {
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        reduce_dim_tiles<Ti, To, op>(out, in, change_nan, nanval, dim);
+        return;
+    }
     common::OtherDimGeometry g = common::otherDimGeometry(in.info.dims, dim);
     if (g.blocks[dim] == 1) {
         reduce_dim_launcher<Ti, To, op>(out, in, dim, g.threads_y, g.blocks, change_nan, nanval);

@@ -1,0 +1,50 @@
+/*
+ * One reduction pass along dimension dim (1, 2 or 3) for CPU devices. Each
+ * work-item owns a tile of TILE consecutive positions of dimension 0 (the
+ * last tile of a row may be narrower) at one position of the two other
+ * dimensions, and folds the positions band * b to band * (b + 1) - 1 of the
+ * reduced dimension into one accumulator per position: every step reads one
+ * run of consecutive elements, so a work-item streams whole cache lines and
+ * the fold vectorises along its tile. It writes its tile at index b along
+ * dim of the output. No local memory, no barriers.
+ *
+ * Range axis 0 counts tiles, axis 1 bands, axis 2 the positions of the two
+ * other dimensions (OA fastest, then OB). Build macros besides the
+ * operator's: dim, OA and OB (the other two dimensions), TILE.
+ */
+kernel void reduce_tile_kernel(global To *oData, KParam oInfo, const global Ti *iData, KParam iInfo,
+                               long band, int change_nan, To nanval) {
+    const long tile = get_global_id(0);
+    const long b = get_global_id(1);
+    const long other = get_global_id(2);
+    const long oa = other % iInfo.dims[OA];
+    const long ob = other / iInfo.dims[OA];
+
+    const long i0 = tile * TILE;
+    const int width = (int)min((long)TILE, iInfo.dims[0] - i0);
+    const long first = b * band;
+    const long last = min(first + band, iInfo.dims[dim]);
+    const long step = iInfo.strides[dim];
+
+    const global Ti *src =
+        iData + iInfo.offset + i0 + oa * iInfo.strides[OA] + ob * iInfo.strides[OB] + first * step;
+
+    To acc[TILE];
+    for (int c = 0; c < TILE; c++) acc[c] = init;
+
+    if (width == TILE && !change_nan) {
+        for (long j = first; j < last; j++, src += step)
+            for (int c = 0; c < TILE; c++) acc[c] = binOp(transform(src[c]), acc[c]);
+    } else if (!change_nan) {
+        for (long j = first; j < last; j++, src += step)
+            for (int c = 0; c < width; c++) acc[c] = binOp(transform(src[c]), acc[c]);
+    } else {
+        for (long j = first; j < last; j++, src += step)
+            for (int c = 0; c < width; c++)
+                acc[c] = binOp(replaceNaN(transform(src[c]), nanval), acc[c]);
+    }
+
+    global To *dst = oData + oInfo.offset + i0 + b * oInfo.strides[dim] + oa * oInfo.strides[OA] +
+                     ob * oInfo.strides[OB];
+    for (int c = 0; c < width; c++) dst[c] = acc[c];
+}
