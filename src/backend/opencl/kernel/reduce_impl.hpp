@@ -8,6 +8,7 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/line_bands.hpp>
 #include <kernel/reduce.hpp>
 
 #include <Param.hpp>
@@ -166,10 +167,11 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
     reduceOperatorOptions<Ti, To, op>(opts);
     cl::Kernel kern = getKernel(key, {ops, src}, "reduce_tile_kernel", opts);
 
-    const size_t tiles = size_t(common::reduceDivup(in.info.dims[0], reduceTileWidth<To>()));
-    const cl::NDRange global(tiles, bands, size_t(in.info.dims[oa] * in.info.dims[ob]));
-    launch(kern, global, cl::NDRange(1, 1, 1), out, in, cl_long(band), change_nan,
-           common::scalar<To>(nanval));
+    const std::int64_t tiles = common::reduceDivup(in.info.dims[0], reduceTileWidth<To>());
+    const std::int64_t items = tiles * bands * in.info.dims[oa] * in.info.dims[ob];
+    const LineLaunch range = lineLaunch(items, busyItems());
+    launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, in, cl_long(tiles),
+           cl_long(bands), cl_long(items), cl_long(band), change_nan, common::scalar<To>(nanval));
 }
 
 // The partial results of a first pass: a compact buffer of out's extents
@@ -247,19 +249,14 @@ void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int di
     const std::int64_t items =
         std::int64_t(common::reduceDivup(in.info.dims[0], reduceTileWidth<To>())) *
         in.info.dims[oa] * in.info.dims[ob];
-    const std::int64_t busy = 2 * std::int64_t(busyGroups());
-    // Each band keeps at least 64 positions: shorter ones cost more in the
-    // second pass than they save.
-    std::int64_t bands = 1;
-    if (items < busy && n > 64)
-        bands = std::min<std::int64_t>((busy + items - 1) / items, (n + 63) / 64);
-    const std::int64_t band = bands > 1 ? (n + bands - 1) / bands : std::max<std::int64_t>(n, 1);
-    bands = bands > 1 ? (n + band - 1) / band : 1;
+    const LineBands b = lineBands(n, items, busyItems());
+    const unsigned bands = unsigned(b.count);
+    const std::int64_t band = b.band;
     if (bands == 1) {
         reduce_tile_launcher<Ti, To, op>(out, in, dim, 1, band, change_nan, nanval);
         return;
     }
-    Partials<To> tmp(out.info.dims, dim, unsigned(bands));
+    Partials<To> tmp(out.info.dims, dim, bands);
     reduce_tile_launcher<Ti, To, op>(tmp.param(), in, dim, unsigned(bands), band, change_nan,
                                      nanval);
     reduce_tile_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), dim, 1, bands,

@@ -8,15 +8,20 @@
  * the fold vectorises along its tile. It writes its tile at index b along
  * dim of the output. No local memory, no barriers.
  *
- * Range axis 0 counts tiles, axis 1 bands, axis 2 the positions of the two
- * other dimensions (OA fastest, then OB). Build macros besides the
- * operator's: dim, OA and OB (the other two dimensions), TILE.
+ * Work-item id of a one-dimensional range stands for tile id % tiles, band
+ * (id / tiles) % bands and position id / (tiles * bands) of the two other
+ * dimensions (OA fastest, then OB); ids from items on do nothing. Build
+ * macros besides the operator's: dim, OA and OB (the other two
+ * dimensions), TILE.
  */
 kernel void reduce_tile_kernel(global To *oData, KParam oInfo, const global Ti *iData, KParam iInfo,
-                               long band, int change_nan, To nanval) {
-    const long tile = get_global_id(0);
-    const long b = get_global_id(1);
-    const long other = get_global_id(2);
+                               long tiles, long bands, long items, long band, int change_nan,
+                               To nanval) {
+    const long id = get_global_id(0);
+    if (id >= items) return;
+    const long tile = id % tiles;
+    const long b = (id / tiles) % bands;
+    const long other = id / (tiles * bands);
     const long oa = other % iInfo.dims[OA];
     const long ob = other / iInfo.dims[OA];
 
