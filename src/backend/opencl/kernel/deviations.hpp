@@ -34,8 +34,11 @@ constexpr unsigned deviationTileWidth() {
 }
 
 // The largest block one work-item walks twice, in bytes of input: its
-// second walk then reads from the cache of its own compute unit.
+// second walk then reads from the cache of its own compute unit. A block
+// also holds at most kDeviationBand positions of a line, so that the sums a
+// work-item runs one value after the other stay short enough for f32.
 constexpr std::int64_t kDeviationBlockBytes = std::int64_t(256) << 10;
+constexpr std::int64_t kDeviationBand = 4096;
 
 template <typename Ti, typename W, typename P>
 cl::Kernel deviationKernel(const char *name, int dim) {
@@ -68,8 +71,9 @@ void squaredDeviations(const Param &out, const Param &in, int dim) {
     const std::int64_t items = dim == 0 ? lines : tiles * (lines / d[0]);
     LineBands b = lineBands(n, items, busyItems());
     // Blocks small enough for the second walk to find them in the cache.
-    const std::int64_t maxBand =
-        std::max<std::int64_t>(kMinBand, kDeviationBlockBytes / (width * std::int64_t(sizeof(Ti))));
+    const std::int64_t maxBand = std::min<std::int64_t>(
+        kDeviationBand, std::max<std::int64_t>(
+                            kMinBand, kDeviationBlockBytes / (width * std::int64_t(sizeof(Ti)))));
     if (b.band > maxBand) {
         b.band = maxBand;
         b.count = (n + maxBand - 1) / maxBand;
