@@ -90,10 +90,12 @@ TEST(CppMatchers, FillIndicesAndDistancesOrLeaveThem) {
                                            ql::nearestNeighbour(idx, dist, query, train, 0, 1,
                                                                 ql_match_type(1));
                                        }).err());
-    EXPECT_NE(QL_SUCCESS, thrown([&] {
-                              ql::hammingMatcher(idx, dist, ql::array(2, 1, fq),
-                                                 ql::array(2, 3, ft));
-                          }).err());
+    // The function interface refuses f32 Hamming matching as a type mismatch
+    // (205); the wrapper passes that on unchanged.
+    EXPECT_EQ(QL_ERR_TYPE_MISMATCH, thrown([&] {
+                                        ql::hammingMatcher(idx, dist, ql::array(2, 1, fq),
+                                                           ql::array(2, 3, ft));
+                                    }).err());
     EXPECT_EQ(keptIdx, idx.get());
     EXPECT_EQ(keptDist, dist.get());
 }
