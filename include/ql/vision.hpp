@@ -81,4 +81,14 @@ QL_API void nearestNeighbour(array &idx, array &dist, const array &query, const 
 QL_API void hammingMatcher(array &idx, array &dist, const array &query, const array &train,
                            const dim_t dist_dim = 0, const unsigned n_dist = 1);
 
+// The 3 x 3 perspective transform from the source points onto the
+// destination points (ql_homography): H receives the matrix of element type
+// otype, inliers the number of pairs it maps within the estimator's bound;
+// on a failure H keeps what it held.
+QL_API void homography(array &H, int &inliers, const array &x_src, const array &y_src,
+                       const array &x_dst, const array &y_dst,
+                       const ql_homography_type htype = QL_HOMOGRAPHY_RANSAC,
+                       const float inlier_thr = 3.f, const unsigned iterations = 1000,
+                       const ql_dtype otype = f32);
+
 }  // namespace ql

@@ -112,3 +112,33 @@ TEST(CppNonfree, SiftAndGlohThrowAndLeaveTheirOutputs) {
     EXPECT_EQ(keptDesc, desc.get());
     EXPECT_EQ(2u, feat.getNumFeatures());
 }
+
+TEST(CppHomography, MapsSourceOntoDestinationOrLeavesTheMatrix) {
+    // Eight points moved by (5, -3): every pair is an inlier and the matrix
+    // sends each source point onto its destination.
+    const float xs[] = {0, 40, 80, 10, 70, 30, 55, 90}, ys[] = {0, 5, 60, 80, 20, 45, 90, 35};
+    float xd[8], yd[8];
+    for (int i = 0; i < 8; ++i) {
+        xd[i] = xs[i] + 5.f;
+        yd[i] = ys[i] - 3.f;
+    }
+    const ql::array sx(8, xs), sy(8, ys), dx(8, xd), dy(8, yd);
+    ql::array H;
+    int inliers = -1;
+    ql::homography(H, inliers, sx, sy, dx, dy, QL_HOMOGRAPHY_RANSAC, 1.f, 200);
+    EXPECT_EQ(8, inliers);
+    const std::vector<float> h = values<float>(H);
+    ASSERT_EQ(9u, h.size());
+    for (int i = 0; i < 8; ++i) {
+        const double w = h[6] * xs[i] + h[7] * ys[i] + h[8];
+        EXPECT_NEAR(xd[i], (h[0] * xs[i] + h[1] * ys[i] + h[2]) / w, 1e-2) << i;
+        EXPECT_NEAR(yd[i], (h[3] * xs[i] + h[4] * ys[i] + h[5]) / w, 1e-2) << i;
+    }
+
+    // Three pairs are too few: refused, and H keeps its matrix.
+    const ql_array kept = H.get();
+    const ql::array three(3, xs);
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              thrown([&] { ql::homography(H, inliers, three, three, three, three); }).err());
+    EXPECT_EQ(kept, H.get());
+}
