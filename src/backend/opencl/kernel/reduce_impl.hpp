@@ -174,6 +174,30 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
            cl_long(bands), cl_long(items), cl_long(band), change_nan, common::scalar<To>(nanval));
 }
 
+// One pass of the CPU path along dimension 0: `bands` bands of `band`
+// positions of each row (out has `bands` positions along dimension 0).
+template <typename Ti, typename To, ql_op_t op>
+void reduce_rows_launcher(Param out, Param in, std::int64_t bands, std::int64_t band,
+                          int change_nan, double nanval) {
+    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
+    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
+    const std::string key = std::string("reduce_rows_") + typeName<Ti>() + "_" + typeName<To>() +
+                            "_" + std::to_string(int(op));
+    BuildOptions opts = reduceOptions<Ti, To, op>();
+    reduceOperatorOptions<Ti, To, op>(opts);
+    cl::Kernel kern = getKernel(key, {ops, src}, "reduce_rows_kernel", opts);
+    const std::int64_t items = bands * in.info.dims[1] * in.info.dims[2] * in.info.dims[3];
+    const LineLaunch range = lineLaunch(items, busyItems());
+    launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, in, cl_long(bands),
+           cl_long(items), cl_long(band), change_nan, common::scalar<To>(nanval));
+}
+
+// The bands the CPU path cuts the rows of in into.
+inline LineBands rowBands(const Param &in) {
+    const dim_t *d = in.info.dims;
+    return lineBands(d[0], d[1] * d[2] * d[3], busyItems());
+}
+
 // The partial results of a first pass: a compact buffer of out's extents
 // with `groups` along dim, owned here alone and given back on every exit
 // (the in-order queue runs later users after the passes that use it).
@@ -212,8 +236,30 @@ inline unsigned cappedGroups(unsigned along, std::int64_t others) {
     return static_cast<unsigned>(std::min<std::int64_t>(along, (busy + others - 1) / others));
 }
 
+// Along dimension 0 on a CPU device: each work-item folds a row, or a band
+// of one when the rows alone leave the device idle, with a second pass
+// over the bands. The forms that replace NaN keep the groups of the other
+// path: their second pass replaces a NaN partial (one holding both
+// infinities) too, so the cut of a row decides their result.
+template <typename Ti, typename To, ql_op_t op>
+void reduce_first_rows(Param out, Param in, int change_nan, double nanval) {
+    const LineBands b = rowBands(in);
+    if (b.count == 1) {
+        reduce_rows_launcher<Ti, To, op>(out, in, 1, b.band, change_nan, nanval);
+        return;
+    }
+    Partials<To> tmp(out.info.dims, 0, unsigned(b.count));
+    reduce_rows_launcher<Ti, To, op>(tmp.param(), in, b.count, b.band, change_nan, nanval);
+    reduce_rows_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), 1, b.count, change_nan,
+                                                           nanval);
+}
+
 template <typename Ti, typename To, ql_op_t op>
 void reduce_first(Param out, Param in, int change_nan, double nanval) {
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU && !change_nan) {
+        reduce_first_rows<Ti, To, op>(out, in, change_nan, nanval);
+        return;
+    }
     common::FirstDimGeometry g = common::firstDimGeometry(in.info.dims);
     // On a CPU device a group's local reduction costs as much as a step of
     // the fold for each of its work-items: rows are given 32 work-items
@@ -311,10 +357,20 @@ To reduce_all(Param in, int change_nan, double nanval) {
         src.info.dims[k] = plan.dims[k];
         src.info.strides[k] = plan.strides[k];
     }
+    std::vector<To> host;
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        // One band of each row per work-item into partials, finished here.
+        const LineBands b = rowBands(src);
+        Partials<To> tmp(src.info.dims, 0, unsigned(b.count));
+        reduce_rows_launcher<Ti, To, op>(tmp.param(), src, b.count, b.band, change_nan, nanval);
+        host.resize(static_cast<size_t>(tmp.elements()));
+        readToHost(host.data(), tmp.param(), 0, tmp.elements());
+        return common::hostCombinePartials<op, To>(host.data(),
+                                                   static_cast<std::int64_t>(host.size()));
+    }
     common::FirstDimGeometry g = common::firstDimGeometry(src.info.dims);
     g.blocks_x =
         cappedGroups(g.blocks_x, std::int64_t(g.blocks_y) * src.info.dims[2] * src.info.dims[3]);
-    std::vector<To> host;
     {
         Partials<To> tmp(src.info.dims, 0, g.blocks_x);
         reduce_first_launcher<Ti, To, op>(tmp.param(), src, g.blocks_x, g.blocks_y, g.threads_x,
