@@ -18,6 +18,7 @@
 #define SQ(d) ((d) * (d))
 #endif
 #define TOW(x) ((W)(x))
+#define LANES 16
 
 /* Along dimension 0: id stands for band id % bands of row id / bands. */
 kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KParam qInfo,
@@ -35,18 +36,33 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
 
     const global Ti *src = iData + iInfo.offset + i1 * iInfo.strides[1] + i2 * iInfo.strides[2] +
                            i3 * iInfo.strides[3];
-    W s = (W)(0);
-    for (long j = first; j < last; j++) s += TOW(src[j]);
-    const W m = s / (P)(last - first);
-    P q = 0;
-    for (long j = first; j < last; j++) {
+    /* LANES sums taken in turn, so that the walks vectorise and do not
+       wait on one running sum. */
+    const long whole = first + (last - first) / LANES * LANES;
+    W s[LANES];
+    for (int k = 0; k < LANES; k++) s[k] = (W)(0);
+    long j = first;
+    for (; j < whole; j += LANES)
+        for (int k = 0; k < LANES; k++) s[k] += TOW(src[j + k]);
+    for (; j < last; j++) s[0] += TOW(src[j]);
+    for (int k = 1; k < LANES; k++) s[0] += s[k];
+    const W m = s[0] / (P)(last - first);
+    P q[LANES];
+    for (int k = 0; k < LANES; k++) q[k] = 0;
+    for (j = first; j < whole; j += LANES)
+        for (int k = 0; k < LANES; k++) {
+            const W d = TOW(src[j + k]) - m;
+            q[k] += SQ(d);
+        }
+    for (; j < last; j++) {
         const W d = TOW(src[j]) - m;
-        q += SQ(d);
+        q[0] += SQ(d);
     }
+    for (int k = 1; k < LANES; k++) q[0] += q[k];
     mData[mInfo.offset + b + i1 * mInfo.strides[1] + i2 * mInfo.strides[2] +
           i3 * mInfo.strides[3]] = m;
     qData[qInfo.offset + b + i1 * qInfo.strides[1] + i2 * qInfo.strides[2] +
-          i3 * qInfo.strides[3]] = q;
+          i3 * qInfo.strides[3]] = q[0];
 }
 
 #ifdef TILE

@@ -139,10 +139,17 @@ void bcast_launcher(const Param &out, const Param &tmp, const common::ScanPlan &
 }
 
 // The positions of dimension 0 a work-item of the CPU scans along
-// dimensions 1 to 3 walks side by side (a page of running values).
+// dimensions 1 to 3 walks side by side: at most a page of running values,
+// and fewer (down to 16) when that leaves tiles enough to keep the device
+// busy without cutting the lines into bands, whose totals cost a second
+// read of the input.
 template <typename To>
-constexpr unsigned scanTileWidth() {
-    return std::min<unsigned>(1024, unsigned(4096 / sizeof(To)));
+unsigned scanTileWidth(const dim_t *d, int dim) {
+    const std::int64_t others = d[1] * d[2] * d[3] / d[dim];
+    const std::int64_t busy = busyItems();
+    unsigned w = std::min<unsigned>(1024, unsigned(4096 / sizeof(To)));
+    while (w > 16 && (d[0] + w - 1) / w * others < busy) w /= 2;
+    return w;
 }
 
 // The phases of scan_lines.cl.
@@ -158,19 +165,20 @@ void scan_lines_launcher(const Param &out, const Param &totals, const Param &in,
     shape.define("dim", std::to_string(dim));
     const int oa = dim == 1 ? 2 : 1;
     const int ob = dim == 3 ? 2 : 3;
+    const unsigned width = dim == 0 ? 1 : scanTileWidth<To>(in.info.dims, dim);
     if (dim > 0) {
         shape.define("OA", std::to_string(oa))
             .define("OB", std::to_string(ob))
-            .define("TILE", std::to_string(scanTileWidth<To>()));
+            .define("TILE", std::to_string(width));
     }
     const std::string key = "scan_lines_" + std::to_string(dim) + "_" + typeName<Ti>() + "_" +
-                            typeName<To>() + "_" + std::to_string(int(op));
+                            typeName<To>() + "_" + std::to_string(int(op)) + "_" +
+                            std::to_string(width);
     cl::Kernel kern =
         getKernel(key, {scanOpsSource(), src}, dim == 0 ? "scan_rows_kernel" : "scan_tiles_kernel",
                   scanOptions<Ti, To, op>(shape, true));
     const dim_t *d = in.info.dims;
-    const std::int64_t tiles =
-        dim == 0 ? 1 : (d[0] + scanTileWidth<To>() - 1) / scanTileWidth<To>();
+    const std::int64_t tiles = dim == 0 ? 1 : (d[0] + width - 1) / width;
     const std::int64_t items =
         tiles * bands * (d[0] * d[1] * d[2] * d[3] / d[dim]) / (dim == 0 ? 1 : d[0]);
     const LineLaunch range = lineLaunch(items, busyItems());
@@ -185,8 +193,8 @@ template <ql_op_t op, typename Ti, typename To>
 void scan_lines(const Param &out, const Param &in, int dim) {
     const dim_t *d = in.info.dims;
     const std::int64_t lines = d[0] * d[1] * d[2] * d[3] / d[dim];
-    const std::int64_t items =
-        dim == 0 ? lines : (d[0] + scanTileWidth<To>() - 1) / scanTileWidth<To>() * (lines / d[0]);
+    const unsigned width = dim == 0 ? 1 : scanTileWidth<To>(d, dim);
+    const std::int64_t items = dim == 0 ? lines : (d[0] + width - 1) / width * (lines / d[0]);
     const LineBands b = lineBands(d[dim], items, busyItems());
     if (b.count == 1) {
         scan_lines_launcher<Ti, To, op>(out, out, in, dim, 1, b.band, LinePhase::plain);
