@@ -19,7 +19,7 @@
 namespace opencl {
 
 enum magma_trans_t : int { MagmaNoTrans = 111, MagmaTrans = 112, MagmaConjTrans = 113 };
-enum magma_uplo_t : int { MagmaUpper = 121, MagmaLower = 122 };
+enum magma_uplo_t : int { MagmaUpper = 121, MagmaLower = 122, MagmaFull = 123 };
 enum magma_side_t : int { MagmaLeft = 141, MagmaRight = 142 };
 enum magma_direct_t : int { MagmaForward = 391 };
 enum magma_storev_t : int { MagmaColumnwise = 401, MagmaRowwise = 402 };
@@ -151,6 +151,18 @@ class MagmaHostBuffer {
 
 cl_mem magmaCreateBuffer(size_t bytes);
 
+// The size of a buffer in bytes; 0 for a null or invalid one.
+size_t magmaBufferBytes(cl_mem mem);
+
+// Whether the m x n block at element offset (leading dimension ld) of a
+// buffer of elements of T lies inside it.
+template <typename T>
+bool magmaBlockFits(cl_mem mem, size_t offset, int m, int n, int ld) {
+    if (m <= 0 || n <= 0) return true;
+    const size_t last = offset + size_t(m - 1) + size_t(n - 1) * size_t(ld);
+    return last < magmaBufferBytes(mem) / sizeof(T);
+}
+
 template <typename T>
 int MagmaBuffer<T>::allocate(int n) {
     if (mem_) clReleaseMemObject(mem_);
@@ -231,6 +243,21 @@ void magma_setmatrix_async(int m, int n, const T *hA, int ldha, cl_mem dA, size_
         size_t(ldha) * sizeof(T), 0, hA, 0, nullptr, event);
     clFlush(queue);
     if (status != CL_SUCCESS) throw cl::Error(status, "clEnqueueWriteBufferRect");
+}
+
+// The m x n device block at (dA, dA_offset, ldda) into the block at
+// (dB, dB_offset, lddb), ordered by the queue and not waited for.
+template <typename T>
+void magma_copymatrix(int m, int n, cl_mem dA, size_t dA_offset, int ldda, cl_mem dB,
+                      size_t dB_offset, int lddb, cl_command_queue queue) {
+    if (m <= 0 || n <= 0) return;
+    size_t from[3], to[3], region[3];
+    magma_detail::rect<T>(from, region, m, n, dA_offset, ldda);
+    magma_detail::rect<T>(to, region, m, n, dB_offset, lddb);
+    const cl_int status =
+        clEnqueueCopyBufferRect(queue, dA, dB, from, to, region, size_t(ldda) * sizeof(T), 0,
+                                size_t(lddb) * sizeof(T), 0, 0, nullptr, nullptr);
+    if (status != CL_SUCCESS) throw cl::Error(status, "clEnqueueCopyBufferRect");
 }
 
 inline void magma_queue_sync(cl_command_queue queue) {
