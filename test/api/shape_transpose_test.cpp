@@ -86,6 +86,24 @@ TEST(Transpose, PendingInputAndEmptyMatrix) {
     ASSERT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 2, dims, f32));
     ASSERT_EQ(QL_SUCCESS, ql_transpose(out.out(), empty, false));
     EXPECT_EQ((std::vector<dim_t>{3, 0, 1, 1}), dimsOf(out));
+
+    // Empty vectors take the reshape path, with and without conjugation.
+    const struct {
+        dim_t dims[4];
+        ql_dtype type;
+        std::vector<dim_t> transposed;
+    } vectors[] = {{{1, 0, 1, 1}, f32, {0, 1, 1, 1}},
+                   {{0, 1, 1, 1}, c32, {1, 0, 1, 1}},
+                   {{1, 5, 0, 1}, c64, {5, 1, 0, 1}},
+                   {{1, 1, 1, 0}, s32, {1, 1, 1, 0}}};
+    for (const auto &v : vectors) {
+        Handle vec;
+        ASSERT_EQ(QL_SUCCESS, ql_create_handle(vec.out(), 4, v.dims, v.type));
+        for (const bool conj : {false, true}) {
+            ASSERT_EQ(QL_SUCCESS, ql_transpose(out.out(), vec, conj)) << lastError();
+            EXPECT_EQ(v.transposed, dimsOf(out));
+        }
+    }
 }
 
 TEST(Transpose, InPlaceRefusesNonSquare) {

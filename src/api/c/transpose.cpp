@@ -17,8 +17,10 @@ ql_err ql_transpose(ql_array *out, ql_array in, const bool conjugate) {
         const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 dims = info.dims();
         if (dims[0] == 1 || dims[1] == 1) {
+            // All four extents: an empty vector has no dimensions by ndims()
+            // and would ask for a reshape to none.
             const ql::dim4 newDims = common::transposedDims(dims);
-            const unsigned n = static_cast<unsigned>(newDims.ndims());
+            const unsigned n = 4;
             ql_array result = nullptr;
             if (!conjugate) {
                 QL_CHECK(ql_moddims(&result, in, n, newDims.get()));

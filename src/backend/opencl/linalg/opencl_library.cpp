@@ -316,8 +316,13 @@ int gesvd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
     const int nb = magma_gebrd_block_size<T>(), lwork = nb * (m + n);
     cl_command_queue queue = activeQueue()();
     const size_t mm = static_cast<size_t>(m), nn = static_cast<size_t>(n);
-    std::vector<T> a(mm * nn), tauq(nn), taup(nn), work(static_cast<size_t>(lwork)), uh(mm * mm),
-        vth(nn * nn);
+    // Each host matrix has one column of slack after its last: the host
+    // library's matrix-vector kernel reads one stride past the last element
+    // of a vector stored along a row (a reflector of the bidiagonal
+    // reduction, with a stride of the leading dimension): one column past the
+    // matrix, which faults when the allocation ends at a page boundary.
+    std::vector<T> a(mm * nn + mm), tauq(nn), taup(nn), work(static_cast<size_t>(lwork)),
+        uh(mm * mm + mm), vth(nn * nn + nn);
     std::vector<R> d(nn), e(nn);
     int result = 0;
     QL_CL_GUARD({
