@@ -4,7 +4,7 @@
 
 #include <kernel/sort_keys.hpp>
 #include <kernel/sort_order.hpp>
-#include <thrust_utils.hpp>
+#include <thrust_memory.hpp>
 
 #include <thrust/sequence.h>
 #include <thrust/sort.h>
@@ -16,9 +16,9 @@ template <typename T>
 void sortKeysRaw(T *keys, size_t n, bool isAscending, cudaStream_t stream) {
     const auto first = thrustPointer(keys);
     if (isAscending)
-        thrust::sort(thrustPolicy(stream), first, first + n, KeyOrder<T, true>());
+        thrust::sort(devicePolicy(stream), first, first + n, KeyOrder<T, true>());
     else
-        thrust::sort(thrustPolicy(stream), first, first + n, KeyOrder<T, false>());
+        thrust::sort(devicePolicy(stream), first, first + n, KeyOrder<T, false>());
 }
 
 template <typename T>
@@ -26,12 +26,12 @@ void sortKeysWithPositionsRaw(T *keys, unsigned *perm, size_t n, bool isAscendin
                               cudaStream_t stream) {
     const auto first = thrustPointer(keys);
     const auto positions = thrustPointer(perm);
-    thrust::sequence(thrustPolicy(stream), positions, positions + n, 0u);
+    thrust::sequence(devicePolicy(stream), positions, positions + n, 0u);
     if (isAscending)
-        thrust::stable_sort_by_key(thrustPolicy(stream), first, first + n, positions,
+        thrust::stable_sort_by_key(devicePolicy(stream), first, first + n, positions,
                                    KeyOrder<T, true>());
     else
-        thrust::stable_sort_by_key(thrustPolicy(stream), first, first + n, positions,
+        thrust::stable_sort_by_key(devicePolicy(stream), first, first + n, positions,
                                    KeyOrder<T, false>());
 }
 
