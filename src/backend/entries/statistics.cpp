@@ -2,7 +2,10 @@
 // dimension and over the whole array, written once for both backends.
 #include <statistics.hpp>
 
+#include <plans/reduce_geometry.hpp>
+#include <plans/unit_stride.hpp>
 #include <statistics_parts.hpp>
+#include <variance_pass.hpp>
 #include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
@@ -23,6 +26,13 @@ template <typename Ti>
 Array<Real<Work<Ti>>> squaredDeviationsAlong(const Array<Ti> &in, int dim) {
     using W = Work<Ti>;
     const ql::dim4 &idims = in.dims();
+    if constexpr (kernel::kOnePassVariance) {
+        common::checkReduceSize(idims.get());
+        Array<Real<W>> out = emptyArray<Real<W>>(reducedDims(idims, dim));
+        const Array<Ti> src = unitStrideInput(in);
+        kernel::squaredDeviationSums<Ti, W, Real<W>>(out, src, dim);
+        return out;
+    }
     const Array<W> x = castTo<W, Ti>(in);
     const Array<W> d = apply<ql_sub_t>(x, meanAlong<Ti, W>(in, dim), idims);
     return sumAlong<Real<W>, Real<W>>(squaredMagnitude(d), dim);
