@@ -59,4 +59,36 @@ QL_API void orb(features &feat, array &desc, const array &image, const float fas
                 const unsigned max_feat = 400, const float scl_fctr = 1.5f,
                 const unsigned levels = 4, const bool blur_img = false);
 
+// The scale-invariant and gradient-histogram detectors (ql_sift, ql_gloh):
+// not part of this build; both throw with 303 and leave feat and desc as
+// they were.
+QL_API void sift(features &feat, array &desc, const array &in, const unsigned n_layers = 3,
+                 const float contrast_thr = 0.04f, const float edge_thr = 10.f,
+                 const float init_sigma = 1.6f, const bool double_input = true,
+                 const float intensity_scale = 0.00390625f, const float feature_ratio = 0.05f);
+QL_API void gloh(features &feat, array &desc, const array &in, const unsigned n_layers = 3,
+                 const float contrast_thr = 0.04f, const float edge_thr = 10.f,
+                 const float init_sigma = 1.6f, const bool double_input = true,
+                 const float intensity_scale = 0.00390625f, const float feature_ratio = 0.05f);
+
+// The n_dist nearest training vectors of every query vector
+// (ql_nearest_neighbour): idx receives their indices, dist their distances;
+// on a failure both keep what they held.
+QL_API void nearestNeighbour(array &idx, array &dist, const array &query, const array &train,
+                             const dim_t dist_dim = 0, const unsigned n_dist = 1,
+                             const ql_match_type dist_type = QL_SSD);
+// nearestNeighbour with the Hamming distance (QL_SHD) of binary descriptors.
+QL_API void hammingMatcher(array &idx, array &dist, const array &query, const array &train,
+                           const dim_t dist_dim = 0, const unsigned n_dist = 1);
+
+// The 3 x 3 perspective transform from the source points onto the
+// destination points (ql_homography): H receives the matrix of element type
+// otype, inliers the number of pairs it maps within the estimator's bound;
+// on a failure H keeps what it held.
+QL_API void homography(array &H, int &inliers, const array &x_src, const array &y_src,
+                       const array &x_dst, const array &y_dst,
+                       const ql_homography_type htype = QL_HOMOGRAPHY_RANSAC,
+                       const float inlier_thr = 3.f, const unsigned iterations = 1000,
+                       const ql_dtype otype = f32);
+
 }  // namespace ql

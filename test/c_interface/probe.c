@@ -1199,9 +1199,11 @@ static ql_err corners_checked(int which) {
     if (err == QL_SUCCESS) err = ql_get_features_ypos(&y, feat);
     if (err == QL_SUCCESS && (n < 1 || (which == 0 && n != 1))) err = WRONG_RESULT;
     if (err == QL_SUCCESS) {
-        float xs[64], ys[64];
-        if (n > 64) n = 64;
-        err = ql_get_data_ptr(xs, x);
+        /* Room for every pixel: the read copies the whole array, and no
+           detector returns more features than the image has pixels. */
+        static float xs[24 * 24], ys[24 * 24];
+        if (n > 24 * 24) err = WRONG_RESULT;
+        if (err == QL_SUCCESS) err = ql_get_data_ptr(xs, x);
         if (err == QL_SUCCESS) err = ql_get_data_ptr(ys, y);
         if (err == QL_SUCCESS && which == 0 && (xs[0] != 12.0f || ys[0] != 11.0f))
             err = WRONG_RESULT;

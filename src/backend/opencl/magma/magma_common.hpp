@@ -19,7 +19,7 @@
 namespace opencl {
 
 enum magma_trans_t : int { MagmaNoTrans = 111, MagmaTrans = 112, MagmaConjTrans = 113 };
-enum magma_uplo_t : int { MagmaUpper = 121, MagmaLower = 122 };
+enum magma_uplo_t : int { MagmaUpper = 121, MagmaLower = 122, MagmaFull = 123 };
 enum magma_side_t : int { MagmaLeft = 141, MagmaRight = 142 };
 enum magma_direct_t : int { MagmaForward = 391 };
 enum magma_storev_t : int { MagmaColumnwise = 401, MagmaRowwise = 402 };
@@ -150,6 +150,18 @@ class MagmaHostBuffer {
 };
 
 cl_mem magmaCreateBuffer(size_t bytes);
+
+// The size of a buffer in bytes; 0 for a null or invalid one.
+size_t magmaBufferBytes(cl_mem mem);
+
+// Whether the m x n block at element offset (leading dimension ld) of a
+// buffer of elements of T lies inside it.
+template <typename T>
+bool magmaBlockFits(cl_mem mem, size_t offset, int m, int n, int ld) {
+    if (m <= 0 || n <= 0) return true;
+    const size_t last = offset + size_t(m - 1) + size_t(n - 1) * size_t(ld);
+    return last < magmaBufferBytes(mem) / sizeof(T);
+}
 
 template <typename T>
 int MagmaBuffer<T>::allocate(int n) {
