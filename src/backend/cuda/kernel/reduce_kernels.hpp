@@ -280,7 +280,6 @@ __global__ void QL_REDUCE_FIRST_BOUND reduce_short_kernel(Param<To> out, CParam<
     using Op = common::ReduceOp<op, Ti, To>;
     using Tree = common::ReduceOp<op, To, To>;
     constexpr unsigned threads_y = common::kReduceBlockThreads / threads_x;
-    __shared__ To s_val[common::kReduceBlockThreads];
 
     const unsigned tx = threadIdx.x;
     const unsigned row = blockIdx.x * threads_y + threadIdx.y;
@@ -308,6 +307,9 @@ __global__ void QL_REDUCE_FIRST_BOUND reduce_short_kernel(Param<To> out, CParam<
             for (unsigned k = threads_x / 2; k > 0; k /= 2)
                 acc = Tree::binOp(acc, shuffleDown(acc, k));
         } else {
+            // Declared here, so that the shuffling instances hold no shared
+            // array (on the stand-in, each is thread-local storage).
+            __shared__ To s_val[common::kReduceBlockThreads];
             To *s = s_val + threadIdx.y * threads_x;
             s[tx] = acc;
             __syncwarp();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <kernel/reduce_kernels.hpp>
+#include <launch.hpp>
 #include <variance_pass.hpp>
 
 #include <cstddef>
@@ -147,7 +148,9 @@ __global__ void QL_REDUCE_FIRST_BOUND moments_first_kernel(Param<Out> out, CPara
                                                            unsigned blocks_x, unsigned blocks_y,
                                                            unsigned repeat) {
     using M = moments::Moments<P, complex>;
-    __shared__ M s_val[common::kReduceBlockThreads];
+    // kReduceBlockThreads moments, in dynamic shared memory: on the
+    // stand-in a static array of every instance is thread-local storage.
+    M *s_val = dynamicSharedMemory<M>();
 
     const unsigned tx = threadIdx.x;
     const unsigned ylimit = firstPassRowGroups(in.dims, blocks_y);
@@ -186,7 +189,8 @@ __global__ void moments_dim_kernel(Param<Out> out, CParam<In> in, unsigned block
                                    unsigned blocks_y, unsigned dim_blocks) {
     using M = moments::Moments<P, complex>;
     constexpr unsigned width = common::kReduceDimWidth;
-    __shared__ M s_val[width * threads_y];
+    // width * threads_y moments.
+    M *s_val = dynamicSharedMemory<M>();
 
     const unsigned tx = threadIdx.x;
     const unsigned ty = threadIdx.y;
@@ -224,9 +228,12 @@ __global__ void moments_dim_kernel(Param<Out> out, CParam<In> in, unsigned block
 template <typename In, typename Out, typename P, bool complex>
 void moments_first_launcher(Param<Out> out, CParam<In> in, unsigned blocks_x, unsigned blocks_y,
                             unsigned threads_x) {
-    const LaunchGeometry geometry = reduceGrid(
-        blocks_x * static_cast<unsigned>(in.dims[2]), blocks_y * static_cast<unsigned>(in.dims[3]),
-        dim3(threads_x, common::kReduceBlockThreads / threads_x, 1));
+    using M = moments::Moments<P, complex>;
+    const LaunchGeometry geometry =
+        exactGrid(dim3(blocks_x * static_cast<unsigned>(in.dims[2]),
+                       std::min(blocks_y * static_cast<unsigned>(in.dims[3]), kMaxGridYZ), 1),
+                  dim3(threads_x, common::kReduceBlockThreads / threads_x, 1),
+                  common::kReduceBlockThreads * sizeof(M));
     const unsigned repeat = common::firstDimRepeat(in.dims[0], blocks_x, threads_x);
     switch (threads_x) {
 #define QL_MOMENTS_FIRST_CASE(TX)                                                                 \
@@ -247,9 +254,11 @@ void moments_first_launcher(Param<Out> out, CParam<In> in, unsigned blocks_x, un
 template <typename In, typename Out, typename P, bool complex, int dim>
 void moments_dim_launcher(Param<Out> out, CParam<In> in, unsigned threads_y,
                           const unsigned *blocks_dim) {
-    const LaunchGeometry geometry =
-        reduceGrid(blocks_dim[0] * blocks_dim[2], blocks_dim[1] * blocks_dim[3],
-                   dim3(common::kReduceDimWidth, threads_y, 1));
+    using M = moments::Moments<P, complex>;
+    const LaunchGeometry geometry = exactGrid(
+        dim3(blocks_dim[0] * blocks_dim[2], std::min(blocks_dim[1] * blocks_dim[3], kMaxGridYZ), 1),
+        dim3(common::kReduceDimWidth, threads_y, 1),
+        common::kReduceDimWidth * threads_y * sizeof(M));
     switch (threads_y) {
 #define QL_MOMENTS_DIM_CASE(TY)                                                            \
     case TY:                                                                               \
