@@ -94,6 +94,14 @@ int potrf(Array<T> &A, bool upper);
 template <typename T>
 int geqrf(Array<T> &A, Array<T> &tau);
 
+// The Householder QR of the M x N matrix with Q formed. A is dense with
+// max(M, N) columns: its first N hold the matrix, any further ones (M > N)
+// zeros. On return r (M x N, made by the caller) holds R with zeros below
+// the diagonal, tau (min(M, N) >= 1 elements, made by the caller) the
+// reflectors' scalars, and the first M columns of A hold Q.
+template <typename T>
+int geqrfWithQ(Array<T> &A, Array<T> &r, Array<T> &tau);
+
 // C = op(Q) C for Q the product of the first k reflectors that geqrf left in
 // A and tau; op is QL_MAT_NONE or QL_MAT_CTRANS (the transpose for the real
 // types).
@@ -124,6 +132,8 @@ int gesvd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt);
                                              Array<TypeOf<CODE>> &);                               \
     template int lapack::potrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, bool);                         \
     template int lapack::geqrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);        \
+    template int lapack::geqrfWithQ<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &,    \
+                                                  Array<TypeOf<CODE>> &);                          \
     template int lapack::unmqr<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,             \
                                              const Array<TypeOf<CODE>> &, int,                     \
                                              Array<TypeOf<CODE>> &);                               \

@@ -200,6 +200,29 @@ TYPED_TEST(Factorizations, QrReproducesTheMatrixWithUnitaryQ) {
     }
 }
 
+// Beyond the panel widths of the device factorizations (128 columns at
+// most): several blocked panels and a last one, tall, square and wide, so
+// that R's diagonal blocks and Q come from the panels' stored factors.
+TYPED_TEST(Factorizations, QrBeyondOnePanelReproducesTheMatrix) {
+    using T = TypeParam;
+    QL_REQUIRE_LAPACK();
+    const struct { dim_t rows, cols; } shapes[] = {{300, 260}, {257, 257}, {140, 300}};
+    for (const auto &s : shapes) {
+        SCOPED_TRACE(::testing::Message() << s.rows << " x " << s.cols);
+        const Matrix a =
+            rounded<T>(random(s.rows, s.cols, unsigned(s.rows + s.cols), isComplex<T>()));
+        Handle in = upload<T>(a), q, r, tau;
+        ASSERT_EQ(QL_SUCCESS, ql_qr(q.out(), r.out(), tau.out(), in));
+        const Matrix qm = download<T>(q), rm = download<T>(r);
+        for (dim_t j = 0; j < rm.cols; ++j)
+            for (dim_t i = j + 1; i < rm.rows; ++i) ASSERT_EQ(Z(0), rm(i, j));
+        const double tol = scaleOf(s.rows, s.cols) * epsilon<T>();
+        EXPECT_LE(relativeDifference(a, product(qm, rm)), tol);
+        EXPECT_LE(frobenius(minus(product(adjoint(qm), qm), identity(s.rows))),
+                  tol * std::sqrt(double(s.rows)));
+    }
+}
+
 TYPED_TEST(Factorizations, QrInPlaceMatchesTheOutOfPlaceFactors) {
     using T = TypeParam;
     const Matrix a = rounded<T>(random(6, 4, 5, isComplex<T>()));

@@ -8,6 +8,7 @@
 
 #include <linalg/layout.hpp>
 #include <linalg/library_handles.hpp>
+#include <linalg/qr_by_applying.hpp>
 
 #include <device_manager.hpp>
 #include <err_cuda.hpp>
@@ -207,6 +208,12 @@ int geqrf(Array<T> &A, Array<T> &tau) {
     QL_CUSOLVER_CHECK(Routines<T>::geqrf(getCusolverDnHandle(), m, n, a, ld(A), tau.get(),
                                          work.get(), lwork, info.get()));
     return readInfo(info);
+}
+
+// Q is the reflectors applied to an identity.
+template <typename T>
+int geqrfWithQ(Array<T> &A, Array<T> &r, Array<T> &tau) {
+    return geqrfWithQByApplying<T>(A, r, tau);
 }
 
 template <typename T>

@@ -1,5 +1,6 @@
-// QR factorization of both backends, over the geqrf and unmqr seams: Q is
-// formed by applying the reflectors to an identity.
+// QR factorization of both backends: the factors over the geqrfWithQ seam,
+// which forms Q in the zero-padded copy of the matrix; the compact form in
+// place over the geqrf seam.
 #include <linalg/linalg.hpp>
 
 #include <backend_api.hpp>
@@ -14,15 +15,17 @@ namespace QL_BACKEND {
 template <typename T>
 void qr(Array<T> &q, Array<T> &r, Array<T> &tau, const Array<T> &in) {
     const dim_t M = in.dims()[0], N = in.dims()[1], K = std::min(M, N), X = std::max(M, N);
-    Array<T> A = copyArray<T>(in);
     tau = emptyArray<T>(ql::dim4(K, 1, 1, 1));
-    if (K > 0) lapack::geqrf<T>(A, tau);
     r = emptyArray<T>(ql::dim4(M, N, 1, 1));
-    triangle<T, true, false>(r, A);
-    // Q [I_M | 0] for a wide matrix; its first M columns are Q.
-    Array<T> full = identity<T>(ql::dim4(M, X, 1, 1));
-    if (K > 0) lapack::unmqr<T>(QL_MAT_NONE, A, tau, static_cast<int>(K), full);
-    q = M == X ? full : leadingBlock(full, M, M);
+    if (K == 0) {
+        q = identity<T>(ql::dim4(M, M, 1, 1));
+        return;
+    }
+    // The matrix with zero columns behind it up to a square: room for all
+    // M columns of Q.
+    Array<T> A = padArray<T, T>(in, ql::dim4(M, X, 1, 1), fromReal<T>(0.0), 1.0);
+    lapack::geqrfWithQ<T>(A, r, tau);
+    q = M == X ? A : leadingBlock(A, M, M);
 }
 
 template <typename T>

@@ -54,6 +54,10 @@ const LT<T> *lp(const T *p) {
 #define QL_APPLY_Q_d ormqr
 #define QL_APPLY_Q_c unmqr
 #define QL_APPLY_Q_z unmqr
+#define QL_GEN_Q_s orgqr
+#define QL_GEN_Q_d orgqr
+#define QL_GEN_Q_c ungqr
+#define QL_GEN_Q_z ungqr
 #define QL_GEN_BR_s orgbr
 #define QL_GEN_BR_d orgbr
 #define QL_GEN_BR_c ungbr
@@ -88,6 +92,7 @@ struct mklFunction;
         static constexpr auto lacpy = LAPACKE_##L##lacpy_work;                               \
         static constexpr auto bdsqr = LAPACKE_##L##bdsqr_work;                               \
         static constexpr auto orgbr = QL_LAPACKE_XCAT_(LAPACKE_##L, QL_GEN_BR_##L, _work);   \
+        static constexpr auto orgqr = QL_LAPACKE_XCAT_(LAPACKE_##L, QL_GEN_Q_##L, _work);    \
     };
 QL_HOST_ROUTINES_(float, s)
 QL_HOST_ROUTINES_(double, d)
@@ -330,6 +335,37 @@ int geqrfWorkSize(int m, int n) {
 }
 
 template <typename T>
+int orgqrHost(int m, int n, int k, T *a, int lda, const T *tau, T *work, int lwork) {
+    return mklFunction<T>::orgqr(LAPACK_COL_MAJOR, m, n, k, lp(a), lda, lp(tau), lp(work), lwork);
+}
+
+template <typename T>
+int orgqrWorkSize(int m, int n, int k) {
+    if (m == 0 || n == 0) return 1;
+    T query{};
+    checked(mklFunction<T>::orgqr(LAPACK_COL_MAJOR, m, n, k, nullptr, std::max(1, m), nullptr,
+                                  lp(&query), -1));
+    return libraryInt(dim_t(workSize(query)));
+}
+
+template <typename T>
+int ormqrHost(char side, char trans, int m, int n, int k, const T *a, int lda, const T *tau, T *c,
+              int ldc, T *work, int lwork) {
+    return mklFunction<T>::applyQ(LAPACK_COL_MAJOR, side, trans, m, n, k, lp(a), lda, lp(tau),
+                                  lp(c), ldc, lp(work), lwork);
+}
+
+template <typename T>
+int ormqrWorkSize(char side, char trans, int m, int n, int k) {
+    if (m == 0 || n == 0 || k == 0) return 1;
+    const int nq = side == 'L' ? m : n;
+    T query{};
+    checked(mklFunction<T>::applyQ(LAPACK_COL_MAJOR, side, trans, m, n, k, nullptr, std::max(1, nq),
+                                   nullptr, nullptr, std::max(1, m), lp(&query), -1));
+    return libraryInt(dim_t(workSize(query)));
+}
+
+template <typename T>
 int larftHost(int n, int k, const T *v, int ldv, const T *tau, T *t, int ldt) {
     return mklFunction<T>::larft(LAPACK_COL_MAJOR, 'F', 'C', n, k, lp(v), ldv, lp(tau), lp(t), ldt);
 }
@@ -429,48 +465,55 @@ int bdsqrHost(int n, int ncvt, int nru, RealOf<T> *d, RealOf<T> *e, T *vt, int l
                                  ldu, lp(&c), 1, rwork.data());
 }
 
-#define QL_HOST_INSTANCES_(CODE, ...)                                                             \
-    template void gemvHost<TypeOf<CODE>>(char, int, int, TypeOf<CODE>, const TypeOf<CODE> *, int, \
-                                         const TypeOf<CODE> *, int, TypeOf<CODE>, TypeOf<CODE> *, \
-                                         int);                                                    \
-    template void scalHost<TypeOf<CODE>>(int, TypeOf<CODE>, TypeOf<CODE> *, int);                 \
-    template void axpyHost<TypeOf<CODE>>(int, TypeOf<CODE>, const TypeOf<CODE> *, int,            \
-                                         TypeOf<CODE> *, int);                                    \
-    template int larfgHost<TypeOf<CODE>>(int, TypeOf<CODE> *, TypeOf<CODE> *, int,                \
-                                         TypeOf<CODE> *);                                         \
-    template int lacgvHost<TypeOf<CODE>>(int, TypeOf<CODE> *, int);                               \
-    template int gebrdHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, RealOf<TypeOf<CODE>> *,   \
-                                         RealOf<TypeOf<CODE>> *, TypeOf<CODE> *, TypeOf<CODE> *,  \
-                                         TypeOf<CODE> *, int);                                    \
-    template int lacpyHost<TypeOf<CODE>>(char, int, int, const TypeOf<CODE> *, int,               \
-                                         TypeOf<CODE> *, int);                                    \
-    template int orgbrHost<TypeOf<CODE>>(char, int, int, int, TypeOf<CODE> *, int,                \
-                                         const TypeOf<CODE> *);                                   \
-    template int bdsqrHost<TypeOf<CODE>>(int, int, int, RealOf<TypeOf<CODE>> *,                   \
-                                         RealOf<TypeOf<CODE>> *, TypeOf<CODE> *, int,             \
-                                         TypeOf<CODE> *, int);                                    \
-    template int geqrfHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, TypeOf<CODE> *,           \
-                                         TypeOf<CODE> *, int);                                    \
-    template int geqrfWorkSize<TypeOf<CODE>>(int, int);                                           \
-    template int larftHost<TypeOf<CODE>>(int, int, const TypeOf<CODE> *, int,                     \
-                                         const TypeOf<CODE> *, TypeOf<CODE> *, int);              \
-    template int potrfHost<TypeOf<CODE>>(char, int, TypeOf<CODE> *, int);                         \
-    template int getrfHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, int *);                   \
-    template int laswpHost<TypeOf<CODE>>(int, TypeOf<CODE> *, int, int, int, const int *, int);   \
-    template void gemm<TypeOf<CODE>>(ql_mat_prop, ql_mat_prop, const Array<TypeOf<CODE>> &,       \
-                                     const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);         \
-    template void gemv<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                    \
-                                     const Array<TypeOf<CODE>> &, dim_t, Array<TypeOf<CODE>> &);  \
-    template void trsm<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &,          \
-                                     ql_mat_prop, bool, bool, bool);                              \
-    template int getrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<int> &);                        \
-    template int getrs<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, const Array<int> &,             \
-                                     Array<TypeOf<CODE>> &);                                      \
-    template int potrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, bool);                                \
-    template int geqrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);               \
-    template int unmqr<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                    \
-                                     const Array<TypeOf<CODE>> &, int, Array<TypeOf<CODE>> &);    \
-    template int gesdd<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<RealOf<TypeOf<CODE>>> &,        \
+#define QL_HOST_INSTANCES_(CODE, ...)                                                              \
+    template void gemvHost<TypeOf<CODE>>(char, int, int, TypeOf<CODE>, const TypeOf<CODE> *, int,  \
+                                         const TypeOf<CODE> *, int, TypeOf<CODE>, TypeOf<CODE> *,  \
+                                         int);                                                     \
+    template void scalHost<TypeOf<CODE>>(int, TypeOf<CODE>, TypeOf<CODE> *, int);                  \
+    template void axpyHost<TypeOf<CODE>>(int, TypeOf<CODE>, const TypeOf<CODE> *, int,             \
+                                         TypeOf<CODE> *, int);                                     \
+    template int larfgHost<TypeOf<CODE>>(int, TypeOf<CODE> *, TypeOf<CODE> *, int,                 \
+                                         TypeOf<CODE> *);                                          \
+    template int lacgvHost<TypeOf<CODE>>(int, TypeOf<CODE> *, int);                                \
+    template int gebrdHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, RealOf<TypeOf<CODE>> *,    \
+                                         RealOf<TypeOf<CODE>> *, TypeOf<CODE> *, TypeOf<CODE> *,   \
+                                         TypeOf<CODE> *, int);                                     \
+    template int lacpyHost<TypeOf<CODE>>(char, int, int, const TypeOf<CODE> *, int,                \
+                                         TypeOf<CODE> *, int);                                     \
+    template int orgbrHost<TypeOf<CODE>>(char, int, int, int, TypeOf<CODE> *, int,                 \
+                                         const TypeOf<CODE> *);                                    \
+    template int bdsqrHost<TypeOf<CODE>>(int, int, int, RealOf<TypeOf<CODE>> *,                    \
+                                         RealOf<TypeOf<CODE>> *, TypeOf<CODE> *, int,              \
+                                         TypeOf<CODE> *, int);                                     \
+    template int geqrfHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, TypeOf<CODE> *,            \
+                                         TypeOf<CODE> *, int);                                     \
+    template int geqrfWorkSize<TypeOf<CODE>>(int, int);                                            \
+    template int orgqrHost<TypeOf<CODE>>(int, int, int, TypeOf<CODE> *, int, const TypeOf<CODE> *, \
+                                         TypeOf<CODE> *, int);                                     \
+    template int orgqrWorkSize<TypeOf<CODE>>(int, int, int);                                       \
+    template int ormqrHost<TypeOf<CODE>>(char, char, int, int, int, const TypeOf<CODE> *, int,     \
+                                         const TypeOf<CODE> *, TypeOf<CODE> *, int,                \
+                                         TypeOf<CODE> *, int);                                     \
+    template int ormqrWorkSize<TypeOf<CODE>>(char, char, int, int, int);                           \
+    template int larftHost<TypeOf<CODE>>(int, int, const TypeOf<CODE> *, int,                      \
+                                         const TypeOf<CODE> *, TypeOf<CODE> *, int);               \
+    template int potrfHost<TypeOf<CODE>>(char, int, TypeOf<CODE> *, int);                          \
+    template int getrfHost<TypeOf<CODE>>(int, int, TypeOf<CODE> *, int, int *);                    \
+    template int laswpHost<TypeOf<CODE>>(int, TypeOf<CODE> *, int, int, int, const int *, int);    \
+    template void gemm<TypeOf<CODE>>(ql_mat_prop, ql_mat_prop, const Array<TypeOf<CODE>> &,        \
+                                     const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);          \
+    template void gemv<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                     \
+                                     const Array<TypeOf<CODE>> &, dim_t, Array<TypeOf<CODE>> &);   \
+    template void trsm<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &,           \
+                                     ql_mat_prop, bool, bool, bool);                               \
+    template int getrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<int> &);                         \
+    template int getrs<TypeOf<CODE>>(const Array<TypeOf<CODE>> &, const Array<int> &,              \
+                                     Array<TypeOf<CODE>> &);                                       \
+    template int potrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, bool);                                 \
+    template int geqrf<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);                \
+    template int unmqr<TypeOf<CODE>>(ql_mat_prop, const Array<TypeOf<CODE>> &,                     \
+                                     const Array<TypeOf<CODE>> &, int, Array<TypeOf<CODE>> &);     \
+    template int gesdd<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<RealOf<TypeOf<CODE>>> &,         \
                                      Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);
 QL_LAPACK_TYPES(QL_HOST_INSTANCES_)
 #undef QL_HOST_INSTANCES_

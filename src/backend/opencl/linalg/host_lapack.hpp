@@ -66,6 +66,23 @@ int geqrfHost(int m, int n, T *a, int lda, T *tau, T *work, int lwork);
 template <typename T>
 int geqrfWorkSize(int m, int n);
 
+// ?orgqr_work (?ungqr_work for the complex types): the m x n matrix a with
+// orthonormal columns from its k reflectors; and the work length its query
+// asks for.
+template <typename T>
+int orgqrHost(int m, int n, int k, T *a, int lda, const T *tau, T *work, int lwork);
+template <typename T>
+int orgqrWorkSize(int m, int n, int k);
+
+// ?ormqr_work (?unmqr_work for the complex types) on the m x n host matrix
+// c: side 'L' or 'R', trans 'N', 'T' or 'C' as the routine takes them; and
+// the work length its query asks for.
+template <typename T>
+int ormqrHost(char side, char trans, int m, int n, int k, const T *a, int lda, const T *tau, T *c,
+              int ldc, T *work, int lwork);
+template <typename T>
+int ormqrWorkSize(char side, char trans, int m, int n, int k);
+
 // ?larft, forward and column-wise: the k x k upper triangular factor t of
 // the block reflector of the k reflectors in the n x k v.
 template <typename T>

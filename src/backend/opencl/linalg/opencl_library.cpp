@@ -11,11 +11,14 @@
 #include <linalg/clblas.hpp>
 #include <linalg/host_lapack.hpp>
 #include <linalg/layout.hpp>
+#include <linalg/qr_by_applying.hpp>
 #include <magma/gebrd.hpp>
 #include <magma/geqrf.hpp>
+#include <magma/geqrf3.hpp>
 #include <magma/getrf.hpp>
 #include <magma/getrs.hpp>
 #include <magma/potrf.hpp>
+#include <magma/swapdblk.hpp>
 
 #include <err_opencl.hpp>
 
@@ -221,6 +224,42 @@ int geqrf(Array<T> &A, Array<T> &tau) {
         magma_geqrf2_gpu<T>(m, n, memOf(A), offsetOf(A), libraryInt(dim_t(ld(A))), hostTau.data(),
                             queues, &info);
         checkHybridInfo(info, "the QR factorization");
+        activeQueue().enqueueWriteBuffer(*tau.get(), CL_TRUE, offsetOf(tau) * sizeof(T),
+                                         hostTau.size() * sizeof(T), hostTau.data());
+    });
+    return info;
+}
+// The QR that keeps its block-reflector factors on the device, R taken
+// from the factored matrix and those factors, and Q formed in place from
+// them; with host offload on, the host QR and its Q applied to an identity.
+template <typename T>
+int geqrfWithQ(Array<T> &A, Array<T> &r, Array<T> &tau) {
+    if (cpuOffloadEnabled()) return geqrfWithQByApplying<T>(A, r, tau);
+    initBlas();
+    const int m = libraryInt(A.dims()[0]), n = libraryInt(r.dims()[1]), k = std::min(m, n);
+    if (k == 0) return 0;
+    const int nb = magma_geqrf_block_size<T>(m);
+    // The T factors, R's diagonal blocks and the work of the updates.
+    const dim_t factorLength = dim_t(nb) * (2 * dim_t(k) + (dim_t(n) + 31) / 32 * 32);
+    Array<T> factors = emptyArray<T>(ql::dim4(factorLength, 1, 1, 1));
+    std::vector<T> hostTau(static_cast<size_t>(k));
+    const size_t tAt = offsetOf(factors);
+    const int lda = libraryInt(dim_t(ld(A)));
+    int info = 0;
+    QL_CL_GUARD({
+        cl_command_queue queue = activeQueue()();
+        A.eval();
+        magma_geqrf3_gpu<T>(m, n, memOf(A), offsetOf(A), lda, hostTau.data(), memOf(factors), tAt,
+                            queue, &info);
+        checkHybridInfo(info, "the QR factorization");
+        // The blocked panels' diagonal blocks hold their reflectors' unit
+        // triangle; R's part of them is in the factor buffer.
+        triangle<T, true, false>(r, leadingBlock(A, dim_t(m), dim_t(n)));
+        magma_swapdblk<T>(k - 1, nb, memOf(r), offsetOf(r), libraryInt(dim_t(ld(r))), 1,
+                          memOf(factors), tAt + size_t(k) * size_t(nb), nb, 0, queue);
+        magma_ungqr_gpu<T>(m, m, k, memOf(A), offsetOf(A), lda, hostTau.data(), memOf(factors), tAt,
+                           nb, queue, &info);
+        checkHybridInfo(info, "the generation of Q");
         activeQueue().enqueueWriteBuffer(*tau.get(), CL_TRUE, offsetOf(tau) * sizeof(T),
                                          hostTau.size() * sizeof(T), hostTau.data());
     });

@@ -245,6 +245,21 @@ void magma_setmatrix_async(int m, int n, const T *hA, int ldha, cl_mem dA, size_
     if (status != CL_SUCCESS) throw cl::Error(status, "clEnqueueWriteBufferRect");
 }
 
+// The m x n device block at (dA, dA_offset, ldda) into the block at
+// (dB, dB_offset, lddb), ordered by the queue and not waited for.
+template <typename T>
+void magma_copymatrix(int m, int n, cl_mem dA, size_t dA_offset, int ldda, cl_mem dB,
+                      size_t dB_offset, int lddb, cl_command_queue queue) {
+    if (m <= 0 || n <= 0) return;
+    size_t from[3], to[3], region[3];
+    magma_detail::rect<T>(from, region, m, n, dA_offset, ldda);
+    magma_detail::rect<T>(to, region, m, n, dB_offset, lddb);
+    const cl_int status =
+        clEnqueueCopyBufferRect(queue, dA, dB, from, to, region, size_t(ldda) * sizeof(T), 0,
+                                size_t(lddb) * sizeof(T), 0, 0, nullptr, nullptr);
+    if (status != CL_SUCCESS) throw cl::Error(status, "clEnqueueCopyBufferRect");
+}
+
 inline void magma_queue_sync(cl_command_queue queue) {
     const cl_int status = clFinish(queue);
     if (status != CL_SUCCESS) throw cl::Error(status, "clFinish");
