@@ -74,9 +74,20 @@ inline unsigned scanSharedSlots(unsigned threads_x) {
 // Rows (y, z, w) of out beyond its extents take part in every barrier but
 // read and write nothing. With isFinalPass false the last thread of each row
 // writes the row's block total to tmp at the block's column.
+// Every block has kScanBlockThreads threads, which the bound tells the device
+// compiler (a complex double tile scan needs more registers than a
+// 1024-thread block allows). The stand-in gets no bound: it records bounds
+// in a patch area that the host linker cannot keep for a template instance
+// that several sources share (the scans and where).
+#if defined(__CUDACC__)
+#define QL_SCAN_FIRST_BOUND __launch_bounds__(common::kScanBlockThreads, 1)
+#else
+#define QL_SCAN_FIRST_BOUND
+#endif
 template <typename Ti, typename To, ql_op_t op, bool isFinalPass, unsigned threads_x>
-__global__ void scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in, unsigned blocks_x,
-                                  unsigned blocks_y, unsigned lim, BlockGrid grid) {
+__global__ void QL_SCAN_FIRST_BOUND scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in,
+                                                      unsigned blocks_x, unsigned blocks_y,
+                                                      unsigned lim, BlockGrid grid) {
     using Op = ScanOp<op, Ti, To>;
     constexpr unsigned rows = common::kScanBlockThreads / threads_x;
     constexpr unsigned tile = kScanItems * threads_x;

@@ -141,12 +141,22 @@ __device__ __forceinline__ void store(Moments<P, complex> *out, const Moments<P,
 
 }  // namespace moments
 
+// The first-dimension blocks have kReduceBlockThreads threads; with the
+// bound's one block per multiprocessor the device compiler keeps the
+// double-precision moments in registers (with the bound alone it spilled
+// them). The stand-in gets no bound, as for reduce_first_kernel.
+#if defined(__CUDACC__)
+#define QL_MOMENTS_BOUND __launch_bounds__(common::kReduceBlockThreads, 1)
+#else
+#define QL_MOMENTS_BOUND
+#endif
+
 // One pass along dimension 0, as reduce_first_kernel: In is the element type
 // or the moments (a pass over partials), Out P or the moments.
 template <typename In, typename Out, typename P, bool complex, unsigned threads_x>
-__global__ void QL_REDUCE_FIRST_BOUND moments_first_kernel(Param<Out> out, CParam<In> in,
-                                                           unsigned blocks_x, unsigned blocks_y,
-                                                           unsigned repeat) {
+__global__ void QL_MOMENTS_BOUND moments_first_kernel(Param<Out> out, CParam<In> in,
+                                                      unsigned blocks_x, unsigned blocks_y,
+                                                      unsigned repeat) {
     using M = moments::Moments<P, complex>;
     // kReduceBlockThreads moments, in dynamic shared memory: on the
     // stand-in a static array of every instance is thread-local storage.
