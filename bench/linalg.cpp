@@ -7,7 +7,8 @@
 // false) skips. Built once per backend library. Beside qlopencl two more:
 // a 1024 x 1024 f32 product against CLBlast called directly on the
 // library's own queue (at most 1.1 is the goal), and the LU and QR
-// factorizations of a 2048 x 2048 f32 matrix against LAPACKE.
+// factorizations of a 2048 x 2048 f32 matrix against LAPACKE, the QR also
+// with Q and R formed.
 #include <quelor.h>
 #include "bench_util.hpp"
 
@@ -83,7 +84,8 @@ void MatmulF32(benchmark::State &state) {
     ql_release_array(hb);
 }
 
-enum class Factorization { LU, QR, Cholesky };
+// QrFactors: Q and R formed (ql_qr), against ?geqrf followed by ?orgqr.
+enum class Factorization { LU, QR, Cholesky, QrFactors };
 
 void FactorF64(benchmark::State &state) {
     if (!available(state)) return;
@@ -219,13 +221,19 @@ void FactorF32(benchmark::State &state) {
         Clock::time_point t0 = Clock::now();
         if (kind == Factorization::LU) check(ql_lu_inplace(&extra, copy, true), state);
         if (kind == Factorization::QR) check(ql_qr_inplace(&extra, copy), state);
+        ql_array q = nullptr, r = nullptr;
+        if (kind == Factorization::QrFactors) check(ql_qr(&q, &r, &extra, copy), state);
         check(ql_sync(-1), state);
         Clock::time_point t1 = Clock::now();
         if (kind == Factorization::LU)
             LAPACKE_sgetrf(LAPACK_COL_MAJOR, kSide, kSide, work.data(), kSide, ipiv.data());
-        if (kind == Factorization::QR)
+        if (kind == Factorization::QR || kind == Factorization::QrFactors)
             LAPACKE_sgeqrf(LAPACK_COL_MAJOR, kSide, kSide, work.data(), kSide, tau.data());
+        if (kind == Factorization::QrFactors)
+            LAPACKE_sorgqr(LAPACK_COL_MAJOR, kSide, kSide, kSide, work.data(), kSide, tau.data());
         Clock::time_point t2 = Clock::now();
+        if (q) ql_release_array(q);
+        if (r) ql_release_array(r);
         library += qlbench::seconds(t0, t1);
         reference += qlbench::seconds(t1, t2);
         state.SetIterationTime(qlbench::seconds(t0, t1));
@@ -238,8 +246,10 @@ void FactorF32(benchmark::State &state) {
 
 BENCHMARK(MatmulF32AgainstCLBlast)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(FactorF32)
-    ->ArgName("lu0_qr1")
-    ->DenseRange(0, 1)
+    ->ArgName("lu0_qr1_factors3")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);

@@ -105,6 +105,9 @@ MemoryManagerPinned::~MemoryManagerPinned() {
     }
 }
 
+// One slot: page-locked host memory belongs to no device.
+int MemoryManagerPinned::activeDevice() { return 0; }
+
 size_t MemoryManagerPinned::memorySize(int) { return hostMemorySize(); }
 
 void *MemoryManagerPinned::nativeAlloc(const size_t bytes) {
@@ -168,25 +171,6 @@ void deviceFreeLocked(void *ptr) { devicePool().freeByUser(ptr); }
 void lockDevicePtr(void *ptr) { devicePool().lockByUser(ptr); }
 
 void unlockDevicePtr(void *ptr) { devicePool().unlockByUser(ptr); }
-
-void collectGarbage() { devicePool().collectGarbage(); }
-
-void deviceMemoryInfo(size_t *allocBytes, size_t *allocBuffers, size_t *lockBytes,
-                      size_t *lockBuffers) {
-    devicePool().usageInfo(allocBytes, allocBuffers, lockBytes, lockBuffers);
-}
-
-unsigned maxBufferCount() { return devicePool().maxBufferCount(); }
-
-size_t maxByteCount() { return devicePool().maxByteCount(); }
-
-bool checkMemoryLimit() { return devicePool().overLimit(); }
-
-size_t memoryStepSize() { return devicePool().stepSize(); }
-
-void setMemoryStepSize(size_t step) { devicePool().setStepSize(step); }
-
-void printMemoryInfo(const char *msg, int device) { devicePool().printBuffers(msg, device); }
 
 namespace testing {
 

@@ -5,7 +5,9 @@
 #include "types.hpp"
 
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace opencl {
 
@@ -64,6 +66,15 @@ void checkBufferSize(size_t bytes) {
     QL_ERROR(text, QL_ERR_OUT_OF_MEMORY);
 }
 
+// Per device: mapped host address -> the buffer that backs it, for the
+// pinned pool. Kept apart from the pool so that the pool's declaration is the
+// one both backends share; never destroyed (the pool clears it when it goes).
+std::vector<std::map<void *, cl::Buffer>> &pinnedBuffers() {
+    static auto *mapped =
+        new std::vector<std::map<void *, cl::Buffer>>(static_cast<size_t>(kMaxDevices));
+    return *mapped;
+}
+
 cl::Buffer *toBuffer(void *ptr) {
     cl::Buffer *known = bufferOfHandle(static_cast<cl_mem>(ptr));
     return known ? known : static_cast<cl::Buffer *>(ptr);
@@ -106,9 +117,7 @@ void MemoryManager::nativeFree(void *ptr) {
     delete buffer;  // releases the cl_mem; its status is not looked at
 }
 
-MemoryManagerPinned::MemoryManagerPinned()
-    : common::MemoryManager(managedSlots(), 1000, false),
-      pinnedBuffers(static_cast<size_t>(kMaxDevices)) {
+MemoryManagerPinned::MemoryManagerPinned() : common::MemoryManager(managedSlots(), 1000, false) {
     initByteLimits();
 }
 
@@ -120,7 +129,7 @@ MemoryManagerPinned::~MemoryManagerPinned() {
         // The process is ending; nothing can be reported any more.
     }
     // Whatever is still mapped is released without unmapping.
-    pinnedBuffers.clear();
+    for (auto &device : pinnedBuffers()) device.clear();
 }
 
 int MemoryManagerPinned::activeDevice() { return activeDeviceIndex(); }
@@ -133,7 +142,7 @@ void *MemoryManagerPinned::nativeAlloc(const size_t bytes) {
         cl::Buffer buffer(activeContext(), CL_MEM_ALLOC_HOST_PTR, bytes);
         void *host =
             activeQueue().enqueueMapBuffer(buffer, CL_TRUE, CL_MAP_READ | CL_MAP_WRITE, 0, bytes);
-        pinnedBuffers[static_cast<size_t>(activeDeviceIndex())][host] = buffer;
+        pinnedBuffers()[static_cast<size_t>(activeDeviceIndex())][host] = buffer;
         return host;
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
@@ -143,15 +152,16 @@ void *MemoryManagerPinned::nativeAlloc(const size_t bytes) {
 void MemoryManagerPinned::nativeFree(void *ptr) {
     // The buffer is unmapped on the queue of the device it was mapped on,
     // whichever device is active now.
-    for (size_t device = 0; device < pinnedBuffers.size(); device++) {
-        auto it = pinnedBuffers[device].find(ptr);
-        if (it == pinnedBuffers[device].end()) continue;
+    std::vector<std::map<void *, cl::Buffer>> &mapped = pinnedBuffers();
+    for (size_t device = 0; device < mapped.size(); device++) {
+        auto it = mapped[device].find(ptr);
+        if (it == mapped[device].end()) continue;
         try {
             deviceQueue(static_cast<int>(device)).enqueueUnmapMemObject(it->second, ptr);
         } catch (const cl::Error &err) {
             QL_CL_ERROR(err);
         }
-        pinnedBuffers[device].erase(it);
+        mapped[device].erase(it);
         return;
     }
 }
@@ -247,25 +257,6 @@ void deviceFreeLocked(void *handle) {
 void lockDevicePtr(void *ptr) { devicePool().lockByUser(toBuffer(ptr)); }
 
 void unlockDevicePtr(void *ptr) { devicePool().unlockByUser(toBuffer(ptr)); }
-
-void collectGarbage() { devicePool().collectGarbage(); }
-
-void deviceMemoryInfo(size_t *allocBytes, size_t *allocBuffers, size_t *lockBytes,
-                      size_t *lockBuffers) {
-    devicePool().usageInfo(allocBytes, allocBuffers, lockBytes, lockBuffers);
-}
-
-void printMemoryInfo(const char *msg, const int device) { devicePool().printBuffers(msg, device); }
-
-size_t memoryStepSize() { return devicePool().stepSize(); }
-
-void setMemoryStepSize(size_t step) { devicePool().setStepSize(step); }
-
-unsigned maxBufferCount() { return devicePool().maxBufferCount(); }
-
-size_t maxByteCount() { return devicePool().maxByteCount(); }
-
-bool checkMemoryLimit() { return devicePool().overLimit(); }
 
 #define QL_INSTANTIATE_MEMORY(T)                \
     template void *allocDeviceMemory<T>(dim_t); \

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 
 namespace opencl {
 
@@ -28,6 +29,22 @@ void magma_extract_r_block(int ib, T *a, int lda, T *r) {
 }
 
 namespace {
+
+// Finishes the queue when the routine leaves by an exception, before its
+// host work area is released: a transfer into or out of it may still be
+// queued.
+class FinishOnThrow {
+    cl_command_queue queue_;
+    const int exceptions_ = std::uncaught_exceptions();
+
+  public:
+    explicit FinishOnThrow(cl_command_queue queue) : queue_(queue) {}
+    ~FinishOnThrow() {
+        if (std::uncaught_exceptions() > exceptions_) clFinish(queue_);
+    }
+    FinishOnThrow(const FinishOnThrow &) = delete;
+    FinishOnThrow &operator=(const FinishOnThrow &) = delete;
+};
 
 // A block reflector with arguments the factorization chose itself.
 void checkUpdate(int result) {
@@ -75,6 +92,7 @@ int magma_geqrf3_gpu(int m, int n, cl_mem dA, size_t dA_offset, int ldda, T *tau
     T *const rBlock = lapackArea + lapackLength;
     std::fill(rBlock, rBlock + size_t(nb) * size_t(nb), magma_scalar<T>(0.0));
 
+    const FinishOnThrow finish(queue);
     MagmaEvent panelEvent, rEvent;
     int prev = 0, prevWidth = 0;
     if (blocked) {

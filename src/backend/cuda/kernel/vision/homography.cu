@@ -8,6 +8,10 @@
 
 #include <cfloat>
 
+#define QL_PAIR_FN static __device__ __forceinline__
+#define QL_PAIR_SQRTF(x) sqrtf(x)
+#include <vision/homography_rules.h>
+
 namespace cuda {
 namespace kernel {
 
@@ -29,52 +33,18 @@ __device__ __forceinline__ double epsilonOf<double>() {
     return DBL_EPSILON;
 }
 
-// The pair a uniform draw picks, held below nsamples (a draw of exactly 1
-// would name one past the last pair).
-__device__ __forceinline__ unsigned pickOf(float u, unsigned nsamples) {
-    const unsigned r = unsigned(u * float(nsamples));
-    return r < nsamples ? r : nsamples - 1;
-}
-
-// The four pairs of candidate i: their means and the scales that bring the
-// root-mean-square distance from the centroid to sqrt(2), in single
-// precision.
-struct Normalisation {
-    float xs, ys, xd, yd, ss, sd;
-};
-
-__device__ Normalisation normalisation(const CParam<float> &xs, const CParam<float> &ys,
-                                       const CParam<float> &xd, const CParam<float> &yd,
-                                       const CParam<float> &rnd, unsigned i, unsigned nsamples) {
+// The four pairs of candidate i, normalised (vision/homography_rules.h).
+__device__ QlNormalisation normalisation(const CParam<float> &xs, const CParam<float> &ys,
+                                         const CParam<float> &xd, const CParam<float> &yd,
+                                         const CParam<float> &rnd, unsigned i, unsigned nsamples) {
     const float *col = rnd.pointer + size_t(rnd.dims[0]) * i;
-    const unsigned r0 = pickOf(col[0], nsamples), r1 = pickOf(col[1], nsamples),
-                   r2 = pickOf(col[2], nsamples), r3 = pickOf(col[3], nsamples);
-    const float ax0 = xs.pointer[r0], ax1 = xs.pointer[r1], ax2 = xs.pointer[r2],
-                ax3 = xs.pointer[r3];
-    const float ay0 = ys.pointer[r0], ay1 = ys.pointer[r1], ay2 = ys.pointer[r2],
-                ay3 = ys.pointer[r3];
-    const float bx0 = xd.pointer[r0], bx1 = xd.pointer[r1], bx2 = xd.pointer[r2],
-                bx3 = xd.pointer[r3];
-    const float by0 = yd.pointer[r0], by1 = yd.pointer[r1], by2 = yd.pointer[r2],
-                by3 = yd.pointer[r3];
-    Normalisation n;
-    n.xs = (ax0 + ax1 + ax2 + ax3) / 4.0f;
-    n.ys = (ay0 + ay1 + ay2 + ay3) / 4.0f;
-    n.xd = (bx0 + bx1 + bx2 + bx3) / 4.0f;
-    n.yd = (by0 + by1 + by2 + by3) / 4.0f;
-    const float vs =
-        ((ax0 - n.xs) * (ax0 - n.xs) + (ay0 - n.ys) * (ay0 - n.ys) + (ax1 - n.xs) * (ax1 - n.xs) +
-         (ay1 - n.ys) * (ay1 - n.ys) + (ax2 - n.xs) * (ax2 - n.xs) + (ay2 - n.ys) * (ay2 - n.ys) +
-         (ax3 - n.xs) * (ax3 - n.xs) + (ay3 - n.ys) * (ay3 - n.ys)) /
-        4.0f;
-    const float vd =
-        ((bx0 - n.xd) * (bx0 - n.xd) + (by0 - n.yd) * (by0 - n.yd) + (bx1 - n.xd) * (bx1 - n.xd) +
-         (by1 - n.yd) * (by1 - n.yd) + (bx2 - n.xd) * (bx2 - n.xd) + (by2 - n.yd) * (by2 - n.yd) +
-         (bx3 - n.xd) * (bx3 - n.xd) + (by3 - n.yd) * (by3 - n.yd)) /
-        4.0f;
-    n.ss = sqrtf(2.0f) / sqrtf(vs);
-    n.sd = sqrtf(2.0f) / sqrtf(vd);
-    return n;
+    const unsigned r0 = ql_pick_of(col[0], nsamples), r1 = ql_pick_of(col[1], nsamples),
+                   r2 = ql_pick_of(col[2], nsamples), r3 = ql_pick_of(col[3], nsamples);
+    const QlQuad ax = {xs.pointer[r0], xs.pointer[r1], xs.pointer[r2], xs.pointer[r3]};
+    const QlQuad ay = {ys.pointer[r0], ys.pointer[r1], ys.pointer[r2], ys.pointer[r3]};
+    const QlQuad bx = {xd.pointer[r0], xd.pointer[r1], xd.pointer[r2], xd.pointer[r3]};
+    const QlQuad by = {yd.pointer[r0], yd.pointer[r1], yd.pointer[r2], yd.pointer[r3]};
+    return ql_normalisation(ax, ay, bx, by);
 }
 
 // One candidate per row of 16 threads. The shared memory holds the row's
@@ -98,9 +68,9 @@ __global__ void buildHomographiesKernel(Param<T> H, CParam<float> xs, CParam<flo
     T *d = norms + 9 * ty;
     T *q1 = acc1 + kLanes * ty;
     T *q2 = acc2 + kLanes * ty;
-    const Normalisation n = normalisation(xs, ys, xd, yd, rnd, i, nsamples);
+    const QlNormalisation n = normalisation(xs, ys, xd, yd, rnd, i, nsamples);
     if (tx < 4) {
-        const unsigned r = pickOf(rnd.pointer[size_t(rnd.dims[0]) * i + tx], nsamples);
+        const unsigned r = ql_pick_of(rnd.pointer[size_t(rnd.dims[0]) * i + tx], nsamples);
         const float u = n.ss * (xs.pointer[r] - n.xs), v = n.ss * (ys.pointer[r] - n.ys);
         const float up = n.sd * (xd.pointer[r] - n.xd), vp = n.sd * (yd.pointer[r] - n.yd);
         const unsigned a = 2 * tx, b = 2 * tx + 1;

@@ -14,46 +14,18 @@
 #define LANES 16
 #define SWEEPS 30
 
-/* The pair a uniform draw picks, held below nsamples (a draw of exactly 1
-   would name one past the last pair). */
-uint pickOf(float u, uint nsamples) {
-    const uint r = (uint)(u * (float)nsamples);
-    return r < nsamples ? r : nsamples - 1;
-}
-
-typedef struct {
-    float xs, ys, xd, yd, ss, sd;
-} Normalisation;
-
-/* The means of the four pairs of candidate i and the scales that bring the
-   root-mean-square distance from the centroid to sqrt(2). */
-Normalisation normalisation(__global const float *xs, __global const float *ys,
-                            __global const float *xd, __global const float *yd,
-                            __global const float *col, uint nsamples) {
-    const uint r0 = pickOf(col[0], nsamples), r1 = pickOf(col[1], nsamples),
-               r2 = pickOf(col[2], nsamples), r3 = pickOf(col[3], nsamples);
-    const float ax0 = xs[r0], ax1 = xs[r1], ax2 = xs[r2], ax3 = xs[r3];
-    const float ay0 = ys[r0], ay1 = ys[r1], ay2 = ys[r2], ay3 = ys[r3];
-    const float bx0 = xd[r0], bx1 = xd[r1], bx2 = xd[r2], bx3 = xd[r3];
-    const float by0 = yd[r0], by1 = yd[r1], by2 = yd[r2], by3 = yd[r3];
-    Normalisation n;
-    n.xs = (ax0 + ax1 + ax2 + ax3) / 4.0f;
-    n.ys = (ay0 + ay1 + ay2 + ay3) / 4.0f;
-    n.xd = (bx0 + bx1 + bx2 + bx3) / 4.0f;
-    n.yd = (by0 + by1 + by2 + by3) / 4.0f;
-    const float vs =
-        ((ax0 - n.xs) * (ax0 - n.xs) + (ay0 - n.ys) * (ay0 - n.ys) + (ax1 - n.xs) * (ax1 - n.xs) +
-         (ay1 - n.ys) * (ay1 - n.ys) + (ax2 - n.xs) * (ax2 - n.xs) + (ay2 - n.ys) * (ay2 - n.ys) +
-         (ax3 - n.xs) * (ax3 - n.xs) + (ay3 - n.ys) * (ay3 - n.ys)) /
-        4.0f;
-    const float vd =
-        ((bx0 - n.xd) * (bx0 - n.xd) + (by0 - n.yd) * (by0 - n.yd) + (bx1 - n.xd) * (bx1 - n.xd) +
-         (by1 - n.yd) * (by1 - n.yd) + (bx2 - n.xd) * (bx2 - n.xd) + (by2 - n.yd) * (by2 - n.yd) +
-         (bx3 - n.xd) * (bx3 - n.xd) + (by3 - n.yd) * (by3 - n.yd)) /
-        4.0f;
-    n.ss = sqrt(2.0f) / sqrt(vs);
-    n.sd = sqrt(2.0f) / sqrt(vd);
-    return n;
+/* The four pairs of candidate i, normalised (vision/homography_rules.h,
+   embedded in front of this text). */
+QlNormalisation normalisation(__global const float *xs, __global const float *ys,
+                              __global const float *xd, __global const float *yd,
+                              __global const float *col, uint nsamples) {
+    const uint r0 = ql_pick_of(col[0], nsamples), r1 = ql_pick_of(col[1], nsamples),
+               r2 = ql_pick_of(col[2], nsamples), r3 = ql_pick_of(col[3], nsamples);
+    const QlQuad ax = {xs[r0], xs[r1], xs[r2], xs[r3]};
+    const QlQuad ay = {ys[r0], ys[r1], ys[r2], ys[r3]};
+    const QlQuad bx = {xd[r0], xd[r1], xd[r2], xd[r3]};
+    const QlQuad by = {yd[r0], yd[r1], yd[r2], yd[r3]};
+    return ql_normalisation(ax, ay, bx, by);
 }
 
 __kernel void buildHomographies(__global T *H, KParam hInfo, __global const float *xsData,
@@ -80,9 +52,9 @@ __kernel void buildHomographies(__global T *H, KParam hInfo, __global const floa
     __local T *q1 = acc1 + LANES * ty;
     __local T *q2 = acc2 + LANES * ty;
     __global const float *col = rData + rInfo.offset + (size_t)rInfo.dims[0] * i;
-    const Normalisation n = normalisation(xs, ys, xd, yd, col, nsamples);
+    const QlNormalisation n = normalisation(xs, ys, xd, yd, col, nsamples);
     if (tx < 4) {
-        const uint r = pickOf(col[tx], nsamples);
+        const uint r = ql_pick_of(col[tx], nsamples);
         const float u = n.ss * (xs[r] - n.xs), v = n.ss * (ys[r] - n.ys);
         const float up = n.sd * (xd[r] - n.xd), vp = n.sd * (yd[r] - n.yd);
         const uint a = 2 * tx, b = 2 * tx + 1;

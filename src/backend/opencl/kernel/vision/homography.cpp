@@ -10,6 +10,10 @@
 namespace opencl {
 
 namespace kernel_src {
+extern const char homography_defs_cl[];
+extern const size_t homography_defs_cl_len;
+extern const char homography_rules_h[];
+extern const size_t homography_rules_h_len;
 extern const char homography_cl[];
 extern const size_t homography_cl_len;
 }  // namespace kernel_src
@@ -23,12 +27,16 @@ constexpr unsigned kBlock = kHomographyBlock;
 
 template <typename T>
 cl::Kernel homographyKernel(const char *name) {
+    static const ProgramSource defs{kernel_src::homography_defs_cl,
+                                    kernel_src::homography_defs_cl_len};
+    static const ProgramSource rules{kernel_src::homography_rules_h,
+                                     kernel_src::homography_rules_h_len};
     static const ProgramSource source{kernel_src::homography_cl, kernel_src::homography_cl_len};
     BuildOptions opts;
     opts.type<T>("T")
         .define("EPS", std::is_same_v<T, float> ? "FLT_EPSILON" : "DBL_EPSILON")
         .define("BLOCK", std::to_string(kBlock));
-    return getKernel("homography", {source}, name, opts);
+    return getKernel("homography", {defs, rules, source}, name, opts);
 }
 
 size_t groupsFor(unsigned n) { return (size_t(n) + kBlock - 1) / kBlock; }

@@ -1,0 +1,6 @@
+/*
+ * What the shared homography rules (vision/homography_rules.h, embedded after
+ * this text) need in OpenCL C.
+ */
+#define QL_PAIR_FN
+#define QL_PAIR_SQRTF(x) sqrt(x)
