@@ -9,6 +9,7 @@
 #include <core/DeviceCache.hpp>
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/vision/corner_kernels.hpp>
 #include <memory.hpp>
 #include <tables/type_table.hpp>
 
@@ -195,16 +196,6 @@ __global__ void __launch_bounds__(256)
         }
     }
 }
-
-// Device memory of the memory manager for the span of one call.
-template <typename E>
-struct Scratch {
-    E *pointer;
-    explicit Scratch(dim_t elements) : pointer(allocDeviceMemory<E>(elements)) {}
-    ~Scratch() { freeDeviceMemory<E>(pointer); }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-};
 
 // Uploads the arc table to the active device once.
 void fastTable() {

@@ -5,6 +5,7 @@
 
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/vision/corner_kernels.hpp>
 #include <memory.hpp>
 #include <tables/type_table.hpp>
 
@@ -52,10 +53,13 @@ __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
     resp_out[at] = det - T(k_thr) * (tr * tr);
 }
 
-template <typename T>
-__device__ __forceinline__ T larger(T a, T b) {
-    return a > b ? a : b;
-}
+// The larger of two responses.
+struct Larger {
+    template <typename T>
+    __device__ __forceinline__ T operator()(T a, T b) const {
+        return a > b ? a : b;
+    }
+};
 
 template <typename T>
 __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
@@ -66,32 +70,12 @@ __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
     const unsigned x = blockIdx.x * kHarrisBlock + threadIdx.x + r;
     const unsigned y = blockIdx.y * kHarrisBlock + threadIdx.y + r;
     if (x >= idim1 - r || y >= idim0 - r) return;
-    const T v = resp_in[x * idim0 + y];
-    T m = resp_in[(x - 1) * idim0 + y - 1];
-    m = larger(m, resp_in[(x - 1) * idim0 + y]);
-    m = larger(m, resp_in[(x - 1) * idim0 + y + 1]);
-    m = larger(m, resp_in[x * idim0 + y - 1]);
-    m = larger(m, resp_in[x * idim0 + y + 1]);
-    m = larger(m, resp_in[(x + 1) * idim0 + y - 1]);
-    m = larger(m, resp_in[(x + 1) * idim0 + y]);
-    m = larger(m, resp_in[(x + 1) * idim0 + y + 1]);
+    const T *centre = resp_in + x * idim0 + y;
+    const T v = *centre;
+    const T m = neighbourMax(centre, idim0, Larger());
     if (!(v > m && v >= T(min_resp))) return;
-    const unsigned slot = atomicAdd(count, 1u);
-    if (slot < max_corners) {
-        x_out[slot] = float(x);
-        y_out[slot] = float(y);
-        resp_out[slot] = float(v);
-    }
+    appendCorner(x_out, y_out, resp_out, count, max_corners, x, y, float(v));
 }
-
-template <typename E>
-struct Scratch {
-    E *pointer;
-    explicit Scratch(dim_t elements) : pointer(allocDeviceMemory<E>(elements)) {}
-    ~Scratch() { freeDeviceMemory<E>(pointer); }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-};
 
 }  // namespace
 

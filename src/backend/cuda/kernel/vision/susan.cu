@@ -6,6 +6,7 @@
 
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/vision/corner_kernels.hpp>
 #include <memory.hpp>
 #include <tables/type_table.hpp>
 
@@ -25,15 +26,17 @@ __device__ __forceinline__ T fromFloat(float v) {
     return static_cast<T>(v);
 }
 
-template <typename T>
-__device__ __forceinline__ T greater(T a, T b) {
-    if constexpr (std::is_floating_point<T>::value) {
-        // A NaN operand is ignored.
-        if (a != a) return b;
-        if (b != b) return a;
+// The larger of two responses; a NaN operand is ignored.
+struct Greater {
+    template <typename T>
+    __device__ __forceinline__ T operator()(T a, T b) const {
+        if constexpr (std::is_floating_point<T>::value) {
+            if (a != a) return b;
+            if (b != b) return a;
+        }
+        return a > b ? a : b;
     }
-    return a > b ? a : b;
-}
+};
 
 template <typename T>
 __global__ void __launch_bounds__(kSusanBlock *kSusanBlock)
@@ -75,32 +78,12 @@ __global__ void __launch_bounds__(kSusanBlock *kSusanBlock)
     const unsigned x = blockIdx.x * kSusanBlock + threadIdx.x + r;
     const unsigned y = blockIdx.y * kSusanBlock + threadIdx.y + r;
     if (x >= idim0 - r || y >= idim1 - r) return;
-    const T v = resp_in[y * idim0 + x];
-    T m = resp_in[(y - 1) * idim0 + x - 1];
-    m = greater(m, resp_in[(y - 1) * idim0 + x]);
-    m = greater(m, resp_in[(y - 1) * idim0 + x + 1]);
-    m = greater(m, resp_in[y * idim0 + x - 1]);
-    m = greater(m, resp_in[y * idim0 + x + 1]);
-    m = greater(m, resp_in[(y + 1) * idim0 + x - 1]);
-    m = greater(m, resp_in[(y + 1) * idim0 + x]);
-    m = greater(m, resp_in[(y + 1) * idim0 + x + 1]);
+    const T *centre = resp_in + y * idim0 + x;
+    const T v = *centre;
+    const T m = neighbourMax(centre, idim0, Greater());
     if (!(v > m)) return;
-    const unsigned slot = atomicAdd(count, 1u);
-    if (slot < max_corners) {
-        x_out[slot] = float(x);
-        y_out[slot] = float(y);
-        resp_out[slot] = float(v);
-    }
+    appendCorner(x_out, y_out, resp_out, count, max_corners, x, y, float(v));
 }
-
-template <typename E>
-struct Scratch {
-    E *pointer;
-    explicit Scratch(dim_t elements) : pointer(allocDeviceMemory<E>(elements)) {}
-    ~Scratch() { freeDeviceMemory<E>(pointer); }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-};
 
 }  // namespace
 
