@@ -9,6 +9,7 @@
 #include <tables/optypes.hpp>
 #include <tables/type_table.hpp>
 #include <types.hpp>
+#include <tables/instances.hpp>
 
 namespace common {
 
@@ -51,7 +52,7 @@ using ScanTo = typename ScanOf<Ti>::To;
 // in may be a view or a pending expression (evaluated first). The passes are
 // queued on the active device's stream or queue; the call does not wait for
 // them. dim outside 0 to 3 throws ArgumentError. Instances: ScanOf<Ti> for
-// each of the twelve types (QL_SCAN_OF).
+// each of the twelve types (QL_SCAN_ARGS).
 template <ql_op_t op, typename Ti, typename To>
 Array<To> scan(const Array<Ti> &in, const int dim);
 
@@ -67,8 +68,9 @@ void scan(OutParam<To> out, InParam<Ti> in, const int dim);
 
 }  // namespace QL_BACKEND
 
-// Calls X(op, Ti, To) for the scan of input type code D, spelled in the
-// backend's types (for the instance lists of both backends).
-#define QL_SCAN_OF(X, D)                                                          \
-    X(::QL_BACKEND::ScanOf<::QL_BACKEND::TypeOf<D>>::op, ::QL_BACKEND::TypeOf<D>, \
-      ::QL_BACKEND::ScanTo<::QL_BACKEND::TypeOf<D>>)
+// The template arguments <op, Ti, To> of the scan of input type code D,
+// spelled in the backend's types: the instances of both backends are
+// QL_INSTANCES_ARGS(F, QL_SCAN_ARGS, QL_TYPE_TABLE).
+#define QL_SCAN_ARGS(D)                                                         \
+    ::QL_BACKEND::ScanOf<::QL_BACKEND::TypeOf<D>>::op, ::QL_BACKEND::TypeOf<D>, \
+        ::QL_BACKEND::ScanTo<::QL_BACKEND::TypeOf<D>>

@@ -1,5 +1,6 @@
 // Construction, evaluation, views and writes of the CUDA typed array.
 #include <Array.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <err_cuda.hpp>
@@ -236,23 +237,18 @@ void writeDeviceDataArray(Array<T> &arr, const void *const data, const size_t by
         cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyDeviceToDevice, activeStream()));
 }
 
-#define QL_INSTANTIATE(T)                                                               \
-    template class Array<T>;                                                            \
-    template Array<T> emptyArray<T>(const ql::dim4 &);                                  \
-    template Array<T> arrayFromHostData<T>(const ql::dim4 &, const T *const);           \
-    template Array<T> arrayFromDeviceData<T>(const ql::dim4 &, const T *const);         \
-    template Array<T> arrayFromParam<T>(Param<T> &);                                    \
-    template Array<T> arrayFromNode<T>(const ql::dim4 &, JIT::NodeHandle);              \
-    template Array<T> scalarNodeArray<T>(const ql::dim4 &, T);                          \
-    template Array<T> constantArray<T>(const ql::dim4 &, const T &);                    \
-    template Array<T> subArray<T>(const Array<T> &, const std::vector<ql_seq> &, bool); \
-    template Array<T> *newEmptyArray<T>();                                              \
-    template void deleteArray<T>(Array<T> *);                                           \
-    template void writeHostDataArray<T>(Array<T> &, const T *const, const size_t);      \
-    template void writeDeviceDataArray<T>(Array<T> &, const void *const, const size_t);
-
-QL_CUDA_TYPES(QL_INSTANTIATE)
-
-#undef QL_INSTANTIATE
+QL_CLASS_INSTANCES(Array, QL_TYPE_TABLE)
+QL_INSTANCES(emptyArray, QL_TYPE_TABLE)
+QL_INSTANCES(arrayFromHostData, QL_TYPE_TABLE)
+QL_INSTANCES(arrayFromDeviceData, QL_TYPE_TABLE)
+QL_INSTANCES(arrayFromParam, QL_TYPE_TABLE)
+QL_INSTANCES(arrayFromNode, QL_TYPE_TABLE)
+QL_INSTANCES(scalarNodeArray, QL_TYPE_TABLE)
+QL_INSTANCES(constantArray, QL_TYPE_TABLE)
+QL_INSTANCES(subArray, QL_TYPE_TABLE)
+QL_INSTANCES(newEmptyArray, QL_TYPE_TABLE)
+QL_INSTANCES(deleteArray, QL_TYPE_TABLE)
+QL_INSTANCES(writeHostDataArray, QL_TYPE_TABLE)
+QL_INSTANCES(writeDeviceDataArray, QL_TYPE_TABLE)
 
 }  // namespace cuda

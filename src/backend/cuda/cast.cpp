@@ -1,6 +1,7 @@
 // Cast nodes: a conversion is one call of the "cast" device library inside
 // the fused kernel that evaluates the whole tree.
 #include <cast.hpp>
+#include <tables/instances.hpp>
 
 #include <jit/Node.hpp>
 #include <jit/types.hpp>
@@ -42,26 +43,7 @@ Array<To> castTo(const Array<Ti> &in) {
 
 // Every ordered pair of element types. castTo never names a same-type
 // conversion; its name exists all the same in the "cast" library.
-#define QL_CAST_PAIR(To, Ti)                   \
-    template std::string castOpName<To, Ti>(); \
-    template Array<To> castTo<To, Ti>(const Array<Ti> &);
-// clang-format off
-#define QL_CAST_FROM(Ti)      \
-    QL_CAST_PAIR(char, Ti)    \
-    QL_CAST_PAIR(uchar, Ti)   \
-    QL_CAST_PAIR(short, Ti)   \
-    QL_CAST_PAIR(ushort, Ti)  \
-    QL_CAST_PAIR(int, Ti)     \
-    QL_CAST_PAIR(uint, Ti)    \
-    QL_CAST_PAIR(float, Ti)   \
-    QL_CAST_PAIR(double, Ti)  \
-    QL_CAST_PAIR(cdouble, Ti) \
-    QL_CAST_PAIR(cfloat, Ti)  \
-    QL_CAST_PAIR(intl, Ti)    \
-    QL_CAST_PAIR(uintl, Ti)
-// clang-format on
-QL_CUDA_TYPES(QL_CAST_FROM)
-#undef QL_CAST_FROM
-#undef QL_CAST_PAIR
+QL_INSTANCES_PAIRS(castOpName, QL_CODES(QL_TYPE_TABLE), QL_CODES(QL_TYPE_TABLE))
+QL_INSTANCES_PAIRS(castTo, QL_CODES(QL_TYPE_TABLE), QL_CODES(QL_TYPE_TABLE))
 
 }  // namespace cuda

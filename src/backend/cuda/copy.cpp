@@ -1,6 +1,7 @@
 // Same-type copies of CUDA arrays: packed copies, reads into host memory,
 // in-place scaling and the same-type copy into an existing array.
 #include <copy.hpp>
+#include <tables/instances.hpp>
 
 #include <copy_convert.hpp>
 #include <err_cuda.hpp>
@@ -60,14 +61,11 @@ void copyWrapper<T, T>::operator()(Array<T> &out, const Array<T> &in) {
                                   deviceStream(activeDeviceIndex())));
 }
 
-#define QL_INSTANTIATE(T)                                   \
-    template Array<T> copyArray<T>(const Array<T> &);       \
-    template void copyData<T>(T *, const Array<T> &);       \
-    template void scaleArrayInPlace<T>(Array<T> &, double); \
-    template struct copyWrapper<T, T>;
-
-QL_CUDA_TYPES(QL_INSTANTIATE)
-
-#undef QL_INSTANTIATE
+#define QL_COPY_SAME_ARGS_(D) TypeOf<D>, TypeOf<D>
+QL_INSTANCES(copyArray, QL_TYPE_TABLE)
+QL_INSTANCES(copyData, QL_TYPE_TABLE)
+QL_INSTANCES(scaleArrayInPlace, QL_TYPE_TABLE)
+QL_CLASS_INSTANCES_ARGS(copyWrapper, QL_COPY_SAME_ARGS_, QL_TYPE_TABLE)
+#undef QL_COPY_SAME_ARGS_
 
 }  // namespace cuda

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <copy.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/memcopy.hpp>
 
@@ -54,11 +55,12 @@ Array<outType> padArray(const Array<inType> &in, const ql::dim4 &dims, outType d
 
 }  // namespace cuda
 
-// The converting instances of one supported pair (the same-type wrappers
-// are instantiated with the same-type copies).
-#define QL_INSTANTIATE_CONVERSION(IN, OUT)                             \
-    template void copyArray<IN, OUT>(Array<OUT> &, const Array<IN> &); \
-    template Array<OUT> padArray<IN, OUT>(const Array<IN> &, const ql::dim4 &, OUT, double);
-
-#define QL_INSTANTIATE_CONVERSIONS_FROM_REAL(IN) \
-    QL_CUDA_PAIRS_FROM_REAL(IN, QL_INSTANTIATE_CONVERSION)
+// The converting instances from input type code IN (the same-type wrappers
+// are instantiated with the same-type copies): a real input converts to each
+// of the twelve types, a complex one only to the two complex types.
+#define QL_INSTANTIATE_CONVERSIONS_FROM_REAL(IN)               \
+    QL_INSTANCES_AFTER(copyArray, IN, QL_CODES(QL_TYPE_TABLE)) \
+    QL_INSTANCES_AFTER(padArray, IN, QL_CODES(QL_TYPE_TABLE))
+#define QL_INSTANTIATE_CONVERSIONS_FROM_COMPLEX(IN)     \
+    QL_INSTANCES_AFTER(copyArray, IN, QL_CODES_COMPLEX) \
+    QL_INSTANCES_AFTER(padArray, IN, QL_CODES_COMPLEX)

@@ -1,20 +1,21 @@
 // Converting copies from the complex types, and the refusal of complex to
 // real.
 #include <copy_convert.hpp>
+#include <tables/instances.hpp>
 
 namespace cuda {
 
-QL_CUDA_PAIRS_FROM_COMPLEX(cdouble, QL_INSTANTIATE_CONVERSION)
-QL_CUDA_PAIRS_FROM_COMPLEX(cfloat, QL_INSTANTIATE_CONVERSION)
+QL_INSTANTIATE_CONVERSIONS_FROM_COMPLEX(c64)
+QL_INSTANTIATE_CONVERSIONS_FROM_COMPLEX(c32)
 
-#define QL_REFUSE(IN, OUT)                                     \
-    template <>                                                \
-    void copyArray<IN, OUT>(Array<OUT> &, const Array<IN> &) { \
-        QL_SUPPORT_ERROR("CUDA");                              \
+#define QL_REFUSE(IN, OUT)                                                                     \
+    template <>                                                                                \
+    void copyArray<TypeOf<IN>, TypeOf<OUT>>(Array<TypeOf<OUT>> &, const Array<TypeOf<IN>> &) { \
+        QL_SUPPORT_ERROR("CUDA");                                                              \
     }
 
-QL_CUDA_REFUSED_PAIRS_FROM(cfloat, QL_REFUSE)
-QL_CUDA_REFUSED_PAIRS_FROM(cdouble, QL_REFUSE)
+QL_FOR_CODES(QL_REFUSE, c32, QL_CODES_REAL)
+QL_FOR_CODES(QL_REFUSE, c64, QL_CODES_REAL)
 
 #undef QL_REFUSE
 

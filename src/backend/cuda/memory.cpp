@@ -1,4 +1,5 @@
 #include "memory.hpp"
+#include <tables/instances.hpp>
 
 #include "device_manager.hpp"
 #include "err_cuda.hpp"
@@ -153,15 +154,10 @@ void freePinned(T *ptr) {
     pinnedPool().release(static_cast<void *>(ptr), false);
 }
 
-#define QL_INSTANTIATE_ALLOC(T)                              \
-    template T *allocDeviceMemory<T>(const dim_t &elements); \
-    template void freeDeviceMemory<T>(T * ptr);              \
-    template T *allocPinned<T>(const dim_t &elements);       \
-    template void freePinned<T>(T * ptr);
-
-QL_CUDA_TYPES(QL_INSTANTIATE_ALLOC)
-
-#undef QL_INSTANTIATE_ALLOC
+QL_INSTANCES(allocDeviceMemory, QL_TYPE_TABLE)
+QL_INSTANCES(freeDeviceMemory, QL_TYPE_TABLE)
+QL_INSTANCES(allocPinned, QL_TYPE_TABLE)
+QL_INSTANCES(freePinned, QL_TYPE_TABLE)
 
 void *deviceAllocLocked(size_t bytes) { return devicePool().acquire(bytes, true); }
 

@@ -1,5 +1,6 @@
 // First and second differences, written once for both backends.
 #include <diff.hpp>
+#include <tables/instances.hpp>
 
 #include <plans/generator_shapes.hpp>
 #include <tables/type_table.hpp>
@@ -29,10 +30,7 @@ Array<T> diff2(const Array<T> &in, const int dim) {
     return difference<T, true>(in, dim);
 }
 
-#define QL_INSTANTIATE_DIFF(D, ...)                                                  \
-    template Array<TypeOf<D>> diff1<TypeOf<D>>(const Array<TypeOf<D>> &, const int); \
-    template Array<TypeOf<D>> diff2<TypeOf<D>>(const Array<TypeOf<D>> &, const int);
-QL_TYPE_TABLE(QL_INSTANTIATE_DIFF)
-#undef QL_INSTANTIATE_DIFF
+QL_INSTANCES(diff1, QL_TYPE_TABLE)
+QL_INSTANCES(diff2, QL_TYPE_TABLE)
 
 }  // namespace QL_BACKEND

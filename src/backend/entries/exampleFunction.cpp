@@ -2,6 +2,7 @@
 // backend library in its namespace (QL_BACKEND). Each backend has its own
 // launcher and kernel (kernel/exampleFunction.hpp).
 #include <exampleFunction.hpp>
+#include <tables/instances.hpp>
 
 #include <exampleFunction_types.hpp>
 #include <kernel/exampleFunction.hpp>
@@ -17,10 +18,6 @@ Array<T> exampleFunction(const Array<T> &in, const ql_someenum_t method) {
     return out;
 }
 
-#define QL_INSTANTIATE_EXAMPLE(D)                                                  \
-    template Array<TypeOf<D>> exampleFunction<TypeOf<D>>(const Array<TypeOf<D>> &, \
-                                                         const ql_someenum_t);
-QL_EXAMPLE_TYPES(QL_INSTANTIATE_EXAMPLE)
-#undef QL_INSTANTIATE_EXAMPLE
+QL_INSTANCES(exampleFunction, QL_EXAMPLE_TYPES)
 
 }  // namespace QL_BACKEND

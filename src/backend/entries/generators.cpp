@@ -7,6 +7,7 @@
 #include <iota.hpp>
 #include <range.hpp>
 #include <triangle.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <kernel/generators.hpp>
@@ -68,21 +69,20 @@ void triangle(Array<T> &out, const Array<T> &in) {
     kernel::triangle<T, is_upper, is_unit_diag>(out, inParam);
 }
 
-#define QL_INSTANTIATE_TRIANGLE(T, UPPER, UNIT)                   \
-    template Array<T> triangle<T, UPPER, UNIT>(const Array<T> &); \
-    template void triangle<T, UPPER, UNIT>(Array<T> &, const Array<T> &);
-#define QL_INSTANTIATE_GENERATORS(T)                         \
-    template Array<T> identity<T>(const ql::dim4 &);         \
-    template Array<T> diagCreate<T>(const Array<T> &, int);  \
-    template Array<T> diagExtract<T>(const Array<T> &, int); \
-    QL_INSTANTIATE_TRIANGLE(T, true, true)                   \
-    QL_INSTANTIATE_TRIANGLE(T, true, false)                  \
-    QL_INSTANTIATE_TRIANGLE(T, false, true)                  \
-    QL_INSTANTIATE_TRIANGLE(T, false, false)
-#define QL_INSTANTIATE_GENERATORS_CODE(D, ...) QL_INSTANTIATE_GENERATORS(TypeOf<D>)
-QL_TYPE_TABLE(QL_INSTANTIATE_GENERATORS_CODE)
-#undef QL_INSTANTIATE_GENERATORS_CODE
-#undef QL_INSTANTIATE_GENERATORS
+QL_INSTANCES(identity, QL_TYPE_TABLE)
+QL_INSTANCES(diagCreate, QL_TYPE_TABLE)
+QL_INSTANCES(diagExtract, QL_TYPE_TABLE)
+// triangle is overloaded (a new array, or into out), so its instances name
+// their signatures.
+#define QL_INSTANTIATE_TRIANGLE(D, UPPER, UNIT)                                           \
+    template Array<TypeOf<D>> triangle<TypeOf<D>, UPPER, UNIT>(const Array<TypeOf<D>> &); \
+    template void triangle<TypeOf<D>, UPPER, UNIT>(Array<TypeOf<D>> &, const Array<TypeOf<D>> &);
+#define QL_INSTANTIATE_TRIANGLES(D, ...)    \
+    QL_INSTANTIATE_TRIANGLE(D, true, true)  \
+    QL_INSTANTIATE_TRIANGLE(D, true, false) \
+    QL_INSTANTIATE_TRIANGLE(D, false, true) QL_INSTANTIATE_TRIANGLE(D, false, false)
+QL_TYPE_TABLE(QL_INSTANTIATE_TRIANGLES)
+#undef QL_INSTANTIATE_TRIANGLES
 #undef QL_INSTANTIATE_TRIANGLE
 
 #define QL_INSTANTIATE_RAMPS(D)                                                    \

@@ -1,5 +1,6 @@
 // General indexing and assignment, written once for both backends.
 #include <index.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <core/err_common.hpp>
@@ -58,12 +59,7 @@ void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx, co
     kernel::assign<T>(outParam, rhsParam, walk, params);
 }
 
-#define QL_INSTANTIATE_INDEX(D, ...)                                                              \
-    template Array<TypeOf<D>> index<TypeOf<D>>(const Array<TypeOf<D>> &, const ql_index_t[4],     \
-                                               const IndexArrays &);                              \
-    template void assign<TypeOf<D>>(Array<TypeOf<D>> &, const ql_index_t[4], const IndexArrays &, \
-                                    const Array<TypeOf<D>> &);
-QL_TYPE_TABLE(QL_INSTANTIATE_INDEX)
-#undef QL_INSTANTIATE_INDEX
+QL_INSTANCES(index, QL_TYPE_TABLE)
+QL_INSTANCES(assign, QL_TYPE_TABLE)
 
 }  // namespace QL_BACKEND

@@ -2,6 +2,7 @@
 // backends: compiled into each backend library in its namespace (QL_BACKEND),
 // over its kernel layer's ireduce_lines, ireduce and ireduce_all.
 #include <ireduce.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <ireduce_ops.hpp>
@@ -40,12 +41,12 @@ T ireduce_all(unsigned *loc, const Array<T> &in) {
     return slot.val;
 }
 
-#define QL_IREDUCE_ENTRY_OP(OP, T)                                                  \
-    template void ireduce<OP, T>(Array<T> &, Array<uint> &, const Array<T> &, int); \
-    template T ireduce_all<OP, T>(unsigned *, const Array<T> &);
-#define QL_IREDUCE_ENTRY(T) QL_IREDUCE_ENTRY_OP(ql_min_t, T) QL_IREDUCE_ENTRY_OP(ql_max_t, T)
-QL_IREDUCE_TYPES(QL_IREDUCE_ENTRY)
-#undef QL_IREDUCE_ENTRY
-#undef QL_IREDUCE_ENTRY_OP
+// All twelve types, both operators.
+#define QL_IREDUCE_ARGS_(OP, D) OP, TypeOf<D>
+QL_INSTANCES_WITH(ireduce, QL_IREDUCE_ARGS_, ql_min_t, QL_CODES(QL_TYPE_TABLE))
+QL_INSTANCES_WITH(ireduce, QL_IREDUCE_ARGS_, ql_max_t, QL_CODES(QL_TYPE_TABLE))
+QL_INSTANCES_WITH(ireduce_all, QL_IREDUCE_ARGS_, ql_min_t, QL_CODES(QL_TYPE_TABLE))
+QL_INSTANCES_WITH(ireduce_all, QL_IREDUCE_ARGS_, ql_max_t, QL_CODES(QL_TYPE_TABLE))
+#undef QL_IREDUCE_ARGS_
 
 }  // namespace QL_BACKEND

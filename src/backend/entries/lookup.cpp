@@ -1,5 +1,6 @@
 // The lookup of slices along one dimension, written once for both backends.
 #include <index.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <core/err_common.hpp>
@@ -27,12 +28,6 @@ Array<in_t> lookup(const Array<in_t> &in, const Array<idx_t> &indices, const uns
     return out;
 }
 
-#define QL_INSTANTIATE_LOOKUP_PAIR(D, I)                    \
-    template Array<TypeOf<D>> lookup<TypeOf<D>, TypeOf<I>>( \
-        const Array<TypeOf<D>> &, const Array<TypeOf<I>> &, const unsigned);
-#define QL_INSTANTIATE_LOOKUP(D, ...) QL_INDEX_ARRAY_TYPES_WITH(QL_INSTANTIATE_LOOKUP_PAIR, D)
-QL_TYPE_TABLE(QL_INSTANTIATE_LOOKUP)
-#undef QL_INSTANTIATE_LOOKUP
-#undef QL_INSTANTIATE_LOOKUP_PAIR
+QL_INSTANCES_PAIRS(lookup, QL_CODES(QL_TYPE_TABLE), QL_CODES(QL_INDEX_ARRAY_TYPES))
 
 }  // namespace QL_BACKEND

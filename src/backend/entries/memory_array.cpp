@@ -7,6 +7,7 @@
 // with the object when it is given a buffer of its own; otherwise the old
 // buffer would stay locked after its last holder let it go.
 #include <memory_array.hpp>
+#include <tables/instances.hpp>
 
 #include <memory.hpp>
 #include <tables/type_table.hpp>
@@ -47,14 +48,9 @@ void followUserLock(const Array<T> &arr) {
     arr.noteUserLock(address);
 }
 
-#define QL_INSTANTIATE_USER_LOCK_TYPE(T)                  \
-    template void *lockedDevicePointer<T>(Array<T> &);    \
-    template void lockArrayBuffer<T>(const Array<T> &);   \
-    template void unlockArrayBuffer<T>(const Array<T> &); \
-    template void followUserLock<T>(const Array<T> &);
-#define QL_INSTANTIATE_USER_LOCK(D, ...) QL_INSTANTIATE_USER_LOCK_TYPE(TypeOf<D>)
-QL_TYPE_TABLE(QL_INSTANTIATE_USER_LOCK)
-#undef QL_INSTANTIATE_USER_LOCK
-#undef QL_INSTANTIATE_USER_LOCK_TYPE
+QL_INSTANCES(lockedDevicePointer, QL_TYPE_TABLE)
+QL_INSTANCES(lockArrayBuffer, QL_TYPE_TABLE)
+QL_INSTANCES(unlockArrayBuffer, QL_TYPE_TABLE)
+QL_INSTANCES(followUserLock, QL_TYPE_TABLE)
 
 }  // namespace QL_BACKEND

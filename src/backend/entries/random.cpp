@@ -1,5 +1,6 @@
 // The random arrays and the seed, written once for both backends.
 #include <random.hpp>
+#include <tables/instances.hpp>
 
 #include <generators_types.hpp>
 #include <tables/type_table.hpp>
@@ -36,12 +37,8 @@ unsigned long long getSeed() { return kernel::getSeed(); }
 
 void setSeed(unsigned long long seed) { kernel::setSeed(seed); }
 
-#define QL_INSTANTIATE_RANDU(D, ...) template Array<TypeOf<D>> randu<TypeOf<D>>(const ql::dim4 &);
-QL_TYPE_TABLE(QL_INSTANTIATE_RANDU)
-#undef QL_INSTANTIATE_RANDU
+QL_INSTANCES(randu, QL_TYPE_TABLE)
 
-#define QL_INSTANTIATE_RANDN(D) template Array<TypeOf<D>> randn<TypeOf<D>>(const ql::dim4 &);
-QL_NORMAL_TYPES(QL_INSTANTIATE_RANDN)
-#undef QL_INSTANTIATE_RANDN
+QL_INSTANCES(randn, QL_NORMAL_TYPES)
 
 }  // namespace QL_BACKEND

@@ -1,6 +1,7 @@
 // Reorder, written once for both backends: compiled into each backend
 // library in its namespace (QL_BACKEND).
 #include <reorder.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/shape.hpp>
 #include <plans/shape_rules.hpp>
@@ -17,11 +18,6 @@ Array<T> reorder(const Array<T> &in, const ql::dim4 &rdims) {
     return out;
 }
 
-#define QL_INSTANTIATE_REORDER_TYPE(T) \
-    template Array<T> reorder<T>(const Array<T> &, const ql::dim4 &);
-#define QL_INSTANTIATE_REORDER(D) QL_INSTANTIATE_REORDER_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(QL_INSTANTIATE_REORDER)
-#undef QL_INSTANTIATE_REORDER
-#undef QL_INSTANTIATE_REORDER_TYPE
+QL_INSTANCES(reorder, QL_SHAPE_TYPES)
 
 }  // namespace QL_BACKEND

@@ -1,5 +1,6 @@
 // The inclusive scan, written once for both backends.
 #include <scan.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 
@@ -16,11 +17,6 @@ Array<To> scan(const Array<Ti> &in, const int dim) {
     return out;
 }
 
-#define QL_INSTANTIATE_SCAN(OP, TI, TO) \
-    template Array<TO> scan<OP, TI, TO>(const Array<TI> &, const int);
-#define QL_INSTANTIATE_SCAN_OF(D, ...) QL_SCAN_OF(QL_INSTANTIATE_SCAN, D)
-QL_TYPE_TABLE(QL_INSTANTIATE_SCAN_OF)
-#undef QL_INSTANTIATE_SCAN_OF
-#undef QL_INSTANTIATE_SCAN
+QL_INSTANCES_ARGS(scan, QL_SCAN_ARGS, QL_TYPE_TABLE)
 
 }  // namespace QL_BACKEND

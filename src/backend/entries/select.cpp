@@ -1,6 +1,7 @@
 // Select, written once for both backends: compiled into each backend library
 // in its namespace (QL_BACKEND).
 #include <select.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/shape.hpp>
 #include <shape_types.hpp>
@@ -26,15 +27,8 @@ void select_scalar(Array<T> &out, const Array<char> &cond, const Array<T> &a, co
     kernel::select_scalar<T, flip>(out, c, pa, b);
 }
 
-#define QL_INSTANTIATE_SELECT_TYPE(T)                                                             \
-    template void select<T>(Array<T> &, const Array<char> &, const Array<T> &, const Array<T> &); \
-    template void select_scalar<T, true>(Array<T> &, const Array<char> &, const Array<T> &,       \
-                                         const T);                                                \
-    template void select_scalar<T, false>(Array<T> &, const Array<char> &, const Array<T> &,      \
-                                          const T);
-#define QL_INSTANTIATE_SELECT(D) QL_INSTANTIATE_SELECT_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(QL_INSTANTIATE_SELECT)
-#undef QL_INSTANTIATE_SELECT
-#undef QL_INSTANTIATE_SELECT_TYPE
+QL_INSTANCES(select, QL_SHAPE_TYPES)
+QL_INSTANCES_THEN(select_scalar, QL_SHAPE_TYPES, true)
+QL_INSTANCES_THEN(select_scalar, QL_SHAPE_TYPES, false)
 
 }  // namespace QL_BACKEND

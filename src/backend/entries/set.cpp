@@ -1,5 +1,6 @@
 // The set operations, written once for both backends.
 #include <set.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <sort_ops.hpp>
@@ -46,13 +47,8 @@ Array<T> setIntersect(const Array<T> &first, const Array<T> &second, const bool 
     return kernel::intersectionOfSets<T>(a, b);
 }
 
-#define QL_INSTANTIATE_SET(D)                                                             \
-    template Array<TypeOf<D>> setUnique<TypeOf<D>>(const Array<TypeOf<D>> &, const bool); \
-    template Array<TypeOf<D>> setUnion<TypeOf<D>>(const Array<TypeOf<D>> &,               \
-                                                  const Array<TypeOf<D>> &, const bool);  \
-    template Array<TypeOf<D>> setIntersect<TypeOf<D>>(const Array<TypeOf<D>> &,           \
-                                                      const Array<TypeOf<D>> &, const bool);
-QL_SORT_TYPES(QL_INSTANTIATE_SET)
-#undef QL_INSTANTIATE_SET
+QL_INSTANCES(setUnique, QL_SORT_TYPES)
+QL_INSTANCES(setUnion, QL_SORT_TYPES)
+QL_INSTANCES(setIntersect, QL_SORT_TYPES)
 
 }  // namespace QL_BACKEND

@@ -1,6 +1,7 @@
 // Shift, written once for both backends: compiled into each backend library
 // in its namespace (QL_BACKEND).
 #include <shift.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/shape.hpp>
 #include <shape_types.hpp>
@@ -16,10 +17,6 @@ Array<T> shift(const Array<T> &in, const int *sdims) {
     return out;
 }
 
-#define QL_INSTANTIATE_SHIFT_TYPE(T) template Array<T> shift<T>(const Array<T> &, const int *);
-#define QL_INSTANTIATE_SHIFT(D) QL_INSTANTIATE_SHIFT_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(QL_INSTANTIATE_SHIFT)
-#undef QL_INSTANTIATE_SHIFT
-#undef QL_INSTANTIATE_SHIFT_TYPE
+QL_INSTANCES(shift, QL_SHAPE_TYPES)
 
 }  // namespace QL_BACKEND

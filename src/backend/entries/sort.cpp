@@ -4,6 +4,7 @@
 #include <sort.hpp>
 #include <sort_driver.hpp>
 #include <sort_types.hpp>
+#include <tables/instances.hpp>
 
 namespace QL_BACKEND {
 
@@ -17,14 +18,9 @@ void sort_index(Array<T> &val, Array<unsigned> &idx, const Array<T> &in, const u
     sorting::sortIndex<T, isAscending>(val, idx, in, dim);
 }
 
-#define QL_INSTANTIATE(D)                                                                       \
-    template Array<TypeOf<D>> sort<TypeOf<D>, true>(const Array<TypeOf<D>> &, const unsigned);  \
-    template Array<TypeOf<D>> sort<TypeOf<D>, false>(const Array<TypeOf<D>> &, const unsigned); \
-    template void sort_index<TypeOf<D>, true>(Array<TypeOf<D>> &, Array<unsigned> &,            \
-                                              const Array<TypeOf<D>> &, const unsigned);        \
-    template void sort_index<TypeOf<D>, false>(Array<TypeOf<D>> &, Array<unsigned> &,           \
-                                               const Array<TypeOf<D>> &, const unsigned);
-QL_SORT_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES_THEN(sort, QL_SORT_TYPES, true)
+QL_INSTANCES_THEN(sort, QL_SORT_TYPES, false)
+QL_INSTANCES_THEN(sort_index, QL_SORT_TYPES, true)
+QL_INSTANCES_THEN(sort_index, QL_SORT_TYPES, false)
 
 }  // namespace QL_BACKEND

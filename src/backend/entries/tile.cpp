@@ -1,6 +1,7 @@
 // Tile, written once for both backends: compiled into each backend library
 // in its namespace (QL_BACKEND).
 #include <tile.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <kernel/shape.hpp>
@@ -20,10 +21,6 @@ Array<T> tile(const Array<T> &in, const ql::dim4 &tileDims) {
     return out;
 }
 
-#define QL_INSTANTIATE_TILE_TYPE(T) template Array<T> tile<T>(const Array<T> &, const ql::dim4 &);
-#define QL_INSTANTIATE_TILE(D) QL_INSTANTIATE_TILE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(QL_INSTANTIATE_TILE)
-#undef QL_INSTANTIATE_TILE
-#undef QL_INSTANTIATE_TILE_TYPE
+QL_INSTANCES(tile, QL_SHAPE_TYPES)
 
 }  // namespace QL_BACKEND

@@ -1,5 +1,6 @@
 // Transpose, written once for both backends.
 #include <transpose.hpp>
+#include <tables/instances.hpp>
 
 #include <plans/shape_rules.hpp>
 #include <shape_types.hpp>
@@ -23,10 +24,7 @@ void transpose_inplace(Array<T> &in, const bool conjugate) {
     kernel::transpose_inplace<T>(p, conjugate);
 }
 
-#define QL_INSTANTIATE_TRANSPOSE(D)                                                       \
-    template Array<TypeOf<D>> transpose<TypeOf<D>>(const Array<TypeOf<D>> &, const bool); \
-    template void transpose_inplace<TypeOf<D>>(Array<TypeOf<D>> &, const bool);
-QL_SHAPE_TYPES(QL_INSTANTIATE_TRANSPOSE)
-#undef QL_INSTANTIATE_TRANSPOSE
+QL_INSTANCES(transpose, QL_SHAPE_TYPES)
+QL_INSTANCES(transpose_inplace, QL_SHAPE_TYPES)
 
 }  // namespace QL_BACKEND

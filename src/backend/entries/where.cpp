@@ -1,5 +1,6 @@
 // where, written once for both backends.
 #include <where.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -20,9 +21,6 @@ Array<uint> where(const Array<T> &in) {
     return kernel::where<T>(inParam);
 }
 
-#define QL_INSTANTIATE_WHERE(D, ...) \
-    template Array<uint> where<TypeOf<D>>(const Array<TypeOf<D>> &);
-QL_TYPE_TABLE(QL_INSTANTIATE_WHERE)
-#undef QL_INSTANTIATE_WHERE
+QL_INSTANCES(where, QL_TYPE_TABLE)
 
 }  // namespace QL_BACKEND

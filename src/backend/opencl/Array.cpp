@@ -1,4 +1,5 @@
 #include "Array.hpp"
+#include <tables/instances.hpp>
 
 #include "copy.hpp"
 #include "err_opencl.hpp"
@@ -280,21 +281,17 @@ void writeDeviceDataArray(Array<T> &arr, const void *data, size_t bytes) {
                    static_cast<size_t>(arr.getOffset()) * sizeof(T), bytes);
 }
 
-#define QL_INSTANTIATE_ARRAY(T)                                                                   \
-    template class Array<T>;                                                                      \
-    template Array<T> emptyArray<T>(const ql::dim4 &);                                            \
-    template Array<T> arrayFromHostData<T>(const ql::dim4 &, const T *);                          \
-    template Array<T> arrayFromDeviceData<T>(const ql::dim4 &, const void *);                     \
-    template Array<T> createStridedArray<T>(const ql::dim4 &, const ql::dim4 &, dim_t, const T *, \
-                                            bool);                                                \
-    template Array<T> arrayFromParam<T>(const Param &);                                           \
-    template Array<T> arrayFromNode<T>(const ql::dim4 &, NodePtr);                                \
-    template Array<T> constantArray<T>(const ql::dim4 &, const T &);                              \
-    template Array<T> *newEmptyArray<T>();                                                        \
-    template void deleteArray<T>(Array<T> *);                                                     \
-    template void writeHostDataArray<T>(Array<T> &, const T *, size_t);                           \
-    template void writeDeviceDataArray<T>(Array<T> &, const void *, size_t);
-QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_ARRAY)
-#undef QL_INSTANTIATE_ARRAY
+QL_CLASS_INSTANCES(Array, QL_TYPE_TABLE)
+QL_INSTANCES(emptyArray, QL_TYPE_TABLE)
+QL_INSTANCES(arrayFromHostData, QL_TYPE_TABLE)
+QL_INSTANCES(arrayFromDeviceData, QL_TYPE_TABLE)
+QL_INSTANCES(createStridedArray, QL_TYPE_TABLE)
+QL_INSTANCES(arrayFromParam, QL_TYPE_TABLE)
+QL_INSTANCES(arrayFromNode, QL_TYPE_TABLE)
+QL_INSTANCES(constantArray, QL_TYPE_TABLE)
+QL_INSTANCES(newEmptyArray, QL_TYPE_TABLE)
+QL_INSTANCES(deleteArray, QL_TYPE_TABLE)
+QL_INSTANCES(writeHostDataArray, QL_TYPE_TABLE)
+QL_INSTANCES(writeDeviceDataArray, QL_TYPE_TABLE)
 
 }  // namespace opencl

@@ -4,6 +4,7 @@
 // nothing. OpenCL failures of the direct buffer calls become QlError like
 // those of the kernel launchers.
 #include "copy.hpp"
+#include <tables/instances.hpp>
 
 #include "err_opencl.hpp"
 #include "kernel/memcopy.hpp"
@@ -41,10 +42,7 @@ void copyData(T *host, const Array<T> &in) {
     QL_CL_GUARD(activeQueue().enqueueReadBuffer(*dense.get(), CL_TRUE, from, bytes, host));
 }
 
-#define QL_INSTANTIATE_COPY(T)                        \
-    template Array<T> copyArray<T>(const Array<T> &); \
-    template void copyData<T>(T *, const Array<T> &);
-QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_COPY)
-#undef QL_INSTANTIATE_COPY
+QL_INSTANCES(copyArray, QL_TYPE_TABLE)
+QL_INSTANCES(copyData, QL_TYPE_TABLE)
 
 }  // namespace opencl

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "copy.hpp"
+#include <tables/instances.hpp>
 
 #include "err_opencl.hpp"
 #include "kernel/copy.hpp"
@@ -117,10 +118,9 @@ void scaleArrayInPlace(Array<T> &arr, double factor) {
     kernel::copy<T, T, true>(dst, src, static_cast<int>(arr.ndims()), scalar<T>(0.0), factor);
 }
 
-// Instantiates every pair from the input type QL_COPY_IN to OUT.
-#define QL_INSTANTIATE_COPY_PAIR(OUT)                                                          \
-    template void copyArray<QL_COPY_IN, OUT>(Array<OUT> &, const Array<QL_COPY_IN> &);         \
-    template Array<OUT> padArray<QL_COPY_IN, OUT>(const Array<QL_COPY_IN> &, const ql::dim4 &, \
-                                                  OUT, double);
+// Instantiates the copies from input type code IN to each of the twelve.
+#define QL_INSTANTIATE_COPIES_FROM(IN)                         \
+    QL_INSTANCES_AFTER(copyArray, IN, QL_CODES(QL_TYPE_TABLE)) \
+    QL_INSTANCES_AFTER(padArray, IN, QL_CODES(QL_TYPE_TABLE))
 
 }  // namespace opencl

@@ -1,4 +1,5 @@
 #include "memory.hpp"
+#include <tables/instances.hpp>
 
 #include "err_opencl.hpp"
 #include "platform.hpp"
@@ -258,12 +259,9 @@ void lockDevicePtr(void *ptr) { devicePool().lockByUser(toBuffer(ptr)); }
 
 void unlockDevicePtr(void *ptr) { devicePool().unlockByUser(toBuffer(ptr)); }
 
-#define QL_INSTANTIATE_MEMORY(T)                \
-    template void *allocDeviceMemory<T>(dim_t); \
-    template void freeDeviceMemory<T>(void *);  \
-    template void *allocPinned<T>(dim_t);       \
-    template void freePinned<T>(void *);
-QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_MEMORY)
-#undef QL_INSTANTIATE_MEMORY
+QL_INSTANCES(allocDeviceMemory, QL_TYPE_TABLE)
+QL_INSTANCES(freeDeviceMemory, QL_TYPE_TABLE)
+QL_INSTANCES(allocPinned, QL_TYPE_TABLE)
+QL_INSTANCES(freePinned, QL_TYPE_TABLE)
 
 }  // namespace opencl

@@ -1,6 +1,7 @@
 // Views that select a regular part of an array by one sequence per dimension.
 #include "Array.hpp"
 #include "copy.hpp"
+#include <tables/instances.hpp>
 
 namespace opencl {
 
@@ -13,9 +14,6 @@ Array<T> subArray(const Array<T> &parent, const std::vector<ql_seq> &index, bool
     return view;
 }
 
-#define QL_INSTANTIATE_SUBARRAY(T) \
-    template Array<T> subArray<T>(const Array<T> &, const std::vector<ql_seq> &, bool);
-QL_OPENCL_FOR_EACH_TYPE(QL_INSTANTIATE_SUBARRAY)
-#undef QL_INSTANTIATE_SUBARRAY
+QL_INSTANCES(subArray, QL_TYPE_TABLE)
 
 }  // namespace opencl

@@ -6,6 +6,7 @@
 
 #include <Array.hpp>
 #include <signal/fft_plan.hpp>
+#include <tables/instances.hpp>
 
 #include <ql/dim4.hpp>
 
@@ -71,15 +72,13 @@ Plan plan(const Transform &t);
 template <typename Ti, typename To>
 void execute(const Plan &plan, const Array<Ti> &in, Array<To> &out, bool forward);
 
-// The (input, output) type pairs of execute, X(Ti, To): complex to complex,
-// real to complex and complex to real, in both precisions.
+// The (input, output) type codes of execute, X(Ti, To): complex to complex,
+// real to complex and complex to real, in both precisions; each backend
+// instantiates its execute with QL_FFT_EXECUTE_INSTANCES.
 #define QL_FFT_EXECUTE_PAIRS(X) \
-    X(cfloat, cfloat)           \
-    X(cdouble, cdouble)         \
-    X(float, cfloat)            \
-    X(double, cdouble)          \
-    X(cfloat, float)            \
-    X(cdouble, double)
+    X(c32, c32) X(c64, c64) X(f32, c32) X(f64, c64) X(c32, f32) X(c64, f64)
+#define QL_FFT_EXECUTE_INSTANCE_(TI, TO) QL_INSTANCE(execute, TypeOf<TI>, TypeOf<TO>)
+#define QL_FFT_EXECUTE_INSTANCES QL_FFT_EXECUTE_PAIRS(QL_FFT_EXECUTE_INSTANCE_)
 
 }  // namespace fft
 

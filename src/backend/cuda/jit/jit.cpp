@@ -1,6 +1,7 @@
 // Evaluation of expression trees: kernel shape, per-device kernel cache,
 // compilation through libNVVM and the driver's linker, and the launch.
 #include <jit/jit.hpp>
+#include <tables/instances.hpp>
 
 #include <jit/Node.hpp>
 #include <jit/compile.hpp>
@@ -249,8 +250,6 @@ float2 divideComplexByReal(float2 value, double divisor) {
     return make_float2((float)((double)value.x / divisor), (float)((double)value.y / divisor));
 }
 
-#define QL_INSTANTIATE(T) template void evalNodes<T>(Param<T> &, JIT::Node *);
-QL_CUDA_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(evalNodes, QL_TYPE_TABLE)
 
 }  // namespace cuda

@@ -1,7 +1,9 @@
 // The per-type text table of the JIT and the device function name builders.
 #include <jit/types.hpp>
+#include <tables/instances.hpp>
 
 #include <core/util.hpp>
+#include <types.hpp>
 
 #include <cuda_runtime.h>
 
@@ -72,26 +74,10 @@ std::string binaryFuncName(const char *op) {
     return unaryFuncName<T>(op) + (std::strlen(m) <= 1 ? m : "S_");
 }
 
-#define QL_INSTANTIATE(T)                                \
-    template const char *typeLetter<T>(bool);            \
-    template const char *mangledTypeName<T>();           \
-    template const char *irTypeName<T>();                \
-    template std::string unaryFuncName<T>(const char *); \
-    template std::string binaryFuncName<T>(const char *);
-
-QL_INSTANTIATE(char)
-QL_INSTANTIATE(unsigned char)
-QL_INSTANTIATE(short)
-QL_INSTANTIATE(unsigned short)
-QL_INSTANTIATE(int)
-QL_INSTANTIATE(unsigned int)
-QL_INSTANTIATE(float)
-QL_INSTANTIATE(double)
-QL_INSTANTIATE(double2)
-QL_INSTANTIATE(float2)
-QL_INSTANTIATE(long long)
-QL_INSTANTIATE(unsigned long long)
-
-#undef QL_INSTANTIATE
+QL_INSTANCES(typeLetter, QL_TYPE_TABLE)
+QL_INSTANCES(mangledTypeName, QL_TYPE_TABLE)
+QL_INSTANCES(irTypeName, QL_TYPE_TABLE)
+QL_INSTANCES(unaryFuncName, QL_TYPE_TABLE)
+QL_INSTANCES(binaryFuncName, QL_TYPE_TABLE)
 
 }  // namespace cuda

@@ -3,7 +3,7 @@
 
 namespace cuda {
 namespace kernel {
-QL_INSTANTIATE_COPIES_FROM_REAL(char)
-QL_INSTANTIATE_COPIES_FROM_REAL(uchar)
+QL_INSTANTIATE_COPIES_FROM_REAL(b8)
+QL_INSTANTIATE_COPIES_FROM_REAL(u8)
 }  // namespace kernel
 }  // namespace cuda

@@ -3,7 +3,7 @@
 
 namespace cuda {
 namespace kernel {
-QL_CUDA_PAIRS_FROM_COMPLEX(cdouble, QL_INSTANTIATE_COPY)
-QL_CUDA_PAIRS_FROM_COMPLEX(cfloat, QL_INSTANTIATE_COPY)
+QL_INSTANTIATE_COPIES_FROM_COMPLEX(c64)
+QL_INSTANTIATE_COPIES_FROM_COMPLEX(c32)
 }  // namespace kernel
 }  // namespace cuda

@@ -3,7 +3,7 @@
 
 namespace cuda {
 namespace kernel {
-QL_INSTANTIATE_COPIES_FROM_REAL(float)
-QL_INSTANTIATE_COPIES_FROM_REAL(double)
+QL_INSTANTIATE_COPIES_FROM_REAL(f32)
+QL_INSTANTIATE_COPIES_FROM_REAL(f64)
 }  // namespace kernel
 }  // namespace cuda

@@ -3,7 +3,7 @@
 
 namespace cuda {
 namespace kernel {
-QL_INSTANTIATE_COPIES_FROM_REAL(short)
-QL_INSTANTIATE_COPIES_FROM_REAL(ushort)
+QL_INSTANTIATE_COPIES_FROM_REAL(s16)
+QL_INSTANTIATE_COPIES_FROM_REAL(u16)
 }  // namespace kernel
 }  // namespace cuda

@@ -3,7 +3,7 @@
 
 namespace cuda {
 namespace kernel {
-QL_INSTANTIATE_COPIES_FROM_REAL(int)
-QL_INSTANTIATE_COPIES_FROM_REAL(uint)
+QL_INSTANTIATE_COPIES_FROM_REAL(s32)
+QL_INSTANTIATE_COPIES_FROM_REAL(u32)
 }  // namespace kernel
 }  // namespace cuda

@@ -3,7 +3,7 @@
 
 namespace cuda {
 namespace kernel {
-QL_INSTANTIATE_COPIES_FROM_REAL(intl)
-QL_INSTANTIATE_COPIES_FROM_REAL(uintl)
+QL_INSTANTIATE_COPIES_FROM_REAL(s64)
+QL_INSTANTIATE_COPIES_FROM_REAL(u64)
 }  // namespace kernel
 }  // namespace cuda

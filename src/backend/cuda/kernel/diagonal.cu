@@ -2,6 +2,7 @@
 // their launchers.
 #include <kernel/elements.hpp>
 #include <kernel/generators.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 
@@ -64,11 +65,8 @@ void diagExtract(Param<T> out, CParam<T> in, int num) {
                 geometry.grid);
 }
 
-#define QL_INSTANTIATE(T)                                  \
-    template void diagCreate<T>(Param<T>, CParam<T>, int); \
-    template void diagExtract<T>(Param<T>, CParam<T>, int);
-QL_CUDA_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(diagCreate, QL_TYPE_TABLE)
+QL_INSTANCES(diagExtract, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace cuda

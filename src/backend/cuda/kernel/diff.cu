@@ -1,6 +1,7 @@
 // The difference kernels and their launcher, one kernel instance per element
 // type, dimension and order.
 #include <diff.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/elements.hpp>
 #include <kernel/launch.hpp>
@@ -116,10 +117,7 @@ void diff(Param<T> out, CParam<T> in, const int dim, const bool isDiff2, const i
         launchAlong<T, false>(out, in, dim, indims);
 }
 
-#define QL_INSTANTIATE_DIFF(D, ...) \
-    template void diff<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, int, bool, int);
-QL_TYPE_TABLE(QL_INSTANTIATE_DIFF)
-#undef QL_INSTANTIATE_DIFF
+QL_INSTANCES(diff, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -1,6 +1,7 @@
 // The sample kernel and its launcher, one instance per element type of the
 // family's list.
 #include <kernel/exampleFunction.hpp>
+#include <tables/instances.hpp>
 
 #include <exampleFunction_types.hpp>
 #include <kernel/launch.hpp>
@@ -43,10 +44,7 @@ void exampleFunc(Param<T> out, CParam<T> in, ql_someenum_t method) {
     QL_CUDA_RUN(exampleFuncKernel<T>, geometry, out, in, method, geometry.grid);
 }
 
-#define QL_INSTANTIATE(D) \
-    template void exampleFunc<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, ql_someenum_t);
-QL_EXAMPLE_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(exampleFunc, QL_EXAMPLE_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

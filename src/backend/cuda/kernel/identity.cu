@@ -1,6 +1,7 @@
 // The identity kernel and its launcher.
 #include <kernel/elements.hpp>
 #include <kernel/generators.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 
@@ -32,9 +33,7 @@ void identity(Param<T> out) {
                 static_cast<int>(blocks_y), geometry.grid);
 }
 
-#define QL_INSTANTIATE(T) template void identity<T>(Param<T>);
-QL_CUDA_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(identity, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -1,6 +1,7 @@
 // The general gather and assignment kernels and their launchers, one
 // instance per element type.
 #include <kernel/index.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/tile.hpp>
 #include <kernel/trim_index.hpp>
@@ -68,13 +69,8 @@ void assign(Param<T> out, CParam<T> in, const common::IndexWalk &walk, const Ind
     QL_CUDA_RUN(assignKernel<T>, t.launch, out, in, p, t.launch.grid, t.nBBS0, t.nBBS1);
 }
 
-#define QL_INSTANTIATE_INDEX(D, ...)                                                               \
-    template void index<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, const common::IndexWalk &, \
-                                   const IndexParams &);                                           \
-    template void assign<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>,                           \
-                                    const common::IndexWalk &, const IndexParams &);
-QL_TYPE_TABLE(QL_INSTANTIATE_INDEX)
-#undef QL_INSTANTIATE_INDEX
+QL_INSTANCES(index, QL_TYPE_TABLE)
+QL_INSTANCES(assign, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace cuda

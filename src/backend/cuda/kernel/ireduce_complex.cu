@@ -4,8 +4,8 @@
 namespace cuda {
 namespace kernel {
 
-QL_CUDA_IREDUCE_INSTANTIATE(cfloat)
-QL_CUDA_IREDUCE_INSTANTIATE(cdouble)
+QL_CUDA_IREDUCE_INSTANTIATE(c32)
+QL_CUDA_IREDUCE_INSTANTIATE(c64)
 
 }  // namespace kernel
 }  // namespace cuda

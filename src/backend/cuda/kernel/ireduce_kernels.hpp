@@ -15,6 +15,7 @@
 
 #include <kernel/ireduce.hpp>
 #include <kernel/reduce_kernels.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 
@@ -309,10 +310,10 @@ common::IndexSlot<T> ireduce_all(CParam<T> in) {
 }  // namespace kernel
 }  // namespace cuda
 
-// The instances of one element type, both operators.
-#define QL_CUDA_IREDUCE_INSTANTIATE_OP(T, OP)                                  \
-    template void ireduce_lines<T, OP>(Param<T>, Param<uint>, CParam<T>, int); \
-    template void ireduce<T, OP>(Param<T>, Param<uint>, CParam<T>, int);       \
-    template common::IndexSlot<T> ireduce_all<T, OP>(CParam<T>);
-#define QL_CUDA_IREDUCE_INSTANTIATE(T) \
-    QL_CUDA_IREDUCE_INSTANTIATE_OP(T, ql_min_t) QL_CUDA_IREDUCE_INSTANTIATE_OP(T, ql_max_t)
+// The instances of one element type code, both operators.
+#define QL_CUDA_IREDUCE_INSTANTIATE_OP(D, OP) \
+    QL_INSTANCE(ireduce_lines, TypeOf<D>, OP) \
+    QL_INSTANCE(ireduce, TypeOf<D>, OP)       \
+    QL_INSTANCE(ireduce_all, TypeOf<D>, OP)
+#define QL_CUDA_IREDUCE_INSTANTIATE(D) \
+    QL_CUDA_IREDUCE_INSTANTIATE_OP(D, ql_min_t) QL_CUDA_IREDUCE_INSTANTIATE_OP(D, ql_max_t)

@@ -4,9 +4,9 @@
 namespace cuda {
 namespace kernel {
 
-QL_CUDA_IREDUCE_INSTANTIATE(double)
-QL_CUDA_IREDUCE_INSTANTIATE(intl)
-QL_CUDA_IREDUCE_INSTANTIATE(uintl)
+QL_CUDA_IREDUCE_INSTANTIATE(f64)
+QL_CUDA_IREDUCE_INSTANTIATE(s64)
+QL_CUDA_IREDUCE_INSTANTIATE(u64)
 
 }  // namespace kernel
 }  // namespace cuda

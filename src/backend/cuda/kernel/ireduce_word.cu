@@ -4,9 +4,9 @@
 namespace cuda {
 namespace kernel {
 
-QL_CUDA_IREDUCE_INSTANTIATE(int)
-QL_CUDA_IREDUCE_INSTANTIATE(uint)
-QL_CUDA_IREDUCE_INSTANTIATE(float)
+QL_CUDA_IREDUCE_INSTANTIATE(s32)
+QL_CUDA_IREDUCE_INSTANTIATE(u32)
+QL_CUDA_IREDUCE_INSTANTIATE(f32)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -1,5 +1,6 @@
 // The join kernel: one input copied into its place in the output.
 #include <kernel/shape.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
@@ -32,11 +33,7 @@ void join(Param<T> out, CParam<T> in, const dim_t *offset) {
                 l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
-#define QL_INSTANTIATE_TYPE(T) template void join<T>(Param<T>, CParam<T>, const dim_t *);
-#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
-#undef QL_INSTANTIATE_TYPE
+QL_INSTANCES(join, QL_SHAPE_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

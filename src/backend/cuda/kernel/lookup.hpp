@@ -108,9 +108,3 @@ void lookup(Param<in_t> out, CParam<in_t> in, CParam<idx_t> indices, const unsig
 
 }  // namespace kernel
 }  // namespace cuda
-
-// The launcher's instance for element type code D and index type code I.
-#define QL_CUDA_LOOKUP_INSTANCE(D, I)                                     \
-    template void cuda::kernel::lookup<cuda::TypeOf<D>, cuda::TypeOf<I>>( \
-        cuda::Param<cuda::TypeOf<D>>, cuda::CParam<cuda::TypeOf<D>>,      \
-        cuda::CParam<cuda::TypeOf<I>>, const unsigned, const int);

@@ -1,10 +1,13 @@
 // Lookup instances for the index types s32, u32; the nine index types are spread
 // over several units so that their many kernels compile in parallel.
 #include <kernel/lookup.hpp>
+#include <tables/instances.hpp>
 
-#define QL_INSTANTIATE_LOOKUP_S32(D, ...) QL_CUDA_LOOKUP_INSTANCE(D, s32)
-QL_TYPE_TABLE(QL_INSTANTIATE_LOOKUP_S32)
-#undef QL_INSTANTIATE_LOOKUP_S32
-#define QL_INSTANTIATE_LOOKUP_U32(D, ...) QL_CUDA_LOOKUP_INSTANCE(D, u32)
-QL_TYPE_TABLE(QL_INSTANTIATE_LOOKUP_U32)
-#undef QL_INSTANTIATE_LOOKUP_U32
+namespace cuda {
+namespace kernel {
+
+QL_INSTANCES_THEN(lookup, QL_TYPE_TABLE, TypeOf<s32>)
+QL_INSTANCES_THEN(lookup, QL_TYPE_TABLE, TypeOf<u32>)
+
+}  // namespace kernel
+}  // namespace cuda

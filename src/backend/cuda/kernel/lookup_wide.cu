@@ -1,10 +1,13 @@
 // Lookup instances for the index types s64, u64; the nine index types are spread
 // over several units so that their many kernels compile in parallel.
 #include <kernel/lookup.hpp>
+#include <tables/instances.hpp>
 
-#define QL_INSTANTIATE_LOOKUP_S64(D, ...) QL_CUDA_LOOKUP_INSTANCE(D, s64)
-QL_TYPE_TABLE(QL_INSTANTIATE_LOOKUP_S64)
-#undef QL_INSTANTIATE_LOOKUP_S64
-#define QL_INSTANTIATE_LOOKUP_U64(D, ...) QL_CUDA_LOOKUP_INSTANCE(D, u64)
-QL_TYPE_TABLE(QL_INSTANTIATE_LOOKUP_U64)
-#undef QL_INSTANTIATE_LOOKUP_U64
+namespace cuda {
+namespace kernel {
+
+QL_INSTANCES_THEN(lookup, QL_TYPE_TABLE, TypeOf<s64>)
+QL_INSTANCES_THEN(lookup, QL_TYPE_TABLE, TypeOf<u64>)
+
+}  // namespace kernel
+}  // namespace cuda

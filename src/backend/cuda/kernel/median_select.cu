@@ -8,6 +8,7 @@
 // that a comparison cannot tell apart (0 and -0, NaNs) are taken from the
 // line in the order they appear there, as the stable sort leaves them.
 #include <median_select.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <statistics_types.hpp>
@@ -157,11 +158,7 @@ void selectInLines(Param<T> first, Param<T> next, Param<T> scratch, CParam<T> in
                 withNext);
 }
 
-#define QL_INSTANTIATE_SELECT(D)                                                                 \
-    template void selectInLines<TypeOf<D>>(Param<TypeOf<D>>, Param<TypeOf<D>>, Param<TypeOf<D>>, \
-                                           CParam<TypeOf<D>>, int, dim_t, bool);
-QL_MEDIAN_TYPES(QL_INSTANTIATE_SELECT)
-#undef QL_INSTANTIATE_SELECT
+QL_INSTANCES(selectInLines, QL_MEDIAN_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

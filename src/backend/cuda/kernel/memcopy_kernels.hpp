@@ -10,6 +10,7 @@
 #include <kernel/convert.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/memcopy.hpp>
+#include <tables/instances.hpp>
 
 #include <Param.hpp>
 
@@ -141,8 +142,7 @@ void copy(Param<outType> dst, CParam<inType> src, int ndims, outType default_val
 }  // namespace kernel
 }  // namespace cuda
 
-// The launcher of one converting pair, and those of every pair from a real
-// input type.
-#define QL_INSTANTIATE_COPY(IN, OUT) \
-    template void copy<IN, OUT>(Param<OUT>, CParam<IN>, int, OUT, double);
-#define QL_INSTANTIATE_COPIES_FROM_REAL(IN) QL_CUDA_PAIRS_FROM_REAL(IN, QL_INSTANTIATE_COPY)
+// The converting launchers from input type code IN: to every type from a
+// real input, to the complex types from a complex one.
+#define QL_INSTANTIATE_COPIES_FROM_REAL(IN) QL_INSTANCES_AFTER(copy, IN, QL_CODES(QL_TYPE_TABLE))
+#define QL_INSTANTIATE_COPIES_FROM_COMPLEX(IN) QL_INSTANCES_AFTER(copy, IN, QL_CODES_COMPLEX)

@@ -4,6 +4,7 @@
 // 16 x 4 elements and forms the parts of its values once per matrix and row.
 #include <kernel/elements.hpp>
 #include <kernel/generators.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 
@@ -109,11 +110,8 @@ void range(Param<T> out, int dim) {
                 g.geometry.grid);
 }
 
-#define QL_INSTANTIATE(D)                                                                \
-    template void iota<TypeOf<D>>(Param<TypeOf<D>>, const ql::dim4 &, const ql::dim4 &); \
-    template void range<TypeOf<D>>(Param<TypeOf<D>>, int);
-QL_RAMP_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(iota, QL_RAMP_TYPES)
+QL_INSTANCES(range, QL_RAMP_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -3,6 +3,7 @@
 #include <kernel/curand.hpp>
 #include <kernel/random.hpp>
 #include <random.hpp>
+#include <tables/instances.hpp>
 
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
@@ -226,15 +227,10 @@ void randn(Param<T> out) {
                 out.pointer, states, elements);
 }
 
-#define QL_INSTANTIATE_RANDU(D, ...)        \
-    template void prepareDraw<TypeOf<D>>(); \
-    template void randu<TypeOf<D>>(Param<TypeOf<D>>);
-QL_TYPE_TABLE(QL_INSTANTIATE_RANDU)
-#undef QL_INSTANTIATE_RANDU
+QL_INSTANCES(prepareDraw, QL_TYPE_TABLE)
+QL_INSTANCES(randu, QL_TYPE_TABLE)
 
-#define QL_INSTANTIATE_RANDN(D) template void randn<TypeOf<D>>(Param<TypeOf<D>>);
-QL_NORMAL_TYPES(QL_INSTANTIATE_RANDN)
-#undef QL_INSTANTIATE_RANDN
+QL_INSTANCES(randn, QL_NORMAL_TYPES)
 
 unsigned long long getSeed() {
     std::lock_guard<std::recursive_mutex> lock(generatorMutex);

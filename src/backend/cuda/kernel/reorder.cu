@@ -1,5 +1,6 @@
 // The reorder kernel: a gather through the permuted input strides.
 #include <kernel/shape.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
@@ -45,11 +46,7 @@ void reorder(Param<T> out, CParam<T> in, const dim_t *rdims) {
                 l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
-#define QL_INSTANTIATE_TYPE(T) template void reorder<T>(Param<T>, CParam<T>, const dim_t *);
-#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
-#undef QL_INSTANTIATE_TYPE
+QL_INSTANCES(reorder, QL_SHAPE_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

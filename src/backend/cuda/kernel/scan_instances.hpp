@@ -5,6 +5,7 @@
 #pragma once
 
 #include <scan.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/scan_dim.hpp>
 #include <kernel/scan_first.hpp>
@@ -35,6 +36,4 @@ void scan(Param<To> out, CParam<Ti> in, const int dim) {
 }  // namespace kernel
 }  // namespace cuda
 
-#define QL_CUDA_SCAN_INSTANCE_OF(OP, TI, TO) \
-    template void cuda::kernel::scan<OP, TI, TO>(cuda::Param<TO>, cuda::CParam<TI>, const int);
-#define QL_CUDA_SCAN_INSTANCE(D) QL_SCAN_OF(QL_CUDA_SCAN_INSTANCE_OF, D)
+#define QL_CUDA_SCAN_INSTANCE(D) QL_INSTANCE(cuda::kernel::scan, QL_SCAN_ARGS(D))

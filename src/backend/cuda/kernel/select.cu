@@ -1,5 +1,6 @@
 // The selection kernels: one thread per output element.
 #include <kernel/shape.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
@@ -67,14 +68,9 @@ void select_scalar(Param<T> out, CParam<char> cond, CParam<T> a, T b) {
                 l.blocksPerMatY, g.grid);
 }
 
-#define QL_INSTANTIATE_TYPE(T)                                                  \
-    template void select<T>(Param<T>, CParam<char>, CParam<T>, CParam<T>);      \
-    template void select_scalar<T, true>(Param<T>, CParam<char>, CParam<T>, T); \
-    template void select_scalar<T, false>(Param<T>, CParam<char>, CParam<T>, T);
-#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
-#undef QL_INSTANTIATE_TYPE
+QL_INSTANCES(select, QL_SHAPE_TYPES)
+QL_INSTANCES_THEN(select_scalar, QL_SHAPE_TYPES, true)
+QL_INSTANCES_THEN(select_scalar, QL_SHAPE_TYPES, false)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -2,6 +2,7 @@
 // runs thrust through the launch check, so it is compiled as device code
 // (.cu) in the toolkit build.
 #include <set.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/set_ops.hpp>
 #include <kernel/thrust_run.hpp>
@@ -52,14 +53,9 @@ Array<T> intersectionOfSets(const Array<T> &a, const Array<T> &b) {
         a, b, [](dim_t na, dim_t nb) { return std::max(na, nb); }, intersectRaw<T>);
 }
 
-#define QL_INSTANTIATE_SET_STEPS(D)                                                   \
-    template dim_t uniqueInPlace<TypeOf<D>>(Array<TypeOf<D>> &);                      \
-    template Array<TypeOf<D>> unionOfSets<TypeOf<D>>(const Array<TypeOf<D>> &,        \
-                                                     const Array<TypeOf<D>> &);       \
-    template Array<TypeOf<D>> intersectionOfSets<TypeOf<D>>(const Array<TypeOf<D>> &, \
-                                                            const Array<TypeOf<D>> &);
-QL_SORT_TYPES(QL_INSTANTIATE_SET_STEPS)
-#undef QL_INSTANTIATE_SET_STEPS
+QL_INSTANCES(uniqueInPlace, QL_SORT_TYPES)
+QL_INSTANCES(unionOfSets, QL_SORT_TYPES)
+QL_INSTANCES(intersectionOfSets, QL_SORT_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

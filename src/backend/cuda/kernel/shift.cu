@@ -1,5 +1,6 @@
 // The circular shift kernel.
 #include <kernel/shape.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
@@ -45,11 +46,7 @@ void shift(Param<T> out, CParam<T> in, const int *sdims) {
                 l.blocksPerMatY, g.grid);
 }
 
-#define QL_INSTANTIATE_TYPE(T) template void shift<T>(Param<T>, CParam<T>, const int *);
-#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
-#undef QL_INSTANTIATE_TYPE
+QL_INSTANCES(shift, QL_SHAPE_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

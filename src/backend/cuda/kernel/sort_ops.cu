@@ -1,6 +1,7 @@
 // Host code that runs thrust through the launch check, so it is compiled as
 // device code (.cu) in the toolkit build.
 #include <sort_ops.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/sort_keys.hpp>
 #include <kernel/thrust_run.hpp>
@@ -53,17 +54,10 @@ Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len) {
     return out;
 }
 
-#define QL_INSTANTIATE_KEYS(D)                                   \
-    template void sortLine<TypeOf<D>>(Array<TypeOf<D>> &, bool); \
-    template void sortWithPositions<TypeOf<D>>(Array<TypeOf<D>> &, Array<unsigned> &, bool);
-QL_SORT_TYPES(QL_INSTANTIATE_KEYS)
-#undef QL_INSTANTIATE_KEYS
+QL_INSTANCES(sortLine, QL_SORT_TYPES)
+QL_INSTANCES(sortWithPositions, QL_SORT_TYPES)
 
-#define QL_INSTANTIATE_VALUES(D)                                                  \
-    template Array<TypeOf<D>> gatherElements<TypeOf<D>>(const Array<TypeOf<D>> &, \
-                                                        const Array<unsigned> &);
-QL_SORT_VALUE_TYPES(QL_INSTANTIATE_VALUES)
-#undef QL_INSTANTIATE_VALUES
+QL_INSTANCES(gatherElements, QL_SORT_VALUE_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -1,6 +1,7 @@
 // The tile kernel: every output element from the input element at its index
 // modulo the input's extents.
 #include <kernel/shape.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
@@ -38,11 +39,7 @@ void tile(Param<T> out, CParam<T> in) {
     QL_CUDA_RUN(tile_kernel<T>, g, out, in, l.blocksPerMatX, l.blocksPerMatY, g.grid);
 }
 
-#define QL_INSTANTIATE_TYPE(T) template void tile<T>(Param<T>, CParam<T>);
-#define QL_INSTANTIATE(D) QL_INSTANTIATE_TYPE(TypeOf<D>)
-QL_SHAPE_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
-#undef QL_INSTANTIATE_TYPE
+QL_INSTANCES(tile, QL_SHAPE_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -1,5 +1,6 @@
 // The out-of-place transpose kernel: 32 x 32 tiles through shared memory.
 #include <transpose.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
@@ -72,10 +73,7 @@ void transpose(Param<T> out, CParam<T> in, const bool conjugate) {
         transposeWith<T, false>(out, in);
 }
 
-#define QL_INSTANTIATE_TRANSPOSE(D) \
-    template void transpose<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, const bool);
-QL_SHAPE_TYPES(QL_INSTANTIATE_TRANSPOSE)
-#undef QL_INSTANTIATE_TRANSPOSE
+QL_INSTANCES(transpose, QL_SHAPE_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -1,6 +1,7 @@
 // The in-place transpose kernel: square matrices, a tile swapped with its
 // mirror through shared memory.
 #include <transpose.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
@@ -88,10 +89,7 @@ void transpose_inplace(Param<T> in, const bool conjugate) {
         transposeInPlaceWith<T, false>(in);
 }
 
-#define QL_INSTANTIATE_TRANSPOSE_INPLACE(D) \
-    template void transpose_inplace<TypeOf<D>>(Param<TypeOf<D>>, const bool);
-QL_SHAPE_TYPES(QL_INSTANTIATE_TRANSPOSE_INPLACE)
-#undef QL_INSTANTIATE_TRANSPOSE_INPLACE
+QL_INSTANCES(transpose_inplace, QL_SHAPE_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

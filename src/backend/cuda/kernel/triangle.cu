@@ -1,6 +1,7 @@
 // The triangle kernel and its launcher.
 #include <kernel/elements.hpp>
 #include <kernel/generators.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 
@@ -45,13 +46,11 @@ void triangle(Param<T> out, CParam<T> in) {
                 static_cast<int>(bx), static_cast<int>(by), geometry.grid);
 }
 
-#define QL_INSTANTIATE(T)                                        \
-    template void triangle<T, true, true>(Param<T>, CParam<T>);  \
-    template void triangle<T, true, false>(Param<T>, CParam<T>); \
-    template void triangle<T, false, true>(Param<T>, CParam<T>); \
-    template void triangle<T, false, false>(Param<T>, CParam<T>);
-QL_CUDA_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+// Upper or lower, unit diagonal or not.
+QL_INSTANCES_THEN(triangle, QL_TYPE_TABLE, true, true)
+QL_INSTANCES_THEN(triangle, QL_TYPE_TABLE, true, false)
+QL_INSTANCES_THEN(triangle, QL_TYPE_TABLE, false, true)
+QL_INSTANCES_THEN(triangle, QL_TYPE_TABLE, false, false)
 
 }  // namespace kernel
 }  // namespace cuda

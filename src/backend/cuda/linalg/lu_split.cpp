@@ -1,5 +1,6 @@
 // The split of a packed LU factor on CUDA: one kernel writes both factors.
 #include <linalg/linalg.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/linalg/lu_split.hpp>
 #include <types.hpp>
@@ -12,10 +13,6 @@ void luSplit(Array<T> &lower, Array<T> &upper, const Array<T> &packed) {
     kernel::lu_split<T>(lower, upper, in);
 }
 
-#define QL_INSTANTIATE(CODE, ...)                                                     \
-    template void luSplit<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &, \
-                                        const Array<TypeOf<CODE>> &);
-QL_LAPACK_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(luSplit, QL_LAPACK_TYPES)
 
 }  // namespace cuda

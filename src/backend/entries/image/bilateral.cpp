@@ -2,6 +2,7 @@
 #include <image/bilateral.hpp>
 #include <image/smoothing_plan.hpp>
 #include <image/smoothing_types.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -24,12 +25,11 @@ Array<outType> bilateral(const Array<inType> &in, const float &sigma_space,
     return out;
 }
 
-#define QL_INSTANTIATE_BILATERAL(D)                                                               \
-    template Array<BilateralOut<TypeOf<D>>> bilateral<TypeOf<D>, BilateralOut<TypeOf<D>>, true>(  \
-        const Array<TypeOf<D>> &, const float &, const float &);                                  \
-    template Array<BilateralOut<TypeOf<D>>> bilateral<TypeOf<D>, BilateralOut<TypeOf<D>>, false>( \
-        const Array<TypeOf<D>> &, const float &, const float &);
-QL_BILATERAL_TYPES(QL_INSTANTIATE_BILATERAL)
-#undef QL_INSTANTIATE_BILATERAL
+#define QL_BILATERAL_ARGS_(D) TypeOf<D>, BilateralOut<TypeOf<D>>, true
+#define QL_BILATERAL_ARGS2_(D) TypeOf<D>, BilateralOut<TypeOf<D>>, false
+QL_INSTANCES_ARGS(bilateral, QL_BILATERAL_ARGS_, QL_BILATERAL_TYPES)
+QL_INSTANCES_ARGS(bilateral, QL_BILATERAL_ARGS2_, QL_BILATERAL_TYPES)
+#undef QL_BILATERAL_ARGS_
+#undef QL_BILATERAL_ARGS2_
 
 }  // namespace QL_BACKEND

@@ -1,5 +1,6 @@
 // The gradient, written once for both backends.
 #include <image/gradient.hpp>
+#include <tables/instances.hpp>
 
 #include <tables/type_table.hpp>
 
@@ -10,10 +11,6 @@ void gradient(Array<T> &grad0, Array<T> &grad1, const Array<T> &in) {
     kernel::gradient<T>(grad0, grad1, in);
 }
 
-#define QL_INSTANTIATE_GRADIENT(D)                                            \
-    template void gradient<TypeOf<D>>(Array<TypeOf<D>> &, Array<TypeOf<D>> &, \
-                                      const Array<TypeOf<D>> &);
-QL_GRADIENT_TYPES(QL_INSTANTIATE_GRADIENT)
-#undef QL_INSTANTIATE_GRADIENT
+QL_INSTANCES(gradient, QL_GRADIENT_TYPES)
 
 }  // namespace QL_BACKEND

@@ -1,6 +1,7 @@
 // The histogram, written once for both backends.
 #include <image/histogram.hpp>
 #include <image/histogram_types.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -45,10 +46,6 @@ Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double
     return out;
 }
 
-#define QL_INSTANTIATE_HISTOGRAM(D)                                                         \
-    template Array<unsigned> histogram<TypeOf<D>>(const Array<TypeOf<D>> &, const unsigned, \
-                                                  const double, const double, const bool);
-QL_HISTOGRAM_TYPES(QL_INSTANTIATE_HISTOGRAM)
-#undef QL_INSTANTIATE_HISTOGRAM
+QL_INSTANCES(histogram, QL_HISTOGRAM_TYPES)
 
 }  // namespace QL_BACKEND

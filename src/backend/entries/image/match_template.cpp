@@ -1,5 +1,6 @@
 // Template matching, written once for both backends.
 #include <image/match_template.hpp>
+#include <tables/instances.hpp>
 
 #include <tables/type_table.hpp>
 
@@ -18,12 +19,10 @@ Array<outType> match_template(const Array<inType> &sImg, const Array<inType> &tI
     return out;
 }
 
-#define QL_INSTANTIATE_MATCH(D)                                                 \
-    template Array<QL_MATCH_OUT(D)> match_template<TypeOf<D>, QL_MATCH_OUT(D)>( \
-        const Array<TypeOf<D>> &, const Array<TypeOf<D>> &, const ql_match_type);
 #define QL_MATCH_OUT(D) std::conditional_t<D == f64, double, float>
-QL_MATCH_TEMPLATE_TYPES(QL_INSTANTIATE_MATCH)
+#define QL_MATCH_TEMPLATE_ARGS_(D) TypeOf<D>, QL_MATCH_OUT(D)
+QL_INSTANCES_ARGS(match_template, QL_MATCH_TEMPLATE_ARGS_, QL_MATCH_TEMPLATE_TYPES)
+#undef QL_MATCH_TEMPLATE_ARGS_
 #undef QL_MATCH_OUT
-#undef QL_INSTANTIATE_MATCH
 
 }  // namespace QL_BACKEND

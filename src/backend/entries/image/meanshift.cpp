@@ -1,6 +1,7 @@
 // The mean-shift filter, written once for both backends.
 #include <image/meanshift.hpp>
 #include <image/smoothing_types.hpp>
+#include <tables/instances.hpp>
 
 #include <tables/type_table.hpp>
 
@@ -14,12 +15,7 @@ Array<T> meanshift(const Array<T> &in, const float &s_sigma, const float &c_sigm
     return out;
 }
 
-#define QL_INSTANTIATE_MEANSHIFT(D)                                                                \
-    template Array<TypeOf<D>> meanshift<TypeOf<D>, true>(const Array<TypeOf<D>> &, const float &,  \
-                                                         const float &, const unsigned);           \
-    template Array<TypeOf<D>> meanshift<TypeOf<D>, false>(const Array<TypeOf<D>> &, const float &, \
-                                                          const float &, const unsigned);
-QL_MEANSHIFT_TYPES(QL_INSTANTIATE_MEANSHIFT)
-#undef QL_INSTANTIATE_MEANSHIFT
+QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, true)
+QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, false)
 
 }  // namespace QL_BACKEND

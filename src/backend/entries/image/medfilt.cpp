@@ -1,6 +1,7 @@
 // The median filter, written once for both backends.
 #include <image/medfilt.hpp>
 #include <image/morph_types.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -18,12 +19,11 @@ Array<T> medfilt(const Array<T> &in, const dim_t w_len, const dim_t w_wid) {
     return out;
 }
 
-#define QL_INSTANTIATE_MEDFILT(D)                                                        \
-    template Array<TypeOf<D>> medfilt<TypeOf<D>, QL_PAD_ZERO>(const Array<TypeOf<D>> &,  \
-                                                              const dim_t, const dim_t); \
-    template Array<TypeOf<D>> medfilt<TypeOf<D>, QL_PAD_SYM>(const Array<TypeOf<D>> &,   \
-                                                             const dim_t, const dim_t);
-QL_MORPH_TYPES(QL_INSTANTIATE_MEDFILT)
-#undef QL_INSTANTIATE_MEDFILT
+#define QL_MEDFILT_ARGS_(D) TypeOf<D>, QL_PAD_ZERO
+#define QL_MEDFILT_ARGS2_(D) TypeOf<D>, QL_PAD_SYM
+QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS_, QL_MORPH_TYPES)
+QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS2_, QL_MORPH_TYPES)
+#undef QL_MEDFILT_ARGS_
+#undef QL_MEDFILT_ARGS2_
 
 }  // namespace QL_BACKEND

@@ -2,6 +2,7 @@
 // checks, the mask made dense and of odd side, and the launch.
 #include <image/morph.hpp>
 #include <image/morph_types.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <core/err_common.hpp>
@@ -55,16 +56,9 @@ Array<T> morph3d(const Array<T> &in, const Array<T> &mask) {
     return out;
 }
 
-#define QL_INSTANTIATE_MORPH(D)                                                   \
-    template Array<TypeOf<D>> morph<TypeOf<D>, true>(const Array<TypeOf<D>> &,    \
-                                                     const Array<TypeOf<D>> &);   \
-    template Array<TypeOf<D>> morph<TypeOf<D>, false>(const Array<TypeOf<D>> &,   \
-                                                      const Array<TypeOf<D>> &);  \
-    template Array<TypeOf<D>> morph3d<TypeOf<D>, true>(const Array<TypeOf<D>> &,  \
-                                                       const Array<TypeOf<D>> &); \
-    template Array<TypeOf<D>> morph3d<TypeOf<D>, false>(const Array<TypeOf<D>> &, \
-                                                        const Array<TypeOf<D>> &);
-QL_MORPH_TYPES(QL_INSTANTIATE_MORPH)
-#undef QL_INSTANTIATE_MORPH
+QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, true)
+QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, false)
+QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, true)
+QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, false)
 
 }  // namespace QL_BACKEND

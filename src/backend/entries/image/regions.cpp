@@ -1,5 +1,6 @@
 // Connected-component labelling, written once for both backends.
 #include <image/regions.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <core/err_common.hpp>
@@ -31,9 +32,6 @@ Array<T> regions(const Array<char> &in, const ql_connectivity connectivity) {
     return out;
 }
 
-#define QL_INSTANTIATE_REGIONS(D) \
-    template Array<TypeOf<D>> regions<TypeOf<D>>(const Array<char> &, const ql_connectivity);
-QL_REGIONS_TYPES(QL_INSTANTIATE_REGIONS)
-#undef QL_INSTANTIATE_REGIONS
+QL_INSTANCES(regions, QL_REGIONS_TYPES)
 
 }  // namespace QL_BACKEND

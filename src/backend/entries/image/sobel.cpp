@@ -1,5 +1,6 @@
 // The Sobel operator, written once for both backends.
 #include <image/sobel.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -16,10 +17,8 @@ std::pair<Array<To>, Array<To>> sobel(const Array<Ti> &img, const unsigned &ker_
     return {dx, dy};
 }
 
-#define QL_INSTANTIATE_SOBEL(D)                                                      \
-    template std::pair<Array<SobelOutput<TypeOf<D>>>, Array<SobelOutput<TypeOf<D>>>> \
-    sobel<TypeOf<D>, SobelOutput<TypeOf<D>>>(const Array<TypeOf<D>> &, const unsigned &);
-QL_SOBEL_TYPES(QL_INSTANTIATE_SOBEL)
-#undef QL_INSTANTIATE_SOBEL
+#define QL_SOBEL_ARGS_(D) TypeOf<D>, SobelOutput<TypeOf<D>>
+QL_INSTANCES_ARGS(sobel, QL_SOBEL_ARGS_, QL_SOBEL_TYPES)
+#undef QL_SOBEL_ARGS_
 
 }  // namespace QL_BACKEND

@@ -1,6 +1,7 @@
 // Resize, rotate and transform, written once for both backends: the output,
 // the rotation matrix and the refusals; the backends only sample.
 #include <image/transform.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <core/err_common.hpp>
@@ -78,15 +79,8 @@ Array<T> transform(const Array<T> &in, const Array<float> &tf, const ql::dim4 &o
     return out;
 }
 
-#define QL_INSTANTIATE_TRANSFORM(D, ...)                                                           \
-    template Array<TypeOf<D>> resize<TypeOf<D>>(const Array<TypeOf<D>> &, const dim_t,             \
-                                                const dim_t, const ql_interp_type);                \
-    template Array<TypeOf<D>> rotate<TypeOf<D>>(const Array<TypeOf<D>> &, const float,             \
-                                                const ql::dim4 &, const ql_interp_type);           \
-    template Array<TypeOf<D>> transform<TypeOf<D>>(const Array<TypeOf<D>> &, const Array<float> &, \
-                                                   const ql::dim4 &, const ql_interp_type,         \
-                                                   const bool, const bool);
-QL_TYPE_TABLE(QL_INSTANTIATE_TRANSFORM)
-#undef QL_INSTANTIATE_TRANSFORM
+QL_INSTANCES(resize, QL_TYPE_TABLE)
+QL_INSTANCES(rotate, QL_TYPE_TABLE)
+QL_INSTANCES(transform, QL_TYPE_TABLE)
 
 }  // namespace QL_BACKEND

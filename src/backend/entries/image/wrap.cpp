@@ -1,6 +1,7 @@
 // Unwrap and wrap, written once for both backends: the output extents and
 // the window counts; the backends move the elements.
 #include <image/wrap.hpp>
+#include <tables/instances.hpp>
 
 #include <image/dense_rows.hpp>
 #include <tables/type_table.hpp>
@@ -46,14 +47,7 @@ Array<T> wrap(const Array<T> &in, const dim_t ox, const dim_t oy, const dim_t wx
     return out;
 }
 
-#define QL_INSTANTIATE_WRAP(D, ...)                                                               \
-    template Array<TypeOf<D>> unwrap<TypeOf<D>>(const Array<TypeOf<D>> &, const dim_t,            \
-                                                const dim_t, const dim_t, const dim_t,            \
-                                                const dim_t, const dim_t, const bool);            \
-    template Array<TypeOf<D>> wrap<TypeOf<D>>(const Array<TypeOf<D>> &, const dim_t, const dim_t, \
-                                              const dim_t, const dim_t, const dim_t, const dim_t, \
-                                              const dim_t, const dim_t, const bool);
-QL_TYPE_TABLE(QL_INSTANTIATE_WRAP)
-#undef QL_INSTANTIATE_WRAP
+QL_INSTANCES(unwrap, QL_TYPE_TABLE)
+QL_INSTANCES(wrap, QL_TYPE_TABLE)
 
 }  // namespace QL_BACKEND

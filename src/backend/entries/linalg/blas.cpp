@@ -4,6 +4,7 @@
 // from element-wise nodes and one sum, so the conjugates and the product
 // are computed by the reduction's fused kernel.
 #include <linalg/linalg.hpp>
+#include <tables/instances.hpp>
 
 #include <backend_api.hpp>
 #include <linalg/layout.hpp>
@@ -65,12 +66,7 @@ Array<T> dot(const Array<T> &lhs, const Array<T> &rhs, ql_mat_prop optLhs, ql_ma
     return reduce<ql_add_t, T, T>(P, 0);
 }
 
-#define QL_INSTANTIATE(CODE, ...)                                                            \
-    template Array<TypeOf<CODE>> matmul<TypeOf<CODE>>(                                       \
-        const Array<TypeOf<CODE>> &, const Array<TypeOf<CODE>> &, ql_mat_prop, ql_mat_prop); \
-    template Array<TypeOf<CODE>> dot<TypeOf<CODE>>(                                          \
-        const Array<TypeOf<CODE>> &, const Array<TypeOf<CODE>> &, ql_mat_prop, ql_mat_prop);
-QL_LAPACK_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(matmul, QL_LAPACK_TYPES)
+QL_INSTANCES(dot, QL_LAPACK_TYPES)
 
 }  // namespace QL_BACKEND

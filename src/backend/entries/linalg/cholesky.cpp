@@ -1,6 +1,7 @@
 // Cholesky factorization of both backends, over the potrf seam. A matrix
 // that is not positive definite is no error: info tells it.
 #include <linalg/linalg.hpp>
+#include <tables/instances.hpp>
 
 #include <backend_api.hpp>
 #include <linalg/layout.hpp>
@@ -28,10 +29,7 @@ Array<T> cholesky(int *info, const Array<T> &in, bool is_upper) {
     return factor;
 }
 
-#define QL_INSTANTIATE(CODE, ...)                                             \
-    template int cholesky_inplace<TypeOf<CODE>>(Array<TypeOf<CODE>> &, bool); \
-    template Array<TypeOf<CODE>> cholesky<TypeOf<CODE>>(int *, const Array<TypeOf<CODE>> &, bool);
-QL_LAPACK_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(cholesky_inplace, QL_LAPACK_TYPES)
+QL_INSTANCES(cholesky, QL_LAPACK_TYPES)
 
 }  // namespace QL_BACKEND

@@ -2,6 +2,7 @@
 // seam. A positive info (an exactly zero pivot) is a result: the factor is
 // complete and the matrix singular.
 #include <linalg/linalg.hpp>
+#include <tables/instances.hpp>
 
 #include <backend_api.hpp>
 #include <linalg/layout.hpp>
@@ -58,11 +59,7 @@ void lu(Array<T> &lower, Array<T> &upper, Array<int> &pivot, const Array<T> &in)
 
 bool isLAPACKAvailable() { return lapack::available(); }
 
-#define QL_INSTANTIATE(CODE, ...)                                                              \
-    template Array<int> lu_inplace<TypeOf<CODE>>(Array<TypeOf<CODE>> &, bool);                 \
-    template void lu<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &, Array<int> &, \
-                                   const Array<TypeOf<CODE>> &);
-QL_LAPACK_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(lu_inplace, QL_LAPACK_TYPES)
+QL_INSTANCES(lu, QL_LAPACK_TYPES)
 
 }  // namespace QL_BACKEND

@@ -2,6 +2,7 @@
 // which forms Q in the zero-padded copy of the matrix; the compact form in
 // place over the geqrf seam.
 #include <linalg/linalg.hpp>
+#include <tables/instances.hpp>
 
 #include <backend_api.hpp>
 #include <identity.hpp>
@@ -40,11 +41,7 @@ Array<T> qr_inplace(Array<T> &in) {
     return tau;
 }
 
-#define QL_INSTANTIATE(CODE, ...)                                                       \
-    template void qr<TypeOf<CODE>>(Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &,        \
-                                   Array<TypeOf<CODE>> &, const Array<TypeOf<CODE>> &); \
-    template Array<TypeOf<CODE>> qr_inplace<TypeOf<CODE>>(Array<TypeOf<CODE>> &);
-QL_LAPACK_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(qr, QL_LAPACK_TYPES)
+QL_INSTANCES(qr_inplace, QL_LAPACK_TYPES)
 
 }  // namespace QL_BACKEND

@@ -2,6 +2,7 @@
 // trsm, square systems over getrf and getrs, tall ones by least squares and
 // wide ones by the minimum-norm solution, both over geqrf and unmqr.
 #include <linalg/linalg.hpp>
+#include <tables/instances.hpp>
 
 #include <backend_api.hpp>
 #include <identity.hpp>
@@ -109,14 +110,8 @@ Array<T> inverse(const Array<T> &in) {
     return solve<T>(in, identity<T>(in.dims()), QL_MAT_NONE);
 }
 
-#define QL_INSTANTIATE(CODE, ...)                                                                 \
-    template Array<TypeOf<CODE>> solve<TypeOf<CODE>>(const Array<TypeOf<CODE>> &,                 \
-                                                     const Array<TypeOf<CODE>> &, ql_mat_prop);   \
-    template Array<TypeOf<CODE>> solveLU<TypeOf<CODE>>(const Array<TypeOf<CODE>> &,               \
-                                                       const Array<int> &,                        \
-                                                       const Array<TypeOf<CODE>> &, ql_mat_prop); \
-    template Array<TypeOf<CODE>> inverse<TypeOf<CODE>>(const Array<TypeOf<CODE>> &);
-QL_LAPACK_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(solve, QL_LAPACK_TYPES)
+QL_INSTANCES(solveLU, QL_LAPACK_TYPES)
+QL_INSTANCES(inverse, QL_LAPACK_TYPES)
 
 }  // namespace QL_BACKEND

@@ -3,6 +3,7 @@
 // decomposed as its conjugate transpose, whose factors are exchanged and
 // conjugate-transposed back.
 #include <linalg/linalg.hpp>
+#include <tables/instances.hpp>
 
 #include <backend_api.hpp>
 #include <identity.hpp>
@@ -50,12 +51,7 @@ void svdInPlace(Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt, Array<T> &in) {
     tallSvd<T>(s, u, vt, in);
 }
 
-#define QL_INSTANTIATE(CODE, ...)                                                                \
-    template void svd<TypeOf<CODE>>(Array<RealOf<TypeOf<CODE>>> &, Array<TypeOf<CODE>> &,        \
-                                    Array<TypeOf<CODE>> &, const Array<TypeOf<CODE>> &);         \
-    template void svdInPlace<TypeOf<CODE>>(Array<RealOf<TypeOf<CODE>>> &, Array<TypeOf<CODE>> &, \
-                                           Array<TypeOf<CODE>> &, Array<TypeOf<CODE>> &);
-QL_LAPACK_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(svd, QL_LAPACK_TYPES)
+QL_INSTANCES(svdInPlace, QL_LAPACK_TYPES)
 
 }  // namespace QL_BACKEND

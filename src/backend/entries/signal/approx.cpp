@@ -1,5 +1,6 @@
 // One- and two-dimensional interpolation, written once for both backends.
 #include <signal/approx.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -34,13 +35,9 @@ Array<Ty> approx2(const Array<Ty> &in, const Array<Tp> &pos0, const Array<Tp> &p
     return out;
 }
 
-#define QL_INSTANTIATE_APPROX(DY, DP)                                                    \
-    template Array<TypeOf<DY>> approx1<TypeOf<DY>, TypeOf<DP>>(                          \
-        const Array<TypeOf<DY>> &, const Array<TypeOf<DP>> &, ql_interp_type, float);    \
-    template Array<TypeOf<DY>> approx2<TypeOf<DY>, TypeOf<DP>>(                          \
-        const Array<TypeOf<DY>> &, const Array<TypeOf<DP>> &, const Array<TypeOf<DP>> &, \
-        ql_interp_type, float);
-QL_APPROX_TYPES(QL_INSTANTIATE_APPROX)
-#undef QL_INSTANTIATE_APPROX
+#define QL_INSTANTIATE_APPROX_(A, B) \
+    QL_INSTANCE(approx1, TypeOf<A>, TypeOf<B>) QL_INSTANCE(approx2, TypeOf<A>, TypeOf<B>)
+QL_APPROX_TYPES(QL_INSTANTIATE_APPROX_)
+#undef QL_INSTANTIATE_APPROX_
 
 }  // namespace QL_BACKEND

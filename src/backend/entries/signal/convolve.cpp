@@ -4,6 +4,7 @@
 // its buffer is first copied dense; the signal is read through its strides
 // in place.
 #include <signal/convolve.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <core/err_common.hpp>
@@ -66,14 +67,11 @@ Array<T> convolve2(const Array<T> &signal, const Array<accT> &colFilter,
     return out;
 }
 
-#define QL_INSTANTIATE_CONVOLVE(D, ...)                                             \
-    template Array<TypeOf<D>> convolve<TypeOf<D>, ConvolveAccumulator<TypeOf<D>>>(  \
-        const Array<TypeOf<D>> &, const Array<ConvolveAccumulator<TypeOf<D>>> &,    \
-        ConvolveBatchKind, int, bool);                                              \
-    template Array<TypeOf<D>> convolve2<TypeOf<D>, ConvolveAccumulator<TypeOf<D>>>( \
-        const Array<TypeOf<D>> &, const Array<ConvolveAccumulator<TypeOf<D>>> &,    \
-        const Array<ConvolveAccumulator<TypeOf<D>>> &, bool);
-QL_TYPE_TABLE(QL_INSTANTIATE_CONVOLVE)
-#undef QL_INSTANTIATE_CONVOLVE
+#define QL_CONVOLVE_ARGS_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
+#define QL_CONVOLVE2_ARGS2_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
+QL_INSTANCES_ARGS(convolve, QL_CONVOLVE_ARGS_, QL_TYPE_TABLE)
+QL_INSTANCES_ARGS(convolve2, QL_CONVOLVE2_ARGS2_, QL_TYPE_TABLE)
+#undef QL_CONVOLVE_ARGS_
+#undef QL_CONVOLVE2_ARGS2_
 
 }  // namespace QL_BACKEND

@@ -5,6 +5,7 @@
 // and the reordering into the result. All work goes to the active device's
 // stream or queue in that order; nothing here waits for the device.
 #include <signal/fftconvolve.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <signal/fft.hpp>
@@ -63,11 +64,6 @@ Array<T> fftconvolve(const Array<T> &signal, const Array<FftConvolveReal<T>> &fi
     return out;
 }
 
-#define QL_INSTANTIATE_FFTCONVOLVE(D)                                                           \
-    template Array<TypeOf<D>> fftconvolve<TypeOf<D>>(const Array<TypeOf<D>> &,                  \
-                                                     const Array<FftConvolveReal<TypeOf<D>>> &, \
-                                                     bool, ConvolveBatchKind, int);
-QL_FFTCONVOLVE_TYPES(QL_INSTANTIATE_FFTCONVOLVE)
-#undef QL_INSTANTIATE_FFTCONVOLVE
+QL_INSTANCES(fftconvolve, QL_FFTCONVOLVE_TYPES)
 
 }  // namespace QL_BACKEND

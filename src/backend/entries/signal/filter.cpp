@@ -1,5 +1,6 @@
 // The feedback recursion of IIR filtering, written once for both backends.
 #include <signal/filter.hpp>
+#include <tables/instances.hpp>
 
 #include <tables/type_table.hpp>
 
@@ -16,10 +17,6 @@ Array<T> iir(const Array<T> &c, const Array<T> &a, dim_t len) {
     return y;
 }
 
-#define QL_INSTANTIATE_IIR(D)                                                                    \
-    template Array<TypeOf<D>> iir<TypeOf<D>>(const Array<TypeOf<D>> &, const Array<TypeOf<D>> &, \
-                                             dim_t);
-QL_IIR_TYPES(QL_INSTANTIATE_IIR)
-#undef QL_INSTANTIATE_IIR
+QL_INSTANCES(iir, QL_IIR_TYPES)
 
 }  // namespace QL_BACKEND

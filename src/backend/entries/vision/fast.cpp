@@ -4,6 +4,7 @@
 #include <vision/corner_arrays.hpp>
 #include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -29,11 +30,6 @@ unsigned fast(Array<float> &x, Array<float> &y, Array<float> &score, const Array
     return kernel::fastCorners<T>(x, y, score, image, thr, arcLength, nonMax, budget, band);
 }
 
-#define QL_INSTANTIATE_FAST(D)                                                               \
-    template unsigned fast<TypeOf<D>>(Array<float> &, Array<float> &, Array<float> &,        \
-                                      const Array<TypeOf<D>> &, const float, const unsigned, \
-                                      const bool, const float, const unsigned);
-QL_FAST_TYPES(QL_INSTANTIATE_FAST)
-#undef QL_INSTANTIATE_FAST
+QL_INSTANCES(fast, QL_FAST_TYPES)
 
 }  // namespace QL_BACKEND

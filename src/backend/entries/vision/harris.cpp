@@ -4,6 +4,7 @@
 #include <vision/corner_arrays.hpp>
 #include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <index.hpp>
@@ -73,11 +74,6 @@ unsigned harris(Array<float> &x, Array<float> &y, Array<float> &score, const Arr
     return n;
 }
 
-#define QL_INSTANTIATE_HARRIS(D)                                                               \
-    template unsigned harris<TypeOf<D>>(Array<float> &, Array<float> &, Array<float> &,        \
-                                        const Array<TypeOf<D>> &, const unsigned, const float, \
-                                        const float, const unsigned, const float);
-QL_HARRIS_TYPES(QL_INSTANTIATE_HARRIS)
-#undef QL_INSTANTIATE_HARRIS
+QL_INSTANCES(harris, QL_HARRIS_TYPES)
 
 }  // namespace QL_BACKEND

@@ -2,6 +2,7 @@
 // random samples of four pairs, scored by RANSAC or LMedS on the device; only
 // the per-block winners and the winning transform come to the host.
 #include <vision/homography.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <core/err_common.hpp>
@@ -98,11 +99,6 @@ int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src
     return static_cast<int>(inliers);
 }
 
-#define QL_INSTANTIATE_HOMOGRAPHY(D)                                                          \
-    template int homography<TypeOf<D>>(                                                       \
-        Array<TypeOf<D>> &, const Array<float> &, const Array<float> &, const Array<float> &, \
-        const Array<float> &, const ql_homography_type, const float, const unsigned);
-QL_HOMOGRAPHY_TYPES(QL_INSTANTIATE_HOMOGRAPHY)
-#undef QL_INSTANTIATE_HOMOGRAPHY
+QL_INSTANCES(homography, QL_HOMOGRAPHY_TYPES)
 
 }  // namespace QL_BACKEND

@@ -1,5 +1,6 @@
 // Nearest-neighbour matching, written once for both backends.
 #include <vision/nearest_neighbour.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <core/err_common.hpp>
@@ -50,11 +51,8 @@ void nearest_neighbour(Array<unsigned> &idx, Array<To> &dist, const Array<T> &qu
     dist = outDist;
 }
 
-#define QL_INSTANTIATE_NEAREST(D, O)                                                               \
-    template void nearest_neighbour<TypeOf<D>, TypeOf<O>>(                                         \
-        Array<unsigned> &, Array<TypeOf<O>> &, const Array<TypeOf<D>> &, const Array<TypeOf<D>> &, \
-        const unsigned, const unsigned, const ql_match_type);
-QL_NEAREST_NEIGHBOUR_PAIRS(QL_INSTANTIATE_NEAREST)
-#undef QL_INSTANTIATE_NEAREST
+#define QL_INSTANTIATE_NEAREST_(A, B) QL_INSTANCE(nearest_neighbour, TypeOf<A>, TypeOf<B>)
+QL_NEAREST_NEIGHBOUR_PAIRS(QL_INSTANTIATE_NEAREST_)
+#undef QL_INSTANTIATE_NEAREST_
 
 }  // namespace QL_BACKEND

@@ -6,6 +6,7 @@
 #include <vision/corners.hpp>
 #include <vision/orb.hpp>
 #include <vision/orb_plan.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <image/transform.hpp>
@@ -150,12 +151,6 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
     return total;
 }
 
-#define QL_INSTANTIATE_ORB(D)                                                               \
-    template unsigned orb<TypeOf<D>>(Array<float> &, Array<float> &, Array<float> &,        \
-                                     Array<float> &, Array<float> &, Array<unsigned> &,     \
-                                     const Array<TypeOf<D>> &, const float, const unsigned, \
-                                     const float, const unsigned, const bool);
-QL_ORB_TYPES(QL_INSTANTIATE_ORB)
-#undef QL_INSTANTIATE_ORB
+QL_INSTANCES(orb, QL_ORB_TYPES)
 
 }  // namespace QL_BACKEND

@@ -4,6 +4,7 @@
 #include <vision/corner_arrays.hpp>
 #include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -38,11 +39,6 @@ unsigned susan(Array<float> &x, Array<float> &y, Array<float> &score, const Arra
     return n;
 }
 
-#define QL_INSTANTIATE_SUSAN(D)                                                               \
-    template unsigned susan<TypeOf<D>>(Array<float> &, Array<float> &, Array<float> &,        \
-                                       const Array<TypeOf<D>> &, const unsigned, const float, \
-                                       const float, const float, const unsigned);
-QL_SUSAN_TYPES(QL_INSTANTIATE_SUSAN)
-#undef QL_INSTANTIATE_SUSAN
+QL_INSTANCES(susan, QL_SUSAN_TYPES)
 
 }  // namespace QL_BACKEND

@@ -4,6 +4,7 @@
 #include "jit/ScalarNode.hpp"
 #include "jit/creator_steps.hpp"
 #include "jit/op_names.hpp"
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 
@@ -34,23 +35,7 @@ Array<T> scalarNodeArray(const ql::dim4 &dims, const T &value) {
     return arrayFromNode<T>(dims, std::move(node));
 }
 
-#define QL_CAST(To, Ti) template Array<To> castTo<To, Ti>(const Array<Ti> &);
-#define QL_CAST_FROM_ANY(Ti)     \
-    QL_CAST(char, Ti)            \
-    QL_CAST(opencl::uchar, Ti)   \
-    QL_CAST(short, Ti)           \
-    QL_CAST(opencl::ushort, Ti)  \
-    QL_CAST(int, Ti)             \
-    QL_CAST(opencl::uint, Ti)    \
-    QL_CAST(float, Ti)           \
-    QL_CAST(double, Ti)          \
-    QL_CAST(opencl::cdouble, Ti) \
-    QL_CAST(opencl::cfloat, Ti)  \
-    QL_CAST(opencl::intl, Ti)    \
-    QL_CAST(opencl::uintl, Ti)
-#define QL_SCALAR(T) template Array<T> scalarNodeArray<T>(const ql::dim4 &, const T &);
-
-QL_OPENCL_FOR_EACH_TYPE(QL_CAST_FROM_ANY)
-QL_OPENCL_FOR_EACH_TYPE(QL_SCALAR)
+QL_INSTANCES_PAIRS(castTo, QL_CODES(QL_TYPE_TABLE), QL_CODES(QL_TYPE_TABLE))
+QL_INSTANCES(scalarNodeArray, QL_TYPE_TABLE)
 
 }  // namespace opencl

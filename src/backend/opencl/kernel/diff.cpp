@@ -1,6 +1,7 @@
 // The launcher of diff_kernel, one program per element type, dimension and
 // order.
 #include <diff.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -47,10 +48,7 @@ void diff(Param out, const Param in, const int dim, const bool isDiff2, const in
            out, in, static_cast<int>(bx), static_cast<int>(by));
 }
 
-#define QL_INSTANTIATE_DIFF(D, ...) \
-    template void diff<TypeOf<D>>(Param, const Param, const int, const bool, const int);
-QL_TYPE_TABLE(QL_INSTANTIATE_DIFF)
-#undef QL_INSTANTIATE_DIFF
+QL_INSTANCES(diff, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -1,6 +1,7 @@
 // The launchers of the general gather and assignment kernels (declared in
 // index.hpp).
 #include <kernel/index.hpp>
+#include <tables/instances.hpp>
 
 #include <tables/type_table.hpp>
 
@@ -44,13 +45,8 @@ void assign(Param out, const Param in, const common::IndexWalk &walk, const Inde
            t.nBBS0, t.nBBS1);
 }
 
-#define QL_INSTANTIATE_INDEX(D, ...)                                               \
-    template void index<TypeOf<D>>(Param, const Param, const common::IndexWalk &,  \
-                                   const IndexParams &);                           \
-    template void assign<TypeOf<D>>(Param, const Param, const common::IndexWalk &, \
-                                    const IndexParams &);
-QL_TYPE_TABLE(QL_INSTANTIATE_INDEX)
-#undef QL_INSTANTIATE_INDEX
+QL_INSTANCES(index, QL_TYPE_TABLE)
+QL_INSTANCES(assign, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace opencl

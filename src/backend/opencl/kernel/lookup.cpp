@@ -1,5 +1,6 @@
 // The launcher of the lookup kernel (declared in index.hpp).
 #include <kernel/index.hpp>
+#include <tables/instances.hpp>
 
 #include <index_types.hpp>
 #include <tables/type_table.hpp>
@@ -24,13 +25,7 @@ void lookup(Param out, const Param in, const Param indices, const unsigned dim, 
            cl::NDRange(kTileX, kTileY), out, in, indices, t.nBBS0, t.nBBS1);
 }
 
-#define QL_INSTANTIATE_LOOKUP_PAIR(D, I)                                                        \
-    template void lookup<TypeOf<D>, TypeOf<I>>(Param, const Param, const Param, const unsigned, \
-                                               const int);
-#define QL_INSTANTIATE_LOOKUP(D, ...) QL_INDEX_ARRAY_TYPES_WITH(QL_INSTANTIATE_LOOKUP_PAIR, D)
-QL_TYPE_TABLE(QL_INSTANTIATE_LOOKUP)
-#undef QL_INSTANTIATE_LOOKUP
-#undef QL_INSTANTIATE_LOOKUP_PAIR
+QL_INSTANCES_PAIRS(lookup, QL_CODES(QL_TYPE_TABLE), QL_CODES(QL_INDEX_ARRAY_TYPES))
 
 }  // namespace kernel
 }  // namespace opencl

@@ -1,5 +1,6 @@
 // The launcher of median_select, one program per element type.
 #include <median_select.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -37,10 +38,7 @@ void selectInLines(Param first, Param next, Param scratch, const Param in, int d
            w.s2, k, static_cast<int>(withNext));
 }
 
-#define QL_INSTANTIATE_SELECT(D) \
-    template void selectInLines<TypeOf<D>>(Param, Param, Param, const Param, int, dim_t, bool);
-QL_MEDIAN_TYPES(QL_INSTANTIATE_SELECT)
-#undef QL_INSTANTIATE_SELECT
+QL_INSTANCES(selectInLines, QL_MEDIAN_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

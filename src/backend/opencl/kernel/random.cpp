@@ -2,6 +2,7 @@
 // steps and the seed (declared in random.hpp), the launcher and the state.
 #include <kernel/random.hpp>
 #include <random.hpp>
+#include <tables/instances.hpp>
 
 #include <err_opencl.hpp>
 #include <kernel/launch.hpp>
@@ -121,15 +122,10 @@ void setSeed(unsigned long long seed) {
     state.counter = 0;
 }
 
-#define QL_INSTANTIATE_RANDU(D, ...)        \
-    template void prepareDraw<TypeOf<D>>(); \
-    template void randu<TypeOf<D>>(Param);
-QL_TYPE_TABLE(QL_INSTANTIATE_RANDU)
-#undef QL_INSTANTIATE_RANDU
+QL_INSTANCES(prepareDraw, QL_TYPE_TABLE)
+QL_INSTANCES(randu, QL_TYPE_TABLE)
 
-#define QL_INSTANTIATE_RANDN(D) template void randn<TypeOf<D>>(Param);
-QL_NORMAL_TYPES(QL_INSTANTIATE_RANDN)
-#undef QL_INSTANTIATE_RANDN
+QL_INSTANCES(randn, QL_NORMAL_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

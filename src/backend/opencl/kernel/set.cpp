@@ -2,6 +2,7 @@
 // set.hpp): a merge of the two ascending sets on the host, which are small
 // next to the sorts that made them.
 #include <set.hpp>
+#include <tables/instances.hpp>
 
 #include <copy.hpp>
 #include <sort_types.hpp>
@@ -65,13 +66,8 @@ Array<T> intersectionOfSets(const Array<T> &a, const Array<T> &b) {
         std::set_intersection<HostIt<T>, HostIt<T>, HostOut<T>, bool (*)(const T &, const T &)>);
 }
 
-#define QL_INSTANTIATE_SET_STEPS(D)                                                   \
-    template Array<TypeOf<D>> unionOfSets<TypeOf<D>>(const Array<TypeOf<D>> &,        \
-                                                     const Array<TypeOf<D>> &);       \
-    template Array<TypeOf<D>> intersectionOfSets<TypeOf<D>>(const Array<TypeOf<D>> &, \
-                                                            const Array<TypeOf<D>> &);
-QL_SORT_TYPES(QL_INSTANTIATE_SET_STEPS)
-#undef QL_INSTANTIATE_SET_STEPS
+QL_INSTANCES(unionOfSets, QL_SORT_TYPES)
+QL_INSTANCES(intersectionOfSets, QL_SORT_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

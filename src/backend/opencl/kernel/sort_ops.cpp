@@ -1,4 +1,5 @@
 #include "kernel/compute_run.hpp"
+#include <tables/instances.hpp>
 
 #include <set.hpp>
 #include <sort_ops.hpp>
@@ -107,18 +108,11 @@ dim_t uniqueInPlace(Array<T> &values) {
     return kept;
 }
 
-#define QL_INSTANTIATE_KEYS(D)                                                               \
-    template void sortLine<TypeOf<D>>(Array<TypeOf<D>> &, bool);                             \
-    template void sortWithPositions<TypeOf<D>>(Array<TypeOf<D>> &, Array<unsigned> &, bool); \
-    template dim_t uniqueInPlace<TypeOf<D>>(Array<TypeOf<D>> &);
-QL_SORT_TYPES(QL_INSTANTIATE_KEYS)
-#undef QL_INSTANTIATE_KEYS
+QL_INSTANCES(sortLine, QL_SORT_TYPES)
+QL_INSTANCES(sortWithPositions, QL_SORT_TYPES)
+QL_INSTANCES(uniqueInPlace, QL_SORT_TYPES)
 
-#define QL_INSTANTIATE_VALUES(D)                                                  \
-    template Array<TypeOf<D>> gatherElements<TypeOf<D>>(const Array<TypeOf<D>> &, \
-                                                        const Array<unsigned> &);
-QL_SORT_VALUE_TYPES(QL_INSTANTIATE_VALUES)
-#undef QL_INSTANTIATE_VALUES
+QL_INSTANCES(gatherElements, QL_SORT_VALUE_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -1,5 +1,6 @@
 // The launchers of the transpose programs, out of place and in place.
 #include <transpose.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/shape.hpp>
 
@@ -33,11 +34,8 @@ void transpose_inplace(Param in, const bool conjugate) {
     launch(kern, r.global, r.local, in, r.layout.blocksPerMatX, r.layout.blocksPerMatY);
 }
 
-#define QL_INSTANTIATE_TRANSPOSE(D)                                     \
-    template void transpose<TypeOf<D>>(Param, const Param, const bool); \
-    template void transpose_inplace<TypeOf<D>>(Param, const bool);
-QL_SHAPE_TYPES(QL_INSTANTIATE_TRANSPOSE)
-#undef QL_INSTANTIATE_TRANSPOSE
+QL_INSTANCES(transpose, QL_SHAPE_TYPES)
+QL_INSTANCES(transpose_inplace, QL_SHAPE_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -3,6 +3,7 @@
 // are never broadcast: the index kernel adds the count of the blocks before
 // its own.
 #include <where.hpp>
+#include <tables/instances.hpp>
 
 #include <err_opencl.hpp>
 #include <kernel/scan.hpp>
@@ -62,9 +63,7 @@ Array<uint> where(const Param inParam) {
     return out;
 }
 
-#define QL_INSTANTIATE_WHERE(D, ...) template Array<uint> where<TypeOf<D>>(const Param);
-QL_TYPE_TABLE(QL_INSTANTIATE_WHERE)
-#undef QL_INSTANTIATE_WHERE
+QL_INSTANCES(where, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace opencl

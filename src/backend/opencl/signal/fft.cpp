@@ -334,10 +334,7 @@ void execute(const Plan &plan, const Array<Ti> &in, Array<To> &out, bool forward
                                         0, nullptr, nullptr, &input, &output, nullptr));
 }
 
-#define QL_INSTANTIATE_EXECUTE(Ti, To) \
-    template void execute<Ti, To>(const Plan &, const Array<Ti> &, Array<To> &, bool);
-QL_FFT_EXECUTE_PAIRS(QL_INSTANTIATE_EXECUTE)
-#undef QL_INSTANTIATE_EXECUTE
+QL_FFT_EXECUTE_INSTANCES
 
 }  // namespace fft
 

@@ -6,6 +6,7 @@
 #include <image/bilateral.hpp>
 #include <image/smoothing_plan.hpp>
 #include <image/smoothing_types.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -89,11 +90,9 @@ void bilateral(Param<outType> out, CParam<inType> in, float sigma_space, float s
                 radius, int(nBBS0), int(nBBS1), geometry.grid);
 }
 
-#define QL_INSTANTIATE_BILATERAL(D)                                                             \
-    template void bilateral<TypeOf<D>, BilateralOut<TypeOf<D>>>(Param<BilateralOut<TypeOf<D>>>, \
-                                                                CParam<TypeOf<D>>, float, float);
-QL_BILATERAL_TYPES(QL_INSTANTIATE_BILATERAL)
-#undef QL_INSTANTIATE_BILATERAL
+#define QL_BILATERAL_ARGS_(D) TypeOf<D>, BilateralOut<TypeOf<D>>
+QL_INSTANCES_ARGS(bilateral, QL_BILATERAL_ARGS_, QL_BILATERAL_TYPES)
+#undef QL_BILATERAL_ARGS_
 
 }  // namespace kernel
 }  // namespace cuda

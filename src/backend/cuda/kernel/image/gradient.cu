@@ -3,6 +3,7 @@
 // beyond the slice's edge is the edge element itself, so the one-sided
 // differences on the first and last index follow from the same formula.
 #include <image/gradient.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -111,10 +112,7 @@ void gradient(Param<T> grad0, Param<T> grad1, CParam<T> in) {
                 int(blocksPerMatY), geometry.grid);
 }
 
-#define QL_INSTANTIATE_GRADIENT(D) \
-    template void gradient<TypeOf<D>>(Param<TypeOf<D>>, Param<TypeOf<D>>, CParam<TypeOf<D>>);
-QL_GRADIENT_TYPES(QL_INSTANTIATE_GRADIENT)
-#undef QL_INSTANTIATE_GRADIENT
+QL_INSTANCES(gradient, QL_GRADIENT_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -2,6 +2,7 @@
 // addressing.
 #include <image/histogram.hpp>
 #include <image/histogram_types.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -70,13 +71,8 @@ void histogram(Param<unsigned> out, CParam<T> in, const int nbins, const float m
                 int(nBBS), geometry.grid);
 }
 
-#define QL_INSTANTIATE_HISTOGRAM(D)                                                          \
-    template void histogram<TypeOf<D>, true>(Param<unsigned>, CParam<TypeOf<D>>, const int,  \
-                                             const float, const float);                      \
-    template void histogram<TypeOf<D>, false>(Param<unsigned>, CParam<TypeOf<D>>, const int, \
-                                              const float, const float);
-QL_HISTOGRAM_TYPES(QL_INSTANTIATE_HISTOGRAM)
-#undef QL_INSTANTIATE_HISTOGRAM
+QL_INSTANCES_THEN(histogram, QL_HISTOGRAM_TYPES, true)
+QL_INSTANCES_THEN(histogram, QL_HISTOGRAM_TYPES, false)
 
 }  // namespace kernel
 }  // namespace cuda

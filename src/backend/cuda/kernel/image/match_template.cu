@@ -1,5 +1,6 @@
 // The template-matching kernel and its launcher, one instance per input type.
 #include <image/match_template.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -80,13 +81,11 @@ void matchTemplate(Param<outType> out, CParam<inType> sImg, CParam<inType> tImg,
                 static_cast<unsigned>(nBBS0), static_cast<unsigned>(nBBS1), geometry.grid);
 }
 
-#define QL_INSTANTIATE_MATCH(D)                              \
-    template void matchTemplate<TypeOf<D>, QL_MATCH_OUT(D)>( \
-        Param<QL_MATCH_OUT(D)>, CParam<TypeOf<D>>, CParam<TypeOf<D>>, const int, const bool);
 #define QL_MATCH_OUT(D) std::conditional_t<D == f64, double, float>
-QL_MATCH_TEMPLATE_TYPES(QL_INSTANTIATE_MATCH)
+#define QL_MATCHTEMPLATE_ARGS_(D) TypeOf<D>, QL_MATCH_OUT(D)
+QL_INSTANCES_ARGS(matchTemplate, QL_MATCHTEMPLATE_ARGS_, QL_MATCH_TEMPLATE_TYPES)
+#undef QL_MATCHTEMPLATE_ARGS_
 #undef QL_MATCH_OUT
-#undef QL_INSTANTIATE_MATCH
 
 }  // namespace kernel
 }  // namespace cuda

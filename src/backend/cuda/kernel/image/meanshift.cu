@@ -6,6 +6,7 @@
 #include <image/meanshift.hpp>
 #include <image/smoothing_plan.hpp>
 #include <image/smoothing_types.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -144,13 +145,8 @@ void meanshift(Param<T> out, CParam<T> in, float s_sigma, float c_sigma, unsigne
                 int(nBBS1), geometry.grid);
 }
 
-#define QL_INSTANTIATE_MEANSHIFT(D)                                                              \
-    template void meanshift<TypeOf<D>, true>(Param<TypeOf<D>>, CParam<TypeOf<D>>, float, float,  \
-                                             unsigned);                                          \
-    template void meanshift<TypeOf<D>, false>(Param<TypeOf<D>>, CParam<TypeOf<D>>, float, float, \
-                                              unsigned);
-QL_MEANSHIFT_TYPES(QL_INSTANTIATE_MEANSHIFT)
-#undef QL_INSTANTIATE_MEANSHIFT
+QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, true)
+QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, false)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -5,6 +5,7 @@
 // keys of the values, so that no thread keeps an array of its own.
 #include <image/medfilt.hpp>
 #include <image/morph_types.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -187,11 +188,12 @@ void medfilt(Param<T> out, CParam<T> in, int w) {
     }
 }
 
-#define QL_INSTANTIATE_MEDFILT(D)                                                            \
-    template void medfilt<TypeOf<D>, QL_PAD_ZERO>(Param<TypeOf<D>>, CParam<TypeOf<D>>, int); \
-    template void medfilt<TypeOf<D>, QL_PAD_SYM>(Param<TypeOf<D>>, CParam<TypeOf<D>>, int);
-QL_MORPH_TYPES(QL_INSTANTIATE_MEDFILT)
-#undef QL_INSTANTIATE_MEDFILT
+#define QL_MEDFILT_ARGS_(D) TypeOf<D>, QL_PAD_ZERO
+#define QL_MEDFILT_ARGS2_(D) TypeOf<D>, QL_PAD_SYM
+QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS_, QL_MORPH_TYPES)
+QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS2_, QL_MORPH_TYPES)
+#undef QL_MEDFILT_ARGS_
+#undef QL_MEDFILT_ARGS2_
 
 }  // namespace kernel
 }  // namespace cuda

@@ -4,6 +4,7 @@
 // pixels and their halo.
 #include <image/morph.hpp>
 #include <image/morph_types.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/image/morph_ops.hpp>
 #include <err_cuda.hpp>
@@ -116,13 +117,8 @@ const char *morphSizeText() {
 const char *morphCubeText() { return "Only cube masks are supported in CUDA backend"; }
 const char *morph3dSizeText() { return "Upto 7x7x7 kernels are only supported in CUDA backend"; }
 
-#define QL_INSTANTIATE_MORPH(D)                                                                   \
-    template void morph<TypeOf<D>, true>(Param<TypeOf<D>>, CParam<TypeOf<D>>, CParam<TypeOf<D>>,  \
-                                         int);                                                    \
-    template void morph<TypeOf<D>, false>(Param<TypeOf<D>>, CParam<TypeOf<D>>, CParam<TypeOf<D>>, \
-                                          int);
-QL_MORPH_TYPES(QL_INSTANTIATE_MORPH)
-#undef QL_INSTANTIATE_MORPH
+QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, true)
+QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, false)
 
 }  // namespace kernel
 }  // namespace cuda

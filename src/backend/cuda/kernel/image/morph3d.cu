@@ -4,6 +4,7 @@
 // elements and their halo.
 #include <image/morph.hpp>
 #include <image/morph_types.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/image/morph_ops.hpp>
 #include <err_cuda.hpp>
@@ -103,13 +104,8 @@ void morph3d(Param<T> out, CParam<T> in, CParam<T> mask, int windLen) {
     }
 }
 
-#define QL_INSTANTIATE_MORPH3D(D)                                                                  \
-    template void morph3d<TypeOf<D>, true>(Param<TypeOf<D>>, CParam<TypeOf<D>>, CParam<TypeOf<D>>, \
-                                           int);                                                   \
-    template void morph3d<TypeOf<D>, false>(Param<TypeOf<D>>, CParam<TypeOf<D>>,                   \
-                                            CParam<TypeOf<D>>, int);
-QL_MORPH_TYPES(QL_INSTANTIATE_MORPH3D)
-#undef QL_INSTANTIATE_MORPH3D
+QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, true)
+QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, false)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -3,6 +3,7 @@
 // table built by thrust. Host code that runs thrust, so it is compiled as
 // device code (.cu) in the toolkit build.
 #include <image/regions.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <kernel/thrust_run.hpp>
@@ -301,10 +302,7 @@ void regions(Param<T> out, CParam<char> in, const bool fullConn) {
     }
 }
 
-#define QL_INSTANTIATE_REGIONS(D) \
-    template void regions<TypeOf<D>>(Param<TypeOf<D>>, CParam<char>, const bool);
-QL_REGIONS_TYPES(QL_INSTANTIATE_REGIONS)
-#undef QL_INSTANTIATE_REGIONS
+QL_INSTANCES(regions, QL_REGIONS_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

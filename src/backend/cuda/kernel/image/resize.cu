@@ -1,6 +1,7 @@
 // The resize kernel and its launcher: one thread per output element, every
 // plane of dimensions 2 and 3 in one launch.
 #include <image/transform.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/image/sampling.hpp>
 #include <kernel/launch.hpp>
@@ -85,10 +86,7 @@ void resize(Param<T> out, CParam<T> in, const ql_interp_type method) {
     }
 }
 
-#define QL_INSTANTIATE_RESIZE(D, ...) \
-    template void resize<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, const ql_interp_type);
-QL_TYPE_TABLE(QL_INSTANTIATE_RESIZE)
-#undef QL_INSTANTIATE_RESIZE
+QL_INSTANCES(resize, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace cuda

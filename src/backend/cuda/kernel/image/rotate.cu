@@ -1,6 +1,7 @@
 // The rotate kernel and its launcher: one thread per output pixel of an image
 // set (up to four images of dimension 2), the matrix passed by value.
 #include <image/transform.hpp>
+#include <tables/instances.hpp>
 
 #include <image/transform_plan.hpp>
 #include <kernel/image/sampling.hpp>
@@ -68,11 +69,7 @@ void rotate(Param<T> out, CParam<T> in, const float *matrix, const ql_interp_typ
     }
 }
 
-#define QL_INSTANTIATE_ROTATE(D, ...)                                                   \
-    template void rotate<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, const float *, \
-                                    const ql_interp_type);
-QL_TYPE_TABLE(QL_INSTANTIATE_ROTATE)
-#undef QL_INSTANTIATE_ROTATE
+QL_INSTANCES(rotate, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -2,6 +2,7 @@
 // staging its pixels with a one-pixel border (zero outside the slice) in
 // shared memory, then forming both derivatives in single precision.
 #include <image/sobel.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -80,11 +81,9 @@ void sobel(Param<To> dx, Param<To> dy, CParam<Ti> in) {
     QL_CUDA_RUN((sobel3x3<Ti, To>), geometry, dx, dy, in, int(nBBS0), int(nBBS1), geometry.grid);
 }
 
-#define QL_INSTANTIATE_SOBEL(D)                             \
-    template void sobel<TypeOf<D>, SobelOutput<TypeOf<D>>>( \
-        Param<SobelOutput<TypeOf<D>>>, Param<SobelOutput<TypeOf<D>>>, CParam<TypeOf<D>>);
-QL_SOBEL_TYPES(QL_INSTANTIATE_SOBEL)
-#undef QL_INSTANTIATE_SOBEL
+#define QL_SOBEL_ARGS_(D) TypeOf<D>, SobelOutput<TypeOf<D>>
+QL_INSTANCES_ARGS(sobel, QL_SOBEL_ARGS_, QL_SOBEL_TYPES)
+#undef QL_SOBEL_ARGS_
 
 }  // namespace kernel
 }  // namespace cuda

@@ -3,6 +3,7 @@
 // pixel of one matrix and one image set, inverting its matrix itself when
 // the matrices are forward ones.
 #include <image/transform.hpp>
+#include <tables/instances.hpp>
 
 #include <err_cuda.hpp>
 #include <image/transform_plan.hpp>
@@ -101,11 +102,7 @@ void transform(Param<T> out, CParam<T> in, CParam<float> tf, const dim_t ntransf
     }
 }
 
-#define QL_INSTANTIATE_TRANSFORM(D, ...)                                                   \
-    template void transform<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, CParam<float>, \
-                                       const dim_t, const ql_interp_type, const bool, const bool);
-QL_TYPE_TABLE(QL_INSTANTIATE_TRANSFORM)
-#undef QL_INSTANTIATE_TRANSFORM
+QL_INSTANCES(transform, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -3,6 +3,7 @@
 // the window elements that lie on it, so that no two threads write one
 // element.
 #include <image/wrap.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -153,14 +154,8 @@ void wrap(Param<T> out, CParam<T> in, const dim_t wx, const dim_t wy, const dim_
                     blocks_y, g.grid);
 }
 
-#define QL_INSTANTIATE_WRAP(D, ...)                                                                \
-    template void unwrap<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, const dim_t, const dim_t, \
-                                    const dim_t, const dim_t, const dim_t, const dim_t,            \
-                                    const dim_t, const bool);                                      \
-    template void wrap<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, const dim_t, const dim_t,   \
-                                  const dim_t, const dim_t, const dim_t, const dim_t, const bool);
-QL_TYPE_TABLE(QL_INSTANTIATE_WRAP)
-#undef QL_INSTANTIATE_WRAP
+QL_INSTANCES(unwrap, QL_TYPE_TABLE)
+QL_INSTANCES(wrap, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace cuda

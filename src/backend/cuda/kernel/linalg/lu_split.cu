@@ -4,6 +4,7 @@
 // four columns, and writes each of its elements into the factor (or both)
 // that holds it.
 #include <kernel/linalg/lu_split.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/elements.hpp>
 #include <kernel/launch.hpp>
@@ -55,11 +56,7 @@ void lu_split(Param<T> lower, Param<T> upper, CParam<T> in) {
                     static_cast<int>(groupsX), static_cast<int>(groupsY), geometry.grid);
 }
 
-#define QL_INSTANTIATE(CODE, ...)                                                  \
-    template void lu_split<TypeOf<CODE>>(Param<TypeOf<CODE>>, Param<TypeOf<CODE>>, \
-                                         CParam<TypeOf<CODE>>);
-QL_LAPACK_TYPES(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES(lu_split, QL_LAPACK_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -2,6 +2,7 @@
 // element in a one-dimensional grid of 256-thread blocks, every array
 // addressed through its strides, 64-bit indices.
 #include <signal/approx.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -189,14 +190,10 @@ void approx2(Param<Ty> out, CParam<Ty> in, CParam<Tp> pos0, CParam<Tp> pos1, boo
         QL_CUDA_RUN((approx2_kernel<Ty, Tp, false>), g, out, in, pos0, pos1, offGrid, pBatch, n);
 }
 
-#define QL_INSTANTIATE_APPROX_KERNELS(DY, DP)                                                   \
-    template void approx1<TypeOf<DY>, TypeOf<DP>>(Param<TypeOf<DY>>, CParam<TypeOf<DY>>,        \
-                                                  CParam<TypeOf<DP>>, bool, float);             \
-    template void approx2<TypeOf<DY>, TypeOf<DP>>(Param<TypeOf<DY>>, CParam<TypeOf<DY>>,        \
-                                                  CParam<TypeOf<DP>>, CParam<TypeOf<DP>>, bool, \
-                                                  float);
-QL_APPROX_TYPES(QL_INSTANTIATE_APPROX_KERNELS)
-#undef QL_INSTANTIATE_APPROX_KERNELS
+#define QL_INSTANTIATE_APPROX_KERNELS_(A, B) \
+    QL_INSTANCE(approx1, TypeOf<A>, TypeOf<B>) QL_INSTANCE(approx2, TypeOf<A>, TypeOf<B>)
+QL_APPROX_TYPES(QL_INSTANTIATE_APPROX_KERNELS_)
+#undef QL_INSTANTIATE_APPROX_KERNELS_
 
 }  // namespace kernel
 }  // namespace cuda

@@ -2,6 +2,7 @@
 // three-dimensional launches here, two-dimensional ones through the
 // fixed-size kernels of convolve2d_*.cu.
 #include <signal/convolve.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/signal/convolve_kernels.hpp>
 #include <tables/type_table.hpp>
@@ -63,12 +64,9 @@ void convolve_nd(Param<T> out, CParam<T> signal, CParam<aT> filter, ConvolveBatc
         convolveExpand<T, aT, false>(out, signal, filter, kind, baseDim);
 }
 
-#define QL_INSTANTIATE_CONVOLVE_ND(D, ...)                                           \
-    template void convolve_nd<TypeOf<D>, ConvolveAccumulator<TypeOf<D>>>(            \
-        Param<TypeOf<D>>, CParam<TypeOf<D>>, CParam<ConvolveAccumulator<TypeOf<D>>>, \
-        ConvolveBatchKind, int, bool);
-QL_TYPE_TABLE(QL_INSTANTIATE_CONVOLVE_ND)
-#undef QL_INSTANTIATE_CONVOLVE_ND
+#define QL_CONVOLVE_ND_ARGS_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
+QL_INSTANCES_ARGS(convolve_nd, QL_CONVOLVE_ND_ARGS_, QL_TYPE_TABLE)
+#undef QL_CONVOLVE_ND_ARGS_
 
 }  // namespace kernel
 }  // namespace cuda

@@ -2,6 +2,7 @@
 // dimension 0 or 1 of each (dim 2, dim 3) slice convolved with one filter
 // of up to 31 taps, held in constant memory of this unit.
 #include <signal/convolve.hpp>
+#include <tables/instances.hpp>
 
 #include <Param.hpp>
 #include <kernel/launch.hpp>
@@ -90,11 +91,9 @@ void convolve_separable(Param<T> out, CParam<T> signal, CParam<aT> filter, int c
     }
 }
 
-#define QL_INSTANTIATE_SEPARABLE(D, ...)                                         \
-    template void convolve_separable<TypeOf<D>, ConvolveAccumulator<TypeOf<D>>>( \
-        Param<TypeOf<D>>, CParam<TypeOf<D>>, CParam<ConvolveAccumulator<TypeOf<D>>>, int, bool);
-QL_TYPE_TABLE(QL_INSTANTIATE_SEPARABLE)
-#undef QL_INSTANTIATE_SEPARABLE
+#define QL_CONVOLVE_SEPARABLE_ARGS_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
+QL_INSTANCES_ARGS(convolve_separable, QL_CONVOLVE_SEPARABLE_ARGS_, QL_TYPE_TABLE)
+#undef QL_CONVOLVE_SEPARABLE_ARGS_
 
 }  // namespace kernel
 }  // namespace cuda

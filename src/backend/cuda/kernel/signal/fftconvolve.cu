@@ -4,6 +4,7 @@
 // inverse transform into the result. One thread per element written, in a
 // one-dimensional grid of 256-thread blocks; indices are 64-bit.
 #include <signal/fftconvolve.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <signal/fftconvolve_plan.hpp>
@@ -170,14 +171,12 @@ void reorderOutputHelper(Param<T> out, CParam<C> packed, const ReorderShape &sha
                 n);
 }
 
-#define QL_INSTANTIATE_FFTCONVOLVE_KERNELS(D)                                       \
-    template void packDataHelper<TypeOf<D>, FftConvolveComplex<TypeOf<D>>>(         \
-        Param<FftConvolveComplex<TypeOf<D>>>, Param<FftConvolveComplex<TypeOf<D>>>, \
-        CParam<TypeOf<D>>, CParam<FftConvolveReal<TypeOf<D>>>);                     \
-    template void reorderOutputHelper<TypeOf<D>, FftConvolveComplex<TypeOf<D>>>(    \
-        Param<TypeOf<D>>, CParam<FftConvolveComplex<TypeOf<D>>>, const ReorderShape &, int);
-QL_FFTCONVOLVE_TYPES(QL_INSTANTIATE_FFTCONVOLVE_KERNELS)
-#undef QL_INSTANTIATE_FFTCONVOLVE_KERNELS
+#define QL_PACKDATAHELPER_ARGS_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
+#define QL_REORDEROUTPUTHELPER_ARGS2_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
+QL_INSTANCES_ARGS(packDataHelper, QL_PACKDATAHELPER_ARGS_, QL_FFTCONVOLVE_TYPES)
+QL_INSTANCES_ARGS(reorderOutputHelper, QL_REORDEROUTPUTHELPER_ARGS2_, QL_FFTCONVOLVE_TYPES)
+#undef QL_PACKDATAHELPER_ARGS_
+#undef QL_REORDEROUTPUTHELPER_ARGS2_
 
 template void complexMultiplyHelper<cfloat>(Param<cfloat>, Param<cfloat>, ConvolveBatchKind);
 template void complexMultiplyHelper<cdouble>(Param<cdouble>, Param<cdouble>, ConvolveBatchKind);

@@ -2,6 +2,7 @@
 // in order, reading the outputs it has already written, so the number of
 // coefficients is not bounded by any on-chip storage.
 #include <signal/filter.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -87,10 +88,7 @@ void iir(Param<T> y, CParam<T> c, CParam<T> a) {
                 columns);
 }
 
-#define QL_INSTANTIATE_IIR_KERNEL(D) \
-    template void iir<TypeOf<D>>(Param<TypeOf<D>>, CParam<TypeOf<D>>, CParam<TypeOf<D>>);
-QL_IIR_TYPES(QL_INSTANTIATE_IIR_KERNEL)
-#undef QL_INSTANTIATE_IIR_KERNEL
+QL_INSTANCES(iir, QL_IIR_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -5,6 +5,7 @@
 // corners into slots reserved per tile by one atomic addition.
 #include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
+#include <tables/instances.hpp>
 
 #include <core/DeviceCache.hpp>
 #include <err_cuda.hpp>
@@ -294,12 +295,7 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, CPar
     return count;
 }
 
-#define QL_INSTANTIATE_FAST(D)                                                                   \
-    template unsigned fastCorners<TypeOf<D>>(Array<float> &, Array<float> &, Array<float> &,     \
-                                             CParam<TypeOf<D>>, float, unsigned, bool, unsigned, \
-                                             unsigned);
-QL_FAST_TYPES(QL_INSTANTIATE_FAST)
-#undef QL_INSTANTIATE_FAST
+QL_INSTANCES(fastCorners, QL_FAST_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

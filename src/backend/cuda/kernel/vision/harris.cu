@@ -2,6 +2,7 @@
 // the response det - k * trace^2 of the smoothed products, and the strict
 // local maxima, each claiming a candidate slot with an atomic counter.
 #include <vision/corners.hpp>
+#include <tables/instances.hpp>
 
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
@@ -117,14 +118,8 @@ unsigned harrisCorners(Param<float> x, Param<float> y, Param<float> score, CPara
     return found;
 }
 
-#define QL_INSTANTIATE_HARRIS(D)                                                                  \
-    template void harrisProducts<TypeOf<D>>(Param<TypeOf<D>>, Param<TypeOf<D>>, Param<TypeOf<D>>, \
-                                            CParam<TypeOf<D>>);                                   \
-    template unsigned harrisCorners<TypeOf<D>>(Param<float>, Param<float>, Param<float>,          \
-                                               CParam<TypeOf<D>>, CParam<TypeOf<D>>,              \
-                                               CParam<TypeOf<D>>, float, float, unsigned);
-QL_HARRIS_TYPES(QL_INSTANTIATE_HARRIS)
-#undef QL_INSTANTIATE_HARRIS
+QL_INSTANCES(harrisProducts, QL_HARRIS_TYPES)
+QL_INSTANCES(harrisCorners, QL_HARRIS_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

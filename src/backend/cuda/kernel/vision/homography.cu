@@ -2,6 +2,7 @@
 // one-sided Jacobi decomposition, RANSAC scoring, LMedS transfer errors,
 // medians and inlier counts.
 #include <vision/homography.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -319,21 +320,10 @@ void lmedsInliers(Param<unsigned> counts, CParam<T> best, CParam<float> xs, CPar
                 best, xs, ys, xd, yd, minMedian, nsamples);
 }
 
-#define QL_INSTANTIATE_HOMOGRAPHY(D)                                                           \
-    template void buildHomographies<TypeOf<D>>(Param<TypeOf<D>>, CParam<float>, CParam<float>, \
-                                               CParam<float>, CParam<float>, CParam<float>,    \
-                                               const unsigned, const unsigned);                \
-    template void ransacScores<TypeOf<D>>(                                                     \
-        Param<unsigned>, Param<unsigned>, CParam<TypeOf<D>>, CParam<float>, CParam<float>,     \
-        CParam<float>, CParam<float>, const unsigned, const unsigned, const float);            \
-    template void transferErrors<TypeOf<D>>(Param<float>, CParam<TypeOf<D>>, CParam<float>,    \
-                                            CParam<float>, CParam<float>, CParam<float>,       \
-                                            const unsigned, const unsigned);                   \
-    template void lmedsInliers<TypeOf<D>>(Param<unsigned>, CParam<TypeOf<D>>, CParam<float>,   \
-                                          CParam<float>, CParam<float>, CParam<float>,         \
-                                          const float, const unsigned);
-QL_HOMOGRAPHY_TYPES(QL_INSTANTIATE_HOMOGRAPHY)
-#undef QL_INSTANTIATE_HOMOGRAPHY
+QL_INSTANCES(buildHomographies, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(ransacScores, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(transferErrors, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(lmedsInliers, QL_HOMOGRAPHY_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

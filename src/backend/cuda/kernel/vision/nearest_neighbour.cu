@@ -1,6 +1,7 @@
 // The matching kernel and its launcher, one instance per (element type,
 // distance type) pair and distance kind.
 #include <vision/nearest_neighbour.hpp>
+#include <tables/instances.hpp>
 
 #include <device_manager.hpp>
 #include <kernel/launch.hpp>
@@ -173,12 +174,9 @@ void nearestNeighbour(Param<unsigned> idx, Param<To> dist, Param<MatchSum<T>> su
     }
 }
 
-#define QL_INSTANTIATE_NEAREST(D, O)                                                      \
-    template void nearestNeighbour<TypeOf<D>, TypeOf<O>>(                                 \
-        Param<unsigned>, Param<TypeOf<O>>, Param<MatchSum<TypeOf<D>>>, CParam<TypeOf<D>>, \
-        CParam<TypeOf<D>>, const unsigned, const int);
-QL_NEAREST_NEIGHBOUR_PAIRS(QL_INSTANTIATE_NEAREST)
-#undef QL_INSTANTIATE_NEAREST
+#define QL_INSTANTIATE_NEAREST_(A, B) QL_INSTANCE(nearestNeighbour, TypeOf<A>, TypeOf<B>)
+QL_NEAREST_NEIGHBOUR_PAIRS(QL_INSTANTIATE_NEAREST_)
+#undef QL_INSTANTIATE_NEAREST_
 
 }  // namespace kernel
 }  // namespace cuda

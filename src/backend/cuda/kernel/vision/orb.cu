@@ -7,6 +7,7 @@
 // the lanes' parts by a fixed tree in a 1 KB table in shared memory.
 #include <vision/orb.hpp>
 #include <vision/orb_pattern.h>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -216,16 +217,9 @@ void orbDescribe(Param<unsigned> desc, Param<float> x, Param<float> y, CParam<fl
                 size.pointer, n, image, scale, patch);
 }
 
-#define QL_INSTANTIATE_ORB_KERNELS(D)                                                              \
-    template void orbHarris<TypeOf<D>>(Param<float>, CParam<float>, CParam<float>, unsigned,       \
-                                       CParam<TypeOf<D>>, unsigned, float, unsigned);              \
-    template void orbAngle<TypeOf<D>>(Param<float>, CParam<float>, CParam<float>, unsigned,        \
-                                      CParam<TypeOf<D>>, unsigned);                                \
-    template void orbDescribe<TypeOf<D>>(Param<unsigned>, Param<float>, Param<float>,              \
-                                         CParam<float>, Param<float>, unsigned, CParam<TypeOf<D>>, \
-                                         float, unsigned);
-QL_ORB_TYPES(QL_INSTANTIATE_ORB_KERNELS)
-#undef QL_INSTANTIATE_ORB_KERNELS
+QL_INSTANCES(orbHarris, QL_ORB_TYPES)
+QL_INSTANCES(orbAngle, QL_ORB_TYPES)
+QL_INSTANCES(orbDescribe, QL_ORB_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -3,6 +3,7 @@
 // it, from a shared tile of the block and its apron), then the strict local
 // maxima, each claiming an output slot with an atomic counter.
 #include <vision/corners.hpp>
+#include <tables/instances.hpp>
 
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
@@ -116,12 +117,7 @@ unsigned susanCorners(Param<float> x, Param<float> y, Param<float> score, CParam
     return found;
 }
 
-#define QL_INSTANTIATE_SUSAN(D)                                                          \
-    template unsigned susanCorners<TypeOf<D>>(Param<float>, Param<float>, Param<float>,  \
-                                              CParam<TypeOf<D>>, unsigned, float, float, \
-                                              unsigned);
-QL_SUSAN_TYPES(QL_INSTANTIATE_SUSAN)
-#undef QL_INSTANTIATE_SUSAN
+QL_INSTANCES(susanCorners, QL_SUSAN_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

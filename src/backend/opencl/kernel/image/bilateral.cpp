@@ -4,6 +4,7 @@
 #include <image/bilateral.hpp>
 #include <image/smoothing_plan.hpp>
 #include <image/smoothing_types.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -36,10 +37,9 @@ void bilateral(Param out, const Param in, float sigma_space, float sigma_color) 
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_INSTANTIATE_BILATERAL(D) \
-    template void bilateral<TypeOf<D>, BilateralOut<TypeOf<D>>>(Param, const Param, float, float);
-QL_BILATERAL_TYPES(QL_INSTANTIATE_BILATERAL)
-#undef QL_INSTANTIATE_BILATERAL
+#define QL_BILATERAL_ARGS_(D) TypeOf<D>, BilateralOut<TypeOf<D>>
+QL_INSTANCES_ARGS(bilateral, QL_BILATERAL_ARGS_, QL_BILATERAL_TYPES)
+#undef QL_BILATERAL_ARGS_
 
 }  // namespace kernel
 }  // namespace opencl

@@ -1,6 +1,7 @@
 // The launcher of the gradient program: one build per element type and
 // device, work-groups of 32 x 8 over every slice of dims 2 and 3.
 #include <image/gradient.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -35,9 +36,7 @@ void gradient(Param grad0, Param grad1, const Param in) {
            static_cast<int>(blocksPerMatY));
 }
 
-#define QL_INSTANTIATE_GRADIENT(D) template void gradient<TypeOf<D>>(Param, Param, const Param);
-QL_GRADIENT_TYPES(QL_INSTANTIATE_GRADIENT)
-#undef QL_INSTANTIATE_GRADIENT
+QL_INSTANCES(gradient, QL_GRADIENT_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -2,6 +2,7 @@
 // addressing.
 #include <image/histogram.hpp>
 #include <image/histogram_types.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/image/image_sources.hpp>
@@ -41,13 +42,8 @@ void histogram(Param out, const Param in, const int nbins, const float minval, c
            maxval, static_cast<int>(nBBS));
 }
 
-#define QL_INSTANTIATE_HISTOGRAM(D)                                                       \
-    template void histogram<TypeOf<D>, true>(Param, const Param, const int, const float,  \
-                                             const float);                                \
-    template void histogram<TypeOf<D>, false>(Param, const Param, const int, const float, \
-                                              const float);
-QL_HISTOGRAM_TYPES(QL_INSTANTIATE_HISTOGRAM)
-#undef QL_INSTANTIATE_HISTOGRAM
+QL_INSTANCES_THEN(histogram, QL_HISTOGRAM_TYPES, true)
+QL_INSTANCES_THEN(histogram, QL_HISTOGRAM_TYPES, false)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -1,6 +1,7 @@
 // The launcher of the template-matching kernel, one program per input type
 // (the measure is an argument).
 #include <image/match_template.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/image/image_sources.hpp>
@@ -34,13 +35,11 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
            tImg, mType, needMean ? 1 : 0, static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_INSTANTIATE_MATCH(D)                                                              \
-    template void matchTemplate<TypeOf<D>, QL_MATCH_OUT(D)>(Param, const Param, const Param, \
-                                                            const int, const bool);
 #define QL_MATCH_OUT(D) std::conditional_t<D == f64, double, float>
-QL_MATCH_TEMPLATE_TYPES(QL_INSTANTIATE_MATCH)
+#define QL_MATCHTEMPLATE_ARGS_(D) TypeOf<D>, QL_MATCH_OUT(D)
+QL_INSTANCES_ARGS(matchTemplate, QL_MATCHTEMPLATE_ARGS_, QL_MATCH_TEMPLATE_TYPES)
+#undef QL_MATCHTEMPLATE_ARGS_
 #undef QL_MATCH_OUT
-#undef QL_INSTANTIATE_MATCH
 
 }  // namespace kernel
 }  // namespace opencl

@@ -3,6 +3,7 @@
 #include <image/meanshift.hpp>
 #include <image/smoothing_plan.hpp>
 #include <image/smoothing_types.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -41,11 +42,8 @@ void meanshift(Param out, const Param in, float s_sigma, float c_sigma, unsigned
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_INSTANTIATE_MEANSHIFT(D)                                                       \
-    template void meanshift<TypeOf<D>, true>(Param, const Param, float, float, unsigned); \
-    template void meanshift<TypeOf<D>, false>(Param, const Param, float, float, unsigned);
-QL_MEANSHIFT_TYPES(QL_INSTANTIATE_MEANSHIFT)
-#undef QL_INSTANTIATE_MEANSHIFT
+QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, true)
+QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, false)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -2,6 +2,7 @@
 // border mode; the window side travels as an argument.
 #include <image/medfilt.hpp>
 #include <image/morph_types.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -45,11 +46,12 @@ void medfilt(Param out, const Param in, int w) {
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_INSTANTIATE_MEDFILT(D)                                           \
-    template void medfilt<TypeOf<D>, QL_PAD_ZERO>(Param, const Param, int); \
-    template void medfilt<TypeOf<D>, QL_PAD_SYM>(Param, const Param, int);
-QL_MORPH_TYPES(QL_INSTANTIATE_MEDFILT)
-#undef QL_INSTANTIATE_MEDFILT
+#define QL_MEDFILT_ARGS_(D) TypeOf<D>, QL_PAD_ZERO
+#define QL_MEDFILT_ARGS2_(D) TypeOf<D>, QL_PAD_SYM
+QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS_, QL_MORPH_TYPES)
+QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS2_, QL_MORPH_TYPES)
+#undef QL_MEDFILT_ARGS_
+#undef QL_MEDFILT_ARGS2_
 
 }  // namespace kernel
 }  // namespace opencl

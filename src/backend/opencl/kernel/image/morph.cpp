@@ -2,6 +2,7 @@
 // operation; the window length and the dense mask travel as arguments.
 #include <image/morph.hpp>
 #include <image/morph_types.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -78,13 +79,10 @@ const char *morph3dSizeText() {
     return "Upto 7x7x7 kernels are only supported in opencl currently";
 }
 
-#define QL_INSTANTIATE_MORPH(D)                                                   \
-    template void morph<TypeOf<D>, true>(Param, const Param, const Param, int);   \
-    template void morph<TypeOf<D>, false>(Param, const Param, const Param, int);  \
-    template void morph3d<TypeOf<D>, true>(Param, const Param, const Param, int); \
-    template void morph3d<TypeOf<D>, false>(Param, const Param, const Param, int);
-QL_MORPH_TYPES(QL_INSTANTIATE_MORPH)
-#undef QL_INSTANTIATE_MORPH
+QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, true)
+QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, false)
+QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, true)
+QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, false)
 
 }  // namespace kernel
 }  // namespace opencl

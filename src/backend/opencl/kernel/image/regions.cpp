@@ -2,6 +2,7 @@
 // labelling kernels slice by slice, and the renumbering table, built from
 // the converged labels sorted and scanned with Boost.Compute.
 #include <image/regions.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/compute_run.hpp>
 #include <kernel/generators.hpp>
@@ -111,9 +112,7 @@ void regions(Param out, const Param in, const bool fullConn) {
     }
 }
 
-#define QL_INSTANTIATE_REGIONS(D) template void regions<TypeOf<D>>(Param, const Param, const bool);
-QL_REGIONS_TYPES(QL_INSTANTIATE_REGIONS)
-#undef QL_INSTANTIATE_REGIONS
+QL_INSTANCES(regions, QL_REGIONS_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -1,6 +1,7 @@
 // The launcher of the Sobel program: one build per type pair and device,
 // work-groups of 16 x 16 over every slice of dims 2 and 3.
 #include <image/sobel.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -34,10 +35,9 @@ void sobel(Param dx, Param dy, const Param in) {
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_INSTANTIATE_SOBEL(D) \
-    template void sobel<TypeOf<D>, SobelOutput<TypeOf<D>>>(Param, Param, const Param);
-QL_SOBEL_TYPES(QL_INSTANTIATE_SOBEL)
-#undef QL_INSTANTIATE_SOBEL
+#define QL_SOBEL_ARGS_(D) TypeOf<D>, SobelOutput<TypeOf<D>>
+QL_INSTANCES_ARGS(sobel, QL_SOBEL_ARGS_, QL_SOBEL_TYPES)
+#undef QL_SOBEL_ARGS_
 
 }  // namespace kernel
 }  // namespace opencl

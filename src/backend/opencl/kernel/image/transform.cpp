@@ -2,6 +2,7 @@
 // type and method (and for transform direction and projection), each built
 // from the shared sampling rules and its kernel text.
 #include <image/transform.hpp>
+#include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <image/transform_plan.hpp>
@@ -91,13 +92,9 @@ void transform(Param out, const Param in, const Param tf, const dim_t ntransform
            nimages, static_cast<int>(ntransforms), static_cast<int>(bx));
 }
 
-#define QL_INSTANTIATE_TRANSFORM(D, ...)                                                      \
-    template void resize<TypeOf<D>>(Param, const Param, const ql_interp_type);                \
-    template void rotate<TypeOf<D>>(Param, const Param, const float *, const ql_interp_type); \
-    template void transform<TypeOf<D>>(Param, const Param, const Param, const dim_t,          \
-                                       const ql_interp_type, const bool, const bool);
-QL_TYPE_TABLE(QL_INSTANTIATE_TRANSFORM)
-#undef QL_INSTANTIATE_TRANSFORM
+QL_INSTANCES(resize, QL_TYPE_TABLE)
+QL_INSTANCES(rotate, QL_TYPE_TABLE)
+QL_INSTANCES(transform, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -1,6 +1,7 @@
 // The launchers of unwrap and wrap: one program per element type and layout;
 // the window geometry travels as kernel arguments.
 #include <image/wrap.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -70,14 +71,8 @@ void wrap(Param out, const Param in, const dim_t wx, const dim_t wy, const dim_t
            cl::NDRange(32, 8), out, in, wx, wy, sx, sy, px, py, nx, ny, groups_x, groups_y);
 }
 
-#define QL_INSTANTIATE_WRAP(D, ...)                                                            \
-    template void unwrap<TypeOf<D>>(Param, const Param, const dim_t, const dim_t, const dim_t, \
-                                    const dim_t, const dim_t, const dim_t, const dim_t,        \
-                                    const bool);                                               \
-    template void wrap<TypeOf<D>>(Param, const Param, const dim_t, const dim_t, const dim_t,   \
-                                  const dim_t, const dim_t, const dim_t, const bool);
-QL_TYPE_TABLE(QL_INSTANTIATE_WRAP)
-#undef QL_INSTANTIATE_WRAP
+QL_INSTANCES(unwrap, QL_TYPE_TABLE)
+QL_INSTANCES(wrap, QL_TYPE_TABLE)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -2,6 +2,7 @@
 // built per value type, position type and method, kept in the device cache
 // of getKernel; one work-item per output element in work-groups of 256.
 #include <signal/approx.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -58,12 +59,10 @@ void approx2(Param out, const Param in, const Param pos0, const Param pos1, bool
            out, in, pos0, pos1, offGrid, pBatch, n);
 }
 
-#define QL_INSTANTIATE_APPROX_KERNELS(DY, DP)                                                    \
-    template void approx1<TypeOf<DY>, TypeOf<DP>>(Param, const Param, const Param, bool, float); \
-    template void approx2<TypeOf<DY>, TypeOf<DP>>(Param, const Param, const Param, const Param,  \
-                                                  bool, float);
-QL_APPROX_TYPES(QL_INSTANTIATE_APPROX_KERNELS)
-#undef QL_INSTANTIATE_APPROX_KERNELS
+#define QL_INSTANTIATE_APPROX_KERNELS_(A, B) \
+    QL_INSTANCE(approx1, TypeOf<A>, TypeOf<B>) QL_INSTANCE(approx2, TypeOf<A>, TypeOf<B>)
+QL_APPROX_TYPES(QL_INSTANTIATE_APPROX_KERNELS_)
+#undef QL_INSTANTIATE_APPROX_KERNELS_
 
 }  // namespace kernel
 }  // namespace opencl

@@ -6,6 +6,7 @@
 // each slice is copied into a scratch buffer of its own taps, which the
 // in-order queue reuses after the slice's launch.
 #include <signal/convolve.hpp>
+#include <tables/instances.hpp>
 
 #include <Array.hpp>
 #include <err_opencl.hpp>
@@ -204,13 +205,12 @@ void convolve_separable(Param out, const Param signal, const Param filter, int c
            int(nBBS1));
 }
 
-#define QL_INSTANTIATE_CONVOLVE_OPENCL(D, ...)                                   \
-    template void convolve_nd<TypeOf<D>, ConvolveAccumulator<TypeOf<D>>>(        \
-        Param, const Param, const Param, ConvolveBatchKind, int, bool);          \
-    template void convolve_separable<TypeOf<D>, ConvolveAccumulator<TypeOf<D>>>( \
-        Param, const Param, const Param, int, bool);
-QL_TYPE_TABLE(QL_INSTANTIATE_CONVOLVE_OPENCL)
-#undef QL_INSTANTIATE_CONVOLVE_OPENCL
+#define QL_CONVOLVE_ND_ARGS_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
+#define QL_CONVOLVE_SEPARABLE_ARGS2_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
+QL_INSTANCES_ARGS(convolve_nd, QL_CONVOLVE_ND_ARGS_, QL_TYPE_TABLE)
+QL_INSTANCES_ARGS(convolve_separable, QL_CONVOLVE_SEPARABLE_ARGS2_, QL_TYPE_TABLE)
+#undef QL_CONVOLVE_ND_ARGS_
+#undef QL_CONVOLVE_SEPARABLE_ARGS2_
 
 }  // namespace kernel
 }  // namespace opencl

@@ -3,6 +3,7 @@
 // (packing, product, reordering), kept in the device cache of getKernel.
 // One work-item per element written, in work-groups of 256.
 #include <signal/fftconvolve.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <signal/fftconvolve_plan.hpp>
@@ -85,13 +86,12 @@ void reorderOutputHelper(Param out, const Param packed, const ReorderShape &shap
            convplan::packedHalf(shape.signal0), static_cast<R>(points), n);
 }
 
-#define QL_INSTANTIATE_FFTCONVOLVE_KERNELS(D)                                    \
-    template void packDataHelper<TypeOf<D>, FftConvolveComplex<TypeOf<D>>>(      \
-        Param, Param, const Param, const Param);                                 \
-    template void reorderOutputHelper<TypeOf<D>, FftConvolveComplex<TypeOf<D>>>( \
-        Param, const Param, const ReorderShape &, int);
-QL_FFTCONVOLVE_TYPES(QL_INSTANTIATE_FFTCONVOLVE_KERNELS)
-#undef QL_INSTANTIATE_FFTCONVOLVE_KERNELS
+#define QL_PACKDATAHELPER_ARGS_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
+#define QL_REORDEROUTPUTHELPER_ARGS2_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
+QL_INSTANCES_ARGS(packDataHelper, QL_PACKDATAHELPER_ARGS_, QL_FFTCONVOLVE_TYPES)
+QL_INSTANCES_ARGS(reorderOutputHelper, QL_REORDEROUTPUTHELPER_ARGS2_, QL_FFTCONVOLVE_TYPES)
+#undef QL_PACKDATAHELPER_ARGS_
+#undef QL_REORDEROUTPUTHELPER_ARGS2_
 
 template void complexMultiplyHelper<cfloat>(Param, Param, ConvolveBatchKind);
 template void complexMultiplyHelper<cdouble>(Param, Param, ConvolveBatchKind);

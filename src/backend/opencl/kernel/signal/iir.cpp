@@ -3,6 +3,7 @@
 // one work-item per column in work-groups of 64. Errors of OpenCL are
 // converted by the launch helpers as for every launcher.
 #include <signal/filter.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -32,9 +33,7 @@ void iir(Param y, const Param c, const Param a) {
            y, c, a, columns);
 }
 
-#define QL_INSTANTIATE_IIR_KERNEL(D) template void iir<TypeOf<D>>(Param, const Param, const Param);
-QL_IIR_TYPES(QL_INSTANTIATE_IIR_KERNEL)
-#undef QL_INSTANTIATE_IIR_KERNEL
+QL_INSTANCES(iir, QL_IIR_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -2,6 +2,7 @@
 // arc length and suppression switch; the score map, the per-tile counts and
 // offsets and the total are buffers of one call.
 #include <vision/corners.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -93,11 +94,7 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
     return count;
 }
 
-#define QL_INSTANTIATE_FAST(D)                                                               \
-    template unsigned fastCorners<TypeOf<D>>(Array<float> &, Array<float> &, Array<float> &, \
-                                             Param, float, unsigned, bool, unsigned, unsigned);
-QL_FAST_TYPES(QL_INSTANTIATE_FAST)
-#undef QL_INSTANTIATE_FAST
+QL_INSTANCES(fastCorners, QL_FAST_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -1,6 +1,7 @@
 // The launchers of the Harris program (harris.cl): one build per element
 // type; the responses and the counter are buffers of one call.
 #include <vision/corners.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -78,12 +79,8 @@ unsigned harrisCorners(Param x, Param y, Param score, Param ixx, Param ixy, Para
     return found;
 }
 
-#define QL_INSTANTIATE_HARRIS(D)                                                                \
-    template void harrisProducts<TypeOf<D>>(Param, Param, Param, Param);                        \
-    template unsigned harrisCorners<TypeOf<D>>(Param, Param, Param, Param, Param, Param, float, \
-                                               float, unsigned);
-QL_HARRIS_TYPES(QL_INSTANTIATE_HARRIS)
-#undef QL_INSTANTIATE_HARRIS
+QL_INSTANCES(harrisProducts, QL_HARRIS_TYPES)
+QL_INSTANCES(harrisCorners, QL_HARRIS_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -1,6 +1,7 @@
 // The launchers of the homography program, one program per element type of
 // the transforms.
 #include <vision/homography.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
@@ -80,20 +81,10 @@ void lmedsInliers(Param counts, const Param best, const Param xs, const Param ys
            cl::NDRange(kBlock), counts, best, xs, ys, xd, yd, minMedian, nsamples);
 }
 
-#define QL_INSTANTIATE_HOMOGRAPHY(D)                                                           \
-    template void buildHomographies<TypeOf<D>>(Param, const Param, const Param, const Param,   \
-                                               const Param, const Param, const unsigned,       \
-                                               const unsigned);                                \
-    template void ransacScores<TypeOf<D>>(Param, Param, const Param, const Param, const Param, \
-                                          const Param, const Param, const unsigned,            \
-                                          const unsigned, const float);                        \
-    template void transferErrors<TypeOf<D>>(Param, const Param, const Param, const Param,      \
-                                            const Param, const Param, const unsigned,          \
-                                            const unsigned);                                   \
-    template void lmedsInliers<TypeOf<D>>(Param, const Param, const Param, const Param,        \
-                                          const Param, const Param, const float, const unsigned);
-QL_HOMOGRAPHY_TYPES(QL_INSTANTIATE_HOMOGRAPHY)
-#undef QL_INSTANTIATE_HOMOGRAPHY
+QL_INSTANCES(buildHomographies, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(ransacScores, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(transferErrors, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(lmedsInliers, QL_HOMOGRAPHY_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -1,6 +1,7 @@
 // The launcher of the matching program, one program per element type,
 // distance type and distance kind.
 #include <vision/nearest_neighbour.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
 #include <platform.hpp>
@@ -66,11 +67,9 @@ void nearestNeighbour(Param idx, Param dist, Param sums, const Param query, cons
            train, nDist, tile, staged ? 1 : 0, cl::Local(bytes));
 }
 
-#define QL_INSTANTIATE_NEAREST(D, O)                                                       \
-    template void nearestNeighbour<TypeOf<D>, TypeOf<O>>(Param, Param, Param, const Param, \
-                                                         const Param, const unsigned, const int);
-QL_NEAREST_NEIGHBOUR_PAIRS(QL_INSTANTIATE_NEAREST)
-#undef QL_INSTANTIATE_NEAREST
+#define QL_INSTANTIATE_NEAREST_(A, B) QL_INSTANCE(nearestNeighbour, TypeOf<A>, TypeOf<B>)
+QL_NEAREST_NEIGHBOUR_PAIRS(QL_INSTANTIATE_NEAREST_)
+#undef QL_INSTANTIATE_NEAREST_
 
 }  // namespace kernel
 }  // namespace opencl

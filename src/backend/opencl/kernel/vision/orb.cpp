@@ -2,6 +2,7 @@
 // detector on the OpenCL backend: one program per element type, built from
 // the sampling pattern (vision/orb_pattern.h) and orb.cl.
 #include <vision/orb.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -69,15 +70,9 @@ void orbDescribe(Param desc, Param x, Param y, const Param orientation, Param si
            orientation, size, n, image, scale, patch);
 }
 
-#define QL_INSTANTIATE_ORB_KERNELS(D)                                                          \
-    template void orbHarris<TypeOf<D>>(Param, const Param, const Param, unsigned, const Param, \
-                                       unsigned, float, unsigned);                             \
-    template void orbAngle<TypeOf<D>>(Param, const Param, const Param, unsigned, const Param,  \
-                                      unsigned);                                               \
-    template void orbDescribe<TypeOf<D>>(Param, Param, Param, const Param, Param, unsigned,    \
-                                         const Param, float, unsigned);
-QL_ORB_TYPES(QL_INSTANTIATE_ORB_KERNELS)
-#undef QL_INSTANTIATE_ORB_KERNELS
+QL_INSTANCES(orbHarris, QL_ORB_TYPES)
+QL_INSTANCES(orbAngle, QL_ORB_TYPES)
+QL_INSTANCES(orbDescribe, QL_ORB_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl

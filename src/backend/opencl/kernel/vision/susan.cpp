@@ -1,6 +1,7 @@
 // The launchers of the SUSAN program (susan.cl): one build per element type
 // and radius; the responses and the counter are buffers of one call.
 #include <vision/corners.hpp>
+#include <tables/instances.hpp>
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
@@ -73,11 +74,7 @@ unsigned susanCorners(Param x, Param y, Param score, Param in, unsigned radius, 
     return found;
 }
 
-#define QL_INSTANTIATE_SUSAN(D)                                                                   \
-    template unsigned susanCorners<TypeOf<D>>(Param, Param, Param, Param, unsigned, float, float, \
-                                              unsigned);
-QL_SUSAN_TYPES(QL_INSTANTIATE_SUSAN)
-#undef QL_INSTANTIATE_SUSAN
+QL_INSTANCES(susanCorners, QL_SUSAN_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl
