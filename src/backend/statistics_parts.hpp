@@ -124,6 +124,18 @@ Array<Real<W>> squaredMagnitude(const Array<W> &d) {
     }
 }
 
+// The sum of squared deviations of in from its mean along dim, in the real
+// working type, composed of a mean, a pending deviation and a sum (the
+// deviations are evaluated into a temporary before the sum reads them).
+template <typename Ti>
+Array<Real<Work<Ti>>> squaredDeviationsComposed(const Array<Ti> &in, int dim) {
+    using W = Work<Ti>;
+    const ql::dim4 &idims = in.dims();
+    const Array<W> x = castTo<W, Ti>(in);
+    const Array<W> d = apply<ql_sub_t>(x, meanAlong<Ti, W>(in, dim), idims);
+    return sumAlong<Real<W>, Real<W>>(squaredMagnitude(d), dim);
+}
+
 // A real array as W: for a complex W with imaginary part 0.
 template <typename W>
 Array<W> asWork(const Array<Real<W>> &v) {

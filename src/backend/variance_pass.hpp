@@ -1,11 +1,9 @@
-// The one-pass sums of squared deviations behind the variances and standard
-// deviations along a dimension. A backend whose statistics/backend header
-// sets kernel::kOnePassVariance defines the seam below; the others compose
-// the sums from a mean, a pending deviation and a sum reduction.
+// The one-pass sums of squared deviations behind the CUDA variances and
+// standard deviations along a dimension (cuda/stats_deviations.hpp), defined
+// in cuda/kernel/variance_*.cu.
 #pragma once
 
 #include <Param.hpp>
-#include <statistics_backend.hpp>
 
 namespace QL_BACKEND {
 namespace kernel {

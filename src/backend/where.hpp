@@ -23,7 +23,10 @@ namespace kernel {
 // one total per block and row), an in-place scan of all block totals as one
 // flat sequence, a read of the grand total to size the output (the one wait
 // for the device), and the index kernel, which places each non-zero
-// element's linear index at its rank.
+// element's linear index at its rank. On a CPU device the OpenCL backend
+// reads the input once instead: bands of rows collect their indices on a
+// scratch column, and after the scan of their counts and the read of the
+// total each band's indices are moved to their place.
 template <typename T>
 Array<uint> where(InParam<T> in);
 

@@ -425,6 +425,20 @@ INSTANTIATE_TEST_SUITE_P(Passes, ReduceGeometry,
                                     std::to_string(info.param.dim);
                          });
 
+// Along dimensions 1 to 3 on a CPU device: rows around the tile width, lines
+// split into bands (a short last band, a line just past one band) and the
+// positions of the other dimensions.
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, ReduceGeometry,
+    ::testing::Values(GeometryCase{{1023, 3}, 1}, GeometryCase{{1025, 70}, 1},
+                      GeometryCase{{2049, 129}, 1}, GeometryCase{{1, 65}, 1},
+                      GeometryCase{{1, 100003}, 1}, GeometryCase{{3, 5001, 2}, 1},
+                      GeometryCase{{1030, 2, 300}, 2}, GeometryCase{{2, 3, 2, 9001}, 3},
+                      GeometryCase{{7, 1, 5, 700}, 3}),
+    [](const ::testing::TestParamInfo<GeometryCase> &info) {
+        return shapeText(info.param.dims) + "_dim" + std::to_string(info.param.dim);
+    });
+
 // Sums along dimension 0 of the types whose halving tree ends in shared
 // memory rather than in warp shuffles (16-bit integers and complex values),
 // on rows wide enough for every block-wide halving step, in one pass (up to
@@ -503,6 +517,24 @@ TEST(ReduceInputs, ViewsAndPendingExpressions) {
         ASSERT_EQ(want.size(), got.size());
         for (size_t i = 0; i < want.size(); i++)
             expectNear(want[i], got[i], "view along " + std::to_string(dim));
+    }
+
+    // A view with an offset, a row stride of its own and rows wider than a
+    // tile, reduced along both of its dimensions.
+    const std::vector<int> wide = dataFor<int>(Op::sum, 1100 * 300, 5);
+    Handle wideParent = hostArray(wide, {1100, 300});
+    Handle wideView = viewOf<int>(wideParent, {{3, 1052, 1}, {5, 290, 3}});
+    std::vector<V> wideVals;
+    for (int j = 5; j <= 290; j += 3)
+        for (int i = 3; i <= 1052; i++) wideVals.push_back(toV(wide[size_t(j * 1100 + i)]));
+    for (int dim : {0, 1}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_sum(out.out(), wideView, dim));
+        const std::vector<V> want = referenceAlong<int>(Op::sum, wideVals, {1050, 96}, dim);
+        const std::vector<V> got = readAsV(out);
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t i = 0; i < want.size(); i++)
+            expectNear(want[i], got[i], "wide view along " + std::to_string(dim));
     }
 
     Handle pending = pendingConstant<int>({300, 40}, 3);

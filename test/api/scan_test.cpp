@@ -178,6 +178,32 @@ TEST(Accum, RowWidthsAndPartialRowGroups) {
     }
 }
 
+// Lines walked side by side in tiles of consecutive positions of dimension
+// 0 (rows around a tile's width, a short last tile) and cut into bands along
+// the scanned dimension, with the bands' totals carried; also rows cut into
+// bands along dimension 0, and a view wider than a tile.
+TEST(Accum, TilesAndBandsOfLines) {
+    const ScanCase cases[] = {{{1025, 300, 1, 1}, 1}, {{1023, 2, 130, 1}, 2}, {{2049, 1, 1, 70}, 3},
+                              {{5, 3, 1, 4000}, 3},   {{70001, 2, 1, 1}, 0},  {{1, 1, 9001, 1}, 2}};
+    for (const ScanCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c);
+        expectAccumMatches(sequence<int>(static_cast<size_t>(elementCount(c.dims)), 5), c.dims,
+                           c.dim);
+        expectAccumMatches(sequence<float>(static_cast<size_t>(elementCount(c.dims)), 3), c.dims,
+                           c.dim);
+    }
+    const std::vector<int> values = sequence<int>(1100 * 200, 7);
+    Handle parent = hostArray(values, {1100, 200});
+    Handle view = viewOf<int>(parent, {{2, 1061, 1}, {3, 199, 2}});
+    const std::vector<dim_t> dims = dimsOf(view);
+    const std::vector<int> seen = gather(values, 2 + 3 * 1100, dims, {1, 1100 * 2});
+    for (int dim = 0; dim < 2; dim++) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), view, dim)) << lastError();
+        EXPECT_EQ(referenceAccum(seen, dims, dim), readBack<int>(out)) << "along " << dim;
+    }
+}
+
 // A grid taller than a device allows along y: the blocks are folded.
 TEST(Accum, GridsBeyondTheDeviceLimitOfGridY) {
     // 524296 rows of one element are 65537 groups of 8 rows: an odd count,

@@ -92,6 +92,60 @@ TYPED_TEST(StatisticsTyped, MeanVarianceAndStdevMatchReference) {
     }
 }
 
+// Long lines taken in blocks whose means and sums are joined, rows wider
+// than the positions one work-item walks side by side, and a strided view,
+// against the reference.
+TEST(StatisticsBlocks, VarianceAndStdevOfLongAndWideLines) {
+    struct Case {
+        std::vector<dim_t> dims;
+        int dim;
+    } cases[] = {{{100003, 1, 1, 1}, 0},
+                 {{1030, 300, 1, 1}, 1},
+                 {{3, 2, 5000, 1}, 2},
+                 {{2, 1, 1, 70000}, 3}};
+    for (const Case &c : cases) {
+        const size_t n = size_t(c.dims[0] * c.dims[1] * c.dims[2] * c.dims[3]);
+        const std::vector<dim_t> odims = reducedDims(c.dims, c.dim);
+        const std::string at = " along " + std::to_string(c.dim);
+        auto check = [&](auto sample) {
+            using T = decltype(sample);
+            const std::vector<T> data = statData<T>(n, 1);
+            const std::vector<V> vals = toVs(data);
+            Handle in = hostArray(data, c.dims);
+            const ql_dtype rtype = statisticType(dtypeOf<T>());
+            Handle out;
+            for (bool biased : {true, false}) {
+                ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, biased, c.dim)) << lastError();
+                expectResult(
+                    out, rtype, odims,
+                    alongLines(vals, c.dims, c.dim, [&](auto &l) { return variance(l, biased); }),
+                    "variance" + at);
+            }
+            if (rtype == c32) return;
+            ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), in, c.dim)) << lastError();
+            expectResult(out, rtype, odims,
+                         alongLines(vals, c.dims, c.dim, [](auto &l) { return stdev(l); }),
+                         "stdev" + at);
+        };
+        check(float());
+        check(int());
+        check(CFloat());
+        if (::testing::Test::HasFailure()) return;
+    }
+    const std::vector<float> data = statData<float>(1100 * 90);
+    Handle parent = hostArray(data, {1100, 90});
+    Handle view = viewOf<float>(parent, {{1, 1040, 1}, {2, 89, 3}});
+    const std::vector<V> vals = readAsV(view);
+    const std::vector<dim_t> dims = dimsOf(view);
+    for (int dim : {0, 1}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), view, true, dim)) << lastError();
+        expectResult(out, f32, reducedDims(dims, dim),
+                     alongLines(vals, dims, dim, [](auto &l) { return variance(l, true); }),
+                     "variance of a view along " + std::to_string(dim));
+    }
+}
+
 // Weights of f32 along dims 0 and 2 and over the whole array, f64 along 1
 // and 3 and over the whole array again; any input type converts to the
 // working type first.

@@ -2,10 +2,8 @@
 // dimension and over the whole array, written once for both backends.
 #include <statistics.hpp>
 
-#include <plans/reduce_geometry.hpp>
-#include <plans/unit_stride.hpp>
 #include <statistics_parts.hpp>
-#include <variance_pass.hpp>
+#include <stats_deviations.hpp>
 #include <tables/type_table.hpp>
 
 namespace QL_BACKEND {
@@ -18,24 +16,6 @@ template <typename P>
 bool anyZero(const Array<P> &sums) {
     const unsigned nonZero = reduce_all<ql_notzero_t, P, unsigned>(sums, false, 0);
     return static_cast<dim_t>(nonZero) != sums.elements();
-}
-
-// The sum of squared deviations of in from its mean along dim, in the real
-// working type.
-template <typename Ti>
-Array<Real<Work<Ti>>> squaredDeviationsAlong(const Array<Ti> &in, int dim) {
-    using W = Work<Ti>;
-    const ql::dim4 &idims = in.dims();
-    if constexpr (kernel::kOnePassVariance) {
-        common::checkReduceSize(idims.get());
-        Array<Real<W>> out = emptyArray<Real<W>>(reducedDims(idims, dim));
-        const Array<Ti> src = unitStrideInput(in);
-        kernel::squaredDeviationSums<Ti, W, Real<W>>(out, src, dim);
-        return out;
-    }
-    const Array<W> x = castTo<W, Ti>(in);
-    const Array<W> d = apply<ql_sub_t>(x, meanAlong<Ti, W>(in, dim), idims);
-    return sumAlong<Real<W>, Real<W>>(squaredMagnitude(d), dim);
 }
 
 // The variance along dim, divided by N (isbiased) or N - 1; with root its

@@ -1,6 +1,5 @@
-// The launch geometry of the reductions, shared by both backends so that they
-// cut the work the same way (and so combine floating-point values in the same
-// order):
+// The launch geometry of the reductions. The CUDA backend, and the OpenCL
+// backend on devices other than CPUs, cut the work this way:
 //  - along dimension 0 a block (work-group) has 256 threads, threads_x =
 //    min(256, nextPowerOfTwo(max(32, d0))) wide and 256 / threads_x rows
 //    high, and each thread folds up to 32 elements of its row, so a block
@@ -11,6 +10,14 @@
 //  - where more than one block lies along the reduced dimension, a first
 //    pass writes one partial per block and a second pass with one block
 //    along it reduces the partials; there is never a third pass.
+// On a CPU device the OpenCL backend cuts the work its own way (see
+// opencl/kernel/reduce_impl.hpp): fewer groups along dimension 0, each
+// work-item folding a run of consecutive elements, and along dimensions 1
+// to 3 work-items that each fold a tile of positions of dimension 0 over a
+// band of the reduced dimension. The two libraries therefore add floating-
+// point values in different orders and may differ in the last bits of a
+// float sum or product; integer results, minima, maxima and flags are the
+// same.
 // The whole-array reduction finishes small contiguous inputs on the host and
 // everything else after one first-dimension pass into partials.
 #pragma once

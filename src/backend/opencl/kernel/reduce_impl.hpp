@@ -8,6 +8,7 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/line_bands.hpp>
 #include <kernel/reduce.hpp>
 
 #include <Param.hpp>
@@ -36,6 +37,8 @@ extern const char reduce_first_cl[];
 extern const size_t reduce_first_cl_len;
 extern const char reduce_dim_cl[];
 extern const size_t reduce_dim_cl_len;
+extern const char reduce_tile_cl[];
+extern const size_t reduce_tile_cl_len;
 }  // namespace kernel_src
 
 namespace kernel {
@@ -135,6 +138,66 @@ void reduce_dim_launcher(Param out, Param in, int dim, unsigned threads_y,
            common::scalar<To>(nanval));
 }
 
+// The positions of dimension 0 one work-item of the CPU path along
+// dimensions 1 to 3 folds side by side: a page of accumulators (1024
+// floats), which the work-item keeps in its first-level cache while each
+// step streams a page of input.
+template <typename To>
+constexpr unsigned reduceTileWidth() {
+    return std::min<unsigned>(1024, unsigned(4096 / sizeof(To)));
+}
+
+// One pass of the CPU path along dim (1 to 3): tiles of reduceTileWidth<To>()
+// positions of dimension 0 by `bands` bands of `band` positions along dim
+// (out has `bands` positions along dim), at every position of the others.
+template <typename Ti, typename To, ql_op_t op>
+void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int64_t band,
+                          int change_nan, double nanval) {
+    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
+    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
+    const int oa = dim == 1 ? 2 : 1;
+    const int ob = dim == 3 ? 2 : 3;
+    const std::string key = std::string("reduce_tile_") + std::to_string(dim) + "_" +
+                            typeName<Ti>() + "_" + typeName<To>() + "_" + std::to_string(int(op));
+    BuildOptions opts = reduceOptions<Ti, To, op>();
+    opts.define("dim", std::to_string(dim))
+        .define("OA", std::to_string(oa))
+        .define("OB", std::to_string(ob))
+        .define("TILE", std::to_string(reduceTileWidth<To>()));
+    reduceOperatorOptions<Ti, To, op>(opts);
+    cl::Kernel kern = getKernel(key, {ops, src}, "reduce_tile_kernel", opts);
+
+    const std::int64_t tiles = common::reduceDivup(in.info.dims[0], reduceTileWidth<To>());
+    const std::int64_t items = tiles * bands * in.info.dims[oa] * in.info.dims[ob];
+    const LineLaunch range = lineLaunch(items, busyItems());
+    launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, in, cl_long(tiles),
+           cl_long(bands), cl_long(items), cl_long(band), change_nan, common::scalar<To>(nanval));
+}
+
+// One pass of the CPU path along dimension 0: `bands` bands of `band`
+// positions of each row (out has `bands` positions along dimension 0).
+template <typename Ti, typename To, ql_op_t op>
+void reduce_rows_launcher(Param out, Param in, std::int64_t bands, std::int64_t band,
+                          int change_nan, double nanval) {
+    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
+    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
+    const std::string key = std::string("reduce_rows_") + typeName<Ti>() + "_" + typeName<To>() +
+                            "_" + std::to_string(int(op));
+    BuildOptions opts = reduceOptions<Ti, To, op>();
+    reduceOperatorOptions<Ti, To, op>(opts);
+    cl::Kernel kern = getKernel(key, {ops, src}, "reduce_rows_kernel", opts);
+    const std::int64_t items = bands * in.info.dims[1] * in.info.dims[2] * in.info.dims[3];
+    const LineLaunch range = lineLaunch(items, busyItems());
+    launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, in, cl_long(bands),
+           cl_long(items), cl_long(band), change_nan, common::scalar<To>(nanval));
+}
+
+// The bands the CPU path cuts the rows of in into.
+inline LineBands rowBands(const Param &in) {
+    const dim_t *d = in.info.dims;
+    return lineBands(d[0], d[1] * d[2] * d[3], busyItems());
+}
+
 // The partial results of a first pass: a compact buffer of out's extents
 // with `groups` along dim, owned here alone and given back on every exit
 // (the in-order queue runs later users after the passes that use it).
@@ -173,8 +236,30 @@ inline unsigned cappedGroups(unsigned along, std::int64_t others) {
     return static_cast<unsigned>(std::min<std::int64_t>(along, (busy + others - 1) / others));
 }
 
+// Along dimension 0 on a CPU device: each work-item folds a row, or a band
+// of one when the rows alone leave the device idle, with a second pass
+// over the bands. The forms that replace NaN keep the groups of the other
+// path: their second pass replaces a NaN partial (one holding both
+// infinities) too, so the cut of a row decides their result.
+template <typename Ti, typename To, ql_op_t op>
+void reduce_first_rows(Param out, Param in, int change_nan, double nanval) {
+    const LineBands b = rowBands(in);
+    if (b.count == 1) {
+        reduce_rows_launcher<Ti, To, op>(out, in, 1, b.band, change_nan, nanval);
+        return;
+    }
+    Partials<To> tmp(out.info.dims, 0, unsigned(b.count));
+    reduce_rows_launcher<Ti, To, op>(tmp.param(), in, b.count, b.band, change_nan, nanval);
+    reduce_rows_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), 1, b.count, change_nan,
+                                                           nanval);
+}
+
 template <typename Ti, typename To, ql_op_t op>
 void reduce_first(Param out, Param in, int change_nan, double nanval) {
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU && !change_nan) {
+        reduce_first_rows<Ti, To, op>(out, in, change_nan, nanval);
+        return;
+    }
     common::FirstDimGeometry g = common::firstDimGeometry(in.info.dims);
     // On a CPU device a group's local reduction costs as much as a step of
     // the fold for each of its work-items: rows are given 32 work-items
@@ -199,8 +284,37 @@ void reduce_first(Param out, Param in, int change_nan, double nanval) {
                                                             g.threads_x, change_nan, nanval);
 }
 
+// Along dimensions 1 to 3 on a CPU device: one pass when the tiles alone
+// keep the device busy, else bands along dim into partials and a second
+// pass over the bands.
+template <typename Ti, typename To, ql_op_t op>
+void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int dim) {
+    const int oa = dim == 1 ? 2 : 1;
+    const int ob = dim == 3 ? 2 : 3;
+    const std::int64_t n = in.info.dims[dim];
+    const std::int64_t items =
+        std::int64_t(common::reduceDivup(in.info.dims[0], reduceTileWidth<To>())) *
+        in.info.dims[oa] * in.info.dims[ob];
+    const LineBands b = lineBands(n, items, busyItems());
+    const unsigned bands = unsigned(b.count);
+    const std::int64_t band = b.band;
+    if (bands == 1) {
+        reduce_tile_launcher<Ti, To, op>(out, in, dim, 1, band, change_nan, nanval);
+        return;
+    }
+    Partials<To> tmp(out.info.dims, dim, bands);
+    reduce_tile_launcher<Ti, To, op>(tmp.param(), in, dim, unsigned(bands), band, change_nan,
+                                     nanval);
+    reduce_tile_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), dim, 1, bands,
+                                                           change_nan, nanval);
+}
+
 template <typename Ti, typename To, ql_op_t op>
 void reduce_dim(Param out, Param in, int change_nan, double nanval, int dim) {
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        reduce_dim_tiles<Ti, To, op>(out, in, change_nan, nanval, dim);
+        return;
+    }
     common::OtherDimGeometry g = common::otherDimGeometry(in.info.dims, dim);
     if (g.blocks[dim] == 1) {
         reduce_dim_launcher<Ti, To, op>(out, in, dim, g.threads_y, g.blocks, change_nan, nanval);
@@ -243,10 +357,20 @@ To reduce_all(Param in, int change_nan, double nanval) {
         src.info.dims[k] = plan.dims[k];
         src.info.strides[k] = plan.strides[k];
     }
+    std::vector<To> host;
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        // One band of each row per work-item into partials, finished here.
+        const LineBands b = rowBands(src);
+        Partials<To> tmp(src.info.dims, 0, unsigned(b.count));
+        reduce_rows_launcher<Ti, To, op>(tmp.param(), src, b.count, b.band, change_nan, nanval);
+        host.resize(static_cast<size_t>(tmp.elements()));
+        readToHost(host.data(), tmp.param(), 0, tmp.elements());
+        return common::hostCombinePartials<op, To>(host.data(),
+                                                   static_cast<std::int64_t>(host.size()));
+    }
     common::FirstDimGeometry g = common::firstDimGeometry(src.info.dims);
     g.blocks_x =
         cappedGroups(g.blocks_x, std::int64_t(g.blocks_y) * src.info.dims[2] * src.info.dims[3]);
-    std::vector<To> host;
     {
         Partials<To> tmp(src.info.dims, 0, g.blocks_x);
         reduce_first_launcher<Ti, To, op>(tmp.param(), src, g.blocks_x, g.blocks_y, g.threads_x,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/line_bands.hpp>
 
 #include <Array.hpp>
 #include <Param.hpp>
@@ -15,6 +16,8 @@
 #include <scan.hpp>
 #include <plans/scan_plan.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -29,6 +32,8 @@ extern const char scan_first_cl[];
 extern const size_t scan_first_cl_len;
 extern const char scan_dim_cl[];
 extern const size_t scan_dim_cl_len;
+extern const char scan_lines_cl[];
+extern const size_t scan_lines_cl_len;
 }  // namespace kernel_src
 
 namespace kernel {
@@ -133,9 +138,85 @@ void bcast_launcher(const Param &out, const Param &tmp, const common::ScanPlan &
     }
 }
 
+// The positions of dimension 0 a work-item of the CPU scans along
+// dimensions 1 to 3 walks side by side: at most a page of running values,
+// and fewer (down to 16) when that leaves tiles enough to keep the device
+// busy without cutting the lines into bands, whose totals cost a second
+// read of the input.
+template <typename To>
+unsigned scanTileWidth(const dim_t *d, int dim) {
+    const std::int64_t others = d[1] * d[2] * d[3] / d[dim];
+    const std::int64_t busy = busyItems();
+    unsigned w = std::min<unsigned>(1024, unsigned(4096 / sizeof(To)));
+    while (w > 16 && (d[0] + w - 1) / w * others < busy) w /= 2;
+    return w;
+}
+
+// The phases of scan_lines.cl.
+enum class LinePhase : int { totals = 0, plain = 1, carried = 2 };
+
+// One launch of the CPU scan program along dim over `bands` bands of `band`
+// positions; totals holds one value per band (read or written by phase).
+template <typename Ti, typename To, ql_op_t op>
+void scan_lines_launcher(const Param &out, const Param &totals, const Param &in, int dim,
+                         std::int64_t bands, std::int64_t band, LinePhase phase) {
+    static const ProgramSource src{kernel_src::scan_lines_cl, kernel_src::scan_lines_cl_len};
+    BuildOptions shape;
+    shape.define("dim", std::to_string(dim));
+    const int oa = dim == 1 ? 2 : 1;
+    const int ob = dim == 3 ? 2 : 3;
+    const unsigned width = dim == 0 ? 1 : scanTileWidth<To>(in.info.dims, dim);
+    if (dim > 0) {
+        shape.define("OA", std::to_string(oa))
+            .define("OB", std::to_string(ob))
+            .define("TILE", std::to_string(width));
+    }
+    const std::string key = "scan_lines_" + std::to_string(dim) + "_" + typeName<Ti>() + "_" +
+                            typeName<To>() + "_" + std::to_string(int(op)) + "_" +
+                            std::to_string(width);
+    cl::Kernel kern =
+        getKernel(key, {scanOpsSource(), src}, dim == 0 ? "scan_rows_kernel" : "scan_tiles_kernel",
+                  scanOptions<Ti, To, op>(shape, true));
+    const dim_t *d = in.info.dims;
+    const std::int64_t tiles = dim == 0 ? 1 : (d[0] + width - 1) / width;
+    const std::int64_t items =
+        tiles * bands * (d[0] * d[1] * d[2] * d[3] / d[dim]) / (dim == 0 ? 1 : d[0]);
+    const LineLaunch range = lineLaunch(items, busyItems());
+    launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, totals, in,
+           cl_long(tiles), cl_long(bands), cl_long(items), cl_long(band), int(phase));
+}
+
+// The scan of a CPU device: one walk per line when the lines keep the
+// device busy; otherwise the lines are cut into bands, whose totals are
+// formed, scanned in place and carried into the bands' walks.
+template <ql_op_t op, typename Ti, typename To>
+void scan_lines(const Param &out, const Param &in, int dim) {
+    const dim_t *d = in.info.dims;
+    const std::int64_t lines = d[0] * d[1] * d[2] * d[3] / d[dim];
+    const unsigned width = dim == 0 ? 1 : scanTileWidth<To>(d, dim);
+    const std::int64_t items = dim == 0 ? lines : (d[0] + width - 1) / width * (lines / d[0]);
+    const LineBands b = lineBands(d[dim], items, busyItems());
+    if (b.count == 1) {
+        scan_lines_launcher<Ti, To, op>(out, out, in, dim, 1, b.band, LinePhase::plain);
+        return;
+    }
+    dim_t tdims[4] = {d[0], d[1], d[2], d[3]};
+    tdims[dim] = b.count;
+    const Array<To> totals = emptyArray<To>(ql::dim4(4, tdims));
+    const Param t = totals;
+    scan_lines_launcher<Ti, To, op>(out, t, in, dim, b.count, b.band, LinePhase::totals);
+    scan_lines_launcher<To, To, ql_add_t>(t, t, t, dim, 1, b.count, LinePhase::plain);
+    scan_lines_launcher<Ti, To, op>(out, t, in, dim, b.count, b.band, LinePhase::carried);
+}
+
 // The launcher declared in scan.hpp (instances in scan.cpp).
 template <ql_op_t op, typename Ti, typename To>
 void scan(const Param out, const Param in, const int dim) {
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        common::scanPlan(out.info.dims, dim);  // refuses extents past 2^31 - 1
+        scan_lines<op, Ti, To>(out, in, dim);
+        return;
+    }
     common::runScanPasses(
         common::scanPlan(out.info.dims, dim),
         [&](const common::ScanPlan &p) { scan_launcher<Ti, To, op>(out, out, in, true, p); },

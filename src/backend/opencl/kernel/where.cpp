@@ -6,10 +6,12 @@
 #include <tables/instances.hpp>
 
 #include <err_opencl.hpp>
+#include <kernel/line_bands.hpp>
 #include <kernel/scan.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
+#include <cstdint>
 #include <type_traits>
 
 namespace opencl {
@@ -17,6 +19,8 @@ namespace opencl {
 namespace kernel_src {
 extern const char where_cl[];
 extern const size_t where_cl_len;
+extern const char where_lines_cl[];
+extern const size_t where_lines_cl_len;
 }  // namespace kernel_src
 
 namespace kernel {
@@ -35,8 +39,57 @@ void get_out_idx(const Param &out, const Param &otmp, const Param &rtmp, const P
            plan.blocks[1], plan.lim());
 }
 
+// where on a CPU device: one read of the input, whose rows (the whole
+// array as one row when it is contiguous) are cut into bands that collect
+// their indices on a scratch place per element; their counts are scanned,
+// the total read back to size the output, and each band's indices moved
+// into place.
+template <typename T>
+Array<uint> whereLines(Param in) {
+    static const ProgramSource src{kernel_src::where_lines_cl, kernel_src::where_lines_cl_len};
+    dim_t *d = in.info.dims;
+    const std::int64_t n = d[0] * d[1] * d[2] * d[3];
+    if (in.info.strides[1] == d[0] && in.info.strides[2] == d[0] * d[1] &&
+        in.info.strides[3] == d[0] * d[1] * d[2]) {
+        in.info.dims[0] = n;
+        in.info.dims[1] = in.info.dims[2] = in.info.dims[3] = 1;
+        in.info.strides[1] = in.info.strides[2] = in.info.strides[3] = n;
+    }
+    const std::int64_t rows = n / d[0];
+    const LineBands b = lineBands(d[0], rows, busyItems());
+    const std::int64_t items = rows * b.count;
+
+    constexpr bool cplx = std::is_same<T, cfloat>::value || std::is_same<T, cdouble>::value;
+    BuildOptions opts;
+    opts.type<T>().define("CPLX", cplx ? "1" : "0");
+    const cl::Program program = getProgram("where_lines", {src}, opts);
+
+    Array<uint> scratch = emptyArray<uint>(ql::dim4(n, 1, 1, 1));
+    Array<uint> counts = emptyArray<uint>(ql::dim4(items, 1, 1, 1));
+    const Param scratchParam = scratch;
+    const Param countsParam = counts;
+    const LineLaunch range = lineLaunch(items, busyItems());
+    launch(threadKernel(program, "where_collect_kernel"), cl::NDRange(range.global),
+           cl::NDRange(range.local), *scratchParam.data, *countsParam.data, in, cl_long(b.count),
+           cl_long(items), cl_long(b.band));
+    scan<ql_add_t, uint, uint>(countsParam, countsParam, 0);
+
+    uint count = 0;
+    QL_CL_GUARD(activeQueue().enqueueReadBuffer(
+        *countsParam.data, CL_TRUE, size_t(items - 1) * sizeof(uint), sizeof(uint), &count));
+    Array<uint> out = emptyArray<uint>(ql::dim4(count, 1, 1, 1));
+    if (count > 0) {
+        const Param outParam = out;
+        launch(threadKernel(program, "where_gather_kernel"), cl::NDRange(range.global),
+               cl::NDRange(range.local), *outParam.data, *scratchParam.data, *countsParam.data,
+               in.info, cl_long(b.count), cl_long(items), cl_long(b.band));
+    }
+    return out;
+}
+
 template <typename T>
 Array<uint> where(const Param inParam) {
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) return whereLines<T>(inParam);
     const common::ScanPlan plan = common::scanPlan(inParam.info.dims, 0);
     dim_t tdims[4];
     plan.totalsDims(tdims);

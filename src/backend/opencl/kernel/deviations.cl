@@ -1,0 +1,169 @@
+/*
+ * The sums of squared deviations from the mean along a dimension, on CPU
+ * devices. Each work-item takes a block of its lines (a band of positions
+ * along the dimension) and walks it twice: once for the block's mean, once
+ * for the sum of |x - mean|^2 about it, the second walk reading what the
+ * first left in the cache; no temporary of deviations is formed. It writes
+ * the block's mean (mData) and sum (qData) at index b along the dimension.
+ * var_merge_kernel joins the blocks of each line (pairwise update of count,
+ * mean and sum).
+ *
+ * Build macros: Ti (input type), W (working type), P (its real type),
+ * CPLX (1 for a complex W), dim; for var_tiles_kernel also OA, OB, TILE.
+ * The range is one-dimensional; ids from items on do nothing.
+ */
+#if CPLX
+#define SQ(d) ((d).x * (d).x + (d).y * (d).y)
+#else
+#define SQ(d) ((d) * (d))
+#endif
+#define TOW(x) ((W)(x))
+#define LANES 16
+
+/* Along dimension 0: id stands for band id % bands of row id / bands. */
+kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KParam qInfo,
+                            const global Ti *iData, KParam iInfo, long bands, long items,
+                            long band) {
+    const long id = get_global_id(0);
+    if (id >= items) return;
+    const long b = id % bands;
+    const long row = id / bands;
+    const long i1 = row % iInfo.dims[1];
+    const long i2 = (row / iInfo.dims[1]) % iInfo.dims[2];
+    const long i3 = row / (iInfo.dims[1] * iInfo.dims[2]);
+    const long first = b * band;
+    const long last = min(first + band, iInfo.dims[0]);
+
+    const global Ti *src = iData + iInfo.offset + i1 * iInfo.strides[1] + i2 * iInfo.strides[2] +
+                           i3 * iInfo.strides[3];
+    /* LANES sums taken in turn, so that the walks vectorise and do not
+       wait on one running sum. */
+    const long whole = first + (last - first) / LANES * LANES;
+    W s[LANES];
+    for (int k = 0; k < LANES; k++) s[k] = (W)(0);
+    long j = first;
+    for (; j < whole; j += LANES)
+        for (int k = 0; k < LANES; k++) s[k] += TOW(src[j + k]);
+    for (; j < last; j++) s[0] += TOW(src[j]);
+    for (int k = 1; k < LANES; k++) s[0] += s[k];
+    const W m = s[0] / (P)(last - first);
+    P q[LANES];
+    for (int k = 0; k < LANES; k++) q[k] = 0;
+    for (j = first; j < whole; j += LANES)
+        for (int k = 0; k < LANES; k++) {
+            const W d = TOW(src[j + k]) - m;
+            q[k] += SQ(d);
+        }
+    for (; j < last; j++) {
+        const W d = TOW(src[j]) - m;
+        q[0] += SQ(d);
+    }
+    for (int k = 1; k < LANES; k++) q[0] += q[k];
+    mData[mInfo.offset + b + i1 * mInfo.strides[1] + i2 * mInfo.strides[2] +
+          i3 * mInfo.strides[3]] = m;
+    qData[qInfo.offset + b + i1 * qInfo.strides[1] + i2 * qInfo.strides[2] +
+          i3 * qInfo.strides[3]] = q[0];
+}
+
+#ifdef TILE
+/*
+ * Along dim (1, 2 or 3): id stands for tile id % tiles of TILE consecutive
+ * positions of dimension 0 (the last may be narrower), band (id / tiles) %
+ * bands and position id / (tiles * bands) of the dimensions OA (fastest)
+ * and OB.
+ */
+kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KParam qInfo,
+                             const global Ti *iData, KParam iInfo, long tiles, long bands,
+                             long items, long band) {
+    const long id = get_global_id(0);
+    if (id >= items) return;
+    const long tile = id % tiles;
+    const long b = (id / tiles) % bands;
+    const long other = id / (tiles * bands);
+    const long oa = other % iInfo.dims[OA];
+    const long ob = other / iInfo.dims[OA];
+
+    const long i0 = tile * TILE;
+    const int width = (int)min((long)TILE, iInfo.dims[0] - i0);
+    const long first = b * band;
+    const long last = min(first + band, iInfo.dims[dim]);
+    const long step = iInfo.strides[dim];
+    const global Ti *src =
+        iData + iInfo.offset + i0 + oa * iInfo.strides[OA] + ob * iInfo.strides[OB] + first * step;
+
+    W m[TILE];
+    P q[TILE];
+    for (int c = 0; c < TILE; c++) {
+        m[c] = (W)(0);
+        q[c] = 0;
+    }
+    const global Ti *p = src;
+    if (width == TILE) {
+        for (long j = first; j < last; j++, p += step)
+            for (int c = 0; c < TILE; c++) m[c] += TOW(p[c]);
+    } else {
+        for (long j = first; j < last; j++, p += step)
+            for (int c = 0; c < width; c++) m[c] += TOW(p[c]);
+    }
+    const P count = (P)(last - first);
+    for (int c = 0; c < TILE; c++) m[c] = m[c] / count;
+    p = src;
+    if (width == TILE) {
+        for (long j = first; j < last; j++, p += step)
+            for (int c = 0; c < TILE; c++) {
+                const W d = TOW(p[c]) - m[c];
+                q[c] += SQ(d);
+            }
+    } else {
+        for (long j = first; j < last; j++, p += step)
+            for (int c = 0; c < width; c++) {
+                const W d = TOW(p[c]) - m[c];
+                q[c] += SQ(d);
+            }
+    }
+    global W *mDst = mData + mInfo.offset + i0 + b * mInfo.strides[dim] + oa * mInfo.strides[OA] +
+                     ob * mInfo.strides[OB];
+    global P *qDst = qData + qInfo.offset + i0 + b * qInfo.strides[dim] + oa * qInfo.strides[OA] +
+                     ob * qInfo.strides[OB];
+    for (int c = 0; c < width; c++) {
+        mDst[c] = m[c];
+        qDst[c] = q[c];
+    }
+}
+#endif
+
+/*
+ * One value per position of the output (oInfo's extents, 1 along dim): the
+ * blocks' means and sums along dim joined in order, each block holding band
+ * positions of the n along the line (the last the rest).
+ */
+kernel void var_merge_kernel(global P *oData, KParam oInfo, const global W *mData, KParam mInfo,
+                             const global P *qData, KParam qInfo, long n, long band, long items) {
+    const long id = get_global_id(0);
+    if (id >= items) return;
+    long ids[4];
+    long rest = id;
+    for (int k = 0; k < 4; k++) {
+        ids[k] = rest % oInfo.dims[k];
+        rest /= oInfo.dims[k];
+    }
+    long mOff = mInfo.offset, qOff = qInfo.offset, oOff = oInfo.offset;
+    for (int k = 0; k < 4; k++) {
+        mOff += ids[k] * mInfo.strides[k];
+        qOff += ids[k] * qInfo.strides[k];
+        oOff += ids[k] * oInfo.strides[k];
+    }
+    const long bands = mInfo.dims[dim];
+    P count = 0;
+    W mean = (W)(0);
+    P sum = 0;
+    for (long b = 0; b < bands; b++) {
+        const P nb = (P)min(band, n - b * band);
+        const P total = count + nb;
+        const W delta = mData[mOff + b * mInfo.strides[dim]] - mean;
+        mean += delta * (nb / total);
+        sum += qData[qOff + b * qInfo.strides[dim]] + SQ(delta) * (count * nb / total);
+        count = total;
+    }
+    oData[oOff] = sum;
+}

@@ -1,0 +1,60 @@
+// How the CPU-device kernels that walk lines (reductions and scans along a
+// dimension, where) share a line among work-items: a line of n positions
+// is cut into bands of consecutive positions only when the lines alone
+// (`items` work-items) leave the device idle. Each band keeps at least
+// kMinBand positions, so that a band's own start-up and the pass that
+// joins the bands stay small beside its walk.
+#pragma once
+
+#include <platform.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace opencl {
+namespace kernel {
+
+struct LineBands {
+    std::int64_t band;   // positions of each band (the last may be shorter)
+    std::int64_t count;  // bands of a line; 1 leaves the lines whole
+};
+
+constexpr std::int64_t kMinBand = 64;
+
+// The work-items that keep the active device busy: eight per compute unit,
+// so that the units that finish early find more work.
+inline std::int64_t busyItems() {
+    const unsigned units = deviceAt(-1).getInfo<CL_DEVICE_MAX_COMPUTE_UNITS>();
+    return 8 * std::int64_t(std::max(1u, units));
+}
+
+// busy: the work-items that keep the device busy.
+inline LineBands lineBands(std::int64_t n, std::int64_t items, std::int64_t busy) {
+    LineBands b{std::max<std::int64_t>(n, 1), 1};
+    if (items >= busy || n <= kMinBand) return b;
+    const std::int64_t want = std::min((busy + items - 1) / items, (n + kMinBand - 1) / kMinBand);
+    if (want <= 1) return b;
+    b.band = (n + want - 1) / want;
+    b.count = (n + b.band - 1) / b.band;
+    return b;
+}
+
+// A one-dimensional launch over `items` work-items: groups of a power of
+// two up to 64 items, small enough that every compute unit gets groups of
+// its own; the range is rounded up to whole groups and the kernels return
+// for the items past the last.
+struct LineLaunch {
+    std::size_t global;
+    std::size_t local;
+};
+
+inline LineLaunch lineLaunch(std::int64_t items, std::int64_t busy) {
+    std::size_t local = 1;
+    while (local < 64 && std::int64_t(local) * 2 * busy <= items) local *= 2;
+    const std::size_t global = (std::size_t(items) + local - 1) / local * local;
+    return {global, local};
+}
+
+}  // namespace kernel
+}  // namespace opencl
