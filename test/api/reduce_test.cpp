@@ -453,6 +453,43 @@ TEST(ReduceGeometry, SharedMemoryTreeTypesAlongDimensionZero) {
     }
 }
 
+// Rows of 1 to 17 elements along dimension 0, over enough rows of dimensions
+// 1 to 3 for several blocks: every operation on float, and types whose
+// halving ends in shared memory or that promote or count. Then short rows
+// read through a view (an offset and a row stride), along dimension 0 and
+// over the whole array, which then cannot be read as one row.
+TEST(ReduceShortRows, EveryLengthAroundTheShortRowLimit) {
+    for (dim_t d0 = 1; d0 <= 17; d0++) {
+        const std::vector<dim_t> dims = {d0, 300, 2, 2};
+        for (Op op : kAllOps) checkAlong<float>(op, dims, 0, int(d0));
+        checkAlong<short>(Op::sum, dims, 0, int(d0));
+        checkAlong<CDouble>(Op::sum, dims, 0, int(d0));
+        checkAlong<long long>(Op::min, dims, 0, int(d0));
+        checkAlong<unsigned char>(Op::count, dims, 0, int(d0));
+        checkAlong<Bool8>(Op::any, {d0, 3}, 0, int(d0));
+        if (::testing::Test::HasFailure()) return;
+    }
+
+    const std::vector<float> data = dataFor<float>(Op::sum, 20 * 9 * 3, 5);
+    Handle parent = hostArray(data, {20, 9, 3});
+    for (dim_t d0 : {1, 5, 16}) {
+        Handle view = viewOf<float>(parent, {{2, double(1 + d0), 1}, {0, 8, 2}, {0, 2, 1}});
+        std::vector<V> vals;
+        for (int k = 0; k < 3; k++)
+            for (int j = 0; j < 9; j += 2)
+                for (dim_t i = 2; i < 2 + d0; i++)
+                    vals.push_back(toV(data[size_t(k * 180 + j * 20 + i)]));
+        const std::string what = "sum of a view of rows of " + std::to_string(d0);
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_sum(out.out(), view, 0)) << what;
+        const std::vector<V> want = referenceAlong<float>(Op::sum, vals, {d0, 5, 3}, 0);
+        const std::vector<V> got = readAsV(out);
+        ASSERT_EQ(want.size(), got.size()) << what;
+        for (size_t i = 0; i < want.size(); i++) expectNear(want[i], got[i], what);
+        checkWhole<float>(Op::max, view, vals, "max of a view of rows of " + std::to_string(d0));
+    }
+}
+
 TEST(ReduceWhole, SizesAroundTheHostLimit) {
     for (size_t n : {1, 4096, 4097, 20000, 1000003}) {
         checkWhole<float>(Op::sum, n);

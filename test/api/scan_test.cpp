@@ -154,6 +154,18 @@ TEST(Accum, LineLengthsFromOneToThreeBlocks) {
     }
 }
 
+// Rows around the tiles a block row walks (2048 elements for rows of 129 or
+// more), in one block and in several whose segments end inside a tile; exact
+// integer sums, so every element must match.
+TEST(Accum, TileBoundariesAlongDimensionZero) {
+    const dim_t lengths[] = {100, 2047, 2048, 2049, 6145, 16385, 24577};
+    for (dim_t n : lengths) {
+        const std::vector<dim_t> dims = {n, 3, 1, 1};
+        SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
+        expectAccumMatches(sequence<int>(static_cast<size_t>(elementCount(dims)), 7), dims, 0);
+    }
+}
+
 // Many short rows: dims[0] picks the block width (32, 64, 128, 256) and the
 // rows of a partly filled last block are scanned like the others.
 TEST(Accum, RowWidthsAndPartialRowGroups) {

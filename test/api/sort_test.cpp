@@ -2,6 +2,9 @@
 // line, for every key type, both orders, dimensions 0 to 3.
 #include "sort_util.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -121,6 +124,49 @@ TYPED_TEST(SortFloat, NaNAndInfinitiesInATotalOrder) {
                 ASSERT_EQ(QL_SUCCESS, ql_sort_index(sv.out(), si.out(), k, dim, asc));
                 expectSame(pos, si, what + " indices");
             }
+}
+
+// Long lines of keys whose bits a sort must keep: NaNs of either sign and
+// with payloads, subnormals, both zeros, infinities and the extremes, with
+// many repeats. The stable sorts give the reference's elements bit for bit
+// and its positions; the sort of a single line gives the same keys (by
+// value) with as many negative zeros and negative NaNs as it was given.
+TYPED_TEST(SortFloat, KeysKeepTheirBitsInLongLines) {
+    using T = TypeParam;
+    using L = std::numeric_limits<T>;
+    const T negativeNaN = -L::quiet_NaN();
+    const T payloadNaN = std::nan("7");
+    const std::vector<T> pool{negativeNaN, L::denorm_min(), -L::denorm_min(), T(-0.0),
+                              T(0.0),      L::infinity(),   -L::infinity(),   L::max(),
+                              L::lowest(), payloadNaN,      T(1.5),           T(-1.5),
+                              L::min()};
+    const auto signBit = [](T v) { return std::signbit(v); };
+    for (const Dims &dims : {Dims{3001, 1, 1, 1}, Dims{1001, 3, 1, 1}, Dims{2, 1500, 1, 1}})
+        for (bool asc : {true, false}) {
+            const unsigned dim = dims[0] == 2 ? 1u : 0u;
+            const Host<T> keys = generate<T>(dims, [&](dim_t i, dim_t j, dim_t, dim_t) {
+                return pool[static_cast<size_t>((i * 7 + j * 3 + (i * j) % 5) % 13)];
+            });
+            const Host<unsigned> pos = sortPositions(keys, dim, asc);
+            const Host<T> want = applyPositions(keys, pos, dim);
+            const std::string what =
+                dimsText(dims) + " dim " + std::to_string(dim) + (asc ? " asc" : " desc");
+            Handle k = toDevice(keys);
+            Handle sv, si;
+            ASSERT_EQ(QL_SUCCESS, ql_sort_index(sv.out(), si.out(), k, dim, asc)) << what;
+            expectSame(pos, si, what + " indices");
+            const std::vector<T> got = readBack<T>(sv);
+            ASSERT_EQ(want.data.size(), got.size());
+            EXPECT_EQ(0, std::memcmp(want.data.data(), got.data(), got.size() * sizeof(T)))
+                << what << " sort_index values bit for bit";
+            Handle sorted;
+            ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), k, dim, asc)) << what;
+            expectSame(want, sorted, what + " sort");
+            const std::vector<T> plain = readBack<T>(sorted);
+            EXPECT_EQ(std::count_if(want.data.begin(), want.data.end(), signBit),
+                      std::count_if(plain.begin(), plain.end(), signBit))
+                << what << " sort keeps the signs";
+        }
 }
 
 template <typename T>

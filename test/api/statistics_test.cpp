@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,75 @@ TEST(StatisticsEdges, CountsConstantsAndNaN) {
     EXPECT_EQ(3.5f, means[1]);
     ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, nullptr, withNan, true));
     EXPECT_TRUE(std::isnan(re));
+}
+
+// Variances and standard deviations along a dimension at the block
+// boundaries of one and two passes (lines of 8192 and 8193 along dimension
+// 0, 256 and 257 along the others), short and odd lines, for types of each
+// working kind; data far from 0 relative to their spread, where a sum of
+// squares less the squared sum would cancel and a running mean would lose
+// the deviations' low bits; and a NaN or an infinity in the
+// second block of a two-pass line, which makes that line NaN only.
+TEST(StatisticsPasses, VarianceAlongBlockBoundaries) {
+    const struct {
+        std::vector<dim_t> dims;
+        int dim;
+    } cases[] = {{{1, 5}, 0},     {{7, 3}, 0},        {{33, 2}, 0},        {{8192, 2}, 0},
+                 {{8193, 3}, 0},  {{20001, 1, 2}, 0}, {{5, 256}, 1},       {{3, 257, 2}, 1},
+                 {{33, 1000}, 1}, {{2, 3, 513}, 2},   {{3, 2, 2, 300}, 3}, {{4, 1}, 1}};
+    for (const auto &c : cases) {
+        dim_t n = 1;
+        for (dim_t d : c.dims) n *= d;
+        const std::string what = shapeText(c.dims) + " along " + std::to_string(c.dim);
+        const std::vector<dim_t> odims = reducedDims(c.dims, c.dim);
+        const auto check = [&](auto tag, ql_dtype rtype) {
+            using T = decltype(tag);
+            const std::vector<T> data = statData<T>(size_t(n), int(n % 7));
+            const std::vector<V> vals = toVs(data);
+            Handle in = hostArray(data, c.dims);
+            Handle out;
+            for (bool biased : {true, false}) {
+                ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, biased, c.dim)) << lastError();
+                expectResult(
+                    out, rtype, odims,
+                    alongLines(vals, c.dims, c.dim, [&](auto &l) { return variance(l, biased); }),
+                    "variance of " + what);
+            }
+            if constexpr (!isComplexHost<T>()) {
+                ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), in, c.dim)) << lastError();
+                expectResult(out, rtype, odims,
+                             alongLines(vals, c.dims, c.dim, [](auto &l) { return stdev(l); }),
+                             "stdev of " + what);
+            }
+        };
+        // f32 on every shape, the other working kinds in turn: each type and
+        // shape builds programs of its own on an OpenCL device.
+        check(float(), f32);
+        const size_t turn = size_t(&c - cases) % 3;
+        if (turn == 0) check(CDouble(), c64);
+        if (turn == 1) check(short(), f32);
+        if (turn == 2) check((long long)0, f64);
+        if (::testing::Test::HasFailure()) return;
+    }
+
+    std::vector<float> offset(20000 * 2);
+    for (size_t i = 0; i < offset.size(); i++) offset[i] = 10000.0f + float(i % 5);
+    Handle far = hostArray(offset, {20000, 2});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), far, true, 0));
+    const std::vector<float> spread = readBack<float>(out);
+    for (float v : spread) EXPECT_NEAR(2.0f, v, 2e-5f);
+
+    std::vector<double> lines(9000 * 3, 1.5);
+    lines[8500] = std::numeric_limits<double>::quiet_NaN();
+    lines[9000 + 8200] = std::numeric_limits<double>::infinity();
+    for (size_t i = 18000; i < lines.size(); i += 2) lines[i] = 3.5;
+    Handle special = hostArray(lines, {9000, 3});
+    ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), special, false, 0));
+    const std::vector<double> got = readBack<double>(out);
+    EXPECT_TRUE(std::isnan(got[0]));
+    EXPECT_TRUE(std::isnan(got[1]));
+    EXPECT_NEAR(9000.0 / 8999.0, got[2], 1e-12);
 }
 
 // Views (strided, read through their layout) and pending expressions as

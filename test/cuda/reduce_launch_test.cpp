@@ -50,11 +50,16 @@ TEST_F(ReduceLaunch, OneAndTwoPassGeometry) {
     } cases[] = {
         // 3 partials per row of 20000, then one block per row.
         {d4(20000, 3), 0, {{3, 3, 256, 1}, {1, 3, 256, 1}}},
-        {d4(5, 9), 0, {{1, 2, 32, 8}}},
+        // Short rows: 16 lanes a row, 16 rows a block; rows of one element a
+        // thread each, counted over dimensions 1 to 3 along grid x.
+        {d4(5, 9), 0, {{1, 1, 16, 16}}},
+        {d4(3, 5, 2, 3), 0, {{1, 1, 4, 64}}},
+        {d4(1, 600000), 0, {{2344, 1, 1, 256}}},
+        {d4(17, 9), 0, {{1, 2, 32, 8}}},
         {d4(40, 3, 300, 2), 2, {{4, 6, 32, 8}, {2, 6, 32, 8}}},
         {d4(5, 3), 1, {{1, 1, 32, 4}}},
         // Row groups beyond the grid's limit: the blocks step over the rest.
-        {d4(1, 600000), 0, {{1, 65535, 32, 8}}},
+        {d4(17, 600000), 0, {{1, 65535, 32, 8}}},
     };
     for (const auto &c : cases) {
         Array<float> in = cuda::constantArray<float>(c.dims, 1.0f);

@@ -19,12 +19,25 @@
 namespace cuda {
 
 // Runs thrust algorithms on `stream` (in the host build: at once, in order).
+// Their temporaries come from thrust's own allocation; the backend's calls
+// take them from the memory manager instead (thrust_memory.hpp).
 inline auto thrustPolicy(cudaStream_t stream) {
 #if defined(__CUDACC__)
     return thrust::cuda::par.on(stream);
 #else
     static_cast<void>(stream);
     return thrust::cpp::par;
+#endif
+}
+
+// The same with the temporaries from alloc (a thrust allocator of char).
+template <typename Allocator>
+auto thrustPolicy(cudaStream_t stream, const Allocator &alloc) {
+#if defined(__CUDACC__)
+    return thrust::cuda::par(alloc).on(stream);
+#else
+    static_cast<void>(stream);
+    return thrust::cpp::par(alloc);
 #endif
 }
 

@@ -261,6 +261,95 @@ __global__ void reduce_dim_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_
     }
 }
 
+// Rows of at most kReduceShortRow elements along dimension 0: the general
+// pass gives each row a 32-wide thread row, so that for such rows most of a
+// warp reads nothing and a warp's loads cover a fraction of a cache line.
+// Here each row gets threads_x (1, 4 or 16) consecutive lanes of one warp,
+// each lane reading at most one element, and a block of kReduceBlockThreads
+// threads covers kReduceBlockThreads / threads_x rows, counted over
+// dimensions 1 to 3 together, so a warp reads the rows it covers as one run
+// when they are contiguous. The lanes combine in the halving order of the
+// general pass (which pads a row with start values, combining them as
+// identities), so the results are the same bit for bit.
+constexpr dim_t kReduceShortRow = 16;
+
+template <typename Ti, typename To, ql_op_t op, unsigned threads_x>
+__global__ void QL_REDUCE_FIRST_BOUND reduce_short_kernel(Param<To> out, CParam<Ti> in,
+                                                          unsigned rows, bool change_nan,
+                                                          To nanval) {
+    using Op = common::ReduceOp<op, Ti, To>;
+    using Tree = common::ReduceOp<op, To, To>;
+    constexpr unsigned threads_y = common::kReduceBlockThreads / threads_x;
+
+    const unsigned tx = threadIdx.x;
+    const unsigned row = blockIdx.x * threads_y + threadIdx.y;
+    const bool inside = row < rows;
+    const unsigned d1 = static_cast<unsigned>(in.dims[1]);
+    const unsigned d2 = static_cast<unsigned>(in.dims[2]);
+    unsigned y = 0, z = 0, w = 0;
+    if (inside) {
+        const unsigned zw = row / d1;
+        y = row - zw * d1;
+        w = zw / d2;
+        z = zw - w * d2;
+    }
+
+    To acc = Op::init();
+    if (inside && tx < in.dims[0]) {
+        const dim_t i = w * in.strides[3] + z * in.strides[2] + y * in.strides[1] + tx;
+        acc = Op::binOp(Op::load(in.pointer[i], change_nan, nanval), acc);
+    }
+    if constexpr (threads_x > 1) {
+        // The lanes of a row lie in one warp (threads_x divides 32), and
+        // lane 0 of a row reads only lanes of its own row.
+        if constexpr (shufflable<To>()) {
+            QL_UNROLL
+            for (unsigned k = threads_x / 2; k > 0; k /= 2)
+                acc = Tree::binOp(acc, shuffleDown(acc, k));
+        } else {
+            // Declared here, so that the shuffling instances hold no shared
+            // array (on the stand-in, each is thread-local storage).
+            __shared__ To s_val[common::kReduceBlockThreads];
+            To *s = s_val + threadIdx.y * threads_x;
+            s[tx] = acc;
+            __syncwarp();
+            QL_UNROLL
+            for (unsigned k = threads_x / 2; k > 0; k /= 2) {
+                if (tx < k) s[tx] = Tree::binOp(s[tx], s[tx + k]);
+                __syncwarp();
+            }
+            acc = s[0];
+        }
+    }
+    if (inside && tx == 0)
+        out.pointer[w * out.strides[3] + z * out.strides[2] + y * out.strides[1]] = acc;
+}
+
+// The short-row pass of in into out (one value per row); in.dims[0] is at
+// most kReduceShortRow and in holds fewer than 2^31 elements.
+template <typename Ti, typename To, ql_op_t op>
+void reduce_short_launcher(Param<To> out, CParam<Ti> in, bool change_nan, double nanval) {
+    const dim_t rows = in.dims[1] * in.dims[2] * in.dims[3];
+    const unsigned threads_x = in.dims[0] <= 1 ? 1u : in.dims[0] <= 4 ? 4u : 16u;
+    const unsigned threads_y = common::kReduceBlockThreads / threads_x;
+    const LaunchGeometry geometry =
+        exactGrid(dim3(common::reduceDivup(rows, threads_y), 1, 1), dim3(threads_x, threads_y, 1));
+    const To nv = common::scalar<To>(nanval);
+    switch (threads_x) {
+#define QL_REDUCE_SHORT_CASE(TX)                                              \
+    case TX:                                                                  \
+        QL_CUDA_RUN((reduce_short_kernel<Ti, To, op, TX>), geometry, out, in, \
+                    static_cast<unsigned>(rows), change_nan, nv);             \
+        break;
+        QL_REDUCE_SHORT_CASE(1)
+        QL_REDUCE_SHORT_CASE(4)
+        QL_REDUCE_SHORT_CASE(16)
+#undef QL_REDUCE_SHORT_CASE
+        default:
+            break;
+    }
+}
+
 // The kernels step over row groups beyond the grid's y limit themselves.
 inline LaunchGeometry reduceGrid(unsigned x, unsigned y, dim3 threads) {
     return exactGrid(dim3(x, std::min(y, kMaxGridYZ), 1), threads);
@@ -336,6 +425,10 @@ class Partials {
 
 template <typename Ti, typename To, ql_op_t op>
 void reduce_first(Param<To> out, CParam<Ti> in, bool change_nan, double nanval) {
+    if (in.dims[0] <= kReduceShortRow) {
+        reduce_short_launcher<Ti, To, op>(out, in, change_nan, nanval);
+        return;
+    }
     const common::FirstDimGeometry g = common::firstDimGeometry(in.dims);
     if (g.blocks_x == 1) {
         reduce_first_launcher<Ti, To, op>(out, in, 1, g.blocks_y, g.threads_x, change_nan, nanval);
@@ -401,8 +494,11 @@ To reduce_all(CParam<Ti> in, bool change_nan, double nanval) {
     std::vector<To> host;
     {
         Partials<To> tmp(src.dims, 0, g.blocks_x);
-        reduce_first_launcher<Ti, To, op>(tmp.param(), src, g.blocks_x, g.blocks_y, g.threads_x,
-                                          change_nan, nanval);
+        if (src.dims[0] <= kReduceShortRow)
+            reduce_short_launcher<Ti, To, op>(tmp.param(), src, change_nan, nanval);
+        else
+            reduce_first_launcher<Ti, To, op>(tmp.param(), src, g.blocks_x, g.blocks_y, g.threads_x,
+                                              change_nan, nanval);
         host.resize(static_cast<size_t>(tmp.elements()));
         copyToHost(host.data(), tmp.param().pointer, tmp.elements());
     }

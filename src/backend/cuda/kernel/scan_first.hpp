@@ -3,20 +3,30 @@
 // that instantiate scans (the scan family and where).
 //
 // A block of 256 threads is 256 / threads_x thread rows of threads_x
-// threads; each thread row serves one row of the array and walks `lim`
-// chunks of threads_x consecutive elements of it, carrying the running value
-// from chunk to chunk. The in-chunk scan is a double-buffered log-step scan
-// in shared memory with one barrier per step.
+// threads; each thread row serves one row of the array and walks its
+// segment of `lim` chunks of threads_x consecutive elements in tiles of
+// kScanItems chunks, carrying the running value from tile to tile (see
+// scan_first_kernel).
 #pragma once
 
 #include <kernel/scan_launch.hpp>
 #include <kernel/scan_ops.hpp>
+#include <launch.hpp>
 
 #include <Param.hpp>
 #include <memory.hpp>
 #include <types.hpp>
 
 #include <memory>
+
+// Loops with constant bounds; nvcc unrolls them on request.
+#if !defined(QL_UNROLL)
+#if defined(__CUDACC__)
+#define QL_UNROLL _Pragma("unroll")
+#else
+#define QL_UNROLL
+#endif
+#endif
 
 namespace cuda {
 namespace kernel {
@@ -41,16 +51,51 @@ __device__ __forceinline__ ScanRow scanRow(const BlockGrid &grid, unsigned block
     return r;
 }
 
+// Elements one thread scans in registers' stead per tile: a block row walks
+// its segment of lim chunks of threads_x elements in tiles of kScanItems
+// chunks. A tile is read into shared memory with unit-stride loads, each
+// thread scans its kScanItems consecutive elements there, one log-step scan
+// over the thread totals (one barrier per step per tile, where a scan of one
+// element per thread takes them per chunk) gives each thread its offset, and
+// the tile goes back with unit-stride stores.
+constexpr unsigned kScanItems = 8;
+
+// The shared slot of tile position i: one pad slot every 32, so that the
+// threads of a warp, reading kScanItems apart, meet in different banks.
+__device__ __forceinline__ unsigned scanSlot(unsigned i) { return i + i / 32; }
+
+// The shared slots of one thread row: its tile and the double buffer of its
+// thread totals.
+inline unsigned scanSharedSlots(unsigned threads_x) {
+    const unsigned tile = kScanItems * threads_x;
+    return tile + tile / 32 + 2 * threads_x;
+}
+
 // Rows (y, z, w) of out beyond its extents take part in every barrier but
 // read and write nothing. With isFinalPass false the last thread of each row
 // writes the row's block total to tmp at the block's column.
+// Every block has kScanBlockThreads threads, which the bound tells the device
+// compiler (a complex double tile scan needs more registers than a
+// 1024-thread block allows). The stand-in gets no bound: it records bounds
+// in a patch area that the host linker cannot keep for a template instance
+// that several sources share (the scans and where).
+#if defined(__CUDACC__)
+#define QL_SCAN_FIRST_BOUND __launch_bounds__(common::kScanBlockThreads, 1)
+#else
+#define QL_SCAN_FIRST_BOUND
+#endif
 template <typename Ti, typename To, ql_op_t op, bool isFinalPass, unsigned threads_x>
-__global__ void scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in, unsigned blocks_x,
-                                  unsigned blocks_y, unsigned lim, BlockGrid grid) {
+__global__ void QL_SCAN_FIRST_BOUND scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in,
+                                                      unsigned blocks_x, unsigned blocks_y,
+                                                      unsigned lim, BlockGrid grid) {
     using Op = ScanOp<op, Ti, To>;
     constexpr unsigned rows = common::kScanBlockThreads / threads_x;
-    __shared__ To s_val[rows * (2 * threads_x + 1)];
-    __shared__ To s_tmp[rows];
+    constexpr unsigned tile = kScanItems * threads_x;
+    constexpr unsigned tileSlots = tile + tile / 32;
+    // rows * scanSharedSlots<threads_x>() slots in dynamic shared memory: on
+    // the stand-in a static array of every instance is thread-local storage.
+    To *s_tile = dynamicSharedMemory<To>();
+    To *s_sum = s_tile + rows * tileSlots;
 
     const unsigned tx = threadIdx.x;
     const unsigned ty = threadIdx.y;
@@ -63,32 +108,64 @@ __global__ void scan_first_kernel(Param<To> out, Param<To> tmp, CParam<Ti> in, u
     const dim_t outRow =
         rowOk ? wid * out.strides[3] + zid * out.strides[2] + yid * out.strides[1] : 0;
 
-    To *sv = s_val + ty * (2 * threads_x + 1);
-    const bool isLast = tx == threads_x - 1;
-    int id = static_cast<int>(bx * lim * threads_x + tx);
-    To val = Op::init();
+    To *st = s_tile + ty * tileSlots;
+    To *ss = s_sum + ty * 2 * threads_x;
+    const dim_t segment = static_cast<dim_t>(bx) * lim * threads_x;
+    const dim_t segmentEnd = segment + static_cast<dim_t>(lim) * threads_x;
+    const dim_t end = rowOk ? (segmentEnd < out.dims[0] ? segmentEnd : out.dims[0]) : 0;
+    // The total of the row's elements before the tile.
+    To carry = Op::init();
 
-    for (unsigned k = 0; k < lim; k++) {
-        if (isLast) s_tmp[ty] = val;
-        const bool cond = rowOk && id < out.dims[0];
-        To v = cond ? Op::transform(in.pointer[inRow + id]) : Op::init();
-        sv[tx] = v;
+    for (dim_t base = segment; base < segmentEnd; base += tile) {
+        QL_UNROLL
+        for (unsigned j = 0; j < kScanItems; j++) {
+            const unsigned i = j * threads_x + tx;
+            const dim_t id = base + i;
+            st[scanSlot(i)] = id < end ? Op::transform(in.pointer[inRow + id]) : Op::init();
+        }
         __syncthreads();
+
+        To v = Op::init();
+        QL_UNROLL
+        for (unsigned j = 0; j < kScanItems; j++) {
+            const unsigned slot = scanSlot(tx * kScanItems + j);
+            v = Op::binOp(v, st[slot]);
+            st[slot] = v;
+        }
+
+        // Inclusive log-step scan of the thread totals, double-buffered.
         unsigned start = 0;
+        ss[tx] = v;
+        __syncthreads();
         for (unsigned off = 1; off < threads_x; off *= 2) {
-            if (tx >= off) v = Op::binOp(v, sv[start + tx - off]);
+            if (tx >= off) v = Op::binOp(v, ss[start + tx - off]);
             start = threads_x - start;
-            sv[start + tx] = v;
+            ss[start + tx] = v;
             __syncthreads();
         }
-        val = Op::binOp(v, s_tmp[ty]);
-        if (cond) out.pointer[outRow + id] = val;
-        id += blockDim.x;
+        const To before = tx > 0 ? Op::binOp(ss[start + tx - 1], carry) : carry;
+        const To total = ss[start + threads_x - 1];
+        QL_UNROLL
+        for (unsigned j = 0; j < kScanItems; j++) {
+            const unsigned slot = scanSlot(tx * kScanItems + j);
+            st[slot] = Op::binOp(st[slot], before);
+        }
+        carry = Op::binOp(total, carry);
+        __syncthreads();
+
+        QL_UNROLL
+        for (unsigned j = 0; j < kScanItems; j++) {
+            const unsigned i = j * threads_x + tx;
+            const dim_t id = base + i;
+            if (id < end) out.pointer[outRow + id] = st[scanSlot(i)];
+        }
+        // The next tile reuses the shared slots.
         __syncthreads();
     }
 
-    if (!isFinalPass && isLast && rowOk) {
-        tmp.pointer[wid * tmp.strides[3] + zid * tmp.strides[2] + yid * tmp.strides[1] + bx] = val;
+    if (!isFinalPass && tx == threads_x - 1 && rowOk) {
+        tmp.pointer[wid * tmp.strides[3] + zid * tmp.strides[2] + yid * tmp.strides[1] + bx] =
+            carry;
     }
 }
 
@@ -117,7 +194,10 @@ __global__ void bcast_first_kernel(Param<To> out, CParam<To> tmp, unsigned block
 template <typename Ti, typename To, ql_op_t op, bool isFinalPass>
 void scan_first_launcher(Param<To> out, Param<To> tmp, CParam<Ti> in,
                          const common::ScanPlan &plan) {
-    const LaunchGeometry geometry = scanGeometry(plan);
+    const unsigned rows = common::kScanBlockThreads / plan.threads_x;
+    const LaunchGeometry geometry =
+        blocksOver(dim3(plan.threads_x, plan.threads_y), plan.gridX(), plan.gridY(), 1,
+                   rows * scanSharedSlots(plan.threads_x) * sizeof(To));
     const unsigned lim = plan.lim();
     const unsigned bx = plan.blocks[0];
     const unsigned by = plan.blocks[1];

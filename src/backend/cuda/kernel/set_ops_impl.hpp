@@ -2,7 +2,7 @@
 
 #include <kernel/set_ops.hpp>
 #include <kernel/sort_order.hpp>
-#include <thrust_utils.hpp>
+#include <thrust_memory.hpp>
 
 #include <thrust/set_operations.h>
 #include <thrust/unique.h>
@@ -13,14 +13,14 @@ namespace kernel {
 template <typename T>
 size_t uniqueRaw(T *values, size_t n, cudaStream_t stream) {
     const auto first = thrustPointer(values);
-    return thrust::unique(thrustPolicy(stream), first, first + n, SameKey<T>()) - first;
+    return thrust::unique(devicePolicy(stream), first, first + n, SameKey<T>()) - first;
 }
 
 template <typename T>
 size_t unionRaw(const T *a, size_t na, const T *b, size_t nb, T *out, cudaStream_t stream) {
     const auto pa = thrustPointer(a), pb = thrustPointer(b);
     const auto po = thrustPointer(out);
-    return thrust::set_union(thrustPolicy(stream), pa, pa + na, pb, pb + nb, po,
+    return thrust::set_union(devicePolicy(stream), pa, pa + na, pb, pb + nb, po,
                              KeyOrder<T, true>()) -
            po;
 }
@@ -29,7 +29,7 @@ template <typename T>
 size_t intersectRaw(const T *a, size_t na, const T *b, size_t nb, T *out, cudaStream_t stream) {
     const auto pa = thrustPointer(a), pb = thrustPointer(b);
     const auto po = thrustPointer(out);
-    return thrust::set_intersection(thrustPolicy(stream), pa, pa + na, pb, pb + nb, po,
+    return thrust::set_intersection(devicePolicy(stream), pa, pa + na, pb, pb + nb, po,
                                     KeyOrder<T, true>()) -
            po;
 }

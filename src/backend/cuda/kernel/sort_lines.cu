@@ -2,7 +2,7 @@
 // positions within a line, and the gather of elements by their bits.
 #include <kernel/sort_keys.hpp>
 #include <kernel/sort_order.hpp>
-#include <thrust_utils.hpp>
+#include <thrust_memory.hpp>
 
 #include <thrust/gather.h>
 #include <thrust/sort.h>
@@ -32,7 +32,7 @@ struct Bits16 {
 template <typename B>
 void gatherBits(const void *in, const unsigned *perm, void *out, size_t n, cudaStream_t stream) {
     const auto map = thrustPointer(perm);
-    thrust::gather(thrustPolicy(stream), map, map + n, thrustPointer(static_cast<const B *>(in)),
+    thrust::gather(devicePolicy(stream), map, map + n, thrustPointer(static_cast<const B *>(in)),
                    thrustPointer(static_cast<B *>(out)));
 }
 
@@ -41,15 +41,15 @@ void gatherBits(const void *in, const unsigned *perm, void *out, size_t n, cudaS
 void groupLinesRaw(unsigned *perm, unsigned *lineIds, size_t n, unsigned len, cudaStream_t stream) {
     const auto positions = thrustPointer(perm);
     const auto ids = thrustPointer(lineIds);
-    thrust::transform(thrustPolicy(stream), positions, positions + n, ids, LineOf{len});
-    thrust::stable_sort_by_key(thrustPolicy(stream), ids, ids + n, positions,
+    thrust::transform(devicePolicy(stream), positions, positions + n, ids, LineOf{len});
+    thrust::stable_sort_by_key(devicePolicy(stream), ids, ids + n, positions,
                                KeyOrder<unsigned, true>());
 }
 
 void positionsInLineRaw(const unsigned *perm, unsigned *out, size_t n, unsigned len,
                         cudaStream_t stream) {
     const auto positions = thrustPointer(perm);
-    thrust::transform(thrustPolicy(stream), positions, positions + n, thrustPointer(out),
+    thrust::transform(devicePolicy(stream), positions, positions + n, thrustPointer(out),
                       PositionInLine{len});
 }
 

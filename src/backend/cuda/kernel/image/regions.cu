@@ -8,7 +8,7 @@
 #include <kernel/launch.hpp>
 #include <kernel/thrust_run.hpp>
 #include <memory.hpp>
-#include <thrust_utils.hpp>
+#include <thrust_memory.hpp>
 #include <tables/type_table.hpp>
 
 #include <thrust/adjacent_difference.h>
@@ -275,7 +275,7 @@ void regions(Param<T> out, CParam<char> in, const bool fullConn) {
                                       cudaMemcpyDeviceToDevice, deviceStream(activeDeviceIndex())));
         runThrust([&](cudaStream_t stream) {
             const auto first = thrustPointer(sorted.pointer);
-            thrust::sort(thrustPolicy(stream), first, first + pixels);
+            thrust::sort(devicePolicy(stream), first, first + pixels);
         });
         T largest = T(0);
         {
@@ -286,7 +286,7 @@ void regions(Param<T> out, CParam<char> in, const bool fullConn) {
         }
         const int entries = int(largest) + 1;
         runThrust([&](cudaStream_t stream) {
-            const auto policy = thrustPolicy(stream);
+            const auto policy = devicePolicy(stream);
             const auto first = thrustPointer(sorted.pointer);
             const auto count = thrustPointer(counts.pointer);
             const auto number = thrustPointer(table.pointer);
