@@ -204,6 +204,33 @@ TEST(Accum, TilesAndBandsOfLines) {
     }
 }
 
+// Lines cut into many bands whose totals chain through one launch: long
+// rows (band parts with remainders), tiles of dimension 0 as wide as the
+// widest (4096 f32) and past it, and input and output types that differ.
+// Every type's running sums of these values are exact, so every element
+// must match.
+TEST(Accum, BandsOfLongLinesChainTheirTotals) {
+    const ScanCase cases[] = {{{(1 << 20) + 37, 1, 1, 1}, 0}, {{200003, 3, 1, 1}, 0},
+                              {{4096, 300, 1, 1}, 1},         {{4097, 70, 1, 1}, 1},
+                              {{9000, 2, 40, 1}, 2},          {{3, 2, 1, 200000}, 3}};
+    for (const ScanCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c);
+        const size_t n = static_cast<size_t>(elementCount(c.dims));
+        expectAccumMatches(sequence<int>(n, 5), c.dims, c.dim);
+        std::vector<float> floats(n);
+        std::vector<unsigned char> bytes(n);
+        std::vector<CDouble> complex(n);
+        for (size_t i = 0; i < n; i++) {
+            floats[i] = i % 3 == 0 ? -1.0f : (i % 3 == 1 ? 2.0f : 0.0f);
+            bytes[i] = smallValue<unsigned char>(i);
+            complex[i] = smallValue<CDouble>(i);
+        }
+        expectAccumMatches(floats, c.dims, c.dim);
+        expectAccumMatches(bytes, c.dims, c.dim);
+        expectAccumMatches(complex, c.dims, c.dim);
+    }
+}
+
 // A grid taller than a device allows along y: the blocks are folded.
 TEST(Accum, GridsBeyondTheDeviceLimitOfGridY) {
     // 524296 rows of one element are 65537 groups of 8 rows: an odd count,

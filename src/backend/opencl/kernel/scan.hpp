@@ -5,6 +5,7 @@
 // backends share, in scan_plan.hpp. Used by the scan family and by where.
 #pragma once
 
+#include <err_opencl.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/line_bands.hpp>
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -138,75 +140,109 @@ void bcast_launcher(const Param &out, const Param &tmp, const common::ScanPlan &
     }
 }
 
-// The positions of dimension 0 a work-item of the CPU scans along
-// dimensions 1 to 3 walks side by side: at most a page of running values,
-// and fewer (down to 16) when that leaves tiles enough to keep the device
-// busy without cutting the lines into bands, whose totals cost a second
-// read of the input.
+// How a CPU scan cuts its lines: tiles of `width` positions of dimension 0
+// (dimensions 1 to 3; 1 along dimension 0), `bands` bands of `band`
+// positions along the scanned dimension, `items` work-items in all.
+struct ScanLines {
+    unsigned width;
+    std::int64_t tiles, bands, band, items;
+};
+
+// The bytes of input a band of a line cut into bands reads twice, once from
+// memory and once from the cache: small enough to stay in a core's cache
+// between the two walks.
+constexpr std::int64_t kScanBandBytes = 256 * 1024;
+
+// Along dimensions 1 to 3 a tile is as wide as dimension 0 up to 16 KiB of
+// running values, the tiles of a line even, so that each row of a tile is
+// one long stretch of memory. Lines (tiles of lines) too few to keep the
+// device busy are cut into bands, whose totals chain through the launch.
 template <typename To>
-unsigned scanTileWidth(const dim_t *d, int dim) {
-    const std::int64_t others = d[1] * d[2] * d[3] / d[dim];
-    const std::int64_t busy = busyItems();
-    unsigned w = std::min<unsigned>(1024, unsigned(4096 / sizeof(To)));
-    while (w > 16 && (d[0] + w - 1) / w * others < busy) w /= 2;
-    return w;
+ScanLines scanLines(const dim_t *d, int dim, std::int64_t busy) {
+    ScanLines s;
+    const std::int64_t lines = d[0] * d[1] * d[2] * d[3] / d[dim];
+    std::int64_t rowBytes = sizeof(To);
+    if (dim == 0) {
+        s.width = 1;
+        s.tiles = 1;
+    } else {
+        const std::int64_t widest = 16 * 1024 / std::int64_t(sizeof(To));
+        s.tiles = (d[0] + widest - 1) / widest;
+        s.width = unsigned((d[0] + s.tiles - 1) / s.tiles);
+        rowBytes *= s.width;
+    }
+    const std::int64_t walks = dim == 0 ? lines : s.tiles * (lines / d[0]);
+    const std::int64_t n = std::max<dim_t>(d[dim], 1);
+    LineBands b = lineBands(n, walks, busy);
+    if (b.count > 1) {
+        const std::int64_t rows = std::max<std::int64_t>(1, kScanBandBytes / rowBytes);
+        b.count = std::max(b.count, (n + rows - 1) / rows);
+        b.band = (n + b.count - 1) / b.count;
+        b.count = (n + b.band - 1) / b.band;
+    }
+    s.bands = b.count;
+    s.band = b.band;
+    s.items = walks * s.bands;
+    return s;
 }
 
-// The phases of scan_lines.cl.
-enum class LinePhase : int { totals = 0, plain = 1, carried = 2 };
-
-// One launch of the CPU scan program along dim over `bands` bands of `band`
-// positions; totals holds one value per band (read or written by phase).
-template <typename Ti, typename To, ql_op_t op>
-void scan_lines_launcher(const Param &out, const Param &totals, const Param &in, int dim,
-                         std::int64_t bands, std::int64_t band, LinePhase phase) {
+// The scan of a CPU device in one launch of scan_lines.cl (see there how
+// the bands of a line chain their totals).
+template <ql_op_t op, typename Ti, typename To>
+void scan_lines(const Param &out, const Param &in, int dim) {
     static const ProgramSource src{kernel_src::scan_lines_cl, kernel_src::scan_lines_cl_len};
+    const dim_t *d = in.info.dims;
+    const ScanLines s = scanLines<To>(d, dim, busyItems());
+    if (s.items == 0) return;
     BuildOptions shape;
     shape.define("dim", std::to_string(dim));
-    const int oa = dim == 1 ? 2 : 1;
-    const int ob = dim == 3 ? 2 : 3;
-    const unsigned width = dim == 0 ? 1 : scanTileWidth<To>(in.info.dims, dim);
     if (dim > 0) {
-        shape.define("OA", std::to_string(oa))
-            .define("OB", std::to_string(ob))
-            .define("TILE", std::to_string(width));
+        shape.define("OA", std::to_string(dim == 1 ? 2 : 1))
+            .define("OB", std::to_string(dim == 3 ? 2 : 3))
+            .define("TILE", std::to_string(s.width));
     }
     const std::string key = "scan_lines_" + std::to_string(dim) + "_" + typeName<Ti>() + "_" +
                             typeName<To>() + "_" + std::to_string(int(op)) + "_" +
-                            std::to_string(width);
-    cl::Kernel kern =
-        getKernel(key, {scanOpsSource(), src}, dim == 0 ? "scan_rows_kernel" : "scan_tiles_kernel",
-                  scanOptions<Ti, To, op>(shape, true));
-    const dim_t *d = in.info.dims;
-    const std::int64_t tiles = dim == 0 ? 1 : (d[0] + width - 1) / width;
-    const std::int64_t items =
-        tiles * bands * (d[0] * d[1] * d[2] * d[3] / d[dim]) / (dim == 0 ? 1 : d[0]);
-    const LineLaunch range = lineLaunch(items, busyItems());
-    launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, totals, in,
-           cl_long(tiles), cl_long(bands), cl_long(items), cl_long(band), int(phase));
-}
-
-// The scan of a CPU device: one walk per line when the lines keep the
-// device busy; otherwise the lines are cut into bands, whose totals are
-// formed, scanned in place and carried into the bands' walks.
-template <ql_op_t op, typename Ti, typename To>
-void scan_lines(const Param &out, const Param &in, int dim) {
-    const dim_t *d = in.info.dims;
-    const std::int64_t lines = d[0] * d[1] * d[2] * d[3] / d[dim];
-    const unsigned width = dim == 0 ? 1 : scanTileWidth<To>(d, dim);
-    const std::int64_t items = dim == 0 ? lines : (d[0] + width - 1) / width * (lines / d[0]);
-    const LineBands b = lineBands(d[dim], items, busyItems());
-    if (b.count == 1) {
-        scan_lines_launcher<Ti, To, op>(out, out, in, dim, 1, b.band, LinePhase::plain);
-        return;
+                            std::to_string(s.width);
+    cl::Kernel kern = getKernel(key, {scanOpsSource(), src},
+                                dim == 0 ? "scan_chain_rows_kernel" : "scan_chain_tiles_kernel",
+                                scanOptions<Ti, To, op>(shape, true));
+    // The folds and totals of the bands and their states, with the ticket
+    // counter last; a line left whole needs none (null buffers it never
+    // reads).
+    cl_mem foldMem = nullptr, totalMem = nullptr, stateMem = nullptr;
+    std::optional<Array<To>> fold, total;
+    std::optional<Array<int>> state;
+    LineLaunch range = lineLaunch(s.items, busyItems());
+    if (s.bands > 1) {
+        const ql::dim4 places(s.items * s.width, 1, 1, 1);
+        fold.emplace(emptyArray<To>(places));
+        total.emplace(emptyArray<To>(places));
+        state.emplace(emptyArray<int>(ql::dim4(s.items + 1, 1, 1, 1)));
+        const Param foldParam = *fold, totalParam = *total, stateParam = *state;
+        foldMem = (*foldParam.data)();
+        totalMem = (*totalParam.data)();
+        stateMem = (*stateParam.data)();
+        QL_CL_GUARD(activeQueue().enqueueFillBuffer(*stateParam.data, cl_int(0), 0,
+                                                    size_t(s.items + 1) * sizeof(cl_int)));
+        // Groups of one work-item: a band never waits for one of its own
+        // group.
+        range = LineLaunch{size_t(s.items), 1};
     }
-    dim_t tdims[4] = {d[0], d[1], d[2], d[3]};
-    tdims[dim] = b.count;
-    const Array<To> totals = emptyArray<To>(ql::dim4(4, tdims));
-    const Param t = totals;
-    scan_lines_launcher<Ti, To, op>(out, t, in, dim, b.count, b.band, LinePhase::totals);
-    scan_lines_launcher<To, To, ql_add_t>(t, t, t, dim, 1, b.count, LinePhase::plain);
-    scan_lines_launcher<Ti, To, op>(out, t, in, dim, b.count, b.band, LinePhase::carried);
+    // A scan in place never folds a band of another work-item again.
+    const int refold = (*out.data)() == (*in.data)() ? 0 : 1;
+    if (dim == 0) {
+        // The bands of a line cut into bands are folded in parts first and
+        // walked in parts; lines left whole are walked in one piece, which
+        // costs less work where the lines alone keep the device busy.
+        const int split = s.bands > 1 ? 1 : 0;
+        launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, foldMem, totalMem,
+               stateMem, in, cl_long(s.bands), cl_long(s.items), cl_long(s.band), split, refold);
+    } else {
+        launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, foldMem, totalMem,
+               stateMem, in, cl_long(s.tiles), cl_long(s.bands), cl_long(s.items), cl_long(s.band),
+               cl_int(s.width), refold);
+    }
 }
 
 // The launcher declared in scan.hpp (instances in scan.cpp).

@@ -13,6 +13,9 @@
  *
  * Build macros: T (the input type), CPLX.
  */
+#define WHERE_CAT(a, b) a##b
+#define WHERE_VEC(t, n) WHERE_CAT(t, n)
+#define VEC8 WHERE_VEC(T, 8)
 kernel void where_collect_kernel(global uint *scratch, global uint *counts, const global T *iData,
                                  KParam iInfo, long bands, long items, long band) {
     const long id = get_global_id(0);
@@ -28,15 +31,43 @@ kernel void where_collect_kernel(global uint *scratch, global uint *counts, cons
                           i3 * iInfo.strides[3];
     const uint base = (uint)(row * iInfo.dims[0]);
     global uint *dst = scratch + base + first;
+    /* Every position is stored at the next free place and the place moves
+       on only for a non-zero element: no branch to mispredict, and the
+       store stays inside the band's own places (found <= j - first). Real
+       types compare eight elements at once. */
     uint found = 0;
-    for (long j = first; j < last; j++) {
+    long j = first;
+#if !CPLX
+    for (; j + 8 <= last; j += 8) {
+        const int8 nz = convert_int8(vload8(0, src + j) != (VEC8)(0)); /* -1 or 0 */
+        const uint at = base + (uint)j;
+        dst[found] = at;
+        found -= nz.s0;
+        dst[found] = at + 1;
+        found -= nz.s1;
+        dst[found] = at + 2;
+        found -= nz.s2;
+        dst[found] = at + 3;
+        found -= nz.s3;
+        dst[found] = at + 4;
+        found -= nz.s4;
+        dst[found] = at + 5;
+        found -= nz.s5;
+        dst[found] = at + 6;
+        found -= nz.s6;
+        dst[found] = at + 7;
+        found -= nz.s7;
+    }
+#endif
+    for (; j < last; j++) {
         const T v = src[j];
 #if CPLX
-        const bool nonZero = v.x != 0 || v.y != 0;
+        const uint nonZero = (v.x != 0 || v.y != 0) ? 1u : 0u;
 #else
-        const bool nonZero = v != 0;
+        const uint nonZero = v != 0 ? 1u : 0u;
 #endif
-        if (nonZero) dst[found++] = base + (uint)j;
+        dst[found] = base + (uint)j;
+        found += nonZero;
     }
     counts[id] = found;
 }
