@@ -16,13 +16,9 @@
 // Through qlcuda the benchmark reports nothing: the references are OpenCL.
 #include <quelor.h>
 #include "bench_util.hpp"
+#include "cl_reference.hpp"
 
 #include <benchmark/benchmark.h>
-
-#ifdef QL_BUILD_OPENCL_BACKEND
-#include <CL/cl.h>
-#include <ql/opencl.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -95,52 +91,23 @@ enum class Traffic { read, readWrite, readThenWrite };
 // the library's context and queue.
 class Reference {
   public:
-    Reference(dim_t n, dim_t m, benchmark::State &state) : n4_(cl_uint(n / 4)), m_(cl_uint(m)) {
-        cl_device_id device = nullptr;
-        qlcl_get_context(&context_, false);
-        qlcl_get_queue(&queue_, false);
-        qlcl_get_device_id(&device);
-        cl_uint units = 1;
-        clGetDeviceInfo(device, CL_DEVICE_MAX_COMPUTE_UNITS, sizeof units, &units, nullptr);
-        items_ = size_t(units) * 4 * 256;
-        cl_int err = CL_SUCCESS;
-        program_ = clCreateProgramWithSource(context_, 1, &kKernels, nullptr, &err);
-        if (err == CL_SUCCESS) err = clBuildProgram(program_, 1, &device, "", nullptr, nullptr);
-        if (err == CL_BUILD_PROGRAM_FAILURE) {
-            char log[4096] = {0};
-            clGetProgramBuildInfo(program_, device, CL_PROGRAM_BUILD_LOG, sizeof log - 1, log,
-                                  nullptr);
-            std::fprintf(stderr, "%s\n", log);
-        }
-        const char *names[4] = {"chunk_sum", "stride_sum", "copy4", "read_then_write"};
-        for (int k = 0; k < 4 && err == CL_SUCCESS; k++)
-            kernels_[k] = clCreateKernel(program_, names[k], &err);
-        if (err == CL_SUCCESS) {
+    Reference(dim_t n, dim_t m, benchmark::State &state)
+        : cl_(kKernels, {"chunk_sum", "stride_sum", "copy4", "read_then_write"}),
+          n4_(cl_uint(n / 4)),
+          m_(cl_uint(m)) {
+        if (cl_.ok()) {
             std::vector<float> host(size_t(n4_) * 4, 1.0f);
-            in_ = clCreateBuffer(context_, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
-                                 host.size() * sizeof(float), host.data(), &err);
+            in_ = cl_.buffer(host.size() * sizeof(float), host.data());
+            out_ = cl_.buffer(std::max(size_t(n4_) * 16, size_t(m_) * 4 + 4));
+            small_ = cl_.buffer(cl_.items() * sizeof(float));
         }
-        if (err == CL_SUCCESS)
-            out_ = clCreateBuffer(context_, CL_MEM_READ_WRITE,
-                                  std::max(size_t(n4_) * 16, size_t(m_) * 4 + 4), nullptr, &err);
-        if (err == CL_SUCCESS)
-            small_ =
-                clCreateBuffer(context_, CL_MEM_READ_WRITE, items_ * sizeof(float), nullptr, &err);
-        ok_ = err == CL_SUCCESS;
-        if (!ok_) state.SkipWithError("the reference kernels failed");
-    }
-    ~Reference() {
-        for (cl_mem b : {in_, out_, small_})
-            if (b) clReleaseMemObject(b);
-        for (cl_kernel k : kernels_)
-            if (k) clReleaseKernel(k);
-        if (program_) clReleaseProgram(program_);
+        if (!cl_.ok()) state.SkipWithError("the reference kernels failed");
     }
 
     // One pass of the traffic's kernel, waited for; reads take the faster
     // of the two reading kernels.
     double time(Traffic traffic) {
-        if (!ok_) return 1;
+        if (!cl_.ok()) return 1;
         switch (traffic) {
             case Traffic::read:
                 return std::min(run(0, small_, false), run(1, small_, false));
@@ -155,24 +122,20 @@ class Reference {
   private:
     double run(int k, cl_mem out, bool withCount) {
         const auto t0 = Clock::now();
-        clSetKernelArg(kernels_[k], 0, sizeof in_, &in_);
-        clSetKernelArg(kernels_[k], 1, sizeof out, &out);
-        clSetKernelArg(kernels_[k], 2, sizeof n4_, &n4_);
-        if (withCount) clSetKernelArg(kernels_[k], 3, sizeof m_, &m_);
-        clEnqueueNDRangeKernel(queue_, kernels_[k], 1, nullptr, &items_, nullptr, 0, nullptr,
+        cl_kernel kern = cl_.kernel(size_t(k));
+        clSetKernelArg(kern, 0, sizeof in_, &in_);
+        clSetKernelArg(kern, 1, sizeof out, &out);
+        clSetKernelArg(kern, 2, sizeof n4_, &n4_);
+        if (withCount) clSetKernelArg(kern, 3, sizeof m_, &m_);
+        clEnqueueNDRangeKernel(cl_.queue(), kern, 1, nullptr, &cl_.items(), nullptr, 0, nullptr,
                                nullptr);
-        clFinish(queue_);
+        clFinish(cl_.queue());
         return seconds(t0, Clock::now());
     }
 
+    qlbench::ClReference cl_;
     cl_uint n4_, m_;
-    size_t items_ = 0;
-    cl_context context_ = nullptr;
-    cl_command_queue queue_ = nullptr;
-    cl_program program_ = nullptr;
-    cl_kernel kernels_[4] = {nullptr, nullptr, nullptr, nullptr};
     cl_mem in_ = nullptr, out_ = nullptr, small_ = nullptr;
-    bool ok_ = false;
 };
 
 // Alternates op with its reference (both waited for) and reports the rates

@@ -9,13 +9,9 @@
 // reference). Built once per backend library.
 #include <quelor.h>
 #include "bench_util.hpp"
+#include "cl_reference.hpp"
 
 #include <benchmark/benchmark.h>
-
-#ifdef QL_BUILD_OPENCL_BACKEND
-#include <CL/cl.h>
-#include <ql/opencl.h>
-#endif
 
 #include <chrono>
 #include <vector>
@@ -51,56 +47,33 @@ __kernel void stream_sum(__global const float4 *in, __global float *out, uint n4
 // same size as the reduced array, on the library's context and queue.
 class Reference {
   public:
-    Reference(dim_t elements, benchmark::State &state) : n4_(cl_uint(elements / 4)) {
-        cl_device_id device = nullptr;
-        qlcl_get_context(&context_, false);
-        qlcl_get_queue(&queue_, false);
-        qlcl_get_device_id(&device);
-        cl_uint units = 1;
-        clGetDeviceInfo(device, CL_DEVICE_MAX_COMPUTE_UNITS, sizeof units, &units, nullptr);
-        global_ = size_t(units) * 4 * 256;
-        cl_int err = CL_SUCCESS;
-        program_ = clCreateProgramWithSource(context_, 1, &kStream, nullptr, &err);
-        if (err == CL_SUCCESS) err = clBuildProgram(program_, 1, &device, "", nullptr, nullptr);
-        if (err == CL_SUCCESS) kernel_ = clCreateKernel(program_, "stream_sum", &err);
-        if (err == CL_SUCCESS) {
+    Reference(dim_t elements, benchmark::State &state)
+        : cl_(kStream, {"stream_sum"}), n4_(cl_uint(elements / 4)) {
+        if (cl_.ok()) {
             std::vector<float> host(size_t(n4_) * 4, 1.0f);
-            in_ = clCreateBuffer(context_, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR,
-                                 host.size() * sizeof(float), host.data(), &err);
+            in_ = cl_.buffer(host.size() * sizeof(float), host.data());
+            out_ = cl_.buffer(cl_.items() * sizeof(float));
         }
-        if (err == CL_SUCCESS)
-            out_ =
-                clCreateBuffer(context_, CL_MEM_WRITE_ONLY, global_ * sizeof(float), nullptr, &err);
-        if (err != CL_SUCCESS) state.SkipWithError("the reference kernel failed");
-        ok_ = err == CL_SUCCESS;
-    }
-    ~Reference() {
-        if (in_) clReleaseMemObject(in_);
-        if (out_) clReleaseMemObject(out_);
-        if (kernel_) clReleaseKernel(kernel_);
-        if (program_) clReleaseProgram(program_);
+        if (!cl_.ok()) state.SkipWithError("the reference kernel failed");
     }
     // One pass, waited for.
     double time() {
-        if (!ok_) return 1;
+        if (!cl_.ok()) return 1;
         const auto t0 = Clock::now();
-        clSetKernelArg(kernel_, 0, sizeof in_, &in_);
-        clSetKernelArg(kernel_, 1, sizeof out_, &out_);
-        clSetKernelArg(kernel_, 2, sizeof n4_, &n4_);
-        clEnqueueNDRangeKernel(queue_, kernel_, 1, nullptr, &global_, nullptr, 0, nullptr, nullptr);
-        clFinish(queue_);
+        cl_kernel kern = cl_.kernel(0);
+        clSetKernelArg(kern, 0, sizeof in_, &in_);
+        clSetKernelArg(kern, 1, sizeof out_, &out_);
+        clSetKernelArg(kern, 2, sizeof n4_, &n4_);
+        clEnqueueNDRangeKernel(cl_.queue(), kern, 1, nullptr, &cl_.items(), nullptr, 0, nullptr,
+                               nullptr);
+        clFinish(cl_.queue());
         return seconds(t0, Clock::now());
     }
 
   private:
+    qlbench::ClReference cl_;
     cl_uint n4_;
-    size_t global_ = 0;
-    cl_context context_ = nullptr;
-    cl_command_queue queue_ = nullptr;
-    cl_program program_ = nullptr;
-    cl_kernel kernel_ = nullptr;
     cl_mem in_ = nullptr, out_ = nullptr;
-    bool ok_ = false;
 };
 #else
 // The reference: one copy of the array, waited for.

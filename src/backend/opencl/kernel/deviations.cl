@@ -20,22 +20,16 @@
 #define TOW(x) ((W)(x))
 #define LANES 16
 
-/* Along dimension 0: id stands for band id % bands of row id / bands. */
+/* Along dimension 0: id stands for band id % bands of row id / bands
+   (line_places.cl). */
 kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KParam qInfo,
                             const global Ti *iData, KParam iInfo, long bands, long items,
                             long band) {
     const long id = get_global_id(0);
     if (id >= items) return;
-    const long b = id % bands;
-    const long row = id / bands;
-    const long i1 = row % iInfo.dims[1];
-    const long i2 = (row / iInfo.dims[1]) % iInfo.dims[2];
-    const long i3 = row / (iInfo.dims[1] * iInfo.dims[2]);
-    const long first = b * band;
-    const long last = min(first + band, iInfo.dims[0]);
-
-    const global Ti *src = iData + iInfo.offset + i1 * iInfo.strides[1] + i2 * iInfo.strides[2] +
-                           i3 * iInfo.strides[3];
+    const RowPlace pl = rowPlace(id, bands, band, iInfo);
+    const long first = pl.first, last = pl.last;
+    const global Ti *src = iData + rowStart(pl, iInfo);
     /* LANES sums taken in turn, so that the walks vectorise and do not
        wait on one running sum. */
     const long whole = first + (last - first) / LANES * LANES;
@@ -59,10 +53,8 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
         q[0] += SQ(d);
     }
     for (int k = 1; k < LANES; k++) q[0] += q[k];
-    mData[mInfo.offset + b + i1 * mInfo.strides[1] + i2 * mInfo.strides[2] +
-          i3 * mInfo.strides[3]] = m;
-    qData[qInfo.offset + b + i1 * qInfo.strides[1] + i2 * qInfo.strides[2] +
-          i3 * qInfo.strides[3]] = q[0];
+    mData[rowStart(pl, mInfo) + pl.b] = m;
+    qData[rowStart(pl, qInfo) + pl.b] = q[0];
 }
 
 #ifdef TILE
@@ -70,26 +62,18 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
  * Along dim (1, 2 or 3): id stands for tile id % tiles of TILE consecutive
  * positions of dimension 0 (the last may be narrower), band (id / tiles) %
  * bands and position id / (tiles * bands) of the dimensions OA (fastest)
- * and OB.
+ * and OB (line_places.cl).
  */
 kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KParam qInfo,
                              const global Ti *iData, KParam iInfo, long tiles, long bands,
                              long items, long band) {
     const long id = get_global_id(0);
     if (id >= items) return;
-    const long tile = id % tiles;
-    const long b = (id / tiles) % bands;
-    const long other = id / (tiles * bands);
-    const long oa = other % iInfo.dims[OA];
-    const long ob = other / iInfo.dims[OA];
-
-    const long i0 = tile * TILE;
-    const int width = (int)min((long)TILE, iInfo.dims[0] - i0);
-    const long first = b * band;
-    const long last = min(first + band, iInfo.dims[dim]);
+    const TilePlace pl = tilePlace(id, tiles, bands, band, TILE, iInfo);
+    const int width = pl.width;
+    const long first = pl.first, last = pl.last;
     const long step = iInfo.strides[dim];
-    const global Ti *src =
-        iData + iInfo.offset + i0 + oa * iInfo.strides[OA] + ob * iInfo.strides[OB] + first * step;
+    const global Ti *src = iData + tileStart(pl, iInfo) + first * step;
 
     W m[TILE];
     P q[TILE];
@@ -121,10 +105,8 @@ kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KPa
                 q[c] += SQ(d);
             }
     }
-    global W *mDst = mData + mInfo.offset + i0 + b * mInfo.strides[dim] + oa * mInfo.strides[OA] +
-                     ob * mInfo.strides[OB];
-    global P *qDst = qData + qInfo.offset + i0 + b * qInfo.strides[dim] + oa * qInfo.strides[OA] +
-                     ob * qInfo.strides[OB];
+    global W *mDst = mData + tileStart(pl, mInfo) + pl.b * mInfo.strides[dim];
+    global P *qDst = qData + tileStart(pl, qInfo) + pl.b * qInfo.strides[dim];
     for (int c = 0; c < width; c++) {
         mDst[c] = m[c];
         qDst[c] = q[c];

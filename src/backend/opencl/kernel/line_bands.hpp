@@ -6,6 +6,7 @@
 // joins the bands stay small beside its walk.
 #pragma once
 
+#include <kernel/launch.hpp>
 #include <platform.hpp>
 
 #include <algorithm>
@@ -13,7 +14,19 @@
 #include <cstdint>
 
 namespace opencl {
+
+namespace kernel_src {
+extern const char line_places_cl[];
+extern const size_t line_places_cl_len;
+}  // namespace kernel_src
+
 namespace kernel {
+
+// The places of the work-items of the line programs (line_places.cl), put
+// in front of each of them.
+inline ProgramSource linePlacesSource() {
+    return {kernel_src::line_places_cl, kernel_src::line_places_cl_len};
+}
 
 struct LineBands {
     std::int64_t band;   // positions of each band (the last may be shorter)

@@ -165,7 +165,7 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
         .define("OB", std::to_string(ob))
         .define("TILE", std::to_string(reduceTileWidth<To>()));
     reduceOperatorOptions<Ti, To, op>(opts);
-    cl::Kernel kern = getKernel(key, {ops, src}, "reduce_tile_kernel", opts);
+    cl::Kernel kern = getKernel(key, {ops, linePlacesSource(), src}, "reduce_tile_kernel", opts);
 
     const std::int64_t tiles = common::reduceDivup(in.info.dims[0], reduceTileWidth<To>());
     const std::int64_t items = tiles * bands * in.info.dims[oa] * in.info.dims[ob];
@@ -185,7 +185,7 @@ void reduce_rows_launcher(Param out, Param in, std::int64_t bands, std::int64_t 
                             "_" + std::to_string(int(op));
     BuildOptions opts = reduceOptions<Ti, To, op>();
     reduceOperatorOptions<Ti, To, op>(opts);
-    cl::Kernel kern = getKernel(key, {ops, src}, "reduce_rows_kernel", opts);
+    cl::Kernel kern = getKernel(key, {ops, linePlacesSource(), src}, "reduce_rows_kernel", opts);
     const std::int64_t items = bands * in.info.dims[1] * in.info.dims[2] * in.info.dims[3];
     const LineLaunch range = lineLaunch(items, busyItems());
     launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, in, cl_long(bands),

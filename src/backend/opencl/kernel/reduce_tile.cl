@@ -10,9 +10,9 @@
  *
  * Work-item id of a one-dimensional range stands for tile id % tiles, band
  * (id / tiles) % bands and position id / (tiles * bands) of the two other
- * dimensions (OA fastest, then OB); ids from items on do nothing. Build
- * macros besides the operator's: dim, OA and OB (the other two
- * dimensions), TILE.
+ * dimensions (OA fastest, then OB; line_places.cl); ids from items on do
+ * nothing. Build macros besides the operator's: dim, OA and OB (the other
+ * two dimensions), TILE.
  */
 #ifdef TILE
 kernel void reduce_tile_kernel(global To *oData, KParam oInfo, const global Ti *iData, KParam iInfo,
@@ -20,20 +20,11 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, const global Ti *
                                To nanval) {
     const long id = get_global_id(0);
     if (id >= items) return;
-    const long tile = id % tiles;
-    const long b = (id / tiles) % bands;
-    const long other = id / (tiles * bands);
-    const long oa = other % iInfo.dims[OA];
-    const long ob = other / iInfo.dims[OA];
-
-    const long i0 = tile * TILE;
-    const int width = (int)min((long)TILE, iInfo.dims[0] - i0);
-    const long first = b * band;
-    const long last = min(first + band, iInfo.dims[dim]);
+    const TilePlace p = tilePlace(id, tiles, bands, band, TILE, iInfo);
+    const int width = p.width;
+    const long first = p.first, last = p.last;
     const long step = iInfo.strides[dim];
-
-    const global Ti *src =
-        iData + iInfo.offset + i0 + oa * iInfo.strides[OA] + ob * iInfo.strides[OB] + first * step;
+    const global Ti *src = iData + tileStart(p, iInfo) + first * step;
 
     To acc[TILE];
     for (int c = 0; c < TILE; c++) acc[c] = init;
@@ -50,8 +41,7 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, const global Ti *
                 acc[c] = binOp(replaceNaN(transform(src[c]), nanval), acc[c]);
     }
 
-    global To *dst = oData + oInfo.offset + i0 + b * oInfo.strides[dim] + oa * oInfo.strides[OA] +
-                     ob * oInfo.strides[OB];
+    global To *dst = oData + tileStart(p, oInfo) + p.b * oInfo.strides[dim];
     for (int c = 0; c < width; c++) dst[c] = acc[c];
 }
 #endif
@@ -69,15 +59,9 @@ kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *
                                long bands, long items, long band, int change_nan, To nanval) {
     const long id = get_global_id(0);
     if (id >= items) return;
-    const long b = id % bands;
-    const long row = id / bands;
-    const long i1 = row % iInfo.dims[1];
-    const long i2 = (row / iInfo.dims[1]) % iInfo.dims[2];
-    const long i3 = row / (iInfo.dims[1] * iInfo.dims[2]);
-    const long first = b * band;
-    const long last = min(first + band, iInfo.dims[0]);
-    const global Ti *src = iData + iInfo.offset + i1 * iInfo.strides[1] + i2 * iInfo.strides[2] +
-                           i3 * iInfo.strides[3];
+    const RowPlace p = rowPlace(id, bands, band, iInfo);
+    const long first = p.first, last = p.last;
+    const global Ti *src = iData + rowStart(p, iInfo);
 
     To acc[LANES];
     for (int k = 0; k < LANES; k++) acc[k] = init;
@@ -94,6 +78,5 @@ kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *
         for (; j < last; j++) acc[0] = binOp(replaceNaN(transform(src[j]), nanval), acc[0]);
     }
     for (int k = 1; k < LANES; k++) acc[0] = binOp(acc[k], acc[0]);
-    oData[oInfo.offset + b + i1 * oInfo.strides[1] + i2 * oInfo.strides[2] +
-          i3 * oInfo.strides[3]] = acc[0];
+    oData[rowStart(p, oInfo) + p.b] = acc[0];
 }

@@ -204,7 +204,7 @@ void scan_lines(const Param &out, const Param &in, int dim) {
     const std::string key = "scan_lines_" + std::to_string(dim) + "_" + typeName<Ti>() + "_" +
                             typeName<To>() + "_" + std::to_string(int(op)) + "_" +
                             std::to_string(s.width);
-    cl::Kernel kern = getKernel(key, {scanOpsSource(), src},
+    cl::Kernel kern = getKernel(key, {scanOpsSource(), linePlacesSource(), src},
                                 dim == 0 ? "scan_chain_rows_kernel" : "scan_chain_tiles_kernel",
                                 scanOptions<Ti, To, op>(shape, true));
     // The folds and totals of the bands and their states, with the ticket

@@ -24,6 +24,7 @@
  * total in total; zero before the launch. Groups of one work-item over a
  * one-dimensional range whose ids from items on do nothing.
  *
+ * The places are those of line_places.cl.
  * scan_chain_rows_kernel scans along dimension 0: place k stands for band
  * k % bands of row k / bands (dimension 1 fastest, then 2 and 3); fold and
  * total have one value per place.
@@ -106,19 +107,12 @@ kernel void scan_chain_rows_kernel(global To *oData, KParam oInfo, global To *fo
                                    int refold) {
     if (get_global_id(0) >= items) return;
     const long id = bands > 1 ? atomic_inc(state + items) : get_global_id(0);
-    const long b = id % bands;
-    const long row = id / bands;
-    const long i1 = row % iInfo.dims[1];
-    const long i2 = (row / iInfo.dims[1]) % iInfo.dims[2];
-    const long i3 = row / (iInfo.dims[1] * iInfo.dims[2]);
+    const RowPlace place = rowPlace(id, bands, band, iInfo);
+    const long b = place.b;
     const long n = iInfo.dims[0];
-    const long first = b * band;
-    const long last = min(first + band, n);
-
-    const global Ti *src = iData + iInfo.offset + i1 * iInfo.strides[1] + i2 * iInfo.strides[2] +
-                           i3 * iInfo.strides[3];
-    global To *dst = oData + oInfo.offset + i1 * oInfo.strides[1] + i2 * oInfo.strides[2] +
-                     i3 * oInfo.strides[3];
+    const long first = place.first, last = place.last;
+    const global Ti *src = iData + rowStart(place, iInfo);
+    global To *dst = oData + rowStart(place, oInfo);
     const To init_val = init;
     To acc = init_val;
     if (!split) {
@@ -140,7 +134,7 @@ kernel void scan_chain_rows_kernel(global To *oData, KParam oInfo, global To *fo
             atomic_max(state + id, 2);
         } else {
             atomic_max(state + id, 1);
-            const long start = row * bands; /* band 0 of the row */
+            const long start = id - b; /* band 0 of the row */
             long j = id - 1;
             int s;
             for (;; j--) {
@@ -203,26 +197,18 @@ kernel void scan_chain_tiles_kernel(global To *oData, KParam oInfo, global To *f
                                     int tile_width, int refold) {
     if (get_global_id(0) >= items) return;
     const long id = bands > 1 ? atomic_inc(state + items) : get_global_id(0);
-    const long tile = id % tiles;
-    const long b = (id / tiles) % bands;
-    const long other = id / (tiles * bands);
-    const long oa = other % iInfo.dims[OA];
-    const long ob = other / iInfo.dims[OA];
-
-    const long i0 = tile * tile_width;
-    const int width = (int)min((long)tile_width, iInfo.dims[0] - i0);
+    const TilePlace place = tilePlace(id, tiles, bands, band, tile_width, iInfo);
+    const long b = place.b;
+    const int width = place.width;
     const long n = iInfo.dims[dim];
-    const long first = b * band;
-    const long last = min(first + band, n);
+    const long first = place.first, last = place.last;
     const long iStep = iInfo.strides[dim];
     const long oStep = oInfo.strides[dim];
 
     /* The tile's line at position 0 of dim. */
-    const global Ti *line =
-        iData + iInfo.offset + i0 + oa * iInfo.strides[OA] + ob * iInfo.strides[OB];
+    const global Ti *line = iData + tileStart(place, iInfo);
     const global Ti *src = line + first * iStep;
-    global To *dst =
-        oData + oInfo.offset + i0 + oa * oInfo.strides[OA] + ob * oInfo.strides[OB] + first * oStep;
+    global To *dst = oData + tileStart(place, oInfo) + first * oStep;
     const To init_val = init;
     global To *run = total + id * tile_width;
     global To *own = fold + id * tile_width;

@@ -62,7 +62,7 @@ Array<uint> whereLines(Param in) {
     constexpr bool cplx = std::is_same<T, cfloat>::value || std::is_same<T, cdouble>::value;
     BuildOptions opts;
     opts.type<T>().define("CPLX", cplx ? "1" : "0");
-    const cl::Program program = getProgram("where_lines", {src}, opts);
+    const cl::Program program = getProgram("where_lines", {linePlacesSource(), src}, opts);
 
     Array<uint> scratch = emptyArray<uint>(ql::dim4(n, 1, 1, 1));
     Array<uint> counts = emptyArray<uint>(ql::dim4(items, 1, 1, 1));

@@ -1,8 +1,8 @@
 /*
  * where on CPU devices, in two passes over one-dimensional ranges whose ids
  * from items on do nothing. Work-item id takes band id % bands of row
- * id / bands (dimension 1 fastest, then 2 and 3): positions band * b to
- * band * (b + 1) - 1 of the row.
+ * id / bands (dimension 1 fastest, then 2 and 3; RowPlace of
+ * line_places.cl): positions band * b to band * (b + 1) - 1 of the row.
  *
  * where_collect_kernel reads its positions once and writes the linear index
  * (over in's own extents) of each non-zero element, in order, from the
@@ -20,15 +20,10 @@ kernel void where_collect_kernel(global uint *scratch, global uint *counts, cons
                                  KParam iInfo, long bands, long items, long band) {
     const long id = get_global_id(0);
     if (id >= items) return;
-    const long b = id % bands;
-    const long row = id / bands;
-    const long i1 = row % iInfo.dims[1];
-    const long i2 = (row / iInfo.dims[1]) % iInfo.dims[2];
-    const long i3 = row / (iInfo.dims[1] * iInfo.dims[2]);
-    const long first = b * band;
-    const long last = min(first + band, iInfo.dims[0]);
-    const global T *src = iData + iInfo.offset + i1 * iInfo.strides[1] + i2 * iInfo.strides[2] +
-                          i3 * iInfo.strides[3];
+    const RowPlace place = rowPlace(id, bands, band, iInfo);
+    const long row = place.row;
+    const long first = place.first, last = place.last;
+    const global T *src = iData + rowStart(place, iInfo);
     const uint base = (uint)(row * iInfo.dims[0]);
     global uint *dst = scratch + base + first;
     /* Every position is stored at the next free place and the place moves
@@ -77,11 +72,10 @@ kernel void where_gather_kernel(global uint *oData, const global uint *scratch,
                                 long band) {
     const long id = get_global_id(0);
     if (id >= items) return;
-    const long b = id % bands;
-    const long row = id / bands;
+    const RowPlace place = rowPlace(id, bands, band, iInfo);
     const uint start = id == 0 ? 0 : counts[id - 1];
     const uint found = counts[id] - start;
-    const global uint *src = scratch + row * iInfo.dims[0] + b * band;
+    const global uint *src = scratch + place.row * iInfo.dims[0] + place.first;
     global uint *dst = oData + start;
     for (uint k = 0; k < found; k++) dst[k] = src[k];
 }

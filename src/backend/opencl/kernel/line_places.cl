@@ -1,0 +1,67 @@
+/*
+ * The places of the work-items of the CPU line programs (reductions, scans,
+ * squared deviations and where along a dimension), put in front of each of
+ * those programs. A line of n positions is cut into bands of `band`
+ * consecutive positions, the last one possibly shorter.
+ *
+ * RowPlace, along dimension 0: place id stands for band id % bands of row
+ * id / bands, rows counted with dimension 1 fastest, then 2 and 3.
+ * TilePlace, along dim (1, 2 or 3; needs the build macros OA and OB, the
+ * two other dimensions): place id stands for tile id % tiles of `width`
+ * consecutive positions of dimension 0 (the last tile may be narrower),
+ * band (id / tiles) % bands along dim, and position id / (tiles * bands) of
+ * dimensions OA (fastest) and OB.
+ */
+typedef struct {
+    long b;           /* the band of the row */
+    long row;         /* the row */
+    long i1, i2, i3;  /* the row's indices along dimensions 1 to 3 */
+    long first, last; /* the band's positions: first to last - 1 */
+} RowPlace;
+
+RowPlace rowPlace(long id, long bands, long band, KParam info) {
+    RowPlace p;
+    p.b = id % bands;
+    p.row = id / bands;
+    p.i1 = p.row % info.dims[1];
+    p.i2 = (p.row / info.dims[1]) % info.dims[2];
+    p.i3 = p.row / (info.dims[1] * info.dims[2]);
+    p.first = p.b * band;
+    p.last = min(p.first + band, info.dims[0]);
+    return p;
+}
+
+/* The index of position 0 of the place's row in an array of info (the
+   input's, or an output's with the same rows). */
+long rowStart(RowPlace p, KParam info) {
+    return info.offset + p.i1 * info.strides[1] + p.i2 * info.strides[2] + p.i3 * info.strides[3];
+}
+
+#ifdef OA
+typedef struct {
+    long b;           /* the band along dim */
+    long oa, ob;      /* the position along dimensions OA and OB */
+    long i0;          /* the tile's first position along dimension 0 */
+    int width;        /* the tile's positions along dimension 0 */
+    long first, last; /* the band's positions along dim: first to last - 1 */
+} TilePlace;
+
+TilePlace tilePlace(long id, long tiles, long bands, long band, long tileWidth, KParam info) {
+    TilePlace p;
+    const long other = id / (tiles * bands);
+    p.b = (id / tiles) % bands;
+    p.oa = other % info.dims[OA];
+    p.ob = other / info.dims[OA];
+    p.i0 = (id % tiles) * tileWidth;
+    p.width = (int)min(tileWidth, info.dims[0] - p.i0);
+    p.first = p.b * band;
+    p.last = min(p.first + band, info.dims[dim]);
+    return p;
+}
+
+/* The index of the tile's first element at position 0 along dim in an
+   array of info. */
+long tileStart(TilePlace p, KParam info) {
+    return info.offset + p.i0 + p.oa * info.strides[OA] + p.ob * info.strides[OB];
+}
+#endif
