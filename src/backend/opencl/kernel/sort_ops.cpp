@@ -23,9 +23,12 @@ void sortLine(Array<T> &lines, bool isAscending) {
     using CT = ComputeType<T>;
     const auto first = computeBegin<CT>(lines);
     const size_t n = lines.elements();
-    runCompute([&](bc::command_queue &queue) {
-        withKeyOrder<T>(isAscending, [&](auto order) { bc::sort(first, first + n, order, queue); });
-    });
+    runCompute(
+        [&](bc::command_queue &queue) {
+            withKeyOrder<T>(isAscending,
+                            [&](auto order) { bc::sort(first, first + n, order, queue); });
+        },
+        n);
 }
 
 namespace {
@@ -37,12 +40,14 @@ void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) 
     const auto first = computeBegin<CT>(keys);
     const auto positions = computeBegin<cl_uint>(perm);
     const size_t n = keys.elements();
-    runCompute([&](bc::command_queue &queue) {
-        bc::iota(positions, positions + n, cl_uint(0), queue);
-        withKeyOrder<T>(isAscending, [&](auto order) {
-            bc::stable_sort_by_key(first, first + n, positions, order, queue);
-        });
-    });
+    runCompute(
+        [&](bc::command_queue &queue) {
+            bc::iota(positions, positions + n, cl_uint(0), queue);
+            withKeyOrder<T>(isAscending, [&](auto order) {
+                bc::stable_sort_by_key(first, first + n, positions, order, queue);
+            });
+        },
+        n);
 }
 
 // Stable sort of perm by perm[i] / len: the globally sorted positions
@@ -52,11 +57,13 @@ void groupLines(Array<unsigned> &perm, unsigned len) {
     const auto positions = computeBegin<cl_uint>(perm);
     const auto ids = computeBegin<cl_uint>(lineIds);
     const size_t n = perm.elements();
-    runCompute([&](bc::command_queue &queue) {
-        using bc::lambda::_1;
-        bc::transform(positions, positions + n, ids, _1 / len, queue);
-        bc::stable_sort_by_key(ids, ids + n, positions, bc::less<cl_uint>(), queue);
-    });
+    runCompute(
+        [&](bc::command_queue &queue) {
+            using bc::lambda::_1;
+            bc::transform(positions, positions + n, ids, _1 / len, queue);
+            bc::stable_sort_by_key(ids, ids + n, positions, bc::less<cl_uint>(), queue);
+        },
+        n);
 }
 
 }  // namespace
@@ -87,10 +94,12 @@ Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len) {
     const auto positions = computeBegin<cl_uint>(perm);
     const auto dst = computeBegin<cl_uint>(out);
     const size_t n = perm.elements();
-    runCompute([&](bc::command_queue &queue) {
-        using bc::lambda::_1;
-        bc::transform(positions, positions + n, dst, _1 % len, queue);
-    });
+    runCompute(
+        [&](bc::command_queue &queue) {
+            using bc::lambda::_1;
+            bc::transform(positions, positions + n, dst, _1 % len, queue);
+        },
+        n);
     return out;
 }
 
@@ -113,9 +122,11 @@ Array<T> gatherElements(const Array<T> &in, const Array<unsigned> &perm) {
     Array<T> out = emptyArray<T>(in.dims());
     const auto map = computeBegin<cl_uint>(perm);
     const size_t n = out.elements();
-    runCompute([&](bc::command_queue &queue) {
-        bc::gather(map, map + n, computeBegin<B>(in), computeBegin<B>(out), queue);
-    });
+    runCompute(
+        [&](bc::command_queue &queue) {
+            bc::gather(map, map + n, computeBegin<B>(in), computeBegin<B>(out), queue);
+        },
+        n);
     return out;
 }
 
@@ -125,15 +136,17 @@ dim_t uniqueInPlace(Array<T> &values) {
     const auto first = computeBegin<CT>(values);
     const size_t n = values.elements();
     dim_t kept = 0;
-    runCompute([&](bc::command_queue &queue) {
-        if constexpr (std::is_floating_point<T>::value) {
-            const auto same =
-                pairFunction<bool(CT, CT), CT>("ql_same_key", "a == b || (isnan(a) && isnan(b))");
-            kept = bc::unique(first, first + n, same, queue) - first;
-        } else {
-            kept = bc::unique(first, first + n, bc::equal_to<CT>(), queue) - first;
-        }
-    });
+    runCompute(
+        [&](bc::command_queue &queue) {
+            if constexpr (std::is_floating_point<T>::value) {
+                const auto same = pairFunction<bool(CT, CT), CT>(
+                    "ql_same_key", "a == b || (isnan(a) && isnan(b))");
+                kept = bc::unique(first, first + n, same, queue) - first;
+            } else {
+                kept = bc::unique(first, first + n, bc::equal_to<CT>(), queue) - first;
+            }
+        },
+        n);
     return kept;
 }
 
