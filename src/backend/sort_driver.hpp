@@ -1,16 +1,18 @@
 // The sorts of both backends, written once over a few primitives that each
 // backend provides (declared once in sort_ops.hpp, same names in both):
-//   sortLine(a, asc)                 sorts all of a packed array as one line;
-//   sortWithPositions(k, perm, asc)  sorts k stably, perm receiving the
-//                                    position each sorted key came from;
-//   groupLines(perm, len)            stable sort of perm by perm / len, which
-//                                    gathers the globally sorted positions
-//                                    line by line;
-//   gatherElements(in, perm)         out[i] = in[perm[i]];
-//   positionsInLine(perm, len)       perm[i] % len.
+//   sortLine(a, asc)                       sorts all of a packed array as one
+//                                          line;
+//   sortLines(a, len, asc)                 sorts every run of len consecutive
+//                                          elements stably;
+//   sortLinesWithPositions(a, perm, len, asc)
+//                                          the same, perm receiving the
+//                                          position each sorted element came
+//                                          from;
+//   gatherElements(in, perm)               out[i] = in[perm[i]];
+//   positionsInLine(perm, len)             perm[i] % len.
 // A line-major copy (sort_layout.hpp) makes every line a run of len
-// consecutive elements, so one global stable sort followed by a stable
-// grouping by line sorts every line, whatever their number and length.
+// consecutive elements, so one sort of the runs sorts every line, whatever
+// their number and length.
 #pragma once
 
 #include <backend_api.hpp>
@@ -43,17 +45,6 @@ Array<T> inInputLayout(const Array<T> &sorted, unsigned dim) {
     return detail::reorder<T>(sorted, common::inputOrder(dim));
 }
 
-// The positions, in line-major order, that sort the keys line by line
-// (stable); keys is a line-major array of lines of len elements.
-template <typename Tk>
-Array<unsigned> sortingPermutation(const Array<Tk> &keys, dim_t len, bool asc) {
-    Array<Tk> scratch = detail::copyArray<Tk>(keys);
-    Array<unsigned> perm = detail::emptyArray<unsigned>(keys.dims());
-    detail::kernel::sortWithPositions<Tk>(scratch, perm, asc);
-    if (len < keys.elements()) detail::kernel::groupLines(perm, static_cast<unsigned>(len));
-    return perm;
-}
-
 template <typename T, bool isAscending>
 Array<T> sort(const Array<T> &in, unsigned dim) {
     checkDim(dim);
@@ -61,12 +52,11 @@ Array<T> sort(const Array<T> &in, unsigned dim) {
     if (dims.elements() == 0) return detail::emptyArray<T>(dims);
     common::checkSortable(dims);
     Array<T> lines = lineMajor(in, dim);
-    if (dims[dim] == dims.elements()) {
+    if (dims[dim] == dims.elements())
         detail::kernel::sortLine<T>(lines, isAscending);
-        return inInputLayout(lines, dim);
-    }
-    const Array<unsigned> perm = sortingPermutation(lines, dims[dim], isAscending);
-    return inInputLayout(detail::kernel::gatherElements<T>(lines, perm), dim);
+    else
+        detail::kernel::sortLines<T>(lines, dims[dim], isAscending);
+    return inInputLayout(lines, dim);
 }
 
 template <typename T, bool isAscending>
@@ -79,9 +69,10 @@ void sortIndex(Array<T> &values, Array<unsigned> &indices, const Array<T> &in, u
         return;
     }
     common::checkSortable(dims);
-    const Array<T> lines = lineMajor(in, dim);
-    const Array<unsigned> perm = sortingPermutation(lines, dims[dim], isAscending);
-    Array<T> sortedValues = inInputLayout(detail::kernel::gatherElements<T>(lines, perm), dim);
+    Array<T> lines = lineMajor(in, dim);
+    Array<unsigned> perm = detail::emptyArray<unsigned>(dims);
+    detail::kernel::sortLinesWithPositions<T>(lines, perm, dims[dim], isAscending);
+    Array<T> sortedValues = inInputLayout(lines, dim);
     Array<unsigned> positions =
         inInputLayout(detail::kernel::positionsInLine(perm, static_cast<unsigned>(dims[dim])), dim);
     values = sortedValues;
@@ -99,9 +90,10 @@ void sortByKey(Array<Tk> &okeys, Array<Tv> &ovalues, const Array<Tk> &keys, cons
         return;
     }
     common::checkSortable(dims);
-    const Array<Tk> keyLines = lineMajor(keys, dim);
-    const Array<unsigned> perm = sortingPermutation(keyLines, dims[dim], isAscending);
-    Array<Tk> sortedKeys = inInputLayout(detail::kernel::gatherElements<Tk>(keyLines, perm), dim);
+    Array<Tk> keyLines = lineMajor(keys, dim);
+    Array<unsigned> perm = detail::emptyArray<unsigned>(dims);
+    detail::kernel::sortLinesWithPositions<Tk>(keyLines, perm, dims[dim], isAscending);
+    Array<Tk> sortedKeys = inInputLayout(keyLines, dim);
     Array<Tv> sortedValues =
         inInputLayout(detail::kernel::gatherElements<Tv>(lineMajor(values, dim), perm), dim);
     okeys = sortedKeys;

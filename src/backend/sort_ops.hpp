@@ -13,10 +13,16 @@ namespace kernel {
 template <typename T>
 void sortLine(Array<T> &lines, bool isAscending);
 
+// Sorts every run of len consecutive elements of lines (a packed array of
+// lines.elements() / len such lines) stably; lines then names the sorted
+// array, which may be a new one.
 template <typename T>
-void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending);
+void sortLines(Array<T> &lines, dim_t len, bool isAscending);
 
-void groupLines(Array<unsigned> &perm, unsigned len);
+// As sortLines; perm receives, for each sorted element, its position in the
+// unsorted lines.
+template <typename T>
+void sortLinesWithPositions(Array<T> &lines, Array<unsigned> &perm, dim_t len, bool isAscending);
 
 template <typename T>
 Array<T> gatherElements(const Array<T> &in, const Array<unsigned> &perm);

@@ -204,6 +204,29 @@ TEST(Accum, TilesAndBandsOfLines) {
     }
 }
 
+// Along dimensions 1 to 3 a thread row scans runs of 8 consecutive positions
+// and a block a tile of up to 64: line lengths 1 to 17 (every block height,
+// runs cut short), around a tile and a block, and segments of several blocks
+// that end inside a tile; 33 columns leave the second column group partial.
+// Exact sums, so every element must match.
+TEST(Accum, RunsAndTilesAlongTheOtherDimensions) {
+    std::vector<dim_t> lengths;
+    for (dim_t n = 2; n <= 17; n++) lengths.push_back(n);
+    for (dim_t n : {63, 64, 65, 129, 300, 1000, 2311}) lengths.push_back(n);
+    for (int dim = 1; dim < 4; dim++)
+        for (dim_t n : lengths) {
+            std::vector<dim_t> dims = {33, 1, 1, 1};
+            dims[dim] = n;
+            if (dim == 2) dims[1] = 2;
+            SCOPED_TRACE(::testing::Message() << ScanCase({dims, dim}));
+            const size_t count = static_cast<size_t>(elementCount(dims));
+            expectAccumMatches(sequence<int>(count, 5), dims, dim);
+            std::vector<unsigned short> narrow(count);
+            for (size_t i = 0; i < count; i++) narrow[i] = static_cast<unsigned short>(i * 40503u);
+            expectAccumMatches(narrow, dims, dim);
+        }
+}
+
 // A grid taller than a device allows along y: the blocks are folded.
 TEST(Accum, GridsBeyondTheDeviceLimitOfGridY) {
     // 524296 rows of one element are 65537 groups of 8 rows: an odd count,
@@ -398,6 +421,23 @@ TEST(Where, RowGroupsPastTheFoldedGridLimit) {
     for (size_t i = 0; i < values.size(); i += 7) values[i] = 1;
     for (size_t i = values.size() - 8; i < values.size(); i++) values[i] = 2;
     expectWhereMatches(values, {1, 524296, 1, 1});
+}
+
+// Each thread of the index pass takes 8 chunks of its row at a time: rows of
+// 1 to 17 elements, and rows around 8 chunks of each block width, with
+// non-zero elements at the ends of the chunks.
+TEST(Where, RowsAroundTheChunksOfAThread) {
+    std::vector<dim_t> widths;
+    for (dim_t n = 1; n <= 17; n++) widths.push_back(n);
+    for (dim_t n : {255, 256, 257, 2047, 2048, 2049, 8191, 8193, 16385}) widths.push_back(n);
+    for (dim_t width : widths) {
+        const std::vector<dim_t> dims = {width, 3, 1, 1};
+        SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
+        std::vector<int> values(static_cast<size_t>(elementCount(dims)));
+        for (size_t i = 0; i < values.size(); i++)
+            values[i] = (i % 5 == 0 || i % 256 == 255 || i % 2048 == 2047) ? 1 : 0;
+        expectWhereMatches(values, dims);
+    }
 }
 
 TEST(Where, CountsWithinAViewsOwnExtents) {

@@ -93,6 +93,34 @@ TYPED_TEST(SortKeys, ViewsAndPendingInputs) {
                idx, "pending indices");
 }
 
+// Many lines of every short length along each dimension: the lines are
+// sorted on their own, none takes elements of its neighbours, and equal
+// keys keep their order.
+TYPED_TEST(SortKeys, ManyLinesOfEveryShortLength) {
+    using T = TypeParam;
+    for (dim_t len = 1; len <= 17; len++)
+        for (unsigned dim : {0u, 1u, 3u})
+            for (bool asc : {true, false}) {
+                Dims dims{5, 7, 1, 1};
+                if (dim == 3) dims = Dims{3, 1, 11, 1};
+                dims[dim] = len;
+                const std::string what =
+                    dimsText(dims) + " dim " + std::to_string(dim) + (asc ? " asc" : " desc");
+                const Host<T> keys = repeatedKeys<T>(dims);
+                const Host<unsigned> pos = sortPositions(keys, dim, asc);
+                const Host<short> values = distinct<short>(dims, 5);
+                Handle k = toDevice(keys), v = toDevice(values);
+                Handle sorted, sv, si, ok, ov;
+                ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), k, dim, asc)) << what;
+                expectSame(applyPositions(keys, pos, dim), sorted, what + " sort");
+                ASSERT_EQ(QL_SUCCESS, ql_sort_index(sv.out(), si.out(), k, dim, asc)) << what;
+                expectSame(applyPositions(keys, pos, dim), sv, what + " sort_index");
+                expectSame(pos, si, what + " indices");
+                ASSERT_EQ(QL_SUCCESS, ql_sort_by_key(ok.out(), ov.out(), k, v, dim, asc)) << what;
+                expectSame(applyPositions(values, pos, dim), ov, what + " values");
+            }
+}
+
 template <typename T>
 class SortFloat : public ::testing::Test {};
 using FloatTypes = ::testing::Types<float, double>;
@@ -216,6 +244,34 @@ TEST(Sort, ManyShortColumns) {
     Handle in = toDevice(keys), out;
     ASSERT_EQ(QL_SUCCESS, ql_sort(out.out(), in, 0, false));
     expectSame(applyPositions(keys, sortPositions(keys, 0, false), 0), out, "4x70000");
+}
+
+// 16-bit keys with as many lines as a 32-bit key holds next to their bits
+// (65536) and one line more, both orders: the same stable sort of every line
+// either side of the bound.
+TEST(Sort, LineCountsAroundTheNarrowKeyBound) {
+    const auto check = [](auto zero, const char *type, const Dims &dims, unsigned dim) {
+        using T = decltype(zero);
+        const Host<T> keys = repeatedKeys<T>(dims);
+        const Host<int> values = distinct<int>(dims, 4);
+        Handle k = toDevice(keys), v = toDevice(values);
+        for (bool asc : {true, false}) {
+            const std::string what =
+                std::string(type) + " " + dimsText(dims) + (asc ? " asc" : " desc");
+            const Host<unsigned> pos = sortPositions(keys, dim, asc);
+            Handle sorted, sv, si, ok, ov;
+            ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), k, dim, asc)) << what;
+            expectSame(applyPositions(keys, pos, dim), sorted, what + " sort");
+            ASSERT_EQ(QL_SUCCESS, ql_sort_index(sv.out(), si.out(), k, dim, asc)) << what;
+            expectSame(pos, si, what + " indices");
+            ASSERT_EQ(QL_SUCCESS, ql_sort_by_key(ok.out(), ov.out(), k, v, dim, asc)) << what;
+            expectSame(applyPositions(values, pos, dim), ov, what + " values");
+        }
+    };
+    for (const Dims &dims : {Dims{3, 65536, 1, 1}, Dims{3, 65537, 1, 1}}) {
+        check(short{}, "s16", dims, 0);
+        check(static_cast<unsigned short>(0), "u16", dims, 0);
+    }
 }
 
 TEST(Sort, Errors) {

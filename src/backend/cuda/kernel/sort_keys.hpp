@@ -13,13 +13,12 @@ namespace kernel {
 template <typename T>
 void sortKeysRaw(T *keys, size_t n, bool isAscending, cudaStream_t stream);
 
-// Sorts [keys, keys + n) stably; perm receives 0 .. n-1 permuted alike.
+// Sorts every run of len consecutive keys of [keys, keys + n) stably (n a
+// multiple of len, keys and out disjoint), writing the sorted runs to out;
+// with perm not null, perm[i] receives the position in keys of out[i].
 template <typename T>
-void sortKeysWithPositionsRaw(T *keys, unsigned *perm, size_t n, bool isAscending,
-                              cudaStream_t stream);
-
-// Stable sort of perm by perm[i] / len; lineIds is scratch of n elements.
-void groupLinesRaw(unsigned *perm, unsigned *lineIds, size_t n, unsigned len, cudaStream_t stream);
+void sortLinesRaw(const T *keys, T *out, unsigned *perm, size_t n, size_t len, bool isAscending,
+                  cudaStream_t stream);
 
 // out[i] = perm[i] % len.
 void positionsInLineRaw(const unsigned *perm, unsigned *out, size_t n, unsigned len,

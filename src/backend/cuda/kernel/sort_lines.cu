@@ -1,5 +1,5 @@
-// The type-independent steps of the sorts: grouping sorted positions by line,
-// positions within a line, and the gather of elements by their bits.
+// The type-independent steps of the sorts: positions within a line and the
+// gather of elements by their bits.
 #include <kernel/sort_keys.hpp>
 #include <kernel/sort_order.hpp>
 #include <thrust_memory.hpp>
@@ -14,11 +14,6 @@ namespace cuda {
 namespace kernel {
 
 namespace {
-
-struct LineOf {
-    unsigned len;
-    __host__ __device__ unsigned operator()(const unsigned p) const { return p / len; }
-};
 
 struct PositionInLine {
     unsigned len;
@@ -37,14 +32,6 @@ void gatherBits(const void *in, const unsigned *perm, void *out, size_t n, cudaS
 }
 
 }  // namespace
-
-void groupLinesRaw(unsigned *perm, unsigned *lineIds, size_t n, unsigned len, cudaStream_t stream) {
-    const auto positions = thrustPointer(perm);
-    const auto ids = thrustPointer(lineIds);
-    thrust::transform(devicePolicy(stream), positions, positions + n, ids, LineOf{len});
-    thrust::stable_sort_by_key(devicePolicy(stream), ids, ids + n, positions,
-                               KeyOrder<unsigned, true>());
-}
 
 void positionsInLineRaw(const unsigned *perm, unsigned *out, size_t n, unsigned len,
                         cudaStream_t stream) {

@@ -19,19 +19,30 @@ void sortLine(Array<T> &lines, bool isAscending) {
 }
 
 template <typename T>
-void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) {
-    T *k = keys.get();
-    unsigned *p = perm.get();
-    const size_t n = keys.elements();
-    runThrust(
-        [&](cudaStream_t stream) { sortKeysWithPositionsRaw<T>(k, p, n, isAscending, stream); });
+void sortLines(Array<T> &lines, dim_t len, bool isAscending) {
+    Array<T> out = emptyArray<T>(lines.dims());
+    const T *keys = lines.get();
+    T *dst = out.get();
+    const size_t n = lines.elements();
+    runThrust([&](cudaStream_t stream) {
+        sortLinesRaw<T>(keys, dst, nullptr, n, static_cast<size_t>(len), isAscending, stream);
+    });
+    lines = out;
 }
 
-void groupLines(Array<unsigned> &perm, unsigned len) {
-    Array<unsigned> lineIds = emptyArray<unsigned>(perm.dims());
-    unsigned *p = perm.get(), *ids = lineIds.get();
-    const size_t n = perm.elements();
-    runThrust([&](cudaStream_t stream) { groupLinesRaw(p, ids, n, len, stream); });
+template <typename T>
+void sortLinesWithPositions(Array<T> &lines, Array<unsigned> &perm, dim_t len, bool isAscending) {
+    Array<T> out = emptyArray<T>(lines.dims());
+    Array<unsigned> positions = emptyArray<unsigned>(lines.dims());
+    const T *keys = lines.get();
+    T *dst = out.get();
+    unsigned *p = positions.get();
+    const size_t n = lines.elements();
+    runThrust([&](cudaStream_t stream) {
+        sortLinesRaw<T>(keys, dst, p, n, static_cast<size_t>(len), isAscending, stream);
+    });
+    lines = out;
+    perm = positions;
 }
 
 template <typename T>
@@ -55,7 +66,8 @@ Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len) {
 }
 
 QL_INSTANCES(sortLine, QL_SORT_TYPES)
-QL_INSTANCES(sortWithPositions, QL_SORT_TYPES)
+QL_INSTANCES(sortLines, QL_SORT_TYPES)
+QL_INSTANCES(sortLinesWithPositions, QL_SORT_TYPES)
 
 QL_INSTANCES(gatherElements, QL_SORT_VALUE_TYPES)
 

@@ -28,9 +28,27 @@ __global__ void get_out_idx(uint *out, CParam<uint> otmp, CParam<uint> rtmp, CPa
                                        wid * rtmp.strides[3]);
     const T *row = in.pointer + wid * in.strides[3] + zid * in.strides[2] + yid * in.strides[1];
     const uint before = bid == 0 ? 0u : rtmp.pointer[bid - 1];
-    unsigned id = bx * lim * blockDim.x + threadIdx.x;
-    for (unsigned k = 0; k < lim && id < otmp.dims[0]; k++, id += blockDim.x) {
-        if (scanIsNonZero(row[id])) out[before + otmp.pointer[off + id] - 1] = off + id;
+    const unsigned first = bx * lim * blockDim.x;
+    const unsigned segmentEnd = first + lim * blockDim.x;
+    const unsigned end =
+        segmentEnd < otmp.dims[0] ? segmentEnd : static_cast<unsigned>(otmp.dims[0]);
+    const unsigned step = kScanItems * blockDim.x;
+    // kScanItems unit-stride chunks of the row at a time: the loads of the
+    // elements and of their counts are independent of each other.
+    for (unsigned base = first + threadIdx.x; base < end; base += step) {
+        bool keep[kScanItems];
+        uint count[kScanItems];
+        QL_UNROLL
+        for (unsigned j = 0; j < kScanItems; j++) {
+            const unsigned id = base + j * blockDim.x;
+            keep[j] = id < end && scanIsNonZero(row[id]);
+            count[j] = keep[j] ? otmp.pointer[off + id] : 0u;
+        }
+        QL_UNROLL
+        for (unsigned j = 0; j < kScanItems; j++) {
+            const unsigned id = base + j * blockDim.x;
+            if (keep[j]) out[before + count[j] - 1] = off + id;
+        }
     }
 }
 

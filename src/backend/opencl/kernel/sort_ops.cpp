@@ -1,6 +1,7 @@
 #include "kernel/compute_run.hpp"
 #include <tables/instances.hpp>
 
+#include <copy.hpp>
 #include <set.hpp>
 #include <sort_ops.hpp>
 #include <sort_types.hpp>
@@ -27,6 +28,9 @@ void sortLine(Array<T> &lines, bool isAscending) {
     });
 }
 
+namespace {
+
+// Sorts keys stably; perm receives the position each sorted key came from.
 template <typename T>
 void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) {
     using CT = ComputeType<T>;
@@ -41,6 +45,8 @@ void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) 
     });
 }
 
+// Stable sort of perm by perm[i] / len: the globally sorted positions
+// gathered line by line.
 void groupLines(Array<unsigned> &perm, unsigned len) {
     Array<unsigned> lineIds = emptyArray<unsigned>(perm.dims());
     const auto positions = computeBegin<cl_uint>(perm);
@@ -51,6 +57,29 @@ void groupLines(Array<unsigned> &perm, unsigned len) {
         bc::transform(positions, positions + n, ids, _1 / len, queue);
         bc::stable_sort_by_key(ids, ids + n, positions, bc::less<cl_uint>(), queue);
     });
+}
+
+}  // namespace
+
+// One stable sort of all the keys, then a stable grouping of the positions by
+// line and a gather of the keys.
+template <typename T>
+void sortLinesWithPositions(Array<T> &lines, Array<unsigned> &perm, dim_t len, bool isAscending) {
+    Array<T> scratch = copyArray<T>(lines);
+    perm = emptyArray<unsigned>(lines.dims());
+    sortWithPositions<T>(scratch, perm, isAscending);
+    if (len < lines.elements()) {
+        groupLines(perm, static_cast<unsigned>(len));
+        lines = gatherElements<T>(lines, perm);
+    } else {
+        lines = scratch;
+    }
+}
+
+template <typename T>
+void sortLines(Array<T> &lines, dim_t len, bool isAscending) {
+    Array<unsigned> perm = emptyArray<unsigned>(lines.dims());
+    sortLinesWithPositions<T>(lines, perm, len, isAscending);
 }
 
 Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len) {
@@ -109,7 +138,8 @@ dim_t uniqueInPlace(Array<T> &values) {
 }
 
 QL_INSTANCES(sortLine, QL_SORT_TYPES)
-QL_INSTANCES(sortWithPositions, QL_SORT_TYPES)
+QL_INSTANCES(sortLines, QL_SORT_TYPES)
+QL_INSTANCES(sortLinesWithPositions, QL_SORT_TYPES)
 QL_INSTANCES(uniqueInPlace, QL_SORT_TYPES)
 
 QL_INSTANCES(gatherElements, QL_SORT_VALUE_TYPES)
