@@ -55,7 +55,12 @@ finish_background() {
 }
 
 # The host build: both libraries, every test, the examples and benchmarks.
-cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The CUDA backend, its stand-in and their tests are built under
+# UndefinedBehaviorSanitizer's float-to-integer overflow, shift and integer
+# division checks (QL_CUDA_UBSAN), so that a kernel relying on the host's
+# result of a cast or a division fails its test here rather than giving host
+# answers a device would not.
+cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_CUDA_UBSAN=ON
 cmake --build build/host -j "$JOBS"
 stamp "host build done"
 # The interface reference, written from the headers into
@@ -121,32 +126,6 @@ race_stage() {
 }
 background races race_stage
 
-# The CUDA backend, its kernels and its tests once more under
-# UndefinedBehaviorSanitizer (float-to-integer overflow, shifts, integer
-# division), so that a kernel relying on the host's result of a cast or a
-# division fails here rather than giving host answers a device would not.
-UBSAN="-fsanitize=float-cast-overflow,shift,integer-divide-by-zero -fno-sanitize-recover=all"
-cmake -S . -B build/ubsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_BUILD_OPENCL=OFF \
-  -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$UBSAN" \
-  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=undefined"
-cmake --build build/ubsan -j "$JOBS" --target test_qlcuda test_cudahost
-stamp "UBSan build done"
-ubsan_suite() {
-  build/ubsan/test/test_qlcuda --gtest_brief=1 &&
-    build/ubsan/platform/cuda-host/test_cudahost --gtest_brief=1
-}
-background ubsan ubsan_suite
-
-# The readers of array files and images once more under AddressSanitizer:
-# damaged files must be refused without a byte read or written out of bounds.
-ASAN="-fsanitize=address -fno-omit-frame-pointer"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQL_BUILD_OPENCL=OFF \
-  -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$ASAN" \
-  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address"
-cmake --build build/asan -j "$JOBS" --target test_files_qlcuda
-stamp "ASan build done"
-ASAN_OPTIONS=detect_leaks=0 build/asan/test/test_files_qlcuda --gtest_brief=1
-
 # Several host threads at once under ThreadSanitizer: both libraries (the CUDA
 # one with its stand-in) and the host-thread tests alone, 8 threads for 3 s on
 # each library; any report fails the run.
@@ -163,9 +142,9 @@ tsan_suites() {
 background tsan tsan_suites
 
 # The fuzz target of the function interface: libFuzzer with AddressSanitizer
-# and UndefinedBehaviorSanitizer (clang 15), only the two libraries and their
-# fuzz targets, run side by side for about two minutes each from the corpus
-# kept in test/fuzz/corpus. New inputs go to scratch directories, so the tree
+# and UndefinedBehaviorSanitizer (clang 15), only the two libraries, their
+# fuzz targets and the file readers' tests, run side by side for about two
+# minutes each from the corpus kept in test/fuzz/corpus. New inputs go to scratch directories, so the tree
 # is not changed; a finding fails the run (its input is printed, and kept in
 # build/fuzz/findings). Each target prints the number of calls it made.
 # thrust's own headers are left unchecked (test/fuzz/ubsan_ignore.txt).
@@ -173,12 +152,19 @@ FUZZ="-fsanitize=address,undefined -fno-sanitize=vptr,function -fno-sanitize-rec
 FUZZ="$FUZZ -fsanitize-ignorelist=$(pwd)/test/fuzz/ubsan_ignore.txt"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-15 -DCMAKE_CXX_COMPILER=clang++-15 -DQL_BUILD_FUZZ=ON \
-  -DQL_BUILD_TESTS=OFF -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF \
+  -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF \
   "-DCMAKE_C_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" "-DCMAKE_CXX_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
   "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
-cmake --build build/fuzz -j "$JOBS" --target fuzz_qlcuda fuzz_qlopencl
+cmake --build build/fuzz -j "$JOBS" --target fuzz_qlcuda fuzz_qlopencl test_files_qlcuda
 stamp "fuzz build done"
+
+# The readers of array files and images under the same sanitizers: damaged
+# files must be refused without a byte read or written out of bounds.
+files_suite() {
+  ASAN_OPTIONS=detect_leaks=0 build/fuzz/test/test_files_qlcuda --gtest_brief=1
+}
+background files files_suite
 fuzz_run() {
   lib=$1
   # The leak check stops every thread through a tracer, which crashes among

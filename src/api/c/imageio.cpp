@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@ using NativeImageTypes = QL_TYPE_LIST(QL_NATIVE_IMAGE_TYPES);
 
 // The largest format identifier a memory image may be saved in.
 constexpr int lastImageFormat = QL_FIF_RAW;
+static_assert(sizeof(ql_image_format) == sizeof(int), "the format argument is read as an int");
 
 int loadFlags(FREE_IMAGE_FORMAT format, bool grey) {
     if (format != FIF_JPEG) return 0;
@@ -190,9 +192,13 @@ ql_err ql_save_image(const char *filename, const ql_array in) {
 ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format format) {
     return answer(ptr, [&] {
         startFreeImage();
-        if (format == -1 || format > lastImageFormat)
+        // A C caller may pass any int here, which C++ may not read as the
+        // enumeration: take the argument's bits as an int.
+        int code = 0;
+        std::memcpy(&code, &format, sizeof code);
+        if (code == -1 || code > lastImageFormat)
             QL_ERROR("FreeImage Error: Unknown Filetype", QL_ERR_NOT_SUPPORTED);
-        const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+        const auto fif = static_cast<FREE_IMAGE_FORMAT>(code);
         std::unique_ptr<FIMEMORY, MemoryCloser> stream;
         saveEightBit(in, false, [&](FIBITMAP *bitmap) {
             stream.reset(FreeImage_OpenMemory(nullptr, 0));
