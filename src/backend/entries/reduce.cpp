@@ -7,6 +7,7 @@
 #include <copy.hpp>
 #include <kernel/reduce.hpp>
 #include <plans/reduce_geometry.hpp>
+#include <reduce_pending.hpp>
 #include <reduce_ops.hpp>
 #include <plans/unit_stride.hpp>
 
@@ -19,6 +20,9 @@ Array<To> reduce(const Array<Ti> &in, int dim, bool change_nan, double nanval) {
     odims[dim] = 1;
     Array<To> out = emptyArray<To>(odims);
     if (odims.elements() == 0) return out;
+    // A pending expression that the backend reads inside the reduction is
+    // never evaluated into a temporary.
+    if (kernel::reducePending<Ti, To, op>(out, in, dim, change_nan, nanval)) return out;
     const Array<Ti> src = unitStrideInput(in);
     kernel::reduce<Ti, To, op>(out, src, dim, change_nan, nanval);
     return out;
@@ -27,6 +31,8 @@ Array<To> reduce(const Array<Ti> &in, int dim, bool change_nan, double nanval) {
 template <ql_op_t op, typename Ti, typename To>
 To reduce_all(const Array<Ti> &in, bool change_nan, double nanval) {
     common::checkReduceSize(in.dims().get());
+    To fused{};
+    if (kernel::reduceAllPending<Ti, To, op>(in, change_nan, nanval, fused)) return fused;
     const Array<Ti> src = unitStrideInput(in);
     return kernel::reduce_all<Ti, To, op>(src, change_nan, nanval);
 }
