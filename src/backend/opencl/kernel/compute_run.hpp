@@ -76,18 +76,21 @@ void withKeyOrder(bool isAscending, Work &&work) {
 // Runs work(queue) over `elements` elements; in synchronous mode waits for
 // the queue. The programs work makes Boost.Compute build are kept in the
 // program store under the type of work (one per call site and type) and
-// the bit length of elements, and come back from it in the next process:
-// Boost.Compute picks its programs by the length of the range, so a call
-// restores only those that calls of about its length needed, not those of
-// every length the site has seen. Errors of the device library keep their
+// the bit length of elements (when given), and come back from it in the
+// next process: Boost.Compute picks its programs by the length of the
+// range, so a call restores only those that calls of about its length
+// needed, not those of every length the site has seen. Errors of the device library keep their
 // meaning: out of memory stays 101, other OpenCL failures and foreign
 // exceptions become 998 with their text.
 template <typename Work>
 void runCompute(Work &&work, size_t elements = 0) {
     try {
-        int bits = 0;
-        while (bits < 64 && (elements >> bits) != 0) bits++;
-        const std::string siteName = std::string(typeid(Work).name()) + "/" + std::to_string(bits);
+        std::string siteName = typeid(Work).name();
+        if (elements > 0) {
+            int bits = 0;
+            while (bits < 64 && (elements >> bits) != 0) bits++;
+            siteName += "/" + std::to_string(bits);
+        }
         const char *site = siteName.c_str();
         restoreComputePrograms(site);
         bc::command_queue queue = computeQueue();
