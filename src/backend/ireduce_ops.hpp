@@ -116,10 +116,3 @@ inline bool ireduceWalksLines(const dim_t *dims, int dim) {
 }
 
 }  // namespace common
-
-// The element types of the index reductions: all twelve, by the backend's
-// type names.
-#define QL_IREDUCE_TYPES(X) \
-    X(char)                 \
-    X(uchar)                \
-    X(short) X(ushort) X(int) X(uint) X(float) X(double) X(cfloat) X(cdouble) X(intl) X(uintl)

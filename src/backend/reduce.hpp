@@ -1,6 +1,6 @@
 // The reductions of both backends: along one dimension into a new array, or
 // over the whole array into a host value. op is one of the seven reduction
-// operators of reduce_ops.hpp, with the (Ti, To) pairs listed there.
+// operators of reduce_ops.hpp, with the (Ti, To) pairs its rule gives.
 #pragma once
 
 #include <Array.hpp>
@@ -8,9 +8,18 @@
 // the reductions are declared.
 #include <reduce_complex.hpp>
 
+#include <reduce_ops.hpp>
 #include <tables/optypes.hpp>
 
 namespace QL_BACKEND {
+
+// The reduction the interface runs for reduction op of input type Ti, and
+// its result type, by the rule of reduce_ops.hpp.
+template <ql_op_t op, typename Ti>
+struct ReduceResult {
+    static constexpr ql_op_t runOp = common::reduceRunOp(op, dtype_traits<Ti>::ql_type);
+    using type = TypeOf<common::reduceResultType(op, dtype_traits<Ti>::ql_type)>;
+};
 
 // A new array of in's extents with 1 along dim (0 to 3), each element the
 // reduction of one line of in along dim; with change_nan, NaN elements count

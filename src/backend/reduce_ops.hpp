@@ -10,6 +10,7 @@
 // complex types before it instantiates anything here.
 #pragma once
 
+#include <tables/instances.hpp>
 #include <tables/optypes.hpp>
 
 #include <cmath>
@@ -69,25 +70,31 @@ constexpr ql_op_t partialsOp() {
     return op == ql_notzero_t ? ql_add_t : op;
 }
 
-// Result (accumulation) type of the interface's reductions for input Ti:
-// sums and products of b8 run the count; u8 and u16 sums and products
-// accumulate in u32, s16 in s32; minimum and maximum keep the type;
-// all-true and any-true give b8 flags; count gives u32.
-template <ql_op_t op, typename Ti>
-struct ReduceResult {
-    static constexpr bool promotes = op == ql_add_t || op == ql_mul_t;
-    static constexpr bool countsB8 = promotes && std::is_same<Ti, char>::value;
-    static constexpr ql_op_t runOp = countsB8 ? ql_notzero_t : op;
-    using type = std::conditional_t<
-        op == ql_and_t || op == ql_or_t, char,
-        std::conditional_t<
-            op == ql_notzero_t || countsB8, unsigned,
-            std::conditional_t<
-                promotes && (std::is_same<Ti, unsigned char>::value ||
-                             std::is_same<Ti, unsigned short>::value),
-                unsigned,
-                std::conditional_t<promotes && std::is_same<Ti, short>::value, int, Ti>>>>;
-};
+// The operator a reduction op of input type code in runs: sums and products
+// of b8 run the count.
+constexpr ql_op_t reduceRunOp(ql_op_t op, ql_dtype in) {
+    return (op == ql_add_t || op == ql_mul_t) && in == b8 ? ql_notzero_t : op;
+}
+
+// Result (accumulation) type code of the interface's reductions for input
+// code in: sums and products of b8 run the count; u8 and u16 sums and
+// products accumulate in u32, s16 in s32; minimum and maximum keep the type;
+// all-true and any-true give b8 flags; count gives u32. The instance lists
+// below and each backend's ReduceResult derive from it.
+constexpr ql_dtype reduceResultType(ql_op_t op, ql_dtype in) {
+    switch (reduceRunOp(op, in)) {
+        case ql_and_t:
+        case ql_or_t:
+            return b8;
+        case ql_notzero_t:
+            return u32;
+        case ql_add_t:
+        case ql_mul_t:
+            return in == u8 || in == u16 ? u32 : in == s16 ? s32 : in;
+        default:
+            return in;
+    }
+}
 
 namespace reduce_detail {
 
@@ -366,99 +373,30 @@ To hostCombinePartials(const To *partials, std::int64_t m) {
 
 }  // namespace common
 
-// The (input, accumulation) type pairs of each operator, X(Ti, To), by the
-// backend's type names (uchar, uint, intl, cfloat, ...): expand them inside
-// the backend's namespace.
-// clang-format off
-#define QL_REDUCE_SUM_PAIRS(X) \
-    X(char, int)               \
-    X(char, float)             \
-    X(uchar, uint)             \
-    X(uchar, float)            \
-    X(short, int)              \
-    X(short, float)            \
-    X(ushort, uint)            \
-    X(ushort, float)           \
-    X(int, int)                \
-    X(int, float)              \
-    X(uint, uint)              \
-    X(uint, float)             \
-    X(float, float)            \
-    X(double, double)          \
-    X(cdouble, cdouble)        \
-    X(cfloat, cfloat)          \
-    X(intl, double)            \
-    X(intl, intl)              \
-    X(uintl, double)           \
-    X(uintl, uintl)
-// clang-format on
+// The instances of the reductions, derived from the rule: reduction OP has
+// one per input code of QL_REDUCE_INPUTS(OP) (sums and products of b8 run as
+// counts and have none of their own), accumulating in reduceResultType; and
+// the statistics sum b8 and the integer types in f64 besides
+// (QL_REDUCE_WIDE_INPUTS), to keep integers beyond 2^24 exact on the way to
+// an f32 result. The argument macros give an instance's template arguments
+// for an input code D: <op, Ti, To> for the entries, <Ti, To, op> for the
+// launchers (QL_INSTANCES_WITH of tables/instances.hpp).
+#define QL_REDUCE_INPUTS(OP) QL_REDUCE_INPUTS2_(OP)
+#define QL_REDUCE_INPUTS2_(OP) QL_REDUCE_INPUTS_##OP
+#define QL_REDUCE_INPUTS_ql_add_t QL_CODES_BUT_B8
+#define QL_REDUCE_INPUTS_ql_mul_t QL_CODES_BUT_B8
+#define QL_REDUCE_INPUTS_ql_min_t QL_CODES(QL_TYPE_TABLE)
+#define QL_REDUCE_INPUTS_ql_max_t QL_CODES(QL_TYPE_TABLE)
+#define QL_REDUCE_INPUTS_ql_and_t QL_CODES(QL_TYPE_TABLE)
+#define QL_REDUCE_INPUTS_ql_or_t QL_CODES(QL_TYPE_TABLE)
+#define QL_REDUCE_INPUTS_ql_notzero_t QL_CODES(QL_TYPE_TABLE)
+#define QL_REDUCE_WIDE_INPUTS QL_CODES_B8_AND_INTEGERS
 
-// Sums of b8 and the 8- to 32-bit integers accumulated in double: the
-// statistics keep integers beyond 2^24 exact on the way to an f32 result.
-#define QL_REDUCE_WIDE_SUM_PAIRS(X) \
-    X(char, double)                 \
-    X(uchar, double) X(short, double) X(ushort, double) X(int, double) X(uint, double)
+#define QL_REDUCE_ARGS(OP, D) OP, TypeOf<D>, TypeOf<::common::reduceResultType(OP, D)>
+#define QL_REDUCE_WIDE_ARGS(OP, D) OP, TypeOf<D>, TypeOf<f64>
+#define QL_REDUCE_LAUNCH_ARGS(OP, D) TypeOf<D>, TypeOf<::common::reduceResultType(OP, D)>, OP
+#define QL_REDUCE_WIDE_LAUNCH_ARGS(OP, D) TypeOf<D>, TypeOf<f64>, OP
 
-// clang-format off
-#define QL_REDUCE_PRODUCT_PAIRS(X) \
-    X(char, int)                   \
-    X(uchar, uint)                 \
-    X(short, int)                  \
-    X(ushort, uint)                \
-    X(int, int)                    \
-    X(uint, uint)                  \
-    X(float, float)                \
-    X(double, double)              \
-    X(cdouble, cdouble)            \
-    X(cfloat, cfloat)              \
-    X(intl, intl)                  \
-    X(uintl, uintl)
-// clang-format on
-
-// clang-format off
-#define QL_REDUCE_SAME_PAIRS(X) \
-    X(char, char)               \
-    X(uchar, uchar)             \
-    X(short, short)             \
-    X(ushort, ushort)           \
-    X(int, int)                 \
-    X(uint, uint)               \
-    X(float, float)             \
-    X(double, double)           \
-    X(cdouble, cdouble)         \
-    X(cfloat, cfloat)           \
-    X(intl, intl)               \
-    X(uintl, uintl)
-// clang-format on
-
-// clang-format off
-#define QL_REDUCE_FLAG_PAIRS(X) \
-    X(char, char)               \
-    X(uchar, char)              \
-    X(short, char)              \
-    X(ushort, char)             \
-    X(int, char)                \
-    X(uint, char)               \
-    X(float, char)              \
-    X(double, char)             \
-    X(cdouble, char)            \
-    X(cfloat, char)             \
-    X(intl, char)               \
-    X(uintl, char)
-// clang-format on
-
-// clang-format off
-#define QL_REDUCE_COUNT_PAIRS(X) \
-    X(char, uint)                \
-    X(uchar, uint)               \
-    X(short, uint)               \
-    X(ushort, uint)              \
-    X(int, uint)                 \
-    X(uint, uint)                \
-    X(float, uint)               \
-    X(double, uint)              \
-    X(cdouble, uint)             \
-    X(cfloat, uint)              \
-    X(intl, uint)                \
-    X(uintl, uint)
-// clang-format on
+// The instances of the templates F (entries or launchers, as ARGS says) for
+// reduction OP.
+#define QL_REDUCE_INSTANCES(F, ARGS, OP) QL_INSTANCES_WITH(F, ARGS, OP, QL_REDUCE_INPUTS(OP))

@@ -30,7 +30,7 @@ ql_err reduceAlong(ql_array *out, const ql_array in, const int dim, const bool c
             QL_ERROR("The minimum and maximum of no elements are undefined", QL_ERR_INVALID_SIZE);
         return dispatchType(info.getType(), 1, [&](auto tag) {
             using Ti = typename decltype(tag)::type;
-            using Result = common::ReduceResult<op, Ti>;
+            using Result = detail::ReduceResult<op, Ti>;
             using To = typename Result::type;
             constexpr ql_op_t run = Result::runOp;
             return makeHandle<To>(
@@ -51,7 +51,7 @@ ql_err reduceWhole(double *real_val, double *imag_val, const ql_array in, const 
             QL_ERROR("The minimum and maximum of no elements are undefined", QL_ERR_INVALID_SIZE);
         dispatchType(info.getType(), 1, [&](auto tag) {
             using Ti = typename decltype(tag)::type;
-            using Result = common::ReduceResult<op, Ti>;
+            using Result = detail::ReduceResult<op, Ti>;
             using To = typename Result::type;
             constexpr ql_op_t run = Result::runOp;
             const To value = detail::reduce_all<run, Ti, To>(asArray<Ti>(in), change_nan, nanval);

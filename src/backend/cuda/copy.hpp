@@ -22,11 +22,12 @@ template <typename inType, typename outType>
 void copyArray(Array<outType> &out, const Array<inType> &in);
 
 // Complex to real has no conversion: these pairs throw SupportError.
-#define QL_DECLARE_REFUSED_COPY(IN, OUT) \
-    template <>                          \
-    void copyArray<IN, OUT>(Array<OUT> & out, const Array<IN> &in);
-QL_CUDA_REFUSED_PAIRS_FROM(cfloat, QL_DECLARE_REFUSED_COPY)
-QL_CUDA_REFUSED_PAIRS_FROM(cdouble, QL_DECLARE_REFUSED_COPY)
+#define QL_DECLARE_REFUSED_COPY(IN, OUT)                              \
+    template <>                                                       \
+    void copyArray<TypeOf<IN>, TypeOf<OUT>>(Array<TypeOf<OUT>> & out, \
+                                            const Array<TypeOf<IN>> &in);
+QL_FOR_CODES(QL_DECLARE_REFUSED_COPY, c32, QL_CODES_REAL)
+QL_FOR_CODES(QL_DECLARE_REFUSED_COPY, c64, QL_CODES_REAL)
 #undef QL_DECLARE_REFUSED_COPY
 
 // Reads every element of in into host memory, packed in column-major order,

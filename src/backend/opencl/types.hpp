@@ -1,11 +1,13 @@
 // The twelve element types of the OpenCL backend and the per-type facts that
 // kernels and JIT nodes need: the ql_dtype, the OpenCL C type name and the
-// one-letter code used in generated names.
+// one-letter code used in generated names. Instances are named by code from
+// the type table or a family's list, through tables/instances.hpp.
 #pragma once
 
 #include "cl_api.hpp"
 
 #include <ql/defines.h>
+#include <tables/instances.hpp>
 
 #include <type_traits>
 
@@ -18,39 +20,6 @@ using ushort = unsigned short;
 using uint = unsigned int;
 using intl = long long;
 using uintl = unsigned long long;
-
-// Calls X(T) for the element types of one group; each type is named once
-// here, and every per-type family is instantiated through these lists.
-// b8 and the integer types up to 32 bits.
-#define QL_OPENCL_FOR_EACH_NARROW_INTEGER(X) \
-    X(char)                                  \
-    X(opencl::uchar)                         \
-    X(short)                                 \
-    X(opencl::ushort)                        \
-    X(int)                                   \
-    X(opencl::uint)
-
-#define QL_OPENCL_FOR_EACH_WIDE_INTEGER(X) \
-    X(opencl::intl)                        \
-    X(opencl::uintl)
-
-// b8 and the integer types.
-#define QL_OPENCL_FOR_EACH_INTEGER(X) \
-    QL_OPENCL_FOR_EACH_NARROW_INTEGER(X) QL_OPENCL_FOR_EACH_WIDE_INTEGER(X)
-
-// The two real floating types.
-#define QL_OPENCL_FOR_EACH_REAL(X) \
-    X(float)                       \
-    X(double)
-
-#define QL_OPENCL_FOR_EACH_COMPLEX(X) \
-    X(opencl::cdouble)                \
-    X(opencl::cfloat)
-
-// Every element type, in the backend's type order.
-#define QL_OPENCL_FOR_EACH_TYPE(X)       \
-    QL_OPENCL_FOR_EACH_NARROW_INTEGER(X) \
-    QL_OPENCL_FOR_EACH_REAL(X) QL_OPENCL_FOR_EACH_COMPLEX(X) QL_OPENCL_FOR_EACH_WIDE_INTEGER(X)
 
 template <typename T>
 struct TypeTraits;

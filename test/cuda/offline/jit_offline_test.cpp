@@ -154,8 +154,8 @@ void addCast(std::vector<Kernel> &out, Ti *data) {
 
 template <typename Ti>
 void addCastsFrom(std::vector<Kernel> &out, Ti *data) {
-#define QL_ADD_CAST(To) addCast<To, Ti>(out, data);
-    QL_CUDA_TYPES(QL_ADD_CAST)
+#define QL_ADD_CAST(To, ...) addCast<TypeOf<To>, Ti>(out, data);
+    QL_TYPE_TABLE(QL_ADD_CAST)
 #undef QL_ADD_CAST
 }
 

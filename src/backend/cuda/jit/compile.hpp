@@ -8,6 +8,7 @@
 #include <cuda.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace cuda {
@@ -41,6 +42,13 @@ int jitOutputDims(const dim_t dims[4]);
 
 // The kernel of the tree on the active device, compiled on first use.
 CUfunction jitKernel(JIT::Node *root, bool linear);
+
+// The kernel of a name text on the active device, compiled on first use from
+// the text that source writes for the kernel's name ("@KER" and the text's
+// hash); every kernel of the JIT shares the one cache, keyed by the name
+// text, which must therefore capture everything the source depends on.
+CUfunction cachedKernel(const std::string &nameText,
+                        const std::function<std::string(const std::string &name)> &source);
 
 kc_entry_t compileKernel(const char *name, std::string text);
 

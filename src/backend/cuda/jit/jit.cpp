@@ -172,17 +172,23 @@ kc_entry_t compileKernel(const char *name, std::string text) {
     return entry;
 }
 
-CUfunction jitKernel(JIT::Node *root, bool linear) {
+CUfunction cachedKernel(const std::string &nameText,
+                        const std::function<std::string(const std::string &name)> &source) {
     // Host threads of the user's evaluate at the same time: each kernel is
     // compiled once, and a thread waits only for the compile of its own.
-    const std::string text = jitNameText(root, linear);
     return kernelCache()
-        .get(activeDeviceIndex(), text,
+        .get(activeDeviceIndex(), nameText,
              [&] {
-                 const std::string name = kernelNameOf(text);
-                 return compileKernel(name.c_str(), jitKernelSource(name, root, linear));
+                 const std::string name = kernelNameOf(nameText);
+                 return compileKernel(name.c_str(), source(name));
              })
         ->kernel;
+}
+
+CUfunction jitKernel(JIT::Node *root, bool linear) {
+    return cachedKernel(jitNameText(root, linear), [&](const std::string &name) {
+        return jitKernelSource(name, root, linear);
+    });
 }
 
 namespace {

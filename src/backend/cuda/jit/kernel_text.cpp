@@ -12,12 +12,24 @@
 
 namespace cuda {
 
-namespace {
-
-const char *const kHeader =
+const char *const kIrHeader =
     "target datalayout = \"e-p:64:64:64-i1:8:8-i8:8:8-i16:16:16-i32:32:32-i64:64:64-"
     "f32:32:32-f64:64:64-v16:16:16-v32:32:32-v64:64:64-v128:128:128-n16:32:64\"\n\n\n"
     "target triple = \"nvptx64-unknown-cuda\"\n\n";
+
+const char *const kIrIntrinsics =
+    "declare i32 @llvm.nvvm.read.ptx.sreg.tid.x() nounwind readnone\n"
+    "declare i32 @llvm.nvvm.read.ptx.sreg.tid.y() nounwind readnone\n"
+    "declare i32 @llvm.nvvm.read.ptx.sreg.ntid.x() nounwind readnone\n"
+    "declare i32 @llvm.nvvm.read.ptx.sreg.ntid.y() nounwind readnone\n"
+    "declare i32 @llvm.nvvm.read.ptx.sreg.ctaid.x() nounwind readnone\n"
+    "declare i32 @llvm.nvvm.read.ptx.sreg.ctaid.y() nounwind readnone\n"
+    "declare i32 @llvm.nvvm.read.ptx.sreg.ctaid.z() nounwind readnone\n"
+    "declare i32 @llvm.nvvm.read.ptx.sreg.nctaid.x() nounwind readnone\n"
+    "declare i32 @llvm.nvvm.read.ptx.sreg.nctaid.y() nounwind readnone\n"
+    "\n";
+
+namespace {
 
 const char *const kOutputParams =
     "i32 %ostr0, i32 %ostr1, i32 %ostr2, i32 %ostr3,\n"
@@ -125,18 +137,6 @@ const char *const kExit =
     "\n"
     "core:\n\n";
 
-const char *const kIntrinsics =
-    "declare i32 @llvm.nvvm.read.ptx.sreg.tid.x() nounwind readnone\n"
-    "declare i32 @llvm.nvvm.read.ptx.sreg.tid.y() nounwind readnone\n"
-    "declare i32 @llvm.nvvm.read.ptx.sreg.ntid.x() nounwind readnone\n"
-    "declare i32 @llvm.nvvm.read.ptx.sreg.ntid.y() nounwind readnone\n"
-    "declare i32 @llvm.nvvm.read.ptx.sreg.ctaid.x() nounwind readnone\n"
-    "declare i32 @llvm.nvvm.read.ptx.sreg.ctaid.y() nounwind readnone\n"
-    "declare i32 @llvm.nvvm.read.ptx.sreg.ctaid.z() nounwind readnone\n"
-    "declare i32 @llvm.nvvm.read.ptx.sreg.nctaid.x() nounwind readnone\n"
-    "declare i32 @llvm.nvvm.read.ptx.sreg.nctaid.y() nounwind readnone\n"
-    "\n";
-
 const char *const kOutputParamTypes =
     "i32, i32, i32, i32,\n"
     "i32, i32, i32, i32,\n"
@@ -150,7 +150,7 @@ struct IrWriter {
     JIT::DeclarationSet decls;
 
     void open(const std::string &name, JIT::Node &) {
-        kernel << kHeader << "define void " << name << " ("
+        kernel << kIrHeader << "define void " << name << " ("
                << "\n";
     }
     void params(JIT::Node &root, bool linear) { root.declareParams(kernel, paramTypes, linear); }
@@ -171,7 +171,7 @@ struct IrWriter {
     std::string finish(const std::string &name, JIT::Node &root) {
         const std::string &type = root.typeName();
         for (const auto &decl : decls) kernel << decl.first << "\n";
-        kernel << kIntrinsics;
+        kernel << kIrIntrinsics;
         kernel << "!nvvm.annotations = !{!1}\n"
                << "!1 = !{void (\n"
                << paramTypes.str() << type << "*,\n"

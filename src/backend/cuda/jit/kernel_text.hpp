@@ -10,6 +10,11 @@ namespace JIT {
 class Node;
 }
 
+// The text every kernel module starts with (data layout and target) and the
+// declarations of the special registers it may read, before its metadata.
+extern const char *const kIrHeader;
+extern const char *const kIrIntrinsics;
+
 // The hash of a kernel-name text (boost::hash_range over signed chars).
 std::uint64_t hashNameText(const std::string &text);
 

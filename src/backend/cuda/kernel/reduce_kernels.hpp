@@ -507,9 +507,3 @@ To reduce_all(CParam<Ti> in, bool change_nan, double nanval) {
 
 }  // namespace kernel
 }  // namespace cuda
-
-// Instances of the dispatcher and the whole-array reduction for one operator
-// and type pair.
-#define QL_CUDA_REDUCE_INSTANTIATE(OP, Ti, To)                                  \
-    template void reduce<Ti, To, OP>(Param<To>, CParam<Ti>, int, bool, double); \
-    template To reduce_all<Ti, To, OP>(CParam<Ti>, bool, double);

@@ -5,9 +5,8 @@
 namespace cuda {
 namespace kernel {
 
-#define QL_INSTANTIATE(Ti, To) QL_CUDA_REDUCE_INSTANTIATE(ql_add_t, Ti, To)
-QL_REDUCE_WIDE_SUM_PAIRS(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_INSTANCES_WITH(reduce, QL_REDUCE_WIDE_LAUNCH_ARGS, ql_add_t, QL_REDUCE_WIDE_INPUTS)
+QL_INSTANCES_WITH(reduce_all, QL_REDUCE_WIDE_LAUNCH_ARGS, ql_add_t, QL_REDUCE_WIDE_INPUTS)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -383,7 +383,3 @@ To reduce_all(Param in, int change_nan, double nanval) {
 
 }  // namespace kernel
 }  // namespace opencl
-
-#define QL_OPENCL_REDUCE_INSTANTIATE(OP, Ti, To)                      \
-    template void reduce<Ti, To, OP>(Param, Param, int, int, double); \
-    template To reduce_all<Ti, To, OP>(Param, int, double);

@@ -4,9 +4,8 @@
 namespace opencl {
 namespace kernel {
 
-#define QL_INSTANTIATE(Ti, To) QL_OPENCL_REDUCE_INSTANTIATE(ql_mul_t, Ti, To)
-QL_REDUCE_PRODUCT_PAIRS(QL_INSTANTIATE)
-#undef QL_INSTANTIATE
+QL_REDUCE_INSTANCES(reduce, QL_REDUCE_LAUNCH_ARGS, ql_mul_t)
+QL_REDUCE_INSTANCES(reduce_all, QL_REDUCE_LAUNCH_ARGS, ql_mul_t)
 
 }  // namespace kernel
 }  // namespace opencl

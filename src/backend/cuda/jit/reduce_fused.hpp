@@ -1,0 +1,31 @@
+// The launch of a partial-reduction kernel (jit/reduce_text.hpp): one thread
+// per partial of a plan (plans/fused_reduce_plan.hpp), on the active
+// device's stream.
+#pragma once
+
+#include <jit/reduce_text.hpp>
+
+#include <plans/fused_reduce_plan.hpp>
+
+#include <ql/defines.h>
+
+namespace cuda {
+
+namespace JIT {
+class Node;
+}
+
+// Whether the kernel's 32-bit indices cover the tree under root indexed in
+// dims, its leaves and every thread of the plan's launch.
+bool fusedReduceFits(JIT::Node *root, const dim_t dims[4], const common::FusedReducePlan &plan);
+
+// Writes plan.threads values of spec.acc to out, thread g's fold of the tree
+// (indexed in dims; linear: every leaf read at the linear index of dims)
+// over its run into element g. nanval points at the NaN substitute, a value
+// of spec.acc, read when spec.changeNan. Asynchronous; the tree's marks are
+// clear again when this returns or throws.
+void fusedReduceNodes(void *out, JIT::Node *root, bool linear, const dim_t dims[4],
+                      const common::FusedReducePlan &plan, const FusedReduceSpec &spec,
+                      const void *nanval);
+
+}  // namespace cuda

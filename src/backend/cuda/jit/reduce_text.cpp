@@ -1,0 +1,264 @@
+// The NVVM IR of the partial-reduction kernel: the element-wise kernel's
+// leaves and statements, written by the nodes themselves, inside a loop over
+// the positions of one thread's run; the operator's pieces (the start value,
+// the conversion of each value, the NaN substitute and the combine) follow
+// the reduction table of reduce_ops.hpp.
+//
+// The kernel's own names start with "r_" (and the special registers'
+// "%tidx"...), apart from the coordinates "%id0".."%id3" and the linear
+// index "%idx" that the leaves read: the nodes name their values "%val",
+// "%in", "%dim", "%str", "%b", "%c", "%d", "%off", "%idxa" and "%inIdx"
+// followed by their number.
+#include <jit/reduce_text.hpp>
+
+#include <jit/Node.hpp>
+#include <jit/kernel_text.hpp>
+#include <jit/kernel_writer.hpp>
+
+#include <sstream>
+#include <string>
+
+namespace cuda {
+
+namespace {
+
+const char *const kReduceParamTypes =
+    "i32, i32, i32, i32,\n"
+    "i32, i32, i32, i32";
+
+const char *const kEntry =
+    "entry:\n\n"
+    "%tidx = call i32 @llvm.nvvm.read.ptx.sreg.tid.x()\n"
+    "%bdmx = call i32 @llvm.nvvm.read.ptx.sreg.ntid.x()\n"
+    "%bidx = call i32 @llvm.nvvm.read.ptx.sreg.ctaid.x()\n"
+    "%bidy = call i32 @llvm.nvvm.read.ptx.sreg.ctaid.y()\n"
+    "%gdmx = call i32 @llvm.nvvm.read.ptx.sreg.nctaid.x()\n"
+    // One partial per thread of the grid, numbered as the partials are.
+    "%r_boff = mul i32 %bidy, %gdmx\n"
+    "%r_bid = add i32 %r_boff, %bidx\n"
+    "%r_goff = mul i32 %r_bid, %bdmx\n"
+    "%r_gid = add i32 %r_goff, %tidx\n"
+    "%r_pn1 = mul i32 %r_pd0, %r_pd1\n"
+    "%r_pn2 = mul i32 %r_pn1, %r_pd2\n"
+    "%r_pn3 = mul i32 %r_pn2, %r_pd3\n"
+    "%r_inside = icmp slt i32 %r_gid, %r_pn3\n"
+    "br i1 %r_inside, label %r_start, label %r_end\n"
+    "\nr_start:\n";
+
+bool isInteger(const IrScalar &t) { return t.kind != 'f'; }
+bool isSigned(const IrScalar &t) { return t.kind == 's' || t.kind == 'b'; }
+
+// The thread's coordinate along k in the partials: along the walked
+// dimension its segment, the first position it folds.
+std::string coordinate(int k, int dim) {
+    return k == dim ? std::string("%r_seg") : "%id" + std::to_string(k);
+}
+
+// The value of one tree value v (type spec.in) as an accumulation value,
+// written as instructions; returns the name that holds it.
+std::string transform(std::ostream &k, const FusedReduceSpec &spec, const std::string &v) {
+    const IrScalar &in = spec.in;
+    const IrScalar &acc = spec.acc;
+    const std::string ti = in.ir, to = acc.ir;
+    switch (spec.op) {
+        case ql_min_t:
+        case ql_max_t:
+            if (in.kind == 'f') {
+                // A NaN takes no part: it becomes the start value.
+                k << "%r_isnan = fcmp uno " << ti << " " << v << ", " << v << "\n"
+                  << "%r_v = select i1 %r_isnan, " << ti << " " << spec.init << ", " << ti << " "
+                  << v << "\n";
+                return "%r_v";
+            }
+            if (in.kind == 'b') {
+                // b8 elements are truth values.
+                k << "%r_nz = icmp ne i8 " << v << ", 0\n"
+                  << "%r_v = zext i1 %r_nz to i8\n";
+                return "%r_v";
+            }
+            return v;
+        case ql_and_t:
+        case ql_or_t:
+        case ql_notzero_t:
+            // NaN is not zero; -0.0 is.
+            if (in.kind == 'f')
+                k << "%r_nz = fcmp une " << ti << " " << v << ", 0x0000000000000000\n";
+            else
+                k << "%r_nz = icmp ne " << ti << " " << v << ", 0\n";
+            k << "%r_v = zext i1 %r_nz to " << to << "\n";
+            return "%r_v";
+        default:
+            break;
+    }
+    // Sums and products: the value conversion, then the NaN substitute.
+    std::string cur = v;
+    const char *cast = nullptr;
+    if (!isInteger(in) && !isInteger(acc)) {
+        if (in.bits < acc.bits) cast = "fpext";
+        if (in.bits > acc.bits) cast = "fptrunc";
+    } else if (isInteger(in) && !isInteger(acc)) {
+        cast = isSigned(in) ? "sitofp" : "uitofp";
+    } else if (isInteger(in) && isInteger(acc)) {
+        if (in.bits < acc.bits) cast = isSigned(in) ? "sext" : "zext";
+        if (in.bits > acc.bits) cast = "trunc";
+    } else {
+        cast = isSigned(acc) ? "fptosi" : "fptoui";
+    }
+    if (cast) {
+        k << "%r_cv = " << cast << " " << ti << " " << cur << " to " << to << "\n";
+        cur = "%r_cv";
+    }
+    if (spec.changeNan && acc.kind == 'f') {
+        k << "%r_cn = fcmp uno " << to << " " << cur << ", " << cur << "\n"
+          << "%r_cs = select i1 %r_cn, " << to << " %r_nanval, " << to << " " << cur << "\n";
+        cur = "%r_cs";
+    }
+    return cur;
+}
+
+// "%r_accn" = binOp(v, %r_acc), the element first as in the reduction
+// kernels' loops: on equal keys of minimum and maximum the running value
+// stays.
+void combine(std::ostream &k, const FusedReduceSpec &spec, const std::string &v) {
+    const IrScalar &acc = spec.acc;
+    const std::string to = acc.ir;
+    const bool fp = acc.kind == 'f';
+    switch (spec.op) {
+        case ql_add_t:
+        case ql_notzero_t:
+            k << "%r_accn = " << (fp ? "fadd " : "add ") << to << " " << v << ", %r_acc\n";
+            return;
+        case ql_mul_t:
+            k << "%r_accn = " << (fp ? "fmul " : "mul ") << to << " " << v << ", %r_acc\n";
+            return;
+        case ql_and_t:
+            k << "%r_accn = and " << to << " " << v << ", %r_acc\n";
+            return;
+        case ql_or_t:
+            k << "%r_accn = or " << to << " " << v << ", %r_acc\n";
+            return;
+        default:
+            break;
+    }
+    const bool less = spec.op == ql_min_t;
+    const char *test = fp                ? (less ? "fcmp olt " : "fcmp ogt ")
+                       : acc.kind == 'u' ? (less ? "icmp ult " : "icmp ugt ")
+                                         : (less ? "icmp slt " : "icmp sgt ");
+    k << "%r_keep = " << test << to << " " << v << ", %r_acc\n"
+      << "%r_accn = select i1 %r_keep, " << to << " " << v << ", " << to << " %r_acc\n";
+}
+
+struct ReduceIrWriter {
+    const FusedReduceSpec &spec;
+    std::ostringstream kernel;
+    std::ostringstream paramTypes;
+    JIT::DeclarationSet decls;
+
+    explicit ReduceIrWriter(const FusedReduceSpec &s) : spec(s) {}
+
+    void open(const std::string &name, JIT::Node &) {
+        kernel << kIrHeader << "define void " << name << " (\n";
+    }
+    void params(JIT::Node &root, bool linear) { root.declareParams(kernel, paramTypes, linear); }
+
+    // The kernel's own parameters, the thread's coordinates in the partials
+    // and the head of the loop over its run: "%id" of the walked dimension
+    // steps by the segment count while it stays inside the extent.
+    void prologue(const std::string &, JIT::Node &, bool linear) {
+        const std::string acc = spec.acc.ir;
+        const int d = spec.dim;
+        kernel << acc << "* %r_out,\n"
+               << "i32 %r_pd0, i32 %r_pd1, i32 %r_pd2, i32 %r_pd3,\n"
+               << "i32 %r_ed0, i32 %r_ed1, i32 %r_ed2, i32 %r_ed3";
+        if (spec.changeNan) kernel << ",\n" << acc << " %r_nanval";
+        kernel << ") {\n\n" << kEntry;
+
+        kernel << coordinate(0, d) << " = urem i32 %r_gid, %r_pd0\n"
+               << "%r_q1 = udiv i32 %r_gid, %r_pd0\n"
+               << coordinate(1, d) << " = urem i32 %r_q1, %r_pd1\n"
+               << "%r_q2 = udiv i32 %r_q1, %r_pd1\n"
+               << coordinate(2, d) << " = urem i32 %r_q2, %r_pd2\n"
+               << coordinate(3, d) << " = udiv i32 %r_q2, %r_pd2\n";
+        if (linear) {
+            // The linear index of the run's position 0, and its step along
+            // the walked dimension.
+            auto at = [&](int k) { return k == d ? std::string("0") : "%id" + std::to_string(k); };
+            kernel << "%r_l2 = mul i32 " << at(3) << ", %r_ed2\n"
+                   << "%r_m2 = add i32 %r_l2, " << at(2) << "\n"
+                   << "%r_l1 = mul i32 %r_m2, %r_ed1\n"
+                   << "%r_m1 = add i32 %r_l1, " << at(1) << "\n"
+                   << "%r_l0 = mul i32 %r_m1, %r_ed0\n"
+                   << "%r_base = add i32 %r_l0, " << at(0) << "\n"
+                   << "%r_e01 = mul i32 %r_ed0, %r_ed1\n"
+                   << "%r_e012 = mul i32 %r_e01, %r_ed2\n";
+        }
+        const std::string id = "%id" + std::to_string(d);
+        kernel << "br label %r_head\n"
+               << "\nr_head:\n"
+               << id << " = phi i32 [ %r_seg, %r_start ], [ %r_next, %r_body ]\n"
+               << "%r_acc = phi " << acc << " [ " << spec.init
+               << ", %r_start ], [ %r_accn, %r_body ]\n"
+               << "%r_more = icmp slt i32 " << id << ", %r_ed" << d << "\n"
+               << "br i1 %r_more, label %r_body, label %r_done\n"
+               << "\nr_body:\n";
+        if (linear) {
+            static const char *const step[4] = {"1", "%r_ed0", "%r_e01", "%r_e012"};
+            kernel << "%r_lstep = mul i32 " << id << ", " << step[d] << "\n"
+                   << "%r_lin = add i32 %r_base, %r_lstep\n"
+                   << "%idx = sext i32 %r_lin to i64\n";
+        }
+        kernel << "\n";
+    }
+    void index(JIT::Node &root, bool linear) { root.emitIndexCode(kernel, linear); }
+    void statements(JIT::Node &root, bool linear) { root.emitCalls(kernel, decls, linear); }
+
+    // The root's value into the accumulator, the loop's step, and after the
+    // loop the accumulator into the thread's partial.
+    void store(JIT::Node &root) {
+        const std::string acc = spec.acc.ir;
+        const std::string value = transform(kernel, spec, "%val" + std::to_string(root.id()));
+        combine(kernel, spec, value);
+        kernel << "%r_next = add i32 %id" << spec.dim << ", %r_pd" << spec.dim << "\n"
+               << "br label %r_head\n"
+               << "\nr_done:\n"
+               << "%r_gidx = sext i32 %r_gid to i64\n"
+               << "%r_outIdx = getelementptr inbounds " << acc << ", " << acc
+               << "* %r_out, i64 %r_gidx\n"
+               << "store " << acc << " %r_acc, " << acc << "* %r_outIdx\n"
+               << "br label %r_end\n"
+               << "\nr_end:\n"
+               << "ret void\n"
+               << "\n}\n\n";
+    }
+    std::string finish(const std::string &name, JIT::Node &) {
+        const std::string acc = spec.acc.ir;
+        for (const auto &decl : decls) kernel << decl.first << "\n";
+        kernel << kIrIntrinsics;
+        kernel << "!nvvm.annotations = !{!1}\n"
+               << "!1 = !{void (\n"
+               << paramTypes.str() << acc << "*,\n"
+               << kReduceParamTypes;
+        if (spec.changeNan) kernel << ",\n" << acc;
+        kernel << "\n)* " << name << ",\n "
+               << "!\"kernel\", i32 1}\n"
+               << "!nvvmir.version = !{!2}\n"
+               << "!2 = !{i32 2, i32 0}\n";
+        return kernel.str();
+    }
+};
+
+}  // namespace
+
+std::string fusedReduceNameText(JIT::Node *root, bool linear, const FusedReduceSpec &spec) {
+    std::ostringstream text;
+    text << "R" << static_cast<int>(spec.op) << spec.acc.letter << spec.dim
+         << (spec.changeNan ? "n" : "k") << "_" << common::jit::nameText(root, linear);
+    return text.str();
+}
+
+std::string fusedReduceSource(const std::string &name, JIT::Node *root, bool linear,
+                              const FusedReduceSpec &spec) {
+    return common::jit::writeKernel(ReduceIrWriter(spec), name, *root, linear);
+}
+
+}  // namespace cuda

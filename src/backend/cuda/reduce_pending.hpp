@@ -1,0 +1,167 @@
+// The reductions of a pending expression on CUDA: the expression is read
+// inside the reduction (jit/reduce_text.hpp) instead of being evaluated into
+// a temporary of its size that the reduction then reads again, so its inputs
+// are read once and nothing of the input's size is written. The shared
+// entry (entries/reduce.cpp) asks here first and takes its own path when
+// these decline.
+//
+// Fused: every operator of the table on the real element types (sum,
+// product, minimum, maximum, all-true, any-true, count; the integer and
+// floating sums and products to a wider type included), for a pending
+// expression with at least one operation. Left to the entry's path:
+// evaluated arrays, constants (a tree of one scalar), complex inputs and
+// results (their values are pairs the kernel text does not fold), empty
+// inputs, whole-array inputs the host finishes (at most kReduceHostLimit
+// elements: one small kernel either way), and work beyond the kernel's
+// 32-bit indices (the evaluation reports that).
+#pragma once
+
+#include <Array.hpp>
+#include <device_manager.hpp>
+#include <kernel/reduce.hpp>
+#include <jit/reduce_fused.hpp>
+#include <jit/types.hpp>
+
+#include <plans/fused_reduce_plan.hpp>
+#include <plans/reduce_geometry.hpp>
+#include <reduce_ops.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+namespace cuda {
+namespace kernel {
+
+namespace fused {
+
+template <typename T>
+IrScalar irScalar() {
+    const char kind = std::is_floating_point<T>::value ? 'f'
+                      : std::is_same<T, char>::value   ? 'b'
+                      : std::is_signed<T>::value       ? 's'
+                                                       : 'u';
+    return {irTypeName<T>(), typeLetter<T>(true), kind, int(sizeof(T) * 8)};
+}
+
+// A value of T as an IR constant: integers as the signed value of their
+// width, floating values as the hexadecimal of their double.
+template <typename T>
+std::string irConstant(T v) {
+    char text[32];
+    if constexpr (std::is_floating_point<T>::value) {
+        const double d = static_cast<double>(v);
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(bits));
+    } else {
+        using S = std::make_signed_t<T>;
+        std::snprintf(
+            text, sizeof text, "%lld",
+            static_cast<long long>(static_cast<S>(static_cast<std::make_unsigned_t<T>>(v))));
+    }
+    return text;
+}
+
+template <typename Ti, typename To, ql_op_t op>
+constexpr bool supported() {
+    // No floating input converts to an integer result in the table; the
+    // complex values are pairs.
+    return !common::isComplexType<Ti>() && !common::isComplexType<To>() &&
+           !(std::is_floating_point<Ti>::value && !std::is_floating_point<To>::value);
+}
+
+template <typename Ti, typename To, ql_op_t op>
+FusedReduceSpec spec(bool change_nan, int dim) {
+    return {op,
+            irScalar<Ti>(),
+            irScalar<To>(),
+            irConstant(common::ReduceOp<op, Ti, To>::init()),
+            change_nan && common::canBeNaN<To>() && (op == ql_add_t || op == ql_mul_t),
+            dim};
+}
+
+// Threads that keep the active device busy.
+inline dim_t fillThreads() {
+    const cudaDeviceProp prop = deviceProperties(activeDeviceIndex());
+    return dim_t(std::max(1, prop.multiProcessorCount)) *
+           std::max(1, prop.maxThreadsPerMultiProcessor);
+}
+
+// The tree of a pending input with at least one operation, or null.
+template <typename Ti>
+JIT::Node *pendingTree(const Array<Ti> &in, JIT::NodeHandle &keep) {
+    if (in.isEvaluated() || in.elements() == 0) return nullptr;
+    keep = in.expressionNode();
+    if (!keep || keep->operands().empty()) return nullptr;
+    return keep.get();
+}
+
+}  // namespace fused
+
+// Writes the reduction of the pending in along dim into out (in's extents
+// with 1 along dim) and returns true, or returns false having done nothing.
+template <typename Ti, typename To, ql_op_t op>
+bool reducePending(Array<To> &out, const Array<Ti> &in, int dim, bool change_nan, double nanval) {
+    if constexpr (!fused::supported<Ti, To, op>()) {
+        return false;
+    } else {
+        JIT::NodeHandle keep;
+        JIT::Node *root = fused::pendingTree(in, keep);
+        if (!root) return false;
+        const dim_t *dims = in.dims().get();
+        const common::FusedReducePlan plan =
+            common::fusedReducePlan(dims, dim, fused::fillThreads());
+        if (!fusedReduceFits(root, dims, plan)) return false;
+        const bool linear = root->linearAccess(dims);
+        const FusedReduceSpec spec = fused::spec<Ti, To, op>(change_nan, dim);
+        const To nv = common::scalar<To>(nanval);
+        if (plan.segments == 1) {
+            // One thread per output element: the threads write the result.
+            Param<To> o = out;
+            fusedReduceNodes(o.pointer, root, linear, dims, plan, spec, &nv);
+            return true;
+        }
+        Array<To> partials = emptyArray<To>(ql::dim4(4, plan.partialDims));
+        Param<To> p = partials;
+        fusedReduceNodes(p.pointer, root, linear, dims, plan, spec, &nv);
+        reduce<To, To, common::partialsOp<op>()>(out, partials, dim, change_nan, nanval);
+        return true;
+    }
+}
+
+// Sets result to the reduction of every element of the pending in and
+// returns true, or returns false having done nothing.
+template <typename Ti, typename To, ql_op_t op>
+bool reduceAllPending(const Array<Ti> &in, bool change_nan, double nanval, To &result) {
+    if constexpr (!fused::supported<Ti, To, op>()) {
+        return false;
+    } else {
+        JIT::NodeHandle keep;
+        JIT::Node *root = fused::pendingTree(in, keep);
+        if (!root || in.elements() <= common::kReduceHostLimit) return false;
+        const dim_t *dims = in.dims().get();
+        // A tree whose leaves all read at the linear index is one run of
+        // elements; otherwise the threads walk its longest dimension.
+        const bool linear = root->linearAccess(dims);
+        const dim_t run[4] = {in.elements(), 1, 1, 1};
+        const dim_t *indexed = linear ? run : dims;
+        const int dim = linear ? 0 : common::fusedWholeArrayDim(dims);
+        const common::FusedReducePlan plan =
+            common::fusedReducePlan(indexed, dim, fused::fillThreads());
+        if (!fusedReduceFits(root, indexed, plan)) return false;
+        const FusedReduceSpec spec = fused::spec<Ti, To, op>(change_nan, dim);
+        const To nv = common::scalar<To>(nanval);
+        Array<To> partials = emptyArray<To>(ql::dim4(4, plan.partialDims));
+        Param<To> p = partials;
+        fusedReduceNodes(p.pointer, root, linear, indexed, plan, spec, &nv);
+        // As the whole-array finish of the entry's path, the partials
+        // combine without a NaN substitute.
+        result = reduce_all<To, To, common::partialsOp<op>()>(partials, false, 0);
+        return true;
+    }
+}
+
+}  // namespace kernel
+}  // namespace cuda

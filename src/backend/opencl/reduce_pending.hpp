@@ -1,0 +1,24 @@
+// The OpenCL backend reads no pending expression inside its reductions: the
+// shared entry (entries/reduce.cpp) evaluates it first, as the conversion
+// of the input to a kernel record does.
+#pragma once
+
+#include <Array.hpp>
+
+#include <tables/optypes.hpp>
+
+namespace opencl {
+namespace kernel {
+
+template <typename Ti, typename To, ql_op_t op>
+bool reducePending(Array<To> &, const Array<Ti> &, int, bool, double) {
+    return false;
+}
+
+template <typename Ti, typename To, ql_op_t op>
+bool reduceAllPending(const Array<Ti> &, bool, double, To &) {
+    return false;
+}
+
+}  // namespace kernel
+}  // namespace opencl

@@ -1,0 +1,118 @@
+// The CUDA reductions of pending expressions read the expression inside the
+// reduction: the input stays pending (nothing evaluated it) and no buffer of
+// its size is taken, along a dimension and over the whole array; the types
+// and expressions left to the evaluating path still evaluate and agree.
+#if __has_include(<cudahost/control.hpp>)
+#include "array_test_util.hpp"
+
+#include <arith.hpp>
+#include <memory.hpp>
+#include <memory_pools.hpp>
+#include <reduce.hpp>
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+using namespace arraytest;
+using cuda::Array;
+
+namespace {
+
+class ReduceFused : public CudaArrayTest {};
+
+size_t bytesHeld() {
+    size_t allocBytes = 0, allocBuffers = 0, lockBytes = 0, lockBuffers = 0;
+    cuda::deviceMemoryInfo(&allocBytes, &allocBuffers, &lockBytes, &lockBuffers);
+    return allocBytes;
+}
+
+template <typename T>
+Array<T> ramp(const ql::dim4 &dims, int seed) {
+    std::vector<T> v(size_t(dims.elements()));
+    for (size_t i = 0; i < v.size(); ++i) {
+        const int x = int((i * 7 + size_t(seed)) % 9) - 4;
+        if constexpr (std::is_same<T, cuda::cfloat>::value)
+            v[i] = cuda::cfloat{float(x), float(x % 3)};
+        else
+            v[i] = T(x);
+    }
+    return cuda::arrayFromHostData<T>(dims, v.data());
+}
+
+// a * b + a, pending.
+template <typename T>
+Array<T> expression(const ql::dim4 &dims) {
+    const Array<T> a = ramp<T>(dims, 1), b = ramp<T>(dims, 2);
+    const Array<T> ab = cuda::binaryOp<T, T, ql_mul_t>(a, b, dims);
+    return cuda::binaryOp<T, T, ql_add_t>(ab, a, dims);
+}
+
+TEST_F(ReduceFused, TheExpressionIsNeitherEvaluatedNorStored) {
+    const ql::dim4 dims = d4(4096, 256);
+    const size_t inputBytes = size_t(dims.elements()) * sizeof(int);
+    for (int dim = -1; dim < 2; ++dim) {
+        Array<int> in = expression<int>(dims);
+        Array<int> ref = expression<int>(dims);
+        ref.eval();
+        cuda::collectGarbage();
+        const size_t before = bytesHeld();
+        std::vector<int> got, want;
+        if (dim < 0) {
+            got = {cuda::reduce_all<ql_add_t, int, int>(in)};
+            want = {cuda::reduce_all<ql_add_t, int, int>(ref)};
+        } else {
+            got = hostValues(cuda::reduce<ql_add_t, int, int>(in, dim));
+            want = hostValues(cuda::reduce<ql_add_t, int, int>(ref, dim));
+        }
+        EXPECT_FALSE(in.isEvaluated()) << "dim " << dim;
+        // The partials and the output: a small share of the input's bytes.
+        EXPECT_LT(bytesHeld() - before, inputBytes / 8) << "dim " << dim;
+        EXPECT_EQ(want, got) << "dim " << dim;
+    }
+}
+
+// Complex values and constants take the evaluating path: a buffer of the
+// input's size is taken (the evaluated copy the kernels read).
+TEST_F(ReduceFused, OtherInputsAreEvaluatedFirst) {
+    const ql::dim4 dims = d4(300, 40);
+    Array<cuda::cfloat> complexRef = expression<cuda::cfloat>(dims);
+    complexRef.eval();
+    const cuda::cfloat want = cuda::reduce_all<ql_add_t, cuda::cfloat, cuda::cfloat>(complexRef);
+    Array<cuda::cfloat> complexInput = expression<cuda::cfloat>(dims);
+    cuda::collectGarbage();
+    size_t before = bytesHeld();
+    const cuda::cfloat sum = cuda::reduce_all<ql_add_t, cuda::cfloat, cuda::cfloat>(complexInput);
+    EXPECT_GE(bytesHeld() - before, size_t(dims.elements()) * sizeof(cuda::cfloat));
+    EXPECT_EQ(want.x, sum.x);
+    EXPECT_EQ(want.y, sum.y);
+
+    Array<int> constant = cuda::constantArray<int>(dims, 3);
+    cuda::collectGarbage();
+    before = bytesHeld();
+    EXPECT_EQ(std::vector<int>(300, 120),
+              hostValues(cuda::reduce<ql_add_t, int, int>(constant, 1)));
+    EXPECT_GE(bytesHeld() - before, size_t(dims.elements()) * sizeof(int));
+}
+
+// A failed launch of the partial kernel is reported, and the partials go
+// back to the memory manager.
+TEST_F(ReduceFused, AFailedLaunchIsReportedAndLeavesNothingHeld) {
+    Array<float> in = expression<float>(d4(20000, 3));
+    size_t inUse = 0, lockBytes = 0, held = 0, buffers = 0;
+    cuda::deviceMemoryInfo(&held, &buffers, &lockBytes, &inUse);
+    const size_t before = inUse;
+    cudahost::failNext(cudahost::Fault::Launch, cudaErrorLaunchOutOfResources);
+    EXPECT_NE(0, errorCodeOf([&] { cuda::reduce<ql_add_t, float, float>(in, 0); }));
+    cudaGetLastError();
+    cuda::deviceMemoryInfo(&held, &buffers, &lockBytes, &inUse);
+    EXPECT_EQ(before, inUse);
+    EXPECT_FALSE(in.isEvaluated());
+    const std::vector<float> sums = hostValues(cuda::reduce<ql_add_t, float, float>(in, 0));
+    Array<float> ref = expression<float>(d4(20000, 3));
+    ref.eval();
+    EXPECT_EQ(hostValues(cuda::reduce<ql_add_t, float, float>(ref, 0)), sums);
+}
+
+}  // namespace
+#endif
