@@ -20,6 +20,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 namespace opencl {
 namespace kernel {
@@ -76,17 +77,20 @@ void withKeyOrder(bool isAscending, Work &&work) {
 // Runs work(queue); in synchronous mode waits for the queue. The programs
 // work makes Boost.Compute build are kept in the program store under the
 // type of work (one per call site and type), and come back from it in the
-// next process. Errors of the
+// next process. A work whose programs depend on its sizes names them in
+// variant: its first call in a later process then loads the programs that
+// variant used, not every program the site has made. Errors of the
 // device library keep their meaning: out of memory stays 101, other
 // OpenCL failures and foreign exceptions become 998 with their text.
 template <typename Work>
-void runCompute(Work &&work) {
+void runCompute(const std::string &variant, Work &&work) {
     try {
         const char *site = typeid(Work).name();
-        restoreComputePrograms(site);
+        restoreComputePrograms(site, variant);
+        markComputeCall(site, variant);
         bc::command_queue queue = computeQueue();
         work(queue);
-        keepComputePrograms(site);
+        keepComputePrograms(site, variant);
         if (synchronousCalls()) queue.finish();
     } catch (const common::QlError &) {
         throw;
@@ -101,6 +105,11 @@ void runCompute(Work &&work) {
     } catch (const std::exception &err) {
         QL_ERROR(err.what(), QL_ERR_INTERNAL);
     }
+}
+
+template <typename Work>
+void runCompute(Work &&work) {
+    runCompute(std::string(), std::forward<Work>(work));
 }
 
 }  // namespace kernel

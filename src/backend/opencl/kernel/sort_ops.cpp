@@ -15,6 +15,8 @@
 #include <boost/compute/lambda.hpp>
 #include <boost/compute/types/fundamental.hpp>
 
+#include <string>
+
 namespace opencl {
 namespace kernel {
 
@@ -23,7 +25,7 @@ void sortLine(Array<T> &lines, bool isAscending) {
     using CT = ComputeType<T>;
     const auto first = computeBegin<CT>(lines);
     const size_t n = lines.elements();
-    runCompute([&](bc::command_queue &queue) {
+    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
         withKeyOrder<T>(isAscending, [&](auto order) { bc::sort(first, first + n, order, queue); });
     });
 }
@@ -37,7 +39,7 @@ void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) 
     const auto first = computeBegin<CT>(keys);
     const auto positions = computeBegin<cl_uint>(perm);
     const size_t n = keys.elements();
-    runCompute([&](bc::command_queue &queue) {
+    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
         bc::iota(positions, positions + n, cl_uint(0), queue);
         withKeyOrder<T>(isAscending, [&](auto order) {
             bc::stable_sort_by_key(first, first + n, positions, order, queue);
@@ -52,7 +54,8 @@ void groupLines(Array<unsigned> &perm, unsigned len) {
     const auto positions = computeBegin<cl_uint>(perm);
     const auto ids = computeBegin<cl_uint>(lineIds);
     const size_t n = perm.elements();
-    runCompute([&](bc::command_queue &queue) {
+    // The line length is part of the transform's source.
+    runCompute(std::to_string(n) + " " + std::to_string(len), [&](bc::command_queue &queue) {
         using bc::lambda::_1;
         bc::transform(positions, positions + n, ids, _1 / len, queue);
         bc::stable_sort_by_key(ids, ids + n, positions, bc::less<cl_uint>(), queue);
@@ -87,7 +90,7 @@ Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len) {
     const auto positions = computeBegin<cl_uint>(perm);
     const auto dst = computeBegin<cl_uint>(out);
     const size_t n = perm.elements();
-    runCompute([&](bc::command_queue &queue) {
+    runCompute(std::to_string(n) + " " + std::to_string(len), [&](bc::command_queue &queue) {
         using bc::lambda::_1;
         bc::transform(positions, positions + n, dst, _1 % len, queue);
     });
@@ -125,7 +128,7 @@ dim_t uniqueInPlace(Array<T> &values) {
     const auto first = computeBegin<CT>(values);
     const size_t n = values.elements();
     dim_t kept = 0;
-    runCompute([&](bc::command_queue &queue) {
+    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
         if constexpr (std::is_floating_point<T>::value) {
             const auto same =
                 pairFunction<bool(CT, CT), CT>("ql_same_key", "a == b || (isnan(a) && isnan(b))");
