@@ -9,6 +9,9 @@
 #include <backend_api.hpp>
 #include <core/err_common.hpp>
 #include <reduce.hpp>
+#include <variance_pass.hpp>
+
+#include <plans/unit_stride.hpp>
 
 #include <cmath>
 
@@ -134,6 +137,19 @@ Array<Real<Work<Ti>>> squaredDeviationsComposed(const Array<Ti> &in, int dim) {
     const Array<W> x = castTo<W, Ti>(in);
     const Array<W> d = apply<ql_sub_t>(x, meanAlong<Ti, W>(in, dim), idims);
     return sumAlong<Real<W>, Real<W>>(squaredMagnitude(d), dim);
+}
+
+// The same in one pass over in, read with unit stride, by the backend's
+// launcher (variance_pass.hpp); in has at least one position along dim and
+// at least one line.
+template <typename Ti>
+Array<Real<Work<Ti>>> squaredDeviationsInOnePass(const Array<Ti> &in, int dim) {
+    using W = Work<Ti>;
+    using P = Real<W>;
+    Array<P> out = emptyArray<P>(reducedDims(in.dims(), dim));
+    const Array<Ti> src = unitStrideInput(in);
+    kernel::squaredDeviationSums<Ti, W, P>(out, src, dim);
+    return out;
 }
 
 // A real array as W: for a complex W with imaginary part 0.

@@ -65,9 +65,12 @@ TEST(FusedReducePlan, RunsAreLongAndTheDeviceIsFilled) {
             // More segments only while the outputs leave the device idle.
             EXPECT_LT(outputs * (p.segments - 1 - warpSlack), c.fill) << text(c);
         }
-        if (outputs >= c.fill && line <= common::kFusedMaxRun) EXPECT_EQ(1, p.segments) << text(c);
-        if (c.dim == 0 && p.segments > common::kFusedWarp)
+        if (outputs >= c.fill && line <= common::kFusedMaxRun) {
+            EXPECT_EQ(1, p.segments) << text(c);
+        }
+        if (c.dim == 0 && p.segments > common::kFusedWarp) {
             EXPECT_EQ(0, p.segments % common::kFusedWarp) << text(c);
+        }
     }
     // A line of 2^20 on a device of 40960 threads: the shortest run bounds
     // it, 32768 segments of 32 positions; on a device of one thread the

@@ -11,7 +11,9 @@
 
 #include <boost/compute/algorithm/copy.hpp>
 #include <boost/compute/algorithm/sort.hpp>
+#include <boost/compute/algorithm/transform.hpp>
 #include <boost/compute/container/vector.hpp>
+#include <boost/compute/lambda.hpp>
 #include <boost/compute/utility/program_cache.hpp>
 
 #include <gtest/gtest.h>
@@ -134,6 +136,91 @@ TEST(ComputeProgramStore, ProgramsComeBackFromTheStore) {
         });
         EXPECT_EQ(want, got) << d.what;
     }
+
+    for (const std::string &file : binFiles(dir)) std::remove((dir + "/" + file).c_str());
+    rmdir(dir.c_str());
+}
+
+// A site whose calls need different programs per variant: a later thread's
+// first call of a variant gets back what that variant used, and a variant
+// without a list of its own everything the site kept.
+TEST(ComputeProgramStore, VariantsRestoreWhatTheyUsed) {
+    char name[] = "/tmp/ql_compute_variants_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(name));
+    const std::string dir = name;
+    ocltest::ScopedEnv use("QL_OPENCL_PROGRAM_CACHE", dir.c_str());
+
+    std::vector<float> host(1000);
+    for (size_t i = 0; i < host.size(); i++) host[i] = float((i * 7919) % 1009) - 500.f;
+    std::vector<float> sorted = host, doubled = host;
+    std::sort(sorted.begin(), sorted.end());
+    for (float &v : doubled) v *= 2.f;
+    bool sorting = true;
+    std::vector<float> got;
+    auto work = [&](bc::command_queue &queue) {
+        bc::vector<float> v(host.begin(), host.end(), queue);
+        if (sorting) {
+            bc::sort(v.begin(), v.end(), queue);
+        } else {
+            using bc::lambda::_1;
+            bc::transform(v.begin(), v.end(), v.begin(), _1 * 2.f, queue);
+        }
+        got.assign(host.size(), 0.f);
+        bc::copy(v.begin(), v.end(), got.begin(), queue);
+    };
+    const char *site = typeid(work).name();
+    const auto run = [&](bool sort, const char *variant) {
+        sorting = sort;
+        got.clear();
+        kernel::runCompute(variant, work);
+        EXPECT_EQ(sort ? sorted : doubled, got) << variant;
+    };
+
+    size_t sortPrograms = 0, bothPrograms = 0;
+    onFreshThread([&] {
+        run(true, "sort");
+        sortPrograms = cachedPrograms();
+        run(false, "double");
+        run(true, "sort");
+        bothPrograms = cachedPrograms();
+    });
+    ASSERT_GT(sortPrograms, 0u);
+    ASSERT_GT(bothPrograms, sortPrograms);
+
+    struct Case {
+        const char *variant;
+        bool sort;
+        size_t *restored;
+    };
+    for (const Case c : {Case{"sort", true, &sortPrograms}, Case{"unseen", true, &bothPrograms}}) {
+        onFreshThread([&] {
+            kernel::restoreComputePrograms(site, c.variant);
+            EXPECT_EQ(*c.restored, cachedPrograms()) << c.variant;
+            run(c.sort, c.variant);
+            EXPECT_EQ(*c.restored, cachedPrograms()) << c.variant;  // nothing built
+        });
+    }
+    // The transform's variant needs fewer programs than the whole site.
+    onFreshThread([&] {
+        kernel::restoreComputePrograms(site, "double");
+        EXPECT_GT(bothPrograms, cachedPrograms());
+        EXPECT_LT(0u, cachedPrograms());
+        run(false, "double");
+    });
+
+    // Lists cut short are not trusted, the variant's or the site's: the
+    // call builds from source with the same result.
+    for (const std::string &file : binFiles(dir)) {
+        const std::vector<unsigned char> bytes = store::load(dir, digestOfFile(file));
+        if (std::string(bytes.begin(), bytes.end()).find("__boost_") == std::string::npos) continue;
+        store::save(dir, digestOfFile(file),
+                    std::vector<unsigned char>(bytes.begin(), bytes.end() - 1));
+    }
+    onFreshThread([&] {
+        kernel::restoreComputePrograms(site, "sort");
+        EXPECT_EQ(0u, cachedPrograms());
+        run(true, "sort");
+    });
 
     for (const std::string &file : binFiles(dir)) std::remove((dir + "/" + file).c_str());
     rmdir(dir.c_str());

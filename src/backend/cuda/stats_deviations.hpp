@@ -6,24 +6,18 @@
 #pragma once
 
 #include <statistics_parts.hpp>
-#include <variance_pass.hpp>
 
 #include <plans/reduce_geometry.hpp>
-#include <plans/unit_stride.hpp>
 
 namespace cuda {
 namespace stats {
 
-// in has at least one position along dim and at least one line.
+// in has at least one position along dim and at least one line; the pass
+// takes fewer than 2^31 elements, as the reductions do.
 template <typename Ti>
 Array<Real<Work<Ti>>> squaredDeviationsAlong(const Array<Ti> &in, int dim) {
-    using W = Work<Ti>;
-    using P = Real<W>;
     common::checkReduceSize(in.dims().get());
-    Array<P> out = emptyArray<P>(reducedDims(in.dims(), dim));
-    const Array<Ti> src = unitStrideInput(in);
-    kernel::squaredDeviationSums<Ti, W, P>(out, src, dim);
-    return out;
+    return squaredDeviationsInOnePass(in, dim);
 }
 
 }  // namespace stats

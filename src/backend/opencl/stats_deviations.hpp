@@ -9,21 +9,14 @@
 #include <platform.hpp>
 #include <statistics_parts.hpp>
 
-#include <plans/unit_stride.hpp>
-
 namespace opencl {
 namespace stats {
 
 // in has at least one position along dim and at least one line.
 template <typename Ti>
 Array<Real<Work<Ti>>> squaredDeviationsAlong(const Array<Ti> &in, int dim) {
-    using W = Work<Ti>;
-    using P = Real<W>;
     if (activeDeviceType() != CL_DEVICE_TYPE_CPU) return squaredDeviationsComposed(in, dim);
-    Array<P> out = emptyArray<P>(reducedDims(in.dims(), dim));
-    const Array<Ti> src = unitStrideInput(in);
-    kernel::squaredDeviations<Ti, W, P>(out, src, dim);
-    return out;
+    return squaredDeviationsInOnePass(in, dim);
 }
 
 }  // namespace stats

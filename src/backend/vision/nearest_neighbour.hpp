@@ -9,6 +9,7 @@
 
 #include <ql/image.h>
 
+#include <cstddef>
 #include <type_traits>
 
 // The (element type, distance type) pairs the matcher is built for, as
@@ -43,6 +44,27 @@ void nearest_neighbour(Array<unsigned> &idx, Array<To> &dist, const Array<T> &qu
                        const ql_match_type dist_type);
 
 namespace kernel {
+
+// The training vectors a block (work-group) stages in its shared (local)
+// memory at a time: at most 256, fewer where vectors of len elements of
+// elementBytes each do not fit capacity bytes. staged is false when not one
+// vector fits or vectors are empty; the kernel then reads train directly in
+// tiles of 256, and bytes (the staging memory) is 0.
+struct MatchTile {
+    unsigned tile;
+    bool staged;
+    size_t bytes;
+};
+
+inline MatchTile matchTile(size_t capacity, unsigned len, size_t elementBytes) {
+    constexpr unsigned kMostVectors = 256;
+    const size_t perVector = size_t(len) * elementBytes;
+    unsigned tile = kMostVectors;
+    if (perVector > 0 && capacity / perVector < tile) tile = unsigned(capacity / perVector);
+    const bool staged = len > 0 && tile > 0;
+    if (!staged) return {kMostVectors, false, 0};
+    return {tile, true, size_t(tile) * perVector};
+}
 
 // The backend's name in the SupportError of an overlong vector.
 const char *matcherBackendName();

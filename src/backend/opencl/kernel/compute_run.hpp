@@ -20,6 +20,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 namespace opencl {
 namespace kernel {
@@ -73,29 +74,23 @@ void withKeyOrder(bool isAscending, Work &&work) {
     }
 }
 
-// Runs work(queue) over `elements` elements; in synchronous mode waits for
-// the queue. The programs work makes Boost.Compute build are kept in the
-// program store under the type of work (one per call site and type) and
-// the bit length of elements (when given), and come back from it in the
-// next process: Boost.Compute picks its programs by the length of the
-// range, so a call restores only those that calls of about its length
-// needed, not those of every length the site has seen. Errors of the device library keep their
-// meaning: out of memory stays 101, other OpenCL failures and foreign
-// exceptions become 998 with their text.
+// Runs work(queue); in synchronous mode waits for the queue. The programs
+// work makes Boost.Compute build are kept in the program store under the
+// type of work (one per call site and type), and come back from it in the
+// next process. A work whose programs depend on its sizes names them in
+// variant: its first call in a later process then loads the programs that
+// variant used, not every program the site has made. Errors of the
+// device library keep their meaning: out of memory stays 101, other
+// OpenCL failures and foreign exceptions become 998 with their text.
 template <typename Work>
-void runCompute(Work &&work, size_t elements = 0) {
+void runCompute(const std::string &variant, Work &&work) {
     try {
-        std::string siteName = typeid(Work).name();
-        if (elements > 0) {
-            int bits = 0;
-            while (bits < 64 && (elements >> bits) != 0) bits++;
-            siteName += "/" + std::to_string(bits);
-        }
-        const char *site = siteName.c_str();
-        restoreComputePrograms(site);
+        const char *site = typeid(Work).name();
+        restoreComputePrograms(site, variant);
+        markComputeCall(site, variant);
         bc::command_queue queue = computeQueue();
         work(queue);
-        keepComputePrograms(site);
+        keepComputePrograms(site, variant);
         if (synchronousCalls()) queue.finish();
     } catch (const common::QlError &) {
         throw;
@@ -110,6 +105,11 @@ void runCompute(Work &&work, size_t elements = 0) {
     } catch (const std::exception &err) {
         QL_ERROR(err.what(), QL_ERR_INTERNAL);
     }
+}
+
+template <typename Work>
+void runCompute(Work &&work) {
+    runCompute(std::string(), std::forward<Work>(work));
 }
 
 }  // namespace kernel

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -45,8 +46,31 @@ struct EntriesOfLru {
     using type = Lru::map_type Lru::*;
     friend type memberOf(EntriesOfLru);
 };
+struct OrderOfLru {
+    using type = Lru::list_type Lru::*;
+    friend type memberOf(OrderOfLru);
+};
 template struct Expose<CacheOfPrograms, &bc::program_cache::m_cache>;
 template struct Expose<EntriesOfLru, &Lru::m_map>;
+template struct Expose<OrderOfLru, &Lru::m_list>;
+
+// Marks the start of a call in the cache's use order: the programs a call
+// finds or builds move in front of it, so they are the entries before it
+// afterwards. Its key is no program's.
+const CacheKey &markKey() {
+    static const CacheKey key{"ql call mark", ""};
+    return key;
+}
+
+Lru &lruOf(bc::program_cache &cache) { return cache.*memberOf(CacheOfPrograms{}); }
+
+void removeMark(Lru &lru) {
+    Lru::map_type &programs = lru.*memberOf(EntriesOfLru{});
+    const auto it = programs.find(markKey());
+    if (it == programs.end()) return;
+    (lru.*memberOf(OrderOfLru{})).erase(it->second.second);
+    programs.erase(it);
+}
 
 // One kept program: its cache key and options, and the digest its binary is
 // stored under.
@@ -108,37 +132,50 @@ std::vector<Entry> parse(const std::vector<unsigned char> &bytes) {
     return entries;
 }
 
-store::Digest listKey(const cl::Device &device, const char *site) {
+// The list of a site, or of one variant of a site's call when variant is not
+// empty.
+store::Digest listKey(const cl::Device &device, const char *site, const std::string &variant) {
     std::vector<std::string> parts = deviceIdentity(device);
     parts.push_back("boost.compute programs");
     parts.push_back(std::to_string(BOOST_COMPUTE_VERSION_MAJOR) + "." +
                     std::to_string(BOOST_COMPUTE_VERSION_MINOR) + "." +
                     std::to_string(BOOST_COMPUTE_VERSION_PATCH));
     parts.push_back(site);
+    if (!variant.empty()) parts.push_back("variant " + variant);
     return store::digestOf(parts);
 }
+
+using ProgramId = std::tuple<cl_context, std::string, std::string>;
 
 // What this thread has restored and seen, per context: Boost.Compute's
 // program caches are per context and thread.
 struct SeenPrograms {
-    std::set<std::pair<cl_context, std::string>> restoredSites;
-    std::set<std::tuple<cl_context, std::string, std::string>> known;
+    // Lists already restored (site, or site and variant).
+    std::set<std::pair<cl_context, std::string>> restoredLists;
+    // Variant lists that were found and restored.
+    std::set<std::pair<cl_context, std::string>> restoredVariants;
+    // Variant lists known to name exactly what their call uses.
+    std::set<std::pair<cl_context, std::string>> settledVariants;
+    // Whether a mark stands in the cache for the running call.
+    bool marked = false;
+    std::set<ProgramId> known;
+    // The digest each restored or kept program is stored under.
+    std::map<ProgramId, store::Digest> digests;
 };
 thread_local SeenPrograms seen;
 
-}  // namespace
+std::string variantName(const char *site, const std::string &variant) {
+    return std::string(site) + '\n' + variant;
+}
 
-void restoreComputePrograms(const char *site) {
-    const std::string dir = store::directory();
-    if (dir.empty()) return;
-    const cl_context ctx = activeContext()();
-    if (!seen.restoredSites.emplace(ctx, site).second) return;
-    try {
-        const cl::Device &device = deviceAt(-1);
-        const std::vector<Entry> entries = parse(store::load(dir, listKey(device, site)));
-        if (entries.empty()) return;
-        const bc::context context(ctx, true);
-        const auto cache = bc::program_cache::get_global_cache(context);
+// Puts the listed programs into the cache, loaded side by side; false when
+// the list is empty or missing.
+bool restoreList(const std::string &dir, cl_context ctx, const store::Digest &list) {
+    const std::vector<Entry> entries = parse(store::load(dir, list));
+    if (entries.empty()) return false;
+    const bc::context context(ctx, true);
+    const auto cache = bc::program_cache::get_global_cache(context);
+    {
         // Loading a binary costs the OpenCL implementation a few milliseconds
         // per program: the programs of a site are loaded side by side, and
         // put into this thread's cache here.
@@ -161,47 +198,133 @@ void restoreComputePrograms(const char *site) {
                 const bc::program prog = load.second.get();
                 if (prog.get() == nullptr) continue;
                 cache->insert(load.first->key, load.first->options, prog);
-                seen.known.emplace(ctx, load.first->key, load.first->options);
+                const ProgramId id{ctx, load.first->key, load.first->options};
+                seen.known.insert(id);
+                seen.digests[id] = load.first->binary;
             } catch (...) {
                 // Refused: Boost.Compute builds this one from source.
             }
         }
+    }
+    return true;
+}
+
+}  // namespace
+
+void restoreComputePrograms(const char *site, const std::string &variant) {
+    const std::string dir = store::directory();
+    if (dir.empty()) return;
+    try {
+        const cl_context ctx = activeContext()();
+        const cl::Device &device = deviceAt(-1);
+        const auto cache = bc::program_cache::get_global_cache(bc::context(ctx, true));
+        Lru &lru = lruOf(*cache);
+        if (seen.marked) {  // left by a call that failed
+            removeMark(lru);
+            seen.marked = false;
+        }
+        // A variant's own list names only what its call needs: the first
+        // call of a shape seen before loads those few programs, not every
+        // program the site ever made. Without one, the site's list.
+        const std::pair<cl_context, std::string> name{ctx, variantName(site, variant)};
+        bool restored = false;
+        if (!variant.empty()) {
+            if (seen.restoredLists.insert(name).second &&
+                restoreList(dir, ctx, listKey(device, site, variant)))
+                seen.restoredVariants.insert(name);
+            restored = seen.restoredVariants.count(name) || seen.settledVariants.count(name);
+        }
+        if (!restored && seen.restoredLists.emplace(ctx, site).second)
+            restoreList(dir, ctx, listKey(device, site, ""));
     } catch (...) {
         // The store only saves time; any failure leaves the builds to
         // Boost.Compute.
     }
 }
 
-void keepComputePrograms(const char *site) {
+void markComputeCall(const char *site, const std::string &variant) {
+    if (variant.empty() || store::directory().empty()) return;
+    try {
+        const cl_context ctx = activeContext()();
+        if (seen.settledVariants.count({ctx, variantName(site, variant)})) return;
+        const auto cache = bc::program_cache::get_global_cache(bc::context(ctx, true));
+        // The programs the call finds or builds move in front of the mark,
+        // and are listed for the variant afterwards.
+        Lru &lru = lruOf(*cache);
+        removeMark(lru);
+        lru.insert(markKey(), bc::program());
+        seen.marked = true;
+    } catch (...) {
+        // Not marked: the variant gets no list of its own.
+    }
+}
+
+namespace {
+
+// Lists for the variant the programs the call used: those in front of the
+// mark (every program when the call pushed the mark out).
+void keepVariant(const std::string &dir, cl_context ctx, const cl::Device &device, Lru &lru,
+                 const char *site, const std::string &variant) {
+    const std::string name = variantName(site, variant);
+    const Lru::list_type &order = lru.*memberOf(OrderOfLru{});
+    std::vector<Entry> used;
+    for (const CacheKey &key : order) {
+        if (key == markKey()) break;
+        const auto found = seen.digests.find(ProgramId{ctx, key.first, key.second});
+        // A program that could not be kept is not listed: the call then
+        // builds it, as it would without the store.
+        if (found == seen.digests.end()) continue;
+        used.push_back(Entry{key.first, key.second, found->second});
+    }
+    removeMark(lru);
+    seen.marked = false;
+    seen.settledVariants.emplace(ctx, name);
+    if (used.size() > kMaxEntries) used.resize(kMaxEntries);
+    const store::Digest listed = listKey(device, site, variant);
+    const std::vector<Entry> before = parse(store::load(dir, listed));
+    bool same = before.size() == used.size();
+    for (size_t i = 0; same && i < used.size(); ++i)
+        same = before[i].key == used[i].key && before[i].options == used[i].options &&
+               before[i].binary.high == used[i].binary.high &&
+               before[i].binary.low == used[i].binary.low;
+    if (!same) store::save(dir, listed, serialize(used));
+}
+
+}  // namespace
+
+void keepComputePrograms(const char *site, const std::string &variant) {
     const std::string dir = store::directory();
     if (dir.empty()) return;
     try {
         const cl_context ctx = activeContext()();
         const bc::context context(ctx, true);
         const auto cache = bc::program_cache::get_global_cache(context);
-        const Lru &lru = (*cache).*memberOf(CacheOfPrograms{});
+        Lru &lru = lruOf(*cache);
         const Lru::map_type &programs = lru.*memberOf(EntriesOfLru{});
         std::vector<Entry> fresh;
-        const cl::Device *device = nullptr;
+        const cl::Device &device = deviceAt(-1);
         for (const auto &item : programs) {
             const CacheKey &key = item.first;
-            if (!seen.known.emplace(ctx, key.first, key.second).second) continue;
+            if (key == markKey()) continue;
+            const ProgramId id{ctx, key.first, key.second};
+            if (!seen.known.insert(id).second) continue;
             const bc::program &prog = item.second.first;
             const std::string source = prog.source();
             if (source.empty()) continue;
             const std::vector<unsigned char> binary = prog.binary();
             if (binary.empty()) continue;
-            if (!device) device = &deviceAt(-1);
-            std::vector<std::string> parts = deviceIdentity(*device);
+            std::vector<std::string> parts = deviceIdentity(device);
             parts.push_back(key.second);
             parts.push_back(source);
             const store::Digest digest = store::digestOf(parts);
             store::save(dir, digest, binary);
+            seen.digests[id] = digest;
             fresh.push_back(Entry{key.first, key.second, digest});
         }
+        if (!variant.empty() && seen.marked) keepVariant(dir, ctx, device, lru, site, variant);
         if (fresh.empty()) return;
         // Merged with what another process may have listed meanwhile.
-        const store::Digest listed = listKey(*device, site);
+        const store::Digest listed = listKey(device, site, "");
         std::vector<Entry> entries = parse(store::load(dir, listed));
         for (Entry &e : fresh) {
             for (auto it = entries.begin(); it != entries.end(); ++it) {

@@ -12,15 +12,25 @@
 // itself, as it would without the store.
 #pragma once
 
+#include <string>
+
 namespace opencl {
 namespace kernel {
 
 // Puts the programs kept for site into Boost.Compute's program cache of the
-// active context and this thread, once per context and thread.
-void restoreComputePrograms(const char *site);
+// active context and this thread, once per context and thread. A call whose
+// programs depend on its arguments (a size, a line length) names them in
+// variant: the programs that variant used last time are restored, and only
+// when it has no list yet, all the programs kept for site.
+void restoreComputePrograms(const char *site, const std::string &variant = std::string());
+// Notes, for a variant without a settled list, where its call starts in the
+// cache's use order: called after restoreComputePrograms, right before the
+// call's work.
+void markComputeCall(const char *site, const std::string &variant);
 // Keeps the programs Boost.Compute built since the last call on this thread
-// and context, filed under site.
-void keepComputePrograms(const char *site);
+// and context, filed under site, and for a variant the list of the programs
+// its call used.
+void keepComputePrograms(const char *site, const std::string &variant = std::string());
 
 }  // namespace kernel
 }  // namespace opencl

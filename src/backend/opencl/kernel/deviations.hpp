@@ -11,6 +11,7 @@
 #include <Array.hpp>
 #include <Param.hpp>
 #include <types.hpp>
+#include <variance_pass.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -57,11 +58,11 @@ cl::Kernel deviationKernel(const char *name, int dim) {
     return getKernel(key, {linePlacesSource(), src}, name, opts);
 }
 
-// out (P, in's extents with 1 along dim, dense) receives, for each line of
-// in along dim (at least one position), the sum of |x - mean|^2 over the
-// line, x taken in W.
+// The launcher of variance_pass.hpp: out (P, in's extents with 1 along dim,
+// dense) receives, for each line of in along dim (at least one position),
+// the sum of |x - mean|^2 over the line, x taken in W.
 template <typename Ti, typename W, typename P>
-void squaredDeviations(const Param &out, const Param &in, int dim) {
+void squaredDeviationSums(Param out, Param in, int dim) {
     const dim_t *d = in.info.dims;
     const std::int64_t n = d[dim];
     const std::int64_t lines = d[0] * d[1] * d[2] * d[3] / n;

@@ -1,4 +1,5 @@
-// The launcher of median_select, one program per element type.
+// The launcher of median_select, one program per element type: the selection
+// rules shared with the CUDA kernel (median_select_rules.h) and the kernel.
 #include <median_select.hpp>
 #include <tables/instances.hpp>
 
@@ -13,6 +14,10 @@
 namespace opencl {
 
 namespace kernel_src {
+extern const char median_select_defs_cl[];
+extern const size_t median_select_defs_cl_len;
+extern const char median_select_rules_h[];
+extern const size_t median_select_rules_h_len;
 extern const char median_select_cl[];
 extern const size_t median_select_cl_len;
 }  // namespace kernel_src
@@ -22,6 +27,10 @@ namespace kernel {
 template <typename T>
 void selectInLines(Param first, Param next, Param scratch, const Param in, int dim, dim_t k,
                    bool withNext) {
+    static const ProgramSource defs{kernel_src::median_select_defs_cl,
+                                    kernel_src::median_select_defs_cl_len};
+    static const ProgramSource rules{kernel_src::median_select_rules_h,
+                                     kernel_src::median_select_rules_h_len};
     static const ProgramSource source{kernel_src::median_select_cl,
                                       kernel_src::median_select_cl_len};
     const LineWalk w = lineWalk(in.info.dims, in.info.strides, dim);
@@ -29,7 +38,7 @@ void selectInLines(Param first, Param next, Param scratch, const Param in, int d
     BuildOptions opts;
     opts.type<T>();
     if (std::is_floating_point<T>::value) opts.define("IS_FLOAT");
-    cl::Kernel kern = getKernel("median_select", {source}, "median_select", opts);
+    cl::Kernel kern = getKernel("median_select", {defs, rules, source}, "median_select", opts);
     // Few work-items per group, so that the lines spread over every compute
     // unit even when there are only a few hundred of them.
     constexpr size_t local = 16;

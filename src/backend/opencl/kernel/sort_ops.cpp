@@ -15,6 +15,8 @@
 #include <boost/compute/lambda.hpp>
 #include <boost/compute/types/fundamental.hpp>
 
+#include <string>
+
 namespace opencl {
 namespace kernel {
 
@@ -23,12 +25,9 @@ void sortLine(Array<T> &lines, bool isAscending) {
     using CT = ComputeType<T>;
     const auto first = computeBegin<CT>(lines);
     const size_t n = lines.elements();
-    runCompute(
-        [&](bc::command_queue &queue) {
-            withKeyOrder<T>(isAscending,
-                            [&](auto order) { bc::sort(first, first + n, order, queue); });
-        },
-        n);
+    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
+        withKeyOrder<T>(isAscending, [&](auto order) { bc::sort(first, first + n, order, queue); });
+    });
 }
 
 namespace {
@@ -40,14 +39,12 @@ void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) 
     const auto first = computeBegin<CT>(keys);
     const auto positions = computeBegin<cl_uint>(perm);
     const size_t n = keys.elements();
-    runCompute(
-        [&](bc::command_queue &queue) {
-            bc::iota(positions, positions + n, cl_uint(0), queue);
-            withKeyOrder<T>(isAscending, [&](auto order) {
-                bc::stable_sort_by_key(first, first + n, positions, order, queue);
-            });
-        },
-        n);
+    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
+        bc::iota(positions, positions + n, cl_uint(0), queue);
+        withKeyOrder<T>(isAscending, [&](auto order) {
+            bc::stable_sort_by_key(first, first + n, positions, order, queue);
+        });
+    });
 }
 
 // Stable sort of perm by perm[i] / len: the globally sorted positions
@@ -57,13 +54,12 @@ void groupLines(Array<unsigned> &perm, unsigned len) {
     const auto positions = computeBegin<cl_uint>(perm);
     const auto ids = computeBegin<cl_uint>(lineIds);
     const size_t n = perm.elements();
-    runCompute(
-        [&](bc::command_queue &queue) {
-            using bc::lambda::_1;
-            bc::transform(positions, positions + n, ids, _1 / len, queue);
-            bc::stable_sort_by_key(ids, ids + n, positions, bc::less<cl_uint>(), queue);
-        },
-        n);
+    // The line length is part of the transform's source.
+    runCompute(std::to_string(n) + " " + std::to_string(len), [&](bc::command_queue &queue) {
+        using bc::lambda::_1;
+        bc::transform(positions, positions + n, ids, _1 / len, queue);
+        bc::stable_sort_by_key(ids, ids + n, positions, bc::less<cl_uint>(), queue);
+    });
 }
 
 }  // namespace
@@ -94,12 +90,10 @@ Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len) {
     const auto positions = computeBegin<cl_uint>(perm);
     const auto dst = computeBegin<cl_uint>(out);
     const size_t n = perm.elements();
-    runCompute(
-        [&](bc::command_queue &queue) {
-            using bc::lambda::_1;
-            bc::transform(positions, positions + n, dst, _1 % len, queue);
-        },
-        n);
+    runCompute(std::to_string(n) + " " + std::to_string(len), [&](bc::command_queue &queue) {
+        using bc::lambda::_1;
+        bc::transform(positions, positions + n, dst, _1 % len, queue);
+    });
     return out;
 }
 
@@ -122,11 +116,9 @@ Array<T> gatherElements(const Array<T> &in, const Array<unsigned> &perm) {
     Array<T> out = emptyArray<T>(in.dims());
     const auto map = computeBegin<cl_uint>(perm);
     const size_t n = out.elements();
-    runCompute(
-        [&](bc::command_queue &queue) {
-            bc::gather(map, map + n, computeBegin<B>(in), computeBegin<B>(out), queue);
-        },
-        n);
+    runCompute([&](bc::command_queue &queue) {
+        bc::gather(map, map + n, computeBegin<B>(in), computeBegin<B>(out), queue);
+    });
     return out;
 }
 
@@ -136,17 +128,15 @@ dim_t uniqueInPlace(Array<T> &values) {
     const auto first = computeBegin<CT>(values);
     const size_t n = values.elements();
     dim_t kept = 0;
-    runCompute(
-        [&](bc::command_queue &queue) {
-            if constexpr (std::is_floating_point<T>::value) {
-                const auto same = pairFunction<bool(CT, CT), CT>(
-                    "ql_same_key", "a == b || (isnan(a) && isnan(b))");
-                kept = bc::unique(first, first + n, same, queue) - first;
-            } else {
-                kept = bc::unique(first, first + n, bc::equal_to<CT>(), queue) - first;
-            }
-        },
-        n);
+    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
+        if constexpr (std::is_floating_point<T>::value) {
+            const auto same =
+                pairFunction<bool(CT, CT), CT>("ql_same_key", "a == b || (isnan(a) && isnan(b))");
+            kept = bc::unique(first, first + n, same, queue) - first;
+        } else {
+            kept = bc::unique(first, first + n, bc::equal_to<CT>(), queue) - first;
+        }
+    });
     return kept;
 }
 

@@ -114,12 +114,12 @@ __global__ void __launch_bounds__(kFastBlock *kFastBlock)
     score[j * d0 + i] = locate_features_core<T, arcLength>(tile, thr);
 }
 
-// Whether (i, j) lies where corners are reported: all its neighbours have
-// scores.
-__device__ __forceinline__ bool reported(unsigned i, unsigned j, unsigned d0, unsigned d1,
-                                         unsigned edge) {
-    return i >= edge + 2 && i + edge + 2 <= d0 && j >= edge + 2 && j + edge + 2 <= d1;
-}
+// Where corners are reported and the neighbour maximum, shared with the
+// OpenCL program.
+#define QL_FAST_FN static __device__ __forceinline__
+#define QL_FAST_PTR
+#define QL_FAST_FMAXF(a, b) fmaxf(a, b)
+#include <vision/fast_rules.h>
 
 template <bool nonMax>
 __global__ void __launch_bounds__(256)
@@ -131,21 +131,14 @@ __global__ void __launch_bounds__(256)
         const unsigned j = blockIdx.y * kTileSide + threadIdx.y + 8 * m;
         for (unsigned n = 0; n < 2; ++n) {
             const unsigned i = blockIdx.x * kTileSide + threadIdx.x + 32 * n;
-            if (!reported(i, j, d0, d1, edge)) continue;
+            if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
             const float v = score[j * d0 + i];
             if (v == 0.0f) {
                 if (nonMax) flags[j * d0 + i] = 0.0f;
                 continue;
             }
             if (nonMax) {
-                float top = score[(j - 1) * d0 + i - 1];
-                top = fmaxf(top, score[(j - 1) * d0 + i]);
-                top = fmaxf(top, score[(j - 1) * d0 + i + 1]);
-                top = fmaxf(top, score[j * d0 + i - 1]);
-                top = fmaxf(top, score[j * d0 + i + 1]);
-                top = fmaxf(top, score[(j + 1) * d0 + i - 1]);
-                top = fmaxf(top, score[(j + 1) * d0 + i]);
-                top = fmaxf(top, score[(j + 1) * d0 + i + 1]);
+                const float top = ql_fast_neighbour_max(score, d0, i, j);
                 const float kept = v > top ? v : 0.0f;
                 flags[j * d0 + i] = kept;
                 if (kept != 0.0f) ++count;
@@ -186,7 +179,7 @@ __global__ void __launch_bounds__(256)
         const unsigned j = blockIdx.y * kTileSide + threadIdx.y + 8 * m;
         for (unsigned n = 0; n < 2; ++n) {
             const unsigned i = blockIdx.x * kTileSide + threadIdx.x + 32 * n;
-            if (!reported(i, j, d0, d1, edge)) continue;
+            if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
             const float v = flags[j * d0 + i];
             if (v == 0.0f) continue;
             const unsigned slot = atomicAdd(&s_slot, 1u);

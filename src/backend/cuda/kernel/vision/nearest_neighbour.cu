@@ -15,21 +15,21 @@ namespace kernel {
 namespace {
 
 constexpr unsigned kThreads = 256;  // queries per block
-constexpr unsigned kTile = 256;     // training vectors per shared tile, at most
 
 typedef unsigned long long Wide;
 constexpr Wide kWideMax = ~Wide(0);
 
-template <typename S>
-__device__ __forceinline__ bool isNan(S v) {
-    return v != v;
-}
-
-// Strict order of sums: ascending, a NaN after every number.
-template <typename S>
-__device__ __forceinline__ bool before(S a, S b) {
-    return a < b || (isNan(b) && !isNan(a));
-}
+// The order of sums, the staging of a tile and a candidate's insertion,
+// shared with the OpenCL program.
+#define QL_MATCH_SUM_FN   \
+    template <typename S> \
+    __device__ __forceinline__
+#define QL_MATCH_ELEMENT_FN \
+    template <typename T>   \
+    __device__ __forceinline__
+#define QL_MATCH_GLOBAL
+#define QL_MATCH_LOCAL
+#include <vision/match_rules.h>
 
 __device__ __forceinline__ Wide addWide(Wide s, Wide t) {
     const Wide r = s + t;
@@ -98,10 +98,8 @@ __global__ void nearestNeighbourKernel(Param<unsigned> idx, Param<To> dist, Para
         const unsigned n = ntrain - base < tile ? ntrain - base : tile;
         if (staged) {
             __syncthreads();
-            for (unsigned e = threadIdx.x; e < n * len; e += blockDim.x) {
-                const unsigned k = e / n, j = e - k * n;
-                shared[k * tile + j] = train.pointer[size_t(k) * ntrain + base + j];
-            }
+            ql_match_stage(shared, train.pointer, ntrain, base, n, len, tile, threadIdx.x,
+                           blockDim.x);
             __syncthreads();
         }
         if (!active) continue;
@@ -114,15 +112,8 @@ __global__ void nearestNeighbourKernel(Param<unsigned> idx, Param<To> dist, Para
                     staged ? shared[k * tile + j] : train.pointer[size_t(k) * ntrain + base + j];
                 s = accumulate<T, Kind>(s, query.pointer[size_t(k) * nquery + q], t);
             }
-            if (count == nDist && !before(s, worst)) continue;
-            unsigned at = count < nDist ? count++ : nDist - 1;
-            while (at > 0 && before(s, mySums[at - 1])) {
-                mySums[at] = mySums[at - 1];
-                myIdx[at] = myIdx[at - 1];
-                --at;
-            }
-            mySums[at] = s;
-            myIdx[at] = base + j;
+            if (count == nDist && !ql_match_before(s, worst)) continue;
+            count = ql_match_insert(s, base + j, mySums, myIdx, count, nDist);
             worst = mySums[count - 1];
         }
     }
@@ -145,16 +136,11 @@ void launchKind(Param<unsigned> idx, Param<To> dist, Param<MatchSum<T>> sums, CP
     const unsigned len = unsigned(query.dims[1]);
     // The kernel declares no shared variables of its own, so the block's
     // whole capacity is left for the tile.
-    const size_t capacity = deviceProperties(activeDeviceIndex()).sharedMemPerBlock;
-    const size_t perVector = size_t(len) * sizeof(T);
-    unsigned tile = kTile;
-    if (perVector > 0 && capacity / perVector < tile) tile = unsigned(capacity / perVector);
-    const bool staged = len > 0 && tile > 0;
-    if (!staged) tile = kTile;
-    const size_t bytes = staged ? size_t(tile) * perVector : 0;
+    const MatchTile t =
+        matchTile(deviceProperties(activeDeviceIndex()).sharedMemPerBlock, len, sizeof(T));
     QL_CUDA_RUN((nearestNeighbourKernel<T, To, Kind>),
-                exactGrid(dim3(unsigned(divUp(nquery, kThreads))), dim3(kThreads), bytes), idx,
-                dist, sums, query, train, nDist, tile, staged);
+                exactGrid(dim3(unsigned(divUp(nquery, kThreads))), dim3(kThreads), t.bytes), idx,
+                dist, sums, query, train, nDist, t.tile, t.staged);
 }
 
 }  // namespace

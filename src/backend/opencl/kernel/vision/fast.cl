@@ -4,7 +4,9 @@
  * with its 3-pixel apron and writes the score; non_max_counts keeps (with
  * NONMAX) the strict maxima of the 3 x 3 neighbourhood, counts the corners
  * of each 64 x 64 tile and reserves the tile's slots by one atomic addition;
- * get_features writes each corner into a slot of its tile.
+ * get_features writes each corner into a slot of its tile. Where corners are
+ * reported and the neighbour maximum are the shared rules of
+ * vision/fast_rules.h, embedded in front of this text.
  */
 #define TILE_SIDE 22
 
@@ -83,10 +85,6 @@ __kernel void locate_features(__global const T *in, KParam iInfo, __global float
     score[j * d0 + i] = result;
 }
 
-inline int reported(unsigned i, unsigned j, unsigned d0, unsigned d1, unsigned edge) {
-    return i >= edge + 2 && i + edge + 2 <= d0 && j >= edge + 2 && j + edge + 2 <= d1;
-}
-
 __kernel void non_max_counts(__global unsigned *d_counts, __global unsigned *d_offsets,
                              __global unsigned *d_total, __global float *flags,
                              __global const float *score, KParam iInfo, unsigned edge) {
@@ -98,7 +96,7 @@ __kernel void non_max_counts(__global unsigned *d_counts, __global unsigned *d_o
         const unsigned j = get_group_id(1) * 64 + iy + 8 * m;
         for (unsigned n = 0; n < 2; ++n) {
             const unsigned i = get_group_id(0) * 64 + ix + 32 * n;
-            if (!reported(i, j, d0, d1, edge)) continue;
+            if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
             const float v = score[j * d0 + i];
             if (v == 0.0f) {
 #if NONMAX
@@ -107,14 +105,7 @@ __kernel void non_max_counts(__global unsigned *d_counts, __global unsigned *d_o
                 continue;
             }
 #if NONMAX
-            float top = score[(j - 1) * d0 + i - 1];
-            top = fmax(top, score[(j - 1) * d0 + i]);
-            top = fmax(top, score[(j - 1) * d0 + i + 1]);
-            top = fmax(top, score[j * d0 + i - 1]);
-            top = fmax(top, score[j * d0 + i + 1]);
-            top = fmax(top, score[(j + 1) * d0 + i - 1]);
-            top = fmax(top, score[(j + 1) * d0 + i]);
-            top = fmax(top, score[(j + 1) * d0 + i + 1]);
+            const float top = ql_fast_neighbour_max(score, d0, i, j);
             const float kept = v > top ? v : 0.0f;
             flags[j * d0 + i] = kept;
             if (kept != 0.0f) ++count;
@@ -158,7 +149,7 @@ __kernel void get_features(__global float *x_out, __global float *y_out, __globa
         const unsigned j = get_group_id(1) * 64 + iy + 8 * m;
         for (unsigned n = 0; n < 2; ++n) {
             const unsigned i = get_group_id(0) * 64 + ix + 32 * n;
-            if (!reported(i, j, d0, d1, edge)) continue;
+            if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
             const float v = flags[j * d0 + i];
             if (v == 0.0f) continue;
             const unsigned id = atomic_inc(&s_idx);

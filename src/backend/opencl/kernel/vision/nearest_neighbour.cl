@@ -7,16 +7,12 @@
  * candidates arrive in index order), then writes the distances clamped to
  * To. T is the element type, S the sum type (T for floating types, ulong
  * otherwise), KIND 0 (SAD), 3 (SSD) or 8 (SHD); IS_FLOAT marks f32 and f64,
- * IS_UNSIGNED the unsigned integer types, TO_MAX the largest To.
+ * IS_UNSIGNED the unsigned integer types, TO_MAX the largest To. The order of
+ * sums, the staging of a tile and a candidate's insertion are the shared
+ * rules of vision/match_rules.h, embedded in front of this text after
+ * nearest_neighbour_defs.cl.
  */
-#ifdef USE_DOUBLE
-#pragma OPENCL EXTENSION cl_khr_fp64 : enable
-#endif
-
 #define WIDE_MAX ((ulong)0xFFFFFFFFFFFFFFFFUL)
-
-/* Strict order of sums: ascending, a NaN after every number. */
-bool before(S a, S b) { return a < b || (b != b && a == a); }
 
 #ifdef IS_FLOAT
 S accumulate(S s, T a, T b) {
@@ -68,10 +64,8 @@ __kernel void nearestNeighbour(__global uint *idx, KParam iInfo, __global To *di
         const uint n = ntrain - base < tile ? ntrain - base : tile;
         if (staged) {
             barrier(CLK_LOCAL_MEM_FENCE);
-            for (uint e = get_local_id(0); e < n * len; e += get_local_size(0)) {
-                const uint k = e / n, j = e - k * n;
-                shared[k * tile + j] = train[(size_t)k * ntrain + base + j];
-            }
+            ql_match_stage(shared, train, ntrain, base, n, len, tile, get_local_id(0),
+                           get_local_size(0));
             barrier(CLK_LOCAL_MEM_FENCE);
         }
         if (!active) continue;
@@ -81,15 +75,8 @@ __kernel void nearestNeighbour(__global uint *idx, KParam iInfo, __global To *di
                 const T t = staged ? shared[k * tile + j] : train[(size_t)k * ntrain + base + j];
                 s = accumulate(s, query[(size_t)k * nquery + q], t);
             }
-            if (count == nDist && !before(s, worst)) continue;
-            uint at = count < nDist ? count++ : nDist - 1;
-            while (at > 0 && before(s, mySums[at - 1])) {
-                mySums[at] = mySums[at - 1];
-                myIdx[at] = myIdx[at - 1];
-                --at;
-            }
-            mySums[at] = s;
-            myIdx[at] = base + j;
+            if (count == nDist && !ql_match_before(s, worst)) continue;
+            count = ql_match_insert(s, base + j, mySums, myIdx, count, nDist);
             worst = mySums[count - 1];
         }
     }

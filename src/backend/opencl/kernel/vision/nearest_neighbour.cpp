@@ -14,6 +14,10 @@
 namespace opencl {
 
 namespace kernel_src {
+extern const char nearest_neighbour_defs_cl[];
+extern const size_t nearest_neighbour_defs_cl_len;
+extern const char match_rules_h[];
+extern const size_t match_rules_h_len;
 extern const char nearest_neighbour_cl[];
 extern const size_t nearest_neighbour_cl_len;
 }  // namespace kernel_src
@@ -23,7 +27,6 @@ namespace kernel {
 namespace {
 
 constexpr unsigned kThreads = 256;  // queries per work-group
-constexpr unsigned kTile = 256;     // training vectors per local tile, at most
 
 template <typename To>
 std::string largestText() {
@@ -43,6 +46,9 @@ const char *matcherBackendName() { return "OpenCL"; }
 template <typename T, typename To>
 void nearestNeighbour(Param idx, Param dist, Param sums, const Param query, const Param train,
                       const unsigned nDist, const int distType) {
+    static const ProgramSource defs{kernel_src::nearest_neighbour_defs_cl,
+                                    kernel_src::nearest_neighbour_defs_cl_len};
+    static const ProgramSource rules{kernel_src::match_rules_h, kernel_src::match_rules_h_len};
     static const ProgramSource source{kernel_src::nearest_neighbour_cl,
                                       kernel_src::nearest_neighbour_cl_len};
     BuildOptions opts;
@@ -50,21 +56,17 @@ void nearestNeighbour(Param idx, Param dist, Param sums, const Param query, cons
     opts.define("KIND", std::to_string(distType)).define("TO_MAX", largestText<To>());
     if (std::is_floating_point_v<T>) opts.define("IS_FLOAT");
     if (std::is_unsigned_v<T>) opts.define("IS_UNSIGNED");
-    cl::Kernel kern = getKernel("nearest_neighbour", {source}, "nearestNeighbour", opts);
+    cl::Kernel kern =
+        getKernel("nearest_neighbour", {defs, rules, source}, "nearestNeighbour", opts);
     const unsigned nquery = unsigned(query.info.dims[0]);
     const unsigned len = unsigned(query.info.dims[1]);
     // The program declares no local variables of its own, so the device's
     // whole local memory is left for the tile.
-    const size_t capacity = deviceAt(-1).getInfo<CL_DEVICE_LOCAL_MEM_SIZE>();
-    const size_t perVector = size_t(len) * sizeof(T);
-    unsigned tile = kTile;
-    if (perVector > 0 && capacity / perVector < tile) tile = unsigned(capacity / perVector);
-    const bool staged = len > 0 && tile > 0;
-    if (!staged) tile = kTile;
-    const size_t bytes = staged ? size_t(tile) * perVector : sizeof(T);
+    const MatchTile t = matchTile(deviceAt(-1).getInfo<CL_DEVICE_LOCAL_MEM_SIZE>(), len, sizeof(T));
     const size_t groups = (size_t(nquery) + kThreads - 1) / kThreads;
+    // A local argument takes at least one element, staged or not.
     launch(kern, cl::NDRange(groups * kThreads), cl::NDRange(kThreads), idx, dist, sums, query,
-           train, nDist, tile, staged ? 1 : 0, cl::Local(bytes));
+           train, nDist, t.tile, t.staged ? 1 : 0, cl::Local(t.staged ? t.bytes : sizeof(T)));
 }
 
 #define QL_INSTANTIATE_NEAREST_(A, B) QL_INSTANCE(nearestNeighbour, TypeOf<A>, TypeOf<B>)
