@@ -519,6 +519,48 @@ TEST(Where, RowsAroundTheChunksOfAThread) {
     }
 }
 
+// Eight elements are compared at once: every pattern of non-zero elements
+// among eight (group g holds the bits of g % 256), in rows whose groups
+// start at any element (lengths and a view's offset not multiples of
+// eight), one row and rows enough to keep every core busy; NaN counts and
+// -0 does not inside a group too.
+template <typename T>
+void expectEveryPatternOfEight() {
+    SCOPED_TRACE(dtypeOf<T>());
+    for (const std::vector<dim_t> &dims :
+         {std::vector<dim_t>{2053, 1, 1, 1}, std::vector<dim_t>{8 * 256 + 3, 2, 1, 1},
+          std::vector<dim_t>{61, 300, 1, 1}}) {
+        SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
+        std::vector<T> values(static_cast<size_t>(elementCount(dims)));
+        for (size_t i = 0; i < values.size(); i++) {
+            const size_t group = (i / 8) % 256;
+            values[i] = ((group >> (i % 8)) & 1) ? static_cast<T>(1 + i % 3) : static_cast<T>(0);
+        }
+        expectWhereMatches(values, dims);
+    }
+    std::vector<T> values(3000);
+    for (size_t i = 0; i < values.size(); i++) values[i] = static_cast<T>(i % 3 == 1 ? 0 : 7);
+    Handle parent = hostArray(values, {3000});
+    Handle view = viewOf<T>(parent, {{5, 2990, 1}});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_where(out.out(), view)) << lastError();
+    const std::vector<T> seen(values.begin() + 5, values.begin() + 2991);
+    EXPECT_EQ(qltest::serialWhere(seen, hostNonZero<T>), readBack<unsigned>(out));
+}
+
+TEST(Where, EveryPatternOfEightElements) {
+    expectEveryPatternOfEight<float>();
+    expectEveryPatternOfEight<double>();
+    expectEveryPatternOfEight<short>();
+    expectEveryPatternOfEight<unsigned char>();
+    expectEveryPatternOfEight<unsigned long long>();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> signs(40, 0.f);
+    for (size_t i = 0; i < signs.size(); i++)
+        signs[i] = i % 4 == 1 ? nan : (i % 4 == 2 ? -0.f : 0.f);
+    expectWhereMatches(signs, {40, 1, 1, 1});
+}
+
 TEST(Where, CountsWithinAViewsOwnExtents) {
     std::vector<short> values(9 * 8 * 3);
     for (size_t i = 0; i < values.size(); i++) values[i] = whereValue<short>(i);

@@ -7,7 +7,8 @@
  * where_collect_kernel reads its positions once and writes the linear index
  * (over in's own extents) of each non-zero element, in order, from the
  * linear index of its first position on in iData's scratch, which has one
- * place per element; it writes how many it found at counts[id].
+ * place per element; it writes how many it found at counts[id]. The places
+ * past those it found may hold anything.
  * where_gather_kernel, after the counts have been scanned in place, moves
  * each work-item's indices to their place in the output.
  *
@@ -26,32 +27,36 @@ kernel void where_collect_kernel(global uint *scratch, global uint *counts, cons
     const global T *src = iData + rowStart(place, iInfo);
     const uint base = (uint)(row * iInfo.dims[0]);
     global uint *dst = scratch + base + first;
-    /* Every position is stored at the next free place and the place moves
-       on only for a non-zero element: no branch to mispredict, and the
-       store stays inside the band's own places (found <= j - first). Real
-       types compare eight elements at once. */
+    /* Eight elements at a time (real types): the mask of the non-zero ones
+       picks their offsets from a table, the eight indices are stored at once
+       from the next free place on, and the place moves on by the number of
+       non-zero ones: no branch to mispredict, and the store stays inside
+       the band's own places (found <= j - first). */
     uint found = 0;
     long j = first;
 #if !CPLX
+    /* table[m]: the positions of the set bits of m, in order, 4 bits each. */
+    uint table[256];
+    for (uint m = 0; m < 256; m++) {
+        uint t = 0, k = 0;
+        for (uint bit = 0; bit < 8; bit++) {
+            if ((m >> bit) & 1) {
+                t |= bit << (4 * k);
+                k++;
+            }
+        }
+        table[m] = t;
+    }
+    const int8 weights = (int8)(1, 2, 4, 8, 16, 32, 64, 128);
+    const uint8 shifts = (uint8)(0, 4, 8, 12, 16, 20, 24, 28);
     for (; j + 8 <= last; j += 8) {
-        const int8 nz = convert_int8(vload8(0, src + j) != (VEC8)(0)); /* -1 or 0 */
-        const uint at = base + (uint)j;
-        dst[found] = at;
-        found -= nz.s0;
-        dst[found] = at + 1;
-        found -= nz.s1;
-        dst[found] = at + 2;
-        found -= nz.s2;
-        dst[found] = at + 3;
-        found -= nz.s3;
-        dst[found] = at + 4;
-        found -= nz.s4;
-        dst[found] = at + 5;
-        found -= nz.s5;
-        dst[found] = at + 6;
-        found -= nz.s6;
-        dst[found] = at + 7;
-        found -= nz.s7;
+        const int8 bits = convert_int8(vload8(0, src + j) != (VEC8)(0)) & weights;
+        const int4 h = bits.lo | bits.hi;
+        const int2 q = h.lo | h.hi;
+        const uint m = (uint)(q.x | q.y);
+        const uint8 offsets = ((uint8)(table[m]) >> shifts) & (uint8)(15);
+        vstore8((uint8)(base + (uint)j) + offsets, 0, dst + found);
+        found += popcount(m);
     }
 #endif
     for (; j < last; j++) {
@@ -77,5 +82,7 @@ kernel void where_gather_kernel(global uint *oData, const global uint *scratch,
     const uint found = counts[id] - start;
     const global uint *src = scratch + place.row * iInfo.dims[0] + place.first;
     global uint *dst = oData + start;
-    for (uint k = 0; k < found; k++) dst[k] = src[k];
+    uint k = 0;
+    for (; k + 8 <= found; k += 8) vstore8(vload8(0, src + k), 0, dst + k);
+    for (; k < found; k++) dst[k] = src[k];
 }
