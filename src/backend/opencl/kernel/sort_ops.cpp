@@ -16,16 +16,27 @@
 #include <boost/compute/types/fundamental.hpp>
 
 #include <string>
+#include <typeinfo>
 
 namespace opencl {
 namespace kernel {
+
+namespace {
+
+// The variant of a sort's call: the programs of a sort depend on its length
+// and on the key order, whose comparison is part of their source.
+std::string orderVariant(size_t n, bool isAscending) {
+    return std::to_string(n) + (isAscending ? " ascending" : " descending");
+}
+
+}  // namespace
 
 template <typename T>
 void sortLine(Array<T> &lines, bool isAscending) {
     using CT = ComputeType<T>;
     const auto first = computeBegin<CT>(lines);
     const size_t n = lines.elements();
-    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
+    runCompute(orderVariant(n, isAscending), [&](bc::command_queue &queue) {
         withKeyOrder<T>(isAscending, [&](auto order) { bc::sort(first, first + n, order, queue); });
     });
 }
@@ -39,7 +50,7 @@ void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) 
     const auto first = computeBegin<CT>(keys);
     const auto positions = computeBegin<cl_uint>(perm);
     const size_t n = keys.elements();
-    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
+    runCompute(orderVariant(n, isAscending), [&](bc::command_queue &queue) {
         bc::iota(positions, positions + n, cl_uint(0), queue);
         withKeyOrder<T>(isAscending, [&](auto order) {
             bc::stable_sort_by_key(first, first + n, positions, order, queue);
@@ -68,6 +79,11 @@ void groupLines(Array<unsigned> &perm, unsigned len) {
 // line and a gather of the keys.
 template <typename T>
 void sortLinesWithPositions(Array<T> &lines, Array<unsigned> &perm, dim_t len, bool isAscending) {
+    // The sort, the grouping and the gather are three calls of the device
+    // library: the programs of all three come back from the store together.
+    const ComputeGroup group(std::string("sort lines ") + typeid(T).name() + " " +
+                             orderVariant(size_t(lines.elements()), isAscending) + " line " +
+                             std::to_string(len));
     Array<T> scratch = copyArray<T>(lines);
     perm = emptyArray<unsigned>(lines.dims());
     sortWithPositions<T>(scratch, perm, isAscending);
@@ -116,7 +132,8 @@ Array<T> gatherElements(const Array<T> &in, const Array<unsigned> &perm) {
     Array<T> out = emptyArray<T>(in.dims());
     const auto map = computeBegin<cl_uint>(perm);
     const size_t n = out.elements();
-    runCompute([&](bc::command_queue &queue) {
+    // Its programs serve every length.
+    runCompute("any length", [&](bc::command_queue &queue) {
         bc::gather(map, map + n, computeBegin<B>(in), computeBegin<B>(out), queue);
     });
     return out;
