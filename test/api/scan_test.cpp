@@ -136,6 +136,58 @@ TYPED_TEST(AccumTypes, MatchesSerialReferenceAlongEveryDimension) {
     }
 }
 
+// Rows walked eight positions at a time, in one piece (130 rows) and cut
+// into bands (one row): lengths around a step, a band and the parts of a
+// band, for every type (conversions, counts and sums that stay exact).
+TYPED_TEST(AccumTypes, RowsAroundTheVectorSteps) {
+    using T = TypeParam;
+    const dim_t lengths[] = {7, 8, 9, 17, 63, 65, 129, 1031};
+    for (dim_t n : lengths) {
+        for (dim_t rows : {dim_t(1), dim_t(130)}) {
+            const std::vector<dim_t> dims = {n, rows, 1, 1};
+            SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
+            std::vector<T> values(static_cast<size_t>(n * rows));
+            for (size_t i = 0; i < values.size(); i++) values[i] = smallValue<T>(i);
+            expectAccumMatches(values, dims, 0);
+        }
+    }
+}
+
+// Sums that wrap inside the eight positions of a step and across steps and
+// bands, and rows of a view that start at any element (unaligned steps).
+TEST(Accum, StepsWrapAndStartAnywhere) {
+    for (dim_t rows : {dim_t(1), dim_t(130)}) {
+        const std::vector<dim_t> dims = {4099, rows, 1, 1};
+        SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
+        const size_t n = static_cast<size_t>(elementCount(dims));
+        std::vector<int> ints(n);
+        std::vector<long long> longs(n);
+        std::vector<short> shorts(n);
+        for (size_t i = 0; i < n; i++) {
+            ints[i] = i % 3 == 0 ? std::numeric_limits<int>::min() + int(i % 11)
+                                 : std::numeric_limits<int>::max() - int(i % 5);
+            longs[i] = i % 2 == 0 ? std::numeric_limits<long long>::max() : 3;
+            shorts[i] = i % 4 == 0 ? short(-32768) : short(32767 - int(i % 9));
+        }
+        expectAccumMatches(ints, dims, 0);
+        expectAccumMatches(longs, dims, 0);
+        expectAccumMatches(shorts, dims, 0);
+    }
+    const std::vector<int> values = sequence<int>(1000 * 150, 11);
+    Handle parent = hostArray(values, {1000, 150});
+    Handle rows = viewOf<int>(parent, {{3, 990, 1}, {1, 149, 1}});
+    Handle line = hostArray(values, {150000});
+    Handle row = viewOf<int>(line, {{5, 99990, 1}});
+    const std::vector<dim_t> dims = dimsOf(rows);
+    Handle out, outRow;
+    ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), rows, 0)) << lastError();
+    EXPECT_EQ(referenceAccum(gather(values, 3 + 1000, dims, {1, 1000}), dims, 0),
+              readBack<int>(out));
+    ASSERT_EQ(QL_SUCCESS, ql_accum(outRow.out(), row, 0)) << lastError();
+    const std::vector<int> tail(values.begin() + 5, values.begin() + 5 + 99986);
+    EXPECT_EQ(referenceAccum(tail, {99986, 1, 1, 1}, 0), readBack<int>(outRow));
+}
+
 // The block shapes along each dimension: lengths from one block (and one
 // thread row) to three blocks, with partial chunks and partial last blocks.
 TEST(Accum, LineLengthsFromOneToThreeBlocks) {
