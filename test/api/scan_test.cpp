@@ -206,6 +206,29 @@ TEST(Accum, LineLengthsFromOneToThreeBlocks) {
     }
 }
 
+// Rows of several blocks: each later block's segment of lim x 256 elements
+// takes the totals before it in steps of 2048 (8 elements a thread). Segments
+// of whole steps (12288, 16384), one short of them and one past them, last
+// segments cut inside a step, and a view whose rows start at an offset and
+// whose columns are strided. Exact integer sums, so every element must match.
+TEST(Accum, BroadcastStepsAlongDimensionZero) {
+    const dim_t lengths[] = {8194, 12287, 12288, 12289, 16383, 16384, 18433, 40961};
+    for (dim_t n : lengths) {
+        const std::vector<dim_t> dims = {n, 3, 1, 1};
+        SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
+        expectAccumMatches(sequence<int>(static_cast<size_t>(elementCount(dims)), 7), dims, 0);
+    }
+    const std::vector<int> values = sequence<int>(12400 * 5, 7);
+    Handle parent = hostArray(values, {12400, 5});
+    Handle view = viewOf<int>(parent, {{5, 12293, 1}, {1, 4, 3}});
+    const std::vector<dim_t> dims = dimsOf(view);
+    ASSERT_EQ((std::vector<dim_t>{12289, 2, 1, 1}), dims);
+    const std::vector<int> seen = gather(values, 5 + 12400, dims, {1, 12400 * 3});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), view, 0)) << lastError();
+    EXPECT_EQ(referenceAccum(seen, dims, 0), readBack<int>(out));
+}
+
 // Rows around the tiles a block row walks (2048 elements for rows of 129 or
 // more), in one block and in several whose segments end inside a tile; exact
 // integer sums, so every element must match.
