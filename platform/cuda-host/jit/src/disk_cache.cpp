@@ -53,7 +53,7 @@ void mixBytes(uint64_t &high, uint64_t &low, const char *data, size_t size) {
     word(tail ^ (uint64_t(size - at) << 56));
 }
 
-uint64_t checksumOf(llvm::StringRef bytes) {
+uint64_t checksumOf(std::string_view bytes) {
     Digest d;
     return d.add(bytes).done().low();
 }
@@ -98,7 +98,7 @@ std::string libraryFile() {
 
 }  // namespace
 
-Digest &Digest::add(llvm::StringRef part) {
+Digest &Digest::add(std::string_view part) {
     const uint64_t size = part.size();
     mixBytes(high_, low_, reinterpret_cast<const char *>(&size), sizeof size);
     mixBytes(high_, low_, part.data(), part.size());
@@ -111,6 +111,13 @@ Digest Digest::done() const {
     d.high_ = finalMix(high_ ^ length_);
     d.low_ = finalMix(low_ ^ d.high_);
     d.high_ = finalMix(d.high_ ^ d.low_);
+    return d;
+}
+
+Digest Digest::of(uint64_t high, uint64_t low) {
+    Digest d;
+    d.high_ = high;
+    d.low_ = low;
     return d;
 }
 
@@ -165,7 +172,7 @@ bool load(const std::string &dir, const Digest &key, std::string &bytes) {
     return true;
 }
 
-void save(const std::string &dir, const Digest &key, llvm::StringRef bytes) {
+void save(const std::string &dir, const Digest &key, std::string_view bytes) {
     if (dir.empty() || bytes.empty() || bytes.size() > kMaxBytes) return;
     if (!makeDirectories(dir)) return;
     static std::atomic<unsigned> counter{0};

@@ -4,6 +4,9 @@
 // compiled before, instead of linking, optimising and compiling again (tens
 // of milliseconds per kernel).
 //
+// An entry is used only when it is whole: an image must parse as bitcode and
+// machine code as an object file, else it is made again and written over.
+//
 // Each file holds one entry, named and checked by a digest of everything that
 // shapes it: the stand-in library itself (its file, size and time, so that a
 // rebuilt stand-in never reads what an older one wrote), the LLVM version,
@@ -19,11 +22,10 @@
 // ~/.cache/quelor/cuda-host-jit.
 #pragma once
 
-#include <llvm/ADT/StringRef.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qljit {
 namespace disk {
@@ -31,12 +33,14 @@ namespace disk {
 // A 128-bit digest of parts added in order, each taken with its length.
 class Digest {
   public:
-    Digest &add(llvm::StringRef part);
+    Digest &add(std::string_view part);
     uint64_t high() const { return high_; }
     uint64_t low() const { return low_; }
     // The final digest of what was added (the object can go on adding).
     Digest done() const;
     std::string hex() const;
+    // The digest of the two halves a file names (for the tests).
+    static Digest of(uint64_t high, uint64_t low);
 
   private:
     uint64_t high_ = 0x243f6a8885a308d3ull, low_ = 0x13198a2e03707344ull, length_ = 0;
@@ -53,7 +57,7 @@ std::string directory();
 // its file is damaged or belongs to another key.
 bool load(const std::string &dir, const Digest &key, std::string &bytes);
 // Keeps bytes for key; failures (a read-only disk, no home) are ignored.
-void save(const std::string &dir, const Digest &key, llvm::StringRef bytes);
+void save(const std::string &dir, const Digest &key, std::string_view bytes);
 
 // Kept entries found by load since the process started, for the tests.
 size_t hitCount();

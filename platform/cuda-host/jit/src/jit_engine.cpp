@@ -10,6 +10,7 @@
 #include <llvm/ExecutionEngine/Orc/ExecutionUtils.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/ThreadSafeModule.h>
+#include <llvm/Object/ObjectFile.h>
 #include <llvm/Support/Error.h>
 #include <llvm/Support/MemoryBuffer.h>
 
@@ -45,7 +46,18 @@ class KernelObjects : public llvm::ObjectCache {
         if (found == keys_.end()) return nullptr;
         std::string bytes;
         if (!disk::load(disk::directory(), found->second, bytes)) return nullptr;
-        return llvm::MemoryBuffer::getMemBufferCopy(bytes, module->getModuleIdentifier());
+        std::unique_ptr<llvm::MemoryBuffer> object =
+            llvm::MemoryBuffer::getMemBufferCopy(bytes, module->getModuleIdentifier());
+        // Code that is no object file of this machine is compiled again.
+        llvm::Expected<std::unique_ptr<llvm::object::ObjectFile>> parsed =
+            llvm::object::ObjectFile::createObjectFile(object->getMemBufferRef());
+        if (!parsed) {
+            llvm::consumeError(parsed.takeError());
+            return nullptr;
+        }
+        if ((*parsed)->makeTriple().getArch() != llvm::Triple(module->getTargetTriple()).getArch())
+            return nullptr;
+        return object;
     }
 
   private:

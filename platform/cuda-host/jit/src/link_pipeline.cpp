@@ -137,14 +137,20 @@ disk::Digest linkKey(const std::vector<LinkInput> &inputs) {
     return key.done();
 }
 
-// Whether bytes are one image as writeImage makes it, no more, no less.
+// Whether bytes are one image as writeImage makes it, no more, no less,
+// whose bitcode parses.
 bool wholeImage(const std::string &bytes) {
     if (bytes.size() <= kImageHeader ||
         std::memcmp(bytes.data(), kImageMagic, sizeof(kImageMagic)) != 0)
         return false;
     uint64_t size = 0;
     std::memcpy(&size, bytes.data() + sizeof(kImageMagic), sizeof(size));
-    return size == bytes.size() - kImageHeader;
+    if (size != bytes.size() - kImageHeader) return false;
+    llvm::LLVMContext ctx;
+    useOpaquePointers(ctx);
+    std::string ignored;
+    return parseModule(llvm::StringRef(bytes.data() + kImageHeader, size), "kept image", ctx,
+                       /*lazy=*/false, ignored) != nullptr;
 }
 
 bool dumpingIr() {

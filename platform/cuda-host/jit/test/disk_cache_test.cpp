@@ -2,6 +2,7 @@
 // the cache in its next link and load, runs as it did, and a damaged, foreign
 // or missing file only costs a new link.
 #include "cuda_jit_host.h"
+#include "disk_cache.hpp"
 #include "jit_test_helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -84,6 +86,12 @@ class JitDiskCache : public ::testing::Test {
         return qljitDiskCacheHits() - hits;
     }
 
+    // Writes bytes as the entry of key through the cache itself, so that the
+    // file passes its checks.
+    void forgeEntry(uint64_t high, uint64_t low, const std::string &bytes) {
+        qljit::disk::save(dir_, qljit::disk::Digest::of(high, low), bytes);
+    }
+
     std::string dir_;
 
   private:
@@ -133,6 +141,24 @@ TEST_F(JitDiskCache, DamagedOrForeignFilesAreLinkedAgain) {
     writeFile(files[0], good[1]);
     writeFile(files[1], good[0]);
     EXPECT_EQ(runOnce("KERdiskSpoilt"), 0u);
+    EXPECT_EQ(runOnce("KERdiskSpoilt"), 2u);
+    // Entries that pass every check of the file but hold no image and no
+    // object file: read, refused, made again and written over.
+    for (const std::string &file : files) {
+        const std::string bytes = readFile(file);
+        uint64_t key[2];
+        std::memcpy(key, bytes.data() + 8, sizeof key);
+        // The image keeps its own header in front of bitcode that is none.
+        const std::string junk(200, 'Q');
+        const uint64_t junkSize = junk.size();
+        const bool image = bytes.compare(40, 8, "QLJITIM1") == 0;
+        forgeEntry(key[0], key[1],
+                   image ? bytes.substr(40, 8) +
+                               std::string(reinterpret_cast<const char *>(&junkSize), 8) + junk
+                         : junk);
+    }
+    EXPECT_EQ(runOnce("KERdiskSpoilt"), 2u);  // found, but not used
+    for (size_t f = 0; f < files.size(); ++f) EXPECT_EQ(readFile(files[f]), good[f]);
     EXPECT_EQ(runOnce("KERdiskSpoilt"), 2u);
 }
 
