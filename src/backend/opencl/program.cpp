@@ -96,7 +96,9 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
             if (buildFromStore(prog, device, dir, key, buildOptions)) return;
         }
         prog = cl::Program(activeContext(), list);
-        prog.build(std::vector<cl::Device>{device}, buildOptions.c_str());
+        retryBuildFailures<cl::Error>(
+            [&] { prog.build(std::vector<cl::Device>{device}, buildOptions.c_str()); },
+            [](const cl::Error &err) { return err.err(); });
         if (!dir.empty()) keepInStore(prog, dir, key);
     } catch (...) {
         const std::string show = common::readEnvironment("QL_OPENCL_SHOW_BUILD_INFO");

@@ -39,8 +39,12 @@ void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) 
     const auto first = computeBegin<CT>(keys);
     const auto positions = computeBegin<cl_uint>(perm);
     const size_t n = keys.elements();
+    // Two calls: the sort, run again after a failed build, must keep the
+    // positions it has already moved with their keys.
     runCompute(std::to_string(n), [&](bc::command_queue &queue) {
         bc::iota(positions, positions + n, cl_uint(0), queue);
+    });
+    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
         withKeyOrder<T>(isAscending, [&](auto order) {
             bc::stable_sort_by_key(first, first + n, positions, order, queue);
         });
