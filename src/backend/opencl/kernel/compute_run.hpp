@@ -90,6 +90,7 @@ template <typename Work>
 void runCompute(const std::string &variant, Work &&work) {
     try {
         const char *site = typeid(Work).name();
+        const store::Lock lock = lockComputeCall(site, variant);
         restoreComputePrograms(site, variant);
         markComputeCall(site, variant);
         bc::command_queue queue = computeQueue();
