@@ -2,7 +2,8 @@
 // iteration starts this program afresh as a child that makes a small input,
 // times its first call of one family (a sum, a scan, a sort, a JIT
 // expression, a median) and the same call once more in the same process.
-// Reported: the first call's time (first_ms) and its ratio to the repeat
+// Reported, as medians over the children: the first call's time (first_ms,
+// with the fastest and slowest child beside it) and its ratio to the repeat
 // (first_to_repeat, 1 = no first-call cost). One child per family runs before
 // the measured ones so that the caches are full. Built once per backend.
 #include <quelor.h>
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -90,9 +92,17 @@ bool runChild(const std::string &family, double &first, double &repeat) {
     return std::sscanf(text.c_str(), "%lf %lf", &first, &repeat) == 2;
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 void FirstCall(benchmark::State &state) {
     const std::string family = kFamilies[state.range(0)];
-    double first = 0, repeat = 0, firstSum = 0, repeatSum = 0;
+    double first = 0, repeat = 0;
+    std::vector<double> firsts, repeats;
     if (!runChild(family, first, repeat)) {  // fills the caches
         state.SkipWithError("the child process failed");
         return;
@@ -103,17 +113,19 @@ void FirstCall(benchmark::State &state) {
             return;
         }
         state.SetIterationTime(first / 1e3);
-        firstSum += first;
-        repeatSum += repeat;
+        firsts.push_back(first);
+        repeats.push_back(repeat);
     }
-    const double n = double(state.iterations());
     state.SetLabel(family);
-    state.counters["first_ms"] = firstSum / n;
-    state.counters["repeat_ms"] = repeatSum / n;
-    state.counters["first_to_repeat"] = repeatSum > 0 ? firstSum / repeatSum : 0;
+    const double firstMedian = median(firsts), repeatMedian = median(repeats);
+    state.counters["first_ms"] = firstMedian;
+    state.counters["first_min_ms"] = *std::min_element(firsts.begin(), firsts.end());
+    state.counters["first_max_ms"] = *std::max_element(firsts.begin(), firsts.end());
+    state.counters["repeat_ms"] = repeatMedian;
+    state.counters["first_to_repeat"] = repeatMedian > 0 ? firstMedian / repeatMedian : 0;
 }
 
-BENCHMARK(FirstCall)->DenseRange(0, kFamilyCount - 1)->Iterations(5)->UseManualTime();
+BENCHMARK(FirstCall)->DenseRange(0, kFamilyCount - 1)->Iterations(7)->UseManualTime();
 
 }  // namespace
 

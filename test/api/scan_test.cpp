@@ -136,6 +136,58 @@ TYPED_TEST(AccumTypes, MatchesSerialReferenceAlongEveryDimension) {
     }
 }
 
+// Rows walked eight positions at a time, in one piece (130 rows) and cut
+// into bands (one row): lengths around a step, a band and the parts of a
+// band, for every type (conversions, counts and sums that stay exact).
+TYPED_TEST(AccumTypes, RowsAroundTheVectorSteps) {
+    using T = TypeParam;
+    const dim_t lengths[] = {7, 8, 9, 17, 63, 65, 129, 1031};
+    for (dim_t n : lengths) {
+        for (dim_t rows : {dim_t(1), dim_t(130)}) {
+            const std::vector<dim_t> dims = {n, rows, 1, 1};
+            SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
+            std::vector<T> values(static_cast<size_t>(n * rows));
+            for (size_t i = 0; i < values.size(); i++) values[i] = smallValue<T>(i);
+            expectAccumMatches(values, dims, 0);
+        }
+    }
+}
+
+// Sums that wrap inside the eight positions of a step and across steps and
+// bands, and rows of a view that start at any element (unaligned steps).
+TEST(Accum, StepsWrapAndStartAnywhere) {
+    for (dim_t rows : {dim_t(1), dim_t(130)}) {
+        const std::vector<dim_t> dims = {4099, rows, 1, 1};
+        SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
+        const size_t n = static_cast<size_t>(elementCount(dims));
+        std::vector<int> ints(n);
+        std::vector<long long> longs(n);
+        std::vector<short> shorts(n);
+        for (size_t i = 0; i < n; i++) {
+            ints[i] = i % 3 == 0 ? std::numeric_limits<int>::min() + int(i % 11)
+                                 : std::numeric_limits<int>::max() - int(i % 5);
+            longs[i] = i % 2 == 0 ? std::numeric_limits<long long>::max() : 3;
+            shorts[i] = i % 4 == 0 ? short(-32768) : short(32767 - int(i % 9));
+        }
+        expectAccumMatches(ints, dims, 0);
+        expectAccumMatches(longs, dims, 0);
+        expectAccumMatches(shorts, dims, 0);
+    }
+    const std::vector<int> values = sequence<int>(1000 * 150, 11);
+    Handle parent = hostArray(values, {1000, 150});
+    Handle rows = viewOf<int>(parent, {{3, 990, 1}, {1, 149, 1}});
+    Handle line = hostArray(values, {150000});
+    Handle row = viewOf<int>(line, {{5, 99990, 1}});
+    const std::vector<dim_t> dims = dimsOf(rows);
+    Handle out, outRow;
+    ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), rows, 0)) << lastError();
+    EXPECT_EQ(referenceAccum(gather(values, 3 + 1000, dims, {1, 1000}), dims, 0),
+              readBack<int>(out));
+    ASSERT_EQ(QL_SUCCESS, ql_accum(outRow.out(), row, 0)) << lastError();
+    const std::vector<int> tail(values.begin() + 5, values.begin() + 5 + 99986);
+    EXPECT_EQ(referenceAccum(tail, {99986, 1, 1, 1}, 0), readBack<int>(outRow));
+}
+
 // The block shapes along each dimension: lengths from one block (and one
 // thread row) to three blocks, with partial chunks and partial last blocks.
 TEST(Accum, LineLengthsFromOneToThreeBlocks) {
@@ -152,6 +204,29 @@ TEST(Accum, LineLengthsFromOneToThreeBlocks) {
                                dim);
         }
     }
+}
+
+// Rows of several blocks: each later block's segment of lim x 256 elements
+// takes the totals before it in steps of 2048 (8 elements a thread). Segments
+// of whole steps (12288, 16384), one short of them and one past them, last
+// segments cut inside a step, and a view whose rows start at an offset and
+// whose columns are strided. Exact integer sums, so every element must match.
+TEST(Accum, BroadcastStepsAlongDimensionZero) {
+    const dim_t lengths[] = {8194, 12287, 12288, 12289, 16383, 16384, 18433, 40961};
+    for (dim_t n : lengths) {
+        const std::vector<dim_t> dims = {n, 3, 1, 1};
+        SCOPED_TRACE(::testing::Message() << ScanCase({dims, 0}));
+        expectAccumMatches(sequence<int>(static_cast<size_t>(elementCount(dims)), 7), dims, 0);
+    }
+    const std::vector<int> values = sequence<int>(12400 * 5, 7);
+    Handle parent = hostArray(values, {12400, 5});
+    Handle view = viewOf<int>(parent, {{5, 12293, 1}, {1, 4, 3}});
+    const std::vector<dim_t> dims = dimsOf(view);
+    ASSERT_EQ((std::vector<dim_t>{12289, 2, 1, 1}), dims);
+    const std::vector<int> seen = gather(values, 5 + 12400, dims, {1, 12400 * 3});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), view, 0)) << lastError();
+    EXPECT_EQ(referenceAccum(seen, dims, 0), readBack<int>(out));
 }
 
 // Rows around the tiles a block row walks (2048 elements for rows of 129 or

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <cstdio>
 #include <dirent.h>
 #include <string>
@@ -221,6 +222,86 @@ TEST(ComputeProgramStore, VariantsRestoreWhatTheyUsed) {
         EXPECT_EQ(0u, cachedPrograms());
         run(true, "sort");
     });
+
+    for (const std::string &file : binFiles(dir)) std::remove((dir + "/" + file).c_str());
+    rmdir(dir.c_str());
+}
+
+// Calls of a group: a later thread that opens the group gets back what all
+// of its calls used before the first runs; a group with a call that cannot
+// name its programs, or that ends in an exception, keeps no list.
+TEST(ComputeProgramStore, GroupsRestoreTheProgramsOfAllTheirCalls) {
+    char name[] = "/tmp/ql_compute_groups_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(name));
+    const std::string dir = name;
+    ocltest::ScopedEnv use("QL_OPENCL_PROGRAM_CACHE", dir.c_str());
+
+    std::vector<float> host(1000);
+    for (size_t i = 0; i < host.size(); i++) host[i] = float((i * 7919) % 1009) - 500.f;
+    std::vector<float> sorted = host, doubled = host;
+    std::sort(sorted.begin(), sorted.end());
+    for (float &v : doubled) v *= 2.f;
+    std::vector<float> got;
+    auto sortWork = [&](bc::command_queue &queue) {
+        bc::vector<float> v(host.begin(), host.end(), queue);
+        bc::sort(v.begin(), v.end(), queue);
+        got.assign(host.size(), 0.f);
+        bc::copy(v.begin(), v.end(), got.begin(), queue);
+    };
+    auto doubleWork = [&](bc::command_queue &queue) {
+        using bc::lambda::_1;
+        bc::vector<float> v(host.begin(), host.end(), queue);
+        bc::transform(v.begin(), v.end(), v.begin(), _1 * 3.f - _1, queue);
+        got.assign(host.size(), 0.f);
+        bc::copy(v.begin(), v.end(), got.begin(), queue);
+    };
+    // Both calls, the first with or without a variant.
+    const auto runBoth = [&](const char *firstVariant) {
+        got.clear();
+        kernel::runCompute(firstVariant, sortWork);
+        EXPECT_EQ(sorted, got);
+        got.clear();
+        kernel::runCompute("double", doubleWork);
+        EXPECT_EQ(doubled, got);
+    };
+
+    size_t used = 0;
+    onFreshThread([&] {
+        const kernel::ComputeGroup group("both");
+        runBoth("sort");
+        used = cachedPrograms();
+    });
+    ASSERT_GT(used, 1u);
+    for (int again = 0; again < 2; ++again) {
+        onFreshThread([&] {
+            const kernel::ComputeGroup group("both");
+            EXPECT_EQ(used, cachedPrograms()) << again;  // before any call
+            runBoth("sort");
+            EXPECT_EQ(used, cachedPrograms()) << again;  // nothing built
+        });
+    }
+
+    // A call without a variant: the group has no list to keep.
+    onFreshThread([&] {
+        const kernel::ComputeGroup group("unnamed call");
+        runBoth("");
+    });
+    // An exception leaves the group.
+    onFreshThread([&] {
+        try {
+            const kernel::ComputeGroup group("thrown");
+            runBoth("sort");
+            throw std::runtime_error("stops the group");
+        } catch (const std::runtime_error &) {
+        }
+    });
+    for (const char *group : {"unnamed call", "thrown", "never opened"}) {
+        onFreshThread([&] {
+            const kernel::ComputeGroup restored(group);
+            EXPECT_EQ(0u, cachedPrograms()) << group;
+            runBoth("sort");
+        });
+    }
 
     for (const std::string &file : binFiles(dir)) std::remove((dir + "/" + file).c_str());
     rmdir(dir.c_str());

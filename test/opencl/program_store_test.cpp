@@ -124,12 +124,14 @@ TEST(ProgramStore, DamagedFilesAreIgnored) {
         const char *what;
         std::vector<char> bytes;
     };
-    std::vector<char> flipped = good, magic = good, longer = good, keyed = good;
+    std::vector<char> flipped = good, early = good, magic = good, longer = good, keyed = good;
     flipped.back() ^= 1;
+    early[40] ^= 0x10;  // the first byte of the binary
     magic[0] = 'X';
     longer.push_back(0);
     keyed[8] ^= 1;
     const Damage damages[] = {{"a byte of the binary", flipped},
+                              {"the first byte of the binary", early},
                               {"the magic", magic},
                               {"bytes after the binary", longer},
                               {"the key in the header", keyed},

@@ -24,9 +24,10 @@ struct Shape {
     int dim;
 };
 
-// One pass and two along each dimension, and lines shorter than a block.
-const Shape kShapes[] = {{{300, 3}, 0}, {{8200, 2}, 0},   {{5, 40}, 1},       {{33, 3}, 1},
-                         {{3, 300}, 1}, {{2, 3, 300}, 2}, {{2, 1, 1, 300}, 3}};
+// One pass and two along each dimension, lines shorter than a block, and
+// rows enough to be walked whole.
+const Shape kShapes[] = {{{300, 3}, 0}, {{8200, 2}, 0}, {{40, 200}, 0},   {{5, 40}, 1},
+                         {{33, 3}, 1},  {{3, 300}, 1},  {{2, 3, 300}, 2}, {{2, 1, 1, 300}, 3}};
 
 std::string text(const Shape &s) {
     std::string t;

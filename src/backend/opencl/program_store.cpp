@@ -19,7 +19,9 @@ namespace store {
 
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'L', 'C', 'L', 'P', 'R', 'G', '1'};
+// Version 2 checks binaries with the word-wise checksum below; files of
+// version 1 are not read (their programs are built and kept again).
+constexpr char kMagic[8] = {'Q', 'L', 'C', 'L', 'P', 'R', 'G', '2'};
 // Larger files are not kept: no device binary of the library comes near.
 constexpr uint64_t kMaxBinary = uint64_t(1) << 30;
 
@@ -36,10 +38,30 @@ struct Hasher {
     }
 };
 
+uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+
+// The checksum of a binary, eight bytes at a time in two lanes: binaries run
+// to megabytes, and a byte-wise hash cost milliseconds of a first call.
 uint64_t checksumOf(const unsigned char *data, size_t size) {
-    Hasher h;
-    h.add(data, size);
-    return h.fnv ^ (h.mix << 1);
+    uint64_t a = 0x243f6a8885a308d3ull, b = 0x13198a2e03707344ull ^ size;
+    auto word = [&](uint64_t w) {
+        a = rotl(a ^ (w * 0x87c37b91114253d5ull), 31) * 0x4cf5ad432745937full;
+        b = rotl(b + (w ^ a) * 0x9e3779b97f4a7c15ull, 27) * 0xc2b2ae3d27d4eb4full;
+    };
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + at, 8);
+        word(w);
+    }
+    uint64_t tail = 0;
+    if (size > at) std::memcpy(&tail, data + at, size - at);
+    word(tail ^ (uint64_t(size - at) << 56));
+    uint64_t x = a ^ rotl(b, 17);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return x;
 }
 
 std::string fileOf(const std::string &dir, const Digest &key) {
@@ -67,7 +89,11 @@ std::string Digest::hex() const {
 }
 
 Digest digestOf(const std::vector<std::string> &parts) {
+    // Every name starts from the file format, so that libraries writing
+    // different formats into one directory keep apart instead of rewriting
+    // each other's files.
     Hasher h;
+    h.add(kMagic, sizeof kMagic);
     for (const std::string &part : parts) {
         const uint64_t size = part.size();
         h.add(&size, sizeof size);

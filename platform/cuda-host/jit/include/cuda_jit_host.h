@@ -1,5 +1,5 @@
 /* Test hooks of the host JIT stand-in: a record of the kernel launches made
- * through cuLaunchKernel, a count of completed links, and a way to make the
+ * through cuLaunchKernel, counts of completed links and of kernel cache hits, and a way to make the
  * next launch fail with a chosen status. */
 #ifndef QL_CUDA_JIT_HOST_H
 #define QL_CUDA_JIT_HOST_H
@@ -27,6 +27,9 @@ void qljitClearLaunchLog(void);
 
 /* Links completed by cuLinkComplete since the process started. */
 size_t qljitLinkCount(void);
+/* Entries (linked images and compiled code) the kernel cache on disk gave
+ * since the process started. */
+size_t qljitDiskCacheHits(void);
 
 /* The next cuLaunchKernel fails with status without running the kernel. */
 void qljitFailNextLaunch(CUresult status);

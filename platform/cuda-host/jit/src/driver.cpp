@@ -2,6 +2,7 @@
 // the test hooks of cuda_jit_host.h.
 #include "cuda.h"
 #include "cuda_jit_host.h"
+#include "disk_cache.hpp"
 #include "guarded.hpp"
 #include "ir_input.hpp"
 #include "jit_engine.hpp"
@@ -267,6 +268,7 @@ void qljitClearLaunchLog(void) {
 }
 
 size_t qljitLinkCount(void) { return qljit::linkCount(); }
+size_t qljitDiskCacheHits(void) { return qljit::disk::hitCount(); }
 
 void qljitFailNextLaunch(CUresult status) {
     LaunchLog &log = LaunchLog::instance();

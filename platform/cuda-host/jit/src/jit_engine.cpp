@@ -1,19 +1,68 @@
 #include "jit_engine.hpp"
 
+#include "disk_cache.hpp"
 #include "host_target.hpp"
 #include "ir_input.hpp"
 
 #include <llvm/Bitcode/BitcodeReader.h>
+#include <llvm/ExecutionEngine/ObjectCache.h>
+#include <llvm/ExecutionEngine/Orc/CompileUtils.h>
 #include <llvm/ExecutionEngine/Orc/ExecutionUtils.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/ThreadSafeModule.h>
+#include <llvm/Object/ObjectFile.h>
 #include <llvm/Support/Error.h>
 #include <llvm/Support/MemoryBuffer.h>
 
+#include <map>
 #include <mutex>
 
 namespace qljit {
 namespace {
+
+// The machine code of kernel modules kept on disk: a module is named by the
+// digest of its bitcode when it is loaded, and the code compiled for it is
+// kept under that digest, so a later process that loads the same image
+// skips the code generation. Used under the engine's lock only.
+class KernelObjects : public llvm::ObjectCache {
+  public:
+    // The name of a module of bitcode, kept for the compile.
+    std::string nameFor(llvm::StringRef bitcode) {
+        const disk::Digest key = disk::Digest(disk::identity()).add("object").add(bitcode).done();
+        const std::string name = "kernel image " + key.hex();
+        keys_[name] = key;
+        return name;
+    }
+
+    void notifyObjectCompiled(const llvm::Module *module, llvm::MemoryBufferRef object) override {
+        const auto found = keys_.find(module->getModuleIdentifier());
+        if (found == keys_.end()) return;
+        const std::string dir = disk::directory();
+        if (!dir.empty()) disk::save(dir, found->second, object.getBuffer());
+    }
+
+    std::unique_ptr<llvm::MemoryBuffer> getObject(const llvm::Module *module) override {
+        const auto found = keys_.find(module->getModuleIdentifier());
+        if (found == keys_.end()) return nullptr;
+        std::string bytes;
+        if (!disk::load(disk::directory(), found->second, bytes)) return nullptr;
+        std::unique_ptr<llvm::MemoryBuffer> object =
+            llvm::MemoryBuffer::getMemBufferCopy(bytes, module->getModuleIdentifier());
+        // Code that is no object file of this machine is compiled again.
+        llvm::Expected<std::unique_ptr<llvm::object::ObjectFile>> parsed =
+            llvm::object::ObjectFile::createObjectFile(object->getMemBufferRef());
+        if (!parsed) {
+            llvm::consumeError(parsed.takeError());
+            return nullptr;
+        }
+        if ((*parsed)->makeTriple().getArch() != llvm::Triple(module->getTargetTriple()).getArch())
+            return nullptr;
+        return object;
+    }
+
+  private:
+    std::map<std::string, disk::Digest> keys_;
+};
 
 class Engine {
   public:
@@ -36,6 +85,7 @@ class Engine {
             log += "error   : " + llvm::toString(module.takeError()) + "\n";
             return CUDA_ERROR_INVALID_IMAGE;
         }
+        (*module)->setModuleIdentifier(objects_.nameFor(bitcode));
         llvm::Expected<llvm::orc::JITDylib &> dylib =
             jit_->createJITDylib("module" + std::to_string(++modules_));
         if (!dylib) {
@@ -113,6 +163,15 @@ class Engine {
                 .setJITTargetMachineBuilder(std::move(machine))
                 // Kernel modules have no static constructors to run.
                 .setPlatformSetUp(llvm::orc::setUpInactivePlatform)
+                .setCompileFunctionCreator(
+                    [this](llvm::orc::JITTargetMachineBuilder builder)
+                        -> llvm::Expected<std::unique_ptr<llvm::orc::IRCompileLayer::IRCompiler>> {
+                        llvm::Expected<std::unique_ptr<llvm::TargetMachine>> target =
+                            builder.createTargetMachine();
+                        if (!target) return target.takeError();
+                        return std::make_unique<llvm::orc::TMOwningSimpleCompiler>(
+                            std::move(*target), &objects_);
+                    })
                 .create();
         if (jit)
             jit_ = std::move(*jit);
@@ -121,6 +180,7 @@ class Engine {
     }
 
     std::mutex mutex_;
+    KernelObjects objects_;
     std::unique_ptr<llvm::orc::LLJIT> jit_;
     std::string startError_;
     unsigned long modules_ = 0;

@@ -1,5 +1,6 @@
 #include "link_pipeline.hpp"
 
+#include "disk_cache.hpp"
 #include "host_lowering.hpp"
 #include "host_target.hpp"
 #include "ir_input.hpp"
@@ -125,7 +126,53 @@ CUresult checkInput(const LinkInput &input, std::string &log) {
                                                                  : CUDA_ERROR_INVALID_PTX;
 }
 
+namespace {
+
+// The key of a link: the inputs in their order, each with its kind.
+disk::Digest linkKey(const std::vector<LinkInput> &inputs) {
+    disk::Digest key = disk::identity();
+    key.add("link");
+    for (const LinkInput &input : inputs)
+        key.add(input.library ? "library" : "module").add(input.name).add(input.bytes);
+    return key.done();
+}
+
+// Whether bytes are one image as writeImage makes it, no more, no less,
+// whose bitcode parses.
+bool wholeImage(const std::string &bytes) {
+    if (bytes.size() <= kImageHeader ||
+        std::memcmp(bytes.data(), kImageMagic, sizeof(kImageMagic)) != 0)
+        return false;
+    uint64_t size = 0;
+    std::memcpy(&size, bytes.data() + sizeof(kImageMagic), sizeof(size));
+    if (size != bytes.size() - kImageHeader) return false;
+    llvm::LLVMContext ctx;
+    useOpaquePointers(ctx);
+    std::string ignored;
+    return parseModule(llvm::StringRef(bytes.data() + kImageHeader, size), "kept image", ctx,
+                       /*lazy=*/false, ignored) != nullptr;
+}
+
+bool dumpingIr() {
+    const char *dump = std::getenv("QLJIT_DUMP_IR");
+    return dump && *dump == '1';
+}
+
+}  // namespace
+
 CUresult linkImage(const std::vector<LinkInput> &inputs, std::string &image, std::string &log) {
+    // The same inputs linked before, by this build of the stand-in for this
+    // machine, give the image kept then; a dump of the module needs the link.
+    const std::string cacheDir = dumpingIr() ? std::string() : disk::directory();
+    disk::Digest key;
+    if (!cacheDir.empty()) {
+        key = linkKey(inputs);
+        std::string kept;
+        if (disk::load(cacheDir, key, kept) && wholeImage(kept)) {
+            image = std::move(kept);
+            return CUDA_SUCCESS;
+        }
+    }
     std::unique_ptr<llvm::TargetMachine> machine = createHostMachine(log);
     if (!machine) return CUDA_ERROR_JIT_COMPILER_NOT_FOUND;
     llvm::LLVMContext ctx;
@@ -152,8 +199,7 @@ CUresult linkImage(const std::vector<LinkInput> &inputs, std::string &image, std
     optimize(module, *machine);
     // QLJIT_DUMP_IR=1 prints every optimised host module, to look into the code
     // that a kernel becomes.
-    if (const char *dump = std::getenv("QLJIT_DUMP_IR"); dump && *dump == '1')
-        module.print(llvm::errs(), nullptr);
+    if (dumpingIr()) module.print(llvm::errs(), nullptr);
     std::string problems;
     llvm::raw_string_ostream out(problems);
     if (llvm::verifyModule(module, &out)) {
@@ -161,6 +207,7 @@ CUresult linkImage(const std::vector<LinkInput> &inputs, std::string &image, std
         return CUDA_ERROR_INVALID_IMAGE;
     }
     writeImage(module, image);
+    if (!cacheDir.empty()) disk::save(cacheDir, key, image);
     return CUDA_SUCCESS;
 }
 

@@ -29,21 +29,20 @@ const char *const kIrIntrinsics =
     "declare i32 @llvm.nvvm.read.ptx.sreg.nctaid.y() nounwind readnone\n"
     "\n";
 
+const char *const kIrEntryRegisters =
+    "entry:\n\n"
+    "%tidx = call i32 @llvm.nvvm.read.ptx.sreg.tid.x()\n"
+    "%bdmx = call i32 @llvm.nvvm.read.ptx.sreg.ntid.x()\n"
+    "%bidx = call i32 @llvm.nvvm.read.ptx.sreg.ctaid.x()\n"
+    "%bidy = call i32 @llvm.nvvm.read.ptx.sreg.ctaid.y()\n"
+    "%gdmx = call i32 @llvm.nvvm.read.ptx.sreg.nctaid.x()\n";
+
 namespace {
 
 const char *const kOutputParams =
     "i32 %ostr0, i32 %ostr1, i32 %ostr2, i32 %ostr3,\n"
     "i32 %odim0, i32 %odim1, i32 %odim2, i32 %odim3,\n"
     "i32 %blkx, i32 %blky, i32 %ndims) {\n\n";
-
-const char *const kEntry =
-    "entry:\n\n"
-    "%tidx = call i32 @llvm.nvvm.read.ptx.sreg.tid.x()\n"
-    "%bdmx = call i32 @llvm.nvvm.read.ptx.sreg.ntid.x()\n"
-    "%bidx = call i32 @llvm.nvvm.read.ptx.sreg.ctaid.x()\n"
-    "%bidy = call i32 @llvm.nvvm.read.ptx.sreg.ctaid.y()\n"
-    "%gdmx = call i32 @llvm.nvvm.read.ptx.sreg.nctaid.x()\n"
-    "\n\n";
 
 // One global index over the whole grid, one bound over the element count.
 const char *const kLinearIndex =
@@ -156,7 +155,7 @@ struct IrWriter {
     void params(JIT::Node &root, bool linear) { root.declareParams(kernel, paramTypes, linear); }
     void prologue(const std::string &, JIT::Node &root, bool linear) {
         kernel << root.typeName() << "* %out,\n" << kOutputParams;
-        kernel << kEntry << (linear ? kLinearIndex : kGeneralIndex) << kExit;
+        kernel << kIrEntryRegisters << "\n\n" << (linear ? kLinearIndex : kGeneralIndex) << kExit;
     }
     void index(JIT::Node &root, bool linear) { root.emitIndexCode(kernel, linear); }
     void statements(JIT::Node &root, bool linear) { root.emitCalls(kernel, decls, linear); }

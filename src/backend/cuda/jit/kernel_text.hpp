@@ -14,6 +14,10 @@ class Node;
 // declarations of the special registers it may read, before its metadata.
 extern const char *const kIrHeader;
 extern const char *const kIrIntrinsics;
+// The head of a kernel's entry block: the label and the special registers
+// every kernel reads (thread and block along x, the block along y, the
+// block count along x) as %tidx, %bdmx, %bidx, %bidy and %gdmx.
+extern const char *const kIrEntryRegisters;
 
 // The hash of a kernel-name text (boost::hash_range over signed chars).
 std::uint64_t hashNameText(const std::string &text);

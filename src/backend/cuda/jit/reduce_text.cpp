@@ -26,14 +26,9 @@ const char *const kReduceParamTypes =
     "i32, i32, i32, i32,\n"
     "i32, i32, i32, i32";
 
-const char *const kEntry =
-    "entry:\n\n"
-    "%tidx = call i32 @llvm.nvvm.read.ptx.sreg.tid.x()\n"
-    "%bdmx = call i32 @llvm.nvvm.read.ptx.sreg.ntid.x()\n"
-    "%bidx = call i32 @llvm.nvvm.read.ptx.sreg.ctaid.x()\n"
-    "%bidy = call i32 @llvm.nvvm.read.ptx.sreg.ctaid.y()\n"
-    "%gdmx = call i32 @llvm.nvvm.read.ptx.sreg.nctaid.x()\n"
-    // One partial per thread of the grid, numbered as the partials are.
+// After the entry block's special registers (kIrEntryRegisters): one
+// partial per thread of the grid, numbered as the partials are.
+const char *const kPartialIndex =
     "%r_boff = mul i32 %bidy, %gdmx\n"
     "%r_bid = add i32 %r_boff, %bidx\n"
     "%r_goff = mul i32 %r_bid, %bdmx\n"
@@ -171,7 +166,7 @@ struct ReduceIrWriter {
                << "i32 %r_pd0, i32 %r_pd1, i32 %r_pd2, i32 %r_pd3,\n"
                << "i32 %r_ed0, i32 %r_ed1, i32 %r_ed2, i32 %r_ed3";
         if (spec.changeNan) kernel << ",\n" << acc << " %r_nanval";
-        kernel << ") {\n\n" << kEntry;
+        kernel << ") {\n\n" << kIrEntryRegisters << kPartialIndex;
 
         kernel << coordinate(0, d) << " = urem i32 %r_gid, %r_pd0\n"
                << "%r_q1 = udiv i32 %r_gid, %r_pd0\n"

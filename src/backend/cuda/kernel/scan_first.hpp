@@ -170,7 +170,10 @@ __global__ void QL_SCAN_FIRST_BOUND scan_first_kernel(Param<To> out, Param<To> t
 }
 
 // Every block after the first of a row combines the scanned total of the
-// blocks before it into each element of its segment.
+// blocks before it into each element of its segment. A thread takes
+// kScanItems elements blockDim.x apart at a time, as along the other
+// dimensions, and reads them all before it writes any back, so that their
+// loads are in flight together; each warp's accesses stay unit-stride.
 template <typename To, ql_op_t op>
 __global__ void bcast_first_kernel(Param<To> out, CParam<To> tmp, unsigned blocks_x,
                                    unsigned blocks_y, unsigned lim, BlockGrid grid) {
@@ -184,9 +187,25 @@ __global__ void bcast_first_kernel(Param<To> out, CParam<To> tmp, unsigned block
     const To accum =
         tmp.pointer[wid * tmp.strides[3] + zid * tmp.strides[2] + yid * tmp.strides[1] + bx - 1];
     To *row = out.pointer + wid * out.strides[3] + zid * out.strides[2] + yid * out.strides[1];
-    int id = static_cast<int>(bx * lim * blockDim.x + threadIdx.x);
-    for (unsigned k = 0; k < lim && id < out.dims[0]; k++, id += blockDim.x) {
-        row[id] = Op::binOp(accum, row[id]);
+    // Extents are below 2^31 and a segment is at most kScanChunks chunks, so
+    // the positions of the last segment's steps stay below 2^32.
+    const unsigned n = static_cast<unsigned>(out.dims[0]);
+    const unsigned first = bx * lim * blockDim.x;
+    const unsigned segmentEnd = first + lim * blockDim.x;
+    const unsigned end = segmentEnd < n ? segmentEnd : n;
+    const unsigned step = blockDim.x * kScanItems;
+    for (unsigned base = first + threadIdx.x; base < end; base += step) {
+        To v[kScanItems];
+        QL_UNROLL
+        for (unsigned j = 0; j < kScanItems; j++) {
+            const unsigned pos = base + j * blockDim.x;
+            v[j] = pos < end ? row[pos] : Op::init();
+        }
+        QL_UNROLL
+        for (unsigned j = 0; j < kScanItems; j++) {
+            const unsigned pos = base + j * blockDim.x;
+            if (pos < end) row[pos] = Op::binOp(accum, v[j]);
+        }
     }
 }
 

@@ -83,9 +83,9 @@ void withKeyOrder(bool isAscending, Work &&work) {
 // variant used, not every program the site has made. work must give the
 // same result when it runs again after it threw part-way (an in-place sort
 // of keys it already partly sorted, a transform recomputed from its input):
-// a failed build runs it again. Errors of the
-// device library keep their meaning: out of memory stays 101, other
-// OpenCL failures and foreign exceptions become 998 with their text.
+// a failed build runs it again. Errors of the device library keep their
+// meaning: out of memory stays 101, other OpenCL failures and foreign
+// exceptions become 998 with their text.
 template <typename Work>
 void runCompute(const std::string &variant, Work &&work) {
     try {

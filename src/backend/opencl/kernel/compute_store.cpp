@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <map>
 #include <set>
@@ -163,8 +164,44 @@ struct SeenPrograms {
     std::set<ProgramId> known;
     // The digest each restored or kept program is stored under.
     std::map<ProgramId, store::Digest> digests;
+    // What each settled variant's call used.
+    std::map<std::pair<cl_context, std::string>, std::vector<Entry>> variantUses;
+    // The open group: how deep groups are nested, whether the outer one
+    // records what its calls use (its first time in this process), its
+    // name and context, whether every call so far named what it used (and
+    // whether the running call still has to), and those programs.
+    int groupDepth = 0;
+    bool recording = false;
+    std::string groupName;
+    cl_context groupContext = nullptr;
+    bool groupComplete = false;
+    bool callPending = false;
+    std::vector<Entry> groupUses;
+    std::set<std::pair<cl_context, std::string>> settledGroups;
 };
 thread_local SeenPrograms seen;
+
+// Adds what a call of the open group used to the group's list.
+void noteGroupUse(cl_context ctx, const std::vector<Entry> &used) {
+    if (!seen.recording) return;
+    seen.callPending = false;
+    if (ctx != seen.groupContext) {
+        seen.groupComplete = false;
+        return;
+    }
+    for (const Entry &e : used) {
+        bool listed = false;
+        for (const Entry &g : seen.groupUses)
+            listed = listed || (g.key == e.key && g.options == e.options);
+        if (!listed) seen.groupUses.push_back(e);
+    }
+}
+
+// A call of the open group that cannot tell what it used.
+void noteUnknownUse() {
+    if (!seen.recording) return;
+    seen.groupComplete = false;
+}
 
 std::string variantName(const char *site, const std::string &variant) {
     return std::string(site) + '\n' + variant;
@@ -260,10 +297,23 @@ void restoreComputePrograms(const char *site, const std::string &variant) {
 }
 
 void markComputeCall(const char *site, const std::string &variant) {
-    if (variant.empty() || store::directory().empty()) return;
+    // A call of the group whose last call never said what it used.
+    if (seen.callPending) noteUnknownUse();
+    if (variant.empty() || store::directory().empty()) {
+        noteUnknownUse();
+        return;
+    }
     try {
         const cl_context ctx = activeContext()();
-        if (seen.settledVariants.count({ctx, variantName(site, variant)})) return;
+        const std::pair<cl_context, std::string> name{ctx, variantName(site, variant)};
+        if (seen.settledVariants.count(name)) {
+            const auto uses = seen.variantUses.find(name);
+            if (uses != seen.variantUses.end())
+                noteGroupUse(ctx, uses->second);
+            else
+                noteUnknownUse();
+            return;
+        }
         const auto cache = bc::program_cache::get_global_cache(bc::context(ctx, true));
         // The programs the call finds or builds move in front of the mark,
         // and are listed for the variant afterwards.
@@ -271,12 +321,26 @@ void markComputeCall(const char *site, const std::string &variant) {
         removeMark(lru);
         lru.insert(markKey(), bc::program());
         seen.marked = true;
+        seen.callPending = seen.recording;
     } catch (...) {
         // Not marked: the variant gets no list of its own.
+        noteUnknownUse();
     }
 }
 
 namespace {
+
+// Writes entries as the list under listed unless it holds them already.
+void saveChangedList(const std::string &dir, const store::Digest &listed,
+                     const std::vector<Entry> &entries) {
+    const std::vector<Entry> before = parse(store::load(dir, listed));
+    bool same = before.size() == entries.size();
+    for (size_t i = 0; same && i < entries.size(); ++i)
+        same = before[i].key == entries[i].key && before[i].options == entries[i].options &&
+               before[i].binary.high == entries[i].binary.high &&
+               before[i].binary.low == entries[i].binary.low;
+    if (!same) store::save(dir, listed, serialize(entries));
+}
 
 // Lists for the variant the programs the call used: those in front of the
 // mark (every program when the call pushed the mark out).
@@ -297,14 +361,9 @@ void keepVariant(const std::string &dir, cl_context ctx, const cl::Device &devic
     seen.marked = false;
     seen.settledVariants.emplace(ctx, name);
     if (used.size() > kMaxEntries) used.resize(kMaxEntries);
-    const store::Digest listed = listKey(device, site, variant);
-    const std::vector<Entry> before = parse(store::load(dir, listed));
-    bool same = before.size() == used.size();
-    for (size_t i = 0; same && i < used.size(); ++i)
-        same = before[i].key == used[i].key && before[i].options == used[i].options &&
-               before[i].binary.high == used[i].binary.high &&
-               before[i].binary.low == used[i].binary.low;
-    if (!same) store::save(dir, listed, serialize(used));
+    seen.variantUses[{ctx, name}] = used;
+    noteGroupUse(ctx, used);
+    saveChangedList(dir, listKey(device, site, variant), used);
 }
 
 }  // namespace
@@ -357,6 +416,61 @@ void keepComputePrograms(const char *site, const std::string &variant) {
         store::save(dir, listed, serialize(entries));
     } catch (...) {
         // Not kept: the next process builds these programs again.
+    }
+}
+
+namespace {
+
+store::Digest groupKey(const cl::Device &device, const std::string &name) {
+    std::vector<std::string> parts = deviceIdentity(device);
+    parts.push_back("boost.compute program group");
+    parts.push_back(std::to_string(BOOST_COMPUTE_VERSION_MAJOR) + "." +
+                    std::to_string(BOOST_COMPUTE_VERSION_MINOR) + "." +
+                    std::to_string(BOOST_COMPUTE_VERSION_PATCH));
+    parts.push_back(name);
+    return store::digestOf(parts);
+}
+
+}  // namespace
+
+ComputeGroup::ComputeGroup(const std::string &name) : exceptions_(std::uncaught_exceptions()) {
+    if (seen.groupDepth++ > 0) return;
+    outer_ = true;
+    const std::string dir = store::directory();
+    if (dir.empty()) return;
+    try {
+        const cl_context ctx = activeContext()();
+        if (seen.settledGroups.count({ctx, name})) return;
+        if (seen.restoredLists.emplace(ctx, "group\n" + name).second)
+            restoreList(dir, ctx, groupKey(deviceAt(-1), name));
+        seen.recording = true;
+        seen.groupName = name;
+        seen.groupContext = ctx;
+        seen.groupComplete = true;
+        seen.callPending = false;
+        seen.groupUses.clear();
+    } catch (...) {
+        // The calls restore their own lists.
+    }
+}
+
+ComputeGroup::~ComputeGroup() {
+    --seen.groupDepth;
+    if (!outer_ || !seen.recording) return;
+    seen.recording = false;
+    if (seen.callPending || !seen.groupComplete || std::uncaught_exceptions() > exceptions_) {
+        seen.callPending = false;
+        return;
+    }
+    try {
+        const std::string dir = store::directory();
+        if (dir.empty()) return;
+        seen.settledGroups.emplace(seen.groupContext, seen.groupName);
+        std::vector<Entry> &uses = seen.groupUses;
+        if (uses.size() > kMaxEntries) uses.resize(kMaxEntries);
+        saveChangedList(dir, groupKey(deviceAt(-1), seen.groupName), uses);
+    } catch (...) {
+        // Not kept: the group's calls restore their own lists next time.
     }
 }
 

@@ -40,5 +40,24 @@ void markComputeCall(const char *site, const std::string &variant);
 // its call used.
 void keepComputePrograms(const char *site, const std::string &variant = std::string());
 
+// A group of calls on this thread, open for the life of the object: the
+// programs every call of the group used the last time it ran are restored
+// side by side when it opens, instead of one call's list after another's.
+// The list is kept when the group closes, if each of its calls named the
+// programs it used (a call with a variant) and nothing was thrown. name
+// holds what selects the group's programs besides the device (types, sizes,
+// directions). A group opened inside another is part of the outer one.
+class ComputeGroup {
+  public:
+    explicit ComputeGroup(const std::string &name);
+    ~ComputeGroup();
+    ComputeGroup(const ComputeGroup &) = delete;
+    ComputeGroup &operator=(const ComputeGroup &) = delete;
+
+  private:
+    bool outer_ = false;
+    int exceptions_ = 0;
+};
+
 }  // namespace kernel
 }  // namespace opencl

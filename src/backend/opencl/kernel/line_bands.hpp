@@ -18,6 +18,8 @@ namespace opencl {
 namespace kernel_src {
 extern const char line_places_cl[];
 extern const size_t line_places_cl_len;
+extern const char line_chain_cl[];
+extern const size_t line_chain_cl_len;
 }  // namespace kernel_src
 
 namespace kernel {
@@ -26,6 +28,12 @@ namespace kernel {
 // in front of each of them.
 inline ProgramSource linePlacesSource() {
     return {kernel_src::line_places_cl, kernel_src::line_places_cl_len};
+}
+
+// The publishing and looking back of the line programs whose places chain
+// their totals through one launch (line_chain.cl).
+inline ProgramSource lineChainSource() {
+    return {kernel_src::line_chain_cl, kernel_src::line_chain_cl_len};
 }
 
 struct LineBands {

@@ -196,6 +196,9 @@ void scan_lines(const Param &out, const Param &in, int dim) {
     if (s.items == 0) return;
     BuildOptions shape;
     shape.define("dim", std::to_string(dim));
+    // Rows of real types are walked eight positions at a time.
+    constexpr bool real = !isComplexType<Ti>() && !isComplexType<To>();
+    if (dim == 0 && real) shape.define("VECTORS");
     if (dim > 0) {
         shape.define("OA", std::to_string(dim == 1 ? 2 : 1))
             .define("OB", std::to_string(dim == 3 ? 2 : 3))
@@ -204,7 +207,7 @@ void scan_lines(const Param &out, const Param &in, int dim) {
     const std::string key = "scan_lines_" + std::to_string(dim) + "_" + typeName<Ti>() + "_" +
                             typeName<To>() + "_" + std::to_string(int(op)) + "_" +
                             std::to_string(s.width);
-    cl::Kernel kern = getKernel(key, {scanOpsSource(), linePlacesSource(), src},
+    cl::Kernel kern = getKernel(key, {scanOpsSource(), linePlacesSource(), lineChainSource(), src},
                                 dim == 0 ? "scan_chain_rows_kernel" : "scan_chain_tiles_kernel",
                                 scanOptions<Ti, To, op>(shape, true));
     // The folds and totals of the bands and their states, with the ticket

@@ -24,7 +24,8 @@
  * total in total; zero before the launch. Groups of one work-item over a
  * one-dimensional range whose ids from items on do nothing.
  *
- * The places are those of line_places.cl.
+ * The places are those of line_places.cl, the states' helpers those of
+ * line_chain.cl.
  * scan_chain_rows_kernel scans along dimension 0: place k stands for band
  * k % bands of row k / bands (dimension 1 fastest, then 2 and 3); fold and
  * total have one value per place.
@@ -37,64 +38,162 @@
  * cache. Build macros besides the operator's: dim, OA and OB for the tiles.
  */
 
-/* Atomic reads of the state order the reads of fold and total after them;
-   the atomic writes order the writes before them. */
-int stateOf(global int *state, long k) { return atomic_or(state + k, 0); }
-
-/* The polls of a place's state before its fold is formed again. */
-#define PATIENCE 4096
-
-/* Waits a while for place k to publish at least its fold; 0 when it has
-   not. */
-int awaitFold(global int *state, long k) {
-    for (int i = 0; i < PATIENCE; i++) {
-        const int s = stateOf(state, k);
-        if (s != 0) return s;
-    }
-    return 0;
-}
-
 /* A band of a row is walked as LANES consecutive parts side by side, each
    carrying its own running value, so that the combinations do not wait for
    each other: part s of a band of m positions starting at p covers p + s * l
    to p + (s + 1) * l - 1 with l about m / LANES (partLength), and the last
-   part also the remaining positions. A part's running value starts from the total before
-   the band combined with the folds of the parts before it. */
+   part also the remaining positions. A part's running value starts from the
+   total before the band combined with the folds of the parts before it. */
 #define LANES 8
 
-/* The length l of the parts of a band of m positions: about m / LANES, an
-   odd number of cache lines (64 bytes) once the parts are that long, so
-   that the parts' streams fall on different sets of the cache instead of
-   evicting each other when m is a power of two. */
+/* Running values and folds are kept in Acc: To, or with WRAP_T the unsigned
+   type a signed sum wraps in (the same bits), so that + is the operator. */
+#if defined(WRAP_T)
+#define Acc WRAP_T
+#else
+#define Acc To
+#endif
+
+/* With VECTORS (real input and output types) a part is walked eight
+   positions at a time: one vector load, the running values of the eight
+   within the vector (three shifted additions), the running value carried
+   in from the positions before, one vector store. The sums of a vector are
+   formed in a fixed order, so float results do not depend on the timing;
+   they may differ in their last bits from a walk one position at a time. */
+#if defined(VECTORS)
+#define STEP 8
+#define SCAN_CAT_(a, b) a##b
+#define SCAN_CAT(a, b) SCAN_CAT_(a, b)
+#define VEC8(t) SCAN_CAT(t, 8)
+typedef VEC8(Acc) Acc8;
+typedef SCAN_CAT(Acc, 4) Acc4;
+typedef SCAN_CAT(Acc, 2) Acc2;
+
+/* transform of eight consecutive inputs. */
+Acc8 load8(const global Ti *p) {
+#if defined(NOTZERO_OP)
+    return SCAN_CAT(convert_, VEC8(Acc))(vload8(0, p) != (VEC8(Ti))0) & (Acc8)1;
+#else
+    return SCAN_CAT(convert_, VEC8(Acc))(vload8(0, p));
+#endif
+}
+
+void store8(Acc8 v, global To *p) {
+#if defined(WRAP_T)
+    vstore8(SCAN_CAT(as_, VEC8(To))(v), 0, p);
+#else
+    vstore8(v, 0, p);
+#endif
+}
+
+/* The inclusive running values of the eight elements of x. */
+Acc8 prefix8(Acc8 x) {
+    const Acc z = 0;
+    x += (Acc8)(z, x.s0, x.s1, x.s2, x.s3, x.s4, x.s5, x.s6);
+    x += (Acc8)(z, z, x.s0, x.s1, x.s2, x.s3, x.s4, x.s5);
+    x += (Acc8)(z, z, z, z, x.s0, x.s1, x.s2, x.s3);
+    return x;
+}
+
+Acc sum8(Acc8 v) {
+    const Acc4 h = v.lo + v.hi;
+    const Acc2 q = h.lo + h.hi;
+    return q.x + q.y;
+}
+#else
+#define STEP 1
+#endif
+
+/* The length l of the parts of a band of m positions: about m / LANES, a
+   whole number of steps, an odd number of cache lines (64 bytes) once the
+   parts are that long, so that the parts' streams fall on different sets
+   of the cache instead of evicting each other when m is a power of two
+   (a line holds 8 or 16 values of the 4- and 8-byte types a step of 8
+   serves). */
 long partLength(long m) {
     const long line = max(1L, 64L / (long)sizeof(To));
-    const long l = m / LANES;
+    const long l = m / LANES / STEP * STEP;
     return l < 2 * line ? l : (l - line) / (2 * line) * (2 * line) + line;
 }
 
+/* One position of the walk of a run carrying run: the next running value,
+   stored at q. */
+Acc walkOne(Acc run, const global Ti *p, global To *q) {
+    const To next = binOp((To)run, transform(*p));
+    *q = next;
+    return (Acc)next;
+}
+
 /* The folds f of the parts of positions first to last - 1 of src. */
-void foldParts(To *f, const global Ti *src, long first, long last) {
-    const To init_val = init; /* a brace initialiser for complex types */
+void foldParts(Acc *f, const global Ti *src, long first, long last) {
     const long l = partLength(last - first);
+    const global Ti *p = src + first;
+#if defined(VECTORS)
+    Acc8 v[LANES];
+#pragma unroll
+    for (int s = 0; s < LANES; s++) v[s] = (Acc8)0;
+    for (long j = 0; j < l; j += STEP, p += STEP) {
+#pragma unroll
+        for (int s = 0; s < LANES; s++) v[s] += load8(p + s * l);
+    }
+#pragma unroll
+    for (int s = 0; s < LANES; s++) f[s] = sum8(v[s]);
+#else
+    const To init_val = init; /* a brace initialiser for complex types */
 #pragma unroll
     for (int s = 0; s < LANES; s++) f[s] = init_val;
-    const global Ti *p = src + first;
     for (long j = 0; j < l; j++, p++) {
 #pragma unroll
         for (int s = 0; s < LANES; s++) f[s] = binOp(f[s], transform(p[s * l]));
     }
+#endif
     for (long j = first + LANES * l; j < last; j++)
-        f[LANES - 1] = binOp(f[LANES - 1], transform(src[j]));
+        f[LANES - 1] = (Acc)binOp((To)f[LANES - 1], transform(src[j]));
 }
 
 /* The fold of a band: the folds of its parts, in order. */
 To foldBand(const global Ti *src, long first, long last) {
-    To f[LANES];
+    Acc f[LANES];
     foldParts(f, src, first, last);
-    To acc = f[0];
+    Acc acc = f[0];
 #pragma unroll
-    for (int s = 1; s < LANES; s++) acc = binOp(acc, f[s]);
-    return acc;
+    for (int s = 1; s < LANES; s++) acc += f[s];
+    return (To)acc;
+}
+
+/* Walks positions first to last - 1 of src into dst as LANES parts, part s
+   starting from a[s]. */
+void walkParts(Acc *a, const global Ti *src, global To *dst, long first, long last) {
+    const long l = partLength(last - first);
+    const global Ti *p = src + first;
+    global To *q = dst + first;
+    for (long j = 0; j < l; j += STEP, p += STEP, q += STEP) {
+#pragma unroll
+        for (int s = 0; s < LANES; s++) {
+#if defined(VECTORS)
+            const Acc8 y = prefix8(load8(p + s * l)) + (Acc8)(a[s]);
+            store8(y, q + s * l);
+            a[s] = y.s7;
+#else
+            a[s] = walkOne(a[s], p + s * l, q + s * l);
+#endif
+        }
+    }
+    Acc run = a[LANES - 1];
+    for (long j = first + LANES * l; j < last; j++) run = walkOne(run, src + j, dst + j);
+}
+
+/* Walks positions first to last - 1 in one piece from run. */
+void walkLine(Acc run, const global Ti *src, global To *dst, long first, long last) {
+    long j = first;
+#if defined(VECTORS)
+    for (; j + STEP <= last; j += STEP) {
+        const Acc8 y = prefix8(load8(src + j)) + (Acc8)(run);
+        store8(y, dst + j);
+        run = y.s7;
+    }
+#endif
+    for (; j < last; j++) run = walkOne(run, src + j, dst + j);
 }
 
 /* split 1: every band is walked in parts (its input is read twice, the
@@ -116,18 +215,16 @@ kernel void scan_chain_rows_kernel(global To *oData, KParam oInfo, global To *fo
     const To init_val = init;
     To acc = init_val;
     if (!split) {
-        for (long j = first; j < last; j++) {
-            acc = binOp(acc, transform(src[j]));
-            dst[j] = acc;
-        }
+        walkLine((Acc)acc, src, dst, first, last);
         return;
     }
-    To f[LANES];
+    Acc f[LANES];
     foldParts(f, src, first, last);
     if (bands > 1) {
-        To own = f[0];
+        Acc sum = f[0];
 #pragma unroll
-        for (int s = 1; s < LANES; s++) own = binOp(own, f[s]);
+        for (int s = 1; s < LANES; s++) sum += f[s];
+        const To own = (To)sum;
         fold[id] = own;
         if (b == 0) {
             total[id] = own;
@@ -157,24 +254,11 @@ kernel void scan_chain_rows_kernel(global To *oData, KParam oInfo, global To *fo
             atomic_max(state + id, 2);
         }
     }
-    To a[LANES];
-    a[0] = acc;
+    Acc a[LANES];
+    a[0] = (Acc)acc;
 #pragma unroll
-    for (int s = 1; s < LANES; s++) a[s] = binOp(a[s - 1], f[s - 1]);
-    const long l = partLength(last - first);
-    const global Ti *p = src + first;
-    global To *q = dst + first;
-    for (long j = 0; j < l; j++, p++, q++) {
-#pragma unroll
-        for (int s = 0; s < LANES; s++) {
-            a[s] = binOp(a[s], transform(p[s * l]));
-            q[s * l] = a[s];
-        }
-    }
-    for (long j = first + LANES * l; j < last; j++) {
-        a[LANES - 1] = binOp(a[LANES - 1], transform(src[j]));
-        dst[j] = a[LANES - 1];
-    }
+    for (int s = 1; s < LANES; s++) a[s] = a[s - 1] + f[s - 1];
+    walkParts(a, src, dst, first, last);
 }
 
 #ifdef OA

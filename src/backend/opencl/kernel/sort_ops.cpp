@@ -1,4 +1,5 @@
 #include "kernel/compute_run.hpp"
+#include "kernel/launch.hpp"
 #include <tables/instances.hpp>
 
 #include <copy.hpp>
@@ -6,26 +7,68 @@
 #include <sort_ops.hpp>
 #include <sort_types.hpp>
 
-#include <boost/compute/algorithm/gather.hpp>
-#include <boost/compute/algorithm/iota.hpp>
 #include <boost/compute/algorithm/sort.hpp>
 #include <boost/compute/algorithm/stable_sort_by_key.hpp>
-#include <boost/compute/algorithm/transform.hpp>
 #include <boost/compute/algorithm/unique.hpp>
-#include <boost/compute/lambda.hpp>
 #include <boost/compute/types/fundamental.hpp>
 
 #include <string>
+#include <typeinfo>
 
 namespace opencl {
+
+namespace kernel_src {
+extern const char sort_steps_cl[];
+extern const size_t sort_steps_cl_len;
+}  // namespace kernel_src
+
 namespace kernel {
+
+namespace {
+
+// The unsigned scalar or vector of `bytes` bytes: elements are gathered by
+// their bits.
+template <size_t bytes>
+const char *bitsName() {
+    static_assert(bytes == 1 || bytes == 2 || bytes == 4 || bytes == 8 || bytes == 16,
+                  "no unsigned type of this size");
+    return bytes == 1   ? "uchar"
+           : bytes == 2 ? "ushort"
+           : bytes == 4 ? "uint"
+           : bytes == 8 ? "ulong"
+                        : "ulong2";
+}
+
+// The kernel `name` of the sort's own steps for elements of `bytes` bytes (the
+// positions and lines take the program of four).
+template <size_t bytes>
+cl::Kernel sortStep(const char *name) {
+    static const ProgramSource source{kernel_src::sort_steps_cl, kernel_src::sort_steps_cl_len};
+    return getKernel("sort_steps", {source}, name, BuildOptions().define("B", bitsName<bytes>()));
+}
+
+constexpr size_t kStepGroup = 256;
+
+cl::NDRange stepRange(size_t n) {
+    return cl::NDRange((n + kStepGroup - 1) / kStepGroup * kStepGroup);
+}
+
+cl_mem memOf(const Array<unsigned> &arr) { return (*arr.get())(); }
+
+// The variant of a sort's call: the programs of a sort depend on its length
+// and on the key order, whose comparison is part of their source.
+std::string orderVariant(size_t n, bool isAscending) {
+    return std::to_string(n) + (isAscending ? " ascending" : " descending");
+}
+
+}  // namespace
 
 template <typename T>
 void sortLine(Array<T> &lines, bool isAscending) {
     using CT = ComputeType<T>;
     const auto first = computeBegin<CT>(lines);
     const size_t n = lines.elements();
-    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
+    runCompute(orderVariant(n, isAscending), [&](bc::command_queue &queue) {
         withKeyOrder<T>(isAscending, [&](auto order) { bc::sort(first, first + n, order, queue); });
     });
 }
@@ -39,12 +82,9 @@ void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) 
     const auto first = computeBegin<CT>(keys);
     const auto positions = computeBegin<cl_uint>(perm);
     const size_t n = keys.elements();
-    // Two calls: the sort, run again after a failed build, must keep the
-    // positions it has already moved with their keys.
-    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
-        bc::iota(positions, positions + n, cl_uint(0), queue);
-    });
-    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
+    launch(sortStep<4>("sort_positions"), stepRange(n), cl::NDRange(kStepGroup), memOf(perm),
+           cl_ulong(perm.getOffset()), cl_ulong(n));
+    runCompute(orderVariant(n, isAscending), [&](bc::command_queue &queue) {
         withKeyOrder<T>(isAscending, [&](auto order) {
             bc::stable_sort_by_key(first, first + n, positions, order, queue);
         });
@@ -58,10 +98,10 @@ void groupLines(Array<unsigned> &perm, unsigned len) {
     const auto positions = computeBegin<cl_uint>(perm);
     const auto ids = computeBegin<cl_uint>(lineIds);
     const size_t n = perm.elements();
-    // The line length is part of the transform's source.
-    runCompute(std::to_string(n) + " " + std::to_string(len), [&](bc::command_queue &queue) {
-        using bc::lambda::_1;
-        bc::transform(positions, positions + n, ids, _1 / len, queue);
+    launch(sortStep<4>("sort_line_of"), stepRange(n), cl::NDRange(kStepGroup), memOf(lineIds),
+           cl_ulong(lineIds.getOffset()), memOf(perm), cl_ulong(perm.getOffset()), cl_ulong(n),
+           cl_uint(len));
+    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
         bc::stable_sort_by_key(ids, ids + n, positions, bc::less<cl_uint>(), queue);
     });
 }
@@ -72,10 +112,18 @@ void groupLines(Array<unsigned> &perm, unsigned len) {
 // line and a gather of the keys.
 template <typename T>
 void sortLinesWithPositions(Array<T> &lines, Array<unsigned> &perm, dim_t len, bool isAscending) {
+    // The sort, the grouping and the gather are three calls of the device
+    // library: the programs of all three come back from the store together.
+    // Their programs depend on the element type, the count and the order,
+    // and on whether there is more than one line to group.
+    const bool oneLine = len >= lines.elements();
+    const ComputeGroup group(std::string("sort lines ") + typeid(T).name() + " " +
+                             orderVariant(size_t(lines.elements()), isAscending) +
+                             (oneLine ? " one line" : " lines"));
     Array<T> scratch = copyArray<T>(lines);
     perm = emptyArray<unsigned>(lines.dims());
     sortWithPositions<T>(scratch, perm, isAscending);
-    if (len < lines.elements()) {
+    if (!oneLine) {
         groupLines(perm, static_cast<unsigned>(len));
         lines = gatherElements<T>(lines, perm);
     } else {
@@ -91,38 +139,20 @@ void sortLines(Array<T> &lines, dim_t len, bool isAscending) {
 
 Array<unsigned> positionsInLine(const Array<unsigned> &perm, unsigned len) {
     Array<unsigned> out = emptyArray<unsigned>(perm.dims());
-    const auto positions = computeBegin<cl_uint>(perm);
-    const auto dst = computeBegin<cl_uint>(out);
     const size_t n = perm.elements();
-    runCompute(std::to_string(n) + " " + std::to_string(len), [&](bc::command_queue &queue) {
-        using bc::lambda::_1;
-        bc::transform(positions, positions + n, dst, _1 % len, queue);
-    });
+    launch(sortStep<4>("sort_place_in_line"), stepRange(n), cl::NDRange(kStepGroup), memOf(out),
+           cl_ulong(out.getOffset()), memOf(perm), cl_ulong(perm.getOffset()), cl_ulong(n),
+           cl_uint(len));
     return out;
 }
 
-namespace {
-
-// The unsigned scalar or vector of `bytes` bytes: elements are gathered by
-// their bits.
-template <size_t bytes>
-using Bits = std::conditional_t<
-    bytes == 1, cl_uchar,
-    std::conditional_t<bytes == 2, cl_ushort,
-                       std::conditional_t<bytes == 4, cl_uint,
-                                          std::conditional_t<bytes == 8, cl_ulong, bc::ulong2_>>>>;
-
-}  // namespace
-
 template <typename T>
 Array<T> gatherElements(const Array<T> &in, const Array<unsigned> &perm) {
-    using B = Bits<sizeof(T)>;
     Array<T> out = emptyArray<T>(in.dims());
-    const auto map = computeBegin<cl_uint>(perm);
     const size_t n = out.elements();
-    runCompute([&](bc::command_queue &queue) {
-        bc::gather(map, map + n, computeBegin<B>(in), computeBegin<B>(out), queue);
-    });
+    launch(sortStep<sizeof(T)>("sort_gather"), stepRange(n), cl::NDRange(kStepGroup),
+           (*out.get())(), cl_ulong(out.getOffset()), (*in.get())(), cl_ulong(in.getOffset()),
+           memOf(perm), cl_ulong(perm.getOffset()), cl_ulong(n));
     return out;
 }
 

@@ -1,6 +1,7 @@
 // What the CUDA corner detectors share: device memory for the span of one
-// call, the largest of a pixel's eight neighbours, and the append of a
-// corner to the output lists.
+// call and the append of a corner to the output lists (the largest of a
+// pixel's eight neighbours is vision/neighbour_rules.h, which the OpenCL
+// programs share).
 #pragma once
 
 #include <memory.hpp>
@@ -19,23 +20,6 @@ struct Scratch {
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
 };
-
-// The larger of the eight neighbours of *centre in a column-major image
-// whose columns are stride long, combined by pick(a, b) from the upper left
-// neighbour onwards, column by column (pick decides what a NaN does).
-template <typename T, typename Pick>
-__device__ __forceinline__ T neighbourMax(const T *centre, unsigned stride, Pick pick) {
-    const T *before = centre - stride, *after = centre + stride;
-    T m = before[-1];
-    m = pick(m, before[0]);
-    m = pick(m, before[1]);
-    m = pick(m, centre[-1]);
-    m = pick(m, centre[1]);
-    m = pick(m, after[-1]);
-    m = pick(m, after[0]);
-    m = pick(m, after[1]);
-    return m;
-}
 
 // Appends the corner (x, y) with response v to the lists, when they have
 // room; count goes on counting past it, so the caller learns how many there

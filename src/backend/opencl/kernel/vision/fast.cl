@@ -6,7 +6,8 @@
  * of each 64 x 64 tile and reserves the tile's slots by one atomic addition;
  * get_features writes each corner into a slot of its tile. Where corners are
  * reported and the neighbour maximum are the shared rules of
- * vision/fast_rules.h, embedded in front of this text.
+ * vision/fast_rules.h and vision/neighbour_rules.h, embedded in front of
+ * this text.
  */
 #define TILE_SIDE 22
 
@@ -105,7 +106,7 @@ __kernel void non_max_counts(__global unsigned *d_counts, __global unsigned *d_o
                 continue;
             }
 #if NONMAX
-            const float top = ql_fast_neighbour_max(score, d0, i, j);
+            const float top = ql_neighbour_max(score, d0, i, j);
             const float kept = v > top ? v : 0.0f;
             flags[j * d0 + i] = kept;
             if (kept != 0.0f) ++count;

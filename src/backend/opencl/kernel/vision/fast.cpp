@@ -21,6 +21,8 @@ namespace opencl {
 namespace kernel_src {
 extern const char fast_defs_cl[];
 extern const size_t fast_defs_cl_len;
+extern const char neighbour_rules_h[];
+extern const size_t neighbour_rules_h_len;
 extern const char fast_rules_h[];
 extern const size_t fast_rules_h_len;
 extern const char fast_cl[];
@@ -49,13 +51,15 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
     if (arcLength < 9 || arcLength > 16)
         QL_ERROR("FAST arcs have 9 to 16 pixels", QL_ERR_INVALID_ARGUMENT);
     static const ProgramSource defs{kernel_src::fast_defs_cl, kernel_src::fast_defs_cl_len};
+    static const ProgramSource neighbour{kernel_src::neighbour_rules_h,
+                                         kernel_src::neighbour_rules_h_len};
     static const ProgramSource rules{kernel_src::fast_rules_h, kernel_src::fast_rules_h_len};
     static const ProgramSource source{kernel_src::fast_cl, kernel_src::fast_cl_len};
     BuildOptions opts;
     opts.type<T>()
         .define("ARC_LENGTH", std::to_string(arcLength))
         .define("NONMAX", nonMax ? "1" : "0");
-    const cl::Program program = getProgram("fast", {defs, rules, source}, opts);
+    const cl::Program program = getProgram("fast", {defs, neighbour, rules, source}, opts);
     cl::Kernel locate = threadKernel(program, "locate_features");
     cl::Kernel counts = threadKernel(program, "non_max_counts");
     cl::Kernel gather = threadKernel(program, "get_features");

@@ -1,7 +1,10 @@
 /*
- * What the shared FAST rules (vision/fast_rules.h, embedded after this text)
- * need in OpenCL C.
+ * What the shared FAST rules (vision/fast_rules.h) and the neighbour maximum
+ * (vision/neighbour_rules.h), embedded after this text, need in OpenCL C:
+ * the score map is float, and a NaN score takes no part in the maximum.
  */
 #define QL_FAST_FN
-#define QL_FAST_PTR __global
-#define QL_FAST_FMAXF(a, b) fmax(a, b)
+#define QL_NEIGHBOUR_FN
+#define QL_NEIGHBOUR_PTR __global
+#define QL_NEIGHBOUR_T float
+#define QL_NEIGHBOUR_PICK(m, v) fmax(m, v)

@@ -3,8 +3,9 @@
  * products of the derivatives along both dimensions (centred inside,
  * one-sided at the ends); harris_responses the response det - k * trace^2 of
  * the smoothed products at [border, d - border); non_maximal keeps the
- * strict maxima of at least min_resp one pixel further in, each claiming a
- * candidate slot.
+ * strict maxima of at least min_resp one pixel further in (the neighbour
+ * maximum of vision/neighbour_rules.h, embedded in front of this text), each
+ * claiming a candidate slot.
  */
 inline T derivative(__global const T *line, unsigned p, unsigned n, unsigned step) {
     if (n < 2) return (T)0;
@@ -37,8 +38,6 @@ __kernel void harris_responses(__global T *resp_out, unsigned idim0, unsigned id
     resp_out[at] = det - (T)k_thr * (tr * tr);
 }
 
-inline T larger(T a, T b) { return a > b ? a : b; }
-
 __kernel void non_maximal(__global float *x_out, __global float *y_out, __global float *resp_out,
                           __global unsigned *count, unsigned idim0, unsigned idim1,
                           __global const T *resp_in, float min_resp, unsigned border_len,
@@ -47,14 +46,7 @@ __kernel void non_maximal(__global float *x_out, __global float *y_out, __global
     const unsigned x = get_global_id(0) + r, y = get_global_id(1) + r;
     if (x >= idim1 - r || y >= idim0 - r) return;
     const T v = resp_in[x * idim0 + y];
-    T m = resp_in[(x - 1) * idim0 + y - 1];
-    m = larger(m, resp_in[(x - 1) * idim0 + y]);
-    m = larger(m, resp_in[(x - 1) * idim0 + y + 1]);
-    m = larger(m, resp_in[x * idim0 + y - 1]);
-    m = larger(m, resp_in[x * idim0 + y + 1]);
-    m = larger(m, resp_in[(x + 1) * idim0 + y - 1]);
-    m = larger(m, resp_in[(x + 1) * idim0 + y]);
-    m = larger(m, resp_in[(x + 1) * idim0 + y + 1]);
+    const T m = ql_neighbour_max(resp_in, idim0, y, x);
     if (!(v > m && v >= (T)min_resp)) return;
     const unsigned slot = atomic_inc(count);
     if (slot < max_corners) {

@@ -4,7 +4,8 @@
  * pixels of the circle of radius RADIUS around it) when that sum is below g,
  * else 0, from a local tile of the 16 x 16 group and its apron;
  * non_maximal keeps the strict maxima of the 3 x 3 neighbourhood at
- * [edge + 1, d - edge - 2], each claiming a slot of the counter.
+ * [edge + 1, d - edge - 2] (the neighbour maximum of vision/neighbour_rules.h,
+ * embedded in front of this text), each claiming a slot of the counter.
  */
 #define BLOCK 16
 
@@ -40,14 +41,6 @@ __kernel void susan_responses(__global T *out, __global const T *in, unsigned in
     out[y * idim0 + x] = (T)resp;
 }
 
-inline T greater(T a, T b) {
-#if IS_FLOAT
-    if (isnan(a)) return b;
-    if (isnan(b)) return a;
-#endif
-    return a > b ? a : b;
-}
-
 __kernel void non_maximal(__global float *x_out, __global float *y_out, __global float *resp_out,
                           __global unsigned *count, unsigned idim0, unsigned idim1,
                           __global const T *resp_in, unsigned edge, unsigned max_corners) {
@@ -55,14 +48,7 @@ __kernel void non_maximal(__global float *x_out, __global float *y_out, __global
     const unsigned x = get_global_id(0) + r, y = get_global_id(1) + r;
     if (x >= idim0 - r || y >= idim1 - r) return;
     const T v = resp_in[y * idim0 + x];
-    T m = resp_in[(y - 1) * idim0 + x - 1];
-    m = greater(m, resp_in[(y - 1) * idim0 + x]);
-    m = greater(m, resp_in[(y - 1) * idim0 + x + 1]);
-    m = greater(m, resp_in[y * idim0 + x - 1]);
-    m = greater(m, resp_in[y * idim0 + x + 1]);
-    m = greater(m, resp_in[(y + 1) * idim0 + x - 1]);
-    m = greater(m, resp_in[(y + 1) * idim0 + x]);
-    m = greater(m, resp_in[(y + 1) * idim0 + x + 1]);
+    const T m = ql_neighbour_max(resp_in, idim0, x, y);
     if (!(v > m)) return;
     const unsigned slot = atomic_inc(count);
     if (slot < max_corners) {

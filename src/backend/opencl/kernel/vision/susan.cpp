@@ -1,5 +1,6 @@
-// The launchers of the SUSAN program (susan.cl): one build per element type
-// and radius; the responses and the counter are buffers of one call.
+// The launchers of the SUSAN program (susan.cl, after the neighbour maximum
+// it shares with the CUDA kernels): one build per element type and radius;
+// the responses and the counter are buffers of one call.
 #include <vision/corners.hpp>
 #include <tables/instances.hpp>
 
@@ -17,6 +18,10 @@
 namespace opencl {
 
 namespace kernel_src {
+extern const char susan_defs_cl[];
+extern const size_t susan_defs_cl_len;
+extern const char neighbour_rules_h[];
+extern const size_t neighbour_rules_h_len;
 extern const char susan_cl[];
 extern const size_t susan_cl_len;
 }  // namespace kernel_src
@@ -39,12 +44,15 @@ struct Scratch {
 template <typename T>
 unsigned susanCorners(Param x, Param y, Param score, Param in, unsigned radius, float diffThr,
                       float geomThr, unsigned edge) {
+    static const ProgramSource defs{kernel_src::susan_defs_cl, kernel_src::susan_defs_cl_len};
+    static const ProgramSource rules{kernel_src::neighbour_rules_h,
+                                     kernel_src::neighbour_rules_h_len};
     static const ProgramSource source{kernel_src::susan_cl, kernel_src::susan_cl_len};
     BuildOptions opts;
     opts.type<T>()
         .define("RADIUS", std::to_string(radius))
         .define("IS_FLOAT", std::is_floating_point<T>::value ? "1" : "0");
-    const cl::Program program = getProgram("susan", {source}, opts);
+    const cl::Program program = getProgram("susan", {defs, rules, source}, opts);
     cl::Kernel respond = threadKernel(program, "susan_responses");
     cl::Kernel maxima = threadKernel(program, "non_maximal");
 

@@ -1,0 +1,24 @@
+/*
+ * The helpers of the CPU line programs whose places chain their totals
+ * through one launch (the scans of scan_lines.cl, where_lines.cl): each
+ * place publishes its fold, then its total, in state[k] (0 nothing, 1 the
+ * fold, 2 also the total; zero before the launch), and a place looks back
+ * at the places before it for the nearest published total.
+ */
+
+/* Atomic reads of the state order the reads of fold and total after them;
+   the atomic writes order the writes before them. */
+int stateOf(global int *state, long k) { return atomic_or(state + k, 0); }
+
+/* The polls of a place's state before its fold is formed again. */
+#define PATIENCE 4096
+
+/* Waits a while for place k to publish at least its fold; 0 when it has
+   not. */
+int awaitFold(global int *state, long k) {
+    for (int i = 0; i < PATIENCE; i++) {
+        const int s = stateOf(state, k);
+        if (s != 0) return s;
+    }
+    return 0;
+}
