@@ -4,7 +4,8 @@
    file, the OpenCL programs have it embedded in front of their own text.
    Each defines before it:
      QL_NEIGHBOUR_FN          the qualifiers of a function of these rules (in
-                              CUDA a template over the element type T)
+                              CUDA a template over the pick and the element
+                              type T)
      QL_NEIGHBOUR_PTR         the address space of the map
      QL_NEIGHBOUR_T           the element type of the map
      QL_NEIGHBOUR_PICK(m, v)  the running maximum m with the next neighbour

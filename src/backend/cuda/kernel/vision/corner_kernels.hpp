@@ -1,7 +1,6 @@
 // What the CUDA corner detectors share: device memory for the span of one
-// call and the append of a corner to the output lists (the largest of a
-// pixel's eight neighbours is vision/neighbour_rules.h, which the OpenCL
-// programs share).
+// call, the largest of a pixel's eight neighbours (the rule the OpenCL
+// programs share) and the append of a corner to the output lists.
 #pragma once
 
 #include <memory.hpp>
@@ -20,6 +19,18 @@ struct Scratch {
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
 };
+
+// The largest of the eight neighbours of (i, j) in a map of row length d0,
+// shared with the OpenCL programs (vision/neighbour_rules.h):
+// ql_neighbour_max<Pick>(map, d0, i, j), where Pick()(m, v) takes the running
+// maximum m with the next neighbour v and decides what a NaN does.
+#define QL_NEIGHBOUR_FN                  \
+    template <typename Pick, typename T> \
+    __device__ __forceinline__
+#define QL_NEIGHBOUR_PTR
+#define QL_NEIGHBOUR_T T
+#define QL_NEIGHBOUR_PICK(m, v) Pick()(m, v)
+#include <vision/neighbour_rules.h>
 
 // Appends the corner (x, y) with response v to the lists, when they have
 // room; count goes on counting past it, so the caller learns how many there

@@ -114,15 +114,14 @@ __global__ void __launch_bounds__(kFastBlock *kFastBlock)
     score[j * d0 + i] = locate_features_core<T, arcLength>(tile, thr);
 }
 
-// Where corners are reported and the neighbour maximum of the float score
-// map (a NaN score takes no part), shared with the OpenCL program.
+// Where corners are reported, shared with the OpenCL program.
 #define QL_FAST_FN static __device__ __forceinline__
 #include <vision/fast_rules.h>
-#define QL_NEIGHBOUR_FN static __device__ __forceinline__
-#define QL_NEIGHBOUR_PTR
-#define QL_NEIGHBOUR_T float
-#define QL_NEIGHBOUR_PICK(m, v) fmaxf(m, v)
-#include <vision/neighbour_rules.h>
+
+// The larger of two scores; a NaN score takes no part.
+struct ScoreMax {
+    __device__ __forceinline__ float operator()(float a, float b) const { return fmaxf(a, b); }
+};
 
 template <bool nonMax>
 __global__ void __launch_bounds__(256)
@@ -141,7 +140,7 @@ __global__ void __launch_bounds__(256)
                 continue;
             }
             if (nonMax) {
-                const float top = ql_neighbour_max(score, d0, i, j);
+                const float top = ql_neighbour_max<ScoreMax>(score, d0, i, j);
                 const float kept = v > top ? v : 0.0f;
                 flags[j * d0 + i] = kept;
                 if (kept != 0.0f) ++count;

@@ -55,19 +55,12 @@ __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
 }
 
 // The larger of two responses, a NaN taken as it comes.
-template <typename T>
-__device__ __forceinline__ T larger(T a, T b) {
-    return a > b ? a : b;
-}
-
-// The neighbour maximum, shared with the OpenCL program.
-#define QL_NEIGHBOUR_FN   \
-    template <typename T> \
-    static __device__ __forceinline__
-#define QL_NEIGHBOUR_PTR
-#define QL_NEIGHBOUR_T T
-#define QL_NEIGHBOUR_PICK(m, v) larger(m, v)
-#include <vision/neighbour_rules.h>
+struct Larger {
+    template <typename T>
+    __device__ __forceinline__ T operator()(T a, T b) const {
+        return a > b ? a : b;
+    }
+};
 
 template <typename T>
 __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
@@ -79,7 +72,7 @@ __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
     const unsigned y = blockIdx.y * kHarrisBlock + threadIdx.y + r;
     if (x >= idim1 - r || y >= idim0 - r) return;
     const T v = resp_in[x * idim0 + y];
-    const T m = ql_neighbour_max(resp_in, idim0, y, x);
+    const T m = ql_neighbour_max<Larger>(resp_in, idim0, y, x);
     if (!(v > m && v >= T(min_resp))) return;
     appendCorner(x_out, y_out, resp_out, count, max_corners, x, y, float(v));
 }

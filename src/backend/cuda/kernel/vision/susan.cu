@@ -28,23 +28,16 @@ __device__ __forceinline__ T fromFloat(float v) {
 }
 
 // The larger of two responses; a NaN operand is ignored.
-template <typename T>
-__device__ __forceinline__ T greater(T a, T b) {
-    if constexpr (std::is_floating_point<T>::value) {
-        if (a != a) return b;
-        if (b != b) return a;
+struct Greater {
+    template <typename T>
+    __device__ __forceinline__ T operator()(T a, T b) const {
+        if constexpr (std::is_floating_point<T>::value) {
+            if (a != a) return b;
+            if (b != b) return a;
+        }
+        return a > b ? a : b;
     }
-    return a > b ? a : b;
-}
-
-// The neighbour maximum, shared with the OpenCL program.
-#define QL_NEIGHBOUR_FN   \
-    template <typename T> \
-    static __device__ __forceinline__
-#define QL_NEIGHBOUR_PTR
-#define QL_NEIGHBOUR_T T
-#define QL_NEIGHBOUR_PICK(m, v) greater(m, v)
-#include <vision/neighbour_rules.h>
+};
 
 template <typename T>
 __global__ void __launch_bounds__(kSusanBlock *kSusanBlock)
@@ -87,7 +80,7 @@ __global__ void __launch_bounds__(kSusanBlock *kSusanBlock)
     const unsigned y = blockIdx.y * kSusanBlock + threadIdx.y + r;
     if (x >= idim0 - r || y >= idim1 - r) return;
     const T v = resp_in[y * idim0 + x];
-    const T m = ql_neighbour_max(resp_in, idim0, x, y);
+    const T m = ql_neighbour_max<Greater>(resp_in, idim0, x, y);
     if (!(v > m)) return;
     appendCorner(x_out, y_out, resp_out, count, max_corners, x, y, float(v));
 }
