@@ -1,5 +1,6 @@
 // ql_sort, ql_sort_index and ql_sort_by_key against std::stable_sort of every
 // line, for every key type, both orders, dimensions 0 to 3.
+#include "common/entry_util.hpp"
 #include "sort_util.hpp"
 
 #include <algorithm>
@@ -58,7 +59,8 @@ TYPED_TEST(SortKeys, MatchStableReference) {
                 Handle k = toDevice(keys), v = toDevice(values);
 
                 Handle sorted, sortedValues, positions, okeys, ovals;
-                ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), k, dim, asc)) << what;
+                ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), k, dim, asc))
+                    << what << ": " << qltest::lastError();
                 expectSame(applyPositions(keys, pos, dim), sorted, what + " sort");
                 ASSERT_EQ(QL_SUCCESS,
                           ql_sort_index(sortedValues.out(), positions.out(), k, dim, asc));
@@ -111,12 +113,15 @@ TYPED_TEST(SortKeys, ManyLinesOfEveryShortLength) {
                 const Host<short> values = distinct<short>(dims, 5);
                 Handle k = toDevice(keys), v = toDevice(values);
                 Handle sorted, sv, si, ok, ov;
-                ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), k, dim, asc)) << what;
+                ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), k, dim, asc))
+                    << what << ": " << qltest::lastError();
                 expectSame(applyPositions(keys, pos, dim), sorted, what + " sort");
-                ASSERT_EQ(QL_SUCCESS, ql_sort_index(sv.out(), si.out(), k, dim, asc)) << what;
+                ASSERT_EQ(QL_SUCCESS, ql_sort_index(sv.out(), si.out(), k, dim, asc))
+                    << what << ": " << qltest::lastError();
                 expectSame(applyPositions(keys, pos, dim), sv, what + " sort_index");
                 expectSame(pos, si, what + " indices");
-                ASSERT_EQ(QL_SUCCESS, ql_sort_by_key(ok.out(), ov.out(), k, v, dim, asc)) << what;
+                ASSERT_EQ(QL_SUCCESS, ql_sort_by_key(ok.out(), ov.out(), k, v, dim, asc))
+                    << what << ": " << qltest::lastError();
                 expectSame(applyPositions(values, pos, dim), ov, what + " values");
             }
 }
@@ -181,14 +186,16 @@ TYPED_TEST(SortFloat, KeysKeepTheirBitsInLongLines) {
                 dimsText(dims) + " dim " + std::to_string(dim) + (asc ? " asc" : " desc");
             Handle k = toDevice(keys);
             Handle sv, si;
-            ASSERT_EQ(QL_SUCCESS, ql_sort_index(sv.out(), si.out(), k, dim, asc)) << what;
+            ASSERT_EQ(QL_SUCCESS, ql_sort_index(sv.out(), si.out(), k, dim, asc))
+                << what << ": " << qltest::lastError();
             expectSame(pos, si, what + " indices");
             const std::vector<T> got = readBack<T>(sv);
             ASSERT_EQ(want.data.size(), got.size());
             EXPECT_EQ(0, std::memcmp(want.data.data(), got.data(), got.size() * sizeof(T)))
                 << what << " sort_index values bit for bit";
             Handle sorted;
-            ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), k, dim, asc)) << what;
+            ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), k, dim, asc))
+                << what << ": " << qltest::lastError();
             expectSame(want, sorted, what + " sort");
             const std::vector<T> plain = readBack<T>(sorted);
             EXPECT_EQ(std::count_if(want.data.begin(), want.data.end(), signBit),
@@ -260,11 +267,14 @@ TEST(Sort, LineCountsAroundTheNarrowKeyBound) {
                 std::string(type) + " " + dimsText(dims) + (asc ? " asc" : " desc");
             const Host<unsigned> pos = sortPositions(keys, dim, asc);
             Handle sorted, sv, si, ok, ov;
-            ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), k, dim, asc)) << what;
+            ASSERT_EQ(QL_SUCCESS, ql_sort(sorted.out(), k, dim, asc))
+                << what << ": " << qltest::lastError();
             expectSame(applyPositions(keys, pos, dim), sorted, what + " sort");
-            ASSERT_EQ(QL_SUCCESS, ql_sort_index(sv.out(), si.out(), k, dim, asc)) << what;
+            ASSERT_EQ(QL_SUCCESS, ql_sort_index(sv.out(), si.out(), k, dim, asc))
+                << what << ": " << qltest::lastError();
             expectSame(pos, si, what + " indices");
-            ASSERT_EQ(QL_SUCCESS, ql_sort_by_key(ok.out(), ov.out(), k, v, dim, asc)) << what;
+            ASSERT_EQ(QL_SUCCESS, ql_sort_by_key(ok.out(), ov.out(), k, v, dim, asc))
+                << what << ": " << qltest::lastError();
             expectSame(applyPositions(values, pos, dim), ov, what + " values");
         }
     };

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,11 +33,20 @@ class TempDir {
         path_ = mkdtemp(name) ? name : "";
     }
     ~TempDir() {
-        for (const std::string &f : files()) std::remove((path_ + "/" + f).c_str());
+        for (const std::string &f : entries()) std::remove((path_ + "/" + f).c_str());
         rmdir(path_.c_str());
     }
     const std::string &path() const { return path_; }
+    // The kept binaries (the store's lock files are not among them).
     std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        for (const std::string &f : entries())
+            if (f.size() > 4 && f.compare(f.size() - 4, 4, ".bin") == 0) out.push_back(f);
+        return out;
+    }
+
+  private:
+    std::vector<std::string> entries() const {
         std::vector<std::string> out;
         if (DIR *d = opendir(path_.c_str())) {
             while (dirent *e = readdir(d))
@@ -44,7 +56,6 @@ class TempDir {
         return out;
     }
 
-  private:
     std::string path_;
 };
 
@@ -190,4 +201,29 @@ TEST(ProgramStore, BuildsKeepAndReuseBinaries) {
     compileProgram(reloaded, kSquare, len, " -D STORE_TEST=1");
     EXPECT_EQ("", std::string(reloaded.getInfo<CL_PROGRAM_SOURCE>().c_str()));
     EXPECT_EQ(want, run(reloaded));
+}
+
+// Holders of one key's lock take turns, across threads as across processes;
+// keys of other stripes do not wait.
+TEST(ProgramStore, LockMakesBuildersOfOneProgramTakeTurns) {
+    TempDir dir;
+    const store::Digest key{1, 7};
+    std::atomic<bool> released{false}, sawRelease{false};
+    std::thread other;
+    {
+        store::Lock first(dir.path(), key);
+        ASSERT_TRUE(first.held());
+        store::Lock elsewhere(dir.path(), store::Digest{1, 8});
+        EXPECT_TRUE(elsewhere.held());
+        other = std::thread([&] {
+            store::Lock second(dir.path(), key);
+            sawRelease = released.load() && second.held();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        released = true;
+    }
+    other.join();
+    EXPECT_TRUE(sawRelease);
+    EXPECT_FALSE(store::Lock("", key).held());
+    EXPECT_FALSE(store::Lock("/proc/no-such-place", key).held());
 }

@@ -88,15 +88,22 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
         const cl::Device &device = deviceAt(-1);
         const std::string dir = store::directory();
         store::Digest key;
+        store::Lock lock;
         if (!dir.empty()) {
             std::vector<std::string> parts = deviceIdentity(device);
             parts.push_back(buildOptions);
             parts.insert(parts.end(), list.begin(), list.end());
             key = store::digestOf(parts);
             if (buildFromStore(prog, device, dir, key, buildOptions)) return;
+            // Another process may be building this program: wait for it, and
+            // take its binary when it kept one.
+            lock = store::Lock(dir, key);
+            if (buildFromStore(prog, device, dir, key, buildOptions)) return;
         }
         prog = cl::Program(activeContext(), list);
-        prog.build(std::vector<cl::Device>{device}, buildOptions.c_str());
+        retryBuildFailures<cl::Error>(
+            [&] { prog.build(std::vector<cl::Device>{device}, buildOptions.c_str()); },
+            [](const cl::Error &err) { return err.err(); });
         if (!dir.empty()) keepInStore(prog, dir, key);
     } catch (...) {
         const std::string show = common::readEnvironment("QL_OPENCL_SHOW_BUILD_INFO");

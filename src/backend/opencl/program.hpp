@@ -27,4 +27,28 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
                     std::string options);
 void compileProgram(cl::Program &prog, const char *source, const int length, std::string options);
 
+// How many times a build that reports CL_BUILD_PROGRAM_FAILURE is tried. An
+// implementation with an on-disk kernel cache can fail the build of a program
+// that another process is building at the same moment (PoCL's log then says
+// only that the device failed to build it), and building the same program
+// again succeeds. A source with an error fails every attempt and is reported
+// after the last one.
+constexpr int buildAttempts = 3;
+
+// Calls build() until it returns, or until it throws an Error whose code
+// (codeOf(err)) is not CL_BUILD_PROGRAM_FAILURE or buildAttempts builds have
+// failed; then the last error propagates. build must be safe to call again
+// after it threw.
+template <typename Error, typename Build, typename CodeOf>
+void retryBuildFailures(Build &&build, CodeOf &&codeOf) {
+    for (int attempt = 1;; attempt++) {
+        try {
+            build();
+            return;
+        } catch (const Error &err) {
+            if (codeOf(err) != CL_BUILD_PROGRAM_FAILURE || attempt >= buildAttempts) throw;
+        }
+    }
+}
+
 }  // namespace opencl

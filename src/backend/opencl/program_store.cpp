@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +155,40 @@ void save(const std::string &dir, const Digest &key, const std::vector<unsigned 
     }
     chmod(tempName.c_str(), 0600);
     if (std::rename(tempName.c_str(), fileOf(dir, key).c_str()) != 0) std::remove(tempName.c_str());
+}
+
+Lock::Lock(const std::string &dir, const Digest &key) {
+    if (dir.empty() || !makeDirectories(dir)) return;
+    const std::string name = dir + "/lock-" + std::to_string(key.low % kLockStripes);
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    int taken;
+    do {
+        taken = flock(fd, LOCK_EX);
+    } while (taken != 0 && errno == EINTR);
+    if (taken != 0) {
+        close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+Lock::Lock(Lock &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+Lock &Lock::operator=(Lock &&other) noexcept {
+    if (this != &other) {
+        this->~Lock();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+Lock::~Lock() {
+    if (fd_ < 0) return;
+    flock(fd_, LOCK_UN);
+    close(fd_);
+    fd_ = -1;
 }
 
 }  // namespace store

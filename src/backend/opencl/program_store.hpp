@@ -37,5 +37,28 @@ std::vector<unsigned char> load(const std::string &dir, const Digest &key);
 // the program is then built from source next time.
 void save(const std::string &dir, const Digest &key, const std::vector<unsigned char> &binary);
 
+// Holds, while it lives, one of kLockStripes lock files of the directory,
+// chosen by key: processes and threads that build the same program take
+// turns. PoCL's on-disk kernel cache is not safe for two processes that
+// build one program and read its binary at the same moment (a read of the
+// binary can crash inside the implementation), and the one that waits then
+// finds the program in the store instead of building it again. Without a
+// directory, or when the lock file cannot be opened, it holds nothing.
+class Lock {
+  public:
+    static constexpr unsigned kLockStripes = 64;
+    Lock() = default;
+    Lock(const std::string &dir, const Digest &key);
+    Lock(Lock &&other) noexcept;
+    Lock &operator=(Lock &&other) noexcept;
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+    ~Lock();
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
 }  // namespace store
 }  // namespace opencl

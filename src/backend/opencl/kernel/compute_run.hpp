@@ -7,6 +7,7 @@
 #include "err_opencl.hpp"
 #include "kernel/compute_store.hpp"
 #include "platform.hpp"
+#include "program.hpp"
 
 #include <boost/compute/command_queue.hpp>
 #include <boost/compute/exception/opencl_error.hpp>
@@ -79,17 +80,25 @@ void withKeyOrder(bool isAscending, Work &&work) {
 // type of work (one per call site and type), and come back from it in the
 // next process. A work whose programs depend on its sizes names them in
 // variant: its first call in a later process then loads the programs that
-// variant used, not every program the site has made. Errors of the
-// device library keep their meaning: out of memory stays 101, other
-// OpenCL failures and foreign exceptions become 998 with their text.
+// variant used, not every program the site has made. work must give the
+// same result when it runs again after it threw part-way (an in-place sort
+// of keys it already partly sorted, a transform recomputed from its input):
+// a failed build runs it again. Errors of the device library keep their
+// meaning: out of memory stays 101, other OpenCL failures and foreign
+// exceptions become 998 with their text.
 template <typename Work>
 void runCompute(const std::string &variant, Work &&work) {
     try {
         const char *site = typeid(Work).name();
+        const store::Lock lock = lockComputeCall(site, variant);
         restoreComputePrograms(site, variant);
         markComputeCall(site, variant);
         bc::command_queue queue = computeQueue();
-        work(queue);
+        // A device-library build that failed (see retryBuildFailures) runs
+        // work again from its start: nothing is cached for the failed
+        // program, so it is built anew.
+        retryBuildFailures<bc::opencl_error>(
+            [&] { work(queue); }, [](const bc::opencl_error &err) { return err.error_code(); });
         keepComputePrograms(site, variant);
         if (synchronousCalls()) queue.finish();
     } catch (const common::QlError &) {

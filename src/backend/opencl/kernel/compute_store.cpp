@@ -157,6 +157,8 @@ struct SeenPrograms {
     std::set<std::pair<cl_context, std::string>> restoredVariants;
     // Variant lists known to name exactly what their call uses.
     std::set<std::pair<cl_context, std::string>> settledVariants;
+    // Calls (site and variant) that ran once: their programs are cached.
+    std::set<std::pair<cl_context, std::string>> calledOnce;
     // Whether a mark stands in the cache for the running call.
     bool marked = false;
     std::set<ProgramId> known;
@@ -247,6 +249,21 @@ bool restoreList(const std::string &dir, cl_context ctx, const store::Digest &li
 }
 
 }  // namespace
+
+store::Lock lockComputeCall(const char *site, const std::string &variant) {
+    const std::string dir = store::directory();
+    if (dir.empty()) return store::Lock();
+    try {
+        const cl_context ctx = activeContext()();
+        if (!seen.calledOnce.emplace(ctx, variantName(site, variant)).second) return store::Lock();
+        // One lock for every such call: the device library builds a program
+        // where its algorithm needs it, and other call sites share it.
+        static const store::Digest builds = store::digestOf({"boost.compute builds"});
+        return store::Lock(dir, builds);
+    } catch (...) {
+        return store::Lock();
+    }
+}
 
 void restoreComputePrograms(const char *site, const std::string &variant) {
     const std::string dir = store::directory();

@@ -12,11 +12,19 @@
 // itself, as it would without the store.
 #pragma once
 
+#include "program_store.hpp"
+
 #include <string>
 
 namespace opencl {
 namespace kernel {
 
+// For the first call of site and variant on this thread and context: the
+// store's lock for device-library calls, held while the call restores,
+// builds and keeps its programs, so that no two processes build one program
+// or read its binary side by side (see store::Lock); one that waits restores
+// what the other kept. Later calls build nothing and get no lock.
+store::Lock lockComputeCall(const char *site, const std::string &variant);
 // Puts the programs kept for site into Boost.Compute's program cache of the
 // active context and this thread, once per context and thread. A call whose
 // programs depend on its arguments (a size, a line length) names them in
