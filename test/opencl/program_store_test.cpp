@@ -37,7 +37,7 @@ class TempDir {
         rmdir(path_.c_str());
     }
     const std::string &path() const { return path_; }
-    // The kept binaries (the store's lock files are not among them).
+    // The kept binaries.
     std::vector<std::string> files() const {
         std::vector<std::string> out;
         for (const std::string &f : entries())
@@ -91,6 +91,12 @@ TEST(ProgramStore, DirectoryFromTheEnvironment) {
         ocltest::ScopedEnv off("QL_OPENCL_PROGRAM_CACHE", "0");
         EXPECT_EQ("", store::directory());
     }
+    {
+        // Lock files stay in the user's cache whatever store a process uses.
+        ocltest::ScopedEnv other("QL_OPENCL_PROGRAM_CACHE", "/tmp/elsewhere");
+        ocltest::ScopedEnv xdg("XDG_CACHE_HOME", "/somewhere");
+        EXPECT_EQ("/somewhere/quelor/locks", store::lockDirectory());
+    }
     ocltest::ScopedEnv unset("QL_OPENCL_PROGRAM_CACHE", nullptr);
     {
         ocltest::ScopedEnv xdg("XDG_CACHE_HOME", "/somewhere");
@@ -100,6 +106,7 @@ TEST(ProgramStore, DirectoryFromTheEnvironment) {
     {
         ocltest::ScopedEnv home("HOME", "/home/user");
         EXPECT_EQ("/home/user/.cache/quelor/opencl", store::directory());
+        EXPECT_EQ("/home/user/.cache/quelor/locks", store::lockDirectory());
     }
     ocltest::ScopedEnv noHome("HOME", nullptr);
     EXPECT_EQ("", store::directory());

@@ -97,7 +97,7 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
             if (buildFromStore(prog, device, dir, key, buildOptions)) return;
             // Another process may be building this program: wait for it, and
             // take its binary when it kept one.
-            lock = store::Lock(dir, key);
+            lock = store::Lock(store::lockDirectory(), key);
             if (buildFromStore(prog, device, dir, key, buildOptions)) return;
         }
         prog = cl::Program(activeContext(), list);

@@ -113,6 +113,14 @@ std::string directory() {
     return "";
 }
 
+std::string lockDirectory() {
+    const std::string xdg = common::readEnvironment("XDG_CACHE_HOME");
+    if (!xdg.empty() && xdg[0] == '/') return xdg + "/quelor/locks";
+    const std::string home = common::readEnvironment("HOME");
+    if (!home.empty() && home[0] == '/') return home + "/.cache/quelor/locks";
+    return directory();
+}
+
 std::vector<unsigned char> load(const std::string &dir, const Digest &key) {
     if (dir.empty()) return {};
     std::ifstream in(fileOf(dir, key), std::ios::binary);

@@ -37,6 +37,13 @@ std::vector<unsigned char> load(const std::string &dir, const Digest &key);
 // the program is then built from source next time.
 void save(const std::string &dir, const Digest &key, const std::vector<unsigned char> &binary);
 
+// Where the lock files of Lock are kept: beside the user's cache
+// ($XDG_CACHE_HOME/quelor/locks or ~/.cache/quelor/locks), not in the store,
+// so that processes keeping their programs in different stores still take
+// turns on the OpenCL implementation's cache they share; the store's
+// directory when there is no such place.
+std::string lockDirectory();
+
 // Holds, while it lives, one of kLockStripes lock files of the directory,
 // chosen by key: processes and threads that build the same program take
 // turns. PoCL's on-disk kernel cache is not safe for two processes that

@@ -259,7 +259,7 @@ store::Lock lockComputeCall(const char *site, const std::string &variant) {
         // One lock for every such call: the device library builds a program
         // where its algorithm needs it, and other call sites share it.
         static const store::Digest builds = store::digestOf({"boost.compute builds"});
-        return store::Lock(dir, builds);
+        return store::Lock(store::lockDirectory(), builds);
     } catch (...) {
         return store::Lock();
     }
