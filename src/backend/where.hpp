@@ -25,8 +25,8 @@ namespace kernel {
 // for the device), and the index kernel, which places each non-zero
 // element's linear index at its rank. On a CPU device the OpenCL backend
 // reads the input once instead: bands of rows collect their indices on a
-// scratch column, and after the scan of their counts and the read of the
-// total each band's indices are moved to their place.
+// scratch column, and once their counts are read back (or scanned, when
+// they are many) each band's indices are moved to their place.
 template <typename T>
 Array<uint> where(InParam<T> in);
 

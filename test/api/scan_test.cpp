@@ -584,6 +584,23 @@ TEST(Where, EveryPatternOfEightElements) {
     expectWhereMatches(signs, {40, 1, 1, 1});
 }
 
+// A view's rows are not joined into one: up to a few thousand work-items
+// (one per row here) the host adds up their counts and each one adds up
+// those before its own; past that the counts are scanned on the device.
+TEST(Where, ViewsOfFewAndOfManyRows) {
+    for (dim_t rows : {dim_t(7), dim_t(4000), dim_t(4096), dim_t(4097), dim_t(9000)}) {
+        SCOPED_TRACE(::testing::Message() << rows << " rows");
+        std::vector<int> values(static_cast<size_t>(3 * rows));
+        for (size_t i = 0; i < values.size(); i++) values[i] = whereValue<int>(i);
+        Handle parent = hostArray(values, {3, rows});
+        Handle view = viewOf<int>(parent, {{1, 2, 1}, {0, rows - 1, 1}});
+        const std::vector<int> seen = gather(values, 1, dimsOf(view), {1, 3});
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_where(out.out(), view)) << lastError();
+        EXPECT_EQ(qltest::serialWhere(seen, hostNonZero<int>), readBack<unsigned>(out));
+    }
+}
+
 TEST(Where, CountsWithinAViewsOwnExtents) {
     std::vector<short> values(9 * 8 * 3);
     for (size_t i = 0; i < values.size(); i++) values[i] = whereValue<short>(i);

@@ -8,11 +8,14 @@
 #include <err_opencl.hpp>
 #include <kernel/line_bands.hpp>
 #include <kernel/scan.hpp>
+#include <kernel/where_lines.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace opencl {
 
@@ -39,11 +42,20 @@ void get_out_idx(const Param &out, const Param &otmp, const Param &rtmp, const P
            plan.blocks[1], plan.lim());
 }
 
+namespace {
+std::atomic<bool> compressAllowed{true};
+}  // namespace
+
+void allowWhereCompress(bool allowed) { compressAllowed = allowed; }
+
+// Counts of where's work-items up to which the host adds them up.
+constexpr std::int64_t kHostCounts = 4096;
+
 // where on a CPU device: one read of the input, whose rows (the whole
 // array as one row when it is contiguous) are cut into bands that collect
-// their indices on a scratch place per element; their counts are scanned,
-// the total read back to size the output, and each band's indices moved
-// into place.
+// their indices on a scratch place per element; their counts give the
+// total that sizes the output and each band's place in it, where the
+// band's indices are moved.
 template <typename T>
 Array<uint> whereLines(Param in) {
     static const ProgramSource src{kernel_src::where_lines_cl, kernel_src::where_lines_cl_len};
@@ -62,6 +74,7 @@ Array<uint> whereLines(Param in) {
     constexpr bool cplx = std::is_same<T, cfloat>::value || std::is_same<T, cdouble>::value;
     BuildOptions opts;
     opts.type<T>().define("CPLX", cplx ? "1" : "0");
+    if (!compressAllowed) opts.define("WHERE_PORTABLE", "1");
     const cl::Program program = getProgram("where_lines", {linePlacesSource(), src}, opts);
 
     Array<uint> scratch = emptyArray<uint>(ql::dim4(n, 1, 1, 1));
@@ -72,17 +85,29 @@ Array<uint> whereLines(Param in) {
     launch(threadKernel(program, "where_collect_kernel"), cl::NDRange(range.global),
            cl::NDRange(range.local), *scratchParam.data, *countsParam.data, in, cl_long(b.count),
            cl_long(items), cl_long(b.band));
-    scan<ql_add_t, uint, uint>(countsParam, countsParam, 0);
-
+    // Few counts (a contiguous input is cut into a few bands per compute
+    // unit) are read back whole and added up here, and each gather work-item
+    // adds up those before its own: one blocking read and no scan launches,
+    // whose fixed cost is a large part of the whole on a CPU device. Many
+    // counts (many rows) are scanned on the device.
+    const bool scanned = items > kHostCounts;
     uint count = 0;
-    QL_CL_GUARD(activeQueue().enqueueReadBuffer(
-        *countsParam.data, CL_TRUE, size_t(items - 1) * sizeof(uint), sizeof(uint), &count));
+    if (scanned) {
+        scan<ql_add_t, uint, uint>(countsParam, countsParam, 0);
+        QL_CL_GUARD(activeQueue().enqueueReadBuffer(
+            *countsParam.data, CL_TRUE, size_t(items - 1) * sizeof(uint), sizeof(uint), &count));
+    } else {
+        std::vector<uint> found(static_cast<size_t>(items));
+        QL_CL_GUARD(activeQueue().enqueueReadBuffer(*countsParam.data, CL_TRUE, 0,
+                                                    found.size() * sizeof(uint), found.data()));
+        for (uint f : found) count += f;
+    }
     Array<uint> out = emptyArray<uint>(ql::dim4(count, 1, 1, 1));
     if (count > 0) {
         const Param outParam = out;
         launch(threadKernel(program, "where_gather_kernel"), cl::NDRange(range.global),
                cl::NDRange(range.local), *outParam.data, *scratchParam.data, *countsParam.data,
-               in.info, cl_long(b.count), cl_long(items), cl_long(b.band));
+               in.info, cl_long(b.count), cl_long(items), cl_long(b.band), cl_int(scanned ? 1 : 0));
     }
     return out;
 }
