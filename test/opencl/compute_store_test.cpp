@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <cstdio>
 #include <dirent.h>
+#include <memory>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -62,19 +63,38 @@ void onFreshThread(F &&f) {
     t.join();
 }
 
+// Each test's own program store in a temporary folder, removed after it,
+// and the data its Boost.Compute calls sort and double, with their results.
+class ComputeProgramStore : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/ql_compute_store_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(name));
+        dir = name;
+        use.reset(new ocltest::ScopedEnv("QL_OPENCL_PROGRAM_CACHE", dir.c_str()));
+        host.resize(1000);
+        for (size_t i = 0; i < host.size(); i++) host[i] = float((i * 7919) % 1009) - 500.f;
+        sorted = doubled = host;
+        std::sort(sorted.begin(), sorted.end());
+        for (float &v : doubled) v *= 2.f;
+    }
+
+    void TearDown() override {
+        use.reset();
+        if (dir.empty()) return;
+        for (const std::string &file : binFiles(dir)) std::remove((dir + "/" + file).c_str());
+        rmdir(dir.c_str());
+    }
+
+    std::string dir;
+    std::unique_ptr<ocltest::ScopedEnv> use;
+    std::vector<float> host, sorted, doubled, got;
+};
+
 }  // namespace
 
-TEST(ComputeProgramStore, ProgramsComeBackFromTheStore) {
-    char name[] = "/tmp/ql_compute_store_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(name));
-    const std::string dir = name;
-    ocltest::ScopedEnv use("QL_OPENCL_PROGRAM_CACHE", dir.c_str());
-
-    std::vector<float> host(1000);
-    for (size_t i = 0; i < host.size(); i++) host[i] = float((i * 7919) % 1009) - 500.f;
-    std::vector<float> want = host;
-    std::sort(want.begin(), want.end());
-    std::vector<float> got;
+TEST_F(ComputeProgramStore, ProgramsComeBackFromTheStore) {
+    const std::vector<float> &want = sorted;
     auto work = [&](bc::command_queue &queue) {
         bc::vector<float> v(host.begin(), host.end(), queue);
         bc::sort(v.begin(), v.end(), queue);
@@ -137,27 +157,13 @@ TEST(ComputeProgramStore, ProgramsComeBackFromTheStore) {
         });
         EXPECT_EQ(want, got) << d.what;
     }
-
-    for (const std::string &file : binFiles(dir)) std::remove((dir + "/" + file).c_str());
-    rmdir(dir.c_str());
 }
 
 // A site whose calls need different programs per variant: a later thread's
 // first call of a variant gets back what that variant used, and a variant
 // without a list of its own everything the site kept.
-TEST(ComputeProgramStore, VariantsRestoreWhatTheyUsed) {
-    char name[] = "/tmp/ql_compute_variants_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(name));
-    const std::string dir = name;
-    ocltest::ScopedEnv use("QL_OPENCL_PROGRAM_CACHE", dir.c_str());
-
-    std::vector<float> host(1000);
-    for (size_t i = 0; i < host.size(); i++) host[i] = float((i * 7919) % 1009) - 500.f;
-    std::vector<float> sorted = host, doubled = host;
-    std::sort(sorted.begin(), sorted.end());
-    for (float &v : doubled) v *= 2.f;
+TEST_F(ComputeProgramStore, VariantsRestoreWhatTheyUsed) {
     bool sorting = true;
-    std::vector<float> got;
     auto work = [&](bc::command_queue &queue) {
         bc::vector<float> v(host.begin(), host.end(), queue);
         if (sorting) {
@@ -222,26 +228,12 @@ TEST(ComputeProgramStore, VariantsRestoreWhatTheyUsed) {
         EXPECT_EQ(0u, cachedPrograms());
         run(true, "sort");
     });
-
-    for (const std::string &file : binFiles(dir)) std::remove((dir + "/" + file).c_str());
-    rmdir(dir.c_str());
 }
 
 // Calls of a group: a later thread that opens the group gets back what all
 // of its calls used before the first runs; a group with a call that cannot
 // name its programs, or that ends in an exception, keeps no list.
-TEST(ComputeProgramStore, GroupsRestoreTheProgramsOfAllTheirCalls) {
-    char name[] = "/tmp/ql_compute_groups_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(name));
-    const std::string dir = name;
-    ocltest::ScopedEnv use("QL_OPENCL_PROGRAM_CACHE", dir.c_str());
-
-    std::vector<float> host(1000);
-    for (size_t i = 0; i < host.size(); i++) host[i] = float((i * 7919) % 1009) - 500.f;
-    std::vector<float> sorted = host, doubled = host;
-    std::sort(sorted.begin(), sorted.end());
-    for (float &v : doubled) v *= 2.f;
-    std::vector<float> got;
+TEST_F(ComputeProgramStore, GroupsRestoreTheProgramsOfAllTheirCalls) {
     auto sortWork = [&](bc::command_queue &queue) {
         bc::vector<float> v(host.begin(), host.end(), queue);
         bc::sort(v.begin(), v.end(), queue);
@@ -302,7 +294,4 @@ TEST(ComputeProgramStore, GroupsRestoreTheProgramsOfAllTheirCalls) {
             runBoth("sort");
         });
     }
-
-    for (const std::string &file : binFiles(dir)) std::remove((dir + "/" + file).c_str());
-    rmdir(dir.c_str());
 }

@@ -18,6 +18,16 @@ namespace opencl {
 cl::Buffer *allocDeviceBuffer(dim_t bytes);
 void freeDeviceBuffer(cl::Buffer *buffer);
 
+// A buffer of the device memory manager for the span of one call.
+struct ScratchBuffer {
+    cl::Buffer *buffer;
+    explicit ScratchBuffer(dim_t bytes) : buffer(allocDeviceBuffer(bytes)) {}
+    ~ScratchBuffer() { freeDeviceBuffer(buffer); }
+    ScratchBuffer(const ScratchBuffer &) = delete;
+    ScratchBuffer &operator=(const ScratchBuffer &) = delete;
+    cl_mem mem() const { return (*buffer)(); }
+};
+
 // The shared reference through which arrays hold buffer: one control block
 // per buffer, so arrays that adopt the same buffer release it once.
 std::shared_ptr<cl::Buffer> shareBuffer(cl::Buffer *buffer);

@@ -18,10 +18,14 @@
  * to OpenCL C alone where the device's compiler offers a compress
  * instruction.
  */
-#if !CPLX && !defined(WHERE_PORTABLE) && defined(__AVX512F__)
-#define WHERE_COMPRESS 1
-#else
 #define WHERE_COMPRESS 0
+#if !CPLX && !defined(WHERE_PORTABLE) && defined(__AVX512F__) && defined(__has_builtin)
+#if __has_builtin(__builtin_ia32_compresssi512_mask) &&                                         \
+    __has_builtin(__builtin_ia32_cmpd512_mask) && __has_builtin(__builtin_nontemporal_store) && \
+    __has_builtin(__builtin_ia32_sfence)
+#undef WHERE_COMPRESS
+#define WHERE_COMPRESS 1
+#endif
 #endif
 #define WHERE_CAT(a, b) a##b
 #define WHERE_VEC(t, n) WHERE_CAT(t, n)
@@ -156,6 +160,18 @@ kernel void where_gather_kernel(global uint *oData, const global uint *scratch,
     const global uint *src = scratch + place.row * iInfo.dims[0] + place.first;
     global uint *dst = oData + start;
     uint k = 0;
+#if WHERE_COMPRESS
+    /* As in the collect: the whole 64-byte lines of the output go out with
+       non-temporal stores, the parts of lines at either end with plain ones
+       (the neighbouring bands write the rest of those lines). */
+    const uint head = min(found, (uint)((16 - (((ulong)dst / sizeof(uint)) & 15)) & 15));
+    for (; k < head; k++) dst[k] = src[k];
+    for (; k + 16 <= found; k += 16)
+        __builtin_nontemporal_store(vload16(0, src + k), (global uint16 *)(dst + k));
+    for (; k < found; k++) dst[k] = src[k];
+    __builtin_ia32_sfence();
+#else
     for (; k + 8 <= found; k += 8) vstore8(vload8(0, src + k), 0, dst + k);
     for (; k < found; k++) dst[k] = src[k];
+#endif
 }

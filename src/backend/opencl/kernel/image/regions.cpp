@@ -37,16 +37,6 @@ std::string noLabelText() {
     return "65535";
 }
 
-// A buffer of the device memory manager for the span of one call.
-struct DeviceScratch {
-    cl::Buffer *buffer;
-    explicit DeviceScratch(dim_t bytes) : buffer(allocDeviceBuffer(bytes)) {}
-    ~DeviceScratch() { freeDeviceBuffer(buffer); }
-    DeviceScratch(const DeviceScratch &) = delete;
-    DeviceScratch &operator=(const DeviceScratch &) = delete;
-    cl_mem mem() const { return (*buffer)(); }
-};
-
 }  // namespace
 
 template <typename T>
@@ -67,10 +57,10 @@ void regions(Param out, const Param in, const bool fullConn) {
     cl::Kernel relabelKernel = getKernel(key, {source}, "final_relabel", opts);
     const cl::NDRange local(16, 16);
     const cl::NDRange global(groupsOf(d0, 32) * 16, groupsOf(d1, 32) * 16);
-    DeviceScratch flag(sizeof(int));
-    DeviceScratch sorted(pixels * dim_t(sizeof(T)));
-    DeviceScratch present((pixels + 1) * dim_t(sizeof(T)));
-    DeviceScratch table((pixels + 1) * dim_t(sizeof(T)));
+    ScratchBuffer flag(sizeof(int));
+    ScratchBuffer sorted(pixels * dim_t(sizeof(T)));
+    ScratchBuffer present((pixels + 1) * dim_t(sizeof(T)));
+    ScratchBuffer table((pixels + 1) * dim_t(sizeof(T)));
     for (dim_t slice = 0; slice < in.info.dims[2]; ++slice) {
         Param labels = out;
         labels.info.offset = out.info.offset + slice * out.info.strides[2];

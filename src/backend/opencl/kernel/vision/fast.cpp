@@ -31,20 +31,6 @@ extern const size_t fast_cl_len;
 
 namespace kernel {
 
-namespace {
-
-// A buffer of the device memory manager for the span of one call.
-struct Scratch {
-    cl::Buffer *buffer;
-    explicit Scratch(dim_t bytes) : buffer(allocDeviceBuffer(bytes)) {}
-    ~Scratch() { freeDeviceBuffer(buffer); }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    cl_mem mem() const { return (*buffer)(); }
-};
-
-}  // namespace
-
 template <typename T>
 unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Param in, float thr,
                      unsigned arcLength, bool nonMax, unsigned budget, unsigned edge) {
@@ -65,9 +51,9 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
     cl::Kernel gather = threadKernel(program, "get_features");
 
     const dim_t d0 = in.info.dims[0], d1 = in.info.dims[1];
-    Scratch scores(d0 * d1 * dim_t(sizeof(float)));
-    std::unique_ptr<Scratch> flagMap;
-    if (nonMax) flagMap.reset(new Scratch(d0 * d1 * dim_t(sizeof(float))));
+    ScratchBuffer scores(d0 * d1 * dim_t(sizeof(float)));
+    std::unique_ptr<ScratchBuffer> flagMap;
+    if (nonMax) flagMap.reset(new ScratchBuffer(d0 * d1 * dim_t(sizeof(float))));
     const cl_mem flags = nonMax ? flagMap->mem() : scores.mem();
 
     constexpr size_t group = 16;
@@ -79,7 +65,7 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
 
     const size_t tilesX = groupsOf(d0, 64), tilesY = groupsOf(d1, 64);
     const cl::NDRange tileGlobal(tilesX * 32, tilesY * 8), tileLocal(32, 8);
-    Scratch total(sizeof(unsigned)), tileCounts(dim_t(tilesX * tilesY * sizeof(unsigned))),
+    ScratchBuffer total(sizeof(unsigned)), tileCounts(dim_t(tilesX * tilesY * sizeof(unsigned))),
         tileOffsets(dim_t(tilesX * tilesY * sizeof(unsigned)));
     unsigned found = 0;
     QL_CL_GUARD(

@@ -27,15 +27,6 @@ namespace kernel {
 
 namespace {
 
-struct Scratch {
-    cl::Buffer *buffer;
-    explicit Scratch(dim_t bytes) : buffer(allocDeviceBuffer(bytes)) {}
-    ~Scratch() { freeDeviceBuffer(buffer); }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    cl_mem mem() const { return (*buffer)(); }
-};
-
 constexpr size_t kGroup = 16;
 
 template <typename T>
@@ -70,11 +61,11 @@ unsigned harrisCorners(Param x, Param y, Param score, Param ixx, Param ixy, Para
     cl::Kernel respond = threadKernel(program, "harris_responses");
     cl::Kernel maxima = threadKernel(program, "non_maximal");
     const unsigned d0 = unsigned(ixx.info.dims[0]), d1 = unsigned(ixx.info.dims[1]);
-    Scratch responses(dim_t(d0) * d1 * dim_t(sizeof(T)));
+    ScratchBuffer responses(dim_t(d0) * d1 * dim_t(sizeof(T)));
     launch(respond, over(dim_t(d1) - 2 * dim_t(border), dim_t(d0) - 2 * dim_t(border)),
            cl::NDRange(kGroup, kGroup), responses.mem(), d0, d1, (*ixx.data)(), (*ixy.data)(),
            (*iyy.data)(), kThr, border);
-    Scratch counter(sizeof(unsigned));
+    ScratchBuffer counter(sizeof(unsigned));
     unsigned found = 0;
     QL_CL_GUARD(
         activeQueue().enqueueWriteBuffer(*counter.buffer, CL_TRUE, 0, sizeof(unsigned), &found));

@@ -28,19 +28,6 @@ extern const size_t susan_cl_len;
 
 namespace kernel {
 
-namespace {
-
-struct Scratch {
-    cl::Buffer *buffer;
-    explicit Scratch(dim_t bytes) : buffer(allocDeviceBuffer(bytes)) {}
-    ~Scratch() { freeDeviceBuffer(buffer); }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    cl_mem mem() const { return (*buffer)(); }
-};
-
-}  // namespace
-
 template <typename T>
 unsigned susanCorners(Param x, Param y, Param score, Param in, unsigned radius, float diffThr,
                       float geomThr, unsigned edge) {
@@ -58,7 +45,7 @@ unsigned susanCorners(Param x, Param y, Param score, Param in, unsigned radius, 
 
     const unsigned d0 = unsigned(in.info.dims[0]), d1 = unsigned(in.info.dims[1]);
     const unsigned capacity = unsigned(x.info.dims[0]);
-    Scratch responses(dim_t(d0) * d1 * dim_t(sizeof(T)));
+    ScratchBuffer responses(dim_t(d0) * d1 * dim_t(sizeof(T)));
     constexpr size_t group = 16;
     const size_t side = group + 2 * size_t(radius);
     launch(respond,
@@ -68,7 +55,7 @@ unsigned susanCorners(Param x, Param y, Param score, Param in, unsigned radius, 
            d1, diffThr, geomThr, edge, cl::Local(side * side * sizeof(T)));
 
     const unsigned r = edge + 1;
-    Scratch counter(sizeof(unsigned));
+    ScratchBuffer counter(sizeof(unsigned));
     unsigned found = 0;
     QL_CL_GUARD(
         activeQueue().enqueueWriteBuffer(*counter.buffer, CL_TRUE, 0, sizeof(unsigned), &found));
