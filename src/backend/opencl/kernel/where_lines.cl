@@ -22,11 +22,13 @@
 #if !CPLX && !defined(WHERE_PORTABLE) && defined(__AVX512F__) && defined(__has_builtin)
 #if __has_builtin(__builtin_ia32_compresssi512_mask) &&                                         \
     __has_builtin(__builtin_ia32_cmpd512_mask) && __has_builtin(__builtin_nontemporal_store) && \
-    __has_builtin(__builtin_ia32_sfence)
+    __has_builtin(__builtin_ia32_sfence) && __has_builtin(__builtin_prefetch)
 #undef WHERE_COMPRESS
 #define WHERE_COMPRESS 1
 #endif
 #endif
+/* How far ahead of its reads the compress path asks for input lines. */
+#define WHERE_AHEAD 2048
 #define WHERE_CAT(a, b) a##b
 #define WHERE_VEC(t, n) WHERE_CAT(t, n)
 #define VEC8 WHERE_VEC(T, 8)
@@ -75,6 +77,14 @@ kernel void where_collect_kernel(global uint *scratch, global uint *counts, cons
     uint staged = 0;
     uint room = 16 - (uint)(((ulong)dst / sizeof(uint)) & 15);
     for (; j + 16 <= last; j += 16) {
+        /* Ask for the lines WHERE_AHEAD bytes on, without a place in the
+           outer caches: the hardware's own prefetch stops at each 4 KiB
+           page, and the input is read once. The device's compiler keeps one
+           flat memory for every address space, so the private pointer made
+           from the address names the same byte. */
+        const ulong ahead = (ulong)(src + j) + WHERE_AHEAD;
+        for (uint k = 0; k < 16 * sizeof(T); k += 64)
+            __builtin_prefetch((const void *)(ahead + k), 0, 0);
         const int16 nonZero = convert_int16(vload16(0, src + j) != (VEC16)(0));
         const ushort m =
             __builtin_ia32_cmpd512_mask(nonZero, (int16)(0), 4 /* not equal */, (ushort)0xffff);
@@ -166,8 +176,10 @@ kernel void where_gather_kernel(global uint *oData, const global uint *scratch,
        (the neighbouring bands write the rest of those lines). */
     const uint head = min(found, (uint)((16 - (((ulong)dst / sizeof(uint)) & 15)) & 15));
     for (; k < head; k++) dst[k] = src[k];
-    for (; k + 16 <= found; k += 16)
+    for (; k + 16 <= found; k += 16) {
+        __builtin_prefetch((const void *)((ulong)(src + k) + WHERE_AHEAD), 0, 0);
         __builtin_nontemporal_store(vload16(0, src + k), (global uint16 *)(dst + k));
+    }
     for (; k < found; k++) dst[k] = src[k];
     __builtin_ia32_sfence();
 #else
