@@ -427,14 +427,17 @@ INSTANTIATE_TEST_SUITE_P(Passes, ReduceGeometry,
 
 // Along dimensions 1 to 3 on a CPU device: rows around the tile width, lines
 // split into bands (a short last band, a line just past one band) and the
-// positions of the other dimensions.
+// positions of the other dimensions; along 2 and 3 the dimensions below
+// made one row, around the tile width and past it.
 INSTANTIATE_TEST_SUITE_P(
     Tiles, ReduceGeometry,
     ::testing::Values(GeometryCase{{1023, 3}, 1}, GeometryCase{{1025, 70}, 1},
                       GeometryCase{{2049, 129}, 1}, GeometryCase{{1, 65}, 1},
                       GeometryCase{{1, 100003}, 1}, GeometryCase{{3, 5001, 2}, 1},
+                      GeometryCase{{4095, 3}, 1}, GeometryCase{{4097, 40}, 1},
                       GeometryCase{{1030, 2, 300}, 2}, GeometryCase{{2, 3, 2, 9001}, 3},
-                      GeometryCase{{7, 1, 5, 700}, 3}),
+                      GeometryCase{{7, 1, 5, 700}, 3}, GeometryCase{{64, 65, 300}, 2},
+                      GeometryCase{{4100, 2, 33, 2}, 2}, GeometryCase{{3, 5, 7, 2000}, 3}),
     [](const ::testing::TestParamInfo<GeometryCase> &info) {
         return shapeText(info.param.dims) + "_dim" + std::to_string(info.param.dim);
     });
@@ -535,6 +538,31 @@ TEST(ReduceInputs, ViewsAndPendingExpressions) {
         ASSERT_EQ(want.size(), got.size());
         for (size_t i = 0; i < want.size(); i++)
             expectNear(want[i], got[i], "wide view along " + std::to_string(dim));
+    }
+
+    // Views of three dimensions along 2: whole rows and columns from an
+    // offset on (laid out as one long row) and rows cut short (not).
+    const std::vector<int> cube = dataFor<int>(Op::sum, 10 * 8 * 50, 7);
+    Handle cubeParent = hostArray(cube, {10, 8, 50});
+    struct CubeView {
+        std::vector<ql_seq> seqs;
+        dim_t d0, d1, d2;
+    };
+    for (const CubeView &v : {CubeView{{{0, 9, 1}, {0, 7, 1}, {5, 49, 1}}, 10, 8, 45},
+                              CubeView{{{1, 8, 1}, {0, 7, 1}, {0, 49, 1}}, 8, 8, 50}}) {
+        Handle cubeView = viewOf<int>(cubeParent, v.seqs);
+        const dim_t f0 = dim_t(v.seqs[0].begin), f2 = dim_t(v.seqs[2].begin);
+        std::vector<V> cubeVals;
+        for (dim_t k = 0; k < v.d2; k++)
+            for (dim_t j = 0; j < v.d1; j++)
+                for (dim_t i = 0; i < v.d0; i++)
+                    cubeVals.push_back(toV(cube[size_t((k + f2) * 80 + j * 10 + i + f0)]));
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_sum(out.out(), cubeView, 2));
+        const std::vector<V> want = referenceAlong<int>(Op::sum, cubeVals, {v.d0, v.d1, v.d2}, 2);
+        const std::vector<V> got = readAsV(out);
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t i = 0; i < want.size(); i++) expectNear(want[i], got[i], "cube view along 2");
     }
 
     Handle pending = pendingConstant<int>({300, 40}, 3);

@@ -102,6 +102,32 @@ inline bool isLinear(const dim_t *dims, const dim_t *strides) {
            strides[2] == dims[1] * strides[1] && strides[3] == dims[2] * strides[2];
 }
 
+// Dimensions 0 to dim - 1 laid out one after another (unit stride, each
+// stride the product of the extents below it) act as one dimension 0, and
+// dim and those above it move down to 1 and on: a pass along dim then reads
+// a run of all those positions at each step instead of one short row.
+// False, with dims and strides untouched, when they are not laid out so.
+inline bool foldBelow(dim_t *dims, dim_t *strides, int dim) {
+    if (strides[0] != 1) return false;
+    dim_t run = dims[0];
+    for (int k = 1; k < dim; k++) {
+        if (strides[k] != run) return false;
+        run *= dims[k];
+    }
+    dim_t d[4] = {run, 1, 1, 1};
+    dim_t s[4] = {1, 0, 0, 0};
+    for (int k = dim; k < 4; k++) {
+        d[k - dim + 1] = dims[k];
+        s[k - dim + 1] = strides[k];
+    }
+    for (int k = 5 - dim; k < 4; k++) s[k] = s[k - 1] * d[k - 1];
+    for (int k = 0; k < 4; k++) {
+        dims[k] = d[k];
+        strides[k] = s[k];
+    }
+    return true;
+}
+
 // The kernels count positions and elements in 32 bits.
 inline void checkReduceSize(const dim_t *dims) {
     constexpr std::int64_t limit = std::int64_t(1) << 31;

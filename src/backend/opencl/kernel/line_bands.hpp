@@ -50,11 +50,13 @@ inline std::int64_t busyItems() {
     return 8 * std::int64_t(std::max(1u, units));
 }
 
-// busy: the work-items that keep the device busy.
-inline LineBands lineBands(std::int64_t n, std::int64_t items, std::int64_t busy) {
+// busy: the work-items that keep the device busy; minBand: the fewest
+// positions a band may have.
+inline LineBands lineBands(std::int64_t n, std::int64_t items, std::int64_t busy,
+                           std::int64_t minBand = kMinBand) {
     LineBands b{std::max<std::int64_t>(n, 1), 1};
-    if (items >= busy || n <= kMinBand) return b;
-    const std::int64_t want = std::min((busy + items - 1) / items, (n + kMinBand - 1) / kMinBand);
+    if (items >= busy || n <= minBand) return b;
+    const std::int64_t want = std::min((busy + items - 1) / items, (n + minBand - 1) / minBand);
     if (want <= 1) return b;
     b.band = (n + want - 1) / want;
     b.count = (n + b.band - 1) / b.band;

@@ -139,13 +139,18 @@ void reduce_dim_launcher(Param out, Param in, int dim, unsigned threads_y,
 }
 
 // The positions of dimension 0 one work-item of the CPU path along
-// dimensions 1 to 3 folds side by side: a page of accumulators (1024
+// dimensions 1 to 3 folds side by side: four pages of accumulators (4096
 // floats), which the work-item keeps in its first-level cache while each
-// step streams a page of input.
+// step streams a run of four pages of input (runs of one page, each in a
+// page of its own, kept the memory less busy).
 template <typename To>
 constexpr unsigned reduceTileWidth() {
-    return std::min<unsigned>(1024, unsigned(4096 / sizeof(To)));
+    return std::min<unsigned>(4096, unsigned(16384 / sizeof(To)));
 }
+
+// The fewest positions along the reduced dimension a band of tiles takes:
+// each is a run of up to a tile's width.
+constexpr std::int64_t kMinTileBand = 16;
 
 // One pass of the CPU path along dim (1 to 3): tiles of reduceTileWidth<To>()
 // positions of dimension 0 by `bands` bands of `band` positions along dim
@@ -295,7 +300,7 @@ void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int di
     const std::int64_t items =
         std::int64_t(common::reduceDivup(in.info.dims[0], reduceTileWidth<To>())) *
         in.info.dims[oa] * in.info.dims[ob];
-    const LineBands b = lineBands(n, items, busyItems());
+    const LineBands b = lineBands(n, items, busyItems(), kMinTileBand);
     const unsigned bands = unsigned(b.count);
     const std::int64_t band = b.band;
     if (bands == 1) {
@@ -312,6 +317,16 @@ void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int di
 template <typename Ti, typename To, ql_op_t op>
 void reduce_dim(Param out, Param in, int change_nan, double nanval, int dim) {
     if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        // Along 2 or 3, the positions below dim of a contiguous input and
+        // output make one long dimension 0, which is then reduced along 1:
+        // each step reads a tile's whole width rather than a short row.
+        KParam fin = in.info, fout = out.info;
+        if (dim > 1 && common::foldBelow(fin.dims, fin.strides, dim) &&
+            common::foldBelow(fout.dims, fout.strides, dim)) {
+            in.info = fin;
+            out.info = fout;
+            dim = 1;
+        }
         reduce_dim_tiles<Ti, To, op>(out, in, change_nan, nanval, dim);
         return;
     }
