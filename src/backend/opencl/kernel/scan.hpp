@@ -150,8 +150,9 @@ struct ScanLines {
 
 // The bytes of input a band of a line cut into bands reads twice, once from
 // memory and once from the cache: small enough to stay in a core's cache
-// between the two walks.
-constexpr std::int64_t kScanBandBytes = 256 * 1024;
+// between the two walks (512 KiB measured a little faster along dimension 1
+// than 256 KiB or 1 MiB, the same along 0).
+constexpr std::int64_t kScanBandBytes = 512 * 1024;
 
 // Along dimensions 1 to 3 a tile is as wide as dimension 0 up to 16 KiB of
 // running values, the tiles of a line even, so that each row of a tile is
