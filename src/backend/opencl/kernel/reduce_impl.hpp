@@ -140,9 +140,9 @@ void reduce_dim_launcher(Param out, Param in, int dim, unsigned threads_y,
 
 // The positions of dimension 0 one work-item of the CPU path along
 // dimensions 1 to 3 folds side by side: four pages of accumulators (4096
-// floats), which the work-item keeps in its first-level cache while each
-// step streams a run of four pages of input (runs of one page, each in a
-// page of its own, kept the memory less busy).
+// floats), which stay in the core's caches while each step streams a run
+// of four pages of input (runs of one page, a row apart, made the sum along
+// dimension 1 of 4096 x 4096 floats about a fifth slower).
 template <typename To>
 constexpr unsigned reduceTileWidth() {
     return std::min<unsigned>(4096, unsigned(16384 / sizeof(To)));
