@@ -105,8 +105,9 @@ inline bool isLinear(const dim_t *dims, const dim_t *strides) {
 // Dimensions 0 to dim - 1 laid out one after another (unit stride, each
 // stride the product of the extents below it) act as one dimension 0, and
 // dim and those above it move down to 1 and on: a pass along dim then reads
-// a run of all those positions at each step instead of one short row.
-// False, with dims and strides untouched, when they are not laid out so.
+// a run of all those positions at each step instead of one short row; dim
+// 4 makes a contiguous array one row. False, with dims and strides
+// untouched, when they are not laid out so.
 inline bool foldBelow(dim_t *dims, dim_t *strides, int dim) {
     if (strides[0] != 1) return false;
     dim_t run = dims[0];

@@ -10,6 +10,7 @@
 #include <kernel/scan.hpp>
 #include <kernel/where_lines.hpp>
 #include <platform.hpp>
+#include <plans/reduce_geometry.hpp>
 #include <tables/type_table.hpp>
 
 #include <atomic>
@@ -61,12 +62,7 @@ Array<uint> whereLines(Param in) {
     static const ProgramSource src{kernel_src::where_lines_cl, kernel_src::where_lines_cl_len};
     dim_t *d = in.info.dims;
     const std::int64_t n = d[0] * d[1] * d[2] * d[3];
-    if (in.info.strides[1] == d[0] && in.info.strides[2] == d[0] * d[1] &&
-        in.info.strides[3] == d[0] * d[1] * d[2]) {
-        in.info.dims[0] = n;
-        in.info.dims[1] = in.info.dims[2] = in.info.dims[3] = 1;
-        in.info.strides[1] = in.info.strides[2] = in.info.strides[3] = n;
-    }
+    common::foldBelow(in.info.dims, in.info.strides, 4);  // a contiguous input is one row
     const std::int64_t rows = n / d[0];
     const LineBands b = lineBands(d[0], rows, busyItems());
     const std::int64_t items = rows * b.count;
