@@ -297,13 +297,11 @@ bool isDoubleSupported(int index) {
 }
 
 int maxJitLength() {
-    static bool known = false;
-    static int configured = 20;
-    if (!known) {
+    // Read once, by whichever thread comes first (the others wait for it).
+    static const int configured = [] {
         const std::string text = common::readEnvironment("QL_OPENCL_MAX_JIT_LEN");
-        if (!text.empty()) configured = std::stoi(text, nullptr, 10);
-        known = true;
-    }
+        return text.empty() ? 20 : std::stoi(text, nullptr, 10);
+    }();
     return jitLengthLimit(configured, activePlatformKind());
 }
 
