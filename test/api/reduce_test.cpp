@@ -442,6 +442,33 @@ INSTANTIATE_TEST_SUITE_P(
         return shapeText(info.param.dims) + "_dim" + std::to_string(info.param.dim);
     });
 
+// Along dimensions 1 to 3 on a CPU device, lines cut into many bands that
+// one launch folds in groups and then across the groups (a last group
+// shorter than the others, along 2 through the folded dimensions below):
+// every operation, and NaN elements that the _nan forms count as nanval.
+TEST(ReduceGeometry, ManyBandsFoldedInGroups) {
+    const std::vector<std::vector<dim_t>> shapes = {{5, 3000}, {3, 700, 2}, {64, 3, 1000}};
+    for (const std::vector<dim_t> &dims : shapes) {
+        const int dim = dims.size() == 3 && dims[2] == 1000 ? 2 : 1;
+        for (Op op : kAllOps) checkAlong<float>(op, dims, dim);
+        checkAlong<CDouble>(Op::product, dims, dim);
+        checkAlong<short>(Op::sum, dims, dim);
+        if (::testing::Test::HasFailure()) return;
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> data(2 * 3000, 1.0f);
+    for (size_t i = 7; i < data.size(); i += 97) data[i] = nan;
+    Handle in = hostArray(data, {2, 3000});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_sum_nan(out.out(), in, 1, 2.5));
+    float want[2] = {0, 0};
+    for (size_t i = 0; i < data.size(); i++) want[i % 2] += std::isnan(data[i]) ? 2.5f : data[i];
+    EXPECT_EQ((std::vector<float>{want[0], want[1]}), readBack<float>(out));
+    ASSERT_EQ(QL_SUCCESS, ql_sum(out.out(), in, 1));
+    for (float v : readBack<float>(out)) EXPECT_TRUE(std::isnan(v));
+}
+
 // Sums along dimension 0 of the types whose halving tree ends in shared
 // memory rather than in warp shuffles (16-bit integers and complex values),
 // on rows wide enough for every block-wide halving step, in one pass (up to

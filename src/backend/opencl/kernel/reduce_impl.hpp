@@ -152,9 +152,45 @@ constexpr unsigned reduceTileWidth() {
 // each is a run of up to a tile's width.
 constexpr std::int64_t kMinTileBand = 16;
 
-// One pass of the CPU path along dim (1 to 3): tiles of reduceTileWidth<To>()
-// positions of dimension 0 by `bands` bands of `band` positions along dim
-// (out has `bands` positions along dim), at every position of the others.
+// The partial results of a first pass: a compact buffer of out's extents
+// with `groups` along dim, owned here alone and given back on every exit
+// (the in-order queue runs later users after the passes that use it).
+template <typename To>
+class Partials {
+    Param param_;
+
+  public:
+    Partials(const dim_t *outDims, int dim, unsigned groups) {
+        common::partialsLayout(outDims, dim, groups, param_.info.dims, param_.info.strides);
+        param_.info.offset = 0;
+        param_.data = allocDeviceBuffer(common::elementCount(param_.info.dims) * dim_t(sizeof(To)));
+    }
+    ~Partials() { freeDeviceBuffer(param_.data); }
+    Partials(const Partials &) = delete;
+    Partials &operator=(const Partials &) = delete;
+
+    const Param &param() const { return param_; }
+    dim_t elements() const { return common::elementCount(param_.info.dims); }
+};
+
+// The bands of a tile whose partials the launch along dim folds together
+// before the groups' results are folded: all of them up to 16, else about
+// the square root of their number, so that no work-item folds many (along
+// dimension 1 of 4096 x 4096 the last of 118 bands folding them all took an
+// eighth of the time of the launch).
+inline std::int64_t partialGroup(std::int64_t bands) {
+    if (bands <= 16) return bands;
+    std::int64_t group = 1;
+    while (group * group < bands) group++;
+    return group;
+}
+
+// The CPU path along dim (1 to 3) in one launch: tiles of
+// reduceTileWidth<To>() positions of dimension 0 by `bands` bands of `band`
+// positions along dim, at every position of the others. One band writes
+// out directly; more write their partials (`bands` positions along dim),
+// which the last of them to finish fold into out, in groups of
+// partialGroup(bands) and then across the groups (reduce_tile.cl).
 template <typename Ti, typename To, ql_op_t op>
 void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int64_t band,
                           int change_nan, double nanval) {
@@ -173,10 +209,26 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
     cl::Kernel kern = getKernel(key, {ops, linePlacesSource(), src}, "reduce_tile_kernel", opts);
 
     const std::int64_t tiles = common::reduceDivup(in.info.dims[0], reduceTileWidth<To>());
-    const std::int64_t items = tiles * bands * in.info.dims[oa] * in.info.dims[ob];
+    const std::int64_t slots = tiles * in.info.dims[oa] * in.info.dims[ob];
+    const std::int64_t items = slots * bands;
     const LineLaunch range = lineLaunch(items, busyItems());
-    launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, in, cl_long(tiles),
-           cl_long(bands), cl_long(items), cl_long(band), change_nan, common::scalar<To>(nanval));
+    if (bands == 1) {
+        launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, out, cl_mem(nullptr),
+               in, cl_long(tiles), cl_long(bands), cl_long(1), cl_long(items), cl_long(band),
+               change_nan, common::scalar<To>(nanval));
+        return;
+    }
+    // The partials and the counters live until the in-order queue has run
+    // the launch (later users of their memory run after it).
+    Partials<To> tmp(out.info.dims, dim, bands);
+    const std::int64_t group = partialGroup(bands);
+    const std::int64_t counters = slots * ((bands + group - 1) / group + 1);
+    const ScratchBuffer counts(counters * dim_t(sizeof(cl_int)));
+    QL_CL_GUARD(activeQueue().enqueueFillBuffer(*counts.buffer, cl_int(0), 0,
+                                                size_t(counters) * sizeof(cl_int)));
+    launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), tmp.param(), out,
+           counts.mem(), in, cl_long(tiles), cl_long(bands), cl_long(group), cl_long(items),
+           cl_long(band), change_nan, common::scalar<To>(nanval));
 }
 
 // One pass of the CPU path along dimension 0: `bands` bands of `band`
@@ -202,27 +254,6 @@ inline LineBands rowBands(const Param &in) {
     const dim_t *d = in.info.dims;
     return lineBands(d[0], d[1] * d[2] * d[3], busyItems());
 }
-
-// The partial results of a first pass: a compact buffer of out's extents
-// with `groups` along dim, owned here alone and given back on every exit
-// (the in-order queue runs later users after the passes that use it).
-template <typename To>
-class Partials {
-    Param param_;
-
-  public:
-    Partials(const dim_t *outDims, int dim, unsigned groups) {
-        common::partialsLayout(outDims, dim, groups, param_.info.dims, param_.info.strides);
-        param_.info.offset = 0;
-        param_.data = allocDeviceBuffer(common::elementCount(param_.info.dims) * dim_t(sizeof(To)));
-    }
-    ~Partials() { freeDeviceBuffer(param_.data); }
-    Partials(const Partials &) = delete;
-    Partials &operator=(const Partials &) = delete;
-
-    const Param &param() const { return param_; }
-    dim_t elements() const { return common::elementCount(param_.info.dims); }
-};
 
 // The work-groups that keep the device busy: a few per compute unit. More
 // only add the cost of starting groups and of their local reductions (on a
@@ -289,9 +320,8 @@ void reduce_first(Param out, Param in, int change_nan, double nanval) {
                                                             g.threads_x, change_nan, nanval);
 }
 
-// Along dimensions 1 to 3 on a CPU device: one pass when the tiles alone
-// keep the device busy, else bands along dim into partials and a second
-// pass over the bands.
+// Along dimensions 1 to 3 on a CPU device: the tiles alone when they keep
+// the device busy, else also bands along dim, in one launch.
 template <typename Ti, typename To, ql_op_t op>
 void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int dim) {
     const int oa = dim == 1 ? 2 : 1;
@@ -301,17 +331,7 @@ void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int di
         std::int64_t(common::reduceDivup(in.info.dims[0], reduceTileWidth<To>())) *
         in.info.dims[oa] * in.info.dims[ob];
     const LineBands b = lineBands(n, items, busyItems(), kMinTileBand);
-    const unsigned bands = unsigned(b.count);
-    const std::int64_t band = b.band;
-    if (bands == 1) {
-        reduce_tile_launcher<Ti, To, op>(out, in, dim, 1, band, change_nan, nanval);
-        return;
-    }
-    Partials<To> tmp(out.info.dims, dim, bands);
-    reduce_tile_launcher<Ti, To, op>(tmp.param(), in, dim, unsigned(bands), band, change_nan,
-                                     nanval);
-    reduce_tile_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), dim, 1, bands,
-                                                           change_nan, nanval);
+    reduce_tile_launcher<Ti, To, op>(out, in, dim, unsigned(b.count), b.band, change_nan, nanval);
 }
 
 template <typename Ti, typename To, ql_op_t op>

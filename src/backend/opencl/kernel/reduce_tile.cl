@@ -8,6 +8,19 @@
  * the fold vectorises along its tile. It writes its tile at index b along
  * dim of the output. No local memory, no barriers.
  *
+ * When bands > 1 the output holds the bands' partial results and the
+ * launch also finishes them, without any work-item waiting for another:
+ * the bands of a tile are taken in groups of `group` consecutive bands,
+ * each with a counter in counts[] (zero before the launch; per tile and
+ * position of the other two dimensions, the groups' counters and then one
+ * for the tile). A work-item, once its partial is written, counts itself
+ * in its group; the last of the group to do so folds the group's partials
+ * in band order into the place of the group's first band, then counts the
+ * group in the tile's counter, and the last group to do so folds the
+ * groups' results in order into fData (fInfo, one position along dim).
+ * The folds are the same whichever work-item comes last; two levels keep
+ * the last one's share small when a tile has many bands.
+ *
  * Work-item id of a one-dimensional range stands for tile id % tiles, band
  * (id / tiles) % bands and position id / (tiles * bands) of the two other
  * dimensions (OA fastest, then OB; line_places.cl); ids from items on do
@@ -15,8 +28,22 @@
  * two dimensions), TILE.
  */
 #ifdef TILE
-kernel void reduce_tile_kernel(global To *oData, KParam oInfo, const global Ti *iData, KParam iInfo,
-                               long tiles, long bands, long items, long band, int change_nan,
+/* Folds n partial tiles of `width` positions, `step` elements apart, in
+   order from the start value into acc. */
+void foldPartials(To *acc, const global To *part, long n, long step, int width, int change_nan,
+                  To nanval) {
+    for (int c = 0; c < width; c++) acc[c] = init;
+    for (long j = 0; j < n; j++, part += step) {
+        if (!change_nan)
+            for (int c = 0; c < width; c++) acc[c] = binOp(part[c], acc[c]);
+        else
+            for (int c = 0; c < width; c++) acc[c] = binOp(replaceNaN(part[c], nanval), acc[c]);
+    }
+}
+
+kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData, KParam fInfo,
+                               global int *counts, const global Ti *iData, KParam iInfo, long tiles,
+                               long bands, long group, long items, long band, int change_nan,
                                To nanval) {
     const long id = get_global_id(0);
     if (id >= items) return;
@@ -43,6 +70,29 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, const global Ti *
 
     global To *dst = oData + tileStart(p, oInfo) + p.b * oInfo.strides[dim];
     for (int c = 0; c < width; c++) dst[c] = acc[c];
+    if (bands == 1) return;
+
+    /* The partials' stores are made visible before each count, and the
+       partials of the others are read after it. */
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    const long groups = (bands + group - 1) / group;
+    global int *count = counts + (id % tiles + tiles * (id / (tiles * bands))) * (groups + 1);
+    const long g = p.b / group;
+    const long from = g * group, members = min(group, bands - from);
+    if (atomic_inc(count + g) != members - 1) return;
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    global To *part = oData + tileStart(p, oInfo);
+    const long pstep = oInfo.strides[dim];
+    foldPartials(acc, part + from * pstep, members, pstep, width, change_nan, nanval);
+    if (groups > 1) {
+        for (int c = 0; c < width; c++) part[from * pstep + c] = acc[c];
+        mem_fence(CLK_GLOBAL_MEM_FENCE);
+        if (atomic_inc(count + groups) != groups - 1) return;
+        mem_fence(CLK_GLOBAL_MEM_FENCE);
+        foldPartials(acc, part, groups, group * pstep, width, change_nan, nanval);
+    }
+    global To *fin = fData + tileStart(p, fInfo);
+    for (int c = 0; c < width; c++) fin[c] = acc[c];
 }
 #endif
 
