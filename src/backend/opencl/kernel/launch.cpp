@@ -6,7 +6,9 @@
 
 #include <core/DeviceCache.hpp>
 
+#include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,7 +48,32 @@ cl::Program builtProgram(const std::string &key, std::initializer_list<ProgramSo
     }
 }
 
+// The counters of zeroedCounters by device and by queue and size: counts
+// rounded up to a power of two from 1024 on, so that a queue holds a few.
+common::DeviceCache<ProgramCacheKey, cl::Buffer> &counterCache() {
+    static auto *cache = new common::DeviceCache<ProgramCacheKey, cl::Buffer>(
+        "counters", common::CachePolicy::unbounded(), rethrowCopy);
+    return *cache;
+}
+
 }  // namespace
+
+cl_mem zeroedCounters(std::size_t count) {
+    std::size_t size = 1024;
+    while (size < count) size *= 2;
+    cl::CommandQueue &queue = activeQueue();
+    const std::string key =
+        std::to_string(reinterpret_cast<std::uintptr_t>(queue())) + "/" + std::to_string(size);
+    try {
+        return (*counterCache().get(activeProgramCacheKey(), key, [&] {
+            std::vector<cl_int> zeros(size, 0);
+            return cl::Buffer(activeContext(), CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
+                              size * sizeof(cl_int), zeros.data());
+        }))();
+    } catch (const cl::Error &err) {
+        QL_CL_ERROR(err);
+    }
+}
 
 BuildOptions &BuildOptions::define(const std::string &name, const std::string &value) {
     text_ += " -D " + name + "=" + value;
@@ -86,8 +113,11 @@ cl::Kernel threadKernel(const cl::Program &program, const std::string &kernelNam
 }
 
 void forgetContext(cl_context context) {
-    programCache().forgetDevices(
-        [context](const ProgramCacheKey &device) { return device.first == context; });
+    const auto ofContext = [context](const ProgramCacheKey &device) {
+        return device.first == context;
+    };
+    programCache().forgetDevices(ofContext);
+    counterCache().forgetDevices(ofContext);
 }
 
 void launchFailed(const cl::Error &err, const char *) { QL_CL_ERROR(err); }

@@ -61,7 +61,16 @@ cl::Program getProgram(const std::string &key, std::initializer_list<ProgramSour
 // each other's; each thread therefore has its own.
 cl::Kernel threadKernel(const cl::Program &program, const std::string &kernelName);
 
-// Drops the programs built for a context that is being removed.
+// Counters of the active queue that are zero whenever a launch starts: at
+// least `count` ints, for a launch whose work-items count themselves in to
+// find the last of them, and which sets every counter it used back to zero
+// before it ends. The queue runs its launches one after another, so no two
+// launches ever use them at once, and no command is needed to clear them.
+// A launch that could end with a counter other than zero must clear its own
+// counters instead.
+cl_mem zeroedCounters(std::size_t count);
+
+// Drops the programs and counters made for a context that is being removed.
 void forgetContext(cl_context context);
 
 namespace detail {

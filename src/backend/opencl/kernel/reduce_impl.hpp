@@ -218,17 +218,15 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
                change_nan, common::scalar<To>(nanval));
         return;
     }
-    // The partials and the counters live until the in-order queue has run
-    // the launch (later users of their memory run after it).
+    // The partials live until the in-order queue has run the launch (later
+    // users of their memory run after it); the launch leaves the counters
+    // at zero.
     Partials<To> tmp(out.info.dims, dim, bands);
     const std::int64_t group = partialGroup(bands);
-    const std::int64_t counters = slots * ((bands + group - 1) / group + 1);
-    const ScratchBuffer counts(counters * dim_t(sizeof(cl_int)));
-    QL_CL_GUARD(activeQueue().enqueueFillBuffer(*counts.buffer, cl_int(0), 0,
-                                                size_t(counters) * sizeof(cl_int)));
-    launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), tmp.param(), out,
-           counts.mem(), in, cl_long(tiles), cl_long(bands), cl_long(group), cl_long(items),
-           cl_long(band), change_nan, common::scalar<To>(nanval));
+    const cl_mem counts = zeroedCounters(size_t(slots * ((bands + group - 1) / group + 1)));
+    launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), tmp.param(), out, counts, in,
+           cl_long(tiles), cl_long(bands), cl_long(group), cl_long(items), cl_long(band),
+           change_nan, common::scalar<To>(nanval));
 }
 
 // One pass of the CPU path along dimension 0: `bands` bands of `band`

@@ -11,9 +11,10 @@
  * When bands > 1 the output holds the bands' partial results and the
  * launch also finishes them, without any work-item waiting for another:
  * the bands of a tile are taken in groups of `group` consecutive bands,
- * each with a counter in counts[] (zero before the launch; per tile and
- * position of the other two dimensions, the groups' counters and then one
- * for the tile). A work-item, once its partial is written, counts itself
+ * each with a counter in counts[] (per tile and position of the other two
+ * dimensions, the groups' counters and then one for the tile; zero before
+ * the launch, and set back to zero by the last work-item that counts in
+ * each, so the next launch finds them so). A work-item, once its partial is written, counts itself
  * in its group; the last of the group to do so folds the group's partials
  * in band order into the place of the group's first band, then counts the
  * group in the tile's counter, and the last group to do so folds the
@@ -80,6 +81,7 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     const long g = p.b / group;
     const long from = g * group, members = min(group, bands - from);
     if (atomic_inc(count + g) != members - 1) return;
+    count[g] = 0;
     mem_fence(CLK_GLOBAL_MEM_FENCE);
     global To *part = oData + tileStart(p, oInfo);
     const long pstep = oInfo.strides[dim];
@@ -88,6 +90,7 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
         for (int c = 0; c < width; c++) part[from * pstep + c] = acc[c];
         mem_fence(CLK_GLOBAL_MEM_FENCE);
         if (atomic_inc(count + groups) != groups - 1) return;
+        count[groups] = 0;
         mem_fence(CLK_GLOBAL_MEM_FENCE);
         foldPartials(acc, part, groups, group * pstep, width, change_nan, nanval);
     }
