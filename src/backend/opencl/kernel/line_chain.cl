@@ -3,8 +3,19 @@
  * through one launch (the scans of scan_lines.cl, where_lines.cl): each
  * place publishes its fold, then its total, in state[k] (0 nothing, 1 the
  * fold, 2 also the total; zero before the launch), and a place looks back
- * at the places before it for the nearest published total.
+ * at the places before it for the nearest published total. The last place
+ * to finish clears the states for the next launch (leaveChain).
  */
+
+/* The end of a place's work in a launch of `items` places whose states,
+   ticket counter (state[items]) and this count of places done
+   (state[items + 1]) must be zero when the next launch starts: the last
+   place done, after which no place reads or writes a state, clears them. */
+void leaveChain(global int *state, long items) {
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    if (atomic_inc(state + items + 1) != items - 1) return;
+    for (long k = 0; k < items + 2; k++) state[k] = 0;
+}
 
 /* Atomic reads of the state order the reads of fold and total after them;
    the atomic writes order the writes before them. */

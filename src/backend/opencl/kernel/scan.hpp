@@ -212,23 +212,19 @@ void scan_lines(const Param &out, const Param &in, int dim) {
                                 dim == 0 ? "scan_chain_rows_kernel" : "scan_chain_tiles_kernel",
                                 scanOptions<Ti, To, op>(shape, true));
     // The folds and totals of the bands and their states, with the ticket
-    // counter last; a line left whole needs none (null buffers it never
-    // reads).
+    // counter and the count of places done last (the launch leaves them at
+    // zero); a line left whole needs none (null buffers it never reads).
     cl_mem foldMem = nullptr, totalMem = nullptr, stateMem = nullptr;
     std::optional<Array<To>> fold, total;
-    std::optional<Array<int>> state;
     LineLaunch range = lineLaunch(s.items, busyItems());
     if (s.bands > 1) {
         const ql::dim4 places(s.items * s.width, 1, 1, 1);
         fold.emplace(emptyArray<To>(places));
         total.emplace(emptyArray<To>(places));
-        state.emplace(emptyArray<int>(ql::dim4(s.items + 1, 1, 1, 1)));
-        const Param foldParam = *fold, totalParam = *total, stateParam = *state;
+        const Param foldParam = *fold, totalParam = *total;
         foldMem = (*foldParam.data)();
         totalMem = (*totalParam.data)();
-        stateMem = (*stateParam.data)();
-        QL_CL_GUARD(activeQueue().enqueueFillBuffer(*stateParam.data, cl_int(0), 0,
-                                                    size_t(s.items + 1) * sizeof(cl_int)));
+        stateMem = zeroedCounters(size_t(s.items + 2));
         // Groups of one work-item: a band never waits for one of its own
         // group.
         range = LineLaunch{size_t(s.items), 1};

@@ -21,7 +21,8 @@
  * looks back at have mostly started.
  *
  * state[k]: 0 nothing published, 1 the fold of place k in fold, 2 also its
- * total in total; zero before the launch. Groups of one work-item over a
+ * total in total; zero before the launch, and left so by the last place to
+ * finish (leaveChain). Groups of one work-item over a
  * one-dimensional range whose ids from items on do nothing.
  *
  * The places are those of line_places.cl, the states' helpers those of
@@ -259,6 +260,7 @@ kernel void scan_chain_rows_kernel(global To *oData, KParam oInfo, global To *fo
 #pragma unroll
     for (int s = 1; s < LANES; s++) a[s] = a[s - 1] + f[s - 1];
     walkParts(a, src, dst, first, last);
+    if (bands > 1) leaveChain(state, items);
 }
 
 #ifdef OA
@@ -344,5 +346,6 @@ kernel void scan_chain_tiles_kernel(global To *oData, KParam oInfo, global To *f
         dst += oStep;
         for (int c = 0; c < width; c++) dst[c] = binOp(prev[c], transform(src[c]));
     }
+    if (bands > 1) leaveChain(state, items);
 }
 #endif
