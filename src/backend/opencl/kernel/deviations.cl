@@ -5,8 +5,12 @@
  * for the sum of |x - mean|^2 about it, the second walk reading what the
  * first left in the cache; no temporary of deviations is formed. It writes
  * the block's mean (mData) and sum (qData) at index b along the dimension.
- * var_merge_kernel joins the blocks of each line (pairwise update of count,
- * mean and sum).
+ * When a line is cut into several blocks, the launch also joins them in
+ * order (pairwise update of count, mean and sum, mergeBlocks) into oData:
+ * counts[] holds one counter per line or tile (zero before the launch),
+ * and the last of its blocks to count itself in, once its own are written,
+ * joins them and sets the counter back to zero; no work-item waits for
+ * another.
  *
  * Build macros: Ti (input type), W (working type), P (its real type),
  * CPLX (1 for a complex W), dim; for var_tiles_kernel also OA, OB, TILE.
@@ -20,9 +24,40 @@
 #define TOW(x) ((W)(x))
 #define LANES 16
 
+/* The sum of squared deviations of a line from the means m and sums q of
+   its `bands` blocks (mStep and qStep apart), each holding band of its n
+   positions (the last the rest), joined in order. */
+P mergeBlocks(const global W *m, long mStep, const global P *q, long qStep, long bands, long n,
+              long band) {
+    P count = 0;
+    W mean = (W)(0);
+    P sum = 0;
+    for (long b = 0; b < bands; b++) {
+        const P nb = (P)min(band, n - b * band);
+        const P total = count + nb;
+        const W delta = m[b * mStep] - mean;
+        mean += delta * (nb / total);
+        sum += q[b * qStep] + SQ(delta) * (count * nb / total);
+        count = total;
+    }
+    return sum;
+}
+
+/* Whether the work-item, its block written, is the last of the `bands`
+   blocks of slot to count itself in (see above); it clears the counter. */
+bool lastBlock(global int *counts, long slot, long bands) {
+    if (counts == 0) return false;
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    if (atomic_inc(counts + slot) != bands - 1) return false;
+    counts[slot] = 0;
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    return true;
+}
+
 /* Along dimension 0: id stands for band id % bands of row id / bands
    (line_places.cl). */
 kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KParam qInfo,
+                            global P *oData, KParam oInfo, global int *counts,
                             const global Ti *iData, KParam iInfo, long bands, long items,
                             long band) {
     const long id = get_global_id(0);
@@ -55,6 +90,10 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
     for (int k = 1; k < LANES; k++) q[0] += q[k];
     mData[rowStart(pl, mInfo) + pl.b] = m;
     qData[rowStart(pl, qInfo) + pl.b] = q[0];
+    if (lastBlock(counts, pl.row, bands))
+        oData[rowStart(pl, oInfo)] =
+            mergeBlocks(mData + rowStart(pl, mInfo), 1, qData + rowStart(pl, qInfo), 1, bands,
+                        iInfo.dims[0], band);
 }
 
 #ifdef TILE
@@ -65,6 +104,7 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
  * and OB (line_places.cl).
  */
 kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KParam qInfo,
+                             global P *oData, KParam oInfo, global int *counts,
                              const global Ti *iData, KParam iInfo, long tiles, long bands,
                              long items, long band) {
     const long id = get_global_id(0);
@@ -111,41 +151,12 @@ kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KPa
         mDst[c] = m[c];
         qDst[c] = q[c];
     }
+    if (!lastBlock(counts, id % tiles + tiles * (id / (tiles * bands)), bands)) return;
+    const global W *mLine = mData + tileStart(pl, mInfo);
+    const global P *qLine = qData + tileStart(pl, qInfo);
+    global P *oDst = oData + tileStart(pl, oInfo);
+    for (int c = 0; c < width; c++)
+        oDst[c] = mergeBlocks(mLine + c, mInfo.strides[dim], qLine + c, qInfo.strides[dim], bands,
+                              iInfo.dims[dim], band);
 }
 #endif
-
-/*
- * One value per position of the output (oInfo's extents, 1 along dim): the
- * blocks' means and sums along dim joined in order, each block holding band
- * positions of the n along the line (the last the rest).
- */
-kernel void var_merge_kernel(global P *oData, KParam oInfo, const global W *mData, KParam mInfo,
-                             const global P *qData, KParam qInfo, long n, long band, long items) {
-    const long id = get_global_id(0);
-    if (id >= items) return;
-    long ids[4];
-    long rest = id;
-    for (int k = 0; k < 4; k++) {
-        ids[k] = rest % oInfo.dims[k];
-        rest /= oInfo.dims[k];
-    }
-    long mOff = mInfo.offset, qOff = qInfo.offset, oOff = oInfo.offset;
-    for (int k = 0; k < 4; k++) {
-        mOff += ids[k] * mInfo.strides[k];
-        qOff += ids[k] * qInfo.strides[k];
-        oOff += ids[k] * oInfo.strides[k];
-    }
-    const long bands = mInfo.dims[dim];
-    P count = 0;
-    W mean = (W)(0);
-    P sum = 0;
-    for (long b = 0; b < bands; b++) {
-        const P nb = (P)min(band, n - b * band);
-        const P total = count + nb;
-        const W delta = mData[mOff + b * mInfo.strides[dim]] - mean;
-        mean += delta * (nb / total);
-        sum += qData[qOff + b * qInfo.strides[dim]] + SQ(delta) * (count * nb / total);
-        count = total;
-    }
-    oData[oOff] = sum;
-}

@@ -1,7 +1,7 @@
 // The sums of squared deviations from the mean along a dimension on CPU
 // devices (deviations.cl): blocks of each line walked twice, once for their
-// mean and once for the squared deviations about it, and, where a line is
-// cut into several blocks, one pass joining them. Used by the statistics
+// mean and once for the squared deviations about it; where a line is cut
+// into several blocks, the same launch joins them. Used by the statistics
 // through stats_deviations.hpp.
 #pragma once
 
@@ -88,22 +88,20 @@ void squaredDeviationSums(Param out, Param in, int dim) {
     const Param m = means;
     const Param q = sums ? Param(*sums) : out;
 
+    // The blocks of a line are joined in the same launch, through one
+    // counter per line (dimension 0) or tile.
+    const cl_mem counts = b.count > 1 ? zeroedCounters(size_t(items)) : cl_mem(nullptr);
     const std::int64_t blocks = items * b.count;
     const LineLaunch range = lineLaunch(blocks, busyItems());
     if (dim == 0) {
         launch(deviationKernel<Ti, W, P>("var_rows_kernel", 0), cl::NDRange(range.global),
-               cl::NDRange(range.local), m, q, in, cl_long(b.count), cl_long(blocks),
+               cl::NDRange(range.local), m, q, out, counts, in, cl_long(b.count), cl_long(blocks),
                cl_long(b.band));
     } else {
         launch(deviationKernel<Ti, W, P>("var_tiles_kernel", dim), cl::NDRange(range.global),
-               cl::NDRange(range.local), m, q, in, cl_long(tiles), cl_long(b.count),
+               cl::NDRange(range.local), m, q, out, counts, in, cl_long(tiles), cl_long(b.count),
                cl_long(blocks), cl_long(b.band));
     }
-    if (b.count == 1) return;
-    const std::int64_t outputs = lines;
-    const LineLaunch merge = lineLaunch(outputs, busyItems());
-    launch(deviationKernel<Ti, W, P>("var_merge_kernel", dim), cl::NDRange(merge.global),
-           cl::NDRange(merge.local), out, m, q, cl_long(n), cl_long(b.band), cl_long(outputs));
 }
 
 }  // namespace kernel
