@@ -152,6 +152,13 @@ Array<Real<Work<Ti>>> squaredDeviationsInOnePass(const Array<Ti> &in, int dim) {
     return out;
 }
 
+// Each of sums divided by count (the variances of sums of squared
+// deviations).
+template <typename P>
+Array<P> dividedBy(const Array<P> &sums, double count) {
+    return apply<ql_div_t>(sums, valueArray<P>(sums.dims(), count), sums.dims());
+}
+
 // A real array as W: for a complex W with imaginary part 0.
 template <typename W>
 Array<W> asWork(const Array<Real<W>> &v) {

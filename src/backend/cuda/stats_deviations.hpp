@@ -20,5 +20,11 @@ Array<Real<Work<Ti>>> squaredDeviationsAlong(const Array<Ti> &in, int dim) {
     return squaredDeviationsInOnePass(in, dim);
 }
 
+// The same sums, each divided by count (the variances).
+template <typename Ti>
+Array<Real<Work<Ti>>> dividedDeviationsAlong(const Array<Ti> &in, int dim, double count) {
+    return dividedBy(squaredDeviationsAlong(in, dim), count);
+}
+
 }  // namespace stats
 }  // namespace cuda

@@ -28,9 +28,8 @@ Array<Result<Ti>> varianceDim(const Array<Ti> &in, bool isbiased, int dim) {
     if (odims.elements() == 0) return emptyArray<Result<Ti>>(odims);
     const dim_t n = in.dims()[dim];
     requireElements(n, 1);
-    const Array<P> sum = squaredDeviationsAlong(in, dim);
     const double count = static_cast<double>(isbiased ? n : n - 1);
-    Array<P> variance = apply<ql_div_t>(sum, valueArray<P>(odims, count), odims);
+    Array<P> variance = dividedDeviationsAlong(in, dim, count);
     if constexpr (root) variance = unaryOp<P, P, ql_sqrt_t>(variance);
     return castTo<Result<Ti>, W>(asWork<W>(variance));
 }

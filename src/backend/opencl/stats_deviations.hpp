@@ -1,8 +1,9 @@
-// The sum of squared deviations from the mean along a dimension, as the
-// statistics of the OpenCL backend form it: on a CPU device one kernel
-// reads each block of a line twice while it is in the cache, with the
-// deviation formed in the read (kernel/deviations.hpp); on other devices
-// the composed form of statistics_parts.hpp.
+// The sums of squared deviations from the mean along a dimension, divided
+// by a count (the variances), as the statistics of the OpenCL backend form
+// them: on a CPU device one kernel reads each block of a line twice while
+// it is in the cache, with the deviation formed in the read, and divides
+// the sums as it writes them (kernel/deviations.hpp); on other devices the
+// composed form of statistics_parts.hpp and a division.
 #pragma once
 
 #include <kernel/deviations.hpp>
@@ -14,9 +15,15 @@ namespace stats {
 
 // in has at least one position along dim and at least one line.
 template <typename Ti>
-Array<Real<Work<Ti>>> squaredDeviationsAlong(const Array<Ti> &in, int dim) {
-    if (activeDeviceType() != CL_DEVICE_TYPE_CPU) return squaredDeviationsComposed(in, dim);
-    return squaredDeviationsInOnePass(in, dim);
+Array<Real<Work<Ti>>> dividedDeviationsAlong(const Array<Ti> &in, int dim, double count) {
+    if (activeDeviceType() != CL_DEVICE_TYPE_CPU)
+        return dividedBy(squaredDeviationsComposed(in, dim), count);
+    using W = Work<Ti>;
+    using P = Real<W>;
+    Array<P> out = emptyArray<P>(reducedDims(in.dims(), dim));
+    const Array<Ti> src = unitStrideInput(in);
+    kernel::dividedDeviationSums<Ti, W, P>(out, src, dim, P(count));
+    return out;
 }
 
 }  // namespace stats

@@ -4,7 +4,9 @@
  * along the dimension) and walks it twice: once for the block's mean, once
  * for the sum of |x - mean|^2 about it, the second walk reading what the
  * first left in the cache; no temporary of deviations is formed. It writes
- * the block's mean (mData) and sum (qData) at index b along the dimension.
+ * the block's mean (mData) and sum (qData) at index b along the dimension;
+ * the sums of whole lines, and the joined ones below, are divided by
+ * divisor (1 for the sums themselves, the count for a variance).
  * When a line is cut into several blocks, the launch also joins them in
  * order (pairwise update of count, mean and sum, mergeBlocks) into oData:
  * counts[] holds one counter per line or tile (zero before the launch),
@@ -58,8 +60,8 @@ bool lastBlock(global int *counts, long slot, long bands) {
    (line_places.cl). */
 kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KParam qInfo,
                             global P *oData, KParam oInfo, global int *counts,
-                            const global Ti *iData, KParam iInfo, long bands, long items,
-                            long band) {
+                            const global Ti *iData, KParam iInfo, long bands, long items, long band,
+                            P divisor) {
     const long id = get_global_id(0);
     if (id >= items) return;
     const RowPlace pl = rowPlace(id, bands, band, iInfo);
@@ -89,11 +91,12 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
     }
     for (int k = 1; k < LANES; k++) q[0] += q[k];
     mData[rowStart(pl, mInfo) + pl.b] = m;
-    qData[rowStart(pl, qInfo) + pl.b] = q[0];
+    qData[rowStart(pl, qInfo) + pl.b] = bands == 1 ? q[0] / divisor : q[0];
     if (lastBlock(counts, pl.row, bands))
         oData[rowStart(pl, oInfo)] =
             mergeBlocks(mData + rowStart(pl, mInfo), 1, qData + rowStart(pl, qInfo), 1, bands,
-                        iInfo.dims[0], band);
+                        iInfo.dims[0], band) /
+            divisor;
 }
 
 #ifdef TILE
@@ -106,7 +109,7 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
 kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KParam qInfo,
                              global P *oData, KParam oInfo, global int *counts,
                              const global Ti *iData, KParam iInfo, long tiles, long bands,
-                             long items, long band) {
+                             long items, long band, P divisor) {
     const long id = get_global_id(0);
     if (id >= items) return;
     const TilePlace pl = tilePlace(id, tiles, bands, band, TILE, iInfo);
@@ -149,7 +152,7 @@ kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KPa
     global P *qDst = qData + tileStart(pl, qInfo) + pl.b * qInfo.strides[dim];
     for (int c = 0; c < width; c++) {
         mDst[c] = m[c];
-        qDst[c] = q[c];
+        qDst[c] = bands == 1 ? q[c] / divisor : q[c];
     }
     if (!lastBlock(counts, id % tiles + tiles * (id / (tiles * bands)), bands)) return;
     const global W *mLine = mData + tileStart(pl, mInfo);
@@ -157,6 +160,7 @@ kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KPa
     global P *oDst = oData + tileStart(pl, oInfo);
     for (int c = 0; c < width; c++)
         oDst[c] = mergeBlocks(mLine + c, mInfo.strides[dim], qLine + c, qInfo.strides[dim], bands,
-                              iInfo.dims[dim], band);
+                              iInfo.dims[dim], band) /
+                  divisor;
 }
 #endif

@@ -58,11 +58,11 @@ cl::Kernel deviationKernel(const char *name, int dim) {
     return getKernel(key, {linePlacesSource(), src}, name, opts);
 }
 
-// The launcher of variance_pass.hpp: out (P, in's extents with 1 along dim,
-// dense) receives, for each line of in along dim (at least one position),
-// the sum of |x - mean|^2 over the line, x taken in W.
+// out (P, in's extents with 1 along dim, dense) receives, for each line of
+// in along dim (at least one position), the sum of |x - mean|^2 over the
+// line, x taken in W, divided by divisor.
 template <typename Ti, typename W, typename P>
-void squaredDeviationSums(Param out, Param in, int dim) {
+void dividedDeviationSums(Param out, Param in, int dim, P divisor) {
     const dim_t *d = in.info.dims;
     const std::int64_t n = d[dim];
     const std::int64_t lines = d[0] * d[1] * d[2] * d[3] / n;
@@ -96,12 +96,18 @@ void squaredDeviationSums(Param out, Param in, int dim) {
     if (dim == 0) {
         launch(deviationKernel<Ti, W, P>("var_rows_kernel", 0), cl::NDRange(range.global),
                cl::NDRange(range.local), m, q, out, counts, in, cl_long(b.count), cl_long(blocks),
-               cl_long(b.band));
+               cl_long(b.band), divisor);
     } else {
         launch(deviationKernel<Ti, W, P>("var_tiles_kernel", dim), cl::NDRange(range.global),
                cl::NDRange(range.local), m, q, out, counts, in, cl_long(tiles), cl_long(b.count),
-               cl_long(blocks), cl_long(b.band));
+               cl_long(blocks), cl_long(b.band), divisor);
     }
+}
+
+// The launcher of variance_pass.hpp: the sums themselves.
+template <typename Ti, typename W, typename P>
+void squaredDeviationSums(Param out, Param in, int dim) {
+    dividedDeviationSums<Ti, W, P>(out, in, dim, P(1));
 }
 
 }  // namespace kernel
