@@ -46,14 +46,9 @@ P mergeBlocks(const global W *m, long mStep, const global P *q, long qStep, long
 }
 
 /* Whether the work-item, its block written, is the last of the `bands`
-   blocks of slot to count itself in (see above); it clears the counter. */
+   blocks of slot to count itself in (see above); none without counts. */
 bool lastBlock(global int *counts, long slot, long bands) {
-    if (counts == 0) return false;
-    mem_fence(CLK_GLOBAL_MEM_FENCE);
-    if (atomic_inc(counts + slot) != bands - 1) return false;
-    counts[slot] = 0;
-    mem_fence(CLK_GLOBAL_MEM_FENCE);
-    return true;
+    return counts != 0 && lastToCount(counts + slot, bands);
 }
 
 /* Along dimension 0: id stands for band id % bands of row id / bands

@@ -12,9 +12,8 @@
    (state[items + 1]) must be zero when the next launch starts: the last
    place done, after which no place reads or writes a state, clears them. */
 void leaveChain(global int *state, long items) {
-    mem_fence(CLK_GLOBAL_MEM_FENCE);
-    if (atomic_inc(state + items + 1) != items - 1) return;
-    for (long k = 0; k < items + 2; k++) state[k] = 0;
+    if (!lastToCount(state + items + 1, items)) return;
+    for (long k = 0; k < items + 1; k++) state[k] = 0;
 }
 
 /* Atomic reads of the state order the reads of fold and total after them;

@@ -11,6 +11,9 @@
  * consecutive positions of dimension 0 (the last tile may be narrower),
  * band (id / tiles) % bands along dim, and position id / (tiles * bands) of
  * dimensions OA (fastest) and OB.
+ *
+ * lastToCount finds the last of the places whose partial results are then
+ * joined in the same launch.
  */
 typedef struct {
     long b;           /* the band of the row */
@@ -65,3 +68,15 @@ long tileStart(TilePlace p, KParam info) {
     return info.offset + p.i0 + p.oa * info.strides[OA] + p.ob * info.strides[OB];
 }
 #endif
+
+/* Whether the calling work-item is the last of n to count itself in
+   *counter: its stores before the count are made visible to the last one,
+   which reads the others' after it and sets the counter back to zero (the
+   next launch finds it so). No work-item waits for another. */
+bool lastToCount(global int *counter, long n) {
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    if (atomic_inc(counter) != n - 1) return false;
+    *counter = 0;
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    return true;
+}

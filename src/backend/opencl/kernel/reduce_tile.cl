@@ -14,12 +14,11 @@
  * each with a counter in counts[] (per tile and position of the other two
  * dimensions, the groups' counters and then one for the tile; zero before
  * the launch, and set back to zero by the last work-item that counts in
- * each, so the next launch finds them so). A work-item, once its partial is written, counts itself
- * in its group; the last of the group to do so folds the group's partials
- * in band order into the place of the group's first band, then counts the
- * group in the tile's counter, and the last group to do so folds the
- * groups' results in order into fData (fInfo, one position along dim).
- * The folds are the same whichever work-item comes last; two levels keep
+ * each, so the next launch finds them so; lastToCount, line_places.cl). A work-item, once its
+ * partial is written, counts itself in its group; the last of the group to do so folds the group's
+ * partials in band order into the place of the group's first band, then counts the group in the
+ * tile's counter, and the last group to do so folds the groups' results in order into fData (fInfo,
+ * one position along dim). The folds are the same whichever work-item comes last; two levels keep
  * the last one's share small when a tile has many bands.
  *
  * Work-item id of a one-dimensional range stands for tile id % tiles, band
@@ -73,25 +72,17 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     for (int c = 0; c < width; c++) dst[c] = acc[c];
     if (bands == 1) return;
 
-    /* The partials' stores are made visible before each count, and the
-       partials of the others are read after it. */
-    mem_fence(CLK_GLOBAL_MEM_FENCE);
     const long groups = (bands + group - 1) / group;
     global int *count = counts + (id % tiles + tiles * (id / (tiles * bands))) * (groups + 1);
     const long g = p.b / group;
     const long from = g * group, members = min(group, bands - from);
-    if (atomic_inc(count + g) != members - 1) return;
-    count[g] = 0;
-    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    if (!lastToCount(count + g, members)) return;
     global To *part = oData + tileStart(p, oInfo);
     const long pstep = oInfo.strides[dim];
     foldPartials(acc, part + from * pstep, members, pstep, width, change_nan, nanval);
     if (groups > 1) {
         for (int c = 0; c < width; c++) part[from * pstep + c] = acc[c];
-        mem_fence(CLK_GLOBAL_MEM_FENCE);
-        if (atomic_inc(count + groups) != groups - 1) return;
-        count[groups] = 0;
-        mem_fence(CLK_GLOBAL_MEM_FENCE);
+        if (!lastToCount(count + groups, groups)) return;
         foldPartials(acc, part, groups, group * pstep, width, change_nan, nanval);
     }
     global To *fin = fData + tileStart(p, fInfo);
