@@ -266,11 +266,11 @@ TEST(OpenCLArray, WritersAndDevicePointer) {
     // A device write copies from a cl_mem and leaves its count alone.
     Array<int> target = emptyArray<int>(ql::dim4(10, 1, 1, 1));
     cl_mem src = (*copy.get())();
-    activeQueue().finish();  // commands still in flight hold references of their own
-    const cl_uint count = ocltest::referenceCount(src);
+    // Commands in flight, and the enqueued copy until it is done and let
+    // go of, hold references of their own.
+    const cl_uint count = ocltest::settledReferenceCount(src, 1);
     writeDeviceDataArray(target, src, 10 * sizeof(int));
-    activeQueue().finish();  // the enqueued copy holds its own reference until done
-    EXPECT_EQ(count, ocltest::referenceCount(src));
+    EXPECT_EQ(count, ocltest::settledReferenceCount(src, count));
     const std::vector<int> whole = toHost(copy);
     EXPECT_EQ(std::vector<int>(whole.begin(), whole.begin() + 10), toHost(target));
 }

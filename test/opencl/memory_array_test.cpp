@@ -32,12 +32,6 @@ cl_mem watchedBuffer(size_t bytes) {
     return mem;
 }
 
-// The count once the queue no longer holds references of its own.
-cl_uint settledCount(cl_mem mem) {
-    opencl::activeQueue().finish();
-    return ocltest::referenceCount(mem);
-}
-
 ql_array floatsOver(cl_mem mem, dim_t n) {
     ql_array arr = nullptr;
     EXPECT_EQ(QL_SUCCESS, ql_device_array(&arr, mem, 1, &n, f32));
@@ -71,9 +65,9 @@ TEST(OpenCLMemoryArrays, DevicePointerIsTheArraysClMem) {
 
 TEST(OpenCLMemoryArrays, CallersClMemGivenToFreeIsReleasedOnce) {
     cl_mem mem = watchedBuffer(256);
-    ASSERT_EQ(2u, settledCount(mem));
+    ASSERT_EQ(2u, ocltest::settledReferenceCount(mem, 2u));
     EXPECT_EQ(QL_SUCCESS, ql_free_device(mem));
-    EXPECT_EQ(1u, settledCount(mem));
+    EXPECT_EQ(1u, ocltest::settledReferenceCount(mem, 1u));
     EXPECT_EQ(nullptr, opencl::bufferOfHandle(mem));
     clReleaseMemObject(mem);
 }
@@ -88,13 +82,13 @@ TEST(OpenCLMemoryArrays, AdoptedClMemIsReleasedOnceByItsArray) {
     EXPECT_EQ(QL_SUCCESS, ql_unlock_array(arr));
     EXPECT_EQ(QL_SUCCESS, ql_unlock_device_ptr(arr));
     EXPECT_EQ(QL_SUCCESS, ql_free_device(mem));
-    EXPECT_EQ(2u, settledCount(mem));
+    EXPECT_EQ(2u, ocltest::settledReferenceCount(mem, 2u));
     std::vector<float> back(1024);
     ASSERT_EQ(QL_SUCCESS, ql_get_data_ptr(back.data(), arr));
     EXPECT_EQ(values, back);
 
     EXPECT_EQ(QL_SUCCESS, ql_release_array(arr));
-    EXPECT_EQ(1u, settledCount(mem));
+    EXPECT_EQ(1u, ocltest::settledReferenceCount(mem, 1u));
     clReleaseMemObject(mem);
 }
 
@@ -103,9 +97,9 @@ TEST(OpenCLMemoryArrays, LockedAdoptedClMemOutlivesItsArrayUntilTheUserFreesIt) 
     ql_array arr = floatsOver(mem, 256);
     ASSERT_EQ(QL_SUCCESS, ql_lock_array(arr));
     EXPECT_EQ(QL_SUCCESS, ql_release_array(arr));
-    EXPECT_EQ(2u, settledCount(mem));
+    EXPECT_EQ(2u, ocltest::settledReferenceCount(mem, 2u));
     EXPECT_EQ(QL_SUCCESS, ql_free_device(mem));
-    EXPECT_EQ(1u, settledCount(mem));
+    EXPECT_EQ(1u, ocltest::settledReferenceCount(mem, 1u));
     EXPECT_EQ(nullptr, opencl::bufferOfHandle(mem));
     clReleaseMemObject(mem);
 }

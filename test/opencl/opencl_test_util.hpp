@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cl_api.hpp>
+#include <platform.hpp>
 #include <types.hpp>
 
 #include "common/scoped_env.hpp"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -56,6 +59,22 @@ std::vector<T> sequence(int n) {
 inline cl_uint referenceCount(cl_mem mem) {
     cl_uint count = 0;
     clGetMemObjectInfo(mem, CL_MEM_REFERENCE_COUNT, sizeof(count), &count, nullptr);
+    return count;
+}
+
+// The reference count of mem once the active queue is finished and the
+// runtime has let go of the references its finished commands held, which
+// PoCL does on a thread of its own shortly after the wait returns: waits up
+// to two seconds for the count to come down to `expected` and returns the
+// count then (a reference the library kept still shows).
+inline cl_uint settledReferenceCount(cl_mem mem, cl_uint expected) {
+    opencl::activeQueue().finish();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    cl_uint count = referenceCount(mem);
+    while (count > expected && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = referenceCount(mem);
+    }
     return count;
 }
 
