@@ -10,6 +10,8 @@
 
 #include <core/err_common.hpp>
 
+#include <algorithm>
+
 namespace cuda {
 
 // A source whose elements the destination's overlap is read through a packed
@@ -45,11 +47,13 @@ void copyArray(Array<outType> &out, const Array<inType> &in) {
 template <typename inType, typename outType>
 Array<outType> padArray(const Array<inType> &in, const ql::dim4 &dims, outType default_value,
                         double factor) {
-    QL_ARG_ASSERT(1, (in.ndims() == dims.ndims()));
+    // The grid follows the larger of the two shapes: a column padded into a
+    // matrix (a QR of an M x 1 input) has more dimensions than its input.
     Array<outType> out = emptyArray<outType>(dims);
     const CParam<inType> src = in;
     const Param<outType> dst = out;
-    kernel::copy<inType, outType>(dst, src, static_cast<int>(in.ndims()), default_value, factor);
+    const int ndims = static_cast<int>(std::max(in.ndims(), dims.ndims()));
+    kernel::copy<inType, outType>(dst, src, ndims, default_value, factor);
     return out;
 }
 

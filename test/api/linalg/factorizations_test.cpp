@@ -297,7 +297,12 @@ TYPED_TEST(Factorizations, RankCountsTheRowsOfRAboveTheTolerance) {
         rounded<T>(product(random(6, 2, 1, isComplex<T>()), random(2, 5, 2, isComplex<T>())));
     Matrix zeroDiagonal(1, 2);
     zeroDiagonal(0, 1) = 1;
+    // A single column, padded into a square for its QR.
+    Matrix column(4, 1);
+    column(2, 0) = 3;
     const RankCase cases[] = {
+        {column, 0, 1},
+        {Matrix(3, 1), 0, 0},
         {identity(3), 0, 3},
         {Matrix(4, 3), 0, 0},
         {rounded<T>(random(5, 3, 3, isComplex<T>())), 0, 3},
