@@ -3276,8 +3276,11 @@ class Session {
             }
             case 4: {
                 // Float colour images (f32 of three or four planes) are written
-                // natively but not read back natively (301).
-                const bool floatColour = a.type == f32 && (a.dims[2] == 3 || a.dims[2] == 4);
+                // natively but not read back natively (301) from a TIFF file; a
+                // PNG file holds them as 16-bit samples, which load.
+                const bool floatColour = a.type == f32 && (a.dims[2] == 3 || a.dims[2] == 4) &&
+                                         image.size() > 4 &&
+                                         image.compare(image.size() - 4, 4, ".tif") == 0;
                 const ql_err saved = counted(ql_save_image_native(image.c_str(), a.handle));
                 if (!succeededOr("ql_save_image_native", saved, refusal)) return;
                 expectCode("ql_load_image_native",
