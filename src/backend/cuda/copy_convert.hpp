@@ -10,8 +10,6 @@
 
 #include <core/err_common.hpp>
 
-#include <algorithm>
-
 namespace cuda {
 
 // A source whose elements the destination's overlap is read through a packed
@@ -47,13 +45,11 @@ void copyArray(Array<outType> &out, const Array<inType> &in) {
 template <typename inType, typename outType>
 Array<outType> padArray(const Array<inType> &in, const ql::dim4 &dims, outType default_value,
                         double factor) {
-    // The grid follows the larger of the two shapes: a column padded into a
-    // matrix (a QR of an M x 1 input) has more dimensions than its input.
+    QL_ARG_ASSERT(1, (in.ndims() == dims.ndims()));
     Array<outType> out = emptyArray<outType>(dims);
     const CParam<inType> src = in;
     const Param<outType> dst = out;
-    const int ndims = static_cast<int>(std::max(in.ndims(), dims.ndims()));
-    kernel::copy<inType, outType>(dst, src, ndims, default_value, factor);
+    kernel::copy<inType, outType>(dst, src, static_cast<int>(in.ndims()), default_value, factor);
     return out;
 }
 

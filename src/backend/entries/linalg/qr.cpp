@@ -6,6 +6,7 @@
 
 #include <backend_api.hpp>
 #include <identity.hpp>
+#include <join.hpp>
 #include <linalg/layout.hpp>
 #include <triangle.hpp>
 
@@ -23,8 +24,11 @@ void qr(Array<T> &q, Array<T> &r, Array<T> &tau, const Array<T> &in) {
         return;
     }
     // The matrix with zero columns behind it up to a square: room for all
-    // M columns of Q.
-    Array<T> A = padArray<T, T>(in, ql::dim4(M, X, 1, 1), fromReal<T>(0.0), 1.0);
+    // M columns of Q. A single column gains a dimension, which the pad copy
+    // refuses: the zero columns are joined behind it instead.
+    Array<T> A = N == 1 && M > 1
+                     ? join<T>(1, in, constantArray<T>(ql::dim4(M, M - 1, 1, 1), fromReal<T>(0.0)))
+                     : padArray<T, T>(in, ql::dim4(M, X, 1, 1), fromReal<T>(0.0), 1.0);
     lapack::geqrfWithQ<T>(A, r, tau);
     q = M == X ? A : leadingBlock(A, M, M);
 }
