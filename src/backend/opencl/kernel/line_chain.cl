@@ -1,10 +1,10 @@
 /*
  * The helpers of the CPU line programs whose places chain their totals
- * through one launch (the scans of scan_lines.cl, where_lines.cl): each
- * place publishes its fold, then its total, in state[k] (0 nothing, 1 the
- * fold, 2 also the total; zero before the launch), and a place looks back
- * at the places before it for the nearest published total. The last place
- * to finish clears the states for the next launch (leaveChain).
+ * through one launch (the scans of scan_lines.cl): each place publishes its
+ * fold, then its total, in state[k] (0 nothing, 1 the fold, 2 also the
+ * total; zero before the launch), and a place looks back at the places
+ * before it for the nearest published total. The last place to finish
+ * clears the states for the next launch (leaveChain).
  */
 
 /* The end of a place's work in a launch of `items` places whose states,
