@@ -116,6 +116,12 @@ TYPED_TEST(ArrayHandle, ViewsReadCopyAndWriteTheirOwnElements) {
     EXPECT_EQ((std::vector<dim_t>{1, 4, 16, 16}), stridesOf(copy));
     EXPECT_EQ(1, refCount(copy));
 
+    // A write covers the view's elements alone, not the stretch of the
+    // parent's buffer they span.
+    const std::vector<T> more = sequence<T>(17, 7);
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
+              ql_write_array(view, more.data(), more.size() * sizeof(T), qlHost));
+
     // A write turns the view into a dense array of its own; the parent keeps
     // its values. Even a write of no bytes does.
     ASSERT_EQ(QL_SUCCESS, ql_write_array(view, nullptr, 0, qlHost));

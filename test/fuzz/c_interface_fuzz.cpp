@@ -1791,14 +1791,16 @@ class Session {
     }
 
     // The bytes a write from the first element may cover: the elements, or
-    // for a strided array (one that owns its buffer) the stretch of buffer
-    // from its first to its last element, which gaps make longer and
-    // overlapping lines shorter.
+    // for a strided array that owns its buffer the stretch of buffer from
+    // its first to its last element, which gaps make longer and overlapping
+    // lines shorter. A view that is not linear is written as a compact copy
+    // of its own, which holds its elements alone.
     static size_t room(const Slot &s) {
         const dim_t n = elementsOf(s.dims);
-        bool linear = true;
+        bool linear = true, owner = false;
         expectCode("ql_is_linear", counted(ql_is_linear(&linear, s.handle)), QL_SUCCESS);
-        if (linear || n == 0) return static_cast<size_t>(n) * elementSize(s.type);
+        expectCode("ql_is_owner", counted(ql_is_owner(&owner, s.handle)), QL_SUCCESS);
+        if (linear || !owner || n == 0) return static_cast<size_t>(n) * elementSize(s.type);
         dim_t st[4];
         expectCode("ql_get_strides",
                    counted(ql_get_strides(&st[0], &st[1], &st[2], &st[3], s.handle)), QL_SUCCESS);
