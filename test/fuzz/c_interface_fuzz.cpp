@@ -131,6 +131,13 @@ Shape classify(const dim_t d[4], size_t elementBytes) {
     return bytes > kMaxBytes ? Shape::TooBig : Shape::Fits;
 }
 
+// The input being run, printed with a mismatch: libFuzzer reports a crash
+// and saves its input from its own signal handler, which in the OpenCL
+// target does not run after the abort. The printed bytes make the input
+// again with `xxd -r -p`.
+const uint8_t *currentInput = nullptr;
+size_t currentSize = 0;
+
 [[noreturn]] void mismatch(const char *call, const std::string &what) {
     char *text = nullptr;
     dim_t length = 0;
@@ -138,6 +145,9 @@ Shape classify(const dim_t d[4], size_t elementBytes) {
     std::fprintf(stderr, "fuzz: %s: %s\nlast error: %s\n", call, what.c_str(),
                  text ? text : "(none)");
     ql_free_host(text);
+    std::fprintf(stderr, "fuzz: the input (%zu bytes, hexadecimal): ", currentSize);
+    for (size_t i = 0; i < currentSize; i++) std::fprintf(stderr, "%02x", currentInput[i]);
+    std::fprintf(stderr, "\n");
     std::abort();
 }
 
@@ -3422,6 +3432,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    currentInput = data;
+    currentSize = size;
     {
         Input in(data, size);
         Session session;
