@@ -55,7 +55,9 @@ inline void expectConstantOrRefusal(dim_t n) {
         EXPECT_EQ(QL_ERR_INVALID_SIZE, err) << lastError();
         EXPECT_FALSE(lastError().empty());
     }
-    if (a) EXPECT_EQ(QL_SUCCESS, ql_release_array(a));
+    if (a) {
+        EXPECT_EQ(QL_SUCCESS, ql_release_array(a));
+    }
 }
 
 // 2^31 - 1 elements: the most a reduction takes; the rounded-up groups of

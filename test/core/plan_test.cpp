@@ -57,7 +57,9 @@ TEST(ReducePlan, OtherDimensionBlocksCoverTheReducedDimension) {
             EXPECT_GE(std::int64_t(g.blocks[0]) * common::kReduceDimWidth, e.d[0]);
             EXPECT_GE(std::int64_t(g.blocks[dim]) * g.threads_y * common::kReduceRepeat, e.d[dim]);
             for (int k = 1; k < 4; k++) {
-                if (k != dim) EXPECT_EQ(e.d[k], g.blocks[k]);
+                if (k != dim) {
+                    EXPECT_EQ(e.d[k], g.blocks[k]);
+                }
             }
         }
     }

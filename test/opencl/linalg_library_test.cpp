@@ -138,7 +138,9 @@ TEST(ClblasAdapter, MatrixVectorProductIgnoresTheOutputWithBetaZero) {
         std::vector<float> back(8);
         copyData(back.data(), y);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(6.0f, back[size_t(i * incy)]) << incy;
-        if (incy == 2) EXPECT_TRUE(std::isnan(back[1]));
+        if (incy == 2) {
+            EXPECT_TRUE(std::isnan(back[1]));
+        }
     }
 }
 

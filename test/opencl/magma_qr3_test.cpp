@@ -180,8 +180,9 @@ TYPED_TEST(MagmaQr3Typed, FactorsAppliesAndFormsQAtThePanelBoundaries) {
         std::vector<T> got = hostOf(a);
         for (size_t e = 0; e < got.size(); ++e) {
             const long rel = long(e) - offset;
-            if (rel < 0 || rel >= long(ld) * x || rel % ld >= m)
+            if (rel < 0 || rel >= long(ld) * x || rel % ld >= m) {
                 ASSERT_TRUE(ocltest::sameValue(host[e], got[e])) << "element " << e;
+            }
         }
         // The blocked panels keep R's diagonal blocks in the factor buffer
         // and the unit triangle in the matrix.
@@ -266,8 +267,9 @@ TYPED_TEST(MagmaQr3Typed, FactorsAppliesAndFormsQAtThePanelBoundaries) {
         EXPECT_LE(productError(Q, false, m, m, R, n, A0), tol) << "Q R = A";
         for (size_t e = 0; e < got.size(); ++e) {
             const long rel = long(e) - offset;
-            if (rel < 0 || rel >= long(ld) * m || rel % ld >= m)
+            if (rel < 0 || rel >= long(ld) * m || rel % ld >= m) {
                 ASSERT_TRUE(ocltest::sameValue(factored[e], got[e])) << "element " << e;
+            }
         }
     }
 }

@@ -141,9 +141,12 @@ TEST(Threefry, EveryValueMatchesTheHostGenerator) {
         const double u1 = (double(e.words[0]) + 1) * 2.3283064365386963e-10;
         const double u2 = double(e.words[1]) * 2.3283064365386963e-10;
         const double r = std::sqrt(-2 * std::log(u1)), theta = 2 * M_PI * u2;
-        if (e.position < 1000) EXPECT_NEAR(r * std::sin(theta), normals[e.position], 2e-4);
-        if (e.position + 256 < 1000)
+        if (e.position < 1000) {
+            EXPECT_NEAR(r * std::sin(theta), normals[e.position], 2e-4);
+        }
+        if (e.position + 256 < 1000) {
             EXPECT_NEAR(r * std::cos(theta), normals[e.position + 256], 2e-4);
+        }
     }
 }
 

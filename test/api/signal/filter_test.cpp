@@ -181,8 +181,9 @@ TEST(Filter, Refusals) {
     ASSERT_EQ(QL_SUCCESS, ql_device_mem_info(nullptr, nullptr, nullptr, &before));
     const auto run = [&](const char *what, ql_err got, ql_err want, const char *text) {
         EXPECT_EQ(want, got) << what;
-        if (text)
+        if (text) {
             EXPECT_NE(std::string::npos, lastError().find(text)) << what << ": " << lastError();
+        }
     };
     run("f64 a", ql_iir(y.out(), b5, ad, x), QL_ERR_INVALID_ARGUMENT, "ainfo.getType() == xtype");
     run("f64 b", ql_iir(y.out(), bd, a2, x), QL_ERR_INVALID_ARGUMENT, "binfo.getType() == xtype");

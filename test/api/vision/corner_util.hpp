@@ -65,7 +65,9 @@ class List {
     List(const List &) = delete;
     List &operator=(const List &) = delete;
     ~List() {
-        if (feat_) EXPECT_EQ(QL_SUCCESS, ql_release_features(feat_));
+        if (feat_) {
+            EXPECT_EQ(QL_SUCCESS, ql_release_features(feat_));
+        }
     }
     ql_features *out() { return &feat_; }
     ql_features get() const { return feat_; }

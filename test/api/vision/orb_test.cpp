@@ -172,16 +172,21 @@ TEST(Orb, LayoutBudgetsAndOrder) {
                 EXPECT_LE(f.orientation[size_t(i)], float(M_PI));
                 if (i == 0) continue;
                 EXPECT_GE(f.size[size_t(i)], f.size[size_t(i - 1)]);
-                if (f.size[size_t(i)] == f.size[size_t(i - 1)])
+                if (f.size[size_t(i)] == f.size[size_t(i - 1)]) {
                     EXPECT_GE(f.score[size_t(i - 1)], f.score[size_t(i)]) << i;
+                }
             }
             std::map<float, int> perLevel;
             for (float s : f.size) ++perLevel[s];
             EXPECT_EQ(31.0f, f.size.front());
             // Budgets 1 and 2 are taken by the first levels (rounded up); the
             // last level then keeps nothing instead of all it found.
-            if (maxFeat <= 2) EXPECT_EQ(0u, perLevel.count(31.0f * 1.5f * 1.5f));
-            if (maxFeat == 1) EXPECT_EQ(1, perLevel[31.0f]);
+            if (maxFeat <= 2) {
+                EXPECT_EQ(0u, perLevel.count(31.0f * 1.5f * 1.5f));
+            }
+            if (maxFeat == 1) {
+                EXPECT_EQ(1, perLevel[31.0f]);
+            }
         }
     }
 }
