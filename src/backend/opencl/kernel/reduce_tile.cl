@@ -14,12 +14,14 @@
  * each with a counter in counts[] (per tile and position of the other two
  * dimensions, the groups' counters and then one for the tile; zero before
  * the launch, and set back to zero by the last work-item that counts in
- * each, so the next launch finds them so; lastToCount, line_places.cl). A work-item, once its
- * partial is written, counts itself in its group; the last of the group to do so folds the group's
- * partials in band order into the place of the group's first band, then counts the group in the
- * tile's counter, and the last group to do so folds the groups' results in order into fData (fInfo,
- * one position along dim). The folds are the same whichever work-item comes last; two levels keep
- * the last one's share small when a tile has many bands.
+ * each, so the next launch finds them so; lastToCount, line_places.cl).
+ * A work-item, once its partial is written, counts itself in its group;
+ * the last of the group to do so folds the group's partials in band order
+ * into the place of the group's first band, then counts the group in the
+ * tile's counter, and the last group to do so folds the groups' results in
+ * order into fData (fInfo, one position along dim). The folds are the same
+ * whichever work-item comes last; two levels keep the last one's share
+ * small when a tile has many bands.
  *
  * Work-item id of a one-dimensional range stands for tile id % tiles, band
  * (id / tiles) % bands and position id / (tiles * bands) of the two other
