@@ -139,17 +139,26 @@ Array<Real<Work<Ti>>> squaredDeviationsComposed(const Array<Ti> &in, int dim) {
     return sumAlong<Real<W>, Real<W>>(squaredMagnitude(d), dim);
 }
 
-// The same in one pass over in, read with unit stride, by the backend's
-// launcher (variance_pass.hpp); in has at least one position along dim and
-// at least one line.
+// One value per line of in along dim, in the real working type, written by
+// pass(out, src): src is in read with unit stride, out dense with 1 along
+// dim.
+template <typename Ti, typename Pass>
+Array<Real<Work<Ti>>> alongInOnePass(const Array<Ti> &in, int dim, Pass &&pass) {
+    Array<Real<Work<Ti>>> out = emptyArray<Real<Work<Ti>>>(reducedDims(in.dims(), dim));
+    const Array<Ti> src = unitStrideInput(in);
+    pass(out, src);
+    return out;
+}
+
+// The same in one pass over in by the backend's launcher
+// (variance_pass.hpp); in has at least one position along dim and at least
+// one line.
 template <typename Ti>
 Array<Real<Work<Ti>>> squaredDeviationsInOnePass(const Array<Ti> &in, int dim) {
     using W = Work<Ti>;
-    using P = Real<W>;
-    Array<P> out = emptyArray<P>(reducedDims(in.dims(), dim));
-    const Array<Ti> src = unitStrideInput(in);
-    kernel::squaredDeviationSums<Ti, W, P>(out, src, dim);
-    return out;
+    return alongInOnePass(in, dim, [dim](Array<Real<W>> &out, const Array<Ti> &src) {
+        kernel::squaredDeviationSums<Ti, W, Real<W>>(out, src, dim);
+    });
 }
 
 // Each of sums divided by count (the variances of sums of squared

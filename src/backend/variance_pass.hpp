@@ -3,7 +3,8 @@
 // (cuda/kernel/variance_*.cu; opencl/kernel/deviations.hpp, for CPU devices),
 // which the statistics reach through stats::squaredDeviationsInOnePass
 // (statistics_parts.hpp) where each backend's stats_deviations.hpp takes the
-// one pass.
+// one pass. The OpenCL CPU pass also divides the sums for a variance
+// (kernel::dividedDeviationSums), through stats::alongInOnePass.
 #pragma once
 
 #include <Param.hpp>

@@ -20,10 +20,9 @@ Array<Real<Work<Ti>>> dividedDeviationsAlong(const Array<Ti> &in, int dim, doubl
         return dividedBy(squaredDeviationsComposed(in, dim), count);
     using W = Work<Ti>;
     using P = Real<W>;
-    Array<P> out = emptyArray<P>(reducedDims(in.dims(), dim));
-    const Array<Ti> src = unitStrideInput(in);
-    kernel::dividedDeviationSums<Ti, W, P>(out, src, dim, P(count));
-    return out;
+    return alongInOnePass(in, dim, [dim, count](Array<P> &out, const Array<Ti> &src) {
+        kernel::dividedDeviationSums<Ti, W, P>(out, src, dim, P(count));
+    });
 }
 
 }  // namespace stats
