@@ -7,6 +7,7 @@
 #include <statistics.hpp>
 
 #include <backend_api.hpp>
+#include <copy.hpp>
 #include <core/err_common.hpp>
 #include <reduce.hpp>
 #include <variance_pass.hpp>
@@ -109,6 +110,16 @@ template <typename Ti, typename W>
 HostValue meanOfAll(const Array<Ti> &in) {
     const HostValue sum = toHost(sumAll<Ti, W>(in));
     return roundedTo<W>(dividedBy(sum, static_cast<double>(in.elements())));
+}
+
+// in's elements as one dense column: in itself, evaluated, when it is
+// linear; else a copy.
+template <typename T>
+Array<T> asColumn(const Array<T> &in) {
+    in.eval();
+    Array<T> out = in.isLinear() ? in : copyArray<T>(in);
+    out.setDataDims(ql::dim4(in.elements(), 1, 1, 1));
+    return out;
 }
 
 // |d|^2 of each deviation d, in d's real type: d * d for real values, re^2 +

@@ -94,7 +94,8 @@ TYPED_TEST(StatisticsTyped, MeanVarianceAndStdevMatchReference) {
 
 // Long lines taken in blocks whose means and sums are joined, rows wider
 // than the positions one work-item walks side by side, and a strided view,
-// against the reference.
+// against the reference; over the whole array too (a dense array is one
+// line of blocks, the view goes through its mean first).
 TEST(StatisticsBlocks, VarianceAndStdevOfLongAndWideLines) {
     struct Case {
         std::vector<dim_t> dims;
@@ -120,12 +121,16 @@ TEST(StatisticsBlocks, VarianceAndStdevOfLongAndWideLines) {
                     out, rtype, odims,
                     alongLines(vals, c.dims, c.dim, [&](auto &l) { return variance(l, biased); }),
                     "variance" + at);
+                expectValue([&](double *r, double *i) { return ql_var_all(r, i, in, biased); },
+                            rtype, variance(vals, biased), "var_all" + at);
             }
             if (rtype == c32) return;
             ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), in, c.dim)) << lastError();
             expectResult(out, rtype, odims,
                          alongLines(vals, c.dims, c.dim, [](auto &l) { return stdev(l); }),
                          "stdev" + at);
+            expectValue([&](double *r, double *i) { return ql_stdev_all(r, i, in); }, rtype,
+                        stdev(vals), "stdev_all" + at);
         };
         check(float());
         check(int());
@@ -144,6 +149,15 @@ TEST(StatisticsBlocks, VarianceAndStdevOfLongAndWideLines) {
                      alongLines(vals, dims, dim, [](auto &l) { return variance(l, true); }),
                      "variance of a view along " + std::to_string(dim));
     }
+    expectValue([&](double *r, double *i) { return ql_var_all(r, i, view, false); }, f32,
+                variance(vals, false), "var_all of a view");
+    // Values far from 0 beside their spread, which a sum of squares less the
+    // square of the mean would lose in f32.
+    std::vector<float> offset(size_t(1) << 20);
+    for (size_t i = 0; i < offset.size(); i++) offset[i] = 10000.0f + float(i % 9) * 0.25f;
+    Handle far = hostArray(offset, {dim_t(offset.size())});
+    expectValue([&](double *r, double *i) { return ql_var_all(r, i, far, true); }, f32,
+                variance(toVs(offset), true), "var_all far from 0");
 }
 
 // Weights of f32 along dims 0 and 2 and over the whole array, f64 along 1

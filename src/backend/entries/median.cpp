@@ -45,15 +45,6 @@ Array<MedianResult<T>> midpoint(const Array<T> &a, const Array<T> &b) {
 
 double midpoint(double a, double b) { return a * 0.5 + b * 0.5; }
 
-// in's elements as one dense column.
-template <typename T>
-Array<T> asColumn(const Array<T> &in) {
-    in.eval();
-    Array<T> out = in.isLinear() ? in : copyArray<T>(in);
-    out.setDataDims(ql::dim4(in.elements(), 1, 1, 1));
-    return out;
-}
-
 }  // namespace
 
 template <typename T>

@@ -60,19 +60,29 @@ struct WeightedAlong {
     Array<W> mean(int dim) const { return weightedMean(x, castTo<W, P>(w), dim); }
 };
 
-// The whole-array variance of in about its mean, over count.
+// The whole-array variance of in about its mean, over count. The elements
+// of an evaluated linear input are one line, whose variance along dimension
+// 0 (the backend's one pass) forms the mean and the deviations in a single
+// read; a view or a pending expression goes through its mean and then the
+// sum of its pending squared deviations, which read it twice (a copy first
+// would cost as much).
 template <bool root, typename Ti>
 HostValue varianceOfAll(const Array<Ti> &in, bool isbiased) {
     using W = Work<Ti>;
     using P = Real<W>;
     const dim_t n = in.elements();
     requireElements(n, 2);
-    const Array<W> x = castTo<W, Ti>(in);
-    const W mean = fromHost<W>(meanOfAll<Ti, W>(in));
-    const Array<W> d = apply<ql_sub_t>(x, constant<W>(in.dims(), mean), in.dims());
-    const P sum = sumAll<P, P>(squaredMagnitude(d));
     const double count = static_cast<double>(isbiased ? n : n - 1);
-    P variance = static_cast<P>(static_cast<double>(sum) / count);
+    P variance;
+    if (in.isEvaluated() && in.isLinear()) {
+        copyData(&variance, dividedDeviationsAlong(asColumn(in), 0, count));
+    } else {
+        const Array<W> x = castTo<W, Ti>(in);
+        const W mean = fromHost<W>(meanOfAll<Ti, W>(in));
+        const Array<W> d = apply<ql_sub_t>(x, constant<W>(in.dims(), mean), in.dims());
+        const P sum = sumAll<P, P>(squaredMagnitude(d));
+        variance = static_cast<P>(static_cast<double>(sum) / count);
+    }
     if constexpr (root) variance = std::sqrt(variance);
     return roundedTo<Result<Ti>>(HostValue{static_cast<double>(variance), 0});
 }
