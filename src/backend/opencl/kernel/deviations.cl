@@ -95,6 +95,16 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
 }
 
 #ifdef TILE
+/* Adds the run of width positions from p to m, a line at a time, asking
+   for the same line of the next run (at next) as it goes. */
+void sumRun(W *m, const global Ti *p, const global Ti *next, int width) {
+    for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
+        LINE_AHEAD(next + cb);
+        const int end = min(cb + LINE_POSITIONS(Ti), width);
+        for (int c = cb; c < end; c++) m[c] += TOW(p[c]);
+    }
+}
+
 /*
  * Along dim (1, 2 or 3): id stands for tile id % tiles of TILE consecutive
  * positions of dimension 0 (the last may be narrower), band (id / tiles) %
@@ -119,13 +129,15 @@ kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KPa
         m[c] = (W)(0);
         q[c] = 0;
     }
+    /* The first walk reads from memory: the next run is asked for while
+       this one is summed (the last asks for itself again). */
     const global Ti *p = src;
     if (width == TILE) {
         for (long j = first; j < last; j++, p += step)
-            for (int c = 0; c < TILE; c++) m[c] += TOW(p[c]);
+            sumRun(m, p, p + (j + 1 < last ? step : 0), TILE);
     } else {
         for (long j = first; j < last; j++, p += step)
-            for (int c = 0; c < width; c++) m[c] += TOW(p[c]);
+            sumRun(m, p, p + (j + 1 < last ? step : 0), width);
     }
     const P count = (P)(last - first);
     for (int c = 0; c < TILE; c++) m[c] = m[c] / count;

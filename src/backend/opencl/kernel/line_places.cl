@@ -13,8 +13,26 @@
  * dimensions OA (fastest) and OB.
  *
  * lastToCount finds the last of the places whose partial results are then
- * joined in the same launch.
+ * joined in the same launch; LINE_AHEAD asks for a cache line before the
+ * walk of a tile reads it.
  */
+
+/* Asks for the cache line at p ahead of its read, where the device's
+   compiler offers it: the hardware's own prefetch follows neither the jump
+   from one run of a tile to the next nor a run across a 4 KiB page. The
+   compiler keeps one flat memory for every address space, so the pointer
+   made from the address names the same byte. */
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_prefetch)
+#define LINE_AHEAD(p) __builtin_prefetch((const void *)(ulong)(p), 0, 1)
+#endif
+#endif
+#ifndef LINE_AHEAD
+#define LINE_AHEAD(p)
+#endif
+
+/* The values of type t in a 64-byte cache line. */
+#define LINE_POSITIONS(t) (64 / (int)sizeof(t))
 typedef struct {
     long b;           /* the band of the row */
     long row;         /* the row */

@@ -30,6 +30,16 @@
  * two dimensions), TILE.
  */
 #ifdef TILE
+/* Folds the run of width positions from src into acc, a line at a time,
+   asking for the same line of the next run (at next) as it goes. */
+void foldRun(To *acc, const global Ti *src, const global Ti *next, int width) {
+    for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
+        LINE_AHEAD(next + cb);
+        const int end = min(cb + LINE_POSITIONS(Ti), width);
+        for (int c = cb; c < end; c++) acc[c] = binOp(transform(src[c]), acc[c]);
+    }
+}
+
 /* Folds n partial tiles of `width` positions, `step` elements apart, in
    order from the start value into acc. */
 void foldPartials(To *acc, const global To *part, long n, long step, int width, int change_nan,
@@ -58,12 +68,14 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     To acc[TILE];
     for (int c = 0; c < TILE; c++) acc[c] = init;
 
+    /* The next run is asked for while this one is folded; the last run of
+       the band asks for itself again. */
     if (width == TILE && !change_nan) {
         for (long j = first; j < last; j++, src += step)
-            for (int c = 0; c < TILE; c++) acc[c] = binOp(transform(src[c]), acc[c]);
+            foldRun(acc, src, src + (j + 1 < last ? step : 0), TILE);
     } else if (!change_nan) {
         for (long j = first; j < last; j++, src += step)
-            for (int c = 0; c < width; c++) acc[c] = binOp(transform(src[c]), acc[c]);
+            foldRun(acc, src, src + (j + 1 < last ? step : 0), width);
     } else {
         for (long j = first; j < last; j++, src += step)
             for (int c = 0; c < width; c++)
