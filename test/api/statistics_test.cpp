@@ -151,6 +151,10 @@ TEST(StatisticsBlocks, VarianceAndStdevOfLongAndWideLines) {
     }
     expectValue([&](double *r, double *i) { return ql_var_all(r, i, view, false); }, f32,
                 variance(vals, false), "var_all of a view");
+    // A column is a dense line that starts past the buffer's first element.
+    Handle column = viewOf<float>(parent, {{0, 1099, 1}, {7, 7, 1}});
+    expectValue([&](double *r, double *i) { return ql_var_all(r, i, column, false); }, f32,
+                variance(readAsV(column), false), "var_all of a column");
     // Values far from 0 beside their spread, which a sum of squares less the
     // square of the mean would lose in f32.
     std::vector<float> offset(size_t(1) << 20);
