@@ -275,6 +275,37 @@ TEST(Convolve, Separable) {
     EXPECT_EQ((std::vector<int>{3, 3, 0, 3, 3, 0, 0, 0, 0}), readBack<int>(out));
 }
 
+// Signals whose launch grid needs more than 65535 blocks along y or z (70000
+// batches in one dimension, a million rows in two, 270000 layers in three):
+// every output, the last ones included, is still computed.
+TEST(Convolve, GridsBeyondTheDeviceLimit) {
+    struct Case {
+        const char *what;
+        Dims signal, filter;
+        int base;
+    };
+    for (const Case &c : {Case{"1-D, 70000 batches", {4, 1, 70000}, {3}, 1},
+                          Case{"2-D, 1048600 rows", {2, 1048600}, {3, 3}, 2},
+                          Case{"3-D, 270000 layers", {1, 1, 270000}, {1, 1, 3}, 3}}) {
+        const dim_t n = at(c.signal, 0) * at(c.signal, 1) * at(c.signal, 2);
+        const dim_t taps = at(c.filter, 0) * at(c.filter, 1) * at(c.filter, 2);
+        checkConvolve<float, float>(signalValues<float>(size_t(n), 1), c.signal,
+                                    tapValues<float>(size_t(taps), 2), c.filter, c.base, false,
+                                    c.what);
+    }
+    const std::vector<float> s = signalValues<float>(2 * 1048600, 3);
+    const std::vector<float> col = {1.f, -2.f, 0.5f}, row = {0.25f, 1.f, -1.f};
+    std::vector<float> outer(9);
+    for (size_t j = 0; j < 3; j++)
+        for (size_t i = 0; i < 3; i++) outer[i + 3 * j] = col[i] * row[j];
+    Handle sig = hostArray<float>(s, {2, 1048600});
+    Handle c = hostArray<float>(col, {3}), r = hostArray<float>(row, {3}), out;
+    ASSERT_EQ(QL_SUCCESS, ql_convolve2_sep(out.out(), c, r, sig, QL_CONV_DEFAULT)) << lastError();
+    Dims od;
+    expectNear(reference<float, float>(s, {2, 1048600}, outer, {3, 3}, 2, false, od),
+               readBack<float>(out), "separable, 1048600 rows");
+}
+
 // The automatic domain: requests the frequency road takes succeed in both
 // libraries (their values are checked in fftconvolve_test.cpp), the others
 // run spatially.

@@ -114,6 +114,21 @@ TEST(FastCorners, FindASingleBrightPixelAtItsRowAndColumn) {
     EXPECT_FLOAT_EQ(16 * 40.0f, got[0].score);
 }
 
+// A 16 x 1100000 image: the detector's grid has more than 65535 rows of
+// blocks (the CUDA library folds them into its x); a corner near column
+// 1000000 is still scored and found where it is, and nothing else.
+TEST(FastCorners, FindACornerFarAlongATallImage) {
+    const dim_t d0 = 16, d1 = 1100000;
+    std::vector<float> img(size_t(d0 * d1), 0.0f);
+    img[size_t(1000003 * d0 + 8)] = 50.0f;  // row 8, column 1000003
+    const Handle in = imageOf<unsigned char>(img, {d0, d1});
+    const std::vector<Corner> got = detect<unsigned char>(in, 10.0f, 9, true, 1.0f, 3);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(1000003.0f, got[0].x);
+    EXPECT_EQ(8.0f, got[0].y);
+    EXPECT_FLOAT_EQ(16 * 40.0f, got[0].score);
+}
+
 TEST(FastCorners, GiveAnEmptyListForFlatOrTooSmallImages) {
     // Flat: nothing to find. Extents 2 * edge and 2 * edge + 1 (edge 4): the
     // entry admits them through the other extent, and no pixel can be a

@@ -48,17 +48,20 @@ struct SliceSteps {
 };
 
 // One dimension: blocks of 256 outputs of one line; grid x walks the tiles
-// and dim 1, grid y dims 2 (nBBS1 of them) and 3.
+// and dim 1, grid y dims 2 (nBBS1 of them) and 3 (folded into x past the
+// device limit).
 template <typename T, typename aT, bool expand>
 __global__ void convolve1(Param<T> out, CParam<T> signal, int fLen, int nBBS0, int nBBS1, int o1,
-                          int o2, int o3, int s1, int s2, int s3) {
+                          int o2, int o3, int s1, int s2, int s3, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
     T *tile = dynamicSharedMemory<T>();
     const int padding = fLen - 1;
     const int shrdLen = int(blockDim.x) + 2 * padding;
-    const unsigned b1 = blockIdx.x / unsigned(nBBS0);
-    const unsigned b0 = blockIdx.x - b1 * unsigned(nBBS0);
-    const unsigned b3 = blockIdx.y / unsigned(nBBS1);
-    const unsigned b2 = blockIdx.y - b3 * unsigned(nBBS1);
+    const unsigned b1 = block.x / unsigned(nBBS0);
+    const unsigned b0 = block.x - b1 * unsigned(nBBS0);
+    const unsigned b3 = block.y / unsigned(nBBS1);
+    const unsigned b2 = block.y - b3 * unsigned(nBBS1);
     T *dst = out.pointer + (b1 + o1) * out.strides[1] + (b2 + o2) * out.strides[2] +
              (b3 + o3) * out.strides[3];
     const T *src = signal.pointer + (b1 + s1) * signal.strides[1] + (b2 + s2) * signal.strides[2] +
@@ -81,10 +84,12 @@ __global__ void convolve1(Param<T> out, CParam<T> signal, int fLen, int nBBS0, i
 
 // Two dimensions, a filter of f0 x f1 taps known when compiling: blocks of
 // 16 x 16 outputs of one matrix; grid x walks dim 0 and dim 2, grid y dim 1
-// and dim 3.
+// and dim 3 (folded into x past the device limit).
 template <typename T, typename aT, bool expand, int f0, int f1>
 __global__ void convolve2(Param<T> out, CParam<T> signal, int nBBS0, int nBBS1, int o2, int o3,
-                          int s2, int s3) {
+                          int s2, int s3, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
     constexpr int kTile = 16;
     constexpr int C0 = kTile + 2 * (f0 - 1);
     constexpr int C1 = kTile + 2 * (f1 - 1);
@@ -92,11 +97,11 @@ __global__ void convolve2(Param<T> out, CParam<T> signal, int nBBS0, int nBBS1, 
     // on the host stand-in a static tile of each of the many instances would
     // be thread-local storage of every host thread.
     T *tile = dynamicSharedMemory<T>();
-    const unsigned b2 = blockIdx.x / unsigned(nBBS0);
-    const unsigned b3 = blockIdx.y / unsigned(nBBS1);
+    const unsigned b2 = block.x / unsigned(nBBS0);
+    const unsigned b3 = block.y / unsigned(nBBS1);
     const int lx = threadIdx.x, ly = threadIdx.y;
-    const dim_t gx = dim_t(kTile) * (blockIdx.x - b2 * unsigned(nBBS0)) + lx;
-    const dim_t gy = dim_t(kTile) * (blockIdx.y - b3 * unsigned(nBBS1)) + ly;
+    const dim_t gx = dim_t(kTile) * (block.x - b2 * unsigned(nBBS0)) + lx;
+    const dim_t gy = dim_t(kTile) * (block.y - b3 * unsigned(nBBS1)) + ly;
     T *dst = out.pointer + (b2 + o2) * out.strides[2] + (b3 + o3) * out.strides[3];
     const T *src = signal.pointer + (b2 + s2) * signal.strides[2] + (b3 + s3) * signal.strides[3];
     const dim_t d0 = signal.dims[0], d1 = signal.dims[1];
@@ -122,20 +127,23 @@ __global__ void convolve2(Param<T> out, CParam<T> signal, int nBBS0, int nBBS1, 
 }
 
 // Three dimensions: blocks of 8 x 8 x 4 outputs of one volume; grid x walks
-// dim 0 and dim 3, grid y dim 1, grid z dim 2.
+// dim 0 and dim 3, grid y dim 1, grid z dim 2 (y and z folded into x past
+// the device limit).
 template <typename T, typename aT, bool expand>
 __global__ void convolve3(Param<T> out, CParam<T> signal, int f0, int f1, int f2, int nBBS0, int o3,
-                          int s3) {
+                          int s3, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
     T *tile = dynamicSharedMemory<T>();
     const int lx = threadIdx.x, ly = threadIdx.y, lz = threadIdx.z;
     const int sl0 = int(blockDim.x) + 2 * (f0 - 1);
     const int sl1 = int(blockDim.y) + 2 * (f1 - 1);
     const int sl2 = int(blockDim.z) + 2 * (f2 - 1);
     const int skStride = sl0 * sl1;
-    const unsigned b3 = blockIdx.x / unsigned(nBBS0);
-    const dim_t gx = dim_t(blockDim.x) * (blockIdx.x - b3 * unsigned(nBBS0)) + lx;
-    const dim_t gy = dim_t(blockDim.y) * blockIdx.y + ly;
-    const dim_t gz = dim_t(blockDim.z) * blockIdx.z + lz;
+    const unsigned b3 = block.x / unsigned(nBBS0);
+    const dim_t gx = dim_t(blockDim.x) * (block.x - b3 * unsigned(nBBS0)) + lx;
+    const dim_t gy = dim_t(blockDim.y) * block.y + ly;
+    const dim_t gz = dim_t(blockDim.z) * block.z + lz;
     T *dst = out.pointer + (b3 + o3) * out.strides[3];
     const T *src = signal.pointer + (b3 + s3) * signal.strides[3];
     const dim_t d0 = signal.dims[0], d1 = signal.dims[1], d2 = signal.dims[2];
@@ -203,12 +211,13 @@ unsigned batchesOf(const Param<T> &out, int k, ConvolveBatchKind kind) {
 template <typename T, typename aT, bool expand, int f0, int f1>
 void launch2d(Param<T> out, CParam<T> signal, CParam<aT> filter, ConvolveBatchKind kind) {
     const int nBBS0 = int(divUp(out.dims[0], 16)), nBBS1 = int(divUp(out.dims[1], 16));
-    const dim3 blocks(unsigned(nBBS0) * batchesOf(out, 2, kind),
-                      unsigned(nBBS1) * batchesOf(out, 3, kind));
+    constexpr size_t tileBytes = size_t(16 + 2 * (f0 - 1)) * (16 + 2 * (f1 - 1)) * sizeof(T);
+    const LaunchGeometry geometry =
+        blocksOver(dim3(16, 16), dim_t(nBBS0) * batchesOf(out, 2, kind),
+                   dim_t(nBBS1) * batchesOf(out, 3, kind), 1, tileBytes);
     forEachSlice<aT>(filter, kind, 2, [&](const SliceSteps &st) {
-        constexpr size_t tileBytes = size_t(16 + 2 * (f0 - 1)) * (16 + 2 * (f1 - 1)) * sizeof(T);
-        QL_CUDA_RUN((convolve2<T, aT, expand, f0, f1>), exactGrid(blocks, dim3(16, 16), tileBytes),
-                    out, signal, nBBS0, nBBS1, st.o[1], st.o[2], st.s[1], st.s[2]);
+        QL_CUDA_RUN((convolve2<T, aT, expand, f0, f1>), geometry, out, signal, nBBS0, nBBS1,
+                    st.o[1], st.o[2], st.s[1], st.s[2], geometry.grid);
     });
 }
 

@@ -21,19 +21,21 @@ constexpr int kSepTileLen = kSepTile + 2 * (kSepMaxLen - 1);
 __constant__ __align__(16) unsigned char sFilter[kSepMaxLen * sizeof(cdouble)];
 
 // Blocks of 16 x 16 outputs of one slice; grid x walks dims 0 and 2, grid y
-// dims 1 and 3. The block stages 16 lines of 16 + 2 (fLen - 1) signal
-// elements along convDim.
+// dims 1 and 3 (folded into x past the device limit). The block stages 16
+// lines of 16 + 2 (fLen - 1) signal elements along convDim.
 template <typename T, typename aT, int convDim, bool expand>
-__global__ void convolve2_separable(Param<T> out, CParam<T> signal, int fLen, int nBBS0,
-                                    int nBBS1) {
+__global__ void convolve2_separable(Param<T> out, CParam<T> signal, int fLen, int nBBS0, int nBBS1,
+                                    BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
     __shared__ T tile[kSepTile * kSepTileLen];
     const int radius = fLen - 1;
     const int tileLen = kSepTile + 2 * radius;
-    const unsigned b2 = blockIdx.x / unsigned(nBBS0);
-    const unsigned b3 = blockIdx.y / unsigned(nBBS1);
+    const unsigned b2 = block.x / unsigned(nBBS0);
+    const unsigned b3 = block.y / unsigned(nBBS1);
     const int lx = threadIdx.x, ly = threadIdx.y;
-    const dim_t ox = dim_t(kSepTile) * (blockIdx.x - b2 * unsigned(nBBS0)) + lx;
-    const dim_t oy = dim_t(kSepTile) * (blockIdx.y - b3 * unsigned(nBBS1)) + ly;
+    const dim_t ox = dim_t(kSepTile) * (block.x - b2 * unsigned(nBBS0)) + lx;
+    const dim_t oy = dim_t(kSepTile) * (block.y - b3 * unsigned(nBBS1)) + ly;
     const int shift = expand ? 0 : fLen / 2;
     const T *src = signal.pointer + b2 * signal.strides[2] + b3 * signal.strides[3];
     T *dst = out.pointer + b2 * out.strides[2] + b3 * out.strides[3];
@@ -60,11 +62,11 @@ __global__ void convolve2_separable(Param<T> out, CParam<T> signal, int fLen, in
 
 template <typename T, typename aT, int convDim, bool expand>
 void launchSeparable(Param<T> out, CParam<T> signal, int fLen) {
-    const int nBBS0 = int(divUp(out.dims[0], kSepTile)), nBBS1 = int(divUp(out.dims[1], kSepTile));
-    const dim3 blocks(unsigned(nBBS0) * unsigned(signal.dims[2]),
-                      unsigned(nBBS1) * unsigned(signal.dims[3]));
-    QL_CUDA_RUN((convolve2_separable<T, aT, convDim, expand>),
-                exactGrid(blocks, dim3(kSepTile, kSepTile)), out, signal, fLen, nBBS0, nBBS1);
+    const dim_t nBBS0 = divUp(out.dims[0], kSepTile), nBBS1 = divUp(out.dims[1], kSepTile);
+    const LaunchGeometry geometry =
+        blocksOver(dim3(kSepTile, kSepTile), nBBS0 * signal.dims[2], nBBS1 * signal.dims[3]);
+    QL_CUDA_RUN((convolve2_separable<T, aT, convDim, expand>), geometry, out, signal, fLen,
+                int(nBBS0), int(nBBS1), geometry.grid);
 }
 
 }  // namespace

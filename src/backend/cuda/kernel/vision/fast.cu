@@ -102,14 +102,16 @@ __device__ float locate_features_core(const T *tile, float thr) {
 
 template <typename T, unsigned arcLength>
 __global__ void __launch_bounds__(kFastBlock *kFastBlock)
-    locate_features(CParam<T> in, float *score, float thr, unsigned edge) {
+    locate_features(CParam<T> in, float *score, float thr, unsigned edge, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
     T *tile = dynamicSharedMemory<T>();
-    const unsigned x0 = blockIdx.x * kFastBlock + edge - 3, y0 = blockIdx.y * kFastBlock + edge - 3;
+    const unsigned x0 = block.x * kFastBlock + edge - 3, y0 = block.y * kFastBlock + edge - 3;
     load_shared_image(tile, in, x0, y0);
     __syncthreads();
     const unsigned d0 = unsigned(in.dims[0]), d1 = unsigned(in.dims[1]);
-    const unsigned i = blockIdx.x * kFastBlock + threadIdx.x + edge;
-    const unsigned j = blockIdx.y * kFastBlock + threadIdx.y + edge;
+    const unsigned i = block.x * kFastBlock + threadIdx.x + edge;
+    const unsigned j = block.y * kFastBlock + threadIdx.y + edge;
     if (i >= d0 - edge || j >= d1 - edge) return;
     score[j * d0 + i] = locate_features_core<T, arcLength>(tile, thr);
 }
@@ -123,16 +125,19 @@ struct ScoreMax {
     __device__ __forceinline__ float operator()(float a, float b) const { return fmaxf(a, b); }
 };
 
+// One block per 64 x 64 tile; the tiles of the logical grid, row by row.
 template <bool nonMax>
 __global__ void __launch_bounds__(256)
     non_max_counts(unsigned *counts, unsigned *offsets, unsigned *total, float *flags,
-                   const float *score, unsigned d0, unsigned d1, unsigned edge) {
+                   const float *score, unsigned d0, unsigned d1, unsigned edge, BlockGrid grid) {
     __shared__ unsigned s_counts[256];
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
     unsigned count = 0;
     for (unsigned m = 0; m < 8; ++m) {
-        const unsigned j = blockIdx.y * kTileSide + threadIdx.y + 8 * m;
+        const unsigned j = block.y * kTileSide + threadIdx.y + 8 * m;
         for (unsigned n = 0; n < 2; ++n) {
-            const unsigned i = blockIdx.x * kTileSide + threadIdx.x + 32 * n;
+            const unsigned i = block.x * kTileSide + threadIdx.x + 32 * n;
             if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
             const float v = score[j * d0 + i];
             if (v == 0.0f) {
@@ -159,7 +164,7 @@ __global__ void __launch_bounds__(256)
     if (tid == 0) {
         const unsigned tileTotal = s_counts[0];
         const unsigned first = tileTotal > 0 ? atomicAdd(total, tileTotal) : 0u;
-        const unsigned tile = blockIdx.y * gridDim.x + blockIdx.x;
+        const unsigned tile = block.y * grid.x + block.x;
         counts[tile] = tileTotal;
         offsets[tile] = first;
     }
@@ -167,10 +172,13 @@ __global__ void __launch_bounds__(256)
 
 __global__ void __launch_bounds__(256)
     get_features(float *x, float *y, float *score, const float *flags, const unsigned *counts,
-                 const unsigned *offsets, unsigned total, unsigned d0, unsigned d1, unsigned edge) {
+                 const unsigned *offsets, unsigned total, unsigned d0, unsigned d1, unsigned edge,
+                 BlockGrid grid) {
     __shared__ unsigned s_count;
     __shared__ unsigned s_slot;
-    const unsigned tile = blockIdx.y * gridDim.x + blockIdx.x;
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const unsigned tile = block.y * grid.x + block.x;
     if (threadIdx.x == 0 && threadIdx.y == 0) {
         s_count = counts[tile];
         s_slot = offsets[tile];
@@ -178,9 +186,9 @@ __global__ void __launch_bounds__(256)
     __syncthreads();
     if (s_count == 0) return;
     for (unsigned m = 0; m < 8; ++m) {
-        const unsigned j = blockIdx.y * kTileSide + threadIdx.y + 8 * m;
+        const unsigned j = block.y * kTileSide + threadIdx.y + 8 * m;
         for (unsigned n = 0; n < 2; ++n) {
-            const unsigned i = blockIdx.x * kTileSide + threadIdx.x + 32 * n;
+            const unsigned i = block.x * kTileSide + threadIdx.x + 32 * n;
             if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
             const float v = flags[j * d0 + i];
             if (v == 0.0f) continue;
@@ -212,7 +220,7 @@ void fastTable() {
 
 template <typename T, unsigned arcLength>
 void locate(const LaunchGeometry &geometry, CParam<T> in, float *score, float thr, unsigned edge) {
-    QL_CUDA_RUN((locate_features<T, arcLength>), geometry, in, score, thr, edge);
+    QL_CUDA_RUN((locate_features<T, arcLength>), geometry, in, score, thr, edge, geometry.grid);
 }
 
 }  // namespace
@@ -226,6 +234,10 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, CPar
     std::unique_ptr<Scratch<float>> flagMap;
     if (nonMax) flagMap.reset(new Scratch<float>(d0 * d1));
     float *flags = nonMax ? flagMap->pointer : scores.pointer;
+    const cudaStream_t stream = deviceStream(activeDeviceIndex());
+    // Only pixels at least edge from a side are scored; the rest of the map
+    // reads as no corner.
+    QL_CUDA_CHECK(cudaMemsetAsync(scores.pointer, 0, size_t(d0 * d1) * sizeof(float), stream));
 
     const LaunchGeometry detect = blocksOver(
         dim3(kFastBlock, kFastBlock), divUp(d0 - 2 * dim_t(edge), kFastBlock),
@@ -261,16 +273,15 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, CPar
 
     const dim_t tilesX = divUp(d0, kTileSide), tilesY = divUp(d1, kTileSide);
     const LaunchGeometry tiles = blocksOver(dim3(32, 8), tilesX, tilesY, 1);
-    const cudaStream_t stream = deviceStream(activeDeviceIndex());
     Scratch<unsigned> total(1), counts(tilesX * tilesY), offsets(tilesX * tilesY);
     QL_CUDA_CHECK(cudaMemsetAsync(total.pointer, 0, sizeof(unsigned), stream));
     const unsigned u0 = unsigned(d0), u1 = unsigned(d1);
     if (nonMax)
         QL_CUDA_RUN(non_max_counts<true>, tiles, counts.pointer, offsets.pointer, total.pointer,
-                    flags, scores.pointer, u0, u1, edge);
+                    flags, scores.pointer, u0, u1, edge, tiles.grid);
     else
         QL_CUDA_RUN(non_max_counts<false>, tiles, counts.pointer, offsets.pointer, total.pointer,
-                    flags, scores.pointer, u0, u1, edge);
+                    flags, scores.pointer, u0, u1, edge, tiles.grid);
     unsigned found = 0;
     QL_CUDA_CHECK(
         cudaMemcpyAsync(&found, total.pointer, sizeof(unsigned), cudaMemcpyDeviceToHost, stream));
@@ -283,7 +294,7 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, CPar
                  ss = emptyArray<float>(ql::dim4(dim_t(count), 1, 1, 1));
     Param<float> px = xs, py = ys, ps = ss;
     QL_CUDA_RUN(get_features, tiles, px.pointer, py.pointer, ps.pointer, flags, counts.pointer,
-                offsets.pointer, count, u0, u1, edge);
+                offsets.pointer, count, u0, u1, edge, tiles.grid);
     x = xs;
     y = ys;
     score = ss;

@@ -29,9 +29,12 @@ __device__ __forceinline__ T derivative(const T *line, unsigned p, unsigned n, u
 
 template <typename T>
 __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
-    second_order_deriv(T *ixx_out, T *ixy_out, T *iyy_out, const T *in, unsigned d0, unsigned d1) {
-    const unsigned i = blockIdx.x * kHarrisBlock + threadIdx.x;
-    const unsigned j = blockIdx.y * kHarrisBlock + threadIdx.y;
+    second_order_deriv(T *ixx_out, T *ixy_out, T *iyy_out, const T *in, unsigned d0, unsigned d1,
+                       BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const unsigned i = block.x * kHarrisBlock + threadIdx.x;
+    const unsigned j = block.y * kHarrisBlock + threadIdx.y;
     if (i >= d0 || j >= d1) return;
     const T g0 = derivative(in + j * d0, i, d0, 1u);
     const T g1 = derivative(in + i, j, d1, d0);
@@ -44,9 +47,11 @@ __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
 template <typename T>
 __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
     harris_responses(T *resp_out, unsigned idim0, unsigned idim1, const T *ixx_in, const T *ixy_in,
-                     const T *iyy_in, float k_thr, unsigned border_len) {
-    const unsigned x = blockIdx.x * kHarrisBlock + threadIdx.x + border_len;
-    const unsigned y = blockIdx.y * kHarrisBlock + threadIdx.y + border_len;
+                     const T *iyy_in, float k_thr, unsigned border_len, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const unsigned x = block.x * kHarrisBlock + threadIdx.x + border_len;
+    const unsigned y = block.y * kHarrisBlock + threadIdx.y + border_len;
     if (x >= idim1 - border_len || y >= idim0 - border_len) return;
     const unsigned at = x * idim0 + y;
     const T tr = ixx_in[at] + iyy_in[at];
@@ -66,10 +71,12 @@ template <typename T>
 __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
     non_maximal(float *x_out, float *y_out, float *resp_out, unsigned *count, unsigned idim0,
                 unsigned idim1, const T *resp_in, float min_resp, unsigned border_len,
-                unsigned max_corners) {
+                unsigned max_corners, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
     const unsigned r = border_len + 1;
-    const unsigned x = blockIdx.x * kHarrisBlock + threadIdx.x + r;
-    const unsigned y = blockIdx.y * kHarrisBlock + threadIdx.y + r;
+    const unsigned x = block.x * kHarrisBlock + threadIdx.x + r;
+    const unsigned y = block.y * kHarrisBlock + threadIdx.y + r;
     if (x >= idim1 - r || y >= idim0 - r) return;
     const T v = resp_in[x * idim0 + y];
     const T m = ql_neighbour_max<Larger>(resp_in, idim0, y, x);
@@ -85,7 +92,7 @@ void harrisProducts(Param<T> ixx, Param<T> ixy, Param<T> iyy, CParam<T> in) {
     const LaunchGeometry geometry = blocksOver(dim3(kHarrisBlock, kHarrisBlock),
                                                divUp(d0, kHarrisBlock), divUp(d1, kHarrisBlock));
     QL_CUDA_RUN(second_order_deriv<T>, geometry, ixx.pointer, ixy.pointer, iyy.pointer, in.pointer,
-                d0, d1);
+                d0, d1, geometry.grid);
 }
 
 template <typename T>
@@ -94,13 +101,15 @@ unsigned harrisCorners(Param<float> x, Param<float> y, Param<float> score, CPara
                        unsigned border) {
     const unsigned d0 = unsigned(ixx.dims[0]), d1 = unsigned(ixx.dims[1]);
     Scratch<T> responses(dim_t(d0) * d1);
+    const cudaStream_t stream = deviceStream(activeDeviceIndex());
+    // Pixels within the border get no response: they read as 0.
+    QL_CUDA_CHECK(cudaMemsetAsync(responses.pointer, 0, size_t(d0) * d1 * sizeof(T), stream));
     // The grid's x runs along the columns (dimension 1).
     const LaunchGeometry respond = blocksOver(dim3(kHarrisBlock, kHarrisBlock),
                                               divUp(dim_t(d1) - 2 * dim_t(border), kHarrisBlock),
                                               divUp(dim_t(d0) - 2 * dim_t(border), kHarrisBlock));
     QL_CUDA_RUN(harris_responses<T>, respond, responses.pointer, d0, d1, ixx.pointer, ixy.pointer,
-                iyy.pointer, kThr, border);
-    const cudaStream_t stream = deviceStream(activeDeviceIndex());
+                iyy.pointer, kThr, border, respond.grid);
     Scratch<unsigned> counter(1);
     QL_CUDA_CHECK(cudaMemsetAsync(counter.pointer, 0, sizeof(unsigned), stream));
     const dim_t r = dim_t(border) + 1;
@@ -109,7 +118,7 @@ unsigned harrisCorners(Param<float> x, Param<float> y, Param<float> score, CPara
                    divUp(dim_t(d0) - 2 * r, kHarrisBlock));
     QL_CUDA_RUN(non_maximal<T>, maxima, x.pointer, y.pointer, score.pointer, counter.pointer, d0,
                 d1, static_cast<const T *>(responses.pointer), minResponse, border,
-                unsigned(x.dims[0]));
+                unsigned(x.dims[0]), maxima.grid);
     unsigned found = 0;
     QL_CUDA_CHECK(
         cudaMemcpyAsync(&found, counter.pointer, sizeof(unsigned), cudaMemcpyDeviceToHost, stream));

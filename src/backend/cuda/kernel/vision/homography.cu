@@ -48,19 +48,22 @@ __device__ QlNormalisation normalisation(const CParam<float> &xs, const CParam<f
     return ql_normalisation(ax, ay, bx, by);
 }
 
-// One candidate per row of 16 threads. The shared memory holds the row's
-// 9 x 9 matrices V and A (by columns: entry (r, c) at 9 c + r); the row's
-// lanes 0 to 8 each own one row of A and V in the rotations.
+// One candidate per row of 16 threads, the blocks of 16 candidates along
+// grid y (folded into x past the device limit). The shared memory holds the
+// row's 9 x 9 matrices V and A (by columns: entry (r, c) at 9 c + r); the
+// row's lanes 0 to 8 each own one row of A and V in the rotations.
 template <typename T>
 __global__ void buildHomographiesKernel(Param<T> H, CParam<float> xs, CParam<float> ys,
                                         CParam<float> xd, CParam<float> yd, CParam<float> rnd,
-                                        unsigned iterations, unsigned nsamples) {
+                                        unsigned iterations, unsigned nsamples, BlockGrid grid) {
     __shared__ T acc1[kModels * kLanes];
     __shared__ T acc2[kModels * kLanes];
     __shared__ T norms[kModels * 9];
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
     T *sh = dynamicSharedMemory<T>();
     const unsigned tx = threadIdx.x, ty = threadIdx.y;
-    const unsigned wanted = blockIdx.y * kModels + ty;
+    const unsigned wanted = block.y * kModels + ty;
     // Rows past the last candidate fit the last one again and write nothing,
     // so that every thread passes every barrier on defined data.
     const unsigned i = wanted < iterations ? wanted : iterations - 1;
@@ -284,10 +287,10 @@ void buildHomographies(Param<T> H, CParam<float> xs, CParam<float> ys, CParam<fl
                        const unsigned nsamples) {
     if (iterations == 0) return;
     const size_t bytes = 2 * kModels * 81 * sizeof(T);
-    QL_CUDA_RUN(
-        (buildHomographiesKernel<T>),
-        exactGrid(dim3(1, (iterations + kModels - 1) / kModels), dim3(kLanes, kModels), bytes), H,
-        xs, ys, xd, yd, rnd, iterations, nsamples);
+    const LaunchGeometry geometry =
+        blocksOver(dim3(kLanes, kModels), 1, divUp(iterations, kModels), 1, bytes);
+    QL_CUDA_RUN((buildHomographiesKernel<T>), geometry, H, xs, ys, xd, yd, rnd, iterations,
+                nsamples, geometry.grid);
 }
 
 template <typename T>

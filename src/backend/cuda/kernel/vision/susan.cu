@@ -42,10 +42,12 @@ struct Greater {
 template <typename T>
 __global__ void __launch_bounds__(kSusanBlock *kSusanBlock)
     susanKernel(T *out, const T *in, unsigned idim0, unsigned idim1, unsigned radius, float t,
-                float g, unsigned edge) {
+                float g, unsigned edge, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
     T *tile = dynamicSharedMemory<T>();
     const unsigned side = kSusanBlock + 2 * radius;
-    const unsigned x0 = blockIdx.x * kSusanBlock + edge, y0 = blockIdx.y * kSusanBlock + edge;
+    const unsigned x0 = block.x * kSusanBlock + edge, y0 = block.y * kSusanBlock + edge;
     const unsigned x = x0 + threadIdx.x, y = y0 + threadIdx.y;
     const T m0 = (x < idim0 && y < idim1) ? in[y * idim0 + x] : T(0);
     for (unsigned b = threadIdx.y; b < side; b += kSusanBlock) {
@@ -74,10 +76,13 @@ __global__ void __launch_bounds__(kSusanBlock *kSusanBlock)
 template <typename T>
 __global__ void __launch_bounds__(kSusanBlock *kSusanBlock)
     nonMaxKernel(float *x_out, float *y_out, float *resp_out, unsigned *count, unsigned idim0,
-                 unsigned idim1, const T *resp_in, unsigned edge, unsigned max_corners) {
+                 unsigned idim1, const T *resp_in, unsigned edge, unsigned max_corners,
+                 BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
     const unsigned r = edge + 1;
-    const unsigned x = blockIdx.x * kSusanBlock + threadIdx.x + r;
-    const unsigned y = blockIdx.y * kSusanBlock + threadIdx.y + r;
+    const unsigned x = block.x * kSusanBlock + threadIdx.x + r;
+    const unsigned y = block.y * kSusanBlock + threadIdx.y + r;
     if (x >= idim0 - r || y >= idim1 - r) return;
     const T v = resp_in[y * idim0 + x];
     const T m = ql_neighbour_max<Greater>(resp_in, idim0, x, y);
@@ -93,22 +98,24 @@ unsigned susanCorners(Param<float> x, Param<float> y, Param<float> score, CParam
     const unsigned d0 = unsigned(in.dims[0]), d1 = unsigned(in.dims[1]);
     const unsigned capacity = unsigned(x.dims[0]);
     Scratch<T> responses(dim_t(d0) * d1);
+    const cudaStream_t stream = deviceStream(activeDeviceIndex());
+    // Pixels within the edge get no response: they read as 0.
+    QL_CUDA_CHECK(cudaMemsetAsync(responses.pointer, 0, size_t(d0) * d1 * sizeof(T), stream));
     const size_t side = kSusanBlock + 2 * size_t(radius);
     const LaunchGeometry respond =
         blocksOver(dim3(kSusanBlock, kSusanBlock), divUp(dim_t(d0) - 2 * dim_t(edge), kSusanBlock),
                    divUp(dim_t(d1) - 2 * dim_t(edge), kSusanBlock), 1, side * side * sizeof(T));
     QL_CUDA_RUN(susanKernel<T>, respond, responses.pointer, in.pointer, d0, d1, radius, diffThr,
-                geomThr, edge);
+                geomThr, edge, respond.grid);
 
     const unsigned r = edge + 1;
     const LaunchGeometry maxima =
         blocksOver(dim3(kSusanBlock, kSusanBlock), divUp(dim_t(d0) - 2 * dim_t(r), kSusanBlock),
                    divUp(dim_t(d1) - 2 * dim_t(r), kSusanBlock), 1);
-    const cudaStream_t stream = deviceStream(activeDeviceIndex());
     Scratch<unsigned> counter(1);
     QL_CUDA_CHECK(cudaMemsetAsync(counter.pointer, 0, sizeof(unsigned), stream));
     QL_CUDA_RUN(nonMaxKernel<T>, maxima, x.pointer, y.pointer, score.pointer, counter.pointer, d0,
-                d1, static_cast<const T *>(responses.pointer), edge, capacity);
+                d1, static_cast<const T *>(responses.pointer), edge, capacity, maxima.grid);
     unsigned found = 0;
     QL_CUDA_CHECK(
         cudaMemcpyAsync(&found, counter.pointer, sizeof(unsigned), cudaMemcpyDeviceToHost, stream));
