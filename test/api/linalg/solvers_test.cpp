@@ -100,6 +100,12 @@ TYPED_TEST(Solvers, ASingularSystemGivesNaNWithSuccess) {
     for (const Z &z : download<T>(x).v) EXPECT_TRUE(std::isnan(z.real()));
     ASSERT_EQ(QL_SUCCESS, ql_inverse(inv.out(), ha, QL_MAT_NONE));
     for (const Z &z : download<T>(inv).v) EXPECT_TRUE(std::isnan(z.real()));
+    // The solve from its LU divides by the zero pivot: no element is finite.
+    Handle packed = upload<T>(a), pivot, fromLu;
+    ASSERT_EQ(QL_SUCCESS, ql_lu_inplace(pivot.out(), packed, true));
+    ASSERT_EQ(QL_SUCCESS, ql_solve_lu(fromLu.out(), packed, pivot, hb, QL_MAT_NONE));
+    for (const Z &z : download<T>(fromLu).v)
+        EXPECT_FALSE(std::isfinite(z.real()) && std::isfinite(z.imag())) << z;
 }
 
 TYPED_TEST(Solvers, SolveLuMatchesSolveAndChecksThePivots) {

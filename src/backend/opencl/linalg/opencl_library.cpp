@@ -151,12 +151,33 @@ int getrf(Array<T> &A, Array<int> &pivot) {
     QL_CL_GUARD(writePivots(pivot, ipiv));
     return info;
 }
+// Whether the n x n packed LU factor A has an exactly zero pivot: its
+// diagonal, read as one row whose elements lie ld + 1 apart.
+template <typename T>
+bool hasZeroPivot(const Array<T> &A, int n) {
+    std::vector<T> diagonal(static_cast<size_t>(n));
+    magma_getmatrix<T>(1, n, memOf(A), offsetOf(A), libraryInt(dim_t(ld(A))) + 1, diagonal.data(),
+                       1, activeQueue()());
+    return std::any_of(diagonal.begin(), diagonal.end(), [](const T &v) {
+        if constexpr (common::ComplexTraits<T>::isComplex)
+            return v.s[0] == 0 && v.s[1] == 0;
+        else
+            return v == 0;
+    });
+}
+
 template <typename T>
 int getrs(const Array<T> &A, const Array<int> &pivot, Array<T> &B) {
     if (cpuOffloadEnabled()) return cpu::getrs<T>(A, pivot, B);
     initBlas();
     const int n = libraryInt(A.dims()[0]), nrhs = libraryInt(B.dims()[1]);
     if (n == 0 || nrhs == 0) return 0;
+    // The device's triangular solves pass over an exactly zero pivot and give
+    // finite values that look like a solution; the host solve divides by it,
+    // so a singular system gives the non-finite values it should.
+    bool singular = false;
+    QL_CL_GUARD(singular = hasZeroPivot(A, n));
+    if (singular) return cpu::getrs<T>(A, pivot, B);
     int info = 0;
     QL_CL_GUARD({
         const std::vector<int> ipiv = readPivots(pivot, n);
