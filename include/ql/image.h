@@ -37,9 +37,11 @@ QL_API ql_err ql_rotate(ql_array *out, const ql_array in, const float theta, con
    y' = t3 x + t4 y + t5, both over t6 x + t7 y + t8 in perspective). With
    inverse the matrices map output pixels to input positions, otherwise the
    input to the output. The output is odim0 x odim1 (the input's extents
-   when their product is 0; negative extents are refused) with
+   when their product is 0; negative extents, and extents whose output has
+   more elements than can be counted, give QL_ERR_INVALID_SIZE) with
    in.dims[2] * n images: image t * in.dims[2] + j is image j under matrix
-   t. At most 384 affine or 256 perspective matrices per call. */
+   t. At most 384 affine or 256 perspective matrices per call (more give
+   QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_transform(ql_array *out, const ql_array in, const ql_array tf, const dim_t odim0,
                            const dim_t odim1, const ql_interp_type method, const bool inverse);
 

@@ -37,6 +37,8 @@ TEST(GeometryErrors, Refusals) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const ql_interp_type linear = QL_INTERP_LINEAR, three = ql_interp_type(3);
+    // Output extents whose product wraps (to 0 for 2^32 x 2^32) or overflows.
+    const dim_t big = dim_t(1) << 32, largest = std::numeric_limits<dim_t>::max();
     const std::vector<Refusal> cases = {
         {"resize linear", QL_ERR_INVALID_ARGUMENT,
          [&](ql_array *o) { return ql_resize(o, img, 2, 2, linear); }},
@@ -70,6 +72,22 @@ TEST(GeometryErrors, Refusals) {
          [&](ql_array *o) { return ql_transform(o, img, aff, -4, -3, QL_INTERP_NEAREST, true); }},
         {"transform negative odim1", QL_ERR_INVALID_SIZE,
          [&](ql_array *o) { return ql_transform(o, img, aff, 4, -3, QL_INTERP_NEAREST, true); }},
+        {"transform 2^32 x 2^32", QL_ERR_INVALID_SIZE,
+         [&](ql_array *o) { return ql_transform(o, img, aff, big, big, QL_INTERP_NEAREST, true); }},
+        {"transform largest extents", QL_ERR_INVALID_SIZE,
+         [&](ql_array *o) {
+             return ql_transform(o, img, aff, largest, largest, QL_INTERP_NEAREST, true);
+         }},
+        {"translate 2^32 x 2^32", QL_ERR_INVALID_SIZE,
+         [&](ql_array *o) { return ql_translate(o, img, 1, 1, big, big, QL_INTERP_NEAREST); }},
+        {"scale largest extents", QL_ERR_INVALID_SIZE,
+         [&](ql_array *o) { return ql_scale(o, img, 2, 2, largest, largest, QL_INTERP_NEAREST); }},
+        {"skew 2^32 x 2^32", QL_ERR_INVALID_SIZE,
+         [&](ql_array *o) { return ql_skew(o, img, 0, 0, big, big, QL_INTERP_NEAREST, false); }},
+        {"scale negative odim1 beside odim0 0", QL_ERR_INVALID_SIZE,
+         [&](ql_array *o) { return ql_scale(o, img, 2, 2, 0, -1, QL_INTERP_NEAREST); }},
+        {"scale negative odim0 beside odim1 0", QL_ERR_INVALID_SIZE,
+         [&](ql_array *o) { return ql_scale(o, img, 2, 2, -1, 0, QL_INTERP_NEAREST); }},
         {"scale zero", QL_ERR_INVALID_SIZE,
          [&](ql_array *o) { return ql_scale(o, img, 0, 2, 0, 0, QL_INTERP_NEAREST); }},
         {"scale negative", QL_ERR_INVALID_SIZE,
@@ -128,7 +146,8 @@ TEST(GeometryErrors, EmptyResize) {
 }
 
 // The room for matrices of one call: 384 affine or 256 perspective ones are
-// served, one more is refused, and nothing is written.
+// served, one more is refused as a size the header states, and nothing is
+// written.
 TEST(GeometryErrors, MatrixRoom) {
     Handle in = hostArray<float>(std::vector<float>(4, 2.f), {2, 2});
     for (bool perspective : {false, true}) {
@@ -148,7 +167,11 @@ TEST(GeometryErrors, MatrixRoom) {
         const std::vector<float> got = readBack<float>(out);
         EXPECT_EQ(std::vector<float>(size_t(4 * most), 2.f), got);
         ql_array refused = nullptr;
-        EXPECT_EQ(QL_ERR_INTERNAL, ql_transform(&refused, in, over, 0, 0, QL_INTERP_NEAREST, true));
+        EXPECT_EQ(QL_ERR_INVALID_SIZE,
+                  ql_transform(&refused, in, over, 0, 0, QL_INTERP_NEAREST, true));
+        EXPECT_NE(std::string::npos,
+                  lastError().find("At most 384 affine or 256 perspective matrices per call"))
+            << lastError();
         EXPECT_EQ(nullptr, refused);
     }
 }

@@ -7,6 +7,7 @@
 #include "handle.hpp"
 
 #include <image/transform.hpp>
+#include <image/transform_plan.hpp>
 
 #include <cmath>
 
@@ -26,12 +27,19 @@ ql_err ql_transform(ql_array *out, const ql_array in, const ql_array tf, const d
         // clang-format on
         QL_DIM_ASSERT(3, odim0 >= 0);
         QL_DIM_ASSERT(4, odim1 >= 0);
-        const bool useInput = odim0 * odim1 == 0;
+        const bool perspective = tdims[1] == 3;
+        // The matrices of one call must fit the room the devices keep for them.
+        if (tdims[2] > common::maxTransforms(perspective))
+            QL_ERROR("At most 384 affine or 256 perspective matrices per call",
+                     QL_ERR_INVALID_SIZE);
+        // Either extent 0 asks for the input's; the product is not formed, as
+        // it can overflow.
+        const bool useInput = odim0 == 0 || odim1 == 0;
         const ql::dim4 odims(useInput ? idims[0] : odim0, useInput ? idims[1] : odim1,
                              idims[2] * tdims[2], 1);
-        const bool perspective = tdims[1] == 3;
         return dispatchType(i_info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
+            QL_DIM_ASSERT(3, elementsFit(odims, sizeof(T)));
             return makeHandle<T>(detail::transform<T>(asArray<T>(in), asArray<float>(tf), odims,
                                                       method, inverse, perspective));
         });
@@ -66,6 +74,10 @@ ql_err ql_scale(ql_array *out, const ql_array in, const float scale0, const floa
                 const dim_t odim0, const dim_t odim1, const ql_interp_type method) {
     return answer(out, [&] {
         const common::ArrayInfo &info = getInfo(in);
+        // A negative extent is refused even where the other, 0, asks for
+        // extents from the scales.
+        QL_DIM_ASSERT(4, odim0 >= 0);
+        QL_DIM_ASSERT(5, odim1 >= 0);
         const ql::dim4 idims = info.dims();
         const float d0 = static_cast<float>(idims[0]), d1 = static_cast<float>(idims[1]);
         dim_t o0 = odim0, o1 = odim1;
