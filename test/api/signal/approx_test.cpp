@@ -249,10 +249,7 @@ TEST(Approx, Refusals) {
         {"s32 input", [&] { return ql_approx1(out.out(), ints, pf, QL_INTERP_LINEAR, 0); },
          QL_ERR_INVALID_ARGUMENT, "i_info.isFloating()"},
         {"5 x 2 positions", [&] { return ql_approx1(out.out(), f, p52, QL_INTERP_LINEAR, 0); },
-         QL_ERR_INVALID_SIZE, "p_info.isColumn()"},
-        {"one position, three columns",
-         [&] { return ql_approx1(out.out(), f, p1, QL_INTERP_LINEAR, 0); }, QL_ERR_INVALID_SIZE,
-         "p_info.isColumn()"},
+         QL_ERR_INVALID_SIZE, "pdims[1] == idims[1]"},
         {"bilinear", [&] { return ql_approx1(out.out(), f, pf, QL_INTERP_BILINEAR, 0); },
          QL_ERR_INVALID_ARGUMENT, "(method == QL_INTERP_LINEAR || method == QL_INTERP_NEAREST)"},
         {"method 4", [&] { return ql_approx1(out.out(), f, pf, QL_INTERP_LOWER, 0); },
@@ -275,10 +272,16 @@ TEST(Approx, Refusals) {
         EXPECT_NE(std::string::npos, lastError().find(c.text)) << c.what << ": " << lastError();
     }
     EXPECT_EQ(nullptr, out.get());
-    // One position is accepted for a single column.
+    // One position is a column of positions too: for a single column and
+    // for every column of a matrix.
     Handle column = hostArray<float>({1, 2, 3}, {3});
     ASSERT_EQ(QL_SUCCESS, ql_approx1(out.out(), column, p1, QL_INTERP_NEAREST, 0)) << lastError();
     EXPECT_EQ((std::vector<float>{2}), readBack<float>(out));
+    Handle matrix = hostArray<float>({1, 2, 3, 4, 5, 6, 7, 8, 9}, {3, 3});
+    Handle half = hostArray<float>({0.5f}, {1});
+    ASSERT_EQ(QL_SUCCESS, ql_approx1(out.out(), matrix, half, QL_INTERP_LINEAR, 0)) << lastError();
+    EXPECT_EQ((Dims{1, 3, 1, 1}), dimsOf(out));
+    EXPECT_EQ((std::vector<float>{1.5f, 4.5f, 7.5f}), readBack<float>(out));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ ql_err ql_approx1(ql_array *out, const ql_array in, const ql_array pos, const ql
         QL_ARG_ASSERT(2, p_info.isRealFloating());
         QL_ARG_ASSERT(1, i_info.isSingle() == p_info.isSingle());
         QL_ARG_ASSERT(1, i_info.isDouble() == p_info.isDouble());
-        QL_DIM_ASSERT(2, p_info.isColumn() || (pdims[1] == idims[1] && pdims[2] == idims[2] && pdims[3] == idims[3]));
+        QL_DIM_ASSERT(2, (pdims[1] == 1 && pdims[2] == 1 && pdims[3] == 1) || (pdims[1] == idims[1] && pdims[2] == idims[2] && pdims[3] == idims[3]));
         QL_ARG_ASSERT(3, (method == QL_INTERP_LINEAR || method == QL_INTERP_NEAREST));
         // clang-format on
         switch (i_info.getType()) {
