@@ -348,22 +348,22 @@ TEST(ElementwiseSemantics, ComplexExpOfRealArgumentsKeepsTheZeroImaginaryPart) {
     checkComplexExpOfRealArguments<cdouble>(1000);
 }
 
-// The phase angle of a real operand is atan2(0, x) in the operand's type: pi
-// for negative values (3 in a signed integer type). The factorial forms x + 1
-// in the floating working type, so it does not wrap at the type's maximum.
+// The phase angle of a real operand is zero in the operand's type, negative
+// elements included. The factorial forms x + 1 in the floating working type,
+// so it does not wrap at the type's maximum.
 TEST(ElementwiseSemantics, ArgOfRealOperandsAndFactorialAtTheMaximum) {
     Batch batch;
-    const double pi = std::acos(-1.0);
     const auto arg = [&](auto values, auto expected, double tol) {
         using T = typename decltype(values)::value_type;
         Handle h = upload(values), r;
         ASSERT_EQ(QL_SUCCESS, ql_arg(r.out(), h.get()));
         batch.expect<T>(label<T>("arg"), std::move(r), expected, tol);
     };
-    arg(std::vector<float>{-1, 2, 0, -0.0f, -1e-30f},
-        std::vector<float>{float(pi), 0, 0, float(pi), float(pi)}, 1e-6);
-    arg(std::vector<double>{-1, 3}, std::vector<double>{pi, 0}, 1e-12);
-    arg(std::vector<int>{-5, 5, 0}, std::vector<int>{3, 0, 0}, 0);
+    arg(std::vector<float>{-1, 2, 0, -0.0f, -1e-30f, -std::numeric_limits<float>::infinity()},
+        std::vector<float>(6, 0.0f), 0);
+    arg(std::vector<double>{-1, 3}, std::vector<double>{0, 0}, 0);
+    arg(std::vector<int>{-5, 5, 0}, std::vector<int>{0, 0, 0}, 0);
+    arg(std::vector<short>{-32768}, std::vector<short>{0}, 0);
     arg(std::vector<unsigned char>{200, 0}, std::vector<unsigned char>{0, 0}, 0);
     const auto factorial = [&](auto values, auto expected) {
         using T = typename decltype(values)::value_type;

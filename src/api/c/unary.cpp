@@ -124,24 +124,12 @@ ql_err ql_exp(ql_array *out, const ql_array in) {
     });
 }
 
-// The phase angle atan2(imag, real); a real operand gives zeros of its type.
+// The phase angle atan2(imag, real) of complex elements. A real operand
+// gives zeros of its own type, whatever the signs of its elements.
 ql_err ql_arg(ql_array *out, const ql_array in) {
     return answer(out, [&] {
         const common::ArrayInfo &info = getInfo(in);
-        if (!info.isComplex()) {
-            // atan2(0, x) in the operand's own type: pi for negative values
-            // (truncated to 3 in a signed integer type), 0 otherwise.
-            const ql_dtype type = info.getType();
-            HandleGuard x;
-            QL_CHECK(ql_cast(x.out(), in, workingType(type)));
-            HandleGuard angle(withConstant(ql_atan2, x.get(), 0.0, ConstantSide::left));
-            x.release();
-            if (getInfo(angle.get()).getType() == type) return angle.take();
-            HandleGuard result;
-            QL_CHECK(ql_cast(result.out(), angle.get(), type));
-            angle.release();
-            return result.take();
-        }
+        if (!info.isComplex()) return constantHandle(info, 0.0);
         HandleGuard re, im;
         QL_CHECK(ql_real(re.out(), in));
         QL_CHECK(ql_imag(im.out(), in));
