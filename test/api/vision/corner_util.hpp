@@ -43,6 +43,16 @@ inline std::vector<float> blocks(dim_t d0, dim_t d1, int rects, unsigned seed) {
     return img;
 }
 
+// A d0 x d1 image of value background holding a rectangle of value 100 over
+// rows i0 to i1 - 1 (dimension 0) and columns j0 to j1 - 1 (dimension 1).
+inline std::vector<float> withRectangle(dim_t d0, dim_t d1, float background, dim_t i0, dim_t i1,
+                                        dim_t j0, dim_t j1) {
+    std::vector<float> img(size_t(d0 * d1), background);
+    for (dim_t j = j0; j < j1; ++j)
+        for (dim_t i = i0; i < i1; ++i) img[size_t(j * d0 + i)] = 100.0f;
+    return img;
+}
+
 // The values as an array of element type T.
 template <typename T>
 Handle imageOf(const std::vector<float> &img, std::vector<dim_t> dims) {

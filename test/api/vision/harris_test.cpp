@@ -120,22 +120,19 @@ TEST(HarrisCorners, MatchTheHostResponseWithEachWindow) {
     matchesHost<double>(1e-5f);
 }
 
-// A flat 16 x 1048600 image with one bright square near column 1000000: the
-// derivative and smoothing grids have more than 65535 rows of blocks (the
+// A flat 16 x 1048600 image with one bright rectangle near column 1000000:
+// the derivative and smoothing grids have more than 65535 rows of blocks (the
 // CUDA library folds them into its x). The corners are those of a small
-// image holding the same square, shifted along.
+// image holding the same rectangle, shifted along.
 TEST(HarrisCorners, FindCornersFarAlongATallImage) {
-    const dim_t d0 = 16, d1 = 1048600, width = 40, first = 1000000 - 16;
-    std::vector<float> crop(size_t(d0 * width), 10.0f);
-    for (dim_t x = 16; x < 24; ++x)
-        for (dim_t y = 5; y < 11; ++y) crop[size_t(x * d0 + y)] = 100.0f;
-    std::vector<float> img(size_t(d0 * d1), 10.0f);
-    std::copy(crop.begin(), crop.end(), img.begin() + first * d0);
+    const dim_t d0 = 16, d1 = 1048600, first = 1000000 - 16;
     const float minResp = 2000.0f;
-    std::vector<Corner> want = hostHarris(crop, d0, width, 3, 0.1f, 0.04f, minResp);
+    std::vector<Corner> want =
+        hostHarris(withRectangle(d0, 40, 10.0f, 5, 11, 16, 24), d0, 40, 3, 0.1f, 0.04f, minResp);
     ASSERT_FALSE(want.empty());
     for (Corner &c : want) c.x += float(first);
-    const Handle in = imageOf<float>(img, {d0, d1});
+    const Handle in =
+        imageOf<float>(withRectangle(d0, d1, 10.0f, 5, 11, first + 16, first + 24), {d0, d1});
     EXPECT_EQ("", sameCorners(want, detect(in, 0, minResp, 0.1f, 3, 0.04f), 1e-4f));
 }
 

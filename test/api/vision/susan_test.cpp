@@ -106,21 +106,18 @@ TEST(SusanCorners, FindTheCornersOfASquare) {
     }
 }
 
-// A flat 12 x 1048600 image with one bright square near column 1000000: the
-// response grid has more than 65535 rows of blocks (the CUDA library folds
-// them into its x). The corners are those of a small image holding the
-// same square, shifted along.
+// A flat 12 x 1048600 image with one bright rectangle near column 1000000:
+// the response grid has more than 65535 rows of blocks (the CUDA library
+// folds them into its x). The corners are those of a small image holding
+// the same rectangle, shifted along.
 TEST(SusanCorners, FindCornersFarAlongATallImage) {
-    const dim_t d0 = 12, d1 = 1048600, width = 30, first = 1000000 - 10;
-    std::vector<float> crop(size_t(d0 * width), 0.0f);
-    for (dim_t y = 10; y < 20; ++y)
-        for (dim_t x = 3; x < 8; ++x) crop[size_t(y * d0 + x)] = 100.0f;
-    std::vector<float> img(size_t(d0 * d1), 0.0f);
-    std::copy(crop.begin(), crop.end(), img.begin() + first * d0);
-    std::vector<Corner> want = hostSusan<unsigned char>(crop, d0, width, 2, 5, 7, 2);
+    const dim_t d0 = 12, d1 = 1048600, first = 1000000 - 10;
+    std::vector<Corner> want =
+        hostSusan<unsigned char>(withRectangle(d0, 30, 0.0f, 3, 8, 10, 20), d0, 30, 2, 5, 7, 2);
     ASSERT_FALSE(want.empty());
     for (Corner &c : want) c.y += float(first);
-    const Handle in = imageOf<unsigned char>(img, {d0, d1});
+    const Handle in =
+        imageOf<unsigned char>(withRectangle(d0, d1, 0.0f, 3, 8, first + 10, first + 20), {d0, d1});
     EXPECT_EQ("", sameCorners(want, detect(in, 2, 5, 7, 1.0f, 2)));
 }
 
