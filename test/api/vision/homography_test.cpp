@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -147,6 +148,22 @@ TEST(HomographyEstimate, RobustToNoiseAndOutliers) {
         EXPECT_LE(e.inliers, 95) << m.name;
         EXPECT_GE(e.inliers, m.type == QL_HOMOGRAPHY_RANSAC ? 90 : 70) << m.name;
     }
+}
+
+// 40 pairs with up to 0.3 pixels of noise, four of them outliers, at many
+// candidates and at few: every candidate's fit must be sound for the best
+// one to be found, which counts exactly the 36 good pairs.
+TEST(HomographyEstimate, FortyPairsAtManyAndFewIterations) {
+    const Pairs p = makePairs(40, 0.3, 4, 4);
+    for (unsigned iterations : {1000u, 50u})
+        for (const Method &m : kMethods) {
+            SCOPED_TRACE(std::string(m.name) + ", " + std::to_string(iterations) + " iterations");
+            const Estimate e = estimate(p, m.type, 2.0f, iterations, m.otype);
+            ASSERT_EQ(9u, e.h.size());
+            const Transfer t = transfer(e, p);
+            EXPECT_EQ(36, e.inliers);
+            EXPECT_LT(t.worst, 3.0);
+        }
 }
 
 // Four pairs determine the transform; inlier_thr exactly 0.1 is accepted.
