@@ -46,14 +46,16 @@ QL_REGIONS_FN int ql_regions_find_halving(QL_REGIONS_PTR int *parent, int n) {
     return n;
 }
 
-/* Joins the trees of a and b: the larger root goes under the smaller. */
+/* Joins the trees of a and b: the larger root goes under the smaller, to
+   which a and b then point straight. */
 QL_REGIONS_FN void ql_regions_unite(QL_REGIONS_PTR int *parent, int a, int b) {
-    a = ql_regions_find_halving(parent, a);
-    b = ql_regions_find_halving(parent, b);
-    if (a < b)
-        parent[b] = a;
-    else if (b < a)
-        parent[a] = b;
+    const int ra = ql_regions_find_halving(parent, a);
+    const int rb = ql_regions_find_halving(parent, b);
+    const int root = ra < rb ? ra : rb;
+    parent[ra] = root;
+    parent[rb] = root;
+    parent[a] = root;
+    parent[b] = root;
 }
 
 /* Pass 1 for row y: each foreground pixel points at the first pixel of its
@@ -102,15 +104,15 @@ QL_REGIONS_FN void ql_regions_join_rows(QL_REGIONS_PTR int *parent, QL_REGIONS_P
     }
 }
 
-/* Pass 3 for row y: the root of every foreground pixel into root; returns
-   the number of roots in the row. */
+/* Pass 3 for row y: the root of every foreground pixel into root, found
+   once for each run; returns the number of roots in the row. */
 QL_REGIONS_FN int ql_regions_roots(QL_REGIONS_PTR int *root, QL_REGIONS_PTR const int *parent,
                                    QL_REGIONS_PTR const char *bin, int d0, int y) {
     const int base = y * d0;
     int roots = 0;
     for (int n = base; n < base + d0; ++n) {
         if (bin[n] == 0) continue;
-        root[n] = ql_regions_find(parent, n);
+        root[n] = n > base && bin[n - 1] != 0 ? root[n - 1] : ql_regions_find(parent, n);
         if (root[n] == n) ++roots;
     }
     return roots;
