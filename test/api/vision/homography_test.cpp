@@ -63,8 +63,11 @@ struct Estimate {
     int inliers = -1;
 };
 
+// The candidates are drawn from the library's random engine: a fixed seed
+// makes them the same whatever ran before in the process.
 Estimate estimate(const Pairs &p, ql_homography_type type, float thr, unsigned iterations,
                   ql_dtype otype) {
+    EXPECT_EQ(QL_SUCCESS, ql_set_seed(5489));
     const dim_t n = dim_t(p.xs.size());
     Handle xs = hostArray(p.xs, {n}), ys = hostArray(p.ys, {n});
     Handle xd = hostArray(p.xd, {n}), yd = hostArray(p.yd, {n});
