@@ -82,23 +82,36 @@ async_suite() {
 background async_cuda async_suite
 
 # The OpenCL kernels whose work-items share local memory (reductions, index
-# reductions, scans, where, convolutions, the histogram) and the other image
-# kernels, on small inputs, once more on
+# reductions, scans, where, convolutions, the histogram, the window and
+# smoothing filters, template matching, the corner detectors, the feature
+# descriptors and matcher, the real FFT's packing, FIR and IIR filters,
+# interpolation, LU) and the other image kernels and the connected-component
+# labelling, on small inputs, once more on
 # a simulator that checks every access for data races (oclgrind
 # --data-races): PoCL's compiler adds barriers around loops that hold one,
 # so a missing barrier passes on it and shows here. The sort's kernels (Boost.Compute's) are not
 # among them: the simulator cannot run their block sort, which calls a
-# population-count built-in it lacks. Each group of tests runs as a process
-# of its own, side by side, in the background; a race or any other error the
-# simulator reports fails the run. A new family of kernels adds the gtest
-# filter of its tests as one line of RACE_TESTS. The simulator builds every
-# program from source (the store of built programs is off for it).
+# population-count built-in it lacks; nor is the median's mirrored border,
+# whose index the compiler turns into an absolute value it lacks. Each group
+# of tests runs as a process of its own, side by side, in the background
+# (the whole stage took about 25 s on a loaded machine); a race or any other
+# error the simulator reports fails the run. A new family of kernels adds the
+# gtest filter of its tests as one line of RACE_TESTS. The simulator builds
+# every program from source (the store of built programs is off for it).
 RACE_TESTS="
   RaceInputs.Reduce
   RaceInputs.IndexReduce
   RaceInputs.ScanAndWhere
   RaceInputs.Convolve
   RaceInputs.Image
+  RaceInputs.Regions
+  RaceInputs.WindowFilters
+  RaceInputs.Smoothing
+  RaceInputs.MatchTemplate
+  RaceInputs.Corners
+  RaceInputs.Features
+  RaceInputs.Signal
+  RaceInputs.Lu
 "
 race_stage() {
   dir=$LOGS/races

@@ -1,17 +1,19 @@
 // Small inputs that take the OpenCL reduction, index-reduction, scan and
 // sort kernels through their one- and two-pass paths along every dimension,
-// the convolution kernels through each of their shapes, and the image
-// kernels.
+// the convolution kernels through each of their shapes, the image kernels
+// and the connected-component labelling.
 // CI runs these tests once more under a data-race checker (the race stage
 // of scripts/test.sh), which sees the races of work-items that a missing
 // barrier leaves; here they check the results against host references.
 #include "api/api_test_util.hpp"
+#include "api/image/regions_util.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -345,5 +347,24 @@ TEST(RaceInputs, Image) {
         ASSERT_EQ(QL_SUCCESS, ql_wrap(back.out(), cols, dims[0], dims[1], 8, 7, 8, 7, 0, 0, true))
             << lastError();
         EXPECT_EQ(in, readBack<float>(back));
+    }
+}
+
+// The labelling's passes over a stack of two noise slices whose rows fill
+// three work-groups and whose seams are joined over eight levels, with both
+// connectivities.
+TEST(RaceInputs, Regions) {
+    const dim_t d0 = 37, d1 = 150, slices = 2;
+    regionstest::Image img(size_t(d0 * d1 * slices));
+    std::mt19937 gen(11);
+    for (auto &v : img) v = gen() % 2;
+    Handle in = regionstest::b8Array(img, {d0, d1, slices});
+    for (bool eight : {false, true}) {
+        SCOPED_TRACE(eight ? "8-connected" : "4-connected");
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_regions(out.out(), in, eight ? QL_CONNECTIVITY_8 : QL_CONNECTIVITY_4, s32))
+            << lastError();
+        EXPECT_EQ(regionstest::hostRegions(img, d0, d1, eight), readBack<int>(out));
     }
 }

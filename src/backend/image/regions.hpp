@@ -35,9 +35,9 @@ Array<T> regions(const Array<char> &in, const ql_connectivity connectivity);
 
 namespace kernel {
 
-// Labels every slice of in (dense) into out (dense, in's dims): the
-// provisional labels, their propagation until a pass changes none, and the
-// renumbering of the converged labels by their order.
+// Labels every slice of in (dense) into out (dense, in's dims) in the
+// union-find passes of image/regions_rules.h: runs of rows, strips of rows
+// joined pairwise, and the roots numbered in memory order.
 template <typename T>
 void regions(OutParam<T> out, InParam<char> in, const bool fullConn);
 

@@ -159,6 +159,13 @@ TEST(Convolve, TwoDimensionalFilterSizes) {
                                     tapValues<float>(fn, 1), f, 2, false,
                                     std::to_string(f[0]) + " x " + std::to_string(f[1]));
     }
+    // Filters of two rows: in the default mode the sums read the last row
+    // of the staged tile.
+    for (const Dims &f : std::vector<Dims>{{3, 2}, {2, 2}}) {
+        checkConvolve<float, float>(
+            signalValues<float>(40 * 30, 3), {40, 30}, tapValues<float>(size_t(f[0] * f[1]), 2), f,
+            2, false, "40 x 30 signal, " + std::to_string(f[0]) + " x " + std::to_string(f[1]));
+    }
     Handle sig = hostArray<float>(signalValues<float>(37 * 29, 2), {37, 29});
     Handle out;
     // Beyond the fixed sizes but within the taps: 6 x 5.

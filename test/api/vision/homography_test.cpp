@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,8 +63,11 @@ struct Estimate {
     int inliers = -1;
 };
 
+// The candidates are drawn from the library's random engine: a fixed seed
+// makes them the same whatever ran before in the process.
 Estimate estimate(const Pairs &p, ql_homography_type type, float thr, unsigned iterations,
                   ql_dtype otype) {
+    EXPECT_EQ(QL_SUCCESS, ql_set_seed(5489));
     const dim_t n = dim_t(p.xs.size());
     Handle xs = hostArray(p.xs, {n}), ys = hostArray(p.ys, {n});
     Handle xd = hostArray(p.xd, {n}), yd = hostArray(p.yd, {n});
@@ -147,6 +151,22 @@ TEST(HomographyEstimate, RobustToNoiseAndOutliers) {
         EXPECT_LE(e.inliers, 95) << m.name;
         EXPECT_GE(e.inliers, m.type == QL_HOMOGRAPHY_RANSAC ? 90 : 70) << m.name;
     }
+}
+
+// 40 pairs with up to 0.3 pixels of noise, four of them outliers, at many
+// candidates and at few: every candidate's fit must be sound for the best
+// one to be found, which counts exactly the 36 good pairs.
+TEST(HomographyEstimate, FortyPairsAtManyAndFewIterations) {
+    const Pairs p = makePairs(40, 0.3, 4, 4);
+    for (unsigned iterations : {1000u, 50u})
+        for (const Method &m : kMethods) {
+            SCOPED_TRACE(std::string(m.name) + ", " + std::to_string(iterations) + " iterations");
+            const Estimate e = estimate(p, m.type, 2.0f, iterations, m.otype);
+            ASSERT_EQ(9u, e.h.size());
+            const Transfer t = transfer(e, p);
+            EXPECT_EQ(36, e.inliers);
+            EXPECT_LT(t.worst, 3.0);
+        }
 }
 
 // Four pairs determine the transform; inlier_thr exactly 0.1 is accepted.
