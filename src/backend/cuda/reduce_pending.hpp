@@ -126,7 +126,9 @@ bool reducePending(Array<To> &out, const Array<Ti> &in, int dim, bool change_nan
         Array<To> partials = emptyArray<To>(ql::dim4(4, plan.partialDims));
         Param<To> p = partials;
         fusedReduceNodes(p.pointer, root, linear, dims, plan, shape, &nv);
-        reduce<To, To, common::partialsOp<op>()>(out, partials, dim, change_nan, nanval);
+        // Only input elements are substituted: a NaN partial (one holding
+        // both infinities) stays NaN.
+        reduce<To, To, common::partialsOp<op>()>(out, partials, dim, false, 0);
         return true;
     }
 }
