@@ -132,9 +132,10 @@ typedef enum { QL_CONV_AUTO = 0, QL_CONV_SPATIAL = 1, QL_CONV_FREQ = 2 } ql_conv
    (QL_ERR_INVALID_ARGUMENT otherwise, and for an operand of fewer
    dimensions than are convolved). The result has the signal's element type;
    the filter is converted to f32 for integer and b8 signals (sums in f32,
-   integer results truncated toward zero and limited to the type's range),
-   else to the signal's type. The spatial kernels take at most 129 taps in
-   one dimension, 289 in two and 125 in three (QL_ERR_NOT_SUPPORTED). */
+   integer results truncated toward zero and limited to the type's range,
+   in whichever domain the result is computed: see ql_fft_convolve1), else
+   to the signal's type. The spatial kernels take at most 129 taps in one
+   dimension, 289 in two and 125 in three (QL_ERR_NOT_SUPPORTED). */
 
 /* The convolution of signal with filter along dimension 0 (mode and domain as above); more than
    129 taps in the spatial domain give QL_ERR_NOT_SUPPORTED, batches that do not pair
@@ -165,10 +166,12 @@ QL_API ql_err ql_convolve2_sep(ql_array *out, const ql_array col_filter, const q
    extents of ql_convolve1 (mode as there). Batches pair as for the spatial
    convolution, and also by broadcasting: along each batch dimension the two
    extents are equal or one of them is 1, and the result has the larger.
-   Real signals are computed in f32 (f64 for f64 signals), integer and b8
-   results rounded to the nearest integer where the batches pair one to one
-   and truncated toward zero where they broadcast; the filter keeps its
-   fractional values. A complex filter with a real signal is refused
+   Real signals are computed in f32 (f64 for f64 signals); integer and b8
+   results are truncated toward zero and limited to the type's range (b8 to
+   that of a signed byte), as the spatial domain stores them, however the
+   batches pair; a result within 1/64 + |v| / 2^17 of an integer (the
+   transform's round-off) is taken as that integer first. The filter keeps
+   its fractional values. A complex filter with a real signal is refused
    (QL_ERR_UNSUPPORTED_TYPE); an operand with fewer dimensions than are
    convolved, or batches that pair in no way, give QL_ERR_INVALID_ARGUMENT. */
 
