@@ -135,7 +135,11 @@ typedef enum { QL_CONV_AUTO = 0, QL_CONV_SPATIAL = 1, QL_CONV_FREQ = 2 } ql_conv
    integer results truncated toward zero and limited to the type's range,
    in whichever domain the result is computed: see ql_fft_convolve1), else
    to the signal's type. The spatial kernels take at most 129 taps in one
-   dimension, 289 in two and 125 in three (QL_ERR_NOT_SUPPORTED). */
+   dimension, 289 in two and 125 in three (QL_ERR_NOT_SUPPORTED); in two
+   dimensions qlcuda's kernels further take only filters whose extents are
+   both at most 5, or square ones up to 17 x 17, and refuse other sizes in
+   the spatial domain with QL_ERR_NOT_SUPPORTED (the automatic domain sends
+   those to the frequency domain). */
 
 /* The convolution of signal with filter along dimension 0 (mode and domain as above); more than
    129 taps in the spatial domain give QL_ERR_NOT_SUPPORTED, batches that do not pair
@@ -143,8 +147,9 @@ typedef enum { QL_CONV_AUTO = 0, QL_CONV_SPATIAL = 1, QL_CONV_FREQ = 2 } ql_conv
 QL_API ql_err ql_convolve1(ql_array *out, const ql_array signal, const ql_array filter,
                            const ql_conv_mode mode, ql_conv_domain domain);
 /* The convolution of signal with filter over dimensions 0 and 1; more than 289 taps in the
-   spatial domain give QL_ERR_NOT_SUPPORTED, batches that do not pair or an operand of fewer than
-   two dimensions QL_ERR_INVALID_ARGUMENT. */
+   spatial domain give QL_ERR_NOT_SUPPORTED (in qlcuda, also extents not both at most 5 and not a
+   square up to 17 x 17), batches that do not pair or an operand of fewer than two dimensions
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_convolve2(ql_array *out, const ql_array signal, const ql_array filter,
                            const ql_conv_mode mode, ql_conv_domain domain);
 /* The convolution of signal with filter over dimensions 0 to 2; more than 125 taps in the

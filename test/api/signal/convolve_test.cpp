@@ -161,19 +161,22 @@ TEST(Convolve, TwoDimensionalFilterSizes) {
     }
     Handle sig = hostArray<float>(signalValues<float>(37 * 29, 2), {37, 29});
     Handle out;
-    // Beyond the fixed sizes but within the taps: 6 x 5.
-    {
-        const std::vector<float> taps = tapValues<float>(30, 1);
-        Handle filt = hostArray<float>(taps, {6, 5});
+    // Beyond the fixed sizes but within the taps: 6 x 5, and 6 x 18 (108
+    // taps, one extent above 17).
+    for (const Dims &f : std::vector<Dims>{{6, 5}, {6, 18}}) {
+        const std::string what = std::to_string(f[0]) + " x " + std::to_string(f[1]);
+        const std::vector<float> taps = tapValues<float>(size_t(f[0] * f[1]), 1);
+        Handle filt = hostArray<float>(taps, f);
         const ql_err err = ql_convolve2(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_SPATIAL);
         if (onCuda()) {
-            EXPECT_EQ(QL_ERR_NOT_SUPPORTED, err);
+            EXPECT_EQ(QL_ERR_NOT_SUPPORTED, err) << what;
+            EXPECT_NE(std::string::npos, lastError().find("CUDA")) << what;
         } else {
-            ASSERT_EQ(QL_SUCCESS, err) << lastError();
+            ASSERT_EQ(QL_SUCCESS, err) << what << ": " << lastError();
             Dims od;
-            expectNear(reference<float, float>(signalValues<float>(37 * 29, 2), {37, 29}, taps,
-                                               {6, 5}, 2, false, od),
-                       readBack<float>(out), "6 x 5");
+            expectNear(reference<float, float>(signalValues<float>(37 * 29, 2), {37, 29}, taps, f,
+                                               2, false, od),
+                       readBack<float>(out), what);
         }
     }
     // Beyond the taps of every library: 18 x 17 and 130 taps in one dimension.
