@@ -24,6 +24,14 @@ extern "C" {
    other types give QL_ERR_UNSUPPORTED_TYPE. The forward transforms use the
    negative exponent, the inverse ones the positive. */
 
+/* The lengths each library transforms, along every transformed dimension
+   of every transform below (the requested lengths; for the complex-to-real
+   forms the result's): qlcuda any length; qlopencl only lengths whose prime
+   factors are 2, 3 and 5 (1, 2, 3, 4, 5, 6, 8, 9, 10, 12, ...), and other
+   lengths (7, 17, 210, ...) give QL_ERR_INVALID_ARGUMENT with a text that
+   names the length and the rule. The frequency-domain convolution pads to
+   powers of two and so runs on both. */
+
 /* The forward transform of in along dimension 0, padded or cut to d0 elements (in's length when
    d0 is below 1), times factor. in needs at least 1 dimensions (QL_ERR_INVALID_SIZE); types
    other than f32, c32, f64 and c64 give QL_ERR_UNSUPPORTED_TYPE. */
