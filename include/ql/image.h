@@ -127,14 +127,19 @@ QL_API ql_err ql_rgb2ycbcr(ql_array *out, const ql_array in, const ql_ycc_std st
    (else QL_ERR_UNSUPPORTED_TYPE) with at least three dimensions (QL_ERR_INVALID_ARGUMENT). */
 QL_API ql_err ql_ycbcr2rgb(ql_array *out, const ql_array in, const ql_ycc_std standard);
 
-/* HSV (hue a fraction of a full turn) to RGB and back, f32 and f64, three
-   planes along dimension 2 (QL_ERR_INVALID_ARGUMENT otherwise). */
+/* HSV (hue a fraction of a full turn) to RGB and back, f32 and f64, at
+   least three planes along dimension 2 (QL_ERR_INVALID_ARGUMENT for fewer).
+   Planes 0 to 2 are converted; the result has the input's extents, and its
+   planes from 3 on (the alpha plane of an RGBA image) are the input's, as
+   they were. */
 
-/* HSV images (three planes along dimension 2) to RGB; in must be f32 or f64 (else
-   QL_ERR_UNSUPPORTED_TYPE) with three planes (QL_ERR_INVALID_ARGUMENT). */
+/* HSV images (planes 0 to 2 along dimension 2) to RGB; in must be f32 or f64 (else
+   QL_ERR_UNSUPPORTED_TYPE) with at least three planes (QL_ERR_INVALID_ARGUMENT); plane 3 on are
+   copied unchanged. */
 QL_API ql_err ql_hsv2rgb(ql_array *out, const ql_array in);
-/* RGB images (three planes along dimension 2) to HSV; in must be f32 or f64 (else
-   QL_ERR_UNSUPPORTED_TYPE) with three planes (QL_ERR_INVALID_ARGUMENT). */
+/* RGB images (planes 0 to 2 along dimension 2) to HSV; in must be f32 or f64 (else
+   QL_ERR_UNSUPPORTED_TYPE) with at least three planes (QL_ERR_INVALID_ARGUMENT); plane 3 on are
+   copied unchanged. */
 QL_API ql_err ql_rgb2hsv(ql_array *out, const ql_array in);
 
 /* The conversion from one colour space to another in one step (grey and RGB,

@@ -13,9 +13,10 @@
    (203).
 
    NaN elements are left out (a line of NaN only gives NaN at position 0);
-   complex values compare by magnitude, b8 values as truth values; among
-   equal values the minimum reports the last position, the maximum the first.
-   Arrays of 2^31 elements or more are refused (203). */
+   complex values compare by magnitude, b8 values as truth values (ql_imin
+   and ql_imax give the stored byte, the _all forms its truth value, 1 or
+   0); among equal values the minimum reports the last position, the
+   maximum the first. Arrays of 2^31 elements or more are refused (203). */
 #ifndef QL_IREDUCE_H
 #define QL_IREDUCE_H
 

@@ -24,6 +24,14 @@ extern "C" {
    other types give QL_ERR_UNSUPPORTED_TYPE. The forward transforms use the
    negative exponent, the inverse ones the positive. */
 
+/* The lengths each library transforms, along every transformed dimension
+   of every transform below (the requested lengths; for the complex-to-real
+   forms the result's): qlcuda any length; qlopencl only lengths whose prime
+   factors are 2, 3 and 5 (1, 2, 3, 4, 5, 6, 8, 9, 10, 12, ...), and other
+   lengths (7, 17, 210, ...) give QL_ERR_INVALID_ARGUMENT with a text that
+   names the length and the rule. The frequency-domain convolution pads to
+   powers of two and so runs on both. */
+
 /* The forward transform of in along dimension 0, padded or cut to d0 elements (in's length when
    d0 is below 1), times factor. in needs at least 1 dimensions (QL_ERR_INVALID_SIZE); types
    other than f32, c32, f64 and c64 give QL_ERR_UNSUPPORTED_TYPE. */
@@ -132,9 +140,14 @@ typedef enum { QL_CONV_AUTO = 0, QL_CONV_SPATIAL = 1, QL_CONV_FREQ = 2 } ql_conv
    (QL_ERR_INVALID_ARGUMENT otherwise, and for an operand of fewer
    dimensions than are convolved). The result has the signal's element type;
    the filter is converted to f32 for integer and b8 signals (sums in f32,
-   integer results truncated toward zero and limited to the type's range),
-   else to the signal's type. The spatial kernels take at most 129 taps in
-   one dimension, 289 in two and 125 in three (QL_ERR_NOT_SUPPORTED). */
+   integer results truncated toward zero and limited to the type's range,
+   in whichever domain the result is computed: see ql_fft_convolve1), else
+   to the signal's type. The spatial kernels take at most 129 taps in one
+   dimension, 289 in two and 125 in three (QL_ERR_NOT_SUPPORTED); in two
+   dimensions qlcuda's kernels further take only filters whose extents are
+   both at most 5, or square ones up to 17 x 17, and refuse other sizes in
+   the spatial domain with QL_ERR_NOT_SUPPORTED (the automatic domain sends
+   those to the frequency domain). */
 
 /* The convolution of signal with filter along dimension 0 (mode and domain as above); more than
    129 taps in the spatial domain give QL_ERR_NOT_SUPPORTED, batches that do not pair
@@ -142,8 +155,9 @@ typedef enum { QL_CONV_AUTO = 0, QL_CONV_SPATIAL = 1, QL_CONV_FREQ = 2 } ql_conv
 QL_API ql_err ql_convolve1(ql_array *out, const ql_array signal, const ql_array filter,
                            const ql_conv_mode mode, ql_conv_domain domain);
 /* The convolution of signal with filter over dimensions 0 and 1; more than 289 taps in the
-   spatial domain give QL_ERR_NOT_SUPPORTED, batches that do not pair or an operand of fewer than
-   two dimensions QL_ERR_INVALID_ARGUMENT. */
+   spatial domain give QL_ERR_NOT_SUPPORTED (in qlcuda, also extents not both at most 5 and not a
+   square up to 17 x 17), batches that do not pair or an operand of fewer than two dimensions
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_convolve2(ql_array *out, const ql_array signal, const ql_array filter,
                            const ql_conv_mode mode, ql_conv_domain domain);
 /* The convolution of signal with filter over dimensions 0 to 2; more than 125 taps in the
@@ -165,10 +179,12 @@ QL_API ql_err ql_convolve2_sep(ql_array *out, const ql_array col_filter, const q
    extents of ql_convolve1 (mode as there). Batches pair as for the spatial
    convolution, and also by broadcasting: along each batch dimension the two
    extents are equal or one of them is 1, and the result has the larger.
-   Real signals are computed in f32 (f64 for f64 signals), integer and b8
-   results rounded to the nearest integer where the batches pair one to one
-   and truncated toward zero where they broadcast; the filter keeps its
-   fractional values. A complex filter with a real signal is refused
+   Real signals are computed in f32 (f64 for f64 signals); integer and b8
+   results are truncated toward zero and limited to the type's range (b8 to
+   that of a signed byte), as the spatial domain stores them, however the
+   batches pair; a result within 1/64 + |v| / 2^17 of an integer (the
+   transform's round-off) is taken as that integer first. The filter keeps
+   its fractional values. A complex filter with a real signal is refused
    (QL_ERR_UNSUPPORTED_TYPE); an operand with fewer dimensions than are
    convolved, or batches that pair in no way, give QL_ERR_INVALID_ARGUMENT. */
 

@@ -1,11 +1,15 @@
 /* Computer vision: feature lists, the results of the corner detectors. A
-   feature list holds a count n and five f32 arrays of n elements each (x,
-   the column of each feature; y, its row; score; orientation; size), entry i
-   of each describing the same feature. The getters lend the list's own
-   handles: the caller does not release them, and retains one
-   (ql_retain_array) to keep it beyond the list. The caller releases every
-   list it receives with ql_release_features; on failure out is left as it
-   was. A null list is refused with QL_ERR_INVALID_ARGUMENT. */
+   feature list holds a count n and five f32 arrays of n elements each (x
+   and y, the position of each feature; score; orientation; size), entry i
+   of each describing the same feature. Which axis x and y follow is the
+   detector's, stated with it: FAST, Harris and ORB give x as the column
+   (the position along dimension 1) and y as the row (along dimension 0);
+   SUSAN gives x along dimension 0 and y along dimension 1. The getters
+   lend the list's own handles: the caller does not release them, and
+   retains one (ql_retain_array) to keep it beyond the list. The caller
+   releases every list it receives with ql_release_features; on failure
+   out is left as it was. A null list is refused with
+   QL_ERR_INVALID_ARGUMENT. */
 #ifndef QL_VISION_H
 #define QL_VISION_H
 
@@ -34,11 +38,11 @@ QL_API ql_err ql_release_features(ql_features feat);
 
 /* The number of features in feat; a null num or a null list gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_features_num(dim_t *num, const ql_features feat);
-/* The x array (columns) of feat, lent: the list keeps owning it. A null out or list gives
-   QL_ERR_INVALID_ARGUMENT. */
+/* The x array of feat (the axis its detector gives x), lent: the list keeps owning it. A null
+   out or list gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_features_xpos(ql_array *out, const ql_features feat);
-/* The y array (rows) of feat, lent: the list keeps owning it. A null out or list gives
-   QL_ERR_INVALID_ARGUMENT. */
+/* The y array of feat (the axis its detector gives y), lent: the list keeps owning it. A null
+   out or list gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_get_features_ypos(ql_array *out, const ql_features feat);
 /* The score array of feat, lent: the list keeps owning it. A null out or list gives
    QL_ERR_INVALID_ARGUMENT. */
@@ -152,10 +156,11 @@ QL_API ql_err ql_harris(ql_features *out, const ql_array in, const unsigned max_
    ^ 6)); below geom_thr the response is geom_thr minus the summed
    similarity. Corners are strict maxima of their 8 neighbours, at most
    feature_ratio times the pixel count, none within edge + 1 of a side.
-   Codes: 202 for another number of dims (index 1), radius 10 or more or
-   above edge (2), diff_thr (3) or geom_thr (4) not above 0, feature_ratio
-   outside (0, 1] (5), both extents below 2 * edge + 1 (6); 204 for another
-   type. */
+   Unlike the other detectors, a corner's x is its position along dimension
+   0 and its y its position along dimension 1. Codes: 202 for another
+   number of dims (index 1), radius 10 or more or above edge (2), diff_thr
+   (3) or geom_thr (4) not above 0, feature_ratio outside (0, 1] (5), both
+   extents below 2 * edge + 1 (6); 204 for another type. */
 QL_API ql_err ql_susan(ql_features *out, const ql_array in, const unsigned radius,
                        const float diff_thr, const float geom_thr, const float feature_ratio,
                        const unsigned edge);

@@ -339,9 +339,10 @@ TEST(IReduce, DocumentedExamples) {
 }
 
 // b8 elements compare as truth values, every byte other than 0 being true
-// (as all-true and any-true take them); the value reported is the stored
-// byte. Short lines, block-tree lines, and whole arrays on the host and
-// through the device pass.
+// (as all-true and any-true take them); along a dimension the value
+// reported is the stored byte, over the whole array its truth value (1 or 0,
+// never the byte read as signed). Short lines, block-tree lines, and whole
+// arrays on the host and through the device pass.
 TEST(IReduce, B8BytesCompareAsTruthValues) {
     struct Case {
         std::vector<unsigned char> bytes;
@@ -371,10 +372,10 @@ TEST(IReduce, B8BytesCompareAsTruthValues) {
             unsigned at = 12345;
             ASSERT_EQ(QL_SUCCESS, ql_imin_all(&re, nullptr, &at, in));
             EXPECT_EQ(minAt, at) << what;
-            EXPECT_EQ(data[minAt].v == 0, re == 0) << what << ": " << re;
+            EXPECT_EQ(data[minAt].v != 0 ? 1.0 : 0.0, re) << what;
             ASSERT_EQ(QL_SUCCESS, ql_imax_all(&re, nullptr, &at, in));
             EXPECT_EQ(maxAt, at) << what;
-            EXPECT_NE(0.0, re) << what;
+            EXPECT_EQ(1.0, re) << what;
         }
     }
 }

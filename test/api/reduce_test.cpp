@@ -15,6 +15,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace apitest;
@@ -640,18 +641,64 @@ TEST(ReduceNaN, SubstitutionAlongAndWhole) {
         ASSERT_EQ(QL_SUCCESS, c.whole(&re)) << c.name;
         expectNear({c.want, 0}, {re, 0}, std::string(c.name) + " whole");
     }
+}
 
-    // A two-pass row whose first block holds both infinities: its partial
-    // sum is NaN, which the second pass substitutes. Two blocks of 256
-    // threads share the 8293 elements, 17 per thread: the first block holds
-    // 4352 of them.
-    std::vector<float> row(8293, 1.0f);
-    row[5] = std::numeric_limits<float>::infinity();
-    row[6] = -std::numeric_limits<float>::infinity();
-    Handle wide = hostArray(row, {dim_t(row.size())});
-    Handle out;
-    ASSERT_EQ(QL_SUCCESS, ql_sum_nan(out.out(), wide, 0, 7));
-    EXPECT_EQ(7.0f + float(row.size() - 4352), readBack<float>(out)[0]);
+// Only input elements that are NaN take the substitute: a sum of +inf and
+// -inf, or a product of inf and 0, formed inside the reduction stays NaN
+// wherever the blocks, bands and passes cut the line (the first two
+// elements share a block; the first and the last do not; 4352 of 8293
+// elements fill the first of two blocks), along every dimension, over the
+// whole array and for a pending input.
+TEST(ReduceNaN, OnlyInputElementsAreSubstituted) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *name;
+        bool product;
+        size_t n;
+        std::vector<std::pair<size_t, float>> set;  // the other elements are 1
+        float want;                                 // NaN: a NaN result
+    } cases[] = {
+        {"+inf -inf side by side", false, 20000, {{0, inf}, {1, -inf}}, nan},
+        {"+inf first, -inf last", false, 20000, {{0, inf}, {19999, -inf}}, nan},
+        {"infinities across two blocks", false, 8293, {{5, inf}, {4352, -inf}}, nan},
+        {"inf times 0 side by side", true, 20000, {{0, inf}, {1, 0.0f}}, nan},
+        {"inf first, 0 last", true, 20000, {{0, inf}, {19999, 0.0f}}, nan},
+        {"NaN elements counted as 5", false, 20000, {{0, nan}, {19999, nan}}, 20008},
+        {"NaN elements multiplied as 5", true, 20000, {{0, nan}, {19999, nan}}, 25},
+    };
+    for (const Case &c : cases) {
+        std::vector<float> data(c.n, 1.0f);
+        for (const auto &e : c.set) data[e.first] = e.second;
+        for (int dim = 0; dim < 4; dim++) {
+            std::vector<dim_t> dims(4, 1);
+            dims[size_t(dim)] = dim_t(c.n);
+            Handle in = hostArray(data, dims);
+            Handle pending;
+            Handle one = pendingConstant<float>(dims, 1.0f);
+            ASSERT_EQ(QL_SUCCESS, ql_mul(pending.out(), in, one, false));
+            for (const Handle *a : {&in, &pending}) {
+                const std::string what = std::string(c.name) + " along " + std::to_string(dim) +
+                                         (a == &pending ? ", pending" : "");
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, c.product ? ql_product_nan(out.out(), *a, dim, 5)
+                                                : ql_sum_nan(out.out(), *a, dim, 5))
+                    << what;
+                const float got = readBack<float>(out).at(0);
+                double whole = 0;
+                ASSERT_EQ(QL_SUCCESS, c.product ? ql_product_nan_all(&whole, nullptr, *a, 5)
+                                                : ql_sum_nan_all(&whole, nullptr, *a, 5))
+                    << what;
+                if (std::isnan(c.want)) {
+                    EXPECT_TRUE(std::isnan(got)) << what << ": " << got;
+                    EXPECT_TRUE(std::isnan(whole)) << what << " whole: " << whole;
+                } else {
+                    EXPECT_EQ(c.want, got) << what;
+                    EXPECT_EQ(double(c.want), whole) << what << " whole";
+                }
+            }
+        }
+    }
 }
 
 // A complex element with a NaN in either part is NaN as a whole: the _nan

@@ -860,7 +860,7 @@ class Session {
             case 4:
             case 5:
             case 6:
-                if (nd < 3 || a.dims[2] != 3)
+                if (nd < 3 || a.dims[2] < 3)
                     want = QL_ERR_INVALID_ARGUMENT;
                 else if (!real)
                     want = QL_ERR_UNSUPPORTED_TYPE;

@@ -9,6 +9,7 @@
 #include <ireduce_ops.hpp>
 #include <reduce_ops.hpp>
 
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -52,6 +53,9 @@ ql_err ireduce_all_common(double *real_val, double *imag_val, unsigned *idx, con
                 QL_ARG_ASSERT(1, imag_val != NULL);
                 *real_val = common::ComplexTraits<T>::re(value);
                 *imag_val = common::ComplexTraits<T>::im(value);
+            } else if constexpr (std::is_same<T, char>::value) {
+                // b8 elements compare as truth values and are reported as one.
+                *real_val = value != 0 ? 1.0 : 0.0;
             } else {
                 *real_val = static_cast<double>(value);
             }

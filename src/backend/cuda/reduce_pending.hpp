@@ -73,7 +73,7 @@ constexpr bool supported() {
 }
 
 template <typename Ti, typename To, ql_op_t op>
-FusedReduceSpec spec(bool change_nan, int dim) {
+FusedReduceShape reduceShape(bool change_nan, int dim) {
     return {op,
             irScalar<Ti>(),
             irScalar<To>(),
@@ -115,18 +115,20 @@ bool reducePending(Array<To> &out, const Array<Ti> &in, int dim, bool change_nan
             common::fusedReducePlan(dims, dim, fused::fillThreads());
         if (!fusedReduceFits(root, dims, plan)) return false;
         const bool linear = root->linearAccess(dims);
-        const FusedReduceSpec spec = fused::spec<Ti, To, op>(change_nan, dim);
+        const FusedReduceShape shape = fused::reduceShape<Ti, To, op>(change_nan, dim);
         const To nv = common::scalar<To>(nanval);
         if (plan.segments == 1) {
             // One thread per output element: the threads write the result.
             Param<To> o = out;
-            fusedReduceNodes(o.pointer, root, linear, dims, plan, spec, &nv);
+            fusedReduceNodes(o.pointer, root, linear, dims, plan, shape, &nv);
             return true;
         }
         Array<To> partials = emptyArray<To>(ql::dim4(4, plan.partialDims));
         Param<To> p = partials;
-        fusedReduceNodes(p.pointer, root, linear, dims, plan, spec, &nv);
-        reduce<To, To, common::partialsOp<op>()>(out, partials, dim, change_nan, nanval);
+        fusedReduceNodes(p.pointer, root, linear, dims, plan, shape, &nv);
+        // Only input elements are substituted: a NaN partial (one holding
+        // both infinities) stays NaN.
+        reduce<To, To, common::partialsOp<op>()>(out, partials, dim, false, 0);
         return true;
     }
 }
@@ -151,11 +153,11 @@ bool reduceAllPending(const Array<Ti> &in, bool change_nan, double nanval, To &r
         const common::FusedReducePlan plan =
             common::fusedReducePlan(indexed, dim, fused::fillThreads());
         if (!fusedReduceFits(root, indexed, plan)) return false;
-        const FusedReduceSpec spec = fused::spec<Ti, To, op>(change_nan, dim);
+        const FusedReduceShape shape = fused::reduceShape<Ti, To, op>(change_nan, dim);
         const To nv = common::scalar<To>(nanval);
         Array<To> partials = emptyArray<To>(ql::dim4(4, plan.partialDims));
         Param<To> p = partials;
-        fusedReduceNodes(p.pointer, root, linear, indexed, plan, spec, &nv);
+        fusedReduceNodes(p.pointer, root, linear, indexed, plan, shape, &nv);
         // As the whole-array finish of the entry's path, the partials
         // combine without a NaN substitute.
         result = reduce_all<To, To, common::partialsOp<op>()>(partials, false, 0);

@@ -11,8 +11,8 @@ namespace QL_BACKEND {
 
 // A new array of in's dims whose planes 0, 1 and 2 along dimension 2 hold
 // the RGB (hsv2rgb) or HSV (rgb2hsv) values of in's planes 0, 1 and 2, for
-// every image of the batch in dimension 3. The caller makes sure in has
-// exactly three planes.
+// every image of the batch in dimension 3; planes from 3 on are copies of
+// in's. The caller makes sure in has at least three planes.
 template <typename T>
 Array<T> hsv2rgb(const Array<T> &in);
 template <typename T>

@@ -33,8 +33,9 @@ Array<T> convolve(const Array<T> &signal, const Array<accT> &filter, ConvolveBat
                   int baseDim, bool expand);
 
 // The separable convolution of every dims 0-1 slice of signal: colFilter
-// along dim 0 into an intermediate of T, then rowFilter along dim 1. A
-// filter's length is its element count (2 to 31, else SupportError 301).
+// along dim 0 into an intermediate of accT, then rowFilter along dim 1, the
+// sum converted to T once, at the end, as convolve converts it. A filter's
+// length is its element count (2 to 31, else SupportError 301).
 template <typename T, typename accT>
 Array<T> convolve2(const Array<T> &signal, const Array<accT> &colFilter,
                    const Array<accT> &rowFilter, bool expand);
@@ -49,12 +50,23 @@ template <typename T, typename aT>
 void convolve_nd(OutParam<T> out, InParam<T> signal, InParam<aT> filter, ConvolveBatchKind kind,
                  int baseDim, bool expand);
 
-// One separable pass: every line of signal along convDim (0 or 1)
+// One separable pass: every line of signal (Ti) along convDim (0 or 1)
 // convolved with the filter's taps (packed, at offset 0; its element count
-// 1 to 31) into out (packed, convplan::separablePassDims).
-template <typename T, typename aT>
-void convolve_separable(OutParam<T> out, InParam<T> signal, InParam<aT> filter, int convDim,
+// 1 to 31) into out (To, packed, convplan::separablePassDims), the sums in
+// aT converted to To as convolve converts them.
+template <typename To, typename Ti, typename aT>
+void convolve_separable(OutParam<To> out, InParam<Ti> signal, InParam<aT> filter, int convDim,
                         bool expand);
+
+// The passes' instances, for each backend's definition: signal type to
+// accumulator for every type, and accumulator (f32) back to the signal
+// type for b8 and the integer types (for the others the two are one).
+#define QL_SEPARABLE_FIRST_ARGS_(D) \
+    ConvolveAccumulator<TypeOf<D>>, TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
+#define QL_SEPARABLE_SECOND_ARGS_(D) TypeOf<D>, float, float
+#define QL_CONVOLVE_SEPARABLE_INSTANCES                                            \
+    QL_INSTANCES_ARGS(convolve_separable, QL_SEPARABLE_FIRST_ARGS_, QL_TYPE_TABLE) \
+    QL_INSTANCES_OF(convolve_separable, QL_SEPARABLE_SECOND_ARGS_, QL_CODES_B8_AND_INTEGERS)
 
 // The name of the backend in its SupportError texts.
 const char *convolveBackendName();

@@ -31,13 +31,19 @@ using FftConvolveComplex = std::conditional_t<std::is_same<T, double>::value, cd
 // array of convplan::outputDims: two signal samples are packed into each
 // complex value, both operands are transformed, multiplied and transformed
 // back, and the halves are added, scaled and, for integer and b8 signals,
-// rounded to the nearest integer (halves away from zero), limited to the
-// range of a 32-bit (64-bit for the 64-bit types) integer and stored in T's
-// width. The filter is given in the real type of the computation, so its
-// fractional taps keep their values for every signal type.
+// stored as storeIntegersHelper stores them. The filter is given in the real
+// type of the computation, so its fractional taps keep their values for
+// every signal type.
 template <typename T>
 Array<T> fftconvolve(const Array<T> &signal, const Array<FftConvolveReal<T>> &filter, bool expand,
                      ConvolveBatchKind kind, int baseDim);
+
+// The results of the frequency road as integer or b8 T, in a new packed array
+// of in's extents: stored as the packed road stores them (see
+// storeIntegersHelper). For the generic road of the entry points, whose
+// real results come from the library's transforms.
+template <typename T>
+Array<T> frequencyIntegers(const Array<FftConvolveReal<T>> &in);
 
 namespace kernel {
 
@@ -71,10 +77,18 @@ struct ReorderShape {
 // full-convolution sample n of a row is the real part at n plus the
 // imaginary part at n - half, each taken only where its half convolution
 // reaches and inside the packed row; divided by the transform's points and,
-// for integer and b8 T, rounded and limited as fftconvolve says.
+// for integer and b8 T, stored as storeIntegersHelper stores them.
 template <typename T, typename C>
 void reorderOutputHelper(OutParam<T> out, InParam<C> packed, const ReorderShape &shape,
                          int baseDim);
+
+// Fills out (dense, in's extents) with the results of the frequency road in
+// (read through its strides) as integer or b8 T: truncated toward zero, as
+// the spatial road stores its sums, after a result within 1/64 + |v| / 2^17
+// of an integer (the transform's round-off) is taken as that integer;
+// limited to T's range (b8 to that of a signed byte); NaN gives 0.
+template <typename T>
+void storeIntegersHelper(OutParam<T> out, InParam<FftConvolveReal<T>> in);
 
 }  // namespace kernel
 

@@ -24,7 +24,8 @@ unsigned fast(Array<float> &x, Array<float> &y, Array<float> &score, const Array
               const float thr, const unsigned arcLength, const bool nonMax,
               const float featureRatio, const unsigned edge);
 
-// SUSAN corners of the image in (two dimensions), as fast.
+// SUSAN corners of the image in (two dimensions), as fast, but for the axes:
+// x is the position along dimension 0 and y that along dimension 1.
 template <typename T>
 unsigned susan(Array<float> &x, Array<float> &y, Array<float> &score, const Array<T> &in,
                const unsigned radius, const float diffThr, const float geomThr,

@@ -155,10 +155,46 @@ TEST(ColorHsv, ViewsAreReadThroughTheirStrides) {
         }
 }
 
+// Planes 0 to 2 are converted and the planes after them (an alpha plane)
+// come through as they were, in every image of a batch and from a view.
+TEST(ColorHsv, PlanesAfterTheThirdPassThrough) {
+    {
+        Handle rgba = hostArray(std::vector<float>{1, 0, 0, 0.5f}, {1, 1, 4}), hsv, rgb;
+        ASSERT_EQ(QL_SUCCESS, ql_rgb2hsv(hsv.out(), rgba)) << lastError();
+        EXPECT_EQ((std::vector<float>{0, 1, 1, 0.5f}), readBack<float>(hsv));
+        ASSERT_EQ(QL_SUCCESS, ql_hsv2rgb(rgb.out(), hsv)) << lastError();
+        EXPECT_EQ((std::vector<float>{1, 0, 0, 0.5f}), readBack<float>(rgb));
+    }
+    // Five planes of two 3 x 2 images, read as every second row of 6 x 2.
+    const dim_t d0 = 3, d1 = 2, planes = 5, images = 2, plane = d0 * d1;
+    const std::vector<double> all = randomValues<double>(size_t(2 * plane * planes * images), 7);
+    Handle whole = hostArray(all, {2 * d0, d1, planes, images});
+    Handle view = viewOf<double>(
+        whole, {{0, 2 * d0 - 1, 2}, {0, d1 - 1, 1}, {0, planes - 1, 1}, {0, images - 1, 1}});
+    for (bool toRgb : {false, true}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, toRgb ? ql_hsv2rgb(out.out(), view) : ql_rgb2hsv(out.out(), view));
+        ASSERT_EQ((std::vector<dim_t>{d0, d1, planes, images}), dimsOf(out));
+        const std::vector<double> got = readBack<double>(out);
+        for (dim_t img = 0; img < images; ++img)
+            for (dim_t p = 0; p < plane; ++p) {
+                const dim_t src = 2 * (p % d0) + 2 * d0 * (p / d0) + img * 2 * plane * planes;
+                const dim_t dst = p + img * plane * planes;
+                auto in = [&](dim_t k) { return all[size_t(src + k * 2 * plane)]; };
+                const auto want =
+                    toRgb ? hostRgb(in(0), in(1), in(2)) : hostHsv(in(0), in(1), in(2));
+                for (dim_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(want[k], got[size_t(dst + k * plane)], 1e-12) << toRgb << " " << p;
+                for (dim_t k = 3; k < planes; ++k)
+                    EXPECT_EQ(in(k), got[size_t(dst + k * plane)]) << toRgb << " " << p << " " << k;
+            }
+    }
+}
+
 TEST(ColorHsv, RefusesOtherTypesAndPlaneCounts) {
     Handle out;
-    for (auto dims : {std::vector<dim_t>{4, 4}, std::vector<dim_t>{4, 4, 1, 4},
-                      std::vector<dim_t>{4, 4, 2}, std::vector<dim_t>{4, 4, 4}}) {
+    for (auto dims :
+         {std::vector<dim_t>{4, 4}, std::vector<dim_t>{4, 4, 1, 4}, std::vector<dim_t>{4, 4, 2}}) {
         dim_t n = 1;
         for (dim_t d : dims) n *= d;
         Handle a = hostArray(std::vector<float>(size_t(n), 0.5f), dims);

@@ -168,19 +168,22 @@ TEST(Convolve, TwoDimensionalFilterSizes) {
     }
     Handle sig = hostArray<float>(signalValues<float>(37 * 29, 2), {37, 29});
     Handle out;
-    // Beyond the fixed sizes but within the taps: 6 x 5.
-    {
-        const std::vector<float> taps = tapValues<float>(30, 1);
-        Handle filt = hostArray<float>(taps, {6, 5});
+    // Beyond the fixed sizes but within the taps: 6 x 5, and 6 x 18 (108
+    // taps, one extent above 17).
+    for (const Dims &f : std::vector<Dims>{{6, 5}, {6, 18}}) {
+        const std::string what = std::to_string(f[0]) + " x " + std::to_string(f[1]);
+        const std::vector<float> taps = tapValues<float>(size_t(f[0] * f[1]), 1);
+        Handle filt = hostArray<float>(taps, f);
         const ql_err err = ql_convolve2(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_SPATIAL);
         if (onCuda()) {
-            EXPECT_EQ(QL_ERR_NOT_SUPPORTED, err);
+            EXPECT_EQ(QL_ERR_NOT_SUPPORTED, err) << what;
+            EXPECT_NE(std::string::npos, lastError().find("CUDA")) << what;
         } else {
-            ASSERT_EQ(QL_SUCCESS, err) << lastError();
+            ASSERT_EQ(QL_SUCCESS, err) << what << ": " << lastError();
             Dims od;
-            expectNear(reference<float, float>(signalValues<float>(37 * 29, 2), {37, 29}, taps,
-                                               {6, 5}, 2, false, od),
-                       readBack<float>(out), "6 x 5");
+            expectNear(reference<float, float>(signalValues<float>(37 * 29, 2), {37, 29}, taps, f,
+                                               2, false, od),
+                       readBack<float>(out), what);
         }
     }
     // Beyond the taps of every library: 18 x 17 and 130 taps in one dimension.
@@ -274,12 +277,63 @@ TEST(Convolve, Separable) {
     const std::vector<float> outer = {m[1], -m[1], m[5], -m[5], m[9], -m[9]};
     expectNear(reference<float, float>(s, {40, 30, 2}, outer, {2, 3}, 2, false, od),
                readBack<float>(out), "row view");
-    // Integers: the first pass's sums are stored as integers before the second.
+    // Integers: the first pass's sums stay in f32 for the second.
     Handle ints = hostArray<int>({3, 3, 3, 3}, {2, 2});
     Handle half = hostArray<float>({0.5f, 0.f}, {2});
     Handle triple = hostArray<float>({3.f, 0.f}, {2});
     ASSERT_EQ(QL_SUCCESS, ql_convolve2_sep(out.out(), half, triple, ints, QL_CONV_EXPAND));
-    EXPECT_EQ((std::vector<int>{3, 3, 0, 3, 3, 0, 0, 0, 0}), readBack<int>(out));
+    EXPECT_EQ((std::vector<int>{4, 4, 0, 4, 4, 0, 0, 0, 0}), readBack<int>(out));
+}
+
+// An integer signal of the separable form sums both passes in f32 and is
+// truncated and limited once, at the end: the result of the
+// two-dimensional filter that is the outer product of the two (taps whose
+// sums f32 holds exactly, so that the two orders of summing agree).
+template <typename T>
+void expectSeparableConvertsOnce(const std::vector<T> &s, const Dims &sd) {
+    struct Taps {
+        std::vector<float> col, row;
+    };
+    for (const Taps &t : std::vector<Taps>{{{1.f, -1.f}, {0.5f, 0.5f}},
+                                           {{0.25f, -2.f, 0.75f}, {-0.5f, 1.5f}},
+                                           {{0.5f, 0.5f, 0.5f, -0.125f}, {0.375f, -0.25f, 3.f}}}) {
+        const dim_t cl = dim_t(t.col.size()), rl = dim_t(t.row.size());
+        std::vector<float> outer(size_t(cl * rl));
+        for (dim_t j = 0; j < rl; j++)
+            for (dim_t i = 0; i < cl; i++) outer[size_t(i + cl * j)] = t.col[i] * t.row[j];
+        Handle sig = hostArray<T>(s, sd), col = hostArray<float>(t.col, {cl}),
+               row = hostArray<float>(t.row, {rl}), out;
+        for (bool expand : {false, true}) {
+            const std::string what = std::to_string(cl) + " x " + std::to_string(rl) +
+                                     (expand ? " expand" : "") + " of " + std::to_string(sd[0]) +
+                                     " x " + std::to_string(sd[1]);
+            ASSERT_EQ(QL_SUCCESS, ql_convolve2_sep(out.out(), col, row, sig,
+                                                   expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT))
+                << what << ": " << lastError();
+            Dims od;
+            const std::vector<T> want = reference<T, float>(s, sd, outer, {cl, rl}, 2, expand, od);
+            EXPECT_EQ(od, dimsOf(out)) << what;
+            expectNear(want, readBack<T>(out), what);
+        }
+    }
+}
+
+TEST(Convolve, SeparableIntegersConvertOnce) {
+    // 50 on the diagonals of a 3 x 3 u8 image: column {1, -1} then row
+    // {0.5, 0.5} gives -25 0 0 -25 on row 1 of the full result, 0 0 0 0
+    // once limited, not the 0 25 25 0 of a column pass stored as u8.
+    expectSeparableConvertsOnce<unsigned char>({50, 0, 50, 0, 50, 0, 50, 0, 50}, {3, 3});
+    std::vector<unsigned char> u8(23 * 19 * 2);
+    std::vector<int> s32(u8.size());
+    for (size_t i = 0; i < u8.size(); i++) {
+        u8[i] = static_cast<unsigned char>((i * 97 + 13) % 256);
+        s32[i] = int((i * 7919) % 20001) - 10000;
+    }
+    expectSeparableConvertsOnce<unsigned char>(u8, {23, 19, 2});
+    expectSeparableConvertsOnce<int>(s32, {23, 19, 2});
+    std::vector<short> s16(u8.size());
+    for (size_t i = 0; i < s16.size(); i++) s16[i] = short(int((i * 331) % 6001) - 3000);
+    expectSeparableConvertsOnce<short>(s16, {23, 19, 2});
 }
 
 // Signals whose launch grid needs more than 65535 blocks along y or z (70000

@@ -478,6 +478,56 @@ TEST(Fft, LengthsTo4096) {
     }
 }
 
+// A length with a prime factor above 5: qlcuda transforms it, qlopencl
+// refuses it with a text that gives the length, its dimension and the rule,
+// in every form that plans a transform.
+TEST(Fft, LengthsTheOpenCLLibraryRefusesAreNamed) {
+    struct Case {
+        const char *what;
+        std::vector<dim_t> dims;
+        std::function<ql_err(ql_array *, ql_array)> call;
+        dim_t length;
+        int dim;
+    };
+    const std::vector<Case> cases = {
+        {"fft of 17", {17}, [](ql_array *o, ql_array a) { return ql_fft(o, a, 1.0, 0); }, 17, 0},
+        {"fft of 210", {210}, [](ql_array *o, ql_array a) { return ql_fft(o, a, 1.0, 0); }, 210, 0},
+        {"fft padded to 14",
+         {8},
+         [](ql_array *o, ql_array a) { return ql_fft(o, a, 1.0, 14); },
+         14,
+         0},
+        {"fft2 of 8 x 7",
+         {8, 7},
+         [](ql_array *o, ql_array a) { return ql_fft2(o, a, 1.0, 0, 0); },
+         7,
+         1},
+        {"r2c of 11",
+         {11},
+         [](ql_array *o, ql_array a) { return ql_fft_r2c(o, a, 1.0, 0); },
+         11,
+         0},
+    };
+    for (const Case &c : cases) {
+        dim_t n = 1;
+        for (dim_t d : c.dims) n *= d;
+        const std::vector<float> x = randomValues<float>(size_t(n), unsigned(n));
+        Handle in = hostArray(x, c.dims), out;
+        const ql_err code = c.call(out.out(), in);
+        if (!onOpenCL()) {
+            EXPECT_EQ(QL_SUCCESS, code) << c.what << ": " << lastError();
+            continue;
+        }
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, code) << c.what;
+        EXPECT_EQ(nullptr, out.get()) << c.what;
+        const std::string text = lastError();
+        for (const std::string &part :
+             {std::string("isSupLen(dims[i])"), std::string("prime factors are 2, 3 and 5"),
+              "length " + std::to_string(c.length) + " along dimension " + std::to_string(c.dim)})
+            EXPECT_NE(std::string::npos, text.find(part)) << c.what << ": " << text;
+    }
+}
+
 // The refusals, each leaving out as it was.
 TEST(Fft, Refusals) {
     Handle column = hostArray(randomValues<CFloat>(4, 1), {4, 1});

@@ -7,6 +7,7 @@
 #include "convolve_reference.hpp"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,25 +78,16 @@ std::string describe(const Shape &sh, bool expand) {
 }
 
 template <typename T>
-void expectWithinOne(const std::vector<T> &expected, const std::vector<T> &got,
-                     const std::string &what) {
-    ASSERT_EQ(expected.size(), got.size()) << what;
-    for (size_t i = 0; i < got.size(); i++)
-        ASSERT_LE(std::abs(toCd(expected[i]) - toCd(got[i])), 1.0) << what << ": element " << i;
-}
-
-template <typename T>
 class FftConvolveTyped : public ::testing::Test {};
 TYPED_TEST_SUITE(FftConvolveTyped, AllHostTypes);
 
 // Every shape in both modes equals the direct convolution (integer results
-// rounded on the packed road; on the broadcasting road, which truncates,
-// within one) and, where the spatial road takes the kind, the spatial result.
+// truncated and limited as the spatial road stores them, on the packed and
+// the broadcasting road alike) and, where the spatial road takes the kind,
+// the spatial result.
 TYPED_TEST(FftConvolveTyped, MatchesReferenceAndSpatialRoad) {
     using T = TypeParam;
     for (const Shape &sh : kShapes) {
-        // The broadcasting road gives b8 results as truth values.
-        if (std::is_same<T, Bool8>::value && sh.broadcast) continue;
         const std::vector<T> s = signalValues<T>(countOf(sh.s), 3);
         const std::vector<T> f = fftTaps<T>(countOf(sh.f), 1);
         Handle sig = hostArray<T>(s, sh.s), filt = hostArray<T>(f, sh.f);
@@ -106,16 +98,11 @@ TYPED_TEST(FftConvolveTyped, MatchesReferenceAndSpatialRoad) {
             ASSERT_EQ(QL_SUCCESS, kFftEntries[sh.base](out.out(), sig, filt, mode))
                 << what << ": " << lastError();
             Dims od;
-            const bool broadcast = sh.broadcast;
-            const std::vector<T> expected =
-                reference(s, sh.s, f, sh.f, sh.base, expand, od, !broadcast);
+            const std::vector<T> expected = reference(s, sh.s, f, sh.f, sh.base, expand, od);
             ASSERT_EQ(od, dimsOf(out)) << what;
             const std::vector<T> got = readBack<T>(out);
-            if (broadcast && !isFloating<T>())
-                expectWithinOne(expected, got, what);
-            else
-                expectNear(expected, got, what);
-            if (broadcast) continue;
+            expectNear(expected, got, what);
+            if (sh.broadcast) continue;
             Handle spatial;
             ASSERT_EQ(QL_SUCCESS,
                       kSpatialEntries[sh.base](spatial.out(), sig, filt, mode, QL_CONV_SPATIAL))
@@ -154,14 +141,15 @@ TEST(FftConvolve, FractionalFilterOfIntegerSignal) {
     ASSERT_EQ((Dims{12, 2, 3, 1}), dimsOf(out));
     const std::vector<int> got = readBack<int>(out);
     // Full-convolution samples 0 to 2 of a run of 2s with three 0.5 taps:
-    // 1, 2, 3 (the generic road truncates, so allow a residue below).
-    EXPECT_NEAR(1, got[0], 1);
-    EXPECT_NEAR(3, got[2], 1);
+    // 1, 2, 3.
+    EXPECT_EQ(1, got[0]);
+    EXPECT_EQ(2, got[1]);
+    EXPECT_EQ(3, got[2]);
 }
 
-// Integer results are rounded to the nearest integer and held to the type's
-// range, as the spatial road holds them.
-TEST(FftConvolve, IntegerResultsRoundAndSaturate) {
+// Integer results are truncated toward zero and held to the type's range,
+// as the spatial road holds them.
+TEST(FftConvolve, IntegerResultsTruncateAndSaturate) {
     Handle sig = hostArray<unsigned char>({200, 100, 0}, {3});
     Handle filt = hostArray<float>({1.5f, 1.f}, {2});
     Handle out;
@@ -172,7 +160,77 @@ TEST(FftConvolve, IntegerResultsRoundAndSaturate) {
     Handle fifth = hostArray<float>({2.f, 0.2f}, {2});
     ASSERT_EQ(QL_SUCCESS, ql_fft_convolve1(out.out(), ssig, fifth, QL_CONV_EXPAND)) << lastError();
     // -60000, 20 - 6000, 6 + 2 and 0.6.
-    EXPECT_EQ((std::vector<short>{-32768, -5980, 8, 1}), readBack<short>(out));
+    EXPECT_EQ((std::vector<short>{-32768, -5980, 8, 0}), readBack<short>(out));
+}
+
+// One integer rule on every road: the packed road (batches paired one to
+// one), the broadcasting road, the spatial domain and the automatic choice
+// of ql_convolve1 all truncate toward zero and saturate. Each case gives the
+// full convolution of one batch, the same for every batch.
+TEST(FftConvolve, OneIntegerRuleOnEveryRoad) {
+    struct Case {
+        const char *what;
+        ql_dtype type;
+        std::vector<double> signal, taps, want;
+    } cases[] = {
+        {"u8 200s by 0.75s", u8, {200, 200, 200, 200}, {0.75, 0.75}, {150, 255, 255, 255, 150}},
+        {"s32 1s by 0.8s", s32, {1, 1, 1}, {0.8, 0.8}, {0, 1, 1, 0}},
+        {"s32 -1s by 0.8s", s32, {-1, -1, -1}, {0.8, 0.8}, {0, -1, -1, 0}},
+        {"s16 whole sums", s16, {3, -7, 11, 5}, {2, -1, 4}, {6, -17, 41, -29, 39, 20}},
+        {"u16 beyond the top", u16, {60000, 1}, {1.5, 0.25}, {65535, 15001, 0}},
+        {"b8 sums", b8, {1, 1, 1}, {0.6, 0.6}, {0, 1, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        const dim_t n = dim_t(c.signal.size()), m = dim_t(c.taps.size());
+        // Two copies of the signal along dimension 1, and two of the filter
+        // along dimension 2 (the broadcasting road) or 1 (one to one).
+        std::vector<double> sig2(c.signal), taps2(c.taps);
+        sig2.insert(sig2.end(), c.signal.begin(), c.signal.end());
+        taps2.insert(taps2.end(), c.taps.begin(), c.taps.end());
+        Handle sd, sig, one, filt, paired, broadcastFilt;
+        const dim_t sdims[3] = {n, 2, 1}, fdims[3] = {m, 1, 2}, pdims[2] = {m, 2}, tdims[1] = {m};
+        ASSERT_EQ(QL_SUCCESS, ql_create_array(sd.out(), sig2.data(), 3, sdims, f64));
+        ASSERT_EQ(QL_SUCCESS, ql_cast(sig.out(), sd, c.type));
+        ASSERT_EQ(QL_SUCCESS, ql_create_array(filt.out(), taps2.data(), 1, tdims, f64));
+        ASSERT_EQ(QL_SUCCESS, ql_create_array(paired.out(), taps2.data(), 2, pdims, f64));
+        ASSERT_EQ(QL_SUCCESS, ql_create_array(broadcastFilt.out(), taps2.data(), 3, fdims, f64));
+        struct Road {
+            const char *name;
+            std::function<ql_err(ql_array *)> run;
+            dim_t batches;
+        } roads[] = {
+            {"packed, one filter",
+             [&](ql_array *o) { return ql_fft_convolve1(o, sig, filt, QL_CONV_EXPAND); }, 2},
+            {"packed, paired",
+             [&](ql_array *o) { return ql_fft_convolve1(o, sig, paired, QL_CONV_EXPAND); }, 2},
+            {"broadcast",
+             [&](ql_array *o) { return ql_fft_convolve1(o, sig, broadcastFilt, QL_CONV_EXPAND); },
+             4},
+            {"spatial",
+             [&](ql_array *o) {
+                 return ql_convolve1(o, sig, filt, QL_CONV_EXPAND, QL_CONV_SPATIAL);
+             },
+             2},
+            {"frequency domain of ql_convolve1",
+             [&](ql_array *o) { return ql_convolve1(o, sig, filt, QL_CONV_EXPAND, QL_CONV_FREQ); },
+             2},
+            {"automatic, broadcast",
+             [&](ql_array *o) {
+                 return ql_convolve1(o, sig, broadcastFilt, QL_CONV_EXPAND, QL_CONV_AUTO);
+             },
+             4},
+        };
+        for (const Road &r : roads) {
+            const std::string what = std::string(c.what) + ", " + r.name;
+            Handle out, wide;
+            ASSERT_EQ(QL_SUCCESS, r.run(out.out())) << what << ": " << lastError();
+            ASSERT_EQ(QL_SUCCESS, ql_cast(wide.out(), out, f64));
+            const std::vector<double> got = readBack<double>(wide);
+            ASSERT_EQ(c.want.size() * size_t(r.batches), got.size()) << what;
+            for (size_t i = 0; i < got.size(); i++)
+                EXPECT_EQ(c.want[i % c.want.size()], got[i]) << what << ": element " << i;
+        }
+    }
 }
 
 // Complex operands take the generic road and keep their imaginary parts; a

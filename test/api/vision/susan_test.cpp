@@ -121,6 +121,30 @@ TEST(SusanCorners, FindCornersFarAlongATallImage) {
     EXPECT_EQ("", sameCorners(want, detect(in, 2, 5, 7, 1.0f, 2)));
 }
 
+// SUSAN's x is the position along dimension 0 and y along dimension 1 (the
+// other detectors give x as the column): on a 30 x 60 image, a block over
+// dimension-0 positions 8 to 19 and dimension-1 positions 30 to 49 has its
+// corners near x 8 or 19, y 30 or 49, and none at an x beyond 29.
+TEST(SusanCorners, GiveXAlongDimensionZero) {
+    const dim_t d0 = 30, d1 = 60;
+    std::vector<float> img(size_t(d0 * d1), 0.0f);
+    for (dim_t j = 30; j < 50; ++j)
+        for (dim_t i = 8; i < 20; ++i) img[size_t(j * d0 + i)] = 100.0f;
+    const Handle in = imageOf<float>(img, {d0, d1});
+    const std::vector<Corner> got = detect(in, 3, 10, 18, 1.0f, 3);
+    ASSERT_FALSE(got.empty());
+    for (const Corner &c : got) EXPECT_LT(c.x, float(d0)) << c.x << ", " << c.y;
+    for (const auto &corner : {std::make_pair(8, 30), std::make_pair(19, 30), std::make_pair(8, 49),
+                               std::make_pair(19, 49)}) {
+        EXPECT_TRUE(std::any_of(got.begin(), got.end(),
+                                [&](const Corner &c) {
+                                    return std::abs(c.x - corner.first) <= 1 &&
+                                           std::abs(c.y - corner.second) <= 1;
+                                }))
+            << corner.first << ", " << corner.second;
+    }
+}
+
 TEST(SusanCorners, GiveAnEmptyListWithoutAPixelToReport) {
     struct Case {
         dim_t d0, d1;

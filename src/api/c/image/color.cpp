@@ -9,7 +9,8 @@
 namespace {
 
 // The body of ql_hsv2rgb (true) and ql_rgb2hsv (false). The conversion reads
-// and writes planes 0 to 2 of every image, so exactly three are required.
+// and writes planes 0 to 2 of every image, so at least three are required;
+// further planes (an alpha plane) pass through.
 template <bool isHSV2RGB>
 ql_err convert(ql_array *out, const ql_array in) {
     return answer(out, [&] {
@@ -17,7 +18,7 @@ ql_err convert(ql_array *out, const ql_array in) {
         const ql::dim4 inputDims = info.dims();
         // clang-format off
         QL_ARG_ASSERT(1, (inputDims.ndims() >= 3));
-        QL_ARG_ASSERT(1, (inputDims[2]==3));
+        QL_ARG_ASSERT(1, (inputDims[2]>=3));
         // clang-format on
         switch (info.getType()) {
             case f32: {

@@ -51,7 +51,8 @@ constexpr bool isComplexT() {
 // spectra multiplied (an operand of extent 1 along a batch dimension
 // repeated against the other's slices), transformed back with the 1/N
 // factor, and the window of the result viewed in place. A real signal's
-// result is the real part, converted to T.
+// result is the real part, converted to T; integer and b8 results are
+// stored as the packed road stores them, so that both roads give one rule.
 template <typename T, typename cT>
 ql_array fftconvolveGeneric(const ql_array signal, const ql_array filter, bool expand,
                             int baseDim) {
@@ -81,7 +82,7 @@ ql_array fftconvolveGeneric(const ql_array signal, const ql_array filter, bool e
         if constexpr (std::is_same<T, R>::value)
             return makeHandle<T>(re);
         else
-            return makeHandle<T>(detail::castTo<T, R>(re));
+            return makeHandle<T>(detail::frequencyIntegers<T>(re));
     }
 }
 

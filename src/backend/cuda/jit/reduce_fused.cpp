@@ -39,12 +39,12 @@ bool fusedReduceFits(JIT::Node *root, const dim_t dims[4], const common::FusedRe
 }
 
 void fusedReduceNodes(void *out, JIT::Node *root, bool linear, const dim_t dims[4],
-                      const common::FusedReducePlan &plan, const FusedReduceSpec &spec,
+                      const common::FusedReducePlan &plan, const FusedReduceShape &shape,
                       const void *nanval) {
     common::jit::MarksGuard<JIT::Node> marks(root);
     CUfunction kernel = cachedKernel(
-        fusedReduceNameText(root, linear, spec),
-        [&](const std::string &name) { return fusedReduceSource(name, root, linear, spec); });
+        fusedReduceNameText(root, linear, shape),
+        [&](const std::string &name) { return fusedReduceSource(name, root, linear, shape); });
 
     std::vector<void *> args;
     root->pushArgs(args, linear);
@@ -57,7 +57,7 @@ void fusedReduceNodes(void *out, JIT::Node *root, bool linear, const dim_t dims[
     args.push_back(&pointer);
     for (int k = 0; k < 4; ++k) args.push_back(&partials[k]);
     for (int k = 0; k < 4; ++k) args.push_back(&extents[k]);
-    if (spec.changeNan) args.push_back(const_cast<void *>(nanval));
+    if (shape.changeNan) args.push_back(const_cast<void *>(nanval));
 
     const JitGeometry g = threadGeometry(plan);
     const unsigned block[3] = {g.block[0], g.block[1], 1};

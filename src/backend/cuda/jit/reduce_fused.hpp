@@ -19,13 +19,13 @@ class Node;
 // dims, its leaves and every thread of the plan's launch.
 bool fusedReduceFits(JIT::Node *root, const dim_t dims[4], const common::FusedReducePlan &plan);
 
-// Writes plan.threads values of spec.acc to out, thread g's fold of the tree
+// Writes plan.threads values of shape.acc to out, thread g's fold of the tree
 // (indexed in dims; linear: every leaf read at the linear index of dims)
 // over its run into element g. nanval points at the NaN substitute, a value
-// of spec.acc, read when spec.changeNan. Asynchronous; the tree's marks are
+// of shape.acc, read when shape.changeNan. Asynchronous; the tree's marks are
 // clear again when this returns or throws.
 void fusedReduceNodes(void *out, JIT::Node *root, bool linear, const dim_t dims[4],
-                      const common::FusedReducePlan &plan, const FusedReduceSpec &spec,
+                      const common::FusedReducePlan &plan, const FusedReduceShape &shape,
                       const void *nanval);
 
 }  // namespace cuda

@@ -49,19 +49,19 @@ std::string coordinate(int k, int dim) {
     return k == dim ? std::string("%r_seg") : "%id" + std::to_string(k);
 }
 
-// The value of one tree value v (type spec.in) as an accumulation value,
+// The value of one tree value v (type shape.in) as an accumulation value,
 // written as instructions; returns the name that holds it.
-std::string transform(std::ostream &k, const FusedReduceSpec &spec, const std::string &v) {
-    const IrScalar &in = spec.in;
-    const IrScalar &acc = spec.acc;
+std::string transform(std::ostream &k, const FusedReduceShape &shape, const std::string &v) {
+    const IrScalar &in = shape.in;
+    const IrScalar &acc = shape.acc;
     const std::string ti = in.ir, to = acc.ir;
-    switch (spec.op) {
+    switch (shape.op) {
         case ql_min_t:
         case ql_max_t:
             if (in.kind == 'f') {
                 // A NaN takes no part: it becomes the start value.
                 k << "%r_isnan = fcmp uno " << ti << " " << v << ", " << v << "\n"
-                  << "%r_v = select i1 %r_isnan, " << ti << " " << spec.init << ", " << ti << " "
+                  << "%r_v = select i1 %r_isnan, " << ti << " " << shape.init << ", " << ti << " "
                   << v << "\n";
                 return "%r_v";
             }
@@ -103,7 +103,7 @@ std::string transform(std::ostream &k, const FusedReduceSpec &spec, const std::s
         k << "%r_cv = " << cast << " " << ti << " " << cur << " to " << to << "\n";
         cur = "%r_cv";
     }
-    if (spec.changeNan && acc.kind == 'f') {
+    if (shape.changeNan && acc.kind == 'f') {
         k << "%r_cn = fcmp uno " << to << " " << cur << ", " << cur << "\n"
           << "%r_cs = select i1 %r_cn, " << to << " %r_nanval, " << to << " " << cur << "\n";
         cur = "%r_cs";
@@ -114,11 +114,11 @@ std::string transform(std::ostream &k, const FusedReduceSpec &spec, const std::s
 // "%r_accn" = binOp(v, %r_acc), the element first as in the reduction
 // kernels' loops: on equal keys of minimum and maximum the running value
 // stays.
-void combine(std::ostream &k, const FusedReduceSpec &spec, const std::string &v) {
-    const IrScalar &acc = spec.acc;
+void combine(std::ostream &k, const FusedReduceShape &shape, const std::string &v) {
+    const IrScalar &acc = shape.acc;
     const std::string to = acc.ir;
     const bool fp = acc.kind == 'f';
-    switch (spec.op) {
+    switch (shape.op) {
         case ql_add_t:
         case ql_notzero_t:
             k << "%r_accn = " << (fp ? "fadd " : "add ") << to << " " << v << ", %r_acc\n";
@@ -135,7 +135,7 @@ void combine(std::ostream &k, const FusedReduceSpec &spec, const std::string &v)
         default:
             break;
     }
-    const bool less = spec.op == ql_min_t;
+    const bool less = shape.op == ql_min_t;
     const char *test = fp                ? (less ? "fcmp olt " : "fcmp ogt ")
                        : acc.kind == 'u' ? (less ? "icmp ult " : "icmp ugt ")
                                          : (less ? "icmp slt " : "icmp sgt ");
@@ -144,12 +144,12 @@ void combine(std::ostream &k, const FusedReduceSpec &spec, const std::string &v)
 }
 
 struct ReduceIrWriter {
-    const FusedReduceSpec &spec;
+    const FusedReduceShape &shape;
     std::ostringstream kernel;
     std::ostringstream paramTypes;
     JIT::DeclarationSet decls;
 
-    explicit ReduceIrWriter(const FusedReduceSpec &s) : spec(s) {}
+    explicit ReduceIrWriter(const FusedReduceShape &s) : shape(s) {}
 
     void open(const std::string &name, JIT::Node &) {
         kernel << kIrHeader << "define void " << name << " (\n";
@@ -160,12 +160,12 @@ struct ReduceIrWriter {
     // and the head of the loop over its run: "%id" of the walked dimension
     // steps by the segment count while it stays inside the extent.
     void prologue(const std::string &, JIT::Node &, bool linear) {
-        const std::string acc = spec.acc.ir;
-        const int d = spec.dim;
+        const std::string acc = shape.acc.ir;
+        const int d = shape.dim;
         kernel << acc << "* %r_out,\n"
                << "i32 %r_pd0, i32 %r_pd1, i32 %r_pd2, i32 %r_pd3,\n"
                << "i32 %r_ed0, i32 %r_ed1, i32 %r_ed2, i32 %r_ed3";
-        if (spec.changeNan) kernel << ",\n" << acc << " %r_nanval";
+        if (shape.changeNan) kernel << ",\n" << acc << " %r_nanval";
         kernel << ") {\n\n" << kIrEntryRegisters << kPartialIndex;
 
         kernel << coordinate(0, d) << " = urem i32 %r_gid, %r_pd0\n"
@@ -191,7 +191,7 @@ struct ReduceIrWriter {
         kernel << "br label %r_head\n"
                << "\nr_head:\n"
                << id << " = phi i32 [ %r_seg, %r_start ], [ %r_next, %r_body ]\n"
-               << "%r_acc = phi " << acc << " [ " << spec.init
+               << "%r_acc = phi " << acc << " [ " << shape.init
                << ", %r_start ], [ %r_accn, %r_body ]\n"
                << "%r_more = icmp slt i32 " << id << ", %r_ed" << d << "\n"
                << "br i1 %r_more, label %r_body, label %r_done\n"
@@ -210,10 +210,10 @@ struct ReduceIrWriter {
     // The root's value into the accumulator, the loop's step, and after the
     // loop the accumulator into the thread's partial.
     void store(JIT::Node &root) {
-        const std::string acc = spec.acc.ir;
-        const std::string value = transform(kernel, spec, "%val" + std::to_string(root.id()));
-        combine(kernel, spec, value);
-        kernel << "%r_next = add i32 %id" << spec.dim << ", %r_pd" << spec.dim << "\n"
+        const std::string acc = shape.acc.ir;
+        const std::string value = transform(kernel, shape, "%val" + std::to_string(root.id()));
+        combine(kernel, shape, value);
+        kernel << "%r_next = add i32 %id" << shape.dim << ", %r_pd" << shape.dim << "\n"
                << "br label %r_head\n"
                << "\nr_done:\n"
                << "%r_gidx = sext i32 %r_gid to i64\n"
@@ -226,14 +226,14 @@ struct ReduceIrWriter {
                << "\n}\n\n";
     }
     std::string finish(const std::string &name, JIT::Node &) {
-        const std::string acc = spec.acc.ir;
+        const std::string acc = shape.acc.ir;
         for (const auto &decl : decls) kernel << decl.first << "\n";
         kernel << kIrIntrinsics;
         kernel << "!nvvm.annotations = !{!1}\n"
                << "!1 = !{void (\n"
                << paramTypes.str() << acc << "*,\n"
                << kReduceParamTypes;
-        if (spec.changeNan) kernel << ",\n" << acc;
+        if (shape.changeNan) kernel << ",\n" << acc;
         kernel << "\n)* " << name << ",\n "
                << "!\"kernel\", i32 1}\n"
                << "!nvvmir.version = !{!2}\n"
@@ -244,16 +244,16 @@ struct ReduceIrWriter {
 
 }  // namespace
 
-std::string fusedReduceNameText(JIT::Node *root, bool linear, const FusedReduceSpec &spec) {
+std::string fusedReduceNameText(JIT::Node *root, bool linear, const FusedReduceShape &shape) {
     std::ostringstream text;
-    text << "R" << static_cast<int>(spec.op) << spec.acc.letter << spec.dim
-         << (spec.changeNan ? "n" : "k") << "_" << common::jit::nameText(root, linear);
+    text << "R" << static_cast<int>(shape.op) << shape.acc.letter << shape.dim
+         << (shape.changeNan ? "n" : "k") << "_" << common::jit::nameText(root, linear);
     return text.str();
 }
 
 std::string fusedReduceSource(const std::string &name, JIT::Node *root, bool linear,
-                              const FusedReduceSpec &spec) {
-    return common::jit::writeKernel(ReduceIrWriter(spec), name, *root, linear);
+                              const FusedReduceShape &shape) {
+    return common::jit::writeKernel(ReduceIrWriter(shape), name, *root, linear);
 }
 
 }  // namespace cuda

@@ -25,7 +25,7 @@ struct IrScalar {
 
 // What the kernel folds and how: the operator of the reduction table
 // (reduce_ops.hpp) on the tree's values (type in) into values of acc.
-struct FusedReduceSpec {
+struct FusedReduceShape {
     ql_op_t op;        // ql_add_t, ql_mul_t, ql_min_t, ql_max_t, ql_and_t, ql_or_t, ql_notzero_t
     IrScalar in;       // the tree's result type
     IrScalar acc;      // the accumulation and result type
@@ -38,7 +38,7 @@ struct FusedReduceSpec {
 // kernel: "R", the operator, the accumulation letter, the dimension and the
 // NaN flag in front of the tree's own name text, which holds the shape and
 // the tree's types; the text depends on nothing else.
-std::string fusedReduceNameText(JIT::Node *root, bool linear, const FusedReduceSpec &spec);
+std::string fusedReduceNameText(JIT::Node *root, bool linear, const FusedReduceShape &shape);
 
 // The kernel in NVVM IR; expects the ids of fusedReduceNameText of the same
 // evaluation. Parameters: the leaves' (as in the element-wise kernel of the
@@ -46,6 +46,6 @@ std::string fusedReduceNameText(JIT::Node *root, bool linear, const FusedReduceS
 // extents the kernel indexes the tree in (4 x i32) and, with changeNan, the
 // substitute (acc).
 std::string fusedReduceSource(const std::string &name, JIT::Node *root, bool linear,
-                              const FusedReduceSpec &spec);
+                              const FusedReduceShape &shape);
 
 }  // namespace cuda

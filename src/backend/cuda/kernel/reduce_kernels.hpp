@@ -437,8 +437,10 @@ void reduce_first(Param<To> out, CParam<Ti> in, bool change_nan, double nanval) 
     Partials<To> tmp(out.dims, 0, g.blocks_x);
     reduce_first_launcher<Ti, To, op>(tmp.param(), in, g.blocks_x, g.blocks_y, g.threads_x,
                                       change_nan, nanval);
-    reduce_first_launcher<To, To, common::partialsOp<op>()>(
-        out, CParam<To>(tmp.param()), 1, g.blocks_y, g.threads_x, change_nan, nanval);
+    // The partials combine without a NaN substitute: only input elements
+    // that are NaN are replaced, never a sum formed of them.
+    reduce_first_launcher<To, To, common::partialsOp<op>()>(out, CParam<To>(tmp.param()), 1,
+                                                            g.blocks_y, g.threads_x, false, 0);
 }
 
 template <typename Ti, typename To, ql_op_t op, int dim>
@@ -452,8 +454,8 @@ void reduce_dim(Param<To> out, CParam<Ti> in, bool change_nan, double nanval) {
     reduce_dim_launcher<Ti, To, op, dim>(tmp.param(), in, g.threads_y, g.blocks, change_nan,
                                          nanval);
     g.blocks[dim] = 1;
-    reduce_dim_launcher<To, To, common::partialsOp<op>(), dim>(
-        out, CParam<To>(tmp.param()), g.threads_y, g.blocks, change_nan, nanval);
+    reduce_dim_launcher<To, To, common::partialsOp<op>(), dim>(out, CParam<To>(tmp.param()),
+                                                               g.threads_y, g.blocks, false, 0);
 }
 
 template <typename Ti, typename To, ql_op_t op>

@@ -1,13 +1,17 @@
 // HSV and RGB conversions, written once for both backends.
 #include <image/color.hpp>
 
+#include <copy.hpp>
+
 namespace QL_BACKEND {
 
 namespace {
 
+// The kernel writes planes 0 to 2; an image with more planes (RGBA) starts
+// as a copy of the input, so that the planes after the third pass through.
 template <typename T, bool isHSV2RGB>
 Array<T> convert(const Array<T> &in) {
-    Array<T> out = emptyArray<T>(in.dims());
+    Array<T> out = in.dims()[2] > 3 ? copyArray<T>(in) : emptyArray<T>(in.dims());
     const InParam<T> inParam = in;
     const OutParam<T> outParam = out;
     kernel::hsv2rgb_convert<T, isHSV2RGB>(outParam, inParam);

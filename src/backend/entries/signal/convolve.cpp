@@ -48,21 +48,23 @@ Array<T> convolve2(const Array<T> &signal, const Array<accT> &colFilter,
         QL_SUPPORT_ERROR(kernel::convolveBackendName());
     const ql::dim4 tdims = convplan::separablePassDims(signal.dims(), 0, cLen, expand);
     const ql::dim4 odims = convplan::separablePassDims(tdims, 1, rLen, expand);
-    Array<T> temp = emptyArray<T>(tdims);
+    // The column pass keeps its sums in accT, so that an integer signal is
+    // rounded or limited once, by the row pass.
+    Array<accT> temp = emptyArray<accT>(tdims);
     Array<T> out = emptyArray<T>(odims);
     const Array<accT> col = denseFilter(colFilter);
     const Array<accT> row = denseFilter(rowFilter);
     {
         const InParam<accT> filterParam = col;
         const InParam<T> signalParam = signal;
-        const OutParam<T> tempParam = temp;
-        kernel::convolve_separable<T, accT>(tempParam, signalParam, filterParam, 0, expand);
+        const OutParam<accT> tempParam = temp;
+        kernel::convolve_separable<accT, T, accT>(tempParam, signalParam, filterParam, 0, expand);
     }
     {
         const InParam<accT> filterParam = row;
-        const InParam<T> tempParam = temp;
+        const InParam<accT> tempParam = temp;
         const OutParam<T> outParam = out;
-        kernel::convolve_separable<T, accT>(outParam, tempParam, filterParam, 1, expand);
+        kernel::convolve_separable<T, accT, accT>(outParam, tempParam, filterParam, 1, expand);
     }
     return out;
 }

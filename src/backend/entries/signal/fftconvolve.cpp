@@ -64,6 +64,16 @@ Array<T> fftconvolve(const Array<T> &signal, const Array<FftConvolveReal<T>> &fi
     return out;
 }
 
+template <typename T>
+Array<T> frequencyIntegers(const Array<FftConvolveReal<T>> &in) {
+    Array<T> out = emptyArray<T>(in.dims());
+    const InParam<FftConvolveReal<T>> inParam = in;
+    const OutParam<T> outParam = out;
+    kernel::storeIntegersHelper<T>(outParam, inParam);
+    return out;
+}
+
 QL_INSTANCES(fftconvolve, QL_FFTCONVOLVE_TYPES)
+QL_INSTANCES_OF(frequencyIntegers, QL_INSTANCE_TYPE_OF_, QL_CODES_B8_AND_INTEGERS)
 
 }  // namespace QL_BACKEND

@@ -272,9 +272,9 @@ inline unsigned cappedGroups(unsigned along, std::int64_t others) {
 
 // Along dimension 0 on a CPU device: each work-item folds a row, or a band
 // of one when the rows alone leave the device idle, with a second pass
-// over the bands. The forms that replace NaN keep the groups of the other
-// path: their second pass replaces a NaN partial (one holding both
-// infinities) too, so the cut of a row decides their result.
+// over the bands. Only input elements that are NaN are substituted: the
+// second pass combines the partials as they are, so a partial holding both
+// infinities stays NaN wherever the row is cut.
 template <typename Ti, typename To, ql_op_t op>
 void reduce_first_rows(Param out, Param in, int change_nan, double nanval) {
     const LineBands b = rowBands(in);
@@ -284,13 +284,12 @@ void reduce_first_rows(Param out, Param in, int change_nan, double nanval) {
     }
     Partials<To> tmp(out.info.dims, 0, unsigned(b.count));
     reduce_rows_launcher<Ti, To, op>(tmp.param(), in, b.count, b.band, change_nan, nanval);
-    reduce_rows_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), 1, b.count, change_nan,
-                                                           nanval);
+    reduce_rows_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), 1, b.count, 0, 0);
 }
 
 template <typename Ti, typename To, ql_op_t op>
 void reduce_first(Param out, Param in, int change_nan, double nanval) {
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU && !change_nan) {
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
         reduce_first_rows<Ti, To, op>(out, in, change_nan, nanval);
         return;
     }
@@ -315,7 +314,7 @@ void reduce_first(Param out, Param in, int change_nan, double nanval) {
     reduce_first_launcher<Ti, To, op>(tmp.param(), in, g.blocks_x, g.blocks_y, g.threads_x,
                                       change_nan, nanval);
     reduce_first_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), 1, g.blocks_y,
-                                                            g.threads_x, change_nan, nanval);
+                                                            g.threads_x, 0, 0);
 }
 
 // Along dimensions 1 to 3 on a CPU device: the tiles alone when they keep
@@ -358,7 +357,7 @@ void reduce_dim(Param out, Param in, int change_nan, double nanval, int dim) {
                                     nanval);
     g.blocks[dim] = 1;
     reduce_dim_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), dim, g.threads_y,
-                                                          g.blocks, change_nan, nanval);
+                                                          g.blocks, 0, 0);
 }
 
 template <typename Ti, typename To, ql_op_t op>

@@ -41,16 +41,12 @@ void foldRun(To *acc, const global Ti *src, const global Ti *next, int width) {
 }
 
 /* Folds n partial tiles of `width` positions, `step` elements apart, in
-   order from the start value into acc. */
-void foldPartials(To *acc, const global To *part, long n, long step, int width, int change_nan,
-                  To nanval) {
+   order from the start value into acc. The partials are taken as they are:
+   only input elements that are NaN get the substitute. */
+void foldPartials(To *acc, const global To *part, long n, long step, int width) {
     for (int c = 0; c < width; c++) acc[c] = init;
-    for (long j = 0; j < n; j++, part += step) {
-        if (!change_nan)
-            for (int c = 0; c < width; c++) acc[c] = binOp(part[c], acc[c]);
-        else
-            for (int c = 0; c < width; c++) acc[c] = binOp(replaceNaN(part[c], nanval), acc[c]);
-    }
+    for (long j = 0; j < n; j++, part += step)
+        for (int c = 0; c < width; c++) acc[c] = binOp(part[c], acc[c]);
 }
 
 kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData, KParam fInfo,
@@ -93,11 +89,11 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     if (!lastToCount(count + g, members)) return;
     global To *part = oData + tileStart(p, oInfo);
     const long pstep = oInfo.strides[dim];
-    foldPartials(acc, part + from * pstep, members, pstep, width, change_nan, nanval);
+    foldPartials(acc, part + from * pstep, members, pstep, width);
     if (groups > 1) {
         for (int c = 0; c < width; c++) part[from * pstep + c] = acc[c];
         if (!lastToCount(count + groups, groups)) return;
-        foldPartials(acc, part, groups, group * pstep, width, change_nan, nanval);
+        foldPartials(acc, part, groups, group * pstep, width);
     }
     global To *fin = fData + tileStart(p, fInfo);
     for (int c = 0; c < width; c++) fin[c] = acc[c];

@@ -61,8 +61,9 @@ void find_clfft_plan(size_t &plan, clfftLayout iLayout, clfftLayout oLayout, clf
 // passes through).
 const char *clfftErrorString(int status);
 
-// ArgumentError 202 "isSupLen(dims[i])" at the first of dims[0..rank-1] that
-// clFFT cannot transform.
+// ArgumentError 202 "isSupLen(dims[i])", followed by the length, its
+// dimension and why, at the first of dims[0..rank-1] that clFFT cannot
+// transform.
 template <int rank>
 void verifySupported(const ql::dim4 dims);
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace opencl {
@@ -210,7 +211,16 @@ const char *clfftErrorString(int status) {
 
 template <int rank>
 void verifySupported(const ql::dim4 dims) {
-    for (int i = 0; i < rank; i++) QL_ARG_ASSERT(1, fftplan::isSupLen(dims[i]));
+    for (int i = 0; i < rank; i++) {
+        if (fftplan::isSupLen(dims[i])) continue;
+        // The condition, then why it failed: clFFT plans lengths of the
+        // factors 2, 3 and 5 only.
+        const std::string expected =
+            "fftplan::isSupLen(dims[i]) (the OpenCL transforms take only lengths whose prime "
+            "factors are 2, 3 and 5; the length " +
+            std::to_string(dims[i]) + " along dimension " + std::to_string(i) + " is not one)";
+        throw common::ArgumentError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, 1, expected.c_str());
+    }
 }
 
 template void verifySupported<1>(const ql::dim4);

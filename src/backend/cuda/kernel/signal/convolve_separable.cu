@@ -23,12 +23,12 @@ __constant__ __align__(16) unsigned char sFilter[kSepMaxLen * sizeof(cdouble)];
 // Blocks of 16 x 16 outputs of one slice; grid x walks dims 0 and 2, grid y
 // dims 1 and 3 (folded into x past the device limit). The block stages 16
 // lines of 16 + 2 (fLen - 1) signal elements along convDim.
-template <typename T, typename aT, int convDim, bool expand>
-__global__ void convolve2_separable(Param<T> out, CParam<T> signal, int fLen, int nBBS0, int nBBS1,
+template <typename To, typename Ti, typename aT, int convDim, bool expand>
+__global__ void convolve2_separable(Param<To> out, CParam<Ti> signal, int fLen, int nBBS0, int nBBS1,
                                     BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
-    __shared__ T tile[kSepTile * kSepTileLen];
+    __shared__ Ti tile[kSepTile * kSepTileLen];
     const int radius = fLen - 1;
     const int tileLen = kSepTile + 2 * radius;
     const unsigned b2 = block.x / unsigned(nBBS0);
@@ -37,8 +37,8 @@ __global__ void convolve2_separable(Param<T> out, CParam<T> signal, int fLen, in
     const dim_t ox = dim_t(kSepTile) * (block.x - b2 * unsigned(nBBS0)) + lx;
     const dim_t oy = dim_t(kSepTile) * (block.y - b3 * unsigned(nBBS1)) + ly;
     const int shift = expand ? 0 : fLen / 2;
-    const T *src = signal.pointer + b2 * signal.strides[2] + b3 * signal.strides[3];
-    T *dst = out.pointer + b2 * out.strides[2] + b3 * out.strides[3];
+    const Ti *src = signal.pointer + b2 * signal.strides[2] + b3 * signal.strides[3];
+    To *dst = out.pointer + b2 * out.strides[2] + b3 * out.strides[3];
     const dim_t d0 = signal.dims[0], d1 = signal.dims[1];
     const int along = convDim == 0 ? lx : ly;
     const int across = convDim == 0 ? ly : lx;
@@ -48,7 +48,7 @@ __global__ void convolve2_separable(Param<T> out, CParam<T> signal, int fLen, in
         const dim_t j = convDim == 0 ? oy : oy + step;
         tile[across * kSepTileLen + t] = (i >= 0 && i < d0 && j >= 0 && j < d1)
                                              ? src[i * signal.strides[0] + j * signal.strides[1]]
-                                             : conv::zero<T>();
+                                             : conv::zero<Ti>();
     }
     __syncthreads();
     if (ox >= out.dims[0] || oy >= out.dims[1]) return;
@@ -56,23 +56,23 @@ __global__ void convolve2_separable(Param<T> out, CParam<T> signal, int fLen, in
     const aT *taps = reinterpret_cast<const aT *>(sFilter);
     aT acc = conv::zero<aT>();
     for (int f = 0; f < fLen; f++)
-        acc = conv::addTap<T, aT>(acc, taps[f], tile[across * kSepTileLen + c - f]);
-    dst[oy * out.strides[1] + ox] = conv::Store<T, aT>::of(acc);
+        acc = conv::addTap<Ti, aT>(acc, taps[f], tile[across * kSepTileLen + c - f]);
+    dst[oy * out.strides[1] + ox] = conv::Store<To, aT>::of(acc);
 }
 
-template <typename T, typename aT, int convDim, bool expand>
-void launchSeparable(Param<T> out, CParam<T> signal, int fLen) {
+template <typename To, typename Ti, typename aT, int convDim, bool expand>
+void launchSeparable(Param<To> out, CParam<Ti> signal, int fLen) {
     const dim_t nBBS0 = divUp(out.dims[0], kSepTile), nBBS1 = divUp(out.dims[1], kSepTile);
     const LaunchGeometry geometry =
         blocksOver(dim3(kSepTile, kSepTile), nBBS0 * signal.dims[2], nBBS1 * signal.dims[3]);
-    QL_CUDA_RUN((convolve2_separable<T, aT, convDim, expand>), geometry, out, signal, fLen,
+    QL_CUDA_RUN((convolve2_separable<To, Ti, aT, convDim, expand>), geometry, out, signal, fLen,
                 int(nBBS0), int(nBBS1), geometry.grid);
 }
 
 }  // namespace
 
-template <typename T, typename aT>
-void convolve_separable(Param<T> out, CParam<T> signal, CParam<aT> filter, int convDim,
+template <typename To, typename Ti, typename aT>
+void convolve_separable(Param<To> out, CParam<Ti> signal, CParam<aT> filter, int convDim,
                         bool expand) {
     const dim_t len = filter.dims[0] * filter.dims[1] * filter.dims[2] * filter.dims[3];
     if (!convplan::separableLengthFits(len)) QL_SUPPORT_ERROR("CUDA");
@@ -82,20 +82,18 @@ void convolve_separable(Param<T> out, CParam<T> signal, CParam<aT> filter, int c
     const int fLen = int(len);
     if (convDim == 0) {
         if (expand)
-            launchSeparable<T, aT, 0, true>(out, signal, fLen);
+            launchSeparable<To, Ti, aT, 0, true>(out, signal, fLen);
         else
-            launchSeparable<T, aT, 0, false>(out, signal, fLen);
+            launchSeparable<To, Ti, aT, 0, false>(out, signal, fLen);
     } else {
         if (expand)
-            launchSeparable<T, aT, 1, true>(out, signal, fLen);
+            launchSeparable<To, Ti, aT, 1, true>(out, signal, fLen);
         else
-            launchSeparable<T, aT, 1, false>(out, signal, fLen);
+            launchSeparable<To, Ti, aT, 1, false>(out, signal, fLen);
     }
 }
 
-#define QL_CONVOLVE_SEPARABLE_ARGS_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
-QL_INSTANCES_ARGS(convolve_separable, QL_CONVOLVE_SEPARABLE_ARGS_, QL_TYPE_TABLE)
-#undef QL_CONVOLVE_SEPARABLE_ARGS_
+QL_CONVOLVE_SEPARABLE_INSTANCES
 
 }  // namespace kernel
 }  // namespace cuda

@@ -95,15 +95,19 @@ __global__ void complexMultiply(Param<C> out, CParam<C> a, CParam<C> b, dim_t na
 }
 
 // The stored value of a scaled result: floating types as they are; integer
-// and b8 types rounded to the nearest integer (halves away from zero) and
-// held to T's range: [lo, hi] as floats, top its largest value (NaN
-// gives 0).
+// and b8 types truncated toward zero, as the spatial road stores its sums,
+// and held to T's range: [lo, hi] as floats, top its largest value (NaN
+// gives 0). The transform leaves a whole result a little off its integer:
+// a result within 1/64 + |v| / 2^17 of an integer is taken as that integer
+// (the offset moves it past the integer before the truncation).
 template <typename T, typename R>
 __device__ __forceinline__ T storeValue(R v, float lo, float hi, T top) {
     if constexpr (std::is_floating_point<T>::value) {
         return static_cast<T>(v);
     } else {
-        const float r = roundf(static_cast<float>(v));
+        const float f = static_cast<float>(v);
+        const float slack = 0.015625f + fabsf(f) * 7.62939453125e-06f;
+        const float r = truncf(f < 0 ? f - slack : f + slack);
         if (!(r == r)) return T(0);
         if (r <= lo) return static_cast<T>(lo);
         if (r >= hi) return top;
@@ -132,6 +136,25 @@ __global__ void reorderOutput(Param<T> out, CParam<C> packed, ReorderShape shape
     if (j >= 0 && j < secondEnd) v += packed.pointer[row + j].y;
     out.pointer[e] = storeValue<T, R>(v / scale, lo, hi, top);
 }
+
+// out (dense) = in (read through its strides) stored as storeValue does.
+template <typename T, typename R>
+__global__ void storeIntegers(Param<T> out, CParam<R> in, float lo, float hi, T top, dim_t n) {
+    const dim_t e = threadIndex();
+    if (e >= n) return;
+    const Coords k = coordsOf(e, out.dims);
+    const R v = in.pointer[k.c[0] * in.strides[0] + k.c[1] * in.strides[1] +
+                           k.c[2] * in.strides[2] + k.c[3] * in.strides[3]];
+    out.pointer[e] = storeValue<T, R>(v, lo, hi, top);
+}
+
+// T's range as storeValue takes it.
+template <typename T>
+struct StoreRange {
+    float lo = static_cast<float>(std::numeric_limits<T>::lowest());
+    float hi = static_cast<float>(std::numeric_limits<T>::max());
+    T top = std::numeric_limits<T>::max();
+};
 
 }  // namespace
 
@@ -164,17 +187,25 @@ void reorderOutputHelper(Param<T> out, CParam<C> packed, const ReorderShape &sha
     dim_t points = 1;
     for (int i = 0; i < baseDim; i++) points *= packed.dims[i];
     const dim_t n = out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3];
+    const StoreRange<T> range;
     QL_CUDA_RUN((reorderOutput<T, C, R>), elementsGrid(n), out, packed, shape,
-                convplan::packedHalf(shape.signal0), static_cast<R>(points),
-                static_cast<float>(std::numeric_limits<T>::lowest()),
-                static_cast<float>(std::numeric_limits<T>::max()), std::numeric_limits<T>::max(),
-                n);
+                convplan::packedHalf(shape.signal0), static_cast<R>(points), range.lo, range.hi,
+                range.top, n);
+}
+
+template <typename T>
+void storeIntegersHelper(Param<T> out, CParam<FftConvolveReal<T>> in) {
+    const StoreRange<T> range;
+    const dim_t n = out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3];
+    QL_CUDA_RUN((storeIntegers<T, FftConvolveReal<T>>), elementsGrid(n), out, in, range.lo,
+                range.hi, range.top, n);
 }
 
 #define QL_PACKDATAHELPER_ARGS_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
 #define QL_REORDEROUTPUTHELPER_ARGS2_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
 QL_INSTANCES_ARGS(packDataHelper, QL_PACKDATAHELPER_ARGS_, QL_FFTCONVOLVE_TYPES)
 QL_INSTANCES_ARGS(reorderOutputHelper, QL_REORDEROUTPUTHELPER_ARGS2_, QL_FFTCONVOLVE_TYPES)
+QL_INSTANCES_OF(storeIntegersHelper, QL_INSTANCE_TYPE_OF_, QL_CODES_B8_AND_INTEGERS)
 #undef QL_PACKDATAHELPER_ARGS_
 #undef QL_REORDEROUTPUTHELPER_ARGS2_
 

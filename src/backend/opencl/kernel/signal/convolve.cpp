@@ -30,22 +30,21 @@ namespace kernel {
 
 namespace {
 
-// The options every convolution program shares: the element and
-// accumulation types, the complex product, the conversions of staged values
-// and of finished sums, the output mode.
-template <typename T, typename aT>
+// The options every convolution program shares: the output, input and
+// accumulation types (the spatial programs read and write one type T), the
+// complex product, the conversions of staged values and of finished sums,
+// the output mode.
+template <typename T, typename aT, typename Ti = T>
 BuildOptions convolveOptions(bool expand) {
     BuildOptions opts;
     opts.define("T", typeName<T>()).define("accType", typeName<aT>());
+    if constexpr (!std::is_same<Ti, T>::value) opts.define("Ti", typeName<Ti>());
     opts.define("CPLX", isComplexType<T>() ? "1" : "0");
-    if constexpr (std::is_integral<T>::value) {
-        opts.define("CONVERT_ACC", "convert_float");
+    opts.define("CONVERT_ACC", std::is_integral<Ti>::value ? "convert_float" : "");
+    if constexpr (std::is_integral<T>::value)
         opts.define("STORE", std::string("convert_") + typeName<T>() + "_sat_rtz");
-    } else {
-        opts.define("CONVERT_ACC", "");
-    }
     opts.define("EXPAND", expand ? "1" : "0");
-    if (isDoubleType<T>()) opts.define("USE_DOUBLE");
+    if (isDoubleType<T>() || isDoubleType<Ti>()) opts.define("USE_DOUBLE");
     return opts;
 }
 
@@ -182,7 +181,7 @@ void convolve_nd(Param out, const Param signal, const Param filter, ConvolveBatc
     }
 }
 
-template <typename T, typename aT>
+template <typename To, typename Ti, typename aT>
 void convolve_separable(Param out, const Param signal, const Param filter, int convDim,
                         bool expand) {
     static const ProgramSource source{kernel_src::convolve_separable_cl,
@@ -190,7 +189,7 @@ void convolve_separable(Param out, const Param signal, const Param filter, int c
     const dim_t *fd = filter.info.dims;
     const dim_t len = fd[0] * fd[1] * fd[2] * fd[3];
     if (!convplan::separableLengthFits(len)) QL_SUPPORT_ERROR("OpenCL");
-    BuildOptions opts = convolveOptions<T, aT>(expand);
+    BuildOptions opts = convolveOptions<To, aT, Ti>(expand);
     opts.define("CONV_DIM", std::to_string(convDim))
         .define("FLEN", std::to_string(len))
         .define("LOCAL_MEM_SIZE", std::to_string(32 * (len + 7)));
@@ -206,11 +205,9 @@ void convolve_separable(Param out, const Param signal, const Param filter, int c
 }
 
 #define QL_CONVOLVE_ND_ARGS_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
-#define QL_CONVOLVE_SEPARABLE_ARGS2_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
 QL_INSTANCES_ARGS(convolve_nd, QL_CONVOLVE_ND_ARGS_, QL_TYPE_TABLE)
-QL_INSTANCES_ARGS(convolve_separable, QL_CONVOLVE_SEPARABLE_ARGS2_, QL_TYPE_TABLE)
 #undef QL_CONVOLVE_ND_ARGS_
-#undef QL_CONVOLVE_SEPARABLE_ARGS2_
+QL_CONVOLVE_SEPARABLE_INSTANCES
 
 }  // namespace kernel
 }  // namespace opencl

@@ -1,12 +1,17 @@
 /*
  * One separable convolution pass: every line along CONV_DIM (0 or 1) of
- * each (dim 2, dim 3) slice convolved with FLEN taps (impulse). Work-groups
- * of 16 x 16 outputs stage 16 lines of 16 + 2 (FLEN - 1) signal elements
- * along CONV_DIM in local memory (LOCAL_MEM_SIZE elements). Sums and
- * conversions as in the spatial convolution program.
+ * each (dim 2, dim 3) slice of the signal (Ti) convolved with FLEN taps
+ * (impulse) into out (T). Work-groups of 16 x 16 outputs stage 16 lines of
+ * 16 + 2 (FLEN - 1) signal elements along CONV_DIM in local memory
+ * (LOCAL_MEM_SIZE elements). Sums and conversions as in the spatial
+ * convolution program.
  */
 #ifndef STORE
 #define STORE(v) (v)
+#endif
+/* The signal's element type, when it is not the output's. */
+#ifndef Ti
+#define Ti T
 #endif
 
 #if CPLX
@@ -23,9 +28,9 @@ accType addTap(accType acc, accType tap, accType v) { return fma(tap, v, acc); }
 #define TILE 16
 #define TILE_LEN (TILE + 2 * (FLEN - 1))
 
-__kernel void convolve(__global T *out, KParam oInfo, __global const T *signal, KParam sInfo,
+__kernel void convolve(__global T *out, KParam oInfo, __global const Ti *signal, KParam sInfo,
                        __constant const accType *impulse, int nBBS0, int nBBS1) {
-    __local T localMem[LOCAL_MEM_SIZE];
+    __local Ti localMem[LOCAL_MEM_SIZE];
     const int radius = FLEN - 1;
     const unsigned b2 = get_group_id(0) / nBBS0;
     const unsigned b3 = get_group_id(1) / nBBS1;
@@ -33,7 +38,7 @@ __kernel void convolve(__global T *out, KParam oInfo, __global const T *signal, 
     const dim_t ox = (dim_t)TILE * (get_group_id(0) - b2 * nBBS0) + lx;
     const dim_t oy = (dim_t)TILE * (get_group_id(1) - b3 * nBBS1) + ly;
     const int shift = EXPAND ? 0 : FLEN >> 1;
-    __global const T *src = signal + sInfo.offset + b2 * sInfo.strides[2] + b3 * sInfo.strides[3];
+    __global const Ti *src = signal + sInfo.offset + b2 * sInfo.strides[2] + b3 * sInfo.strides[3];
     __global T *dst = out + b2 * oInfo.strides[2] + b3 * oInfo.strides[3];
     const dim_t d0 = sInfo.dims[0], d1 = sInfo.dims[1];
 #if CONV_DIM == 0
@@ -51,7 +56,7 @@ __kernel void convolve(__global T *out, KParam oInfo, __global const T *signal, 
 #endif
         localMem[across * TILE_LEN + t] = (i >= 0 && i < d0 && j >= 0 && j < d1)
                                               ? src[i * sInfo.strides[0] + j * sInfo.strides[1]]
-                                              : (T)(0);
+                                              : (Ti)(0);
     }
     barrier(CLK_LOCAL_MEM_FENCE);
     if (ox < oInfo.dims[0] && oy < oInfo.dims[1]) {

@@ -7,7 +7,8 @@
  * and reorder_output (the halves added, scaled and stored). T is the
  * signal's type, C the complex type of the work buffers and R its part
  * type; for integer and b8 T, STORE is T's saturating conversion, which a
- * result rounded to the nearest integer passes through (NaN gives 0).
+ * result truncated toward zero passes through (NaN gives 0). store_integers
+ * stores a result of the generic road by the same rule.
  */
 
 typedef struct {
@@ -77,6 +78,36 @@ __kernel void complex_multiply(__global C *out, KParam op, __global const C *a, 
 }
 #endif
 
+#if defined(STORE)
+/* A result truncated toward zero, as the spatial road stores its sums. The
+   transform leaves a whole result a little off its integer: a result within
+   1/64 + |v| / 2^17 of an integer is taken as that integer (the offset moves
+   it past the integer before the truncation). */
+float truncated(float v) {
+    const float slack = 0.015625f + fabs(v) * 7.62939453125e-06f;
+    return trunc(v < 0 ? v - slack : v + slack);
+}
+#endif
+
+#if defined(REORDER_OUTPUT) || defined(STORE_INTEGERS)
+#if defined(STORE)
+#define STORE_RESULT(v) STORE(truncated((float)(v)))
+#else
+#define STORE_RESULT(v) ((T)(v))
+#endif
+#endif
+
+#if defined(STORE_INTEGERS)
+__kernel void store_integers(__global T *out, KParam op, __global const R *in, KParam ip, dim_t n) {
+    const dim_t e = get_global_id(0);
+    if (e >= n) return;
+    const Coords k = coordsOf(e, op.dims);
+    const R v = in[ip.offset + k.c[0] * ip.strides[0] + k.c[1] * ip.strides[1] +
+                   k.c[2] * ip.strides[2] + k.c[3] * ip.strides[3]];
+    out[op.offset + e] = STORE_RESULT(v);
+}
+#endif
+
 #if defined(REORDER_OUTPUT)
 __kernel void reorder_output(__global T *out, KParam op, __global const C *packed, KParam pp,
                              dim_t signal0, dim_t filter0, dim_t start0, dim_t start1, dim_t start2,
@@ -97,11 +128,6 @@ __kernel void reorder_output(__global T *out, KParam op, __global const C *packe
     if (i0 < firstEnd) v += packed[row + i0].x;
     const dim_t j = i0 - halfLen;
     if (j >= 0 && j < secondEnd) v += packed[row + j].y;
-    v = v / scale;
-#if defined(STORE)
-    out[op.offset + e] = STORE(round((float)v));
-#else
-    out[op.offset + e] = (T)v;
-#endif
+    out[op.offset + e] = STORE_RESULT(v / scale);
 }
 #endif

@@ -42,6 +42,17 @@ BuildOptions complexOptions(const char *stage) {
     return opts;
 }
 
+// The options of a stage that writes T: its type and, for integer and b8
+// T, the saturating conversion of a truncated result.
+template <typename T, typename C>
+BuildOptions storeOptions(const char *stage) {
+    BuildOptions opts = complexOptions<C>(stage);
+    opts.define("T", typeName<T>());
+    if constexpr (std::is_integral<T>::value)
+        opts.define("STORE", std::string("convert_") + typeName<T>() + "_sat");
+    return opts;
+}
+
 cl::Kernel fftconvolveKernel(const char *name, const BuildOptions &opts) {
     static const ProgramSource source{kernel_src::fftconvolve_cl, kernel_src::fftconvolve_cl_len};
     return getKernel("fftconvolve", {source}, name, opts);
@@ -74,10 +85,7 @@ void complexMultiplyHelper(Param sigPacked, Param filterPacked, ConvolveBatchKin
 template <typename T, typename C>
 void reorderOutputHelper(Param out, const Param packed, const ReorderShape &shape, int baseDim) {
     using R = FftConvolveReal<T>;
-    BuildOptions opts = complexOptions<C>("REORDER_OUTPUT");
-    opts.define("T", typeName<T>());
-    if constexpr (std::is_integral<T>::value)
-        opts.define("STORE", std::string("convert_") + typeName<T>() + "_sat");
+    const BuildOptions opts = storeOptions<T, C>("REORDER_OUTPUT");
     dim_t points = 1;
     for (int i = 0; i < baseDim; i++) points *= packed.info.dims[i];
     const dim_t n = elementsOf(out);
@@ -86,10 +94,19 @@ void reorderOutputHelper(Param out, const Param packed, const ReorderShape &shap
            convplan::packedHalf(shape.signal0), static_cast<R>(points), n);
 }
 
+template <typename T>
+void storeIntegersHelper(Param out, const Param in) {
+    const BuildOptions opts = storeOptions<T, FftConvolveComplex<T>>("STORE_INTEGERS");
+    const dim_t n = elementsOf(out);
+    launch(fftconvolveKernel("store_integers", opts), elementsRange(n), cl::NDRange(kLocal), out,
+           in, n);
+}
+
 #define QL_PACKDATAHELPER_ARGS_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
 #define QL_REORDEROUTPUTHELPER_ARGS2_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
 QL_INSTANCES_ARGS(packDataHelper, QL_PACKDATAHELPER_ARGS_, QL_FFTCONVOLVE_TYPES)
 QL_INSTANCES_ARGS(reorderOutputHelper, QL_REORDEROUTPUTHELPER_ARGS2_, QL_FFTCONVOLVE_TYPES)
+QL_INSTANCES_OF(storeIntegersHelper, QL_INSTANCE_TYPE_OF_, QL_CODES_B8_AND_INTEGERS)
 #undef QL_PACKDATAHELPER_ARGS_
 #undef QL_REORDEROUTPUTHELPER_ARGS2_
 
