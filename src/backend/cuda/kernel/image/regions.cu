@@ -6,6 +6,7 @@
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/unroll.hpp>
 #include <kernel/thrust_run.hpp>
 #include <memory.hpp>
 #include <thrust_memory.hpp>
@@ -76,7 +77,7 @@ __global__ void initialLabel(Param<T> equiv, CParam<char> bin, BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     const dim_t d0 = bin.dims[0], d1 = bin.dims[1];
-#pragma unroll
+    QL_UNROLL
     for (int s = 0; s < 4; ++s) {
         const dim_t x = dim_t(block.x) * kTile + (s >> 1) * kBlock + threadIdx.x;
         const dim_t y = dim_t(block.y) * kTile + (s & 1) * kBlock + threadIdx.y;
@@ -200,7 +201,7 @@ __global__ void finalRelabel(Param<T> equiv, CParam<char> bin, const T *table, B
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     const dim_t d0 = bin.dims[0], d1 = bin.dims[1];
-#pragma unroll
+    QL_UNROLL
     for (int s = 0; s < 4; ++s) {
         const dim_t x = dim_t(block.x) * kTile + (s >> 1) * kBlock + threadIdx.x;
         const dim_t y = dim_t(block.y) * kTile + (s & 1) * kBlock + threadIdx.y;
