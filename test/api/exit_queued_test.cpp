@@ -3,6 +3,8 @@
 // before the process destroys what they use, and nothing reaches standard
 // error. On the CUDA stand-in the child runs in its asynchronous mode, where
 // launches wait in the queue until a synchronisation.
+#include "common/scoped_env.hpp"
+
 #include <ql/array.h>
 #include <ql/data.h>
 #include <ql/signal.h>
@@ -12,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 #include <unistd.h>
 
 namespace {
@@ -46,14 +47,8 @@ TEST(ExitWithWorkQueued, ExitsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The child process starts afresh and reads the stand-in's setting; the
     // OpenCL library ignores it.
-    const char *before = std::getenv("QL_CUDAHOST_EXECUTION");
-    const std::string saved = before ? before : "";
-    setenv("QL_CUDAHOST_EXECUTION", "async=1", 1);
+    qltest::ScopedEnv asynchronous("QL_CUDAHOST_EXECUTION", "async=1");
     EXPECT_EXIT(exitWithWorkQueued(), ::testing::ExitedWithCode(0), ::testing::IsEmpty());
-    if (before)
-        setenv("QL_CUDAHOST_EXECUTION", saved.c_str(), 1);
-    else
-        unsetenv("QL_CUDAHOST_EXECUTION");
 }
 
 }  // namespace
