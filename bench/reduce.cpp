@@ -99,6 +99,7 @@ class Reference {
 template <typename Reduce>
 void compareWithReference(benchmark::State &state, ql_array a, dim_t elements, Reduce reduce) {
 #ifdef QL_BUILD_OPENCL_BACKEND
+    static_cast<void>(a);  // the OpenCL reference makes its own input
     Reference ref(elements, state);
 #else
     Reference ref(a, state);

@@ -27,14 +27,19 @@ QL_API ql_err ql_resize(ql_array *out, const ql_array in, const dim_t odim0, con
 
 /* Every plane of in turned by theta radians (finite) about its centre; with
    crop the output keeps the input's extents, otherwise it holds the whole
-   turned image. A b8 input gives a u8 output. */
+   turned image. A positive theta turns from dimension 0 towards dimension 1:
+   shown with row 0 (index 0 of dimension 0) at the top and column 0 at the
+   left, the image turns counter-clockwise (a pixel below the centre moves
+   to its right at pi/2). A b8 input gives a u8 output. */
 QL_API ql_err ql_rotate(ql_array *out, const ql_array in, const float theta, const bool crop,
                         const ql_interp_type method);
 
 /* Every image of in (a plane or a stack along dimension 2) under every
    matrix of tf, an f32 array of (3, 2, n) affine or (3, 3, n) perspective
-   matrices (column k holds row k of the map: x' = t0 x + t1 y + t2,
-   y' = t3 x + t4 y + t5, both over t6 x + t7 y + t8 in perspective). With
+   matrices (column k holds row k of the map: with t0.. the elements of a
+   matrix in storage order, x' = t0 x + t1 y + t2, y' = t3 x + t4 y + t5,
+   both over t6 x + t7 y + t8 in perspective; x is the position along
+   dimension 0, y along dimension 1). With
    inverse the matrices map output pixels to input positions, otherwise the
    input to the output. The output is odim0 x odim1 (the input's extents
    when their product is 0; negative extents, and extents whose output has

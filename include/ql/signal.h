@@ -18,8 +18,10 @@ extern "C" {
 /* The transform of in as a new complex array: f32 and c32 give c32, f64 and
    c64 give c64 (a real element x becomes (x, 0)). The lengths d0 (d1, d2)
    give the result's extents along the transformed dimensions: a longer
-   length extends with zeros, a shorter one keeps the leading elements; when
-   any given length is below 1 the input's extents are used. in needs at
+   length extends with zeros, a shorter one keeps the leading elements. A
+   length below 1 means "the input's own": when any one of the lengths is
+   below 1, every length is the input's (ql_fft2 with d0 = 64 and d1 = 0
+   transforms in at its own d0 x d1, not at 64 x in.dims[1]). in needs at
    least as many dimensions as the transform's rank (QL_ERR_INVALID_SIZE);
    other types give QL_ERR_UNSUPPORTED_TYPE. The forward transforms use the
    negative exponent, the inverse ones the positive. */

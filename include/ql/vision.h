@@ -107,7 +107,12 @@ QL_API ql_err ql_hamming_matcher(ql_array *idx, ql_array *dist, const ql_array q
    vectors of one length, at least 4, estimated from iterations random
    samples of four pairs by htype; *inliers receives the number of pairs the
    transform maps within inlier_thr (RANSAC) or within the robust bound of
-   the least median (LMedS). Refusals: a coordinate array not f32, or otype
+   the least median (LMedS). H is returned up to scale: it is not normalised
+   to h8 = 1, and h8 may have either sign (h8 near -1 is no turn: divide all
+   nine elements by h8 for the usual form). As a 3 x 3 array, element (i, j)
+   is h(3 j + i): column j holds row j of the map, so the array is the
+   transpose of the matrix [h0 h1 h2; h3 h4 h5; h6 h7 h8] of the formulas.
+   Refusals: a coordinate array not f32, or otype
    not f32 or f64 (QL_ERR_UNSUPPORTED_TYPE); lengths that differ, fewer than 4
    pairs, inlier_thr below 0.1, iterations 0, htype not one of the two
    (QL_ERR_INVALID_ARGUMENT). */

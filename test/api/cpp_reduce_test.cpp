@@ -25,7 +25,7 @@ TEST(CppReduce, WholeArrayScalars) {
     const ql::ql_cdouble c = ql::count<ql::ql_cdouble>(a);
     EXPECT_TRUE(c == ql::ql_cdouble(3, 0));
 
-    const ql::array n = floats({1, ql::NaN, 2}, 3);
+    const ql::array n = floats({1, float(ql::NaN), 2}, 3);
     EXPECT_EQ(13.0, ql::sum<double>(n, 10.0));
     EXPECT_EQ(20.0, ql::product<double>(n, 10.0));
 
@@ -57,7 +57,7 @@ TEST(CppReduce, AlongADimension) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { return ql::product(m, -1, 1.0); }).err());
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, thrown([&] { return ql::max(m, 4); }).err());
     EXPECT_EQ((std::vector<float>{4, 10}),
-              values<float>(ql::sum(floats({1, ql::NaN, 3, 4, 5, 1}, 3, 2), 0, 0.0)));
+              values<float>(ql::sum(floats({1, float(ql::NaN), 3, 4, 5, 1}, 3, 2), 0, 0.0)));
 }
 
 TEST(CppReduce, ExtremesWithPositions) {

@@ -44,7 +44,7 @@ TEST(CppStatistics, WholeArrayScalars) {
 
     // NaN and values beyond an integer T's range convert without undefined
     // behaviour: 0 and the nearest limit.
-    EXPECT_EQ(0, ql::mean<int>(floats({1, ql::NaN}, 2)));
+    EXPECT_EQ(0, ql::mean<int>(floats({1, float(ql::NaN)}, 2)));
     EXPECT_EQ(std::numeric_limits<short>::max(), ql::mean<short>(floats({1e6f, 1e6f}, 2)));
     EXPECT_EQ(0u, ql::mean<unsigned>(floats({-5, -7}, 2)));
 }

@@ -8,6 +8,7 @@
 
 #include <FreeImage.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -381,22 +382,35 @@ TEST_F(ImageIO, Errors) {
     const std::string missingOdd = dir.file("missing.nosuchformat");
     const std::string garbage = dir.file("garbage.png");
     writeFile(garbage, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    // A refusal names the file and the cause (the system's reason for a file
+    // that cannot be opened), locates itself in no template, and FreeImage's
+    // own messages reach neither output stream.
     struct Load {
         std::string path;
         ql_err code;
         const char *text;
+        const char *cause;
     };
+    const char *noFile = std::strerror(ENOENT);
     for (const Load &l :
-         {Load{missingPng, QL_ERR_RUNTIME, "Error reading image or file does not exist"},
-          Load{missingOdd, QL_ERR_NOT_SUPPORTED, "Unknown File or Filetype"},
-          Load{garbage, QL_ERR_RUNTIME, "Error reading image or file does not exist"}}) {
+         {Load{missingPng, QL_ERR_RUNTIME, "Error reading image or file does not exist", noFile},
+          Load{missingOdd, QL_ERR_NOT_SUPPORTED, "Unknown File or Filetype", noFile},
+          Load{garbage, QL_ERR_RUNTIME, "Error reading image or file does not exist", ""}}) {
         SCOPED_TRACE(l.path);
         for (int entry = 0; entry < 3; entry++) {
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
             const ql_err code = entry == 0   ? ql_load_image(out.out(), l.path.c_str(), true)
                                 : entry == 1 ? ql_load_image(out.out(), l.path.c_str(), false)
                                              : ql_load_image_native(out.out(), l.path.c_str());
+            const std::string printed =
+                ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
             EXPECT_EQ(l.code, code);
-            EXPECT_NE(std::string::npos, lastError().find(l.text));
+            const std::string text = lastError();
+            EXPECT_NE(std::string::npos, text.find(l.text)) << text;
+            EXPECT_NE(std::string::npos, text.find("\"" + l.path + "\": " + l.cause)) << text;
+            EXPECT_EQ(std::string::npos, text.find("[with")) << text;
+            EXPECT_EQ("", printed);
             EXPECT_EQ(nullptr, out.get());
         }
     }

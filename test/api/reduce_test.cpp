@@ -202,7 +202,7 @@ std::vector<T> dataFor(Op op, size_t n, int seed) {
         if constexpr (isComplexHost<T>()) {
             if (op == Op::product) {  // mostly 1, now and then i
                 const bool turn = i % 89 == 3;
-                out[i] = T{turn ? 0 : 1, turn ? 1 : 0};
+                out[i] = T{turn ? 0.0f : 1.0f, turn ? 1.0f : 0.0f};
                 continue;
             }
         }

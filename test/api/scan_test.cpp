@@ -593,7 +593,7 @@ TEST(Where, ViewsOfFewAndOfManyRows) {
         std::vector<int> values(static_cast<size_t>(3 * rows));
         for (size_t i = 0; i < values.size(); i++) values[i] = whereValue<int>(i);
         Handle parent = hostArray(values, {3, rows});
-        Handle view = viewOf<int>(parent, {{1, 2, 1}, {0, rows - 1, 1}});
+        Handle view = viewOf<int>(parent, {{1, 2, 1}, {0, double(rows - 1), 1}});
         const std::vector<int> seen = gather(values, 1, dimsOf(view), {1, 3});
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_where(out.out(), view)) << lastError();

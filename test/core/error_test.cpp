@@ -89,6 +89,36 @@ TEST_F(ErrorTest, StoredTextOfEachErrorClass) {
     }
 }
 
+// A failed nested call (QL_CHECK: message "\n") is reported at the outer
+// step, with the reason the inner entry point stored.
+TEST_F(ErrorTest, NestedFailureCarriesTheInnerReason) {
+    const struct {
+        const char *name;
+        const char *inner;
+        const char *text;
+    } cases[] = {
+        {"inner argument error",
+         "In function convert<false>\nIn file src/api/c/image/color.cpp:19\n"
+         "Invalid argument at index 1\nExpected: (inputDims.ndims() >= 3)\n",
+         "In function outer\nIn file src/api/c/z.cpp:4\n"
+         "Invalid argument at index 1\nExpected: (inputDims.ndims() >= 3)\n"},
+        {"inner text without a location", "CUDA Error (2): out\n\n",
+         "In function outer\nIn file src/api/c/z.cpp:4\nCUDA Error (2): out\n"},
+        {"no inner text", "",
+         "In function outer\nIn file src/api/c/z.cpp:4\n"
+         "A nested call failed with code 202\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        common::lastErrorText() = c.inner;
+        const Reported r = reportOf([] {
+            throw common::QlError("outer", "src/api/c/z.cpp", 4, "\n", QL_ERR_INVALID_ARGUMENT);
+        });
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, r.code);
+        EXPECT_EQ(c.text, r.text);
+    }
+}
+
 TEST_F(ErrorTest, ClassesCarryTheirFields) {
     const common::DimensionError dim("f", "p", 1, 4, "cond");
     EXPECT_STREQ("Invalid size", dim.what());
@@ -286,16 +316,18 @@ ql_err outerEntry() {
     return common::frame([] { QL_CHECK(innerEntry()); });
 }
 
+// The outer entry point's text locates the outer step and says what the
+// inner one expected, without blank lines.
 TEST_F(ErrorTest, NestedCallStoresOuterText) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, outerEntry());
     const std::string &text = common::lastErrorText();
     EXPECT_EQ(0u, text.find("In function "));
     EXPECT_NE(std::string::npos, text.find("outerEntry"));
-    EXPECT_EQ(std::string::npos, text.find("Invalid argument at index"));
-    // The message is "\n": the last two lines are empty.
-    ASSERT_GE(text.size(), 3u);
-    EXPECT_EQ("\n\n\n", text.substr(text.size() - 3));
-    EXPECT_NE('\n', text[text.size() - 4]);
+    EXPECT_EQ(std::string::npos, text.find("innerEntry"));
+    const std::string reason = "\nInvalid argument at index 1\nExpected: 1 + 1 == 3\n";
+    ASSERT_GE(text.size(), reason.size());
+    EXPECT_EQ(reason, text.substr(text.size() - reason.size()));
+    EXPECT_EQ(std::string::npos, text.find("\n\n"));
 }
 
 TEST_F(ErrorTest, FrameAnswersTheCodeItsWorkReturns) {

@@ -24,10 +24,10 @@ class Failure(Exception):
 
 
 def quiet(err):
-    """Standard error holds no failure of the program. The platform may
-    write there on its own (the OpenCL compiler's warning counts, the FFT
-    library's note at exit), so only the program's texts are looked for."""
-    return not EXCEPTION_HEAD.search(err) and "full != dsep" not in err
+    """Standard error is empty: a program that succeeds writes nothing there,
+    and the libraries keep the platform's own output off it (the OpenCL
+    compiler's warning counts, the FFT library's note at exit)."""
+    return err == ""
 
 
 def expect(condition, message):
@@ -59,6 +59,7 @@ def check_pricer(count):
 
 def check_pricer_run(count, rc, out, err):
     expect(rc == 0, f"exit status {rc}")
+    expect(quiet(err), "standard error: " + err)
     _, rest = split_info(out)
     banner = "** Quelor Black-Scholes Example **\n**          by Veltrane         **\n\nWarming up done\n"
     expect(rest.startswith(banner), "banner and warm-up line missing:\n" + rest[:300])

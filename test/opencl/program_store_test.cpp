@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -197,8 +198,8 @@ TEST(ProgramStore, BuildsKeepAndReuseBinaries) {
     const store::Digest key = store::digestOf({"unused"});
     store::save(dir.path(), key, junk);
     const std::vector<char> junkFile = readFile(dir.path() + "/" + key.hex() + ".bin");
-    std::vector<char> forged(good.begin(), good.begin() + 24);  // magic and key
-    forged.insert(forged.end(), junkFile.begin() + 24, junkFile.end());
+    std::vector<char> forged = junkFile;
+    std::copy(good.begin(), good.begin() + 24, forged.begin());  // magic and key
     writeFile(file, forged);
     cl::Program rebuilt;
     compileProgram(rebuilt, kSquare, len, " -D STORE_TEST=1");

@@ -44,7 +44,9 @@ TEST(OpenCLProgram, EmptySourceListBuildsPrefixAndKParam) {
     compileProgram(prog, 0, nullptr, nullptr, "");
     std::string options = prog.getBuildInfo<CL_PROGRAM_BUILD_OPTIONS>(deviceAt(-1)).c_str();
     options.erase(0, options.find_first_not_of(' '));  // the runtime may trim it
-    EXPECT_EQ("-D dim_t=long", options);
+    // PoCL reports its own extra options (the library's -w) after the program's.
+    EXPECT_EQ(0u, options.find("-D dim_t=long")) << options;
+    EXPECT_EQ(std::string::npos, options.find("-D", 1)) << options;
     const std::string source = prog.getInfo<CL_PROGRAM_SOURCE>().c_str();
     EXPECT_EQ(0u, source.find(programPrefix()));
     EXPECT_NE(std::string::npos, source.find("} KParam;"));

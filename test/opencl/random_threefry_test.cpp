@@ -122,7 +122,8 @@ TEST(Threefry, EveryValueMatchesTheHostGenerator) {
 
     std::vector<Bool8> bools;
     for (std::uint32_t w : model.launch<std::uint32_t>(1000))
-        bools.push_back(Bool8{float(w) * 2.3283064365386963e-10f > 0.5f ? 1 : 0});
+        bools.push_back(
+            Bool8{static_cast<unsigned char>(float(w) * 2.3283064365386963e-10f > 0.5f)});
     EXPECT_EQ(bools, device<Bool8>(false, 1000, b8));
 
     // Complex arrays take two values per element, real part first.

@@ -12,6 +12,7 @@
 // memory is filled with garbage.
 #include "fibers.hpp"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <boost/context/detail/fcontext.hpp>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -496,9 +498,28 @@ struct GridJob {
     std::string diagnostic;
 };
 
+// Each host thread's runner, made on its first block. It is freed when the
+// thread ends through a key's destructor, not as a thread-local object: the
+// main thread's then lives through exit, where the static objects destroyed
+// last (the library's memory pools) may still drain queued launches after
+// the thread-local objects of that thread are gone.
+void freeRunner(void *runner) { delete static_cast<BlockRunner *>(runner); }
+
+pthread_key_t runnerKey() {
+    static const pthread_key_t key = [] {
+        pthread_key_t made;
+        if (pthread_key_create(&made, freeRunner) != 0) std::abort();
+        return made;
+    }();
+    return key;
+}
+
 BlockRunner &threadRunner() {
-    thread_local std::unique_ptr<BlockRunner> own;
-    if (!own) own = std::make_unique<BlockRunner>();
+    thread_local BlockRunner *own = nullptr;  // trivially destructible: valid through exit
+    if (!own) {
+        own = new BlockRunner;
+        pthread_setspecific(runnerKey(), own);
+    }
     return *own;
 }
 

@@ -12,10 +12,12 @@
 #include <ql/data.h>
 #include <ql/reduce.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,19 +37,57 @@ int loadFlags(FREE_IMAGE_FORMAT format, bool grey) {
 
 int saveFlags(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG ? JPEG_QUALITYSUPERB : 0; }
 
-// The bitmap that decode gives for a format found by content or name.
-template <typename Decode>
-FIBITMAP *decodeAs(FREE_IMAGE_FORMAT format, Decode &&decode) {
+// Why the image of filename (null for a memory image) in format could not be
+// read: the system's reason when the file cannot be opened, that no format is
+// known, that FreeImage reads no such format, or FreeImage's own message.
+std::string readFailure(const char *filename, FREE_IMAGE_FORMAT format) {
+    if (filename) {
+        errno = 0;
+        std::FILE *file = std::fopen(filename, "rb");
+        if (!file) return std::strerror(errno != 0 ? errno : ENOENT);
+        std::fclose(file);
+    }
     if (format == FIF_UNKNOWN)
-        QL_ERROR("FreeImage Error: Unknown File or Filetype", QL_ERR_NOT_SUPPORTED);
+        return filename ? "neither its content nor its extension names an image format"
+                        : "its content names no image format";
+    if (!FreeImage_FIFSupportsReading(format)) {
+        const char *name = FreeImage_GetFormatFromFIF(format);
+        return std::string("FreeImage does not read ") + (name ? name : "this") + " images";
+    }
+    std::string message = takeFreeImageMessage();
+    return message.empty() ? "the image data cannot be decoded" : message;
+}
+
+// The refusals of the loaders, named by the file when there is one.
+[[noreturn]] void refuseImage(const char *filename, FREE_IMAGE_FORMAT format) {
+    std::string message = format == FIF_UNKNOWN
+                              ? "FreeImage Error: Unknown File or Filetype"
+                              : "FreeImage Error: Error reading image or file does not exist";
+    if (filename) message += std::string(": \"") + filename + "\"";
+    message += ": " + readFailure(filename, format);
+    QL_ERROR(message.c_str(), format == FIF_UNKNOWN ? QL_ERR_NOT_SUPPORTED : QL_ERR_RUNTIME);
+}
+
+// A failed save, with FreeImage's own message when it gave one.
+[[noreturn]] void refuseSave() {
+    std::string message = "FreeImage Error: Failed to save image";
+    const std::string reason = takeFreeImageMessage();
+    if (!reason.empty()) message += ": " + reason;
+    QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
+}
+
+// The bitmap that decode gives for a format found by content or name, of the
+// file filename (null for a memory image).
+template <typename Decode>
+FIBITMAP *decodeAs(const char *filename, FREE_IMAGE_FORMAT format, Decode &&decode) {
+    if (format == FIF_UNKNOWN) refuseImage(filename, format);
     FIBITMAP *bitmap = FreeImage_FIFSupportsReading(format) ? decode(format) : nullptr;
-    if (!bitmap)
-        QL_ERROR("FreeImage Error: Error reading image or file does not exist", QL_ERR_RUNTIME);
+    if (!bitmap) refuseImage(filename, format);
     return bitmap;
 }
 
 FIBITMAP *decodeFile(const char *filename, bool grey) {
-    return decodeAs(formatOfFile(filename), [&](FREE_IMAGE_FORMAT format) {
+    return decodeAs(filename, formatOfFile(filename), [&](FREE_IMAGE_FORMAT format) {
         return FreeImage_Load(format, filename, loadFlags(format, grey));
     });
 }
@@ -110,7 +150,7 @@ void saveEightBit(const ql_array in, bool divideWide, Save &&save) {
     std::vector<unsigned char> bytes(static_cast<size_t>(width) * height * channels);
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = lowByte(planes.get()[i]);
     writePixels<unsigned char>(bitmap.get(), bytes.data(), width, height, channels);
-    if (!save(bitmap.get())) QL_ERROR("FreeImage Error: Failed to save image", QL_ERR_RUNTIME);
+    if (!save(bitmap.get())) refuseSave();
     converted.release();
     scaled.release();
 }
@@ -152,8 +192,8 @@ ql_err ql_load_image_memory(ql_array *out, const void *ptr) {
         startFreeImage();
         FIMEMORY *stream = static_cast<FIMEMORY *>(const_cast<void *>(ptr));
         FreeImage_SeekMemory(stream, 0, SEEK_SET);
-        const BitmapGuard bitmap(
-            decodeAs(FreeImage_GetFileTypeFromMemory(stream, 0), [&](FREE_IMAGE_FORMAT format) {
+        const BitmapGuard bitmap(decodeAs(
+            nullptr, FreeImage_GetFileTypeFromMemory(stream, 0), [&](FREE_IMAGE_FORMAT format) {
                 return FreeImage_LoadFromMemory(format, stream, loadFlags(format, false));
             }));
         const PixelLayout layout = pixelLayout(bitmap.get());
@@ -235,7 +275,7 @@ ql_err ql_save_image_native(const char *filename, const ql_array in) {
             writePixels<T>(bitmap.get(), planes.get(), static_cast<unsigned>(dims[1]),
                            static_cast<unsigned>(dims[0]), channels);
             if (FreeImage_Save(format, bitmap.get(), filename, saveFlags(format)) != TRUE)
-                QL_ERROR("FreeImage Error: Failed to save image", QL_ERR_RUNTIME);
+                refuseSave();
         });
     });
 }

@@ -11,11 +11,20 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
+// FreeImage's latest message on this thread. FreeImage reports a failure
+// through the handler and then returns null; the message is kept for the
+// error text of the call instead of reaching the user's terminal.
+std::string &freeImageMessage() {
+    thread_local std::string message;
+    return message;
+}
+
 void freeImageErrorHandler(FREE_IMAGE_FORMAT, const char *message) {
-    std::printf("FreeImage Error Handler: %s\n", message);
+    freeImageMessage() = message ? message : "";
 }
 
 // FreeImage's plug-ins for the life of the library.
@@ -53,6 +62,13 @@ unsigned colourSample(unsigned c) {
 void startFreeImage() {
     static FreeImageLibrary library;
     FreeImage_SetOutputMessage(freeImageErrorHandler);
+    freeImageMessage().clear();
+}
+
+std::string takeFreeImageMessage() {
+    std::string message;
+    message.swap(freeImageMessage());
+    return message;
 }
 
 FREE_IMAGE_FORMAT formatOfFile(const char *filename) {

@@ -14,13 +14,20 @@
 #include <FreeImage.h>
 
 #include <cstddef>
+#include <string>
 
 // The samples per pixel of a decoded or new bitmap.
 enum QLFI_CHANNELS { QLFI_GRAY = 1, QLFI_RGB = 3, QLFI_RGBA = 4 };
 
 // Starts FreeImage once per process (it stops when the library is unloaded)
-// and installs the handler of its messages, on every call.
+// and installs the handler of its messages, on every call. The handler
+// prints nothing: it keeps FreeImage's latest message on the calling thread
+// (cleared here) for takeFreeImageMessage.
 void startFreeImage();
+
+// FreeImage's latest message on this thread since startFreeImage, empty if
+// it gave none; the message is cleared.
+std::string takeFreeImageMessage();
 
 // Unloads a FreeImage bitmap when it goes.
 class BitmapGuard {

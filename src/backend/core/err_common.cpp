@@ -4,7 +4,9 @@
 #include "util.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
+#include <string>
 
 namespace common {
 
@@ -87,6 +89,26 @@ void writeLocation(std::ostringstream &ss, const QlError &err) {
        << "In file " << err.fileName() << ":" << err.line() << "\n";
 }
 
+// The message of an error: a failed nested call of another entry point is
+// thrown again with the message "\n" (QL_CHECK), and its reason is the one
+// that call stored, still the last error: that text without the lines that
+// locate it and without its final line break. A call that stored none gives
+// a line naming its code.
+std::string messageOf(const QlError &err) {
+    if (std::strcmp(err.what(), "\n") != 0) return err.what();
+    const std::string &text = lastErrorText();
+    size_t start = 0;
+    for (const char *lead : {"In function ", "In file "}) {
+        if (text.compare(start, std::strlen(lead), lead) != 0) continue;
+        const size_t end = text.find('\n', start);
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    std::string reason = text.substr(start);
+    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    if (reason.empty()) return "A nested call failed with code " + std::to_string(err.errorCode());
+    return reason;
+}
+
 }  // namespace
 
 ql_err exceptionToCode() {
@@ -113,7 +135,7 @@ ql_err exceptionToCode() {
         code = QL_ERR_UNSUPPORTED_TYPE;
     } catch (const QlError &err) {
         writeLocation(ss, err);
-        ss << err.what() << "\n";
+        ss << messageOf(err) << "\n";
         code = err.errorCode();
     } catch (...) {
         code = QL_ERR_UNKNOWN;

@@ -149,6 +149,22 @@ struct ThreadBinding {
     int index = -1;
 };
 thread_local ThreadBinding binding;
+
+// Made on every host thread that binds a device. When the thread ends it
+// waits for the work queued on the library's streams, ignoring failures; for
+// the thread that calls exit this happens before the process destroys any
+// static object, so queued work does not run after what it needs is gone
+// (the memory pools, destroyed last, would otherwise wait for it then).
+struct FinishStreamsAtThreadEnd {
+    ~FinishStreamsAtThreadEnd() {
+        const DeviceManager *manager = managerInstance.load(std::memory_order_acquire);
+        if (manager == nullptr) return;
+        for (int i = 0; i < manager->count() && i < DeviceManager::kMaxDevices; ++i)
+            if (cudaStream_t stream = manager->stream(i)) (void)cudaStreamSynchronize(stream);
+    }
+};
+
+void finishStreamsAtThreadEnd() { thread_local FinishStreamsAtThreadEnd finisher; }
 }  // namespace
 
 DeviceManager::DeviceManager() : serial(++managerSerial), activeDevice(0), deviceCount(0) {
@@ -240,6 +256,7 @@ int setDevice(int device) { return deviceManager().setActiveDevice(device, -1); 
 
 void DeviceManager::markBound(int nativeId, int index) const {
     binding = ThreadBinding{serial, nativeId, index};
+    finishStreamsAtThreadEnd();
 }
 
 int DeviceManager::activeIndex() const {

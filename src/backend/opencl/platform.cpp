@@ -1,5 +1,6 @@
 // The OpenCL device manager and the switches that depend on the active device.
 #include "platform.hpp"
+#include "exit_steps.hpp"
 
 #include "err_opencl.hpp"
 
@@ -11,9 +12,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace common {
 int backendId() { return QL_BACKEND_OPENCL; }
@@ -147,7 +154,25 @@ namespace {
 std::atomic<DeviceManager *> liveManager{nullptr};
 }  // namespace
 
+namespace {
+
+// PoCL's compiler prints clang's count of warnings ("4 warnings generated.")
+// to standard error for every program it builds with warnings, whatever
+// becomes of the build log; clFFT's generated kernels have some, and clFFT
+// takes no build options from its caller. Unless the user set PoCL's extra
+// build options or asked for build logs, the programs of this process are
+// built with -w. Other OpenCL platforms ignore the setting.
+void quietDeviceCompiler() {
+    if (std::getenv("POCL_EXTRA_BUILD_FLAGS") != nullptr) return;
+    const std::string show = common::readEnvironment("QL_OPENCL_SHOW_BUILD_INFO");
+    if (!show.empty() && show != "0") return;
+    ::setenv("POCL_EXTRA_BUILD_FLAGS", "-w", 0);
+}
+
+}  // namespace
+
 DeviceManager::DeviceManager() {
+    quietDeviceCompiler();
     try {
         std::vector<cl::Platform> platforms;
         cl::Platform::get(&platforms);
@@ -217,18 +242,54 @@ void finishQueues() noexcept {
 
 namespace {
 
+std::mutex &exitStepsMutex() {
+    static auto *mutex = new std::mutex;
+    return *mutex;
+}
+
+std::vector<void (*)() noexcept> &exitSteps() {
+    static auto *steps = new std::vector<void (*)() noexcept>;
+    return *steps;
+}
+
+void runExitStepsAtExit() { runExitSteps(); }
+
+bool isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
 // Made on every thread that takes a queue. When the thread ends it waits for
 // the queued work; for the thread that calls exit this happens before the
 // process destroys any static object (the compilers inside the OpenCL runtime
 // keep some in statics of their own, made on first use, so they are
-// destroyed before the library's).
+// destroyed before the library's). The main thread's end is the process's:
+// the exit steps run then too.
 struct FinishQueuesAtThreadEnd {
-    ~FinishQueuesAtThreadEnd() { finishQueues(); }
+    ~FinishQueuesAtThreadEnd() {
+        finishQueues();
+        if (isMainThread()) runExitSteps();
+    }
 };
 
 void finishQueuesAtThreadEnd() { thread_local FinishQueuesAtThreadEnd finisher; }
 
 }  // namespace
+
+void runAtExit(void (*step)() noexcept) {
+    std::lock_guard<std::mutex> lock(exitStepsMutex());
+    static const bool handlerRegistered = std::atexit(runExitStepsAtExit) == 0;
+    static_cast<void>(handlerRegistered);
+    exitSteps().push_back(step);
+}
+
+void runExitSteps() noexcept {
+    std::vector<void (*)() noexcept> steps;
+    {
+        std::lock_guard<std::mutex> lock(exitStepsMutex());
+        steps.swap(exitSteps());
+    }
+    if (steps.empty()) return;
+    finishQueues();
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) (*step)();
+}
 
 int activeDeviceIndex() { return deviceManager().activeQueueIndex; }
 

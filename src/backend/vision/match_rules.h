@@ -13,8 +13,18 @@
 #ifndef QL_MATCH_RULES_H
 #define QL_MATCH_RULES_H
 
+/* Whether a sum is NaN (never for integer sums). Comparing with a copy keeps
+   the compilers from warning that a value compared with itself has a fixed
+   result, which it has for integers. */
+QL_MATCH_SUM_FN bool ql_match_is_nan(S x) {
+    const S copy = x;
+    return x != copy;
+}
+
 /* Strict order of sums: ascending, a NaN after every number. */
-QL_MATCH_SUM_FN bool ql_match_before(S a, S b) { return a < b || (b != b && a == a); }
+QL_MATCH_SUM_FN bool ql_match_before(S a, S b) {
+    return a < b || (ql_match_is_nan(b) && !ql_match_is_nan(a));
+}
 
 /* Copies training vectors base to base + n - 1 of train (ntrain vectors of
    len elements, element k of vector f at k * ntrain + f) into tile

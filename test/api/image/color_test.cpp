@@ -412,6 +412,13 @@ TEST(ColorSpace, TheMatrixDelegatesRefusesAndRetains) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_color_space(out.out(), flat, QL_HSV, QL_RGB));
     EXPECT_NE(std::string::npos, lastError().find("color_space"));
     EXPECT_EQ(nullptr, out.get());
+    // Source and target swapped on a grey image: the refusal of the inner step
+    // says what it expected.
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_color_space(out.out(), flat, QL_RGB, QL_HSV));
+    const std::string text = lastError();
+    EXPECT_NE(std::string::npos, text.find("color_space")) << text;
+    EXPECT_NE(std::string::npos, text.find("Expected: (inputDims.ndims() >= 3)")) << text;
+    EXPECT_EQ(std::string::npos, text.find("\n\n")) << text;
 }
 
 }  // namespace

@@ -54,10 +54,10 @@ std::vector<Corner> detect(ql_array in, unsigned radius, float t, float g, float
     return list.get() ? cornersOf(list) : std::vector<Corner>{};
 }
 
-// Every radius in f32; radius 3 in the other types (each radius builds a
-// program of its own in the OpenCL library).
+// Every radius in every type (each radius builds a program of its own in the
+// OpenCL library).
 template <typename T>
-void matchesHostInEveryCase(size_t cases) {
+void matchesHostInEveryCase() {
     const dim_t d0 = 77, d1 = 64;
     const std::vector<float> img = blocks(d0, d1, 25, 5);
     const Handle in = imageOf<T>(img, {d0, d1});
@@ -76,14 +76,14 @@ void matchesHostInEveryCase(size_t cases) {
 }
 
 TEST(SusanCorners, MatchTheHostResponseInEveryType) {
-    matchesHostInEveryCase<float>(4);
-    matchesHostInEveryCase<double>(1);
-    matchesHostInEveryCase<Bool8>(1);
-    matchesHostInEveryCase<int>(1);
-    matchesHostInEveryCase<unsigned>(1);
-    matchesHostInEveryCase<unsigned char>(1);
-    matchesHostInEveryCase<short>(1);
-    matchesHostInEveryCase<unsigned short>(1);
+    matchesHostInEveryCase<float>();
+    matchesHostInEveryCase<double>();
+    matchesHostInEveryCase<Bool8>();
+    matchesHostInEveryCase<int>();
+    matchesHostInEveryCase<unsigned>();
+    matchesHostInEveryCase<unsigned char>();
+    matchesHostInEveryCase<short>();
+    matchesHostInEveryCase<unsigned short>();
 }
 
 TEST(SusanCorners, FindTheCornersOfASquare) {

@@ -17,6 +17,7 @@
 #include <device_manager.hpp>
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/unroll.hpp>
 #include <memory.hpp>
 
 #include <plans/reduce_geometry.hpp>
@@ -29,13 +30,6 @@
 
 namespace cuda {
 namespace kernel {
-
-// The halving loops have constant bounds; nvcc unrolls them on request.
-#if defined(__CUDACC__)
-#define QL_UNROLL _Pragma("unroll")
-#else
-#define QL_UNROLL
-#endif
 
 // Values a warp shuffle can move whole: the shuffle tail of the halving tree
 // serves these; the others halve through shared memory to the end.

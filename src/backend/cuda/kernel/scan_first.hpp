@@ -11,6 +11,7 @@
 
 #include <kernel/scan_launch.hpp>
 #include <kernel/scan_ops.hpp>
+#include <kernel/unroll.hpp>
 #include <launch.hpp>
 
 #include <Param.hpp>
@@ -18,15 +19,6 @@
 #include <types.hpp>
 
 #include <memory>
-
-// Loops with constant bounds; nvcc unrolls them on request.
-#if !defined(QL_UNROLL)
-#if defined(__CUDACC__)
-#define QL_UNROLL _Pragma("unroll")
-#else
-#define QL_UNROLL
-#endif
-#endif
 
 namespace cuda {
 namespace kernel {

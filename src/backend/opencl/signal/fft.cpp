@@ -5,6 +5,7 @@
 #include <signal/fft.hpp>
 
 #include <core/err_common.hpp>
+#include <exit_steps.hpp>
 #include <memory.hpp>
 #include <platform.hpp>
 #include <types.hpp>
@@ -45,9 +46,7 @@ namespace {
 using PlannerTable = std::array<clFFTPlanner, kClfftPlannerSlots>;
 
 // Built on the first plan request; clFFT is set up once for the process
-// (every record carries the same setup data). The cache is kept for the
-// life of the process, so plans are never destroyed at exit, and
-// clfftTeardown is not called: the OpenCL runtime may be gone.
+// (every record carries the same setup data).
 PlannerTable *buildTable() {
     auto table = std::make_unique<PlannerTable>();
     for (clFFTPlanner &record : *table) {
@@ -66,11 +65,38 @@ std::mutex &plannerMutex() {
     return *mutex;
 }
 
-PlannerTable &plannerTable() {
-    static PlannerTable *table = nullptr;
+// The table once clFFT is set up; null before, and again after teardown.
+PlannerTable *builtTable = nullptr;
+
+// Run at exit once the queues have finished (runAtExit): the cached plans are
+// destroyed and clFFT torn down while the OpenCL runtime still works, so that
+// clFFT releases its programs and kernels instead of warning at its own
+// destruction that they were never freed. Plans of a context that is gone
+// are forgotten undestroyed (their records say so).
+void teardownClfft() noexcept {
     std::lock_guard<std::mutex> lock(plannerMutex());
-    if (!table) table = buildTable();  // a failure leaves the table unbuilt
-    return *table;
+    if (!builtTable) return;
+    try {
+        clfftPlans().forgetDevices([](int) { return true; });
+    } catch (...) {
+    }
+    for (clFFTPlanner &record : *builtTable) {
+        if (record.contextLive) record.contextLive->store(false);
+        record.context = nullptr;
+        record.contextLive.reset();
+    }
+    clfftTeardown();
+    delete builtTable;
+    builtTable = nullptr;
+}
+
+PlannerTable &plannerTable() {
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    if (!builtTable) {
+        builtTable = buildTable();  // a failure leaves the table unbuilt
+        runAtExit(teardownClfft);
+    }
+    return *builtTable;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/unroll.hpp>
 #include <tables/type_table.hpp>
 
 namespace cuda {
@@ -62,9 +63,9 @@ __global__ void __launch_bounds__(kBlock *kBlock)
     const outType *win = tile + threadIdx.x + threadIdx.y * tileLen;
     const outType centre = win[radius + radius * tileLen];
     outType res = 0, norm = 0;
-#pragma unroll 1
-    for (int j = 0; j < window; ++j)
-#pragma unroll 1
+    QL_NO_UNROLL
+    for (int j = 0; j < window; ++j) {
+        QL_NO_UNROLL
         for (int i = 0; i < window; ++i) {
             const outType v = win[i + j * tileLen];
             const float d = float(centre - v);
@@ -73,6 +74,7 @@ __global__ void __launch_bounds__(kBlock *kBlock)
             norm += w;
             res = multiplyAdd(v, w, res);
         }
+    }
     out.pointer[gx * out.strides[0] + gy * out.strides[1] + b2 * out.strides[2] +
                 b3 * out.strides[3]] = res / norm;
 }

@@ -9,6 +9,7 @@
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/unroll.hpp>
 #include <tables/type_table.hpp>
 
 #include <type_traits>
@@ -64,7 +65,7 @@ __global__ void __launch_bounds__(kBlock *kBlock)
         const dim_t y = clampIndex(y0 + b - radius, d1);
         for (int a = threadIdx.x; a < side; a += blockDim.x) {
             const T *px = src + clampIndex(x0 + a - radius, d0) * in.strides[0] + y * in.strides[1];
-#pragma unroll
+            QL_UNROLL
             for (int k = 0; k < CH; ++k)
                 tile[k * plane + a + b * side] = float(px[k * in.strides[2]]);
         }
@@ -74,30 +75,30 @@ __global__ void __launch_bounds__(kBlock *kBlock)
     if (gx >= d0 || gy >= d1) return;
     const float *centre = tile + (threadIdx.x + radius) + (threadIdx.y + radius) * side;
     float c[CH];
-#pragma unroll
+    QL_UNROLL
     for (int k = 0; k < CH; ++k) c[k] = centre[k * plane];
-#pragma unroll 1
+    QL_NO_UNROLL
     for (unsigned it = 0; it < iter; ++it) {
         float sum[CH];
-#pragma unroll
+        QL_UNROLL
         for (int k = 0; k < CH; ++k) sum[k] = 0.0f;
         int count = 0, shift_x = 0, shift_y = 0;
-#pragma unroll 1
+        QL_NO_UNROLL
         for (int wj = -radius; wj <= radius; ++wj) {
             const float *row = centre + wj * side;
             int hits = 0;
-#pragma unroll 1
+            QL_NO_UNROLL
             for (int wi = -radius; wi <= radius; ++wi) {
                 float v[CH];
                 float dist = 0.0f;
-#pragma unroll
+                QL_UNROLL
                 for (int k = 0; k < CH; ++k) {
                     v[k] = row[k * plane + wi];
                     const float diff = c[k] - v[k];
                     dist = fmaf(diff, diff, dist);
                 }
                 if (dist <= cvar) {
-#pragma unroll
+                    QL_UNROLL
                     for (int k = 0; k < CH; ++k) sum[k] += v[k];
                     shift_x += wi;
                     ++hits;
@@ -114,7 +115,7 @@ __global__ void __launch_bounds__(kBlock *kBlock)
         const int mean_x = __float2int_rz(__fdiv_rn(float(shift_x), n) + 0.5f);
         const int mean_y = __float2int_rz(__fdiv_rn(float(shift_y), n) + 0.5f);
         float change = 0.0f;
-#pragma unroll
+        QL_UNROLL
         for (int k = 0; k < CH; ++k) {
             const float m = __fdiv_rn(sum[k], n);
             const float diff = m - c[k];
@@ -126,7 +127,7 @@ __global__ void __launch_bounds__(kBlock *kBlock)
     }
     T *dst = out.pointer + b2 * out.strides[2] + b3 * out.strides[3] + gx * out.strides[0] +
              gy * out.strides[1];
-#pragma unroll
+    QL_UNROLL
     for (int k = 0; k < CH; ++k) dst[k * out.strides[2]] = fromFloat<T>(c[k]);
 }
 

@@ -8,6 +8,7 @@
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/unroll.hpp>
 #include <tables/type_table.hpp>
 
 namespace cuda {
@@ -106,18 +107,19 @@ __global__ void __launch_bounds__(kMedBlock *kMedBlock)
     if (w * w <= Key::bits) {
         // Few cells: the cell whose count of smaller cells is at most rank and
         // whose count of smaller and equal ones is above it.
-#pragma unroll 1
+        QL_NO_UNROLL
         for (int c = 0; c < w * w; ++c) {
             const K kc = Key::of(win[(c % w) + (c / w) * tileLen]);
             int less = 0, equal = 0;
-#pragma unroll 1
-            for (int j = 0; j < w; ++j)
-#pragma unroll
+            QL_NO_UNROLL
+            for (int j = 0; j < w; ++j) {
+                QL_UNROLL
                 for (int i = 0; i < w; ++i) {
                     const K k = Key::of(win[i + j * tileLen]);
                     less += k < kc;
                     equal += k == kc;
                 }
+            }
             if (less <= rank && rank < less + equal) {
                 result = kc;
                 break;
@@ -126,17 +128,18 @@ __global__ void __launch_bounds__(kMedBlock *kMedBlock)
     } else {
         // Bit by bit from the top: the count of cells that share the bits
         // found so far and have a 0 next says which way the rank lies.
-#pragma unroll 1
+        QL_NO_UNROLL
         for (int bit = Key::bits - 1; bit >= 0; --bit) {
             const K high = bit == Key::bits - 1 ? K(0) : (~K(0) << (bit + 1));
             int zeros = 0;
-#pragma unroll 1
-            for (int j = 0; j < w; ++j)
-#pragma unroll
+            QL_NO_UNROLL
+            for (int j = 0; j < w; ++j) {
+                QL_UNROLL
                 for (int i = 0; i < w; ++i) {
                     const K k = Key::of(win[i + j * tileLen]);
                     zeros += ((k & high) == result) && !((k >> bit) & K(1));
                 }
+            }
             if (rank >= zeros) {
                 result |= K(1) << bit;
                 rank -= zeros;

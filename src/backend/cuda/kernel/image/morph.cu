@@ -9,6 +9,7 @@
 #include <kernel/image/morph_ops.hpp>
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/unroll.hpp>
 #include <tables/type_table.hpp>
 
 namespace cuda {
@@ -46,9 +47,9 @@ __global__ void __launch_bounds__(kMorphBlock *kMorphBlock)
     if (gx >= d0 || gy >= d1) return;
     const T *mask = reinterpret_cast<const T *>(cMorphMask);
     T acc = tile[(threadIdx.x + h) + (threadIdx.y + h) * tileX];
-#pragma unroll
+    QL_UNROLL
     for (int j = 0; j < windLen; ++j) {
-#pragma unroll
+        QL_UNROLL
         for (int i = 0; i < windLen; ++i) {
             if (selects(mask[i + j * windLen]))
                 acc = MorphOp<T, isDilation>::apply(

@@ -9,6 +9,7 @@
 #include <kernel/image/morph_ops.hpp>
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/unroll.hpp>
 #include <tables/type_table.hpp>
 
 namespace cuda {
@@ -53,11 +54,11 @@ __global__ void __launch_bounds__(kMorph3dBlock *kMorph3dBlock *kMorph3dBlock)
     if (gx >= d0 || gy >= d1 || gz >= d2) return;
     const T *mask = reinterpret_cast<const T *>(cMorph3dMask);
     T acc = tile[(threadIdx.x + h) + ((threadIdx.y + h) + (threadIdx.z + h) * tileY) * tileX];
-#pragma unroll
+    QL_UNROLL
     for (int k = 0; k < windLen; ++k) {
-#pragma unroll
+        QL_UNROLL
         for (int j = 0; j < windLen; ++j) {
-#pragma unroll
+            QL_UNROLL
             for (int i = 0; i < windLen; ++i) {
                 if (selects(mask[i + (j + k * windLen) * windLen]))
                     acc = MorphOp<T, isDilation>::apply(

@@ -9,6 +9,7 @@
 #include <image/transform_plan.hpp>
 #include <kernel/image/sampling.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/unroll.hpp>
 #include <tables/type_table.hpp>
 
 namespace cuda {
@@ -43,7 +44,7 @@ __global__ void transform_kernel(Param<T> out, CParam<T> in, int nimages, int nt
     if (inverse) {
         // A fixed trip count keeps m in registers; an affine matrix leaves
         // its last row zero, which the sampler does not read.
-#pragma unroll
+        QL_UNROLL
         for (int i = 0; i < 9; ++i) m[i] = i < length ? c_tmat[t * length + i] : 0.0f;
     } else {
         ql_invert_transform(m, c_tmat + t * length, perspective ? 1 : 0);

@@ -10,6 +10,7 @@
 #include <core/DeviceCache.hpp>
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/unroll.hpp>
 #include <kernel/vision/corner_kernels.hpp>
 #include <memory.hpp>
 #include <tables/type_table.hpp>
@@ -83,7 +84,7 @@ __device__ float locate_features_core(const T *tile, float thr) {
         return 0.0f;
     unsigned bright = 0, dark = 0;
     float sBright = 0.0f, sDark = 0.0f;
-#pragma unroll
+    QL_UNROLL
     for (int k = 0; k < 16; ++k) {
         const float v = tileAt(tile, tx + 3 + circleI(k), ty + 3 + circleJ(k));
         const float w = fabsf(v - p) - thr;

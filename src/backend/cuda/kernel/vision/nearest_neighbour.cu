@@ -5,6 +5,7 @@
 
 #include <device_manager.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/unroll.hpp>
 #include <tables/type_table.hpp>
 
 #include <limits>
@@ -106,7 +107,7 @@ __global__ void nearestNeighbourKernel(Param<unsigned> idx, Param<To> dist, Para
         for (unsigned j = 0; j < n; ++j) {
             S s = S(0);
             // Rolled: unrolling the SHD sums of u16 and u32 spilled to a local frame.
-#pragma unroll 1
+            QL_NO_UNROLL
             for (unsigned k = 0; k < len; ++k) {
                 const T t =
                     staged ? shared[k * tile + j] : train.pointer[size_t(k) * ntrain + base + j];

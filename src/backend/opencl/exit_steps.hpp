@@ -1,0 +1,18 @@
+// Steps that release what a library of the OpenCL backend set up (clFFT's
+// plans and state) once the process exits: after every queue has finished,
+// and before the process destroys the static objects of the library, of the
+// device libraries and of the OpenCL runtime.
+#pragma once
+
+namespace opencl {
+
+// Registers step to run once at exit, after the queues have finished: when
+// the process's main thread ends (its thread-local objects go before any
+// static object), else from an atexit handler. Steps run in the reverse
+// order of their registration.
+void runAtExit(void (*step)() noexcept);
+
+// Runs the registered steps now, once; what exit runs (public for tests).
+void runExitSteps() noexcept;
+
+}  // namespace opencl
