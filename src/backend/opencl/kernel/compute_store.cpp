@@ -251,8 +251,8 @@ bool restoreList(const std::string &dir, cl_context ctx, const store::Digest &li
 }  // namespace
 
 store::Lock lockComputeCall(const char *site, const std::string &variant) {
-    const std::string dir = store::directory();
-    if (dir.empty()) return store::Lock();
+    // With the store off too: the lock keeps processes from building one
+    // program in the OpenCL implementation's cache at once.
     try {
         const cl_context ctx = activeContext()();
         if (!seen.calledOnce.emplace(ctx, variantName(site, variant)).second) return store::Lock();
