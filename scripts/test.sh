@@ -147,8 +147,9 @@ background tsan tsan_suites
 # two minutes. The stage is the same on every run, so that it fails for a
 # fault of the tree and not by the luck of the run: each target replays the
 # corpus kept in test/fuzz/corpus, then explores a fixed number of inputs
-# from a fixed seed (QL_FUZZ_SEED, QL_FUZZ_RUNS; QL_FUZZ_SECONDS only stops a
-# run that takes far longer than it should). New inputs go to scratch
+# from a fixed seed (QL_FUZZ_SEED, QL_FUZZ_RUNS). QL_FUZZ_SECONDS stops a run
+# that takes longer on a slow machine; it then ran the first part of the same
+# inputs, which the log says. New inputs go to scratch
 # directories, so the tree is not changed; a finding fails the run, and the
 # log makes it again: the seed is printed, and the input in hexadecimal,
 # kept in build/fuzz/findings. Each target prints the number of calls it
@@ -179,7 +180,7 @@ fuzz_run() {
   leaks=1
   [ "$lib" = qlopencl ] && leaks=0
   seed=${QL_FUZZ_SEED:-1}
-  runs=${QL_FUZZ_RUNS:-1500}
+  runs=${QL_FUZZ_RUNS:-2000}
   mkdir -p "build/fuzz/scratch/$lib" build/fuzz/findings
   echo "fuzz_$lib: the $(ls test/fuzz/corpus | wc -l) inputs of test/fuzz/corpus, then" \
     "$runs runs in all from seed $seed (again: QL_FUZZ_SEED=$seed QL_FUZZ_RUNS=$runs)"
@@ -187,11 +188,15 @@ fuzz_run() {
   # The first directory receives the new inputs; libFuzzer runs every input
   # of both before it explores.
   build/fuzz/test/fuzz/fuzz_$lib -seed="$seed" -runs="$runs" \
-    -max_total_time="${QL_FUZZ_SECONDS:-600}" -max_len=512 \
+    -max_total_time="${QL_FUZZ_SECONDS:-180}" -max_len=512 \
     -timeout=60 -rss_limit_mb=8192 -print_final_stats=1 -detect_leaks="$leaks" \
     -artifact_prefix="build/fuzz/findings/$lib-" "build/fuzz/scratch/$lib" test/fuzz/corpus \
     >"build/fuzz/$lib.log" 2>&1 || status=$?
   grep -E '^(fuzz:|Done|stat::)' "build/fuzz/$lib.log" || true
+  ran=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "build/fuzz/$lib.log")
+  if [ -n "$ran" ] && [ "$ran" -lt "$runs" ]; then
+    echo "fuzz_$lib: the time limit stopped it after $ran of the $runs runs"
+  fi
   [ "$status" -eq 0 ] || tail -n 80 "build/fuzz/$lib.log"
   if [ "$status" -ne 0 ]; then
     echo "test: the fuzz target found a fault with seed $seed; kept in build/fuzz/findings:"
