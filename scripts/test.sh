@@ -156,11 +156,17 @@ background tsan tsan_suites
 
 # The fuzz target of the function interface: libFuzzer with AddressSanitizer
 # and UndefinedBehaviorSanitizer (clang 15), only the two libraries, their
-# fuzz targets and the file readers' tests, run side by side for about two
-# minutes each from the corpus kept in test/fuzz/corpus. New inputs go to scratch directories, so the tree
-# is not changed; a finding fails the run (its input is printed, and kept in
-# build/fuzz/findings). Each target prints the number of calls it made.
-# thrust's own headers are left unchecked (test/fuzz/ubsan_ignore.txt).
+# fuzz targets and the file readers' tests, run side by side, each for about
+# two minutes. The stage is the same on every run, so that it fails for a
+# fault of the tree and not by the luck of the run: each target replays the
+# corpus kept in test/fuzz/corpus, then explores a fixed number of inputs
+# from a fixed seed (QL_FUZZ_SEED, QL_FUZZ_RUNS). QL_FUZZ_SECONDS stops a run
+# that takes longer on a slow machine; it then ran the first part of the same
+# inputs, which the log says. New inputs go to scratch
+# directories, so the tree is not changed; a finding fails the run, and the
+# log makes it again: the seed is printed, and the input in hexadecimal,
+# kept in build/fuzz/findings. Each target prints the number of calls it
+# made. thrust's own headers are left unchecked (test/fuzz/ubsan_ignore.txt).
 FUZZ="-fsanitize=address,undefined -fno-sanitize=vptr,function -fno-sanitize-recover=all"
 FUZZ="$FUZZ -fsanitize-ignorelist=$(pwd)/test/fuzz/ubsan_ignore.txt"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -182,19 +188,33 @@ fuzz_run() {
   lib=$1
   # The leak check stops every thread through a tracer, which crashes among
   # PoCL's worker threads (signal 11 inside the tracer, on an empty input):
-  # the OpenCL target runs without it; the CUDA target keeps it.
+  # the OpenCL target runs without it, after each input and at exit (its own
+  # sanitizer options); the CUDA target keeps it.
   leaks=1
   [ "$lib" = qlopencl ] && leaks=0
+  seed=${QL_FUZZ_SEED:-1}
+  runs=${QL_FUZZ_RUNS:-2000}
   mkdir -p "build/fuzz/scratch/$lib" build/fuzz/findings
+  echo "fuzz_$lib: the $(ls test/fuzz/corpus | wc -l) inputs of test/fuzz/corpus, then" \
+    "$runs runs in all from seed $seed (again: QL_FUZZ_SEED=$seed QL_FUZZ_RUNS=$runs)"
   status=0
-  build/fuzz/test/fuzz/fuzz_$lib -max_total_time="${QL_FUZZ_SECONDS:-120}" -max_len=512 \
+  # The first directory receives the new inputs; libFuzzer runs every input
+  # of both before it explores.
+  build/fuzz/test/fuzz/fuzz_$lib -seed="$seed" -runs="$runs" \
+    -max_total_time="${QL_FUZZ_SECONDS:-180}" -max_len=512 \
     -timeout=60 -rss_limit_mb=8192 -print_final_stats=1 -detect_leaks="$leaks" \
     -artifact_prefix="build/fuzz/findings/$lib-" "build/fuzz/scratch/$lib" test/fuzz/corpus \
     >"build/fuzz/$lib.log" 2>&1 || status=$?
   grep -E '^(fuzz:|Done|stat::)' "build/fuzz/$lib.log" || true
+  ran=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "build/fuzz/$lib.log")
+  if [ -n "$ran" ] && [ "$ran" -lt "$runs" ]; then
+    echo "fuzz_$lib: the time limit stopped it after $ran of the $runs runs"
+  fi
   [ "$status" -eq 0 ] || tail -n 80 "build/fuzz/$lib.log"
   if [ "$status" -ne 0 ]; then
-    echo "test: the fuzz target found a fault (inputs in build/fuzz/findings)"
+    echo "test: the fuzz target found a fault with seed $seed; kept in build/fuzz/findings:"
+    ls build/fuzz/findings
+    echo "test: run it again with build/fuzz/test/fuzz/fuzz_$lib FILE (QL_FUZZ_TRACE=1 lists its steps)"
   fi
   return "$status"
 }

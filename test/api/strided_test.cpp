@@ -25,6 +25,23 @@ const Layout kLayouts[] = {
     // offset + d3 * s3.
     {"Interleaved", 1, {2, 2, 2}, {1, 100, 10}, {1, 100, 10, 20}, 113, false},
     {"Four", 3, {2, 2, 2, 2}, {1, 3, 7, 16}, {1, 3, 7, 16}, 31, false},
+    // A dimension of one element is never stepped along, so its stride may
+    // be anything, beyond 32 bits too; the completed one past the last given
+    // extent of 1 as well.
+    {"FarStrideOfOne",
+     0,
+     {6, 13, 1, 3},
+     {1, 7, dim_t(1) << 40, 3},
+     {1, 7, dim_t(1) << 40, 3},
+     96,
+     false},
+    {"FarStrideOfTheLastOne",
+     1,
+     {4, 3, 1},
+     {1, 5, dim_t(1) << 31},
+     {1, 5, dim_t(1) << 31, dim_t(1) << 31},
+     15,
+     false},
 };
 
 class StridedLayout : public ::testing::TestWithParam<Layout> {};
@@ -58,6 +75,24 @@ TEST_P(StridedLayout, HostDataReadsBackAlongTheStrides) {
     Handle copy;
     ASSERT_EQ(QL_SUCCESS, ql_copy_array(copy.out(), a));
     EXPECT_EQ(gather(host, l.offset, l.dims, l.strides), readBack<float>(copy));
+}
+
+// A pending expression over the array reads each element through the
+// layout, in an element-wise kernel and in a reduction of the expression.
+TEST_P(StridedLayout, PendingExpressionsReadAlongTheStrides) {
+    const Layout &l = GetParam();
+    const std::vector<float> host = sequence<float>(l.reach, 1);
+    Handle a(stridedArray(host.data(), l, qlHost));
+    const std::vector<float> want = gather(host, l.offset, l.dims, l.strides);
+    double total = 0;
+    for (float v : want) total += v;
+
+    Handle wide;
+    ASSERT_EQ(QL_SUCCESS, ql_cast(wide.out(), a, f64));
+    double sum = 0, imag = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_sum_all(&sum, &imag, wide)) << lastError();
+    EXPECT_EQ(total, sum);
+    EXPECT_EQ(std::vector<double>(want.begin(), want.end()), readBack<double>(wide));
 }
 
 TEST_P(StridedLayout, DeviceMemoryIsTakenOver) {

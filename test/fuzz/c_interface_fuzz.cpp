@@ -131,12 +131,28 @@ Shape classify(const dim_t d[4], size_t elementBytes) {
     return bytes > kMaxBytes ? Shape::TooBig : Shape::Fits;
 }
 
-// The input being run, printed with a mismatch: libFuzzer reports a crash
-// and saves its input from its own signal handler, which in the OpenCL
-// target does not run after the abort. The printed bytes make the input
-// again with `xxd -r -p`.
+// The input being run, printed and kept with a mismatch: libFuzzer reports
+// a crash and saves its input from its own signal handler, which in the
+// OpenCL target does not run after the abort. The printed bytes make the
+// input again with `xxd -r -p`; the file is kept where libFuzzer keeps its
+// own findings when it is given one (-artifact_prefix), as
+// mismatch-<digest of the bytes>.
 const uint8_t *currentInput = nullptr;
 size_t currentSize = 0;
+std::string artifactPrefix;
+
+void keepInput() {
+    if (artifactPrefix.empty()) return;
+    uint64_t digest = 0xcbf29ce484222325ull;  // FNV-1a
+    for (size_t i = 0; i < currentSize; i++) digest = (digest ^ currentInput[i]) * 0x100000001b3ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "mismatch-%016llx", static_cast<unsigned long long>(digest));
+    const std::string path = artifactPrefix + name;
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    const bool written = std::fwrite(currentInput, 1, currentSize, file) == currentSize;
+    if (std::fclose(file) == 0 && written) std::fprintf(stderr, "fuzz: kept as %s\n", path.c_str());
+}
 
 [[noreturn]] void mismatch(const char *call, const std::string &what) {
     char *text = nullptr;
@@ -148,6 +164,7 @@ size_t currentSize = 0;
     std::fprintf(stderr, "fuzz: the input (%zu bytes, hexadecimal): ", currentSize);
     for (size_t i = 0; i < currentSize; i++) std::fprintf(stderr, "%02x", currentInput[i]);
     std::fprintf(stderr, "\n");
+    keepInput();
     std::abort();
 }
 
@@ -3408,15 +3425,24 @@ extern "C" const char *__lsan_default_suppressions() {
 // a virtual destructor, which the sized-delete check reports when the
 // OpenCL library's plan table lets an old plan go; the check is left off for
 // that target (the sanitizer stage of the test suites keeps it on).
+//
+// The leak check stops every thread through a tracer, which now and then
+// crashes among PoCL's worker threads ("Tracer caught signal 11", and the
+// run fails after it passed): the OpenCL target runs without it, at exit
+// too, not only after each input (libFuzzer's -detect_leaks).
 extern "C" const char *__asan_default_options() {
 #ifdef QL_FUZZ_OPENCL
-    return "detect_stack_use_after_return=0:new_delete_type_mismatch=0";
+    return "detect_stack_use_after_return=0:new_delete_type_mismatch=0:detect_leaks=0";
 #else
     return "detect_stack_use_after_return=0";
 #endif
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+    const std::string flag = "-artifact_prefix=";
+    for (int i = 1; i < *argc; i++)
+        if (std::strncmp((*argv)[i], flag.c_str(), flag.size()) == 0)
+            artifactPrefix = (*argv)[i] + flag.size();
     // Printed arrays and information texts go nowhere; libFuzzer reports on
     // stderr.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();

@@ -2,6 +2,7 @@
 // checks, and building through it, damaged files included.
 #include "opencl_test_util.hpp"
 
+#include <kernel/compute_run.hpp>
 #include <platform.hpp>
 #include <program.hpp>
 #include <program_store.hpp>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -234,4 +236,49 @@ TEST(ProgramStore, LockMakesBuildersOfOneProgramTakeTurns) {
     EXPECT_TRUE(sawRelease);
     EXPECT_FALSE(store::Lock("", key).held());
     EXPECT_FALSE(store::Lock("/proc/no-such-place", key).held());
+}
+
+// With the store off, the library's builds and the first call of a
+// device-library call site still take turns on the lock files: the OpenCL
+// implementation's own cache, which breaks when processes build one program
+// at once, is shared whether or not the library keeps binaries. While every
+// lock is held, neither may finish (the program is built once before, so
+// that a build that did not wait would end well within the second given).
+TEST(ProgramStore, BuildsTakeTurnsWithTheStoreOff) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    ocltest::ScopedEnv off("QL_OPENCL_PROGRAM_CACHE", "0");
+    ocltest::ScopedEnv xdg("XDG_CACHE_HOME", dir.path().c_str());
+    const int len = static_cast<int>(std::strlen(kSquare));
+    cl::Program warm;
+    compileProgram(warm, kSquare, len, " -D STORE_TEST=3");
+    std::atomic<bool> released{false}, builtEarly{false}, ranEarly{false};
+    std::atomic<int> ended{0};
+    std::thread builder, caller;
+    {
+        std::vector<store::Lock> stripes;
+        for (uint64_t i = 0; i < store::Lock::kLockStripes; i++) {
+            stripes.emplace_back(store::lockDirectory(), store::Digest{0, i});
+            ASSERT_TRUE(stripes.back().held());
+        }
+        builder = std::thread([&] {
+            cl::Program prog;
+            compileProgram(prog, kSquare, len, " -D STORE_TEST=3");
+            builtEarly = !released.load();
+            ++ended;
+        });
+        caller = std::thread([&] {
+            kernel::runCompute(
+                "store off", [&](boost::compute::command_queue &) { ranEarly = !released.load(); });
+            ++ended;
+        });
+        for (int wait = 0; wait < 100 && ended.load() < 2; wait++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        released = true;
+    }
+    builder.join();
+    caller.join();
+    EXPECT_FALSE(builtEarly);
+    EXPECT_FALSE(ranEarly);
+    std::filesystem::remove_all(dir.path() + "/quelor");
 }

@@ -15,15 +15,19 @@ namespace jit {
 constexpr dim_t kMaxIndex32 = 2147483647;
 
 // Whether every element of a view (its extents, strides and the offset of
-// its first element) is reached with 32-bit offsets: extents and strides
-// below 2^31 and the farthest element at most 2^31 - 1 elements away.
+// its first element) is reached with 32-bit offsets: extents below 2^31, the
+// strides the kernel steps along below 2^31 and the farthest element at most
+// 2^31 - 1 elements away. A dimension of one element (or none) is never
+// stepped along: its only index is 0, so the kernel multiplies its stride by
+// 0 whatever the stride is (a strided array may give any stride there).
 inline bool viewFitsIndex32(const dim_t dims[4], const dim_t strides[4], dim_t offset) {
     if (offset < 0 || offset > kMaxIndex32) return false;
     dim_t farthest = offset;
     for (int k = 0; k < 4; ++k) {
+        if (dims[k] < 0 || dims[k] > kMaxIndex32) return false;
+        if (dims[k] <= 1) continue;
         const dim_t stride = strides[k] < 0 ? -strides[k] : strides[k];
-        if (dims[k] < 0 || dims[k] > kMaxIndex32 || stride > kMaxIndex32) return false;
-        if (dims[k] == 0) continue;
+        if (stride > kMaxIndex32) return false;
         const dim_t reach = (dims[k] - 1) * stride;  // below 2^62
         if (reach > kMaxIndex32 - farthest) return false;
         farthest += reach;

@@ -87,22 +87,24 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
         const std::string buildOptions = dimTypeOption() + options;
         const cl::Device &device = deviceAt(-1);
         const std::string dir = store::directory();
-        store::Digest key;
-        store::Lock lock;
-        if (!dir.empty()) {
-            std::vector<std::string> parts = deviceIdentity(device);
-            parts.push_back(buildOptions);
-            parts.insert(parts.end(), list.begin(), list.end());
-            key = store::digestOf(parts);
-            if (buildFromStore(prog, device, dir, key, buildOptions)) return;
-            // Another process may be building this program: wait for it, and
-            // take its binary when it kept one.
-            lock = store::Lock(store::lockDirectory(), key);
-            if (buildFromStore(prog, device, dir, key, buildOptions)) return;
-        }
-        prog = cl::Program(activeContext(), list);
+        std::vector<std::string> parts = deviceIdentity(device);
+        parts.push_back(buildOptions);
+        parts.insert(parts.end(), list.begin(), list.end());
+        const store::Digest key = store::digestOf(parts);
+        if (!dir.empty() && buildFromStore(prog, device, dir, key, buildOptions)) return;
+        // Another process may be building this program: wait for it, and
+        // take its binary when it kept one. The turns are taken with the
+        // store off too: the OpenCL implementation's own cache, which breaks
+        // when processes build one program at once, is shared either way.
+        const store::Lock lock(store::lockDirectory(), key);
+        if (!dir.empty() && buildFromStore(prog, device, dir, key, buildOptions)) return;
+        // Each attempt builds a program object of its own: one whose build
+        // failed is not built again.
         retryBuildFailures<cl::Error>(
-            [&] { prog.build(std::vector<cl::Device>{device}, buildOptions.c_str()); },
+            [&] {
+                prog = cl::Program(activeContext(), list);
+                prog.build(std::vector<cl::Device>{device}, buildOptions.c_str());
+            },
             [](const cl::Error &err) { return err.err(); });
         if (!dir.empty()) keepInStore(prog, dir, key);
     } catch (...) {

@@ -5,7 +5,9 @@
 
 #include "cl_api.hpp"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace opencl {
@@ -31,9 +33,16 @@ void compileProgram(cl::Program &prog, const char *source, const int length, std
 // implementation with an on-disk kernel cache can fail the build of a program
 // that another process is building at the same moment (PoCL's log then says
 // only that the device failed to build it), and building the same program
-// again succeeds. A source with an error fails every attempt and is reported
-// after the last one.
-constexpr int buildAttempts = 3;
+// again succeeds once that build has ended. A source with an error fails
+// every attempt and is reported after the last one.
+constexpr int buildAttempts = 5;
+
+// The pause before attempt number `attempt` (2 and later), doubling from
+// 50 ms: tried again at once, a build meets the other process's build still
+// running (PoCL takes 0.3 to 1 s for a program, more on a busy machine).
+inline std::chrono::milliseconds buildRetryPause(int attempt) {
+    return std::chrono::milliseconds(50 << (attempt - 2));
+}
 
 // Calls build() until it returns, or until it throws an Error whose code
 // (codeOf(err)) is not CL_BUILD_PROGRAM_FAILURE or buildAttempts builds have
@@ -48,6 +57,7 @@ void retryBuildFailures(Build &&build, CodeOf &&codeOf) {
         } catch (const Error &err) {
             if (codeOf(err) != CL_BUILD_PROGRAM_FAILURE || attempt >= buildAttempts) throw;
         }
+        std::this_thread::sleep_for(buildRetryPause(attempt + 1));
     }
 }
 

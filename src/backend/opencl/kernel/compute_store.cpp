@@ -251,15 +251,18 @@ bool restoreList(const std::string &dir, cl_context ctx, const store::Digest &li
 }  // namespace
 
 store::Lock lockComputeCall(const char *site, const std::string &variant) {
-    const std::string dir = store::directory();
-    if (dir.empty()) return store::Lock();
+    // With the store off too: the lock keeps processes from building one
+    // program in the OpenCL implementation's cache at once.
     try {
         const cl_context ctx = activeContext()();
         if (!seen.calledOnce.emplace(ctx, variantName(site, variant)).second) return store::Lock();
-        // One lock for every such call: the device library builds a program
-        // where its algorithm needs it, and other call sites share it.
-        static const store::Digest builds = store::digestOf({"boost.compute builds"});
-        return store::Lock(store::lockDirectory(), builds);
+        // One lock for every such call on a device: the device library
+        // builds a program where its algorithm needs it, and other call
+        // sites share it. Calls on another implementation (a simulator run
+        // with the store off) keep to a lock of their own.
+        std::vector<std::string> parts = deviceIdentity(deviceAt(-1));
+        parts.push_back("boost.compute builds");
+        return store::Lock(store::lockDirectory(), store::digestOf(parts));
     } catch (...) {
         return store::Lock();
     }

@@ -23,7 +23,8 @@ namespace kernel {
 // store's lock for device-library calls, held while the call restores,
 // builds and keeps its programs, so that no two processes build one program
 // or read its binary side by side (see store::Lock); one that waits restores
-// what the other kept. Later calls build nothing and get no lock.
+// what the other kept. The lock is taken with the store off too. Later
+// calls build nothing and get no lock.
 store::Lock lockComputeCall(const char *site, const std::string &variant);
 // Puts the programs kept for site into Boost.Compute's program cache of the
 // active context and this thread, once per context and thread. A call whose
