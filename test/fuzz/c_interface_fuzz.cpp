@@ -3284,6 +3284,7 @@ class Session {
                 if (!succeededOr("ql_save_image", saved, refusal)) return;
                 expectCode("ql_load_image",
                            counted(ql_load_image(&out, image.c_str(), in.byte() % 2)), QL_SUCCESS);
+                loadCut(in, image);
                 return keep("ql_load_image", out, nullptr, -1, b);
             }
             case 4: {
@@ -3309,6 +3310,31 @@ class Session {
                 return;
             }
         }
+    }
+
+    // The image file at path cut short at a point the input chooses: the
+    // loaders refuse it (103) before it is decoded; only a cut in the
+    // padding that ends the pixels can leave an image to load.
+    static void loadCut(Input &in, const std::string &path) {
+        FILE *file = std::fopen(path.c_str(), "rb");
+        if (!file) mismatch("ql_save_image", "wrote no file");
+        std::vector<unsigned char> bytes(1 << 16);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+        std::fclose(file);
+        const size_t cut = bytes.size() * in.byte() / 256;
+        const std::string damaged = scratch() + "/cut" + path.substr(path.size() - 4);
+        file = std::fopen(damaged.c_str(), "wb");
+        if (!file || std::fwrite(bytes.data(), 1, cut, file) != cut) std::abort();
+        std::fclose(file);
+        ql_array out = nullptr;
+        const ql_err got = counted(ql_load_image(&out, damaged.c_str(), in.byte() % 2));
+        if (got == QL_SUCCESS) {
+            ql_release_array(out);
+            if (cut + 4 < bytes.size()) mismatch("ql_load_image", "loaded a file cut short");
+        } else {
+            expectCode("ql_load_image", got, QL_ERR_RUNTIME);
+        }
+        std::remove(damaged.c_str());
     }
 
     // This build has no graphics: every window call is refused and writes
