@@ -218,6 +218,104 @@ const std::string &scratch() {
     return scratchDir;
 }
 
+// The enumerations of methods, modes and properties as a C caller passes
+// them: any int. The library must read such a value as the int it is and
+// refuse it (or, for the convolution's mode and domain, take it as the
+// default); the calls go through the ints of the C calling convention, so
+// that the value reaches the library as it stands.
+template <typename Fn, typename F>
+Fn fromC(F *f) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(f));
+}
+
+void enumerationsOutOfRange(Input &in) {
+    static const int kOdd[6] = {-1, -2, 8, 1000, INT_MIN, INT_MAX};
+    const int odd = kOdd[in.byte() % 6];
+    const float values[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 12, 14, 15, 17};
+    const dim_t square[2] = {4, 4}, column[1] = {4};
+    ql_array img = nullptr, vec = nullptr;
+    expectCode("ql_create_array", counted(ql_create_array(&img, values, 2, square, f32)),
+               QL_SUCCESS);
+    expectCode("ql_create_array", counted(ql_create_array(&vec, values, 1, column, f32)),
+               QL_SUCCESS);
+    ql_array out = nullptr;
+    auto refused = [&](const char *call, ql_err got, ql_err want) {
+        if (got == QL_SUCCESS) ql_release_array(out);
+        expectCode(call, got, want);
+    };
+    using Resize = ql_err (*)(ql_array *, ql_array, dim_t, dim_t, int);
+    using Rotate = ql_err (*)(ql_array *, ql_array, float, bool, int);
+    using Window = ql_err (*)(ql_array *, ql_array, dim_t, dim_t, int);
+    using Approx = ql_err (*)(ql_array *, ql_array, ql_array, int, float);
+    using Product = ql_err (*)(ql_array *, ql_array, ql_array, int, int);
+    using Inverse = ql_err (*)(ql_array *, ql_array, int);
+    using Norm = ql_err (*)(double *, ql_array, int, double, double);
+    using Homography = ql_err (*)(ql_array *, int *, ql_array, ql_array, ql_array, ql_array, int,
+                                  float, unsigned, ql_dtype);
+    using Convolve = ql_err (*)(ql_array *, ql_array, ql_array, int, int);
+    using FftConvolve = ql_err (*)(ql_array *, ql_array, ql_array, int);
+    switch (in.byte() % 10) {
+        case 0:
+            refused("ql_resize", counted(fromC<Resize>(ql_resize)(&out, img, 2, 2, odd)),
+                    QL_ERR_INVALID_ARGUMENT);
+            break;
+        case 1:
+            refused("ql_rotate", counted(fromC<Rotate>(ql_rotate)(&out, img, 0.5f, true, odd)),
+                    QL_ERR_INVALID_ARGUMENT);
+            break;
+        case 2:
+            refused("ql_maxfilt", counted(fromC<Window>(ql_maxfilt)(&out, img, 3, 3, odd)),
+                    QL_ERR_INVALID_ARGUMENT);
+            break;
+        case 3:
+            refused("ql_approx1", counted(fromC<Approx>(ql_approx1)(&out, vec, vec, odd, 0.0f)),
+                    QL_ERR_INVALID_ARGUMENT);
+            break;
+        case 4:
+            refused("ql_matmul", counted(fromC<Product>(ql_matmul)(&out, img, img, odd, 0)),
+                    QL_ERR_NOT_SUPPORTED);
+            break;
+        case 5:
+            refused("ql_dot", counted(fromC<Product>(ql_dot)(&out, vec, vec, 0, odd)),
+                    QL_ERR_NOT_SUPPORTED);
+            break;
+        case 6:
+            refused("ql_inverse", counted(fromC<Inverse>(ql_inverse)(&out, img, odd)),
+                    QL_ERR_NOT_SUPPORTED);
+            break;
+        case 7: {
+            double norm = 0;
+            expectCode("ql_norm", counted(fromC<Norm>(ql_norm)(&norm, img, odd, 1, 1)),
+                       QL_ERR_NOT_SUPPORTED);
+            break;
+        }
+        case 8: {
+            int inliers = 0;
+            ql_array h = nullptr;
+            const ql_err got = counted(fromC<Homography>(ql_homography)(&h, &inliers, vec, vec, vec,
+                                                                        vec, odd, 1.0f, 10, f32));
+            if (got == QL_SUCCESS) ql_release_array(h);
+            expectCode("ql_homography", got, QL_ERR_INVALID_ARGUMENT);
+            break;
+        }
+        default: {
+            // Any mode but the full one keeps the signal's extents; any
+            // domain but the automatic and the frequency one is spatial.
+            const bool spatial = in.byte() % 2;
+            const ql_err got =
+                spatial ? counted(fromC<Convolve>(ql_convolve1)(&out, vec, vec, odd, odd))
+                        : counted(fromC<FftConvolve>(ql_fft_convolve1)(&out, vec, vec, odd));
+            expectCode(spatial ? "ql_convolve1" : "ql_fft_convolve1", got, QL_SUCCESS);
+            const dim_t four[4] = {4, 1, 1, 1};
+            expectShape("ql_convolve1", out, four, f32);
+            ql_release_array(out);
+            break;
+        }
+    }
+    ql_release_array(vec);
+    ql_release_array(img);
+}
+
 class Session {
   public:
     ~Session() {
@@ -3202,7 +3300,8 @@ class Session {
         }
     }
 
-    // Error texts, the version, the sample operation.
+    // Error texts, the version, the sample operation, enumerations out of
+    // range.
     void misc(Input &in, Slot &a, Slot &b) {
         static const int kCodes[8] = {0, 101, 203, 208, 402, 999, -1, 123456};
         const char *text = ql_err_to_string(static_cast<ql_err>(kCodes[in.byte() % 8]));
@@ -3216,6 +3315,7 @@ class Session {
         bool images = false;
         expectCode("ql_is_image_io_available", counted(ql_is_image_io_available(&images)),
                    QL_SUCCESS);
+        enumerationsOutOfRange(in);
         if (!a.handle) return;
         ql_array out = nullptr;
         const ql_err got = counted(ql_example_function(&out, a.handle, QL_SOMEENUM_ALL));
