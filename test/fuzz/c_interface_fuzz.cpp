@@ -1945,8 +1945,8 @@ class Session {
     }
 
     void sum(Input &in, Slot &a, Slot &b) {
-        // Sums of floating types only: the stand-in's reductions run on the
-        // host, where an integer sum that overflows would be undefined.
+        if (in.byte() % 4 == 0) return wrappingReductions(in);
+        // Sums of floating types only: the model does not follow integer sums.
         if (!a.handle || !isFloating(a.type)) return;
         const int dim = int(in.byte() % 6) - 1;
         // One line of sums per line of the input; along an empty dimension
@@ -1983,6 +1983,47 @@ class Session {
         ql_get_type(&type, out);
         release(b);
         take(b, out, d, static_cast<int>(type));
+    }
+
+    // Sums and products of signed integers that leave their type wrap, over
+    // the whole array and along dimension 0.
+    static void wrappingReductions(Input &in) {
+        const bool wide = in.byte() % 2;
+        const bool product = in.byte() % 2;
+        const dim_t n = 1 + in.byte() % 40;
+        std::vector<long long> values(static_cast<size_t>(n));
+        unsigned long long wrapped = product ? 1 : 0;
+        for (dim_t i = 0; i < n; i++) {
+            const long long big = wide ? LLONG_MAX - i : INT_MAX - i;
+            values[static_cast<size_t>(i)] = i % 3 == 2 ? -big : big;
+            const unsigned long long v = static_cast<unsigned long long>(values[i]);
+            wrapped = product ? wrapped * v : wrapped + v;
+        }
+        const long long want = wide ? static_cast<long long>(wrapped)
+                                    : static_cast<int>(static_cast<unsigned>(wrapped));
+        std::vector<int> narrow(values.begin(), values.end());
+        const void *data = wide ? static_cast<const void *>(values.data()) : narrow.data();
+        ql_array arr = nullptr, line = nullptr;
+        const ql_dtype type = wide ? s64 : s32;
+        expectCode("ql_create_array", counted(ql_create_array(&arr, data, 1, &n, type)),
+                   QL_SUCCESS);
+        double re = 0, im = 0;
+        const char *all = product ? "ql_product_all" : "ql_sum_all";
+        expectCode(all,
+                   counted(product ? ql_product_all(&re, &im, arr) : ql_sum_all(&re, &im, arr)),
+                   QL_SUCCESS);
+        if (re != static_cast<double>(want)) mismatch(all, "did not wrap: " + std::to_string(re));
+        const char *along = product ? "ql_product" : "ql_sum";
+        expectCode(along, counted(product ? ql_product(&line, arr, 0) : ql_sum(&line, arr, 0)),
+                   QL_SUCCESS);
+        long long got = 0;
+        int got32 = 0;
+        expectCode("ql_get_data_ptr",
+                   counted(ql_get_data_ptr(wide ? static_cast<void *>(&got) : &got32, line)),
+                   QL_SUCCESS);
+        if ((wide ? got : got32) != want) mismatch(along, "did not wrap");
+        ql_release_array(line);
+        ql_release_array(arr);
     }
 
     void lock(Input &in, Slot &s) {
@@ -3096,11 +3137,12 @@ class Session {
     // a sequence reaches past an extent now and then.
     static ql_seq sequence(Input &in) {
         static const double kBegin[8] = {0, 1, 2, -1, -2, 5, 0, 1};
-        static const double kStep[6] = {1, 1, 2, -1, 0, 3};
+        // Steps beyond any extent select one element.
+        static const double kStep[8] = {1, 1, 2, -1, 0, 3, 1e300, -1e300};
         const ql_seq span = {1, 1, 0};
         if (in.byte() % 4 == 0) return span;
         const double begin = kBegin[in.byte() % 8], end = kBegin[in.byte() % 8];
-        return ql_make_seq(begin, end, kStep[in.byte() % 6]);
+        return ql_make_seq(begin, end, kStep[in.byte() % 8]);
     }
 
     void indexing(Input &in, Slot &a, Slot &b) {
