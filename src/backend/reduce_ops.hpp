@@ -207,6 +207,21 @@ To scalar(double x) {
     }
 }
 
+// The type integer sums and products of T are formed in: unsigned, and at
+// least as wide as int, so that signed results wrap as the interface
+// promises (a signed overflow would be undefined) and narrow unsigned ones
+// are not promoted to a signed int on the way. Other types combine as they
+// are.
+template <typename T, bool = std::is_integral<T>::value>
+struct WrappingType {
+    using type = T;
+};
+template <typename T>
+struct WrappingType<T, true> {
+    using type = typename std::conditional<(sizeof(T) < sizeof(unsigned)), unsigned,
+                                           typename std::make_unsigned<T>::type>::type;
+};
+
 // The operator table for (op, Ti, To). init is the start value of every
 // accumulator; transform turns an element into an accumulation value;
 // binOp combines two (on equal keys of minimum and maximum the right
@@ -280,7 +295,8 @@ struct ReduceOp {
                 using CT = ComplexTraits<To>;
                 return CT::make(CT::re(lhs) + CT::re(rhs), CT::im(lhs) + CT::im(rhs));
             } else {
-                return static_cast<To>(lhs + rhs);
+                using W = typename WrappingType<To>::type;
+                return static_cast<To>(static_cast<W>(lhs) + static_cast<W>(rhs));
             }
         } else if constexpr (op == ql_mul_t) {
             if constexpr (isComplexType<To>()) {
@@ -288,7 +304,8 @@ struct ReduceOp {
                 return CT::make(CT::re(lhs) * CT::re(rhs) - CT::im(lhs) * CT::im(rhs),
                                 CT::re(lhs) * CT::im(rhs) + CT::im(lhs) * CT::re(rhs));
             } else {
-                return static_cast<To>(lhs * rhs);
+                using W = typename WrappingType<To>::type;
+                return static_cast<To>(static_cast<W>(lhs) * static_cast<W>(rhs));
             }
         } else if constexpr (op == ql_and_t) {
             return (lhs != 0 && rhs != 0) ? To(1) : To(0);

@@ -276,8 +276,9 @@ TEST(ArrayFile, ArgumentAndFileErrors) {
 }
 
 // Damaged files: the readers refuse each (or find what the damage leaves
-// readable), and an append refuses every file whose records do not end where
-// the file does, leaving it unchanged.
+// readable), and an append refuses every file whose counted records cannot
+// be read, leaving it unchanged; bytes after the counted records give way to
+// the new one.
 TEST(ArrayFile, DamagedFilesAreRefused) {
     using Edit = std::function<Bytes()>;
     const auto withRecord1 = [](std::function<void(Record &)> change, std::int32_t count = 2) {
@@ -316,7 +317,7 @@ TEST(ArrayFile, DamagedFilesAreRefused) {
          bad},
         {"count above the records", [] { return fileBytes(1, 3, twoRecords()); }, ok, ok, bad, bad},
         {"count below the records", [] { return fileBytes(1, 1, twoRecords()); }, type,
-         QL_ERR_INVALID_ARRAY, ok, bad},
+         QL_ERR_INVALID_ARRAY, ok, ok},
         {"negative key length", withRecord1([](Record &r) { r.keyLength = -1; }), bad, bad, bad,
          bad},
         {"key longer than the file", withRecord1([](Record &r) { r.keyLength = 1 << 30; }), bad,
@@ -349,7 +350,7 @@ TEST(ArrayFile, DamagedFilesAreRefused) {
              b.insert(b.end(), {1, 2, 3});
              return b;
          },
-         ok, ok, ok, bad},
+         ok, ok, ok, ok},
     };
     ScratchDir dir;
     Handle arr = hostArray<float>({4.0f}, {1});
@@ -377,9 +378,44 @@ TEST(ArrayFile, DamagedFilesAreRefused) {
             EXPECT_EQ(-7, index);
             EXPECT_EQ(before, readFile(path));
         } else {
-            EXPECT_EQ(2, index);
+            // The new record follows the counted ones.
+            std::int32_t counted = -1;
+            std::memcpy(&counted, before.data() + 1, sizeof counted);
+            EXPECT_EQ(counted, index);
             EXPECT_EQ(QL_SUCCESS, ql_read_array_key(out.out(), path.c_str(), "new"));
         }
+    }
+}
+
+// A writer killed between an append's record and its count leaves bytes
+// after the counted records: the next append writes over them, and the file
+// holds exactly the counted records and the new one.
+TEST(ArrayFile, AppendAfterAnUnfinishedAppend) {
+    const Record unfinished =
+        record("longer key", f64, {4, 1, 1, 1}, bytesOf<double>({1, 2, 3, 4}));
+    const Record added = record("new", f32, {1, 1, 1, 1}, bytesOf<float>({4}));
+    const Bytes whole = fileBytes(1, 3, {twoRecords()[0], twoRecords()[1], unfinished});
+    const Bytes counted = fileBytes(1, 2, twoRecords());
+    struct Case {
+        const char *name;
+        size_t leftBytes;  // of the unfinished record
+    };
+    ScratchDir dir;
+    Handle arr = hostArray<float>({4.0f}, {1});
+    for (const Case &c : {Case{"its whole record", whole.size() - counted.size()},
+                          Case{"part of its fields", 7}, Case{"its key length only", 4}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("unfinished.qla");
+        Bytes bytes = counted;
+        bytes.insert(bytes.end(), whole.begin() + counted.size(),
+                     whole.begin() + counted.size() + c.leftBytes);
+        writeFile(path, bytes);
+        int index = -7;
+        ASSERT_EQ(QL_SUCCESS, saveTo(path, arr, "new", true, &index)) << lastError();
+        EXPECT_EQ(2, index);
+        EXPECT_EQ(fileBytes(1, 3, {twoRecords()[0], twoRecords()[1], added}), readFile(path));
+        ASSERT_EQ(QL_SUCCESS, saveTo(path, arr, "next", true, &index));
+        EXPECT_EQ(3, index);
     }
 }
 
@@ -401,6 +437,20 @@ TEST(ArrayFile, AppendLeavesOtherFilesAlone) {
     EXPECT_EQ(-7, index);
 }
 
+// A save under a file size limit of limit bytes, past which a write fails.
+ql_err saveLimited(size_t limit, const std::string &path, ql_array arr, bool append, int *index) {
+    rlimit old{};
+    EXPECT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    rlimit limited = old;
+    limited.rlim_cur = limit;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    const ql_err code = saveTo(path, arr, "big", append, index);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    return code;
+}
+
 TEST(ArrayFile, FailedWriteIsAnErrorAndKeepsTheRecords) {
     Handle arr = hostArray<float>(std::vector<float>(4096, 1.0f), {4096});
     int index = -7;
@@ -416,20 +466,45 @@ TEST(ArrayFile, FailedWriteIsAnErrorAndKeepsTheRecords) {
     const std::string path = dir.file("limited.qla");
     const Bytes before = fileBytes(1, 2, twoRecords());
     writeFile(path, before);
-    rlimit old{};
-    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
-    rlimit limited = old;
-    limited.rlim_cur = before.size() + 1000;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
-    const ql_err code = saveTo(path, arr, "big", true, &index);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    const ql_err code = saveLimited(before.size() + 1000, path, arr, true, &index);
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, code);
     EXPECT_EQ(-7, index);
     EXPECT_EQ(before, readFile(path));
     ASSERT_EQ(QL_SUCCESS, saveTo(path, arr, "big", true, &index));
     EXPECT_EQ(2, index);
+}
+
+// A save without append that cannot be written leaves the old file as it
+// was and no other file beside it; one that succeeds replaces the file a
+// link names, and keeps the link.
+TEST(ArrayFile, FailedSaveWithoutAppendKeepsTheOldFile) {
+    ScratchDir dir;
+    const std::string path = dir.file("kept.qla");
+    const Bytes before = fileBytes(1, 2, twoRecords());
+    writeFile(path, before);
+    Handle arr = hostArray<float>(std::vector<float>(4096, 1.0f), {4096});
+    int index = -7;
+    const ql_err code = saveLimited(before.size() + 1000, path, arr, false, &index);
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, code);
+    EXPECT_NE(std::string::npos, lastError().find("File failed to write"));
+    EXPECT_EQ(-7, index);
+    EXPECT_EQ(before, readFile(path));
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto &e :
+             std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    EXPECT_EQ(std::vector<std::string>{"kept.qla"}, entries());
+
+    const std::string link = dir.file("link.qla");
+    std::filesystem::create_symlink(path, link);
+    Handle small = hostArray<int>({7, 8, 9}, {3});
+    ASSERT_EQ(QL_SUCCESS, saveTo(link, small, "bb", false, &index));
+    EXPECT_EQ(0, index);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(fileBytes(1, 1, {twoRecords()[1]}), readFile(path));
 }
 
 }  // namespace

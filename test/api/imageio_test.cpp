@@ -1,6 +1,7 @@
 // Image files and memory images: round trips through PNG, JPEG, TIFF, BMP and
-// memory, the sample values the savers store, the native sample types, and
-// the codes of missing, unknown and unreadable files. Images that only a
+// memory, the sample values the savers store, the native sample types, the
+// codes of missing, unknown and unreadable files, and damaged files of every
+// format the loaders take (this file also runs under AddressSanitizer in CI). Images that only a
 // codec can make (palettes, signed or 32-bit integer samples) are made here
 // with FreeImage itself, which also checks the pixels the savers wrote.
 #include "api_test_util.hpp"
@@ -9,10 +10,12 @@
 #include <FreeImage.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -489,12 +492,15 @@ TEST_F(ImageIO, Errors) {
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_delete_image_memory(nullptr));
 
     void *memory = &out;  // stays as it is
-    for (int format : {-1, 35, 1000}) {
-        EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
-                  ql_save_image_memory(&memory, img, static_cast<ql_image_format>(format)));
+    // Formats outside the table, on either side of it; the argument is read
+    // as the int a C caller passes.
+    for (int format : {-1, -2, -5, INT_MIN, 35, 1000, INT_MAX}) {
+        SCOPED_TRACE(format);
+        ql_image_format raw;
+        std::memcpy(&raw, &format, sizeof raw);
+        EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_save_image_memory(&memory, img, raw));
         EXPECT_NE(std::string::npos, lastError().find("FreeImage Error: Unknown Filetype"));
     }
-    EXPECT_EQ(QL_ERR_RUNTIME, ql_save_image_memory(&memory, img, static_cast<ql_image_format>(-2)));
     EXPECT_EQ(static_cast<void *>(&out), memory);
 
     // A memory image that holds no image is refused, and stays open.
@@ -504,6 +510,215 @@ TEST_F(ImageIO, Errors) {
     EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_delete_image_memory(stream));
     EXPECT_NE(std::string::npos, lastError().find("FreeImage Error: Unknown Filetype"));
     FreeImage_CloseMemory(stream);
+}
+
+// Little- and big-endian fields written into an image file's bytes.
+void putField(Bytes &bytes, size_t at, unsigned long long value, unsigned width, bool big) {
+    ASSERT_LE(at + width, bytes.size());
+    for (unsigned i = 0; i < width; i++)
+        bytes[at + (big ? width - 1 - i : i)] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// The position of the first two-byte marker of a JPEG file.
+size_t markerAt(const Bytes &bytes, unsigned char marker) {
+    for (size_t i = 0; i + 1 < bytes.size(); i++)
+        if (bytes[i] == 0xff && bytes[i + 1] == marker) return i;
+    ADD_FAILURE() << "no marker " << int(marker);
+    return 0;
+}
+
+// Where the value of a tag of a little-endian TIFF file's first directory is.
+size_t tiffValueAt(const Bytes &bytes, unsigned tag) {
+    const auto get = [&](size_t at, unsigned width) {
+        unsigned long long v = 0;
+        for (unsigned i = 0; i < width; i++)
+            v |= static_cast<unsigned long long>(bytes[at + i]) << (8 * i);
+        return static_cast<size_t>(v);
+    };
+    const size_t dir = get(4, 4);
+    for (size_t i = 0, n = get(dir, 2); i < n; i++)
+        if (get(dir + 2 + 12 * i, 2) == tag) return dir + 2 + 12 * i + 8;
+    ADD_FAILURE() << "no tag " << tag;
+    return 0;
+}
+
+// Loads a damaged image by every loader: each gives 103, as for a file
+// FreeImage cannot read, and makes no array.
+void expectRefused(const std::string &path, const Bytes &bytes) {
+    writeFile(path, bytes);
+    Handle out;
+    for (int entry = 0; entry < 4; entry++) {
+        SCOPED_TRACE(entry);
+        ql_err code = QL_SUCCESS;
+        if (entry == 3) {
+            FIMEMORY *stream = FreeImage_OpenMemory(const_cast<BYTE *>(bytes.data()),
+                                                    static_cast<DWORD>(bytes.size()));
+            code = ql_load_image_memory(out.out(), stream);
+            FreeImage_CloseMemory(stream);
+            // A memory image of no format FreeImage knows is refused as such.
+            if (code == QL_ERR_NOT_SUPPORTED) continue;
+        } else {
+            code = entry == 0   ? ql_load_image(out.out(), path.c_str(), true)
+                   : entry == 1 ? ql_load_image(out.out(), path.c_str(), false)
+                                : ql_load_image_native(out.out(), path.c_str());
+        }
+        EXPECT_EQ(QL_ERR_RUNTIME, code);
+        EXPECT_NE(std::string::npos,
+                  lastError().find("FreeImage Error: Error reading image or file does not exist"));
+        EXPECT_EQ(nullptr, out.get());
+    }
+}
+
+// Damaged files of every format the loaders take, made from images saved
+// here: cut short anywhere, or with extents their bytes cannot hold or
+// beyond the pixel limit. Each is refused before it is decoded.
+TEST_F(ImageIO, DamagedFilesAreRefused) {
+    using Edit = std::function<void(Bytes &)>;
+    struct Format {
+        const char *name;
+        int channels;
+        std::vector<std::pair<const char *, Edit>> edits;
+    };
+    const auto png = [](unsigned long long w, unsigned long long h) {
+        return [=](Bytes &b) { putField(b, 16, w, 4, true), putField(b, 20, h, 4, true); };
+    };
+    const auto bmp = [](unsigned long long w, unsigned long long h) {
+        return [=](Bytes &b) { putField(b, 18, w, 4, false), putField(b, 22, h, 4, false); };
+    };
+    const auto jpeg = [](unsigned long long w, unsigned long long h) {
+        return [=](Bytes &b) {
+            const size_t sof = markerAt(b, 0xc0);
+            putField(b, sof + 5, h, 2, true), putField(b, sof + 7, w, 2, true);
+        };
+    };
+    const auto tiff = [](unsigned long long w, unsigned long long h) {
+        return [=](Bytes &b) {
+            putField(b, tiffValueAt(b, 256), w, 2, false);
+            putField(b, tiffValueAt(b, 257), h, 2, false);
+        };
+    };
+    const std::vector<Format> formats = {
+        {"damaged.png",
+         3,
+         {{"width 0x3d0007", png(0x3d0007, 5)},
+          {"20000 x 20000", png(20000, 20000)},
+          {"16000 x 16000", png(16000, 16000)},
+          {"no rows", png(7, 0)},
+          {"image data longer than the file", [](Bytes &b) { putField(b, 33, 1 << 30, 4, true); }},
+          {"no closing chunk", [](Bytes &b) { b.resize(b.size() - 12); }}}},
+        {"damaged.bmp",
+         3,
+         {{"width 0x3d0007", bmp(0x3d0007, 5)},
+          {"20000 x 20000", bmp(20000, 20000)},
+          {"height below the pixels", bmp(7, 50)},
+          {"most negative height", bmp(7, 0x80000000ull)},
+          {"negative width", bmp(0xfffffff9ull, 5)},
+          {"pixels past the end", [](Bytes &b) { putField(b, 10, 1 << 20, 4, false); }},
+          {"header of 200 bytes", [](Bytes &b) { putField(b, 14, 200, 4, false); }},
+          {"coded as JPEG", [](Bytes &b) { putField(b, 30, 4, 4, false); }}}},
+        {"damaged.bmp",
+         1,
+         {{"width 0x3d0007", bmp(0x3d0007, 5)},
+          {"run-length coded rows",
+           [](Bytes &b) {
+               putField(b, 30, 1, 4, false), putField(b, 22, 0xfffffffbull, 4, false);
+           }}}},
+        {"damaged.jpg",
+         3,
+         {{"65535 x 65535", jpeg(65535, 65535)},
+          {"16000 x 16000", jpeg(16000, 16000)},
+          {"no rows", jpeg(7, 0)},
+          {"no end marker", [](Bytes &b) { b.resize(b.size() - 2); }},
+          {"arithmetic coding", [](Bytes &b) { b[markerAt(b, 0xc0) + 1] = 0xc9; }}}},
+        {"damaged.tif",
+         3,
+         {{"width 65535", tiff(65535, 5)},
+          {"16000 x 16000", tiff(16000, 16000)},
+          {"no rows", tiff(7, 0)},
+          {"directory past the end", [](Bytes &b) { putField(b, 4, 1 << 30, 4, false); }},
+          {"strip past the end",
+           [](Bytes &b) { putField(b, tiffValueAt(b, 273), 1 << 30, 4, false); }}}},
+    };
+    for (const Format &format : formats) {
+        SCOPED_TRACE(std::string(format.name) + ", channels " + std::to_string(format.channels));
+        const std::string path = dir.file(format.name);
+        Handle img = image<float>(5, 7, format.channels, distinct);
+        ASSERT_EQ(QL_SUCCESS, ql_save_image(path.c_str(), img)) << lastError();
+        const Bytes whole = readFile(path);
+        Handle back;
+        ASSERT_EQ(QL_SUCCESS, ql_load_image(back.out(), path.c_str(), true)) << lastError();
+        for (const auto &[what, edit] : format.edits) {
+            SCOPED_TRACE(what);
+            Bytes bytes = whole;
+            edit(bytes);
+            expectRefused(path, bytes);
+        }
+        // Cut short anywhere but in the padding of the last row of a BMP.
+        for (size_t cut : {size_t(0), size_t(1), size_t(8), size_t(20), size_t(40),
+                           whole.size() / 2, whole.size() - 24, whole.size() - 4}) {
+            SCOPED_TRACE("cut to " + std::to_string(cut));
+            expectRefused(path, Bytes(whole.begin(), whole.begin() + cut));
+        }
+    }
+}
+
+// Formats no image function needs are not decoded at all: valid files of
+// them, and damaged ones that have crashed, hung or exhausted the decoder.
+TEST_F(ImageIO, OtherFormatsAreRefused) {
+    Handle colour = image<float>(5, 7, 3, distinct);
+    Handle icon = image<float>(16, 16, 3, distinct);
+    Handle real = image<float>(5, 7, 3, [](int y, int x, int c) { return 0.25 * y + x + c; });
+    struct Saved {
+        const char *name;
+        ql_array img;
+        bool native;
+        size_t cut;  // 0: the whole file
+    };
+    for (const Saved &s :
+         {Saved{"image.pgm", colour, false, 0}, Saved{"image.ppm", colour, false, 0},
+          Saved{"image.tga", colour, false, 0}, Saved{"image.psd", colour, false, 0},
+          Saved{"cut.psd", colour, false, 104}, Saved{"image.xpm", colour, false, 0},
+          Saved{"image.ico", icon, false, 0}, Saved{"image.exr", real, true, 0},
+          Saved{"cut.exr", real, true, 200}, Saved{"image.hdr", real, true, 0},
+          Saved{"image.pfm", real, true, 0}}) {
+        SCOPED_TRACE(s.name);
+        const std::string path = dir.file(s.name);
+        ASSERT_EQ(QL_SUCCESS, s.native ? ql_save_image_native(path.c_str(), s.img)
+                                       : ql_save_image(path.c_str(), s.img))
+            << lastError();
+        Bytes bytes = readFile(path);
+        if (s.cut) bytes.resize(s.cut);
+        expectRefused(path, bytes);
+    }
+    void *memory = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_save_image_memory(&memory, colour, QL_FIF_TARGA));
+    Handle out;
+    EXPECT_EQ(QL_ERR_RUNTIME, ql_load_image_memory(out.out(), memory));
+    EXPECT_EQ(QL_SUCCESS, ql_delete_image_memory(memory));
+
+    // A 7 x 5 RGB Sun raster whose width field says 0x3d0007, a cut ILBM
+    // header, a DDS header of 65535 x 65535 pixels and a PGM header of
+    // 20000 x 20000 over a few bytes.
+    Bytes raster = {0x59, 0xa6, 0x6a, 0x95, 0x00, 0x3d, 0x00, 0x07, 0, 0, 0, 5, 0, 0, 0, 24,
+                    0,    0,    0,    110,  0,    0,    0,    1,    0, 0, 0, 0, 0, 0, 0, 0};
+    raster.resize(142, 0x41);
+    Bytes ilbm = {'F', 'O', 'R', 'M', 0,   0,   0, 200, 'I', 'L',
+                  'B', 'M', 'B', 'M', 'H', 'D', 0, 0,   0,   20};
+    ilbm.resize(37, 0x7f);
+    Bytes dds = {'D',  'D', 'S',  ' ',  124, 0, 0,    0,    0x07, 0x10,
+                 0x08, 0,   0xff, 0xff, 0,   0, 0xff, 0xff, 0,    0};
+    dds.resize(128, 0);
+    const std::string header = "P5\n20000 20000\n255\n";
+    Bytes pgm(header.begin(), header.end());
+    pgm.resize(pgm.size() + 16, 9);
+    for (const auto &[name, bytes] :
+         std::vector<std::pair<const char *, Bytes>>{{"damaged.ras", raster},
+                                                     {"damaged.iff", ilbm},
+                                                     {"damaged.dds", dds},
+                                                     {"damaged.pgm", pgm}}) {
+        SCOPED_TRACE(name);
+        expectRefused(dir.file(name), bytes);
+    }
 }
 
 // An existing file decides the format, whatever the name says.

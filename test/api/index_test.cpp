@@ -146,6 +146,9 @@ TEST(Index, RefusedSequencesAndCounts) {
     Handle empty;
     const dim_t zero = 0;
     ASSERT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 1, &zero, f32));
+    Handle emptyLast;
+    const dim_t emptyDims[4] = {2, 1, 257, 0};
+    ASSERT_EQ(QL_SUCCESS, ql_create_handle(emptyLast.out(), 4, emptyDims, f32));
     struct Case {
         const char *name;
         ql_array in;
@@ -193,6 +196,20 @@ TEST(Index, RefusedSequencesAndCounts) {
          1,
          QL_ERR_INVALID_ARGUMENT,
          "(iDims.ndims()>0)"},
+        // Dimensions after the last sequence take position 0, which an
+        // extent of 0 does not have.
+        {"two sequences before an extent 0",
+         emptyLast,
+         {{0, 1, 1}, kSpan},
+         2,
+         QL_ERR_INVALID_SIZE,
+         "Index out of range"},
+        {"three sequences before an extent 0",
+         emptyLast,
+         {{0, 1, 1}, kSpan, {3, 3, 1}},
+         3,
+         QL_ERR_INVALID_SIZE,
+         "Index out of range"},
     };
     for (const Case &c : cases) {
         ql_array out = nullptr;
@@ -200,6 +217,27 @@ TEST(Index, RefusedSequencesAndCounts) {
         EXPECT_EQ(out, nullptr) << c.name;
         const std::string text = lastError();
         EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
+    }
+}
+
+// A step beyond every extent selects one element, by a view or by the walk
+// of general indexing.
+TEST(Index, StepsBeyondEveryExtentSelectOneElement) {
+    const std::vector<float> values = sequence<float>(20);
+    Handle dev = hostArray<float>(values, {4, 5});
+    // Position (1, 3).
+    const std::vector<float> want{values[13]};
+    for (double step : {1e300, 1e19, double(INFINITY)}) {
+        SCOPED_TRACE(step);
+        const ql_seq seqs[2] = {{1, 3, step}, {3, 1, -step}};
+        Handle view;
+        ASSERT_EQ(QL_SUCCESS, ql_index(view.out(), dev, 2, seqs)) << lastError();
+        EXPECT_EQ(want, readBack<float>(view));
+        Handle idx = hostArray<int>({3}, {1});
+        const ql_index_t records[2] = {seqIndexer(seqs[0]), arrayIndexer(idx)};
+        Handle gathered;
+        ASSERT_EQ(QL_SUCCESS, ql_index_gen(gathered.out(), dev, 2, records)) << lastError();
+        EXPECT_EQ(want, readBack<float>(gathered));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -949,6 +950,47 @@ TEST(ReduceValues, ResultTypesAndConversions) {
     EXPECT_EQ((CFloat{0, 3e20f}), readBack<CFloat>(out)[0]);
     ASSERT_EQ(QL_SUCCESS, ql_min(out.out(), large, 0));
     EXPECT_EQ((CFloat{1e20f, 0}), readBack<CFloat>(out)[0]);
+}
+
+// Signed integer sums and products that leave their type wrap as unsigned
+// arithmetic of the type's width does: on the host (short arrays), in the
+// device passes (long ones), and along either dimension.
+template <typename T>
+void checkWrapping(size_t n) {
+    using U = typename std::make_unsigned<T>::type;
+    constexpr T top = std::numeric_limits<T>::max();
+    // Odd values, so that products do not run into zero.
+    std::vector<T> values(n);
+    U sum = 0, product = 1;
+    for (size_t i = 0; i < n; i++) {
+        const T v = static_cast<T>(top - 2 * static_cast<T>(i % 5));
+        values[i] = i % 3 == 1 ? static_cast<T>(-v) : v;
+        sum = static_cast<U>(sum + static_cast<U>(values[i]));
+        product = static_cast<U>(product * static_cast<U>(values[i]));
+    }
+    for (bool isProduct : {false, true}) {
+        SCOPED_TRACE(std::string(isProduct ? "product" : "sum") + " of " + std::to_string(n));
+        const T want = static_cast<T>(isProduct ? product : sum);
+        const auto whole = isProduct ? ql_product_all : ql_sum_all;
+        const auto along = isProduct ? ql_product : ql_sum;
+        for (int dim : {0, 1}) {
+            Handle arr = hostArray<T>(
+                values, dim == 0 ? std::vector<dim_t>{dim_t(n)} : std::vector<dim_t>{1, dim_t(n)});
+            double re = 0, im = 0;
+            ASSERT_EQ(QL_SUCCESS, whole(&re, &im, arr));
+            EXPECT_EQ(static_cast<double>(want), re);
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, along(out.out(), arr, dim));
+            EXPECT_EQ(std::vector<T>{want}, readBack<T>(out)) << "along " << dim;
+        }
+    }
+}
+
+TEST(ReduceValues, SignedSumsAndProductsWrap) {
+    for (size_t n : {3, 5000, 70001}) {
+        checkWrapping<int>(n);
+        checkWrapping<long long>(n);
+    }
 }
 
 // Whole-array floating sums of up to 4096 elements, combined on the host,

@@ -235,6 +235,104 @@ const std::string &scratch() {
     return scratchDir;
 }
 
+// The enumerations of methods, modes and properties as a C caller passes
+// them: any int. The library must read such a value as the int it is and
+// refuse it (or, for the convolution's mode and domain, take it as the
+// default); the calls go through the ints of the C calling convention, so
+// that the value reaches the library as it stands.
+template <typename Fn, typename F>
+Fn fromC(F *f) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(f));
+}
+
+void enumerationsOutOfRange(Input &in) {
+    static const int kOdd[6] = {-1, -2, 8, 1000, INT_MIN, INT_MAX};
+    const int odd = kOdd[in.byte() % 6];
+    const float values[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 12, 14, 15, 17};
+    const dim_t square[2] = {4, 4}, column[1] = {4};
+    ql_array img = nullptr, vec = nullptr;
+    expectCode("ql_create_array", counted(ql_create_array(&img, values, 2, square, f32)),
+               QL_SUCCESS);
+    expectCode("ql_create_array", counted(ql_create_array(&vec, values, 1, column, f32)),
+               QL_SUCCESS);
+    ql_array out = nullptr;
+    auto refused = [&](const char *call, ql_err got, ql_err want) {
+        if (got == QL_SUCCESS) ql_release_array(out);
+        expectCode(call, got, want);
+    };
+    using Resize = ql_err (*)(ql_array *, ql_array, dim_t, dim_t, int);
+    using Rotate = ql_err (*)(ql_array *, ql_array, float, bool, int);
+    using Window = ql_err (*)(ql_array *, ql_array, dim_t, dim_t, int);
+    using Approx = ql_err (*)(ql_array *, ql_array, ql_array, int, float);
+    using Product = ql_err (*)(ql_array *, ql_array, ql_array, int, int);
+    using Inverse = ql_err (*)(ql_array *, ql_array, int);
+    using Norm = ql_err (*)(double *, ql_array, int, double, double);
+    using Homography = ql_err (*)(ql_array *, int *, ql_array, ql_array, ql_array, ql_array, int,
+                                  float, unsigned, ql_dtype);
+    using Convolve = ql_err (*)(ql_array *, ql_array, ql_array, int, int);
+    using FftConvolve = ql_err (*)(ql_array *, ql_array, ql_array, int);
+    switch (in.byte() % 10) {
+        case 0:
+            refused("ql_resize", counted(fromC<Resize>(ql_resize)(&out, img, 2, 2, odd)),
+                    QL_ERR_INVALID_ARGUMENT);
+            break;
+        case 1:
+            refused("ql_rotate", counted(fromC<Rotate>(ql_rotate)(&out, img, 0.5f, true, odd)),
+                    QL_ERR_INVALID_ARGUMENT);
+            break;
+        case 2:
+            refused("ql_maxfilt", counted(fromC<Window>(ql_maxfilt)(&out, img, 3, 3, odd)),
+                    QL_ERR_INVALID_ARGUMENT);
+            break;
+        case 3:
+            refused("ql_approx1", counted(fromC<Approx>(ql_approx1)(&out, vec, vec, odd, 0.0f)),
+                    QL_ERR_INVALID_ARGUMENT);
+            break;
+        case 4:
+            refused("ql_matmul", counted(fromC<Product>(ql_matmul)(&out, img, img, odd, 0)),
+                    QL_ERR_NOT_SUPPORTED);
+            break;
+        case 5:
+            refused("ql_dot", counted(fromC<Product>(ql_dot)(&out, vec, vec, 0, odd)),
+                    QL_ERR_NOT_SUPPORTED);
+            break;
+        case 6:
+            refused("ql_inverse", counted(fromC<Inverse>(ql_inverse)(&out, img, odd)),
+                    QL_ERR_NOT_SUPPORTED);
+            break;
+        case 7: {
+            double norm = 0;
+            expectCode("ql_norm", counted(fromC<Norm>(ql_norm)(&norm, img, odd, 1, 1)),
+                       QL_ERR_NOT_SUPPORTED);
+            break;
+        }
+        case 8: {
+            int inliers = 0;
+            ql_array h = nullptr;
+            const ql_err got = counted(fromC<Homography>(ql_homography)(&h, &inliers, vec, vec, vec,
+                                                                        vec, odd, 1.0f, 10, f32));
+            if (got == QL_SUCCESS) ql_release_array(h);
+            expectCode("ql_homography", got, QL_ERR_INVALID_ARGUMENT);
+            break;
+        }
+        default: {
+            // Any mode but the full one keeps the signal's extents; any
+            // domain but the automatic and the frequency one is spatial.
+            const bool spatial = in.byte() % 2;
+            const ql_err got =
+                spatial ? counted(fromC<Convolve>(ql_convolve1)(&out, vec, vec, odd, odd))
+                        : counted(fromC<FftConvolve>(ql_fft_convolve1)(&out, vec, vec, odd));
+            expectCode(spatial ? "ql_convolve1" : "ql_fft_convolve1", got, QL_SUCCESS);
+            const dim_t four[4] = {4, 1, 1, 1};
+            expectShape("ql_convolve1", out, four, f32);
+            ql_release_array(out);
+            break;
+        }
+    }
+    ql_release_array(vec);
+    ql_release_array(img);
+}
+
 class Session {
   public:
     ~Session() {
@@ -1864,8 +1962,8 @@ class Session {
     }
 
     void sum(Input &in, Slot &a, Slot &b) {
-        // Sums of floating types only: the stand-in's reductions run on the
-        // host, where an integer sum that overflows would be undefined.
+        if (in.byte() % 4 == 0) return wrappingReductions(in);
+        // Sums of floating types only: the model does not follow integer sums.
         if (!a.handle || !isFloating(a.type)) return;
         const int dim = int(in.byte() % 6) - 1;
         // One line of sums per line of the input; along an empty dimension
@@ -1902,6 +2000,47 @@ class Session {
         ql_get_type(&type, out);
         release(b);
         take(b, out, d, static_cast<int>(type));
+    }
+
+    // Sums and products of signed integers that leave their type wrap, over
+    // the whole array and along dimension 0.
+    static void wrappingReductions(Input &in) {
+        const bool wide = in.byte() % 2;
+        const bool product = in.byte() % 2;
+        const dim_t n = 1 + in.byte() % 40;
+        std::vector<long long> values(static_cast<size_t>(n));
+        unsigned long long wrapped = product ? 1 : 0;
+        for (dim_t i = 0; i < n; i++) {
+            const long long big = wide ? LLONG_MAX - i : INT_MAX - i;
+            values[static_cast<size_t>(i)] = i % 3 == 2 ? -big : big;
+            const unsigned long long v = static_cast<unsigned long long>(values[i]);
+            wrapped = product ? wrapped * v : wrapped + v;
+        }
+        const long long want = wide ? static_cast<long long>(wrapped)
+                                    : static_cast<int>(static_cast<unsigned>(wrapped));
+        std::vector<int> narrow(values.begin(), values.end());
+        const void *data = wide ? static_cast<const void *>(values.data()) : narrow.data();
+        ql_array arr = nullptr, line = nullptr;
+        const ql_dtype type = wide ? s64 : s32;
+        expectCode("ql_create_array", counted(ql_create_array(&arr, data, 1, &n, type)),
+                   QL_SUCCESS);
+        double re = 0, im = 0;
+        const char *all = product ? "ql_product_all" : "ql_sum_all";
+        expectCode(all,
+                   counted(product ? ql_product_all(&re, &im, arr) : ql_sum_all(&re, &im, arr)),
+                   QL_SUCCESS);
+        if (re != static_cast<double>(want)) mismatch(all, "did not wrap: " + std::to_string(re));
+        const char *along = product ? "ql_product" : "ql_sum";
+        expectCode(along, counted(product ? ql_product(&line, arr, 0) : ql_sum(&line, arr, 0)),
+                   QL_SUCCESS);
+        long long got = 0;
+        int got32 = 0;
+        expectCode("ql_get_data_ptr",
+                   counted(ql_get_data_ptr(wide ? static_cast<void *>(&got) : &got32, line)),
+                   QL_SUCCESS);
+        if ((wide ? got : got32) != want) mismatch(along, "did not wrap");
+        ql_release_array(line);
+        ql_release_array(arr);
     }
 
     void lock(Input &in, Slot &s) {
@@ -3015,11 +3154,12 @@ class Session {
     // a sequence reaches past an extent now and then.
     static ql_seq sequence(Input &in) {
         static const double kBegin[8] = {0, 1, 2, -1, -2, 5, 0, 1};
-        static const double kStep[6] = {1, 1, 2, -1, 0, 3};
+        // Steps beyond any extent select one element.
+        static const double kStep[8] = {1, 1, 2, -1, 0, 3, 1e300, -1e300};
         const ql_seq span = {1, 1, 0};
         if (in.byte() % 4 == 0) return span;
         const double begin = kBegin[in.byte() % 8], end = kBegin[in.byte() % 8];
-        return ql_make_seq(begin, end, kStep[in.byte() % 6]);
+        return ql_make_seq(begin, end, kStep[in.byte() % 8]);
     }
 
     void indexing(Input &in, Slot &a, Slot &b) {
@@ -3219,7 +3359,8 @@ class Session {
         }
     }
 
-    // Error texts, the version, the sample operation.
+    // Error texts, the version, the sample operation, enumerations out of
+    // range.
     void misc(Input &in, Slot &a, Slot &b) {
         static const int kCodes[8] = {0, 101, 203, 208, 402, 999, -1, 123456};
         const char *text = ql_err_to_string(static_cast<ql_err>(kCodes[in.byte() % 8]));
@@ -3233,6 +3374,7 @@ class Session {
         bool images = false;
         expectCode("ql_is_image_io_available", counted(ql_is_image_io_available(&images)),
                    QL_SUCCESS);
+        enumerationsOutOfRange(in);
         if (!a.handle) return;
         ql_array out = nullptr;
         const ql_err got = counted(ql_example_function(&out, a.handle, QL_SOMEENUM_ALL));
@@ -3301,6 +3443,7 @@ class Session {
                 if (!succeededOr("ql_save_image", saved, refusal)) return;
                 expectCode("ql_load_image",
                            counted(ql_load_image(&out, image.c_str(), in.byte() % 2)), QL_SUCCESS);
+                loadCut(in, image);
                 return keep("ql_load_image", out, nullptr, -1, b);
             }
             case 4: {
@@ -3326,6 +3469,31 @@ class Session {
                 return;
             }
         }
+    }
+
+    // The image file at path cut short at a point the input chooses: the
+    // loaders refuse it (103) before it is decoded; only a cut in the
+    // padding that ends the pixels can leave an image to load.
+    static void loadCut(Input &in, const std::string &path) {
+        FILE *file = std::fopen(path.c_str(), "rb");
+        if (!file) mismatch("ql_save_image", "wrote no file");
+        std::vector<unsigned char> bytes(1 << 16);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+        std::fclose(file);
+        const size_t cut = bytes.size() * in.byte() / 256;
+        const std::string damaged = scratch() + "/cut" + path.substr(path.size() - 4);
+        file = std::fopen(damaged.c_str(), "wb");
+        if (!file || std::fwrite(bytes.data(), 1, cut, file) != cut) std::abort();
+        std::fclose(file);
+        ql_array out = nullptr;
+        const ql_err got = counted(ql_load_image(&out, damaged.c_str(), in.byte() % 2));
+        if (got == QL_SUCCESS) {
+            ql_release_array(out);
+            if (cut + 4 < bytes.size()) mismatch("ql_load_image", "loaded a file cut short");
+        } else {
+            expectCode("ql_load_image", got, QL_ERR_RUNTIME);
+        }
+        std::remove(damaged.c_str());
     }
 
     // This build has no graphics: every window call is refused and writes

@@ -1,9 +1,10 @@
 // ql_save_array and the readers of array files. A file is input from
 // outside: every length, size and extent it holds is checked against the
 // bytes the file really has before anything is allocated or read, so a
-// damaged or foreign file is refused (202) and never read past its end. A
-// save writes its record before it counts it in the header, and puts a file
-// back to its earlier length when a write fails.
+// damaged or foreign file is refused (202) and never read past its end. An
+// append writes its record before it counts it in the header, and puts a
+// file back to its counted records when a write fails; a save without
+// append writes a new file and renames it over the old one.
 #include <ql/io.h>
 
 #include "handle.hpp"
@@ -11,15 +12,21 @@
 #include <ql/array.h>
 #include <ql/device.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "array files store elements in the host's byte order, which must be little-endian"
@@ -36,6 +43,11 @@ constexpr std::int64_t recordFixedBytes = 33;
     QL_ERROR(message.c_str(), QL_ERR_INVALID_ARGUMENT);
 }
 
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
 template <typename I>
 void putLittleEndian(char *bytes, I value) {
     std::memcpy(bytes, &value, sizeof(I));
@@ -45,10 +57,7 @@ void putLittleEndian(char *bytes, I value) {
 // file's size: a field that would reach past the end refuses the file. Reads
 // go through fread, so a sanitizer sees every byte written into a buffer.
 class ArrayFileReader {
-    struct Closer {
-        void operator()(std::FILE *file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> file_;
+    FileHandle file_;
     std::string name_;
     std::uint64_t size_ = 0;
     std::uint64_t pos_ = 0;
@@ -74,7 +83,7 @@ class ArrayFileReader {
     }
 
     std::int32_t count() const { return count_; }
-    bool atEnd() const { return pos_ == size_; }
+    std::uint64_t position() const { return pos_; }
 
     [[noreturn]] void malformed(const std::string &what) {
         refuse(name_ + " is not a valid array file: " + what);
@@ -172,72 +181,162 @@ ql_array readIndex(const char *filename, unsigned index) {
     return file.readArray();
 }
 
-// The number of records of an existing file that a record may be appended
-// to: an empty file, or an array file whose records end exactly at its end.
-std::int32_t recordsBeforeAppend(const char *filename) {
+// Where an append to an existing file goes: after its counted records. An
+// empty file counts none and gets its header first. Bytes after the last
+// counted record are left by an append that wrote its record but not its
+// count (a writer killed in between); the new record takes their place.
+struct AppendPoint {
+    std::int32_t count;
+    std::uint64_t end;
+};
+
+AppendPoint appendPoint(const char *filename) {
     ArrayFileReader file(filename, true);
     for (std::int32_t i = 0; i < file.count(); i++) file.skipRecord();
-    if (!file.atEnd()) file.malformed("bytes after the last record");
     if (file.count() == std::numeric_limits<std::int32_t>::max())
         refuse(std::string(filename) + " holds as many records as an array file can");
-    return file.count();
+    return {file.count(), file.position()};
+}
+
+// Writes all bytes at the file's position; false when the system refuses
+// (a full disk, a file size limit).
+bool put(std::FILE *file, const void *bytes, size_t count) {
+    return count == 0 || std::fwrite(bytes, 1, count, file) == count;
+}
+
+bool flushed(std::FILE *file) { return std::fflush(file) == 0; }
+
+// The bytes of one record before its elements: the key length, the key, the
+// record size, the type and the extents.
+template <typename T>
+std::vector<char> recordFields(const common::ArrayInfo &info, const std::string &key) {
+    std::vector<char> out(4 + key.size() + 8 + 1 + 32);
+    char *at = out.data();
+    putLittleEndian<std::int32_t>(at, static_cast<std::int32_t>(key.size()));
+    std::memcpy(at + 4, key.data(), key.size());
+    at += 4 + key.size();
+    const std::int64_t bytes = info.elements() * static_cast<std::int64_t>(sizeof(T));
+    putLittleEndian<std::int64_t>(at, recordFixedBytes + bytes);
+    at[8] = static_cast<char>(info.getType());
+    for (int i = 0; i < 4; i++) putLittleEndian<std::int64_t>(at + 9 + 8 * i, info.dims()[i]);
+    return out;
+}
+
+// The header of a file of count records.
+std::vector<char> header(std::int32_t count) {
+    std::vector<char> out(headerBytes);
+    out[0] = static_cast<char>(fileVersion);
+    putLittleEndian<std::int32_t>(out.data() + 1, count);
+    return out;
+}
+
+// Appends one record after the counted records of filename (an existing
+// file) and gives its position. The record is written before the header
+// counts it, so a writer killed in between leaves a file that the next
+// append repairs; a failed write puts the file back to its counted records.
+std::int32_t appendRecord(const char *filename, const std::vector<char> &fields, const void *data,
+                          std::uint64_t dataBytes) {
+    const AppendPoint at = appendPoint(filename);
+    FileHandle file(std::fopen(filename, "r+b"));
+    if (!file) refuse("File failed to open");
+    const std::uint64_t start = at.end == 0 ? headerBytes : at.end;
+    const std::uint64_t end = start + fields.size() + dataBytes;
+    bool ok = true;
+    if (at.end == 0) ok = put(file.get(), header(0).data(), headerBytes);
+    ok = ok && fseeko(file.get(), static_cast<off_t>(start), SEEK_SET) == 0 &&
+         put(file.get(), fields.data(), fields.size()) &&
+         put(file.get(), data, static_cast<size_t>(dataBytes)) && flushed(file.get());
+    // What an unfinished append left beyond the new record goes.
+    ok = ok && ftruncate(fileno(file.get()), static_cast<off_t>(end)) == 0;
+    ok = ok && fseeko(file.get(), 0, SEEK_SET) == 0 &&
+         put(file.get(), header(at.count + 1).data(), headerBytes) && flushed(file.get());
+    ok = std::fclose(file.release()) == 0 && ok;
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::resize_file(filename, at.end, ec);
+        refuse("File failed to write");
+    }
+    return at.count;
+}
+
+// A name beside target for the new file that replaces it: created here, so
+// no other file of that name is written over.
+std::pair<std::string, int> createBeside(const std::string &target) {
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; attempt++) {
+        const std::string name =
+            target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return {name, fd};
+        if (errno != EEXIST) break;
+    }
+    refuse("File failed to open");
+}
+
+// Writes a file holding this record alone. A regular file (or a new one) is
+// written under a new name beside it and renamed over it once complete, so
+// a failed write leaves the old file, records and all; anything else that
+// can be opened (a device, a pipe) is written in place.
+void writeAlone(const char *filename, const std::vector<char> &fields, const void *data,
+                std::uint64_t dataBytes) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(filename, ec);
+    const bool exists = fs::exists(status);
+    const std::vector<char> head = header(1);
+    auto writeAll = [&](std::FILE *file) {
+        return put(file, head.data(), head.size()) && put(file, fields.data(), fields.size()) &&
+               put(file, data, static_cast<size_t>(dataBytes)) && flushed(file);
+    };
+    if (exists && !fs::is_regular_file(status)) {
+        FileHandle file(std::fopen(filename, "wb"));
+        if (!file) refuse("File failed to open");
+        const bool ok = writeAll(file.get());
+        if (std::fclose(file.release()) != 0 || !ok) refuse("File failed to write");
+        return;
+    }
+    // The file a link names is the one replaced; the link stays.
+    std::error_code resolved;
+    const std::string target = exists ? fs::canonical(filename, resolved).string() : filename;
+    if (resolved) refuse("File failed to open");
+    auto [name, fd] = createBeside(target);
+    struct stat old;
+    if (exists && stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
+    FileHandle file(fdopen(fd, "wb"));
+    if (!file) {
+        close(fd);
+        std::remove(name.c_str());
+        refuse("File failed to open");
+    }
+    const bool ok = writeAll(file.get());
+    if (std::fclose(file.release()) != 0 || !ok) {
+        std::remove(name.c_str());
+        refuse("File failed to write");
+    }
+    if (std::rename(name.c_str(), target.c_str()) != 0) {
+        std::remove(name.c_str());
+        refuse("File failed to open");
+    }
 }
 
 template <typename T>
 int save(const char *key, const ql_array arr, const char *filename, const bool append) {
-    namespace fs = std::filesystem;
     const common::ArrayInfo &info = getInfo(arr);
     const size_t keyLength = std::strlen(key);
     QL_ARG_ASSERT(0, keyLength <= static_cast<size_t>(std::numeric_limits<std::int32_t>::max()));
     const dim_t elements = info.elements();
-    const std::int64_t bytes = elements * static_cast<std::int64_t>(sizeof(T));
+    const std::uint64_t bytes = static_cast<std::uint64_t>(elements) * sizeof(T);
     std::vector<T> host(static_cast<size_t>(elements));
     QL_CHECK(ql_get_data_ptr(host.data(), arr));
+    const std::vector<char> fields = recordFields<T>(info, std::string(key, keyLength));
 
     // An existing file is appended to only when it reads as an array file;
     // one that cannot be read is left as it is, never replaced.
     std::error_code ec;
-    const bool extend = append && fs::exists(filename, ec);
-    std::int32_t count = 0;
-    std::uint64_t originalSize = 0;
-    std::fstream file;
-    if (extend) {
-        count = recordsBeforeAppend(filename);
-        originalSize = fs::file_size(filename, ec);
-        if (ec) refuse("File failed to open");
-        file.open(filename, std::ios::in | std::ios::out | std::ios::binary);
-    } else {
-        file.open(filename, std::ios::out | std::ios::trunc | std::ios::binary);
-    }
-    if (!file.is_open()) refuse("File failed to open");
-
-    char header[headerBytes];
-    header[0] = static_cast<char>(fileVersion);
-    if (originalSize == 0) {
-        putLittleEndian<std::int32_t>(header + 1, 0);
-        file.write(header, headerBytes);
-    }
-    char fields[4 + 8 + 1 + 32];
-    putLittleEndian<std::int32_t>(fields, static_cast<std::int32_t>(keyLength));
-    file.seekp(0, std::ios::end);
-    file.write(fields, 4);
-    file.write(key, static_cast<std::streamsize>(keyLength));
-    putLittleEndian<std::int64_t>(fields, recordFixedBytes + bytes);
-    fields[8] = static_cast<char>(info.getType());
-    for (int i = 0; i < 4; i++) putLittleEndian<std::int64_t>(fields + 9 + 8 * i, info.dims()[i]);
-    file.write(fields, 8 + 1 + 32);
-    file.write(reinterpret_cast<const char *>(host.data()), static_cast<std::streamsize>(bytes));
-    file.flush();
-    // The header counts the record only once the record is on disk.
-    putLittleEndian<std::int32_t>(header + 1, count + 1);
-    file.seekp(0, std::ios::beg);
-    file.write(header, headerBytes);
-    file.close();
-    if (file.fail()) {
-        fs::resize_file(filename, originalSize, ec);
-        refuse("File failed to write");
-    }
-    return count;
+    if (append && std::filesystem::exists(filename, ec))
+        return appendRecord(filename, fields, host.data(), bytes);
+    writeAlone(filename, fields, host.data(), bytes);
+    return 0;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The image entry points: files and memory images through FreeImage, loaded
-// as f32 arrays or at their own sample type, and saved at 8 bits per channel
-// or at the array's own sample type. Every channel reaches the host in the
-// element type of the buffer it is copied into.
+// as f32 arrays or at their own sample type (each checked before it is
+// decoded, imageio_check.hpp), and saved at 8 bits per channel or at the
+// array's own sample type. Every channel reaches the host in the element
+// type of the buffer it is copied into.
 #include <ql/imageio.h>
 
 #include "handle.hpp"
+#include "imageio_check.hpp"
 #include "imageio_helper.hpp"
 
 #include <ql/arith.h>
@@ -88,6 +90,7 @@ FIBITMAP *decodeAs(const char *filename, FREE_IMAGE_FORMAT format, Decode &&deco
 
 FIBITMAP *decodeFile(const char *filename, bool grey) {
     return decodeAs(filename, formatOfFile(filename), [&](FREE_IMAGE_FORMAT format) {
+        checkImageFile(format, filename);
         return FreeImage_Load(format, filename, loadFlags(format, grey));
     });
 }
@@ -194,6 +197,8 @@ ql_err ql_load_image_memory(ql_array *out, const void *ptr) {
         FreeImage_SeekMemory(stream, 0, SEEK_SET);
         const BitmapGuard bitmap(decodeAs(
             nullptr, FreeImage_GetFileTypeFromMemory(stream, 0), [&](FREE_IMAGE_FORMAT format) {
+                checkImageMemory(format, stream);
+                FreeImage_SeekMemory(stream, 0, SEEK_SET);
                 return FreeImage_LoadFromMemory(format, stream, loadFlags(format, false));
             }));
         const PixelLayout layout = pixelLayout(bitmap.get());
@@ -236,7 +241,8 @@ ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format
         // enumeration: take the argument's bits as an int.
         int code = 0;
         std::memcpy(&code, &format, sizeof code);
-        if (code == -1 || code > lastImageFormat)
+        // Every value outside the table is unknown, below it as well as above.
+        if (code < 0 || code > lastImageFormat)
             QL_ERROR("FreeImage Error: Unknown Filetype", QL_ERR_NOT_SUPPORTED);
         const auto fif = static_cast<FREE_IMAGE_FORMAT>(code);
         std::unique_ptr<FIMEMORY, MemoryCloser> stream;

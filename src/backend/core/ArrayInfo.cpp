@@ -2,6 +2,7 @@
 #include "ArrayBase.hpp"
 
 #include "err_common.hpp"
+#include "stride.hpp"
 
 #include <ql/exception.h>
 
@@ -118,10 +119,8 @@ ql::dim4 toOffset(const std::vector<ql_seq> &seqs, const ql::dim4 &parentDims) {
 
 ql::dim4 toStride(const std::vector<ql_seq> &seqs, const ql::dim4 &bufferDims) {
     ql::dim4 out = defaultStrides(bufferDims);
-    for (unsigned i = 0; i < seqs.size() && i < 4; i++) {
-        if (seqs[i].step != 0)
-            out[i] = static_cast<dim_t>(static_cast<double>(out[i]) * seqs[i].step);
-    }
+    for (unsigned i = 0; i < seqs.size() && i < 4; i++)
+        if (seqs[i].step != 0) out[i] = steppedStride(out[i], seqs[i].step);
     return out;
 }
 
@@ -148,10 +147,13 @@ ViewLayout viewLayout(const ArrayInfo &parent, const std::vector<ql_seq> &index)
     // The extents first: their check names the sequence that is out of range.
     ViewLayout view{toDims(index, pDims), parent.getOffset(), pStrides, false};
     const ql::dim4 starts = toOffset(index, pDims);
+    // The dimensions after the last sequence take position 0, which an
+    // extent of 0 does not have.
+    for (size_t i = index.size(); i < 4; i++)
+        if (pDims[i] == 0) QL_ERROR("Index out of range", QL_ERR_INVALID_SIZE);
     for (unsigned i = 0; i < 4; i++) {
         const double step = i < index.size() ? index[i].step : 0.0;
-        if (step != 0)
-            view.strides[i] = static_cast<dim_t>(static_cast<double>(pStrides[i]) * step);
+        if (step != 0) view.strides[i] = steppedStride(pStrides[i], step);
         view.offset += starts[i] * pStrides[i];
     }
     const ql::dim4 &s = view.strides;

@@ -2,6 +2,7 @@
 
 #include "ArrayInfo.hpp"
 #include "err_common.hpp"
+#include "stride.hpp"
 
 #include <cmath>
 
@@ -50,7 +51,7 @@ IndexWalk indexWalk(const ql_index_t indexers[4], const ql::dim4 &dims) {
         walk.offs[d] = starts[d];
         const double step = seqs[d].step;
         walk.steps[d] =
-            (step == 0 || !std::isfinite(step)) ? 1 : static_cast<dim_t>(std::trunc(step));
+            (step == 0 || !std::isfinite(step)) ? 1 : steppedStride(1, std::trunc(step));
     }
     return walk;
 }

@@ -5,6 +5,7 @@
 #include <ql/data.h>
 #include <ql/image.h>
 
+#include "enum_arg.hpp"
 #include "handle.hpp"
 
 #include <image/medfilt.hpp>
@@ -46,7 +47,7 @@ class Temporary {
 };
 
 // The median's border modes, compared unsigned so that negative codes fail
-// too.
+// too (the mode as the int a caller passed).
 void checkMedianPad(const unsigned edge_pad) {
     // clang-format off
     QL_ARG_ASSERT(4, (edge_pad>=QL_PAD_ZERO && edge_pad<=QL_PAD_SYM));
@@ -55,7 +56,7 @@ void checkMedianPad(const unsigned edge_pad) {
 
 template <bool isDilation>
 ql_err windowMorph(ql_array *out, const ql_array in, const dim_t wind_length,
-                   const dim_t wind_width, const ql_border_type edge_pad) {
+                   const dim_t wind_width, const int edge_pad) {
     return answer(out, [&] {
         checkWindow(wind_length, wind_width);
         // clang-format off
@@ -83,9 +84,10 @@ ql_err windowMorph(ql_array *out, const ql_array in, const dim_t wind_length,
 }  // namespace
 
 ql_err ql_medfilt(ql_array *out, const ql_array in, const dim_t wind_length, const dim_t wind_width,
-                  const ql_border_type edge_pad) {
+                  const ql_border_type padArg) {
     return answer(out, [&] {
         checkWindow(wind_length, wind_width);
+        const int edge_pad = enumArg(padArg);
         checkMedianPad(static_cast<unsigned>(edge_pad));
         const common::ArrayInfo &info = getInfo(in);
         const unsigned input_ndims = info.dims().ndims();
@@ -112,10 +114,10 @@ ql_err ql_medfilt(ql_array *out, const ql_array in, const dim_t wind_length, con
 
 ql_err ql_minfilt(ql_array *out, const ql_array in, const dim_t wind_length, const dim_t wind_width,
                   const ql_border_type edge_pad) {
-    return windowMorph<false>(out, in, wind_length, wind_width, edge_pad);
+    return windowMorph<false>(out, in, wind_length, wind_width, enumArg(edge_pad));
 }
 
 ql_err ql_maxfilt(ql_array *out, const ql_array in, const dim_t wind_length, const dim_t wind_width,
                   const ql_border_type edge_pad) {
-    return windowMorph<true>(out, in, wind_length, wind_width, edge_pad);
+    return windowMorph<true>(out, in, wind_length, wind_width, enumArg(edge_pad));
 }

@@ -4,6 +4,7 @@
 #include <ql/array.h>
 #include <ql/image.h>
 
+#include "enum_arg.hpp"
 #include "handle.hpp"
 
 #include <image/transform.hpp>
@@ -11,8 +12,11 @@
 
 #include <cmath>
 
-ql_err ql_transform(ql_array *out, const ql_array in, const ql_array tf, const dim_t odim0,
-                    const dim_t odim1, const ql_interp_type method, const bool inverse) {
+namespace {
+
+// ql_transform with its method as the int a caller passed.
+ql_err transformEntry(ql_array *out, const ql_array in, const ql_array tf, const dim_t odim0,
+                      const dim_t odim1, const int method, const bool inverse) {
     return answer(out, [&] {
         const common::ArrayInfo &t_info = getInfo(tf);
         const common::ArrayInfo &i_info = getInfo(in);
@@ -41,32 +45,36 @@ ql_err ql_transform(ql_array *out, const ql_array in, const ql_array tf, const d
             using T = typename decltype(tag)::type;
             QL_DIM_ASSERT(3, elementsFit(odims, sizeof(T)));
             return makeHandle<T>(detail::transform<T>(asArray<T>(in), asArray<float>(tf), odims,
-                                                      method, inverse, perspective));
+                                                      static_cast<ql_interp_type>(method), inverse,
+                                                      perspective));
         });
     });
 }
 
-namespace {
-
 // ql_transform of in under the affine matrix m (output pixel to input
 // position), uploaded for the call and released on every path.
 ql_array transformBy(const ql_array in, const float (&m)[6], const dim_t odim0, const dim_t odim1,
-                     const ql_interp_type method) {
+                     const int method) {
     const dim_t tdims[] = {3, 2};
     HandleGuard t;
     QL_CHECK(ql_create_array(t.out(), m, 2, tdims, f32));
     HandleGuard result;
-    QL_CHECK(ql_transform(result.out(), in, t.get(), odim0, odim1, method, true));
+    QL_CHECK(transformEntry(result.out(), in, t.get(), odim0, odim1, method, true));
     return result.take();
 }
 
 }  // namespace
 
+ql_err ql_transform(ql_array *out, const ql_array in, const ql_array tf, const dim_t odim0,
+                    const dim_t odim1, const ql_interp_type method, const bool inverse) {
+    return transformEntry(out, in, tf, odim0, odim1, enumArg(method), inverse);
+}
+
 ql_err ql_translate(ql_array *out, const ql_array in, const float trans0, const float trans1,
                     const dim_t odim0, const dim_t odim1, const ql_interp_type method) {
     return answer(out, [&] {
         const float m[6] = {1, 0, trans0, 0, 1, trans1};
-        return transformBy(in, m, odim0, odim1, method);
+        return transformBy(in, m, odim0, odim1, enumArg(method));
     });
 }
 
@@ -102,7 +110,7 @@ ql_err ql_scale(ql_array *out, const ql_array in, const float scale0, const floa
             sy = 1.f / scale1;
         }
         const float m[6] = {sx, 0, 0, 0, sy, 0};
-        return transformBy(in, m, o0, o1, method);
+        return transformBy(in, m, o0, o1, enumArg(method));
     });
 }
 
@@ -123,6 +131,6 @@ ql_err ql_skew(ql_array *out, const ql_array in, const float skew0, const float 
             m[3] = -d * tx;
             m[4] = d;
         }
-        return transformBy(in, m, odim0, odim1, method);
+        return transformBy(in, m, odim0, odim1, enumArg(method));
     });
 }

@@ -1,9 +1,10 @@
 // The matrix and dot product entry points.
 #include "linalg/linalg_entry.hpp"
 
-ql_err ql_matmul(ql_array *out, const ql_array lhs, const ql_array rhs, const ql_mat_prop optLhs,
-                 const ql_mat_prop optRhs) {
+ql_err ql_matmul(ql_array *out, const ql_array lhs, const ql_array rhs, const ql_mat_prop lhsArg,
+                 const ql_mat_prop rhsArg) {
     return answer(out, [&] {
+        const int optLhs = enumArg(lhsArg), optRhs = enumArg(rhsArg);
         const common::ArrayInfo &lhsInfo = getInfo(lhs);
         const common::ArrayInfo &rhsInfo = getInfo(rhs);
         if (unsigned(optLhs) > 2 || unsigned(optRhs) > 2)
@@ -17,15 +18,17 @@ ql_err ql_matmul(ql_array *out, const ql_array lhs, const ql_array rhs, const ql
         QL_DIM_ASSERT(1, lhsInfo.dims()[aColDim] == rhsInfo.dims()[bRowDim]);
         return dispatchType<linalg::Types>(lhsInfo.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return makeHandle<T>(
-                detail::matmul<T>(asArray<T>(lhs), asArray<T>(rhs), optLhs, optRhs));
+            return makeHandle<T>(detail::matmul<T>(asArray<T>(lhs), asArray<T>(rhs),
+                                                   static_cast<ql_mat_prop>(optLhs),
+                                                   static_cast<ql_mat_prop>(optRhs)));
         });
     });
 }
 
-ql_err ql_dot(ql_array *out, const ql_array lhs, const ql_array rhs, const ql_mat_prop optLhs,
-              const ql_mat_prop optRhs) {
+ql_err ql_dot(ql_array *out, const ql_array lhs, const ql_array rhs, const ql_mat_prop lhsArg,
+              const ql_mat_prop rhsArg) {
     return answer(out, [&] {
+        const int optLhs = enumArg(lhsArg), optRhs = enumArg(rhsArg);
         const common::ArrayInfo &lhsInfo = getInfo(lhs);
         const common::ArrayInfo &rhsInfo = getInfo(rhs);
         if ((optLhs != QL_MAT_NONE && optLhs != QL_MAT_CONJ) ||
@@ -38,7 +41,9 @@ ql_err ql_dot(ql_array *out, const ql_array lhs, const ql_array rhs, const ql_ma
             QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
         return dispatchType<linalg::Types>(lhsInfo.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return makeHandle<T>(detail::dot<T>(asArray<T>(lhs), asArray<T>(rhs), optLhs, optRhs));
+            return makeHandle<T>(detail::dot<T>(asArray<T>(lhs), asArray<T>(rhs),
+                                                static_cast<ql_mat_prop>(optLhs),
+                                                static_cast<ql_mat_prop>(optRhs)));
         });
     });
 }

@@ -2,6 +2,7 @@
 // batch rule.
 #pragma once
 
+#include "enum_arg.hpp"
 #include "handle.hpp"
 
 #include <linalg/linalg.hpp>

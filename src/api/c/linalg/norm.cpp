@@ -57,7 +57,7 @@ double lpqNorm(const detail::Array<R> &a, double p, double q) {
 }
 
 template <typename T>
-double norm(const detail::Array<T> &in, ql_norm_type type, double p, double q) {
+double norm(const detail::Array<T> &in, int type, double p, double q) {
     using R = detail::RealOf<T>;
     if (type < QL_NORM_VECTOR_1 || type > QL_NORM_MATRIX_L_PQ || type == QL_NORM_MATRIX_2)
         unsupportedNorm();
@@ -94,7 +94,7 @@ ql_err ql_norm(double *out, const ql_array in, const ql_norm_type type, const do
         *out = 0;
         *out = dispatchType<linalg::Types>(i_info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return norm<T>(asArray<T>(in), type, p, q);
+            return norm<T>(asArray<T>(in), enumArg(type), p, q);
         });
     });
 }

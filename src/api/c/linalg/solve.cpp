@@ -1,8 +1,9 @@
 // The linear solve entry points and the inverse.
 #include "linalg/linalg_entry.hpp"
 
-ql_err ql_solve(ql_array *x, const ql_array a, const ql_array b, const ql_mat_prop options) {
+ql_err ql_solve(ql_array *x, const ql_array a, const ql_array b, const ql_mat_prop optionsArg) {
     return answer(x, [&] {
+        const int options = enumArg(optionsArg);
         const common::ArrayInfo &a_info = getInfo(a);
         const common::ArrayInfo &b_info = getInfo(b);
         if (linalg::isBatch(a_info) || linalg::isBatch(b_info))
@@ -17,7 +18,10 @@ ql_err ql_solve(ql_array *x, const ql_array a, const ql_array b, const ql_mat_pr
         QL_DIM_ASSERT(1, bdims[2] == adims[2]);
         QL_DIM_ASSERT(1, bdims[3] == adims[3]);
         const bool triangular = (options & (QL_MAT_UPPER | QL_MAT_LOWER)) != 0;
-        if (options != QL_MAT_NONE && !triangular)
+        // Bits that name no property are refused as well.
+        constexpr int known = QL_MAT_TRANS | QL_MAT_CTRANS | QL_MAT_CONJ | QL_MAT_UPPER |
+                              QL_MAT_LOWER | QL_MAT_UNIT_DIAG;
+        if ((options != QL_MAT_NONE && !triangular) || (options & ~known) != 0)
             QL_ERROR("Using this property is not yet supported in solve", QL_ERR_NOT_SUPPORTED);
         if (triangular) {
             QL_DIM_ASSERT(1, adims[0] == adims[1]);
@@ -26,14 +30,16 @@ ql_err ql_solve(ql_array *x, const ql_array a, const ql_array b, const ql_mat_pr
         }
         return dispatchType<linalg::Types>(a_info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return makeHandle<T>(detail::solve<T>(asArray<T>(a), asArray<T>(b), options));
+            return makeHandle<T>(
+                detail::solve<T>(asArray<T>(a), asArray<T>(b), static_cast<ql_mat_prop>(options)));
         });
     });
 }
 
 ql_err ql_solve_lu(ql_array *x, const ql_array a, const ql_array piv, const ql_array b,
-                   const ql_mat_prop options) {
+                   const ql_mat_prop optionsArg) {
     return answer(x, [&] {
+        const int options = enumArg(optionsArg);
         const common::ArrayInfo &a_info = getInfo(a);
         const common::ArrayInfo &b_info = getInfo(b);
         if (linalg::isBatch(a_info) || linalg::isBatch(b_info))
@@ -62,8 +68,9 @@ ql_err ql_solve_lu(ql_array *x, const ql_array a, const ql_array piv, const ql_a
     });
 }
 
-ql_err ql_inverse(ql_array *out, const ql_array in, const ql_mat_prop options) {
+ql_err ql_inverse(ql_array *out, const ql_array in, const ql_mat_prop optionsArg) {
     return answer(out, [&] {
+        const int options = enumArg(optionsArg);
         const common::ArrayInfo &i_info = getInfo(in);
         linalg::refuseBatch(i_info, linalg::kSolveBatch);
         if (options != QL_MAT_NONE)

@@ -3,6 +3,7 @@
 // type (positions real, of the same precision).
 #include <ql/signal.h>
 
+#include "enum_arg.hpp"
 #include "handle.hpp"
 
 #include <signal/approx.hpp>
@@ -26,9 +27,10 @@ ql_array approx2Of(const ql_array in, const ql_array pos0, const ql_array pos1,
 
 }  // namespace
 
-ql_err ql_approx1(ql_array *out, const ql_array in, const ql_array pos, const ql_interp_type method,
-                  const float offGrid) {
+ql_err ql_approx1(ql_array *out, const ql_array in, const ql_array pos,
+                  const ql_interp_type methodArg, const float offGrid) {
     return answer(out, [&]() -> ql_array {
+        const int method = enumArg(methodArg);
         const common::ArrayInfo &i_info = getInfo(in);
         const common::ArrayInfo &p_info = getInfo(pos);
         const ql::dim4 idims = i_info.dims(), pdims = p_info.dims();
@@ -40,15 +42,16 @@ ql_err ql_approx1(ql_array *out, const ql_array in, const ql_array pos, const ql
         QL_DIM_ASSERT(2, (pdims[1] == 1 && pdims[2] == 1 && pdims[3] == 1) || (pdims[1] == idims[1] && pdims[2] == idims[2] && pdims[3] == idims[3]));
         QL_ARG_ASSERT(3, (method == QL_INTERP_LINEAR || method == QL_INTERP_NEAREST));
         // clang-format on
+        const auto checked = static_cast<ql_interp_type>(method);
         switch (i_info.getType()) {
             case f32:
-                return approx1Of<float, float>(in, pos, method, offGrid);
+                return approx1Of<float, float>(in, pos, checked, offGrid);
             case f64:
-                return approx1Of<double, double>(in, pos, method, offGrid);
+                return approx1Of<double, double>(in, pos, checked, offGrid);
             case c32:
-                return approx1Of<detail::cfloat, float>(in, pos, method, offGrid);
+                return approx1Of<detail::cfloat, float>(in, pos, checked, offGrid);
             case c64:
-                return approx1Of<detail::cdouble, double>(in, pos, method, offGrid);
+                return approx1Of<detail::cdouble, double>(in, pos, checked, offGrid);
             default:
                 QL_TYPE_ERROR(1, i_info.getType());
         }
@@ -56,8 +59,9 @@ ql_err ql_approx1(ql_array *out, const ql_array in, const ql_array pos, const ql
 }
 
 ql_err ql_approx2(ql_array *out, const ql_array in, const ql_array pos0, const ql_array pos1,
-                  const ql_interp_type method, const float offGrid) {
+                  const ql_interp_type methodArg, const float offGrid) {
     return answer(out, [&]() -> ql_array {
+        const int method = enumArg(methodArg);
         const common::ArrayInfo &i_info = getInfo(in);
         const common::ArrayInfo &p_info = getInfo(pos0);
         const common::ArrayInfo &q_info = getInfo(pos1);
@@ -73,15 +77,16 @@ ql_err ql_approx2(ql_array *out, const ql_array in, const ql_array pos0, const q
         QL_DIM_ASSERT(2, (pdims[2] == 1 && pdims[3] == 1) || (pdims[2] == idims[2] && pdims[3] == idims[3]));
         QL_ARG_ASSERT(3, (method == QL_INTERP_LINEAR || method == QL_INTERP_NEAREST));
         // clang-format on
+        const auto checked = static_cast<ql_interp_type>(method);
         switch (i_info.getType()) {
             case f32:
-                return approx2Of<float, float>(in, pos0, pos1, method, offGrid);
+                return approx2Of<float, float>(in, pos0, pos1, checked, offGrid);
             case f64:
-                return approx2Of<double, double>(in, pos0, pos1, method, offGrid);
+                return approx2Of<double, double>(in, pos0, pos1, checked, offGrid);
             case c32:
-                return approx2Of<detail::cfloat, float>(in, pos0, pos1, method, offGrid);
+                return approx2Of<detail::cfloat, float>(in, pos0, pos1, checked, offGrid);
             case c64:
-                return approx2Of<detail::cdouble, double>(in, pos0, pos1, method, offGrid);
+                return approx2Of<detail::cdouble, double>(in, pos0, pos1, checked, offGrid);
             default:
                 QL_TYPE_ERROR(1, i_info.getType());
         }

@@ -6,6 +6,7 @@
 #include <ql/signal.h>
 
 #include "cast_array.hpp"
+#include "enum_arg.hpp"
 #include "handle.hpp"
 #include "signal/fftconvolve_entry.hpp"
 
@@ -69,13 +70,11 @@ ql_err convolve2_sep(ql_array *out, const ql_array colFilter, const ql_array row
     });
 }
 
+// The mode and the domain as ints: a C caller may pass any value, and only
+// 1 (expand), 0 and 2 (automatic, frequency) are tested.
 template <int baseDim>
 ql_err convolveEntry(ql_array *out, const ql_array signal, const ql_array filter,
-                     const ql_conv_mode mode, const ql_conv_domain domain) {
-    // Read as ints: a C caller may pass any value, and only 1 (expand), 0
-    // and 2 (automatic, frequency) are tested.
-    const int modeValue = static_cast<int>(mode);
-    const int domainValue = static_cast<int>(domain);
+                     const int modeValue, const int domainValue) {
     bool frequency = false;
     const ql_err chosen =
         frame([&] { frequency = useFrequencyDomain<baseDim>(signal, filter, domainValue); });
@@ -89,22 +88,22 @@ ql_err convolveEntry(ql_array *out, const ql_array signal, const ql_array filter
 
 ql_err ql_convolve1(ql_array *out, const ql_array signal, const ql_array filter,
                     const ql_conv_mode mode, ql_conv_domain domain) {
-    return convolveEntry<1>(out, signal, filter, mode, domain);
+    return convolveEntry<1>(out, signal, filter, enumArg(mode), enumArg(domain));
 }
 
 ql_err ql_convolve2(ql_array *out, const ql_array signal, const ql_array filter,
                     const ql_conv_mode mode, ql_conv_domain domain) {
-    return convolveEntry<2>(out, signal, filter, mode, domain);
+    return convolveEntry<2>(out, signal, filter, enumArg(mode), enumArg(domain));
 }
 
 ql_err ql_convolve3(ql_array *out, const ql_array signal, const ql_array filter,
                     const ql_conv_mode mode, ql_conv_domain domain) {
-    return convolveEntry<3>(out, signal, filter, mode, domain);
+    return convolveEntry<3>(out, signal, filter, enumArg(mode), enumArg(domain));
 }
 
 ql_err ql_convolve2_sep(ql_array *out, const ql_array col_filter, const ql_array row_filter,
                         const ql_array signal, const ql_conv_mode mode) {
-    const int modeValue = static_cast<int>(mode);
+    const int modeValue = enumArg(mode);
     return modeValue == QL_CONV_EXPAND ? convolve2_sep<true>(out, col_filter, row_filter, signal)
                                        : convolve2_sep<false>(out, col_filter, row_filter, signal);
 }

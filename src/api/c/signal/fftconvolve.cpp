@@ -7,6 +7,7 @@
 #include <ql/signal.h>
 
 #include "cast_array.hpp"
+#include "enum_arg.hpp"
 #include "handle.hpp"
 #include "signal/fftconvolve_entry.hpp"
 
@@ -137,15 +138,15 @@ ql_err fftConvolve(int baseDim, ql_array *out, const ql_array signal, const ql_a
 
 ql_err ql_fft_convolve1(ql_array *out, const ql_array signal, const ql_array filter,
                         const ql_conv_mode mode) {
-    return api::fftConvolve(1, out, signal, filter, static_cast<int>(mode));
+    return api::fftConvolve(1, out, signal, filter, enumArg(mode));
 }
 
 ql_err ql_fft_convolve2(ql_array *out, const ql_array signal, const ql_array filter,
                         const ql_conv_mode mode) {
-    return api::fftConvolve(2, out, signal, filter, static_cast<int>(mode));
+    return api::fftConvolve(2, out, signal, filter, enumArg(mode));
 }
 
 ql_err ql_fft_convolve3(ql_array *out, const ql_array signal, const ql_array filter,
                         const ql_conv_mode mode) {
-    return api::fftConvolve(3, out, signal, filter, static_cast<int>(mode));
+    return api::fftConvolve(3, out, signal, filter, enumArg(mode));
 }

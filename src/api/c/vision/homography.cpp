@@ -2,6 +2,7 @@
 // the output type.
 #include <ql/vision.h>
 
+#include "enum_arg.hpp"
 #include "handle.hpp"
 
 #include <vision/homography.hpp>
@@ -22,9 +23,10 @@ std::pair<ql_array, int> estimate(const ql_array x_src, const ql_array y_src, co
 }  // namespace
 
 ql_err ql_homography(ql_array *H, int *inliers, const ql_array x_src, const ql_array y_src,
-                     const ql_array x_dst, const ql_array y_dst, const ql_homography_type htype,
+                     const ql_array x_dst, const ql_array y_dst, const ql_homography_type htypeArg,
                      const float inlier_thr, const unsigned iterations, const ql_dtype otype) {
     return answer(H, inliers, [&] {
+        const int htype = enumArg(htypeArg);
         const common::ArrayInfo &xsInfo = getInfo(x_src);
         const common::ArrayInfo &ysInfo = getInfo(y_src);
         const common::ArrayInfo &xdInfo = getInfo(x_dst);
@@ -54,11 +56,14 @@ ql_err ql_homography(ql_array *H, int *inliers, const ql_array x_src, const ql_a
         QL_ARG_ASSERT(2, ysInfo.elements() > 0);
         QL_ARG_ASSERT(3, xdInfo.elements() > 0);
         QL_ARG_ASSERT(4, ydInfo.elements() > 0);
+        const auto estimator = static_cast<ql_homography_type>(htype);
         switch (otype) {
             case f32:
-                return estimate<float>(x_src, y_src, x_dst, y_dst, htype, inlier_thr, iterations);
+                return estimate<float>(x_src, y_src, x_dst, y_dst, estimator, inlier_thr,
+                                       iterations);
             case f64:
-                return estimate<double>(x_src, y_src, x_dst, y_dst, htype, inlier_thr, iterations);
+                return estimate<double>(x_src, y_src, x_dst, y_dst, estimator, inlier_thr,
+                                        iterations);
             default:
                 QL_TYPE_ERROR(1, otype);
         }

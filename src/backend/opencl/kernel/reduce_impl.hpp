@@ -86,6 +86,11 @@ BuildOptions &reduceOperatorOptions(BuildOptions &opts) {
         .define("CPLX", common::isComplexType<Ti>() ? "1" : "0")
         .define("B8", std::is_same<Ti, char>::value ? "1" : "0");
     if (isDoubleType<Ti>() || isDoubleType<To>()) opts.define("USE_DOUBLE");
+    // Signed integer sums and products wrap: the program forms them in the
+    // unsigned type of the same width.
+    if constexpr (std::is_integral<To>::value && std::is_signed<To>::value)
+        if (op == ql_add_t || op == ql_mul_t)
+            opts.define("WRAP_T", typeName<typename std::make_unsigned<To>::type>());
     return opts;
 }
 

@@ -4,7 +4,8 @@
  * per-element conversion transform, the combine function binOp and the NaN
  * substitution replaceNaN. The launcher defines Ti (input type), To (result
  * and accumulation type), T (= To), init (the start value, an expression of
- * type To), CPLX (1 for complex inputs) and B8 (1 for b8 inputs).
+ * type To), CPLX (1 for complex inputs), B8 (1 for b8 inputs) and, for sums
+ * and products of signed integers, WRAP_T (the unsigned type of To).
  */
 #define IS_NAN(v) ((v) != (v))
 
@@ -24,8 +25,14 @@ To transform(Ti in) {
 #endif
 }
 
-#if defined(ADD_OP)
+/* Signed integers (WRAP_T their unsigned type) wrap: a signed overflow
+   would be undefined. */
+#if defined(ADD_OP) && defined(WRAP_T)
+T binOp(T lhs, T rhs) { return (T)((WRAP_T)lhs + (WRAP_T)rhs); }
+#elif defined(ADD_OP)
 T binOp(T lhs, T rhs) { return lhs + rhs; }
+#elif defined(WRAP_T)
+T binOp(T lhs, T rhs) { return (T)((WRAP_T)lhs * (WRAP_T)rhs); }
 #else
 T binOp(T lhs, T rhs) {
 #if CPLX

@@ -1,0 +1,35 @@
+// The check of an encoded image before FreeImage decodes it. Image files are
+// input from outside: a decoder handed a damaged header can allocate for the
+// pixels the header claims, read past what the file holds or never finish.
+// So only the formats the image functions need are decoded (BMP, JPEG, PNG
+// and TIFF), and only after their headers have been checked against the
+// bytes the image really has and against a limit on the pixels.
+#pragma once
+
+#include <FreeImage.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// The bytes of an encoded image, read at any offset.
+class EncodedImage {
+  public:
+    virtual ~EncodedImage() = default;
+    virtual std::uint64_t size() const = 0;
+    // Copies count bytes from offset into dst: false unless all are there.
+    virtual bool read(std::uint64_t offset, void *dst, std::size_t count) const = 0;
+};
+
+// The most pixels a decoded image may have: 2^28 (16384 x 16384).
+constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 28;
+
+// What is wrong with image as a file of format: nullptr when FreeImage may
+// decode it, otherwise why not (a format the loaders do not take, or a
+// header that its bytes or the pixel limit refute).
+const char *encodedImageFault(FREE_IMAGE_FORMAT format, const EncodedImage &image);
+
+// Refuses (103, as an image FreeImage cannot read) a file or memory image
+// that encodedImageFault finds fault with. A file that cannot be opened is
+// left to FreeImage, which reports it.
+void checkImageFile(FREE_IMAGE_FORMAT format, const char *filename);
+void checkImageMemory(FREE_IMAGE_FORMAT format, FIMEMORY *stream);
