@@ -222,6 +222,17 @@ rm -rf build/fuzz/findings build/fuzz/scratch
 background fuzz_qlcuda fuzz_run qlcuda
 background fuzz_qlopencl fuzz_run qlopencl
 
+# The linear algebra of the OpenCL library with host offload on, under the
+# same sanitizers: the host libraries then run on the mapped buffers and on
+# the host copies of the decompositions, where a read or write past a matrix
+# shows. The library's objects are the fuzz build's; only the tests compile.
+cmake --build build/fuzz -j "$JOBS" --target test_linalg_qlopencl
+linalg_offload_suite() {
+  ASAN_OPTIONS=detect_leaks=0 QL_OPENCL_CPU_OFFLOAD=1 \
+    build/fuzz/test/test_linalg_qlopencl --gtest_brief=1
+}
+background linalg_offload linalg_offload_suite
+
 NVCC=""
 if command -v nvcc >/dev/null 2>&1; then
   NVCC=$(command -v nvcc)

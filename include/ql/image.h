@@ -307,7 +307,8 @@ QL_API ql_err ql_dog(ql_array *out, const ql_array in, const int radius1, const 
 QL_API ql_err ql_bilateral(ql_array *out, const ql_array in, const float spatial_sigma,
                            const float chromatic_sigma, const bool isColor);
 
-/* The mean-shift filter: each pixel's colour moves, at most iter times, to
+/* The mean-shift filter: each pixel's colour moves, at most iter times (and
+   at most 100 times, whatever iter asks for), to
    the mean of the colours in its (2r + 1) x (2r + 1) window (r = max(1,
    trunc(1.5 min(s_sigma, 11.5))), positions outside reading the nearest edge
    pixel) whose squared distance from it is at most c_sigma^2, stopping early

@@ -146,6 +146,33 @@ TEST(StridedArrays, RawPointerOfAViewIsItsParentsBuffer) {
     EXPECT_FALSE(linear);
 }
 
+// A view made without a copy that steps along dimension 0 (as the
+// destinations of assignments are) reads right in element-wise
+// expressions, beside a dense array; a later write to its parent's buffer
+// shows in a later expression.
+TEST(StridedArrays, ExpressionsReadViewsThatStepAlongDimensionZero) {
+    const std::vector<float> values = sequence<float>(12 * 8);
+    Handle parent = hostArray(values, {12, 8});
+    Handle view = viewOf<float>(parent.get(), {{1, 11, 2}, {0, 7, 1}});
+    ASSERT_EQ(2, stridesOf(view)[0]);
+    const std::vector<float> picked = gather(values, 1, {6, 8}, {2, 12});
+    Handle dense = hostArray(picked, {6, 8});
+    const auto sum = [&] {
+        Handle out;
+        EXPECT_EQ(QL_SUCCESS, ql_add(out.out(), view.get(), dense.get(), false));
+        return readBack<float>(out);
+    };
+    std::vector<float> want(picked.size());
+    for (size_t i = 0; i < want.size(); ++i) want[i] = 2 * picked[i];
+    EXPECT_EQ(want, sum());
+
+    const std::vector<float> fives(values.size(), 5.0f);
+    ASSERT_EQ(QL_SUCCESS,
+              ql_write_array(parent.get(), fives.data(), fives.size() * sizeof(float), qlHost));
+    for (size_t i = 0; i < want.size(); ++i) want[i] = 5 + picked[i];
+    EXPECT_EQ(want, sum());
+}
+
 TEST(StridedArrays, RawPointerEvaluatesOnce) {
     Handle a = pendingConstant<double>({3, 3}, 2.5);
     void *first = nullptr, *second = nullptr;

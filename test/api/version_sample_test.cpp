@@ -92,11 +92,15 @@ TEST(SampleOperation, ReadsViewsScalarsAndEmptyArrays) {
     ASSERT_EQ(QL_SUCCESS, ql_example_function(out.out(), scalar, QL_SOMEENUM_ALL));
     EXPECT_EQ(std::vector<unsigned char>{one}, readBack<unsigned char>(out));
 
-    const dim_t none[] = {0, 4};
-    Handle empty;
-    ASSERT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 2, none, f32));
-    ASSERT_EQ(QL_SUCCESS, ql_example_function(out.out(), empty, QL_SOMEENUM_ALL));
-    EXPECT_EQ((std::vector<dim_t>{0, 4, 1, 1}), dimsOf(out));
+    // Empty arrays launch nothing, however large their other extents.
+    const std::vector<dim_t> empties[] = {{0, 4, 1, 1}, {1, dim_t(1) << 40, 0, 1}};
+    for (const std::vector<dim_t> &none : empties) {
+        SCOPED_TRACE(none[1]);
+        Handle empty;
+        ASSERT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 4, none.data(), f32));
+        ASSERT_EQ(QL_SUCCESS, ql_example_function(out.out(), empty, QL_SOMEENUM_ALL));
+        EXPECT_EQ(none, dimsOf(out));
+    }
 }
 
 TEST(SampleOperation, RefusesFourDimensionsAndFourTypes) {

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -170,6 +173,45 @@ TEST(MappedPointer, SeesValuesFromTheFirstElementAndWritesBack) {
 
     Array<float> none = emptyArray<float>(ql::dim4(0, 3, 1, 1));
     EXPECT_EQ(nullptr, none.getMappedPtr().get());
+}
+
+// The host decomposition of a complex matrix whose buffer ends at a page
+// with no access after it: the host library reads one column past a
+// reflector stored along a row, which the decomposition's copy with slack
+// absorbs. The buffer is the caller's memory (CL_MEM_USE_HOST_PTR), which
+// the mapping hands back on this platform.
+TEST(HostDecomposition, ReadsNothingPastAMatrixAtTheEndOfAPage) {
+    const int n = 8;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE)), bytes = size_t(n) * n * sizeof(cdouble);
+    const size_t pages = (bytes + page - 1) / page + 1;
+    void *region =
+        mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, region);
+    char *const end = static_cast<char *>(region) + (pages - 1) * page;
+    ASSERT_EQ(0, mprotect(end, page, PROT_NONE));
+    auto *host = reinterpret_cast<cdouble *>(end - bytes);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> d(-1, 1);
+    for (int i = 0; i < n * n; ++i) host[i] = cdouble{{d(gen), d(gen)}};
+    {
+        cl_int status = CL_SUCCESS;
+        cl_mem mem = clCreateBuffer(activeContext()(), CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR,
+                                    bytes, host, &status);
+        ASSERT_EQ(CL_SUCCESS, status);
+        Array<cdouble> a(ql::dim4(n, n, 1, 1), mem, 0, false);
+        if (a.getMappedPtr().get() != host) {
+            activeQueue().finish();
+            GTEST_SKIP() << "the platform maps a copy of the caller's memory";
+        }
+        Array<double> s = emptyArray<double>(ql::dim4(n, 1, 1, 1));
+        Array<cdouble> u = emptyArray<cdouble>(ql::dim4(n, n, 1, 1));
+        Array<cdouble> vt = emptyArray<cdouble>(ql::dim4(n, n, 1, 1));
+        EXPECT_EQ(0, cpu::gesdd<cdouble>(a, s, u, vt));
+        activeQueue().finish();
+        const std::shared_ptr<double> sv = s.getMappedPtr();
+        for (int i = 1; i < n; ++i) EXPECT_LE(sv.get()[i], sv.get()[i - 1]);
+    }
+    munmap(region, pages * page);
 }
 
 TEST(HostOffload, FollowsTheEnvironmentAndTheDevice) {

@@ -18,6 +18,8 @@
 #include <lapacke.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "cudahost/launch.hpp"
 #include "library_call.hpp"
@@ -398,8 +400,18 @@ cusolverStatus_t gesvd(cusolverDnHandle_t handle, signed char jobu, signed char 
     return run(
         handle, name.c_str(),
         [=] {
-            *info = Lapack<T>::gesvd(char(jobu), char(jobvt), m, n, A, lda, S, U, maxOne(ldu), VT,
+            // The host library's complex matrix-vector kernel reads one
+            // stride past the last element of a reflector stored along a
+            // row of A, one column past the matrix, which faults where the
+            // allocation ends at a page boundary: the decomposition works on
+            // a copy of A with a column of slack.
+            const size_t bytes = matrixBytes<T>(m, n, lda);
+            std::vector<T> slack(size_t(lda) * (size_t(n) + 1));
+            T *const a = slack.data();
+            std::memcpy(a, A, bytes);
+            *info = Lapack<T>::gesvd(char(jobu), char(jobvt), m, n, a, lda, S, U, maxOne(ldu), VT,
                                      maxOne(ldvt), work, lwork, rwork);
+            std::memcpy(A, a, bytes);
             return cudaSuccess;
         },
         ranges);

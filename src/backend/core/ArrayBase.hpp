@@ -116,6 +116,12 @@ class ArrayBase : public ArrayInfo {
     void *userLockAddress() const { return heldLock.address; }
     void noteUserLock(void *address) const { heldLock.address = address; }
 
+    // A view (made without a copy) whose elements along dimension 0 are not
+    // adjacent. The buffer leaves of the JIT step by 1 along dimension 0:
+    // such a view is read from a compact copy, made for the expression that
+    // reads it and not kept, so later writes to its buffer are seen.
+    bool stepsAlongDimension0() const { return dims()[0] > 1 && strides()[0] != 1; }
+
     // Gives the array (and its buffer) new dense extents.
     void setDataDims(const ql::dim4 &dims) {
         setDims(dims);

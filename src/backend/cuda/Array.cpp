@@ -117,6 +117,7 @@ void Array<T>::eval() const {
 template <typename T>
 JIT::NodeHandle Array<T>::expressionNode() const {
     if (node) return node;
+    if (this->stepsAlongDimension0()) return copyArray<T>(*this).expressionNode();
     // The leaf of an evaluated array counts the bytes of the whole shared
     // buffer.
     const unsigned bytes = common::leafBytes(this->getBufferDims().elements(), sizeof(T));

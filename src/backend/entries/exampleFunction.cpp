@@ -13,6 +13,9 @@ template <typename T>
 Array<T> exampleFunction(const Array<T> &in, const ql_someenum_t method) {
     // The output takes the input's shape, so that it can hold a result.
     Array<T> out = emptyArray<T>(in.dims());
+    // No elements, no work: the launch geometry covers only dimensions 0
+    // and 1, which may still be large.
+    if (out.elements() == 0) return out;
     const InParam<T> inParam = in;
     kernel::exampleFunc<T>(out, inParam, method);
     return out;

@@ -25,9 +25,9 @@ void meanshift(OutParam<T> out, InParam<T> in, float s_sigma, float c_sigma, uns
 
 }  // namespace kernel
 
-// The mean-shift filter of in: a new array of in's dims and type. The caller
-// checks the sigmas (not negative), iter (above 0) and, for colour, that
-// dim 2 is 3.
+// The mean-shift filter of in: a new array of in's dims and type, iter
+// capped at smoothing::kMeanShiftMaxIterations. The caller checks the
+// sigmas (not negative), iter (above 0) and, for colour, that dim 2 is 3.
 template <typename T, bool isColor>
 Array<T> meanshift(const Array<T> &in, const float &s_sigma, const float &c_sigma,
                    const unsigned iter);

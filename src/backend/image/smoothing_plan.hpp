@@ -19,6 +19,17 @@ constexpr size_t kMaxSharedBytes = 48 * 1024;
 // The largest spatial sigma the mean shift uses; its radius is then 17.
 constexpr float kMeanShiftMaxSigma = 11.5f;
 
+// The most iterations the mean shift runs, whatever count it is asked for.
+// Its stop test compares the sums of the window offsets, not their means,
+// with the rounded mean offsets, so it seldom stops early and a call ran every
+// iteration asked for (up to 2^32 per pixel, which never ends in practice);
+// on any image the colours have long stopped moving by then.
+constexpr unsigned kMeanShiftMaxIterations = 100;
+
+inline unsigned meanShiftIterations(const unsigned iter) {
+    return iter < kMeanShiftMaxIterations ? iter : kMeanShiftMaxIterations;
+}
+
 // The radius of the window max(1, trunc(1.5 sigma)), the product in single
 // precision. A product at or above 2^24 (far beyond any window that fits)
 // gives 2^24 rather than an undefined conversion; NaN gives 1.

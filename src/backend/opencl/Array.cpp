@@ -140,6 +140,7 @@ void Array<T>::eval() const {
 template <typename T>
 NodePtr Array<T>::expressionNode() const {
     if (node) return node;
+    if (this->stepsAlongDimension0()) return copyArray<T>(*this).expressionNode();
     const bool linear = this->isLinear();
     // The leaf of an evaluated array counts the bytes of the whole shared
     // buffer.

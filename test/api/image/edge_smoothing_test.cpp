@@ -134,6 +134,32 @@ TEST(Smoothing, NaNPixelsStayAndAreIgnored) {
     }
 }
 
+// The mean shift runs at most 100 iterations whatever it is asked for: its
+// stop test seldom holds, so the largest count ran 2^32 iterations a pixel.
+// Infinities, NaN and a colour distance that takes every value included.
+TEST(Smoothing, MeanShiftIterationsAreBounded) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> img = imageValues<float>(6 * 5 * 3, 11);
+    img[3] = inf;
+    img[17] = -inf;
+    img[40] = nan;
+    img[52] = 3e38f;
+    Handle in = hostArray(img, {6, 5, 3});
+    for (const float c : {inf, 1e30f, 40.0f}) {
+        for (const bool color : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c << (color ? " colour" : " grey"));
+            Handle most, capped;
+            ASSERT_EQ(QL_SUCCESS, ql_mean_shift(most.out(), in, 2.0f, c, ~0u, color));
+            ASSERT_EQ(QL_SUCCESS, ql_mean_shift(capped.out(), in, 2.0f, c, 100, color));
+            const std::vector<float> got = readBack<float>(most), want = readBack<float>(capped);
+            ASSERT_EQ(want.size(), got.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                EXPECT_TRUE(got[i] == want[i] || (std::isnan(got[i]) && std::isnan(want[i]))) << i;
+        }
+    }
+}
+
 TEST(Smoothing, ViewsAndPendingInputs) {
     // A view with a step along dim 0 and an offset, and the three middle
     // planes of a four-plane colour image (its dim 2 stride is a plane).

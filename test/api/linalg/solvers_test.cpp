@@ -193,6 +193,37 @@ TYPED_TEST(Solvers, SvdOfTallWideAndSquareMatrices) {
     }
 }
 
+// A matrix holding an infinity or a NaN (in either part of a complex
+// element) is not iterated on: both entries answer at once, with NaN
+// singular values and vectors of the usual shapes.
+TYPED_TEST(Solvers, SvdOfNonFiniteMatricesEnds) {
+    using T = TypeParam;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Matrix stuck(4, 3);
+    const double values[] = {-inf, -inf, -1.5, -2.5, 1e30, -0.75,
+                             3.75, 1.25, 2.25, 0.25, 2.75, 1e30};
+    for (size_t i = 0; i < 12; ++i) stuck.v[i] = values[i];
+    Matrix wide = random(2, 5, 3, false), imaginary = random(3, 3, 4, false);
+    wide(1, 3) = nan;
+    imaginary(2, 0) = isComplex<T>() ? Z(0.5, inf) : Z(-inf, 0);
+    for (const Matrix &a : {stuck, wide, imaginary}) {
+        SCOPED_TRACE(::testing::Message() << a.rows << "x" << a.cols);
+        for (bool inPlace : {false, true}) {
+            Handle ha = upload<T>(a), u, s, vt;
+            ASSERT_EQ(QL_SUCCESS, inPlace ? ql_svd_inplace(u.out(), s.out(), vt.out(), ha)
+                                          : ql_svd(u.out(), s.out(), vt.out(), ha));
+            EXPECT_EQ((std::vector<dim_t>{a.rows, a.rows, 1, 1}), apitest::dimsOf(u));
+            EXPECT_EQ((std::vector<dim_t>{a.cols, a.cols, 1, 1}), apitest::dimsOf(vt));
+            using R = std::conditional_t<std::is_same_v<T, float> || std::is_same_v<T, CFloat>,
+                                         float, double>;
+            for (const R v : apitest::readBack<R>(s)) EXPECT_TRUE(std::isnan(v));
+            for (const Z &z : download<T>(u).v) EXPECT_TRUE(std::isnan(z.real()));
+            for (const Z &z : download<T>(vt).v) EXPECT_TRUE(std::isnan(z.real()));
+        }
+    }
+}
+
 template <typename T>
 double norm(const Matrix &m, ql_norm_type type, double p = 1, double q = 1) {
     Handle h = upload<T>(m);

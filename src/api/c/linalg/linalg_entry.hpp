@@ -10,6 +10,9 @@
 
 #include <ql/linalg.h>
 
+#include <cstring>
+#include <type_traits>
+
 namespace linalg {
 
 // f32, c32, f64 and c64.
@@ -31,6 +34,16 @@ inline bool isVectorBatch(const common::ArrayInfo &info) {
 // operation's text.
 inline void refuseBatch(const common::ArrayInfo &info, const char *message) {
     if (isBatch(info)) QL_ERROR(message, QL_ERR_INVALID_BATCH);
+}
+
+// An option as the caller passed it, read by its bits: a C caller may pass
+// any int (-1, say), which need not be a value of the C++ enumeration, so a
+// check must not read it as one.
+template <typename E>
+long long optionBits(const E &option) {
+    std::underlying_type_t<E> bits;
+    std::memcpy(&bits, &option, sizeof(bits));
+    return static_cast<long long>(bits);
 }
 
 // The one text that the determinant, inverse, norm, rank and solve entries

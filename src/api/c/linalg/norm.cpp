@@ -59,8 +59,6 @@ double lpqNorm(const detail::Array<R> &a, double p, double q) {
 template <typename T>
 double norm(const detail::Array<T> &in, int type, double p, double q) {
     using R = detail::RealOf<T>;
-    if (type < QL_NORM_VECTOR_1 || type > QL_NORM_MATRIX_L_PQ || type == QL_NORM_MATRIX_2)
-        unsupportedNorm();
     if (in.elements() == 0) return 0;
     const detail::Array<R> a = detail::unaryOp<R, T, ql_abs_t>(in);
     switch (type) {
@@ -92,6 +90,9 @@ ql_err ql_norm(double *out, const ql_array in, const ql_norm_type type, const do
         linalg::refuseBatch(i_info, linalg::kSolveBatch);
         QL_ARG_ASSERT(1, i_info.isFloating());
         *out = 0;
+        const long long kind = linalg::optionBits(type);
+        if (kind < QL_NORM_VECTOR_1 || kind > QL_NORM_MATRIX_L_PQ || kind == QL_NORM_MATRIX_2)
+            unsupportedNorm();
         *out = dispatchType<linalg::Types>(i_info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return norm<T>(asArray<T>(in), enumArg(type), p, q);

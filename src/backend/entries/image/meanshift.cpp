@@ -1,5 +1,6 @@
 // The mean-shift filter, written once for both backends.
 #include <image/meanshift.hpp>
+#include <image/smoothing_plan.hpp>
 #include <image/smoothing_types.hpp>
 #include <tables/instances.hpp>
 
@@ -11,7 +12,7 @@ template <typename T, bool isColor>
 Array<T> meanshift(const Array<T> &in, const float &s_sigma, const float &c_sigma,
                    const unsigned iter) {
     Array<T> out = emptyArray<T>(in.dims());
-    kernel::meanshift<T, isColor>(out, in, s_sigma, c_sigma, iter);
+    kernel::meanshift<T, isColor>(out, in, s_sigma, c_sigma, smoothing::meanShiftIterations(iter));
     return out;
 }
 

@@ -1,17 +1,43 @@
 // Singular value decomposition of both backends over the gesvd seam, which
 // takes matrices of at least as many rows as columns: a wide matrix is
 // decomposed as its conjugate transpose, whose factors are exchanged and
-// conjugate-transposed back.
+// conjugate-transposed back. A matrix holding an infinity or a NaN is not
+// given to the library, whose iteration need not end on one: its singular
+// values and vectors are all NaN.
 #include <linalg/linalg.hpp>
 #include <tables/instances.hpp>
 
 #include <backend_api.hpp>
 #include <identity.hpp>
 #include <linalg/layout.hpp>
+#include <reduce.hpp>
 #include <transpose.hpp>
+
+#include <limits>
 
 namespace QL_BACKEND {
 namespace {
+
+// Whether a element holds an infinity or a NaN (a complex one in either
+// part: its modulus is then one of them).
+template <typename T>
+bool holdsNonFinite(const Array<T> &a) {
+    using R = RealOf<T>;
+    const Array<R> modulus = unaryOp<R, T, ql_abs_t>(a);
+    const Array<char> infinite = unaryOp<char, R, ql_isinf_t>(modulus);
+    const Array<char> nan = unaryOp<char, R, ql_isnan_t>(modulus);
+    const Array<char> either = binaryOp<char, char, ql_or_t>(infinite, nan, a.dims());
+    return reduce_all<ql_notzero_t, char, unsigned>(either) != 0;
+}
+
+template <typename T>
+void fillNaN(Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
+    using R = RealOf<T>;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    s = constantArray<R>(s.dims(), fromReal<R>(nan));
+    u = constantArray<T>(u.dims(), fromReal<T>(nan));
+    vt = constantArray<T>(vt.dims(), fromReal<T>(nan));
+}
 
 // s, u and vt of the tall or square work matrix, whose values are lost.
 template <typename T>
@@ -23,6 +49,7 @@ void tallSvd(Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt, Array<T> &work) {
         vt = identity<T>(ql::dim4(N, N, 1, 1));
         return;
     }
+    if (holdsNonFinite(work)) return fillNaN<T>(s, u, vt);
     InPlaceMatrix<T> matrix(work);
     lapack::gesvd<T>(matrix.get(), s, u, vt);
 }

@@ -273,6 +273,36 @@ int unmqr(ql_mat_prop trans, const Array<T> &A, const Array<T> &tau, int k, Arra
                                           libraryInt(dim_t(work.size()))));
 }
 
+namespace {
+
+// The matrix a (m x n, leading dimension lda) copied with one column of
+// slack after its last: the host library's complex matrix-vector kernel
+// reads one stride past the last element of a vector stored along a row
+// (a reflector of the bidiagonal reduction, whose stride is the leading
+// dimension), one column past the matrix; on a mapped buffer that ends at a
+// page boundary the read faults. The routine works on the copy, which
+// writeBack() puts into a.
+template <typename T>
+class SlackCopy {
+    T *const target_;
+    const int m_, n_, lda_;
+    std::vector<T> copy_;
+
+  public:
+    SlackCopy(T *a, int m, int n, int lda)
+        : target_(a), m_(m), n_(n), lda_(lda), copy_(size_t(lda) * (size_t(n) + 1)) {
+        checked(
+            mklFunction<T>::lacpy(LAPACK_COL_MAJOR, 'A', m, n, lp(a), lda, lp(copy_.data()), lda));
+    }
+    T *get() { return copy_.data(); }
+    void writeBack() {
+        checked(mklFunction<T>::lacpy(LAPACK_COL_MAJOR, 'A', m_, n_, lp(copy_.data()), lda_,
+                                      lp(target_), lda_));
+    }
+};
+
+}  // namespace
+
 template <typename T>
 int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
     using R = RealOf<T>;
@@ -280,9 +310,12 @@ int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
     if (m == 0 || n == 0) return 0;
     const int mn = std::min(m, n), mx = std::max(m, n);
     const std::shared_ptr<R> ps = s.getMappedPtr();
-    const std::shared_ptr<T> pu = u.getMappedPtr(), pvt = vt.getMappedPtr(), a = A.getMappedPtr();
+    const std::shared_ptr<T> pu = u.getMappedPtr(), pvt = vt.getMappedPtr(),
+                             mapped = A.getMappedPtr();
+    SlackCopy<T> a(mapped.get(), m, n, ld(A));
     std::vector<lapack_int> iwork(size_t(8) * size_t(mn));
     T query{};
+    int info = 0;
     if constexpr (common::ComplexTraits<T>::isComplex) {
         const size_t rsize = size_t(mn) * size_t(std::max(5 * mn + 7, 2 * mx + 2 * mn + 1));
         std::vector<R> rwork(std::max<size_t>(1, rsize));
@@ -290,7 +323,7 @@ int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
                                       lp(pu.get()), ld(u), lp(pvt.get()), ld(vt), lp(&query), -1,
                                       rwork.data(), iwork.data()));
         std::vector<T> work(workSize(query));
-        return checked(mklFunction<T>::gesdd(LAPACK_COL_MAJOR, 'A', m, n, lp(a.get()), ld(A),
+        info = checked(mklFunction<T>::gesdd(LAPACK_COL_MAJOR, 'A', m, n, lp(a.get()), ld(A),
                                              ps.get(), lp(pu.get()), ld(u), lp(pvt.get()), ld(vt),
                                              lp(work.data()), libraryInt(dim_t(work.size())),
                                              rwork.data(), iwork.data()));
@@ -299,10 +332,12 @@ int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
                                       pu.get(), ld(u), pvt.get(), ld(vt), &query, -1,
                                       iwork.data()));
         std::vector<T> work(workSize(query));
-        return checked(mklFunction<T>::gesdd(LAPACK_COL_MAJOR, 'A', m, n, a.get(), ld(A), ps.get(),
+        info = checked(mklFunction<T>::gesdd(LAPACK_COL_MAJOR, 'A', m, n, a.get(), ld(A), ps.get(),
                                              pu.get(), ld(u), pvt.get(), ld(vt), work.data(),
                                              libraryInt(dim_t(work.size())), iwork.data()));
     }
+    a.writeBack();
+    return info;
 }
 
 template <typename T>

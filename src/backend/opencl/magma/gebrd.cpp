@@ -40,6 +40,9 @@ int magma_labrd_gpu(int m, int n, int nb, T *a, int lda, cl_mem dA, size_t dA_of
                     size_t dX_offset, int lddx, T *y, int ldy, cl_mem dY, size_t dY_offset,
                     int lddy, cl_command_queue queue) {
     if (m <= 0 || n <= 0) return 0;
+    // The reads of each column's products go into y and x while the host
+    // works: an exception must not leave them queued.
+    const FinishOnThrow finish(queue);
     (void)lddx;
     (void)lddy;
     const T one = magma_one<T>(), zero = magma_scalar<T>(0.0), negOne = magma_neg_one<T>();
@@ -217,6 +220,7 @@ int magma_gebrd_hybrid(int m, int n, T *a, int lda, cl_mem dA, size_t dA_offset,
     }
     MagmaBuffer<T> dwork;
     if (dwork.allocate(lwkopt) != 0) return *info = kMagmaDeviceAllocFailed;
+    const FinishOnThrow finish(queue);
     const T one = magma_one<T>(), negOne = magma_neg_one<T>();
     auto A = [&](int r, int c) { return a + r + size_t(c) * size_t(lda); };
     auto dAt = [&](int r, int c) { return dA_offset + size_t(r) + size_t(c) * size_t(ldda); };

@@ -15,7 +15,9 @@ constexpr int magma_gebrd_block_size() {
 }
 constexpr int kMagmaGebrdCrossover = 128;
 
-// Q^H A P = B of the m x n host matrix a (leading dimension lda), upper
+// Q^H A P = B of the m x n host matrix a (leading dimension lda; the
+// allocation holds one column more, which the host library's complex
+// matrix-vector kernel reads past a reflector stored along a row), upper
 // bidiagonal for m >= n, lower otherwise, in the host library's layout (d,
 // e, tauq, taup and the reflectors in a). dA (dA_offset, ldda) holds the same
 // matrix on the device, or is given it first with upload; the trailing

@@ -30,22 +30,6 @@ void magma_extract_r_block(int ib, T *a, int lda, T *r) {
 
 namespace {
 
-// Finishes the queue when the routine leaves by an exception, before its
-// host work area is released: a transfer into or out of it may still be
-// queued.
-class FinishOnThrow {
-    cl_command_queue queue_;
-    const int exceptions_ = std::uncaught_exceptions();
-
-  public:
-    explicit FinishOnThrow(cl_command_queue queue) : queue_(queue) {}
-    ~FinishOnThrow() {
-        if (std::uncaught_exceptions() > exceptions_) clFinish(queue_);
-    }
-    FinishOnThrow(const FinishOnThrow &) = delete;
-    FinishOnThrow &operator=(const FinishOnThrow &) = delete;
-};
-
 // A block reflector with arguments the factorization chose itself.
 void checkUpdate(int result) {
     if (result != 0) QL_ERROR("The block reflector refused an argument", QL_ERR_INTERNAL);

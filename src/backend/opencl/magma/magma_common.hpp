@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <type_traits>
 
 namespace opencl {
@@ -109,6 +110,22 @@ class MagmaEvent {
         if (status != CL_SUCCESS) throw cl::Error(status, "clWaitForEvents");
         reset();
     }
+};
+
+// Finishes the queue when a routine leaves by an exception, before the host
+// memory of its transfers is released: a transfer into or out of it may
+// still be queued.
+class FinishOnThrow {
+    cl_command_queue queue_;
+    const int exceptions_ = std::uncaught_exceptions();
+
+  public:
+    explicit FinishOnThrow(cl_command_queue queue) : queue_(queue) {}
+    ~FinishOnThrow() {
+        if (std::uncaught_exceptions() > exceptions_) clFinish(queue_);
+    }
+    FinishOnThrow(const FinishOnThrow &) = delete;
+    FinishOnThrow &operator=(const FinishOnThrow &) = delete;
 };
 
 // A device work buffer of n elements (one when n is 0) on the active

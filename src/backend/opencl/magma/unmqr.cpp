@@ -40,8 +40,9 @@ int magma_unmqr_gpu(magma_side_t side, magma_trans_t trans, int m, int n, int k,
     const bool empty = m == 0 || n == 0 || k == 0;
 
     // The host block: the reflectors from ihost on, the rows (left) or
-    // columns (right) of C from ihost, and the host library's work.
-    const int ihost = k > nb ? ((k - nb - 1) / nb + 1) * nb : 0;
+    // columns (right) of C from ihost, and the host library's work (none
+    // for a refused panel width).
+    const int ihost = nb >= 1 && k > nb ? ((k - nb - 1) / nb + 1) * nb : 0;
     const int ib = k - ihost, mi = left ? m - ihost : m, ni = left ? n : n - ihost;
     const int nqi = left ? mi : ni;
     const char letter = notran ? 'N' : (magma_is_real<T>() ? 'T' : 'C');
