@@ -24,8 +24,8 @@ __constant__ __align__(16) unsigned char sFilter[kSepMaxLen * sizeof(cdouble)];
 // dims 1 and 3 (folded into x past the device limit). The block stages 16
 // lines of 16 + 2 (fLen - 1) signal elements along convDim.
 template <typename To, typename Ti, typename aT, int convDim, bool expand>
-__global__ void convolve2_separable(Param<To> out, CParam<Ti> signal, int fLen, int nBBS0, int nBBS1,
-                                    BlockGrid grid) {
+__global__ void convolve2_separable(Param<To> out, CParam<Ti> signal, int fLen, int nBBS0,
+                                    int nBBS1, BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     __shared__ Ti tile[kSepTile * kSepTileLen];
