@@ -194,13 +194,22 @@ void convolve_separable(Param out, const Param signal, const Param filter, int c
     opts.define("CONV_DIM", std::to_string(convDim))
         .define("FLEN", std::to_string(len))
         .define("LOCAL_MEM_SIZE", std::to_string(32 * (len + 7)));
+    Param taps = filter;
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        cl::Kernel lines = getKernel("convsep", {source}, "convolveLines", opts);
+        constexpr size_t group = 8;
+        launch(lines,
+               cl::NDRange(groupsOf(out.info.dims[1], group) * group,
+                           size_t(signal.info.dims[2] * signal.info.dims[3])),
+               cl::NDRange(group, 1), out, signal, *taps.data);
+        return;
+    }
     cl::Kernel kern = getKernel("convsep", {source}, "convolve", opts);
     const size_t local = 16;
     const size_t nBBS0 = groupsOf(out.info.dims[0], local),
                  nBBS1 = groupsOf(out.info.dims[1], local);
     const cl::NDRange global(nBBS0 * size_t(signal.info.dims[2]) * local,
                              nBBS1 * size_t(signal.info.dims[3]) * local);
-    Param taps = filter;
     launch(kern, global, cl::NDRange(local, local), out, signal, *taps.data, int(nBBS0),
            int(nBBS1));
 }
