@@ -47,6 +47,7 @@ __kernel void histogram(__global outType *d_dst, KParam oInfo, __global const in
     for (int i = lid; i < nbins; i += size) atomic_add(column + i, localMem[i]);
 }
 
+#ifdef CHUNK
 /* The same counts for a CPU device, which runs a work-group as a loop over
    its work-items and local atomics as calls: work-groups of one work-item,
    each counting CHUNK positions of its slice into its own local counters
@@ -80,3 +81,4 @@ __kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global co
     for (int i = 0; i < nbins; ++i)
         if (localMem[i]) atomic_add(column + i, localMem[i]);
 }
+#endif
