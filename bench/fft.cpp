@@ -2,10 +2,9 @@
 // through the library's in-place entry point, next to the plan library
 // called directly on the same data in the same run (FFTW3 planned with
 // FFTW_MEASURE beside qlcuda, whose host platform runs its transforms on
-// FFTW3; clFFT on the library's own queue beside qlopencl). Plans are made before the timing, so both
-// sides are measured with their plan cached. Built once per backend library;
-// the counter `library_per_direct` is the library's time over the direct
-// call's (at most 1.1 is the goal).
+// FFTW3; clFFT on the library's own queue beside qlopencl). Plans are made before the timing, so
+// both sides are measured with their plan cached. Built once per backend library; the counter
+// `library_per_direct` is the library's time over the direct call's (at most 1.1 is the goal).
 #include <quelor.h>
 #include "bench_util.hpp"
 
