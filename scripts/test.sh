@@ -99,6 +99,7 @@ RACE_TESTS="
   RaceInputs.ScanAndWhere
   RaceInputs.Convolve
   RaceInputs.Image
+  RaceInputs.Vision
 "
 race_stage() {
   dir=$LOGS/races

@@ -1,7 +1,7 @@
 // Small inputs that take the OpenCL reduction, index-reduction, scan and
 // sort kernels through their one- and two-pass paths along every dimension,
-// the convolution kernels through each of their shapes, and the image
-// kernels.
+// the convolution kernels through each of their shapes, the image kernels
+// and the matcher.
 // CI runs these tests once more under a data-race checker (the race stage
 // of scripts/test.sh), which sees the races of work-items that a missing
 // barrier leaves; here they check the results against host references.
@@ -382,5 +382,30 @@ TEST(RaceInputs, Image) {
                         ASSERT_EQ(z[size_t(w * w / 2)], m[at]) << x << ", " << y;
                     }
         }
+    }
+}
+
+// The matcher on more training vectors than one staged tile holds (a CPU
+// device reads them in place; other devices stage them behind barriers).
+TEST(RaceInputs, Vision) {
+    const dim_t len = 8, nq = 40, nt = 700;
+    std::vector<unsigned> q(size_t(len * nq)), t(size_t(len * nt));
+    for (size_t i = 0; i < q.size(); i++) q[i] = unsigned(i * 2654435761u);
+    for (size_t i = 0; i < t.size(); i++) t[i] = unsigned(i * 40503u + 17u) * 2246822519u;
+    Handle query = hostArray(q, {len, nq}), train = hostArray(t, {len, nt}), idx, dist;
+    ASSERT_EQ(QL_SUCCESS, ql_hamming_matcher(idx.out(), dist.out(), query, train, 0, 1))
+        << lastError();
+    const std::vector<unsigned> gotIdx = readBack<unsigned>(idx),
+                                gotDist = readBack<unsigned>(dist);
+    for (dim_t a = 0; a < nq; a++) {
+        unsigned best = ~0u, at = 0;
+        for (dim_t b = 0; b < nt; b++) {
+            unsigned d = 0;
+            for (dim_t k = 0; k < len; k++)
+                d += unsigned(__builtin_popcount(q[size_t(a * len + k)] ^ t[size_t(b * len + k)]));
+            if (d < best) best = d, at = unsigned(b);
+        }
+        ASSERT_EQ(at, gotIdx[size_t(a)]) << a;
+        ASSERT_EQ(best, gotDist[size_t(a)]) << a;
     }
 }
