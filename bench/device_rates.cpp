@@ -12,7 +12,10 @@
 //  - variance along dimensions 0 and 1 against the read reference, and
 //    against the library's own sum of the same data (var_to_sum).
 // Each prints the library's rate in bytes moved per second, the reference's
-// and their ratio (to_reference, 1 = as fast as the hand-written kernel).
+// and their ratio (to_reference, 1 = as fast as the hand-written kernel),
+// and the ratio against the plainest copy, one work-item per float4 of
+// 2^24 f32 read and written (to_plain_copy; 0.70 is the goal of the
+// cumulative sums and of where), timed in the same iterations.
 // Through qlcuda the benchmark reports nothing: the references are OpenCL.
 #include <quelor.h>
 #include "bench_util.hpp"
@@ -71,6 +74,11 @@ __kernel void copy4(__global const float4 *in, __global float4 *out, uint n4) {
     const size_t first = g * share, last = min((size_t)n4, first + share);
     for (size_t i = first; i < last; i++) out[i] = in[i];
 }
+/* The plainest copy: one work-item per float4. */
+__kernel void copy_plain(__global const float4 *in, __global float4 *out) {
+    const size_t g = get_global_id(0);
+    out[g] = in[g];
+}
 /* Reads n4 float4 values and writes m u32 values, both in contiguous shares. */
 __kernel void read_then_write(__global const float4 *in, __global uint *out, uint n4, uint m) {
     const size_t g = get_global_id(0), items = get_global_size(0);
@@ -92,7 +100,7 @@ enum class Traffic { read, readWrite, readThenWrite };
 class Reference {
   public:
     Reference(dim_t n, dim_t m, benchmark::State &state)
-        : cl_(kKernels, {"chunk_sum", "stride_sum", "copy4", "read_then_write"}),
+        : cl_(kKernels, {"chunk_sum", "stride_sum", "copy4", "read_then_write", "copy_plain"}),
           n4_(cl_uint(n / 4)),
           m_(cl_uint(m)) {
         if (cl_.ok()) {
@@ -117,6 +125,19 @@ class Reference {
                 return run(3, out_, true);
         }
         return 1;
+    }
+
+    // One plain copy of the n floats, waited for.
+    double plainCopy() {
+        if (!cl_.ok()) return 1;
+        const auto t0 = Clock::now();
+        cl_kernel kern = cl_.kernel(4);
+        clSetKernelArg(kern, 0, sizeof in_, &in_);
+        clSetKernelArg(kern, 1, sizeof out_, &out_);
+        const size_t items = n4_;
+        clEnqueueNDRangeKernel(cl_.queue(), kern, 1, nullptr, &items, nullptr, 0, nullptr, nullptr);
+        clFinish(cl_.queue());
+        return seconds(t0, Clock::now());
     }
 
   private:
@@ -145,9 +166,11 @@ void compare(benchmark::State &state, dim_t elements, dim_t outputs, Traffic tra
     Reference ref(elements, outputs, state);
     op();  // builds the programs
     ref.time(traffic);
-    double opSec = 0, refSec = 0;
+    ref.plainCopy();
+    double opSec = 0, refSec = 0, plainSec = 0;
     for (auto _ : state) {
         refSec += ref.time(traffic);
+        plainSec += ref.plainCopy();
         const auto t0 = Clock::now();
         op();
         opSec += seconds(t0, Clock::now());
@@ -156,6 +179,9 @@ void compare(benchmark::State &state, dim_t elements, dim_t outputs, Traffic tra
     state.counters["ql_GBps"] = total / opSec / 1e9;
     state.counters["reference_GBps"] = total / refSec / 1e9;
     state.counters["to_reference"] = refSec / opSec;
+    // The copy moves 8 bytes a float; op moves `bytes`.
+    const double copyBytes = double(elements) * 8;
+    state.counters["to_plain_copy"] = (bytes / opSec) / (copyBytes / plainSec);
 }
 
 void waitFor(ql_array out, benchmark::State &state) {

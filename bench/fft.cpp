@@ -1,11 +1,10 @@
 // A 2^22-point c64 transform and a 2048 x 2048 c32 two-dimensional transform
 // through the library's in-place entry point, next to the plan library
-// called directly on the same data in the same run (FFTW3 beside qlcuda,
-// whose host platform runs its transforms on FFTW3; clFFT on the library's
-// own queue beside qlopencl). Plans are made before the timing, so both
-// sides are measured with their plan cached. Built once per backend library;
-// the counter `library_per_direct` is the library's time over the direct
-// call's (at most 1.1 is the goal).
+// called directly on the same data in the same run (FFTW3 planned with
+// FFTW_MEASURE beside qlcuda, whose host platform runs its transforms on
+// FFTW3; clFFT on the library's own queue beside qlopencl). Plans are made before the timing, so
+// both sides are measured with their plan cached. Built once per backend library; the counter
+// `library_per_direct` is the library's time over the direct call's (at most 1.1 is the goal).
 #include <quelor.h>
 #include "bench_util.hpp"
 
@@ -67,14 +66,17 @@ class Direct {
 #else
     Direct(const Problem &p, ql_array) : p_(p), n_(size_t(p.d0 * p.d1)) {
         const int n[2] = {int(p.rank == 1 ? p.d0 : p.d1), int(p.d0)};
+        // Planned by measurement, which overwrites the data: filled after.
         if (p.isDouble) {
-            z_.assign(n_, std::complex<double>(1, 0));
+            z_.resize(n_);
             auto *z = reinterpret_cast<fftw_complex *>(z_.data());
-            zplan_ = fftw_plan_dft(p.rank, n, z, z, FFTW_FORWARD, FFTW_ESTIMATE);
+            zplan_ = fftw_plan_dft(p.rank, n, z, z, FFTW_FORWARD, FFTW_MEASURE);
+            z_.assign(n_, std::complex<double>(1, 0));
         } else {
-            c_.assign(n_, std::complex<float>(1, 0));
+            c_.resize(n_);
             auto *c = reinterpret_cast<fftwf_complex *>(c_.data());
-            cplan_ = fftwf_plan_dft(p.rank, n, c, c, FFTW_FORWARD, FFTW_ESTIMATE);
+            cplan_ = fftwf_plan_dft(p.rank, n, c, c, FFTW_FORWARD, FFTW_MEASURE);
+            c_.assign(n_, std::complex<float>(1, 0));
         }
     }
     ~Direct() {

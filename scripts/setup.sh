@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages Quelor builds and tests with. Safe to run again:
-# only packages that are missing are installed.
+# only packages that are missing are installed. With --bench it also installs
+# what only the benchmarks measure against (OpenCV, for
+# bench/image_reference.cpp); the libraries, the tests and CI never need it.
 set -eu
 
 # libclang-common-15-dev holds clang 15's sanitizer and libFuzzer runtimes,
@@ -16,6 +18,9 @@ PACKAGES="
   libopenblas-dev liblapacke-dev libfftw3-dev
   libfreeimage-dev
 "
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES="$PACKAGES libopencv-dev"
+fi
 
 missing=""
 for p in $PACKAGES; do

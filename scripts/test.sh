@@ -112,6 +112,7 @@ RACE_TESTS="
   RaceInputs.Features
   RaceInputs.Signal
   RaceInputs.Lu
+  RaceInputs.Vision
 "
 race_stage() {
   dir=$LOGS/races

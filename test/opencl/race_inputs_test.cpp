@@ -1,7 +1,7 @@
 // Small inputs that take the OpenCL reduction, index-reduction, scan and
 // sort kernels through their one- and two-pass paths along every dimension,
 // the convolution kernels through each of their shapes, the image kernels
-// and the connected-component labelling.
+// the matcher and the connected-component labelling.
 // CI runs these tests once more under a data-race checker (the race stage
 // of scripts/test.sh), which sees the races of work-items that a missing
 // barrier leaves; here they check the results against host references.
@@ -272,8 +272,8 @@ TEST(RaceInputs, Convolve) {
 
 // The image kernels on small images: the histogram's bins in local memory
 // over slices of two work-groups and a stack of two, the colour
-// conversions, and the geometric transforms, whose work-items write one
-// output pixel each.
+// conversions, the geometric transforms, whose work-items write one
+// output pixel each, the dilation by a full mask and the small medians.
 TEST(RaceInputs, Image) {
     const std::vector<dim_t> dims = {64, 70, 2};
     const dim_t plane = dims[0] * dims[1];
@@ -347,6 +347,68 @@ TEST(RaceInputs, Image) {
         ASSERT_EQ(QL_SUCCESS, ql_wrap(back.out(), cols, dims[0], dims[1], 8, 7, 8, 7, 0, 0, true))
             << lastError();
         EXPECT_EQ(in, readBack<float>(back));
+    }
+    {
+        SCOPED_TRACE("dilation by a full mask and small medians");
+        // The window of (x, y) at offset (i, j): edge pixels for the
+        // dilation, zeros for the median.
+        auto window = [&](dim_t k, dim_t x, dim_t y, int w, bool clampEdge) {
+            std::vector<float> v;
+            for (int j = -w / 2; j <= w / 2; j++)
+                for (int i = -w / 2; i <= w / 2; i++) {
+                    dim_t sx = x + i, sy = y + j;
+                    const bool out = sx < 0 || sy < 0 || sx >= dims[0] || sy >= dims[1];
+                    if (out && !clampEdge) {
+                        v.push_back(0.0f);
+                        continue;
+                    }
+                    sx = std::min(std::max(sx, dim_t(0)), dims[0] - 1);
+                    sy = std::min(std::max(sy, dim_t(0)), dims[1] - 1);
+                    v.push_back(in[size_t(k * plane + sy * dims[0] + sx)]);
+                }
+            return v;
+        };
+        for (const int w : {3, 5}) {
+            Handle ones = hostArray(std::vector<float>(size_t(w * w), 1.0f), {w, w}), grown, mid;
+            ASSERT_EQ(QL_SUCCESS, ql_dilate(grown.out(), a, ones)) << lastError();
+            ASSERT_EQ(QL_SUCCESS, ql_medfilt(mid.out(), a, w, w, QL_PAD_ZERO)) << lastError();
+            const std::vector<float> g = readBack<float>(grown), m = readBack<float>(mid);
+            for (dim_t k = 0; k < dims[2]; k++)
+                for (dim_t y = 0; y < dims[1]; y++)
+                    for (dim_t x = 0; x < dims[0]; x++) {
+                        const size_t at = size_t(k * plane + y * dims[0] + x);
+                        const std::vector<float> e = window(k, x, y, w, true);
+                        ASSERT_EQ(*std::max_element(e.begin(), e.end()), g[at]) << x << ", " << y;
+                        std::vector<float> z = window(k, x, y, w, false);
+                        std::nth_element(z.begin(), z.begin() + w * w / 2, z.end());
+                        ASSERT_EQ(z[size_t(w * w / 2)], m[at]) << x << ", " << y;
+                    }
+        }
+    }
+}
+
+// The matcher on more training vectors than one staged tile holds (a CPU
+// device reads them in place; other devices stage them behind barriers).
+TEST(RaceInputs, Vision) {
+    const dim_t len = 8, nq = 40, nt = 700;
+    std::vector<unsigned> q(size_t(len * nq)), t(size_t(len * nt));
+    for (size_t i = 0; i < q.size(); i++) q[i] = unsigned(i * 2654435761u);
+    for (size_t i = 0; i < t.size(); i++) t[i] = unsigned(i * 40503u + 17u) * 2246822519u;
+    Handle query = hostArray(q, {len, nq}), train = hostArray(t, {len, nt}), idx, dist;
+    ASSERT_EQ(QL_SUCCESS, ql_hamming_matcher(idx.out(), dist.out(), query, train, 0, 1))
+        << lastError();
+    const std::vector<unsigned> gotIdx = readBack<unsigned>(idx),
+                                gotDist = readBack<unsigned>(dist);
+    for (dim_t a = 0; a < nq; a++) {
+        unsigned best = ~0u, at = 0;
+        for (dim_t b = 0; b < nt; b++) {
+            unsigned d = 0;
+            for (dim_t k = 0; k < len; k++)
+                d += unsigned(__builtin_popcount(q[size_t(a * len + k)] ^ t[size_t(b * len + k)]));
+            if (d < best) best = d, at = unsigned(b);
+        }
+        ASSERT_EQ(at, gotIdx[size_t(a)]) << a;
+        ASSERT_EQ(best, gotDist[size_t(a)]) << a;
     }
 }
 

@@ -1,9 +1,17 @@
 // The FFT library of the stand-in over FFTW3. A plan keeps its layout; the
 // FFTW plans that carry it out are made on first execution, one per
-// direction and placement (in place or not), with FFTW_ESTIMATE, which
-// leaves the data alone while planning, and FFTW_UNALIGNED, so that later
-// executions may pass other addresses. An execution is stream work of the
-// plan's stream, checked and ordered like a kernel launch.
+// direction, placement (in place or not) and alignment, and run on the
+// execution's own pointers. Transforms of at least kMeasuredPoints points
+// are planned with FFTW_MEASURE, which times candidate algorithms, on
+// scratch arrays of the same layout (measuring overwrites its arrays); the
+// resulting wisdom is kept in a file of the machine's program store, so
+// that each shape is measured once per machine and later processes plan it
+// at once. Smaller transforms, where a measurement costs more than it
+// saves, are planned with FFTW_ESTIMATE. QL_CUDAHOST_FFT_PLANNING set to
+// "estimate" or "measure" chooses one way for every size;
+// QL_CUDAHOST_FFT_WISDOM names the store's folder ("0": no store). An
+// execution is stream work of the plan's stream, checked and ordered like a
+// kernel launch.
 #include <cufft.h>
 
 #include <cudahost/cufft_control.hpp>
@@ -11,9 +19,18 @@
 
 #include <fftw3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -99,11 +116,52 @@ Library &library() {
     return *lib;
 }
 
+// The smallest transform (points of one transform, the batch aside) that is
+// measured.
+constexpr long long kMeasuredPoints = 1 << 16;
+
+std::string environment(const char *name) {
+    const char *v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool measured(const Layout &l) {
+    const std::string set = environment("QL_CUDAHOST_FFT_PLANNING");
+    if (set == "estimate") return false;
+    if (set == "measure") return true;
+    long long points = 1;
+    for (int i = 0; i < l.rank; i++) points *= l.n[i];
+    return points >= kMeasuredPoints;
+}
+
+// The folder of the wisdom files, empty for none.
+std::string wisdomFolder() {
+    const std::string set = environment("QL_CUDAHOST_FFT_WISDOM");
+    if (set == "0") return "";
+    if (!set.empty()) return set;
+    const std::string xdg = environment("XDG_CACHE_HOME");
+    if (!xdg.empty() && xdg[0] == '/') return xdg + "/quelor/cuda-host-fft";
+    const std::string home = environment("HOME");
+    if (!home.empty() && home[0] == '/') return home + "/.cache/quelor/cuda-host-fft";
+    return "";
+}
+
+bool makeFolders(const std::string &path) {
+    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (at == std::string::npos) return true;
+    }
+}
+
 // Plans for data at FFTW's SIMD alignment may use its vector codelets;
 // others are made for unaligned data. Each execution takes the plan of its
 // pointers' kind, so every plan only ever sees data of the alignment it was
 // made for.
-unsigned flagsFor(bool aligned) { return aligned ? FFTW_ESTIMATE : FFTW_ESTIMATE | FFTW_UNALIGNED; }
+unsigned flagsFor(bool aligned, bool measure) {
+    const unsigned how = measure ? FFTW_MEASURE : FFTW_ESTIMATE;
+    return aligned ? how : how | FFTW_UNALIGNED;
+}
 
 template <typename R>
 struct Fftw;
@@ -112,6 +170,17 @@ template <>
 struct Fftw<float> {
     using Complex = fftwf_complex;
     static bool aligned(void *p) { return fftwf_alignment_of(static_cast<float *>(p)) == 0; }
+    static const char *wisdomName() { return "wisdom-f32"; }
+    static void *allocate(size_t bytes) { return fftwf_malloc(bytes); }
+    static void release(void *p) { fftwf_free(p); }
+    static void importWisdom(const char *file) { fftwf_import_wisdom_from_filename(file); }
+    static bool exportWisdom(const char *file) { return fftwf_export_wisdom_to_filename(file); }
+    static std::string wisdomText() {
+        char *text = fftwf_export_wisdom_to_string();
+        const std::string kept = text ? text : "";
+        std::free(text);
+        return kept;
+    }
     static void *c2c(const Layout &l, void *in, void *out, int sign, unsigned flags) {
         return fftwf_plan_many_dft(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
                                    l.idist, (Complex *)out, l.onembed, l.ostride, l.odist, sign,
@@ -141,6 +210,17 @@ template <>
 struct Fftw<double> {
     using Complex = fftw_complex;
     static bool aligned(void *p) { return fftw_alignment_of(static_cast<double *>(p)) == 0; }
+    static const char *wisdomName() { return "wisdom-f64"; }
+    static void *allocate(size_t bytes) { return fftw_malloc(bytes); }
+    static void release(void *p) { fftw_free(p); }
+    static void importWisdom(const char *file) { fftw_import_wisdom_from_filename(file); }
+    static bool exportWisdom(const char *file) { return fftw_export_wisdom_to_filename(file); }
+    static std::string wisdomText() {
+        char *text = fftw_export_wisdom_to_string();
+        const std::string kept = text ? text : "";
+        std::free(text);
+        return kept;
+    }
     static void *c2c(const Layout &l, void *in, void *out, int sign, unsigned flags) {
         return fftw_plan_many_dft(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
                                   l.idist, (Complex *)out, l.onembed, l.ostride, l.odist, sign,
@@ -175,6 +255,76 @@ struct Work {
     int sign;
 };
 
+// The wisdom of one precision: its file, read into the planner once per
+// process, and the text the file holds (used under the planner's lock).
+template <typename R>
+struct Wisdom {
+    std::string file;
+    std::string written;
+};
+
+template <typename R>
+Wisdom<R> &wisdom() {
+    static Wisdom<R> w = [] {
+        Wisdom<R> made;
+        const std::string folder = wisdomFolder();
+        if (folder.empty()) return made;
+        made.file = folder + "/" + Fftw<R>::wisdomName();
+        Fftw<R>::importWisdom(made.file.c_str());
+        made.written = Fftw<R>::wisdomText();
+        return made;
+    }();
+    return w;
+}
+
+// Keeps the planner's wisdom when a plan added to it: written whole beside
+// the file, then put in the file's place, so that a reader never sees half
+// of it.
+template <typename R>
+void keepWisdom(Wisdom<R> &w) {
+    if (w.file.empty()) return;
+    std::string now = Fftw<R>::wisdomText();
+    if (now == w.written || !makeFolders(w.file.substr(0, w.file.rfind('/')))) return;
+    const std::string temp = w.file + ".tmp." + std::to_string(getpid());
+    if (Fftw<R>::exportWisdom(temp.c_str()) && std::rename(temp.c_str(), w.file.c_str()) == 0) {
+        w.written = std::move(now);
+        return;
+    }
+    std::remove(temp.c_str());
+}
+
+template <typename R>
+void *makePlan(const Layout &l, void *in, void *out, int sign, unsigned flags) {
+    if (realInput(l.type)) return Fftw<R>::r2c(l, in, out, flags);
+    if (realOutput(l.type)) return Fftw<R>::c2r(l, in, out, flags);
+    return Fftw<R>::c2c(l, in, out, sign, flags);
+}
+
+// A measured plan, timed on scratch arrays of the layout's reach, at the
+// alignment of the execution's own (one element past FFTW's for unaligned
+// data) and in place when it is.
+template <typename R>
+void *measuredPlan(const Layout &l, bool inPlace, bool aligned, int sign) {
+    const size_t real = sizeof(R);
+    const size_t inBytes = reachBytes(l, l.inembed, l.istride, l.idist, realOutput(l.type),
+                                      realInput(l.type) ? real : 2 * real);
+    const size_t outBytes = reachBytes(l, l.onembed, l.ostride, l.odist, realInput(l.type),
+                                       realOutput(l.type) ? real : 2 * real);
+    const size_t shift = aligned ? 0 : real;
+    const size_t inSpace = (inPlace ? std::max(inBytes, outBytes) : inBytes) + shift;
+    char *inArea = static_cast<char *>(Fftw<R>::allocate(inSpace));
+    char *outArea = inPlace ? nullptr : static_cast<char *>(Fftw<R>::allocate(outBytes + shift));
+    void *plan = nullptr;
+    if (inArea && (inPlace || outArea)) {
+        void *in = inArea + shift;
+        void *out = inPlace ? in : outArea + shift;
+        plan = makePlan<R>(l, in, out, sign, flagsFor(aligned, true));
+    }
+    if (inArea) Fftw<R>::release(inArea);
+    if (outArea) Fftw<R>::release(outArea);
+    return plan;
+}
+
 template <typename R>
 void runWork(Work &w) {
     const Layout &l = w.layout;
@@ -189,13 +339,12 @@ void runWork(Work &w) {
             plan = found->second;
         } else {
             std::lock_guard<std::mutex> planner(plannerMutex());
-            const unsigned flags = flagsFor(aligned);
-            if (realInput(l.type))
-                plan = Fftw<R>::r2c(l, w.in, w.out, flags);
-            else if (realOutput(l.type))
-                plan = Fftw<R>::c2r(l, w.in, w.out, flags);
-            else
-                plan = Fftw<R>::c2c(l, w.in, w.out, w.sign, flags);
+            if (measured(l)) {
+                Wisdom<R> &known = wisdom<R>();
+                plan = measuredPlan<R>(l, inPlace, aligned, w.sign);
+                if (plan) keepWisdom<R>(known);
+            }
+            if (!plan) plan = makePlan<R>(l, w.in, w.out, w.sign, flagsFor(aligned, false));
             if (plan) w.executors->plans[key] = plan;
         }
     }

@@ -24,6 +24,15 @@ constexpr int MAX_MORPH3D_LEN = 7;
 template <typename T, bool isDilation>
 void morph(OutParam<T> out, InParam<T> in, InParam<T> mask, int windLen);
 
+// One pass of a window of windLen ones (odd, 3 to MAX_MORPH_LEN) along
+// dimension dim (0 or 1) of every image of in: each pixel becomes the
+// maximum (isDilation) or minimum of the windLen pixels centred on it along
+// dim, positions outside the image reading the nearest edge pixel. out is
+// dense, of in's dims. morph by a square mask of non-zero elements is this
+// pass along 0 followed by one along 1, with the same result.
+template <typename T, bool isDilation>
+void morphLine(OutParam<T> out, InParam<T> in, int windLen, int dim);
+
 // The same over volumes (dims 0 to 2; dim 3 a batch) with a dense cubic mask
 // of odd side windLen, 3 to MAX_MORPH3D_LEN.
 template <typename T, bool isDilation>

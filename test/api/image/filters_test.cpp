@@ -40,6 +40,11 @@ TYPED_TEST(FilterTyped, MedianMatchesTheHostLoop) {
     checkMedian<TypeParam>({3, 17, 1, 1}, 9, true, 2);
     checkMedian<TypeParam>({1, 5, 1, 1}, 15, true, 3);
     checkMedian<TypeParam>({2, 2, 1, 1}, 5, false, 4);
+    // The small windows' own paths: rows shorter than the window's border,
+    // a batch along dim 3 only.
+    checkMedian<TypeParam>({1, 7, 1, 1}, 5, true, 5);
+    checkMedian<TypeParam>({3, 40, 1, 1}, 5, false, 6);
+    checkMedian<TypeParam>({70, 3, 1, 2}, 3, false, 7);
 }
 
 template <typename T>

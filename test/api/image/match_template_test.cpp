@@ -94,6 +94,9 @@ TEST(MatchTemplate, EveryMeasureAndTypeAgainstTheHostReference) {
     // A template larger than the image; a 1 x n template.
     expectEveryMeasure<float>(5, 4, 1, 7, 6, 8);
     expectEveryMeasure<float>(6, 5, 1, 1, 3, 9);
+    // Rows long enough for windows that lie wholly inside them.
+    expectEveryMeasure<float>(75, 6, 2, 5, 3, 10);
+    expectEveryMeasure<unsigned char>(70, 5, 1, 3, 2, 11);
 }
 
 TEST(MatchTemplate, ABatchAlongDimensionsTwoAndThreeIsMatchedImageByImage) {

@@ -64,6 +64,39 @@ TYPED_TEST(MorphTyped, ImagesMatchTheHostLoop) {
     checkMorph<TypeParam>({1, 40, 1, 1}, 5, 2, 2);
 }
 
+TYPED_TEST(MorphTyped, FullSquareMasksMatchTheHostLoop) {
+    // Masks with every element non-zero (not all ones) run as two passes of
+    // one dimension: sides up to the largest, images narrower than the
+    // window along either dimension, batches along dims 2 and 3.
+    using B = Backend<TypeParam>;
+    struct Case {
+        Dims d;
+        dim_t w;
+    };
+    const Case cases[] = {{{37, 21, 2, 1}, 3},  {{37, 21, 1, 2}, 5}, {{64, 48, 1, 1}, 19},
+                          {{3, 40, 1, 1}, 7},   {{40, 2, 1, 1}, 9},  {{1, 1, 3, 1}, 5},
+                          {{130, 17, 1, 1}, 11}};
+    for (const Case &c : cases) {
+        const std::vector<TypeParam> values = imageValues<TypeParam>(count(c.d), int(c.w));
+        Handle in = imageOf(values, c.d);
+        std::vector<float> maskF(size_t(c.w * c.w));
+        for (size_t i = 0; i < maskF.size(); ++i) maskF[i] = float(1 + i % 3);
+        std::vector<double> maskValues;
+        for (const float m : maskF)
+            maskValues.push_back(std::is_same_v<TypeParam, Bool8> ? 1.0 : double(B(m)));
+        Handle mask = hostArray(maskF, {c.w, c.w});
+        for (const bool isDilation : {true, false}) {
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, (isDilation ? ql_dilate : ql_erode)(out.out(), in, mask))
+                << lastError();
+            const std::string what = std::string(isDilation ? "dilate" : "erode") +
+                                     " w=" + std::to_string(c.w) + " d0=" + std::to_string(c.d[0]);
+            expectSame(hostMorph(asBackend(values), c.d, maskValues, c.w, 2, isDilation),
+                       asBackend(readBack<TypeParam>(out)), what.c_str());
+        }
+    }
+}
+
 TYPED_TEST(MorphTyped, VolumesMatchTheHostLoop) {
     for (const dim_t w : {2, 3, 4, 5, 6, 7}) checkMorph<TypeParam>({11, 9, 10, 1}, w, 3, int(w));
     checkMorph<TypeParam>({9, 8, 5, 2}, 3, 3, 4);
@@ -112,6 +145,14 @@ TEST(Morph, ViewsAndPendingArraysAsInputAndMask) {
         Handle out;
         ASSERT_EQ(QL_SUCCESS, (isDilation ? ql_dilate : ql_erode)(out.out(), inView, maskView));
         expectSame(hostMorph(dense, d, mask, 5, 2, isDilation), readBack<float>(out), "views");
+    }
+    // A full mask over the strided view: the two passes read it in place.
+    Handle full = hostArray(std::vector<float>(25, 1.f), {5, 5});
+    for (const bool isDilation : {true, false}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, (isDilation ? ql_dilate : ql_erode)(out.out(), inView, full));
+        expectSame(hostMorph(dense, d, std::vector<double>(25, 1.0), 5, 2, isDilation),
+                   readBack<float>(out), "full mask over a view");
     }
     // Pending arrays: a constant image stays constant; a constant mask of
     // ones is the full window.

@@ -199,6 +199,35 @@ TEST(Convolve, TwoDimensionalFilterSizes) {
               ql_convolve3(out.out(), volume, wide, QL_CONV_DEFAULT, QL_CONV_SPATIAL));
 }
 
+// Filters that are the outer product of a column and a row, which the
+// libraries may run as two passes, in both modes and over a batch of
+// signals; one perturbed tap makes a filter of full rank again.
+TEST(Convolve, RankOneFilters) {
+    const std::vector<Dims> sizes = {{3, 3}, {5, 5}, {2, 4}, {4, 5}, {13, 13}, {17, 17}};
+    for (const Dims &f : sizes) {
+        const std::vector<float> col = tapValues<float>(size_t(f[0]), 1);
+        const std::vector<float> row = tapValues<float>(size_t(f[1]), 2);
+        std::vector<float> outer;
+        std::vector<double> outerD;
+        for (float r : row)
+            for (float c : col) {
+                outer.push_back(c * r);
+                outerD.push_back(double(c) * double(r));
+            }
+        const std::string what = std::to_string(f[0]) + " x " + std::to_string(f[1]);
+        for (const bool expand : {false, true}) {
+            checkConvolve<float, float>(signalValues<float>(37 * 29 * 2, 2), {37, 29, 2}, outer, f,
+                                        2, expand, what + (expand ? " expanded" : ""));
+            checkConvolve<double, double>(signalValues<double>(37 * 29, 3), {37, 29}, outerD, f, 2,
+                                          expand, what + " f64");
+        }
+        std::vector<float> perturbed = outer;
+        perturbed[1] += 0.25f;
+        checkConvolve<float, float>(signalValues<float>(37 * 29, 2), {37, 29}, perturbed, f, 2,
+                                    false, what + " perturbed");
+    }
+}
+
 // Views as signal and filter: a filter cut from a larger matrix convolves
 // with its own taps, a signal view is read in place; pending expressions.
 TEST(Convolve, ViewsAndPendingExpressions) {

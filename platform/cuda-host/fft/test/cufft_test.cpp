@@ -8,8 +8,15 @@
 #include <cudahost/control.hpp>
 #include <cudahost/cufft_control.hpp>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -104,6 +111,59 @@ TEST_F(CufftStandIn, OnePlanServesAlignedAndUnalignedData) {
     }
     EXPECT_EQ(cufftDestroy(plan), CUFFT_SUCCESS);
     cudaFree(data);
+}
+
+// Measured planning times its candidates on arrays of its own, so the data
+// of the first execution are transformed, not overwritten; the wisdom it
+// gathers is kept in the folder set, one file per precision.
+TEST_F(CufftStandIn, MeasuredPlansLeaveTheDataAndKeepTheirWisdom) {
+    char folder[] = "/tmp/cufft_wisdom_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string store = std::string(folder) + "/store";
+    setenv("QL_CUDAHOST_FFT_PLANNING", "measure", 1);
+    setenv("QL_CUDAHOST_FFT_WISDOM", store.c_str(), 1);
+    const int n = 64;
+    std::vector<float2> host(size_t(n + 1));
+    for (int i = 0; i <= n; i++) host[size_t(i)] = float2{float(i % 7), float(i % 3) - 1.f};
+    float2 *data = deviceCopy(host);
+    float2 *other = deviceCopy(host);
+    cufftHandle plan = 0;
+    int sizes[1] = {n};
+    ASSERT_EQ(cufftPlanMany(&plan, 1, sizes, nullptr, 1, n, nullptr, 1, n, CUFFT_C2C, 1),
+              CUFFT_SUCCESS);
+    struct Case {
+        int offset;
+        bool inPlace;
+    };
+    for (const Case c : {Case{0, true}, Case{1, true}, Case{0, false}}) {
+        ASSERT_EQ(
+            cudaMemcpy(data, host.data(), host.size() * sizeof(float2), cudaMemcpyHostToDevice),
+            cudaSuccess);
+        float2 *out = c.inPlace ? data + c.offset : other;
+        ASSERT_EQ(cufftExecC2C(plan, data + c.offset, out, CUFFT_FORWARD), CUFFT_SUCCESS);
+        const std::vector<float2> got = hostCopy(out, size_t(n));
+        std::vector<cd> x(n);
+        for (int i = 0; i < n; i++)
+            x[size_t(i)] = cd(host[size_t(i + c.offset)].x, host[size_t(i + c.offset)].y);
+        const std::vector<cd> y = dft(x, -1);
+        for (int i = 0; i < n; i++) {
+            EXPECT_NEAR(got[size_t(i)].x, y[size_t(i)].real(), 1e-3) << c.offset << " " << i;
+            EXPECT_NEAR(got[size_t(i)].y, y[size_t(i)].imag(), 1e-3) << c.offset << " " << i;
+        }
+    }
+    EXPECT_EQ(cufftDestroy(plan), CUFFT_SUCCESS);
+    cudaFree(data);
+    cudaFree(other);
+    unsetenv("QL_CUDAHOST_FFT_PLANNING");
+    unsetenv("QL_CUDAHOST_FFT_WISDOM");
+    const std::string file = store + "/wisdom-f32";
+    std::ifstream kept(file);
+    const std::string text((std::istreambuf_iterator<char>(kept)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("fftw"), std::string::npos) << file;
+    std::remove(file.c_str());
+    rmdir(store.c_str());
+    rmdir(folder);
 }
 
 // A real-to-complex then complex-to-real round trip in double of a 6 x 4

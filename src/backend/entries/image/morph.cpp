@@ -8,6 +8,9 @@
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 
+#include <algorithm>
+#include <vector>
+
 namespace QL_BACKEND {
 
 namespace {
@@ -24,6 +27,16 @@ Array<T> kernelMask(const Array<T> &mask, const int rank) {
     return padArray<T, T>(mask, dims, T(0), 1.0);
 }
 
+// Whether every element of the dense mask selects its neighbour, so that the
+// window is a full square and the morphology two one-dimensional passes.
+// The mask is small (at most 19 x 19): it is read on the host.
+template <typename T>
+bool selectsAll(const Array<T> &mask) {
+    std::vector<T> values(static_cast<size_t>(mask.elements()));
+    copyData(values.data(), mask);
+    return std::all_of(values.begin(), values.end(), [](T v) { return !(v == T(0)); });
+}
+
 }  // namespace
 
 template <typename T, bool isDilation>
@@ -37,6 +50,12 @@ Array<T> morph(const Array<T> &in, const Array<T> &mask) {
     m.eval();
     m = kernelMask(m, 2);
     const int windLen = static_cast<int>(m.dims()[0]);
+    if (selectsAll(m)) {
+        Array<T> rows = emptyArray<T>(in.dims());
+        kernel::morphLine<T, isDilation>(rows, in, windLen, 0);
+        kernel::morphLine<T, isDilation>(out, rows, windLen, 1);
+        return out;
+    }
     kernel::morph<T, isDilation>(out, in, m, windLen);
     return out;
 }

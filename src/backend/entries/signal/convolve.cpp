@@ -10,6 +10,11 @@
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
 namespace QL_BACKEND {
 
 namespace {
@@ -23,6 +28,30 @@ Array<T> denseFilter(const Array<T> &filter) {
     return copyArray<T>(filter);
 }
 
+// The column and row whose outer product is the f0 x f1 filter g (column
+// major), when g is one within a few roundings of its largest tap; else
+// false. A filter with a NaN or an infinity is never taken.
+template <typename A>
+bool rankOneFactors(const std::vector<A> &g, dim_t f0, dim_t f1, std::vector<A> &col,
+                    std::vector<A> &row) {
+    size_t pivot = 0;
+    for (size_t k = 1; k < g.size(); ++k)
+        if (std::abs(g[k]) > std::abs(g[pivot])) pivot = k;
+    const A top = g[pivot];
+    if (!(std::abs(top) > A(0))) return false;
+    const dim_t p = dim_t(pivot) % f0, q = dim_t(pivot) / f0;
+    col.resize(size_t(f0));
+    row.resize(size_t(f1));
+    for (dim_t i = 0; i < f0; ++i) col[size_t(i)] = g[size_t(i + q * f0)];
+    for (dim_t j = 0; j < f1; ++j) row[size_t(j)] = g[size_t(p + j * f0)] / top;
+    const A tolerance = A(8) * std::numeric_limits<A>::epsilon() * std::abs(top);
+    for (dim_t j = 0; j < f1; ++j)
+        for (dim_t i = 0; i < f0; ++i)
+            if (!(std::abs(g[size_t(i + j * f0)] - col[size_t(i)] * row[size_t(j)]) <= tolerance))
+                return false;
+    return true;
+}
+
 }  // namespace
 
 template <typename T, typename accT>
@@ -31,6 +60,22 @@ Array<T> convolve(const Array<T> &signal, const Array<accT> &filter, ConvolveBat
     const ql::dim4 fdims = filter.dims();
     if (!convplan::spatialFilterFits(baseDim, fdims, sizeof(T)))
         QL_SUPPORT_ERROR(kernel::convolveBackendName());
+    // One floating filter of rank one over a plane is two passes of its
+    // factors: f0 + f1 taps a pixel instead of f0 f1. Integer signals keep
+    // the one pass, whose single rounding makes them exact; sizes that some
+    // library's one pass refuses stay refused.
+    if constexpr (std::is_floating_point<T>::value) {
+        const bool single = kind == CONVOLVE_BATCH_NONE || kind == CONVOLVE_BATCH_SIGNAL;
+        if (baseDim == 2 && single && fdims[0] > 1 && fdims[1] > 1 &&
+            convplan::fixedSize2d(fdims[0], fdims[1])) {
+            std::vector<accT> taps(static_cast<size_t>(fdims.elements())), col, row;
+            copyData(taps.data(), filter);
+            if (rankOneFactors(taps, fdims[0], fdims[1], col, row))
+                return convolve2<T, accT>(
+                    signal, arrayFromHostData<accT>(ql::dim4(fdims[0], 1, 1, 1), col.data()),
+                    arrayFromHostData<accT>(ql::dim4(fdims[1], 1, 1, 1), row.data()), expand);
+        }
+    }
     Array<T> out = emptyArray<T>(convplan::outputDims(baseDim, expand, kind, signal.dims(), fdims));
     const Array<accT> dense = denseFilter(filter);
     const InParam<accT> filterParam = dense;

@@ -2,7 +2,8 @@
 // type, border mode and odd window side 3 to 15. Each block stages its 16 x
 // 16 pixels and a halo of w / 2 in shared memory; each thread then selects
 // its window's median from the tile by ranking order-preserving unsigned
-// keys of the values, so that no thread keeps an array of its own.
+// keys of the values, so that no thread keeps an array of its own; the 3 x 3
+// and 5 x 5 windows sort their few keys by a selection network instead.
 #include <image/medfilt.hpp>
 #include <image/morph_types.hpp>
 #include <tables/instances.hpp>
@@ -10,6 +11,14 @@
 #include <kernel/launch.hpp>
 #include <kernel/unroll.hpp>
 #include <tables/type_table.hpp>
+
+#define QL_MEDIAN_EXCHANGE(a, b)                \
+    {                                           \
+        const auto lo_ = (b) < (a) ? (b) : (a); \
+        (b) = (b) < (a) ? (a) : (b);            \
+        (a) = lo_;                              \
+    }
+#include <image/median_network_rules.h>
 
 namespace cuda {
 namespace kernel {
@@ -104,7 +113,19 @@ __global__ void __launch_bounds__(kMedBlock *kMedBlock)
     const T *win = tile + threadIdx.x + threadIdx.y * tileLen;
     int rank = (w * w - 1) / 2;
     K result = 0;
-    if (w * w <= Key::bits) {
+    if constexpr (w <= 5) {
+        // The small windows by a selection network of the keys.
+        K p[w * w];
+#pragma unroll
+        for (int j = 0; j < w; ++j)
+#pragma unroll
+            for (int i = 0; i < w; ++i) p[i + j * w] = Key::of(win[i + j * tileLen]);
+        if constexpr (w == 3)
+            QL_MEDIAN9(p);
+        else
+            QL_MEDIAN25(p);
+        result = p[rank];
+    } else if (w * w <= Key::bits) {
         // Few cells: the cell whose count of smaller cells is at most rank and
         // whose count of smaller and equal ones is above it.
         QL_NO_UNROLL

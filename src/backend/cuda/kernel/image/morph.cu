@@ -71,7 +71,38 @@ void launchMorph(Param<T> out, CParam<T> in) {
                 geometry.grid);
 }
 
+constexpr int kLineBlock = 256;
+
+// One pass of a window of ones along dimension dim: grid x walks dim 0,
+// grid y dim 1, grid z the images of dims 2 and 3; out is dense.
+template <typename T, bool isDilation>
+__global__ void morphLineKernel(Param<T> out, CParam<T> in, int windLen, int dim, BlockGrid grid) {
+    const BlockIndex block = foldedBlock(grid);
+    if (!block.inside) return;
+    const dim_t x = dim_t(block.x) * blockDim.x + threadIdx.x, y = block.y;
+    const dim_t d0 = in.dims[0], d1 = in.dims[1];
+    if (x >= d0) return;
+    const dim_t b2 = block.z % in.dims[2], b3 = block.z / in.dims[2];
+    const T *src = in.pointer + b2 * in.strides[2] + b3 * in.strides[3];
+    const dim_t s0 = in.strides[0], s1 = in.strides[1];
+    const int h = windLen / 2;
+    T acc = src[x * s0 + y * s1];
+    for (int k = -h; k <= h; ++k) {
+        const dim_t at =
+            dim == 0 ? clampIndex(x + k, d0) * s0 + y * s1 : x * s0 + clampIndex(y + k, d1) * s1;
+        acc = MorphOp<T, isDilation>::apply(acc, src[at]);
+    }
+    out.pointer[x + y * out.strides[1] + dim_t(block.z) * out.strides[2]] = acc;
+}
+
 }  // namespace
+
+template <typename T, bool isDilation>
+void morphLine(Param<T> out, CParam<T> in, int windLen, int dim) {
+    const LaunchGeometry geometry = blocksOver(dim3(kLineBlock), divUp(in.dims[0], kLineBlock),
+                                               in.dims[1], in.dims[2] * in.dims[3]);
+    QL_CUDA_RUN((morphLineKernel<T, isDilation>), geometry, out, in, windLen, dim, geometry.grid);
+}
 
 template <typename T, bool isDilation>
 void morph(Param<T> out, CParam<T> in, CParam<T> mask, int windLen) {
@@ -120,6 +151,8 @@ const char *morph3dSizeText() { return "Upto 7x7x7 kernels are only supported in
 
 QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, true)
 QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, false)
+QL_INSTANCES_THEN(morphLine, QL_MORPH_TYPES, true)
+QL_INSTANCES_THEN(morphLine, QL_MORPH_TYPES, false)
 
 }  // namespace kernel
 }  // namespace cuda

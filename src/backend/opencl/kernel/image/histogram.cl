@@ -46,3 +46,39 @@ __kernel void histogram(__global outType *d_dst, KParam oInfo, __global const in
     __global outType *column = d_dst + oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3];
     for (int i = lid; i < nbins; i += size) atomic_add(column + i, localMem[i]);
 }
+
+#ifdef CHUNK
+/* The same counts for a CPU device, which runs a work-group as a loop over
+   its work-items and local atomics as calls: work-groups of one work-item,
+   each counting CHUNK positions of its slice into its own local counters
+   with plain increments before adding them into the slice's column. */
+__kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global const inType *d_src,
+                              KParam iInfo, __local outType *localMem, int len, int nbins,
+                              float minval, float maxval, int nChunks) {
+    const int b2 = get_group_id(0) / nChunks;
+    const int b3 = get_group_id(1);
+    const int chunk = get_group_id(0) - b2 * nChunks;
+    const int start = chunk * CHUNK;
+    const int end = min(start + CHUNK, len);
+    for (int i = 0; i < nbins; ++i) localMem[i] = 0;
+    __global const inType *base =
+        d_src + iInfo.offset + b2 * iInfo.strides[2] + b3 * iInfo.strides[3];
+    const float step = (maxval - minval) / (float)nbins;
+    for (int p = start; p < end; ++p) {
+#ifdef IS_LINEAR
+        const dim_t at = p;
+#else
+        const dim_t at = (p % iInfo.dims[0]) + (p / iInfo.dims[0]) * iInfo.strides[1];
+#endif
+#ifdef USE_DOUBLE
+        const int bin = ql_hist_bin((base[at] - (double)minval) / (double)step, nbins);
+#else
+        const int bin = ql_hist_bin(((float)base[at] - minval) / step, nbins);
+#endif
+        ++localMem[bin];
+    }
+    __global outType *column = d_dst + oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3];
+    for (int i = 0; i < nbins; ++i)
+        if (localMem[i]) atomic_add(column + i, localMem[i]);
+}
+#endif

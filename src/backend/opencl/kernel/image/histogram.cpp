@@ -7,6 +7,7 @@
 #include <kernel/generators.hpp>
 #include <kernel/image/image_sources.hpp>
 #include <kernel/launch.hpp>
+#include <platform.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 
@@ -35,6 +36,17 @@ void histogram(Param out, const Param in, const int nbins, const float minval, c
     const dim_t perGroup = dim_t(HIST_THREADS) * THRD_LOAD;
     if (len > 2147483647 - perGroup)
         QL_ERROR("Histogram slices hold fewer than 2^31 elements", QL_ERR_INVALID_SIZE);
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        constexpr int chunk = 1 << 16;
+        opts.define("CHUNK", std::to_string(chunk));
+        cl::Kernel chunks =
+            getKernel("histogram", {imageRulesSource(), source}, "histogramChunks", opts);
+        const size_t nChunks = groupsOf(len, size_t(chunk));
+        launch(chunks, cl::NDRange(nChunks * d[2], d[3]), cl::NDRange(1, 1), out, in,
+               cl::Local(size_t(nbins) * sizeof(unsigned)), static_cast<int>(len), nbins, minval,
+               maxval, static_cast<int>(nChunks));
+        return;
+    }
     const size_t nBBS = groupsOf(len, size_t(perGroup));
     cl::Kernel kern = getKernel("histogram", {imageRulesSource(), source}, "histogram", opts);
     launch(kern, cl::NDRange(nBBS * HIST_THREADS * d[2], d[3]), cl::NDRange(HIST_THREADS, 1), out,

@@ -5,6 +5,7 @@
 #include <kernel/generators.hpp>
 #include <kernel/image/image_sources.hpp>
 #include <kernel/launch.hpp>
+#include <platform.hpp>
 
 namespace opencl {
 
@@ -24,8 +25,11 @@ void hsv2rgb_convert(Param out, const Param in) {
     if (isDoubleType<T>()) opts.define("USE_DOUBLE");
     cl::Kernel kern = getKernel("hsv_rgb", {imageRulesSource(), source}, "convert", opts);
     const dim_t *d = in.info.dims;
-    const size_t nBBS = groupsOf(d[0], 16);
-    launch(kern, cl::NDRange(nBBS * 16 * d[3], groupsOf(d[1], 16) * 16), cl::NDRange(16, 16), out,
+    // A CPU device pays for each work-group: fewer, longer ones there.
+    const bool cpu = activeDeviceType() == CL_DEVICE_TYPE_CPU;
+    const size_t l0 = cpu ? 256 : 16, l1 = cpu ? 4 : 16;
+    const size_t nBBS = groupsOf(d[0], l0);
+    launch(kern, cl::NDRange(nBBS * l0 * d[3], groupsOf(d[1], l1) * l1), cl::NDRange(l0, l1), out,
            in, static_cast<int>(nBBS));
 }
 

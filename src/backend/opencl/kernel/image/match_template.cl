@@ -47,3 +47,73 @@ __kernel void matchTemplate(__global outType *out, KParam oInfo, __global const 
     out[oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3] + gy * oInfo.strides[1] + gx] =
         disparity;
 }
+
+#ifdef MTYPE
+/* The same map for a CPU device, which runs a work-group as a loop over its
+   work-items: one work-item per output row gy (axis 0) of slice b (axis 1),
+   in runs of RUN outputs whose sums gather the terms in the order above, so
+   every output gets the same sum; the measure MTYPE is a build option and
+   runs whose windows lie inside the image skip the bounds tests, so that
+   the loop over a run vectorises. */
+#define RUN 32
+__kernel void matchRows(__global outType *out, KParam oInfo, __global const inType *sData,
+                        KParam sInfo, __global const inType *tData, KParam tInfo, int needMean) {
+    const dim_t gy = get_global_id(0), b = get_global_id(1);
+    const dim_t sDim0 = sInfo.dims[0], sDim1 = sInfo.dims[1];
+    if (gy >= sDim1) return;
+    const dim_t b2 = b % sInfo.dims[2], b3 = b / sInfo.dims[2];
+    const dim_t tDim0 = tInfo.dims[0], tDim1 = tInfo.dims[1];
+    const dim_t s0 = sInfo.strides[0], s1 = sInfo.strides[1];
+    const dim_t t0 = tInfo.strides[0], t1 = tInfo.strides[1];
+    __global const inType *s = sData + sInfo.offset + b2 * sInfo.strides[2] + b3 * sInfo.strides[3];
+    __global const inType *t = tData + tInfo.offset;
+    __global outType *o =
+        out + oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3] + gy * oInfo.strides[1];
+    const outType area = (outType)(tDim0 * tDim1);
+    outType tMean = 0;
+    if (needMean) {
+        for (dim_t j = 0; j < tDim1; ++j)
+            for (dim_t i = 0; i < tDim0; ++i) tMean += (outType)t[i * t0 + j * t1];
+        tMean /= area;
+    }
+    const bool rowsInside = gy + tDim1 <= sDim1;
+    for (dim_t x0 = 0; x0 < sDim0; x0 += RUN) {
+        const bool inside = rowsInside && x0 + RUN - 1 + tDim0 <= sDim0;
+        outType wMean[RUN], r[RUN], acc[RUN];
+        for (int k = 0; k < RUN; ++k) {
+            wMean[k] = 0;
+            acc[k] = 0;
+        }
+        if (needMean) {
+            for (dim_t j = 0; j < tDim1; ++j)
+                for (dim_t i = 0; i < tDim0; ++i)
+                    for (int k = 0; k < RUN; ++k)
+                        if (x0 + k + i < sDim0 && gy + j < sDim1)
+                            wMean[k] += (outType)s[(x0 + k + i) * s0 + (gy + j) * s1];
+            for (int k = 0; k < RUN; ++k) wMean[k] /= area;
+        }
+        for (int k = 0; k < RUN; ++k) r[k] = needMean ? wMean[k] / tMean : (outType)0;
+        for (dim_t j = 0; j < tDim1; ++j) {
+            __global const inType *line = s + (gy + j) * s1;
+            const bool row = gy + j < sDim1;
+            for (dim_t i = 0; i < tDim0; ++i) {
+                const outType tv = (outType)t[i * t0 + j * t1];
+                __global const inType *at = line + (x0 + i) * s0;
+                if (inside) {
+                    for (int k = 0; k < RUN; ++k)
+                        acc[k] +=
+                            ql_match_term(MTYPE, (outType)at[k * s0], tv, wMean[k], tMean, r[k]);
+                } else {
+                    for (int k = 0; k < RUN; ++k) {
+                        const outType sv =
+                            row && x0 + k + i < sDim0 ? (outType)at[k * s0] : (outType)0;
+                        acc[k] += ql_match_term(MTYPE, sv, tv, wMean[k], tMean, r[k]);
+                    }
+                }
+            }
+        }
+        const int m = (int)min((dim_t)RUN, sDim0 - x0);
+        for (int k = 0; k < m; ++k) o[x0 + k] = acc[k];
+    }
+}
+#endif

@@ -6,8 +6,10 @@
 #include <kernel/generators.hpp>
 #include <kernel/image/image_sources.hpp>
 #include <kernel/launch.hpp>
+#include <platform.hpp>
 #include <tables/type_table.hpp>
 
+#include <string>
 #include <type_traits>
 
 namespace opencl {
@@ -27,9 +29,19 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
     BuildOptions opts;
     opts.define("inType", typeName<inType>()).define("outType", typeName<outType>());
     if (isDoubleType<outType>()) opts.define("USE_DOUBLE");
+    const dim_t *d = sImg.info.dims;
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        // A CPU device: one row per work-item, the measure built in.
+        opts.define("MTYPE", std::to_string(mType));
+        cl::Kernel rows =
+            getKernel("match_template", {imageRulesSource(), source}, "matchRows", opts);
+        constexpr size_t group = 4;
+        launch(rows, cl::NDRange(groupsOf(d[1], group) * group, size_t(d[2] * d[3])),
+               cl::NDRange(group, 1), out, sImg, tImg, needMean ? 1 : 0);
+        return;
+    }
     cl::Kernel kern =
         getKernel("match_template", {imageRulesSource(), source}, "matchTemplate", opts);
-    const dim_t *d = sImg.info.dims;
     const size_t nBBS0 = groupsOf(d[0], 16), nBBS1 = groupsOf(d[1], 16);
     launch(kern, cl::NDRange(nBBS0 * 16 * d[2], nBBS1 * 16 * d[3]), cl::NDRange(16, 16), out, sImg,
            tImg, mType, needMean ? 1 : 0, static_cast<int>(nBBS0), static_cast<int>(nBBS1));

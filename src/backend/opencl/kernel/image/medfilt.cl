@@ -104,3 +104,80 @@ __kernel void medfilt(__global T *out, KParam oInfo, __global const T *in, KPara
     out[oInfo.offset + gx * oInfo.strides[0] + gy * oInfo.strides[1] + b2 * oInfo.strides[2] +
         b3 * oInfo.strides[3]] = valueOf(result);
 }
+
+#ifdef W
+/* The median of a W x W window (3 or 5, a build option) by the selection
+   network of the embedded rules, reading the window straight from the
+   image: no local tile and no barrier. The same keys, hence the same
+   results, as medfilt. */
+#define QL_MEDIAN_EXCHANGE(a, b) \
+    {                            \
+        const K lo_ = min(a, b); \
+        (b) = max(a, b);         \
+        (a) = lo_;               \
+    }
+
+/* The median at column x of the window whose rows start at rows[j] (keep[j]
+   0 for a row outside the image, read as zeros); edge says that columns
+   can fall outside the image, else x lies W / 2 or more inside it. */
+__attribute__((always_inline)) T medianAt(__global const T *const *rows, const bool *keep, long x,
+                                          long d0, long s0, bool edge) {
+    K p[W * W];
+#pragma unroll
+    for (int i = 0; i < W; ++i) {
+        const long sx = edge ? borderIndex(x + i - W / 2, d0) : x + i - W / 2;
+#pragma unroll
+        for (int j = 0; j < W; ++j)
+            p[i + j * W] = keyOf((keep[j] && sx >= 0) ? rows[j][sx * s0] : (T)0);
+    }
+#if W == 3
+    QL_MEDIAN9(p);
+#else
+    QL_MEDIAN25(p);
+#endif
+    return valueOf(p[(W * W) / 2]);
+}
+
+/* Row y (axis 1) of the window rows around it in image b (axis 2). */
+void windowRows(__global const T **rows, bool *keep, __global const T *in, KParam iInfo, long y,
+                long b) {
+    const long b2 = b % iInfo.dims[2], b3 = b / iInfo.dims[2];
+    in += iInfo.offset + b2 * iInfo.strides[2] + b3 * iInfo.strides[3];
+    for (int j = 0; j < W; ++j) {
+        const long sy = borderIndex(y + j - W / 2, iInfo.dims[1]);
+        keep[j] = sy >= 0;
+        rows[j] = in + (sy < 0 ? 0 : sy) * iInfo.strides[1];
+    }
+}
+
+/* One work-item per pixel (axes 0 and 1, axis 2 the images of dims 2 and
+   3), for a GPU. */
+__kernel void medfiltNet(__global T *out, KParam oInfo, __global const T *in, KParam iInfo) {
+    const long x = get_global_id(0), y = get_global_id(1), b = get_global_id(2);
+    const long d0 = iInfo.dims[0];
+    if (x >= d0 || y >= iInfo.dims[1]) return;
+    __global const T *rows[W];
+    bool keep[W];
+    windowRows(rows, keep, in, iInfo, y, b);
+    const bool edge = x < W / 2 || x >= d0 - W / 2;
+    out[oInfo.offset + x + y * oInfo.strides[1] + b * oInfo.strides[2]] =
+        medianAt(rows, keep, x, d0, iInfo.strides[0], edge);
+}
+
+/* One work-item per row (axis 0, axis 1 the images), for a CPU device,
+   which runs a work-group as a loop over its work-items: the loop over the
+   inner columns of a row reads no border and vectorises. */
+__kernel void medfiltNetRows(__global T *out, KParam oInfo, __global const T *in, KParam iInfo) {
+    const long y = get_global_id(0), b = get_global_id(1);
+    const long d0 = iInfo.dims[0], s0 = iInfo.strides[0];
+    if (y >= iInfo.dims[1]) return;
+    __global const T *rows[W];
+    bool keep[W];
+    windowRows(rows, keep, in, iInfo, y, b);
+    __global T *o = out + oInfo.offset + y * oInfo.strides[1] + b * oInfo.strides[2];
+    const long lo = min((long)(W / 2), d0), hi = max(lo, d0 - W / 2);
+    for (long x = 0; x < lo; ++x) o[x] = medianAt(rows, keep, x, d0, s0, true);
+    for (long x = lo; x < hi; ++x) o[x] = medianAt(rows, keep, x, d0, s0, false);
+    for (long x = hi; x < d0; ++x) o[x] = medianAt(rows, keep, x, d0, s0, true);
+}
+#endif

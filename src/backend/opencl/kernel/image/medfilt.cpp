@@ -6,6 +6,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <platform.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 
@@ -17,6 +18,8 @@ namespace opencl {
 namespace kernel_src {
 extern const char medfilt_cl[];
 extern const size_t medfilt_cl_len;
+extern const char median_network_rules_h[];
+extern const size_t median_network_rules_h_len;
 }  // namespace kernel_src
 
 namespace kernel {
@@ -36,8 +39,26 @@ void medfilt(Param out, const Param in, int w) {
         .define("IS_FLOAT", std::is_same<T, float>::value ? "1" : "0")
         .define("IS_SIGNED", std::is_signed<T>::value ? "1" : "0")
         .define("PAD_SYM", pad == QL_PAD_SYM ? "1" : "0");
-    cl::Kernel kern = getKernel("medfilt", {source}, "medfilt", opts);
     const dim_t *d = in.info.dims;
+    if (w <= 5) {
+        // The small windows by a selection network.
+        static const ProgramSource network{kernel_src::median_network_rules_h,
+                                           kernel_src::median_network_rules_h_len};
+        opts.define("W", std::to_string(w));
+        if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+            cl::Kernel rows = getKernel("medfilt", {network, source}, "medfiltNetRows", opts);
+            constexpr size_t rowGroup = 8;
+            launch(rows, cl::NDRange(groupsOf(d[1], rowGroup) * rowGroup, size_t(d[2] * d[3])),
+                   cl::NDRange(rowGroup, 1), out, in);
+            return;
+        }
+        cl::Kernel net = getKernel("medfilt", {network, source}, "medfiltNet", opts);
+        constexpr size_t line = 64;
+        launch(net, cl::NDRange(groupsOf(d[0], line) * line, size_t(d[1]), size_t(d[2] * d[3])),
+               cl::NDRange(line, 1, 1), out, in);
+        return;
+    }
+    cl::Kernel kern = getKernel("medfilt", {source}, "medfilt", opts);
     constexpr size_t group = 16;
     const size_t nBBS0 = groupsOf(d[0], group), nBBS1 = groupsOf(d[1], group);
     const size_t tile = group + 2 * size_t(w / 2);

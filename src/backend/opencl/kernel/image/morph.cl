@@ -98,3 +98,61 @@ __kernel void morph3d(__global T *out, KParam oInfo, __global const T *in, KPara
     out[oInfo.offset + gx * oInfo.strides[0] + gy * oInfo.strides[1] + gz * oInfo.strides[2] +
         b3 * oInfo.strides[3]] = acc;
 }
+
+/* One pass of a window of ones along dimension dim (0 or 1) of every image:
+   each pixel becomes the maximum or minimum of the windLen pixels centred
+   on it along that dimension, positions outside the image reading the
+   nearest edge pixel. A square mask of non-zero elements is this pass
+   along dimension 0 followed by one along dimension 1: the two clamped
+   coordinates are independent, so folding the folds of the rows is folding
+   the window. One work-item per pixel; axis 2 walks the images of dims 2 and
+   3; out is dense. */
+__kernel void morphLine(__global T *out, KParam oInfo, __global const T *in, KParam iInfo,
+                        int windLen, int dim) {
+    const long x = get_global_id(0), y = get_global_id(1);
+    const long d0 = iInfo.dims[0], d1 = iInfo.dims[1];
+    if (x >= d0 || y >= d1) return;
+    const long b = get_global_id(2);
+    const long b2 = b % iInfo.dims[2], b3 = b / iInfo.dims[2];
+    in += iInfo.offset + b2 * iInfo.strides[2] + b3 * iInfo.strides[3];
+    const long s0 = iInfo.strides[0], s1 = iInfo.strides[1];
+    const int h = windLen / 2;
+    T acc = in[x * s0 + y * s1];
+    if (dim == 0) {
+        for (int k = -h; k <= h; ++k) acc = MORPH_OP(acc, in[clampIndex(x + k, d0) * s0 + y * s1]);
+    } else {
+        for (int k = -h; k <= h; ++k) acc = MORPH_OP(acc, in[x * s0 + clampIndex(y + k, d1) * s1]);
+    }
+    out[oInfo.offset + x + y * oInfo.strides[1] + b * oInfo.strides[2]] = acc;
+}
+
+/* The same pass for a CPU device, which runs a work-group as a loop over its
+   work-items: one work-item per output row y (axis 0) of image b (axis 1)
+   folds whole rows, one window offset at a time, so that the loop over a
+   row is plain and vectorises; only the offsets that reach past an edge of
+   dimension 0 read the edge pixel for the positions beyond it. */
+__kernel void morphRows(__global T *out, KParam oInfo, __global const T *in, KParam iInfo,
+                        int windLen, int dim) {
+    const long y = get_global_id(0), d0 = iInfo.dims[0], d1 = iInfo.dims[1];
+    if (y >= d1) return;
+    const long b = get_global_id(1);
+    const long b2 = b % iInfo.dims[2], b3 = b / iInfo.dims[2];
+    in += iInfo.offset + b2 * iInfo.strides[2] + b3 * iInfo.strides[3];
+    __global T *o = out + oInfo.offset + y * oInfo.strides[1] + b * oInfo.strides[2];
+    const long s0 = iInfo.strides[0], s1 = iInfo.strides[1];
+    const int h = windLen / 2;
+    __global const T *row = in + y * s1;
+    for (long x = 0; x < d0; ++x) o[x] = row[x * s0];
+    for (int k = -h; k <= h; ++k) {
+        if (dim == 0) {
+            const long lo = min(d0, (long)max(0, -k)), hi = max(lo, d0 - max(0, k));
+            for (long x = lo; x < hi; ++x) o[x] = MORPH_OP(o[x], row[(x + k) * s0]);
+            const T first = row[0], last = row[(d0 - 1) * s0];
+            for (long x = 0; x < lo; ++x) o[x] = MORPH_OP(o[x], first);
+            for (long x = hi; x < d0; ++x) o[x] = MORPH_OP(o[x], last);
+        } else {
+            __global const T *src = in + clampIndex(y + k, d1) * s1;
+            for (long x = 0; x < d0; ++x) o[x] = MORPH_OP(o[x], src[x * s0]);
+        }
+    }
+}

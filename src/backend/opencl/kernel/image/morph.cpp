@@ -6,6 +6,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <platform.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 
@@ -50,6 +51,23 @@ void morph(Param out, const Param in, const Param mask, int windLen) {
 }
 
 template <typename T, bool isDilation>
+void morphLine(Param out, const Param in, int windLen, int dim) {
+    static const ProgramSource source{kernel_src::morph_cl, kernel_src::morph_cl_len};
+    const dim_t *d = in.info.dims;
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        cl::Kernel rows = getKernel("morph", {source}, "morphRows", morphOptions<T, isDilation>());
+        constexpr size_t rowGroup = 8;
+        launch(rows, cl::NDRange(groupsOf(d[1], rowGroup) * rowGroup, size_t(d[2] * d[3])),
+               cl::NDRange(rowGroup, 1), out, in, windLen, dim);
+        return;
+    }
+    cl::Kernel kern = getKernel("morph", {source}, "morphLine", morphOptions<T, isDilation>());
+    constexpr size_t group = 64;
+    launch(kern, cl::NDRange(groupsOf(d[0], group) * group, size_t(d[1]), size_t(d[2] * d[3])),
+           cl::NDRange(group, 1, 1), out, in, windLen, dim);
+}
+
+template <typename T, bool isDilation>
 void morph3d(Param out, const Param in, const Param mask, int windLen) {
     if (windLen < 3 || windLen > MAX_MORPH3D_LEN || windLen % 2 == 0)
         QL_ERROR("Volume morphology windows have an odd length of 3 to 7", QL_ERR_INVALID_SIZE);
@@ -81,6 +99,8 @@ const char *morph3dSizeText() {
 
 QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, true)
 QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, false)
+QL_INSTANCES_THEN(morphLine, QL_MORPH_TYPES, true)
+QL_INSTANCES_THEN(morphLine, QL_MORPH_TYPES, false)
 QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, true)
 QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, false)
 

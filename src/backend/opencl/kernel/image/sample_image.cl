@@ -5,15 +5,17 @@
  * the rule INTERP names (NEAREST, BILINEAR, LOWER); zero outside. T is the
  * element type, VT that of weighted samples and sums, WT that of weights;
  * CONV the saturating conversion of a blend back to T's range (empty for
- * real and complex floating types).
+ * real and complex floating types). Always inlined: a call per pixel keeps a
+ * CPU device from running neighbouring work-items as vector lanes.
  */
 #define NEAREST 0
 #define BILINEAR 2
 #define LOWER 4
 #define STORE(v) ((T)CONV(v))
 
-void sample_pixel(__global T *optr, KParam out, __global const T *iptr, KParam in, const float *m,
-                  int x, int y, int n, int perspective) {
+__attribute__((always_inline)) void sample_pixel(__global T *optr, KParam out,
+                                                 __global const T *iptr, KParam in, const float *m,
+                                                 int x, int y, int n, int perspective) {
     const ql_point p = ql_map_position(m, perspective, x, y);
     const long o = (long)y * out.strides[1] + x;
 #if INTERP == BILINEAR

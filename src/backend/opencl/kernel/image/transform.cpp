@@ -8,6 +8,7 @@
 #include <image/transform_plan.hpp>
 #include <kernel/generators.hpp>
 #include <kernel/image/image_programs.hpp>
+#include <platform.hpp>
 #include <tables/type_table.hpp>
 
 namespace opencl {
@@ -27,6 +28,16 @@ namespace {
 
 constexpr size_t kTile = 16;
 
+// The work-group of the per-pixel kernels: kTile x kTile on a GPU; on a CPU
+// device, which pays for each work-group more than for its work-items,
+// longer rows of fewer groups.
+struct Tile {
+    size_t x, y;
+};
+Tile pixelTile() {
+    return activeDeviceType() == CL_DEVICE_TYPE_CPU ? Tile{256, 4} : Tile{kTile, kTile};
+}
+
 struct tmat_t {
     cl_float tmat[6];
 };
@@ -43,12 +54,13 @@ void resize(Param out, const Param in, const ql_interp_type method) {
     checkMethod(method);
     static const ProgramSource source{kernel_src::resize_cl, kernel_src::resize_cl_len};
     const dim_t *od = out.info.dims, *id = in.info.dims;
-    const size_t b0 = groupsOf(od[0], kTile), b1 = groupsOf(od[1], kTile);
+    const Tile tile = pixelTile();
+    const size_t b0 = groupsOf(od[0], tile.x), b1 = groupsOf(od[1], tile.y);
     const float xf = float(id[0]) / float(od[0]);
     const float yf = float(id[1]) / float(od[1]);
     cl::Kernel kern = getKernel("resize", {samplingDefsSource(), samplingRulesSource(), source},
                                 "resize_kernel", blendOptions<T>(method));
-    launch(kern, cl::NDRange(kTile * b0 * id[2], kTile * b1 * id[3]), cl::NDRange(kTile, kTile),
+    launch(kern, cl::NDRange(tile.x * b0 * id[2], tile.y * b1 * id[3]), cl::NDRange(tile.x, tile.y),
            out, in, static_cast<int>(b0), static_cast<int>(b1), xf, yf);
 }
 
@@ -59,14 +71,15 @@ void rotate(Param out, const Param in, const float *matrix, const ql_interp_type
     tmat_t t;
     for (int i = 0; i < 6; ++i) t.tmat[i] = matrix[i];
     const dim_t *od = out.info.dims, *id = in.info.dims;
-    const size_t bx = groupsOf(od[0], kTile), by = groupsOf(od[1], kTile);
+    const Tile tile = pixelTile();
+    const size_t bx = groupsOf(od[0], tile.x), by = groupsOf(od[1], tile.y);
     const int nimages = static_cast<int>(common::imagesPerSet(id[2]));
     const size_t sets = static_cast<size_t>(common::imageSets(id[2]));
     cl::Kernel kern = getKernel(
         "rotate", {samplingDefsSource(), samplingRulesSource(), sampleImageSource(), source},
         "rotate_kernel", blendOptions<T>(method));
-    launch(kern, cl::NDRange(kTile * bx * sets, kTile * by * id[3]), cl::NDRange(kTile, kTile), out,
-           in, t, nimages, static_cast<int>(bx), static_cast<int>(by));
+    launch(kern, cl::NDRange(tile.x * bx * sets, tile.y * by * id[3]), cl::NDRange(tile.x, tile.y),
+           out, in, t, nimages, static_cast<int>(bx), static_cast<int>(by));
 }
 
 template <typename T>
@@ -81,14 +94,15 @@ void transform(Param out, const Param in, const Param tf, const dim_t ntransform
         .define("PERSPECTIVE", perspective ? "1" : "0")
         .define("TRANSF_LEN", std::to_string(common::transformLength(perspective)));
     const dim_t *od = out.info.dims, *id = in.info.dims;
-    const size_t bx = groupsOf(od[0], kTile);
+    const Tile tile = pixelTile();
+    const size_t bx = groupsOf(od[0], tile.x);
     const int nimages = static_cast<int>(common::imagesPerSet(id[2]));
     const size_t sets = static_cast<size_t>(common::imageSets(id[2]));
-    const size_t rows = groupsOf(od[1] * ntransforms, kTile) * kTile;
+    const size_t rows = groupsOf(od[1] * ntransforms, tile.y) * tile.y;
     cl::Kernel kern = getKernel(
         "transform", {samplingDefsSource(), samplingRulesSource(), sampleImageSource(), source},
         "transform_kernel", opts);
-    launch(kern, cl::NDRange(kTile * bx * sets, rows), cl::NDRange(kTile, kTile), out, in, tf,
+    launch(kern, cl::NDRange(tile.x * bx * sets, rows), cl::NDRange(tile.x, tile.y), out, in, tf,
            nimages, static_cast<int>(ntransforms), static_cast<int>(bx));
 }
 

@@ -103,6 +103,55 @@ __kernel void convolve(__global T *out, KParam oInfo, __global const T *signal, 
         dst[gy * oInfo.strides[1] + gx] = STORE(accum);
     }
 }
+
+/* The same for a CPU device, which runs a work-group as a loop over its
+   work-items: one work-item per output row gy (axis 0) of slice (b0, b1)
+   (axes 1 and 2), in runs of RUN outputs summed tap by tap in the order
+   above, so that each output gets the same sum and the loop over a run
+   vectorises. Runs whose reads all lie inside the signal skip the bounds
+   tests. */
+#define RUN 64
+__kernel void convolveLines(__global T *out, KParam oInfo, __global const T *signal, KParam sInfo,
+                            __constant const accType *impulse, KParam fInfo, int ostep2, int ostep3,
+                            int sstep2, int sstep3) {
+    const dim_t gy = get_global_id(0);
+    if (gy >= oInfo.dims[1]) return;
+    const dim_t b0 = get_global_id(1), b1 = get_global_id(2);
+    __global T *dst = out + (b0 + ostep2) * oInfo.strides[2] + (b1 + ostep3) * oInfo.strides[3] +
+                      gy * oInfo.strides[1];
+    __global const T *src =
+        signal + sInfo.offset + (b0 + sstep2) * sInfo.strides[2] + (b1 + sstep3) * sInfo.strides[3];
+    const dim_t s0 = sInfo.strides[0], s1 = sInfo.strides[1];
+    const dim_t d0 = sInfo.dims[0], d1 = sInfo.dims[1], n0 = oInfo.dims[0];
+    const int shift0 = EXPAND ? 0 : FLEN0 >> 1, shift1 = EXPAND ? 0 : FLEN1 >> 1;
+    const bool rowsInside = gy + shift1 - (FLEN1 - 1) >= 0 && gy + shift1 < d1;
+    for (dim_t x0 = 0; x0 < n0; x0 += RUN) {
+        accType acc[RUN];
+        for (int k = 0; k < RUN; k++) acc[k] = (accType)(0);
+        const bool inside = rowsInside && x0 + shift0 - (FLEN0 - 1) >= 0 && x0 + RUN + shift0 <= d0;
+        for (int fj = 0; fj < FLEN1; fj++) {
+            const dim_t j = gy + shift1 - fj;
+            const bool row = j >= 0 && j < d1;
+            __global const T *line = src + (row ? j : 0) * s1;
+            for (int fi = 0; fi < FLEN0; fi++) {
+                const accType tap = impulse[fj * FLEN0 + fi];
+                const dim_t at = x0 + shift0 - fi;
+                if (inside) {
+                    for (int k = 0; k < RUN; k++)
+                        acc[k] = addTap(acc[k], tap, CONVERT_ACC(line[(at + k) * s0]));
+                } else {
+                    for (int k = 0; k < RUN; k++) {
+                        const dim_t i = at + k;
+                        const T v = (row && i >= 0 && i < d0) ? line[i * s0] : (T)(0);
+                        acc[k] = addTap(acc[k], tap, CONVERT_ACC(v));
+                    }
+                }
+            }
+        }
+        const int m = (int)min((dim_t)RUN, n0 - x0);
+        for (int k = 0; k < m; k++) dst[x0 + k] = STORE(acc[k]);
+    }
+}
 #endif
 
 #if BASE_DIM == 3

@@ -132,6 +132,17 @@ void convolve2d(Param out, const Param signal, const Param filter, ConvolveBatch
         .define("FLEN0", std::to_string(f0))
         .define("FLEN1", std::to_string(f1))
         .define("C_SIZE", std::to_string(4 * (f0 + 7) * (f1 + 7)));
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        cl::Kernel lines = getKernel("convolve", {source}, "convolveLines", opts);
+        constexpr size_t group = 8;
+        const cl::NDRange rows(groupsOf(out.info.dims[1], group) * group, batchesOf(out, 2, kind),
+                               batchesOf(out, 3, kind));
+        forEachSlice<aT>(filter, kind, 2, [&](const Slice &s) {
+            launch(lines, rows, cl::NDRange(group, 1, 1), out, signal, *s.taps.data, s.taps.info,
+                   s.o[1], s.o[2], s.s[1], s.s[2]);
+        });
+        return;
+    }
     cl::Kernel kern = getKernel("convolve", {source}, "convolve", opts);
     const size_t local = 16;
     const size_t nBBS0 = groupsOf(out.info.dims[0], local),
@@ -193,13 +204,22 @@ void convolve_separable(Param out, const Param signal, const Param filter, int c
     opts.define("CONV_DIM", std::to_string(convDim))
         .define("FLEN", std::to_string(len))
         .define("LOCAL_MEM_SIZE", std::to_string(32 * (len + 7)));
+    Param taps = filter;
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        cl::Kernel lines = getKernel("convsep", {source}, "convolveLines", opts);
+        constexpr size_t group = 8;
+        launch(lines,
+               cl::NDRange(groupsOf(out.info.dims[1], group) * group,
+                           size_t(signal.info.dims[2] * signal.info.dims[3])),
+               cl::NDRange(group, 1), out, signal, *taps.data);
+        return;
+    }
     cl::Kernel kern = getKernel("convsep", {source}, "convolve", opts);
     const size_t local = 16;
     const size_t nBBS0 = groupsOf(out.info.dims[0], local),
                  nBBS1 = groupsOf(out.info.dims[1], local);
     const cl::NDRange global(nBBS0 * size_t(signal.info.dims[2]) * local,
                              nBBS1 * size_t(signal.info.dims[3]) * local);
-    Param taps = filter;
     launch(kern, global, cl::NDRange(local, local), out, signal, *taps.data, int(nBBS0),
            int(nBBS1));
 }

@@ -86,6 +86,55 @@ __kernel void locate_features(__global const T *in, KParam iInfo, __global float
     score[j * d0 + i] = result;
 }
 
+/* Whether the 16 circle classes of mask (bit k for position k) hold
+   ARC_LENGTH consecutive positions, across position 15 to 0 included. */
+inline int has_arc(unsigned mask) {
+    const unsigned twice = mask | (mask << 16);
+    /* Bit k of run8: positions k to k + 7 all set; two runs of 8 that
+       start ARC_LENGTH - 8 (1 to 8) apart cover ARC_LENGTH positions. */
+    unsigned run8 = twice & (twice >> 1);
+    run8 &= run8 >> 2;
+    run8 &= run8 >> 4;
+    return (run8 & (run8 >> (ARC_LENGTH - 8))) != 0;
+}
+
+/* locate_features for a CPU device, which runs a work-group as a loop over
+   its work-items: one work-item per row, reading the circle straight from
+   the image, with the segment test as masks of the brighter and darker
+   positions instead of early exits, so that the loop along the row has no
+   branch and vectorises. A run of ARC_LENGTH brighter (darker) positions is
+   what the windowed sums above find, and the score sums the same terms in
+   the same order, so the scores are the same. */
+__kernel void locate_rows(__global const T *in, KParam iInfo, __global float *score, float thr,
+                          unsigned edge) {
+    const unsigned d0 = (unsigned)iInfo.dims[0], d1 = (unsigned)iInfo.dims[1];
+    const unsigned j = get_global_id(0) + edge;
+    if (j >= d1 - edge) return;
+    __global const T *row = in + iInfo.offset + (long)j * d0;
+    __global float *scores = score + (long)j * d0;
+    long offset[16];
+    for (int k = 0; k < 16; ++k) offset[k] = circle_i(k) + circle_j(k) * (long)d0;
+    const long last = (long)d0 - edge;
+    for (long i = edge; i < last; ++i) {
+        __global const T *at = row + i;
+        const float p = (float)at[0];
+        unsigned bright = 0, dark = 0;
+        float s_bright = 0.0f, s_dark = 0.0f;
+#pragma unroll
+        for (int k = 0; k < 16; ++k) {
+            const float v = (float)at[offset[k]];
+            const float w = fabs(v - p) - thr;
+            const int b = v >= p + thr, d = v <= p - thr;
+            bright |= (unsigned)b << k;
+            dark |= (unsigned)d << k;
+            s_bright += b ? w : 0.0f;
+            s_dark += d ? w : 0.0f;
+        }
+        const int corner = has_arc(bright) || has_arc(dark);
+        scores[i] = corner ? (s_bright < s_dark ? s_dark : s_bright) : 0.0f;
+    }
+}
+
 __kernel void non_max_counts(__global unsigned *d_counts, __global unsigned *d_offsets,
                              __global unsigned *d_total, __global float *flags,
                              __global const float *score, KParam iInfo, unsigned edge) {
@@ -160,4 +209,62 @@ __kernel void get_features(__global float *x_out, __global float *y_out, __globa
             score_out[id] = v;
         }
     }
+}
+
+/* non_max_counts and get_features for a CPU device: one work-item per 64 x 64
+   tile (axes 0 and 1) walks the tile's pixels itself, row by row, with no
+   local memory or barrier; a tile's corners take its slots in that order
+   (the order within a tile is no promise of either form). */
+__kernel void non_max_counts_tiles(__global unsigned *d_counts, __global unsigned *d_offsets,
+                                   __global unsigned *d_total, __global float *flags,
+                                   __global const float *score, KParam iInfo, unsigned edge) {
+    const unsigned d0 = (unsigned)iInfo.dims[0], d1 = (unsigned)iInfo.dims[1];
+    const unsigned tx = get_global_id(0), ty = get_global_id(1);
+    unsigned count = 0;
+    for (unsigned j = ty * 64; j < min(ty * 64 + 64, d1); ++j)
+        for (unsigned i = tx * 64; i < min(tx * 64 + 64, d0); ++i) {
+            if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
+            const float v = score[j * d0 + i];
+            if (v == 0.0f) {
+#if NONMAX
+                flags[j * d0 + i] = 0.0f;
+#endif
+                continue;
+            }
+#if NONMAX
+            const float top = ql_neighbour_max(score, d0, i, j);
+            const float kept = v > top ? v : 0.0f;
+            flags[j * d0 + i] = kept;
+            if (kept != 0.0f) ++count;
+#else
+            ++count;
+#endif
+        }
+    const unsigned first = count > 0 ? atomic_add(d_total, count) : 0u;
+    const unsigned bid = ty * get_global_size(0) + tx;
+    d_counts[bid] = count;
+    d_offsets[bid] = first;
+}
+
+__kernel void get_features_tiles(__global float *x_out, __global float *y_out,
+                                 __global float *score_out, __global const float *flags,
+                                 __global const unsigned *d_counts,
+                                 __global const unsigned *d_offsets, KParam iInfo, unsigned total,
+                                 unsigned edge) {
+    const unsigned d0 = (unsigned)iInfo.dims[0], d1 = (unsigned)iInfo.dims[1];
+    const unsigned tx = get_global_id(0), ty = get_global_id(1);
+    const unsigned bid = ty * get_global_size(0) + tx;
+    if (d_counts[bid] == 0) return;
+    unsigned id = d_offsets[bid];
+    const unsigned end = min(id + d_counts[bid], total);
+    for (unsigned j = ty * 64; j < min(ty * 64 + 64, d1) && id < end; ++j)
+        for (unsigned i = tx * 64; i < min(tx * 64 + 64, d0) && id < end; ++i) {
+            if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
+            const float v = flags[j * d0 + i];
+            if (v == 0.0f) continue;
+            x_out[id] = (float)j;
+            y_out[id] = (float)i;
+            score_out[id] = v;
+            ++id;
+        }
 }

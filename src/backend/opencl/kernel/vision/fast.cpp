@@ -57,11 +57,20 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
     const cl_mem flags = nonMax ? flagMap->mem() : scores.mem();
 
     constexpr size_t group = 16;
-    launch(locate,
-           cl::NDRange(groupsOf(d0 - 2 * dim_t(edge), group) * group,
-                       groupsOf(d1 - 2 * dim_t(edge), group) * group),
-           cl::NDRange(group, group), in, scores.mem(), thr, edge,
-           cl::Local(size_t(group + 6) * (group + 6) * sizeof(T)));
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        // A CPU device runs local memory and barriers as loops over the
+        // work-items: the segment test by rows instead.
+        cl::Kernel rows = threadKernel(program, "locate_rows");
+        constexpr size_t rowGroup = 8;
+        launch(rows, cl::NDRange(groupsOf(d1 - 2 * dim_t(edge), rowGroup) * rowGroup),
+               cl::NDRange(rowGroup), in, scores.mem(), thr, edge);
+    } else {
+        launch(locate,
+               cl::NDRange(groupsOf(d0 - 2 * dim_t(edge), group) * group,
+                           groupsOf(d1 - 2 * dim_t(edge), group) * group),
+               cl::NDRange(group, group), in, scores.mem(), thr, edge,
+               cl::Local(size_t(group + 6) * (group + 6) * sizeof(T)));
+    }
 
     const size_t tilesX = groupsOf(d0, 64), tilesY = groupsOf(d1, 64);
     const cl::NDRange tileGlobal(tilesX * 32, tilesY * 8), tileLocal(32, 8);
@@ -71,7 +80,15 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
     QL_CL_GUARD(
         activeQueue().enqueueWriteBuffer(*total.buffer, CL_TRUE, 0, sizeof(unsigned), &found));
     Param image = in;
-    launch(counts, tileGlobal, tileLocal, tileCounts.mem(), tileOffsets.mem(), total.mem(), flags,
+    const bool cpu = activeDeviceType() == CL_DEVICE_TYPE_CPU;
+    // On a CPU device one work-item walks each tile.
+    if (cpu) {
+        counts = threadKernel(program, "non_max_counts_tiles");
+        gather = threadKernel(program, "get_features_tiles");
+    }
+    const cl::NDRange global = cpu ? cl::NDRange(tilesX, tilesY) : tileGlobal;
+    const cl::NDRange local = cpu ? cl::NDRange(1, 1) : tileLocal;
+    launch(counts, global, local, tileCounts.mem(), tileOffsets.mem(), total.mem(), flags,
            scores.mem(), image.info, edge);
     QL_CL_GUARD(
         activeQueue().enqueueReadBuffer(*total.buffer, CL_TRUE, 0, sizeof(unsigned), &found));
@@ -82,8 +99,8 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
                  ys = emptyArray<float>(ql::dim4(dim_t(count), 1, 1, 1)),
                  ss = emptyArray<float>(ql::dim4(dim_t(count), 1, 1, 1));
     const Param px = xs, py = ys, ps = ss;
-    launch(gather, tileGlobal, tileLocal, (*px.data)(), (*py.data)(), (*ps.data)(), flags,
-           tileCounts.mem(), tileOffsets.mem(), image.info, count, edge);
+    launch(gather, global, local, (*px.data)(), (*py.data)(), (*ps.data)(), flags, tileCounts.mem(),
+           tileOffsets.mem(), image.info, count, edge);
     x = xs;
     y = ys;
     score = ss;

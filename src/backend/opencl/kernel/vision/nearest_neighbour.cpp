@@ -26,7 +26,8 @@ namespace kernel {
 
 namespace {
 
-constexpr unsigned kThreads = 256;  // queries per work-group
+constexpr unsigned kThreads = 256;    // queries per work-group
+constexpr unsigned kCpuThreads = 16;  // the same on a CPU device
 
 template <typename To>
 std::string largestText() {
@@ -63,10 +64,16 @@ void nearestNeighbour(Param idx, Param dist, Param sums, const Param query, cons
     // The program declares no local variables of its own, so the device's
     // whole local memory is left for the tile.
     const MatchTile t = matchTile(deviceAt(-1).getInfo<CL_DEVICE_LOCAL_MEM_SIZE>(), len, sizeof(T));
-    const size_t groups = (size_t(nquery) + kThreads - 1) / kThreads;
+    // A CPU device reads the training set through its caches, so nothing is
+    // staged there, and it runs each work-group on one core: small groups,
+    // so that a thousand queries keep every core busy.
+    const bool cpu = activeDeviceType() == CL_DEVICE_TYPE_CPU;
+    const bool staged = t.staged && !cpu;
+    const size_t threads = cpu ? kCpuThreads : kThreads;
+    const size_t groups = (size_t(nquery) + threads - 1) / threads;
     // A local argument takes at least one element, staged or not.
-    launch(kern, cl::NDRange(groups * kThreads), cl::NDRange(kThreads), idx, dist, sums, query,
-           train, nDist, t.tile, t.staged ? 1 : 0, cl::Local(t.staged ? t.bytes : sizeof(T)));
+    launch(kern, cl::NDRange(groups * threads), cl::NDRange(threads), idx, dist, sums, query, train,
+           nDist, t.tile, staged ? 1 : 0, cl::Local(staged ? t.bytes : sizeof(T)));
 }
 
 #define QL_INSTANTIATE_NEAREST_(A, B) QL_INSTANCE(nearestNeighbour, TypeOf<A>, TypeOf<B>)

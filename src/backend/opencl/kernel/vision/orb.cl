@@ -84,6 +84,55 @@ __kernel void harris_response(__global float *score, KParam sInfo, __global cons
     }
 }
 
+/* The tree of lane_sum over the 16 parts of one work-item. */
+inline float parts_sum(float *t) {
+    for (int s = LANES / 2; s > 0; s >>= 1)
+        for (int l = 0; l < s; ++l) t[l] += t[l + s];
+    return t[0];
+}
+
+/* harris_response for a CPU device, which runs barriers as loops over the
+   work-items: one work-item per feature keeps the 16 lanes' parts itself,
+   each gathering the same terms in the same order, and adds them by the
+   same tree, so the responses are the same. */
+__kernel void harris_response_items(__global float *score, KParam sInfo, __global const float *xs,
+                                    KParam xInfo, __global const float *ys, KParam yInfo, uint n,
+                                    __global const T *image, KParam iInfo, uint block, float k,
+                                    uint patch) {
+    const uint f = get_global_id(0);
+    if (f >= n) return;
+    float sxx[LANES], syy[LANES], sxy[LANES];
+    for (int l = 0; l < LANES; ++l) sxx[l] = syy[l] = sxy[l] = 0.0f;
+    const uint x = pixel_index(xs[xInfo.offset + f]);
+    const uint y = pixel_index(ys[yInfo.offset + f]);
+    const uint r = half_diagonal(2.0f * floor((float)patch * 0.5f) + 1.0f);
+    const bool scored = inside(x, y, r, iInfo);
+    if (scored) {
+        const long d0 = iInfo.dims[0];
+        __global const T *data = image + iInfo.offset;
+        const int h = (int)(block / 2);
+        for (uint p = 0; p < block * block; ++p) {
+            const int l = (int)(p % LANES);
+            const long c = (long)x + (int)(p / block) - h;
+            const long rr = (long)y + (int)(p % block) - h;
+            const float ix = (float)(data[(c + 1) * d0 + rr] - data[(c - 1) * d0 + rr]);
+            const float iy = (float)(data[c * d0 + rr + 1] - data[c * d0 + rr - 1]);
+            sxx[l] = fma(ix, ix, sxx[l]);
+            syy[l] = fma(iy, iy, syy[l]);
+            sxy[l] = fma(ix, iy, sxy[l]);
+        }
+    }
+    const float txx = parts_sum(sxx), tyy = parts_sum(syy), txy = parts_sum(sxy);
+    float resp = 0.0f;
+    if (scored) {
+        const float tr = txx + tyy;
+        const float det = txx * tyy - txy * txy;
+        resp = det - (tr * tr) * k;
+    }
+    const float c = 0.001f;
+    score[sInfo.offset + f] = resp * (c * c * c * c);
+}
+
 __kernel void keep_features(__global float *xOut, KParam xoInfo, __global float *yOut,
                             KParam yoInfo, __global const float *xIn, KParam xiInfo,
                             __global const float *yIn, KParam yiInfo, __global const uint *order,

@@ -6,6 +6,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <platform.hpp>
 #include <tables/type_table.hpp>
 
 #include <string>
@@ -46,6 +47,12 @@ cl::NDRange featureRows(unsigned n) { return cl::NDRange(groupsOf(n, kLanes) * k
 template <typename T>
 void orbHarris(Param score, const Param x, const Param y, unsigned n, const Param image,
                unsigned block, float k, unsigned patch) {
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        launch(orbKernel<T>("harris_response_items"),
+               cl::NDRange(groupsOf(n, kGatherItems) * kGatherItems), cl::NDRange(kGatherItems),
+               score, x, y, n, image, block, k, patch);
+        return;
+    }
     launch(orbKernel<T>("harris_response"), featureRows(n), cl::NDRange(kLanes, kLanes), score, x,
            y, n, image, block, k, patch);
 }

@@ -1,0 +1,516 @@
+// The image, vision and convolution steps of one library next to OpenCV's
+// C++ library doing the same work on the same data in the same run: each
+// step is run once by each side to warm caches and build programs, then five
+// times by each in turn; the counters are the median times (library_ms,
+// opencv_ms) and their ratio library_per_opencv (at most 3 is the goal for
+// qlopencl; beside qlcuda the library's time is that of the host stand-in).
+// After the run a table of every step's medians and ratio is printed.
+// Images are column-major d0 x d1 arrays in the library and the same bytes
+// as a row-major d1 x d0 matrix in OpenCV; the images are square, so both
+// sides do the same work. Built only where OpenCV is installed.
+#include <quelor.h>
+#include "bench_util.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qlbench::check;
+using qlbench::Clock;
+
+constexpr int kRounds = 5;
+constexpr double kPi = 3.14159265358979323846;
+
+// A smooth texture with noise, values 0 to 255: corners for FAST and ORB,
+// and work for every filter.
+std::vector<float> texture(int side, unsigned seed) {
+    std::vector<float> v(size_t(side) * size_t(side));
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> noise(-20.f, 20.f);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const float s = 128.f + 70.f * std::sin(x / 7.f) * std::cos(y / 11.f) + noise(gen);
+            v[size_t(y) * size_t(side) + size_t(x)] = std::min(255.f, std::max(0.f, s));
+        }
+    return v;
+}
+
+template <typename T>
+std::vector<T> castValues(const std::vector<float> &v) {
+    std::vector<T> out(v.size());
+    for (size_t i = 0; i < v.size(); ++i) out[i] = static_cast<T>(v[i]);
+    return out;
+}
+
+template <typename T>
+ql_array deviceArray(const std::vector<T> &values, dim_t d0, dim_t d1, ql_dtype type) {
+    const dim_t dims[2] = {d0, d1};
+    ql_array arr = nullptr;
+    ql_create_array(&arr, values.data(), 2, dims, type);
+    return arr;
+}
+
+// A library array of three planes (r, g, b) and the same pixels interleaved
+// for OpenCV.
+struct Rgb {
+    ql_array planar = nullptr;
+    cv::Mat interleaved;
+};
+
+Rgb rgbImage(int side) {
+    std::vector<float> planes(size_t(side) * side * 3);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    for (auto &v : planes) v = unit(gen);
+    Rgb rgb;
+    const dim_t dims[3] = {side, side, 3};
+    ql_create_array(&rgb.planar, planes.data(), 3, dims, f32);
+    rgb.interleaved.create(side, side, CV_32FC3);
+    const size_t n = size_t(side) * side;
+    auto *px = rgb.interleaved.ptr<float>();
+    for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) px[3 * i + c] = planes[c * n + i];
+    return rgb;
+}
+
+// One step: what each side runs (each call finishes its work before it
+// returns) and what is released after the timing.
+struct Step {
+    std::function<void()> library, opencv, release;
+};
+
+struct Row {
+    std::string name;
+    double library, opencv;
+};
+std::vector<Row> g_rows;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Keeps the newest handle of a step's result, releasing the one before.
+struct Result {
+    ql_array arr = nullptr;
+    ~Result() { reset(); }
+    ql_array *put() {
+        reset();
+        return &arr;
+    }
+    void reset() {
+        if (arr) ql_release_array(arr);
+        arr = nullptr;
+    }
+};
+
+struct FeatResult {
+    ql_features feat = nullptr;
+    ~FeatResult() { reset(); }
+    ql_features *put() {
+        reset();
+        return &feat;
+    }
+    void reset() {
+        if (feat) ql_release_features(feat);
+        feat = nullptr;
+    }
+};
+
+// Evaluates a step's deferred result and waits for the device.
+void sync(benchmark::State &state, ql_array result = nullptr) {
+    if (result) check(ql_eval(result), state);
+    check(ql_sync(-1), state);
+}
+
+enum class Id {
+    Regions,
+    DilateU8,
+    Median3F32,
+    Gaussian13,
+    Fast,
+    ErodeF32,
+    DilateF32,
+    Rotate,
+    MatchSsd,
+    ResizeHalf,
+    ResizeDouble,
+    Orb,
+    Hamming,
+    Conv5,
+    Conv15,
+    Separable,
+    FftConv1,
+    Median7U8,
+    Gray,
+    Hsv,
+    Histogram
+};
+
+void runStep(benchmark::State &state, const char *name, Id id) {
+    constexpr int kSide = 2048;
+    const std::vector<float> image = texture(kSide, 1);
+    cv::Mat cvF32(kSide, kSide, CV_32F), cvU8, cvOut;
+    std::copy(image.begin(), image.end(), cvF32.ptr<float>());
+    cvF32.convertTo(cvU8, CV_8U);
+    std::vector<ql_array> held;
+    auto hold = [&](ql_array a) {
+        held.push_back(a);
+        return a;
+    };
+    Result out, out2;
+    FeatResult feat;
+    std::vector<cv::KeyPoint> keys;
+    Step s;
+    switch (id) {
+        case Id::Regions: {
+            std::mt19937 gen(2);
+            std::vector<char> bits(size_t(kSide) * kSide);
+            for (auto &b : bits) b = char(gen() % 2);
+            ql_array in = hold(deviceArray(bits, kSide, kSide, b8));
+            cv::Mat cvBits(kSide, kSide, CV_8U);
+            std::copy(bits.begin(), bits.end(), cvBits.ptr<char>());
+            s.library = [&, in] {
+                check(ql_regions(out.put(), in, QL_CONNECTIVITY_8, s32), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, cvBits] { cv::connectedComponents(cvBits, cvOut, 8, CV_32S); };
+            break;
+        }
+        case Id::DilateU8:
+        case Id::ErodeF32:
+        case Id::DilateF32: {
+            const bool u8Image = id == Id::DilateU8;
+            const bool dilate = id != Id::ErodeF32;
+            ql_array in =
+                u8Image ? hold(deviceArray(castValues<unsigned char>(image), kSide, kSide, u8))
+                        : hold(deviceArray(image, kSide, kSide, f32));
+            ql_array mask = u8Image ? hold(deviceArray(std::vector<unsigned char>(25, 1), 5, 5, u8))
+                                    : hold(deviceArray(std::vector<float>(25, 1.f), 5, 5, f32));
+            const cv::Mat src = u8Image ? cvU8 : cvF32;
+            const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5));
+            s.library = [&, in, mask, dilate] {
+                check(dilate ? ql_dilate(out.put(), in, mask) : ql_erode(out.put(), in, mask),
+                      state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, src, element, dilate] {
+                if (dilate)
+                    cv::dilate(src, cvOut, element, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+                else
+                    cv::erode(src, cvOut, element, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+            };
+            break;
+        }
+        case Id::Median3F32:
+        case Id::Median7U8: {
+            const bool u8Image = id == Id::Median7U8;
+            const int w = u8Image ? 7 : 3;
+            ql_array in =
+                u8Image ? hold(deviceArray(castValues<unsigned char>(image), kSide, kSide, u8))
+                        : hold(deviceArray(image, kSide, kSide, f32));
+            const cv::Mat src = u8Image ? cvU8 : cvF32;
+            s.library = [&, in, w] {
+                check(ql_medfilt(out.put(), in, w, w, QL_PAD_SYM), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, src, w] { cv::medianBlur(src, cvOut, w); };
+            break;
+        }
+        case Id::Gaussian13: {
+            ql_array in = hold(deviceArray(image, kSide, kSide, f32));
+            s.library = [&, in] {
+                ql_array g = nullptr;
+                check(ql_gaussian_kernel(&g, 13, 13, 2.0, 2.0), state);
+                check(ql_convolve2(out.put(), in, g, QL_CONV_DEFAULT, QL_CONV_AUTO), state);
+                ql_release_array(g);
+                sync(state, out.arr);
+            };
+            s.opencv = [&] {
+                cv::GaussianBlur(cvF32, cvOut, cv::Size(13, 13), 2.0, 2.0, cv::BORDER_CONSTANT);
+            };
+            break;
+        }
+        case Id::Conv5:
+        case Id::Conv15: {
+            const int w = id == Id::Conv5 ? 5 : 15;
+            std::vector<float> taps(size_t(w) * w);
+            std::mt19937 gen(4);
+            std::uniform_real_distribution<float> unit(-1.f, 1.f);
+            for (auto &t : taps) t = unit(gen);
+            ql_array in = hold(deviceArray(image, kSide, kSide, f32));
+            ql_array filter = hold(deviceArray(taps, w, w, f32));
+            cv::Mat kernel(w, w, CV_32F);
+            std::copy(taps.begin(), taps.end(), kernel.ptr<float>());
+            s.library = [&, in, filter] {
+                check(ql_convolve2(out.put(), in, filter, QL_CONV_DEFAULT, QL_CONV_AUTO), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, kernel] {
+                cv::filter2D(cvF32, cvOut, CV_32F, kernel, cv::Point(-1, -1), 0,
+                             cv::BORDER_CONSTANT);
+            };
+            break;
+        }
+        case Id::Separable: {
+            std::vector<float> taps(13);
+            for (int i = 0; i < 13; ++i) taps[size_t(i)] = float(std::exp(-(i - 6) * (i - 6) / 8.));
+            ql_array in = hold(deviceArray(image, kSide, kSide, f32));
+            ql_array col = hold(deviceArray(taps, 13, 1, f32));
+            ql_array row = hold(deviceArray(taps, 13, 1, f32));
+            cv::Mat kernel(13, 1, CV_32F);
+            std::copy(taps.begin(), taps.end(), kernel.ptr<float>());
+            s.library = [&, in, col, row] {
+                check(ql_convolve2_sep(out.put(), col, row, in, QL_CONV_DEFAULT), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, kernel] {
+                cv::sepFilter2D(cvF32, cvOut, CV_32F, kernel, kernel, cv::Point(-1, -1), 0,
+                                cv::BORDER_CONSTANT);
+            };
+            break;
+        }
+        case Id::FftConv1: {
+            const int n = 1 << 20, taps = 4096;
+            std::vector<float> signal(static_cast<size_t>(n)), filt(static_cast<size_t>(taps));
+            std::mt19937 gen(6);
+            std::uniform_real_distribution<float> unit(-1.f, 1.f);
+            for (auto &v : signal) v = unit(gen);
+            for (auto &v : filt) v = unit(gen);
+            ql_array sig = hold(deviceArray(signal, n, 1, f32));
+            ql_array fil = hold(deviceArray(filt, taps, 1, f32));
+            cv::Mat cvSig(1, n, CV_32F), cvFil(1, taps, CV_32F);
+            std::copy(signal.begin(), signal.end(), cvSig.ptr<float>());
+            std::copy(filt.begin(), filt.end(), cvFil.ptr<float>());
+            s.library = [&, sig, fil] {
+                check(ql_fft_convolve1(out.put(), sig, fil, QL_CONV_DEFAULT), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, cvSig, cvFil] {
+                cv::filter2D(cvSig, cvOut, CV_32F, cvFil, cv::Point(-1, -1), 0,
+                             cv::BORDER_CONSTANT);
+            };
+            break;
+        }
+        case Id::Fast: {
+            constexpr int side = 1024;
+            const std::vector<float> small = texture(side, 7);
+            const std::vector<unsigned char> bytes = castValues<unsigned char>(small);
+            ql_array in = hold(deviceArray(bytes, side, side, u8));
+            cv::Mat src(side, side, CV_8U);
+            std::copy(bytes.begin(), bytes.end(), src.ptr<unsigned char>());
+            s.library = [&, in] {
+                check(ql_fast(feat.put(), in, 20.f, 9, true, 0.05f, 3), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, src] { cv::FAST(src, keys, 20, true); };
+            break;
+        }
+        case Id::Orb: {
+            constexpr int side = 1024;
+            const std::vector<float> small = texture(side, 8);
+            std::vector<float> unit(small.size());
+            for (size_t i = 0; i < small.size(); ++i) unit[i] = small[i] / 255.f;
+            ql_array in = hold(deviceArray(unit, side, side, f32));
+            cv::Mat src(side, side, CV_8U);
+            const std::vector<unsigned char> bytes = castValues<unsigned char>(small);
+            std::copy(bytes.begin(), bytes.end(), src.ptr<unsigned char>());
+            cv::Ptr<cv::ORB> orb =
+                cv::ORB::create(1000, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20);
+            s.library = [&, in] {
+                check(ql_orb(feat.put(), out.put(), in, 20.f / 255.f, 1000, 1.2f, 8, true), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, src, orb] {
+                cv::Mat desc;
+                orb->detectAndCompute(src, cv::noArray(), keys, desc);
+            };
+            break;
+        }
+        case Id::Hamming: {
+            constexpr int n = 1000;
+            std::vector<unsigned> q(size_t(8) * n), t(size_t(8) * n);
+            std::mt19937 gen(9);
+            for (auto &v : q) v = unsigned(gen());
+            for (auto &v : t) v = unsigned(gen());
+            ql_array query = hold(deviceArray(q, 8, n, u32));
+            ql_array train = hold(deviceArray(t, 8, n, u32));
+            cv::Mat cvQ(n, 32, CV_8U), cvT(n, 32, CV_8U);
+            std::memcpy(cvQ.ptr(), q.data(), q.size() * sizeof(unsigned));
+            std::memcpy(cvT.ptr(), t.data(), t.size() * sizeof(unsigned));
+            s.library = [&, query, train] {
+                check(ql_hamming_matcher(out.put(), out2.put(), query, train, 0, 1), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [cvQ, cvT] {
+                cv::BFMatcher matcher(cv::NORM_HAMMING);
+                std::vector<cv::DMatch> matches;
+                matcher.match(cvQ, cvT, matches);
+            };
+            break;
+        }
+        case Id::Rotate: {
+            ql_array in = hold(deviceArray(image, kSide, kSide, f32));
+            const cv::Mat turn =
+                cv::getRotationMatrix2D(cv::Point2f(kSide / 2.f, kSide / 2.f), 30.0, 1.0);
+            s.library = [&, in] {
+                check(ql_rotate(out.put(), in, float(kPi / 6), true, QL_INTERP_BILINEAR), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, turn] {
+                cv::warpAffine(cvF32, cvOut, turn, cv::Size(kSide, kSide), cv::INTER_LINEAR,
+                               cv::BORDER_CONSTANT);
+            };
+            break;
+        }
+        case Id::ResizeHalf:
+        case Id::ResizeDouble: {
+            const int o = id == Id::ResizeHalf ? kSide / 2 : kSide * 2;
+            ql_array in = hold(deviceArray(image, kSide, kSide, f32));
+            s.library = [&, in, o] {
+                check(ql_resize(out.put(), in, o, o, QL_INTERP_BILINEAR), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, o] { cv::resize(cvF32, cvOut, cv::Size(o, o), 0, 0, cv::INTER_LINEAR); };
+            break;
+        }
+        case Id::MatchSsd: {
+            constexpr int side = 1024, t = 32;
+            const std::vector<float> small = texture(side, 10);
+            std::vector<float> tmpl(size_t(t) * t);
+            for (int y = 0; y < t; ++y)
+                for (int x = 0; x < t; ++x)
+                    tmpl[size_t(y) * t + x] = small[size_t(y + 300) * side + size_t(x + 400)];
+            ql_array in = hold(deviceArray(small, side, side, f32));
+            ql_array tm = hold(deviceArray(tmpl, t, t, f32));
+            cv::Mat src(side, side, CV_32F), cvT(t, t, CV_32F);
+            std::copy(small.begin(), small.end(), src.ptr<float>());
+            std::copy(tmpl.begin(), tmpl.end(), cvT.ptr<float>());
+            s.library = [&, in, tm] {
+                check(ql_match_template(out.put(), in, tm, QL_SSD), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, src, cvT] { cv::matchTemplate(src, cvT, cvOut, cv::TM_SQDIFF); };
+            break;
+        }
+        case Id::Gray:
+        case Id::Hsv: {
+            const bool grey = id == Id::Gray;
+            Rgb rgb = rgbImage(kSide);
+            hold(rgb.planar);
+            const ql_array in = rgb.planar;
+            const cv::Mat src = rgb.interleaved;
+            s.library = [&, in, grey] {
+                check(grey ? ql_rgb2gray(out.put(), in, 0.299f, 0.587f, 0.114f)
+                           : ql_rgb2hsv(out.put(), in),
+                      state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, src, grey] {
+                cv::cvtColor(src, cvOut, grey ? cv::COLOR_RGB2GRAY : cv::COLOR_RGB2HSV);
+            };
+            break;
+        }
+        case Id::Histogram: {
+            constexpr int side = 4096;
+            std::vector<unsigned char> bytes(size_t(side) * side);
+            std::mt19937 gen(11);
+            for (auto &b : bytes) b = static_cast<unsigned char>(gen());
+            ql_array in = hold(deviceArray(bytes, side, side, u8));
+            cv::Mat src(side, side, CV_8U);
+            std::copy(bytes.begin(), bytes.end(), src.ptr<unsigned char>());
+            s.library = [&, in] {
+                check(ql_histogram(out.put(), in, 256, 0.0, 255.0), state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, src] {
+                const int channels[1] = {0}, bins[1] = {256};
+                const float range[2] = {0.f, 256.f};
+                const float *ranges[1] = {range};
+                cv::calcHist(&src, 1, channels, cv::Mat(), cvOut, 1, bins, ranges);
+            };
+            break;
+        }
+    }
+    // Warm-up: programs built, plans made, buffers in the caches.
+    s.library();
+    s.opencv();
+    std::vector<double> lib, ref;
+    for (auto _ : state) {
+        for (int r = 0; r < kRounds; ++r) {
+            Clock::time_point a = Clock::now();
+            s.library();
+            Clock::time_point b = Clock::now();
+            s.opencv();
+            Clock::time_point c = Clock::now();
+            lib.push_back(qlbench::seconds(a, b));
+            ref.push_back(qlbench::seconds(b, c));
+        }
+        state.SetIterationTime(median(lib));
+    }
+    const double l = median(lib), o = median(ref);
+    state.counters["library_ms"] = l * 1e3;
+    state.counters["opencv_ms"] = o * 1e3;
+    state.counters["library_per_opencv"] = l / o;
+    g_rows.push_back({name, l, o});
+    out.reset();
+    out2.reset();
+    feat.reset();
+    for (ql_array a : held) ql_release_array(a);
+}
+
+#define QL_STEP(NAME, ID)                           \
+    BENCHMARK_CAPTURE(runStep, NAME, #NAME, Id::ID) \
+        ->Unit(benchmark::kMillisecond)             \
+        ->UseManualTime()                           \
+        ->Iterations(1)
+
+QL_STEP(regions_2048_8conn, Regions);
+QL_STEP(dilate_5x5_u8, DilateU8);
+QL_STEP(median_3x3_f32, Median3F32);
+QL_STEP(gaussian_13x13_convolve2, Gaussian13);
+QL_STEP(fast_1024_thr20, Fast);
+QL_STEP(erode_5x5_f32, ErodeF32);
+QL_STEP(dilate_5x5_f32, DilateF32);
+QL_STEP(rotate_30_bilinear, Rotate);
+QL_STEP(match_ssd_1024_by_32, MatchSsd);
+QL_STEP(resize_half_bilinear, ResizeHalf);
+QL_STEP(resize_double_bilinear, ResizeDouble);
+QL_STEP(orb_1024_1000, Orb);
+QL_STEP(hamming_1000x1000, Hamming);
+QL_STEP(convolve2_5x5, Conv5);
+QL_STEP(convolve2_15x15, Conv15);
+QL_STEP(separable_13, Separable);
+QL_STEP(fft_convolve1_1M_by_4096, FftConv1);
+QL_STEP(median_7x7_u8, Median7U8);
+QL_STEP(rgb_to_grey, Gray);
+QL_STEP(rgb_to_hsv, Hsv);
+QL_STEP(histogram_4096_u8, Histogram);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nOpenCV %s with %d threads\n", CV_VERSION, cv::getNumThreads());
+    std::printf("%-28s %12s %12s %8s\n", "step", "library ms", "OpenCV ms", "ratio");
+    for (const Row &r : g_rows)
+        std::printf("%-28s %12.3f %12.3f %8.2f\n", r.name.c_str(), r.library * 1e3, r.opencv * 1e3,
+                    r.library / r.opencv);
+    return 0;
+}
