@@ -1,6 +1,6 @@
 // Small inputs that take the OpenCL reduction, index-reduction, scan and
 // sort kernels through their one- and two-pass paths along every dimension,
-// the convolution kernels through each of their shapes, the image kernels
+// the convolution kernels through each of their shapes, the image kernels,
 // the matcher and the connected-component labelling.
 // CI runs these tests once more under a data-race checker (the race stage
 // of scripts/test.sh), which sees the races of work-items that a missing
