@@ -7,10 +7,7 @@ ql_err ql_matmul(ql_array *out, const ql_array lhs, const ql_array rhs, const ql
         const int optLhs = enumArg(lhsArg), optRhs = enumArg(rhsArg);
         const common::ArrayInfo &lhsInfo = getInfo(lhs);
         const common::ArrayInfo &rhsInfo = getInfo(rhs);
-        const auto unsupported = [](const ql_mat_prop &opt) {
-            const long long bits = linalg::optionBits(opt);
-            return bits < 0 || bits > 2;
-        };
+        const auto unsupported = [](int opt) { return opt < 0 || opt > 2; };
         if (unsupported(optLhs) || unsupported(optRhs))
             QL_ERROR("Using this property is not yet supported in matmul", QL_ERR_NOT_SUPPORTED);
         if (linalg::isBatch(lhsInfo) || linalg::isBatch(rhsInfo))

@@ -36,16 +36,6 @@ inline void refuseBatch(const common::ArrayInfo &info, const char *message) {
     if (isBatch(info)) QL_ERROR(message, QL_ERR_INVALID_BATCH);
 }
 
-// An option as the caller passed it, read by its bits: a C caller may pass
-// any int (-1, say), which need not be a value of the C++ enumeration, so a
-// check must not read it as one.
-template <typename E>
-long long optionBits(const E &option) {
-    std::underlying_type_t<E> bits;
-    std::memcpy(&bits, &option, sizeof(bits));
-    return static_cast<long long>(bits);
-}
-
 // The one text that the determinant, inverse, norm, rank and solve entries
 // give for a batch.
 constexpr const char *kSolveBatch = "solve can not be used in batch mode";

@@ -90,12 +90,12 @@ ql_err ql_norm(double *out, const ql_array in, const ql_norm_type type, const do
         linalg::refuseBatch(i_info, linalg::kSolveBatch);
         QL_ARG_ASSERT(1, i_info.isFloating());
         *out = 0;
-        const long long kind = linalg::optionBits(type);
+        const int kind = enumArg(type);
         if (kind < QL_NORM_VECTOR_1 || kind > QL_NORM_MATRIX_L_PQ || kind == QL_NORM_MATRIX_2)
             unsupportedNorm();
         *out = dispatchType<linalg::Types>(i_info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return norm<T>(asArray<T>(in), enumArg(type), p, q);
+            return norm<T>(asArray<T>(in), kind, p, q);
         });
     });
 }
