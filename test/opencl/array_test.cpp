@@ -267,10 +267,11 @@ TEST(OpenCLArray, WritersAndDevicePointer) {
     Array<int> target = emptyArray<int>(ql::dim4(10, 1, 1, 1));
     cl_mem src = (*copy.get())();
     // Commands in flight, and the enqueued copy until it is done and let
-    // go of, hold references of their own.
-    const cl_uint count = ocltest::settledReferenceCount(src, 1);
+    // go of, hold references of their own; once they are let go of, only
+    // `copy` holds src, before and after the write.
+    ASSERT_EQ(1u, ocltest::settledReferenceCount(src, 1));
     writeDeviceDataArray(target, src, 10 * sizeof(int));
-    EXPECT_EQ(count, ocltest::settledReferenceCount(src, count));
+    EXPECT_EQ(1u, ocltest::settledReferenceCount(src, 1));
     const std::vector<int> whole = toHost(copy);
     EXPECT_EQ(std::vector<int>(whole.begin(), whole.begin() + 10), toHost(target));
 }

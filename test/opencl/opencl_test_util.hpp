@@ -64,12 +64,14 @@ inline cl_uint referenceCount(cl_mem mem) {
 
 // The reference count of mem once the active queue is finished and the
 // runtime has let go of the references its finished commands held, which
-// PoCL does on a thread of its own shortly after the wait returns: waits up
-// to two seconds for the count to come down to `expected` and returns the
-// count then (a reference the library kept still shows).
+// PoCL does on a thread of its own after the wait returns: waits for the
+// count to come down to `expected` and returns the count then (a reference
+// the library kept still shows). On a loaded machine that thread can wait
+// for a core for seconds, so the limit is far beyond any such delay; only a
+// count that never comes down, a failure anyway, waits it out.
 inline cl_uint settledReferenceCount(cl_mem mem, cl_uint expected) {
     opencl::activeQueue().finish();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     cl_uint count = referenceCount(mem);
     while (count > expected && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
