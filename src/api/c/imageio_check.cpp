@@ -385,9 +385,14 @@ class MemoryImage : public EncodedImage {
     }
 };
 
-void refuseFault(const char *fault) {
-    if (fault)
-        QL_ERROR("FreeImage Error: Error reading image or file does not exist", QL_ERR_RUNTIME);
+// The loaders' refusal of a damaged image, named by its file when there is
+// one and followed by what is wrong with it.
+void refuseFault(const char *fault, const char *filename) {
+    if (!fault) return;
+    std::string message = "FreeImage Error: Error reading image or file does not exist";
+    if (filename) message += std::string(": \"") + filename + "\"";
+    message += std::string(": ") + fault;
+    QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
 }
 
 }  // namespace
@@ -413,12 +418,12 @@ void checkImageFile(FREE_IMAGE_FORMAT format, const char *filename) {
     };
     const std::unique_ptr<std::FILE, Closer> file(std::fopen(filename, "rb"));
     if (!file) return;
-    refuseFault(encodedImageFault(format, FileImage(file.get())));
+    refuseFault(encodedImageFault(format, FileImage(file.get())), filename);
 }
 
 void checkImageMemory(FREE_IMAGE_FORMAT format, FIMEMORY *stream) {
     BYTE *data = nullptr;
     DWORD size = 0;
     if (!FreeImage_AcquireMemory(stream, &data, &size)) data = nullptr;
-    refuseFault(encodedImageFault(format, MemoryImage(data, size)));
+    refuseFault(encodedImageFault(format, MemoryImage(data, size)), nullptr);
 }

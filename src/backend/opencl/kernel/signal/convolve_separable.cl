@@ -71,18 +71,19 @@ __kernel void convolve(__global T *out, KParam oInfo, __global const Ti *signal,
 
 /* The same pass for a CPU device, which runs a work-group as a loop over its
    work-items: one work-item per output line along dimension 0 (axis 0 its
-   position along dimension 1, axis 1 the (dim 2, dim 3) slice), in runs of
+   position along dimension 1, axis 1 the (dim 2, dim 3) slice), reading Ti
+   and writing T as the tiled pass does, in runs of
    RUN outputs summed tap by tap in the order above, so that each output
    gets the same sums and the loop over a run vectorises. Runs whose reads
    all lie inside the signal skip the bounds tests. */
 #define RUN 64
-__kernel void convolveLines(__global T *out, KParam oInfo, __global const T *signal, KParam sInfo,
+__kernel void convolveLines(__global T *out, KParam oInfo, __global const Ti *signal, KParam sInfo,
                             __constant const accType *impulse) {
     const dim_t oy = get_global_id(0);
     if (oy >= oInfo.dims[1]) return;
     const dim_t b = get_global_id(1);
     const dim_t b2 = b % sInfo.dims[2], b3 = b / sInfo.dims[2];
-    __global const T *src = signal + sInfo.offset + b2 * sInfo.strides[2] + b3 * sInfo.strides[3];
+    __global const Ti *src = signal + sInfo.offset + b2 * sInfo.strides[2] + b3 * sInfo.strides[3];
     __global T *dst = out + b2 * oInfo.strides[2] + b3 * oInfo.strides[3] + oy * oInfo.strides[1];
     const int shift = EXPAND ? 0 : FLEN >> 1;
     const dim_t d0 = sInfo.dims[0], d1 = sInfo.dims[1];
@@ -92,7 +93,7 @@ __kernel void convolveLines(__global T *out, KParam oInfo, __global const T *sig
         accType acc[RUN];
         for (int k = 0; k < RUN; k++) acc[k] = (accType)(0);
 #if CONV_DIM == 0
-        __global const T *line = src + oy * s1;
+        __global const Ti *line = src + oy * s1;
         const bool inside = x0 + shift - (FLEN - 1) >= 0 && x0 + RUN + shift <= d0;
         for (int f = 0; f < FLEN; f++) {
             const accType tap = impulse[f];
@@ -103,7 +104,7 @@ __kernel void convolveLines(__global T *out, KParam oInfo, __global const T *sig
             } else {
                 for (int k = 0; k < RUN; k++) {
                     const dim_t i = at + k;
-                    const T v = (i >= 0 && i < d0) ? line[i * s0] : (T)(0);
+                    const Ti v = (i >= 0 && i < d0) ? line[i * s0] : (Ti)(0);
                     acc[k] = addTap(acc[k], tap, CONVERT_ACC(v));
                 }
             }
@@ -114,14 +115,14 @@ __kernel void convolveLines(__global T *out, KParam oInfo, __global const T *sig
             const accType tap = impulse[f];
             const dim_t j = oy + shift - f;
             const bool row = j >= 0 && j < d1;
-            __global const T *line = src + (row ? j : 0) * s1;
+            __global const Ti *line = src + (row ? j : 0) * s1;
             if (inside && row) {
                 for (int k = 0; k < RUN; k++)
                     acc[k] = addTap(acc[k], tap, CONVERT_ACC(line[(x0 + k) * s0]));
             } else {
                 for (int k = 0; k < RUN; k++) {
                     const dim_t i = x0 + k;
-                    const T v = (row && i < d0) ? line[i * s0] : (T)(0);
+                    const Ti v = (row && i < d0) ? line[i * s0] : (Ti)(0);
                     acc[k] = addTap(acc[k], tap, CONVERT_ACC(v));
                 }
             }
