@@ -494,11 +494,14 @@ TEST_F(ImageIO, Errors) {
     void *memory = &out;  // stays as it is
     // Formats outside the table, on either side of it; the argument is read
     // as the int a C caller passes.
+    // The entry is called through a pointer taking the int, so that no value
+    // outside the enumeration is loaded as one on this side either.
+    using SaveMemory = ql_err (*)(void **, const ql_array, int);
+    static_assert(sizeof(ql_image_format) == sizeof(int), "the format is passed as an int");
+    const auto saveMemory = reinterpret_cast<SaveMemory>(&ql_save_image_memory);
     for (int format : {-1, -2, -5, INT_MIN, 35, 1000, INT_MAX}) {
         SCOPED_TRACE(format);
-        ql_image_format raw;
-        std::memcpy(&raw, &format, sizeof raw);
-        EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_save_image_memory(&memory, img, raw));
+        EXPECT_EQ(QL_ERR_NOT_SUPPORTED, saveMemory(&memory, img, format));
         EXPECT_NE(std::string::npos, lastError().find("FreeImage Error: Unknown Filetype"));
     }
     EXPECT_EQ(static_cast<void *>(&out), memory);

@@ -3205,8 +3205,14 @@ class Session {
                 ql_index_t *indexers = nullptr;
                 expectCode("ql_create_indexers", counted(ql_create_indexers(&indexers)),
                            QL_SUCCESS);
+                // The most elements the result can hold: an index array
+                // gives as many as it has along its dimension, a sequence at
+                // most the extent it walks.
+                dim_t most[4];
+                std::memcpy(most, a.dims, sizeof(most));
                 for (unsigned i = 0; i < ndims; i++) {
                     const uint8_t kind = in.byte() % 3;
+                    if (kind == 0 && b.handle) most[i] = elementsOf(b.dims);
                     if (kind == 0 && b.handle)
                         expectCode("ql_set_array_indexer",
                                    counted(ql_set_array_indexer(indexers, b.handle, i)),
@@ -3229,6 +3235,14 @@ class Session {
                 expectCode("ql_release_indexers", counted(ql_release_indexers(indexers)),
                            QL_SUCCESS);
                 const char *name = assign ? "ql_assign_gen" : "ql_index_gen";
+                // Gathers by several long index arrays can ask for more than
+                // any device holds (past 2 GiB here): the library then
+                // reports no memory.
+                dim_t bytes = dim_t(elementSize(a.type));
+                bool huge = false;
+                for (const dim_t m : most) huge = huge || __builtin_mul_overflow(bytes, m, &bytes);
+                huge = !assign && (huge || bytes > (dim_t(1) << 31));
+                if (huge && got == QL_ERR_OUT_OF_MEMORY) return;
                 if (!succeededOr(name, got, refusal)) return;
                 if (assign) return keep(name, out, a.dims, a.type, b);
                 return keep(name, out, nullptr, a.type, b);
