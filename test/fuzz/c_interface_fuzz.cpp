@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1164,11 +1165,18 @@ class Session {
             static const char *kNames[3] = {"ql_convolve1", "ql_convolve2", "ql_convolve3"};
             name = kNames[base - 1];
             const int kind = batchKind(base, s, f);
+            // Products of the filter's extents saturate: a long batch of
+            // filters must not overflow the model's own arithmetic.
+            const auto times = [](dim_t x, dim_t y) {
+                dim_t p = 0;
+                return __builtin_mul_overflow(x, y, &p) ? std::numeric_limits<dim_t>::max() : p;
+            };
             dim_t taps = 1;
-            for (int i = 0; i < base; i++) taps *= f[i];
+            for (int i = 0; i < base; i++) taps = times(taps, f[i]);
             const dim_t limit = base == 1 ? 129 : base == 2 ? 289 : 125;
-            const dim_t tile = (8 + 2 * (f[0] - 1)) * (8 + 2 * (f[1] - 1)) * (4 + 2 * (f[2] - 1)) *
-                               elementBytes(a.type);
+            const dim_t tile =
+                times(times(times(8 + 2 * (f[0] - 1), 8 + 2 * (f[1] - 1)), 4 + 2 * (f[2] - 1)),
+                      dim_t(elementBytes(a.type)));
             const bool fixed2d =
                 (f[0] <= 5 && f[1] <= 5) || (f[0] == f[1] && f[0] >= 6 && f[0] <= 17);
             if (kind < 0 || kind == 4)
