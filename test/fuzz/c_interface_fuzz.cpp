@@ -3237,20 +3237,22 @@ class Session {
                             QL_SUCCESS);
                 }
                 const bool assign = in.byte() % 2 && b.handle;
+                // A gather by several long index arrays can make a result far
+                // larger than the input (gigabytes, or more than any device
+                // holds), which the model keeps off as it does other large
+                // results: the call is left out.
+                if (!assign && classify(most, elementSize(a.type)) != Shape::Fits &&
+                    classify(most, elementSize(a.type)) != Shape::Zero) {
+                    expectCode("ql_release_indexers", counted(ql_release_indexers(indexers)),
+                               QL_SUCCESS);
+                    return;
+                }
                 const ql_err got =
                     counted(assign ? ql_assign_gen(&out, a.handle, ndims, indexers, b.handle)
                                    : ql_index_gen(&out, a.handle, ndims, indexers));
                 expectCode("ql_release_indexers", counted(ql_release_indexers(indexers)),
                            QL_SUCCESS);
                 const char *name = assign ? "ql_assign_gen" : "ql_index_gen";
-                // Gathers by several long index arrays can ask for more than
-                // any device holds (past 2 GiB here): the library then
-                // reports no memory.
-                dim_t bytes = dim_t(elementSize(a.type));
-                bool huge = false;
-                for (const dim_t m : most) huge = huge || __builtin_mul_overflow(bytes, m, &bytes);
-                huge = !assign && (huge || bytes > (dim_t(1) << 31));
-                if (huge && got == QL_ERR_OUT_OF_MEMORY) return;
                 if (!succeededOr(name, got, refusal)) return;
                 if (assign) return keep(name, out, a.dims, a.type, b);
                 return keep(name, out, nullptr, a.type, b);
