@@ -98,6 +98,22 @@ inline int has_arc(unsigned mask) {
     return (run8 & (run8 >> (ARC_LENGTH - 8))) != 0;
 }
 
+/* 1 when pixel (i, j) holds a corner to report, after the suppression of
+   weaker neighbours when NONMAX asks for it (which keeps the kept score, or
+   0, in flags); 0 otherwise. Both counting kernels flag pixels through it. */
+unsigned flagCorner(__global float *flags, __global const float *score, unsigned d0, unsigned d1,
+                    unsigned i, unsigned j, unsigned edge) {
+    if (!ql_fast_reported(i, j, d0, d1, edge)) return 0u;
+    const float v = score[j * d0 + i];
+#if NONMAX
+    const float kept = v != 0.0f && v > ql_neighbour_max(score, d0, i, j) ? v : 0.0f;
+    flags[j * d0 + i] = kept;
+    return kept != 0.0f ? 1u : 0u;
+#else
+    return v != 0.0f ? 1u : 0u;
+#endif
+}
+
 /* locate_features for a CPU device, which runs a work-group as a loop over
    its work-items: one work-item per row, reading the circle straight from
    the image, with the segment test as masks of the brighter and darker
@@ -146,22 +162,7 @@ __kernel void non_max_counts(__global unsigned *d_counts, __global unsigned *d_o
         const unsigned j = get_group_id(1) * 64 + iy + 8 * m;
         for (unsigned n = 0; n < 2; ++n) {
             const unsigned i = get_group_id(0) * 64 + ix + 32 * n;
-            if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
-            const float v = score[j * d0 + i];
-            if (v == 0.0f) {
-#if NONMAX
-                flags[j * d0 + i] = 0.0f;
-#endif
-                continue;
-            }
-#if NONMAX
-            const float top = ql_neighbour_max(score, d0, i, j);
-            const float kept = v > top ? v : 0.0f;
-            flags[j * d0 + i] = kept;
-            if (kept != 0.0f) ++count;
-#else
-            ++count;
-#endif
+            count += flagCorner(flags, score, d0, d1, i, j, edge);
         }
     }
     const unsigned tid = iy * 32 + ix;
@@ -223,22 +224,7 @@ __kernel void non_max_counts_tiles(__global unsigned *d_counts, __global unsigne
     unsigned count = 0;
     for (unsigned j = ty * 64; j < min(ty * 64 + 64, d1); ++j)
         for (unsigned i = tx * 64; i < min(tx * 64 + 64, d0); ++i) {
-            if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
-            const float v = score[j * d0 + i];
-            if (v == 0.0f) {
-#if NONMAX
-                flags[j * d0 + i] = 0.0f;
-#endif
-                continue;
-            }
-#if NONMAX
-            const float top = ql_neighbour_max(score, d0, i, j);
-            const float kept = v > top ? v : 0.0f;
-            flags[j * d0 + i] = kept;
-            if (kept != 0.0f) ++count;
-#else
-            ++count;
-#endif
+            count += flagCorner(flags, score, d0, d1, i, j, edge);
         }
     const unsigned first = count > 0 ? atomic_add(d_total, count) : 0u;
     const unsigned bid = ty * get_global_size(0) + tx;
