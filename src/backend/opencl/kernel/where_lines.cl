@@ -29,6 +29,8 @@
 #endif
 /* How far ahead of its reads the compress path asks for input lines. */
 #define WHERE_AHEAD 2048
+/* The locality of those requests: the highest, into every level. */
+#define WHERE_KEEP 3
 #define WHERE_CAT(a, b) a##b
 #define WHERE_VEC(t, n) WHERE_CAT(t, n)
 #define VEC8 WHERE_VEC(T, 8)
@@ -77,14 +79,16 @@ kernel void where_collect_kernel(global uint *scratch, global uint *counts, cons
     uint staged = 0;
     uint room = 16 - (uint)(((ulong)dst / sizeof(uint)) & 15);
     for (; j + 16 <= last; j += 16) {
-        /* Ask for the lines WHERE_AHEAD bytes on, without a place in the
-           outer caches: the hardware's own prefetch stops at each 4 KiB
-           page, and the input is read once. The device's compiler keeps one
-           flat memory for every address space, so the private pointer made
-           from the address names the same byte. */
+        /* Ask for the lines WHERE_AHEAD bytes on into every level of the
+           cache (WHERE_KEEP): the hardware's own prefetch stops at each
+           4 KiB page. Requests that bypassed the outer caches left the
+           loads waiting for memory, at about two thirds of this rate. The
+           device's compiler keeps one flat memory for every address space,
+           so the private pointer made from the address names the same
+           byte. */
         const ulong ahead = (ulong)(src + j) + WHERE_AHEAD;
         for (uint k = 0; k < 16 * sizeof(T); k += 64)
-            __builtin_prefetch((const void *)(ahead + k), 0, 0);
+            __builtin_prefetch((const void *)(ahead + k), 0, WHERE_KEEP);
         const int16 nonZero = convert_int16(vload16(0, src + j) != (VEC16)(0));
         const ushort m =
             __builtin_ia32_cmpd512_mask(nonZero, (int16)(0), 4 /* not equal */, (ushort)0xffff);
@@ -177,7 +181,7 @@ kernel void where_gather_kernel(global uint *oData, const global uint *scratch,
     const uint head = min(found, (uint)((16 - (((ulong)dst / sizeof(uint)) & 15)) & 15));
     for (; k < head; k++) dst[k] = src[k];
     for (; k + 16 <= found; k += 16) {
-        __builtin_prefetch((const void *)((ulong)(src + k) + WHERE_AHEAD), 0, 0);
+        __builtin_prefetch((const void *)((ulong)(src + k) + WHERE_AHEAD), 0, WHERE_KEEP);
         __builtin_nontemporal_store(vload16(0, src + k), (global uint16 *)(dst + k));
     }
     for (; k < found; k++) dst[k] = src[k];
