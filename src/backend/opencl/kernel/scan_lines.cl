@@ -184,11 +184,19 @@ void walkParts(Acc *a, const global Ti *src, global To *dst, long first, long la
     for (long j = first + LANES * l; j < last; j++) run = walkOne(run, src + j, dst + j);
 }
 
+/* How far ahead of its reads, in bytes, a walk in one piece asks for the
+   input's lines: a row crosses a 4 KiB page every 1024 f32 positions,
+   where the hardware's own prefetch stops. Measured along dimension 0 of
+   4096 x 4096 f32 on four work-items at a time: 1.16 of the rate of a
+   plain copy instead of 0.93. */
+#define WALK_AHEAD 1024
+
 /* Walks positions first to last - 1 in one piece from run. */
 void walkLine(Acc run, const global Ti *src, global To *dst, long first, long last) {
     long j = first;
 #if defined(VECTORS)
     for (; j + STEP <= last; j += STEP) {
+        LINE_AHEAD((const global char *)(src + j) + WALK_AHEAD);
         const Acc8 y = prefix8(load8(src + j)) + (Acc8)(run);
         store8(y, dst + j);
         run = y.s7;
