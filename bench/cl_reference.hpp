@@ -1,11 +1,13 @@
 // The set-up of the hand-written OpenCL kernels benchmarks measure qlopencl
 // against: a program built from source on the library's own context and
-// device, its kernels by name, buffers it owns, and the work-items every
-// reference launch takes (four groups of 256 per compute unit). Only in the
-// build against qlopencl.
+// device, its kernels by name and their timed launches, buffers it owns,
+// and the work-items every reference launch takes (four groups of 256 per
+// compute unit). Only in the build against qlopencl.
 #pragma once
 
 #ifdef QL_BUILD_OPENCL_BACKEND
+
+#include "bench_util.hpp"
 
 #include <CL/cl.h>
 #include <ql/opencl.h>
@@ -64,9 +66,20 @@ class ClReference {
         return b;
     }
 
+    // One launch of kernel k over `items` work-items, its arguments in
+    // order (buffers and counts), waited for: its time in seconds.
+    template <typename... Args>
+    double timedLaunch(size_t k, size_t items, const Args &...args) {
+        const auto t0 = Clock::now();
+        cl_kernel kern = kernels_[k];
+        cl_uint at = 0;
+        (clSetKernelArg(kern, at++, sizeof(Args), &args), ...);
+        clEnqueueNDRangeKernel(queue_, kern, 1, nullptr, &items, nullptr, 0, nullptr, nullptr);
+        clFinish(queue_);
+        return seconds(t0, Clock::now());
+    }
+
     bool ok() const { return ok_; }
-    cl_kernel kernel(size_t k) const { return kernels_[k]; }
-    cl_command_queue queue() const { return queue_; }
     // The global range of every reference launch.
     const size_t &items() const { return items_; }
 

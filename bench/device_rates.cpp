@@ -130,28 +130,13 @@ class Reference {
     // One plain copy of the n floats, waited for.
     double plainCopy() {
         if (!cl_.ok()) return 1;
-        const auto t0 = Clock::now();
-        cl_kernel kern = cl_.kernel(4);
-        clSetKernelArg(kern, 0, sizeof in_, &in_);
-        clSetKernelArg(kern, 1, sizeof out_, &out_);
-        const size_t items = n4_;
-        clEnqueueNDRangeKernel(cl_.queue(), kern, 1, nullptr, &items, nullptr, 0, nullptr, nullptr);
-        clFinish(cl_.queue());
-        return seconds(t0, Clock::now());
+        return cl_.timedLaunch(4, n4_, in_, out_);
     }
 
   private:
-    double run(int k, cl_mem out, bool withCount) {
-        const auto t0 = Clock::now();
-        cl_kernel kern = cl_.kernel(size_t(k));
-        clSetKernelArg(kern, 0, sizeof in_, &in_);
-        clSetKernelArg(kern, 1, sizeof out, &out);
-        clSetKernelArg(kern, 2, sizeof n4_, &n4_);
-        if (withCount) clSetKernelArg(kern, 3, sizeof m_, &m_);
-        clEnqueueNDRangeKernel(cl_.queue(), kern, 1, nullptr, &cl_.items(), nullptr, 0, nullptr,
-                               nullptr);
-        clFinish(cl_.queue());
-        return seconds(t0, Clock::now());
+    double run(size_t k, cl_mem out, bool withCount) {
+        if (withCount) return cl_.timedLaunch(k, cl_.items(), in_, out, n4_, m_);
+        return cl_.timedLaunch(k, cl_.items(), in_, out, n4_);
     }
 
     qlbench::ClReference cl_;

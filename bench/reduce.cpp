@@ -59,15 +59,7 @@ class Reference {
     // One pass, waited for.
     double time() {
         if (!cl_.ok()) return 1;
-        const auto t0 = Clock::now();
-        cl_kernel kern = cl_.kernel(0);
-        clSetKernelArg(kern, 0, sizeof in_, &in_);
-        clSetKernelArg(kern, 1, sizeof out_, &out_);
-        clSetKernelArg(kern, 2, sizeof n4_, &n4_);
-        clEnqueueNDRangeKernel(cl_.queue(), kern, 1, nullptr, &cl_.items(), nullptr, 0, nullptr,
-                               nullptr);
-        clFinish(cl_.queue());
-        return seconds(t0, Clock::now());
+        return cl_.timedLaunch(0, cl_.items(), in_, out_, n4_);
     }
 
   private:
