@@ -187,7 +187,7 @@ void walkParts(Acc *a, const global Ti *src, global To *dst, long first, long la
 /* How far ahead of its reads, in bytes, a walk in one piece asks for the
    input's lines: a row crosses a 4 KiB page every 1024 f32 positions,
    where the hardware's own prefetch stops. Measured along dimension 0 of
-   4096 x 4096 f32 on four work-items at a time: 1.16 of the rate of a
+   4096 x 4096 f32 on four of the device's threads: 1.16 of the rate of a
    plain copy instead of 0.93. */
 #define WALK_AHEAD 1024
 
