@@ -44,6 +44,20 @@ S accumulate(S s, T a, T b) {
 To clampTo(S s) { return s > (ulong)TO_MAX ? (To)TO_MAX : (To)s; }
 #endif
 
+/* Writes a query's nDist distances clamped to To from its sorted sums; the
+   ranks past count (only without training vectors) get no match. */
+void writeDistances(__global uint *myIdx, __global To *myDist, __global const S *mySums, uint count,
+                    uint nDist) {
+    for (uint r = 0; r < nDist; ++r) {
+        if (r >= count) {
+            myIdx[r] = 0xFFFFFFFFu;
+            myDist[r] = (To)TO_MAX;
+            continue;
+        }
+        myDist[r] = clampTo(mySums[r]);
+    }
+}
+
 __kernel void nearestNeighbour(__global uint *idx, KParam iInfo, __global To *dist, KParam dInfo,
                                __global S *sums, KParam sInfo, __global const T *qData,
                                KParam qInfo, __global const T *tData, KParam tInfo, uint nDist,
@@ -80,14 +94,58 @@ __kernel void nearestNeighbour(__global uint *idx, KParam iInfo, __global To *di
             worst = mySums[count - 1];
         }
     }
-    if (!active) return;
-    for (uint r = 0; r < nDist; ++r) {
-        if (r >= count) {
-            /* Only reached without training vectors: no match. */
-            myIdx[r] = 0xFFFFFFFFu;
-            myDist[r] = (To)TO_MAX;
-            continue;
+    if (active) writeDistances(myIdx, myDist, mySums, count, nDist);
+}
+
+/* nearestNeighbour for a CPU device, which runs local memory and barriers as
+   loops over the work-items: one work-item per query takes the training
+   vectors BLOCK at a time, summing the distances of the whole block element
+   by element (training vectors of one element lie side by side, so the loop
+   over the block vectorises), then offers them as candidates in index order.
+   Each sum adds the same terms in the same order as above; Hamming sums,
+   at most 64 times the longest vector, are kept in 32 bits while the block
+   is summed, which the vector units count faster. */
+#define BLOCK 64
+
+#if KIND == 8 && defined(IS_UNSIGNED)
+typedef uint BlockSum;
+BlockSum accumulateBlock(BlockSum s, T a, T b) { return s + (uint)popcount((T)(a ^ b)); }
+#else
+typedef S BlockSum;
+BlockSum accumulateBlock(BlockSum s, T a, T b) { return accumulate(s, a, b); }
+#endif
+
+__kernel void nearestNeighbourBlocks(__global uint *idx, KParam iInfo, __global To *dist,
+                                     KParam dInfo, __global S *sums, KParam sInfo,
+                                     __global const T *qData, KParam qInfo, __global const T *tData,
+                                     KParam tInfo, uint nDist) {
+    const uint nquery = (uint)qInfo.dims[0];
+    const uint ntrain = (uint)tInfo.dims[0];
+    const uint len = (uint)qInfo.dims[1];
+    const uint q = get_global_id(0);
+    if (q >= nquery) return;
+    __global const T *query = qData + qInfo.offset + q;
+    __global const T *train = tData + tInfo.offset;
+    __global uint *myIdx = idx + iInfo.offset + (size_t)q * nDist;
+    __global S *mySums = sums + sInfo.offset + (size_t)q * nDist;
+    __global To *myDist = dist + dInfo.offset + (size_t)q * nDist;
+    uint count = 0;
+    S worst = (S)0;
+    BlockSum block[BLOCK];
+    for (uint base = 0; base < ntrain; base += BLOCK) {
+        const uint n = ntrain - base < BLOCK ? ntrain - base : BLOCK;
+        for (uint j = 0; j < n; ++j) block[j] = (BlockSum)0;
+        for (uint k = 0; k < len; ++k) {
+            const T a = query[(size_t)k * nquery];
+            __global const T *t = train + (size_t)k * ntrain + base;
+            for (uint j = 0; j < n; ++j) block[j] = accumulateBlock(block[j], a, t[j]);
         }
-        myDist[r] = clampTo(mySums[r]);
+        for (uint j = 0; j < n; ++j) {
+            const S s = (S)block[j];
+            if (count == nDist && !ql_match_before(s, worst)) continue;
+            count = ql_match_insert(s, base + j, mySums, myIdx, count, nDist);
+            worst = mySums[count - 1];
+        }
     }
+    writeDistances(myIdx, myDist, mySums, count, nDist);
 }
