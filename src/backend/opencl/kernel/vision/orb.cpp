@@ -1,6 +1,7 @@
 // The launchers of the per-feature kernels of the oriented binary feature
 // detector on the OpenCL backend: one program per element type, built from
-// the sampling pattern (vision/orb_pattern.h) and orb.cl.
+// the sampling pattern (vision/orb_pattern.h), the per-feature steps shared
+// with the CUDA kernels (vision/orb_rules.h) and orb.cl.
 #include <vision/orb.hpp>
 #include <tables/instances.hpp>
 
@@ -18,6 +19,10 @@ extern const char orb_cl[];
 extern const size_t orb_cl_len;
 extern const char orb_pattern_h[];
 extern const size_t orb_pattern_h_len;
+extern const char orb_defs_cl[];
+extern const size_t orb_defs_cl_len;
+extern const char orb_rules_h[];
+extern const size_t orb_rules_h_len;
 }  // namespace kernel_src
 
 namespace kernel {
@@ -32,11 +37,13 @@ constexpr size_t kGatherItems = 256;
 template <typename T>
 cl::Kernel orbKernel(const char *name) {
     static const ProgramSource pattern{kernel_src::orb_pattern_h, kernel_src::orb_pattern_h_len};
+    static const ProgramSource defs{kernel_src::orb_defs_cl, kernel_src::orb_defs_cl_len};
+    static const ProgramSource rules{kernel_src::orb_rules_h, kernel_src::orb_rules_h_len};
     static const ProgramSource source{kernel_src::orb_cl, kernel_src::orb_cl_len};
     BuildOptions opts;
     opts.define("T", typeName<T>());
     if (isDoubleType<T>()) opts.define("USE_DOUBLE");
-    return getKernel("orb", {pattern, source}, name, opts);
+    return getKernel("orb", {pattern, defs, rules, source}, name, opts);
 }
 
 // A feature per row of 16 lanes.
