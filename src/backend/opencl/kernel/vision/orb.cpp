@@ -31,6 +31,9 @@ namespace {
 
 constexpr size_t kLanes = 16;
 constexpr size_t kGatherItems = 256;
+// Features per work-group of a CPU device, which runs each group on one
+// core: small, so that a level's thousand features keep every core busy.
+constexpr size_t kCpuFeatures = 16;
 
 // The program's kernel of that name, for element type T (the gather, which
 // reads no image, from the float program).
@@ -49,19 +52,26 @@ cl::Kernel orbKernel(const char *name) {
 // A feature per row of 16 lanes.
 cl::NDRange featureRows(unsigned n) { return cl::NDRange(groupsOf(n, kLanes) * kLanes, kLanes); }
 
+// Launches the image kernel name for n features: on a CPU device, which runs
+// local memory and barriers as loops over the work-items, its form name_items
+// with one work-item per feature; elsewhere a feature per row of 16 lanes.
+template <typename T, typename... Args>
+void launchPerFeature(const std::string &name, unsigned n, const Args &...args) {
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        launch(orbKernel<T>((name + "_items").c_str()),
+               cl::NDRange(groupsOf(n, kCpuFeatures) * kCpuFeatures), cl::NDRange(kCpuFeatures),
+               args...);
+        return;
+    }
+    launch(orbKernel<T>(name.c_str()), featureRows(n), cl::NDRange(kLanes, kLanes), args...);
+}
+
 }  // namespace
 
 template <typename T>
 void orbHarris(Param score, const Param x, const Param y, unsigned n, const Param image,
                unsigned block, float k, unsigned patch) {
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
-        launch(orbKernel<T>("harris_response_items"),
-               cl::NDRange(groupsOf(n, kGatherItems) * kGatherItems), cl::NDRange(kGatherItems),
-               score, x, y, n, image, block, k, patch);
-        return;
-    }
-    launch(orbKernel<T>("harris_response"), featureRows(n), cl::NDRange(kLanes, kLanes), score, x,
-           y, n, image, block, k, patch);
+    launchPerFeature<T>("harris_response", n, score, x, y, n, image, block, k, patch);
 }
 
 void orbGather(Param xOut, Param yOut, const Param xIn, const Param yIn, const Param order,
@@ -73,15 +83,13 @@ void orbGather(Param xOut, Param yOut, const Param xIn, const Param yIn, const P
 template <typename T>
 void orbAngle(Param orientation, const Param x, const Param y, unsigned n, const Param image,
               unsigned patch) {
-    launch(orbKernel<T>("centroid_angle"), featureRows(n), cl::NDRange(kLanes, kLanes), orientation,
-           x, y, n, image, patch);
+    launchPerFeature<T>("centroid_angle", n, orientation, x, y, n, image, patch);
 }
 
 template <typename T>
 void orbDescribe(Param desc, Param x, Param y, const Param orientation, Param size, unsigned n,
                  const Param image, float scale, unsigned patch) {
-    launch(orbKernel<T>("extract_orb"), featureRows(n), cl::NDRange(kLanes, kLanes), desc, x, y,
-           orientation, size, n, image, scale, patch);
+    launchPerFeature<T>("extract_orb", n, desc, x, y, orientation, size, n, image, scale, patch);
 }
 
 QL_INSTANCES(orbHarris, QL_ORB_TYPES)
