@@ -7,10 +7,17 @@
 #ifndef QL_FAST_RULES_H
 #define QL_FAST_RULES_H
 
-/* Whether (i, j) of a d0 x d1 plane lies where corners are reported: all its
-   neighbours have scores. */
+/* Along a side of n pixels, corners are reported at [ql_fast_first(edge),
+   ql_fast_end(n, edge)): where all the neighbours of a pixel have scores. */
+QL_FAST_FN unsigned ql_fast_first(unsigned edge) { return edge + 2; }
+QL_FAST_FN unsigned ql_fast_end(unsigned n, unsigned edge) {
+    return n > edge + 1 ? n - edge - 1 : 0u;
+}
+
+/* Whether (i, j) of a d0 x d1 plane lies where corners are reported. */
 QL_FAST_FN int ql_fast_reported(unsigned i, unsigned j, unsigned d0, unsigned d1, unsigned edge) {
-    return i >= edge + 2 && i + edge + 2 <= d0 && j >= edge + 2 && j + edge + 2 <= d1;
+    return i >= ql_fast_first(edge) && i < ql_fast_end(d0, edge) && j >= ql_fast_first(edge) &&
+           j < ql_fast_end(d1, edge);
 }
 
 #endif

@@ -17,15 +17,12 @@ namespace {
 
 constexpr unsigned kHarrisBlock = 16;
 
-// The derivative at position p of a line of n elements spaced step apart:
-// centred inside, one-sided at the ends, 0 for a line of one element.
-template <typename T>
-__device__ __forceinline__ T derivative(const T *line, unsigned p, unsigned n, unsigned step) {
-    if (n < 2) return T(0);
-    if (p == 0) return line[step] - line[0];
-    if (p == n - 1) return line[p * step] - line[(p - 1) * step];
-    return T(0.5) * (line[(p + 1) * step] - line[(p - 1) * step]);
-}
+// The derivative and the response, shared with the OpenCL program.
+#define QL_HARRIS_FN      \
+    template <typename T> \
+    __device__ __forceinline__
+#define QL_HARRIS_PTR
+#include <vision/harris_rules.h>
 
 template <typename T>
 __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
@@ -36,8 +33,8 @@ __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
     const unsigned i = block.x * kHarrisBlock + threadIdx.x;
     const unsigned j = block.y * kHarrisBlock + threadIdx.y;
     if (i >= d0 || j >= d1) return;
-    const T g0 = derivative(in + j * d0, i, d0, 1u);
-    const T g1 = derivative(in + i, j, d1, d0);
+    const T g0 = ql_harris_derivative(in + j * d0, i, d0, 1u);
+    const T g1 = ql_harris_derivative(in + i, j, d1, d0);
     const unsigned at = j * d0 + i;
     ixx_out[at] = g1 * g1;
     ixy_out[at] = g1 * g0;
@@ -54,9 +51,7 @@ __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
     const unsigned y = block.y * kHarrisBlock + threadIdx.y + border_len;
     if (x >= idim1 - border_len || y >= idim0 - border_len) return;
     const unsigned at = x * idim0 + y;
-    const T tr = ixx_in[at] + iyy_in[at];
-    const T det = ixx_in[at] * iyy_in[at] - ixy_in[at] * ixy_in[at];
-    resp_out[at] = det - T(k_thr) * (tr * tr);
+    resp_out[at] = ql_harris_response(ixx_in[at], ixy_in[at], iyy_in[at], k_thr);
 }
 
 // The larger of two responses, a NaN taken as it comes.

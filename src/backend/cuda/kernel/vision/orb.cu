@@ -2,9 +2,9 @@
 // CUDA backend and their launchers: the corner response, the gather of the
 // ranked features, the orientation by the intensity centroid and the
 // descriptor with the sampling pattern of vision/orb_pattern.h in constant
-// memory. The three image kernels give each feature one row of a 16 x 16
-// block: feature blockIdx.x * 16 + threadIdx.x, lane threadIdx.y, and sum
-// the lanes' parts by a fixed tree in a 1 KB table in shared memory.
+// memory, through the per-feature steps of vision/orb_rules.h. The three image kernels give each
+// feature one row of a 16 x 16 block: feature blockIdx.x * 16 + threadIdx.x, lane threadIdx.y, and
+// sum the lanes' parts by a fixed tree in a 1 KB table in shared memory.
 #include <vision/orb.hpp>
 #include <vision/orb_pattern.h>
 #include <tables/instances.hpp>
@@ -22,21 +22,27 @@ constexpr unsigned kGatherThreads = 256;
 
 __constant__ int d_ref_pat[QL_ORB_PATTERN_LENGTH] = {QL_ORB_PATTERN_VALUES};
 
-// A feature coordinate as a pixel index: rounded, halves away from zero; a
-// negative value or NaN gives 0.
-__device__ __forceinline__ unsigned pixelIndex(float v) {
-    const float r = roundf(v);
-    return r >= 0.0f ? static_cast<unsigned>(r) : 0u;
-}
+// The per-feature steps shared with the OpenCL program; the response's sums
+// and products rounded one by one, never fused.
+#define QL_ORB_FN __device__ __forceinline__
+#define QL_ORB_T_FN       \
+    template <typename T> \
+    __device__ __forceinline__
+#define QL_ORB_PTR
+#define QL_ORB_PATTERN
+#define QL_ORB_LONG dim_t
+#define QL_ORB_ROUND(v) roundf(v)
+#define QL_ORB_CEIL(v) ceilf(v)
+#define QL_ORB_SQRT(v) sqrtf(v)
+#define QL_ORB_FMA(a, b, c) fmaf(a, b, c)
+#define QL_ORB_ADD(a, b) __fadd_rn(a, b)
+#define QL_ORB_SUB(a, b) __fadd_rn(a, -(b))
+#define QL_ORB_MUL(a, b) __fmul_rn(a, b)
+#include <vision/orb_rules.h>
 
-// Half the diagonal of a side x side square, rounded up.
-__device__ __forceinline__ unsigned halfDiagonal(float side) {
-    return static_cast<unsigned>(ceilf(side * sqrtf(2.0f) * 0.5f));
-}
-
-// Whether (x, y) lies at least r from every side of a d0 x d1 image.
+// Whether (x, y) lies at least r from every side of the image.
 __device__ __forceinline__ bool inside(unsigned x, unsigned y, dim_t r, const dim_t *dims) {
-    return x >= r && y >= r && dim_t(x) < dims[1] - r && dim_t(y) < dims[0] - r;
+    return ql_orb_inside(x, y, r, dims[0], dims[1]);
 }
 
 // The sum of the 16 lanes' values of each feature of the block, returned to
@@ -62,37 +68,22 @@ __global__ void harrisResponse(float *score, const float *xs, const float *ys, u
     float sxx = 0.0f, syy = 0.0f, sxy = 0.0f;
     bool scored = false;
     if (f < n) {
-        const unsigned x = pixelIndex(xs[f]), y = pixelIndex(ys[f]);
-        const unsigned r = halfDiagonal(2.0f * floorf(float(patch) * 0.5f) + 1.0f);
+        const unsigned x = ql_orb_pixel(xs[f]), y = ql_orb_pixel(ys[f]);
+        const unsigned r = ql_orb_half_diagonal(2.0f * floorf(float(patch) * 0.5f) + 1.0f);
         scored = inside(x, y, r, image.dims);
         if (scored) {
-            const dim_t d0 = image.dims[0];
-            const T *data = image.pointer;
             const int h = int(block / 2);
             for (unsigned p = threadIdx.y; p < block * block; p += kLanes) {
                 const dim_t c = dim_t(x) + int(p / block) - h;
                 const dim_t rr = dim_t(y) + int(p % block) - h;
-                const float ix = float(data[(c + 1) * d0 + rr] - data[(c - 1) * d0 + rr]);
-                const float iy = float(data[c * d0 + rr + 1] - data[c * d0 + rr - 1]);
-                sxx = fmaf(ix, ix, sxx);
-                syy = fmaf(iy, iy, syy);
-                sxy = fmaf(ix, iy, sxy);
+                ql_orb_gradient(image.pointer, image.dims[0], c, rr, &sxx, &syy, &sxy);
             }
         }
     }
     sxx = laneSum(table, sxx);
     syy = laneSum(table, syy);
     sxy = laneSum(table, sxy);
-    if (f < n && threadIdx.y == 0) {
-        float resp = 0.0f;
-        if (scored) {
-            const float tr = __fadd_rn(sxx, syy);
-            const float det = __fadd_rn(__fmul_rn(sxx, syy), -__fmul_rn(sxy, sxy));
-            resp = __fadd_rn(det, -__fmul_rn(__fmul_rn(tr, tr), k));
-        }
-        const float c = 0.001f;
-        score[f] = __fmul_rn(resp, __fmul_rn(__fmul_rn(__fmul_rn(c, c), c), c));
-    }
+    if (f < n && threadIdx.y == 0) score[f] = ql_orb_response(sxx, syy, sxy, k, scored);
 }
 
 __global__ void gatherFeatures(float *xOut, float *yOut, const float *xIn, const float *yIn,
@@ -112,7 +103,7 @@ __global__ void centroidAngle(float *orientation, const float *xs, const float *
     T m01 = T(0), m10 = T(0);
     bool fits = false;
     if (f < n) {
-        const unsigned x = pixelIndex(xs[f]), y = pixelIndex(ys[f]);
+        const unsigned x = ql_orb_pixel(xs[f]), y = ql_orb_pixel(ys[f]);
         const unsigned r = patch / 2;
         const dim_t far = dim_t(patch) - 1 - r;
         fits = x >= r && y >= r && dim_t(x) + far < image.dims[1] && dim_t(y) + far < image.dims[0];
@@ -121,27 +112,13 @@ __global__ void centroidAngle(float *orientation, const float *xs, const float *
             const T *data = image.pointer;
             for (unsigned p = threadIdx.y; p < patch * patch; p += kLanes) {
                 const int a = int(p / patch) - int(r), b = int(p % patch) - int(r);
-                const T v = data[(dim_t(x) + a) * d0 + dim_t(y) + b];
-                m01 += T(b) * v;
-                m10 += T(a) * v;
+                ql_orb_moments(data, d0, x, y, a, b, &m01, &m10);
             }
         }
     }
     const float s01 = laneSum(table, float(m01));
     const float s10 = laneSum(table, float(m10));
     if (f < n && threadIdx.y == 0) orientation[f] = fits ? atan2f(s01, s10) : 0.0f;
-}
-
-// One pattern point turned by the angle whose sine and cosine are given, and
-// the pixel there.
-template <typename T>
-__device__ __forceinline__ T turnedPixel(const T *data, dim_t d0, unsigned x, unsigned y, int dx,
-                                         int dy, float sn, float cs) {
-    const float ox = roundf(float(dx) * cs - float(dy) * sn);
-    const float oy = roundf(float(dx) * sn + float(dy) * cs);
-    // A non-finite angle makes every point the first pixel of the image.
-    if (!(ox == ox) || !(oy == oy)) return data[0];
-    return data[(dim_t(x) + int(ox)) * d0 + dim_t(y) + int(oy)];
 }
 
 // Lane w < 8 of each feature makes descriptor word w from pairs 32 w ... 32 w
@@ -152,24 +129,17 @@ __global__ void describe(unsigned *desc, float *xs, float *ys, const float *orie
     const unsigned f = blockIdx.x * kLanes + threadIdx.x;
     unsigned x = 0, y = 0;
     if (f < n) {
-        x = pixelIndex(xs[f]);
-        y = pixelIndex(ys[f]);
+        x = ql_orb_pixel(xs[f]);
+        y = ql_orb_pixel(ys[f]);
     }
     __syncthreads();
     const unsigned w = threadIdx.y;
     if (f < n && w < 8) {
         unsigned word = 0;
-        if (inside(x, y, halfDiagonal(float(patch)), image.dims)) {
+        if (inside(x, y, ql_orb_half_diagonal(float(patch)), image.dims)) {
             float sn, cs;
             sincosf(orientation[f], &sn, &cs);
-            const T *data = image.pointer;
-            const dim_t d0 = image.dims[0];
-            for (unsigned j = 0; j < 32; ++j) {
-                const int *pair = d_ref_pat + 4 * (32 * w + j);
-                const T p1 = turnedPixel(data, d0, x, y, pair[0], pair[1], sn, cs);
-                const T p2 = turnedPixel(data, d0, x, y, pair[2], pair[3], sn, cs);
-                word |= (p1 < p2 ? 1u : 0u) << j;
-            }
+            word = ql_orb_word(image.pointer, image.dims[0], x, y, d_ref_pat, w, sn, cs);
         }
         desc[8 * dim_t(f) + w] = word;
     }

@@ -98,57 +98,26 @@ inline int has_arc(unsigned mask) {
     return (run8 & (run8 >> (ARC_LENGTH - 8))) != 0;
 }
 
+/* The score of pixel (i, j) in the map of row length d0 that the suppression
+   keeps: its own when above all eight neighbours', else 0. */
+inline float kept_score(__global const float *score, unsigned d0, unsigned i, unsigned j) {
+    const float v = score[j * d0 + i];
+    return v != 0.0f && v > ql_neighbour_max(score, d0, i, j) ? v : 0.0f;
+}
+
 /* 1 when pixel (i, j) holds a corner to report, after the suppression of
    weaker neighbours when NONMAX asks for it (which keeps the kept score, or
-   0, in flags); 0 otherwise. Both counting kernels flag pixels through it. */
+   0, in flags); 0 otherwise. */
 unsigned flagCorner(__global float *flags, __global const float *score, unsigned d0, unsigned d1,
                     unsigned i, unsigned j, unsigned edge) {
     if (!ql_fast_reported(i, j, d0, d1, edge)) return 0u;
-    const float v = score[j * d0 + i];
 #if NONMAX
-    const float kept = v != 0.0f && v > ql_neighbour_max(score, d0, i, j) ? v : 0.0f;
+    const float kept = kept_score(score, d0, i, j);
     flags[j * d0 + i] = kept;
     return kept != 0.0f ? 1u : 0u;
 #else
-    return v != 0.0f ? 1u : 0u;
+    return score[j * d0 + i] != 0.0f ? 1u : 0u;
 #endif
-}
-
-/* locate_features for a CPU device, which runs a work-group as a loop over
-   its work-items: one work-item per row, reading the circle straight from
-   the image, with the segment test as masks of the brighter and darker
-   positions instead of early exits, so that the loop along the row has no
-   branch and vectorises. A run of ARC_LENGTH brighter (darker) positions is
-   what the windowed sums above find, and the score sums the same terms in
-   the same order, so the scores are the same. */
-__kernel void locate_rows(__global const T *in, KParam iInfo, __global float *score, float thr,
-                          unsigned edge) {
-    const unsigned d0 = (unsigned)iInfo.dims[0], d1 = (unsigned)iInfo.dims[1];
-    const unsigned j = get_global_id(0) + edge;
-    if (j >= d1 - edge) return;
-    __global const T *row = in + iInfo.offset + (long)j * d0;
-    __global float *scores = score + (long)j * d0;
-    long offset[16];
-    for (int k = 0; k < 16; ++k) offset[k] = circle_i(k) + circle_j(k) * (long)d0;
-    const long last = (long)d0 - edge;
-    for (long i = edge; i < last; ++i) {
-        __global const T *at = row + i;
-        const float p = (float)at[0];
-        unsigned bright = 0, dark = 0;
-        float s_bright = 0.0f, s_dark = 0.0f;
-#pragma unroll
-        for (int k = 0; k < 16; ++k) {
-            const float v = (float)at[offset[k]];
-            const float w = fabs(v - p) - thr;
-            const int b = v >= p + thr, d = v <= p - thr;
-            bright |= (unsigned)b << k;
-            dark |= (unsigned)d << k;
-            s_bright += b ? w : 0.0f;
-            s_dark += d ? w : 0.0f;
-        }
-        const int corner = has_arc(bright) || has_arc(dark);
-        scores[i] = corner ? (s_bright < s_dark ? s_dark : s_bright) : 0.0f;
-    }
 }
 
 __kernel void non_max_counts(__global unsigned *d_counts, __global unsigned *d_offsets,
@@ -212,44 +181,102 @@ __kernel void get_features(__global float *x_out, __global float *y_out, __globa
     }
 }
 
-/* non_max_counts and get_features for a CPU device: one work-item per 64 x 64
-   tile (axes 0 and 1) walks the tile's pixels itself, row by row, with no
-   local memory or barrier; a tile's corners take its slots in that order
-   (the order within a tile is no promise of either form). */
-__kernel void non_max_counts_tiles(__global unsigned *d_counts, __global unsigned *d_offsets,
-                                   __global unsigned *d_total, __global float *flags,
-                                   __global const float *score, KParam iInfo, unsigned edge) {
-    const unsigned d0 = (unsigned)iInfo.dims[0], d1 = (unsigned)iInfo.dims[1];
-    const unsigned tx = get_global_id(0), ty = get_global_id(1);
-    unsigned count = 0;
-    for (unsigned j = ty * 64; j < min(ty * 64 + 64, d1); ++j)
-        for (unsigned i = tx * 64; i < min(tx * 64 + 64, d0); ++i) {
-            count += flagCorner(flags, score, d0, d1, i, j, edge);
-        }
-    const unsigned first = count > 0 ? atomic_add(d_total, count) : 0u;
-    const unsigned bid = ty * get_global_size(0) + tx;
-    d_counts[bid] = count;
-    d_offsets[bid] = first;
+/* The whole search for a CPU device, which runs local memory and barriers
+   as loops over the work-items, as one kernel: one work-item per 64 x 64
+   tile (axes 0 and 1) walks the tile's reported pixels itself, row by row,
+   with no local memory or barrier. It scores the tile with its one-pixel
+   apron into its own table of work (row length APRON_SIDE), keeps the
+   suppressed scores in a table of its own, reserves the tile's slots by one
+   atomic addition and writes its corners into those below budget, in the
+   order it walked them (the order within a tile is no promise of either
+   form). */
+#define TILE 64
+#define APRON_SIDE (TILE + 2)
+
+/* The reported pixels of the tile at (tx, ty): i along dimension 0 at
+   [r.s0, r.s1), j at [r.s2, r.s3). */
+inline uint4 tile_span(unsigned tx, unsigned ty, unsigned d0, unsigned d1, unsigned edge) {
+    return (
+        uint4)(max(tx * TILE, ql_fast_first(edge)), min(tx * TILE + TILE, ql_fast_end(d0, edge)),
+               max(ty * TILE, ql_fast_first(edge)), min(ty * TILE + TILE, ql_fast_end(d1, edge)));
 }
 
-__kernel void get_features_tiles(__global float *x_out, __global float *y_out,
-                                 __global float *score_out, __global const float *flags,
-                                 __global const unsigned *d_counts,
-                                 __global const unsigned *d_offsets, KParam iInfo, unsigned total,
-                                 unsigned edge) {
+/* The scores of the n pixels of a row from at onwards into out, the circle
+   position k at offset[k] from a pixel. The segment test runs first over
+   all of them, as masks of the brighter and darker positions instead of the
+   early exits of locate_features, so that the loop has no branch and
+   vectorises; the scores of the corners follow. A run of ARC_LENGTH brighter
+   (darker) positions is what the windowed sums find, and the score sums the
+   same terms in the same order, so the scores are the same. */
+inline void score_span(__global const T *restrict at, const long *offset, unsigned n, float thr,
+                       __global float *restrict out) {
+    uchar corner[APRON_SIDE];
+    for (unsigned q = 0; q < n; ++q) {
+        const float p = (float)at[q];
+        const float hi = p + thr, lo = p - thr;
+        unsigned bright = 0, dark = 0;
+#pragma unroll
+        for (int k = 0; k < 16; ++k) {
+            const float v = (float)at[q + offset[k]];
+            bright |= (unsigned)(v >= hi) << k;
+            dark |= (unsigned)(v <= lo) << k;
+        }
+        corner[q] = has_arc(bright) || has_arc(dark);
+    }
+    for (unsigned q = 0; q < n; ++q) {
+        float result = 0.0f;
+        if (corner[q]) {
+            const float p = (float)at[q];
+            float s_bright = 0.0f, s_dark = 0.0f;
+            for (int k = 0; k < 16; ++k) {
+                const float v = (float)at[q + offset[k]];
+                const float w = fabs(v - p) - thr;
+                if (v >= p + thr) s_bright += w;
+                if (v <= p - thr) s_dark += w;
+            }
+            result = s_bright < s_dark ? s_dark : s_bright;
+        }
+        out[q] = result;
+    }
+}
+
+__kernel void corners_tiles(__global float *x_out, __global float *y_out, __global float *score_out,
+                            __global unsigned *d_total, __global float *restrict work,
+                            __global const T *in, KParam iInfo, float thr, unsigned edge,
+                            unsigned budget) {
     const unsigned d0 = (unsigned)iInfo.dims[0], d1 = (unsigned)iInfo.dims[1];
     const unsigned tx = get_global_id(0), ty = get_global_id(1);
-    const unsigned bid = ty * get_global_size(0) + tx;
-    if (d_counts[bid] == 0) return;
-    unsigned id = d_offsets[bid];
-    const unsigned end = min(id + d_counts[bid], total);
-    for (unsigned j = ty * 64; j < min(ty * 64 + 64, d1) && id < end; ++j)
-        for (unsigned i = tx * 64; i < min(tx * 64 + 64, d0) && id < end; ++i) {
-            if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
-            const float v = flags[j * d0 + i];
+    const uint4 r = tile_span(tx, ty, d0, d1, edge);
+    if (r.s0 >= r.s1 || r.s2 >= r.s3) return;
+    long offset[16];
+    for (int k = 0; k < 16; ++k) offset[k] = circle_i(k) + circle_j(k) * (long)d0;
+    /* Row b of the table is row r.s2 - 1 + b, from column r.s0 - 1 on. */
+    __global float *table = work + (size_t)(ty * get_global_size(0) + tx) * APRON_SIDE * APRON_SIDE;
+    __global const T *img = in + iInfo.offset;
+    for (unsigned j = r.s2 - 1; j <= r.s3; ++j)
+        score_span(img + (size_t)j * d0 + r.s0 - 1, offset, r.s1 - r.s0 + 2, thr,
+                   table + (j - r.s2 + 1) * APRON_SIDE);
+    float kept[TILE * TILE];
+    const unsigned w = r.s1 - r.s0;
+    unsigned count = 0;
+    for (unsigned b = 0; b < r.s3 - r.s2; ++b)
+        for (unsigned a = 0; a < w; ++a) {
+#if NONMAX
+            const float v = kept_score(table, APRON_SIDE, a + 1, b + 1);
+#else
+            const float v = table[(b + 1) * APRON_SIDE + a + 1];
+#endif
+            kept[b * TILE + a] = v;
+            count += v != 0.0f ? 1u : 0u;
+        }
+    if (count == 0) return;
+    unsigned id = atomic_add(d_total, count);
+    for (unsigned b = 0; b < r.s3 - r.s2 && id < budget; ++b)
+        for (unsigned a = 0; a < w && id < budget; ++a) {
+            const float v = kept[b * TILE + a];
             if (v == 0.0f) continue;
-            x_out[id] = (float)j;
-            y_out[id] = (float)i;
+            x_out[id] = (float)(r.s2 + b);
+            y_out[id] = (float)(r.s0 + a);
             score_out[id] = v;
             ++id;
         }

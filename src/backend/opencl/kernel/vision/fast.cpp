@@ -31,6 +31,50 @@ extern const size_t fast_cl_len;
 
 namespace kernel {
 
+namespace {
+
+Array<float> cornerArray(unsigned n) { return emptyArray<float>(ql::dim4(dim_t(n), 1, 1, 1)); }
+
+cl_mem bufferOf(const Array<float> &a) {
+    const Param p = a;
+    return (*p.data)();
+}
+
+unsigned readCount(const ScratchBuffer &total) {
+    unsigned found = 0;
+    QL_CL_GUARD(
+        activeQueue().enqueueReadBuffer(*total.buffer, CL_TRUE, 0, sizeof(unsigned), &found));
+    return found;
+}
+
+// A CPU device runs local memory and barriers as loops over the work-items:
+// one work-item per 64 x 64 tile scores, suppresses, counts and writes its
+// corners into slots of budget-long lists, whose first count elements are
+// the result.
+unsigned cpuCorners(Array<float> &x, Array<float> &y, Array<float> &score,
+                    const cl::Program &program, Param in, const ScratchBuffer &total, float thr,
+                    unsigned budget, unsigned edge) {
+    constexpr size_t kApronTable = 66 * 66 * sizeof(float);
+    const size_t tilesX = groupsOf(in.info.dims[0], 64), tilesY = groupsOf(in.info.dims[1], 64);
+    ScratchBuffer work(dim_t(tilesX * tilesY * kApronTable));
+    Array<float> xs = cornerArray(budget), ys = cornerArray(budget), ss = cornerArray(budget);
+    launch(threadKernel(program, "corners_tiles"), cl::NDRange(tilesX, tilesY), cl::NDRange(1, 1),
+           bufferOf(xs), bufferOf(ys), bufferOf(ss), total.mem(), work.mem(), in, thr, edge,
+           budget);
+    const unsigned count = std::min(readCount(total), budget);
+    if (count == 0) return 0;
+    Array<float> *const out[3] = {&x, &y, &score};
+    const Array<float> *const lists[3] = {&xs, &ys, &ss};
+    for (int k = 0; k < 3; ++k) {
+        *out[k] = cornerArray(count);
+        QL_CL_GUARD(activeQueue().enqueueCopyBuffer(*Param(*lists[k]).data, *Param(*out[k]).data, 0,
+                                                    0, count * sizeof(float)));
+    }
+    return count;
+}
+
+}  // namespace
+
 template <typename T>
 unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Param in, float thr,
                      unsigned arcLength, bool nonMax, unsigned budget, unsigned edge) {
@@ -46,61 +90,37 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
         .define("ARC_LENGTH", std::to_string(arcLength))
         .define("NONMAX", nonMax ? "1" : "0");
     const cl::Program program = getProgram("fast", {defs, neighbour, rules, source}, opts);
-    cl::Kernel locate = threadKernel(program, "locate_features");
-    cl::Kernel counts = threadKernel(program, "non_max_counts");
-    cl::Kernel gather = threadKernel(program, "get_features");
+    ScratchBuffer total(sizeof(unsigned));
+    const unsigned zero = 0;
+    QL_CL_GUARD(activeQueue().enqueueFillBuffer(*total.buffer, zero, 0, sizeof(unsigned)));
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU)
+        return cpuCorners(x, y, score, program, in, total, thr, budget, edge);
 
     const dim_t d0 = in.info.dims[0], d1 = in.info.dims[1];
+    const size_t tilesX = groupsOf(d0, 64), tilesY = groupsOf(d1, 64);
     ScratchBuffer scores(d0 * d1 * dim_t(sizeof(float)));
+
     std::unique_ptr<ScratchBuffer> flagMap;
     if (nonMax) flagMap.reset(new ScratchBuffer(d0 * d1 * dim_t(sizeof(float))));
     const cl_mem flags = nonMax ? flagMap->mem() : scores.mem();
-
     constexpr size_t group = 16;
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
-        // A CPU device runs local memory and barriers as loops over the
-        // work-items: the segment test by rows instead.
-        cl::Kernel rows = threadKernel(program, "locate_rows");
-        constexpr size_t rowGroup = 8;
-        launch(rows, cl::NDRange(groupsOf(d1 - 2 * dim_t(edge), rowGroup) * rowGroup),
-               cl::NDRange(rowGroup), in, scores.mem(), thr, edge);
-    } else {
-        launch(locate,
-               cl::NDRange(groupsOf(d0 - 2 * dim_t(edge), group) * group,
-                           groupsOf(d1 - 2 * dim_t(edge), group) * group),
-               cl::NDRange(group, group), in, scores.mem(), thr, edge,
-               cl::Local(size_t(group + 6) * (group + 6) * sizeof(T)));
-    }
+    launch(threadKernel(program, "locate_features"),
+           cl::NDRange(groupsOf(d0 - 2 * dim_t(edge), group) * group,
+                       groupsOf(d1 - 2 * dim_t(edge), group) * group),
+           cl::NDRange(group, group), in, scores.mem(), thr, edge,
+           cl::Local(size_t(group + 6) * (group + 6) * sizeof(T)));
 
-    const size_t tilesX = groupsOf(d0, 64), tilesY = groupsOf(d1, 64);
-    const cl::NDRange tileGlobal(tilesX * 32, tilesY * 8), tileLocal(32, 8);
-    ScratchBuffer total(sizeof(unsigned)), tileCounts(dim_t(tilesX * tilesY * sizeof(unsigned))),
+    const cl::NDRange global(tilesX * 32, tilesY * 8), local(32, 8);
+    ScratchBuffer tileCounts(dim_t(tilesX * tilesY * sizeof(unsigned))),
         tileOffsets(dim_t(tilesX * tilesY * sizeof(unsigned)));
-    unsigned found = 0;
-    QL_CL_GUARD(
-        activeQueue().enqueueWriteBuffer(*total.buffer, CL_TRUE, 0, sizeof(unsigned), &found));
-    Param image = in;
-    const bool cpu = activeDeviceType() == CL_DEVICE_TYPE_CPU;
-    // On a CPU device one work-item walks each tile.
-    if (cpu) {
-        counts = threadKernel(program, "non_max_counts_tiles");
-        gather = threadKernel(program, "get_features_tiles");
-    }
-    const cl::NDRange global = cpu ? cl::NDRange(tilesX, tilesY) : tileGlobal;
-    const cl::NDRange local = cpu ? cl::NDRange(1, 1) : tileLocal;
-    launch(counts, global, local, tileCounts.mem(), tileOffsets.mem(), total.mem(), flags,
-           scores.mem(), image.info, edge);
-    QL_CL_GUARD(
-        activeQueue().enqueueReadBuffer(*total.buffer, CL_TRUE, 0, sizeof(unsigned), &found));
-    const unsigned count = std::min(found, budget);
+    launch(threadKernel(program, "non_max_counts"), global, local, tileCounts.mem(),
+           tileOffsets.mem(), total.mem(), flags, scores.mem(), in.info, edge);
+    const unsigned count = std::min(readCount(total), budget);
     if (count == 0) return 0;
 
-    Array<float> xs = emptyArray<float>(ql::dim4(dim_t(count), 1, 1, 1)),
-                 ys = emptyArray<float>(ql::dim4(dim_t(count), 1, 1, 1)),
-                 ss = emptyArray<float>(ql::dim4(dim_t(count), 1, 1, 1));
-    const Param px = xs, py = ys, ps = ss;
-    launch(gather, global, local, (*px.data)(), (*py.data)(), (*ps.data)(), flags, tileCounts.mem(),
-           tileOffsets.mem(), image.info, count, edge);
+    Array<float> xs = cornerArray(count), ys = cornerArray(count), ss = cornerArray(count);
+    launch(threadKernel(program, "get_features"), global, local, bufferOf(xs), bufferOf(ys),
+           bufferOf(ss), flags, tileCounts.mem(), tileOffsets.mem(), in.info, count, edge);
     x = xs;
     y = ys;
     score = ss;

@@ -3,24 +3,18 @@
  * products of the derivatives along both dimensions (centred inside,
  * one-sided at the ends); harris_responses the response det - k * trace^2 of
  * the smoothed products at [border, d - border); non_maximal keeps the
- * strict maxima of at least min_resp one pixel further in (the neighbour
- * maximum of vision/neighbour_rules.h, embedded in front of this text), each
- * claiming a candidate slot.
+ * strict maxima of at least min_resp one pixel further in, each claiming a
+ * candidate slot. The derivative, the response (vision/harris_rules.h) and
+ * the neighbour maximum (vision/neighbour_rules.h) are the rules shared with
+ * the CUDA kernels, embedded in front of this text.
  */
-inline T derivative(__global const T *line, unsigned p, unsigned n, unsigned step) {
-    if (n < 2) return (T)0;
-    if (p == 0) return line[step] - line[0];
-    if (p == n - 1) return line[p * step] - line[(p - 1) * step];
-    return (T)0.5 * (line[(p + 1) * step] - line[(p - 1) * step]);
-}
-
 __kernel void second_order_deriv(__global T *ixx_out, __global T *ixy_out, __global T *iyy_out,
                                  __global const T *in, unsigned in_off, unsigned d0, unsigned d1) {
     const unsigned i = get_global_id(0), j = get_global_id(1);
     if (i >= d0 || j >= d1) return;
     __global const T *img = in + in_off;
-    const T g0 = derivative(img + j * d0, i, d0, 1u);
-    const T g1 = derivative(img + i, j, d1, d0);
+    const T g0 = ql_harris_derivative(img + j * d0, i, d0, 1u);
+    const T g1 = ql_harris_derivative(img + i, j, d1, d0);
     const unsigned at = j * d0 + i;
     ixx_out[at] = g1 * g1;
     ixy_out[at] = g1 * g0;
@@ -33,9 +27,7 @@ __kernel void harris_responses(__global T *resp_out, unsigned idim0, unsigned id
     const unsigned x = get_global_id(0) + border_len, y = get_global_id(1) + border_len;
     if (x >= idim1 - border_len || y >= idim0 - border_len) return;
     const unsigned at = x * idim0 + y;
-    const T tr = ixx_in[at] + iyy_in[at];
-    const T det = ixx_in[at] * iyy_in[at] - ixy_in[at] * ixy_in[at];
-    resp_out[at] = det - (T)k_thr * (tr * tr);
+    resp_out[at] = ql_harris_response(ixx_in[at], ixy_in[at], iyy_in[at], k_thr);
 }
 
 __kernel void non_maximal(__global float *x_out, __global float *y_out, __global float *resp_out,

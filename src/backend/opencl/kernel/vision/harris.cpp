@@ -1,5 +1,5 @@
 // The launchers of the Harris program (harris.cl, after the neighbour
-// maximum it shares with the CUDA kernels): one build per element type; the
+// maximum and the Harris steps it shares with the CUDA kernels): one build per element type; the
 // responses and the counter are buffers of one call.
 #include <vision/corners.hpp>
 #include <tables/instances.hpp>
@@ -19,6 +19,8 @@ extern const char harris_defs_cl[];
 extern const size_t harris_defs_cl_len;
 extern const char neighbour_rules_h[];
 extern const size_t neighbour_rules_h_len;
+extern const char harris_rules_h[];
+extern const size_t harris_rules_h_len;
 extern const char harris_cl[];
 extern const size_t harris_cl_len;
 }  // namespace kernel_src
@@ -34,10 +36,11 @@ cl::Program harrisProgram() {
     static const ProgramSource defs{kernel_src::harris_defs_cl, kernel_src::harris_defs_cl_len};
     static const ProgramSource rules{kernel_src::neighbour_rules_h,
                                      kernel_src::neighbour_rules_h_len};
+    static const ProgramSource harris{kernel_src::harris_rules_h, kernel_src::harris_rules_h_len};
     static const ProgramSource source{kernel_src::harris_cl, kernel_src::harris_cl_len};
     BuildOptions opts;
     opts.type<T>();
-    return getProgram("harris", {defs, rules, source}, opts);
+    return getProgram("harris", {defs, rules, harris, source}, opts);
 }
 
 cl::NDRange over(dim_t a, dim_t b) {

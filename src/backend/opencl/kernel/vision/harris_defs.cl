@@ -9,3 +9,7 @@ inline T ql_harris_larger(T a, T b) { return a > b ? a : b; }
 #define QL_NEIGHBOUR_PTR __global
 #define QL_NEIGHBOUR_T T
 #define QL_NEIGHBOUR_PICK(m, v) ql_harris_larger(m, v)
+
+/* And what the shared Harris steps (vision/harris_rules.h) need. */
+#define QL_HARRIS_FN inline
+#define QL_HARRIS_PTR __global

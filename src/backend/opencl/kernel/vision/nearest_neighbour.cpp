@@ -3,6 +3,7 @@
 #include <vision/nearest_neighbour.hpp>
 #include <tables/instances.hpp>
 
+#include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
@@ -57,23 +58,26 @@ void nearestNeighbour(Param idx, Param dist, Param sums, const Param query, cons
     opts.define("KIND", std::to_string(distType)).define("TO_MAX", largestText<To>());
     if (std::is_floating_point_v<T>) opts.define("IS_FLOAT");
     if (std::is_unsigned_v<T>) opts.define("IS_UNSIGNED");
+    const unsigned nquery = unsigned(query.info.dims[0]);
+    // A CPU device takes one query per work-item in small groups, so that a
+    // thousand queries keep every core busy, with no staging.
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        launch(
+            getKernel("nearest_neighbour", {defs, rules, source}, "nearestNeighbourBlocks", opts),
+            cl::NDRange(groupsOf(nquery, kCpuThreads) * kCpuThreads), cl::NDRange(kCpuThreads), idx,
+            dist, sums, query, train, nDist);
+        return;
+    }
     cl::Kernel kern =
         getKernel("nearest_neighbour", {defs, rules, source}, "nearestNeighbour", opts);
-    const unsigned nquery = unsigned(query.info.dims[0]);
     const unsigned len = unsigned(query.info.dims[1]);
     // The program declares no local variables of its own, so the device's
     // whole local memory is left for the tile.
     const MatchTile t = matchTile(deviceAt(-1).getInfo<CL_DEVICE_LOCAL_MEM_SIZE>(), len, sizeof(T));
-    // A CPU device reads the training set through its caches, so nothing is
-    // staged there, and it runs each work-group on one core: small groups,
-    // so that a thousand queries keep every core busy.
-    const bool cpu = activeDeviceType() == CL_DEVICE_TYPE_CPU;
-    const bool staged = t.staged && !cpu;
-    const size_t threads = cpu ? kCpuThreads : kThreads;
-    const size_t groups = (size_t(nquery) + threads - 1) / threads;
+    const size_t groups = (size_t(nquery) + kThreads - 1) / kThreads;
     // A local argument takes at least one element, staged or not.
-    launch(kern, cl::NDRange(groups * threads), cl::NDRange(threads), idx, dist, sums, query, train,
-           nDist, t.tile, staged ? 1 : 0, cl::Local(staged ? t.bytes : sizeof(T)));
+    launch(kern, cl::NDRange(groups * kThreads), cl::NDRange(kThreads), idx, dist, sums, query,
+           train, nDist, t.tile, t.staged ? 1 : 0, cl::Local(t.staged ? t.bytes : sizeof(T)));
 }
 
 #define QL_INSTANTIATE_NEAREST_(A, B) QL_INSTANCE(nearestNeighbour, TypeOf<A>, TypeOf<B>)

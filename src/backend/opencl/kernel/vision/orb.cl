@@ -2,7 +2,8 @@
  * The per-feature kernels of the oriented binary feature detector: the
  * corner response, the gather of the ranked features, the orientation by the
  * intensity centroid and the descriptor. The sampling pattern
- * (vision/orb_pattern.h) is embedded in front of this source. The three image
+ * (vision/orb_pattern.h) and the per-feature steps both libraries share
+ * (vision/orb_rules.h) are embedded in front of this source. The three image
  * kernels give each feature one row of a 16 x 16 work-group: feature
  * get_global_id(0), lane get_local_id(1); the lanes' parts are summed by a
  * fixed tree in local memory. Images are dense: column c, row r at element
@@ -12,17 +13,8 @@
 
 __constant int ref_pat[QL_ORB_PATTERN_LENGTH] = {QL_ORB_PATTERN_VALUES};
 
-/* A feature coordinate as a pixel index: rounded, halves away from zero; a
-   negative value or NaN gives 0. */
-inline uint pixel_index(float v) {
-    const float r = round(v);
-    return r >= 0.0f ? (uint)r : 0u;
-}
-
-inline uint half_diagonal(float side) { return (uint)ceil(side * sqrt(2.0f) * 0.5f); }
-
 inline bool inside(uint x, uint y, long r, KParam info) {
-    return x >= r && y >= r && (long)x < info.dims[1] - r && (long)y < info.dims[0] - r;
+    return ql_orb_inside(x, y, r, info.dims[0], info.dims[1]);
 }
 
 /* The sum of the 16 lanes' values of each feature of the group, returned to
@@ -41,6 +33,30 @@ inline float lane_sum(__local float *table, float v) {
     return sum;
 }
 
+/* How far from every side a feature must lie to be scored. */
+inline uint scored_reach(uint patch) {
+    return ql_orb_half_diagonal(2.0f * floor((float)patch * 0.5f) + 1.0f);
+}
+
+/* Adds the derivatives' products at column a, row b of the block x block
+   window around (x, y) (h = block / 2) to the sums. */
+inline void block_gradient(__global const T *image, KParam iInfo, uint x, uint y, uint a, uint b,
+                           int h, float *sxx, float *syy, float *sxy) {
+    const long c = (long)x + (int)a - h;
+    const long rr = (long)y + (int)b - h;
+    ql_orb_gradient(image + iInfo.offset, iInfo.dims[0], c, rr, sxx, syy, sxy);
+}
+
+/* Moves column a, row b of a column-major window of side rows on by LANES
+   positions: the next position of the same lane, without a division. */
+inline void next_of_lane(uint *a, uint *b, uint rows) {
+    *b += LANES;
+    while (*b >= rows) {
+        *b -= rows;
+        ++*a;
+    }
+}
+
 __kernel void harris_response(__global float *score, KParam sInfo, __global const float *xs,
                               KParam xInfo, __global const float *ys, KParam yInfo, uint n,
                               __global const T *image, KParam iInfo, uint block, float k,
@@ -50,38 +66,20 @@ __kernel void harris_response(__global float *score, KParam sInfo, __global cons
     float sxx = 0.0f, syy = 0.0f, sxy = 0.0f;
     bool scored = false;
     if (f < n) {
-        const uint x = pixel_index(xs[xInfo.offset + f]);
-        const uint y = pixel_index(ys[yInfo.offset + f]);
-        const uint r = half_diagonal(2.0f * floor((float)patch * 0.5f) + 1.0f);
-        scored = inside(x, y, r, iInfo);
+        const uint x = ql_orb_pixel(xs[xInfo.offset + f]);
+        const uint y = ql_orb_pixel(ys[yInfo.offset + f]);
+        scored = inside(x, y, scored_reach(patch), iInfo);
         if (scored) {
-            const long d0 = iInfo.dims[0];
-            __global const T *data = image + iInfo.offset;
             const int h = (int)(block / 2);
-            for (uint p = get_local_id(1); p < block * block; p += LANES) {
-                const long c = (long)x + (int)(p / block) - h;
-                const long rr = (long)y + (int)(p % block) - h;
-                const float ix = (float)(data[(c + 1) * d0 + rr] - data[(c - 1) * d0 + rr]);
-                const float iy = (float)(data[c * d0 + rr + 1] - data[c * d0 + rr - 1]);
-                sxx = fma(ix, ix, sxx);
-                syy = fma(iy, iy, syy);
-                sxy = fma(ix, iy, sxy);
-            }
+            for (uint p = get_local_id(1); p < block * block; p += LANES)
+                block_gradient(image, iInfo, x, y, p / block, p % block, h, &sxx, &syy, &sxy);
         }
     }
     sxx = lane_sum(table, sxx);
     syy = lane_sum(table, syy);
     sxy = lane_sum(table, sxy);
-    if (f < n && get_local_id(1) == 0) {
-        float resp = 0.0f;
-        if (scored) {
-            const float tr = sxx + syy;
-            const float det = sxx * syy - sxy * sxy;
-            resp = det - (tr * tr) * k;
-        }
-        const float c = 0.001f;
-        score[sInfo.offset + f] = resp * (c * c * c * c);
-    }
+    if (f < n && get_local_id(1) == 0)
+        score[sInfo.offset + f] = ql_orb_response(sxx, syy, sxy, k, scored);
 }
 
 /* The tree of lane_sum over the 16 parts of one work-item. */
@@ -103,34 +101,23 @@ __kernel void harris_response_items(__global float *score, KParam sInfo, __globa
     if (f >= n) return;
     float sxx[LANES], syy[LANES], sxy[LANES];
     for (int l = 0; l < LANES; ++l) sxx[l] = syy[l] = sxy[l] = 0.0f;
-    const uint x = pixel_index(xs[xInfo.offset + f]);
-    const uint y = pixel_index(ys[yInfo.offset + f]);
-    const uint r = half_diagonal(2.0f * floor((float)patch * 0.5f) + 1.0f);
-    const bool scored = inside(x, y, r, iInfo);
+    const uint x = ql_orb_pixel(xs[xInfo.offset + f]);
+    const uint y = ql_orb_pixel(ys[yInfo.offset + f]);
+    const bool scored = inside(x, y, scored_reach(patch), iInfo);
     if (scored) {
-        const long d0 = iInfo.dims[0];
-        __global const T *data = image + iInfo.offset;
         const int h = (int)(block / 2);
-        for (uint p = 0; p < block * block; ++p) {
-            const int l = (int)(p % LANES);
-            const long c = (long)x + (int)(p / block) - h;
-            const long rr = (long)y + (int)(p % block) - h;
-            const float ix = (float)(data[(c + 1) * d0 + rr] - data[(c - 1) * d0 + rr]);
-            const float iy = (float)(data[c * d0 + rr + 1] - data[c * d0 + rr - 1]);
-            sxx[l] = fma(ix, ix, sxx[l]);
-            syy[l] = fma(iy, iy, syy[l]);
-            sxy[l] = fma(ix, iy, sxy[l]);
+        /* Lane by lane, each lane's positions in order: the array's index
+           is then fixed once the lanes are unrolled. */
+        for (int l = 0; l < LANES; ++l) {
+            uint a = l / block, b = l % block;
+            for (uint p = l; p < block * block; p += LANES) {
+                block_gradient(image, iInfo, x, y, a, b, h, &sxx[l], &syy[l], &sxy[l]);
+                next_of_lane(&a, &b, block);
+            }
         }
     }
     const float txx = parts_sum(sxx), tyy = parts_sum(syy), txy = parts_sum(sxy);
-    float resp = 0.0f;
-    if (scored) {
-        const float tr = txx + tyy;
-        const float det = txx * tyy - txy * txy;
-        resp = det - (tr * tr) * k;
-    }
-    const float c = 0.001f;
-    score[sInfo.offset + f] = resp * (c * c * c * c);
+    score[sInfo.offset + f] = ql_orb_response(txx, tyy, txy, k, scored);
 }
 
 __kernel void keep_features(__global float *xOut, KParam xoInfo, __global float *yOut,
@@ -144,6 +131,21 @@ __kernel void keep_features(__global float *xOut, KParam xoInfo, __global float 
     yOut[yoInfo.offset + f] = yIn[yiInfo.offset + i];
 }
 
+/* Whether the patch around (x, y) lies in the image. */
+inline bool patch_fits(uint x, uint y, uint patch, KParam iInfo) {
+    const uint r = patch / 2;
+    const long far = (long)patch - 1 - r;
+    return x >= r && y >= r && (long)x + far < iInfo.dims[1] && (long)y + far < iInfo.dims[0];
+}
+
+/* Adds the pixel at column a, row b of the patch around (x, y) to the
+   moments. */
+inline void patch_moments(__global const T *image, KParam iInfo, uint x, uint y, uint a, uint b,
+                          uint patch, T *m01, T *m10) {
+    const int r = (int)(patch / 2);
+    ql_orb_moments(image + iInfo.offset, iInfo.dims[0], x, y, (int)a - r, (int)b - r, m01, m10);
+}
+
 __kernel void centroid_angle(__global float *orientation, KParam oInfo, __global const float *xs,
                              KParam xInfo, __global const float *ys, KParam yInfo, uint n,
                              __global const T *image, KParam iInfo, uint patch) {
@@ -152,20 +154,12 @@ __kernel void centroid_angle(__global float *orientation, KParam oInfo, __global
     T m01 = (T)0, m10 = (T)0;
     bool fits = false;
     if (f < n) {
-        const uint x = pixel_index(xs[xInfo.offset + f]);
-        const uint y = pixel_index(ys[yInfo.offset + f]);
-        const uint r = patch / 2;
-        const long far = (long)patch - 1 - r;
-        fits = x >= r && y >= r && (long)x + far < iInfo.dims[1] && (long)y + far < iInfo.dims[0];
+        const uint x = ql_orb_pixel(xs[xInfo.offset + f]);
+        const uint y = ql_orb_pixel(ys[yInfo.offset + f]);
+        fits = patch_fits(x, y, patch, iInfo);
         if (fits) {
-            const long d0 = iInfo.dims[0];
-            __global const T *data = image + iInfo.offset;
-            for (uint p = get_local_id(1); p < patch * patch; p += LANES) {
-                const int a = (int)(p / patch) - (int)r, b = (int)(p % patch) - (int)r;
-                const T v = data[((long)x + a) * d0 + (long)y + b];
-                m01 += (T)b * v;
-                m10 += (T)a * v;
-            }
+            for (uint p = get_local_id(1); p < patch * patch; p += LANES)
+                patch_moments(image, iInfo, x, y, p / patch, p % patch, patch, &m01, &m10);
         }
     }
     const float s01 = lane_sum(table, (float)m01);
@@ -174,14 +168,53 @@ __kernel void centroid_angle(__global float *orientation, KParam oInfo, __global
         orientation[oInfo.offset + f] = fits ? atan2(s01, s10) : 0.0f;
 }
 
-/* One pattern point turned by the angle whose sine and cosine are given, and
-   the pixel there; a non-finite angle gives the image's first pixel. */
-inline T turned_pixel(__global const T *data, long d0, uint x, uint y, int dx, int dy, float sn,
-                      float cs) {
-    const float ox = round((float)dx * cs - (float)dy * sn);
-    const float oy = round((float)dx * sn + (float)dy * cs);
-    if (isnan(ox) || isnan(oy)) return data[0];
-    return data[((long)x + (int)ox) * d0 + (long)y + (int)oy];
+/* centroid_angle for a CPU device: one work-item per feature keeps the 16
+   lanes' moments itself and adds them by the same tree. */
+__kernel void centroid_angle_items(__global float *orientation, KParam oInfo,
+                                   __global const float *xs, KParam xInfo, __global const float *ys,
+                                   KParam yInfo, uint n, __global const T *image, KParam iInfo,
+                                   uint patch) {
+    const uint f = get_global_id(0);
+    if (f >= n) return;
+    const uint x = ql_orb_pixel(xs[xInfo.offset + f]);
+    const uint y = ql_orb_pixel(ys[yInfo.offset + f]);
+    float angle = 0.0f;
+    if (patch_fits(x, y, patch, iInfo)) {
+        float s01[LANES], s10[LANES];
+        for (int l = 0; l < LANES; ++l) {
+            T m01 = (T)0, m10 = (T)0;
+            uint a = l / patch, b = l % patch;
+            for (uint p = l; p < patch * patch; p += LANES) {
+                patch_moments(image, iInfo, x, y, a, b, patch, &m01, &m10);
+                next_of_lane(&a, &b, patch);
+            }
+            s01[l] = (float)m01;
+            s10[l] = (float)m10;
+        }
+        const float t01 = parts_sum(s01);
+        angle = atan2(t01, parts_sum(s10));
+    }
+    orientation[oInfo.offset + f] = angle;
+}
+
+/* The descriptor of a feature whose patch turned by its angle stays in the
+   image (0 otherwise): word w, or every word when w is 8. */
+inline void describe(__global uint *desc, uint x, uint y, float angle, __global const T *image,
+                     KParam iInfo, uint patch, uint first, uint end) {
+    const bool fits = inside(x, y, ql_orb_half_diagonal((float)patch), iInfo);
+    float cs = 0.0f, sn = 0.0f;
+    if (fits) sn = sincos(angle, &cs);
+    for (uint w = first; w < end; ++w)
+        desc[w] =
+            fits ? ql_orb_word(image + iInfo.offset, iInfo.dims[0], x, y, ref_pat, w, sn, cs) : 0u;
+}
+
+/* The position and size of a described feature at the input's scale. */
+inline void rescale(__global float *xs, __global float *ys, __global float *size, uint x, uint y,
+                    float scale, uint patch) {
+    *xs = round((float)x * scale);
+    *ys = round((float)y * scale);
+    *size = (float)patch * scale;
 }
 
 /* Lane w < 8 of each feature makes descriptor word w from pairs 32 w ... 32 w
@@ -194,31 +227,32 @@ __kernel void extract_orb(__global uint *desc, KParam dInfo, __global float *xs,
     const uint w = get_local_id(1);
     uint x = 0, y = 0;
     if (f < n) {
-        x = pixel_index(xs[xInfo.offset + f]);
-        y = pixel_index(ys[yInfo.offset + f]);
+        x = ql_orb_pixel(xs[xInfo.offset + f]);
+        y = ql_orb_pixel(ys[yInfo.offset + f]);
     }
     barrier(CLK_GLOBAL_MEM_FENCE);
-    if (f < n && w < 8) {
-        uint word = 0;
-        if (inside(x, y, half_diagonal((float)patch), iInfo)) {
-            float cs;
-            const float sn = sincos(orientation[oInfo.offset + f], &cs);
-            __global const T *data = image + iInfo.offset;
-            const long d0 = iInfo.dims[0];
-            for (uint j = 0; j < 32; ++j) {
-                const int p = 4 * (int)(32 * w + j);
-                const T p1 = turned_pixel(data, d0, x, y, ref_pat[p], ref_pat[p + 1], sn, cs);
-                const T p2 = turned_pixel(data, d0, x, y, ref_pat[p + 2], ref_pat[p + 3], sn, cs);
-                word |= (p1 < p2 ? 1u : 0u) << j;
-            }
-        }
-        desc[dInfo.offset + 8 * (long)f + w] = word;
-    }
+    if (f < n && w < 8)
+        describe(desc + dInfo.offset + 8 * (long)f, x, y, orientation[oInfo.offset + f], image,
+                 iInfo, patch, w, w + 1);
     /* Every lane has read the position before lane 0 rewrites it. */
     barrier(CLK_GLOBAL_MEM_FENCE);
-    if (f < n && w == 0) {
-        xs[xInfo.offset + f] = round((float)x * scale);
-        ys[yInfo.offset + f] = round((float)y * scale);
-        size[zInfo.offset + f] = (float)patch * scale;
-    }
+    if (f < n && w == 0)
+        rescale(xs + xInfo.offset + f, ys + yInfo.offset + f, size + zInfo.offset + f, x, y, scale,
+                patch);
+}
+
+/* extract_orb for a CPU device: one work-item per feature makes its eight
+   words, then rewrites its position. */
+__kernel void extract_orb_items(__global uint *desc, KParam dInfo, __global float *xs, KParam xInfo,
+                                __global float *ys, KParam yInfo, __global const float *orientation,
+                                KParam oInfo, __global float *size, KParam zInfo, uint n,
+                                __global const T *image, KParam iInfo, float scale, uint patch) {
+    const uint f = get_global_id(0);
+    if (f >= n) return;
+    const uint x = ql_orb_pixel(xs[xInfo.offset + f]);
+    const uint y = ql_orb_pixel(ys[yInfo.offset + f]);
+    describe(desc + dInfo.offset + 8 * (long)f, x, y, orientation[oInfo.offset + f], image, iInfo,
+             patch, 0, 8);
+    rescale(xs + xInfo.offset + f, ys + yInfo.offset + f, size + zInfo.offset + f, x, y, scale,
+            patch);
 }

@@ -1,6 +1,7 @@
 // The launchers of the per-feature kernels of the oriented binary feature
 // detector on the OpenCL backend: one program per element type, built from
-// the sampling pattern (vision/orb_pattern.h) and orb.cl.
+// the sampling pattern (vision/orb_pattern.h), the per-feature steps shared
+// with the CUDA kernels (vision/orb_rules.h) and orb.cl.
 #include <vision/orb.hpp>
 #include <tables/instances.hpp>
 
@@ -18,6 +19,10 @@ extern const char orb_cl[];
 extern const size_t orb_cl_len;
 extern const char orb_pattern_h[];
 extern const size_t orb_pattern_h_len;
+extern const char orb_defs_cl[];
+extern const size_t orb_defs_cl_len;
+extern const char orb_rules_h[];
+extern const size_t orb_rules_h_len;
 }  // namespace kernel_src
 
 namespace kernel {
@@ -26,35 +31,47 @@ namespace {
 
 constexpr size_t kLanes = 16;
 constexpr size_t kGatherItems = 256;
+// Features per work-group of a CPU device, which runs each group on one
+// core: small, so that a level's thousand features keep every core busy.
+constexpr size_t kCpuFeatures = 16;
 
 // The program's kernel of that name, for element type T (the gather, which
 // reads no image, from the float program).
 template <typename T>
 cl::Kernel orbKernel(const char *name) {
     static const ProgramSource pattern{kernel_src::orb_pattern_h, kernel_src::orb_pattern_h_len};
+    static const ProgramSource defs{kernel_src::orb_defs_cl, kernel_src::orb_defs_cl_len};
+    static const ProgramSource rules{kernel_src::orb_rules_h, kernel_src::orb_rules_h_len};
     static const ProgramSource source{kernel_src::orb_cl, kernel_src::orb_cl_len};
     BuildOptions opts;
     opts.define("T", typeName<T>());
     if (isDoubleType<T>()) opts.define("USE_DOUBLE");
-    return getKernel("orb", {pattern, source}, name, opts);
+    return getKernel("orb", {pattern, defs, rules, source}, name, opts);
 }
 
 // A feature per row of 16 lanes.
 cl::NDRange featureRows(unsigned n) { return cl::NDRange(groupsOf(n, kLanes) * kLanes, kLanes); }
+
+// Launches the image kernel name for n features: on a CPU device, which runs
+// local memory and barriers as loops over the work-items, its form name_items
+// with one work-item per feature; elsewhere a feature per row of 16 lanes.
+template <typename T, typename... Args>
+void launchPerFeature(const std::string &name, unsigned n, const Args &...args) {
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        launch(orbKernel<T>((name + "_items").c_str()),
+               cl::NDRange(groupsOf(n, kCpuFeatures) * kCpuFeatures), cl::NDRange(kCpuFeatures),
+               args...);
+        return;
+    }
+    launch(orbKernel<T>(name.c_str()), featureRows(n), cl::NDRange(kLanes, kLanes), args...);
+}
 
 }  // namespace
 
 template <typename T>
 void orbHarris(Param score, const Param x, const Param y, unsigned n, const Param image,
                unsigned block, float k, unsigned patch) {
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
-        launch(orbKernel<T>("harris_response_items"),
-               cl::NDRange(groupsOf(n, kGatherItems) * kGatherItems), cl::NDRange(kGatherItems),
-               score, x, y, n, image, block, k, patch);
-        return;
-    }
-    launch(orbKernel<T>("harris_response"), featureRows(n), cl::NDRange(kLanes, kLanes), score, x,
-           y, n, image, block, k, patch);
+    launchPerFeature<T>("harris_response", n, score, x, y, n, image, block, k, patch);
 }
 
 void orbGather(Param xOut, Param yOut, const Param xIn, const Param yIn, const Param order,
@@ -66,15 +83,13 @@ void orbGather(Param xOut, Param yOut, const Param xIn, const Param yIn, const P
 template <typename T>
 void orbAngle(Param orientation, const Param x, const Param y, unsigned n, const Param image,
               unsigned patch) {
-    launch(orbKernel<T>("centroid_angle"), featureRows(n), cl::NDRange(kLanes, kLanes), orientation,
-           x, y, n, image, patch);
+    launchPerFeature<T>("centroid_angle", n, orientation, x, y, n, image, patch);
 }
 
 template <typename T>
 void orbDescribe(Param desc, Param x, Param y, const Param orientation, Param size, unsigned n,
                  const Param image, float scale, unsigned patch) {
-    launch(orbKernel<T>("extract_orb"), featureRows(n), cl::NDRange(kLanes, kLanes), desc, x, y,
-           orientation, size, n, image, scale, patch);
+    launchPerFeature<T>("extract_orb", n, desc, x, y, orientation, size, n, image, scale, patch);
 }
 
 QL_INSTANCES(orbHarris, QL_ORB_TYPES)
