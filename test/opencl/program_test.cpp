@@ -11,7 +11,11 @@
 
 #include <core/err_common.hpp>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 using namespace opencl;
 
@@ -105,6 +109,42 @@ TEST(OpenCLProgram, FailedBuildPrintsLogOnlyWhenAsked) {
         EXPECT_EQ(c.prints, out.find("undefined_name") != std::string::npos) << shown << out;
         EXPECT_EQ(c.prints, out.find("-D dim_t=long -D X=1") != std::string::npos) << shown;
     }
+}
+
+// PoCL makes its kernel cache directory once, when the platform starts, and
+// compiles every source there; a build after the directory was removed (a
+// user clearing the cache while programs run) must still succeed. PoCL is
+// pointed at a directory of the test's own first. Run alone, as ctest runs
+// each test, the process's PoCL starts here and uses it; where PoCL started
+// earlier with another directory, the test's stays empty and the test is
+// skipped, so that it never removes a cache it does not own. The variable
+// keeps naming PoCL's directory for the rest of the process.
+TEST(OpenCLProgram, BuildsAfterTheCompilerDirectoryIsRemoved) {
+    char name[] = "/tmp/ql_pocl_cache_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(name));
+    const std::string dir = name;
+    std::optional<std::string> before;
+    if (const char *set = std::getenv("POCL_CACHE_DIR")) before = set;
+    setenv("POCL_CACHE_DIR", dir.c_str(), 1);
+    ocltest::ScopedEnv noStore("QL_OPENCL_PROGRAM_CACHE", "0");
+    const int len = static_cast<int>(std::strlen(kFill));
+    auto build = [&](const char *type) {
+        cl::Program prog;
+        compileProgram(prog, kFill, len, std::string(" -D T=") + type);
+    };
+    build("int");
+    const bool ours = !std::filesystem::is_empty(dir);
+    std::filesystem::remove_all(dir);
+    if (!ours) {
+        if (before)
+            setenv("POCL_CACHE_DIR", before->c_str(), 1);
+        else
+            unsetenv("POCL_CACHE_DIR");
+        GTEST_SKIP() << "PoCL started before the test, with another cache directory";
+    }
+    EXPECT_NO_THROW(build("float"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(OpenCLProgram, LauncherBuildFailureBecomesQlError) {

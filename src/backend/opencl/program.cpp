@@ -64,6 +64,16 @@ std::vector<std::string> deviceIdentity(const cl::Device &device) {
             device.getInfo<CL_DRIVER_VERSION>(),  device.getInfo<CL_DEVICE_VENDOR>()};
 }
 
+void restoreCompilerDirectory() {
+    constexpr int poclKind = 5;  // the platform kind qlcl_get_platform gives PoCL
+    try {
+        if (activePlatformKind() != poclKind) return;
+        store::makeDirectories(store::poclCacheDirectory());
+    } catch (...) {
+        // Without an active device there is nothing to restore.
+    }
+}
+
 const std::string &programPrefix() {
     static const std::string prefix =
         "\n" + directiveLine("#ifdef USE_DOUBLE") +

@@ -37,6 +37,15 @@ void compileProgram(cl::Program &prog, const char *source, const int length, std
 // every attempt and is reported after the last one.
 constexpr int buildAttempts = 5;
 
+// Makes again the directory the OpenCL implementation compiles in, when it
+// is gone. PoCL creates its kernel cache directory once, when the platform
+// starts, and writes every source it compiles there first: once the
+// directory is removed (a user clearing the cache while a program runs),
+// every later build of the process fails, with only "failed to build the
+// program" in its log. A failed build calls this before it is tried again.
+// Never throws: the next attempt reports what remains.
+void restoreCompilerDirectory();
+
 // The pause before attempt number `attempt` (2 and later), doubling from
 // 50 ms: tried again at once, a build meets the other process's build still
 // running (PoCL takes 0.3 to 1 s for a program, more on a busy machine).
@@ -58,6 +67,7 @@ void retryBuildFailures(Build &&build, CodeOf &&codeOf) {
             if (codeOf(err) != CL_BUILD_PROGRAM_FAILURE || attempt >= buildAttempts) throw;
         }
         std::this_thread::sleep_for(buildRetryPause(attempt + 1));
+        restoreCompilerDirectory();
     }
 }
 

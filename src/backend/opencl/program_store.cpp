@@ -68,7 +68,8 @@ std::string fileOf(const std::string &dir, const Digest &key) {
     return dir + "/" + key.hex() + ".bin";
 }
 
-// Creates every missing directory of path, private to the user.
+}  // namespace
+
 bool makeDirectories(const std::string &path) {
     for (size_t at = 1; at <= path.size(); ++at) {
         if (at < path.size() && path[at] != '/') continue;
@@ -78,8 +79,6 @@ bool makeDirectories(const std::string &path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-}  // namespace
 
 std::string Digest::hex() const {
     char text[33];
@@ -111,6 +110,16 @@ std::string directory() {
     const std::string home = common::readEnvironment("HOME");
     if (!home.empty() && home[0] == '/') return home + "/.cache/quelor/opencl";
     return "";
+}
+
+std::string poclCacheDirectory() {
+    const std::string set = common::readEnvironment("POCL_CACHE_DIR");
+    if (!set.empty()) return set;
+    const std::string xdg = common::readEnvironment("XDG_CACHE_HOME");
+    if (!xdg.empty()) return xdg + "/pocl/kcache";
+    const std::string home = common::readEnvironment("HOME");
+    if (!home.empty()) return home + "/.cache/pocl/kcache";
+    return "/tmp/pocl/kcache";
 }
 
 std::string lockDirectory() {

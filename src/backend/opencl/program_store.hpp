@@ -37,6 +37,15 @@ std::vector<unsigned char> load(const std::string &dir, const Digest &key);
 // the program is then built from source next time.
 void save(const std::string &dir, const Digest &key, const std::vector<unsigned char> &binary);
 
+// The directory PoCL compiles in and keeps its kernel cache, as PoCL
+// chooses it: POCL_CACHE_DIR when it is set, else $XDG_CACHE_HOME/pocl/kcache,
+// ~/.cache/pocl/kcache or /tmp/pocl/kcache.
+std::string poclCacheDirectory();
+
+// Creates every missing directory of path, private to the user; whether
+// path is a directory afterwards.
+bool makeDirectories(const std::string &path);
+
 // Where the lock files of Lock are kept: beside the user's cache
 // ($XDG_CACHE_HOME/quelor/locks or ~/.cache/quelor/locks), not in the store,
 // so that processes keeping their programs in different stores still take
