@@ -8,14 +8,10 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <tables/type_table.hpp>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char bilateral_cl[];
-extern const size_t bilateral_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -6,6 +6,7 @@
 #include <kernel/generators.hpp>
 #include <kernel/image/image_sources.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
@@ -13,11 +14,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char match_template_cl[];
-extern const size_t match_template_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -7,17 +7,13 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <tables/type_table.hpp>
 
 #include <string>
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char meanshift_cl[];
-extern const size_t meanshift_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -6,6 +6,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -14,13 +15,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char medfilt_cl[];
-extern const size_t medfilt_cl_len;
-extern const char median_network_rules_h[];
-extern const size_t median_network_rules_h_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

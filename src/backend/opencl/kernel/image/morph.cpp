@@ -6,6 +6,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -14,11 +15,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char morph_cl[];
-extern const size_t morph_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

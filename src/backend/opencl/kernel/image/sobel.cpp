@@ -5,17 +5,13 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <tables/type_table.hpp>
 
 #include <string>
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char sobel_cl[];
-extern const size_t sobel_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

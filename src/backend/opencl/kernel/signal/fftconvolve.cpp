@@ -6,6 +6,7 @@
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <signal/fftconvolve_plan.hpp>
 #include <tables/type_table.hpp>
 
@@ -13,11 +14,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char fftconvolve_cl[];
-extern const size_t fftconvolve_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

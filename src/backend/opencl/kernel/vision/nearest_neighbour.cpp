@@ -4,6 +4,7 @@
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
@@ -12,15 +13,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char nearest_neighbour_defs_cl[];
-extern const size_t nearest_neighbour_defs_cl_len;
-extern const char match_rules_h[];
-extern const size_t match_rules_h_len;
-extern const char nearest_neighbour_cl[];
-extern const size_t nearest_neighbour_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
