@@ -33,9 +33,7 @@ void bilateral(Param out, const Param in, float sigma_space, float sigma_color) 
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_BILATERAL_ARGS_(D) TypeOf<D>, BilateralOut<TypeOf<D>>
-QL_INSTANCES_ARGS(bilateral, QL_BILATERAL_ARGS_, QL_BILATERAL_TYPES)
-#undef QL_BILATERAL_ARGS_
+QL_BILATERAL_INSTANCES(bilateral)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -50,8 +50,7 @@ void histogram(Param out, const Param in, const int nbins, const float minval, c
            maxval, static_cast<int>(nBBS));
 }
 
-QL_INSTANCES_THEN(histogram, QL_HISTOGRAM_TYPES, true)
-QL_INSTANCES_THEN(histogram, QL_HISTOGRAM_TYPES, false)
+QL_HISTOGRAM_INSTANCES(histogram)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -43,11 +43,7 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
            tImg, mType, needMean ? 1 : 0, static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_MATCH_OUT(D) std::conditional_t<D == f64, double, float>
-#define QL_MATCHTEMPLATE_ARGS_(D) TypeOf<D>, QL_MATCH_OUT(D)
-QL_INSTANCES_ARGS(matchTemplate, QL_MATCHTEMPLATE_ARGS_, QL_MATCH_TEMPLATE_TYPES)
-#undef QL_MATCHTEMPLATE_ARGS_
-#undef QL_MATCH_OUT
+QL_MATCH_TEMPLATE_INSTANCES(matchTemplate)
 
 }  // namespace kernel
 }  // namespace opencl

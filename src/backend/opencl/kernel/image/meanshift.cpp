@@ -38,8 +38,7 @@ void meanshift(Param out, const Param in, float s_sigma, float c_sigma, unsigned
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, true)
-QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, false)
+QL_MEANSHIFT_INSTANCES(meanshift)
 
 }  // namespace kernel
 }  // namespace opencl

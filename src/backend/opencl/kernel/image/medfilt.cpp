@@ -61,12 +61,7 @@ void medfilt(Param out, const Param in, int w) {
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_MEDFILT_ARGS_(D) TypeOf<D>, QL_PAD_ZERO
-#define QL_MEDFILT_ARGS2_(D) TypeOf<D>, QL_PAD_SYM
-QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS_, QL_MORPH_TYPES)
-QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS2_, QL_MORPH_TYPES)
-#undef QL_MEDFILT_ARGS_
-#undef QL_MEDFILT_ARGS2_
+QL_MEDFILT_INSTANCES(medfilt)
 
 }  // namespace kernel
 }  // namespace opencl

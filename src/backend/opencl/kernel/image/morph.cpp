@@ -93,12 +93,9 @@ const char *morph3dSizeText() {
     return "Upto 7x7x7 kernels are only supported in opencl currently";
 }
 
-QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, true)
-QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, false)
-QL_INSTANCES_THEN(morphLine, QL_MORPH_TYPES, true)
-QL_INSTANCES_THEN(morphLine, QL_MORPH_TYPES, false)
-QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, true)
-QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, false)
+QL_MORPH_INSTANCES(morph)
+QL_MORPH_INSTANCES(morphLine)
+QL_MORPH_INSTANCES(morph3d)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -31,9 +31,7 @@ void sobel(Param dx, Param dy, const Param in) {
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_SOBEL_ARGS_(D) TypeOf<D>, SobelOutput<TypeOf<D>>
-QL_INSTANCES_ARGS(sobel, QL_SOBEL_ARGS_, QL_SOBEL_TYPES)
-#undef QL_SOBEL_ARGS_
+QL_SOBEL_INSTANCES(sobel)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -55,10 +55,8 @@ void approx2(Param out, const Param in, const Param pos0, const Param pos1, bool
            out, in, pos0, pos1, offGrid, pBatch, n);
 }
 
-#define QL_INSTANTIATE_APPROX_KERNELS_(A, B) \
-    QL_INSTANCE(approx1, TypeOf<A>, TypeOf<B>) QL_INSTANCE(approx2, TypeOf<A>, TypeOf<B>)
-QL_APPROX_TYPES(QL_INSTANTIATE_APPROX_KERNELS_)
-#undef QL_INSTANTIATE_APPROX_KERNELS_
+QL_APPROX_INSTANCES(approx1)
+QL_APPROX_INSTANCES(approx2)
 
 }  // namespace kernel
 }  // namespace opencl

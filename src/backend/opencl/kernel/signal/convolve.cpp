@@ -218,9 +218,7 @@ void convolve_separable(Param out, const Param signal, const Param filter, int c
            int(nBBS1));
 }
 
-#define QL_CONVOLVE_ND_ARGS_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
-QL_INSTANCES_ARGS(convolve_nd, QL_CONVOLVE_ND_ARGS_, QL_TYPE_TABLE)
-#undef QL_CONVOLVE_ND_ARGS_
+QL_CONVOLVE_INSTANCES(convolve_nd)
 QL_CONVOLVE_SEPARABLE_INSTANCES
 
 }  // namespace kernel

@@ -68,9 +68,7 @@ void nearestNeighbour(Param idx, Param dist, Param sums, const Param query, cons
            nDist, t.tile, staged ? 1 : 0, cl::Local(staged ? t.bytes : sizeof(T)));
 }
 
-#define QL_INSTANTIATE_NEAREST_(A, B) QL_INSTANCE(nearestNeighbour, TypeOf<A>, TypeOf<B>)
-QL_NEAREST_NEIGHBOUR_PAIRS(QL_INSTANTIATE_NEAREST_)
-#undef QL_INSTANTIATE_NEAREST_
+QL_NEAREST_NEIGHBOUR_INSTANCES(nearestNeighbour)
 
 }  // namespace kernel
 }  // namespace opencl
