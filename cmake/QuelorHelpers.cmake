@@ -1,9 +1,14 @@
 # Embeds text files (OpenCL C sources, PTX, bitcode) into a generated C++
 # source that defines one `const char NAME[]` and `const size_t NAME_len` per
 # file, NAME being the file name with non-identifier characters as '_'.
+# With `HEADER path` it also writes one header declaring every embedded file,
+# from the same list, so that no source declares them by hand; the header is
+# rewritten only when the list changes.
 function(ql_embed_files out_var namespace)
+  cmake_parse_arguments(PARSE_ARGV 2 embed "" "HEADER" "")
   set(generated)
-  foreach(file ${ARGN})
+  set(declarations)
+  foreach(file ${embed_UNPARSED_ARGUMENTS})
     get_filename_component(abs ${file} ABSOLUTE)
     get_filename_component(name ${file} NAME)
     string(MAKE_C_IDENTIFIER ${name} ident)
@@ -15,7 +20,20 @@ function(ql_embed_files out_var namespace)
       DEPENDS ${abs} ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
       COMMENT "Embedding ${name}")
     list(APPEND generated ${out})
+    string(APPEND declarations "extern const char ${ident}[];\nextern const size_t ${ident}_len;\n")
   endforeach()
+  if(embed_HEADER)
+    file(CONFIGURE OUTPUT ${embed_HEADER} @ONLY CONTENT
+      "// Written by the build: the files embedded into the library, each a NUL-terminated
+// text and its length in bytes.
+#pragma once
+
+#include <cstddef>
+
+namespace ${namespace} {
+${declarations}}  // namespace ${namespace}
+")
+  endif()
   set(${out_var} ${generated} PARENT_SCOPE)
 endfunction()
 

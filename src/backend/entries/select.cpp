@@ -28,7 +28,6 @@ void select_scalar(Array<T> &out, const Array<char> &cond, const Array<T> &a, co
 }
 
 QL_INSTANCES(select, QL_SHAPE_TYPES)
-QL_INSTANCES_THEN(select_scalar, QL_SHAPE_TYPES, true)
-QL_INSTANCES_THEN(select_scalar, QL_SHAPE_TYPES, false)
+QL_SELECT_SCALAR_INSTANCES(select_scalar)
 
 }  // namespace QL_BACKEND

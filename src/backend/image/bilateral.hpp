@@ -9,6 +9,16 @@
 
 #include <type_traits>
 
+// The instances: each code of QL_BILATERAL_TYPES with its output type, for
+// both backends' launchers, and grey and colour for the operation.
+#define QL_BILATERAL_ARGS(D) TypeOf<D>, BilateralOut<TypeOf<D>>
+#define QL_BILATERAL_INSTANCES(F) QL_INSTANCES_ARGS(F, QL_BILATERAL_ARGS, QL_BILATERAL_TYPES)
+#define QL_BILATERAL_GREY_ARGS_(D) QL_BILATERAL_ARGS(D), false
+#define QL_BILATERAL_COLOUR_ARGS_(D) QL_BILATERAL_ARGS(D), true
+#define QL_BILATERAL_OPERATION_INSTANCES(F)                           \
+    QL_INSTANCES_ARGS(F, QL_BILATERAL_GREY_ARGS_, QL_BILATERAL_TYPES) \
+    QL_INSTANCES_ARGS(F, QL_BILATERAL_COLOUR_ARGS_, QL_BILATERAL_TYPES)
+
 namespace QL_BACKEND {
 
 // The type a bilateral filter of inType gives: double for double, float for

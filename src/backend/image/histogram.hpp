@@ -8,6 +8,11 @@
 #include <Array.hpp>
 #include <Param.hpp>
 
+// The instances of both backends' launchers: linear and not, for every code
+// of QL_HISTOGRAM_TYPES.
+#define QL_HISTOGRAM_INSTANCES(F) \
+    QL_INSTANCES_THEN(F, QL_HISTOGRAM_TYPES, true) QL_INSTANCES_THEN(F, QL_HISTOGRAM_TYPES, false)
+
 namespace QL_BACKEND {
 
 namespace kernel {

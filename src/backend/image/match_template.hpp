@@ -9,16 +9,28 @@
 
 #include <ql/image.h>
 
+#include <type_traits>
+
 // clang-format off
 #define QL_MATCH_TEMPLATE_TYPES(X) X(b8) X(u8) X(s16) X(u16) X(s32) X(u32) X(f32) X(f64)
 // clang-format on
 
+// The instances of the operation and of both backends' launchers: each code
+// of QL_MATCH_TEMPLATE_TYPES with its output type.
+#define QL_MATCH_TEMPLATE_ARGS(D) TypeOf<D>, MatchTemplateOut<TypeOf<D>>
+#define QL_MATCH_TEMPLATE_INSTANCES(F) \
+    QL_INSTANCES_ARGS(F, QL_MATCH_TEMPLATE_ARGS, QL_MATCH_TEMPLATE_TYPES)
+
 namespace QL_BACKEND {
+
+// The type of the map for inType: double for double, float for the others.
+template <typename inType>
+using MatchTemplateOut = std::conditional_t<std::is_same<inType, double>::value, double, float>;
 
 // The map of every d0 x d1 slice of sImg: element (x, y) is the sum over the
 // template (its first matrix) of the measure's term for the window whose
 // top-left element is (x, y), window elements beyond the image counting as
-// 0; outType is double for double input, float otherwise. mType 0 to 5
+// 0; outType is MatchTemplateOut<inType>. mType 0 to 5
 // (QL_SAD to QL_LSSD); the others give a map of zeros.
 template <typename inType, typename outType>
 Array<outType> match_template(const Array<inType> &sImg, const Array<inType> &tImg,

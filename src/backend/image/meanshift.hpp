@@ -7,6 +7,11 @@
 #include <Array.hpp>
 #include <Param.hpp>
 
+// The instances of the operation and of both backends' launchers: grey and
+// colour for every code of QL_MEANSHIFT_TYPES.
+#define QL_MEANSHIFT_INSTANCES(F) \
+    QL_INSTANCES_THEN(F, QL_MEANSHIFT_TYPES, true) QL_INSTANCES_THEN(F, QL_MEANSHIFT_TYPES, false)
+
 namespace QL_BACKEND {
 
 namespace kernel {

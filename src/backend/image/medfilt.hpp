@@ -9,6 +9,12 @@
 
 #include <ql/image.h>
 
+// The instances of the operation and of both backends' launchers: both
+// borders for every code of QL_MORPH_TYPES.
+#define QL_MEDFILT_INSTANCES(F)                       \
+    QL_INSTANCES_THEN(F, QL_MORPH_TYPES, QL_PAD_ZERO) \
+    QL_INSTANCES_THEN(F, QL_MORPH_TYPES, QL_PAD_SYM)
+
 namespace QL_BACKEND {
 
 namespace kernel {

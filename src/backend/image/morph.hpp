@@ -7,6 +7,12 @@
 #include <Array.hpp>
 #include <Param.hpp>
 
+// The instances of a template of the family (the operations and the
+// launchers of both backends): erosion and dilation for every code of
+// QL_MORPH_TYPES.
+#define QL_MORPH_INSTANCES(F) \
+    QL_INSTANCES_THEN(F, QL_MORPH_TYPES, true) QL_INSTANCES_THEN(F, QL_MORPH_TYPES, false)
+
 namespace QL_BACKEND {
 
 namespace kernel {

@@ -15,6 +15,11 @@
 #define QL_SOBEL_TYPES(X) X(f32) X(f64) X(b8) X(s32) X(u32) X(u8) X(s16) X(u16)
 // clang-format on
 
+// The instances of the operation and of both backends' launchers: each code
+// of QL_SOBEL_TYPES with its output type.
+#define QL_SOBEL_ARGS(D) TypeOf<D>, SobelOutput<TypeOf<D>>
+#define QL_SOBEL_INSTANCES(F) QL_INSTANCES_ARGS(F, QL_SOBEL_ARGS, QL_SOBEL_TYPES)
+
 namespace QL_BACKEND {
 
 // The derivatives' type for input type Ti.

@@ -3,6 +3,8 @@
 #include "platform.hpp"
 #include "program_store.hpp"
 
+#include <kernel/programs.hpp>
+
 #include <core/util.hpp>
 
 #include <iostream>
@@ -10,11 +12,6 @@
 #include <vector>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char KParam_cl[];
-extern const size_t KParam_cl_len;
-}  // namespace kernel_src
 
 namespace {
 

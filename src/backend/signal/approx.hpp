@@ -7,12 +7,17 @@
 
 #include <Array.hpp>
 #include <Param.hpp>
+#include <tables/instance_pairs.hpp>
 #include <types.hpp>
 
 #include <ql/defines.h>
 
 // The (value, position) type pairs, X(values, positions).
 #define QL_APPROX_TYPES(X) X(f32, f32) X(f64, f64) X(c32, f32) X(c64, f64)
+
+// The instances of the operations and of both backends' launchers, one per
+// pair of QL_APPROX_TYPES.
+#define QL_APPROX_INSTANCES(F) QL_INSTANCES_OF_PAIRS(F, QL_APPROX_TYPES)
 
 namespace QL_BACKEND {
 

@@ -68,6 +68,11 @@ void convolve_separable(OutParam<To> out, InParam<Ti> signal, InParam<aT> filter
     QL_INSTANCES_ARGS(convolve_separable, QL_SEPARABLE_FIRST_ARGS_, QL_TYPE_TABLE) \
     QL_INSTANCES_OF(convolve_separable, QL_SEPARABLE_SECOND_ARGS_, QL_CODES_B8_AND_INTEGERS)
 
+// The instances of the operations and of both backends' n-dimensional
+// launchers: every type with its accumulator.
+#define QL_CONVOLVE_ARGS(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
+#define QL_CONVOLVE_INSTANCES(F) QL_INSTANCES_ARGS(F, QL_CONVOLVE_ARGS, QL_TYPE_TABLE)
+
 // The name of the backend in its SupportError texts.
 const char *convolveBackendName();
 

@@ -90,6 +90,15 @@ void reorderOutputHelper(OutParam<T> out, InParam<C> packed, const ReorderShape 
 template <typename T>
 void storeIntegersHelper(OutParam<T> out, InParam<FftConvolveReal<T>> in);
 
+// The helpers' instances, for each backend's definition: every code of
+// QL_FFTCONVOLVE_TYPES with its complex type, and b8 and the integer types
+// for the results stored as integers (frequencyIntegers too).
+#define QL_FFTCONVOLVE_HELPER_ARGS(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
+#define QL_FFTCONVOLVE_HELPER_INSTANCES(F) \
+    QL_INSTANCES_ARGS(F, QL_FFTCONVOLVE_HELPER_ARGS, QL_FFTCONVOLVE_TYPES)
+#define QL_FFTCONVOLVE_INTEGER_INSTANCES(F) \
+    QL_INSTANCES_OF(F, QL_INSTANCE_TYPE_OF_, QL_CODES_B8_AND_INTEGERS)
+
 }  // namespace kernel
 
 }  // namespace QL_BACKEND

@@ -5,6 +5,7 @@
 
 #include <Array.hpp>
 #include <Param.hpp>
+#include <tables/instance_pairs.hpp>
 #include <types.hpp>
 
 #include <ql/image.h>
@@ -19,6 +20,10 @@
     X(u8, u32) X(s16, s32) X(u16, u32) X(s32, s32) X(u32, u32) \
     X(f32, f32) X(f64, f64) X(s64, s64) X(u64, u32) X(u64, u64)
 // clang-format on
+
+// The instances of the operation and of both backends' launchers, one per
+// pair.
+#define QL_NEAREST_NEIGHBOUR_INSTANCES(F) QL_INSTANCES_OF_PAIRS(F, QL_NEAREST_NEIGHBOUR_PAIRS)
 
 namespace QL_BACKEND {
 

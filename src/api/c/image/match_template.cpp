@@ -32,25 +32,9 @@ ql_err ql_match_template(ql_array *out, const ql_array search_img, const ql_arra
         QL_ARG_ASSERT(2, (tNumDims==2));
         QL_ARG_ASSERT(1, (sType==tInfo.getType()));
         // clang-format on
-        switch (sType) {
-            case f32:
-                return match<float, float>(search_img, template_img, m_type);
-            case f64:
-                return match<double, double>(search_img, template_img, m_type);
-            case b8:
-                return match<char, float>(search_img, template_img, m_type);
-            case u8:
-                return match<unsigned char, float>(search_img, template_img, m_type);
-            case s16:
-                return match<short, float>(search_img, template_img, m_type);
-            case u16:
-                return match<unsigned short, float>(search_img, template_img, m_type);
-            case s32:
-                return match<int, float>(search_img, template_img, m_type);
-            case u32:
-                return match<unsigned, float>(search_img, template_img, m_type);
-            default:
-                QL_TYPE_ERROR(1, sType);
-        }
+        return dispatchType<QL_TYPE_LIST(QL_MATCH_TEMPLATE_TYPES)>(sType, 1, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return match<T, detail::MatchTemplateOut<T>>(search_img, template_img, m_type);
+        });
     });
 }

@@ -26,21 +26,8 @@ ql_err ql_regions(ql_array *out, const ql_array in, const ql_connectivity connec
         QL_DIM_ASSERT(1, (in_ndims <= 3 && in_ndims >= 2));
         // clang-format on
         if (info.getType() != b8) QL_TYPE_ERROR(1, info.getType());
-        switch (type) {
-            case f32:
-                return label<float>(in, connectivity);
-            case f64:
-                return label<double>(in, connectivity);
-            case s32:
-                return label<int>(in, connectivity);
-            case u32:
-                return label<unsigned>(in, connectivity);
-            case s16:
-                return label<short>(in, connectivity);
-            case u16:
-                return label<unsigned short>(in, connectivity);
-            default:
-                QL_TYPE_ERROR(0, type);
-        }
+        return dispatchType<QL_TYPE_LIST(QL_REGIONS_TYPES)>(type, 0, [&](auto tag) {
+            return label<typename decltype(tag)::type>(in, connectivity);
+        });
     });
 }

@@ -57,15 +57,9 @@ ql_err ql_homography(ql_array *H, int *inliers, const ql_array x_src, const ql_a
         QL_ARG_ASSERT(3, xdInfo.elements() > 0);
         QL_ARG_ASSERT(4, ydInfo.elements() > 0);
         const auto estimator = static_cast<ql_homography_type>(htype);
-        switch (otype) {
-            case f32:
-                return estimate<float>(x_src, y_src, x_dst, y_dst, estimator, inlier_thr,
-                                       iterations);
-            case f64:
-                return estimate<double>(x_src, y_src, x_dst, y_dst, estimator, inlier_thr,
-                                        iterations);
-            default:
-                QL_TYPE_ERROR(1, otype);
-        }
+        return dispatchType<QL_TYPE_LIST(QL_HOMOGRAPHY_TYPES)>(otype, 1, [&](auto tag) {
+            return estimate<typename decltype(tag)::type>(x_src, y_src, x_dst, y_dst, estimator,
+                                                          inlier_thr, iterations);
+        });
     });
 }

@@ -69,8 +69,7 @@ void select_scalar(Param<T> out, CParam<char> cond, CParam<T> a, T b) {
 }
 
 QL_INSTANCES(select, QL_SHAPE_TYPES)
-QL_INSTANCES_THEN(select_scalar, QL_SHAPE_TYPES, true)
-QL_INSTANCES_THEN(select_scalar, QL_SHAPE_TYPES, false)
+QL_SELECT_SCALAR_INSTANCES(select_scalar)
 
 }  // namespace kernel
 }  // namespace cuda

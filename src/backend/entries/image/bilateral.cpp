@@ -25,11 +25,6 @@ Array<outType> bilateral(const Array<inType> &in, const float &sigma_space,
     return out;
 }
 
-#define QL_BILATERAL_ARGS_(D) TypeOf<D>, BilateralOut<TypeOf<D>>, true
-#define QL_BILATERAL_ARGS2_(D) TypeOf<D>, BilateralOut<TypeOf<D>>, false
-QL_INSTANCES_ARGS(bilateral, QL_BILATERAL_ARGS_, QL_BILATERAL_TYPES)
-QL_INSTANCES_ARGS(bilateral, QL_BILATERAL_ARGS2_, QL_BILATERAL_TYPES)
-#undef QL_BILATERAL_ARGS_
-#undef QL_BILATERAL_ARGS2_
+QL_BILATERAL_OPERATION_INSTANCES(bilateral)
 
 }  // namespace QL_BACKEND

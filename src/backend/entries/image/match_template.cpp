@@ -19,10 +19,6 @@ Array<outType> match_template(const Array<inType> &sImg, const Array<inType> &tI
     return out;
 }
 
-#define QL_MATCH_OUT(D) std::conditional_t<D == f64, double, float>
-#define QL_MATCH_TEMPLATE_ARGS_(D) TypeOf<D>, QL_MATCH_OUT(D)
-QL_INSTANCES_ARGS(match_template, QL_MATCH_TEMPLATE_ARGS_, QL_MATCH_TEMPLATE_TYPES)
-#undef QL_MATCH_TEMPLATE_ARGS_
-#undef QL_MATCH_OUT
+QL_MATCH_TEMPLATE_INSTANCES(match_template)
 
 }  // namespace QL_BACKEND

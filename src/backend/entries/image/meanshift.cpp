@@ -16,7 +16,6 @@ Array<T> meanshift(const Array<T> &in, const float &s_sigma, const float &c_sigm
     return out;
 }
 
-QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, true)
-QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, false)
+QL_MEANSHIFT_INSTANCES(meanshift)
 
 }  // namespace QL_BACKEND

@@ -19,11 +19,6 @@ Array<T> medfilt(const Array<T> &in, const dim_t w_len, const dim_t w_wid) {
     return out;
 }
 
-#define QL_MEDFILT_ARGS_(D) TypeOf<D>, QL_PAD_ZERO
-#define QL_MEDFILT_ARGS2_(D) TypeOf<D>, QL_PAD_SYM
-QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS_, QL_MORPH_TYPES)
-QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS2_, QL_MORPH_TYPES)
-#undef QL_MEDFILT_ARGS_
-#undef QL_MEDFILT_ARGS2_
+QL_MEDFILT_INSTANCES(medfilt)
 
 }  // namespace QL_BACKEND

@@ -75,9 +75,7 @@ Array<T> morph3d(const Array<T> &in, const Array<T> &mask) {
     return out;
 }
 
-QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, true)
-QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, false)
-QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, true)
-QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, false)
+QL_MORPH_INSTANCES(morph)
+QL_MORPH_INSTANCES(morph3d)
 
 }  // namespace QL_BACKEND

@@ -17,8 +17,6 @@ std::pair<Array<To>, Array<To>> sobel(const Array<Ti> &img, const unsigned &ker_
     return {dx, dy};
 }
 
-#define QL_SOBEL_ARGS_(D) TypeOf<D>, SobelOutput<TypeOf<D>>
-QL_INSTANCES_ARGS(sobel, QL_SOBEL_ARGS_, QL_SOBEL_TYPES)
-#undef QL_SOBEL_ARGS_
+QL_SOBEL_INSTANCES(sobel)
 
 }  // namespace QL_BACKEND

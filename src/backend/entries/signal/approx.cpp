@@ -35,9 +35,7 @@ Array<Ty> approx2(const Array<Ty> &in, const Array<Tp> &pos0, const Array<Tp> &p
     return out;
 }
 
-#define QL_INSTANTIATE_APPROX_(A, B) \
-    QL_INSTANCE(approx1, TypeOf<A>, TypeOf<B>) QL_INSTANCE(approx2, TypeOf<A>, TypeOf<B>)
-QL_APPROX_TYPES(QL_INSTANTIATE_APPROX_)
-#undef QL_INSTANTIATE_APPROX_
+QL_APPROX_INSTANCES(approx1)
+QL_APPROX_INSTANCES(approx2)
 
 }  // namespace QL_BACKEND

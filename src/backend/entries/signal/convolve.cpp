@@ -114,11 +114,7 @@ Array<T> convolve2(const Array<T> &signal, const Array<accT> &colFilter,
     return out;
 }
 
-#define QL_CONVOLVE_ARGS_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
-#define QL_CONVOLVE2_ARGS2_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
-QL_INSTANCES_ARGS(convolve, QL_CONVOLVE_ARGS_, QL_TYPE_TABLE)
-QL_INSTANCES_ARGS(convolve2, QL_CONVOLVE2_ARGS2_, QL_TYPE_TABLE)
-#undef QL_CONVOLVE_ARGS_
-#undef QL_CONVOLVE2_ARGS2_
+QL_CONVOLVE_INSTANCES(convolve)
+QL_CONVOLVE_INSTANCES(convolve2)
 
 }  // namespace QL_BACKEND

@@ -74,6 +74,6 @@ Array<T> frequencyIntegers(const Array<FftConvolveReal<T>> &in) {
 }
 
 QL_INSTANCES(fftconvolve, QL_FFTCONVOLVE_TYPES)
-QL_INSTANCES_OF(frequencyIntegers, QL_INSTANCE_TYPE_OF_, QL_CODES_B8_AND_INTEGERS)
+QL_FFTCONVOLVE_INTEGER_INSTANCES(frequencyIntegers)
 
 }  // namespace QL_BACKEND

@@ -51,8 +51,6 @@ void nearest_neighbour(Array<unsigned> &idx, Array<To> &dist, const Array<T> &qu
     dist = outDist;
 }
 
-#define QL_INSTANTIATE_NEAREST_(A, B) QL_INSTANCE(nearest_neighbour, TypeOf<A>, TypeOf<B>)
-QL_NEAREST_NEIGHBOUR_PAIRS(QL_INSTANTIATE_NEAREST_)
-#undef QL_INSTANTIATE_NEAREST_
+QL_NEAREST_NEIGHBOUR_INSTANCES(nearest_neighbour)
 
 }  // namespace QL_BACKEND

@@ -8,6 +8,8 @@
 #include "platform.hpp"
 #include "program.hpp"
 
+#include <kernel/programs.hpp>
+
 #include <core/DeviceCache.hpp>
 #include <jit/index_limits.hpp>
 
@@ -18,13 +20,6 @@
 #include <set>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char scalar_ops_h[];
-extern const size_t scalar_ops_h_len;
-extern const char jit_cl[];
-extern const size_t jit_cl_len;
-}  // namespace kernel_src
 
 namespace {
 

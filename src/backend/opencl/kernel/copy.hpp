@@ -7,6 +7,7 @@
 
 #include <kernel/launch.hpp>
 #include <kernel/memcopy.hpp>
+#include <kernel/programs.hpp>
 
 #include <Param.hpp>
 #include <cl_api.hpp>
@@ -19,11 +20,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char copy_cl[];
-extern const size_t copy_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -7,6 +7,7 @@
 
 #include <kernel/launch.hpp>
 #include <kernel/line_bands.hpp>
+#include <kernel/programs.hpp>
 
 #include <Array.hpp>
 #include <Param.hpp>
@@ -19,11 +20,6 @@
 #include <string>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char deviations_cl[];
-extern const size_t deviations_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

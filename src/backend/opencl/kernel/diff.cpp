@@ -5,17 +5,13 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 
 #include <tables/type_table.hpp>
 
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char diff_cl[];
-extern const size_t diff_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 
 #include <Param.hpp>
 #include <types.hpp>
@@ -12,11 +13,6 @@
 #include <cstdint>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char exampleFunction_cl[];
-extern const size_t exampleFunction_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <kernel/typed_options.hpp>
 
 #include <Param.hpp>
@@ -17,17 +18,6 @@
 #include <cstdint>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char identity_cl[];
-extern const size_t identity_cl_len;
-extern const char ramps_cl[];
-extern const size_t ramps_cl_len;
-extern const char diagonal_cl[];
-extern const size_t diagonal_cl_len;
-extern const char triangle_cl[];
-extern const size_t triangle_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

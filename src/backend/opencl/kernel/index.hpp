@@ -6,6 +6,7 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 
 #include <index.hpp>
 
@@ -14,15 +15,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char trim_index_cl[];
-extern const size_t trim_index_cl_len;
-extern const char index_cl[];
-extern const size_t index_cl_len;
-extern const char lookup_cl[];
-extern const size_t lookup_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

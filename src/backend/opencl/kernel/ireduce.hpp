@@ -8,6 +8,7 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <kernel/reduce_impl.hpp>
 
 #include <Param.hpp>
@@ -23,17 +24,6 @@
 #include <vector>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char ireduce_ops_cl[];
-extern const size_t ireduce_ops_cl_len;
-extern const char ireduce_line_cl[];
-extern const size_t ireduce_line_cl_len;
-extern const char ireduce_first_cl[];
-extern const size_t ireduce_first_cl_len;
-extern const char ireduce_dim_cl[];
-extern const size_t ireduce_dim_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 
 #include <algorithm>
@@ -14,13 +15,6 @@
 #include <cstdint>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char line_places_cl[];
-extern const size_t line_places_cl_len;
-extern const char line_chain_cl[];
-extern const size_t line_chain_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

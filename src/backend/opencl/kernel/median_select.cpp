@@ -5,6 +5,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 
 #include <statistics_types.hpp>
 #include <tables/type_table.hpp>
@@ -12,15 +13,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char median_select_defs_cl[];
-extern const size_t median_select_defs_cl_len;
-extern const char median_select_rules_h[];
-extern const size_t median_select_rules_h_len;
-extern const char median_select_cl[];
-extern const size_t median_select_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

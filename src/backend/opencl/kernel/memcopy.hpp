@@ -4,6 +4,7 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 
 #include <Param.hpp>
 #include <cl_api.hpp>
@@ -14,11 +15,6 @@
 #include <cstdint>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char memcopy_cl[];
-extern const size_t memcopy_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -1,5 +1,6 @@
 // The counter-based random generator of the OpenCL backend: the generator
 // steps and the seed (declared in random.hpp), the launcher and the state.
+#include <kernel/programs.hpp>
 #include <kernel/random.hpp>
 #include <random.hpp>
 #include <tables/instances.hpp>
@@ -16,11 +17,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char random_cl[];
-extern const size_t random_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -9,6 +9,7 @@
 
 #include <kernel/launch.hpp>
 #include <kernel/line_bands.hpp>
+#include <kernel/programs.hpp>
 #include <kernel/reduce.hpp>
 
 #include <Param.hpp>
@@ -29,17 +30,6 @@
 #include <vector>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char reduce_ops_cl[];
-extern const size_t reduce_ops_cl_len;
-extern const char reduce_first_cl[];
-extern const size_t reduce_first_cl_len;
-extern const char reduce_dim_cl[];
-extern const size_t reduce_dim_cl_len;
-extern const char reduce_tile_cl[];
-extern const size_t reduce_tile_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -8,6 +8,7 @@
 #include <err_opencl.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/line_bands.hpp>
+#include <kernel/programs.hpp>
 
 #include <Array.hpp>
 #include <Param.hpp>
@@ -24,19 +25,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char scan_ops_cl[];
-extern const size_t scan_ops_cl_len;
-extern const char scan_groups_cl[];
-extern const size_t scan_groups_cl_len;
-extern const char scan_first_cl[];
-extern const size_t scan_first_cl_len;
-extern const char scan_dim_cl[];
-extern const size_t scan_dim_cl_len;
-extern const char scan_lines_cl[];
-extern const size_t scan_lines_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

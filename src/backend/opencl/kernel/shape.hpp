@@ -7,6 +7,7 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 
 #include <Param.hpp>
 #include <types.hpp>
@@ -19,27 +20,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char batch_cl[];
-extern const size_t batch_cl_len;
-extern const char join_cl[];
-extern const size_t join_cl_len;
-extern const char reorder_cl[];
-extern const size_t reorder_cl_len;
-extern const char shift_cl[];
-extern const size_t shift_cl_len;
-extern const char tile_cl[];
-extern const size_t tile_cl_len;
-extern const char transpose_op_cl[];
-extern const size_t transpose_op_cl_len;
-extern const char transpose_cl[];
-extern const size_t transpose_cl_len;
-extern const char transpose_inplace_cl[];
-extern const size_t transpose_inplace_cl_len;
-extern const char select_cl[];
-extern const size_t select_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

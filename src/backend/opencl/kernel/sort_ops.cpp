@@ -1,5 +1,7 @@
 #include "kernel/compute_run.hpp"
 #include "kernel/launch.hpp"
+#include <kernel/programs.hpp>
+
 #include <tables/instances.hpp>
 
 #include <copy.hpp>
@@ -16,11 +18,6 @@
 #include <typeinfo>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char sort_steps_cl[];
-extern const size_t sort_steps_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

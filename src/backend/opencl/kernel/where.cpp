@@ -7,6 +7,7 @@
 
 #include <err_opencl.hpp>
 #include <kernel/line_bands.hpp>
+#include <kernel/programs.hpp>
 #include <kernel/scan.hpp>
 #include <kernel/where_lines.hpp>
 #include <platform.hpp>
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char where_cl[];
-extern const size_t where_cl_len;
-extern const char where_lines_cl[];
-extern const size_t where_lines_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

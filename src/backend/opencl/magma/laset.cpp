@@ -3,16 +3,12 @@
 #include <magma/laset.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 
 #include <algorithm>
 #include <string>
 
 namespace opencl {
-namespace kernel_src {
-extern const char laset_cl[];
-extern const size_t laset_cl_len;
-}  // namespace kernel_src
-
 namespace kernel {
 
 namespace {

@@ -4,15 +4,11 @@
 #include <magma/laswp.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 
 #include <string>
 
 namespace opencl {
-namespace kernel_src {
-extern const char laswp_cl[];
-extern const size_t laswp_cl_len;
-}  // namespace kernel_src
-
 namespace {
 
 struct LaswpParams {

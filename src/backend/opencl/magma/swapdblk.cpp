@@ -4,13 +4,9 @@
 #include <magma/swapdblk.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 
 namespace opencl {
-namespace kernel_src {
-extern const char swapdblk_cl[];
-extern const size_t swapdblk_cl_len;
-}  // namespace kernel_src
-
 namespace kernel {
 
 namespace {

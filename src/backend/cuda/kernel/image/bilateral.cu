@@ -92,9 +92,7 @@ void bilateral(Param<outType> out, CParam<inType> in, float sigma_space, float s
                 radius, int(nBBS0), int(nBBS1), geometry.grid);
 }
 
-#define QL_BILATERAL_ARGS_(D) TypeOf<D>, BilateralOut<TypeOf<D>>
-QL_INSTANCES_ARGS(bilateral, QL_BILATERAL_ARGS_, QL_BILATERAL_TYPES)
-#undef QL_BILATERAL_ARGS_
+QL_BILATERAL_INSTANCES(bilateral)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -71,8 +71,7 @@ void histogram(Param<unsigned> out, CParam<T> in, const int nbins, const float m
                 int(nBBS), geometry.grid);
 }
 
-QL_INSTANCES_THEN(histogram, QL_HISTOGRAM_TYPES, true)
-QL_INSTANCES_THEN(histogram, QL_HISTOGRAM_TYPES, false)
+QL_HISTOGRAM_INSTANCES(histogram)
 
 }  // namespace kernel
 }  // namespace cuda

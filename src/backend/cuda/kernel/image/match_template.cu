@@ -81,11 +81,7 @@ void matchTemplate(Param<outType> out, CParam<inType> sImg, CParam<inType> tImg,
                 static_cast<unsigned>(nBBS0), static_cast<unsigned>(nBBS1), geometry.grid);
 }
 
-#define QL_MATCH_OUT(D) std::conditional_t<D == f64, double, float>
-#define QL_MATCHTEMPLATE_ARGS_(D) TypeOf<D>, QL_MATCH_OUT(D)
-QL_INSTANCES_ARGS(matchTemplate, QL_MATCHTEMPLATE_ARGS_, QL_MATCH_TEMPLATE_TYPES)
-#undef QL_MATCHTEMPLATE_ARGS_
-#undef QL_MATCH_OUT
+QL_MATCH_TEMPLATE_INSTANCES(matchTemplate)
 
 }  // namespace kernel
 }  // namespace cuda

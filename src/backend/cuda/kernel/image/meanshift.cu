@@ -146,8 +146,7 @@ void meanshift(Param<T> out, CParam<T> in, float s_sigma, float c_sigma, unsigne
                 int(nBBS1), geometry.grid);
 }
 
-QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, true)
-QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, false)
+QL_MEANSHIFT_INSTANCES(meanshift)
 
 }  // namespace kernel
 }  // namespace cuda

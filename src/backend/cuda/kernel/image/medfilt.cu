@@ -212,12 +212,7 @@ void medfilt(Param<T> out, CParam<T> in, int w) {
     }
 }
 
-#define QL_MEDFILT_ARGS_(D) TypeOf<D>, QL_PAD_ZERO
-#define QL_MEDFILT_ARGS2_(D) TypeOf<D>, QL_PAD_SYM
-QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS_, QL_MORPH_TYPES)
-QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS2_, QL_MORPH_TYPES)
-#undef QL_MEDFILT_ARGS_
-#undef QL_MEDFILT_ARGS2_
+QL_MEDFILT_INSTANCES(medfilt)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -149,10 +149,8 @@ const char *morphSizeText() {
 const char *morphCubeText() { return "Only cube masks are supported in CUDA backend"; }
 const char *morph3dSizeText() { return "Upto 7x7x7 kernels are only supported in CUDA backend"; }
 
-QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, true)
-QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, false)
-QL_INSTANCES_THEN(morphLine, QL_MORPH_TYPES, true)
-QL_INSTANCES_THEN(morphLine, QL_MORPH_TYPES, false)
+QL_MORPH_INSTANCES(morph)
+QL_MORPH_INSTANCES(morphLine)
 
 }  // namespace kernel
 }  // namespace cuda

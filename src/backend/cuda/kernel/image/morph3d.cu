@@ -105,8 +105,7 @@ void morph3d(Param<T> out, CParam<T> in, CParam<T> mask, int windLen) {
     }
 }
 
-QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, true)
-QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, false)
+QL_MORPH_INSTANCES(morph3d)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -81,9 +81,7 @@ void sobel(Param<To> dx, Param<To> dy, CParam<Ti> in) {
     QL_CUDA_RUN((sobel3x3<Ti, To>), geometry, dx, dy, in, int(nBBS0), int(nBBS1), geometry.grid);
 }
 
-#define QL_SOBEL_ARGS_(D) TypeOf<D>, SobelOutput<TypeOf<D>>
-QL_INSTANCES_ARGS(sobel, QL_SOBEL_ARGS_, QL_SOBEL_TYPES)
-#undef QL_SOBEL_ARGS_
+QL_SOBEL_INSTANCES(sobel)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -190,10 +190,8 @@ void approx2(Param<Ty> out, CParam<Ty> in, CParam<Tp> pos0, CParam<Tp> pos1, boo
         QL_CUDA_RUN((approx2_kernel<Ty, Tp, false>), g, out, in, pos0, pos1, offGrid, pBatch, n);
 }
 
-#define QL_INSTANTIATE_APPROX_KERNELS_(A, B) \
-    QL_INSTANCE(approx1, TypeOf<A>, TypeOf<B>) QL_INSTANCE(approx2, TypeOf<A>, TypeOf<B>)
-QL_APPROX_TYPES(QL_INSTANTIATE_APPROX_KERNELS_)
-#undef QL_INSTANTIATE_APPROX_KERNELS_
+QL_APPROX_INSTANCES(approx1)
+QL_APPROX_INSTANCES(approx2)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -65,9 +65,7 @@ void convolve_nd(Param<T> out, CParam<T> signal, CParam<aT> filter, ConvolveBatc
         convolveExpand<T, aT, false>(out, signal, filter, kind, baseDim);
 }
 
-#define QL_CONVOLVE_ND_ARGS_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
-QL_INSTANCES_ARGS(convolve_nd, QL_CONVOLVE_ND_ARGS_, QL_TYPE_TABLE)
-#undef QL_CONVOLVE_ND_ARGS_
+QL_CONVOLVE_INSTANCES(convolve_nd)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -201,13 +201,9 @@ void storeIntegersHelper(Param<T> out, CParam<FftConvolveReal<T>> in) {
                 range.hi, range.top, n);
 }
 
-#define QL_PACKDATAHELPER_ARGS_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
-#define QL_REORDEROUTPUTHELPER_ARGS2_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
-QL_INSTANCES_ARGS(packDataHelper, QL_PACKDATAHELPER_ARGS_, QL_FFTCONVOLVE_TYPES)
-QL_INSTANCES_ARGS(reorderOutputHelper, QL_REORDEROUTPUTHELPER_ARGS2_, QL_FFTCONVOLVE_TYPES)
-QL_INSTANCES_OF(storeIntegersHelper, QL_INSTANCE_TYPE_OF_, QL_CODES_B8_AND_INTEGERS)
-#undef QL_PACKDATAHELPER_ARGS_
-#undef QL_REORDEROUTPUTHELPER_ARGS2_
+QL_FFTCONVOLVE_HELPER_INSTANCES(packDataHelper)
+QL_FFTCONVOLVE_HELPER_INSTANCES(reorderOutputHelper)
+QL_FFTCONVOLVE_INTEGER_INSTANCES(storeIntegersHelper)
 
 template void complexMultiplyHelper<cfloat>(Param<cfloat>, Param<cfloat>, ConvolveBatchKind);
 template void complexMultiplyHelper<cdouble>(Param<cdouble>, Param<cdouble>, ConvolveBatchKind);

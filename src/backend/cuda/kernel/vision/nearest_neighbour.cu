@@ -161,9 +161,7 @@ void nearestNeighbour(Param<unsigned> idx, Param<To> dist, Param<MatchSum<T>> su
     }
 }
 
-#define QL_INSTANTIATE_NEAREST_(A, B) QL_INSTANCE(nearestNeighbour, TypeOf<A>, TypeOf<B>)
-QL_NEAREST_NEIGHBOUR_PAIRS(QL_INSTANTIATE_NEAREST_)
-#undef QL_INSTANTIATE_NEAREST_
+QL_NEAREST_NEIGHBOUR_INSTANCES(nearestNeighbour)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -8,14 +8,10 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <tables/type_table.hpp>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char bilateral_cl[];
-extern const size_t bilateral_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
@@ -37,9 +33,7 @@ void bilateral(Param out, const Param in, float sigma_space, float sigma_color) 
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_BILATERAL_ARGS_(D) TypeOf<D>, BilateralOut<TypeOf<D>>
-QL_INSTANCES_ARGS(bilateral, QL_BILATERAL_ARGS_, QL_BILATERAL_TYPES)
-#undef QL_BILATERAL_ARGS_
+QL_BILATERAL_INSTANCES(bilateral)
 
 }  // namespace kernel
 }  // namespace opencl

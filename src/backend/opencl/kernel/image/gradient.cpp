@@ -5,16 +5,12 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <tables/type_table.hpp>
 
 #include <string>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char gradient_cl[];
-extern const size_t gradient_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -12,6 +12,22 @@ QL_DEFINE_BIN_RULE(double, , TO_INT)
 QL_DEFINE_BIN_RULE(float, , TO_INT)
 #endif
 
+/* The bin of position p of the slice at base: p itself for a linear input,
+   otherwise through the slice's row stride. */
+int binAt(__global const inType *base, const KParam iInfo, int p, float minval, float step,
+          int nbins) {
+#ifdef IS_LINEAR
+    const dim_t at = p;
+#else
+    const dim_t at = (p % iInfo.dims[0]) + (p / iInfo.dims[0]) * iInfo.strides[1];
+#endif
+#ifdef USE_DOUBLE
+    return ql_hist_bin((base[at] - (double)minval) / (double)step, nbins);
+#else
+    return ql_hist_bin(((float)base[at] - minval) / step, nbins);
+#endif
+}
+
 __kernel void histogram(__global outType *d_dst, KParam oInfo, __global const inType *d_src,
                         KParam iInfo, __local outType *localMem, int len, int nbins, float minval,
                         float maxval, int nBBS) {
@@ -29,16 +45,7 @@ __kernel void histogram(__global outType *d_dst, KParam oInfo, __global const in
             d_src + iInfo.offset + b2 * iInfo.strides[2] + b3 * iInfo.strides[3];
         const float step = (maxval - minval) / (float)nbins;
         for (int p = start; p < end; p += size) {
-#ifdef IS_LINEAR
-            const dim_t at = p;
-#else
-            const dim_t at = (p % iInfo.dims[0]) + (p / iInfo.dims[0]) * iInfo.strides[1];
-#endif
-#ifdef USE_DOUBLE
-            const int bin = ql_hist_bin((base[at] - (double)minval) / (double)step, nbins);
-#else
-            const int bin = ql_hist_bin(((float)base[at] - minval) / step, nbins);
-#endif
+            const int bin = binAt(base, iInfo, p, minval, step, nbins);
             atomic_inc(localMem + bin);
         }
     }
@@ -65,16 +72,7 @@ __kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global co
         d_src + iInfo.offset + b2 * iInfo.strides[2] + b3 * iInfo.strides[3];
     const float step = (maxval - minval) / (float)nbins;
     for (int p = start; p < end; ++p) {
-#ifdef IS_LINEAR
-        const dim_t at = p;
-#else
-        const dim_t at = (p % iInfo.dims[0]) + (p / iInfo.dims[0]) * iInfo.strides[1];
-#endif
-#ifdef USE_DOUBLE
-        const int bin = ql_hist_bin((base[at] - (double)minval) / (double)step, nbins);
-#else
-        const int bin = ql_hist_bin(((float)base[at] - minval) / step, nbins);
-#endif
+        const int bin = binAt(base, iInfo, p, minval, step, nbins);
         ++localMem[bin];
     }
     __global outType *column = d_dst + oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3];

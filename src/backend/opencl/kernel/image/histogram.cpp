@@ -7,6 +7,7 @@
 #include <kernel/generators.hpp>
 #include <kernel/image/image_sources.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -14,11 +15,6 @@
 #include <string>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char histogram_cl[];
-extern const size_t histogram_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
@@ -54,8 +50,7 @@ void histogram(Param out, const Param in, const int nbins, const float minval, c
            maxval, static_cast<int>(nBBS));
 }
 
-QL_INSTANCES_THEN(histogram, QL_HISTOGRAM_TYPES, true)
-QL_INSTANCES_THEN(histogram, QL_HISTOGRAM_TYPES, false)
+QL_HISTOGRAM_INSTANCES(histogram)
 
 }  // namespace kernel
 }  // namespace opencl

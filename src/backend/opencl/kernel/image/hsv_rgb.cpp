@@ -5,14 +5,10 @@
 #include <kernel/generators.hpp>
 #include <kernel/image/image_sources.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char hsv_rgb_cl[];
-extern const size_t hsv_rgb_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

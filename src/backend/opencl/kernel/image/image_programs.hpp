@@ -4,21 +4,13 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 
 #include <types.hpp>
 
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char sampling_defs_cl[];
-extern const size_t sampling_defs_cl_len;
-extern const char sampling_h[];
-extern const size_t sampling_h_len;
-extern const char sample_image_cl[];
-extern const size_t sample_image_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

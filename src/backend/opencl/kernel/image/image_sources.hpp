@@ -3,13 +3,9 @@
 #pragma once
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char image_rules_h[];
-extern const size_t image_rules_h_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -6,6 +6,7 @@
 #include <kernel/generators.hpp>
 #include <kernel/image/image_sources.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
@@ -13,11 +14,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char match_template_cl[];
-extern const size_t match_template_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
@@ -47,11 +43,7 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
            tImg, mType, needMean ? 1 : 0, static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_MATCH_OUT(D) std::conditional_t<D == f64, double, float>
-#define QL_MATCHTEMPLATE_ARGS_(D) TypeOf<D>, QL_MATCH_OUT(D)
-QL_INSTANCES_ARGS(matchTemplate, QL_MATCHTEMPLATE_ARGS_, QL_MATCH_TEMPLATE_TYPES)
-#undef QL_MATCHTEMPLATE_ARGS_
-#undef QL_MATCH_OUT
+QL_MATCH_TEMPLATE_INSTANCES(matchTemplate)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -7,17 +7,13 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <tables/type_table.hpp>
 
 #include <string>
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char meanshift_cl[];
-extern const size_t meanshift_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
@@ -42,8 +38,7 @@ void meanshift(Param out, const Param in, float s_sigma, float c_sigma, unsigned
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, true)
-QL_INSTANCES_THEN(meanshift, QL_MEANSHIFT_TYPES, false)
+QL_MEANSHIFT_INSTANCES(meanshift)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -6,6 +6,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -14,13 +15,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char medfilt_cl[];
-extern const size_t medfilt_cl_len;
-extern const char median_network_rules_h[];
-extern const size_t median_network_rules_h_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
@@ -67,12 +61,7 @@ void medfilt(Param out, const Param in, int w) {
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_MEDFILT_ARGS_(D) TypeOf<D>, QL_PAD_ZERO
-#define QL_MEDFILT_ARGS2_(D) TypeOf<D>, QL_PAD_SYM
-QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS_, QL_MORPH_TYPES)
-QL_INSTANCES_ARGS(medfilt, QL_MEDFILT_ARGS2_, QL_MORPH_TYPES)
-#undef QL_MEDFILT_ARGS_
-#undef QL_MEDFILT_ARGS2_
+QL_MEDFILT_INSTANCES(medfilt)
 
 }  // namespace kernel
 }  // namespace opencl

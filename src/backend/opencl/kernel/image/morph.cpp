@@ -6,6 +6,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
@@ -14,11 +15,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char morph_cl[];
-extern const size_t morph_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
@@ -97,12 +93,9 @@ const char *morph3dSizeText() {
     return "Upto 7x7x7 kernels are only supported in opencl currently";
 }
 
-QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, true)
-QL_INSTANCES_THEN(morph, QL_MORPH_TYPES, false)
-QL_INSTANCES_THEN(morphLine, QL_MORPH_TYPES, true)
-QL_INSTANCES_THEN(morphLine, QL_MORPH_TYPES, false)
-QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, true)
-QL_INSTANCES_THEN(morph3d, QL_MORPH_TYPES, false)
+QL_MORPH_INSTANCES(morph)
+QL_MORPH_INSTANCES(morphLine)
+QL_MORPH_INSTANCES(morph3d)
 
 }  // namespace kernel
 }  // namespace opencl

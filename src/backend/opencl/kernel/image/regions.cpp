@@ -6,19 +6,11 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <memory.hpp>
 #include <tables/type_table.hpp>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char regions_defs_cl[];
-extern const size_t regions_defs_cl_len;
-extern const char regions_rules_h[];
-extern const size_t regions_rules_h_len;
-extern const char regions_cl[];
-extern const size_t regions_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -5,17 +5,13 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <tables/type_table.hpp>
 
 #include <string>
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char sobel_cl[];
-extern const size_t sobel_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
@@ -35,9 +31,7 @@ void sobel(Param dx, Param dy, const Param in) {
            static_cast<int>(nBBS0), static_cast<int>(nBBS1));
 }
 
-#define QL_SOBEL_ARGS_(D) TypeOf<D>, SobelOutput<TypeOf<D>>
-QL_INSTANCES_ARGS(sobel, QL_SOBEL_ARGS_, QL_SOBEL_TYPES)
-#undef QL_SOBEL_ARGS_
+QL_SOBEL_INSTANCES(sobel)
 
 }  // namespace kernel
 }  // namespace opencl

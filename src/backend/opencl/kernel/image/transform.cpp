@@ -8,19 +8,11 @@
 #include <image/transform_plan.hpp>
 #include <kernel/generators.hpp>
 #include <kernel/image/image_programs.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char resize_cl[];
-extern const size_t resize_cl_len;
-extern const char rotate_cl[];
-extern const size_t rotate_cl_len;
-extern const char transform_cl[];
-extern const size_t transform_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -5,18 +5,12 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <tables/type_table.hpp>
 
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char unwrap_cl[];
-extern const size_t unwrap_cl_len;
-extern const char wrap_cl[];
-extern const size_t wrap_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

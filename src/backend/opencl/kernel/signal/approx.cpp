@@ -5,14 +5,10 @@
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <tables/type_table.hpp>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char approx_cl[];
-extern const size_t approx_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
@@ -59,10 +55,8 @@ void approx2(Param out, const Param in, const Param pos0, const Param pos1, bool
            out, in, pos0, pos1, offGrid, pBatch, n);
 }
 
-#define QL_INSTANTIATE_APPROX_KERNELS_(A, B) \
-    QL_INSTANCE(approx1, TypeOf<A>, TypeOf<B>) QL_INSTANCE(approx2, TypeOf<A>, TypeOf<B>)
-QL_APPROX_TYPES(QL_INSTANTIATE_APPROX_KERNELS_)
-#undef QL_INSTANTIATE_APPROX_KERNELS_
+QL_APPROX_INSTANCES(approx1)
+QL_APPROX_INSTANCES(approx2)
 
 }  // namespace kernel
 }  // namespace opencl

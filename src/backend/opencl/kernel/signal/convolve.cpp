@@ -11,6 +11,7 @@
 #include <Array.hpp>
 #include <err_opencl.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
@@ -18,13 +19,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char convolve_cl[];
-extern const size_t convolve_cl_len;
-extern const char convolve_separable_cl[];
-extern const size_t convolve_separable_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
@@ -224,9 +218,7 @@ void convolve_separable(Param out, const Param signal, const Param filter, int c
            int(nBBS1));
 }
 
-#define QL_CONVOLVE_ND_ARGS_(D) TypeOf<D>, ConvolveAccumulator<TypeOf<D>>
-QL_INSTANCES_ARGS(convolve_nd, QL_CONVOLVE_ND_ARGS_, QL_TYPE_TABLE)
-#undef QL_CONVOLVE_ND_ARGS_
+QL_CONVOLVE_INSTANCES(convolve_nd)
 QL_CONVOLVE_SEPARABLE_INSTANCES
 
 }  // namespace kernel

@@ -6,6 +6,7 @@
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <signal/fftconvolve_plan.hpp>
 #include <tables/type_table.hpp>
 
@@ -13,11 +14,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char fftconvolve_cl[];
-extern const size_t fftconvolve_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
@@ -102,13 +98,9 @@ void storeIntegersHelper(Param out, const Param in) {
            in, n);
 }
 
-#define QL_PACKDATAHELPER_ARGS_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
-#define QL_REORDEROUTPUTHELPER_ARGS2_(D) TypeOf<D>, FftConvolveComplex<TypeOf<D>>
-QL_INSTANCES_ARGS(packDataHelper, QL_PACKDATAHELPER_ARGS_, QL_FFTCONVOLVE_TYPES)
-QL_INSTANCES_ARGS(reorderOutputHelper, QL_REORDEROUTPUTHELPER_ARGS2_, QL_FFTCONVOLVE_TYPES)
-QL_INSTANCES_OF(storeIntegersHelper, QL_INSTANCE_TYPE_OF_, QL_CODES_B8_AND_INTEGERS)
-#undef QL_PACKDATAHELPER_ARGS_
-#undef QL_REORDEROUTPUTHELPER_ARGS2_
+QL_FFTCONVOLVE_HELPER_INSTANCES(packDataHelper)
+QL_FFTCONVOLVE_HELPER_INSTANCES(reorderOutputHelper)
+QL_FFTCONVOLVE_INTEGER_INSTANCES(storeIntegersHelper)
 
 template void complexMultiplyHelper<cfloat>(Param, Param, ConvolveBatchKind);
 template void complexMultiplyHelper<cdouble>(Param, Param, ConvolveBatchKind);

@@ -6,14 +6,10 @@
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <tables/type_table.hpp>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char iir_cl[];
-extern const size_t iir_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -6,6 +6,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <memory.hpp>
 #include <core/err_common.hpp>
 #include <err_opencl.hpp>
@@ -17,17 +18,6 @@
 #include <string>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char fast_defs_cl[];
-extern const size_t fast_defs_cl_len;
-extern const char neighbour_rules_h[];
-extern const size_t neighbour_rules_h_len;
-extern const char fast_rules_h[];
-extern const size_t fast_rules_h_len;
-extern const char fast_cl[];
-extern const size_t fast_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -6,6 +6,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <memory.hpp>
 #include <core/err_common.hpp>
 #include <err_opencl.hpp>
@@ -13,17 +14,6 @@
 #include <tables/type_table.hpp>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char harris_defs_cl[];
-extern const size_t harris_defs_cl_len;
-extern const char neighbour_rules_h[];
-extern const size_t neighbour_rules_h_len;
-extern const char harris_rules_h[];
-extern const size_t harris_rules_h_len;
-extern const char harris_cl[];
-extern const size_t harris_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

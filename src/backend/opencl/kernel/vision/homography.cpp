@@ -4,20 +4,12 @@
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <tables/type_table.hpp>
 
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char homography_defs_cl[];
-extern const size_t homography_defs_cl_len;
-extern const char homography_rules_h[];
-extern const size_t homography_rules_h_len;
-extern const char homography_cl[];
-extern const size_t homography_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 

@@ -5,6 +5,7 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
@@ -13,15 +14,6 @@
 #include <type_traits>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char nearest_neighbour_defs_cl[];
-extern const size_t nearest_neighbour_defs_cl_len;
-extern const char match_rules_h[];
-extern const size_t match_rules_h_len;
-extern const char nearest_neighbour_cl[];
-extern const size_t nearest_neighbour_cl_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
@@ -80,9 +72,7 @@ void nearestNeighbour(Param idx, Param dist, Param sums, const Param query, cons
            train, nDist, t.tile, t.staged ? 1 : 0, cl::Local(t.staged ? t.bytes : sizeof(T)));
 }
 
-#define QL_INSTANTIATE_NEAREST_(A, B) QL_INSTANCE(nearestNeighbour, TypeOf<A>, TypeOf<B>)
-QL_NEAREST_NEIGHBOUR_PAIRS(QL_INSTANTIATE_NEAREST_)
-#undef QL_INSTANTIATE_NEAREST_
+QL_NEAREST_NEIGHBOUR_INSTANCES(nearestNeighbour)
 
 }  // namespace kernel
 }  // namespace opencl

@@ -7,23 +7,13 @@
 
 #include <kernel/generators.hpp>
 #include <kernel/launch.hpp>
+#include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
 #include <string>
 
 namespace opencl {
-
-namespace kernel_src {
-extern const char orb_cl[];
-extern const size_t orb_cl_len;
-extern const char orb_pattern_h[];
-extern const size_t orb_pattern_h_len;
-extern const char orb_defs_cl[];
-extern const size_t orb_defs_cl_len;
-extern const char orb_rules_h[];
-extern const size_t orb_rules_h_len;
-}  // namespace kernel_src
 
 namespace kernel {
 
