@@ -44,7 +44,7 @@ TEST(EnumerationArguments, ValuesOutsideAreRefused) {
         const char *name;
         std::function<ql_err(ql_array *, int)> call;
         ql_err code;
-        std::vector<int> inRange;  // values of the enumeration among kOutOfRange
+        std::vector<int> inRange = {};  // values of the enumeration among kOutOfRange
     };
     const ql_err arg = QL_ERR_INVALID_ARGUMENT, unsupported = QL_ERR_NOT_SUPPORTED;
     const std::vector<Case> cases = {

@@ -116,9 +116,9 @@ __global__ void __launch_bounds__(kMedBlock *kMedBlock)
     if constexpr (w <= 5) {
         // The small windows by a selection network of the keys.
         K p[w * w];
-#pragma unroll
+        QL_UNROLL
         for (int j = 0; j < w; ++j)
-#pragma unroll
+            QL_UNROLL
             for (int i = 0; i < w; ++i) p[i + j * w] = Key::of(win[i + j * tileLen]);
         if constexpr (w == 3)
             QL_MEDIAN9(p);
