@@ -151,6 +151,14 @@ TEST(StandInSharedMemory, ThreadLocalStorageLeavesAThreadItsStack) {
 constexpr dim_t kRows = 300, kCols = 70;
 float matrixValue(dim_t i, dim_t j) { return float((i * 7 + j * 13) % 101); }
 
+// The sums of the matrix along dimension `dim`.
+std::vector<float> sumsAlong(int dim) {
+    std::vector<float> r(dim == 0 ? kCols : kRows, 0.f);
+    for (dim_t j = 0; j < kCols; ++j)
+        for (dim_t i = 0; i < kRows; ++i) r[dim == 0 ? j : i] += matrixValue(i, j);
+    return r;
+}
+
 struct SharedMemoryCase {
     const char *what;
     std::function<ql_err(ql_array *, ql_array)> run;
@@ -163,19 +171,9 @@ std::vector<SharedMemoryCase> sharedMemoryCases() {
     auto at = matrixValue;
     return {
         {"sum of columns", [](ql_array *out, ql_array in) { return ql_sum(out, in, 0); },
-         [at] {
-             std::vector<float> r(kCols, 0.f);
-             for (dim_t j = 0; j < kCols; ++j)
-                 for (dim_t i = 0; i < kRows; ++i) r[j] += at(i, j);
-             return r;
-         }},
+         [] { return sumsAlong(0); }},
         {"sum of rows", [](ql_array *out, ql_array in) { return ql_sum(out, in, 1); },
-         [at] {
-             std::vector<float> r(kRows, 0.f);
-             for (dim_t j = 0; j < kCols; ++j)
-                 for (dim_t i = 0; i < kRows; ++i) r[i] += at(i, j);
-             return r;
-         }},
+         [] { return sumsAlong(1); }},
         {"largest of each column",
          [](ql_array *out, ql_array in) {
              ql_array idx = nullptr;
