@@ -8,13 +8,20 @@
 #include <ql/device.h>
 #include <ql/array.h>
 #include <ql/exception.h>
+#include <ql/ireduce.h>
 #include <ql/memory.h>
+#include <ql/reduce.h>
+#include <ql/scan.h>
+#include <ql/shape.h>
 
 #include <cuda_runtime.h>
 
 #include <link.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,12 +128,12 @@ TEST_F(SimulatedMachine, ThreadsMakingTheFirstAllocationTogetherShareOnePool) {
     }
 }
 
-// On the stand-in a kernel's static __shared__ arrays are thread-local
-// storage, which every host thread carries in its stack area: with the
-// static tiles of the many two-dimensional convolution instances it came to
-// 7.8 MB, and a user's thread with the default 8 MB stack overflowed in its
-// first call. Whatever the library adds must leave such a thread most of
-// its stack; large tiles go in dynamic shared memory.
+// The C library carves the static thread-local storage of every module
+// loaded at start-up out of the stack of each thread it creates. On the
+// stand-in the kernels' static shared arrays live in a heap arena of the
+// host thread that runs the block, so what the library adds to that storage
+// is a few pointers, whatever its kernels declare; a user's thread with the
+// default 8 MB stack, or a much smaller one, keeps its stack.
 int addThreadLocalBytes(dl_phdr_info *info, size_t, void *total) {
     for (int i = 0; i < info->dlpi_phnum; i++)
         if (info->dlpi_phdr[i].p_type == PT_TLS)
@@ -138,6 +145,116 @@ TEST(StandInSharedMemory, ThreadLocalStorageLeavesAThreadItsStack) {
     size_t total = 0;
     dl_iterate_phdr(addThreadLocalBytes, &total);
     EXPECT_LT(total, size_t(6) << 20) << total << " bytes of thread-local storage per thread";
+}
+
+// A rows x cols matrix of small whole numbers, so that every sum is exact.
+constexpr dim_t kRows = 300, kCols = 70;
+float matrixValue(dim_t i, dim_t j) { return float((i * 7 + j * 13) % 101); }
+
+// The sums of the matrix along dimension `dim`.
+std::vector<float> sumsAlong(int dim) {
+    std::vector<float> r(dim == 0 ? kCols : kRows, 0.f);
+    for (dim_t j = 0; j < kCols; ++j)
+        for (dim_t i = 0; i < kRows; ++i) r[dim == 0 ? j : i] += matrixValue(i, j);
+    return r;
+}
+
+struct SharedMemoryCase {
+    const char *what;
+    std::function<ql_err(ql_array *, ql_array)> run;
+    std::function<std::vector<float>()> expected;
+};
+
+// Operations whose kernels declare static shared arrays, each against its
+// host reference.
+std::vector<SharedMemoryCase> sharedMemoryCases() {
+    auto at = matrixValue;
+    return {
+        {"sum of columns", [](ql_array *out, ql_array in) { return ql_sum(out, in, 0); },
+         [] { return sumsAlong(0); }},
+        {"sum of rows", [](ql_array *out, ql_array in) { return ql_sum(out, in, 1); },
+         [] { return sumsAlong(1); }},
+        {"largest of each column",
+         [](ql_array *out, ql_array in) {
+             ql_array idx = nullptr;
+             ql_err status = ql_imax(out, &idx, in, 0);
+             if (idx) ql_release_array(idx);
+             return status;
+         },
+         [at] {
+             std::vector<float> r(kCols, 0.f);
+             for (dim_t j = 0; j < kCols; ++j)
+                 for (dim_t i = 0; i < kRows; ++i) r[j] = std::max(r[j], at(i, j));
+             return r;
+         }},
+        {"running sum along rows", [](ql_array *out, ql_array in) { return ql_accum(out, in, 1); },
+         [at] {
+             std::vector<float> r(kRows * kCols);
+             for (dim_t i = 0; i < kRows; ++i)
+                 for (dim_t j = 0, sum = 0; j < kCols; ++j)
+                     r[i + kRows * j] = float(sum += dim_t(at(i, j)));
+             return r;
+         }},
+        {"transpose", [](ql_array *out, ql_array in) { return ql_transpose(out, in, false); },
+         [at] {
+             std::vector<float> r(kRows * kCols);
+             for (dim_t i = 0; i < kRows; ++i)
+                 for (dim_t j = 0; j < kCols; ++j) r[j + kCols * i] = at(i, j);
+             return r;
+         }},
+    };
+}
+
+// Runs every case on the calling thread; returns the first problem, or an
+// empty text.
+std::string runSharedMemoryCases() {
+    std::vector<float> host(kRows * kCols);
+    for (dim_t j = 0; j < kCols; ++j)
+        for (dim_t i = 0; i < kRows; ++i) host[i + kRows * j] = matrixValue(i, j);
+    const dim_t dims[] = {kRows, kCols};
+    ql_array in = nullptr;
+    if (ql_create_array(&in, host.data(), 2, dims, f32) != QL_SUCCESS) return "create";
+    std::string problem;
+    for (const SharedMemoryCase &c : sharedMemoryCases()) {
+        ql_array out = nullptr;
+        const std::vector<float> want = c.expected();
+        std::vector<float> got(want.size());
+        if (c.run(&out, in) != QL_SUCCESS)
+            problem = std::string(c.what) + ": " + lastErrorText();
+        else if (ql_get_data_ptr(got.data(), out) != QL_SUCCESS)
+            problem = std::string(c.what) + ": read back";
+        else if (got != want)
+            problem = std::string(c.what) + ": wrong values";
+        if (out) ql_release_array(out);
+        if (!problem.empty()) break;
+    }
+    ql_release_array(in);
+    return problem;
+}
+
+// A thread with a quarter of a megabyte of stack, as a user may ask for
+// many threads: the kernels' shared arrays must not need room there.
+TEST_F(SimulatedMachine, SharedMemoryKernelsRunOnAThreadWithASmallStack) {
+    size_t total = 0;
+    dl_iterate_phdr(addThreadLocalBytes, &total);
+    EXPECT_LT(total, size_t(64) << 10) << total << " bytes of thread-local storage per thread";
+
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t(256) << 10), 0);
+    std::string problem = "not run";
+    pthread_t user;
+    const int created = pthread_create(
+        &user, &attr,
+        [](void *out) -> void * {
+            *static_cast<std::string *>(out) = runSharedMemoryCases();
+            return nullptr;
+        },
+        &problem);
+    pthread_attr_destroy(&attr);
+    ASSERT_EQ(created, 0) << "a thread with a 256 KiB stack cannot start";
+    pthread_join(user, nullptr);
+    EXPECT_EQ(problem, "");
 }
 
 }  // namespace

@@ -166,85 +166,55 @@ unsigned flagsFor(bool aligned, bool measure) {
 template <typename R>
 struct Fftw;
 
-template <>
-struct Fftw<float> {
-    using Complex = fftwf_complex;
-    static bool aligned(void *p) { return fftwf_alignment_of(static_cast<float *>(p)) == 0; }
-    static const char *wisdomName() { return "wisdom-f32"; }
-    static void *allocate(size_t bytes) { return fftwf_malloc(bytes); }
-    static void release(void *p) { fftwf_free(p); }
-    static void importWisdom(const char *file) { fftwf_import_wisdom_from_filename(file); }
-    static bool exportWisdom(const char *file) { return fftwf_export_wisdom_to_filename(file); }
-    static std::string wisdomText() {
-        char *text = fftwf_export_wisdom_to_string();
-        const std::string kept = text ? text : "";
-        std::free(text);
-        return kept;
-    }
-    static void *c2c(const Layout &l, void *in, void *out, int sign, unsigned flags) {
-        return fftwf_plan_many_dft(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
-                                   l.idist, (Complex *)out, l.onembed, l.ostride, l.odist, sign,
-                                   flags);
-    }
-    static void *r2c(const Layout &l, void *in, void *out, unsigned flags) {
-        return fftwf_plan_many_dft_r2c(l.rank, l.n, l.batch, (float *)in, l.inembed, l.istride,
-                                       l.idist, (Complex *)out, l.onembed, l.ostride, l.odist,
-                                       flags);
-    }
-    static void *c2r(const Layout &l, void *in, void *out, unsigned flags) {
-        return fftwf_plan_many_dft_c2r(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
-                                       l.idist, (float *)out, l.onembed, l.ostride, l.odist, flags);
-    }
-    static void run(void *p, cufftType t, void *in, void *out) {
-        fftwf_plan plan = static_cast<fftwf_plan>(p);
-        if (realInput(t))
-            fftwf_execute_dft_r2c(plan, (float *)in, (Complex *)out);
-        else if (realOutput(t))
-            fftwf_execute_dft_c2r(plan, (Complex *)in, (float *)out);
-        else
-            fftwf_execute_dft(plan, (Complex *)in, (Complex *)out);
-    }
-};
+// The calls of one precision of FFTW, which differ from the other's only in
+// the prefix of their names.
+#define CUDAHOST_FFTW_PRECISION(R, api)                                                           \
+    template <>                                                                                   \
+    struct Fftw<R> {                                                                              \
+        using Complex = api##complex;                                                             \
+        static bool aligned(void *p) { return api##alignment_of(static_cast<R *>(p)) == 0; }      \
+        static const char *wisdomName() { return sizeof(R) == 4 ? "wisdom-f32" : "wisdom-f64"; }  \
+        static void *allocate(size_t bytes) { return api##malloc(bytes); }                        \
+        static void release(void *p) { api##free(p); }                                            \
+        static void importWisdom(const char *file) { api##import_wisdom_from_filename(file); }    \
+        static bool exportWisdom(const char *file) {                                              \
+            return api##export_wisdom_to_filename(file);                                          \
+        }                                                                                         \
+        static std::string wisdomText() {                                                         \
+            char *text = api##export_wisdom_to_string();                                          \
+            const std::string kept = text ? text : "";                                            \
+            std::free(text);                                                                      \
+            return kept;                                                                          \
+        }                                                                                         \
+        static void *c2c(const Layout &l, void *in, void *out, int sign, unsigned flags) {        \
+            return api##plan_many_dft(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,  \
+                                      l.idist, (Complex *)out, l.onembed, l.ostride, l.odist,     \
+                                      sign, flags);                                               \
+        }                                                                                         \
+        static void *r2c(const Layout &l, void *in, void *out, unsigned flags) {                  \
+            return api##plan_many_dft_r2c(l.rank, l.n, l.batch, (R *)in, l.inembed, l.istride,    \
+                                          l.idist, (Complex *)out, l.onembed, l.ostride, l.odist, \
+                                          flags);                                                 \
+        }                                                                                         \
+        static void *c2r(const Layout &l, void *in, void *out, unsigned flags) {                  \
+            return api##plan_many_dft_c2r(l.rank, l.n, l.batch, (Complex *)in, l.inembed,         \
+                                          l.istride, l.idist, (R *)out, l.onembed, l.ostride,     \
+                                          l.odist, flags);                                        \
+        }                                                                                         \
+        static void run(void *p, cufftType t, void *in, void *out) {                              \
+            api##plan plan = static_cast<api##plan>(p);                                           \
+            if (realInput(t))                                                                     \
+                api##execute_dft_r2c(plan, (R *)in, (Complex *)out);                              \
+            else if (realOutput(t))                                                               \
+                api##execute_dft_c2r(plan, (Complex *)in, (R *)out);                              \
+            else                                                                                  \
+                api##execute_dft(plan, (Complex *)in, (Complex *)out);                            \
+        }                                                                                         \
+    };
 
-template <>
-struct Fftw<double> {
-    using Complex = fftw_complex;
-    static bool aligned(void *p) { return fftw_alignment_of(static_cast<double *>(p)) == 0; }
-    static const char *wisdomName() { return "wisdom-f64"; }
-    static void *allocate(size_t bytes) { return fftw_malloc(bytes); }
-    static void release(void *p) { fftw_free(p); }
-    static void importWisdom(const char *file) { fftw_import_wisdom_from_filename(file); }
-    static bool exportWisdom(const char *file) { return fftw_export_wisdom_to_filename(file); }
-    static std::string wisdomText() {
-        char *text = fftw_export_wisdom_to_string();
-        const std::string kept = text ? text : "";
-        std::free(text);
-        return kept;
-    }
-    static void *c2c(const Layout &l, void *in, void *out, int sign, unsigned flags) {
-        return fftw_plan_many_dft(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
-                                  l.idist, (Complex *)out, l.onembed, l.ostride, l.odist, sign,
-                                  flags);
-    }
-    static void *r2c(const Layout &l, void *in, void *out, unsigned flags) {
-        return fftw_plan_many_dft_r2c(l.rank, l.n, l.batch, (double *)in, l.inembed, l.istride,
-                                      l.idist, (Complex *)out, l.onembed, l.ostride, l.odist,
-                                      flags);
-    }
-    static void *c2r(const Layout &l, void *in, void *out, unsigned flags) {
-        return fftw_plan_many_dft_c2r(l.rank, l.n, l.batch, (Complex *)in, l.inembed, l.istride,
-                                      l.idist, (double *)out, l.onembed, l.ostride, l.odist, flags);
-    }
-    static void run(void *p, cufftType t, void *in, void *out) {
-        fftw_plan plan = static_cast<fftw_plan>(p);
-        if (realInput(t))
-            fftw_execute_dft_r2c(plan, (double *)in, (Complex *)out);
-        else if (realOutput(t))
-            fftw_execute_dft_c2r(plan, (Complex *)in, (double *)out);
-        else
-            fftw_execute_dft(plan, (Complex *)in, (Complex *)out);
-    }
-};
+CUDAHOST_FFTW_PRECISION(float, fftwf_)
+CUDAHOST_FFTW_PRECISION(double, fftw_)
+#undef CUDAHOST_FFTW_PRECISION
 
 // One queued or immediate execution.
 struct Work {

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -63,6 +64,7 @@ __thread __attribute__((tls_model("initial-exec"))) uint3 threadIdx;
 __thread __attribute__((tls_model("initial-exec"))) uint3 blockIdx;
 __thread __attribute__((tls_model("initial-exec"))) dim3 blockDim;
 __thread __attribute__((tls_model("initial-exec"))) dim3 gridDim;
+__thread __attribute__((tls_model("initial-exec"))) unsigned char *cudahost::blockSharedArena;
 
 namespace cudahost {
 namespace {
@@ -207,10 +209,15 @@ struct BlockWork {
     unsigned long long seed;
 };
 
+struct FreeAligned {
+    void operator()(unsigned char *p) const { std::free(p); }
+};
+
 class BlockRunner {
   public:
     cudaError_t runBlock(const BlockWork &work, uint3 block, std::string &diagnostic);
     void *dynamicShared() { return dynamicShared_.get(); }
+    unsigned char *arena(size_t bytes);
 
     detail::BarrierResult barrier(int predicate, detail::BarrierSite site);
     detail::WarpResult exchange(unsigned mask, unsigned long long value, int source,
@@ -227,11 +234,10 @@ class BlockRunner {
     [[noreturn]] void retire();
     static void worker(ctx::transfer_t from);
 
-    struct FreeAligned {
-        void operator()(unsigned char *p) const { std::free(p); }
-    };
     std::unique_ptr<unsigned char, FreeAligned> dynamicShared_{
         static_cast<unsigned char *>(std::aligned_alloc(256, dynamicSharedBytes))};
+    std::unique_ptr<unsigned char, FreeAligned> arena_;  // the placed static shared variables
+    size_t arenaBytes_ = 0;
     StackPool stacks_;
     SanitizerFibers sanitizer_;
     std::vector<Thread> threads_;
@@ -430,6 +436,18 @@ bool BlockRunner::startWorker(std::string &diagnostic) {
     return true;
 }
 
+// The arena for a kernel's placed variables, grown to `bytes` on need and
+// kept for later launches.
+unsigned char *BlockRunner::arena(size_t bytes) {
+    if (bytes > arenaBytes_ || !arena_) {
+        size_t size = std::max(bytes, arenaAlignment);
+        size = (size + arenaAlignment - 1) / arenaAlignment * arenaAlignment;
+        arena_.reset(static_cast<unsigned char *>(std::aligned_alloc(arenaAlignment, size)));
+        arenaBytes_ = arena_ ? size : 0;
+    }
+    return arena_.get();
+}
+
 cudaError_t BlockRunner::runBlock(const BlockWork &work, uint3 block, std::string &diagnostic) {
     sanitizer_.enterBlock();
     body_ = work.body;
@@ -445,6 +463,7 @@ cudaError_t BlockRunner::runBlock(const BlockWork &work, uint3 block, std::strin
     if (work.randomOrder) {
         for (unsigned i = count_; i > 1; --i) std::swap(order_[i - 1], order_[random.below(i)]);
         std::memset(dynamicShared_.get(), poison, work.config->sharedBytes);
+        std::memset(blockSharedArena, poison, work.image->arenaBytes);
         for (const SharedVariable &v : work.image->shared)
             std::memset(threadCopy(v), poison, v.bytes);
     }
@@ -526,7 +545,18 @@ BlockRunner &threadRunner() {
 void runBlocks(GridJob &job) {
     const LaunchConfig &c = *job.work.config;
     BlockRunner &r = threadRunner();
+    unsigned char *arena = r.arena(job.work.image->arenaBytes);
+    if (!arena) {
+        std::lock_guard<std::mutex> lock(job.mutex);
+        if (job.status == cudaSuccess) {
+            job.status = cudaErrorLaunchOutOfResources;
+            job.diagnostic = "no memory for the shared arena";
+        }
+        job.failed = true;
+        return;
+    }
     runner = &r;
+    blockSharedArena = arena;
     gridDim = c.grid;
     blockDim = c.block;
     std::string diagnostic;
@@ -546,6 +576,7 @@ void runBlocks(GridJob &job) {
         }
     }
     runner = nullptr;
+    blockSharedArena = nullptr;
 }
 
 // Host threads that wait for launches to help with; they live as long as
@@ -633,6 +664,19 @@ cudaError_t runGrid(const LaunchConfig &config, const KernelImage &image, Thread
 bool insideLaunch() { return runner != nullptr; }
 
 void *dynamicSharedMemory() { return runner ? runner->dynamicShared() : nullptr; }
+
+void *unplacedShared(SharedSlot &slot) {
+    // Thread-local like a plain __shared__ variable, but on the heap.
+    thread_local std::map<const SharedSlot *, std::unique_ptr<unsigned char, FreeAligned>> own;
+    auto &storage = own[&slot];
+    if (!storage) {
+        size_t align = std::max(slot.align, alignof(std::max_align_t));
+        size_t size = std::max((slot.bytes + align - 1) / align * align, align);
+        storage.reset(static_cast<unsigned char *>(std::aligned_alloc(align, size)));
+        if (!storage) std::abort();
+    }
+    return storage.get();
+}
 
 namespace detail {
 

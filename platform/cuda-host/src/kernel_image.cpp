@@ -1,7 +1,9 @@
 // Reads a kernel's launch bound from the table of patch areas that the
-// compiler writes for bounded kernels, and its __shared__ variables (the
-// thread-local statics of the kernel function) from its module's symbol
-// table.
+// compiler writes for bounded kernels, and its static shared variables from
+// its module's symbol table: the descriptors that CUDAHOST_SHARED leaves
+// among the local statics of the kernel function, which it places in the
+// block's arena, and the thread-local statics of plain __shared__
+// declarations.
 #include "kernel_image.hpp"
 
 #include <dlfcn.h>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -117,11 +120,26 @@ std::string staticsPrefix(const std::string &function) {
     return "_ZZ" + std::to_string(function.size()) + function + "E";
 }
 
+// Gives a descriptor of the kernel its offset in the block's arena; one
+// that is placed already keeps its offset.
+void place(SharedSlot &slot, KernelImage &image) {
+    if (slot.mark != SharedSlot::signature || slot.align == 0 ||
+        (slot.align & (slot.align - 1)) != 0 || slot.align > arenaAlignment)
+        return;
+    if (slot.offset != SharedSlot::unplaced) {
+        image.arenaBytes = std::max(image.arenaBytes, slot.offset + slot.bytes);
+        return;
+    }
+    size_t at = (image.arenaBytes + slot.align - 1) & ~(slot.align - 1);
+    slot.offset = at;
+    image.arenaBytes = at + slot.bytes;
+}
+
 void readShared(const void *kernel, KernelImage &image) {
     Module m;
     m.address = kernel;
     dl_iterate_phdr(findModule, &m);
-    if (!m.found || !m.tlsModule) return;
+    if (!m.found) return;
     MappedFile file(m.path);
     if (!file.valid()) return;
     const auto *eh = reinterpret_cast<const Elf64_Ehdr *>(file.at(0));
@@ -151,11 +169,19 @@ void readShared(const void *kernel, KernelImage &image) {
         if (function.empty()) return;
         std::string prefix = staticsPrefix(function);
         for (size_t k = 0; k < count; ++k) {
-            if (ELF64_ST_TYPE(syms[k].st_info) != STT_TLS || syms[k].st_size == 0) continue;
+            unsigned type = ELF64_ST_TYPE(syms[k].st_info);
+            if ((type != STT_TLS && type != STT_OBJECT) || syms[k].st_size == 0) continue;
             if (nameOf(syms[k]).compare(0, prefix.size(), prefix) != 0) continue;
-            image.shared.push_back(SharedVariable{m.tlsModule, syms[k].st_value, syms[k].st_size});
-            image.staticSharedBytes += syms[k].st_size;
+            if (type == STT_TLS) {
+                if (!m.tlsModule) continue;
+                image.shared.push_back(
+                    SharedVariable{m.tlsModule, syms[k].st_value, syms[k].st_size});
+                image.staticSharedBytes += syms[k].st_size;
+            } else if (syms[k].st_size == sizeof(SharedSlot) && syms[k].st_shndx != SHN_UNDEF) {
+                place(*reinterpret_cast<SharedSlot *>(m.bias + syms[k].st_value), image);
+            }
         }
+        image.staticSharedBytes += image.arenaBytes;
         return;
     }
 }

@@ -50,6 +50,38 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockReduction,
                                            BlockSumCase{5000, 4, 64}, BlockSumCase{7, 2, 32},
                                            BlockSumCase{100000, 8, 256}));
 
+// A shared variable of a device function rather than of the kernel: the
+// block's threads all see the one copy, which its first thread clears.
+__device__ int blockCount() {
+    QL_CUDA_SHARED(int, count, );
+    if (threadIdx.x == 0) count = 0;
+    __syncthreads();
+    atomicAdd(&count, 1);
+    __syncthreads();
+    return count;
+}
+
+// Every block fills a tile of its own and reads its neighbour's entry.
+__global__ void blockTiles(int *out) {
+    QL_CUDA_SHARED(int, tile, [2][128]);
+    unsigned t = threadIdx.x, next = (t + 1) % blockDim.x;
+    tile[t % 2][t / 2] = int(blockIdx.x * 1000 + t);
+    __syncthreads();
+    out[blockIdx.x * blockDim.x + t] = tile[next % 2][next / 2] + 1000000 * blockCount();
+}
+
+TEST_F(StandIn, SharedVariablesBelongToTheirBlock) {
+    const unsigned blocks = 16, threads = 256;
+    DeviceBuffer<int> out(blocks * threads);
+    QL_CUDA_LAUNCH(blockTiles, blocks, threads, 0, nullptr, out.get());
+    ASSERT_EQ(cudaGetLastError(), cudaSuccess);
+    std::vector<int> got = out.read();
+    for (unsigned b = 0; b < blocks; ++b)
+        for (unsigned t = 0; t < threads; ++t)
+            ASSERT_EQ(got[b * threads + t], int(b * 1000 + (t + 1) % threads + 1000000 * threads))
+                << "block " << b << " thread " << t;
+}
+
 // Per-lane results of every shuffle and vote on the lane's value v.
 struct LaneResults {
     float downSum;    // lane 0 of each warp: the warp's sum by shuffle-down

@@ -19,7 +19,7 @@ constexpr unsigned kThreads = 256;
 // barrier the neighbour may not have written yet.
 template <bool Barrier>
 __global__ void readNeighbour(int *out) {
-    __shared__ int s[kThreads];
+    QL_CUDA_SHARED(int, s, [kThreads]);
     unsigned t = threadIdx.x;
     s[t] = int(t) + 1;
     if (Barrier) __syncthreads();
@@ -71,24 +71,26 @@ TEST_F(Strict, MissingBarrierReadsGarbageInRandomOrderOnly) {
     EXPECT_EQ(wrong, 0);
 }
 
-// Writes shared memory when asked, then reads it back.
+// Writes shared memory of every kind when asked, then reads it back.
 __global__ void keepShared(int *out, int write) {
     __shared__ int s[kThreads];
+    QL_CUDA_SHARED(int, a, [kThreads]);
     int *d = cuda::kernel::dynamicSharedMemory<int>();
     unsigned t = threadIdx.x;
-    if (write) s[t] = d[t] = 7;
+    if (write) s[t] = a[t] = d[t] = 7;
     __syncthreads();
     out[t] = s[t];
     out[kThreads + t] = d[t];
+    out[2 * kThreads + t] = a[t];
 }
 
 TEST_F(Strict, SharedMemoryStartsAsGarbageAtEveryLaunch) {
-    DeviceBuffer<int> out(2 * kThreads);
+    DeviceBuffer<int> out(3 * kThreads);
     QL_CUDA_LAUNCH(keepShared, 1, kThreads, kThreads * sizeof(int), nullptr, out.get(), 1);
-    EXPECT_EQ(out.read(), std::vector<int>(2 * kThreads, 7));
+    EXPECT_EQ(out.read(), std::vector<int>(3 * kThreads, 7));
     QL_CUDA_LAUNCH(keepShared, 1, kThreads, kThreads * sizeof(int), nullptr, out.get(), 0);
     EXPECT_EQ(cudaGetLastError(), cudaSuccess);
-    EXPECT_EQ(out.read(), std::vector<int>(2 * kThreads, -1))
+    EXPECT_EQ(out.read(), std::vector<int>(3 * kThreads, -1))
         << "static and dynamic shared memory must not keep the last launch's values";
 }
 
@@ -200,12 +202,14 @@ TEST_F(Strict, LaunchOverTheKernelBoundIsRefused) {
     }
 }
 
-// 40 KiB of static shared memory.
+// 40 KiB of static shared memory, in both kinds of variable.
 __global__ void bigShared(int *out) {
-    __shared__ int s[10 * 1024];
+    __shared__ int s[5 * 1024];
+    QL_CUDA_SHARED(int, a, [5 * 1024]);
     s[threadIdx.x] = 1;
+    a[threadIdx.x] = 2;
     __syncthreads();
-    out[threadIdx.x] = s[(threadIdx.x + 1) % blockDim.x];
+    out[threadIdx.x] = s[(threadIdx.x + 1) % blockDim.x] + a[(threadIdx.x + 2) % blockDim.x];
 }
 
 // 49 KiB of static shared memory: more than a block has, without any
@@ -213,7 +217,7 @@ __global__ void bigShared(int *out) {
 // the stand-in's build has it.
 #ifdef CUDAHOST_STANDIN
 __global__ void tooMuchShared(int *out) {
-    __shared__ int s[49 * 256];
+    QL_CUDA_SHARED(int, s, [49 * 256]);
     s[threadIdx.x] = 1;
     __syncthreads();
     out[threadIdx.x] = s[(threadIdx.x + 1) % blockDim.x];

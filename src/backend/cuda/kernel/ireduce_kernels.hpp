@@ -95,8 +95,8 @@ template <typename T, ql_op_t op, bool is_first, unsigned threads_x>
 __global__ void QL_REDUCE_FIRST_BOUND ireduce_first_kernel(Param<T> out, uint *olptr, CParam<T> in,
                                                            const uint *ilptr, unsigned blocks_x,
                                                            unsigned blocks_y, unsigned repeat) {
-    __shared__ T s_val[common::kReduceBlockThreads];
-    __shared__ uint s_idx[common::kReduceBlockThreads];
+    QL_CUDA_SHARED(T, s_val, [common::kReduceBlockThreads]);
+    QL_CUDA_SHARED(uint, s_idx, [common::kReduceBlockThreads]);
 
     const unsigned tx = threadIdx.x;
     const unsigned ylimit = firstPassRowGroups(in.dims, blocks_y);
@@ -138,8 +138,8 @@ template <typename T, ql_op_t op, int dim, bool is_first, unsigned threads_y>
 __global__ void ireduce_dim_kernel(Param<T> out, uint *olptr, CParam<T> in, const uint *ilptr,
                                    unsigned blocks_x, unsigned blocks_y, unsigned dim_blocks) {
     constexpr unsigned width = common::kReduceDimWidth;
-    __shared__ T s_val[width * threads_y];
-    __shared__ uint s_idx[width * threads_y];
+    QL_CUDA_SHARED(T, s_val, [width * threads_y]);
+    QL_CUDA_SHARED(uint, s_idx, [width * threads_y]);
 
     const unsigned tx = threadIdx.x;
     const unsigned ty = threadIdx.y;

@@ -177,7 +177,7 @@ __global__ void QL_REDUCE_FIRST_BOUND reduce_first_kernel(Param<To> out, CParam<
                                                           To nanval) {
     using Op = common::ReduceOp<op, Ti, To>;
     using Tree = common::ReduceOp<op, To, To>;
-    __shared__ To s_val[common::kReduceBlockThreads];
+    QL_CUDA_SHARED(To, s_val, [common::kReduceBlockThreads]);
 
     const unsigned tx = threadIdx.x;
     const unsigned ylimit = firstPassRowGroups(in.dims, blocks_y);
@@ -223,7 +223,7 @@ __global__ void reduce_dim_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_
     using Op = common::ReduceOp<op, Ti, To>;
     using Tree = common::ReduceOp<op, To, To>;
     constexpr unsigned width = common::kReduceDimWidth;
-    __shared__ To s_val[width * threads_y];
+    QL_CUDA_SHARED(To, s_val, [width * threads_y]);
 
     const unsigned tx = threadIdx.x;
     const unsigned ty = threadIdx.y;
@@ -303,7 +303,7 @@ __global__ void QL_REDUCE_FIRST_BOUND reduce_short_kernel(Param<To> out, CParam<
         } else {
             // Declared here, so that the shuffling instances hold no shared
             // array (on the stand-in, each is thread-local storage).
-            __shared__ To s_val[common::kReduceBlockThreads];
+            QL_CUDA_SHARED(To, s_val, [common::kReduceBlockThreads]);
             To *s = s_val + threadIdx.y * threads_x;
             s[tx] = acc;
             __syncwarp();

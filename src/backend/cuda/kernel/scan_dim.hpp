@@ -10,6 +10,7 @@
 #pragma once
 
 #include <kernel/scan_first.hpp>
+#include <launch.hpp>
 
 namespace cuda {
 namespace kernel {
@@ -76,7 +77,7 @@ __global__ void QL_SCAN_DIM_BOUND scan_dim_kernel(Param<To> out, Param<To> tmp, 
     using Op = ScanOp<op, Ti, To>;
     constexpr unsigned width = common::kScanDimWidth;
     constexpr unsigned tile = threads_y * kScanItems;
-    __shared__ To s_sum[2 * threads_y * width];
+    QL_CUDA_SHARED(To, s_sum, [2 * threads_y * width]);
 
     const unsigned tx = threadIdx.x;
     const unsigned ty = threadIdx.y;

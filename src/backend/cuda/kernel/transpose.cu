@@ -4,6 +4,7 @@
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
+#include <launch.hpp>
 #include <plans/shape_rules.hpp>
 #include <shape_types.hpp>
 
@@ -21,7 +22,7 @@ constexpr int kTileRows = 8;
 template <typename T, bool conjugate, bool is32multiple>
 __global__ void transpose_kernel(Param<T> out, CParam<T> in, int blocksPerMatX, int blocksPerMatY,
                                  BlockGrid grid) {
-    __shared__ T shrdMem[kTileDim][kTileDim + 1];
+    QL_CUDA_SHARED(T, shrdMem, [kTileDim][kTileDim + 1]);
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;  // a whole padding block of a folded grid
     const unsigned gx = block.x;

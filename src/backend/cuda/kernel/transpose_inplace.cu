@@ -5,6 +5,7 @@
 
 #include <kernel/batch_grid.hpp>
 #include <kernel/copy_walk.hpp>
+#include <launch.hpp>
 #include <plans/shape_rules.hpp>
 #include <shape_types.hpp>
 
@@ -20,8 +21,8 @@ constexpr int kIpTileRows = 8;
 template <typename T, bool conjugate, bool is32multiple>
 __global__ void transpose_inplace_kernel(Param<T> in, int blocksPerMatX, int blocksPerMatY,
                                          BlockGrid grid) {
-    __shared__ T shrdMem_s[kIpTileDim][kIpTileDim + 1];
-    __shared__ T shrdMem_d[kIpTileDim][kIpTileDim + 1];
+    QL_CUDA_SHARED(T, shrdMem_s, [kIpTileDim][kIpTileDim + 1]);
+    QL_CUDA_SHARED(T, shrdMem_d, [kIpTileDim][kIpTileDim + 1]);
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;  // a whole padding block of a folded grid
     const unsigned gx = block.x;

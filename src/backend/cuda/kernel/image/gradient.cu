@@ -59,7 +59,7 @@ __global__ void __launch_bounds__(kGradTX *kGradTY)
                     int blocksPerMatY, BlockGrid grid) {
     using A = GradArith<T>;
     using R = typename A::R;
-    __shared__ T scratch[(kGradTY + 2) * kGradRow];
+    QL_CUDA_SHARED(T, scratch, [(kGradTY + 2) * kGradRow]);
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     const int tx = threadIdx.x, ty = threadIdx.y;

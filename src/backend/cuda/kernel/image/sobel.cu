@@ -36,7 +36,7 @@ __device__ __forceinline__ double sobelStore<double>(float v) {
 template <typename Ti, typename To>
 __global__ void __launch_bounds__(kSobelBlock *kSobelBlock)
     sobel3x3(Param<To> dx, Param<To> dy, CParam<Ti> in, int nBBS0, int nBBS1, BlockGrid grid) {
-    __shared__ Ti shrdMem[kSobelTile * kSobelTile];
+    QL_CUDA_SHARED(Ti, shrdMem, [kSobelTile * kSobelTile]);
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     const int tx = threadIdx.x, ty = threadIdx.y;

@@ -28,7 +28,7 @@ __global__ void convolve2_separable(Param<To> out, CParam<Ti> signal, int fLen, 
                                     int nBBS1, BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
-    __shared__ Ti tile[kSepTile * kSepTileLen];
+    QL_CUDA_SHARED(Ti, tile, [kSepTile * kSepTileLen]);
     const int radius = fLen - 1;
     const int tileLen = kSepTile + 2 * radius;
     const unsigned b2 = block.x / unsigned(nBBS0);

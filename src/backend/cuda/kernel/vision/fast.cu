@@ -131,7 +131,7 @@ template <bool nonMax>
 __global__ void __launch_bounds__(256)
     non_max_counts(unsigned *counts, unsigned *offsets, unsigned *total, float *flags,
                    const float *score, unsigned d0, unsigned d1, unsigned edge, BlockGrid grid) {
-    __shared__ unsigned s_counts[256];
+    QL_CUDA_SHARED(unsigned, s_counts, [256]);
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     unsigned count = 0;
@@ -175,8 +175,8 @@ __global__ void __launch_bounds__(256)
     get_features(float *x, float *y, float *score, const float *flags, const unsigned *counts,
                  const unsigned *offsets, unsigned total, unsigned d0, unsigned d1, unsigned edge,
                  BlockGrid grid) {
-    __shared__ unsigned s_count;
-    __shared__ unsigned s_slot;
+    QL_CUDA_SHARED(unsigned, s_count, );
+    QL_CUDA_SHARED(unsigned, s_slot, );
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     const unsigned tile = block.y * grid.x + block.x;

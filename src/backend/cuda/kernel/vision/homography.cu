@@ -56,9 +56,9 @@ template <typename T>
 __global__ void buildHomographiesKernel(Param<T> H, CParam<float> xs, CParam<float> ys,
                                         CParam<float> xd, CParam<float> yd, CParam<float> rnd,
                                         unsigned iterations, unsigned nsamples, BlockGrid grid) {
-    __shared__ T acc1[kModels * kLanes];
-    __shared__ T acc2[kModels * kLanes];
-    __shared__ T norms[kModels * 9];
+    QL_CUDA_SHARED(T, acc1, [kModels * kLanes]);
+    QL_CUDA_SHARED(T, acc2, [kModels * kLanes]);
+    QL_CUDA_SHARED(T, norms, [kModels * 9]);
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     T *sh = dynamicSharedMemory<T>();
@@ -187,8 +187,8 @@ __global__ void ransacScoresKernel(Param<unsigned> counts, Param<unsigned> best,
                                    CParam<float> xs, CParam<float> ys, CParam<float> xd,
                                    CParam<float> yd, unsigned iterations, unsigned nsamples,
                                    float thr) {
-    __shared__ unsigned sCount[kBlock];
-    __shared__ unsigned sIdx[kBlock];
+    QL_CUDA_SHARED(unsigned, sCount, [kBlock]);
+    QL_CUDA_SHARED(unsigned, sIdx, [kBlock]);
     const unsigned t = threadIdx.x, i = blockIdx.x * kBlock + t;
     unsigned inliers = 0;
     if (i < iterations) {
@@ -230,8 +230,8 @@ __device__ __forceinline__ bool before(float a, float b) { return a < b || (b !=
 
 __global__ void leastMedianKernel(Param<float> median, Param<unsigned> best, CParam<float> err,
                                   unsigned iterations) {
-    __shared__ float sMedian[kBlock];
-    __shared__ unsigned sIdx[kBlock];
+    QL_CUDA_SHARED(float, sMedian, [kBlock]);
+    QL_CUDA_SHARED(unsigned, sIdx, [kBlock]);
     const unsigned t = threadIdx.x, i = blockIdx.x * kBlock + t;
     sMedian[t] = FLT_MAX;
     sIdx[t] = 0;
@@ -261,8 +261,8 @@ template <typename T>
 __global__ void lmedsInliersKernel(Param<unsigned> counts, CParam<T> best, CParam<float> xs,
                                    CParam<float> ys, CParam<float> xd, CParam<float> yd,
                                    float minMedian, unsigned nsamples) {
-    __shared__ unsigned sCount[kBlock];
-    __shared__ T sH[9];
+    QL_CUDA_SHARED(unsigned, sCount, [kBlock]);
+    QL_CUDA_SHARED(T, sH, [9]);
     const unsigned t = threadIdx.x, j = blockIdx.x * kBlock + t;
     if (t < 9) sH[t] = best.pointer[t];
     __syncthreads();

@@ -63,7 +63,7 @@ __device__ __forceinline__ float laneSum(float *table, float v) {
 template <typename T>
 __global__ void harrisResponse(float *score, const float *xs, const float *ys, unsigned n,
                                CParam<T> image, unsigned block, float k, unsigned patch) {
-    __shared__ float table[kLanes * kLanes];
+    QL_CUDA_SHARED(float, table, [kLanes * kLanes]);
     const unsigned f = blockIdx.x * kLanes + threadIdx.x;
     float sxx = 0.0f, syy = 0.0f, sxy = 0.0f;
     bool scored = false;
@@ -98,7 +98,7 @@ __global__ void gatherFeatures(float *xOut, float *yOut, const float *xIn, const
 template <typename T>
 __global__ void centroidAngle(float *orientation, const float *xs, const float *ys, unsigned n,
                               CParam<T> image, unsigned patch) {
-    __shared__ float table[kLanes * kLanes];
+    QL_CUDA_SHARED(float, table, [kLanes * kLanes]);
     const unsigned f = blockIdx.x * kLanes + threadIdx.x;
     T m01 = T(0), m10 = T(0);
     bool fits = false;
