@@ -15,6 +15,8 @@
 namespace opencl {
 
 namespace kernel_src {
+extern const char coords_rules_h[];
+extern const size_t coords_rules_h_len;
 extern const char fftconvolve_cl[];
 extern const size_t fftconvolve_cl_len;
 }  // namespace kernel_src
@@ -55,7 +57,8 @@ BuildOptions storeOptions(const char *stage) {
 
 cl::Kernel fftconvolveKernel(const char *name, const BuildOptions &opts) {
     static const ProgramSource source{kernel_src::fftconvolve_cl, kernel_src::fftconvolve_cl_len};
-    return getKernel("fftconvolve", {source}, name, opts);
+    static const ProgramSource coords{kernel_src::coords_rules_h, kernel_src::coords_rules_h_len};
+    return getKernel("fftconvolve", {coords, source}, name, opts);
 }
 
 }  // namespace
