@@ -4,6 +4,7 @@
 #include <vision/homography.hpp>
 #include <tables/instances.hpp>
 
+#include <kernel/block_tree.hpp>
 #include <kernel/launch.hpp>
 #include <tables/type_table.hpp>
 
@@ -96,13 +97,12 @@ __global__ void ransacScoresKernel(Param<unsigned> counts, Param<unsigned> best,
     sCount[t] = inliers;
     sIdx[t] = i < iterations ? i : 0;
     __syncthreads();
-    for (unsigned stride = kBlock / 2; stride > 0; stride /= 2) {
-        if (t < stride && sCount[t + stride] > sCount[t]) {
-            sCount[t] = sCount[t + stride];
-            sIdx[t] = sIdx[t + stride];
+    blockHalving<kBlock / 2>(t, [&](unsigned k) {
+        if (sCount[t + k] > sCount[t]) {
+            sCount[t] = sCount[t + k];
+            sIdx[t] = sIdx[t + k];
         }
-        __syncthreads();
-    }
+    });
     if (t == 0) {
         counts.pointer[blockIdx.x] = sCount[0];
         best.pointer[blockIdx.x] = sIdx[0];
@@ -140,13 +140,12 @@ __global__ void leastMedianKernel(Param<float> median, Param<unsigned> best, CPa
         sIdx[t] = i;
     }
     __syncthreads();
-    for (unsigned stride = kBlock / 2; stride > 0; stride /= 2) {
-        if (t < stride && before(sMedian[t + stride], sMedian[t])) {
-            sMedian[t] = sMedian[t + stride];
-            sIdx[t] = sIdx[t + stride];
+    blockHalving<kBlock / 2>(t, [&](unsigned k) {
+        if (before(sMedian[t + k], sMedian[t])) {
+            sMedian[t] = sMedian[t + k];
+            sIdx[t] = sIdx[t + k];
         }
-        __syncthreads();
-    }
+    });
     if (t == 0) {
         median.pointer[blockIdx.x] = sMedian[0];
         best.pointer[blockIdx.x] = sIdx[0];
@@ -164,12 +163,8 @@ __global__ void lmedsInliersKernel(Param<unsigned> counts, CParam<T> best, CPara
     __syncthreads();
     const float sigma = fmaxf(1.4826f * (1.0f + 5.0f / float(nsamples - 4)) * minMedian, 1e-6f);
     const float limit = (2.5f * sigma) * (2.5f * sigma);
-    sCount[t] = j < nsamples && squaredError(sH, xs, ys, xd, yd, j) <= limit ? 1u : 0u;
-    __syncthreads();
-    for (unsigned stride = kBlock / 2; stride > 0; stride /= 2) {
-        if (t < stride) sCount[t] += sCount[t + stride];
-        __syncthreads();
-    }
+    const unsigned inlier = j < nsamples && squaredError(sH, xs, ys, xd, yd, j) <= limit ? 1u : 0u;
+    blockTree<kBlock / 2>(sCount, t, t, 1, inlier, [](unsigned a, unsigned b) { return a + b; });
     if (t == 0) counts.pointer[blockIdx.x] = sCount[0];
 }
 
