@@ -47,15 +47,11 @@ __device__ __forceinline__ void ireduceTree(T *sv, uint *si, unsigned s, unsigne
     sv[s] = val;
     si[s] = idx;
     __syncthreads();
-    QL_UNROLL
-    for (unsigned k = half; k > 0; k /= 2) {
-        if (lane < k) {
-            ireduceFold<op>(val, idx, sv[s + k * spacing], si[s + k * spacing]);
-            sv[s] = val;
-            si[s] = idx;
-        }
-        __syncthreads();
-    }
+    blockHalving<half>(lane, [&](unsigned k) {
+        ireduceFold<op>(val, idx, sv[s + k * spacing], si[s + k * spacing]);
+        sv[s] = val;
+        si[s] = idx;
+    });
 }
 
 // One thread per output element t walks its line of in in order: n elements

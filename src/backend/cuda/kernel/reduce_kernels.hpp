@@ -14,6 +14,8 @@
 
 #include <kernel/reduce.hpp>
 
+#include <kernel/block_tree.hpp>
+
 #include <device_manager.hpp>
 #include <err_cuda.hpp>
 #include <kernel/launch.hpp>
@@ -71,6 +73,14 @@ struct WarpReduce {
             v = s[0];
         }
         return v;
+    }
+};
+
+// The combine of two partial results in the block tree (kernel/block_tree.hpp).
+template <ql_op_t op, typename To>
+struct TreeCombine {
+    __device__ __forceinline__ To operator()(const To &a, const To &b) const {
+        return common::ReduceOp<op, To, To>::binOp(a, b);
     }
 };
 
@@ -176,7 +186,6 @@ __global__ void QL_REDUCE_FIRST_BOUND reduce_first_kernel(Param<To> out, CParam<
                                                           unsigned repeat, bool change_nan,
                                                           To nanval) {
     using Op = common::ReduceOp<op, Ti, To>;
-    using Tree = common::ReduceOp<op, To, To>;
     QL_CUDA_SHARED(To, s_val, [common::kReduceBlockThreads]);
 
     const unsigned tx = threadIdx.x;
@@ -196,14 +205,7 @@ __global__ void QL_REDUCE_FIRST_BOUND reduce_first_kernel(Param<To> out, CParam<
             for (dim_t id = r.xid; id < lim; id += threads_x)
                 acc = Op::binOp(Op::load(in.pointer[row + id], change_nan, nanval), acc);
         }
-        s[tx] = acc;
-        __syncthreads();
-
-        QL_UNROLL
-        for (unsigned k = threads_x / 2; k >= 32; k /= 2) {
-            if (tx < k) s[tx] = Tree::binOp(s[tx], s[tx + k]);
-            __syncthreads();
-        }
+        blockTree<threads_x / 2, 32>(s, tx, tx, 1, acc, TreeCombine<op, To>());
         if (tx < 32) {
             const To v = WarpReduce<To, op>()(s, tx);
             if (r.inside && tx == 0) out.pointer[r.rowOffset(out.strides) + r.bx] = v;
@@ -221,7 +223,6 @@ __global__ void reduce_dim_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_
                                   unsigned blocks_y, unsigned dim_blocks, bool change_nan,
                                   To nanval) {
     using Op = common::ReduceOp<op, Ti, To>;
-    using Tree = common::ReduceOp<op, To, To>;
     constexpr unsigned width = common::kReduceDimWidth;
     QL_CUDA_SHARED(To, s_val, [width * threads_y]);
 
@@ -240,16 +241,7 @@ __global__ void reduce_dim_kernel(Param<To> out, CParam<Ti> in, unsigned blocks_
             for (dim_t p = c.ids[dim]; p < in.dims[dim]; p += step, i += step * in.strides[dim])
                 acc = Op::binOp(Op::load(in.pointer[i], change_nan, nanval), acc);
         }
-        s_val[ty * width + tx] = acc;
-        __syncthreads();
-
-        QL_UNROLL
-        for (unsigned k = threads_y / 2; k > 0; k /= 2) {
-            if (ty < k)
-                s_val[ty * width + tx] =
-                    Tree::binOp(s_val[ty * width + tx], s_val[(ty + k) * width + tx]);
-            __syncthreads();
-        }
+        blockTree<threads_y / 2>(s_val, ty * width + tx, ty, width, acc, TreeCombine<op, To>());
         if (ty == 0 && c.inside && c.outBlock < out.dims[dim]) out.pointer[c.out] = s_val[tx];
         __syncthreads();
     }

@@ -118,6 +118,15 @@ __device__ __forceinline__ Moments<P, complex> merge(const Moments<P, complex> &
     return m;
 }
 
+// merge as a function object, the combine of the block tree.
+struct Merge {
+    template <typename P, bool complex>
+    __device__ __forceinline__ Moments<P, complex> operator()(const Moments<P, complex> &a,
+                                                              const Moments<P, complex> &b) const {
+        return merge(a, b);
+    }
+};
+
 // Folding an input value into moments: an element, or partial moments.
 template <typename Ti, typename P, bool complex>
 __device__ __forceinline__ void fold(Moments<P, complex> &m, const Ti &x, const Shift<P> &k) {
@@ -178,14 +187,7 @@ __global__ void QL_MOMENTS_BOUND moments_first_kernel(Param<Out> out, CParam<In>
             for (dim_t id = r.xid; id < lim; id += threads_x)
                 moments::fold(acc, in.pointer[row + id], k);
         }
-        s[tx] = acc;
-        __syncthreads();
-
-        QL_UNROLL
-        for (unsigned k = threads_x / 2; k > 0; k /= 2) {
-            if (tx < k) s[tx] = moments::merge(s[tx], s[tx + k]);
-            __syncthreads();
-        }
+        blockTree<threads_x / 2>(s, tx, tx, 1, acc, moments::Merge());
         if (r.inside && tx == 0)
             moments::store(out.pointer + r.rowOffset(out.strides) + r.bx, s[0]);
         // The next row group reuses the shared slots.
@@ -193,10 +195,20 @@ __global__ void QL_MOMENTS_BOUND moments_first_kernel(Param<Out> out, CParam<In>
     }
 }
 
-// One pass along dimension dim (1 to 3), as reduce_dim_kernel.
+// One pass along dimension dim (1 to 3), as reduce_dim_kernel. Its blocks
+// have kReduceDimWidth * threads_y threads, which the bound tells the device
+// compiler: the complex double-precision moments take a few registers more
+// than a block of the device's largest size could hold. The stand-in gets no
+// bound, as for the first pass.
+#if defined(__CUDACC__)
+#define QL_MOMENTS_DIM_BOUND(threads_y) __launch_bounds__(common::kReduceDimWidth *(threads_y))
+#else
+#define QL_MOMENTS_DIM_BOUND(threads_y)
+#endif
 template <typename In, typename Out, typename P, bool complex, int dim, unsigned threads_y>
-__global__ void moments_dim_kernel(Param<Out> out, CParam<In> in, unsigned blocks_x,
-                                   unsigned blocks_y, unsigned dim_blocks) {
+__global__ void QL_MOMENTS_DIM_BOUND(threads_y)
+    moments_dim_kernel(Param<Out> out, CParam<In> in, unsigned blocks_x, unsigned blocks_y,
+                       unsigned dim_blocks) {
     using M = moments::Moments<P, complex>;
     constexpr unsigned width = common::kReduceDimWidth;
     // width * threads_y moments.
@@ -219,16 +231,7 @@ __global__ void moments_dim_kernel(Param<Out> out, CParam<In> in, unsigned block
             for (dim_t p = c.ids[dim]; p < in.dims[dim]; p += step, i += step * in.strides[dim])
                 moments::fold(acc, in.pointer[i], k);
         }
-        s_val[ty * width + tx] = acc;
-        __syncthreads();
-
-        QL_UNROLL
-        for (unsigned k = threads_y / 2; k > 0; k /= 2) {
-            if (ty < k)
-                s_val[ty * width + tx] =
-                    moments::merge(s_val[ty * width + tx], s_val[(ty + k) * width + tx]);
-            __syncthreads();
-        }
+        blockTree<threads_y / 2>(s_val, ty * width + tx, ty, width, acc, moments::Merge());
         if (ty == 0 && c.inside && c.outBlock < out.dims[dim])
             moments::store(out.pointer + c.out, s_val[tx]);
         __syncthreads();

@@ -2,7 +2,8 @@
 // channel count (one for grey planes, three for colour images). Each block
 // stages its 16 x 16 pixels and a clamped halo of r pixels, every channel
 // as single-precision values (the filter's arithmetic), in shared memory;
-// each thread then moves its pixel's colour from the tile alone.
+// each thread then moves its pixel's colour from the tile alone, by the walk
+// it shares with the OpenCL program (image/meanshift_rules.h).
 #include <image/meanshift.hpp>
 #include <image/smoothing_plan.hpp>
 #include <image/smoothing_types.hpp>
@@ -13,6 +14,15 @@
 #include <tables/type_table.hpp>
 
 #include <type_traits>
+
+#define QL_MEANSHIFT_FN \
+    template <int CH>   \
+    static __device__ __forceinline__
+#define QL_MEANSHIFT_LOCAL
+#define QL_MEANSHIFT_FMA(a, b, c) fmaf(a, b, c)
+#define QL_MEANSHIFT_DIV(a, b) __fdiv_rn(a, b)
+#define QL_MEANSHIFT_TO_INT(x) __float2int_rz(x)
+#include <image/meanshift_rules.h>
 
 namespace cuda {
 namespace kernel {
@@ -75,56 +85,7 @@ __global__ void __launch_bounds__(kBlock *kBlock)
     if (gx >= d0 || gy >= d1) return;
     const float *centre = tile + (threadIdx.x + radius) + (threadIdx.y + radius) * side;
     float c[CH];
-    QL_UNROLL
-    for (int k = 0; k < CH; ++k) c[k] = centre[k * plane];
-    QL_NO_UNROLL
-    for (unsigned it = 0; it < iter; ++it) {
-        float sum[CH];
-        QL_UNROLL
-        for (int k = 0; k < CH; ++k) sum[k] = 0.0f;
-        int count = 0, shift_x = 0, shift_y = 0;
-        QL_NO_UNROLL
-        for (int wj = -radius; wj <= radius; ++wj) {
-            const float *row = centre + wj * side;
-            int hits = 0;
-            QL_NO_UNROLL
-            for (int wi = -radius; wi <= radius; ++wi) {
-                float v[CH];
-                float dist = 0.0f;
-                QL_UNROLL
-                for (int k = 0; k < CH; ++k) {
-                    v[k] = row[k * plane + wi];
-                    const float diff = c[k] - v[k];
-                    dist = fmaf(diff, diff, dist);
-                }
-                if (dist <= cvar) {
-                    QL_UNROLL
-                    for (int k = 0; k < CH; ++k) sum[k] += v[k];
-                    shift_x += wi;
-                    ++hits;
-                }
-            }
-            count += hits;
-            shift_y += wj * hits;
-        }
-        if (count == 0) break;
-        // Means by division, not by a reciprocal: n values v sum to n v
-        // exactly, and (n v) / n is v, where n v times float(1 / n) can
-        // fall just below it (and truncate to v - 1 for integers).
-        const float n = float(count);
-        const int mean_x = __float2int_rz(__fdiv_rn(float(shift_x), n) + 0.5f);
-        const int mean_y = __float2int_rz(__fdiv_rn(float(shift_y), n) + 0.5f);
-        float change = 0.0f;
-        QL_UNROLL
-        for (int k = 0; k < CH; ++k) {
-            const float m = __fdiv_rn(sum[k], n);
-            const float diff = m - c[k];
-            change = fmaf(diff, diff, change);
-            c[k] = m;
-        }
-        const int moved = abs(shift_y - mean_y) + abs(shift_x - mean_x);
-        if (float(moved) + change <= 1.0f) break;
-    }
+    ql_mean_shift<CH>(centre, c, side, plane, radius, cvar, iter);
     T *dst = out.pointer + b2 * out.strides[2] + b3 * out.strides[3] + gx * out.strides[0] +
              gy * out.strides[1];
     QL_UNROLL

@@ -2,8 +2,9 @@
 // type, border mode and odd window side 3 to 15. Each block stages its 16 x
 // 16 pixels and a halo of w / 2 in shared memory; each thread then selects
 // its window's median from the tile by ranking order-preserving unsigned
-// keys of the values, so that no thread keeps an array of its own; the 3 x 3
-// and 5 x 5 windows sort their few keys by a selection network instead.
+// keys of the values (image/median_rank_rules.h, shared with the OpenCL
+// program); the 3 x 3 and 5 x 5 windows sort their few keys by a selection
+// network instead.
 #include <image/medfilt.hpp>
 #include <image/morph_types.hpp>
 #include <tables/instances.hpp>
@@ -72,6 +73,15 @@ struct MedianKey<double> {
     }
 };
 
+// The rank selection of the larger windows, shared with the OpenCL program.
+#define QL_MEDIAN_RANK_FN             \
+    template <typename T, typename K> \
+    __device__ __forceinline__
+#define QL_MEDIAN_LOCAL
+#define QL_MEDIAN_KEY_OF(v) MedianKey<T>::of(v)
+#define QL_MEDIAN_KEY_BITS MedianKey<T>::bits
+#include <image/median_rank_rules.h>
+
 // The image position x of a window cell, mirrored once about the edge
 // element and clamped into the image, so that no read leaves it however
 // narrow the image is; -1 for a zero cell.
@@ -111,7 +121,6 @@ __global__ void __launch_bounds__(kMedBlock *kMedBlock)
     const dim_t gx = x0 + threadIdx.x, gy = y0 + threadIdx.y;
     if (gx >= d0 || gy >= d1) return;
     const T *win = tile + threadIdx.x + threadIdx.y * tileLen;
-    int rank = (w * w - 1) / 2;
     K result = 0;
     if constexpr (w <= 5) {
         // The small windows by a selection network of the keys.
@@ -124,48 +133,9 @@ __global__ void __launch_bounds__(kMedBlock *kMedBlock)
             QL_MEDIAN9(p);
         else
             QL_MEDIAN25(p);
-        result = p[rank];
-    } else if (w * w <= Key::bits) {
-        // Few cells: the cell whose count of smaller cells is at most rank and
-        // whose count of smaller and equal ones is above it.
-        QL_NO_UNROLL
-        for (int c = 0; c < w * w; ++c) {
-            const K kc = Key::of(win[(c % w) + (c / w) * tileLen]);
-            int less = 0, equal = 0;
-            QL_NO_UNROLL
-            for (int j = 0; j < w; ++j) {
-                QL_UNROLL
-                for (int i = 0; i < w; ++i) {
-                    const K k = Key::of(win[i + j * tileLen]);
-                    less += k < kc;
-                    equal += k == kc;
-                }
-            }
-            if (less <= rank && rank < less + equal) {
-                result = kc;
-                break;
-            }
-        }
+        result = p[(w * w - 1) / 2];
     } else {
-        // Bit by bit from the top: the count of cells that share the bits
-        // found so far and have a 0 next says which way the rank lies.
-        QL_NO_UNROLL
-        for (int bit = Key::bits - 1; bit >= 0; --bit) {
-            const K high = bit == Key::bits - 1 ? K(0) : (~K(0) << (bit + 1));
-            int zeros = 0;
-            QL_NO_UNROLL
-            for (int j = 0; j < w; ++j) {
-                QL_UNROLL
-                for (int i = 0; i < w; ++i) {
-                    const K k = Key::of(win[i + j * tileLen]);
-                    zeros += ((k & high) == result) && !((k >> bit) & K(1));
-                }
-            }
-            if (rank >= zeros) {
-                result |= K(1) << bit;
-                rank -= zeros;
-            }
-        }
+        result = ql_window_median_key<T, K>(win, tileLen, w);
     }
     out.pointer[gx * out.strides[0] + gy * out.strides[1] + b2 * out.strides[2] +
                 b3 * out.strides[3]] = Key::value(result);

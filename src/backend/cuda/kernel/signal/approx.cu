@@ -9,6 +9,10 @@
 
 #include <math.h>
 
+// Dense element coordinates, shared with the OpenCL programs.
+#define QL_COORDS_FN static __device__ __forceinline__
+#include <coords_rules.h>
+
 namespace cuda {
 namespace kernel {
 
@@ -58,21 +62,6 @@ struct Weigh<cfloat, float> : WeighComplex<cfloat, float> {};
 template <>
 struct Weigh<cdouble, double> : WeighComplex<cdouble, double> {};
 
-struct Coords {
-    dim_t c[4];
-};
-
-__device__ __forceinline__ Coords coordsOf(dim_t e, const dim_t *d) {
-    Coords k;
-    k.c[0] = e % d[0];
-    e /= d[0];
-    k.c[1] = e % d[1];
-    e /= d[1];
-    k.c[2] = e % d[2];
-    k.c[3] = e / d[2];
-    return k;
-}
-
 // Whether x lies on the grid 0 .. n - 1 (NaN does not).
 template <typename Tp>
 __device__ __forceinline__ bool onGrid(Tp x, dim_t n) {
@@ -85,7 +74,7 @@ __global__ void approx1_kernel(Param<Ty> out, CParam<Ty> in, CParam<Tp> pos, flo
     const dim_t e = dim_t(blockIdx.x) * blockDim.x + threadIdx.x;
     if (e >= n) return;
     using W = Weigh<Ty, Tp>;
-    const Coords k = coordsOf(e, out.dims);
+    const QlCoords k = ql_coords_of(e, out.dims);
     const dim_t o = k.c[0] * out.strides[0] + k.c[1] * out.strides[1] + k.c[2] * out.strides[2] +
                     k.c[3] * out.strides[3];
     dim_t p = k.c[0] * pos.strides[0];
@@ -116,7 +105,7 @@ __global__ void approx2_kernel(Param<Ty> out, CParam<Ty> in, CParam<Tp> pos0, CP
     const dim_t e = dim_t(blockIdx.x) * blockDim.x + threadIdx.x;
     if (e >= n) return;
     using W = Weigh<Ty, Tp>;
-    const Coords k = coordsOf(e, out.dims);
+    const QlCoords k = ql_coords_of(e, out.dims);
     const dim_t o = k.c[0] * out.strides[0] + k.c[1] * out.strides[1] + k.c[2] * out.strides[2] +
                     k.c[3] * out.strides[3];
     dim_t p = k.c[0] * pos0.strides[0] + k.c[1] * pos0.strides[1];

@@ -14,6 +14,10 @@
 #include <limits>
 #include <type_traits>
 
+// Dense element coordinates, shared with the OpenCL programs.
+#define QL_COORDS_FN static __device__ __forceinline__
+#include <coords_rules.h>
+
 namespace cuda {
 namespace kernel {
 
@@ -36,27 +40,11 @@ __device__ __forceinline__ C complexOf(typename std::remove_reference<decltype(C
     return c;
 }
 
-// Dense element e of a buffer of extents d as its four coordinates.
-struct Coords {
-    dim_t c[4];
-};
-
-__device__ __forceinline__ Coords coordsOf(dim_t e, const dim_t *d) {
-    Coords k;
-    k.c[0] = e % d[0];
-    e /= d[0];
-    k.c[1] = e % d[1];
-    e /= d[1];
-    k.c[2] = e % d[2];
-    k.c[3] = e / d[2];
-    return k;
-}
-
 template <typename T, typename C, typename R>
 __global__ void packData(Param<C> out, CParam<T> in, dim_t half, dim_t n) {
     const dim_t e = threadIndex();
     if (e >= n) return;
-    const Coords k = coordsOf(e, out.dims);
+    const QlCoords k = ql_coords_of(e, out.dims);
     R re = 0, im = 0;
     if (k.c[0] < half && k.c[1] < in.dims[1] && k.c[2] < in.dims[2] && k.c[3] < in.dims[3]) {
         const dim_t row = k.c[1] * in.strides[1] + k.c[2] * in.strides[2] + k.c[3] * in.strides[3];
@@ -71,7 +59,7 @@ template <typename C, typename R>
 __global__ void padArray(Param<C> out, CParam<R> in, dim_t n) {
     const dim_t e = threadIndex();
     if (e >= n) return;
-    const Coords k = coordsOf(e, out.dims);
+    const QlCoords k = ql_coords_of(e, out.dims);
     R re = 0;
     if (k.c[0] < in.dims[0] && k.c[1] < in.dims[1] && k.c[2] < in.dims[2] && k.c[3] < in.dims[3])
         re = in.pointer[k.c[0] * in.strides[0] + k.c[1] * in.strides[1] + k.c[2] * in.strides[2] +
@@ -120,7 +108,7 @@ __global__ void reorderOutput(Param<T> out, CParam<C> packed, ReorderShape shape
                               R scale, float lo, float hi, T top, dim_t n) {
     const dim_t e = threadIndex();
     if (e >= n) return;
-    const Coords k = coordsOf(e, out.dims);
+    const QlCoords k = ql_coords_of(e, out.dims);
     const dim_t i0 = k.c[0] + shape.start[0];
     const dim_t row = (k.c[1] + shape.start[1]) * packed.strides[1] +
                       (k.c[2] + shape.start[2]) * packed.strides[2] + k.c[3] * packed.strides[3];
@@ -142,7 +130,7 @@ template <typename T, typename R>
 __global__ void storeIntegers(Param<T> out, CParam<R> in, float lo, float hi, T top, dim_t n) {
     const dim_t e = threadIndex();
     if (e >= n) return;
-    const Coords k = coordsOf(e, out.dims);
+    const QlCoords k = ql_coords_of(e, out.dims);
     const R v = in.pointer[k.c[0] * in.strides[0] + k.c[1] * in.strides[1] +
                            k.c[2] * in.strides[2] + k.c[3] * in.strides[3]];
     out.pointer[e] = storeValue<T, R>(v, lo, hi, top);

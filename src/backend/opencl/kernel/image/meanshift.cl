@@ -5,7 +5,8 @@
  * colours within squared distance cvar of it, the window (2 radius + 1)^2
  * pixels about the pixel, outside positions reading the nearest edge pixel;
  * it stops when no colour is within the distance or the change is at most
- * 1. All arithmetic is single precision: the tile in localMem holds floats.
+ * 1 (the walk of image/meanshift_rules.h, embedded in front of this text).
+ * All arithmetic is single precision: the tile in localMem holds floats.
  * T is the element type; CONV, when defined, the conversion of a colour
  * back to an integer T (toward zero, saturating).
  */
@@ -40,47 +41,7 @@ __kernel void meanshift(__global T *d_dst, KParam oInfo, __global const T *d_src
     if (gx >= d0 || gy >= d1) return;
     __local const float *centre = localMem + (lx + radius) + (ly + radius) * side;
     float c[CH];
-    for (int k = 0; k < CH; ++k) c[k] = centre[k * plane];
-    for (unsigned it = 0; it < iter; ++it) {
-        float sum[CH];
-        for (int k = 0; k < CH; ++k) sum[k] = 0.0f;
-        int count = 0, shift_x = 0, shift_y = 0;
-        for (int wj = -radius; wj <= radius; ++wj) {
-            __local const float *row = centre + wj * side;
-            int hits = 0;
-            for (int wi = -radius; wi <= radius; ++wi) {
-                float v[CH];
-                float dist = 0.0f;
-                for (int k = 0; k < CH; ++k) {
-                    v[k] = row[k * plane + wi];
-                    const float diff = c[k] - v[k];
-                    dist = fma(diff, diff, dist);
-                }
-                if (dist <= cvar) {
-                    for (int k = 0; k < CH; ++k) sum[k] += v[k];
-                    shift_x += wi;
-                    ++hits;
-                }
-            }
-            count += hits;
-            shift_y += wj * hits;
-        }
-        if (count == 0) break;
-        /* Means by division: n values v sum to n v exactly and (n v) / n is
-           v, where n v times (float)(1 / n) can fall just below it. */
-        const float n = (float)count;
-        const int mean_x = (int)((float)shift_x / n + 0.5f);
-        const int mean_y = (int)((float)shift_y / n + 0.5f);
-        float change = 0.0f;
-        for (int k = 0; k < CH; ++k) {
-            const float m = sum[k] / n;
-            const float diff = m - c[k];
-            change = fma(diff, diff, change);
-            c[k] = m;
-        }
-        const int moved = abs(shift_y - mean_y) + abs(shift_x - mean_x);
-        if ((float)moved + change <= 1.0f) break;
-    }
+    ql_mean_shift(centre, c, side, plane, radius, cvar, iter);
     __global T *dst = d_dst + oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3] +
                       gx * oInfo.strides[0] + gy * oInfo.strides[1];
     for (int k = 0; k < CH; ++k) {

@@ -19,13 +19,17 @@ namespace kernel {
 
 template <typename T, bool isColor>
 void meanshift(Param out, const Param in, float s_sigma, float c_sigma, unsigned iter) {
+    static const ProgramSource defs{kernel_src::meanshift_defs_cl,
+                                    kernel_src::meanshift_defs_cl_len};
+    static const ProgramSource rules{kernel_src::meanshift_rules_h,
+                                     kernel_src::meanshift_rules_h_len};
     static const ProgramSource source{kernel_src::meanshift_cl, kernel_src::meanshift_cl_len};
     constexpr int channels = isColor ? 3 : 1;
     BuildOptions opts;
     opts.type<T>().define("CH", std::to_string(channels));
     if (std::is_integral<T>::value)
         opts.define("CONV", std::string("convert_") + typeName<T>() + "_sat_rtz");
-    cl::Kernel kern = getKernel("meanshift", {source}, "meanshift", opts);
+    cl::Kernel kern = getKernel("meanshift", {defs, rules, source}, "meanshift", opts);
     const int radius = smoothing::meanShiftRadius(s_sigma);
     const float cvar = c_sigma * c_sigma;
     const dim_t *d = in.info.dims;

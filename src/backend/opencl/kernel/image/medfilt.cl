@@ -4,31 +4,10 @@
  * pixels and a halo of w / 2; outside positions read zero (PAD_SYM 0) or
  * mirror once about the edge element and are clamped into the image
  * (PAD_SYM 1). Each work-item ranks order-preserving unsigned keys K of its
- * window's values (NaN above every number) and takes the one of rank
- * (w w - 1) / 2.
+ * window's values (NaN above every number; medfilt_defs.cl) and takes the
+ * one of rank (w w - 1) / 2 (image/median_rank_rules.h, embedded in front
+ * of this text).
  */
-
-#if IS_DOUBLE
-K keyOf(T v) {
-    if (isnan(v)) return (K)(-1);
-    const K u = as_ulong(v);
-    return (u >> 63) ? ~u : (u | ((K)1 << 63));
-}
-T valueOf(K k) { return as_double((k >> 63) ? (k & ~((K)1 << 63)) : ~k); }
-#elif IS_FLOAT
-K keyOf(T v) {
-    if (isnan(v)) return (K)(-1);
-    const K u = as_uint(v);
-    return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
-}
-T valueOf(K k) { return as_float((k & 0x80000000u) ? (k & 0x7fffffffu) : ~k); }
-#elif IS_SIGNED
-K keyOf(T v) { return (((K)v) & KMASK) ^ ((K)1 << (KBITS - 1)); }
-T valueOf(K k) { return (T)(k ^ ((K)1 << (KBITS - 1))); }
-#else
-K keyOf(T v) { return (K)v; }
-T valueOf(K k) { return (T)k; }
-#endif
 
 long borderIndex(long x, long d) {
 #if PAD_SYM
@@ -65,42 +44,7 @@ __kernel void medfilt(__global T *out, KParam oInfo, __global const T *in, KPara
     const long gx = x0 + lx, gy = y0 + ly;
     if (gx >= d0 || gy >= d1) return;
     __local const T *win = tile + lx + ly * tileX;
-    int rank = (w * w - 1) / 2;
-    K result = 0;
-    if (w * w <= KBITS) {
-        /* Few cells: the cell with at most rank smaller cells and more than rank
-           smaller or equal ones. */
-        for (int c = 0; c < w * w; ++c) {
-            const K kc = keyOf(win[(c % w) + (c / w) * tileX]);
-            int less = 0, equal = 0;
-            for (int j = 0; j < w; ++j)
-                for (int i = 0; i < w; ++i) {
-                    const K k = keyOf(win[i + j * tileX]);
-                    less += k < kc;
-                    equal += k == kc;
-                }
-            if (less <= rank && rank < less + equal) {
-                result = kc;
-                break;
-            }
-        }
-    } else {
-        /* Bit by bit from the top: the count of cells sharing the bits found so
-           far with a 0 next says which way the rank lies. */
-        for (int bit = KBITS - 1; bit >= 0; --bit) {
-            const K high = bit == KBITS - 1 ? (K)0 : (((K)(-1)) << (bit + 1));
-            int zeros = 0;
-            for (int j = 0; j < w; ++j)
-                for (int i = 0; i < w; ++i) {
-                    const K k = keyOf(win[i + j * tileX]);
-                    zeros += ((k & high) == result) && !((k >> bit) & (K)1);
-                }
-            if (rank >= zeros) {
-                result |= (K)1 << bit;
-                rank -= zeros;
-            }
-        }
-    }
+    const K result = ql_window_median_key(win, tileX, w);
     out[oInfo.offset + gx * oInfo.strides[0] + gy * oInfo.strides[1] + b2 * oInfo.strides[2] +
         b3 * oInfo.strides[3]] = valueOf(result);
 }

@@ -22,6 +22,9 @@ template <typename T, ql_border_type pad>
 void medfilt(Param out, const Param in, int w) {
     if (w < 3 || w > MAX_MEDFILTER_LEN || w % 2 == 0)
         QL_ERROR("Median windows have an odd side of 3 to 15", QL_ERR_INVALID_ARGUMENT);
+    static const ProgramSource defs{kernel_src::medfilt_defs_cl, kernel_src::medfilt_defs_cl_len};
+    static const ProgramSource rank{kernel_src::median_rank_rules_h,
+                                    kernel_src::median_rank_rules_h_len};
     static const ProgramSource source{kernel_src::medfilt_cl, kernel_src::medfilt_cl_len};
     constexpr int bits = 8 * int(sizeof(T));
     BuildOptions opts;
@@ -40,19 +43,20 @@ void medfilt(Param out, const Param in, int w) {
                                            kernel_src::median_network_rules_h_len};
         opts.define("W", std::to_string(w));
         if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
-            cl::Kernel rows = getKernel("medfilt", {network, source}, "medfiltNetRows", opts);
+            cl::Kernel rows =
+                getKernel("medfilt", {defs, rank, network, source}, "medfiltNetRows", opts);
             constexpr size_t rowGroup = 8;
             launch(rows, cl::NDRange(groupsOf(d[1], rowGroup) * rowGroup, size_t(d[2] * d[3])),
                    cl::NDRange(rowGroup, 1), out, in);
             return;
         }
-        cl::Kernel net = getKernel("medfilt", {network, source}, "medfiltNet", opts);
+        cl::Kernel net = getKernel("medfilt", {defs, rank, network, source}, "medfiltNet", opts);
         constexpr size_t line = 64;
         launch(net, cl::NDRange(groupsOf(d[0], line) * line, size_t(d[1]), size_t(d[2] * d[3])),
                cl::NDRange(line, 1, 1), out, in);
         return;
     }
-    cl::Kernel kern = getKernel("medfilt", {source}, "medfilt", opts);
+    cl::Kernel kern = getKernel("medfilt", {defs, rank, source}, "medfilt", opts);
     constexpr size_t group = 16;
     const size_t nBBS0 = groupsOf(d[0], group), nBBS1 = groupsOf(d[1], group);
     const size_t tile = group + 2 * size_t(w / 2);

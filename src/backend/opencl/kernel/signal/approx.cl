@@ -7,21 +7,6 @@
  * (imaginary part 0). Every array is addressed through its strides.
  */
 
-typedef struct {
-    dim_t c[4];
-} Coords;
-
-Coords coordsOf(dim_t e, const dim_t *d) {
-    Coords k;
-    k.c[0] = e % d[0];
-    e /= d[0];
-    k.c[1] = e % d[1];
-    e /= d[1];
-    k.c[2] = e % d[2];
-    k.c[3] = e / d[2];
-    return k;
-}
-
 bool onGrid(Tp x, dim_t n) { return x >= (Tp)0 && !((Tp)n < x + (Tp)1); }
 
 Ty fill(float v) {
@@ -40,7 +25,7 @@ __kernel void approx1_kernel(__global Ty *out, KParam op, __global const Ty *in,
                              dim_t n) {
     const dim_t e = get_global_id(0);
     if (e >= n) return;
-    const Coords k = coordsOf(e, op.dims);
+    const QlCoords k = ql_coords_of(e, op.dims);
     const dim_t o = op.offset + k.c[0] * op.strides[0] + k.c[1] * op.strides[1] +
                     k.c[2] * op.strides[2] + k.c[3] * op.strides[3];
     dim_t p = pp.offset + k.c[0] * pp.strides[0];
@@ -71,7 +56,7 @@ __kernel void approx2_kernel(__global Ty *out, KParam op, __global const Ty *in,
                              float offGrid, int pBatch, dim_t n) {
     const dim_t e = get_global_id(0);
     if (e >= n) return;
-    const Coords k = coordsOf(e, op.dims);
+    const QlCoords k = ql_coords_of(e, op.dims);
     const dim_t o = op.offset + k.c[0] * op.strides[0] + k.c[1] * op.strides[1] +
                     k.c[2] * op.strides[2] + k.c[3] * op.strides[3];
     dim_t p = p0.offset + k.c[0] * p0.strides[0] + k.c[1] * p0.strides[1];

@@ -23,7 +23,8 @@ cl::Kernel approxKernel(const char *name, bool linear) {
     opts.define("Ty", typeName<Ty>()).define("Tp", typeName<Tp>());
     opts.define("CPLX", isComplexType<Ty>() ? "1" : "0").define("LINEAR", linear ? "1" : "0");
     if (isDoubleType<Ty>()) opts.define("USE_DOUBLE");
-    return getKernel("approx", {source}, name, opts);
+    static const ProgramSource coords{kernel_src::coords_rules_h, kernel_src::coords_rules_h_len};
+    return getKernel("approx", {coords, source}, name, opts);
 }
 
 dim_t elementsOf(const Param &p) {

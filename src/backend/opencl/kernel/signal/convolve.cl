@@ -5,25 +5,9 @@
  * local memory; each work-item then sums its output over the taps of the
  * current filter slice (impulse), tap 0 first:
  * out(p) = sum_t impulse(t) * s(p + c - t), c = 0 when EXPAND is 1 and
- * floor(f / 2) otherwise. Sums are in accType; complex values multiply as
- * complex numbers (CPLX); integer outputs convert with STORE, the saturating
- * conversion toward zero of T.
+ * floor(f / 2) otherwise. The tap arithmetic (sums in accType, complex
+ * products, STORE) is convolve_taps.cl, embedded in front of this text.
  */
-#ifndef STORE
-#define STORE(v) (v)
-#endif
-
-#if CPLX
-accType addTap(accType acc, accType tap, accType v) {
-    accType p;
-    p.x = tap.x * v.x - tap.y * v.y;
-    p.y = fma(tap.y, v.x, tap.x * v.y);
-    return acc + p;
-}
-#else
-accType addTap(accType acc, accType tap, accType v) { return fma(tap, v, acc); }
-#endif
-
 int index(int i, int j, int k, int jstride, int kstride) { return i + j * jstride + k * kstride; }
 
 #if BASE_DIM == 1
@@ -110,7 +94,6 @@ __kernel void convolve(__global T *out, KParam oInfo, __global const T *signal, 
    above, so that each output gets the same sum and the loop over a run
    vectorises. Runs whose reads all lie inside the signal skip the bounds
    tests. */
-#define RUN 64
 __kernel void convolveLines(__global T *out, KParam oInfo, __global const T *signal, KParam sInfo,
                             __constant const accType *impulse, KParam fInfo, int ostep2, int ostep3,
                             int sstep2, int sstep3) {
@@ -133,20 +116,9 @@ __kernel void convolveLines(__global T *out, KParam oInfo, __global const T *sig
             const dim_t j = gy + shift1 - fj;
             const bool row = j >= 0 && j < d1;
             __global const T *line = src + (row ? j : 0) * s1;
-            for (int fi = 0; fi < FLEN0; fi++) {
-                const accType tap = impulse[fj * FLEN0 + fi];
-                const dim_t at = x0 + shift0 - fi;
-                if (inside) {
-                    for (int k = 0; k < RUN; k++)
-                        acc[k] = addTap(acc[k], tap, CONVERT_ACC(line[(at + k) * s0]));
-                } else {
-                    for (int k = 0; k < RUN; k++) {
-                        const dim_t i = at + k;
-                        const T v = (row && i >= 0 && i < d0) ? line[i * s0] : (T)(0);
-                        acc[k] = addTap(acc[k], tap, CONVERT_ACC(v));
-                    }
-                }
-            }
+            for (int fi = 0; fi < FLEN0; fi++)
+                addRunTap(acc, impulse[fj * FLEN0 + fi], line, x0 + shift0 - fi, d0, s0, row,
+                          inside);
         }
         const int m = (int)min((dim_t)RUN, n0 - x0);
         for (int k = 0; k < m; k++) dst[x0 + k] = STORE(acc[k]);

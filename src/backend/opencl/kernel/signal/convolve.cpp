@@ -24,6 +24,12 @@ namespace kernel {
 
 namespace {
 
+// The two programs, each behind the tap arithmetic they share.
+const ProgramSource kTaps{kernel_src::convolve_taps_cl, kernel_src::convolve_taps_cl_len};
+const ProgramSource kSpatial{kernel_src::convolve_cl, kernel_src::convolve_cl_len};
+const ProgramSource kSeparable{kernel_src::convolve_separable_cl,
+                               kernel_src::convolve_separable_cl_len};
+
 // The options every convolution program shares: the output, input and
 // accumulation types (the spatial programs read and write one type T), the
 // complex product, the conversions of staged values and of finished sums,
@@ -99,10 +105,9 @@ void forEachSlice(const Param &filter, ConvolveBatchKind kind, int baseDim, Laun
 template <typename T, typename aT>
 void convolve1d(Param out, const Param signal, const Param filter, ConvolveBatchKind kind,
                 bool expand) {
-    static const ProgramSource source{kernel_src::convolve_cl, kernel_src::convolve_cl_len};
     BuildOptions opts = convolveOptions<T, aT>(expand);
     opts.define("BASE_DIM", "1");
-    cl::Kernel kern = getKernel("convolve", {source}, "convolve", opts);
+    cl::Kernel kern = getKernel("convolve", {kTaps, kSpatial}, "convolve", opts);
     const int fLen = int(filter.info.dims[0]);
     const size_t local = 256;
     const size_t nBBS0 = groupsOf(out.info.dims[0], local);
@@ -119,7 +124,6 @@ void convolve1d(Param out, const Param signal, const Param filter, ConvolveBatch
 template <typename T, typename aT>
 void convolve2d(Param out, const Param signal, const Param filter, ConvolveBatchKind kind,
                 bool expand) {
-    static const ProgramSource source{kernel_src::convolve_cl, kernel_src::convolve_cl_len};
     const dim_t f0 = filter.info.dims[0], f1 = filter.info.dims[1];
     BuildOptions opts = convolveOptions<T, aT>(expand);
     opts.define("BASE_DIM", "2")
@@ -127,7 +131,7 @@ void convolve2d(Param out, const Param signal, const Param filter, ConvolveBatch
         .define("FLEN1", std::to_string(f1))
         .define("C_SIZE", std::to_string(4 * (f0 + 7) * (f1 + 7)));
     if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
-        cl::Kernel lines = getKernel("convolve", {source}, "convolveLines", opts);
+        cl::Kernel lines = getKernel("convolve", {kTaps, kSpatial}, "convolveLines", opts);
         constexpr size_t group = 8;
         const cl::NDRange rows(groupsOf(out.info.dims[1], group) * group, batchesOf(out, 2, kind),
                                batchesOf(out, 3, kind));
@@ -137,7 +141,7 @@ void convolve2d(Param out, const Param signal, const Param filter, ConvolveBatch
         });
         return;
     }
-    cl::Kernel kern = getKernel("convolve", {source}, "convolve", opts);
+    cl::Kernel kern = getKernel("convolve", {kTaps, kSpatial}, "convolve", opts);
     const size_t local = 16;
     const size_t nBBS0 = groupsOf(out.info.dims[0], local),
                  nBBS1 = groupsOf(out.info.dims[1], local);
@@ -152,10 +156,9 @@ void convolve2d(Param out, const Param signal, const Param filter, ConvolveBatch
 template <typename T, typename aT>
 void convolve3d(Param out, const Param signal, const Param filter, ConvolveBatchKind kind,
                 bool expand) {
-    static const ProgramSource source{kernel_src::convolve_cl, kernel_src::convolve_cl_len};
     BuildOptions opts = convolveOptions<T, aT>(expand);
     opts.define("BASE_DIM", "3");
-    cl::Kernel kern = getKernel("convolve", {source}, "convolve", opts);
+    cl::Kernel kern = getKernel("convolve", {kTaps, kSpatial}, "convolve", opts);
     const dim_t *fd = filter.info.dims;
     const size_t tileBytes =
         size_t((8 + 2 * (fd[0] - 1)) * (8 + 2 * (fd[1] - 1)) * (4 + 2 * (fd[2] - 1))) * sizeof(T);
@@ -189,8 +192,6 @@ void convolve_nd(Param out, const Param signal, const Param filter, ConvolveBatc
 template <typename To, typename Ti, typename aT>
 void convolve_separable(Param out, const Param signal, const Param filter, int convDim,
                         bool expand) {
-    static const ProgramSource source{kernel_src::convolve_separable_cl,
-                                      kernel_src::convolve_separable_cl_len};
     const dim_t *fd = filter.info.dims;
     const dim_t len = fd[0] * fd[1] * fd[2] * fd[3];
     if (!convplan::separableLengthFits(len)) QL_SUPPORT_ERROR("OpenCL");
@@ -200,7 +201,7 @@ void convolve_separable(Param out, const Param signal, const Param filter, int c
         .define("LOCAL_MEM_SIZE", std::to_string(32 * (len + 7)));
     Param taps = filter;
     if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
-        cl::Kernel lines = getKernel("convsep", {source}, "convolveLines", opts);
+        cl::Kernel lines = getKernel("convsep", {kTaps, kSeparable}, "convolveLines", opts);
         constexpr size_t group = 8;
         launch(lines,
                cl::NDRange(groupsOf(out.info.dims[1], group) * group,
@@ -208,7 +209,7 @@ void convolve_separable(Param out, const Param signal, const Param filter, int c
                cl::NDRange(group, 1), out, signal, *taps.data);
         return;
     }
-    cl::Kernel kern = getKernel("convsep", {source}, "convolve", opts);
+    cl::Kernel kern = getKernel("convsep", {kTaps, kSeparable}, "convolve", opts);
     const size_t local = 16;
     const size_t nBBS0 = groupsOf(out.info.dims[0], local),
                  nBBS1 = groupsOf(out.info.dims[1], local);

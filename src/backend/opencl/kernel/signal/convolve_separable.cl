@@ -3,28 +3,10 @@
  * each (dim 2, dim 3) slice of the signal (Ti) convolved with FLEN taps
  * (impulse) into out (T). Work-groups of 16 x 16 outputs stage 16 lines of
  * 16 + 2 (FLEN - 1) signal elements along CONV_DIM in local memory
- * (LOCAL_MEM_SIZE elements). Sums and conversions as in the spatial
- * convolution program.
+ * (LOCAL_MEM_SIZE elements). Sums and conversions are those of
+ * convolve_taps.cl, embedded in front of this text, which also names Ti, the
+ * signal's element type when it is not the output's.
  */
-#ifndef STORE
-#define STORE(v) (v)
-#endif
-/* The signal's element type, when it is not the output's. */
-#ifndef Ti
-#define Ti T
-#endif
-
-#if CPLX
-accType addTap(accType acc, accType tap, accType v) {
-    accType p;
-    p.x = tap.x * v.x - tap.y * v.y;
-    p.y = fma(tap.y, v.x, tap.x * v.y);
-    return acc + p;
-}
-#else
-accType addTap(accType acc, accType tap, accType v) { return fma(tap, v, acc); }
-#endif
-
 #define TILE 16
 #define TILE_LEN (TILE + 2 * (FLEN - 1))
 
@@ -76,7 +58,6 @@ __kernel void convolve(__global T *out, KParam oInfo, __global const Ti *signal,
    RUN outputs summed tap by tap in the order above, so that each output
    gets the same sums and the loop over a run vectorises. Runs whose reads
    all lie inside the signal skip the bounds tests. */
-#define RUN 64
 __kernel void convolveLines(__global T *out, KParam oInfo, __global const Ti *signal, KParam sInfo,
                             __constant const accType *impulse) {
     const dim_t oy = get_global_id(0);
@@ -95,37 +76,14 @@ __kernel void convolveLines(__global T *out, KParam oInfo, __global const Ti *si
 #if CONV_DIM == 0
         __global const Ti *line = src + oy * s1;
         const bool inside = x0 + shift - (FLEN - 1) >= 0 && x0 + RUN + shift <= d0;
-        for (int f = 0; f < FLEN; f++) {
-            const accType tap = impulse[f];
-            const dim_t at = x0 + shift - f;
-            if (inside) {
-                for (int k = 0; k < RUN; k++)
-                    acc[k] = addTap(acc[k], tap, CONVERT_ACC(line[(at + k) * s0]));
-            } else {
-                for (int k = 0; k < RUN; k++) {
-                    const dim_t i = at + k;
-                    const Ti v = (i >= 0 && i < d0) ? line[i * s0] : (Ti)(0);
-                    acc[k] = addTap(acc[k], tap, CONVERT_ACC(v));
-                }
-            }
-        }
+        for (int f = 0; f < FLEN; f++)
+            addRunTap(acc, impulse[f], line, x0 + shift - f, d0, s0, true, inside);
 #else
         const bool inside = x0 + RUN <= d0;
         for (int f = 0; f < FLEN; f++) {
-            const accType tap = impulse[f];
             const dim_t j = oy + shift - f;
             const bool row = j >= 0 && j < d1;
-            __global const Ti *line = src + (row ? j : 0) * s1;
-            if (inside && row) {
-                for (int k = 0; k < RUN; k++)
-                    acc[k] = addTap(acc[k], tap, CONVERT_ACC(line[(x0 + k) * s0]));
-            } else {
-                for (int k = 0; k < RUN; k++) {
-                    const dim_t i = x0 + k;
-                    const Ti v = (row && i < d0) ? line[i * s0] : (Ti)(0);
-                    acc[k] = addTap(acc[k], tap, CONVERT_ACC(v));
-                }
-            }
+            addRunTap(acc, impulse[f], src + (row ? j : 0) * s1, x0, d0, s0, row, inside && row);
         }
 #endif
         const int m = (int)min((dim_t)RUN, n0 - x0);

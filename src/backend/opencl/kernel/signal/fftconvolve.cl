@@ -11,27 +11,12 @@
  * stores a result of the generic road by the same rule.
  */
 
-typedef struct {
-    dim_t c[4];
-} Coords;
-
-Coords coordsOf(dim_t e, const dim_t *d) {
-    Coords k;
-    k.c[0] = e % d[0];
-    e /= d[0];
-    k.c[1] = e % d[1];
-    e /= d[1];
-    k.c[2] = e % d[2];
-    k.c[3] = e / d[2];
-    return k;
-}
-
 #if defined(PACK_DATA)
 __kernel void pack_data(__global C *out, KParam op, __global const T *in, KParam ip, dim_t halfLen,
                         dim_t n) {
     const dim_t e = get_global_id(0);
     if (e >= n) return;
-    const Coords k = coordsOf(e, op.dims);
+    const QlCoords k = ql_coords_of(e, op.dims);
     R re = 0, im = 0;
     if (k.c[0] < halfLen && k.c[1] < ip.dims[1] && k.c[2] < ip.dims[2] && k.c[3] < ip.dims[3]) {
         const dim_t row =
@@ -49,7 +34,7 @@ __kernel void pack_data(__global C *out, KParam op, __global const T *in, KParam
 __kernel void pad_array(__global C *out, KParam op, __global const R *in, KParam ip, dim_t n) {
     const dim_t e = get_global_id(0);
     if (e >= n) return;
-    const Coords k = coordsOf(e, op.dims);
+    const QlCoords k = ql_coords_of(e, op.dims);
     R re = 0;
     if (k.c[0] < ip.dims[0] && k.c[1] < ip.dims[1] && k.c[2] < ip.dims[2] && k.c[3] < ip.dims[3])
         re = in[ip.offset + k.c[0] * ip.strides[0] + k.c[1] * ip.strides[1] +
@@ -101,7 +86,7 @@ float truncated(float v) {
 __kernel void store_integers(__global T *out, KParam op, __global const R *in, KParam ip, dim_t n) {
     const dim_t e = get_global_id(0);
     if (e >= n) return;
-    const Coords k = coordsOf(e, op.dims);
+    const QlCoords k = ql_coords_of(e, op.dims);
     const R v = in[ip.offset + k.c[0] * ip.strides[0] + k.c[1] * ip.strides[1] +
                    k.c[2] * ip.strides[2] + k.c[3] * ip.strides[3]];
     out[op.offset + e] = STORE_RESULT(v);
@@ -114,7 +99,7 @@ __kernel void reorder_output(__global T *out, KParam op, __global const C *packe
                              dim_t halfLen, R scale, dim_t n) {
     const dim_t e = get_global_id(0);
     if (e >= n) return;
-    const Coords k = coordsOf(e, op.dims);
+    const QlCoords k = ql_coords_of(e, op.dims);
     const dim_t i0 = k.c[0] + start0;
     const dim_t row = pp.offset + (k.c[1] + start1) * pp.strides[1] +
                       (k.c[2] + start2) * pp.strides[2] + k.c[3] * pp.strides[3];

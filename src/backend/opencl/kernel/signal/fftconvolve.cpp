@@ -51,7 +51,8 @@ BuildOptions storeOptions(const char *stage) {
 
 cl::Kernel fftconvolveKernel(const char *name, const BuildOptions &opts) {
     static const ProgramSource source{kernel_src::fftconvolve_cl, kernel_src::fftconvolve_cl_len};
-    return getKernel("fftconvolve", {source}, name, opts);
+    static const ProgramSource coords{kernel_src::coords_rules_h, kernel_src::coords_rules_h_len};
+    return getKernel("fftconvolve", {coords, source}, name, opts);
 }
 
 }  // namespace
