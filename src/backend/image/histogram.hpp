@@ -5,8 +5,7 @@
 // image/image_rules.h.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

@@ -4,8 +4,7 @@
 // meanshift.cl), for the types of image/smoothing_types.hpp.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

@@ -5,9 +5,7 @@
 // (c32, f32) and (c64, f64) of value and position types.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
-#include <types.hpp>
+#include <contract.hpp>
 
 #include <ql/defines.h>
 

@@ -3,9 +3,7 @@
 // vision/nearest_neighbour.cu, opencl/kernel/vision/nearest_neighbour.cpp).
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
-#include <types.hpp>
+#include <contract.hpp>
 
 #include <ql/image.h>
 
