@@ -9,8 +9,8 @@
 
 #include "ratio_reporter.hpp"
 
-#include <backend_api.hpp>
-#include <kernel/ireduce.hpp>
+#include <contract.hpp>
+#include <ireduce.hpp>
 
 #include <cstdio>
 #include <vector>

@@ -4,8 +4,7 @@
 // types.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

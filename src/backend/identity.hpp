@@ -1,7 +1,7 @@
 // The identity generator of both backends.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 
@@ -9,5 +9,13 @@ namespace QL_BACKEND {
 // holds 1 where the row index equals the column index and 0 elsewhere.
 template <typename T>
 Array<T> identity(const ql::dim4 &dims);
+
+namespace kernel {
+
+// 1 where the row index equals the column index, else 0, in every matrix.
+template <typename T>
+void identity(OutParam<T> out);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

@@ -7,10 +7,8 @@
 // QL_INDEX_ARRAY_TYPES.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 #include <core/indexer.hpp>
-#include <types.hpp>
 
 #include <ql/index.h>
 

@@ -1,7 +1,7 @@
 // The iota generator of both backends.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 
@@ -10,5 +10,13 @@ namespace QL_BACKEND {
 // w mod s3) within dims = (s0, s1, s2, s3). Not for b8 and complex types.
 template <typename T>
 Array<T> iota(const ql::dim4 &dims, const ql::dim4 &tile_dims);
+
+namespace kernel {
+
+// The column-major index within sdims, repeated over out (tdims tiles).
+template <typename T>
+void iota(OutParam<T> out, const ql::dim4 &sdims, const ql::dim4 &tdims);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

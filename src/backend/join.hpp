@@ -2,7 +2,7 @@
 // dimension into a new dense array, one copy launch per input.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 
 #include <ql/dim4.hpp>
 
@@ -18,5 +18,14 @@ Array<T> join(const int dim, const Array<T> &first, const Array<T> &second);
 // first's.
 template <typename T>
 Array<T> join(const int dim, const std::vector<Array<T>> &inputs);
+
+namespace kernel {
+
+// Copies in into out with in's element (x, y, z, w) at out's
+// (x + offset[0], ..., w + offset[3]).
+template <typename T>
+void join(OutParam<T> out, InParam<T> in, const dim_t *offset);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

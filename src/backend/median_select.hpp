@@ -3,8 +3,7 @@
 // (cuda/kernel/median_select.cu, opencl/kernel/median_select.cpp).
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 namespace kernel {

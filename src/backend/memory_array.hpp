@@ -3,7 +3,7 @@
 // a cl_mem on OpenCL), and the user lock of an array's buffer.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

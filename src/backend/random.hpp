@@ -4,8 +4,7 @@
 // for the twelve element types, randn for QL_NORMAL_TYPES.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

@@ -1,7 +1,7 @@
 // The range generator of both backends.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 
@@ -10,5 +10,13 @@ namespace QL_BACKEND {
 // rep selection"). Not for b8 and complex types.
 template <typename T>
 Array<T> range(const ql::dim4 &dims, int seq_dim);
+
+namespace kernel {
+
+// Every element its index along dim (0 to 3).
+template <typename T>
+void range(OutParam<T> out, int dim);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

@@ -3,7 +3,7 @@
 // operators of reduce_ops.hpp, with the (Ti, To) pairs its rule gives.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 // The backend's complex types as the reduction operators see them, wherever
 // the reductions are declared.
 #include <reduce_complex.hpp>
@@ -34,5 +34,18 @@ Array<To> reduce(const Array<Ti> &in, int dim, bool change_nan = false, double n
 // array gives the start value.
 template <ql_op_t op, typename Ti, typename To>
 To reduce_all(const Array<Ti> &in, bool change_nan = false, double nanval = 0);
+
+namespace kernel {
+
+// Writes the reduction of every line of in along dim (0 to 3) into out (in's
+// extents with 1 along dim); with change_nan, NaN elements count as nanval.
+template <typename Ti, typename To, ql_op_t op>
+void reduce(OutParam<To> out, InParam<Ti> in, int dim, bool change_nan, double nanval);
+
+// The reduction of every element of in, on the host once the device is done.
+template <typename Ti, typename To, ql_op_t op>
+To reduce_all(InParam<Ti> in, bool change_nan, double nanval);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

@@ -4,11 +4,9 @@
 // (cuda/kernel/scan_*.cu, opencl/kernel/scan.cpp).
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 #include <tables/optypes.hpp>
 #include <tables/type_table.hpp>
-#include <types.hpp>
 #include <tables/instances.hpp>
 
 namespace common {

@@ -1,7 +1,7 @@
 // Select: element by element from one of two operands under a b8 condition.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 
 #include <ql/dim4.hpp>
 
@@ -17,5 +17,18 @@ void select(Array<T> &out, const Array<char> &cond, const Array<T> &a, const Arr
 // non-zero, else a (flip true). cond, a and out have one shape.
 template <typename T, bool flip>
 void select_scalar(Array<T> &out, const Array<char> &cond, const Array<T> &a, const T b);
+
+namespace kernel {
+
+// out(o) = cond(o) ? a(o) : b(o); an operand of extent 1 along a dimension
+// is repeated along it.
+template <typename T>
+void select(OutParam<T> out, InParam<char> cond, InParam<T> a, InParam<T> b);
+
+// out(o) = a(o) where (cond(o) is non-zero) differs from flip, else b.
+template <typename T, bool flip>
+void select_scalar(OutParam<T> out, InParam<char> cond, InParam<T> a, T b);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

@@ -4,7 +4,7 @@
 // opencl/kernel/set.cpp), for the types of QL_SORT_TYPES.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

@@ -1,7 +1,7 @@
 // Shift: a circular shift along the four dimensions into a new dense array.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 
 #include <ql/dim4.hpp>
 
@@ -11,5 +11,13 @@ namespace QL_BACKEND {
 // each dimension; any amount is accepted.
 template <typename T>
 Array<T> shift(const Array<T> &in, const int *sdims);
+
+namespace kernel {
+
+// out(o) = in((o - sdims) modulo the extents), per dimension.
+template <typename T>
+void shift(OutParam<T> out, InParam<T> in, const int *sdims);
+
+}  // namespace kernel
 
 }  // namespace QL_BACKEND

@@ -3,7 +3,7 @@
 // stably. dim above 3: 301.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

@@ -15,10 +15,9 @@
 // their number and length.
 #pragma once
 
-#include <backend_api.hpp>
+#include <contract.hpp>
 #include <plans/sort_layout.hpp>
 
-#include <copy.hpp>
 #include <sort_ops.hpp>
 #include <reorder.hpp>
 

@@ -5,7 +5,7 @@
 // each backend's kernel/sort_ops.cu or kernel/sort_ops.cpp.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 namespace kernel {

@@ -7,9 +7,8 @@
 // correlation.cpp); the interface checks the arguments and dispatches.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 #include <reduce_complex.hpp>
-#include <types.hpp>
 
 #include <ql/defines.h>
 #include <ql/dim4.hpp>

@@ -6,8 +6,7 @@
 
 #include <statistics.hpp>
 
-#include <backend_api.hpp>
-#include <copy.hpp>
+#include <contract.hpp>
 #include <core/err_common.hpp>
 #include <reduce.hpp>
 #include <variance_pass.hpp>

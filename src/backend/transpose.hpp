@@ -5,8 +5,7 @@
 // for the types of QL_SHAPE_TYPES.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 #include <ql/dim4.hpp>
 

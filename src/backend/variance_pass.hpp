@@ -7,7 +7,7 @@
 // (kernel::dividedDeviationSums), through stats::alongInOnePass.
 #pragma once
 
-#include <Param.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 namespace kernel {

@@ -3,9 +3,7 @@
 // (cuda/kernel/where_*.cu, opencl/kernel/where.cpp), for all twelve types.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
-#include <types.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

@@ -5,7 +5,7 @@
 
 #include <quelor.h>
 
-#include <backend_api.hpp>
+#include <contract.hpp>
 #include "../api/c/handle.hpp"
 #include "common/entry_util.hpp"
 #include "common/host_layout.hpp"

@@ -3,7 +3,7 @@
 // pending constant array built from it.
 #pragma once
 
-#include <backend_api.hpp>
+#include <contract.hpp>
 
 #include <ql/dim4.hpp>
 

@@ -3,7 +3,7 @@
 #include <ql/device.h>
 #include <ql/memory.h>
 
-#include <backend_api.hpp>
+#include <contract.hpp>
 #include <core/err_common.hpp>
 #include "handle.hpp"
 #include "init_state.hpp"

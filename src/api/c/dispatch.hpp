@@ -11,8 +11,7 @@
 // not accept (see TypeList), throws TypeError for the argument at argIndex.
 #pragma once
 
-#include <backend_api.hpp>
-#include "backend_api.hpp"
+#include <contract.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 

@@ -4,7 +4,7 @@
 // without knowing T. There is no table of handles: a handle is trusted.
 #pragma once
 
-#include <backend_api.hpp>
+#include <contract.hpp>
 #include "dispatch.hpp"
 #include <core/err_common.hpp>
 #include "frame.hpp"

@@ -4,7 +4,8 @@
 // buffers.
 #pragma once
 
-#include <backend_api.hpp>
+#include <contract.hpp>
+#include <memory.hpp>
 #include "dispatch.hpp"
 #include <core/err_common.hpp>
 

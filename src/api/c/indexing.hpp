@@ -7,6 +7,7 @@
 #include "cast_array.hpp"
 #include "dispatch.hpp"
 #include "handle.hpp"
+#include <index.hpp>
 #include "reshape.hpp"
 
 #include <index_types.hpp>

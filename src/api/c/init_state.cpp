@@ -2,7 +2,7 @@
 // that needs the library started come here.
 #include "init_state.hpp"
 
-#include <backend_api.hpp>
+#include <contract.hpp>
 
 #include <atomic>
 

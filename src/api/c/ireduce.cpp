@@ -5,6 +5,7 @@
 #include <ql/array.h>
 
 #include "handle.hpp"
+#include <ireduce.hpp>
 
 #include <ireduce_ops.hpp>
 #include <reduce_ops.hpp>

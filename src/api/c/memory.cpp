@@ -5,8 +5,9 @@
 
 #include <ql/device.h>
 
-#include <backend_api.hpp>
-#include "backend_api.hpp"
+#include <contract.hpp>
+#include <memory.hpp>
+#include <memory_array.hpp>
 #include "dispatch.hpp"
 #include <core/err_common.hpp>
 #include "handle.hpp"

@@ -5,6 +5,7 @@
 #include <ql/reduce.h>
 
 #include "handle.hpp"
+#include <reduce.hpp>
 
 #include <reduce_ops.hpp>
 

@@ -2,7 +2,7 @@
 // an array new extents over the same elements.
 #pragma once
 
-#include <backend_api.hpp>
+#include <contract.hpp>
 
 #include <ql/dim4.hpp>
 

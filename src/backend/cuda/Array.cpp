@@ -171,8 +171,14 @@ Array<T> arrayFromHostData(const ql::dim4 &dims, const T *const data) {
 }
 
 template <typename T>
-Array<T> arrayFromDeviceData(const ql::dim4 &dims, const T *const data) {
-    return Array<T>(dims, data, true, false);
+Array<T> arrayFromDeviceData(const ql::dim4 &dims, const void *data) {
+    return Array<T>(dims, static_cast<const T *>(data), true, false);
+}
+
+template <typename T>
+Array<T> createStridedArray(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset,
+                            const T *data, bool isDevice) {
+    return Array<T>(dims, strides, offset, data, isDevice);
 }
 
 template <typename T>
@@ -193,7 +199,7 @@ Array<T> arrayFromNode(const ql::dim4 &dims, JIT::NodeHandle node) {
 }
 
 template <typename T>
-Array<T> scalarNodeArray(const ql::dim4 &dims, T value) {
+Array<T> scalarNodeArray(const ql::dim4 &dims, const T &value) {
     return arrayFromNode<T>(dims, JIT::NodeHandle(new JIT::ScalarNode<T>(value)));
 }
 
@@ -238,10 +244,16 @@ void writeDeviceDataArray(Array<T> &arr, const void *const data, const size_t by
         cudaMemcpyAsync(arr.get(), data, bytes, cudaMemcpyDeviceToDevice, activeStream()));
 }
 
+template <typename T>
+void *rawDevicePointer(const Array<T> &arr) {
+    return const_cast<T *>(arr.get(false));
+}
+
 QL_CLASS_INSTANCES(Array, QL_TYPE_TABLE)
 QL_INSTANCES(emptyArray, QL_TYPE_TABLE)
 QL_INSTANCES(arrayFromHostData, QL_TYPE_TABLE)
 QL_INSTANCES(arrayFromDeviceData, QL_TYPE_TABLE)
+QL_INSTANCES(createStridedArray, QL_TYPE_TABLE)
 QL_INSTANCES(arrayFromParam, QL_TYPE_TABLE)
 QL_INSTANCES(arrayFromNode, QL_TYPE_TABLE)
 QL_INSTANCES(scalarNodeArray, QL_TYPE_TABLE)
@@ -251,5 +263,6 @@ QL_INSTANCES(newEmptyArray, QL_TYPE_TABLE)
 QL_INSTANCES(deleteArray, QL_TYPE_TABLE)
 QL_INSTANCES(writeHostDataArray, QL_TYPE_TABLE)
 QL_INSTANCES(writeDeviceDataArray, QL_TYPE_TABLE)
+QL_INSTANCES(rawDevicePointer, QL_TYPE_TABLE)
 
 }  // namespace cuda

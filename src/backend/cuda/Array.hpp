@@ -1,7 +1,9 @@
 // The typed array of the CUDA backend: an array descriptor with a shared
 // device buffer (an evaluated array or a view of another array's buffer), or
 // a pending expression tree that one fused kernel turns into a buffer when
-// the values are first needed.
+// the values are first needed. Its factories and data functions are those of
+// the backend contract (contract.hpp, included at the end); here only the
+// ones this backend's own code uses.
 #pragma once
 
 #include <core/ArrayBase.hpp>
@@ -23,16 +25,6 @@ namespace cuda {
 template <typename T>
 class Array;
 
-template <typename T>
-Array<T> emptyArray(const ql::dim4 &dims);
-
-template <typename T>
-Array<T> arrayFromHostData(const ql::dim4 &dims, const T *const data);
-
-// Takes over a device pointer that the caller hands to the library for good.
-template <typename T>
-Array<T> arrayFromDeviceData(const ql::dim4 &dims, const T *const data);
-
 // Takes over the buffer of a record that a kernel launcher filled.
 template <typename T>
 Array<T> arrayFromParam(Param<T> &p);
@@ -40,33 +32,6 @@ Array<T> arrayFromParam(Param<T> &p);
 // A pending array; evaluated at once when the tree grows past the limits.
 template <typename T>
 Array<T> arrayFromNode(const ql::dim4 &dims, JIT::NodeHandle node);
-
-template <typename T>
-Array<T> scalarNodeArray(const ql::dim4 &dims, T value);
-
-template <typename T>
-Array<T> constantArray(const ql::dim4 &dims, const T &value);
-
-// A view of parent selected by one sequence per dimension; with copy, a view
-// that is not dense along dimension 0 or runs backwards is packed instead.
-template <typename T>
-Array<T> subArray(const Array<T> &parent, const std::vector<ql_seq> &index, bool copy = true);
-
-// The heap object behind a new handle: empty, evaluated, owner.
-template <typename T>
-Array<T> *newEmptyArray();
-
-template <typename T>
-void deleteArray(Array<T> *arr);
-
-// Copies bytes from host memory into the array's elements, from its first
-// element on, and waits for the copy.
-template <typename T>
-void writeHostDataArray(Array<T> &arr, const T *const data, const size_t bytes);
-
-// The same from device memory; does not wait.
-template <typename T>
-void writeDeviceDataArray(Array<T> &arr, const void *const data, const size_t bytes);
 
 template <typename T>
 class Array : public common::ArrayBase<boost::shared_ptr<T>, JIT::NodeHandle> {
@@ -124,3 +89,5 @@ class Array : public common::ArrayBase<boost::shared_ptr<T>, JIT::NodeHandle> {
 };
 
 }  // namespace cuda
+
+#include <contract.hpp>

@@ -38,13 +38,13 @@ struct CParam {
     CParam(const Param<T> &p) : CParam(p.pointer, p.dims, p.strides) {}
 };
 
-// The record in which a launcher takes an input array. The entries written
-// once for both backends (src/backend/entries) convert their inputs to it.
-template <typename T>
-using InParam = CParam<T>;
-
-// The record in which a launcher takes the array it writes.
-template <typename T>
-using OutParam = Param<T>;
+// The records the backend contract names InParam (an input array) and
+// OutParam (the array a launcher writes); contract.hpp.
+struct KernelRecords {
+    template <typename T>
+    using In = CParam<T>;
+    template <typename T>
+    using Out = Param<T>;
+};
 
 }  // namespace cuda

@@ -1,4 +1,5 @@
-// Element-type conversion of CUDA arrays as lazy cast nodes.
+// Element-type conversion of CUDA arrays as lazy cast nodes (castTo is
+// declared in the backend contract, contract.hpp).
 #pragma once
 
 #include <Array.hpp>
@@ -11,10 +12,5 @@ namespace cuda {
 // To's letter, Ti's mangled type).
 template <typename To, typename Ti>
 std::string castOpName();
-
-// in as an array of To: the input itself (sharing buffer and node) when the
-// types agree, else a pending cast node over the input's expression.
-template <typename To, typename Ti>
-Array<To> castTo(const Array<Ti> &in);
 
 }  // namespace cuda

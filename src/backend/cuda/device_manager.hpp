@@ -5,6 +5,8 @@
 // interop exports).
 #pragma once
 
+#include <devices.hpp>
+
 #include <cuda_runtime.h>
 
 #include <cstddef>
@@ -82,17 +84,8 @@ class DeviceManager {
 // so the next call tries again.
 DeviceManager &deviceManager();
 
-int getBackend();
-int setDevice(int device);
-// The active device's index, made current in the runtime on the calling
-// thread (so that a thread of the user's that calls the library finds it).
-int activeDeviceIndex();
-int getDeviceCount();
 // The device's stream, created when missing; the active device is kept.
 cudaStream_t deviceStream(int device);
-// Waits for the work on the device's stream; an index outside the list
-// synchronises the active device.
-void sync(int device);
 // The native ordinal of a device index; -1 outside the list.
 int nativeDeviceId(int device);
 // The first device index with that native ordinal; the device count if none.
@@ -102,7 +95,6 @@ int deviceIndexOfNative(int nativeId);
 cudaDeviceProp deviceProperties(int device);
 size_t deviceTotalMemory(int device);
 size_t hostMemorySize();
-bool doubleSupported(int device);
 
 namespace testing {
 // Test seam: forgets the device manager (and, first, the memory pools that

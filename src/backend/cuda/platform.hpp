@@ -3,6 +3,8 @@
 // device manager, whose devices these describe.
 #pragma once
 
+#include <devices.hpp>
+
 #include "device_manager.hpp"
 
 #include <cstddef>
@@ -33,11 +35,6 @@ std::string osBannerText();
 // "[i]" for the active device, "-i-" otherwise, then name, memory in MB
 // (rounded up) and compute capability.
 std::string deviceInfoLine(int device);
-// Banner, platform line and one line per device.
-std::string infoText();
-// Name (64 bytes, blanks joined by underscores), platform (10), toolkit (64)
-// and compute capability (10) of the active device.
-void deviceSummary(char *name, char *platform, char *toolkit, char *compute);
 
 namespace testing {
 // Test seam: forgets the held QL_CUDA_MAX_JIT_LEN and QL_SYNCHRONOUS_CALLS

@@ -18,7 +18,7 @@
 
 #include <Array.hpp>
 #include <device_manager.hpp>
-#include <kernel/reduce.hpp>
+#include <reduce.hpp>
 #include <jit/reduce_fused.hpp>
 #include <jit/types.hpp>
 

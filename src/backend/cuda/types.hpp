@@ -61,4 +61,20 @@ struct is_complex<cfloat> : std::true_type {};
 template <>
 struct is_complex<cdouble> : std::true_type {};
 
+// The value as element type T; complex types take it as the real part.
+template <typename T>
+inline T scalar(double value) {
+    return static_cast<T>(value);
+}
+
+template <>
+inline cfloat scalar<cfloat>(double value) {
+    return make_float2(static_cast<float>(value), 0.0f);
+}
+
+template <>
+inline cdouble scalar<cdouble>(double value) {
+    return make_double2(value, 0.0);
+}
+
 }  // namespace cuda

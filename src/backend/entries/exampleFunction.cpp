@@ -1,11 +1,11 @@
 // The sample operation, written once for both backends: compiled into each
-// backend library in its namespace (QL_BACKEND). Each backend has its own
-// launcher and kernel (kernel/exampleFunction.hpp).
+// backend library in its namespace (QL_BACKEND). Each backend defines the
+// seam kernel::exampleFunc of exampleFunction.hpp with its own launcher and
+// kernel (cuda/kernel/exampleFunction.cu, opencl/kernel/exampleFunction.cpp).
 #include <exampleFunction.hpp>
 #include <tables/instances.hpp>
 
 #include <exampleFunction_types.hpp>
-#include <kernel/exampleFunction.hpp>
 
 namespace QL_BACKEND {
 

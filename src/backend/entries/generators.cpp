@@ -10,7 +10,6 @@
 #include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
-#include <kernel/generators.hpp>
 
 #include <plans/generator_shapes.hpp>
 #include <generators_types.hpp>

@@ -2,7 +2,7 @@
 #include <index.hpp>
 #include <tables/instances.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <core/err_common.hpp>
 #include <core/indexer.hpp>
 #include <tables/type_table.hpp>

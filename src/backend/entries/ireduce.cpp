@@ -4,9 +4,8 @@
 #include <ireduce.hpp>
 #include <tables/instances.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <ireduce_ops.hpp>
-#include <kernel/ireduce.hpp>
 #include <plans/reduce_geometry.hpp>
 #include <plans/unit_stride.hpp>
 

@@ -2,7 +2,6 @@
 // in its namespace (QL_BACKEND).
 #include <join.hpp>
 
-#include <kernel/shape.hpp>
 #include <plans/shape_rules.hpp>
 #include <shape_types.hpp>
 

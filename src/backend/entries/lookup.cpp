@@ -2,7 +2,7 @@
 #include <index.hpp>
 #include <tables/instances.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <core/err_common.hpp>
 #include <index_types.hpp>
 #include <core/indexer.hpp>

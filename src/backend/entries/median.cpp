@@ -2,7 +2,7 @@
 // backends.
 #include <statistics.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <median_select.hpp>
 #include <statistics_parts.hpp>
 #include <statistics_types.hpp>

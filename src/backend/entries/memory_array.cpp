@@ -11,7 +11,7 @@
 
 #include <memory.hpp>
 #include <tables/type_table.hpp>
-#include <types.hpp>
+#include <contract.hpp>
 #include <user_lock.hpp>
 
 namespace QL_BACKEND {

@@ -4,8 +4,7 @@
 // reduce_ops.hpp gives.
 #include <reduce.hpp>
 
-#include <copy.hpp>
-#include <kernel/reduce.hpp>
+#include <contract.hpp>
 #include <plans/reduce_geometry.hpp>
 #include <reduce_pending.hpp>
 #include <reduce_ops.hpp>

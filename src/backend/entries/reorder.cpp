@@ -3,7 +3,6 @@
 #include <reorder.hpp>
 #include <tables/instances.hpp>
 
-#include <kernel/shape.hpp>
 #include <plans/shape_rules.hpp>
 #include <shape_types.hpp>
 

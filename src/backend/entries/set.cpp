@@ -2,7 +2,7 @@
 #include <set.hpp>
 #include <tables/instances.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <sort_ops.hpp>
 #include <sort_types.hpp>
 

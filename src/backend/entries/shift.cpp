@@ -3,7 +3,6 @@
 #include <shift.hpp>
 #include <tables/instances.hpp>
 
-#include <kernel/shape.hpp>
 #include <shape_types.hpp>
 
 namespace QL_BACKEND {

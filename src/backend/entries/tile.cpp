@@ -4,7 +4,6 @@
 #include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
-#include <kernel/shape.hpp>
 #include <plans/shape_rules.hpp>
 #include <shape_types.hpp>
 

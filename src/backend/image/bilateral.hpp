@@ -4,8 +4,7 @@
 // bilateral.cl), for the types of image/smoothing_types.hpp.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 #include <type_traits>
 

@@ -4,8 +4,7 @@
 // per-pixel rules are image/image_rules.h.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

@@ -3,8 +3,7 @@
 // first.
 #pragma once
 
-#include <Array.hpp>
-#include <copy.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

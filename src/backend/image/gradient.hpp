@@ -6,8 +6,7 @@
 // their own.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 // clang-format off
 #define QL_GRADIENT_TYPES(X) X(f32) X(c32) X(f64) X(c64)

@@ -5,8 +5,7 @@
 // image/image_rules.h.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 // The instances of both backends' launchers: linear and not, for every code
 // of QL_HISTOGRAM_TYPES.

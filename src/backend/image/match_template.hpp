@@ -4,8 +4,7 @@
 // of each measure is the rule of image/image_rules.h.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 #include <ql/image.h>
 

@@ -4,8 +4,7 @@
 // meanshift.cl), for the types of image/smoothing_types.hpp.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 // The instances of the operation and of both backends' launchers: grey and
 // colour for every code of QL_MEANSHIFT_TYPES.

@@ -4,8 +4,7 @@
 // medfilt.cl), for the types of image/morph_types.hpp.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 #include <ql/image.h>
 

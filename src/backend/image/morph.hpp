@@ -4,8 +4,7 @@
 // morph.cpp with morph.cl), for the types of image/morph_types.hpp.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 // The instances of a template of the family (the operations and the
 // launchers of both backends): erosion and dilation for every code of

@@ -3,8 +3,7 @@
 // regions.cu, opencl/kernel/image/regions.cpp).
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 #include <ql/image.h>
 

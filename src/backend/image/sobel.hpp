@@ -3,8 +3,7 @@
 // (cuda/kernel/image/sobel.cu, opencl/kernel/image/sobel.cpp with sobel.cl).
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 #include <type_traits>
 #include <utility>

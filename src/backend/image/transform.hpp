@@ -5,8 +5,7 @@
 // the sampling rules of image/sampling.h.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 #include <ql/defines.h>
 

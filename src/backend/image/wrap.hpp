@@ -7,8 +7,7 @@
 // dimension 0; its element e lies e mod wx, e div wx further on.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 #include <ql/defines.h>
 

@@ -2,8 +2,7 @@
 // shared by the entries of both backends and by the seams themselves.
 #pragma once
 
-#include <Array.hpp>
-#include <copy.hpp>
+#include <contract.hpp>
 #include <core/err_common.hpp>
 
 #include <ql/dim4.hpp>

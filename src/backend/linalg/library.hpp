@@ -12,7 +12,7 @@
 // failures throw (the CUDA seams: QlError 998 "CUBLAS Error (%d): %s\n").
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 #include <linalg/linalg_types.hpp>
 #include <reduce_complex.hpp>
 

@@ -5,7 +5,7 @@
 // is each backend's own (CUDA: the lu_split kernel).
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 #include <linalg/library.hpp>
 
 #include <ql/linalg.h>

@@ -282,6 +282,12 @@ void writeDeviceDataArray(Array<T> &arr, const void *data, size_t bytes) {
                    static_cast<size_t>(arr.getOffset()) * sizeof(T), bytes);
 }
 
+template <typename T>
+void *rawDevicePointer(const Array<T> &arr) {
+    cl::Buffer *buffer = arr.get();
+    return buffer ? static_cast<void *>((*buffer)()) : nullptr;
+}
+
 QL_CLASS_INSTANCES(Array, QL_TYPE_TABLE)
 QL_INSTANCES(emptyArray, QL_TYPE_TABLE)
 QL_INSTANCES(arrayFromHostData, QL_TYPE_TABLE)
@@ -294,5 +300,6 @@ QL_INSTANCES(newEmptyArray, QL_TYPE_TABLE)
 QL_INSTANCES(deleteArray, QL_TYPE_TABLE)
 QL_INSTANCES(writeHostDataArray, QL_TYPE_TABLE)
 QL_INSTANCES(writeDeviceDataArray, QL_TYPE_TABLE)
+QL_INSTANCES(rawDevicePointer, QL_TYPE_TABLE)
 
 }  // namespace opencl

@@ -1,7 +1,9 @@
 // The OpenCL backend's typed array: the ArrayInfo descriptor, a shared device
 // buffer and, while it is pending, the root of a JIT expression tree. Copies
 // share buffer and node; a view shares its parent's buffer and is not its
-// owner, so writers replace it by a compact copy first.
+// owner, so writers replace it by a compact copy first. Its factories and
+// data functions are those of the backend contract (contract.hpp, included at
+// the end); here only the ones this backend's own code uses.
 #pragma once
 
 #include "Param.hpp"
@@ -82,39 +84,13 @@ class Array : public common::ArrayBase<std::shared_ptr<cl::Buffer>, NodePtr> {
     std::shared_ptr<T> getMappedPtr() const;
 };
 
-template <typename T>
-Array<T> emptyArray(const ql::dim4 &dims);
-template <typename T>
-Array<T> arrayFromHostData(const ql::dim4 &dims, const T *data);
-// data is a cl_mem: the library's own buffer is shared, a caller's adopted.
-template <typename T>
-Array<T> arrayFromDeviceData(const ql::dim4 &dims, const void *data);
-template <typename T>
-Array<T> createStridedArray(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset,
-                            const T *data, bool isDevice);
+// Takes over the record's buffer.
 template <typename T>
 Array<T> arrayFromParam(const Param &param);
+// Pending: holds the expression.
 template <typename T>
 Array<T> arrayFromNode(const ql::dim4 &dims, NodePtr node);
-template <typename T>
-Array<T> constantArray(const ql::dim4 &dims, const T &value);
-template <typename T>
-Array<T> *newEmptyArray();
-template <typename T>
-void deleteArray(Array<T> *arr);
-template <typename T>
-void writeHostDataArray(Array<T> &arr, const T *data, size_t bytes);
-// data is a cl_mem; its reference count is unchanged afterwards.
-template <typename T>
-void writeDeviceDataArray(Array<T> &arr, const void *data, size_t bytes);
-
-// A view of parent selected by one sequence per leading dimension, or a
-// compact copy when copy is asked for and the view's layout needs it.
-template <typename T>
-Array<T> subArray(const Array<T> &parent, const std::vector<ql_seq> &index, bool copy = true);
-
-// Reads the array's bytes in dense order into host memory (blocking).
-template <typename T>
-void copyData(T *dst, const Array<T> &src);
 
 }  // namespace opencl
+
+#include <contract.hpp>

@@ -26,15 +26,15 @@ struct Param {
     std::shared_ptr<cl::Buffer> keep;
 };
 
-// The record in which a launcher takes an input array (one type for all
-// element types). The entries written once for both backends
-// (src/backend/entries) convert their inputs to it.
-template <typename T>
-using InParam = Param;
-
-// The record in which a launcher takes the array it writes.
-template <typename T>
-using OutParam = Param;
+// The records the backend contract names InParam (an input array) and
+// OutParam (the array a launcher writes), one type for all element types;
+// contract.hpp.
+struct KernelRecords {
+    template <typename T>
+    using In = Param;
+    template <typename T>
+    using Out = Param;
+};
 
 // A record over a caller's cl_mem. The record's wrapper holds a reference of
 // its own, so dropping the record never releases the caller's buffer.

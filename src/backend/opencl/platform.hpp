@@ -4,6 +4,8 @@
 // user-added devices after the built-in ones.
 #pragma once
 
+#include <devices.hpp>
+
 #include "cl_api.hpp"
 
 #include <ostream>
@@ -52,10 +54,6 @@ DeviceManager &deviceManager();
 // destroyed before the manager (the memory pools) before they release anything.
 void finishQueues() noexcept;
 
-int activeDeviceIndex();
-int getDeviceCount();
-// Makes device active; the previous index, or -1 when the index is refused.
-int setDevice(int device);
 cl::Device &deviceAt(int index);  // -1: the active device
 cl::Context &activeContext();
 cl::CommandQueue &activeQueue();
@@ -68,9 +66,7 @@ using ProgramCacheKey = std::pair<cl_context, cl_device_id>;
 ProgramCacheKey activeProgramCacheKey();
 int activeDeviceType();
 int activePlatformKind();
-int getBackend();
 size_t deviceTotalMemory(int index);
-bool doubleSupported(int index);
 bool isDoubleSupported(int index);
 int maxJitLength();
 bool synchronousCalls();

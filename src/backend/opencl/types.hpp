@@ -9,6 +9,9 @@
 #include <ql/defines.h>
 #include <tables/instances.hpp>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace opencl {
@@ -85,6 +88,42 @@ constexpr bool isDoubleType() {
 template <typename T>
 constexpr bool isComplexType() {
     return std::is_same<T, cfloat>::value || std::is_same<T, cdouble>::value;
+}
+
+// v truncated toward zero as a signed 64-bit value; NaN gives 0 and values
+// beyond the range saturate, so no conversion has undefined behaviour.
+inline std::int64_t truncateToInt64(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    if (v < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
+// One element value of T from a double: floating types round to nearest,
+// complex types take it as the real part with imaginary part 0, integers are
+// truncated toward zero (as a signed 64-bit value) and cut to their width, so
+// -1 becomes the largest value of an unsigned type. uintl converts values from
+// 2^63 up to 2^64 exactly.
+template <typename T>
+T scalar(double v) {
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+        return static_cast<T>(v);
+    } else if constexpr (isComplexType<T>()) {
+        using Part = std::remove_reference_t<decltype(T{}.s[0])>;
+        T c;
+        c.s[0] = static_cast<Part>(v);
+        c.s[1] = Part(0);
+        return c;
+    } else if constexpr (std::is_same_v<T, uintl>) {
+        constexpr double two63 = 9223372036854775808.0;
+        if (v >= two63) {
+            if (v >= 2 * two63) return std::numeric_limits<uintl>::max();
+            return static_cast<uintl>(truncateToInt64(v - two63)) + (uintl(1) << 63);
+        }
+        return static_cast<uintl>(truncateToInt64(v));
+    } else {
+        return static_cast<T>(truncateToInt64(v));
+    }
 }
 
 }  // namespace opencl

@@ -2,8 +2,7 @@
 // evaluated input of another layout is packed first. Both backends.
 #pragma once
 
-#include <Array.hpp>
-#include <copy.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

@@ -5,10 +5,8 @@
 // (c32, f32) and (c64, f64) of value and position types.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 #include <tables/instance_pairs.hpp>
-#include <types.hpp>
 
 #include <ql/defines.h>
 

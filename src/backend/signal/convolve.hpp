@@ -4,10 +4,8 @@
 // opencl/kernel/signal/convolve.cpp), for all twelve element types.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 #include <signal/convolve_plan.hpp>
-#include <types.hpp>
 
 #include <type_traits>
 

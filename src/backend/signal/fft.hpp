@@ -4,7 +4,7 @@
 // clFFT) with its per-device plan cache.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 #include <signal/fft_plan.hpp>
 #include <tables/instances.hpp>
 

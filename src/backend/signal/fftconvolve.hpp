@@ -5,10 +5,8 @@
 // fftconvolve.cpp), for the ten real element types.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 #include <signal/convolve_plan.hpp>
-#include <types.hpp>
 
 #include <type_traits>
 

@@ -4,9 +4,7 @@
 // iir.cu, opencl/kernel/signal/iir.cpp), for f32, c32, f64 and c64.
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
-#include <types.hpp>
+#include <contract.hpp>
 
 #define QL_IIR_TYPES(X) X(f32) X(c32) X(f64) X(c64)
 

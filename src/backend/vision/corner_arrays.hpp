@@ -2,8 +2,7 @@
 // inputs made dense and the candidate buffers cut to their count.
 #pragma once
 
-#include <Array.hpp>
-#include <copy.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 namespace corners {

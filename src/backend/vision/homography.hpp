@@ -3,8 +3,7 @@
 // homography.cu, opencl/kernel/vision/homography.cpp with homography.cl).
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 #include <ql/vision.h>
 

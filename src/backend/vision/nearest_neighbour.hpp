@@ -3,10 +3,8 @@
 // vision/nearest_neighbour.cu, opencl/kernel/vision/nearest_neighbour.cpp).
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 #include <tables/instance_pairs.hpp>
-#include <types.hpp>
 
 #include <ql/image.h>
 

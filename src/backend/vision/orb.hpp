@@ -6,8 +6,7 @@
 // orb.cl).
 #pragma once
 
-#include <Array.hpp>
-#include <Param.hpp>
+#include <contract.hpp>
 
 // clang-format off
 #define QL_ORB_TYPES(X) X(f32) X(f64)

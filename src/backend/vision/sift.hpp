@@ -5,7 +5,7 @@
 // ql_gloh report the same condition themselves.
 #pragma once
 
-#include <Array.hpp>
+#include <contract.hpp>
 
 // clang-format off
 #define QL_SIFT_TYPES(X) X(f32) X(f64)

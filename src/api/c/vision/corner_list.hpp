@@ -9,7 +9,7 @@
 
 #include "handle.hpp"
 
-#include <backend_api.hpp>
+#include <contract.hpp>
 
 #include <exception>
 

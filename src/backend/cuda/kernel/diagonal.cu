@@ -1,7 +1,7 @@
 // The diagonal kernels (creation from columns, extraction from matrices) and
 // their launchers.
 #include <kernel/elements.hpp>
-#include <kernel/generators.hpp>
+#include <diagonal.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>

@@ -1,6 +1,6 @@
 // The sample kernel and its launcher, one instance per element type of the
 // family's list.
-#include <kernel/exampleFunction.hpp>
+#include <exampleFunction.hpp>
 #include <tables/instances.hpp>
 
 #include <exampleFunction_types.hpp>

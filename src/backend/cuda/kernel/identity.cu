@@ -1,6 +1,6 @@
 // The identity kernel and its launcher.
 #include <kernel/elements.hpp>
-#include <kernel/generators.hpp>
+#include <identity.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>

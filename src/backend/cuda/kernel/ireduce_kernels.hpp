@@ -13,7 +13,7 @@
 // each block steps over the row groups beyond it.
 #pragma once
 
-#include <kernel/ireduce.hpp>
+#include <ireduce.hpp>
 #include <kernel/reduce_kernels.hpp>
 #include <tables/instances.hpp>
 

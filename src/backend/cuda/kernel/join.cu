@@ -1,5 +1,5 @@
 // The join kernel: one input copied into its place in the output.
-#include <kernel/shape.hpp>
+#include <join.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>

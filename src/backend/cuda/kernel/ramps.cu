@@ -3,7 +3,8 @@
 // steps through its matrix one grid width at a time, so it writes up to
 // 16 x 4 elements and forms the parts of its values once per matrix and row.
 #include <kernel/elements.hpp>
-#include <kernel/generators.hpp>
+#include <iota.hpp>
+#include <range.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>

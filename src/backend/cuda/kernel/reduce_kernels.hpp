@@ -12,7 +12,7 @@
 // at the device limit of 65535, each block then stepping over the rest.
 #pragma once
 
-#include <kernel/reduce.hpp>
+#include <reduce.hpp>
 
 #include <kernel/block_tree.hpp>
 

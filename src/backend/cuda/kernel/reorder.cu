@@ -1,5 +1,5 @@
 // The reorder kernel: a gather through the permuted input strides.
-#include <kernel/shape.hpp>
+#include <reorder.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>

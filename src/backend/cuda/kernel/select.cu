@@ -1,5 +1,5 @@
 // The selection kernels: one thread per output element.
-#include <kernel/shape.hpp>
+#include <select.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>

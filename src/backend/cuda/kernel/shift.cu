@@ -1,5 +1,5 @@
 // The circular shift kernel.
-#include <kernel/shape.hpp>
+#include <shift.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>

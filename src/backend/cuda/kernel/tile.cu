@@ -1,6 +1,6 @@
 // The tile kernel: every output element from the input element at its index
 // modulo the input's extents.
-#include <kernel/shape.hpp>
+#include <tile.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/batch_grid.hpp>

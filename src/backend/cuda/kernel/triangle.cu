@@ -1,6 +1,6 @@
 // The triangle kernel and its launcher.
 #include <kernel/elements.hpp>
-#include <kernel/generators.hpp>
+#include <triangle.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>

@@ -1,7 +1,7 @@
 // HSV and RGB conversions, written once for both backends.
 #include <image/color.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 
 namespace QL_BACKEND {
 

@@ -4,7 +4,7 @@
 #include <image/morph_types.hpp>
 #include <tables/instances.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 

@@ -3,7 +3,7 @@
 #include <image/transform.hpp>
 #include <tables/instances.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <core/err_common.hpp>
 #include <image/dense_rows.hpp>
 #include <image/transform_plan.hpp>

@@ -6,7 +6,7 @@
 #include <linalg/linalg.hpp>
 #include <tables/instances.hpp>
 
-#include <backend_api.hpp>
+#include <contract.hpp>
 #include <linalg/layout.hpp>
 #include <reduce.hpp>
 

@@ -4,7 +4,7 @@
 #include <linalg/linalg.hpp>
 #include <tables/instances.hpp>
 
-#include <backend_api.hpp>
+#include <contract.hpp>
 #include <identity.hpp>
 #include <join.hpp>
 #include <linalg/layout.hpp>

@@ -6,7 +6,7 @@
 #include <signal/convolve.hpp>
 #include <tables/instances.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 

@@ -8,9 +8,8 @@
 // overwrite its input, works on a scratch copy.
 #include <signal/fft.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <core/err_common.hpp>
-#include <types.hpp>
 
 #include <type_traits>
 

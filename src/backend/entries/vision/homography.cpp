@@ -4,7 +4,7 @@
 #include <vision/homography.hpp>
 #include <tables/instances.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <core/err_common.hpp>
 #include <random.hpp>
 #include <sort.hpp>

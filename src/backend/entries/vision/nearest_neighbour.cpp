@@ -2,7 +2,7 @@
 #include <vision/nearest_neighbour.hpp>
 #include <tables/instances.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <core/err_common.hpp>
 #include <transpose.hpp>
 #include <tables/type_table.hpp>

@@ -8,7 +8,7 @@
 #include <vision/orb_plan.hpp>
 #include <tables/instances.hpp>
 
-#include <copy.hpp>
+#include <contract.hpp>
 #include <image/transform.hpp>
 #include <join.hpp>
 #include <signal/convolve.hpp>

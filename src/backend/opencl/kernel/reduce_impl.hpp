@@ -10,7 +10,7 @@
 #include <kernel/launch.hpp>
 #include <kernel/line_bands.hpp>
 #include <kernel/programs.hpp>
-#include <kernel/reduce.hpp>
+#include <reduce.hpp>
 
 #include <Param.hpp>
 #include <cl_api.hpp>
@@ -356,7 +356,7 @@ void reduce_dim(Param out, Param in, int change_nan, double nanval, int dim) {
 }
 
 template <typename Ti, typename To, ql_op_t op>
-void reduce(Param out, Param in, int dim, int change_nan, double nanval) {
+void reduce(Param out, Param in, int dim, bool change_nan, double nanval) {
     if (dim == 0)
         reduce_first<Ti, To, op>(out, in, change_nan, nanval);
     else
@@ -370,7 +370,7 @@ void readToHost(T *dst, const Param &src, dim_t first, std::int64_t count) {
 }
 
 template <typename Ti, typename To, ql_op_t op>
-To reduce_all(Param in, int change_nan, double nanval) {
+To reduce_all(Param in, bool change_nan, double nanval) {
     const std::int64_t n = common::elementCount(in.info.dims);
     if (n == 0) return common::ReduceOp<op, Ti, To>::init();
     const common::WholeArrayPlan plan = common::wholeArrayPlan(in.info.dims, in.info.strides);

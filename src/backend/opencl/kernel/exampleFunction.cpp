@@ -1,14 +1,12 @@
-// Launcher of the sample kernel "example", built once per device and element
-// type by the shared launch helper.
-#pragma once
+// The launcher of the sample kernel "example", built once per device and
+// element type by the shared launch helper, one instance per element type of
+// the family's list.
+#include <exampleFunction.hpp>
+#include <tables/instances.hpp>
 
+#include <exampleFunction_types.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
-
-#include <Param.hpp>
-#include <types.hpp>
-
-#include <ql/array.h>
 
 #include <cstdint>
 
@@ -38,6 +36,8 @@ void exampleFunc(Param out, const Param in, const ql_someenum_t method) {
     launch(kern, exampleGlobalRange(out.info), cl::NDRange(kExampleGroupSide, kExampleGroupSide),
            out, in, static_cast<int>(method));
 }
+
+QL_INSTANCES(exampleFunc, QL_EXAMPLE_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl
