@@ -126,9 +126,10 @@ __global__ void __launch_bounds__(kMedBlock *kMedBlock)
         // The small windows by a selection network of the keys.
         K p[w * w];
         QL_UNROLL
-        for (int j = 0; j < w; ++j)
+        for (int j = 0; j < w; ++j) {
             QL_UNROLL
             for (int i = 0; i < w; ++i) p[i + j * w] = Key::of(win[i + j * tileLen]);
+        }
         if constexpr (w == 3)
             QL_MEDIAN9(p);
         else
