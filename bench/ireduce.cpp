@@ -10,7 +10,7 @@
 #include "ratio_reporter.hpp"
 
 #include <contract.hpp>
-#include <ireduce.hpp>
+#include <array/ireduce.hpp>
 
 #include <cstdio>
 #include <vector>

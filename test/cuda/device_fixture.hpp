@@ -10,7 +10,7 @@
 #include "common/entry_util.hpp"
 #include "common/scoped_env.hpp"
 #include "device_manager.hpp"
-#include "kernel/random.hpp"
+#include "kernel/array/random.hpp"
 #include <core/err_common.hpp>
 #include "platform.hpp"
 #include "signal/cufft_plans.hpp"

@@ -6,7 +6,7 @@
 #if __has_include(<cudahost/control.hpp>)
 #include "array_test_util.hpp"
 
-#include <ireduce.hpp>
+#include <array/ireduce.hpp>
 #include <memory.hpp>
 
 #include <string>

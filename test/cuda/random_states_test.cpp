@@ -4,7 +4,7 @@
 #include "../api/api_test_util.hpp"
 #include "device_fixture.hpp"
 
-#include <kernel/curand.hpp>
+#include <kernel/array/curand.hpp>
 
 #include <ql/data.h>
 

@@ -8,7 +8,7 @@
 #include <arith.hpp>
 #include <memory.hpp>
 #include <memory_pools.hpp>
-#include <reduce.hpp>
+#include <array/reduce.hpp>
 
 #include <cstdint>
 #include <type_traits>

@@ -6,7 +6,7 @@
 
 #include <memory.hpp>
 #include <platform.hpp>
-#include <reduce.hpp>
+#include <array/reduce.hpp>
 
 #include <cstdlib>
 

@@ -8,8 +8,8 @@
 #include "common/scoped_env.hpp"
 
 #include <platform.hpp>
-#include <scan.hpp>
-#include <where.hpp>
+#include <array/scan.hpp>
+#include <array/where.hpp>
 
 using namespace arraytest;
 using cuda::Array;

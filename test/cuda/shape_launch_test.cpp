@@ -2,7 +2,7 @@
 // launch log, and the report of a failed launch through the entry points.
 #include <cudahost/control.hpp>
 
-#include "api/shape_util.hpp"
+#include "api/array/shape_util.hpp"
 
 #include <platform.hpp>
 

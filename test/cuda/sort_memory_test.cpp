@@ -5,7 +5,7 @@
 #include "array_test_util.hpp"
 
 #include <memory.hpp>
-#include <sort.hpp>
+#include <array/sort.hpp>
 
 using namespace arraytest;
 using cuda::Array;

@@ -9,7 +9,7 @@
 #include <err_opencl.hpp>
 #include <linalg/clblas.hpp>
 #include <linalg/host_lapack.hpp>
-#include <magma/potrf.hpp>
+#include <linalg/magma/potrf.hpp>
 #include <platform.hpp>
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // and those refused.
 #include "magma_test_util.hpp"
 
-#include <magma/laset.hpp>
-#include <magma/swapdblk.hpp>
+#include <linalg/magma/laset.hpp>
+#include <linalg/magma/swapdblk.hpp>
 #include <platform.hpp>
 
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 
 #include <Array.hpp>
 #include <linalg/host_lapack.hpp>
-#include <magma/getrf.hpp>
-#include <magma/getrs.hpp>
-#include <magma/laswp.hpp>
-#include <magma/transpose.hpp>
+#include <linalg/magma/getrf.hpp>
+#include <linalg/magma/getrs.hpp>
+#include <linalg/magma/laswp.hpp>
+#include <linalg/magma/transpose.hpp>
 #include <platform.hpp>
 
 #include <gtest/gtest.h>

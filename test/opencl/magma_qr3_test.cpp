@@ -6,8 +6,8 @@
 #include "magma_test_util.hpp"
 
 #include <linalg/host_lapack.hpp>
-#include <magma/geqrf3.hpp>
-#include <magma/swapdblk.hpp>
+#include <linalg/magma/geqrf3.hpp>
+#include <linalg/magma/swapdblk.hpp>
 #include <platform.hpp>
 
 #include <gtest/gtest.h>

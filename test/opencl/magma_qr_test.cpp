@@ -6,8 +6,8 @@
 
 #include <Array.hpp>
 #include <linalg/host_lapack.hpp>
-#include <magma/geqrf.hpp>
-#include <magma/larfb.hpp>
+#include <linalg/magma/geqrf.hpp>
+#include <linalg/magma/larfb.hpp>
 #include <platform.hpp>
 
 #include <gtest/gtest.h>

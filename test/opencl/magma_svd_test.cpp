@@ -8,7 +8,7 @@
 #include <Array.hpp>
 #include <linalg/host_lapack.hpp>
 #include <linalg/library.hpp>
-#include <magma/gebrd.hpp>
+#include <linalg/magma/gebrd.hpp>
 #include <platform.hpp>
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The shape programs of the OpenCL library: built once per device and
 // specialisation, kept in the shared program cache, and built again for a
 // user-added context on the same device; the results agree on both.
-#include "api/shape_util.hpp"
+#include "api/array/shape_util.hpp"
 
-#include <kernel/shape.hpp>
+#include <kernel/array/shape.hpp>
 #include <platform.hpp>
 
 #include <ql/opencl.h>

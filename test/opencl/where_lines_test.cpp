@@ -6,7 +6,7 @@
 #include "api/api_test_util.hpp"
 #include "common/scan_reference.hpp"
 
-#include <kernel/where_lines.hpp>
+#include <kernel/array/where_lines.hpp>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <types.hpp>
 
-#include <reduce_ops.hpp>
+#include <array/reduce_ops.hpp>
 
 #include <cuda_runtime.h>
 

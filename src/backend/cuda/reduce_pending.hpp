@@ -2,7 +2,7 @@
 // inside the reduction (jit/reduce_text.hpp) instead of being evaluated into
 // a temporary of its size that the reduction then reads again, so its inputs
 // are read once and nothing of the input's size is written. The shared
-// entry (entries/reduce.cpp) asks here first and takes its own path when
+// entry (entries/array/reduce.cpp) asks here first and takes its own path when
 // these decline.
 //
 // Fused: every operator of the table on the real element types (sum,
@@ -18,13 +18,13 @@
 
 #include <Array.hpp>
 #include <device_manager.hpp>
-#include <reduce.hpp>
+#include <array/reduce.hpp>
 #include <jit/reduce_fused.hpp>
 #include <jit/types.hpp>
 
 #include <plans/fused_reduce_plan.hpp>
 #include <plans/reduce_geometry.hpp>
-#include <reduce_ops.hpp>
+#include <array/reduce_ops.hpp>
 
 #include <cstdint>
 #include <cstdio>

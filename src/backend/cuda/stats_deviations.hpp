@@ -5,7 +5,7 @@
 // and reads the deviations once.
 #pragma once
 
-#include <statistics_parts.hpp>
+#include <array/statistics_parts.hpp>
 
 #include <plans/reduce_geometry.hpp>
 

@@ -3,10 +3,10 @@
 // paths) that have no generation of Q of their own.
 #pragma once
 
-#include <identity.hpp>
+#include <array/identity.hpp>
 #include <linalg/layout.hpp>
 #include <linalg/library.hpp>
-#include <triangle.hpp>
+#include <array/triangle.hpp>
 
 #include <algorithm>
 

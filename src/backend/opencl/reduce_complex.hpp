@@ -4,7 +4,7 @@
 
 #include "types.hpp"
 
-#include <reduce_ops.hpp>
+#include <array/reduce_ops.hpp>
 
 namespace common {
 QL_REDUCE_COMPLEX_TRAITS(opencl::cfloat, float, v.s[0], v.s[1], (opencl::cfloat{{re, im}}))

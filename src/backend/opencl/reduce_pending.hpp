@@ -1,5 +1,5 @@
 // The OpenCL backend reads no pending expression inside its reductions: the
-// shared entry (entries/reduce.cpp) evaluates it first, as the conversion
+// shared entry (entries/array/reduce.cpp) evaluates it first, as the conversion
 // of the input to a kernel record does.
 #pragma once
 

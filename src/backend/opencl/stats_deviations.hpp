@@ -2,13 +2,13 @@
 // by a count (the variances), as the statistics of the OpenCL backend form
 // them: on a CPU device one kernel reads each block of a line twice while
 // it is in the cache, with the deviation formed in the read, and divides
-// the sums as it writes them (kernel/deviations.hpp); on other devices the
+// the sums as it writes them (kernel/array/deviations.hpp); on other devices the
 // composed form of statistics_parts.hpp and a division.
 #pragma once
 
-#include <kernel/deviations.hpp>
+#include <kernel/array/deviations.hpp>
 #include <platform.hpp>
-#include <statistics_parts.hpp>
+#include <array/statistics_parts.hpp>
 
 namespace opencl {
 namespace stats {

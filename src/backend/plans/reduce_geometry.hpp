@@ -11,7 +11,7 @@
 //    pass writes one partial per block and a second pass with one block
 //    along it reduces the partials; there is never a third pass.
 // On a CPU device the OpenCL backend cuts the work its own way (see
-// opencl/kernel/reduce_impl.hpp): fewer groups along dimension 0, each
+// opencl/kernel/array/reduce_impl.hpp): fewer groups along dimension 0, each
 // work-item folding a run of consecutive elements, and along dimensions 1
 // to 3 work-items that each fold a tile of positions of dimension 0 over a
 // band of the reduced dimension. The two libraries therefore add floating-

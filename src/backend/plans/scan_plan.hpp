@@ -1,7 +1,7 @@
 // The plan of an inclusive scan along one dimension: the cut of the work of
 // the CUDA backend, and of the OpenCL backend on devices other than CPUs.
 // On a CPU device the OpenCL backend walks each line (or band of one) in
-// order instead (opencl/kernel/scan.hpp), so float sums may differ in their
+// order instead (opencl/kernel/array/scan.hpp), so float sums may differ in their
 // last bits between the two libraries; integer results are the same.
 //
 // Blocks (work-groups) have 256 threads.

@@ -2,7 +2,7 @@
 // smoothings of an image (ql_dog).
 #include <ql/image.h>
 
-#include "cast_array.hpp"
+#include "array/cast_array.hpp"
 #include "handle.hpp"
 
 #include <tables/optypes.hpp>

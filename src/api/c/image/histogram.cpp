@@ -7,9 +7,9 @@
 
 #include <image/histogram.hpp>
 #include <image/histogram_types.hpp>
-#include <index.hpp>
-#include <reduce.hpp>
-#include <scan.hpp>
+#include <array/index.hpp>
+#include <array/reduce.hpp>
+#include <array/scan.hpp>
 
 namespace {
 

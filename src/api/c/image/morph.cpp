@@ -3,7 +3,7 @@
 // mask converted to the input's element type.
 #include <ql/image.h>
 
-#include "cast_array.hpp"
+#include "array/cast_array.hpp"
 #include "handle.hpp"
 
 #include <image/morph.hpp>

@@ -4,10 +4,10 @@
 #include <ql/image.h>
 
 #include "handle.hpp"
-#include "reshape.hpp"
+#include "array/reshape.hpp"
 
-#include <join.hpp>
-#include <tile.hpp>
+#include <array/join.hpp>
+#include <array/tile.hpp>
 
 #include <vector>
 

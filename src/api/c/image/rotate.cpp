@@ -1,7 +1,7 @@
 // The rotate entry point.
 #include <ql/image.h>
 
-#include "cast_array.hpp"
+#include "array/cast_array.hpp"
 #include "enum_arg.hpp"
 #include "handle.hpp"
 

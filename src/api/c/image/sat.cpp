@@ -2,11 +2,11 @@
 // accumulation type, scanned along dimension 0 and then along dimension 1.
 #include <ql/image.h>
 
-#include "cast_array.hpp"
+#include "array/cast_array.hpp"
 #include "handle.hpp"
 
 #include <tables/optypes.hpp>
-#include <scan.hpp>
+#include <array/scan.hpp>
 
 #include <ql/dim4.hpp>
 

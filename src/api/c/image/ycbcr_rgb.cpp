@@ -6,7 +6,7 @@
 
 #include "handle.hpp"
 
-#include <join.hpp>
+#include <array/join.hpp>
 
 namespace {
 

@@ -3,7 +3,7 @@
 // type. A singular matrix gives 0 (its factor has a zero on the diagonal).
 #include "linalg/linalg_entry.hpp"
 
-#include <diagonal.hpp>
+#include <array/diagonal.hpp>
 
 #include <vector>
 

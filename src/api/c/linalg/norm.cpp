@@ -4,7 +4,7 @@
 // empty array has norm 0 for every supported type.
 #include "linalg/linalg_entry.hpp"
 
-#include <reduce.hpp>
+#include <array/reduce.hpp>
 
 #include <cmath>
 #include <limits>

@@ -4,7 +4,7 @@
 // kernel under the row reduction. An empty matrix has rank 0.
 #include "linalg/linalg_entry.hpp"
 
-#include <reduce.hpp>
+#include <array/reduce.hpp>
 
 namespace {
 

@@ -5,7 +5,7 @@
 // signal/convolve_plan.hpp, shared by both libraries.
 #include <ql/signal.h>
 
-#include "cast_array.hpp"
+#include "array/cast_array.hpp"
 #include "enum_arg.hpp"
 #include "handle.hpp"
 #include "signal/fftconvolve_entry.hpp"

@@ -6,7 +6,7 @@
 // element-wise product, a view and, for real signals, the real part.
 #include <ql/signal.h>
 
-#include "cast_array.hpp"
+#include "array/cast_array.hpp"
 #include "enum_arg.hpp"
 #include "handle.hpp"
 #include "signal/fftconvolve_entry.hpp"

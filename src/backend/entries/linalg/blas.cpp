@@ -8,7 +8,7 @@
 
 #include <contract.hpp>
 #include <linalg/layout.hpp>
-#include <reduce.hpp>
+#include <array/reduce.hpp>
 
 namespace QL_BACKEND {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <contract.hpp>
 #include <linalg/layout.hpp>
-#include <triangle.hpp>
+#include <array/triangle.hpp>
 
 namespace QL_BACKEND {
 

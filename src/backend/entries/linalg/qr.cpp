@@ -5,10 +5,10 @@
 #include <tables/instances.hpp>
 
 #include <contract.hpp>
-#include <identity.hpp>
-#include <join.hpp>
+#include <array/identity.hpp>
+#include <array/join.hpp>
 #include <linalg/layout.hpp>
-#include <triangle.hpp>
+#include <array/triangle.hpp>
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include <tables/instances.hpp>
 
 #include <contract.hpp>
-#include <identity.hpp>
+#include <array/identity.hpp>
 #include <linalg/layout.hpp>
-#include <transpose.hpp>
+#include <array/transpose.hpp>
 
 #include <algorithm>
 #include <limits>

@@ -8,10 +8,10 @@
 #include <tables/instances.hpp>
 
 #include <contract.hpp>
-#include <identity.hpp>
+#include <array/identity.hpp>
 #include <linalg/layout.hpp>
-#include <reduce.hpp>
-#include <transpose.hpp>
+#include <array/reduce.hpp>
+#include <array/transpose.hpp>
 
 #include <limits>
 

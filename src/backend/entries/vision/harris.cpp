@@ -7,10 +7,10 @@
 #include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
-#include <index.hpp>
+#include <array/index.hpp>
 #include <signal/convolve.hpp>
 #include <signal/convolve_plan.hpp>
-#include <sort.hpp>
+#include <array/sort.hpp>
 #include <tables/type_table.hpp>
 
 #include <algorithm>

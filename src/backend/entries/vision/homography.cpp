@@ -6,8 +6,8 @@
 
 #include <contract.hpp>
 #include <core/err_common.hpp>
-#include <random.hpp>
-#include <sort.hpp>
+#include <array/random.hpp>
+#include <array/sort.hpp>
 #include <tables/type_table.hpp>
 
 #include <algorithm>

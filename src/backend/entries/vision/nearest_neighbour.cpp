@@ -4,7 +4,7 @@
 
 #include <contract.hpp>
 #include <core/err_common.hpp>
-#include <transpose.hpp>
+#include <array/transpose.hpp>
 #include <tables/type_table.hpp>
 
 namespace QL_BACKEND {

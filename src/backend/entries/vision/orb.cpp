@@ -10,9 +10,9 @@
 
 #include <contract.hpp>
 #include <image/transform.hpp>
-#include <join.hpp>
+#include <array/join.hpp>
 #include <signal/convolve.hpp>
-#include <sort.hpp>
+#include <array/sort.hpp>
 #include <tables/type_table.hpp>
 
 #include <cmath>

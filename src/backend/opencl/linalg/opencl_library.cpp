@@ -12,18 +12,18 @@
 #include <linalg/host_lapack.hpp>
 #include <linalg/layout.hpp>
 #include <linalg/qr_by_applying.hpp>
-#include <magma/gebrd.hpp>
-#include <magma/geqrf.hpp>
-#include <magma/geqrf3.hpp>
-#include <magma/getrf.hpp>
-#include <magma/getrs.hpp>
-#include <magma/potrf.hpp>
-#include <magma/swapdblk.hpp>
+#include <linalg/magma/gebrd.hpp>
+#include <linalg/magma/geqrf.hpp>
+#include <linalg/magma/geqrf3.hpp>
+#include <linalg/magma/getrf.hpp>
+#include <linalg/magma/getrs.hpp>
+#include <linalg/magma/potrf.hpp>
+#include <linalg/magma/swapdblk.hpp>
 
 #include <err_opencl.hpp>
 
 #include <platform.hpp>
-#include <triangle.hpp>
+#include <array/triangle.hpp>
 #include <types.hpp>
 
 #include <algorithm>

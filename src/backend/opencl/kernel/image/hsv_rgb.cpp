@@ -2,7 +2,7 @@
 // and direction.
 #include <image/color.hpp>
 
-#include <kernel/generators.hpp>
+#include <kernel/array/generators.hpp>
 #include <kernel/image/image_sources.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>

@@ -3,7 +3,7 @@
 #include <image/match_template.hpp>
 #include <tables/instances.hpp>
 
-#include <kernel/generators.hpp>
+#include <kernel/array/generators.hpp>
 #include <kernel/image/image_sources.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>

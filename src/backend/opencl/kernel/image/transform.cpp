@@ -6,7 +6,7 @@
 
 #include <core/err_common.hpp>
 #include <image/transform_plan.hpp>
-#include <kernel/generators.hpp>
+#include <kernel/array/generators.hpp>
 #include <kernel/image/image_programs.hpp>
 #include <kernel/programs.hpp>
 #include <platform.hpp>

@@ -3,7 +3,7 @@
 #include <vision/nearest_neighbour.hpp>
 #include <tables/instances.hpp>
 
-#include <kernel/generators.hpp>
+#include <kernel/array/generators.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
 #include <platform.hpp>

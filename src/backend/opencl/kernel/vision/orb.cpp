@@ -5,7 +5,7 @@
 #include <vision/orb.hpp>
 #include <tables/instances.hpp>
 
-#include <kernel/generators.hpp>
+#include <kernel/array/generators.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
 #include <platform.hpp>

@@ -4,7 +4,7 @@
 #include <vision/corners.hpp>
 #include <tables/instances.hpp>
 
-#include <kernel/generators.hpp>
+#include <kernel/array/generators.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
 #include <memory.hpp>

@@ -1,0 +1,12 @@
+// Lookup instances for the index types f64; the nine index types are spread
+// over several units so that their many kernels compile in parallel.
+#include <kernel/array/lookup.hpp>
+#include <tables/instances.hpp>
+
+namespace cuda {
+namespace kernel {
+
+QL_INSTANCES_THEN(lookup, QL_TYPE_TABLE, TypeOf<f64>)
+
+}  // namespace kernel
+}  // namespace cuda

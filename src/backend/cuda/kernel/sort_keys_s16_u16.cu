@@ -1,8 +1,0 @@
-#include <kernel/sort_keys_impl.hpp>
-
-namespace cuda {
-namespace kernel {
-QL_SORT_KEYS_INSTANTIATE(short)
-QL_SORT_KEYS_INSTANTIATE(unsigned short)
-}  // namespace kernel
-}  // namespace cuda

@@ -1,9 +1,0 @@
-// Instances of the one-pass squared-deviation sums for the complex types.
-#include <kernel/variance_impl.hpp>
-
-namespace cuda {
-namespace kernel {
-QL_CUDA_VARIANCE_INSTANTIATE(cfloat, cfloat, float)
-QL_CUDA_VARIANCE_INSTANTIATE(cdouble, cdouble, double)
-}  // namespace kernel
-}  // namespace cuda

@@ -1,0 +1,65 @@
+// General indexing and assignment, written once for both backends.
+#include <array/index.hpp>
+#include <tables/instances.hpp>
+
+#include <contract.hpp>
+#include <core/err_common.hpp>
+#include <core/indexer.hpp>
+#include <tables/type_table.hpp>
+
+namespace QL_BACKEND {
+
+namespace {
+
+// The records of the index arrays that walk reads. Index arrays that are not
+// one dense run (a strided view) are packed first into packed, which keeps
+// them alive past the launch.
+kernel::IndexParams indexParams(const common::IndexWalk &walk, const IndexArrays &idx,
+                                IndexArrays &packed) {
+    kernel::IndexParams params{};
+    packed.assign(4, emptyArray<uint>(ql::dim4()));
+    for (int d = 0; d < 4; d++) {
+        if (walk.isSeq[d]) continue;
+        packed[d] = idx[d];
+        packed[d].eval();
+        if (!packed[d].isLinear()) packed[d] = copyArray<uint>(packed[d]);
+        params[d] = static_cast<const Array<uint> &>(packed[d]);
+    }
+    return params;
+}
+
+}  // namespace
+
+template <typename T>
+Array<T> index(const Array<T> &in, const ql_index_t idxrs[4], const IndexArrays &idx) {
+    ql::dim4 oDims = common::toDims(common::indexerSequences(idxrs, 4), in.dims());
+    for (int d = 0; d < 4; d++)
+        if (!idxrs[d].is_sequence) oDims[d] = idx[d].elements();
+    common::checkPositionsExist(oDims, in.dims());
+
+    const common::IndexWalk walk = common::indexWalk(idxrs, in.dims());
+    IndexArrays packed;
+    const kernel::IndexParams params = indexParams(walk, idx, packed);
+    Array<T> out = emptyArray<T>(oDims);
+    const InParam<T> inParam = in;
+    const OutParam<T> outParam = out;
+    kernel::index<T>(outParam, inParam, walk, params);
+    return out;
+}
+
+template <typename T>
+void assign(Array<T> &out, const ql_index_t idxrs[4], const IndexArrays &idx, const Array<T> &rhs) {
+    common::checkPositionsExist(rhs.dims(), out.dims());
+    out.eval();
+    const common::IndexWalk walk = common::indexWalk(idxrs, out.dims());
+    IndexArrays packed;
+    const kernel::IndexParams params = indexParams(walk, idx, packed);
+    const InParam<T> rhsParam = rhs;
+    const OutParam<T> outParam = out;
+    kernel::assign<T>(outParam, rhsParam, walk, params);
+}
+
+QL_INSTANCES(index, QL_TYPE_TABLE)
+QL_INSTANCES(assign, QL_TYPE_TABLE)
+
+}  // namespace QL_BACKEND

@@ -1,0 +1,31 @@
+// The launcher of the lookup kernel (declared in index.hpp).
+#include <kernel/array/index.hpp>
+#include <tables/instances.hpp>
+
+#include <array/index_types.hpp>
+#include <tables/type_table.hpp>
+
+#include <string>
+#include <type_traits>
+
+namespace opencl {
+namespace kernel {
+
+template <typename in_t, typename idx_t>
+void lookup(Param out, const Param in, const Param indices, const unsigned dim, const int) {
+    static const ProgramSource trim{kernel_src::trim_index_cl, kernel_src::trim_index_cl_len};
+    static const ProgramSource src{kernel_src::lookup_cl, kernel_src::lookup_cl_len};
+    BuildOptions options;
+    options.type<in_t>("in_t");
+    options.type<idx_t>("idx_t");
+    options.define("DIM", std::to_string(dim));
+    if (std::is_floating_point_v<idx_t>) options.define("IDX_FLOAT");
+    const TileRange t = tileRange(out.info);
+    launch(getKernel("lookup", {trim, src}, "lookupND", options), t.global,
+           cl::NDRange(kTileX, kTileY), out, in, indices, t.nBBS0, t.nBBS1);
+}
+
+QL_INSTANCES_PAIRS(lookup, QL_CODES(QL_TYPE_TABLE), QL_CODES(QL_INDEX_ARRAY_TYPES))
+
+}  // namespace kernel
+}  // namespace opencl
