@@ -38,6 +38,18 @@ ql_err getArray(ql_array *out, const ql_features feat) {
 
 ql_features makeFeaturesHandle(const FeatureRecord &record) { return new FeatureRecord(record); }
 
+ql_features makeFeatures(dim_t n, const detail::Array<float> &x, const detail::Array<float> &y,
+                         const detail::Array<float> &score, const detail::Array<float> &orientation,
+                         const detail::Array<float> &size) {
+    HandleGuard hx(makeHandle<float>(x)), hy(makeHandle<float>(y)),
+        hscore(makeHandle<float>(score)), horientation(makeHandle<float>(orientation)),
+        hsize(makeHandle<float>(size));
+    const ql_features feat = makeFeaturesHandle(
+        FeatureRecord{n, hx.get(), hy.get(), hscore.get(), horientation.get(), hsize.get()});
+    for (HandleGuard *guard : {&hx, &hy, &hscore, &horientation, &hsize}) guard->take();
+    return feat;
+}
+
 FeatureRecord featuresFromHandle(const ql_features feat) {
     return *static_cast<const FeatureRecord *>(feat);
 }

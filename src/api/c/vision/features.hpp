@@ -5,6 +5,8 @@
 #include <ql/defines.h>
 #include <ql/vision.h>
 
+#include "handle.hpp"
+
 struct FeatureRecord {
     dim_t n;
     ql_array x;
@@ -19,3 +21,12 @@ struct FeatureRecord {
 ql_features makeFeaturesHandle(const FeatureRecord &record);
 // A copy of the record behind feat; retains nothing, checks nothing.
 FeatureRecord featuresFromHandle(const ql_features feat);
+
+// The feature list of n features over the five arrays x, y, score,
+// orientation and size: a handle for each and the record that holds them,
+// made in that order. When one cannot be made, those made before are
+// released, so a failure leaves nothing behind (the five-array form of
+// makeHandles, handle.hpp).
+ql_features makeFeatures(dim_t n, const detail::Array<float> &x, const detail::Array<float> &y,
+                         const detail::Array<float> &score, const detail::Array<float> &orientation,
+                         const detail::Array<float> &size);

@@ -26,22 +26,10 @@ std::pair<ql_features, ql_array> describe(const ql_array in, const float fast_th
     detail::Array<unsigned> desc = detail::emptyArray<unsigned>(none);
     const unsigned n = detail::orb<T>(x, y, score, orientation, size, desc, asArray<T>(in),
                                       fast_thr, max_feat, scl_fctr, levels, blur_img);
-    FeatureRecord record{dim_t(n), nullptr, nullptr, nullptr, nullptr, nullptr};
-    ql_array descriptors = nullptr;
-    try {
-        record.x = makeHandle<float>(x);
-        record.y = makeHandle<float>(y);
-        record.score = makeHandle<float>(score);
-        record.orientation = makeHandle<float>(orientation);
-        record.size = makeHandle<float>(size);
-        descriptors = makeHandle<unsigned>(desc);
-    } catch (...) {
-        // No handle of an answer that is not returned is left behind.
-        for (ql_array handle : {record.x, record.y, record.score, record.orientation, record.size})
-            if (handle) ql_release_array(handle);
-        throw;
-    }
-    return {makeFeaturesHandle(record), descriptors};
+    // The descriptors' handle goes again when the feature list cannot be made.
+    HandleGuard descriptors(makeHandle<unsigned>(desc));
+    const ql_features features = makeFeatures(dim_t(n), x, y, score, orientation, size);
+    return {features, descriptors.take()};
 }
 
 }  // namespace
