@@ -1,5 +1,6 @@
-// The linear algebra of both backends: products, factorizations, solvers
-// and the singular value decomposition, for the element types of
+// The linear algebra of both backends: products, factorizations, solvers,
+// the singular value decomposition and what is composed of them (the
+// determinant, the rank and the norms), for the element types of
 // QL_LAPACK_TYPES. The bodies are written once (src/backend/entries/linalg)
 // against the library seams of library.hpp; the split of a packed LU factor
 // is each backend's own (CUDA: the lu_split kernel).
@@ -75,6 +76,25 @@ Array<T> solveLU(const Array<T> &a, const Array<int> &pivot, const Array<T> &b,
 // The inverse of the square in: the solution of in X = I.
 template <typename T>
 Array<T> inverse(const Array<T> &in);
+
+// The determinant of the square in: the product of the diagonal of the LU
+// factor of a copy, negated for an odd count of row interchanges, formed on
+// the host in T. A singular matrix gives 0, an empty one 1.
+template <typename T>
+T det(const Array<T> &in);
+
+// The numerical rank of in: the rows of R (from its QR factorization) that
+// hold an element of magnitude above tol, compared in the real type of T.
+// An empty matrix has rank 0.
+template <typename T>
+unsigned rank(const Array<T> &in, double tol);
+
+// The norm of the kind named by type (any kind but QL_NORM_MATRIX_2; the
+// caller refuses the others) of in, computed in the real type of T; p and q
+// are the exponents of QL_NORM_VECTOR_P and QL_NORM_MATRIX_L_PQ. An empty
+// array has norm 0.
+template <typename T>
+double norm(const Array<T> &in, ql_norm_type type, double p, double q);
 
 // s (k), u (M x M) and vt (N x N) of A = U S V^H for the first matrix of in,
 // which is left unchanged; the three arrays are the caller's, of those
