@@ -1,5 +1,5 @@
-// The histogram, both backends: the operation (entries/image/histogram.cpp)
-// and the counting launcher each backend defines (cuda/kernel/image/
+// The histogram, both backends: the operation and histogram equalisation
+// (entries/image/histogram.cpp) and the counting launcher each backend defines (cuda/kernel/image/
 // histogram.cu, opencl/kernel/image/histogram.cpp), for the types of
 // image/histogram_types.hpp. The bin of a value is the rule of
 // image/image_rules.h.
@@ -44,5 +44,14 @@ void histogram(OutParam<unsigned> out, InParam<T> in, const int nbins, const flo
 template <typename T>
 Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double minval,
                           const double maxval, const bool isLinear);
+
+// Histogram equalisation of in by the counts of hist (a vector of u32, as
+// histogram gives): every value v becomes (cdf[v] - cdf[0]) (n - 1) /
+// (cdf[n - 1] - cdf[0]) in single precision, converted back to T, through a
+// scan, two whole-array reductions, pending element-wise nodes and a lookup.
+// A constant cumulative histogram has nothing to spread, and in comes back
+// unchanged. For the types of QL_HIST_EQUAL_TYPES.
+template <typename T>
+Array<T> histEqual(const Array<T> &in, const Array<unsigned> &hist);
 
 }  // namespace QL_BACKEND

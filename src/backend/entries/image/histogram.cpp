@@ -1,8 +1,11 @@
-// The histogram, written once for both backends.
+// The histogram and histogram equalisation, written once for both backends.
 #include <image/histogram.hpp>
 #include <image/histogram_types.hpp>
 #include <tables/instances.hpp>
 
+#include <array/index.hpp>
+#include <array/reduce.hpp>
+#include <array/scan.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 
@@ -47,5 +50,32 @@ Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double
 }
 
 QL_INSTANCES(histogram, QL_HISTOGRAM_TYPES)
+
+template <typename T>
+Array<T> histEqual(const Array<T> &in, const Array<unsigned> &hist) {
+    const Array<float> fHist = castTo<float, unsigned>(hist);
+    const ql::dim4 hDims = fHist.dims();
+    const dim_t n = hDims.elements();
+    const Array<float> cdf = scan<ql_add_t, float, float>(fHist, 0);
+    const float cdfMin = reduce_all<ql_min_t, float, float>(cdf, false, 0);
+    const float cdfMax = reduce_all<ql_max_t, float, float>(cdf, false, 0);
+    if (!(cdfMax > cdfMin)) return in;
+    const float factor = static_cast<float>(n - 1) / (cdfMax - cdfMin);
+    const Array<float> shifted =
+        binaryOp<float, float, ql_sub_t>(cdf, constantArray<float>(hDims, cdfMin), hDims);
+    const Array<float> normCdf =
+        binaryOp<float, float, ql_mul_t>(shifted, constantArray<float>(hDims, factor), hDims);
+    Array<T> flat = in;
+    flat.eval();
+    flat = flat.isLinear() ? flat : copyArray<T>(flat);
+    flat.setDataDims(ql::dim4(in.elements(), 1, 1, 1));
+    const Array<float> gathered = lookup<float, T>(normCdf, flat, 0);
+    Array<T> result = castTo<T, float>(gathered);
+    result.eval();
+    result.setDataDims(in.dims());
+    return result;
+}
+
+QL_INSTANCES(histEqual, QL_HIST_EQUAL_TYPES)
 
 }  // namespace QL_BACKEND
