@@ -1,8 +1,8 @@
 // The FFT family of both backends: the three unnormalised transforms, the
 // padded and scaled compositions of them that the entry points call, and
-// the library seam beneath them, `fft::plan` and
-// `fft::execute`, which each backend defines over its plan library (cuFFT,
-// clFFT) with its per-device plan cache.
+// the library seam beneath them, `fft::plan` and `fft::execute`, which each
+// backend defines over its plan library (cuFFT, clFFT) with its per-device
+// plan cache.
 #pragma once
 
 #include <contract.hpp>
