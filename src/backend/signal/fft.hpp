@@ -1,7 +1,8 @@
-// The FFT family of both backends: the three unnormalised transforms that
-// the entry points call, and the library seam beneath them, `fft::plan` and
-// `fft::execute`, which each backend defines over its plan library (cuFFT,
-// clFFT) with its per-device plan cache.
+// The FFT family of both backends: the three unnormalised transforms, the
+// padded and scaled compositions of them that the entry points call, and
+// the library seam beneath them, `fft::plan` and `fft::execute`, which each
+// backend defines over its plan library (cuFFT, clFFT) with its per-device
+// plan cache.
 #pragma once
 
 #include <contract.hpp>
@@ -35,6 +36,32 @@ Array<Tc> fft_r2c(const Array<Tr> &in);
 // cdouble).
 template <typename Tr, typename Tc, int rank>
 Array<Tr> fft_c2r(const Array<Tc> &in, const ql::dim4 &odims);
+
+// The compositions the entry points call, each one typed call over the
+// three transforms above, the converting and padding copy and the scaling.
+// A factor that is not 1 (NaN included) scales the result. npad lengths of
+// pad (npad 0: none) give the padded extents, as fftplan::paddedDims says.
+
+// The out-of-place complex transform: in converted to Tc, zero-extended to
+// the padded extents and scaled in one copy, then transformed. (Ti, Tc) is
+// (float, cfloat), (cfloat, cfloat), (double, cdouble) or (cdouble, cdouble).
+template <typename Ti, typename Tc, int rank, bool direction>
+Array<Tc> fft_scaled(const Array<Ti> &in, double factor, dim_t npad, const dim_t *pad);
+
+// The in-place transform of in, then scaled.
+template <typename T, int rank, bool direction>
+void fft_inplace_scaled(Array<T> &in, double factor);
+
+// The forward transform of a real array as a new half spectrum: a padded
+// input is zero-extended and scaled in one copy before the transform, an
+// unpadded one is transformed and its spectrum scaled.
+template <typename Tc, typename Tr, int rank>
+Array<Tc> fft_r2c_scaled(const Array<Tr> &in, double factor, dim_t npad, const dim_t *pad);
+
+// The inverse transform of a half spectrum as a new real array of odims,
+// then scaled.
+template <typename Tr, typename Tc, int rank>
+Array<Tr> fft_c2r_scaled(const Array<Tc> &in, double factor, const ql::dim4 &odims);
 
 namespace fft {
 

@@ -1,8 +1,9 @@
-// Convolution of real arrays through the frequency domain, both backends:
-// the packed road the entry points call (entries/signal/fftconvolve.cpp,
-// written once) and the three kernel seams beneath it, which each backend
-// defines (cuda/kernel/signal/fftconvolve.cu, opencl/kernel/signal/
-// fftconvolve.cpp), for the ten real element types.
+// Convolution through the frequency domain, both backends: the packed road
+// of real arrays and the generic road of complex and broadcast ones, which
+// the entry points call (entries/signal/fftconvolve.cpp, written once), and
+// the three kernel seams beneath the packed road, which each backend defines
+// (cuda/kernel/signal/fftconvolve.cu, opencl/kernel/signal/fftconvolve.cpp),
+// for the ten real element types.
 #pragma once
 
 #include <contract.hpp>
@@ -24,6 +25,26 @@ using FftConvolveReal = std::conditional_t<std::is_same<T, double>::value, doubl
 template <typename T>
 using FftConvolveComplex = std::conditional_t<std::is_same<T, double>::value, cdouble, cfloat>;
 
+// The complex type of the generic road for signal type T: T itself for a
+// complex T, the packed road's work type for the others.
+template <typename T>
+using FftConvolveGenericComplex =
+    std::conditional_t<std::is_same<T, cfloat>::value || std::is_same<T, cdouble>::value, T,
+                       FftConvolveComplex<T>>;
+
+// The generic road, for complex signals and for batches that broadcast: both
+// operands (already in the road's complex type) zero-padded to a power of two
+// of the full convolution along each convolved dimension, transformed, their
+// spectra multiplied (an operand of extent 1 along a batch dimension repeated
+// against the other's slices), transformed back with the 1/N factor, and the
+// window of the result viewed in place. A real signal type's result is the
+// real part, converted to T; integer and b8 results are stored as the packed
+// road stores them, so that both roads give one rule.
+template <typename T>
+Array<T> fftconvolveGeneric(const Array<FftConvolveGenericComplex<T>> &signal,
+                            const Array<FftConvolveGenericComplex<T>> &filter, bool expand,
+                            int baseDim);
+
 // The convolution of signal with filter over dims 0 to baseDim - 1 (1 to
 // 3), batched as kind says (NONE, SIGNAL, KERNEL or SAME), as a new packed
 // array of convplan::outputDims: two signal samples are packed into each
@@ -38,8 +59,8 @@ Array<T> fftconvolve(const Array<T> &signal, const Array<FftConvolveReal<T>> &fi
 
 // The results of the frequency road as integer or b8 T, in a new packed array
 // of in's extents: stored as the packed road stores them (see
-// storeIntegersHelper). For the generic road of the entry points, whose
-// real results come from the library's transforms.
+// storeIntegersHelper). For the generic road, whose real results come from
+// the library's transforms.
 template <typename T>
 Array<T> frequencyIntegers(const Array<FftConvolveReal<T>> &in);
 

@@ -1,7 +1,7 @@
 // The eighteen FFT entry points. Each export builds its requested lengths
 // and forwards to one of four templates (per rank and direction), which
-// check the input, choose the element-type instance and combine the
-// backend's converting copy, its scaling and its three transforms.
+// check the input, choose the element-type instance and make one typed
+// call of the backend's compositions (signal/fft.hpp).
 #include <ql/signal.h>
 
 #include "handle.hpp"
@@ -13,47 +13,6 @@
 
 namespace {
 
-// The out-of-place complex transform of one type pair: one converting,
-// zero-extending and scaling copy, transformed in place.
-template <typename inType, typename outType, int rank, bool direction>
-detail::Array<outType> padAndTransform(const detail::Array<inType> &in, double factor, dim_t npad,
-                                       const dim_t *pad) {
-    const ql::dim4 pdims = fftplan::paddedDims(in.dims(), npad, pad);
-    detail::Array<outType> result =
-        detail::padArray<inType, outType>(in, pdims, detail::scalar<outType>(0), factor);
-    detail::fft_inplace<outType, rank, direction>(result);
-    return result;
-}
-
-template <typename T, int rank, bool direction>
-void transformInPlace(detail::Array<T> &in, double factor) {
-    detail::fft_inplace<T, rank, direction>(in);
-    // A NaN factor is not 1: it scales.
-    if (!(factor == 1.0)) detail::scaleArrayInPlace<T>(in, factor);
-}
-
-template <typename inType, typename outType, int rank>
-detail::Array<outType> realToComplex(const detail::Array<inType> &in, double factor, dim_t npad,
-                                     const dim_t *pad) {
-    if (fftplan::needsPadding(in.dims(), npad, pad)) {
-        const ql::dim4 pdims = fftplan::paddedDims(in.dims(), npad, pad);
-        const detail::Array<inType> source =
-            detail::padArray<inType, inType>(in, pdims, detail::scalar<inType>(0), factor);
-        return detail::fft_r2c<outType, inType, rank>(source);
-    }
-    detail::Array<outType> result = detail::fft_r2c<outType, inType, rank>(in);
-    if (!(factor == 1.0)) detail::scaleArrayInPlace<outType>(result, factor);
-    return result;
-}
-
-template <typename inType, typename outType, int rank>
-detail::Array<outType> complexToReal(const detail::Array<inType> &in, double factor,
-                                     const ql::dim4 &odims) {
-    detail::Array<outType> result = detail::fft_c2r<outType, inType, rank>(in, odims);
-    if (!(factor == 1.0)) detail::scaleArrayInPlace<outType>(result, factor);
-    return result;
-}
-
 template <int rank, bool direction>
 ql_err fft(ql_array *out, const ql_array in, const double factor, const dim_t npad,
            const dim_t *const pad) {
@@ -63,17 +22,18 @@ ql_err fft(ql_array *out, const ql_array in, const double factor, const dim_t np
         QL_DIM_ASSERT(1, (dims.ndims() >= rank));
         switch (info.getType()) {
             case f32:
-                return makeHandle(padAndTransform<float, detail::cfloat, rank, direction>(
+                return makeHandle(detail::fft_scaled<float, detail::cfloat, rank, direction>(
                     asArray<float>(in), factor, npad, pad));
             case c32:
-                return makeHandle(padAndTransform<detail::cfloat, detail::cfloat, rank, direction>(
-                    asArray<detail::cfloat>(in), factor, npad, pad));
+                return makeHandle(
+                    detail::fft_scaled<detail::cfloat, detail::cfloat, rank, direction>(
+                        asArray<detail::cfloat>(in), factor, npad, pad));
             case f64:
-                return makeHandle(padAndTransform<double, detail::cdouble, rank, direction>(
+                return makeHandle(detail::fft_scaled<double, detail::cdouble, rank, direction>(
                     asArray<double>(in), factor, npad, pad));
             case c64:
                 return makeHandle(
-                    padAndTransform<detail::cdouble, detail::cdouble, rank, direction>(
+                    detail::fft_scaled<detail::cdouble, detail::cdouble, rank, direction>(
                         asArray<detail::cdouble>(in), factor, npad, pad));
             default:
                 QL_TYPE_ERROR(1, info.getType());
@@ -89,12 +49,12 @@ ql_err fft_inplace(ql_array in, const double factor) {
         QL_DIM_ASSERT(1, (dims.ndims() >= rank));
         switch (info.getType()) {
             case c32:
-                transformInPlace<detail::cfloat, rank, direction>(asArray<detail::cfloat>(in),
-                                                                  factor);
+                detail::fft_inplace_scaled<detail::cfloat, rank, direction>(
+                    asArray<detail::cfloat>(in), factor);
                 break;
             case c64:
-                transformInPlace<detail::cdouble, rank, direction>(asArray<detail::cdouble>(in),
-                                                                   factor);
+                detail::fft_inplace_scaled<detail::cdouble, rank, direction>(
+                    asArray<detail::cdouble>(in), factor);
                 break;
             default:
                 QL_TYPE_ERROR(1, info.getType());
@@ -111,11 +71,11 @@ ql_err fft_r2c(ql_array *out, const ql_array in, const double factor, const dim_
         QL_DIM_ASSERT(1, (dims.ndims() >= rank));
         switch (info.getType()) {
             case f32:
-                return makeHandle(realToComplex<float, detail::cfloat, rank>(asArray<float>(in),
-                                                                             factor, npad, pad));
+                return makeHandle(detail::fft_r2c_scaled<detail::cfloat, float, rank>(
+                    asArray<float>(in), factor, npad, pad));
             case f64:
-                return makeHandle(realToComplex<double, detail::cdouble, rank>(asArray<double>(in),
-                                                                               factor, npad, pad));
+                return makeHandle(detail::fft_r2c_scaled<detail::cdouble, double, rank>(
+                    asArray<double>(in), factor, npad, pad));
             default:
                 QL_TYPE_ERROR(1, info.getType());
         }
@@ -131,10 +91,10 @@ ql_err fft_c2r(ql_array *out, const ql_array in, const double factor, const bool
         const ql::dim4 odims = fftplan::realSignalDims(idims, is_odd);
         switch (info.getType()) {
             case c32:
-                return makeHandle(complexToReal<detail::cfloat, float, rank>(
+                return makeHandle(detail::fft_c2r_scaled<float, detail::cfloat, rank>(
                     asArray<detail::cfloat>(in), factor, odims));
             case c64:
-                return makeHandle(complexToReal<detail::cdouble, double, rank>(
+                return makeHandle(detail::fft_c2r_scaled<double, detail::cdouble, rank>(
                     asArray<detail::cdouble>(in), factor, odims));
             default:
                 QL_TYPE_ERROR(1, info.getType());

@@ -2,8 +2,8 @@
 // ql_fft_convolve2, ql_fft_convolve3, also the frequency road of
 // ql_convolve1/2/3. Real signals whose batches pair one to one (or not at
 // all) take the backend's packed road; complex signals and broadcast
-// batches take the generic road, composed of the padded transforms, an
-// element-wise product, a view and, for real signals, the real part.
+// batches take its generic road. Both roads are composed in the shared
+// entries; here are the handles, the checks and the choice of road.
 #include <ql/signal.h>
 
 #include "array/cast_array.hpp"
@@ -11,80 +11,30 @@
 #include "handle.hpp"
 #include "signal/fftconvolve_entry.hpp"
 
-#include <tables/optypes.hpp>
 #include <signal/convolve_plan.hpp>
-#include <signal/fft.hpp>
 #include <signal/fftconvolve.hpp>
 #include <signal/fftconvolve_plan.hpp>
 
 #include <ql/dim4.hpp>
 
 #include <type_traits>
-#include <vector>
 
 namespace {
-
-template <typename cT, bool direction>
-detail::Array<cT> padAndTransform(const detail::Array<cT> &in, const ql::dim4 &pdims, double factor,
-                                  int baseDim) {
-    detail::Array<cT> result = detail::padArray<cT, cT>(in, pdims, detail::scalar<cT>(0), factor);
-    switch (baseDim) {
-        case 1:
-            detail::fft_inplace<cT, 1, direction>(result);
-            break;
-        case 2:
-            detail::fft_inplace<cT, 2, direction>(result);
-            break;
-        default:
-            detail::fft_inplace<cT, 3, direction>(result);
-            break;
-    }
-    return result;
-}
 
 template <typename T>
 constexpr bool isComplexT() {
     return std::is_same<T, detail::cfloat>::value || std::is_same<T, detail::cdouble>::value;
 }
 
-// The generic road: both operands as cT, zero-padded to a power of two of
-// the full convolution along each convolved dimension, transformed, their
-// spectra multiplied (an operand of extent 1 along a batch dimension
-// repeated against the other's slices), transformed back with the 1/N
-// factor, and the window of the result viewed in place. A real signal's
-// result is the real part, converted to T; integer and b8 results are
-// stored as the packed road stores them, so that both roads give one rule.
-template <typename T, typename cT>
+// The generic road of signal type T, its operands cast to the road's
+// complex type.
+template <typename T>
 ql_array fftconvolveGeneric(const ql_array signal, const ql_array filter, bool expand,
                             int baseDim) {
+    using cT = detail::FftConvolveGenericComplex<T>;
     const detail::Array<cT> S = castArray<cT>(signal);
     const detail::Array<cT> F = castArray<cT>(filter);
-    const ql::dim4 s = S.dims(), f = F.dims();
-    const ql::dim4 P = convplan::genericTransformDims(baseDim, s, f);
-    const detail::Array<cT> A =
-        padAndTransform<cT, true>(S, convplan::genericPadDims(baseDim, s, P), 1.0, baseDim);
-    const detail::Array<cT> B =
-        padAndTransform<cT, true>(F, convplan::genericPadDims(baseDim, f, P), 1.0, baseDim);
-    const detail::Array<cT> C = detail::binaryOp<cT, cT, ql_mul_t>(A, B, P);
-    const double points = double(convplan::transformPoints(baseDim, P));
-    const detail::Array<cT> D = padAndTransform<cT, false>(C, P, 1.0 / points, baseDim);
-    const ql::dim4 o = convplan::frequencyOutputDims(baseDim, expand, s, f);
-    std::vector<ql_seq> window(4);
-    for (int i = 0; i < 4; i++) {
-        const dim_t start = i < baseDim ? convplan::windowStart(expand, f[i]) : 0;
-        window[i] = ql_seq{double(start), double(start + o[i] - 1), 1.0};
-    }
-    const detail::Array<cT> E = detail::subArray<cT>(D, window);
-    if constexpr (isComplexT<T>()) {
-        return makeHandle<T>(E);
-    } else {
-        using R = std::conditional_t<std::is_same<cT, detail::cdouble>::value, double, float>;
-        const detail::Array<R> re = detail::unaryOp<R, cT, ql_real_t>(E);
-        if constexpr (std::is_same<T, R>::value)
-            return makeHandle<T>(re);
-        else
-            return makeHandle<T>(detail::frequencyIntegers<T>(re));
-    }
+    return makeHandle<T>(detail::fftconvolveGeneric<T>(S, F, expand, baseDim));
 }
 
 template <int baseDim>
@@ -100,7 +50,7 @@ ql_err fft_convolve(ql_array *out, const ql_array signal, const ql_array filter,
         return dispatchType(sinfo.getType(), 1, [&](auto tag) -> ql_array {
             using T = typename decltype(tag)::type;
             if constexpr (isComplexT<T>()) {
-                return fftconvolveGeneric<T, T>(signal, filter, expand, baseDim);
+                return fftconvolveGeneric<T>(signal, filter, expand, baseDim);
             } else {
                 using R = detail::FftConvolveReal<T>;
                 // The filter in the computation's real type: fractional taps
@@ -108,8 +58,7 @@ ql_err fft_convolve(ql_array *out, const ql_array signal, const ql_array filter,
                 // filter of a real signal is refused as on the spatial road.
                 const detail::Array<R> f = castArray<R>(filter);
                 if (convBT == CONVOLVE_BATCH_DIFF)
-                    return fftconvolveGeneric<T, detail::FftConvolveComplex<T>>(signal, filter,
-                                                                                expand, baseDim);
+                    return fftconvolveGeneric<T>(signal, filter, expand, baseDim);
                 return makeHandle<T>(
                     detail::fftconvolve<T>(asArray<T>(signal), f, expand, convBT, baseDim));
             }

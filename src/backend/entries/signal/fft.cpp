@@ -1,5 +1,6 @@
 // The three transforms, written once for both backends over the library
-// seam (fft::plan, fft::execute). The plan libraries address an array from
+// seam (fft::plan, fft::execute), and the padded and scaled compositions of
+// them that the entry points call. The plan libraries address an array from
 // its buffer's first element, so what they are given is always evaluated,
 // dense and at offset 0: an in-place transform first makes its array the
 // only user of a compact buffer (copy on write, so views' parents, copies
@@ -10,6 +11,7 @@
 
 #include <contract.hpp>
 #include <core/err_common.hpp>
+#include <tables/instances.hpp>
 
 #include <type_traits>
 
@@ -88,18 +90,59 @@ Array<Tr> fft_c2r(const Array<Tc> &in, const ql::dim4 &odims) {
     return out;
 }
 
-#define QL_INSTANTIATE_FFT_RANK(R)                                                            \
-    template void fft_inplace<cfloat, R, true>(Array<cfloat> &);                              \
-    template void fft_inplace<cfloat, R, false>(Array<cfloat> &);                             \
-    template void fft_inplace<cdouble, R, true>(Array<cdouble> &);                            \
-    template void fft_inplace<cdouble, R, false>(Array<cdouble> &);                           \
-    template Array<cfloat> fft_r2c<cfloat, float, R>(const Array<float> &);                   \
-    template Array<cdouble> fft_r2c<cdouble, double, R>(const Array<double> &);               \
-    template Array<float> fft_c2r<float, cfloat, R>(const Array<cfloat> &, const ql::dim4 &); \
-    template Array<double> fft_c2r<double, cdouble, R>(const Array<cdouble> &, const ql::dim4 &);
-QL_INSTANTIATE_FFT_RANK(1)
-QL_INSTANTIATE_FFT_RANK(2)
-QL_INSTANTIATE_FFT_RANK(3)
-#undef QL_INSTANTIATE_FFT_RANK
+template <typename Ti, typename Tc, int rank, bool direction>
+Array<Tc> fft_scaled(const Array<Ti> &in, double factor, dim_t npad, const dim_t *pad) {
+    const ql::dim4 pdims = fftplan::paddedDims(in.dims(), npad, pad);
+    Array<Tc> result = padArray<Ti, Tc>(in, pdims, scalar<Tc>(0), factor);
+    fft_inplace<Tc, rank, direction>(result);
+    return result;
+}
+
+template <typename T, int rank, bool direction>
+void fft_inplace_scaled(Array<T> &in, double factor) {
+    fft_inplace<T, rank, direction>(in);
+    // A NaN factor is not 1: it scales.
+    if (!(factor == 1.0)) scaleArrayInPlace<T>(in, factor);
+}
+
+template <typename Tc, typename Tr, int rank>
+Array<Tc> fft_r2c_scaled(const Array<Tr> &in, double factor, dim_t npad, const dim_t *pad) {
+    if (fftplan::needsPadding(in.dims(), npad, pad)) {
+        const ql::dim4 pdims = fftplan::paddedDims(in.dims(), npad, pad);
+        const Array<Tr> source = padArray<Tr, Tr>(in, pdims, scalar<Tr>(0), factor);
+        return fft_r2c<Tc, Tr, rank>(source);
+    }
+    Array<Tc> result = fft_r2c<Tc, Tr, rank>(in);
+    if (!(factor == 1.0)) scaleArrayInPlace<Tc>(result, factor);
+    return result;
+}
+
+template <typename Tr, typename Tc, int rank>
+Array<Tr> fft_c2r_scaled(const Array<Tc> &in, double factor, const ql::dim4 &odims) {
+    Array<Tr> result = fft_c2r<Tr, Tc, rank>(in, odims);
+    if (!(factor == 1.0)) scaleArrayInPlace<Tr>(result, factor);
+    return result;
+}
+
+// The instances of one complex type C of real type R, for one rank and
+// direction.
+#define QL_FFT_DIRECTION_INSTANCES_(R, C, RANK, DIR) \
+    QL_INSTANCE(fft_inplace, C, RANK, DIR)           \
+    QL_INSTANCE(fft_inplace_scaled, C, RANK, DIR)    \
+    QL_INSTANCE(fft_scaled, R, C, RANK, DIR)         \
+    QL_INSTANCE(fft_scaled, C, C, RANK, DIR)
+#define QL_FFT_PRECISION_INSTANCES_(R, C, RANK)    \
+    QL_FFT_DIRECTION_INSTANCES_(R, C, RANK, true)  \
+    QL_FFT_DIRECTION_INSTANCES_(R, C, RANK, false) \
+    QL_INSTANCE(fft_r2c, C, R, RANK)               \
+    QL_INSTANCE(fft_r2c_scaled, C, R, RANK)        \
+    QL_INSTANCE(fft_c2r, R, C, RANK)               \
+    QL_INSTANCE(fft_c2r_scaled, R, C, RANK)
+#define QL_FFT_RANK_INSTANCES_(RANK)                 \
+    QL_FFT_PRECISION_INSTANCES_(float, cfloat, RANK) \
+    QL_FFT_PRECISION_INSTANCES_(double, cdouble, RANK)
+QL_FFT_RANK_INSTANCES_(1)
+QL_FFT_RANK_INSTANCES_(2)
+QL_FFT_RANK_INSTANCES_(3)
 
 }  // namespace QL_BACKEND

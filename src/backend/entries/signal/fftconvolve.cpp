@@ -2,15 +2,20 @@
 // for both backends: two work buffers (signal and filter) sized by
 // convplan::packedDims, the packing kernels, the forward transforms, the
 // spectrum product, the inverse transform of the buffer that received it
-// and the reordering into the result. All work goes to the active device's
-// stream or queue in that order; nothing here waits for the device.
+// and the reordering into the result; and the generic road, composed of the
+// padded transforms, an element-wise product, a view and, for real signals,
+// the real part. All work goes to the active device's stream or queue in
+// that order; nothing here waits for the device.
 #include <signal/fftconvolve.hpp>
 #include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
 #include <signal/fft.hpp>
 #include <signal/fftconvolve_plan.hpp>
+#include <tables/optypes.hpp>
 #include <tables/type_table.hpp>
+
+#include <vector>
 
 namespace QL_BACKEND {
 
@@ -29,6 +34,14 @@ void transform(Array<C> &a, int baseDim) {
             fft_inplace<C, 3, direction>(a);
             break;
     }
+}
+
+// in zero-extended to dims and scaled by factor, transformed in place.
+template <typename C, bool direction>
+Array<C> padAndTransform(const Array<C> &in, const ql::dim4 &dims, double factor, int baseDim) {
+    Array<C> result = padArray<C, C>(in, dims, scalar<C>(0), factor);
+    transform<C, direction>(result, baseDim);
+    return result;
 }
 
 }  // namespace
@@ -65,6 +78,39 @@ Array<T> fftconvolve(const Array<T> &signal, const Array<FftConvolveReal<T>> &fi
 }
 
 template <typename T>
+Array<T> fftconvolveGeneric(const Array<FftConvolveGenericComplex<T>> &signal,
+                            const Array<FftConvolveGenericComplex<T>> &filter, bool expand,
+                            int baseDim) {
+    using cT = FftConvolveGenericComplex<T>;
+    const ql::dim4 s = signal.dims(), f = filter.dims();
+    const ql::dim4 P = convplan::genericTransformDims(baseDim, s, f);
+    const Array<cT> A =
+        padAndTransform<cT, true>(signal, convplan::genericPadDims(baseDim, s, P), 1.0, baseDim);
+    const Array<cT> B =
+        padAndTransform<cT, true>(filter, convplan::genericPadDims(baseDim, f, P), 1.0, baseDim);
+    const Array<cT> C = binaryOp<cT, cT, ql_mul_t>(A, B, P);
+    const double points = double(convplan::transformPoints(baseDim, P));
+    const Array<cT> D = padAndTransform<cT, false>(C, P, 1.0 / points, baseDim);
+    const ql::dim4 o = convplan::frequencyOutputDims(baseDim, expand, s, f);
+    std::vector<ql_seq> window(4);
+    for (int i = 0; i < 4; i++) {
+        const dim_t start = i < baseDim ? convplan::windowStart(expand, f[i]) : 0;
+        window[i] = ql_seq{double(start), double(start + o[i] - 1), 1.0};
+    }
+    const Array<cT> E = subArray<cT>(D, window);
+    if constexpr (std::is_same<T, cT>::value) {
+        return E;
+    } else {
+        using R = FftConvolveReal<T>;
+        const Array<R> re = unaryOp<R, cT, ql_real_t>(E);
+        if constexpr (std::is_same<T, R>::value)
+            return re;
+        else
+            return frequencyIntegers<T>(re);
+    }
+}
+
+template <typename T>
 Array<T> frequencyIntegers(const Array<FftConvolveReal<T>> &in) {
     Array<T> out = emptyArray<T>(in.dims());
     const InParam<FftConvolveReal<T>> inParam = in;
@@ -74,6 +120,7 @@ Array<T> frequencyIntegers(const Array<FftConvolveReal<T>> &in) {
 }
 
 QL_INSTANCES(fftconvolve, QL_FFTCONVOLVE_TYPES)
+QL_INSTANCES(fftconvolveGeneric, QL_TYPE_TABLE)
 QL_FFTCONVOLVE_INTEGER_INSTANCES(frequencyIntegers)
 
 }  // namespace QL_BACKEND
