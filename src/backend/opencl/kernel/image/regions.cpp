@@ -1,10 +1,15 @@
 // Connected-component labelling on the OpenCL backend: the passes of the
 // shared union-find rules (image/regions_rules.h), queued slice by slice
-// without a wait between them.
+// without a wait between them. A GPU runs the row passes one work-item per
+// row in groups of 64; a CPU device runs each group's work-items as a loop,
+// so that one row per work-item walks 64 rows side by side, a stride of a
+// row apart; there each work-item walks a band of rows in memory order, a
+// few bands per compute unit, and the seams join bands from the start.
 #include <image/regions.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/array/generators.hpp>
+#include <kernel/array/line_bands.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
 #include <memory.hpp>
@@ -25,14 +30,20 @@ void regions(Param out, const Param in, const bool fullConn) {
     BuildOptions opts;
     opts.type<T>();
     const cl::Program program = getProgram("regions", {defs, rules, source}, opts);
-    cl::Kernel runs = threadKernel(program, "label_runs");
+    cl::Kernel runs = threadKernel(program, "label_bands");
     cl::Kernel join = threadKernel(program, "join_strips");
     cl::Kernel roots = threadKernel(program, "find_roots");
     cl::Kernel scan = threadKernel(program, "scan_counts");
     cl::Kernel number = threadKernel(program, "number_roots");
     cl::Kernel labelKernel = threadKernel(program, "final_labels");
-    constexpr size_t rowGroup = 64, pixelGroup = 256;
-    const cl::NDRange rows(groupsOf(d1, rowGroup) * rowGroup), rowLocal(rowGroup);
+    constexpr size_t pixelGroup = 256;
+    // The fewest rows of a band on a CPU device.
+    constexpr std::int64_t minBandRows = 16;
+    const bool cpu = activeDeviceType() == CL_DEVICE_TYPE_CPU;
+    const dim_t band = cpu ? lineBands(d1, 1, busyItems(), minBandRows).band : 1;
+    const size_t rowGroup = cpu ? 1 : 64;
+    const cl::NDRange rows(groupsOf(groupsOf(d1, size_t(band)), rowGroup) * rowGroup),
+        rowLocal(rowGroup);
     ScratchBuffer parent(pixels * dim_t(sizeof(int)));
     ScratchBuffer root(pixels * dim_t(sizeof(int)));
     ScratchBuffer counts(d1 * dim_t(sizeof(int)));
@@ -41,15 +52,16 @@ void regions(Param out, const Param in, const bool fullConn) {
         labels.info.offset = out.info.offset + slice * out.info.strides[2];
         Param bin = in;
         bin.info.offset = in.info.offset + slice * in.info.strides[2];
-        launch(runs, rows, rowLocal, parent.mem(), bin);
-        for (dim_t span = 1; span < d1; span *= 2) {
+        launch(runs, rows, rowLocal, parent.mem(), bin, int(band), int(fullConn));
+        for (dim_t span = band; span < d1; span *= 2) {
             const size_t seams = groupsOf(d1 - span, size_t(2 * span));
             launch(join, cl::NDRange(groupsOf(dim_t(seams), rowGroup) * rowGroup), rowLocal,
                    parent.mem(), bin, int(span), int(fullConn));
         }
-        launch(roots, rows, rowLocal, root.mem(), parent.mem(), bin, counts.mem());
+        launch(roots, rows, rowLocal, root.mem(), parent.mem(), bin, counts.mem(), int(band),
+               int(fullConn));
         launch(scan, cl::NDRange(1), cl::NDRange(1), counts.mem(), int(d1));
-        launch(number, rows, rowLocal, parent.mem(), root.mem(), bin, counts.mem());
+        launch(number, rows, rowLocal, parent.mem(), root.mem(), bin, counts.mem(), int(band));
         launch(labelKernel, cl::NDRange(groupsOf(pixels, pixelGroup) * pixelGroup),
                cl::NDRange(pixelGroup), labels, parent.mem(), root.mem(), bin);
     }
