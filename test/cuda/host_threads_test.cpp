@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -141,6 +142,16 @@ int addThreadLocalBytes(dl_phdr_info *info, size_t, void *total) {
     return 0;
 }
 
+// The same, for the library's own modules alone (libqlcuda and the stand-in's
+// libqlcuda* libraries): a sanitizer's runtime in the program keeps its own
+// thread state there, which is not the library's to answer for.
+int addLibraryThreadLocalBytes(dl_phdr_info *info, size_t size, void *total) {
+    const char *slash = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
+    const char *name = slash ? slash + 1 : (info->dlpi_name ? info->dlpi_name : "");
+    if (std::strncmp(name, "libqlcuda", 9) != 0) return 0;
+    return addThreadLocalBytes(info, size, total);
+}
+
 TEST(StandInSharedMemory, ThreadLocalStorageLeavesAThreadItsStack) {
     size_t total = 0;
     dl_iterate_phdr(addThreadLocalBytes, &total);
@@ -236,8 +247,9 @@ std::string runSharedMemoryCases() {
 // many threads: the kernels' shared arrays must not need room there.
 TEST_F(SimulatedMachine, SharedMemoryKernelsRunOnAThreadWithASmallStack) {
     size_t total = 0;
-    dl_iterate_phdr(addThreadLocalBytes, &total);
-    EXPECT_LT(total, size_t(64) << 10) << total << " bytes of thread-local storage per thread";
+    dl_iterate_phdr(addLibraryThreadLocalBytes, &total);
+    EXPECT_LT(total, size_t(64) << 10)
+        << total << " bytes of the library's thread-local storage per thread";
 
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
