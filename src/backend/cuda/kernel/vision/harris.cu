@@ -17,7 +17,8 @@ namespace {
 
 constexpr unsigned kHarrisBlock = 16;
 
-// The derivative and the response, shared with the OpenCL program.
+// The derivative, the products and the response, shared with the OpenCL
+// program.
 #define QL_HARRIS_FN      \
     template <typename T> \
     __device__ __forceinline__
@@ -33,12 +34,7 @@ __global__ void __launch_bounds__(kHarrisBlock *kHarrisBlock)
     const unsigned i = block.x * kHarrisBlock + threadIdx.x;
     const unsigned j = block.y * kHarrisBlock + threadIdx.y;
     if (i >= d0 || j >= d1) return;
-    const T g0 = ql_harris_derivative(in + j * d0, i, d0, 1u);
-    const T g1 = ql_harris_derivative(in + i, j, d1, d0);
-    const unsigned at = j * d0 + i;
-    ixx_out[at] = g1 * g1;
-    ixy_out[at] = g1 * g0;
-    iyy_out[at] = g0 * g0;
+    ql_harris_products(ixx_out, ixy_out, iyy_out, in, i, j, d0, d1);
 }
 
 template <typename T>

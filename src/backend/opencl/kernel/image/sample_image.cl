@@ -1,5 +1,5 @@
 /*
- * One output pixel of an image set, for the rotate and transform programs:
+ * Output pixels of an image set, for the rotate and transform programs:
  * pixel (x, y) of n images (strides[2] apart in both arrays; the pointers at
  * the set's first image) sampled at the position that matrix m gives, with
  * the rule INTERP names (NEAREST, BILINEAR, LOWER); zero outside. T is the
@@ -13,28 +13,37 @@
 #define LOWER 4
 #define STORE(v) ((T)CONV(v))
 
-__attribute__((always_inline)) void sample_pixel(__global T *optr, KParam out,
-                                                 __global const T *iptr, KParam in, const float *m,
-                                                 int x, int y, int n, int perspective) {
-    const ql_point p = ql_map_position(m, perspective, x, y);
-    const long o = (long)y * out.strides[1] + x;
+/* Where a position reads: the element offsets of the pixels it blends (a
+   pixel left out reads the image's first element, so that every read is
+   inside and a CPU device reads all lanes at once) and, for a blend, their
+   weights. */
+typedef struct {
+#if INTERP == BILINEAR
+    long i00, i10, i01, i11;
+    WT w00, w10, w01, w11, wsum;
+    int flags;
+#else
+    long i;
+    int inside;
+#endif
+} sample_cell;
+
+__attribute__((always_inline)) sample_cell sample_cell_at(KParam in, const ql_point p) {
+    sample_cell s;
 #if INTERP == BILINEAR
     const ql_bilinear_cell c = ql_bilinear_at(p.x, p.y, in.dims[0], in.dims[1]);
     QL_CELL_WEIGHTS(WT, c, w00, w01, w10, w11, wsum);
     const long i = (long)c.y * in.strides[1] + c.x;
-    for (int k = 0; k < n; ++k) {
-        __global const T *src = iptr + k * in.strides[2];
-        T value = (T)0;
-        if (c.flags) {
-            VT v = (VT)0;
-            if (c.flags & QL_CELL_00) v += w00 * (VT)src[i];
-            if (c.flags & QL_CELL_10) v += w10 * (VT)src[i + in.strides[1]];
-            if (c.flags & QL_CELL_01) v += w01 * (VT)src[i + 1];
-            if (c.flags & QL_CELL_11) v += w11 * (VT)src[i + in.strides[1] + 1];
-            value = STORE(v / wsum);
-        }
-        optr[o + k * out.strides[2]] = value;
-    }
+    s.i00 = (c.flags & QL_CELL_00) ? i : 0;
+    s.i10 = (c.flags & QL_CELL_10) ? i + in.strides[1] : 0;
+    s.i01 = (c.flags & QL_CELL_01) ? i + 1 : 0;
+    s.i11 = (c.flags & QL_CELL_11) ? i + in.strides[1] + 1 : 0;
+    s.w00 = w00;
+    s.w10 = w10;
+    s.w01 = w01;
+    s.w11 = w11;
+    s.wsum = wsum;
+    s.flags = c.flags;
 #else
 #if INTERP == NEAREST
     const int xi = ql_nearest_index(p.x, in.dims[0]);
@@ -43,9 +52,52 @@ __attribute__((always_inline)) void sample_pixel(__global T *optr, KParam out,
     const int xi = ql_lower_index(p.x, in.dims[0]);
     const int yi = ql_lower_index(p.y, in.dims[1]);
 #endif
-    const int inside = xi >= 0 && yi >= 0;
-    const long i = (long)yi * in.strides[1] + xi;
-    for (int k = 0; k < n; ++k)
-        optr[o + k * out.strides[2]] = inside ? iptr[i + k * in.strides[2]] : (T)0;
+    s.inside = xi >= 0 && yi >= 0;
+    s.i = s.inside ? (long)yi * in.strides[1] + xi : 0;
 #endif
+    return s;
+}
+
+/* The value of one image (src at its first element) at a cell: the pixels
+   inside blended in the order 00, 10, 01, 11 and renormalised, zero where
+   none is. Every pixel is read and kept or left by a selection, without a
+   branch. */
+__attribute__((always_inline)) T sample_value(__global const T *src, const sample_cell s) {
+#if INTERP == BILINEAR
+    const VT s00 = s.w00 * (VT)src[s.i00], s10 = s.w10 * (VT)src[s.i10];
+    const VT s01 = s.w01 * (VT)src[s.i01], s11 = s.w11 * (VT)src[s.i11];
+    VT v = (VT)0;
+    v = (s.flags & QL_CELL_00) ? v + s00 : v;
+    v = (s.flags & QL_CELL_10) ? v + s10 : v;
+    v = (s.flags & QL_CELL_01) ? v + s01 : v;
+    v = (s.flags & QL_CELL_11) ? v + s11 : v;
+    const T value = STORE(v / s.wsum);
+    return s.flags ? value : (T)0;
+#else
+    const T value = src[s.i];
+    return s.inside ? value : (T)0;
+#endif
+}
+
+__attribute__((always_inline)) void sample_pixel(__global T *optr, KParam out,
+                                                 __global const T *iptr, KParam in, const float *m,
+                                                 int x, int y, int n, int perspective) {
+    const sample_cell s = sample_cell_at(in, ql_map_position(m, perspective, x, y));
+    const long o = (long)y * out.strides[1] + x;
+    for (int k = 0; k < n; ++k)
+        optr[o + k * out.strides[2]] = sample_value(iptr + k * in.strides[2], s);
+}
+
+/* Row y of one image (orow and src at the row's and the image's first
+   elements) for a CPU device: the pixels of sample_pixel in a plain loop
+   along the row, which the device's compiler runs as vector lanes. The
+   matrix comes as six values, not an array a work-item would keep apart. */
+__attribute__((always_inline)) void sample_row(__global T *restrict orow, long width,
+                                               __global const T *restrict src, KParam in,
+                                               const float m0, const float m1, const float m2,
+                                               const float m3, const float m4, const float m5,
+                                               int y) {
+    const float m[6] = {m0, m1, m2, m3, m4, m5};
+    for (int x = 0; x < width; ++x)
+        orow[x] = sample_value(src, sample_cell_at(in, ql_map_position(m, 0, x, y)));
 }

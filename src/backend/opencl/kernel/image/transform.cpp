@@ -63,13 +63,23 @@ void rotate(Param out, const Param in, const float *matrix, const ql_interp_type
     tmat_t t;
     for (int i = 0; i < 6; ++i) t.tmat[i] = matrix[i];
     const dim_t *od = out.info.dims, *id = in.info.dims;
+    const auto program = [&](const char *name) {
+        return getKernel("rotate",
+                         {samplingDefsSource(), samplingRulesSource(), sampleImageSource(), source},
+                         name, blendOptions<T>(method));
+    };
+    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        cl::Kernel rows = program("rotate_rows");
+        constexpr size_t rowGroup = 8;
+        launch(rows, cl::NDRange(groupsOf(od[1], rowGroup) * rowGroup, size_t(od[2] * od[3])),
+               cl::NDRange(rowGroup, 1), out, in, t);
+        return;
+    }
     const Tile tile = pixelTile();
     const size_t bx = groupsOf(od[0], tile.x), by = groupsOf(od[1], tile.y);
     const int nimages = static_cast<int>(common::imagesPerSet(id[2]));
     const size_t sets = static_cast<size_t>(common::imageSets(id[2]));
-    cl::Kernel kern = getKernel(
-        "rotate", {samplingDefsSource(), samplingRulesSource(), sampleImageSource(), source},
-        "rotate_kernel", blendOptions<T>(method));
+    cl::Kernel kern = program("rotate_kernel");
     launch(kern, cl::NDRange(tile.x * bx * sets, tile.y * by * id[3]), cl::NDRange(tile.x, tile.y),
            out, in, t, nimages, static_cast<int>(bx), static_cast<int>(by));
 }

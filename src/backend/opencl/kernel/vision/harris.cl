@@ -4,21 +4,15 @@
  * one-sided at the ends); harris_responses the response det - k * trace^2 of
  * the smoothed products at [border, d - border); non_maximal keeps the
  * strict maxima of at least min_resp one pixel further in, each claiming a
- * candidate slot. The derivative, the response (vision/harris_rules.h) and
- * the neighbour maximum (vision/neighbour_rules.h) are the rules shared with
- * the CUDA kernels, embedded in front of this text.
+ * candidate slot. The derivative, the products, the response
+ * (vision/harris_rules.h) and the neighbour maximum (vision/neighbour_rules.h)
+ * are the rules shared with the CUDA kernels, embedded in front of this text.
  */
 __kernel void second_order_deriv(__global T *ixx_out, __global T *ixy_out, __global T *iyy_out,
                                  __global const T *in, unsigned in_off, unsigned d0, unsigned d1) {
     const unsigned i = get_global_id(0), j = get_global_id(1);
     if (i >= d0 || j >= d1) return;
-    __global const T *img = in + in_off;
-    const T g0 = ql_harris_derivative(img + j * d0, i, d0, 1u);
-    const T g1 = ql_harris_derivative(img + i, j, d1, d0);
-    const unsigned at = j * d0 + i;
-    ixx_out[at] = g1 * g1;
-    ixy_out[at] = g1 * g0;
-    iyy_out[at] = g0 * g0;
+    ql_harris_products(ixx_out, ixy_out, iyy_out, in + in_off, i, j, d0, d1);
 }
 
 __kernel void harris_responses(__global T *resp_out, unsigned idim0, unsigned idim1,
