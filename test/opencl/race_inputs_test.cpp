@@ -334,9 +334,12 @@ TEST(RaceInputs, Image) {
                     ASSERT_EQ(want, got[size_t(k * plane + y * dims[0] + x)])
                         << x << ", " << y << ", " << k;
                 }
-        ASSERT_EQ(QL_SUCCESS, ql_rotate(turned.out(), a, 0.0f, true, QL_INTERP_NEAREST))
-            << lastError();
-        EXPECT_EQ(in, readBack<float>(turned));
+        // Unturned, both rules read each pixel alone (a blend of weight one
+        // whose neighbours past the last row and column are left out).
+        for (ql_interp_type method : {QL_INTERP_NEAREST, QL_INTERP_BILINEAR}) {
+            ASSERT_EQ(QL_SUCCESS, ql_rotate(turned.out(), a, 0.0f, true, method)) << lastError();
+            EXPECT_EQ(in, readBack<float>(turned)) << method;
+        }
     }
     {
         SCOPED_TRACE("unwrap and wrap");
