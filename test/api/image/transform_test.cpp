@@ -81,6 +81,23 @@ TYPED_TEST(GeometryTyped, RotateMatchesReference) {
     }
 }
 
+// Rows wider than a CPU device's piece of a row (2048 pixels), and a width
+// that is not a whole number of pieces.
+TEST(Geometry, RotateWideRows) {
+    const Image<float> img = makeImage<float>(4500, 3, 2);
+    Handle in = upload(img);
+    for (ql_interp_type method : {QL_INTERP_NEAREST, QL_INTERP_BILINEAR}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_rotate(out.out(), in, 0.0004f, true, method)) << lastError();
+        EXPECT_EQ((std::vector<dim_t>{4500, 3, 2, 1}), dimsOf(out));
+        const auto m = common::rotationMatrix(0.0004f, 4500, 3, 4500, 3);
+        const std::vector<float> mat(m.begin(), m.end());
+        const Image<float> want = transformRef(img, mat, false, true, method, 4500, 3);
+        expectImage(want.data, readBack<float>(out), method == QL_INTERP_BILINEAR,
+                    std::string("rotate ") + methodName(method));
+    }
+}
+
 TYPED_TEST(GeometryTyped, ResizeMatchesReference) {
     using T = TypeParam;
     const Image<T> img = makeImage<T>(5, 3, 6);

@@ -27,18 +27,23 @@ __kernel void rotate_kernel(__global T *d_out, KParam out, __global const T *d_i
 }
 
 /* The same rotation for a CPU device, which runs a work-group as a loop over
-   its work-items: one work-item per output row (axis 0) of one image
+   its work-items: one work-item per piece of up to piece pixels of an output
+   row (axis 0: the pieces of row 0, then of row 1, ...) of one image
    (axis 1, the images of dimensions 2 and 3 one after another), its pixels
    in a loop along the row. */
 __kernel void rotate_rows(__global T *restrict d_out, KParam out, __global const T *restrict d_in,
-                          KParam in, tmat_t t) {
-    const long y = get_global_id(0);
-    if (y >= out.dims[1]) return;
+                          KParam in, tmat_t t, int piece) {
+    const long pieces = (out.dims[0] + piece - 1) / piece;
+    const long id = get_global_id(0);
+    if (id >= out.dims[1] * pieces) return;
+    const long y = id / pieces;
+    const int x0 = (int)(id - y * pieces) * piece;
+    const int x1 = (int)min((long)x0 + piece, out.dims[0]);
     const long b = get_global_id(1);
     const long b2 = b % out.dims[2], b3 = b / out.dims[2];
     __global T *orow =
         d_out + out.offset + b2 * out.strides[2] + b3 * out.strides[3] + y * out.strides[1];
     __global const T *src = d_in + in.offset + b2 * in.strides[2] + b3 * in.strides[3];
-    sample_row(orow, out.dims[0], src, in, t.tmat[0], t.tmat[1], t.tmat[2], t.tmat[3], t.tmat[4],
+    sample_row(orow, x0, x1, src, in, t.tmat[0], t.tmat[1], t.tmat[2], t.tmat[3], t.tmat[4],
                t.tmat[5], (int)y);
 }

@@ -88,16 +88,17 @@ __attribute__((always_inline)) void sample_pixel(__global T *optr, KParam out,
         optr[o + k * out.strides[2]] = sample_value(iptr + k * in.strides[2], s);
 }
 
-/* Row y of one image (orow and src at the row's and the image's first
-   elements) for a CPU device: the pixels of sample_pixel in a plain loop
-   along the row, which the device's compiler runs as vector lanes. The
-   matrix comes as six values, not an array a work-item would keep apart. */
-__attribute__((always_inline)) void sample_row(__global T *restrict orow, long width,
+/* Pixels x0 to x1 - 1 of row y of one image (orow and src at the row's and
+   the image's first elements) for a CPU device: the pixels of sample_pixel
+   in a plain loop along the row, which the device's compiler runs as vector
+   lanes. The matrix comes as six values, not an array a work-item would
+   keep apart. */
+__attribute__((always_inline)) void sample_row(__global T *restrict orow, int x0, int x1,
                                                __global const T *restrict src, KParam in,
                                                const float m0, const float m1, const float m2,
                                                const float m3, const float m4, const float m5,
                                                int y) {
     const float m[6] = {m0, m1, m2, m3, m4, m5};
-    for (int x = 0; x < width; ++x)
+    for (int x = x0; x < x1; ++x)
         orow[x] = sample_value(src, sample_cell_at(in, ql_map_position(m, 0, x, y)));
 }

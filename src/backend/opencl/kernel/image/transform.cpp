@@ -69,10 +69,14 @@ void rotate(Param out, const Param in, const float *matrix, const ql_interp_type
                          name, blendOptions<T>(method));
     };
     if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
-        cl::Kernel rows = program("rotate_rows");
+        // Rows of up to kRowPiece pixels: a wide image of few rows still
+        // spreads over every compute unit.
+        constexpr dim_t kRowPiece = 2048;
         constexpr size_t rowGroup = 8;
-        launch(rows, cl::NDRange(groupsOf(od[1], rowGroup) * rowGroup, size_t(od[2] * od[3])),
-               cl::NDRange(rowGroup, 1), out, in, t);
+        const size_t items = size_t(od[1] * groupsOf(od[0], kRowPiece));
+        launch(program("rotate_rows"),
+               cl::NDRange(groupsOf(items, rowGroup) * rowGroup, size_t(od[2] * od[3])),
+               cl::NDRange(rowGroup, 1), out, in, t, static_cast<int>(kRowPiece));
         return;
     }
     const Tile tile = pixelTile();
