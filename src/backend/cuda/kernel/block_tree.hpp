@@ -32,11 +32,8 @@ __device__ __forceinline__ void blockTree(T *s, unsigned slot, unsigned lane, un
                                           const T &value, Combine combine) {
     s[slot] = value;
     __syncthreads();
-    QL_UNROLL
-    for (unsigned k = from; k >= last && k > 0; k /= 2) {
-        if (lane < k) s[slot] = combine(s[slot], s[slot + k * spacing]);
-        __syncthreads();
-    }
+    blockHalving<from, last>(
+        lane, [&](unsigned k) { s[slot] = combine(s[slot], s[slot + k * spacing]); });
 }
 
 }  // namespace kernel
