@@ -5,12 +5,15 @@
 #include <err_opencl.hpp>
 #include <info.hpp>
 #include <platform.hpp>
+#include <core/util.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <utility>
 
 using namespace opencl;
 
@@ -115,6 +118,29 @@ TEST(OpenCLEnvironment, DeviceTypeTexts) {
     for (const char *all : {"", "gpu", "ALL"})
         EXPECT_EQ(CL_DEVICE_TYPE_ALL, deviceTypeFromText(all)) << all;
     EXPECT_EQ(CL_DEVICE_TYPE_GPU, defaultDeviceTypeFromText("anything"));
+}
+
+TEST(OpenCLEnvironment, KernelFormTexts) {
+    const std::pair<const char *, KernelForms> cases[] = {
+        {"cpu", KernelForms::cpu},      {"CPU", KernelForms::cpu}, {"gpu", KernelForms::gpu},
+        {"GPU", KernelForms::gpu},      {"", KernelForms::device}, {"device", KernelForms::device},
+        {"vector", KernelForms::device}};
+    for (const auto &c : cases) EXPECT_EQ(c.second, kernelFormsFromText(c.first)) << c.first;
+}
+
+// The forms follow the device unless a choice is made; a choice holds on
+// whatever device there is.
+TEST(OpenCLEnvironment, KernelFormsChoice) {
+    const bool cpuDevice = activeDeviceType() == CL_DEVICE_TYPE_CPU;
+    setKernelFormsForTesting(KernelForms::gpu);
+    EXPECT_FALSE(cpuKernelForms());
+    setKernelFormsForTesting(KernelForms::cpu);
+    EXPECT_TRUE(cpuKernelForms());
+    setKernelFormsForTesting(KernelForms::device);
+    const std::string setting = common::readEnvironment("QL_OPENCL_KERNEL_FORMS");
+    if (setting.empty()) {
+        EXPECT_EQ(cpuDevice, cpuKernelForms());
+    }
 }
 
 struct DefaultCase {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -374,6 +375,32 @@ bool synchronousCalls() {
 bool cpuOffloadEnabled() {
     static const bool offload = common::readEnvironment("QL_OPENCL_CPU_OFFLOAD") == "1";
     return offload && hostUnifiedMemory(deviceAt(-1));
+}
+
+KernelForms kernelFormsFromText(const std::string &text) {
+    if (text == "cpu" || text == "CPU") return KernelForms::cpu;
+    if (text == "gpu" || text == "GPU") return KernelForms::gpu;
+    if (!text.empty() && text != "device")
+        std::fprintf(stderr,
+                     "WARNING: QL_OPENCL_KERNEL_FORMS=%s is not one of cpu, gpu, device\n"
+                     "Choosing kernel forms by the device type\n",
+                     text.c_str());
+    return KernelForms::device;
+}
+
+namespace {
+std::atomic<int> testingKernelForms{static_cast<int>(KernelForms::device)};
+}  // namespace
+
+void setKernelFormsForTesting(KernelForms forms) { testingKernelForms = static_cast<int>(forms); }
+
+bool cpuKernelForms() {
+    static const KernelForms configured =
+        kernelFormsFromText(common::readEnvironment("QL_OPENCL_KERNEL_FORMS"));
+    KernelForms forms = static_cast<KernelForms>(testingKernelForms.load());
+    if (forms == KernelForms::device) forms = configured;
+    if (forms == KernelForms::device) return activeDeviceType() == CL_DEVICE_TYPE_CPU;
+    return forms == KernelForms::cpu;
 }
 
 std::string platformShortName(const cl::Device &device) {

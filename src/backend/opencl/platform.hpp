@@ -71,6 +71,15 @@ bool isDoubleSupported(int index);
 int maxJitLength();
 bool synchronousCalls();
 bool cpuOffloadEnabled();
+// Whether the kernels with a form for CPU devices run that form: by default
+// when the active device is a CPU, and whatever the device when
+// QL_OPENCL_KERNEL_FORMS is "cpu" (or never when it is "gpu"), so that each
+// form can be tested on whichever device the machine has.
+bool cpuKernelForms();
+enum class KernelForms { device, cpu, gpu };
+KernelForms kernelFormsFromText(const std::string &text);  // QL_OPENCL_KERNEL_FORMS
+// Tests choose the forms in-process; device restores the setting's choice.
+void setKernelFormsForTesting(KernelForms forms);
 int platformKind(cl::Device device);
 std::string platformShortName(const cl::Device &device);
 bool hostUnifiedMemory(const cl::Device &device);

@@ -16,8 +16,7 @@ namespace stats {
 // in has at least one position along dim and at least one line.
 template <typename Ti>
 Array<Real<Work<Ti>>> dividedDeviationsAlong(const Array<Ti> &in, int dim, double count) {
-    if (activeDeviceType() != CL_DEVICE_TYPE_CPU)
-        return dividedBy(squaredDeviationsComposed(in, dim), count);
+    if (!cpuKernelForms()) return dividedBy(squaredDeviationsComposed(in, dim), count);
     using W = Work<Ti>;
     using P = Real<W>;
     return alongInOnePass(in, dim, [dim, count](Array<P> &out, const Array<Ti> &src) {

@@ -187,8 +187,7 @@ void evalNodes(Param &out, JIT::Node *node) {
     if (elements > INT_MAX) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);
     try {
         const bool linear = node->linearAccess(dims);
-        const JitLaunch geo = jitLaunchGeometry(dims, out.info.strides, linear,
-                                                activeDeviceType() == CL_DEVICE_TYPE_CPU);
+        const JitLaunch geo = jitLaunchGeometry(dims, out.info.strides, linear, cpuKernelForms());
         if (!fitsIndex32(out.info, node, geo)) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);
         cl::Kernel kernel = jitKernel(node, linear);
 

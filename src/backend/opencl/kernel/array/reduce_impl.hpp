@@ -91,7 +91,7 @@ void reduce_first_launcher(Param out, Param in, unsigned groups_x, unsigned grou
     static const ProgramSource src{kernel_src::reduce_first_cl, kernel_src::reduce_first_cl_len};
     // On a CPU device each work-item folds a run of consecutive elements;
     // elsewhere neighbouring work-items read neighbouring elements.
-    const bool chunked = activeDeviceType() == CL_DEVICE_TYPE_CPU;
+    const bool chunked = cpuKernelForms();
     const std::string key = std::string("reduce_0_") + typeName<Ti>() + "_" + typeName<To>() + "_" +
                             std::to_string(int(op)) + "_" + std::to_string(threads_x) +
                             (chunked ? "_c" : "");
@@ -284,7 +284,7 @@ void reduce_first_rows(Param out, Param in, int change_nan, double nanval) {
 
 template <typename Ti, typename To, ql_op_t op>
 void reduce_first(Param out, Param in, int change_nan, double nanval) {
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         reduce_first_rows<Ti, To, op>(out, in, change_nan, nanval);
         return;
     }
@@ -292,7 +292,7 @@ void reduce_first(Param out, Param in, int change_nan, double nanval) {
     // On a CPU device a group's local reduction costs as much as a step of
     // the fold for each of its work-items: rows are given 32 work-items
     // each (eight rows to a group) when there are rows enough.
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU && in.info.dims[1] >= 8 && g.threads_x > 32) {
+    if (cpuKernelForms() && in.info.dims[1] >= 8 && g.threads_x > 32) {
         g.threads_x = 32;
         g.threads_y = common::kReduceBlockThreads / g.threads_x;
         g.blocks_x = std::max(1u, common::reduceDivup(in.info.dims[0], std::int64_t(g.threads_x) *
@@ -328,7 +328,7 @@ void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int di
 
 template <typename Ti, typename To, ql_op_t op>
 void reduce_dim(Param out, Param in, int change_nan, double nanval, int dim) {
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         // Along 2 or 3, the positions below dim of a contiguous input and
         // output make one long dimension 0, which is then reduced along 1:
         // each step reads a tile's whole width rather than a short row.
@@ -385,7 +385,7 @@ To reduce_all(Param in, bool change_nan, double nanval) {
         src.info.strides[k] = plan.strides[k];
     }
     std::vector<To> host;
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         // One band of each row per work-item into partials, finished here.
         const LineBands b = rowBands(src);
         Partials<To> tmp(src.info.dims, 0, unsigned(b.count));

@@ -236,7 +236,7 @@ void scan_lines(const Param &out, const Param &in, int dim) {
 // The launcher declared in scan.hpp (instances in scan.cpp).
 template <ql_op_t op, typename Ti, typename To>
 void scan(const Param out, const Param in, const int dim) {
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         common::scanPlan(out.info.dims, dim);  // refuses extents past 2^31 - 1
         scan_lines<op, Ti, To>(out, in, dim);
         return;

@@ -104,7 +104,7 @@ Array<uint> whereLines(Param in) {
 
 template <typename T>
 Array<uint> where(const Param inParam) {
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) return whereLines<T>(inParam);
+    if (cpuKernelForms()) return whereLines<T>(inParam);
     const common::ScanPlan plan = common::scanPlan(inParam.info.dims, 0);
     dim_t tdims[4];
     plan.totalsDims(tdims);

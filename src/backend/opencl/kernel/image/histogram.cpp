@@ -32,7 +32,7 @@ void histogram(Param out, const Param in, const int nbins, const float minval, c
     const dim_t perGroup = dim_t(HIST_THREADS) * THRD_LOAD;
     if (len > 2147483647 - perGroup)
         QL_ERROR("Histogram slices hold fewer than 2^31 elements", QL_ERR_INVALID_SIZE);
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         constexpr int chunk = 1 << 16;
         opts.define("CHUNK", std::to_string(chunk));
         cl::Kernel chunks =

@@ -22,7 +22,7 @@ void hsv2rgb_convert(Param out, const Param in) {
     cl::Kernel kern = getKernel("hsv_rgb", {imageRulesSource(), source}, "convert", opts);
     const dim_t *d = in.info.dims;
     // A CPU device pays for each work-group: fewer, longer ones there.
-    const bool cpu = activeDeviceType() == CL_DEVICE_TYPE_CPU;
+    const bool cpu = cpuKernelForms();
     const size_t l0 = cpu ? 256 : 16, l1 = cpu ? 4 : 16;
     const size_t nBBS = groupsOf(d[0], l0);
     launch(kern, cl::NDRange(nBBS * l0 * d[3], groupsOf(d[1], l1) * l1), cl::NDRange(l0, l1), out,

@@ -26,7 +26,7 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
     opts.define("inType", typeName<inType>()).define("outType", typeName<outType>());
     if (isDoubleType<outType>()) opts.define("USE_DOUBLE");
     const dim_t *d = sImg.info.dims;
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         // A CPU device: one row per work-item, the measure built in.
         opts.define("MTYPE", std::to_string(mType));
         cl::Kernel rows =

@@ -42,7 +42,7 @@ void medfilt(Param out, const Param in, int w) {
         static const ProgramSource network{kernel_src::median_network_rules_h,
                                            kernel_src::median_network_rules_h_len};
         opts.define("W", std::to_string(w));
-        if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+        if (cpuKernelForms()) {
             cl::Kernel rows =
                 getKernel("medfilt", {defs, rank, network, source}, "medfiltNetRows", opts);
             constexpr size_t rowGroup = 8;

@@ -50,7 +50,7 @@ template <typename T, bool isDilation>
 void morphLine(Param out, const Param in, int windLen, int dim) {
     static const ProgramSource source{kernel_src::morph_cl, kernel_src::morph_cl_len};
     const dim_t *d = in.info.dims;
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         cl::Kernel rows = getKernel("morph", {source}, "morphRows", morphOptions<T, isDilation>());
         constexpr size_t rowGroup = 8;
         launch(rows, cl::NDRange(groupsOf(d[1], rowGroup) * rowGroup, size_t(d[2] * d[3])),

@@ -39,7 +39,7 @@ void regions(Param out, const Param in, const bool fullConn) {
     constexpr size_t pixelGroup = 256;
     // The fewest rows of a band on a CPU device.
     constexpr std::int64_t minBandRows = 16;
-    const bool cpu = activeDeviceType() == CL_DEVICE_TYPE_CPU;
+    const bool cpu = cpuKernelForms();
     const dim_t band = cpu ? lineBands(d1, 1, busyItems(), minBandRows).band : 1;
     const size_t rowGroup = cpu ? 1 : 64;
     const cl::NDRange rows(groupsOf(groupsOf(d1, size_t(band)), rowGroup) * rowGroup),

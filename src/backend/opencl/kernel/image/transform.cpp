@@ -26,9 +26,7 @@ constexpr size_t kTile = 16;
 struct Tile {
     size_t x, y;
 };
-Tile pixelTile() {
-    return activeDeviceType() == CL_DEVICE_TYPE_CPU ? Tile{256, 4} : Tile{kTile, kTile};
-}
+Tile pixelTile() { return cpuKernelForms() ? Tile{256, 4} : Tile{kTile, kTile}; }
 
 struct tmat_t {
     cl_float tmat[6];
@@ -68,7 +66,7 @@ void rotate(Param out, const Param in, const float *matrix, const ql_interp_type
                          {samplingDefsSource(), samplingRulesSource(), sampleImageSource(), source},
                          name, blendOptions<T>(method));
     };
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         // Rows of up to kRowPiece pixels: a wide image of few rows still
         // spreads over every compute unit.
         constexpr dim_t kRowPiece = 2048;

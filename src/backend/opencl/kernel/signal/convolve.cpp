@@ -130,7 +130,7 @@ void convolve2d(Param out, const Param signal, const Param filter, ConvolveBatch
         .define("FLEN0", std::to_string(f0))
         .define("FLEN1", std::to_string(f1))
         .define("C_SIZE", std::to_string(4 * (f0 + 7) * (f1 + 7)));
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         cl::Kernel lines = getKernel("convolve", {kTaps, kSpatial}, "convolveLines", opts);
         constexpr size_t group = 8;
         const cl::NDRange rows(groupsOf(out.info.dims[1], group) * group, batchesOf(out, 2, kind),
@@ -200,7 +200,7 @@ void convolve_separable(Param out, const Param signal, const Param filter, int c
         .define("FLEN", std::to_string(len))
         .define("LOCAL_MEM_SIZE", std::to_string(32 * (len + 7)));
     Param taps = filter;
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         cl::Kernel lines = getKernel("convsep", {kTaps, kSeparable}, "convolveLines", opts);
         constexpr size_t group = 8;
         launch(lines,

@@ -83,8 +83,7 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
     ScratchBuffer total(sizeof(unsigned));
     const unsigned zero = 0;
     QL_CL_GUARD(activeQueue().enqueueFillBuffer(*total.buffer, zero, 0, sizeof(unsigned)));
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU)
-        return cpuCorners(x, y, score, program, in, total, thr, budget, edge);
+    if (cpuKernelForms()) return cpuCorners(x, y, score, program, in, total, thr, budget, edge);
 
     const dim_t d0 = in.info.dims[0], d1 = in.info.dims[1];
     const size_t tilesX = groupsOf(d0, 64), tilesY = groupsOf(d1, 64);

@@ -53,7 +53,7 @@ void nearestNeighbour(Param idx, Param dist, Param sums, const Param query, cons
     const unsigned nquery = unsigned(query.info.dims[0]);
     // A CPU device takes one query per work-item in small groups, so that a
     // thousand queries keep every core busy, with no staging.
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         launch(
             getKernel("nearest_neighbour", {defs, rules, source}, "nearestNeighbourBlocks", opts),
             cl::NDRange(groupsOf(nquery, kCpuThreads) * kCpuThreads), cl::NDRange(kCpuThreads), idx,

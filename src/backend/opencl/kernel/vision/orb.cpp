@@ -47,7 +47,7 @@ cl::NDRange featureRows(unsigned n) { return cl::NDRange(groupsOf(n, kLanes) * k
 // with one work-item per feature; elsewhere a feature per row of 16 lanes.
 template <typename T, typename... Args>
 void launchPerFeature(const std::string &name, unsigned n, const Args &...args) {
-    if (activeDeviceType() == CL_DEVICE_TYPE_CPU) {
+    if (cpuKernelForms()) {
         launch(orbKernel<T>((name + "_items").c_str()),
                cl::NDRange(groupsOf(n, kCpuFeatures) * kCpuFeatures), cl::NDRange(kCpuFeatures),
                args...);
