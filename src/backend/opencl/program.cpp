@@ -52,6 +52,18 @@ void keepInStore(const cl::Program &prog, const std::string &dir, const store::D
     }
 }
 
+// " -D QL_NO_HINTS" for the race checker's simulator (its platform is named
+// Oclgrind), which cannot load kernels that carry some of the hints meant
+// for real devices: restrict pointers and prefetch requests. The kernels
+// that carry them leave them out under this macro; every other device keeps
+// them.
+std::string hintOption(const cl::Device &device) {
+    const cl::Platform platform(device.getInfo<CL_DEVICE_PLATFORM>());
+    const bool simulator =
+        platform.getInfo<CL_PLATFORM_NAME>().find("Oclgrind") != std::string::npos;
+    return simulator ? " -D QL_NO_HINTS" : "";
+}
+
 }  // namespace
 
 std::vector<std::string> deviceIdentity(const cl::Device &device) {
@@ -91,8 +103,8 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
         list.emplace_back(kernel_src::KParam_cl, kernel_src::KParam_cl_len);
         for (int i = 0; i < count; i++)
             list.emplace_back(sources[i], static_cast<size_t>(lengths[i]));
-        const std::string buildOptions = dimTypeOption() + options;
         const cl::Device &device = deviceAt(-1);
+        const std::string buildOptions = dimTypeOption() + hintOption(device) + options;
         const std::string dir = store::directory();
         std::vector<std::string> parts = deviceIdentity(device);
         parts.push_back(buildOptions);

@@ -21,8 +21,9 @@
    compiler offers it: the hardware's own prefetch follows neither the jump
    from one run of a tile to the next nor a run across a 4 KiB page. The
    compiler keeps one flat memory for every address space, so the pointer
-   made from the address names the same byte. */
-#if defined(__has_builtin)
+   made from the address names the same byte. A build for a device that
+   cannot load prefetch requests defines QL_NO_HINTS. */
+#if defined(__has_builtin) && !defined(QL_NO_HINTS)
 #if __has_builtin(__builtin_prefetch)
 #define LINE_AHEAD(p) __builtin_prefetch((const void *)(ulong)(p), 0, 1)
 #endif

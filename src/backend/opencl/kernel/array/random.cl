@@ -24,7 +24,10 @@ typedef float real;
 #define INV_WORD 2.3283064365386963e-10f
 #endif
 
-static word rotl(word x, uint r) { return (x << r) | (x >> (WORD_BITS - r)); }
+/* The library's rotation: a compiler turns the two shifts that make it into
+   a funnel-shift instruction, which the race checker's simulator cannot
+   load for 32-bit words; the library's call it runs itself. */
+static word rotl(word x, uint r) { return rotate(x, (word)r); }
 
 static void threefry(const word ctr[2], const word key[2], word out[2]) {
     const word ks[3] = {key[0], key[1], PARITY ^ key[0] ^ key[1]};

@@ -11,7 +11,10 @@
 
 long borderIndex(long x, long d) {
 #if PAD_SYM
-    if (x < 0) x = -x;
+    /* The library's absolute value, not a negation under a test: the race
+       checker's simulator cannot load the instruction a compiler makes of
+       the latter. */
+    x = (long)abs(x);
     if (x >= d) x = 2 * (d - 1) - x;
     return x < 0 ? 0 : (x >= d ? d - 1 : x);
 #else

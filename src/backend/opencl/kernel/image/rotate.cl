@@ -31,8 +31,8 @@ __kernel void rotate_kernel(__global T *d_out, KParam out, __global const T *d_i
    row (axis 0: the pieces of row 0, then of row 1, ...) of one image
    (axis 1, the images of dimensions 2 and 3 one after another), its pixels
    in a loop along the row. */
-__kernel void rotate_rows(__global T *restrict d_out, KParam out, __global const T *restrict d_in,
-                          KParam in, tmat_t t, int piece) {
+__kernel void rotate_rows(__global T *QL_RESTRICT d_out, KParam out,
+                          __global const T *QL_RESTRICT d_in, KParam in, tmat_t t, int piece) {
     const long pieces = (out.dims[0] + piece - 1) / piece;
     const long id = get_global_id(0);
     if (id >= out.dims[1] * pieces) return;

@@ -12,6 +12,13 @@
 #define BILINEAR 2
 #define LOWER 4
 #define STORE(v) ((T)CONV(v))
+/* Pointers that alias nothing else in the row loops; a build for a device
+   that cannot load such pointers defines QL_NO_HINTS. */
+#ifdef QL_NO_HINTS
+#define QL_RESTRICT
+#else
+#define QL_RESTRICT restrict
+#endif
 
 /* Where a position reads: the element offsets of the pixels it blends (a
    pixel left out reads the image's first element, so that every read is
@@ -93,8 +100,8 @@ __attribute__((always_inline)) void sample_pixel(__global T *optr, KParam out,
    in a plain loop along the row, which the device's compiler runs as vector
    lanes. The matrix comes as six values, not an array a work-item would
    keep apart. */
-__attribute__((always_inline)) void sample_row(__global T *restrict orow, int x0, int x1,
-                                               __global const T *restrict src, KParam in,
+__attribute__((always_inline)) void sample_row(__global T *QL_RESTRICT orow, int x0, int x1,
+                                               __global const T *QL_RESTRICT src, KParam in,
                                                const float m0, const float m1, const float m2,
                                                const float m3, const float m4, const float m5,
                                                int y) {
