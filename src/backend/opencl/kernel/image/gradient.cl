@@ -29,16 +29,18 @@ __kernel void gradient_kernel(__global T *d_grad0, KParam grad0, __global T *d_g
         in.offset + idw * in.strides[3] + idz * in.strides[2] + idy * in.strides[1] + idx * s0;
     scratch[CELL(ty, tx)] = cond ? (T)(0) : d_in[iIdx];
     barrier(CLK_LOCAL_MEM_FENCE);
-    if (ty == 0) {
-        scratch[CELL(-1, tx)] =
-            (cond || idy == 0) ? scratch[CELL(0, tx)] : d_in[iIdx - in.strides[1]];
-        scratch[CELL(ymax, tx)] = (cond || idy + ymax >= d1) ? scratch[CELL(ymax - 1, tx)]
-                                                             : d_in[iIdx + ymax * in.strides[1]];
+    /* Only work-items inside the slice write the halo: one past the edge of
+       a partial tile would read the cell that the row's or column's first
+       work-item writes as its halo. */
+    if (ty == 0 && !cond) {
+        scratch[CELL(-1, tx)] = idy == 0 ? scratch[CELL(0, tx)] : d_in[iIdx - in.strides[1]];
+        scratch[CELL(ymax, tx)] =
+            idy + ymax >= d1 ? scratch[CELL(ymax - 1, tx)] : d_in[iIdx + ymax * in.strides[1]];
     }
-    if (tx == 0) {
-        scratch[CELL(ty, -1)] = (cond || idx == 0) ? scratch[CELL(ty, 0)] : d_in[iIdx - s0];
+    if (tx == 0 && !cond) {
+        scratch[CELL(ty, -1)] = idx == 0 ? scratch[CELL(ty, 0)] : d_in[iIdx - s0];
         scratch[CELL(ty, xmax)] =
-            (cond || idx + xmax >= d0) ? scratch[CELL(ty, xmax - 1)] : d_in[iIdx + xmax * s0];
+            idx + xmax >= d0 ? scratch[CELL(ty, xmax - 1)] : d_in[iIdx + xmax * s0];
     }
     barrier(CLK_LOCAL_MEM_FENCE);
     if (cond) return;
