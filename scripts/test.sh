@@ -81,27 +81,34 @@ async_suite() {
 }
 background async_cuda async_suite
 
-# The OpenCL kernels whose work-items share local memory (reductions, index
-# reductions, scans, where, convolutions, the histogram, the window and
-# smoothing filters, template matching, the corner detectors, the feature
-# descriptors and matcher, the real FFT's packing, FIR and IIR filters,
-# interpolation, LU) and the other image kernels and the connected-component
-# labelling, on small inputs, once more on
-# a simulator that checks every access for data races (oclgrind
-# --data-races): PoCL's compiler adds barriers around loops that hold one,
-# so a missing barrier passes on it and shows here. The sort's kernels (Boost.Compute's) are not
-# among them: the simulator cannot run their block sort, which calls a
-# population-count built-in it lacks; nor is the median's mirrored border,
-# whose index the compiler turns into an absolute value it lacks. Each group
-# of tests runs as a process of its own, side by side, in the background
-# (the whole stage took about 25 s on a loaded machine); a race or any other
-# error the simulator reports fails the run. A new family of kernels adds the
-# gtest filter of its tests as one line of RACE_TESTS. The simulator builds
-# every program from source (the store of built programs is off for it).
+# Every OpenCL kernel on small inputs (reductions, index reductions, scans,
+# where, the sort's steps, convolutions, the histogram, the window,
+# smoothing, derivative and volume filters, template matching, the corner
+# detectors, the feature descriptors and matcher, the FFT's packing and the
+# convolution through it, FIR and IIR filters, interpolation, LU, the shape
+# and data kernels, random numbers, statistics, the homography fit, the
+# colour and geometric transforms and the connected-component labelling),
+# once more on a simulator that checks every access for data races
+# (oclgrind --data-races): PoCL's compiler adds barriers around loops that
+# hold one, so a missing barrier passes on it and shows here. Each group of
+# tests runs twice, as a process of its own each time, all side by side in
+# the background: once with the kernels' GPU forms (the simulator reports
+# its device as every type, and GPU forms are then chosen) and once with
+# their CPU forms (QL_OPENCL_KERNEL_FORMS=cpu). The library builds its
+# programs for the simulator without the hints it cannot load (QL_NO_HINTS).
+# The groups of RACE_UNOPTIMISED are built without the compiler's
+# optimisations: the sort's device library tests for a power of two in a
+# way that the optimiser turns into a population count the simulator lacks.
+# A race (but those that scripts/race_reports.awk explains and lets pass) or
+# any other error the simulator reports fails the run, as does a group that
+# does not pass. A new family of kernels adds the gtest filter of its tests
+# as one line of RACE_TESTS. The simulator builds every program from source
+# (the store of built programs is off for it).
 RACE_TESTS="
   RaceInputs.Reduce
   RaceInputs.IndexReduce
   RaceInputs.ScanAndWhere
+  RaceInputs.Sort
   RaceInputs.Convolve
   RaceInputs.Image
   RaceInputs.Regions
@@ -113,30 +120,61 @@ RACE_TESTS="
   RaceInputs.Signal
   RaceInputs.Lu
   RaceInputs.Vision
+  RaceKernels.Shapes
+  RaceKernels.Random
+  RaceKernels.Statistics
+  RaceKernels.Derivatives
+  RaceKernels.FftConvolve
+  RaceKernels.HomographyRansac
+  RaceKernels.HomographyLmeds
 "
+RACE_UNOPTIMISED="RaceInputs.Sort"
+RACE_FORMS="gpu cpu"
+# The kernels that join the partial results of their places in one launch,
+# and the FFT library's kernels (see scripts/race_reports.awk).
+RACE_JOINS="reduce_tile_kernel scan_chain_rows_kernel scan_chain_tiles_kernel var_rows_kernel
+  var_tiles_kernel"
+RACE_FOREIGN="fft_fwd fft_back"
 race_stage() {
   dir=$LOGS/races
   rm -rf "$dir" && mkdir -p "$dir"
   for t in $RACE_TESTS; do
-    QL_OPENCL_PROGRAM_CACHE=0 oclgrind --data-races --log "$dir/$t.races" \
-      build/host/test/test_qlopencl --gtest_filter="$t" --gtest_brief=1 >"$dir/$t.log" 2>&1 &
+    options=""
+    case " $RACE_UNOPTIMISED " in *" $t "*) options="--build-options -cl-opt-disable" ;; esac
+    for forms in $RACE_FORMS; do
+      # shellcheck disable=SC2086
+      (
+        begun=$(date +%s)
+        QL_OPENCL_KERNEL_FORMS=$forms QL_OPENCL_PROGRAM_CACHE=0 oclgrind --data-races $options \
+          --log "$dir/$t.$forms.races" build/host/test/test_qlopencl --gtest_filter="$t" \
+          --gtest_brief=1 >"$dir/$t.$forms.log" 2>&1 || true
+        echo "$(($(date +%s) - begun))" >"$dir/$t.$forms.seconds"
+      ) &
+    done
   done
   wait
   failed=0
   for t in $RACE_TESTS; do
-    if [ -s "$dir/$t.races" ]; then
-      failed=1
-      echo "race: $t: the simulator reports:"
-      head -n 40 "$dir/$t.races"
-    fi
-    if ! grep -q "PASSED  \] [1-9]" "$dir/$t.log" || grep -q "FAILED" "$dir/$t.log"; then
-      failed=1
-      echo "race: $t did not pass under the simulator:"
-      tail -n 40 "$dir/$t.log"
-    fi
+    for forms in $RACE_FORMS; do
+      run="$t.$forms"
+      touch "$dir/$run.races"
+      awk -v joins="$RACE_JOINS" -v foreign="$RACE_FOREIGN" -f scripts/race_reports.awk \
+        "$dir/$run.races" >"$dir/$run.reports"
+      if [ -s "$dir/$run.reports" ]; then
+        failed=1
+        echo "race: $t with the $forms forms: the simulator reports:"
+        head -n 40 "$dir/$run.reports"
+      fi
+      if ! grep -q "PASSED  \] [1-9]" "$dir/$run.log" || grep -q "FAILED" "$dir/$run.log"; then
+        failed=1
+        echo "race: $t with the $forms forms did not pass under the simulator:"
+        tail -n 40 "$dir/$run.log"
+      fi
+      echo "race: $t with the $forms forms took $(cat "$dir/$run.seconds") s"
+    done
   done
   [ "$failed" -eq 0 ] || return 1
-  echo "race: $(echo $RACE_TESTS | wc -w) test groups ran without a race report"
+  echo "race: $(echo $RACE_TESTS | wc -w) test groups ran in both forms without a race report"
 }
 background races race_stage
 

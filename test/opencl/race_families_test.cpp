@@ -71,15 +71,17 @@ TEST(RaceInputs, WindowFilters) {
     const Dims d{21, 18, 2, 1};
     const std::vector<float> values = imageValues<float>(count(d), 3);
     Handle in = imageOf(values, d);
-    // The zero border only: the simulator lacks the absolute value the
-    // compiler makes of the mirrored border's index; both borders stage the
-    // same tile.
-    for (const dim_t w : {3, 5}) {
-        Handle out;
-        ASSERT_EQ(QL_SUCCESS, ql_medfilt(out.out(), in, w, w, QL_PAD_ZERO)) << lastError();
-        const std::string what = "median " + std::to_string(w);
-        expectSame(hostMedian(values, d, w, false), readBack<float>(out), what.c_str());
-    }
+    // Both borders; 7 takes the generic kernel, which stages a tile.
+    for (const bool mirrored : {false, true})
+        for (const dim_t w : {3, 5, 7}) {
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS,
+                      ql_medfilt(out.out(), in, w, w, mirrored ? QL_PAD_SYM : QL_PAD_ZERO))
+                << lastError();
+            const std::string what =
+                "median " + std::to_string(w) + (mirrored ? ", mirrored" : ", zero border");
+            expectSame(hostMedian(values, d, w, mirrored), readBack<float>(out), what.c_str());
+        }
     const std::vector<double> full(9, 1.0), cross{0, 1, 0, 1, 1, 1, 0, 1, 0};
     for (const std::vector<double> *mask : {&full, &cross}) {
         const std::vector<float> m(mask->begin(), mask->end());

@@ -213,6 +213,22 @@ TEST(RaceInputs, Sort) {
             }
         });
     }
+    // Integer keys take the device library's radix sort where floating ones
+    // take its merge sort with the library's own order.
+    std::vector<int> keys(700);
+    for (size_t i = 0; i < keys.size(); i++) keys[i] = int((i * 2654435761u >> 9) % 1000) - 500;
+    for (const bool up : {true, false}) {
+        SCOPED_TRACE(up ? "s32 ascending" : "s32 descending");
+        Handle a = hostArray(keys, {700}), sorted, idx;
+        ASSERT_EQ(QL_SUCCESS, ql_sort_index(sorted.out(), idx.out(), a, 0, up)) << lastError();
+        std::vector<int> want = keys;
+        std::stable_sort(want.begin(), want.end(),
+                         [&](int x, int y) { return up ? x < y : x > y; });
+        const std::vector<int> got = readBack<int>(sorted);
+        const std::vector<unsigned> from = readBack<unsigned>(idx);
+        EXPECT_EQ(want, got);
+        for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(keys[from[i]], got[i]) << i;
+    }
 }
 
 // The spatial convolution in one to three dimensions with a filter that is
