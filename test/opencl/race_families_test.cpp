@@ -168,6 +168,27 @@ TEST(RaceInputs, Corners) {
         std::vector<cornertest::Corner> got = cornertest::cornersOf(list);
         for (cornertest::Corner &c : got) std::swap(c.x, c.y);
         expectSquareCorners(got, 2);
+        // The square again 64 rows further on: a CPU device's tiles of
+        // 64 x 64 then both claim slots of the one output list.
+        const dim_t wide = 128;
+        std::vector<float> two(size_t(wide * d), 0.0f);
+        const std::vector<float> one = square(d);
+        for (dim_t y = 0; y < d; ++y)
+            for (dim_t x = 0; x < d; ++x) {
+                two[size_t(y * wide + x)] = one[size_t(y * d + x)];
+                two[size_t(y * wide + x + 64)] = one[size_t(y * d + x)];
+            }
+        const Handle pair = hostArray(two, {wide, d});
+        cornertest::List both;
+        ASSERT_EQ(QL_SUCCESS, ql_fast(both.out(), pair, 20.0f, 9, true, 1.0f, 3)) << lastError();
+        std::vector<cornertest::Corner> first, second;
+        for (cornertest::Corner c : cornertest::cornersOf(both)) {
+            std::swap(c.x, c.y);
+            (c.x < 64 ? first : second).push_back(c);
+        }
+        expectSquareCorners(first, 2);
+        for (cornertest::Corner &c : second) c.x -= 64;
+        expectSquareCorners(second, 2);
     }
     {
         SCOPED_TRACE("Harris");

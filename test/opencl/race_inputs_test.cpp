@@ -302,6 +302,14 @@ TEST(RaceInputs, Image) {
         std::vector<unsigned> want(26, 0);
         for (size_t i = 0; i < in.size(); i++) ++want[i / size_t(plane) * 13 + size_t(in[i])];
         EXPECT_EQ(want, readBack<unsigned>(hist));
+        // A slice of 257 x 256 takes two work-groups of a CPU device's
+        // chunks of 2^16 elements, which add their counts into one column.
+        const std::vector<float> wide = values(257 * 256);
+        Handle w = hostArray(wide, {257, 256}), counts;
+        ASSERT_EQ(QL_SUCCESS, ql_histogram(counts.out(), w, 13, 0.0, 13.0)) << lastError();
+        std::vector<unsigned> wantWide(13, 0);
+        for (float v : wide) ++wantWide[size_t(v)];
+        EXPECT_EQ(wantWide, readBack<unsigned>(counts));
     }
     {
         SCOPED_TRACE("colour");
