@@ -69,8 +69,10 @@ Array<T> histEqual(const Array<T> &in, const Array<unsigned> &hist) {
     flat.eval();
     flat = flat.isLinear() ? flat : copyArray<T>(flat);
     flat.setDataDims(ql::dim4(in.elements(), 1, 1, 1));
-    const Array<float> gathered = lookup<float, T>(normCdf, flat, 0);
-    Array<T> result = castTo<T, float>(gathered);
+    // The table converted to T before the gather: the same values as
+    // converting every gathered one, without a single-precision copy of the
+    // image.
+    Array<T> result = lookup<T, T>(castTo<T, float>(normCdf), flat, 0);
     result.eval();
     result.setDataDims(in.dims());
     return result;
