@@ -2,11 +2,11 @@
 // C++ library doing the same work on the same data in the same run: each
 // step is run once by each side to warm caches and build programs, then five
 // times by each in turn; the counters are the median times (library_ms,
-// opencv_ms) and their ratio library_per_opencv (at most 3 is the goal for
+// opencv_ms) and their ratio library_per_opencv (at most 2 is the goal for
 // qlopencl; beside qlcuda the library's time is that of the host stand-in).
 // After the run a table of every step's medians and ratio is printed.
 // Images are column-major d0 x d1 arrays in the library and the same bytes
-// as a row-major d1 x d0 matrix in OpenCV; the images are square, so both
+// as a row-major d1 x d0 matrix in OpenCV (d1 rows of d0 pixels), so both
 // sides do the same work. Built only where OpenCV is installed.
 #include <quelor.h>
 #include "bench_util.hpp"
@@ -158,7 +158,9 @@ enum class Id {
     Median7U8,
     Gray,
     Hsv,
-    Histogram
+    Histogram,
+    Median5U8Hd,
+    EqualiseHd
 };
 
 void runStep(benchmark::State &state, const char *name, Id id) {
@@ -445,6 +447,33 @@ void runStep(benchmark::State &state, const char *name, Id id) {
             };
             break;
         }
+        case Id::Median5U8Hd:
+        case Id::EqualiseHd: {
+            // A frame of a user's pipeline: 1920 x 1080 u8 (1080 rows of 1920
+            // pixels in OpenCV, the same bytes).
+            constexpr int width = 1920, height = 1080;
+            const std::vector<float> frame = texture(width, 12);
+            const std::vector<unsigned char> bytes =
+                castValues<unsigned char>({frame.begin(), frame.begin() + width * height});
+            ql_array in = hold(deviceArray(bytes, width, height, u8));
+            cv::Mat src(height, width, CV_8U);
+            std::copy(bytes.begin(), bytes.end(), src.ptr<unsigned char>());
+            if (id == Id::Median5U8Hd) {
+                s.library = [&, in] {
+                    check(ql_medfilt(out.put(), in, 5, 5, QL_PAD_SYM), state);
+                    sync(state, out.arr);
+                };
+                s.opencv = [&, src] { cv::medianBlur(src, cvOut, 5); };
+            } else {
+                s.library = [&, in] {
+                    check(ql_histogram(out2.put(), in, 256, 0.0, 255.0), state);
+                    check(ql_hist_equal(out.put(), in, out2.arr), state);
+                    sync(state, out.arr);
+                };
+                s.opencv = [&, src] { cv::equalizeHist(src, cvOut); };
+            }
+            break;
+        }
     }
     // Warm-up: programs built, plans made, buffers in the caches.
     s.library();
@@ -500,6 +529,8 @@ QL_STEP(median_7x7_u8, Median7U8);
 QL_STEP(rgb_to_grey, Gray);
 QL_STEP(rgb_to_hsv, Hsv);
 QL_STEP(histogram_4096_u8, Histogram);
+QL_STEP(median_5x5_u8_1080p, Median5U8Hd);
+QL_STEP(equalise_u8_1080p, EqualiseHd);
 
 }  // namespace
 

@@ -48,7 +48,8 @@ Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double
 // Histogram equalisation of in by the counts of hist (a vector of u32, as
 // histogram gives): every value v becomes (cdf[v] - cdf[0]) (n - 1) /
 // (cdf[n - 1] - cdf[0]) in single precision, converted back to T, through a
-// scan, two whole-array reductions, pending element-wise nodes and a lookup.
+// scan, one read of the cumulative counts, pending element-wise nodes and a
+// lookup.
 // A constant cumulative histogram has nothing to spread, and in comes back
 // unchanged. For the types of QL_HIST_EQUAL_TYPES.
 template <typename T>

@@ -98,6 +98,25 @@ TEST(Geometry, RotateWideRows) {
     }
 }
 
+// Output rows wider than a CPU device's piece of a row (2048 pixels) and not
+// a whole number of pieces, grown and shrunk, by every rule.
+TEST(Geometry, ResizeWideRows) {
+    const Image<float> img = makeImage<float>(2500, 3, 2);
+    Handle in = upload(img);
+    for (ql_interp_type method : {QL_INTERP_NEAREST, QL_INTERP_BILINEAR, QL_INTERP_LOWER}) {
+        for (auto size : {std::pair<dim_t, dim_t>{4500, 5}, {2049, 2}}) {
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), in, size.first, size.second, method))
+                << lastError();
+            EXPECT_EQ((std::vector<dim_t>{size.first, size.second, 2, 1}), dimsOf(out));
+            const Image<float> want = resizeRef(img, size.first, size.second, method);
+            expectImage(
+                want.data, readBack<float>(out), method == QL_INTERP_BILINEAR,
+                std::string("resize ") + methodName(method) + " to " + std::to_string(size.first));
+        }
+    }
+}
+
 TYPED_TEST(GeometryTyped, ResizeMatchesReference) {
     using T = TypeParam;
     const Image<T> img = makeImage<T>(5, 3, 6);

@@ -4,13 +4,14 @@
 #include <tables/instances.hpp>
 
 #include <array/index.hpp>
-#include <array/reduce.hpp>
 #include <array/scan.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace QL_BACKEND {
 
@@ -57,8 +58,15 @@ Array<T> histEqual(const Array<T> &in, const Array<unsigned> &hist) {
     const ql::dim4 hDims = fHist.dims();
     const dim_t n = hDims.elements();
     const Array<float> cdf = scan<ql_add_t, float, float>(fHist, 0);
-    const float cdfMin = reduce_all<ql_min_t, float, float>(cdf, false, 0);
-    const float cdfMax = reduce_all<ql_max_t, float, float>(cdf, false, 0);
+    // No counts have nothing to spread.
+    if (n == 0) return in;
+    // The ends of the cumulative counts from one read of them (as many
+    // values as bins): one wait for the device instead of one for each of
+    // two reductions.
+    std::vector<float> sums(static_cast<size_t>(n));
+    copyData(sums.data(), cdf);
+    const float cdfMin = *std::min_element(sums.begin(), sums.end());
+    const float cdfMax = *std::max_element(sums.begin(), sums.end());
     if (!(cdfMax > cdfMin)) return in;
     const float factor = static_cast<float>(n - 1) / (cdfMax - cdfMin);
     const Array<float> shifted =
@@ -69,8 +77,10 @@ Array<T> histEqual(const Array<T> &in, const Array<unsigned> &hist) {
     flat.eval();
     flat = flat.isLinear() ? flat : copyArray<T>(flat);
     flat.setDataDims(ql::dim4(in.elements(), 1, 1, 1));
-    const Array<float> gathered = lookup<float, T>(normCdf, flat, 0);
-    Array<T> result = castTo<T, float>(gathered);
+    // The table converted to T before the gather: the same values as
+    // converting every gathered one, without a single-precision copy of the
+    // image.
+    Array<T> result = lookup<T, T>(castTo<T, float>(normCdf), flat, 0);
     result.eval();
     result.setDataDims(in.dims());
     return result;

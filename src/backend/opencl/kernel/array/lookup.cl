@@ -25,3 +25,13 @@ __kernel void lookupND(__global in_t *optr, KParam oInfo, __global const in_t *i
     }
     optr[dst] = iptr[src];
 }
+
+/* The same gather along dimension 0 into a column (every other extent of the
+   output 1): one work-item per output element, no coordinates to unpick. */
+__kernel void lookupColumn(__global in_t *optr, KParam oInfo, __global const in_t *iptr,
+                           KParam iInfo, __global const idx_t *indices, KParam idxInfo) {
+    const long i = get_global_id(0);
+    if (i >= oInfo.dims[0]) return;
+    const long pos = trimIndex(TO_INT(indices[idxInfo.offset + i]), iInfo.dims[0]);
+    optr[oInfo.offset + i * oInfo.strides[0]] = iptr[iInfo.offset + pos * iInfo.strides[0]];
+}

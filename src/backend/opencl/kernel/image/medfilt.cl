@@ -85,6 +85,28 @@ __attribute__((always_inline)) T medianAt(__global const T *const *rows, const b
     return valueOf(p[(W * W) / 2]);
 }
 
+/* The same median at column x, W / 2 or more inside a row of dense columns
+   (stride 1): every read is inside the image (a row outside it reads the
+   clamped row and takes zeros instead), so the loop over x vectorises. */
+__attribute__((always_inline)) T medianInner(__global const T *const *rows, const bool *keep,
+                                             long x) {
+    K p[W * W];
+#pragma unroll
+    for (int i = 0; i < W; ++i) {
+#pragma unroll
+        for (int j = 0; j < W; ++j) {
+            const K k = keyOf(rows[j][x + i - W / 2]);
+            p[i + j * W] = keep[j] ? k : keyOf((T)0);
+        }
+    }
+#if W == 3
+    QL_MEDIAN9(p);
+#else
+    QL_MEDIAN25(p);
+#endif
+    return valueOf(p[(W * W) / 2]);
+}
+
 /* Row y (axis 1) of the window rows around it in image b (axis 2). */
 void windowRows(__global const T **rows, bool *keep, __global const T *in, KParam iInfo, long y,
                 long b) {
@@ -113,8 +135,10 @@ __kernel void medfiltNet(__global T *out, KParam oInfo, __global const T *in, KP
 
 /* One work-item per row (axis 0, axis 1 the images), for a CPU device,
    which runs a work-group as a loop over its work-items: the loop over the
-   inner columns of a row reads no border and vectorises. */
-__kernel void medfiltNetRows(__global T *out, KParam oInfo, __global const T *in, KParam iInfo) {
+   inner columns of a row reads no border and, over dense columns,
+   vectorises. */
+__kernel void medfiltNetRows(__global T *restrict out, KParam oInfo, __global const T *restrict in,
+                             KParam iInfo) {
     const long y = get_global_id(0), b = get_global_id(1);
     const long d0 = iInfo.dims[0], s0 = iInfo.strides[0];
     if (y >= iInfo.dims[1]) return;
@@ -124,7 +148,10 @@ __kernel void medfiltNetRows(__global T *out, KParam oInfo, __global const T *in
     __global T *o = out + oInfo.offset + y * oInfo.strides[1] + b * oInfo.strides[2];
     const long lo = min((long)(W / 2), d0), hi = max(lo, d0 - W / 2);
     for (long x = 0; x < lo; ++x) o[x] = medianAt(rows, keep, x, d0, s0, true);
-    for (long x = lo; x < hi; ++x) o[x] = medianAt(rows, keep, x, d0, s0, false);
+    if (s0 == 1)
+        for (long x = lo; x < hi; ++x) o[x] = medianInner(rows, keep, x);
+    else
+        for (long x = lo; x < hi; ++x) o[x] = medianAt(rows, keep, x, d0, s0, false);
     for (long x = hi; x < d0; ++x) o[x] = medianAt(rows, keep, x, d0, s0, true);
 }
 #endif

@@ -40,3 +40,48 @@ __kernel void resize_kernel(__global T *d_out, KParam out, __global const T *d_i
     dst[ox + oy * out.strides[1]] = src[ix + iy * in.strides[1]];
 #endif
 }
+
+/* The same resize for a CPU device, which runs a work-group as a loop over
+   its work-items: one work-item per piece of up to piece pixels of an output
+   row (axis 0: the pieces of row 0, then of row 1, ...) of one image (axis
+   1, the images of dimensions 2 and 3 one after another); the row's source
+   lines and weight are found once, its pixels in a loop along the row with
+   the same arithmetic as resize_kernel. */
+__kernel void resize_rows(__global T *restrict d_out, KParam out, __global const T *restrict d_in,
+                          KParam in, float xf, float yf, int piece) {
+    const long pieces = (out.dims[0] + piece - 1) / piece;
+    const long id = get_global_id(0);
+    if (id >= out.dims[1] * pieces) return;
+    const int oy = (int)(id / pieces);
+    const int x0 = (int)(id - oy * pieces) * piece;
+    const int x1 = (int)min((long)x0 + piece, out.dims[0]);
+    const long img = get_global_id(1);
+    const long b2 = img % out.dims[2], b3 = img / out.dims[2];
+    __global const T *src = d_in + in.offset + b3 * in.strides[3] + b2 * in.strides[2];
+    __global T *dst =
+        d_out + out.offset + b3 * out.strides[3] + b2 * out.strides[2] + oy * out.strides[1];
+#if INTERP == BILINEAR
+    const ql_resize_axis ay = ql_resize_bilinear_axis(oy, yf, in.dims[1]);
+    const float a = ay.frac;
+    __global const T *row0 = src + ay.i0 * in.strides[1];
+    __global const T *row1 = src + ay.i1 * in.strides[1];
+    for (int ox = x0; ox < x1; ++ox) {
+        const ql_resize_axis ax = ql_resize_bilinear_axis(ox, xf, in.dims[0]);
+        const float b = ax.frac;
+        const WT w1 = (WT)((1.0f - a) * (1.0f - b)), w2 = (WT)(a * (1.0f - b)),
+                 w3 = (WT)((1.0f - a) * b), w4 = (WT)(a * b);
+        const VT p1 = (VT)row0[ax.i0], p2 = (VT)row1[ax.i0], p3 = (VT)row0[ax.i1],
+                 p4 = (VT)row1[ax.i1];
+        const VT v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
+        dst[ox] = (T)CONV(v);
+    }
+#else
+#if INTERP == NEAREST
+    __global const T *row = src + ql_resize_nearest(oy, yf, in.dims[1]) * in.strides[1];
+    for (int ox = x0; ox < x1; ++ox) dst[ox] = row[ql_resize_nearest(ox, xf, in.dims[0])];
+#else
+    __global const T *row = src + ql_resize_lower(oy, yf, in.dims[1]) * in.strides[1];
+    for (int ox = x0; ox < x1; ++ox) dst[ox] = row[ql_resize_lower(ox, xf, in.dims[0])];
+#endif
+#endif
+}

@@ -28,6 +28,12 @@ struct Tile {
 };
 Tile pixelTile() { return cpuKernelForms() ? Tile{256, 4} : Tile{kTile, kTile}; }
 
+// The row forms of a CPU device: one work-item per piece of up to kRowPiece
+// pixels of an output row (a wide image of few rows still spreads over every
+// compute unit), kRowGroup work-items per group.
+constexpr dim_t kRowPiece = 2048;
+constexpr size_t kRowGroup = 8;
+
 struct tmat_t {
     cl_float tmat[6];
 };
@@ -44,12 +50,22 @@ void resize(Param out, const Param in, const ql_interp_type method) {
     checkMethod(method);
     static const ProgramSource source{kernel_src::resize_cl, kernel_src::resize_cl_len};
     const dim_t *od = out.info.dims, *id = in.info.dims;
-    const Tile tile = pixelTile();
-    const size_t b0 = groupsOf(od[0], tile.x), b1 = groupsOf(od[1], tile.y);
     const float xf = float(id[0]) / float(od[0]);
     const float yf = float(id[1]) / float(od[1]);
-    cl::Kernel kern = getKernel("resize", {samplingDefsSource(), samplingRulesSource(), source},
-                                "resize_kernel", blendOptions<T>(method));
+    const auto program = [&](const char *name) {
+        return getKernel("resize", {samplingDefsSource(), samplingRulesSource(), source}, name,
+                         blendOptions<T>(method));
+    };
+    if (cpuKernelForms()) {
+        const size_t items = size_t(od[1] * groupsOf(od[0], kRowPiece));
+        launch(program("resize_rows"),
+               cl::NDRange(groupsOf(items, kRowGroup) * kRowGroup, size_t(od[2] * od[3])),
+               cl::NDRange(kRowGroup, 1), out, in, xf, yf, static_cast<int>(kRowPiece));
+        return;
+    }
+    const Tile tile = pixelTile();
+    const size_t b0 = groupsOf(od[0], tile.x), b1 = groupsOf(od[1], tile.y);
+    cl::Kernel kern = program("resize_kernel");
     launch(kern, cl::NDRange(tile.x * b0 * id[2], tile.y * b1 * id[3]), cl::NDRange(tile.x, tile.y),
            out, in, static_cast<int>(b0), static_cast<int>(b1), xf, yf);
 }
@@ -67,14 +83,10 @@ void rotate(Param out, const Param in, const float *matrix, const ql_interp_type
                          name, blendOptions<T>(method));
     };
     if (cpuKernelForms()) {
-        // Rows of up to kRowPiece pixels: a wide image of few rows still
-        // spreads over every compute unit.
-        constexpr dim_t kRowPiece = 2048;
-        constexpr size_t rowGroup = 8;
         const size_t items = size_t(od[1] * groupsOf(od[0], kRowPiece));
         launch(program("rotate_rows"),
-               cl::NDRange(groupsOf(items, rowGroup) * rowGroup, size_t(od[2] * od[3])),
-               cl::NDRange(rowGroup, 1), out, in, t, static_cast<int>(kRowPiece));
+               cl::NDRange(groupsOf(items, kRowGroup) * kRowGroup, size_t(od[2] * od[3])),
+               cl::NDRange(kRowGroup, 1), out, in, t, static_cast<int>(kRowPiece));
         return;
     }
     const Tile tile = pixelTile();

@@ -53,13 +53,13 @@ unsigned cpuCorners(Array<float> &x, Array<float> &y, Array<float> &score,
            budget);
     const unsigned count = std::min(readCount(total), budget);
     if (count == 0) return 0;
-    Array<float> *const out[3] = {&x, &y, &score};
-    const Array<float> *const lists[3] = {&xs, &ys, &ss};
-    for (int k = 0; k < 3; ++k) {
-        *out[k] = cornerArray(count);
-        QL_CL_GUARD(activeQueue().enqueueCopyBuffer(*Param(*lists[k]).data, *Param(*out[k]).data, 0,
-                                                    0, count * sizeof(float)));
-    }
+    // The results are the lists' first count elements, as views: no copy
+    // queued behind the count's read.
+    const ql::dim4 dims(dim_t(count), 1, 1, 1),
+        strides(1, dim_t(count), dim_t(count), dim_t(count));
+    x = Array<float>(xs, dims, 0, strides);
+    y = Array<float>(ys, dims, 0, strides);
+    score = Array<float>(ss, dims, 0, strides);
     return count;
 }
 
