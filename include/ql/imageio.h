@@ -19,7 +19,13 @@
    the format of the file name's extension; they accept 1, 3 or 4 channels.
    Codes: 202 for a null file name or pointer, 203 for a channel count other
    than 1, 3 or 4 or an image without pixels, 301 for an unknown format or
-   sample layout, 103 when decoding, encoding or writing fails. */
+   sample layout, 103 when decoding, encoding or writing fails. A save writes
+   a new file beside the old one and puts it in the old one's place only once
+   it is complete, so a save that fails (no space left, a file size limit)
+   leaves the old image as it was; its error text names the file and the
+   system's reason. A load that fails says whether the file could not be
+   opened (and the system's reason) or exists but holds no image the loaders
+   read. */
 #ifndef QL_IMAGEIO_H
 #define QL_IMAGEIO_H
 

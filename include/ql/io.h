@@ -44,8 +44,8 @@ QL_API ql_err ql_array_to_string(char **output, const char *exp, const ql_array 
    record follows those already there (a missing or empty file is started),
    otherwise the file holds this record alone. *index receives the new
    record's position. An existing file that is not an array file is not
-   changed; a failed write is an error, and the file keeps its earlier
-   records. */
+   changed; a failed write is an error whose text names the file and the
+   system's reason, and the file keeps its earlier records. */
 QL_API ql_err ql_save_array(int *index, const char *key, const ql_array arr, const char *filename,
                             const bool append);
 

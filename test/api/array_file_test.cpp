@@ -5,14 +5,12 @@
 #include "api_test_util.hpp"
 #include "file_test_util.hpp"
 
-#include <csignal>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -264,8 +262,8 @@ TEST(ArrayFile, ArgumentAndFileErrors) {
         std::string path, text;
     };
     for (const FileCase &c :
-         {FileCase{missing, "Failed to open: " + missing}, FileCase{empty, empty + " is empty"},
-          FileCase{version, "Invalid version"}}) {
+         {FileCase{missing, "Failed to open: " + missing + ": " + std::strerror(ENOENT)},
+          FileCase{empty, empty + " is empty"}, FileCase{version, "Invalid version"}}) {
         EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_read_array_index(out.out(), c.path.c_str(), 0));
         EXPECT_NE(std::string::npos, lastError().find(c.text)) << c.path;
         EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_read_array_key(out.out(), c.path.c_str(), "a"));
@@ -273,6 +271,16 @@ TEST(ArrayFile, ArgumentAndFileErrors) {
         EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_read_array_key_check(&found, c.path.c_str(), "a"));
         EXPECT_NE(std::string::npos, lastError().find(c.text)) << c.path;
     }
+
+    // A save that cannot open its file names it and gives the system's reason.
+    const std::string underFile = empty + "/new.qla";
+    for (bool append : {false, true}) {
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, saveTo(underFile, arr, "k", append, &index));
+        EXPECT_NE(std::string::npos, lastError().find("File failed to open: \"" + underFile +
+                                                      "\": " + std::strerror(ENOTDIR)))
+            << lastError();
+    }
+    EXPECT_EQ(-7, index);
 }
 
 // Damaged files: the readers refuse each (or find what the damage leaves
@@ -439,16 +447,7 @@ TEST(ArrayFile, AppendLeavesOtherFilesAlone) {
 
 // A save under a file size limit of limit bytes, past which a write fails.
 ql_err saveLimited(size_t limit, const std::string &path, ql_array arr, bool append, int *index) {
-    rlimit old{};
-    EXPECT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
-    rlimit limited = old;
-    limited.rlim_cur = limit;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    EXPECT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
-    const ql_err code = saveTo(path, arr, "big", append, index);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    return code;
+    return underFileSizeLimit(limit, [&] { return saveTo(path, arr, "big", append, index); });
 }
 
 TEST(ArrayFile, FailedWriteIsAnErrorAndKeepsTheRecords) {
@@ -456,7 +455,9 @@ TEST(ArrayFile, FailedWriteIsAnErrorAndKeepsTheRecords) {
     int index = -7;
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, saveTo("/dev/full", arr, "k", false, &index));
-        EXPECT_NE(std::string::npos, lastError().find("File failed to write"));
+        EXPECT_NE(std::string::npos, lastError().find("File failed to write: \"/dev/full\": " +
+                                                      std::string(std::strerror(ENOSPC))))
+            << lastError();
         EXPECT_EQ(-7, index);
     }
 
@@ -468,6 +469,9 @@ TEST(ArrayFile, FailedWriteIsAnErrorAndKeepsTheRecords) {
     writeFile(path, before);
     const ql_err code = saveLimited(before.size() + 1000, path, arr, true, &index);
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, code);
+    EXPECT_NE(std::string::npos,
+              lastError().find("File failed to write: \"" + path + "\": " + std::strerror(EFBIG)))
+        << lastError();
     EXPECT_EQ(-7, index);
     EXPECT_EQ(before, readFile(path));
     ASSERT_EQ(QL_SUCCESS, saveTo(path, arr, "big", true, &index));
@@ -486,17 +490,12 @@ TEST(ArrayFile, FailedSaveWithoutAppendKeepsTheOldFile) {
     int index = -7;
     const ql_err code = saveLimited(before.size() + 1000, path, arr, false, &index);
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, code);
-    EXPECT_NE(std::string::npos, lastError().find("File failed to write"));
+    EXPECT_NE(std::string::npos,
+              lastError().find("File failed to write: \"" + path + "\": " + std::strerror(EFBIG)))
+        << lastError();
     EXPECT_EQ(-7, index);
     EXPECT_EQ(before, readFile(path));
-    const auto entries = [&] {
-        std::vector<std::string> names;
-        for (const auto &e :
-             std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
-            names.push_back(e.path().filename().string());
-        return names;
-    };
-    EXPECT_EQ(std::vector<std::string>{"kept.qla"}, entries());
+    EXPECT_EQ(std::vector<std::string>{"kept.qla"}, dir.entries());
 
     const std::string link = dir.file("link.qla");
     std::filesystem::create_symlink(path, link);

@@ -12,11 +12,15 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -385,6 +389,8 @@ TEST_F(ImageIO, Errors) {
     const std::string missingOdd = dir.file("missing.nosuchformat");
     const std::string garbage = dir.file("garbage.png");
     writeFile(garbage, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    const std::string folder = dir.file("folder.png");
+    std::filesystem::create_directory(folder);
     // A refusal names the file and the cause (the system's reason for a file
     // that cannot be opened), locates itself in no template, and FreeImage's
     // own messages reach neither output stream.
@@ -394,11 +400,15 @@ TEST_F(ImageIO, Errors) {
         const char *text;
         const char *cause;
     };
+    // A file that exists but holds no image says so.
     const char *noFile = std::strerror(ENOENT);
+    const char *exists = "the file exists but cannot be read as an image: ";
     for (const Load &l :
          {Load{missingPng, QL_ERR_RUNTIME, "Error reading image or file does not exist", noFile},
           Load{missingOdd, QL_ERR_NOT_SUPPORTED, "Unknown File or Filetype", noFile},
-          Load{garbage, QL_ERR_RUNTIME, "Error reading image or file does not exist", ""}}) {
+          Load{garbage, QL_ERR_RUNTIME, "Error reading image or file does not exist", exists},
+          Load{folder, QL_ERR_RUNTIME, "Error reading image or file does not exist",
+               std::strerror(EISDIR)}}) {
         SCOPED_TRACE(l.path);
         for (int entry = 0; entry < 3; entry++) {
             ::testing::internal::CaptureStdout();
@@ -474,6 +484,14 @@ TEST_F(ImageIO, Errors) {
         EXPECT_EQ(s.code, ql_save_image_native(s.path.c_str(), arr));
         EXPECT_NE(std::string::npos, lastError().find(s.text));
         EXPECT_FALSE(std::filesystem::exists(s.path));
+    }
+    // A save that cannot open its file names it and gives the system's reason.
+    for (const auto save : {ql_save_image, ql_save_image_native}) {
+        EXPECT_EQ(QL_ERR_RUNTIME, save(noDir.c_str(), img));
+        EXPECT_NE(std::string::npos,
+                  lastError().find("Failed to save image: \"" + noDir +
+                                   "\": cannot be opened: " + std::strerror(ENOENT)))
+            << lastError();
     }
     for (ql_dtype type : {s32, f64, c32, b8}) {
         Handle arr;
@@ -566,8 +584,14 @@ void expectRefused(const std::string &path, const Bytes &bytes) {
                                 : ql_load_image_native(out.out(), path.c_str());
         }
         EXPECT_EQ(QL_ERR_RUNTIME, code);
+        const std::string text = lastError();
         EXPECT_NE(std::string::npos,
-                  lastError().find("FreeImage Error: Error reading image or file does not exist"));
+                  text.find("FreeImage Error: Error reading image or file does not exist"));
+        if (entry < 3) {
+            EXPECT_NE(std::string::npos,
+                      text.find(path + "\": the file exists but cannot be read as an image: "))
+                << text;
+        }
         EXPECT_EQ(nullptr, out.get());
     }
 }
@@ -735,6 +759,102 @@ TEST_F(ImageIO, ExistingFileDecidesTheFormat) {
     Handle back;
     ASSERT_EQ(QL_SUCCESS, ql_load_image(back.out(), path.c_str(), true));
     EXPECT_EQ(imageDimsOf(4, 4, 3), dimsOf(back));
+}
+
+// A save that runs out of room (here under a file size limit) is an error
+// that names the file and the system's reason, and leaves the old image as
+// it was with nothing beside it: in every format, by both savers.
+TEST_F(ImageIO, FailedSaveKeepsTheOldImage) {
+    // Values that do not compress, so that the new file is larger than the
+    // limit in every format.
+    const Pixel noise = [](int y, int x, int c) {
+        const unsigned v = (static_cast<unsigned>(y * 64 + x) * 3 + c) * 2654435761u;
+        return static_cast<double>(v >> 24);
+    };
+    Handle big = image<unsigned char>(64, 64, 3, noise);
+    Handle small = image<unsigned char>(2, 3, 3, distinct);
+    using Save = ql_err (*)(const char *, const ql_array);
+    for (const char *format : {"png", "tif", "bmp", "jpg"}) {
+        for (const Save save : {ql_save_image, ql_save_image_native}) {
+            SCOPED_TRACE(std::string(format) + (save == ql_save_image ? "" : ", native"));
+            const std::string old = dir.file(std::string("old.") + format);
+            const std::string done = dir.file(std::string("done.") + format);
+            ASSERT_EQ(QL_SUCCESS, save(old.c_str(), small)) << lastError();
+            // The same save without the limit, so that what it compiles or
+            // caches is made before.
+            ASSERT_EQ(QL_SUCCESS, save(done.c_str(), big)) << lastError();
+            const Bytes before = readFile(old);
+            const size_t limit = readFile(done).size() / 2;
+            const ql_err code =
+                underFileSizeLimit(limit, [&] { return save(old.c_str(), big.get()); });
+            EXPECT_EQ(QL_ERR_RUNTIME, code);
+            const std::string text = lastError();
+            EXPECT_NE(std::string::npos,
+                      text.find("FreeImage Error: Failed to save image: \"" + old +
+                                "\": cannot be written: " + std::strerror(EFBIG)))
+                << text;
+            EXPECT_EQ(before, readFile(old));
+            const std::vector<std::string> kept = {std::string("done.") + format,
+                                                   std::string("old.") + format};
+            EXPECT_EQ(kept, dir.entries());
+
+            // Without the limit the new image takes the old one's place.
+            ASSERT_EQ(QL_SUCCESS, save(old.c_str(), big)) << lastError();
+            Handle back;
+            ASSERT_EQ(QL_SUCCESS, ql_load_image(back.out(), old.c_str(), true)) << lastError();
+            EXPECT_EQ(imageDimsOf(64, 64, 3), dimsOf(back));
+            EXPECT_EQ(kept, dir.entries());
+            std::filesystem::remove(old);
+            std::filesystem::remove(done);
+        }
+    }
+}
+
+// libtiff's warning and error handlers, looked up in the process.
+using TiffHandler = void (*)(const char *, const char *, va_list);
+using TiffHandlerSetter = TiffHandler (*)(TiffHandler);
+
+std::vector<std::string> &tiffMessagesSeen() {
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+void recordTiffMessage(const char *module, const char *, va_list) {
+    tiffMessagesSeen().push_back(module ? module : "");
+}
+
+// A TIFF the library saved loads without a line on either output stream,
+// and libtiff's handlers are the process's own again after each call.
+TEST_F(ImageIO, TiffFilesLoadQuietly) {
+    const std::string path = dir.file("quiet.tif");
+    Handle img = image<float>(20, 30, 3, ramp);
+    Handle back, native;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const ql_err saved = ql_save_image(path.c_str(), img);
+    const ql_err loaded = ql_load_image(back.out(), path.c_str(), true);
+    const ql_err loadedNative = ql_load_image_native(native.out(), path.c_str());
+    const std::string printed =
+        ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(QL_SUCCESS, saved) << lastError();
+    ASSERT_EQ(QL_SUCCESS, loaded) << lastError();
+    ASSERT_EQ(QL_SUCCESS, loadedNative) << lastError();
+    EXPECT_EQ("", printed);
+    EXPECT_EQ(imageDimsOf(20, 30, 3), dimsOf(back));
+
+    const auto setWarning =
+        reinterpret_cast<TiffHandlerSetter>(dlsym(RTLD_DEFAULT, "TIFFSetWarningHandler"));
+    const auto setError =
+        reinterpret_cast<TiffHandlerSetter>(dlsym(RTLD_DEFAULT, "TIFFSetErrorHandler"));
+    if (!setWarning || !setError) GTEST_SKIP() << "libtiff's handlers are not reachable here";
+    const TiffHandler oldWarning = setWarning(recordTiffMessage);
+    const TiffHandler oldError = setError(recordTiffMessage);
+    tiffMessagesSeen().clear();
+    Handle again;
+    EXPECT_EQ(QL_SUCCESS, ql_load_image(again.out(), path.c_str(), false)) << lastError();
+    EXPECT_EQ(std::vector<std::string>{}, tiffMessagesSeen());
+    EXPECT_EQ(recordTiffMessage, setWarning(oldWarning));
+    EXPECT_EQ(recordTiffMessage, setError(oldError));
 }
 
 // A fourth dimension: the first [height, width, channels] block is saved.

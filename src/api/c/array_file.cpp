@@ -7,12 +7,12 @@
 // append writes a new file and renames it over the old one.
 #include <ql/io.h>
 
+#include "file_write.hpp"
 #include "handle.hpp"
 
 #include <ql/array.h>
 #include <ql/device.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -23,10 +23,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "array files store elements in the host's byte order, which must be little-endian"
@@ -43,10 +39,27 @@ constexpr std::int64_t recordFixedBytes = 33;
     QL_ERROR(message.c_str(), QL_ERR_INVALID_ARGUMENT);
 }
 
+// A save that could not open or write filename: what failed, the file and
+// the system's reason when it gave one.
+[[noreturn]] void refuseFile(const char *what, const char *filename, const FileOutcome &outcome) {
+    std::string message = std::string(what) + ": \"" + filename + "\"";
+    if (outcome.error != 0) message += ": " + systemReason(outcome.error);
+    refuse(message);
+}
+
 struct FileCloser {
     void operator()(std::FILE *file) const { std::fclose(file); }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file filename open for reading; null with errno set when it cannot be
+// opened.
+std::FILE *openForReading(const char *filename) {
+    errno = 0;
+    std::FILE *file = std::fopen(filename, "rb");
+    if (!file && errno == 0) errno = ENOENT;
+    return file;
+}
 
 template <typename I>
 void putLittleEndian(char *bytes, I value) {
@@ -67,8 +80,8 @@ class ArrayFileReader {
     // Opens the file and checks its header. An empty file is refused unless
     // allowEmpty, in which case it counts no records.
     ArrayFileReader(const char *filename, bool allowEmpty)
-        : file_(std::fopen(filename, "rb")), name_(filename) {
-        if (!file_) refuse("Failed to open: " + name_);
+        : file_(openForReading(filename)), name_(filename) {
+        if (!file_) refuse("Failed to open: " + name_ + ": " + systemReason(errno));
         if (fseeko(file_.get(), 0, SEEK_END) != 0) refuse(name_ + " cannot be read");
         const off_t end = ftello(file_.get());
         if (end < 0 || fseeko(file_.get(), 0, SEEK_SET) != 0) refuse(name_ + " cannot be read");
@@ -198,14 +211,6 @@ AppendPoint appendPoint(const char *filename) {
     return {file.count(), file.position()};
 }
 
-// Writes all bytes at the file's position; false when the system refuses
-// (a full disk, a file size limit).
-bool put(std::FILE *file, const void *bytes, size_t count) {
-    return count == 0 || std::fwrite(bytes, 1, count, file) == count;
-}
-
-bool flushed(std::FILE *file) { return std::fflush(file) == 0; }
-
 // The bytes of one record before its elements: the key length, the key, the
 // record size, the type and the extents.
 template <typename T>
@@ -237,86 +242,42 @@ std::vector<char> header(std::int32_t count) {
 std::int32_t appendRecord(const char *filename, const std::vector<char> &fields, const void *data,
                           std::uint64_t dataBytes) {
     const AppendPoint at = appendPoint(filename);
-    FileHandle file(std::fopen(filename, "r+b"));
-    if (!file) refuse("File failed to open");
+    errno = 0;
+    std::FILE *file = std::fopen(filename, "r+b");
+    if (!file) refuseFile("File failed to open", filename, {FileOutcome::opening, errno});
     const std::uint64_t start = at.end == 0 ? headerBytes : at.end;
     const std::uint64_t end = start + fields.size() + dataBytes;
-    bool ok = true;
-    if (at.end == 0) ok = put(file.get(), header(0).data(), headerBytes);
-    ok = ok && fseeko(file.get(), static_cast<off_t>(start), SEEK_SET) == 0 &&
-         put(file.get(), fields.data(), fields.size()) &&
-         put(file.get(), data, static_cast<size_t>(dataBytes)) && flushed(file.get());
-    // What an unfinished append left beyond the new record goes.
-    ok = ok && ftruncate(fileno(file.get()), static_cast<off_t>(end)) == 0;
-    ok = ok && fseeko(file.get(), 0, SEEK_SET) == 0 &&
-         put(file.get(), header(at.count + 1).data(), headerBytes) && flushed(file.get());
-    ok = std::fclose(file.release()) == 0 && ok;
-    if (!ok) {
+    const FileOutcome outcome = writeAndClose(file, [&](FileSink &sink) {
+        if (at.end == 0 && !sink.write(header(0).data(), headerBytes)) return false;
+        // What an unfinished append left beyond the new record goes.
+        return sink.seek(static_cast<off_t>(start), SEEK_SET) &&
+               sink.write(fields.data(), fields.size()) &&
+               sink.write(data, static_cast<size_t>(dataBytes)) &&
+               sink.truncate(static_cast<off_t>(end)) && sink.seek(0, SEEK_SET) &&
+               sink.write(header(at.count + 1).data(), headerBytes);
+    });
+    if (outcome.failed()) {
         std::error_code ec;
         std::filesystem::resize_file(filename, at.end, ec);
-        refuse("File failed to write");
+        refuseFile("File failed to write", filename, outcome);
     }
     return at.count;
 }
 
-// A name beside target for the new file that replaces it: created here, so
-// no other file of that name is written over.
-std::pair<std::string, int> createBeside(const std::string &target) {
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0; attempt < 100; attempt++) {
-        const std::string name =
-            target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return {name, fd};
-        if (errno != EEXIST) break;
-    }
-    refuse("File failed to open");
-}
-
-// Writes a file holding this record alone. A regular file (or a new one) is
-// written under a new name beside it and renamed over it once complete, so
-// a failed write leaves the old file, records and all; anything else that
-// can be opened (a device, a pipe) is written in place.
+// Writes a file holding this record alone, in place of any file there once
+// it is complete (writeReplacing), so that a failed write leaves the old
+// file, records and all.
 void writeAlone(const char *filename, const std::vector<char> &fields, const void *data,
                 std::uint64_t dataBytes) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(filename, ec);
-    const bool exists = fs::exists(status);
     const std::vector<char> head = header(1);
-    auto writeAll = [&](std::FILE *file) {
-        return put(file, head.data(), head.size()) && put(file, fields.data(), fields.size()) &&
-               put(file, data, static_cast<size_t>(dataBytes)) && flushed(file);
-    };
-    if (exists && !fs::is_regular_file(status)) {
-        FileHandle file(std::fopen(filename, "wb"));
-        if (!file) refuse("File failed to open");
-        const bool ok = writeAll(file.get());
-        if (std::fclose(file.release()) != 0 || !ok) refuse("File failed to write");
-        return;
-    }
-    // The file a link names is the one replaced; the link stays.
-    std::error_code resolved;
-    const std::string target = exists ? fs::canonical(filename, resolved).string() : filename;
-    if (resolved) refuse("File failed to open");
-    auto [name, fd] = createBeside(target);
-    struct stat old;
-    if (exists && stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-    FileHandle file(fdopen(fd, "wb"));
-    if (!file) {
-        close(fd);
-        std::remove(name.c_str());
-        refuse("File failed to open");
-    }
-    const bool ok = writeAll(file.get());
-    if (std::fclose(file.release()) != 0 || !ok) {
-        std::remove(name.c_str());
-        refuse("File failed to write");
-    }
-    if (std::rename(name.c_str(), target.c_str()) != 0) {
-        std::remove(name.c_str());
-        refuse("File failed to open");
-    }
+    const FileOutcome outcome = writeReplacing(filename, [&](FileSink &sink) {
+        return sink.write(head.data(), head.size()) && sink.write(fields.data(), fields.size()) &&
+               sink.write(data, static_cast<size_t>(dataBytes));
+    });
+    if (outcome.failed())
+        refuseFile(
+            outcome.step == FileOutcome::writing ? "File failed to write" : "File failed to open",
+            filename, outcome);
 }
 
 template <typename T>

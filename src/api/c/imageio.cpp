@@ -5,6 +5,7 @@
 // type of the buffer it is copied into.
 #include <ql/imageio.h>
 
+#include "file_write.hpp"
 #include "handle.hpp"
 #include "imageio_check.hpp"
 #include "imageio_helper.hpp"
@@ -40,24 +41,24 @@ int loadFlags(FREE_IMAGE_FORMAT format, bool grey) {
 int saveFlags(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG ? JPEG_QUALITYSUPERB : 0; }
 
 // Why the image of filename (null for a memory image) in format could not be
-// read: the system's reason when the file cannot be opened, that no format is
-// known, that FreeImage reads no such format, or FreeImage's own message.
+// read: the system's reason when the file cannot be opened, else that the
+// file exists and what keeps it from being read: that no format is known,
+// that FreeImage reads no such format, or FreeImage's own message.
 std::string readFailure(const char *filename, FREE_IMAGE_FORMAT format) {
-    if (filename) {
-        errno = 0;
-        std::FILE *file = std::fopen(filename, "rb");
-        if (!file) return std::strerror(errno != 0 ? errno : ENOENT);
-        std::fclose(file);
-    }
-    if (format == FIF_UNKNOWN)
-        return filename ? "neither its content nor its extension names an image format"
-                        : "its content names no image format";
-    if (!FreeImage_FIFSupportsReading(format)) {
+    const std::string unopened = filename ? unopenedFile(filename) : std::string();
+    if (!unopened.empty()) return unopened;
+    std::string reason;
+    if (format == FIF_UNKNOWN) {
+        reason = filename ? "neither its content nor its extension names an image format"
+                          : "its content names no image format";
+    } else if (!FreeImage_FIFSupportsReading(format)) {
         const char *name = FreeImage_GetFormatFromFIF(format);
-        return std::string("FreeImage does not read ") + (name ? name : "this") + " images";
+        reason = std::string("FreeImage does not read ") + (name ? name : "this") + " images";
+    } else {
+        reason = takeFreeImageMessage();
+        if (reason.empty()) reason = "the image data cannot be decoded";
     }
-    std::string message = takeFreeImageMessage();
-    return message.empty() ? "the image data cannot be decoded" : message;
+    return filename ? existingFileFault(reason.c_str()) : reason;
 }
 
 // The refusals of the loaders, named by the file when there is one.
@@ -70,12 +71,45 @@ std::string readFailure(const char *filename, FREE_IMAGE_FORMAT format) {
     QL_ERROR(message.c_str(), format == FIF_UNKNOWN ? QL_ERR_NOT_SUPPORTED : QL_ERR_RUNTIME);
 }
 
-// A failed save, with FreeImage's own message when it gave one.
-[[noreturn]] void refuseSave() {
+// A failed save, named by its file when there is one: the system's reason
+// when the file could not be opened or written, else FreeImage's own message
+// when it gave one.
+[[noreturn]] void refuseSave(const char *filename, const FileOutcome &outcome) {
     std::string message = "FreeImage Error: Failed to save image";
-    const std::string reason = takeFreeImageMessage();
-    if (!reason.empty()) message += ": " + reason;
+    if (filename) message += std::string(": \"") + filename + "\"";
+    std::string reason = outcome.error != 0 ? fileFailure(outcome) : takeFreeImageMessage();
+    if (reason.empty()) reason = "FreeImage could not encode the image";
+    message += ": " + reason;
     QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
+}
+
+// FreeImage's access to a file that a save writes, through its FileSink.
+FileSink &sinkOf(fi_handle handle) { return *static_cast<FileSink *>(handle); }
+
+unsigned DLL_CALLCONV sinkRead(void *buffer, unsigned size, unsigned count, fi_handle handle) {
+    if (size == 0) return 0;
+    return static_cast<unsigned>(sinkOf(handle).read(buffer, size_t(size) * count) / size);
+}
+
+unsigned DLL_CALLCONV sinkWrite(void *buffer, unsigned size, unsigned count, fi_handle handle) {
+    return sinkOf(handle).write(buffer, size_t(size) * count) ? count : 0;
+}
+
+int DLL_CALLCONV sinkSeek(fi_handle handle, long offset, int origin) {
+    return sinkOf(handle).seek(static_cast<off_t>(offset), origin) ? 0 : -1;
+}
+
+long DLL_CALLCONV sinkTell(fi_handle handle) { return static_cast<long>(sinkOf(handle).tell()); }
+
+// Writes bitmap to filename in format, in place of the old file only once
+// the new one is complete (writeReplacing): a save that fails leaves the
+// file that was there.
+void saveToFile(FREE_IMAGE_FORMAT format, FIBITMAP *bitmap, const char *filename) {
+    const FileOutcome outcome = writeReplacing(filename, [&](FileSink &sink) {
+        FreeImageIO io{sinkRead, sinkWrite, sinkSeek, sinkTell};
+        return FreeImage_SaveToHandle(format, bitmap, &io, &sink, saveFlags(format)) == TRUE;
+    });
+    if (outcome.failed()) refuseSave(filename, outcome);
 }
 
 // The bitmap that decode gives for a format found by content or name, of the
@@ -120,7 +154,8 @@ unsigned char lowByte(float value) {
     return static_cast<unsigned char>(static_cast<long long>(value));
 }
 
-// Encodes in at 8 bits per channel and hands the bitmap to save. Values of at
+// Encodes in at 8 bits per channel and hands the bitmap to save, which
+// refuses what it cannot write. Values of at
 // most 1 are scaled by 255 and, with divideWide, values in [256, 65536) by
 // 1/257; every channel is then taken as f32, whatever in's element type.
 template <typename Save>
@@ -153,7 +188,7 @@ void saveEightBit(const ql_array in, bool divideWide, Save &&save) {
     std::vector<unsigned char> bytes(static_cast<size_t>(width) * height * channels);
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = lowByte(planes.get()[i]);
     writePixels<unsigned char>(bitmap.get(), bytes.data(), width, height, channels);
-    if (!save(bitmap.get())) refuseSave();
+    save(bitmap.get());
     converted.release();
     scaled.release();
 }
@@ -176,7 +211,7 @@ struct MemoryCloser {
 ql_err ql_load_image(ql_array *out, const char *filename, const bool isColor) {
     return answer(out, [&] {
         QL_ARG_ASSERT(1, filename != NULL);
-        startFreeImage();
+        const FreeImageScope freeImage = startFreeImage();
         const BitmapGuard bitmap(decodeFile(filename, !isColor));
         const PixelLayout layout = pixelLayout(bitmap.get());
         const bool grey = layout.channels == QLFI_GRAY;
@@ -192,7 +227,7 @@ ql_err ql_load_image(ql_array *out, const char *filename, const bool isColor) {
 ql_err ql_load_image_memory(ql_array *out, const void *ptr) {
     return answer(out, [&] {
         QL_ARG_ASSERT(1, ptr != NULL);
-        startFreeImage();
+        const FreeImageScope freeImage = startFreeImage();
         FIMEMORY *stream = static_cast<FIMEMORY *>(const_cast<void *>(ptr));
         FreeImage_SeekMemory(stream, 0, SEEK_SET);
         const BitmapGuard bitmap(decodeAs(
@@ -213,7 +248,7 @@ ql_err ql_load_image_memory(ql_array *out, const void *ptr) {
 ql_err ql_load_image_native(ql_array *out, const char *filename) {
     return answer(out, [&] {
         QL_ARG_ASSERT(1, filename != NULL);
-        startFreeImage();
+        const FreeImageScope freeImage = startFreeImage();
         const BitmapGuard bitmap(decodeFile(filename, false));
         const PixelLayout layout = pixelLayout(bitmap.get());
         return withSampleType(layout, false, [&](auto tag) {
@@ -226,17 +261,15 @@ ql_err ql_load_image_native(ql_array *out, const char *filename) {
 ql_err ql_save_image(const char *filename, const ql_array in) {
     return frame([&] {
         QL_ARG_ASSERT(0, filename != NULL);
-        startFreeImage();
+        const FreeImageScope freeImage = startFreeImage();
         const FREE_IMAGE_FORMAT format = formatToSave(filename);
-        saveEightBit(in, true, [&](FIBITMAP *bitmap) {
-            return FreeImage_Save(format, bitmap, filename, saveFlags(format)) == TRUE;
-        });
+        saveEightBit(in, true, [&](FIBITMAP *bitmap) { saveToFile(format, bitmap, filename); });
     });
 }
 
 ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format format) {
     return answer(ptr, [&] {
-        startFreeImage();
+        const FreeImageScope freeImage = startFreeImage();
         // A C caller may pass any int here, which C++ may not read as the
         // enumeration: take the argument's bits as an int.
         int code = 0;
@@ -248,8 +281,9 @@ ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format
         std::unique_ptr<FIMEMORY, MemoryCloser> stream;
         saveEightBit(in, false, [&](FIBITMAP *bitmap) {
             stream.reset(FreeImage_OpenMemory(nullptr, 0));
-            return stream &&
-                   FreeImage_SaveToMemory(fif, bitmap, stream.get(), saveFlags(fif)) == TRUE;
+            if (!stream ||
+                FreeImage_SaveToMemory(fif, bitmap, stream.get(), saveFlags(fif)) != TRUE)
+                refuseSave(nullptr, {});
         });
         return static_cast<void *>(stream.release());
     });
@@ -258,7 +292,7 @@ ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format
 ql_err ql_delete_image_memory(void *ptr) {
     return frame([&] {
         QL_ARG_ASSERT(0, ptr != NULL);
-        startFreeImage();
+        const FreeImageScope freeImage = startFreeImage();
         FIMEMORY *stream = static_cast<FIMEMORY *>(ptr);
         FreeImage_SeekMemory(stream, 0, SEEK_SET);
         if (FreeImage_GetFileTypeFromMemory(stream, 0) == FIF_UNKNOWN)
@@ -270,7 +304,7 @@ ql_err ql_delete_image_memory(void *ptr) {
 ql_err ql_save_image_native(const char *filename, const ql_array in) {
     return frame([&] {
         QL_ARG_ASSERT(0, filename != NULL);
-        startFreeImage();
+        const FreeImageScope freeImage = startFreeImage();
         const FREE_IMAGE_FORMAT format = formatToSave(filename);
         const ql::dim4 dims = imageDims(in);
         dispatchType<NativeImageTypes>(getInfo(in).getType(), 1, [&](auto tag) {
@@ -280,8 +314,7 @@ ql_err ql_save_image_native(const char *filename, const ql_array in) {
             const PinnedBuffer<T> planes = hostPlanes<T>(in);
             writePixels<T>(bitmap.get(), planes.get(), static_cast<unsigned>(dims[1]),
                            static_cast<unsigned>(dims[0]), channels);
-            if (FreeImage_Save(format, bitmap.get(), filename, saveFlags(format)) != TRUE)
-                refuseSave();
+            saveToFile(format, bitmap.get(), filename);
         });
     });
 }

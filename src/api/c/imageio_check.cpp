@@ -8,7 +8,10 @@
 #include <core/err_common.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -386,16 +389,30 @@ class MemoryImage : public EncodedImage {
 };
 
 // The loaders' refusal of a damaged image, named by its file when there is
-// one and followed by what is wrong with it.
+// one (which exists, as it was opened) and followed by what is wrong with it.
 void refuseFault(const char *fault, const char *filename) {
     if (!fault) return;
     std::string message = "FreeImage Error: Error reading image or file does not exist";
     if (filename) message += std::string(": \"") + filename + "\"";
-    message += std::string(": ") + fault;
+    message += ": " + (filename ? existingFileFault(fault) : std::string(fault));
     QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
 }
 
 }  // namespace
+
+std::string unopenedFile(const char *filename) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(filename, ec)) return std::strerror(EISDIR);
+    errno = 0;
+    std::FILE *file = std::fopen(filename, "rb");
+    if (!file) return std::strerror(errno != 0 ? errno : ENOENT);
+    std::fclose(file);
+    return "";
+}
+
+std::string existingFileFault(const char *fault) {
+    return std::string("the file exists but cannot be read as an image: ") + fault;
+}
 
 const char *encodedImageFault(FREE_IMAGE_FORMAT format, const EncodedImage &image) {
     switch (format) {
@@ -416,6 +433,7 @@ void checkImageFile(FREE_IMAGE_FORMAT format, const char *filename) {
     struct Closer {
         void operator()(std::FILE *file) const { std::fclose(file); }
     };
+    if (!unopenedFile(filename).empty()) return;
     const std::unique_ptr<std::FILE, Closer> file(std::fopen(filename, "rb"));
     if (!file) return;
     refuseFault(encodedImageFault(format, FileImage(file.get())), filename);

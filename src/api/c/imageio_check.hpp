@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The bytes of an encoded image, read at any offset.
 class EncodedImage {
@@ -29,7 +30,15 @@ constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 28;
 const char *encodedImageFault(FREE_IMAGE_FORMAT format, const EncodedImage &image);
 
 // Refuses (103, as an image FreeImage cannot read) a file or memory image
-// that encodedImageFault finds fault with. A file that cannot be opened is
-// left to FreeImage, which reports it.
+// that encodedImageFault finds fault with. A file that cannot be opened (or
+// a folder) is left to FreeImage, whose refusal says why.
 void checkImageFile(FREE_IMAGE_FORMAT format, const char *filename);
 void checkImageMemory(FREE_IMAGE_FORMAT format, FIMEMORY *stream);
+
+// Why filename cannot be opened for reading (the system's reason; a folder
+// is not a file), or empty when it can.
+std::string unopenedFile(const char *filename);
+
+// What the loaders' refusals say of a file that exists but holds no image
+// they read, followed by fault: what is wrong with it.
+std::string existingFileFault(const char *fault);

@@ -9,9 +9,13 @@
 #include <ql/shape.h>
 
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -25,6 +29,48 @@ std::string &freeImageMessage() {
 
 void freeImageErrorHandler(FREE_IMAGE_FORMAT, const char *message) {
     freeImageMessage() = message ? message : "";
+}
+
+// libtiff's handler type and the setters of its warning and error handlers,
+// which return the handler they replace.
+using TiffHandler = void (*)(const char *module, const char *format, va_list args);
+using TiffHandlerSetter = TiffHandler (*)(TiffHandler);
+
+void dropTiffWarning(const char *, const char *, va_list) {}
+
+void keepTiffError(const char *module, const char *format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, args);
+    freeImageMessage() = module ? std::string(module) + ": " + text : std::string(text);
+}
+
+// The libtiff handlers that image calls route, and how many calls run. The
+// setters are those of the libtiff FreeImage calls: looked up through
+// FreeImage's own library, whose dependencies dlsym searches too, so that
+// they are found however this library was loaded.
+struct TiffRouting {
+    std::mutex mutex;
+    int calls = 0;
+    TiffHandlerSetter setWarning = nullptr, setError = nullptr;
+    TiffHandler oldWarning = nullptr, oldError = nullptr;
+
+    TiffRouting() {
+        Dl_info info;
+        if (dladdr(reinterpret_cast<void *>(&FreeImage_Initialise), &info) == 0 || !info.dli_fname)
+            return;
+        void *freeImage = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+        if (!freeImage) return;
+        setWarning = reinterpret_cast<TiffHandlerSetter>(dlsym(freeImage, "TIFFSetWarningHandler"));
+        setError = reinterpret_cast<TiffHandlerSetter>(dlsym(freeImage, "TIFFSetErrorHandler"));
+        // FreeImage stays loaded: this library depends on it.
+        dlclose(freeImage);
+        if (!setWarning || !setError) setWarning = setError = nullptr;
+    }
+};
+
+TiffRouting &tiffRouting() {
+    static TiffRouting routing;
+    return routing;
 }
 
 // FreeImage's plug-ins for the life of the library.
@@ -59,10 +105,29 @@ unsigned colourSample(unsigned c) {
 
 }  // namespace
 
-void startFreeImage() {
+FreeImageScope::FreeImageScope() {
+    TiffRouting &routing = tiffRouting();
+    if (!routing.setWarning) return;
+    std::lock_guard<std::mutex> lock(routing.mutex);
+    if (routing.calls++ > 0) return;
+    routing.oldWarning = routing.setWarning(dropTiffWarning);
+    routing.oldError = routing.setError(keepTiffError);
+}
+
+FreeImageScope::~FreeImageScope() {
+    TiffRouting &routing = tiffRouting();
+    if (!routing.setWarning) return;
+    std::lock_guard<std::mutex> lock(routing.mutex);
+    if (--routing.calls > 0) return;
+    routing.setWarning(routing.oldWarning);
+    routing.setError(routing.oldError);
+}
+
+FreeImageScope startFreeImage() {
     static FreeImageLibrary library;
     FreeImage_SetOutputMessage(freeImageErrorHandler);
     freeImageMessage().clear();
+    return {};
 }
 
 std::string takeFreeImageMessage() {

@@ -20,11 +20,26 @@
 // The samples per pixel of a decoded or new bitmap.
 enum QLFI_CHANNELS { QLFI_GRAY = 1, QLFI_RGB = 3, QLFI_RGBA = 4 };
 
+// While an image call runs: libtiff, which FreeImage's TIFF plug-in calls,
+// reports through handlers of its own that print to standard error (a TIFF
+// the library saved loads with dozens of lines about tags it does not know).
+// The first of these scopes routes them: warnings are dropped, errors kept
+// as FreeImage's latest message; the last one to end gives libtiff back its
+// handlers. Nothing happens when FreeImage's libtiff cannot be reached.
+class [[nodiscard]] FreeImageScope {
+  public:
+    FreeImageScope();
+    ~FreeImageScope();
+    FreeImageScope(const FreeImageScope &) = delete;
+    FreeImageScope &operator=(const FreeImageScope &) = delete;
+};
+
 // Starts FreeImage once per process (it stops when the library is unloaded)
 // and installs the handler of its messages, on every call. The handler
 // prints nothing: it keeps FreeImage's latest message on the calling thread
-// (cleared here) for takeFreeImageMessage.
-void startFreeImage();
+// (cleared here) for takeFreeImageMessage. The call's image work goes in the
+// scope returned.
+FreeImageScope startFreeImage();
 
 // FreeImage's latest message on this thread since startFreeImage, empty if
 // it gave none; the message is cleared.
