@@ -112,6 +112,10 @@ QL_API ql_err ql_hamming_matcher(ql_array *idx, ql_array *dist, const ql_array q
    nine elements by h8 for the usual form). As a 3 x 3 array, element (i, j)
    is h(3 j + i): column j holds row j of the map, so the array is the
    transpose of the matrix [h0 h1 h2; h3 h4 h5; h6 h7 h8] of the formulas.
+   Both estimators score every one of the iterations samples against all
+   the pairs: RANSAC keeps the sample's transform with the most pairs within
+   inlier_thr, LMedS the one whose median transfer error over all the pairs
+   is least.
    Refusals: a coordinate array not f32, or otype
    not f32 or f64 (QL_ERR_UNSUPPORTED_TYPE); lengths that differ, fewer than 4
    pairs, inlier_thr below 0.1, iterations 0, htype not one of the two

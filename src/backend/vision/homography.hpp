@@ -19,11 +19,6 @@ namespace QL_BACKEND {
 // of the LMedS inlier count.
 constexpr unsigned kHomographyBlock = 256;
 
-// The number of LMedS candidates: floor(ln(1 - 0.99) / ln(1 - 0.6^4)) in
-// single precision (33), for a confidence of 0.99 that one sample of four
-// holds inliers only when 40% of the pairs are outliers.
-unsigned lmedsCandidates();
-
 // The RANSAC winner from one (best count, candidate) pair per block: the
 // largest count, equal counts going to the lowest block. Within a block the
 // kernel's tree has already decided: at each of its steps (strides 128 to 1)
@@ -39,8 +34,8 @@ HomographyWinner ransacWinner(const std::vector<unsigned> &counts,
 // The 3 x 3 transform (elements h0..h8 in storage order) that maps the first
 // n source points onto their destinations (n = the length of x_src; all four
 // arrays hold at least n >= 4 points), estimated from iterations random
-// samples of four pairs by RANSAC or LMedS (at most lmedsCandidates()
-// samples); H is replaced by it and its inlier count returned.
+// samples of four pairs by RANSAC or LMedS (both score every sample); H is
+// replaced by it and its inlier count returned.
 template <typename T>
 int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src,
                const Array<float> &x_dst, const Array<float> &y_dst, const ql_homography_type htype,

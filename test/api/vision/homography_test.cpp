@@ -6,7 +6,10 @@
 
 #include <ql/vision.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,6 +61,40 @@ Pairs makePairs(size_t n, double noise, size_t outliers, unsigned seed) {
     return p;
 }
 
+// n pairs over [0, 640)^2 with normal noise of 0.5 pixels per coordinate,
+// 40% of them, picked at random, outliers with a destination anywhere in the
+// frame: a sample of four pairs holds only good ones with probability about
+// 0.6^4 = 0.13.
+Pairs makeCrowdedPairs(unsigned seed, size_t n = 200) {
+    const size_t outliers = n * 2 / 5;
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> pos(0, 640);
+    std::normal_distribution<double> noise(0, 0.5);
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::shuffle(order.begin(), order.end(), gen);
+    Pairs p;
+    p.outlier.assign(n, false);
+    for (size_t i = 0; i < outliers; ++i) p.outlier[order[i]] = true;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = pos(gen), y = pos(gen);
+        double px, py;
+        apply(kTransform, x, y, px, py);
+        if (p.outlier[i]) {
+            px = pos(gen);
+            py = pos(gen);
+        } else {
+            px += noise(gen);
+            py += noise(gen);
+        }
+        p.xs.push_back(float(x));
+        p.ys.push_back(float(y));
+        p.xd.push_back(float(px));
+        p.yd.push_back(float(py));
+    }
+    return p;
+}
+
 struct Estimate {
     std::vector<double> h;
     int inliers = -1;
@@ -66,8 +103,8 @@ struct Estimate {
 // The candidates are drawn from the library's random engine: a fixed seed
 // makes them the same whatever ran before in the process.
 Estimate estimate(const Pairs &p, ql_homography_type type, float thr, unsigned iterations,
-                  ql_dtype otype) {
-    EXPECT_EQ(QL_SUCCESS, ql_set_seed(5489));
+                  ql_dtype otype, unsigned long long seed = 5489) {
+    EXPECT_EQ(QL_SUCCESS, ql_set_seed(seed));
     const dim_t n = dim_t(p.xs.size());
     Handle xs = hostArray(p.xs, {n}), ys = hostArray(p.ys, {n});
     Handle xd = hostArray(p.xd, {n}), yd = hostArray(p.yd, {n});
@@ -109,6 +146,21 @@ Transfer transfer(const Estimate &e, const Pairs &p) {
     }
     t.mean /= double(n);
     return t;
+}
+
+// The median distance between where the estimate sends the source points of
+// the good pairs and their (noisy) destinations.
+double medianReprojection(const Estimate &e, const Pairs &p) {
+    std::vector<double> d;
+    for (size_t i = 0; i < p.xs.size(); ++i) {
+        if (p.outlier[i]) continue;
+        double px, py;
+        apply(e.h.data(), p.xs[i], p.ys[i], px, py);
+        d.push_back(std::hypot(px - p.xd[i], py - p.yd[i]));
+    }
+    std::sort(d.begin(), d.end());
+    const size_t m = d.size() / 2;
+    return d.size() % 2 ? d[m] : (d[m - 1] + d[m]) / 2;
 }
 
 struct Method {
@@ -169,10 +221,57 @@ TEST(HomographyEstimate, FortyPairsAtManyAndFewIterations) {
         }
 }
 
+// 200 pairs, 80 of them outliers: about one sample in eight holds only good
+// pairs, and LMedS must find the least median among all the samples drawn.
+// The seeds are ones for which the first 33 samples hold no good fit on one
+// library or the other (so a search of fewer samples than asked for fails
+// there), and one more.
+TEST(HomographyEstimate, LeastMedianAmongAllSamples) {
+    const Pairs p = makeCrowdedPairs(7);
+    for (unsigned long long seed : {12ull, 28ull, 34ull, 57ull, 1ull}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Estimate e = estimate(p, QL_HOMOGRAPHY_LMEDS, 3.0f, 200, f32, seed);
+        ASSERT_EQ(9u, e.h.size());
+        EXPECT_LT(medianReprojection(e, p), 1.5);
+        EXPECT_GE(e.inliers, 105);
+        EXPECT_LE(e.inliers, 130);
+    }
+}
+
+// 2000 pairs, 800 of them outliers: the transfer errors of 300 samples are
+// too many to be scored at once, and the least median is still found.
+TEST(HomographyEstimate, LeastMedianAmongManyPairs) {
+    const Pairs p = makeCrowdedPairs(8, 2000);
+    const Estimate e = estimate(p, QL_HOMOGRAPHY_LMEDS, 3.0f, 300, f32, 3);
+    ASSERT_EQ(9u, e.h.size());
+    EXPECT_LT(medianReprojection(e, p), 1.5);
+    EXPECT_GE(e.inliers, 1100);
+    EXPECT_LE(e.inliers, 1300);
+}
+
+// Run by hand (--gtest_also_run_disabled_tests): the median reprojection
+// error over the good pairs of LMedS at 2000 iterations, for 60 seeds.
+TEST(HomographyEstimate, DISABLED_LeastMedianOverSixtySeeds) {
+    const Pairs p = makeCrowdedPairs(7);
+    std::vector<double> medians;
+    for (unsigned long long seed = 1; seed <= 60; ++seed) {
+        const Estimate e = estimate(p, QL_HOMOGRAPHY_LMEDS, 3.0f, 2000, f32, seed);
+        ASSERT_EQ(9u, e.h.size());
+        medians.push_back(medianReprojection(e, p));
+        std::printf("seed %2llu: %d inliers, median reprojection error %.3f px\n", seed, e.inliers,
+                    medians.back());
+    }
+    std::sort(medians.begin(), medians.end());
+    std::printf(
+        "over 60 seeds: median %.3f px, worst %.3f px, %zu above 1.5 px\n",
+        (medians[29] + medians[30]) / 2, medians.back(),
+        size_t(std::count_if(medians.begin(), medians.end(), [](double m) { return m > 1.5; })));
+}
+
 // Four pairs determine the transform; inlier_thr exactly 0.1 is accepted.
 // RANSAC draws enough samples that one holds the four pairs apart; LMedS,
-// with at most 33 samples and a robust bound that is infinite for four
-// pairs, counts every pair of finite error.
+// with a robust bound that is infinite for four pairs, counts every pair of
+// finite error.
 TEST(HomographyEstimate, FourPairsAndSmallestThreshold) {
     const Pairs p = makePairs(4, 0, 0, 3);
     for (const Method &m : kMethods) {

@@ -15,12 +15,6 @@
 
 namespace QL_BACKEND {
 
-unsigned lmedsCandidates() {
-    const float confidence = 0.99f, inlierFraction = 0.6f;
-    const float n = std::log(1.0f - confidence) / std::log(1.0f - std::pow(inlierFraction, 4.0f));
-    return static_cast<unsigned>(n);
-}
-
 HomographyWinner ransacWinner(const std::vector<unsigned> &counts,
                               const std::vector<unsigned> &candidates) {
     HomographyWinner w{candidates.empty() ? 0u : candidates[0], counts.empty() ? 0u : counts[0]};
@@ -43,6 +37,50 @@ unsigned blocksOf(unsigned n) { return (n + kHomographyBlock - 1) / kHomographyB
 // The kernels read the points as runs from each array's first element.
 Array<float> dense(const Array<float> &in) { return in.isLinear() ? in : copyArray<float>(in); }
 
+// LMedS scores the candidates in runs whose transfer errors hold at most
+// this many elements (1 MB, and as much again for their sorted copy), so
+// that many samples of many pairs fit in device memory.
+constexpr size_t kLmedsRunElements = size_t(1) << 18;
+
+// The order of medians the median kernel uses within a block: ascending, a
+// NaN (a degenerate candidate) after every number.
+bool medianBefore(float a, float b) { return a < b || (std::isnan(b) && !std::isnan(a)); }
+
+struct LeastMedian {
+    unsigned candidate;
+    float median;
+};
+
+// The candidate of least median transfer error over all pairs, among the
+// first count columns of candidates, and that median. Runs and blocks are
+// taken in candidate order and only a strictly earlier median replaces the
+// one held, so equal medians go to the earliest block.
+template <typename T>
+LeastMedian leastMedianOf(const Array<T> &candidates, const InParam<float> &xs,
+                          const InParam<float> &ys, const InParam<float> &xd,
+                          const InParam<float> &yd, const unsigned count, const unsigned nsamples) {
+    const unsigned run = static_cast<unsigned>(
+        std::min<size_t>(count, std::max<size_t>(1, kLmedsRunElements / nsamples)));
+    LeastMedian least{0, 0.0f};
+    for (unsigned first = 0; first < count; first += run) {
+        const unsigned n = std::min(run, count - first);
+        const Array<T> part = subArray<T>(
+            candidates, {ql_seq{0, 8, 1}, ql_seq{double(first), double(first + n - 1), 1}});
+        Array<float> err = emptyArray<float>(ql::dim4(nsamples, n, 1, 1));
+        kernel::transferErrors<T>(err, part, xs, ys, xd, yd, n, nsamples);
+        const Array<float> sorted = sort<float, true>(err, 0);
+        Array<float> median = emptyArray<float>(ql::dim4(blocksOf(n), 1, 1, 1));
+        Array<unsigned> best = emptyArray<unsigned>(ql::dim4(blocksOf(n), 1, 1, 1));
+        kernel::leastMedian(median, best, sorted, n);
+        const std::vector<float> medians = toHost(median);
+        const std::vector<unsigned> picks = toHost(best);
+        for (size_t b = 0; b < medians.size(); ++b)
+            if ((first == 0 && b == 0) || medianBefore(medians[b], least.median))
+                least = LeastMedian{first + picks[b], medians[b]};
+    }
+    return least;
+}
+
 }  // namespace
 
 template <typename T>
@@ -50,50 +88,38 @@ int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src
                const Array<float> &x_dst, const Array<float> &y_dst, const ql_homography_type htype,
                const float inlier_thr, const unsigned iterations) {
     const unsigned nsamples = static_cast<unsigned>(x_src.dims()[0]);
-    const bool lmeds = htype == QL_HOMOGRAPHY_LMEDS;
-    const unsigned count = lmeds ? std::min(iterations, lmedsCandidates()) : iterations;
-    const Array<float> rnd = randu<float>(ql::dim4(4, count, 1, 1));
-    Array<T> candidates = emptyArray<T>(ql::dim4(9, count, 1, 1));
+    const Array<float> rnd = randu<float>(ql::dim4(4, iterations, 1, 1));
+    Array<T> candidates = emptyArray<T>(ql::dim4(9, iterations, 1, 1));
     const Array<float> xsArr = dense(x_src), ysArr = dense(y_src);
     const Array<float> xdArr = dense(x_dst), ydArr = dense(y_dst);
     const InParam<float> xs = xsArr, ys = ysArr, xd = xdArr, yd = ydArr;
     const InParam<float> picks = rnd;
-    kernel::buildHomographies<T>(candidates, xs, ys, xd, yd, picks, count, nsamples);
-    const InParam<T> all = candidates;
-    const unsigned blocks = blocksOf(count);
-    unsigned winner = 0, inliers = 0;
-    if (!lmeds) {
-        Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
-        Array<unsigned> best = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
-        kernel::ransacScores<T>(counts, best, all, xs, ys, xd, yd, count, nsamples, inlier_thr);
-        const HomographyWinner w = ransacWinner(toHost(counts), toHost(best));
-        winner = w.candidate;
-        inliers = w.count;
-    }
-    std::vector<T> h(9);
-    const auto takeWinner = [&] {
-        const Array<T> column =
-            subArray<T>(candidates, {ql_seq{0, 8, 1}, ql_seq{double(winner), double(winner), 1}});
-        copyData(h.data(), column);
+    kernel::buildHomographies<T>(candidates, xs, ys, xd, yd, picks, iterations, nsamples);
+    const auto column = [&](unsigned winner) {
+        std::vector<T> h(9);
+        copyData(h.data(), subArray<T>(candidates, {ql_seq{0, 8, 1},
+                                                    ql_seq{double(winner), double(winner), 1}}));
+        return h;
     };
-    if (lmeds) {
-        Array<float> err = emptyArray<float>(ql::dim4(nsamples, count, 1, 1));
-        kernel::transferErrors<T>(err, all, xs, ys, xd, yd, count, nsamples);
-        const Array<float> sorted = sort<float, true>(err, 0);
-        Array<float> median = emptyArray<float>(ql::dim4(blocks, 1, 1, 1));
-        Array<unsigned> best = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
-        kernel::leastMedian(median, best, sorted, count);
-        // LMedS runs at most lmedsCandidates() < kHomographyBlock candidates:
-        // one block, whose pair is the overall winner.
-        const float minMedian = toHost(median)[0];
-        winner = toHost(best)[0];
-        takeWinner();
+    std::vector<T> h;
+    unsigned inliers = 0;
+    if (htype == QL_HOMOGRAPHY_LMEDS) {
+        const LeastMedian least = leastMedianOf(candidates, xs, ys, xd, yd, iterations, nsamples);
+        h = column(least.candidate);
         const Array<T> chosen = arrayFromHostData<T>(ql::dim4(9, 1, 1, 1), h.data());
         Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(blocksOf(nsamples), 1, 1, 1));
-        kernel::lmedsInliers<T>(counts, chosen, xs, ys, xd, yd, minMedian, nsamples);
+        kernel::lmedsInliers<T>(counts, chosen, xs, ys, xd, yd, least.median, nsamples);
         for (unsigned c : toHost(counts)) inliers += c;
     } else {
-        takeWinner();
+        const unsigned blocks = blocksOf(iterations);
+        Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+        Array<unsigned> best = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+        const InParam<T> all = candidates;
+        kernel::ransacScores<T>(counts, best, all, xs, ys, xd, yd, iterations, nsamples,
+                                inlier_thr);
+        const HomographyWinner w = ransacWinner(toHost(counts), toHost(best));
+        h = column(w.candidate);
+        inliers = w.count;
     }
     H = arrayFromHostData<T>(ql::dim4(3, 3, 1, 1), h.data());
     return static_cast<int>(inliers);
