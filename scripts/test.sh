@@ -103,7 +103,10 @@ background async_cuda async_suite
 # any other error the simulator reports fails the run, as does a group that
 # does not pass. A new family of kernels adds the gtest filter of its tests
 # as one line of RACE_TESTS. The simulator builds every program from source
-# (the store of built programs is off for it).
+# (the store of built programs is off for it), and takes no turns with the
+# other processes to build a program (a cache directory of its own): the
+# simulator keeps no programs for them to share. Each simulator runs one
+# thread; the processes side by side keep the cores busy.
 RACE_TESTS="
   RaceInputs.Reduce
   RaceInputs.IndexReduce
@@ -127,6 +130,9 @@ RACE_TESTS="
   RaceKernels.FftConvolve
   RaceKernels.HomographyRansac
   RaceKernels.HomographyLmeds
+  RaceKernels.Factorisations
+  RaceKernels.Samples
+  MagmaLasetTyped/0.*
 "
 RACE_UNOPTIMISED="RaceInputs.Sort"
 RACE_FORMS="gpu cpu"
@@ -136,19 +142,24 @@ RACE_JOINS="reduce_tile_kernel scan_chain_rows_kernel scan_chain_tiles_kernel va
   var_tiles_kernel"
 RACE_FOREIGN="fft_fwd fft_back"
 race_stage() {
+  # The filters hold gtest's wildcards; the logs are named after them.
+  set -f
   dir=$LOGS/races
   rm -rf "$dir" && mkdir -p "$dir"
   for t in $RACE_TESTS; do
     options=""
     case " $RACE_UNOPTIMISED " in *" $t "*) options="--build-options -cl-opt-disable" ;; esac
     for forms in $RACE_FORMS; do
+      run=$(echo "$t.$forms" | tr '/*' '-+')
       # shellcheck disable=SC2086
       (
         begun=$(date +%s)
-        QL_OPENCL_KERNEL_FORMS=$forms QL_OPENCL_PROGRAM_CACHE=0 oclgrind --data-races $options \
-          --log "$dir/$t.$forms.races" build/host/test/test_qlopencl --gtest_filter="$t" \
-          --gtest_brief=1 >"$dir/$t.$forms.log" 2>&1 || true
-        echo "$(($(date +%s) - begun))" >"$dir/$t.$forms.seconds"
+        XDG_CACHE_HOME="$dir/$run.cache" QL_OPENCL_KERNEL_FORMS=$forms QL_OPENCL_PROGRAM_CACHE=0 \
+          oclgrind --data-races \
+          --num-threads 1 $options \
+          --log "$dir/$run.races" build/host/test/test_qlopencl --gtest_filter="$t" \
+          --gtest_brief=1 >"$dir/$run.log" 2>&1 || true
+        echo "$(($(date +%s) - begun))" >"$dir/$run.seconds"
       ) &
     done
   done
@@ -156,7 +167,7 @@ race_stage() {
   failed=0
   for t in $RACE_TESTS; do
     for forms in $RACE_FORMS; do
-      run="$t.$forms"
+      run=$(echo "$t.$forms" | tr '/*' '-+')
       touch "$dir/$run.races"
       awk -v joins="$RACE_JOINS" -v foreign="$RACE_FOREIGN" -f scripts/race_reports.awk \
         "$dir/$run.races" >"$dir/$run.reports"

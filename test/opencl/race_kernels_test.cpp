@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -457,3 +458,88 @@ void expectHomography(ql_homography_type type) {
 TEST(RaceKernels, HomographyRansac) { expectHomography(QL_HOMOGRAPHY_RANSAC); }
 
 TEST(RaceKernels, HomographyLmeds) { expectHomography(QL_HOMOGRAPHY_LMEDS); }
+
+namespace {
+
+using Complex = std::complex<double>;
+
+// The m x n product of the column-major a (m x k) and b (k x n).
+std::vector<Complex> product(const std::vector<CDouble> &a, const std::vector<CDouble> &b, dim_t m,
+                             dim_t k, dim_t n) {
+    std::vector<Complex> c(size_t(m * n));
+    for (dim_t j = 0; j < n; j++)
+        for (dim_t p = 0; p < k; p++) {
+            const Complex bv(b[size_t(j * k + p)].re, b[size_t(j * k + p)].im);
+            for (dim_t i = 0; i < m; i++)
+                c[size_t(j * m + i)] +=
+                    Complex(a[size_t(p * m + i)].re, a[size_t(p * m + i)].im) * bv;
+        }
+    return c;
+}
+
+}  // namespace
+
+// LU and QR of double complex matrices wider than a panel of the hybrid
+// factorisations (32 columns), so that their device steps run: the row
+// interchanges, the exchange of the diagonal blocks and the setting of
+// matrix parts.
+TEST(RaceKernels, Factorisations) {
+    const dim_t m = 40, n = 36;
+    std::vector<CDouble> a(size_t(m * n));
+    std::mt19937 gen(17);
+    for (CDouble &v : a) v = CDouble{double(int(gen() % 9) - 4), double(int(gen() % 9) - 4)};
+    Handle in = hostArray(a, {m, n});
+    {
+        SCOPED_TRACE("LU");
+        Handle lower, upper, pivot;
+        ASSERT_EQ(QL_SUCCESS, ql_lu(lower.out(), upper.out(), pivot.out(), in)) << lastError();
+        const std::vector<Complex> lu =
+            product(readBack<CDouble>(lower), readBack<CDouble>(upper), m, n, n);
+        const std::vector<int> p = readBack<int>(pivot);
+        for (dim_t j = 0; j < n; j++)
+            for (dim_t i = 0; i < m; i++) {
+                const CDouble want = a[size_t(j * m + p[size_t(i)])];
+                ASSERT_NEAR(want.re, lu[size_t(j * m + i)].real(), 1e-3) << i << ", " << j;
+                ASSERT_NEAR(want.im, lu[size_t(j * m + i)].imag(), 1e-3) << i << ", " << j;
+            }
+    }
+    {
+        SCOPED_TRACE("QR");
+        Handle q, r, tau;
+        ASSERT_EQ(QL_SUCCESS, ql_qr(q.out(), r.out(), tau.out(), in)) << lastError();
+        const std::vector<Complex> qr =
+            product(readBack<CDouble>(q), readBack<CDouble>(r), m, m, n);
+        for (size_t i = 0; i < a.size(); i++) {
+            ASSERT_NEAR(a[i].re, qr[i].real(), 1e-3) << i;
+            ASSERT_NEAR(a[i].im, qr[i].imag(), 1e-3) << i;
+        }
+    }
+}
+
+// The sample kernel of the array family, and the convolution through the
+// transform of an integer signal, whose result is rounded back to integers.
+TEST(RaceKernels, Samples) {
+    const std::vector<float> in = ints(300, 18);
+    Handle a = hostArray(in, {30, 10}), out;
+    ASSERT_EQ(QL_SUCCESS, ql_example_function(out.out(), a, QL_SOMEENUM_ALL)) << lastError();
+    EXPECT_EQ(in.size(), readBack<float>(out).size());
+    // Batches that broadcast (signal 60 x 2, filter 3 x 1 x 2) take the
+    // transform's general road, which stores its integers in a launch of
+    // its own.
+    std::vector<int> s(120), f{1, -2, 3, 2, 0, -1};
+    for (size_t i = 0; i < s.size(); i++) s[i] = int(i % 7) - 3;
+    Handle hs = hostArray(s, {60, 2}), hf = hostArray(f, {3, 1, 2}), conv;
+    ASSERT_EQ(QL_SUCCESS, ql_fft_convolve1(conv.out(), hs, hf, QL_CONV_DEFAULT)) << lastError();
+    EXPECT_EQ((std::vector<dim_t>{60, 2, 2, 1}), dimsOf(conv));
+    const std::vector<int> got = readBack<int>(conv);
+    ASSERT_EQ(size_t(240), got.size());
+    for (int b = 0; b < 2; b++)
+        for (int a0 = 0; a0 < 2; a0++)
+            for (int i = 0; i < 60; i++) {
+                int want = 0;
+                for (int t = 0; t < 3; t++)
+                    if (i + 1 - t >= 0 && i + 1 - t < 60)
+                        want += f[size_t(b * 3 + t)] * s[size_t(a0 * 60 + i + 1 - t)];
+                ASSERT_EQ(want, got[size_t((b * 2 + a0) * 60 + i)]) << i << ", " << a0 << ", " << b;
+            }
+}
