@@ -310,6 +310,18 @@ TEST(RaceInputs, Image) {
         std::vector<unsigned> wantWide(13, 0);
         for (float v : wide) ++wantWide[size_t(v)];
         EXPECT_EQ(wantWide, readBack<unsigned>(counts));
+        // Equalisation by the first image's counts: a gather of the whole
+        // stack as one column through the normalised cumulative counts.
+        Handle first, flat;
+        const ql_seq bins{0, 12, 1};
+        ASSERT_EQ(QL_SUCCESS, ql_index(first.out(), hist, 1, &bins)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_hist_equal(flat.out(), a, first)) << lastError();
+        std::vector<float> cdf(13);
+        for (size_t b = 0; b < 13; b++) cdf[b] = float(want[b]) + (b > 0 ? cdf[b - 1] : 0.0f);
+        const float factor = 12.0f / (cdf[12] - cdf[0]);
+        const std::vector<float> got = readBack<float>(flat);
+        for (size_t i = 0; i < in.size(); i++)
+            ASSERT_NEAR((cdf[size_t(in[i])] - cdf[0]) * factor, got[i], 1e-5f) << i;
     }
     {
         SCOPED_TRACE("colour");
@@ -339,6 +351,22 @@ TEST(RaceInputs, Image) {
                 for (dim_t x = 0; x < 2 * dims[0]; x++)
                     ASSERT_EQ(in[size_t(k * plane + y / 2 * dims[0] + x / 2)],
                               got[size_t((k * 2 * dims[1] + y) * 2 * dims[0] + x)])
+                        << x << ", " << y << ", " << k;
+    }
+    {
+        SCOPED_TRACE("bilinear resize to half");
+        // Every output pixel lies on an input pixel: weight one on it.
+        Handle half;
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_resize(half.out(), a, dims[0] / 2, dims[1] / 2, QL_INTERP_BILINEAR))
+            << lastError();
+        const std::vector<float> got = readBack<float>(half);
+        const dim_t hx = dims[0] / 2, hy = dims[1] / 2;
+        for (dim_t k = 0; k < dims[2]; k++)
+            for (dim_t y = 0; y < hy; y++)
+                for (dim_t x = 0; x < hx; x++)
+                    ASSERT_EQ(in[size_t(k * plane + 2 * y * dims[0] + 2 * x)],
+                              got[size_t((k * hy + y) * hx + x)])
                         << x << ", " << y << ", " << k;
     }
     {

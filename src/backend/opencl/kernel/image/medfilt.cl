@@ -64,6 +64,17 @@ __kernel void medfilt(__global T *out, KParam oInfo, __global const T *in, KPara
         (a) = lo_;               \
     }
 
+/* The middle of the W x W keys p (reordered in place) by the selection
+   network. */
+__attribute__((always_inline)) T networkMedian(K *p) {
+#if W == 3
+    QL_MEDIAN9(p);
+#else
+    QL_MEDIAN25(p);
+#endif
+    return valueOf(p[(W * W) / 2]);
+}
+
 /* The median at column x of the window whose rows start at rows[j] (keep[j]
    0 for a row outside the image, read as zeros); edge says that columns
    can fall outside the image, else x lies W / 2 or more inside it. */
@@ -77,12 +88,7 @@ __attribute__((always_inline)) T medianAt(__global const T *const *rows, const b
         for (int j = 0; j < W; ++j)
             p[i + j * W] = keyOf((keep[j] && sx >= 0) ? rows[j][sx * s0] : (T)0);
     }
-#if W == 3
-    QL_MEDIAN9(p);
-#else
-    QL_MEDIAN25(p);
-#endif
-    return valueOf(p[(W * W) / 2]);
+    return networkMedian(p);
 }
 
 /* The same median at column x, W / 2 or more inside a row of dense columns
@@ -99,12 +105,7 @@ __attribute__((always_inline)) T medianInner(__global const T *const *rows, cons
             p[i + j * W] = keep[j] ? k : keyOf((T)0);
         }
     }
-#if W == 3
-    QL_MEDIAN9(p);
-#else
-    QL_MEDIAN25(p);
-#endif
-    return valueOf(p[(W * W) / 2]);
+    return networkMedian(p);
 }
 
 /* Row y (axis 1) of the window rows around it in image b (axis 2). */
