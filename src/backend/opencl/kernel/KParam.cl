@@ -11,4 +11,11 @@ typedef struct {
     dim_t strides[4];
     dim_t offset;
 } KParam;
+/* Pointers that alias nothing else in a kernel's row loop; a build for a
+   device that cannot load such pointers defines QL_NO_HINTS. */
+#ifdef QL_NO_HINTS
+#define QL_RESTRICT
+#else
+#define QL_RESTRICT restrict
+#endif
 #endif

@@ -47,8 +47,9 @@ __kernel void resize_kernel(__global T *d_out, KParam out, __global const T *d_i
    1, the images of dimensions 2 and 3 one after another); the row's source
    lines and weight are found once, its pixels in a loop along the row with
    the same arithmetic as resize_kernel. */
-__kernel void resize_rows(__global T *restrict d_out, KParam out, __global const T *restrict d_in,
-                          KParam in, float xf, float yf, int piece) {
+__kernel void resize_rows(__global T *QL_RESTRICT d_out, KParam out,
+                          __global const T *QL_RESTRICT d_in, KParam in, float xf, float yf,
+                          int piece) {
     const long pieces = (out.dims[0] + piece - 1) / piece;
     const long id = get_global_id(0);
     if (id >= out.dims[1] * pieces) return;

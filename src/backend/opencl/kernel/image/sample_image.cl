@@ -12,13 +12,6 @@
 #define BILINEAR 2
 #define LOWER 4
 #define STORE(v) ((T)CONV(v))
-/* Pointers that alias nothing else in the row loops; a build for a device
-   that cannot load such pointers defines QL_NO_HINTS. */
-#ifdef QL_NO_HINTS
-#define QL_RESTRICT
-#else
-#define QL_RESTRICT restrict
-#endif
 
 /* Where a position reads: the element offsets of the pixels it blends (a
    pixel left out reads the image's first element, so that every read is
