@@ -132,6 +132,17 @@ TEST_F(MemoryEntry, AllocationFailures) {
     void *p = &p;
     EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, ql_alloc_device(&p, 2 << 20));
     EXPECT_EQ(&p, p);
+    // The runtime's text, then the size asked and what the device has free.
+    void *held = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_alloc_device(&held, 256 << 10));
+    EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, ql_alloc_device(&p, 1 << 20));
+    EXPECT_NE(std::string::npos,
+              devtest::lastError().find("CUDA Error (2): out of memory: a device buffer of "
+                                        "1048576 bytes was asked for, and the device has 786432 "
+                                        "of its 1048576 bytes free\n"))
+        << devtest::lastError();
+    EXPECT_EQ(QL_SUCCESS, ql_free_device(held));
+    EXPECT_EQ(&p, p);
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_alloc_device(&p, -1));
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_alloc_pinned(&p, -1));
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -43,6 +45,8 @@ void check(bool ok, int number, const std::string &seen) {
         check(made == QL_ERR_RUNTIME, 1, text);
         check(a == nullptr, 2, text);
         check(text.find(kCause) != std::string::npos, 3, text);
+        // PoCL's kernel cache folder is fine here, and is not blamed.
+        check(text.find("POCL_CACHE_DIR") == std::string::npos, 9, text);
 
         const ql_err started = ql_init();
         text = takeLastError();
@@ -65,6 +69,28 @@ TEST(StartupFailure, TheCauseReachesBothInterfaces) {
     // not started before the variable is set.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(startWithoutDevice(), ::testing::ExitedWithCode(0), "");
+}
+
+// A child process whose PoCL cannot make its kernel cache folder (its
+// parent is no folder) finds no device: the refusal keeps its text and names
+// the folder, the system's reason and what to set.
+[[noreturn]] void startWithoutCacheFolder() {
+    const std::string folder = "/dev/null/pocl";
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    const ql_err started = ql_init();
+    const std::string text = takeLastError();
+    check(started == QL_ERR_RUNTIME, 1, text);
+    check(text.find(kCause) != std::string::npos, 2, text);
+    check(text.find("kernel cache folder") != std::string::npos, 3, text);
+    check(text.find("\"" + folder + "\"") != std::string::npos, 4, text);
+    check(text.find(std::strerror(ENOTDIR)) != std::string::npos, 5, text);
+    check(text.find("set POCL_CACHE_DIR") != std::string::npos, 6, text);
+    std::exit(0);
+}
+
+TEST(StartupFailure, AKernelCacheFolderThatCannotBeMadeIsNamed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startWithoutCacheFolder(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <cuda_runtime.h>
 
+#include <string>
+
 namespace cuda {
 
 // 101 for cudaErrorMemoryAllocation, 102 for cudaErrorDevicesUnavailable,
@@ -18,6 +20,12 @@ ql_err cudaStatusCode(cudaError_t status);
 // last error also clears it.
 [[noreturn]] void throwCudaError(const char *funcName, const char *fileName, int line,
                                  cudaError_t status);
+
+// The same for a last error already read (last), with detail (what the
+// caller knows of the failure) after the runtime's text:
+// "CUDA Error (<status>): <text of last>: <detail>\n".
+[[noreturn]] void throwCudaError(const char *funcName, const char *fileName, int line,
+                                 cudaError_t status, cudaError_t last, const std::string &detail);
 
 }  // namespace cuda
 

@@ -8,7 +8,9 @@
 #include <cuda_runtime.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <mutex>
 
 namespace cuda {
@@ -61,6 +63,28 @@ PoolSlot<MemoryManagerPinned> &pinnedSlot() {
     return slot;
 }
 
+// Throws the failure of an allocation of bytes, adding for a lack of memory
+// the size asked and, for device memory, what the device has free.
+[[noreturn]] void throwAllocationError(cudaError_t status, size_t bytes, bool device,
+                                       const char *funcName, int line) {
+    const cudaError_t last = cudaGetLastError();
+    if (status != cudaErrorMemoryAllocation)
+        throwCudaError(funcName, QL_FILE_, line, status, last, "");
+    char detail[200];
+    std::snprintf(detail, sizeof(detail), "a %s buffer of %zu bytes was asked for",
+                  device ? "device" : "page-locked host", bytes);
+    std::string text = detail;
+    size_t free = 0, total = 0;
+    if (device && cudaMemGetInfo(&free, &total) == cudaSuccess) {
+        std::snprintf(detail, sizeof(detail), ", and the device has %zu of its %zu bytes free",
+                      free, total);
+        text += detail;
+    }
+    // A failed query leaves no error behind.
+    cudaGetLastError();
+    throwCudaError(funcName, QL_FILE_, line, status, last, text);
+}
+
 }  // namespace
 
 MemoryManager::MemoryManager() : common::MemoryManager(getDeviceCount(), kMaxBuffers, false) {
@@ -86,7 +110,9 @@ size_t MemoryManager::memorySize(int device) { return deviceTotalMemory(device);
 
 void *MemoryManager::nativeAlloc(const size_t bytes) {
     void *ptr = nullptr;
-    QL_CUDA_CHECK(cudaMalloc(&ptr, bytes));
+    const cudaError_t status = cudaMalloc(&ptr, bytes);
+    if (status != cudaSuccess)
+        throwAllocationError(status, bytes, true, __PRETTY_FUNCTION__, __LINE__);
     return ptr;
 }
 
@@ -113,7 +139,9 @@ size_t MemoryManagerPinned::memorySize(int) { return hostMemorySize(); }
 
 void *MemoryManagerPinned::nativeAlloc(const size_t bytes) {
     void *ptr = nullptr;
-    QL_CUDA_CHECK(cudaMallocHost(&ptr, bytes));
+    const cudaError_t status = cudaMallocHost(&ptr, bytes);
+    if (status != cudaSuccess)
+        throwAllocationError(status, bytes, false, __PRETTY_FUNCTION__, __LINE__);
     return ptr;
 }
 

@@ -3,6 +3,7 @@
 #include "exit_steps.hpp"
 
 #include "err_opencl.hpp"
+#include "pocl_cache.hpp"
 
 #include <core/ArrayInfo.hpp>
 #include <core/err_common.hpp>
@@ -190,7 +191,13 @@ DeviceManager::DeviceManager() {
             }
             for (cl::Device &device : list) found.push_back(new cl::Device(device));
         }
-        if (found.empty()) QL_ERROR("No OpenCL devices found", QL_ERR_RUNTIME);
+        if (found.empty()) {
+            std::vector<std::string> names;
+            for (cl::Platform &platform : platforms)
+                names.push_back(platform.getInfo<CL_PLATFORM_NAME>());
+            const std::string message = "No OpenCL devices found" + missingDeviceCause(names);
+            QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
+        }
 
         std::stable_sort(found.begin(), found.end(), compareDevices);
 

@@ -1,0 +1,59 @@
+// Where PoCL keeps its kernel cache, and whether a folder can serve as it:
+// what the refusal for want of a device checks before it blames the folder.
+#include <pocl_cache.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+TEST(PoclCache, FolderByPoclsRule) {
+    const struct {
+        const char *cacheDir, *xdg, *home, *folder;
+    } cases[] = {
+        {"/c", "/x", "/h", "/c"},
+        {nullptr, "/x", "/h", "/x/pocl"},
+        {"", "/x", "/h", "/x/pocl"},
+        {nullptr, nullptr, "/h", "/h/.cache/pocl"},
+        {"", "", "/h", "/h/.cache/pocl"},
+        {nullptr, nullptr, nullptr, ""},
+        {"", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.cacheDir ? c.cacheDir : "unset") + ", " +
+                     (c.xdg ? c.xdg : "unset") + ", " + (c.home ? c.home : "unset"));
+        EXPECT_EQ(c.folder, opencl::poclCacheFolder(c.cacheDir, c.xdg, c.home));
+    }
+}
+
+TEST(PoclCache, FolderFaults) {
+    namespace fs = std::filesystem;
+    const fs::path scratch =
+        fs::path(::testing::TempDir()) / ("ql_pocl_cache_" + std::to_string(getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    const fs::path file = scratch / "file";
+    {
+        std::FILE *f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        std::fclose(f);
+    }
+
+    // A folder that exists or can be made serves; the one made stays.
+    EXPECT_EQ("", opencl::cacheFolderFault(""));
+    EXPECT_EQ("", opencl::cacheFolderFault(scratch.string()));
+    EXPECT_EQ("", opencl::cacheFolderFault((scratch / "new" / "pocl").string()));
+    EXPECT_TRUE(fs::is_directory(scratch / "new" / "pocl"));
+    // A file, or a folder under one, does not.
+    EXPECT_EQ(std::strerror(ENOTDIR), opencl::cacheFolderFault(file.string()));
+    EXPECT_EQ(std::strerror(ENOTDIR), opencl::cacheFolderFault((file / "pocl").string()));
+    EXPECT_EQ(std::strerror(ENOTDIR), opencl::cacheFolderFault("/dev/null/pocl"));
+    fs::remove_all(scratch);
+}
+
+}  // namespace
