@@ -1,21 +1,47 @@
-// The launch of the homography fit on the host stand-in: one row of 16
+// The homography fit on the host stand-in. Its launch: one row of 16
 // threads per candidate and blocks of 16 candidates along grid y, folded into
 // grid x once more than 1048560 candidates need more than 65535 blocks. The
 // grid is read from the launch log of a launch that an injected fault stops
 // before it runs: fitting a million candidates on the stand-in takes far too
 // long, and the fold itself is the launch helper's (launch_helper_test.cpp).
+// Its barriers, and those of the least median's tree: the results are checked
+// with the threads of each block in index order as well as in the default
+// random order.
 #include "array_test_util.hpp"
 
 #include <vision/homography.hpp>
 
+#include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 using namespace arraytest;
 using cuda::Array;
 
 namespace {
 
-class HomographyLaunch : public CudaArrayTest {};
+class HomographyLaunch : public CudaArrayTest {
+  protected:
+    // Runs check once with the threads of every block in index order, once
+    // in the random order. In index order thread 0 of a block runs to its
+    // next barrier before any other thread starts: a barrier missing before
+    // a read of another thread's slot then gives that read a slot not yet
+    // written, every time, where the random order does so only for some
+    // orders and poisons the slot (a NaN median, which any number beats).
+    template <typename Check>
+    void inEachOrder(Check check) {
+        const cudahost::ExecutionConfig saved = cudahost::currentConfig().execution;
+        for (const bool random : {false, true}) {
+            SCOPED_TRACE(random ? "random order" : "index order");
+            cudahost::ExecutionConfig order = saved;
+            order.randomOrder = random;
+            cudahost::setExecution(order);
+            check();
+            cudahost::setExecution(saved);
+        }
+    }
+};
 
 TEST_F(HomographyLaunch, FoldsTheCandidateBlocksPastTheGridLimit) {
     struct Case {
@@ -41,6 +67,71 @@ TEST_F(HomographyLaunch, FoldsTheCandidateBlocksPastTheGridLimit) {
         // The blocks of the logical grid cover every candidate.
         EXPECT_GE(uint64_t(last->grid.x) * last->grid.y * 16, c.candidates);
     }
+}
+
+// Eight exact pairs of a perspective transform, and 40 candidates (two full
+// blocks and one with rows past the last), candidate i through pairs i to
+// i + 3 (mod 8). The lanes of a candidate's row share its system in shared
+// memory, so a barrier missing from the fit gives some lane data another
+// has not written yet or has already moved on from.
+TEST_F(HomographyLaunch, FitsEveryCandidateWhateverTheThreadOrder) {
+    const double h[9] = {1.1, 0.05, 12.0, -0.03, 0.95, -7.0, 1.0e-4, -2.0e-4, 1.0};
+    const float px[8] = {3, 180, 20, 170, 90, 40, 130, 100};
+    const float py[8] = {5, 10, 160, 190, 60, 120, 30, 140};
+    std::vector<float> xs, ys, xd, yd;
+    for (int k = 0; k < 8; ++k) {
+        const double w = h[6] * px[k] + h[7] * py[k] + h[8];
+        xs.push_back(px[k]);
+        ys.push_back(py[k]);
+        xd.push_back(float((h[0] * px[k] + h[1] * py[k] + h[2]) / w));
+        yd.push_back(float((h[3] * px[k] + h[4] * py[k] + h[5]) / w));
+    }
+    const unsigned candidates = 40;
+    std::vector<float> draws;
+    for (unsigned i = 0; i < candidates; ++i)
+        for (unsigned k = 0; k < 4; ++k) draws.push_back((float((i + k) % 8) + 0.5f) / 8.0f);
+    const auto onDevice = [](const std::vector<float> &v, dim_t d0, dim_t d1) {
+        return cuda::arrayFromHostData<float>(ql::dim4(d0, d1, 1, 1), v.data());
+    };
+    const Array<float> xsA = onDevice(xs, 8, 1), ysA = onDevice(ys, 8, 1);
+    const Array<float> xdA = onDevice(xd, 8, 1), ydA = onDevice(yd, 8, 1);
+    const Array<float> picks = onDevice(draws, 4, candidates);
+    inEachOrder([&] {
+        Array<double> H = cuda::emptyArray<double>(ql::dim4(9, candidates, 1, 1));
+        cuda::kernel::buildHomographies<double>(H, xsA, ysA, xdA, ydA, picks, candidates, 8);
+        const std::vector<double> fits = hostValues(H);
+        for (unsigned i = 0; i < candidates; ++i) {
+            const double *f = fits.data() + 9 * i;
+            double worst = 0;
+            for (int k = 0; k < 8; ++k) {
+                const double w = f[6] * xs[k] + f[7] * ys[k] + f[8];
+                worst =
+                    std::max(worst, std::hypot((f[0] * xs[k] + f[1] * ys[k] + f[2]) / w - xd[k],
+                                               (f[3] * xs[k] + f[4] * ys[k] + f[5]) / w - yd[k]));
+            }
+            EXPECT_LT(worst, 1e-3) << "candidate " << i;
+        }
+    });
+}
+
+// 300 candidates of five sorted errors each, candidate i's all 10 + i / 100
+// but candidate 200's all 1: the first block's tree must carry candidate
+// 200 down from the upper half of its slots, the second block's least is
+// its first candidate.
+TEST_F(HomographyLaunch, LeastMedianFoundInEachBlockWhateverTheThreadOrder) {
+    const unsigned candidates = 300, n = 5;
+    std::vector<float> errors;
+    for (unsigned i = 0; i < candidates; ++i)
+        errors.insert(errors.end(), n, i == 200 ? 1.0f : 10.0f + float(i) / 100.0f);
+    const Array<float> err =
+        cuda::arrayFromHostData<float>(ql::dim4(n, candidates, 1, 1), errors.data());
+    inEachOrder([&] {
+        Array<float> median = cuda::emptyArray<float>(ql::dim4(2, 1, 1, 1));
+        Array<unsigned> best = cuda::emptyArray<unsigned>(ql::dim4(2, 1, 1, 1));
+        cuda::kernel::leastMedian(median, best, err, candidates);
+        EXPECT_EQ((std::vector<float>{1.0f, 10.0f + float(256) / 100.0f}), hostValues(median));
+        EXPECT_EQ((std::vector<unsigned>{200, 256}), hostValues(best));
+    });
 }
 
 }  // namespace

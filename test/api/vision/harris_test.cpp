@@ -120,20 +120,32 @@ TEST(HarrisCorners, MatchTheHostResponseWithEachWindow) {
     matchesHost<double>(1e-5f);
 }
 
-// A flat 16 x 1048600 image with one bright rectangle near column 1000000:
-// the derivative and smoothing grids have more than 65535 rows of blocks (the
-// CUDA library folds them into its x). The corners are those of a small
-// image holding the same rectangle, shifted along.
-TEST(HarrisCorners, FindCornersFarAlongATallImage) {
-    const dim_t d0 = 16, d1 = 1048600, first = 1000000 - 16;
+// A flat image 16 pixels across with one bright rectangle near pixel
+// 1000000 along the other dimension. Along dimension 1 (16 x 1048600) the
+// derivative and smoothing grids have more than 65535 rows of blocks, along
+// dimension 0 (1048600 x 16) the response and suppression grids do (the CUDA
+// library folds them into its x). The corners are those of a small image
+// holding the same rectangle, shifted along.
+TEST(HarrisCorners, FindCornersFarAlongALongImage) {
+    const dim_t narrow = 16, small = 40, large = 1048600, first = 1000000 - 16;
     const float minResp = 2000.0f;
-    std::vector<Corner> want =
-        hostHarris(withRectangle(d0, 40, 10.0f, 5, 11, 16, 24), d0, 40, 3, 0.1f, 0.04f, minResp);
-    ASSERT_FALSE(want.empty());
-    for (Corner &c : want) c.x += float(first);
-    const Handle in =
-        imageOf<float>(withRectangle(d0, d1, 10.0f, 5, 11, first + 16, first + 24), {d0, d1});
-    EXPECT_EQ("", sameCorners(want, detect(in, 0, minResp, 0.1f, 3, 0.04f), 1e-4f));
+    for (const bool tall : {true, false}) {
+        SCOPED_TRACE(tall ? "16 x 1048600" : "1048600 x 16");
+        // The rectangle spans rows 5 to 10 and columns 16 to 23 of the small
+        // tall image, transposed for the wide one.
+        const auto image = [&](dim_t length, dim_t at) {
+            return tall ? withRectangle(narrow, length, 10.0f, 5, 11, at + 16, at + 24)
+                        : withRectangle(length, narrow, 10.0f, at + 16, at + 24, 5, 11);
+        };
+        const dim_t d0 = tall ? narrow : small, d1 = tall ? small : narrow;
+        std::vector<Corner> want = hostHarris(image(small, 0), d0, d1, 3, 0.1f, 0.04f, minResp);
+        ASSERT_FALSE(want.empty());
+        for (Corner &c : want) (tall ? c.x : c.y) += float(first);
+        const std::vector<dim_t> dims =
+            tall ? std::vector<dim_t>{narrow, large} : std::vector<dim_t>{large, narrow};
+        const Handle in = imageOf<float>(image(large, first), dims);
+        EXPECT_EQ("", sameCorners(want, detect(in, 0, minResp, 0.1f, 3, 0.04f), 1e-4f));
+    }
 }
 
 TEST(HarrisCorners, KeepTheStrongestFirstUnderABudget) {

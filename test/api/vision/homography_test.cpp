@@ -33,6 +33,14 @@ struct Pairs {
     std::vector<bool> outlier;
 };
 
+// Appends the pair (x, y) -> (px, py).
+void addPair(Pairs &p, double x, double y, double px, double py) {
+    p.xs.push_back(float(x));
+    p.ys.push_back(float(y));
+    p.xd.push_back(float(px));
+    p.yd.push_back(float(py));
+}
+
 // n source points spread over [0, 200)^2 and their images, moved by uniform
 // noise of up to noise pixels per coordinate; the pairs with outlier set
 // get an unrelated destination instead.
@@ -52,10 +60,7 @@ Pairs makePairs(size_t n, double noise, size_t outliers, unsigned seed) {
             px += jitter(gen);
             py += jitter(gen);
         }
-        p.xs.push_back(float(x));
-        p.ys.push_back(float(y));
-        p.xd.push_back(float(px));
-        p.yd.push_back(float(py));
+        addPair(p, x, y, px, py);
         p.outlier.push_back(bad);
     }
     return p;
@@ -87,10 +92,7 @@ Pairs makeCrowdedPairs(unsigned seed, size_t n = 200) {
             px += noise(gen);
             py += noise(gen);
         }
-        p.xs.push_back(float(x));
-        p.ys.push_back(float(y));
-        p.xd.push_back(float(px));
-        p.yd.push_back(float(py));
+        addPair(p, x, y, px, py);
     }
     return p;
 }
