@@ -6,7 +6,6 @@
 #include "geometry_util.hpp"
 
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,36 +211,27 @@ TEST(Geometry, BilinearEdgesReadAsImageHStates) {
     std::vector<float> img;
     for (int y = 0; y < 3; ++y) img.insert(img.end(), rows.begin(), rows.end());
     Handle in = hostArray<float>(img, {3, 3});
+    // A translation by shift along dimension 0 (scale 0: none), or the scale
+    // to four rows.
     const struct {
         const char *what;
-        std::function<ql_err(ql_array *)> run;
+        float shift, scale;
         std::vector<float> column;
     } cases[] = {
-        {"+0.5",
-         [&](ql_array *o) { return ql_translate(o, in, 0.5f, 0, 0, 0, QL_INTERP_BILINEAR); },
-         {1.5f, 3, 4}},
-        {"-0.5",
-         [&](ql_array *o) { return ql_translate(o, in, -0.5f, 0, 0, 0, QL_INTERP_BILINEAR); },
-         {0, 1.5f, 3}},
-        {"+0.75",
-         [&](ql_array *o) { return ql_translate(o, in, 0.75f, 0, 0, 0, QL_INTERP_BILINEAR); },
-         {1.75f, 3.5f, 4}},
-        {"-0.00005",
-         [&](ql_array *o) { return ql_translate(o, in, -0.00005f, 0, 0, 0, QL_INTERP_BILINEAR); },
-         {1, 1.99995f, 3.9999f}},
-        {"-0.001",
-         [&](ql_array *o) { return ql_translate(o, in, -0.001f, 0, 0, 0, QL_INTERP_BILINEAR); },
-         {0, 1.999f, 3.998f}},
-        {"+1",
-         [&](ql_array *o) { return ql_translate(o, in, 1.0f, 0, 0, 0, QL_INTERP_BILINEAR); },
-         {2, 4, 0}},
-        {"scale 0.8",
-         [&](ql_array *o) { return ql_scale(o, in, 0.8f, 1, 4, 3, QL_INTERP_BILINEAR); },
-         {1, 2.5f, 4, 0}},
+        {"+0.5", 0.5f, 0, {1.5f, 3, 4}},
+        {"-0.5", -0.5f, 0, {0, 1.5f, 3}},
+        {"+0.75", 0.75f, 0, {1.75f, 3.5f, 4}},
+        {"-0.00005", -0.00005f, 0, {1, 1.99995f, 3.9999f}},
+        {"-0.001", -0.001f, 0, {0, 1.999f, 3.998f}},
+        {"+1", 1.0f, 0, {2, 4, 0}},
+        {"scale 0.8", 0, 0.8f, {1, 2.5f, 4, 0}},
     };
     for (const auto &c : cases) {
         Handle out;
-        ASSERT_EQ(QL_SUCCESS, c.run(out.out())) << c.what << ": " << lastError();
+        const ql_err code = c.scale != 0
+                                ? ql_scale(out.out(), in, c.scale, 1, 4, 3, QL_INTERP_BILINEAR)
+                                : ql_translate(out.out(), in, c.shift, 0, 0, 0, QL_INTERP_BILINEAR);
+        ASSERT_EQ(QL_SUCCESS, code) << c.what << ": " << lastError();
         const std::vector<float> got = readBack<float>(out);
         const size_t n = c.column.size();
         ASSERT_EQ(n * 3, got.size()) << c.what;
