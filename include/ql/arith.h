@@ -239,8 +239,10 @@ QL_API ql_err ql_isnan(ql_array *out, const ql_array in);
 /* The exponential, also of complex operands (c32 and c64 keep their type). */
 QL_API ql_err ql_exp(ql_array *out, const ql_array in);
 
-/* The phase angle: f32 for c32, f64 for c64; a real operand gives zeros of its
-   own type. */
+/* The phase angle atan2(imag, real): f32 for c32, f64 for c64. A real operand
+   x gives atan2(0, x) in its own type, as C's carg(x + 0i): 0 for x >= 0, pi
+   for x < 0 and for -0, NaN for NaN; integer types hold pi truncated (3 for
+   a negative element), b8 and the unsigned types only zeros. */
 QL_API ql_err ql_arg(ql_array *out, const ql_array in);
 
 /* The gamma function of the operand plus one. */

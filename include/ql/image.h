@@ -5,9 +5,22 @@
    1, their colour planes in dimension 2 (R, G, B or H, S, V or Y', Cb, Cr)
    and a batch of images in dimension 3; the geometric transforms treat
    dimensions 2 and 3 as batches of planes, with the methods
-   QL_INTERP_NEAREST, QL_INTERP_BILINEAR and QL_INTERP_LOWER, and positions
-   outside an image read as zero. The caller owns every returned handle and
-   releases it with ql_release_array; on failure out is left as it was. */
+   QL_INTERP_NEAREST, QL_INTERP_BILINEAR and QL_INTERP_LOWER. Rotations,
+   transforms, translations, scales and skews read positions outside an
+   image as zero, by this rule along each dimension of n pixels: a nearest
+   (lower) position reads the pixel of its index rounded half away from
+   zero (its floor), zero when that index lies outside 0 to n - 1; a
+   bilinear position p reads zero below -0.0001 and beyond n, and otherwise
+   the pixels floor(p) and floor(p) + 1 weighted 1 - f and f (f = p -
+   floor(p)), dropping those outside 0 to n - 1 and dividing by the weights
+   kept. So a position from -0.0001 to 0 reads the first pixel at full
+   weight, and one between the last pixel and n (n - 1 < p < n) the last
+   pixel at full weight, while p = n keeps no pixel and reads zero: the
+   edges are not symmetric, and a 3 x 3 image of ones translated by +0.5
+   along dimension 0 gives [1, 1, 1] down each column, by -0.5 [0, 1, 1].
+   The caller owns every
+   returned handle and releases it with ql_release_array; on failure out is
+   left as it was. */
 #ifndef QL_IMAGE_H
 #define QL_IMAGE_H
 
@@ -30,7 +43,14 @@ QL_API ql_err ql_resize(ql_array *out, const ql_array in, const dim_t odim0, con
    turned image. A positive theta turns from dimension 0 towards dimension 1:
    shown with row 0 (index 0 of dimension 0) at the top and column 0 at the
    left, the image turns counter-clockwise (a pixel below the centre moves
-   to its right at pi/2). A b8 input gives a u8 output. */
+   to its right at pi/2). The turn is a matrix from output pixel to input
+   position whose six entries (cos, sin and the two offsets that keep the
+   centres) are each rounded to a multiple of 1/1000, halves away from
+   zero: quarter and half turns are exact, other angles turn by a slightly
+   different matrix, and the sample of output pixel (x, y) lands up to
+   0.0005 (x + y + 1) pixels along each dimension from the exact turn (the
+   offset grows from pixel (0, 0): up to 2 pixels at 2049 x 2049, 4 at
+   4100 x 4100). A b8 input gives a u8 output. */
 QL_API ql_err ql_rotate(ql_array *out, const ql_array in, const float theta, const bool crop,
                         const ql_interp_type method);
 

@@ -141,11 +141,21 @@ typedef enum { QL_CONV_AUTO = 0, QL_CONV_SPATIAL = 1, QL_CONV_FREQ = 2 } ql_conv
    output slice per filter slice) or both with equal batch extents
    (QL_ERR_INVALID_ARGUMENT otherwise, and for an operand of fewer
    dimensions than are convolved). The result has the signal's element type;
-   the filter is converted to f32 for integer and b8 signals (sums in f32,
-   integer results truncated toward zero and limited to the type's range,
-   in whichever domain the result is computed: see ql_fft_convolve1), else
-   to the signal's type. The spatial kernels take at most 129 taps in one
-   dimension, 289 in two and 125 in three (QL_ERR_NOT_SUPPORTED); in two
+   the filter is converted to f32 for integer and b8 signals (sums in f32),
+   else to the signal's type. Integer and b8 results follow one rule in
+   whichever domain they are computed: a result v within 1/64 + |v| / 2^17
+   (at most 1/4) of an integer, the frequency domain's round-off, is taken
+   as that integer, then every result is truncated toward zero and limited to the
+   type's range (NaN gives 0), so that both domains give the same integer
+   ({53, 0, 0} of u8 by {0.99995}, exactly 52.997, gives 53 in both; by
+   {0.9995}, 52.97, gives 52). The spatial kernels take at most 129 taps in
+   one dimension, 289 in two and 125 in three (QL_ERR_NOT_SUPPORTED), and
+   in three dimensions also refuse (QL_ERR_NOT_SUPPORTED) a filter slice of
+   f0 x f1 x f2 whose tile, (8 + 2 (f0 - 1)) x (8 + 2 (f1 - 1)) x
+   (4 + 2 (f2 - 1)) elements of the signal's type (8 x 8 x 4 outputs with
+   their halo), passes 48 KiB (49 152 bytes): every filter of at most 5 x
+   5 x 5 fits every type, but 1 x 8 x 8 (64 taps) of a c64 signal needs
+   50 688 bytes and is refused, while f32, c32 and f64 signals take it; in two
    dimensions qlcuda's kernels further take only filters whose extents are
    both at most 5, or square ones up to 17 x 17, and refuse other sizes in
    the spatial domain with QL_ERR_NOT_SUPPORTED (the automatic domain sends
@@ -163,8 +173,9 @@ QL_API ql_err ql_convolve1(ql_array *out, const ql_array signal, const ql_array 
 QL_API ql_err ql_convolve2(ql_array *out, const ql_array signal, const ql_array filter,
                            const ql_conv_mode mode, ql_conv_domain domain);
 /* The convolution of signal with filter over dimensions 0 to 2; more than 125 taps in the
-   spatial domain give QL_ERR_NOT_SUPPORTED, batches that do not pair or an operand of fewer than
-   three dimensions QL_ERR_INVALID_ARGUMENT. */
+   spatial domain, or a tile with its halo past 48 KiB (see above), give QL_ERR_NOT_SUPPORTED,
+   batches that do not pair or an operand of fewer than three dimensions
+   QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_convolve3(ql_array *out, const ql_array signal, const ql_array filter,
                            const ql_conv_mode mode, ql_conv_domain domain);
 
@@ -182,10 +193,10 @@ QL_API ql_err ql_convolve2_sep(ql_array *out, const ql_array col_filter, const q
    convolution, and also by broadcasting: along each batch dimension the two
    extents are equal or one of them is 1, and the result has the larger.
    Real signals are computed in f32 (f64 for f64 signals); integer and b8
-   results are truncated toward zero and limited to the type's range (b8 to
-   that of a signed byte), as the spatial domain stores them, however the
-   batches pair; a result within 1/64 + |v| / 2^17 of an integer (the
-   transform's round-off) is taken as that integer first. The filter keeps
+   results follow the rule of the spatial domain (a result within 1/64 +
+   |v| / 2^17, at most 1/4, of an integer is taken as that integer, then
+   truncated toward zero) and are limited to the type's range (b8 to that of a signed byte),
+   however the batches pair. The filter keeps
    its fractional values. A complex filter with a real signal is refused
    (QL_ERR_UNSUPPORTED_TYPE); an operand with fewer dimensions than are
    convolved, or batches that pair in no way, give QL_ERR_INVALID_ARGUMENT. */

@@ -135,7 +135,10 @@ QL_API ql_err ql_homography(ql_array *H, int *inliers, const ql_array x_src, con
    at least thr below it; its score is the larger of the summed excesses of
    the brighter and of the darker circle pixels. non_max keeps only scores
    above their 8 neighbours; at most ceil(feature_ratio * d0 * d1) corners
-   are returned, none within edge (at least 3) + 2 pixels of a side. Codes:
+   are returned. With e = max(edge, 3), corners are reported only at
+   indices e + 2 to n - e - 2 along each dimension of n pixels: none within
+   e + 2 pixels of the first row and column (indices 0 to e + 1), none
+   within e + 1 pixels of the last ones (indices n - e - 1 to n - 1). Codes:
    202 when both d0 and d1 are below 2 * edge + 1 (index 2), thr not above 0
    (3), arc_length outside 9..16 (4), feature_ratio outside (0, 1] (6); 203
    for another number of dims; 204 for another type. */

@@ -348,9 +348,10 @@ TEST(ElementwiseSemantics, ComplexExpOfRealArgumentsKeepsTheZeroImaginaryPart) {
     checkComplexExpOfRealArguments<cdouble>(1000);
 }
 
-// The phase angle of a real operand is zero in the operand's type, negative
-// elements included. The factorial forms x + 1 in the floating working type,
-// so it does not wrap at the type's maximum.
+// The phase angle of a real operand is atan2(0, x) in the operand's type: pi
+// for negative elements and -0 (3 in an integer type), NaN for NaN. The
+// factorial forms x + 1 in the floating working type, so it does not wrap at
+// the type's maximum.
 TEST(ElementwiseSemantics, ArgOfRealOperandsAndFactorialAtTheMaximum) {
     Batch batch;
     const auto arg = [&](auto values, auto expected, double tol) {
@@ -359,12 +360,17 @@ TEST(ElementwiseSemantics, ArgOfRealOperandsAndFactorialAtTheMaximum) {
         ASSERT_EQ(QL_SUCCESS, ql_arg(r.out(), h.get()));
         batch.expect<T>(label<T>("arg"), std::move(r), expected, tol);
     };
-    arg(std::vector<float>{-1, 2, 0, -0.0f, -1e-30f, -std::numeric_limits<float>::infinity()},
-        std::vector<float>(6, 0.0f), 0);
-    arg(std::vector<double>{-1, 3}, std::vector<double>{0, 0}, 0);
-    arg(std::vector<int>{-5, 5, 0}, std::vector<int>{0, 0, 0}, 0);
-    arg(std::vector<short>{-32768}, std::vector<short>{0}, 0);
+    const float pi = float(M_PI), inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    arg(std::vector<float>{-1, 2, 0, -0.0f, -1e-30f, -inf, inf, 1e-45f, nan},
+        std::vector<float>{pi, 0, 0, pi, pi, pi, 0, 0, nan}, 1e-6);
+    arg(std::vector<double>{-1, 3, -0.0, std::nan("")},
+        std::vector<double>{M_PI, 0, M_PI, std::nan("")}, 1e-15);
+    arg(std::vector<int>{-5, 5, 0}, std::vector<int>{3, 0, 0}, 0);
+    arg(std::vector<short>{-32768, 32767}, std::vector<short>{3, 0}, 0);
+    arg(std::vector<long long>{-1, 1}, std::vector<long long>{3, 0}, 0);
     arg(std::vector<unsigned char>{200, 0}, std::vector<unsigned char>{0, 0}, 0);
+    arg(std::vector<unsigned long long>{~0ull, 0}, std::vector<unsigned long long>{0, 0}, 0);
     const auto factorial = [&](auto values, auto expected) {
         using T = typename decltype(values)::value_type;
         Handle h = upload(values), r;
@@ -372,7 +378,6 @@ TEST(ElementwiseSemantics, ArgOfRealOperandsAndFactorialAtTheMaximum) {
         batch.expect<typename decltype(expected)::value_type>(label<T>("factorial"), std::move(r),
                                                               expected, 1e-5);
     };
-    const float inf = std::numeric_limits<float>::infinity();
     factorial(std::vector<short>{32767, 3}, std::vector<float>{inf, 6});
     factorial(std::vector<unsigned char>{255, 4}, std::vector<float>{inf, 24});
     factorial(std::vector<float>{4}, std::vector<float>{24});

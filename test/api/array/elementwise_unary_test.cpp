@@ -192,7 +192,7 @@ TEST(ElementwiseUnary, ComposedFunctions) {
                         {float(M_PI / 2), float(M_PI), float(M_PI / 4)}, 1e-6);
     Handle real = upload<int>({-1, 2}), argr;
     ASSERT_EQ(QL_SUCCESS, ql_arg(argr.out(), real.get()));
-    batch.expect<int>("arg on s32", std::move(argr), {0, 0});  // zeros, also for -1
+    batch.expect<int>("arg on s32", std::move(argr), {3, 0});  // pi truncated for -1
     Handle fact = upload<float>({0, 1, 4, 5}), fo;
     ASSERT_EQ(QL_SUCCESS, ql_factorial(fo.out(), fact.get()));
     batch.expect<float>("factorial on f32", std::move(fo), {1, 1, 24, 120}, 1e-5);

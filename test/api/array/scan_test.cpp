@@ -6,6 +6,7 @@
 
 #include "common/scan_reference.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -388,6 +389,43 @@ TEST(Accum, FloatingSumsStayInTheirPrecision) {
     expectAccum<float, float>({tiny, tiny}, {tiny, 2 * tiny});
     expectAccum<double, double>({1, std::nan(""), 2}, {1, std::nan(""), std::nan("")});
     expectAccum<double, double>({-0.0, -0.0}, {0.0, 0.0});
+}
+
+// The largest error of a running sum of f32 values in [0, 1) along a line of
+// 2^20 + 3 positions, in units of the last place of the line's exact sum:
+// a long line summed one position after the other in f32 loses about the
+// square root of its length in such units, a line summed in pieces (a
+// running value per piece, then the pieces' totals) a few.
+TEST(Accum, LongFloatLinesKeepTheirPrecisionAlongEveryDimension) {
+    const dim_t n = (dim_t(1) << 20) + 3;
+    std::vector<float> values(static_cast<size_t>(n));
+    unsigned state = 12345u;
+    for (float &v : values) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>(state >> 8) * 0x1p-24f;
+    }
+    std::vector<double> exact(values.size());
+    double run = 0;
+    for (size_t i = 0; i < values.size(); i++) exact[i] = run += values[i];
+    const double unit = std::nextafter(float(run), INFINITY) - float(run);
+    for (int dim = 0; dim < 4; dim++) {
+        std::vector<dim_t> dims = {1, 1, 1, 1};
+        dims[dim] = n;
+        Handle in = hostArray(values, dims);
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_accum(out.out(), in, dim)) << lastError();
+        const std::vector<float> got = readBack<float>(out);
+        double worst = 0;
+        size_t at = 0;
+        for (size_t i = 0; i < got.size(); i++) {
+            const double e = std::fabs(double(got[i]) - exact[i]) / unit;
+            if (e > worst) {
+                worst = e;
+                at = i;
+            }
+        }
+        EXPECT_LE(worst, 16.0) << "along " << dim << ", at position " << at;
+    }
 }
 
 TEST(Accum, ComplexPartsAreSummedSeparately) {

@@ -220,4 +220,89 @@ TEST(Geometry, ViewsAndPendingInputs) {
     EXPECT_EQ(std::vector<float>(9, big.at(0, 0, 0)), readBack<float>(t));
 }
 
+// The bilinear edge rule as image.h states it, on a 3 x 3 image whose rows
+// (dimension 0) hold 1, 2 and 4: a position from -0.0001 to 0 reads the
+// first row and one between the last row and the extent the last row, at
+// full weight; below -0.0001, and at the extent itself, zero. Translations
+// and a scale (output x reads x / 0.8) along dimension 0.
+TEST(Geometry, BilinearEdgesReadAsImageHStates) {
+    const std::vector<float> rows = {1, 2, 4};
+    std::vector<float> img;
+    for (int y = 0; y < 3; ++y) img.insert(img.end(), rows.begin(), rows.end());
+    Handle in = hostArray<float>(img, {3, 3});
+    // A translation by shift along dimension 0 (scale 0: none), or the scale
+    // to four rows.
+    const struct {
+        const char *what;
+        float shift, scale;
+        std::vector<float> column;
+    } cases[] = {
+        {"+0.5", 0.5f, 0, {1.5f, 3, 4}},
+        {"-0.5", -0.5f, 0, {0, 1.5f, 3}},
+        {"+0.75", 0.75f, 0, {1.75f, 3.5f, 4}},
+        {"-0.00005", -0.00005f, 0, {1, 1.99995f, 3.9999f}},
+        {"-0.001", -0.001f, 0, {0, 1.999f, 3.998f}},
+        {"+1", 1.0f, 0, {2, 4, 0}},
+        {"scale 0.8", 0, 0.8f, {1, 2.5f, 4, 0}},
+    };
+    for (const auto &c : cases) {
+        Handle out;
+        const ql_err code = c.scale != 0
+                                ? ql_scale(out.out(), in, c.scale, 1, 4, 3, QL_INTERP_BILINEAR)
+                                : ql_translate(out.out(), in, c.shift, 0, 0, 0, QL_INTERP_BILINEAR);
+        ASSERT_EQ(QL_SUCCESS, code) << c.what << ": " << lastError();
+        const std::vector<float> got = readBack<float>(out);
+        const size_t n = c.column.size();
+        ASSERT_EQ(n * 3, got.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(c.column[i % n], got[i], 2e-4) << c.what << ", pixel " << i;
+    }
+}
+
+// ql_rotate turns by a matrix whose entries are rounded to thousandths, as
+// image.h states: at 0.3 radians (cos 0.955336, sin 0.295520, kept as 0.955
+// and 0.296) every pixel of a 1025 x 1025 turn reads, by nearest, the pixel
+// the rounded matrix names, while the exact turn names another one for many
+// pixels far from pixel (0, 0), within 0.0005 (x + y + 1) of it.
+TEST(Geometry, RotateTurnsByTheMatrixRoundedToThousandths) {
+    const dim_t n = 1025;
+    std::vector<float> img(size_t(n * n));
+    for (size_t i = 0; i < img.size(); ++i) img[i] = float(i);
+    Handle in = hostArray<float>(img, {n, n});
+    const float theta = 0.3f;
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_rotate(out.out(), in, theta, true, QL_INTERP_NEAREST)) << lastError();
+    const std::vector<float> got = readBack<float>(out);
+    ASSERT_EQ(img.size(), got.size());
+    // Output pixel to input position: the offset from the centre turned by
+    // -theta, plus the centre.
+    const double c = std::cos(-double(theta)), s = std::sin(-double(theta)), mid = (n - 1) / 2.0;
+    const double exact[6] = {c, -s, mid - (c * mid - s * mid), s, c, mid - (s * mid + c * mid)};
+    float rounded[6], plain[6];
+    for (int k = 0; k < 6; ++k) {
+        rounded[k] = float(std::round(exact[k] * 1000) / 1000);
+        plain[k] = float(exact[k]);
+    }
+    size_t moved = 0, checked = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const ql_point p = ql_map_position(rounded, 0, x, y);
+            const ql_point q = ql_map_position(plain, 0, x, y);
+            const float bound = 0.0005f * float(x + y + 1) + 0.001f;
+            ASSERT_LE(std::fabs(p.x - q.x), bound) << x << ", " << y;
+            ASSERT_LE(std::fabs(p.y - q.y), bound) << x << ", " << y;
+            // Positions near a half pixel may round either way.
+            const float fx = p.x - std::floor(p.x), fy = p.y - std::floor(p.y);
+            if (std::fabs(fx - 0.5f) < 0.01f || std::fabs(fy - 0.5f) < 0.01f) continue;
+            const int xi = ql_nearest_index(p.x, n), yi = ql_nearest_index(p.y, n);
+            const float want = xi >= 0 && yi >= 0 ? img[size_t(yi * n + xi)] : 0.0f;
+            ASSERT_EQ(want, got[size_t(y * n + x)]) << "output pixel " << x << ", " << y;
+            ++checked;
+            const int xe = ql_nearest_index(q.x, n), ye = ql_nearest_index(q.y, n);
+            if (xe != xi || ye != yi) ++moved;
+        }
+    EXPECT_GT(checked, size_t(n * n) * 9 / 10);
+    EXPECT_GT(moved, size_t(n * n) / 10) << "the exact turn picks the same pixels";
+}
+
 }  // namespace

@@ -47,9 +47,11 @@ cd toCd(const T &v) {
 }
 
 // The stored value of a finished sum: floating types as they are, integers
-// truncated toward zero and limited to their range.
+// (with snapped) taken as the integer they lie within 1/64 + |v| / 2^17, at
+// most 1/4, of (in f32), then truncated toward zero and limited to their
+// range.
 template <typename T>
-T fromSum(cd v) {
+T fromSum(cd v, bool snapped) {
     if constexpr (std::is_same<T, CFloat>::value) {
         return CFloat{float(v.real()), float(v.imag())};
     } else if constexpr (std::is_same<T, CDouble>::value) {
@@ -58,7 +60,10 @@ T fromSum(cd v) {
         return T(v.real());
     } else {
         using S = std::conditional_t<std::is_same<T, Bool8>::value, signed char, T>;
-        const double x = std::trunc(double(float(v.real())));
+        const float f = float(v.real());
+        const float slack =
+            snapped ? std::min(0.015625f + std::fabs(f) * 7.62939453125e-06f, 0.25f) : 0.0f;
+        const double x = std::trunc(double(f < 0 ? f - slack : f + slack));
         const double lo = double(std::numeric_limits<S>::lowest());
         const double hi = double(std::numeric_limits<S>::max());
         S s;
@@ -123,10 +128,12 @@ inline dim_t at(const Dims &d, int i) { return i < int(d.size()) ? d[size_t(i)] 
 // The direct convolution over base dims, batched: output batch b reads
 // signal batch b (0 along extents of 1) and filter batch b likewise. With
 // rounded, integer and b8 sums are rounded to the nearest integer (halves
-// away from zero) before they are stored.
+// away from zero) before they are stored; without snapped (the separable
+// passes) they are truncated as they are.
 template <typename T, typename F>
 std::vector<T> reference(const std::vector<T> &s, const Dims &sd, const std::vector<F> &f,
-                         const Dims &fd, int base, bool expand, Dims &od, bool rounded = false) {
+                         const Dims &fd, int base, bool expand, Dims &od, bool rounded = false,
+                         bool snapped = true) {
     dim_t S[4], Fd[4], O[4];
     for (int i = 0; i < 4; i++) {
         S[i] = at(sd, i);
@@ -166,7 +173,7 @@ std::vector<T> reference(const std::vector<T> &s, const Dims &sd, const std::vec
                                 }
                     if (rounded && !isFloating<T>()) sum = cd(std::round(sum.real()), 0);
                     out[size_t(p[0] + O[0] * (p[1] + O[1] * (p[2] + O[2] * p[3])))] =
-                        fromSum<T>(sum);
+                        fromSum<T>(sum, snapped);
                 }
     return out;
 }

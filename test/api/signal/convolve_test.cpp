@@ -340,7 +340,8 @@ void expectSeparableConvertsOnce(const std::vector<T> &s, const Dims &sd) {
                                                    expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT))
                 << what << ": " << lastError();
             Dims od;
-            const std::vector<T> want = reference<T, float>(s, sd, outer, {cl, rl}, 2, expand, od);
+            const std::vector<T> want =
+                reference<T, float>(s, sd, outer, {cl, rl}, 2, expand, od, false, false);
             EXPECT_EQ(od, dimsOf(out)) << what;
             expectNear(want, readBack<T>(out), what);
         }
@@ -434,6 +435,50 @@ TEST(Convolve, AutomaticDomain) {
 }
 
 // Refusals, each before anything is made, and nothing left behind.
+// In three dimensions the spatial kernels take a filter slice of f0 x f1 x
+// f2 while its tile, (8 + 2 (f0 - 1)) (8 + 2 (f1 - 1)) (4 + 2 (f2 - 1))
+// elements of the signal's type, fits 48 KiB, as signal.h states: each type
+// on both sides of the limit (a filter of 1 x 1 x 95 is exactly 48 KiB of
+// f32), and 1 x 8 x 8 refused for c64 alone.
+TEST(Convolve, ThreeDimensionalTilesUpTo48KiB) {
+    const struct {
+        ql_dtype type;
+        Dims filter;
+        ql_err code;
+    } cases[] = {
+        {f32, {1, 1, 95}, QL_SUCCESS},
+        {f32, {1, 1, 96}, QL_ERR_NOT_SUPPORTED},
+        {s32, {1, 1, 96}, QL_ERR_NOT_SUPPORTED},
+        {u8, {1, 1, 125}, QL_SUCCESS},
+        {f64, {1, 1, 47}, QL_SUCCESS},
+        {f64, {1, 1, 48}, QL_ERR_NOT_SUPPORTED},
+        {c32, {1, 8, 8}, QL_SUCCESS},
+        {c64, {1, 8, 8}, QL_ERR_NOT_SUPPORTED},
+        {c64, {1, 8, 7}, QL_SUCCESS},
+        {c64, {5, 5, 5}, QL_SUCCESS},
+        {c64, {1, 1, 23}, QL_SUCCESS},
+        {c64, {1, 1, 24}, QL_ERR_NOT_SUPPORTED},
+    };
+    const Dims sd = {9, 10, 11};
+    const std::vector<double> ones(9 * 10 * 11, 1.0);
+    for (const auto &c : cases) {
+        const std::string what = "type " + std::to_string(int(c.type)) + ", filter " +
+                                 std::to_string(c.filter[0]) + " x " + std::to_string(c.filter[1]) +
+                                 " x " + std::to_string(c.filter[2]);
+        const dim_t taps = c.filter[0] * c.filter[1] * c.filter[2];
+        const std::vector<double> f(size_t(taps), 1.0);
+        Handle sd64 = hostArray<double>(ones, sd), fd64 = hostArray<double>(f, c.filter);
+        Handle sig, filt, out;
+        ASSERT_EQ(QL_SUCCESS, ql_cast(sig.out(), sd64, c.type));
+        ASSERT_EQ(QL_SUCCESS, ql_cast(filt.out(), fd64, c.type));
+        EXPECT_EQ(c.code, ql_convolve3(out.out(), sig, filt, QL_CONV_DEFAULT, QL_CONV_SPATIAL))
+            << what << ": " << lastError();
+        if (c.code != QL_SUCCESS) {
+            EXPECT_EQ(nullptr, out.get()) << what;
+        }
+    }
+}
+
 TEST(Convolve, Refusals) {
     Handle sig = hostArray<float>(signalValues<float>(100 * 2, 1), {100, 2});
     Handle three = hostArray<float>(std::vector<float>(15, 1.f), {5, 3});

@@ -165,8 +165,9 @@ TEST(FftConvolve, IntegerResultsTruncateAndSaturate) {
 
 // One integer rule on every road: the packed road (batches paired one to
 // one), the broadcasting road, the spatial domain and the automatic choice
-// of ql_convolve1 all truncate toward zero and saturate. Each case gives the
-// full convolution of one batch, the same for every batch.
+// of ql_convolve1 all take a result within 1/64 + |v| / 2^17 (at most 1/4)
+// of an integer as that integer, then truncate toward zero and saturate. Each case gives
+// the full convolution of one batch, the same for every batch.
 TEST(FftConvolve, OneIntegerRuleOnEveryRoad) {
     struct Case {
         const char *what;
@@ -179,6 +180,15 @@ TEST(FftConvolve, OneIntegerRuleOnEveryRoad) {
         {"s16 whole sums", s16, {3, -7, 11, 5}, {2, -1, 4}, {6, -17, 41, -29, 39, 20}},
         {"u16 beyond the top", u16, {60000, 1}, {1.5, 0.25}, {65535, 15001, 0}},
         {"b8 sums", b8, {1, 1, 1}, {0.6, 0.6}, {0, 1, 1, 0}},
+        // 52.997 and -52.997 lie within 0.0160 of 53; 52.97 does not.
+        {"u8 just below an integer", u8, {53, 0, 0}, {0.99995}, {53, 0, 0}},
+        {"s16 just above a negative integer", s16, {-53, 0}, {0.99995}, {-53, 0}},
+        {"u8 further below an integer", u8, {53}, {0.9995}, {52}},
+        // 99.985 lies within 1/64 + 100 / 2^17 = 0.0164 of 100, 99.98 not.
+        {"s32 within the slack's growth", s32, {100, 100}, {0.99985}, {100, 100}},
+        {"s32 past the slack", s32, {100}, {0.9998}, {99}},
+        // The slack stops growing at 1/4: 39999.7 lies 0.3 below 40000.
+        {"s32 slack held at a quarter", s32, {40000, 0}, {0.9999925}, {39999, 0}},
     };
     for (const Case &c : cases) {
         const dim_t n = dim_t(c.signal.size()), m = dim_t(c.taps.size());

@@ -114,6 +114,34 @@ TEST(FastCorners, FindASingleBrightPixelAtItsRowAndColumn) {
     EXPECT_FLOAT_EQ(16 * 40.0f, got[0].score);
 }
 
+// Where corners are reported, as vision.h states it: with e = max(edge, 3),
+// at indices e + 2 to n - e - 2 along each dimension. A single bright pixel
+// is a corner wherever its circle lies inside the image; one at each index
+// just inside and just outside the reported range, on every side, is found
+// exactly where the range holds it.
+TEST(FastCorners, ReportOnlyFromEdgePlusTwoToTheLastButEdgePlusOne) {
+    const dim_t d0 = 40, d1 = 50;
+    for (unsigned edge : {0u, 3u, 6u}) {
+        SCOPED_TRACE("edge " + std::to_string(edge));
+        const int e = int(std::max(edge, 3u));
+        // (row along dimension 0, column along dimension 1, reported)
+        const struct {
+            int i, j;
+            bool reported;
+        } dots[] = {{e + 1, 12, false},          {e + 2, 30, true},
+                    {int(d0) - e - 2, 20, true}, {int(d0) - e - 1, 40, false},
+                    {12, e + 1, false},          {28, e + 2, true},
+                    {20, int(d1) - e - 2, true}, {30, int(d1) - e - 1, false}};
+        std::vector<float> img(size_t(d0 * d1), 0.0f);
+        for (const auto &d : dots) img[size_t(d.j * d0 + d.i)] = 50.0f;
+        const Handle in = imageOf<float>(img, {d0, d1});
+        std::vector<Corner> want;
+        for (const auto &d : dots)
+            if (d.reported) want.push_back({float(d.j), float(d.i), 16 * 40.0f});
+        EXPECT_EQ("", sameCorners(want, detect<float>(in, 10.0f, 9, true, 1.0f, edge)));
+    }
+}
+
 // A 16 x 1100000 image: the detector's grid has more than 65535 rows of
 // blocks (the CUDA library folds them into its x); a corner near column
 // 1000000 is still scored and found where it is, and nothing else.

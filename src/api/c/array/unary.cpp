@@ -86,6 +86,23 @@ ql_array withConstant(ql_err (*entry)(ql_array *, const ql_array, const ql_array
     return result.take();
 }
 
+// The phase angle of real elements, atan2(0, x), formed in W (f64 for f64,
+// f32 for the other real types: only the sign, zero and NaN of x matter)
+// and held in T: 0 for x >= 0, pi for x < 0 and for -0, NaN for NaN; an
+// integer T keeps pi truncated (3).
+template <typename T, typename W>
+ql_array applyRealArg(const ql_array in) {
+    const Array<W> x = castArray<W>(in);
+    const ql::dim4 &dims = getInfo(in).dims();
+    const Array<W> zero = detail::constantArray<W>(dims, 0.0);
+    const Array<W> angle = detail::binaryOp<W, W, ql_atan2_t>(zero, x, dims);
+    if constexpr (std::is_same<T, W>::value) {
+        return makeHandle<T>(angle);
+    } else {
+        return makeHandle<T>(detail::castTo<T, W>(angle));
+    }
+}
+
 }  // namespace
 
 // The entry points of the one-operand rows of the operation table whose entry
@@ -125,11 +142,17 @@ ql_err ql_exp(ql_array *out, const ql_array in) {
 }
 
 // The phase angle atan2(imag, real) of complex elements. A real operand
-// gives zeros of its own type, whatever the signs of its elements.
+// gives atan2(0, x) in its own type.
 ql_err ql_arg(ql_array *out, const ql_array in) {
     return answer(out, [&] {
         const common::ArrayInfo &info = getInfo(in);
-        if (!info.isComplex()) return constantHandle(info, 0.0);
+        if (!info.isComplex()) {
+            return dispatchType<RealTypes>(info.getType(), 1, [&](auto tag) {
+                using T = typename decltype(tag)::type;
+                using W = std::conditional_t<std::is_same<T, double>::value, double, float>;
+                return applyRealArg<T, W>(in);
+            });
+        }
         HandleGuard re, im;
         QL_CHECK(ql_real(re.out(), in));
         QL_CHECK(ql_imag(im.out(), in));

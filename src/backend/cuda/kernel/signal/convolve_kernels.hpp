@@ -79,7 +79,7 @@ __global__ void convolve1(Param<T> out, CParam<T> signal, int fLen, int nBBS0, i
     const aT *taps = filterTaps<aT>();
     aT acc = conv::zero<aT>();
     for (int f = 0; f < fLen; f++) acc = conv::addTap<T, aT>(acc, taps[f], tile[lx - f]);
-    dst[gx] = conv::Store<T, aT>::of(acc);
+    dst[gx] = conv::storeSum<T, aT>(acc);
 }
 
 // Two dimensions, a filter of f0 x f1 taps known when compiling: blocks of
@@ -123,7 +123,7 @@ __global__ void convolve2(Param<T> out, CParam<T> signal, int nBBS0, int nBBS1, 
     for (int fj = 0; fj < f1; fj++)
         for (int fi = 0; fi < f0; fi++)
             acc = conv::addTap<T, aT>(acc, taps[fj * f0 + fi], tile[(cj - fj) * C0 + (ci - fi)]);
-    dst[gy * out.strides[1] + gx] = conv::Store<T, aT>::of(acc);
+    dst[gy * out.strides[1] + gx] = conv::storeSum<T, aT>(acc);
 }
 
 // Three dimensions: blocks of 8 x 8 x 4 outputs of one volume; grid x walks
@@ -173,7 +173,7 @@ __global__ void convolve3(Param<T> out, CParam<T> signal, int f0, int f1, int f2
             for (int fi = 0; fi < f0; fi++)
                 acc = conv::addTap<T, aT>(acc, taps[(fk * f1 + fj) * f0 + fi],
                                           tile[(ck - fk) * skStride + (cj - fj) * sl0 + (ci - fi)]);
-    dst[gz * out.strides[2] + gy * out.strides[1] + gx] = conv::Store<T, aT>::of(acc);
+    dst[gz * out.strides[2] + gy * out.strides[1] + gx] = conv::storeSum<T, aT>(acc);
 }
 
 // Walks the filter slices (dims baseDim to 3, the last outermost): copies

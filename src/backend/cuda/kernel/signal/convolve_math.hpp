@@ -2,7 +2,9 @@
 // one tap added to a sum (a fused multiply-add for real sums, the complex
 // product for complex ones) and the conversion of a finished sum to the
 // output type (integers truncated toward zero and limited to their type's
-// range, NaN to 0, as the OpenCL library's saturating conversion does).
+// range, NaN to 0, as the OpenCL library's saturating conversion does; the
+// spatial sums by the integer rule of signal/convolve_rules.h, which the
+// frequency road follows too).
 #pragma once
 
 #include <types.hpp>
@@ -10,6 +12,10 @@
 #include <cuda_runtime.h>
 
 #include <cmath>
+#include <type_traits>
+
+#define QL_CONV_FN static __device__ __forceinline__
+#include <signal/convolve_rules.h>
 
 namespace cuda {
 namespace kernel {
@@ -102,6 +108,16 @@ template <>
 struct Store<cdouble, cdouble> {
     static __device__ __forceinline__ cdouble of(cdouble sum) { return sum; }
 };
+
+// A finished spatial sum as stored: an integer output by the integer rule
+// of convolution results, other types as Store gives them.
+template <typename T, typename aT>
+__device__ __forceinline__ T storeSum(aT sum) {
+    if constexpr (std::is_integral<T>::value)
+        return Store<T, aT>::of(ql_conv_snap(sum));
+    else
+        return Store<T, aT>::of(sum);
+}
 
 template <typename T, typename aT>
 __device__ __forceinline__ aT addTap(aT acc, aT tap, T v) {

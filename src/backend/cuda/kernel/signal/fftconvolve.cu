@@ -18,6 +18,11 @@
 #define QL_COORDS_FN static __device__ __forceinline__
 #include <coords_rules.h>
 
+// The integer rule of convolution results, shared with the spatial kernels
+// and the OpenCL programs.
+#define QL_CONV_FN static __device__ __forceinline__
+#include <signal/convolve_rules.h>
+
 namespace cuda {
 namespace kernel {
 
@@ -86,16 +91,14 @@ __global__ void complexMultiply(Param<C> out, CParam<C> a, CParam<C> b, dim_t na
 // and b8 types truncated toward zero, as the spatial road stores its sums,
 // and held to T's range: [lo, hi] as floats, top its largest value (NaN
 // gives 0). The transform leaves a whole result a little off its integer:
-// a result within 1/64 + |v| / 2^17 of an integer is taken as that integer
-// (the offset moves it past the integer before the truncation).
+// the truncation follows the integer rule of the spatial road
+// (signal/convolve_rules.h).
 template <typename T, typename R>
 __device__ __forceinline__ T storeValue(R v, float lo, float hi, T top) {
     if constexpr (std::is_floating_point<T>::value) {
         return static_cast<T>(v);
     } else {
-        const float f = static_cast<float>(v);
-        const float slack = 0.015625f + fabsf(f) * 7.62939453125e-06f;
-        const float r = truncf(f < 0 ? f - slack : f + slack);
+        const float r = truncf(ql_conv_snap(static_cast<float>(v)));
         if (!(r == r)) return T(0);
         if (r <= lo) return static_cast<T>(lo);
         if (r >= hi) return top;

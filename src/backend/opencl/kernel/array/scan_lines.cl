@@ -117,12 +117,37 @@ long partLength(long m) {
     return l < 2 * line ? l : (l - line) / (2 * line) * (2 * line) + line;
 }
 
-/* One position of the walk of a run carrying run: the next running value,
-   stored at q. */
-Acc walkOne(Acc run, const global Ti *p, global To *q) {
-    const To next = binOp((To)run, transform(*p));
-    *q = next;
+/* A walk adds each input to a running value local to a block of BLOCK
+   positions (which starts from zero) and stores that value combined with
+   the running value before the block; the block's total then carries the
+   running value on. A long line summed one position after the other in
+   f32 adds every value to a large sum, and its rounding errors add up
+   (2^20 values in [0, 1) came out about a hundred units of the sum's last
+   place off); a running value carried block by block takes one rounding per
+   block instead (a few units). Integer sums give the same results either
+   way. */
+#define BLOCK 256
+
+/* One position of a block whose running value is loc, the running value
+   before the block being from: the block's next running value; the
+   output's, stored at q, is from combined with it. */
+Acc walkOne(Acc from, Acc loc, const global Ti *p, global To *q) {
+    const To next = binOp((To)loc, transform(*p));
+    *q = binOp((To)from, next);
     return (Acc)next;
+}
+
+/* Walks positions first to last - 1 one at a time, block by block, from
+   run; the running value after them. */
+Acc walkBlocks(Acc run, const global Ti *src, global To *dst, long first, long last) {
+    const To init_val = init;
+    for (long j = first; j < last;) {
+        const long end = min(last, j + BLOCK);
+        Acc loc = (Acc)init_val;
+        for (; j < end; j++) loc = walkOne(run, loc, src + j, dst + j);
+        run = (Acc)binOp((To)run, (To)loc);
+    }
+    return run;
 }
 
 /* The folds f of the parts of positions first to last - 1 of src. */
@@ -168,20 +193,28 @@ void walkParts(Acc *a, const global Ti *src, global To *dst, long first, long la
     const long l = partLength(last - first);
     const global Ti *p = src + first;
     global To *q = dst + first;
-    for (long j = 0; j < l; j += STEP, p += STEP, q += STEP) {
+    const To init_val = init;
+    for (long j = 0; j < l;) {
+        const long end = min(l, j + BLOCK);
+        Acc loc[LANES];
 #pragma unroll
-        for (int s = 0; s < LANES; s++) {
+        for (int s = 0; s < LANES; s++) loc[s] = (Acc)init_val;
+        for (; j < end; j += STEP, p += STEP, q += STEP) {
+#pragma unroll
+            for (int s = 0; s < LANES; s++) {
 #if defined(VECTORS)
-            const Acc8 y = prefix8(load8(p + s * l)) + (Acc8)(a[s]);
-            store8(y, q + s * l);
-            a[s] = y.s7;
+                const Acc8 y = prefix8(load8(p + s * l)) + (Acc8)(loc[s]);
+                store8(y + (Acc8)(a[s]), q + s * l);
+                loc[s] = y.s7;
 #else
-            a[s] = walkOne(a[s], p + s * l, q + s * l);
+                loc[s] = walkOne(a[s], loc[s], p + s * l, q + s * l);
 #endif
+            }
         }
+#pragma unroll
+        for (int s = 0; s < LANES; s++) a[s] = (Acc)binOp((To)a[s], (To)loc[s]);
     }
-    Acc run = a[LANES - 1];
-    for (long j = first + LANES * l; j < last; j++) run = walkOne(run, src + j, dst + j);
+    walkBlocks(a[LANES - 1], src, dst, first + LANES * l, last);
 }
 
 /* How far ahead of its reads, in bytes, a walk in one piece asks for the
@@ -195,14 +228,19 @@ void walkParts(Acc *a, const global Ti *src, global To *dst, long first, long la
 void walkLine(Acc run, const global Ti *src, global To *dst, long first, long last) {
     long j = first;
 #if defined(VECTORS)
-    for (; j + STEP <= last; j += STEP) {
-        LINE_AHEAD((const global char *)(src + j) + WALK_AHEAD);
-        const Acc8 y = prefix8(load8(src + j)) + (Acc8)(run);
-        store8(y, dst + j);
-        run = y.s7;
+    while (j + STEP <= last) {
+        const long end = j + min((long)BLOCK, (last - j) / STEP * STEP);
+        Acc loc = 0;
+        for (; j < end; j += STEP) {
+            LINE_AHEAD((const global char *)(src + j) + WALK_AHEAD);
+            const Acc8 y = prefix8(load8(src + j)) + (Acc8)(loc);
+            store8(y + (Acc8)(run), dst + j);
+            loc = y.s7;
+        }
+        run += loc;
     }
 #endif
-    for (; j < last; j++) run = walkOne(run, src + j, dst + j);
+    walkBlocks(run, src, dst, j, last);
 }
 
 /* split 1: every band is walked in parts (its input is read twice, the
@@ -282,6 +320,53 @@ void foldTile(global To *acc, const global Ti *src, long rows, long iStep, int w
     }
 }
 
+/* The rows of a block of a tile's walk: as many as fill about 128 KiB, the
+   rows the block's second pass reads again from the cache, and at least 64,
+   so that the running values are carried in few steps (see BLOCK). */
+long tileBlockRows(int width) {
+    const long rows = 128L * 1024L / ((long)width * (long)sizeof(To));
+    return clamp(rows, 64L, 1024L);
+}
+
+/* Walks `rows` rows of width values, iStep apart from src on, into the rows
+   oStep apart after the output row `done` (whose values are final). A walk
+   of one block or less carries the running values row by row (so few
+   steps lose nothing); a longer one goes block by block: the running
+   values of a block start from zero (the first pass), then the running
+   values before the block, the output row before it, are added to them
+   (the second pass, from the cache). */
+void walkTileRows(global To *done, const global Ti *src, long rows, long iStep, long oStep,
+                  int width) {
+    const To init_val = init;
+    const long blockRows = tileBlockRows(width);
+    if (rows <= blockRows) {
+        for (long j = 0; j < rows; j++, src += iStep) {
+            global To *dst = done + oStep;
+            for (int c = 0; c < width; c++) dst[c] = binOp(done[c], transform(src[c]));
+            done = dst;
+        }
+        return;
+    }
+    for (long r = 0; r < rows; r += blockRows) {
+        const long n = min(blockRows, rows - r);
+        global To *dst = done + oStep;
+        for (int c = 0; c < width; c++) dst[c] = binOp(init_val, transform(src[c]));
+        for (long j = 1; j < n; j++) {
+            src += iStep;
+            const global To *prev = dst;
+            dst += oStep;
+            for (int c = 0; c < width; c++) dst[c] = binOp(prev[c], transform(src[c]));
+        }
+        src += iStep;
+        dst = done;
+        for (long j = 0; j < n; j++) {
+            dst += oStep;
+            for (int c = 0; c < width; c++) dst[c] = binOp(done[c], dst[c]);
+        }
+        done = dst;
+    }
+}
+
 /* A place's own total slot holds its fold while it is formed (a place
    folded again by another writes the finished values to fold only), then
    the total before it, then its total. */
@@ -348,12 +433,7 @@ kernel void scan_chain_tiles_kernel(global To *oData, KParam oInfo, global To *f
         }
         for (int c = 0; c < width; c++) dst[c] = binOp(init_val, transform(src[c]));
     }
-    for (long j = first + 1; j < last; j++) {
-        src += iStep;
-        const global To *prev = dst;
-        dst += oStep;
-        for (int c = 0; c < width; c++) dst[c] = binOp(prev[c], transform(src[c]));
-    }
+    walkTileRows(dst, src + iStep, last - first - 1, iStep, oStep, width);
     if (bands > 1) leaveChain(state, items);
 }
 #endif

@@ -6,8 +6,17 @@
  * current filter slice (impulse), tap 0 first:
  * out(p) = sum_t impulse(t) * s(p + c - t), c = 0 when EXPAND is 1 and
  * floor(f / 2) otherwise. The tap arithmetic (sums in accType, complex
- * products, STORE) is convolve_taps.cl, embedded in front of this text.
+ * products, STORE) is convolve_taps.cl, embedded in front of this text;
+ * the sums of integer outputs (INTEGER_OUT) are stored by the integer rule
+ * of signal/convolve_rules.h, embedded in front of both, which the
+ * frequency road stores its results by too.
  */
+#if defined(INTEGER_OUT)
+#define STORE_SUM(v) STORE(ql_conv_snap(v))
+#else
+#define STORE_SUM(v) STORE(v)
+#endif
+
 int index(int i, int j, int k, int jstride, int kstride) { return i + j * jstride + k * kstride; }
 
 #if BASE_DIM == 1
@@ -40,7 +49,7 @@ __kernel void convolve(__global T *out, KParam oInfo, __global const T *signal, 
         accType accum = (accType)(0);
         for (int f = 0; f < fLen; f++)
             accum = addTap(accum, impulse[f], CONVERT_ACC(localMem[lx - f]));
-        dst[gx] = STORE(accum);
+        dst[gx] = STORE_SUM(accum);
     }
 }
 #endif
@@ -84,7 +93,7 @@ __kernel void convolve(__global T *out, KParam oInfo, __global const T *signal, 
             for (int fi = 0; fi < FLEN0; fi++)
                 accum = addTap(accum, impulse[fj * FLEN0 + fi],
                                CONVERT_ACC(localMem[(cj - fj) * shrdLen0 + (ci - fi)]));
-        dst[gy * oInfo.strides[1] + gx] = STORE(accum);
+        dst[gy * oInfo.strides[1] + gx] = STORE_SUM(accum);
     }
 }
 
@@ -121,7 +130,7 @@ __kernel void convolveLines(__global T *out, KParam oInfo, __global const T *sig
                           inside);
         }
         const int m = (int)min((dim_t)RUN, n0 - x0);
-        for (int k = 0; k < m; k++) dst[x0 + k] = STORE(acc[k]);
+        for (int k = 0; k < m; k++) dst[x0 + k] = STORE_SUM(acc[k]);
     }
 }
 #endif
@@ -173,7 +182,7 @@ __kernel void convolve(__global T *out, KParam oInfo, __global const T *signal, 
                         addTap(accum, impulse[index(fi, fj, fk, fLen0, fStride)],
                                CONVERT_ACC(
                                    localMem[index(ci - fi, cj - fj, ck - fk, shrdLen0, skStride)]));
-        dst[gz * oInfo.strides[2] + gy * oInfo.strides[1] + gx] = STORE(accum);
+        dst[gz * oInfo.strides[2] + gy * oInfo.strides[1] + gx] = STORE_SUM(accum);
     }
 }
 #endif

@@ -24,8 +24,10 @@ namespace kernel {
 
 namespace {
 
-// The two programs, each behind the tap arithmetic they share.
+// The two programs, each behind the tap arithmetic they share; the spatial
+// one also behind the integer rule of the convolution results.
 const ProgramSource kTaps{kernel_src::convolve_taps_cl, kernel_src::convolve_taps_cl_len};
+const ProgramSource kRules{kernel_src::convolve_rules_h, kernel_src::convolve_rules_h_len};
 const ProgramSource kSpatial{kernel_src::convolve_cl, kernel_src::convolve_cl_len};
 const ProgramSource kSeparable{kernel_src::convolve_separable_cl,
                                kernel_src::convolve_separable_cl_len};
@@ -41,8 +43,10 @@ BuildOptions convolveOptions(bool expand) {
     if constexpr (!std::is_same<Ti, T>::value) opts.define("Ti", typeName<Ti>());
     opts.define("CPLX", isComplexType<T>() ? "1" : "0");
     opts.define("CONVERT_ACC", std::is_integral<Ti>::value ? "convert_float" : "");
-    if constexpr (std::is_integral<T>::value)
+    if constexpr (std::is_integral<T>::value) {
         opts.define("STORE", std::string("convert_") + typeName<T>() + "_sat_rtz");
+        opts.define("INTEGER_OUT");
+    }
     opts.define("EXPAND", expand ? "1" : "0");
     if (isDoubleType<T>() || isDoubleType<Ti>()) opts.define("USE_DOUBLE");
     return opts;
@@ -107,7 +111,7 @@ void convolve1d(Param out, const Param signal, const Param filter, ConvolveBatch
                 bool expand) {
     BuildOptions opts = convolveOptions<T, aT>(expand);
     opts.define("BASE_DIM", "1");
-    cl::Kernel kern = getKernel("convolve", {kTaps, kSpatial}, "convolve", opts);
+    cl::Kernel kern = getKernel("convolve", {kRules, kTaps, kSpatial}, "convolve", opts);
     const int fLen = int(filter.info.dims[0]);
     const size_t local = 256;
     const size_t nBBS0 = groupsOf(out.info.dims[0], local);
@@ -131,7 +135,7 @@ void convolve2d(Param out, const Param signal, const Param filter, ConvolveBatch
         .define("FLEN1", std::to_string(f1))
         .define("C_SIZE", std::to_string(4 * (f0 + 7) * (f1 + 7)));
     if (cpuKernelForms()) {
-        cl::Kernel lines = getKernel("convolve", {kTaps, kSpatial}, "convolveLines", opts);
+        cl::Kernel lines = getKernel("convolve", {kRules, kTaps, kSpatial}, "convolveLines", opts);
         constexpr size_t group = 8;
         const cl::NDRange rows(groupsOf(out.info.dims[1], group) * group, batchesOf(out, 2, kind),
                                batchesOf(out, 3, kind));
@@ -141,7 +145,7 @@ void convolve2d(Param out, const Param signal, const Param filter, ConvolveBatch
         });
         return;
     }
-    cl::Kernel kern = getKernel("convolve", {kTaps, kSpatial}, "convolve", opts);
+    cl::Kernel kern = getKernel("convolve", {kRules, kTaps, kSpatial}, "convolve", opts);
     const size_t local = 16;
     const size_t nBBS0 = groupsOf(out.info.dims[0], local),
                  nBBS1 = groupsOf(out.info.dims[1], local);
@@ -158,7 +162,7 @@ void convolve3d(Param out, const Param signal, const Param filter, ConvolveBatch
                 bool expand) {
     BuildOptions opts = convolveOptions<T, aT>(expand);
     opts.define("BASE_DIM", "3");
-    cl::Kernel kern = getKernel("convolve", {kTaps, kSpatial}, "convolve", opts);
+    cl::Kernel kern = getKernel("convolve", {kRules, kTaps, kSpatial}, "convolve", opts);
     const dim_t *fd = filter.info.dims;
     const size_t tileBytes =
         size_t((8 + 2 * (fd[0] - 1)) * (8 + 2 * (fd[1] - 1)) * (4 + 2 * (fd[2] - 1))) * sizeof(T);

@@ -64,14 +64,10 @@ __kernel void complex_multiply(__global C *out, KParam op, __global const C *a, 
 #endif
 
 #if defined(STORE)
-/* A result truncated toward zero, as the spatial road stores its sums. The
-   transform leaves a whole result a little off its integer: a result within
-   1/64 + |v| / 2^17 of an integer is taken as that integer (the offset moves
-   it past the integer before the truncation). */
-float truncated(float v) {
-    const float slack = 0.015625f + fabs(v) * 7.62939453125e-06f;
-    return trunc(v < 0 ? v - slack : v + slack);
-}
+/* A result truncated toward zero by the rule the spatial road stores its
+   sums by (signal/convolve_rules.h, embedded in front of this text): the
+   transform leaves a whole result a little off its integer. */
+float truncated(float v) { return trunc(ql_conv_snap(v)); }
 #endif
 
 #if defined(REORDER_OUTPUT) || defined(STORE_INTEGERS)

@@ -52,7 +52,9 @@ BuildOptions storeOptions(const char *stage) {
 cl::Kernel fftconvolveKernel(const char *name, const BuildOptions &opts) {
     static const ProgramSource source{kernel_src::fftconvolve_cl, kernel_src::fftconvolve_cl_len};
     static const ProgramSource coords{kernel_src::coords_rules_h, kernel_src::coords_rules_h_len};
-    return getKernel("fftconvolve", {coords, source}, name, opts);
+    static const ProgramSource rules{kernel_src::convolve_rules_h,
+                                     kernel_src::convolve_rules_h_len};
+    return getKernel("fftconvolve", {coords, rules, source}, name, opts);
 }
 
 }  // namespace
