@@ -70,6 +70,34 @@ cmake --build build/host --target reference
 ctest --test-dir build/host -j "$JOBS" --output-on-failure --timeout 600
 stamp "host tests done"
 
+# The OpenCL suite once more with the GPU forms of the kernels that have a
+# form for CPU devices (QL_OPENCL_KERNEL_FORMS=gpu): PoCL is a CPU device,
+# so the host tests ran only the CPU forms, and this is where the forms that
+# GPU users run meet the whole suite. Four gtest shards run side by side
+# (each test in the same shard on every run), in the background while the
+# sanitizer configurations build (about 2 minutes with the programs built,
+# 13 with none, on a loaded machine); any failure fails the run.
+GPU_FORM_SHARDS=4
+gpu_forms_suite() {
+  dir=$LOGS/gpu_forms
+  rm -rf "$dir" && mkdir -p "$dir"
+  shard=0
+  pids=""
+  while [ "$shard" -lt "$GPU_FORM_SHARDS" ]; do
+    QL_OPENCL_KERNEL_FORMS=gpu GTEST_TOTAL_SHARDS=$GPU_FORM_SHARDS GTEST_SHARD_INDEX=$shard \
+      build/host/test/test_qlopencl --gtest_brief=1 >"$dir/shard$shard.log" 2>&1 &
+    pids="$pids $!"
+    shard=$((shard + 1))
+  done
+  failed=0
+  for pid in $pids; do wait "$pid" || failed=1; done
+  grep -h -e "^\[==========\]" -e "PASSED" -e "SKIPPED" "$dir"/shard*.log
+  [ "$failed" -eq 0 ] && return 0
+  grep -h -B 12 "^\[  FAILED  \]" "$dir"/shard*.log | grep -v "error generated" | head -n 100
+  return 1
+}
+background gpu_forms gpu_forms_suite
+
 # The CUDA suite once more with work queued until the next synchronisation,
 # as a device runs it, so a missing wait shows. The run keeps the text of
 # every kernel the JIT compiles, for the toolkit stage to compile for real.

@@ -1,6 +1,7 @@
 // Arrays past 2^31 elements: a fused kernel refuses them before its
 // launch, the reductions, which take fewer than 2^31 elements, refuse them
-// too and sum 2^31 - 1 elements right.
+// too and sum 2^31 - 1 elements right; the histogram counts slices just
+// below 2^31 right.
 #include "common/large_arrays.hpp"
 
 namespace {
@@ -19,4 +20,9 @@ TEST(LargeArrays, SumOfU8) {
     QL_SKIP_WITHOUT_MEMORY(5 * GiB);
     qltest::expectSumOfU8(qltest::kLargestReduction, false);
     qltest::expectSumOfU8(qltest::kPast32Bits, true);
+}
+
+TEST(LargeArrays, HistogramNear32Bits) {
+    QL_SKIP_WITHOUT_MEMORY(5 * GiB);
+    qltest::expectHistogramNear32Bits();
 }

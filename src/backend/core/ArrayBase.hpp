@@ -122,10 +122,14 @@ class ArrayBase : public ArrayInfo {
     // reads it and not kept, so later writes to its buffer are seen.
     bool stepsAlongDimension0() const { return dims()[0] > 1 && strides()[0] != 1; }
 
-    // Gives the array (and its buffer) new dense extents.
+    // Gives the array (and its buffer) new dense extents. The buffer leaf
+    // an evaluated array keeps, shared with the copies it was made from,
+    // reads the old extents: it is dropped, and the next expression that
+    // reads the array makes a leaf of the new ones.
     void setDataDims(const ql::dim4 &dims) {
         setDims(dims);
         bufferDims = dims;
+        if (evaluated) node = NodePtr();
     }
 };
 

@@ -42,6 +42,24 @@ TEST(Moddims, PackedInputSharesItsBufferStridedInputIsPacked) {
     EXPECT_EQ(viewed.data, readBack<int>(out));
 }
 
+// An input that an expression has read already is read by the next one
+// with its new extents, not with those the first one read it through.
+TEST(Moddims, AnInputReadBeforeIsReadWithItsNewExtents) {
+    const Host<int> h = distinct<int>({3, 4, 2, 2});
+    Handle in = toDevice(h);
+    Handle before;
+    ASSERT_EQ(QL_SUCCESS, ql_cast(before.out(), in, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_eval(before));
+    const std::vector<float> want(h.data.begin(), h.data.end());
+    for (const std::vector<dim_t> &dims : {std::vector<dim_t>{48}, std::vector<dim_t>{12, 4}}) {
+        SCOPED_TRACE(dims.size());
+        Handle reshaped, cast;
+        ASSERT_EQ(QL_SUCCESS, ql_moddims(reshaped.out(), in, unsigned(dims.size()), dims.data()));
+        ASSERT_EQ(QL_SUCCESS, ql_cast(cast.out(), reshaped, f32));
+        EXPECT_EQ(want, readBack<float>(cast));
+    }
+}
+
 TEST(Moddims, Refusals) {
     Handle in = toDevice(distinct<float>({2, 3, 1, 1}));
     const dim_t d8[1] = {8};

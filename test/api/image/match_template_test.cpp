@@ -97,6 +97,8 @@ TEST(MatchTemplate, EveryMeasureAndTypeAgainstTheHostReference) {
     // Rows long enough for windows that lie wholly inside them.
     expectEveryMeasure<float>(75, 6, 2, 5, 3, 10);
     expectEveryMeasure<unsigned char>(70, 5, 1, 3, 2, 11);
+    // A row one pixel short of a whole run of 32 windows inside it.
+    expectEveryMeasure<float>(33, 6, 1, 3, 3, 12);
 }
 
 TEST(MatchTemplate, ABatchAlongDimensionsTwoAndThreeIsMatchedImageByImage) {

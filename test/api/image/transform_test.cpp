@@ -31,6 +31,16 @@ const std::vector<float> kAffine = {
     1,    0, 0, 0, 1, 0,     1, 0, 0.5f, 0,  1, 0, 1,    0,     -0.5f, 0,    1,    -0.25f,
     0.5f, 0, 1, 0, 2, -1.5f, 0, 1, 0,    -1, 0, 4, 0.8f, -0.6f, 1.3f,  0.6f, 0.8f, -0.7f};
 
+// img turned by theta about its centre (within its own extents when crop),
+// as ql_rotate samples it.
+template <typename T>
+Image<T> rotatedRef(const Image<T> &img, float theta, bool crop, ql_interp_type method) {
+    const auto ext = common::rotatedExtents(img.w, img.h, theta, crop);
+    const auto m = common::rotationMatrix(theta, img.w, img.h, ext.first, ext.second);
+    const std::vector<float> mat(m.begin(), m.end());
+    return transformRef(img, mat, false, true, method, ext.first, ext.second);
+}
+
 template <typename T>
 class GeometryTyped : public ::testing::Test {};
 TYPED_TEST_SUITE(GeometryTyped, AllHostTypes);
@@ -59,12 +69,8 @@ TYPED_TEST(GeometryTyped, RotateMatchesReference) {
         for (float theta : {0.5235988f, -1.5707964f}) {
             Handle out;
             ASSERT_EQ(QL_SUCCESS, ql_rotate(out.out(), in, theta, false, method)) << lastError();
-            const auto ext = common::rotatedExtents(6, 4, theta, false);
-            EXPECT_EQ((std::vector<dim_t>{ext.first, ext.second, 5, 2}), dimsOf(out));
-            const auto m = common::rotationMatrix(theta, 6, 4, ext.first, ext.second);
-            const std::vector<float> mat(m.begin(), m.end());
-            const Image<T> want =
-                transformRef(img, mat, false, true, method, ext.first, ext.second);
+            const Image<T> want = rotatedRef(img, theta, false, method);
+            EXPECT_EQ((std::vector<dim_t>{want.w, want.h, 5, 2}), dimsOf(out));
             const std::string what = std::string("rotate ") + methodName(method);
             if constexpr (std::is_same<T, Bool8>::value) {
                 // b8 images turn as their bytes: a u8 result.
@@ -90,9 +96,7 @@ TEST(Geometry, RotateWideRows) {
         Handle out;
         ASSERT_EQ(QL_SUCCESS, ql_rotate(out.out(), in, 0.0004f, true, method)) << lastError();
         EXPECT_EQ((std::vector<dim_t>{4500, 3, 2, 1}), dimsOf(out));
-        const auto m = common::rotationMatrix(0.0004f, 4500, 3, 4500, 3);
-        const std::vector<float> mat(m.begin(), m.end());
-        const Image<float> want = transformRef(img, mat, false, true, method, 4500, 3);
+        const Image<float> want = rotatedRef(img, 0.0004f, true, method);
         expectImage(want.data, readBack<float>(out), method == QL_INTERP_BILINEAR,
                     std::string("rotate ") + methodName(method));
     }
@@ -115,6 +119,25 @@ TEST(Geometry, ResizeWideRows) {
                 std::string("resize ") + methodName(method) + " to " + std::to_string(size.first));
         }
     }
+}
+
+// A 37 x 35 image, turned within its extents and into larger ones: widths
+// and heights that no work-group of the per-pixel form divides, so that
+// each row ends inside a group whose last work-items lie past the image.
+TEST(Geometry, RotateExtentsNoWorkGroupDivides) {
+    const Image<float> img = makeImage<float>(37, 35, 1, 3);
+    Handle in = upload(img);
+    for (bool crop : {true, false})
+        for (ql_interp_type method : {QL_INTERP_NEAREST, QL_INTERP_BILINEAR}) {
+            const float theta = 0.3f;
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_rotate(out.out(), in, theta, crop, method)) << lastError();
+            const Image<float> want = rotatedRef(img, theta, crop, method);
+            EXPECT_EQ((std::vector<dim_t>{want.w, want.h, 1, 1}), dimsOf(out));
+            expectImage(
+                want.data, readBack<float>(out), method == QL_INTERP_BILINEAR,
+                std::string("rotate 37 x 35 ") + (crop ? "cropped " : "") + methodName(method));
+        }
 }
 
 TYPED_TEST(GeometryTyped, ResizeMatchesReference) {

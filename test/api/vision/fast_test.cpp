@@ -157,6 +157,20 @@ TEST(FastCorners, FindACornerFarAlongATallImage) {
     EXPECT_FLOAT_EQ(16 * 40.0f, got[0].score);
 }
 
+// Uniform u8 noise over 130 x 130, suppression on: corners lie on the last
+// rows and columns of every 64 x 64 tile, where the suppression reads the
+// scores of the row and column past the tile.
+TEST(FastCorners, MatchTheHostSegmentTestOnNoise) {
+    const dim_t d0 = 130, d1 = 130;
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<int> dist(0, 255);
+    std::vector<float> img(size_t(d0 * d1));
+    for (float &v : img) v = float(dist(gen));
+    const Handle in = imageOf<unsigned char>(img, {d0, d1});
+    const std::vector<Corner> want = hostFast(img, d0, d1, 20.0f, 9, true, 3);
+    EXPECT_EQ("", sameCorners(want, detect<unsigned char>(in, 20.0f, 9, true, 1.0f, 3)));
+}
+
 TEST(FastCorners, GiveAnEmptyListForFlatOrTooSmallImages) {
     // Flat: nothing to find. Extents 2 * edge and 2 * edge + 1 (edge 4): the
     // entry admits them through the other extent, and no pixel can be a

@@ -33,7 +33,10 @@ __global__ void histogramKernel(Param<unsigned> out, CParam<T> in, int len, int 
     const unsigned b3 = block.y;
     const int stretch = int(block.x - b2 * unsigned(nBBS));
     const int start = stretch * THRD_LOAD * int(blockDim.x) + int(threadIdx.x);
-    const int end = min(start + THRD_LOAD * int(blockDim.x), len);
+    // Compared before added: start + THRD_LOAD * blockDim.x passes INT_MAX
+    // for the threads past a slice of nearly 2^31 elements.
+    const int span = THRD_LOAD * int(blockDim.x);
+    const int end = len - start < span ? len : start + span;
     for (int i = threadIdx.x; i < nbins; i += blockDim.x) counters[i] = 0;
     __syncthreads();
     if (start < end) {

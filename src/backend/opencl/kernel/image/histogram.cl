@@ -37,7 +37,9 @@ __kernel void histogram(__global outType *d_dst, KParam oInfo, __global const in
     const int lid = get_local_id(0);
     const int size = get_local_size(0);
     const int start = stretch * THRD_LOAD * size + lid;
-    const int end = min(start + THRD_LOAD * size, len);
+    /* Compared before added: start + THRD_LOAD * size passes INT_MAX for the
+       work-items past a slice of nearly 2^31 elements. */
+    const int end = len - start < THRD_LOAD * size ? len : start + THRD_LOAD * size;
     for (int i = lid; i < nbins; i += size) localMem[i] = 0;
     barrier(CLK_LOCAL_MEM_FENCE);
     if (start < end) {
@@ -66,7 +68,9 @@ __kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global co
     const int b3 = get_group_id(1);
     const int chunk = get_group_id(0) - b2 * nChunks;
     const int start = chunk * CHUNK;
-    const int end = min(start + CHUNK, len);
+    /* The last chunk of a slice of nearly 2^31 elements would end past
+       INT_MAX: its end is len, found without adding. */
+    const int end = len - start < CHUNK ? len : start + CHUNK;
     for (int i = 0; i < nbins; ++i) localMem[i] = 0;
     __global const inType *base =
         d_src + iInfo.offset + b2 * iInfo.strides[2] + b3 * iInfo.strides[3];
