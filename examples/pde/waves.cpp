@@ -7,6 +7,7 @@
 // missing or not positive).
 #include <quelor.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,9 @@ bool report_progress(unsigned iteration, ql::timer start, double budget) {
     const double e = ql::timer::stop(start);
     if (e - last_time < 1.0) return true;
     const double rate = (static_cast<int>(iteration) - last_iteration) / (e - last_time);
-    std::printf("  iterations per second: %.0f   (progress %.0f%%)\n", rate, e * 100 / budget);
+    // The last report comes a little after the budget: it reads 100%, not more.
+    const double progress = std::min(100.0, e * 100 / budget);
+    std::printf("  iterations per second: %.0f   (progress %.0f%%)\n", rate, progress);
     last_iteration = static_cast<int>(iteration);
     last_time = e;
     if (rate > best_rate) best_rate = rate;

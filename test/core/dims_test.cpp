@@ -131,6 +131,19 @@ TEST(SeqHelpers, CalcDim) {
     }
 }
 
+// Refusals write shapes with their extents up to the last that is not 1, at
+// least two of them.
+TEST(ShapeRules, ShapeText) {
+    const struct {
+        dim4 dims;
+        const char *text;
+    } cases[] = {
+        {dim4(3, 4, 1, 1), "3x4"},   {dim4(4, 1, 1, 1), "4x1"},     {dim4(1, 4, 1, 1), "1x4"},
+        {dim4(2, 3, 5, 1), "2x3x5"}, {dim4(2, 1, 1, 7), "2x1x1x7"}, {dim4(0, 4, 1, 1), "0x4"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.text, common::shapeText(c.dims));
+}
+
 TEST(ShapeRules, GetOutDims) {
     const char *kSame = "ldims == rdims";
     const char *kBatch = "ldims[i] == rdims[i] || ldims[i] == 1 || rdims[i] == 1";

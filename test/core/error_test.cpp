@@ -56,6 +56,29 @@ TEST_F(ErrorTest, StoredTextOfEachErrorClass) {
          QL_ERR_INVALID_ARGUMENT,
          "In function g\nIn file src/api/c/x.cpp:7\nInvalid argument at index 2\nExpected: dims != "
          "NULL\n"},
+        {"a detail follows the condition on a line of its own",
+         [] {
+             throw common::DimensionError("f", "src/a.cpp", 3, 1, "ldims == rdims",
+                                          "The shapes 4x1 and 1x4 differ");
+         },
+         QL_ERR_INVALID_SIZE,
+         "In function f\nIn file src/a.cpp:3\nInvalid dimension for argument 1\n"
+         "Expected: ldims == rdims\nThe shapes 4x1 and 1x4 differ\n"},
+        {"ArgumentError with a detail",
+         [] { throw common::ArgumentError("g", "src/b.cpp", 8, 1, "nbins <= 4000", "5000 bins"); },
+         QL_ERR_INVALID_ARGUMENT,
+         "In function g\nIn file src/b.cpp:8\nInvalid argument at index 1\n"
+         "Expected: nbins <= 4000\n5000 bins\n"},
+        {"TypeError with its accepted types names them and the given one",
+         [] { throw common::TypeError("h", "src/c.cpp", 9, 1, s32, "f32, f64"); },
+         QL_ERR_UNSUPPORTED_TYPE,
+         "In function h\nIn file src/c.cpp:9\nInvalid type for argument 1\n"
+         "The argument is s32; accepted types: f32, f64\n"},
+        {"a type outside the twelve is named by its value",
+         [] { throw common::TypeError("h", "src/c.cpp", 9, 4, static_cast<ql_dtype>(12), "b8"); },
+         QL_ERR_UNSUPPORTED_TYPE,
+         "In function h\nIn file src/c.cpp:9\nInvalid type for argument 4\n"
+         "The argument is an unknown type (12); accepted types: b8\n"},
         {"TypeError names the position, not the type",
          [] { throw common::TypeError("h", "src/api/c/y.cpp", 12, 3, c64); },
          QL_ERR_UNSUPPORTED_TYPE,

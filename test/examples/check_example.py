@@ -138,10 +138,11 @@ def check_waves(budget):
             values.append(int(m.group(2)))
         # The run ends at the first report at or after the budget, and
         # reports are at least a second apart. The progress is printed
-        # rounded to a whole percent, so a report in the last half percent
-        # before the budget reads 100 and the run goes on.
-        expect(values == sorted(values) and values[-1] >= 100, f"progress values {values}")
-        expect(all(v <= 100 for v in values[:-1]), f"reports after the budget: {values}")
+        # rounded to a whole percent and never above 100, so the last
+        # report reads 100 and so may one in the last half percent before
+        # the budget.
+        expect(values == sorted(values) and values[-1] == 100, f"progress values {values}")
+        expect(all(v <= 100 for v in values), f"progress past 100%: {values}")
         expect(len(values) <= budget + 1, f"{len(values)} progress lines for {budget} s")
         expect(re.match(r" ### " + NUMBER + r" iterations per second \(max\)$", lines[-1]),
                "final line: " + repr(lines[-1]))

@@ -1,5 +1,7 @@
 # Installs the build tree under a fresh prefix, checks the installed
-# libraries (versioned soname, no debug information, a pkg-config file each),
+# libraries (versioned soname, no debug information, a pkg-config file each)
+# and documents (the reference, under share/doc/quelor), what the package
+# says of a component it does not have,
 # then configures, builds and runs programs against the installed tree: the
 # C++ program that the README shows, taken from its first ```cpp block, and
 # the example programs, configured from examples/ outside the tree, of which
@@ -20,11 +22,18 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(path include/quelor.h include/ql/array.hpp lib/cmake/Quelor/QuelorConfig.cmake
-             lib/cmake/Quelor/QuelorTargets.cmake)
+             lib/cmake/Quelor/QuelorTargets.cmake share/doc/quelor/reference.md
+             share/doc/quelor/architecture.md share/doc/quelor/README.md)
   if(NOT EXISTS ${prefix}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
+
+# The installed reference is the interface's: it documents its functions.
+file(READ ${prefix}/share/doc/quelor/reference.md reference)
+if(NOT reference MATCHES "ql_matmul" OR NOT reference MATCHES "ql_release_array")
+  message(FATAL_ERROR "share/doc/quelor/reference.md does not document the interface")
+endif()
 
 foreach(lib qlcuda qlopencl)
   set(file ${prefix}/lib/lib${lib}.so)
@@ -52,6 +61,24 @@ if(NOT block)
   message(FATAL_ERROR "README.md shows no ```cpp program")
 endif()
 file(WRITE ${WORK_DIR}/program.cpp "${CMAKE_MATCH_1}")
+
+# A component the package does not have is refused by name, with the two it
+# has; so is a known one that this install lacks.
+foreach(component qlcpu qlcuda qlopencl)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/test/install/components
+      -B ${WORK_DIR}/components_${component} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX}
+      -DCMAKE_PREFIX_PATH=${prefix}
+      -DCOMPONENTS=${component}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(component STREQUAL "qlcpu" OR NOT EXISTS ${prefix}/lib/lib${component}.so)
+    if(rc EQUAL 0 OR NOT err MATCHES "\"${component}\"" OR NOT err MATCHES "qlcuda"
+       OR NOT err MATCHES "qlopencl")
+      message(FATAL_ERROR "find_package(Quelor COMPONENTS ${component}) answered (${rc}):\n${err}")
+    endif()
+  elseif(NOT rc EQUAL 0)
+    message(FATAL_ERROR "find_package(Quelor COMPONENTS ${component}) failed:\n${out}\n${err}")
+  endif()
+endforeach()
 
 set(consumer_build ${WORK_DIR}/build)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/test/install/consumer -B ${consumer_build} -G ${GENERATOR}

@@ -2,8 +2,9 @@
 // FFTW plans that carry it out are made on first execution, one per
 // direction, placement (in place or not) and alignment, and run on the
 // execution's own pointers. Transforms of at least kMeasuredPoints points
-// are planned with FFTW_MEASURE, which times candidate algorithms, on
-// scratch arrays of the same layout (measuring overwrites its arrays); the
+// are planned with FFTW_MEASURE, which times candidate algorithms for at
+// most kPlanningSeconds on scratch arrays of the same layout (measuring
+// overwrites its arrays); the
 // resulting wisdom is kept in a file of the machine's program store, so
 // that each shape is measured once per machine and later processes plan it
 // at once. Smaller transforms, where a measurement costs more than it
@@ -120,6 +121,11 @@ Library &library() {
 // measured.
 constexpr long long kMeasuredPoints = 1 << 16;
 
+// The time a measured plan may take, in seconds: the planner then takes the
+// best plan it has timed so far. Unbounded, a transform of 2^20 real points
+// took about 21 s to plan.
+constexpr double kPlanningSeconds = 0.2;
+
 std::string environment(const char *name) {
     const char *v = std::getenv(name);
     return v ? v : "";
@@ -176,6 +182,7 @@ struct Fftw;
         static const char *wisdomName() { return sizeof(R) == 4 ? "wisdom-f32" : "wisdom-f64"; }  \
         static void *allocate(size_t bytes) { return api##malloc(bytes); }                        \
         static void release(void *p) { api##free(p); }                                            \
+        static void limitPlanning(double seconds) { api##set_timelimit(seconds); }                \
         static void importWisdom(const char *file) { api##import_wisdom_from_filename(file); }    \
         static bool exportWisdom(const char *file) {                                              \
             return api##export_wisdom_to_filename(file);                                          \
@@ -288,6 +295,7 @@ void *measuredPlan(const Layout &l, bool inPlace, bool aligned, int sign) {
     if (inArea && (inPlace || outArea)) {
         void *in = inArea + shift;
         void *out = inPlace ? in : outArea + shift;
+        Fftw<R>::limitPlanning(kPlanningSeconds);
         plan = makePlan<R>(l, in, out, sign, flagsFor(aligned, true));
     }
     if (inArea) Fftw<R>::release(inArea);

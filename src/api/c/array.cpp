@@ -89,6 +89,7 @@ ql_err ql_release_array(ql_array arr) {
             using T = typename decltype(tag)::type;
             detail::deleteArray<T>(&asArray<T>(arr));
         });
+        noteHandleReleased(arr);
         if (home != active) detail::setDevice(active);
     });
 }

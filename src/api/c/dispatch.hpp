@@ -17,6 +17,7 @@
 
 #include <ql/defines.h>
 
+#include <string>
 #include <type_traits>
 
 template <typename T>
@@ -48,12 +49,26 @@ struct FirstOf<TypeList<First, Rest...>> {
     using type = First;
 };
 
+}  // namespace dispatch_detail
+
+// The interface's names of the types of a list, as a refusal names them:
+// "f32, f64".
+template <typename... Listed>
+std::string typeNames(TypeList<Listed...>) {
+    std::string names;
+    for (const char *name : {common::dtypeCode(detail::dtype_traits<Listed>::ql_type)...})
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    return names;
+}
+
+namespace dispatch_detail {
+
 template <typename T, typename R, typename F, typename... Listed>
-R callIfListed(TypeList<Listed...>, ql_dtype type, int argIndex, F &f) {
+R callIfListed(TypeList<Listed...> listed, ql_dtype type, int argIndex, F &f) {
     if constexpr ((std::is_same_v<T, Listed> || ...)) {
         return f(TypeTag<T>{});
     } else {
-        QL_TYPE_ERROR(argIndex, type);
+        QL_TYPE_ERROR_ACCEPTING(argIndex, type, typeNames(listed));
     }
 }
 
@@ -120,5 +135,5 @@ auto dispatchType(ql_dtype type, int argIndex, F &&f)
         QL_TYPE_TABLE(QL_DISPATCH_CASE_)
 #undef QL_DISPATCH_CASE_
     }
-    QL_TYPE_ERROR(argIndex, type);
+    QL_TYPE_ERROR_ACCEPTING(argIndex, type, typeNames(listed));
 }

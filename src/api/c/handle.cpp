@@ -3,13 +3,70 @@
 #include "handle.hpp"
 
 #include <limits>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Every handle the library made: true while it lives, false once released
+// (until the address serves a new handle). The device check consults it
+// before it reads a handle's object, so a released handle is refused without
+// reading freed memory. It is never freed, so handles released while the
+// process exits still find it.
+struct Handles {
+    std::mutex mutex;
+    std::unordered_map<const void *, bool> live;
+};
+
+Handles &handles() {
+    static Handles *const made = new Handles;
+    return *made;
+}
+
+enum class HandleState { live, released, unknown };
+
+HandleState stateOf(const ql_array arr) {
+    Handles &h = handles();
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    const auto found = h.live.find(arr);
+    if (found == h.live.end()) return HandleState::unknown;
+    return found->second ? HandleState::live : HandleState::released;
+}
+
+[[noreturn]] void refuseDeadHandle() {
+    QL_ERROR(
+        "Input Array not created on current device\n"
+        "The handle is not a live array: it was released, or no call of the library made it",
+        QL_ERR_WRONG_DEVICE);
+}
+
+}  // namespace
+
+void noteHandleMade(const ql_array arr) {
+    Handles &h = handles();
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    h.live[arr] = true;
+}
+
+void noteHandleReleased(const ql_array arr) noexcept {
+    Handles &h = handles();
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    const auto found = h.live.find(arr);
+    if (found != h.live.end()) found->second = false;
+}
 
 const common::ArrayInfo &getInfo(const ql_array arr, bool check) {
-    // Handles are not validated beyond this: a handle is an object's address.
     if (arr == nullptr) QL_ERROR("Invalid array handle", QL_ERR_INVALID_ARRAY);
+    if (!check) return *static_cast<const common::ArrayInfo *>(arr);
+    // A released handle is refused before its freed object is read. Any
+    // other handle is trusted as before: a handle is an object's address.
+    const HandleState state = stateOf(arr);
+    if (state == HandleState::released) refuseDeadHandle();
     const common::ArrayInfo &info = *static_cast<const common::ArrayInfo *>(arr);
-    if (check && info.deviceIndex() != detail::activeDeviceIndex())
+    if (info.deviceIndex() != detail::activeDeviceIndex()) {
+        if (state != HandleState::live) refuseDeadHandle();
         QL_ERROR("Input Array not created on current device", QL_ERR_WRONG_DEVICE);
+    }
     return info;
 }
 
@@ -25,6 +82,7 @@ void releaseTemporary(ql_array arr) noexcept {
             using T = typename decltype(tag)::type;
             detail::deleteArray<T>(&asArray<T>(arr));
         });
+        noteHandleReleased(arr);
     } catch (...) {
         // Only a descriptor of no known type gets here, and the library makes
         // none.

@@ -1,7 +1,8 @@
 // Array handles of the function interface. A handle is the address of a heap
 // object `detail::Array<T>` made for that handle alone; every such object
 // begins with its ArrayInfo, so the descriptor of any handle can be read
-// without knowing T. There is no table of handles: a handle is trusted.
+// without knowing T. A table of the handles made lets the device check
+// refuse a released handle before it reads the freed object.
 #pragma once
 
 #include <contract.hpp>
@@ -20,8 +21,10 @@
 
 // The descriptor of arr. With check, an array that lives on another device
 // than the active one throws QlError 208 ("Input Array not created on current
-// device"); devices count as the same when their indexes are. A null handle
-// throws QlError 201.
+// device"); devices count as the same when their indexes are. So does, with
+// a second line that says so, a released handle, and a handle the library
+// never made whose object reads as another device. A null handle throws
+// QlError 201.
 const common::ArrayInfo &getInfo(const ql_array arr, bool check = true);
 
 // The backend array behind a handle whose element type the caller has chosen
@@ -48,12 +51,23 @@ auto withArray(const ql_array arr, int argIndex, Work &&work) {
     });
 }
 
+// The table of the handles made: every handle made is noted, and noted as
+// released when it is.
+void noteHandleMade(const ql_array arr);
+void noteHandleReleased(const ql_array arr) noexcept;
+
 // A new handle whose object shares result's buffer and pending expression, so
 // result (usually a temporary) may go afterwards.
 template <typename T>
 ql_array makeHandle(const detail::Array<T> &result) {
     detail::Array<T> *out = detail::newEmptyArray<T>();
-    *out = result;
+    try {
+        *out = result;
+        noteHandleMade(static_cast<ql_array>(out));
+    } catch (...) {
+        detail::deleteArray<T>(out);
+        throw;
+    }
     return static_cast<ql_array>(out);
 }
 

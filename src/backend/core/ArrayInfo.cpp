@@ -69,14 +69,30 @@ ql::dim4 defaultStrides(const ql::dim4 &dims) {
     return strides;
 }
 
+std::string shapeText(const ql::dim4 &dims) {
+    unsigned shown = 2;
+    for (unsigned i = 2; i < 4; i++)
+        if (dims[i] != 1) shown = i + 1;
+    std::string text = std::to_string(dims[0]);
+    for (unsigned i = 1; i < shown; i++) text += "x" + std::to_string(dims[i]);
+    return text;
+}
+
 ql::dim4 getOutDims(const ql::dim4 &ldims, const ql::dim4 &rdims, bool batch) {
+    const auto shapes = [&] { return shapeText(ldims) + " and " + shapeText(rdims); };
     if (!batch) {
-        QL_DIM_ASSERT(1, ldims == rdims);
+        QL_DIM_ASSERT_SAY(1, ldims == rdims,
+                          "The operands' shapes differ: " + shapes() +
+                              "; an element-wise operation does not broadcast by itself: "
+                              "use gfor or tile to repeat the smaller operand");
         return ldims;
     }
     ql::dim4 out;
     for (unsigned i = 0; i < 4; i++) {
-        QL_DIM_ASSERT(1, ldims[i] == rdims[i] || ldims[i] == 1 || rdims[i] == 1);
+        QL_DIM_ASSERT_SAY(1, ldims[i] == rdims[i] || ldims[i] == 1 || rdims[i] == 1,
+                          "The operands' shapes " + shapes() + " differ in dimension " +
+                              std::to_string(i) + " (extents " + std::to_string(ldims[i]) +
+                              " and " + std::to_string(rdims[i]) + "), where neither extent is 1");
         // An empty extent broadcast against extent 1 stays empty: the result
         // has no elements, so nothing reads the empty operand's buffer.
         if (ldims[i] == 0 || rdims[i] == 0)

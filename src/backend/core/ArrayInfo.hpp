@@ -7,6 +7,7 @@
 #include <ql/defines.h>
 #include <ql/dim4.hpp>
 
+#include <string>
 #include <vector>
 
 namespace common {
@@ -65,6 +66,10 @@ class ArrayInfo {
 
 // Dense column-major strides of dims: {1, d0, d0*d1, d0*d1*d2}.
 ql::dim4 defaultStrides(const ql::dim4 &dims);
+
+// A shape as refusals write it: the extents up to the last that is not 1,
+// at least two, joined by "x" ("3x4", "4x1", "2x3x5").
+std::string shapeText(const ql::dim4 &dims);
 
 // Output shape of an element-wise operation on two operands.
 ql::dim4 getOutDims(const ql::dim4 &ldims, const ql::dim4 &rdims, bool batch);

@@ -4,7 +4,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace ql {
 
@@ -113,6 +115,24 @@ std::uint64_t seqElements(const ql_seq &seq) {
     return static_cast<std::uint64_t>(n);
 }
 
+namespace {
+
+// A sequence bound as the caller wrote it: 20, 2.5.
+std::string boundText(double bound) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", bound);
+    return text;
+}
+
+// "extent 10 (indices 0 to 9)", the indices that exist in a dimension.
+std::string extentText(dim_t extent) {
+    const std::string text = "extent " + std::to_string(extent);
+    if (extent <= 0) return text + " (it has no indices)";
+    return text + " (indices 0 to " + std::to_string(extent - 1) + ")";
+}
+
+}  // namespace
+
 dim_t calcDim(const ql_seq &seq, const dim_t &parentDim) {
     if (isSpan(seq)) return parentDim;
     if (seq.begin <= -1 || seq.end <= -1) {
@@ -121,8 +141,12 @@ dim_t calcDim(const ql_seq &seq, const dim_t &parentDim) {
         if (fixed.end < 0) fixed.end += static_cast<double>(parentDim);
         return static_cast<dim_t>(seqElements(fixed));
     }
-    QL_DIM_ASSERT(1, seq.begin >= -DBL_MIN && seq.begin < parentDim);
-    QL_DIM_ASSERT(1, seq.end < parentDim);
+    QL_DIM_ASSERT_SAY(1, seq.begin >= -DBL_MIN && seq.begin < parentDim,
+                      "Index " + boundText(seq.begin) + " is out of range for a dimension of " +
+                          extentText(parentDim));
+    QL_DIM_ASSERT_SAY(1, seq.end < parentDim,
+                      "The sequence ends at " + boundText(seq.end) +
+                          ", past the end of a dimension of " + extentText(parentDim));
     return static_cast<dim_t>(seqElements(seq));
 }
 

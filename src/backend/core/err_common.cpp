@@ -27,22 +27,28 @@ QlError::QlError(std::string funcName, std::string fileName, const int line, std
       code_(err) {}
 
 ArgumentError::ArgumentError(const char *const funcName, const char *const fileName, const int line,
-                             const int index, const char *const expectString)
+                             const int index, const char *const expectString, std::string detail)
     : QlError(funcName, fileName, line, "Invalid argument", QL_ERR_INVALID_ARGUMENT),
       argIndex_(index),
-      expected_(expectString) {}
+      expected_(expectString),
+      detail_(std::move(detail)) {}
 
 DimensionError::DimensionError(const char *const funcName, const char *const fileName,
-                               const int line, const int index, const char *const expectString)
+                               const int line, const int index, const char *const expectString,
+                               std::string detail)
     : QlError(funcName, fileName, line, "Invalid size", QL_ERR_INVALID_SIZE),
       argIndex_(index),
-      expected_(expectString) {}
+      expected_(expectString),
+      detail_(std::move(detail)) {}
 
 TypeError::TypeError(const char *const funcName, const char *const fileName, const int line,
-                     const int index, const ql_dtype type)
+                     const int index, const ql_dtype type, std::string accepted)
     : QlError(funcName, fileName, line, "Invalid data type", QL_ERR_UNSUPPORTED_TYPE),
       argIndex_(index),
-      typeName_(dtypeName(type)) {}
+      typeName_(dtypeName(type)),
+      typeCode_(isKnownType(type) ? std::string(dtypeCode(type))
+                                  : "an unknown type (" + std::to_string(type) + ")"),
+      accepted_(std::move(accepted)) {}
 
 SupportError::SupportError(const char *const funcName, const char *const fileName, const int line,
                            const char *const backendName)
@@ -89,6 +95,11 @@ void writeLocation(std::ostringstream &ss, const QlError &err) {
        << "In file " << err.fileName() << ":" << err.line() << "\n";
 }
 
+// The line of a refusal's detail, when it has one.
+void writeDetail(std::ostringstream &ss, const std::string &detail) {
+    if (!detail.empty()) ss << detail << "\n";
+}
+
 // The message of an error: a failed nested call of another entry point is
 // thrown again with the message "\n" (QL_CHECK), and its reason is the one
 // that call stored, still the last error: that text without the lines that
@@ -120,11 +131,13 @@ ql_err exceptionToCode() {
         writeLocation(ss, err);
         ss << "Invalid dimension for argument " << err.argIndex() << "\n"
            << "Expected: " << err.expected() << "\n";
+        writeDetail(ss, err.detail());
         code = QL_ERR_INVALID_SIZE;
     } catch (const ArgumentError &err) {
         writeLocation(ss, err);
         ss << "Invalid argument at index " << err.argIndex() << "\n"
            << "Expected: " << err.expected() << "\n";
+        writeDetail(ss, err.detail());
         code = QL_ERR_INVALID_ARGUMENT;
     } catch (const SupportError &err) {
         ss << err.functionName() << " not supported for " << err.backendName() << " backend\n";
@@ -132,6 +145,9 @@ ql_err exceptionToCode() {
     } catch (const TypeError &err) {
         writeLocation(ss, err);
         ss << "Invalid type for argument " << err.argIndex() << "\n";
+        if (!err.accepted().empty())
+            ss << "The argument is " << err.typeCode() << "; accepted types: " << err.accepted()
+               << "\n";
         code = QL_ERR_UNSUPPORTED_TYPE;
     } catch (const QlError &err) {
         writeLocation(ss, err);

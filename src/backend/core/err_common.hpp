@@ -31,37 +31,52 @@ class QlError : public std::logic_error {
     ~QlError() override = default;
 };
 
+// The refusals of a checked condition. Besides the condition's text, one
+// may carry a detail: the values that failed it in the caller's terms (the
+// shapes, the index and the extent, the limit), written on a line of its own
+// after the condition.
 class ArgumentError : public QlError {
     int argIndex_;
     std::string expected_;
+    std::string detail_;
 
   public:
     ArgumentError(const char *const funcName, const char *const fileName, const int line,
-                  const int index, const char *const expectString);
+                  const int index, const char *const expectString, std::string detail = {});
     int argIndex() const { return argIndex_; }
     const std::string &expected() const { return expected_; }
+    const std::string &detail() const { return detail_; }
 };
 
 class DimensionError : public QlError {
     int argIndex_;
     std::string expected_;
+    std::string detail_;
 
   public:
     DimensionError(const char *const funcName, const char *const fileName, const int line,
-                   const int index, const char *const expectString);
+                   const int index, const char *const expectString, std::string detail = {});
     int argIndex() const { return argIndex_; }
     const std::string &expected() const { return expected_; }
+    const std::string &detail() const { return detail_; }
 };
 
+// A refused element type. accepted, when given, lists the types that would
+// do in the interface's names ("f32, f64"); the text then names them and the
+// type that was given.
 class TypeError : public QlError {
     int argIndex_;
     std::string typeName_;
+    std::string typeCode_;
+    std::string accepted_;
 
   public:
     TypeError(const char *const funcName, const char *const fileName, const int line,
-              const int index, const ql_dtype type);
+              const int index, const ql_dtype type, std::string accepted = {});
     int argIndex() const { return argIndex_; }
     const std::string &typeName() const { return typeName_; }
+    const std::string &typeCode() const { return typeCode_; }
+    const std::string &accepted() const { return accepted_; }
 };
 
 class SupportError : public QlError {
@@ -109,8 +124,30 @@ std::string &lastErrorText();
         }                                                                                          \
     } while (0)
 
+// The same checks with a detail: DETAIL, an expression giving a std::string,
+// is evaluated only when COND fails.
+#define QL_ARG_ASSERT_SAY(INDEX, COND, DETAIL)                                                   \
+    do {                                                                                         \
+        if (!(COND)) {                                                                           \
+            throw ::common::ArgumentError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND, \
+                                          DETAIL);                                               \
+        }                                                                                        \
+    } while (0)
+
+#define QL_DIM_ASSERT_SAY(INDEX, COND, DETAIL)                                                    \
+    do {                                                                                          \
+        if (!(COND)) {                                                                            \
+            throw ::common::DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND, \
+                                           DETAIL);                                               \
+        }                                                                                         \
+    } while (0)
+
 #define QL_TYPE_ERROR(INDEX, TYPE) \
     throw ::common::TypeError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, TYPE)
+
+// A type refusal that names the accepted types (a list such as "f32, f64").
+#define QL_TYPE_ERROR_ACCEPTING(INDEX, TYPE, ACCEPTED) \
+    throw ::common::TypeError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, TYPE, ACCEPTED)
 
 #define QL_SUPPORT_ERROR(BACKEND) \
     throw ::common::SupportError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, BACKEND)

@@ -54,6 +54,17 @@ constexpr const char *dtypeName(ql_dtype type) {
     return "unknown type";
 }
 
+// The interface's name of type, as the caller writes it ("f32", "u8";
+// "unknown type" outside the twelve).
+constexpr const char *dtypeCode(ql_dtype type) {
+#define QL_CODE_CASE_(CODE, ...) \
+    case CODE:                   \
+        return #CODE;
+    switch (type) { QL_TYPE_TABLE(QL_CODE_CASE_) }
+#undef QL_CODE_CASE_
+    return "unknown type";
+}
+
 // Bytes per element (0 outside the twelve).
 constexpr size_t dtypeSize(ql_dtype type) {
 #define QL_SIZE_CASE_(CODE, NAME, BYTES, ...) \

@@ -32,7 +32,7 @@ ql_err convert(ql_array *out, const ql_array in) {
                                                     : detail::rgb2hsv<double>(a));
             }
             default:
-                QL_TYPE_ERROR(1, info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, info.getType(), "f32, f64");
         }
     });
 }

@@ -42,7 +42,7 @@ ql_err ql_dog(ql_array *out, const ql_array in, const int radius1, const int rad
                 return makeHandle<double>(
                     detail::dog<double>(castArray<double>(in), radius1, radius2));
             default:
-                QL_TYPE_ERROR(1, info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, info.getType(), "f32, f64, b8, s32, u32, u8, s16, u16");
         }
     });
 }

@@ -29,7 +29,7 @@ ql_err ql_hist_equal(ql_array *out, const ql_array in, const ql_array hist) {
         QL_ARG_ASSERT(2, (histDims.ndims()==1));
         // clang-format on
         // The counts are read as u32, the type ql_histogram gives.
-        if (histInfo.getType() != u32) QL_TYPE_ERROR(2, histInfo.getType());
+        if (histInfo.getType() != u32) QL_TYPE_ERROR_ACCEPTING(2, histInfo.getType(), "u32");
         return dispatchType<QL_TYPE_LIST(QL_HIST_EQUAL_TYPES)>(
             dataInfo.getType(), 1, [&](auto tag) {
                 using T = typename decltype(tag)::type;

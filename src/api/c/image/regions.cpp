@@ -25,7 +25,7 @@ ql_err ql_regions(ql_array *out, const ql_array in, const ql_connectivity connec
         // clang-format off
         QL_DIM_ASSERT(1, (in_ndims <= 3 && in_ndims >= 2));
         // clang-format on
-        if (info.getType() != b8) QL_TYPE_ERROR(1, info.getType());
+        if (info.getType() != b8) QL_TYPE_ERROR_ACCEPTING(1, info.getType(), "b8");
         return dispatchType<QL_TYPE_LIST(QL_REGIONS_TYPES)>(type, 0, [&](auto tag) {
             return label<typename decltype(tag)::type>(in, connectivity);
         });

@@ -85,7 +85,7 @@ ql_err convert(ql_array *out, const ql_array in, const float r, const float g, c
             case u16:
                 return run(TypeTag<unsigned short>(), TypeTag<float>());
             default:
-                QL_TYPE_ERROR(1, info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, info.getType(), "f32, f64, s32, u32, u8, s16, u16");
         }
     });
 }

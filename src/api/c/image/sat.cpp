@@ -46,7 +46,8 @@ ql_err ql_sat(ql_array *out, const ql_array in) {
             case u64:
                 return sat<detail::uintl>(in);
             default:
-                QL_TYPE_ERROR(1, info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, info.getType(),
+                                        "f32, f64, b8, s32, u32, u8, s64, u64, s16, u16");
         }
     });
 }

@@ -45,7 +45,7 @@ ql_err ql_transform_coordinates(ql_array *out, const ql_array tf, const float d0
             case f64:
                 return transformCoordinates<double>(tf, d0, d1, f64);
             default:
-                QL_TYPE_ERROR(1, info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, info.getType(), "f32, f64");
         }
     });
 }

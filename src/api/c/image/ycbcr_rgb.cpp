@@ -96,7 +96,7 @@ ql_err convert(ql_array *out, const ql_array in, const ql_ycc_std standard) {
             case f64:
                 return convert<double, isYCbCr2RGB>(in, standard);
             default:
-                QL_TYPE_ERROR(1, info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, info.getType(), "f32, f64");
         }
     });
 }

@@ -7,7 +7,7 @@ ql_err ql_cholesky(ql_array *out, int *info, const ql_array in, const bool is_up
         const common::ArrayInfo &i_info = getInfo(in);
         linalg::refuseBatch(i_info, "cholesky can not be used in batch mode");
         QL_ARG_ASSERT(2, i_info.isFloating());
-        QL_DIM_ASSERT(1, i_info.dims()[0] == i_info.dims()[1]);
+        QL_DIM_ASSERT_SAY(1, i_info.dims()[0] == i_info.dims()[1], linalg::notSquare(i_info));
         return dispatchType<linalg::Types>(i_info.getType(), 2, [&](auto tag) {
             using T = typename decltype(tag)::type;
             int status = 0;
@@ -23,7 +23,7 @@ ql_err ql_cholesky_inplace(int *info, ql_array in, const bool is_upper) {
         const common::ArrayInfo &i_info = getInfo(in);
         linalg::refuseBatch(i_info, "cholesky can not be used in batch mode");
         QL_ARG_ASSERT(1, i_info.isFloating());
-        QL_DIM_ASSERT(1, i_info.dims()[0] == i_info.dims()[1]);
+        QL_DIM_ASSERT_SAY(1, i_info.dims()[0] == i_info.dims()[1], linalg::notSquare(i_info));
         return dispatchType<linalg::Types>(i_info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return detail::cholesky_inplace<T>(asArray<T>(in), is_upper);

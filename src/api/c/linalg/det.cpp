@@ -9,7 +9,7 @@ ql_err ql_det(double *det_real, double *det_imag, const ql_array in) {
     return frame([&] {
         const common::ArrayInfo &i_info = getInfo(in);
         linalg::refuseBatch(i_info, linalg::kSolveBatch);
-        QL_DIM_ASSERT(1, i_info.dims()[0] == i_info.dims()[1]);
+        QL_DIM_ASSERT_SAY(1, i_info.dims()[0] == i_info.dims()[1], linalg::notSquare(i_info));
         QL_ARG_ASSERT(1, i_info.isFloating());
         QL_ARG_ASSERT(0, det_real != nullptr);
         QL_ARG_ASSERT(1, det_imag != nullptr);

@@ -11,6 +11,7 @@
 #include <ql/linalg.h>
 
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace linalg {
@@ -34,6 +35,18 @@ inline bool isVectorBatch(const common::ArrayInfo &info) {
 // operation's text.
 inline void refuseBatch(const common::ArrayInfo &info, const char *message) {
     if (isBatch(info)) QL_ERROR(message, QL_ERR_INVALID_BATCH);
+}
+
+// The detail of a refused non-square matrix: its shape.
+inline std::string notSquare(const common::ArrayInfo &info) {
+    return "The matrix is " + common::shapeText(info.dims()) + "; it must be square";
+}
+
+// The detail of a system whose sides have different row counts.
+inline std::string rowsDiffer(const ql::dim4 &adims, const ql::dim4 &bdims) {
+    return "The matrix is " + common::shapeText(adims) + " and the right-hand side " +
+           common::shapeText(bdims) + ": their row counts " + std::to_string(adims[0]) + " and " +
+           std::to_string(bdims[0]) + " differ";
 }
 
 // The one text that the determinant, inverse, norm, rank and solve entries

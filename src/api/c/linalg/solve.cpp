@@ -14,7 +14,7 @@ ql_err ql_solve(ql_array *x, const ql_array a, const ql_array b, const ql_mat_pr
             QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
         const ql::dim4 &adims = a_info.dims();
         const ql::dim4 &bdims = b_info.dims();
-        QL_DIM_ASSERT(1, bdims[0] == adims[0]);
+        QL_DIM_ASSERT_SAY(1, bdims[0] == adims[0], linalg::rowsDiffer(adims, bdims));
         QL_DIM_ASSERT(1, bdims[2] == adims[2]);
         QL_DIM_ASSERT(1, bdims[3] == adims[3]);
         const bool triangular = (options & (QL_MAT_UPPER | QL_MAT_LOWER)) != 0;
@@ -24,7 +24,7 @@ ql_err ql_solve(ql_array *x, const ql_array a, const ql_array b, const ql_mat_pr
         if ((options != QL_MAT_NONE && !triangular) || (options & ~known) != 0)
             QL_ERROR("Using this property is not yet supported in solve", QL_ERR_NOT_SUPPORTED);
         if (triangular) {
-            QL_DIM_ASSERT(1, adims[0] == adims[1]);
+            QL_DIM_ASSERT_SAY(1, adims[0] == adims[1], linalg::notSquare(a_info));
             if (options & (QL_MAT_TRANS | QL_MAT_CTRANS))
                 QL_ERROR("Using QL_MAT_TRANS is not yet supported in solve", QL_ERR_NOT_SUPPORTED);
         }
@@ -50,8 +50,8 @@ ql_err ql_solve_lu(ql_array *x, const ql_array a, const ql_array piv, const ql_a
             QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
         const ql::dim4 &adims = a_info.dims();
         const ql::dim4 &bdims = b_info.dims();
-        QL_DIM_ASSERT(1, adims[0] == adims[1]);
-        QL_DIM_ASSERT(1, bdims[0] == adims[0]);
+        QL_DIM_ASSERT_SAY(1, adims[0] == adims[1], linalg::notSquare(a_info));
+        QL_DIM_ASSERT_SAY(1, bdims[0] == adims[0], linalg::rowsDiffer(adims, bdims));
         QL_DIM_ASSERT(1, bdims[2] == adims[2]);
         QL_DIM_ASSERT(1, bdims[3] == adims[3]);
         if (options != QL_MAT_NONE)
@@ -75,7 +75,7 @@ ql_err ql_inverse(ql_array *out, const ql_array in, const ql_mat_prop optionsArg
         linalg::refuseBatch(i_info, linalg::kSolveBatch);
         if (options != QL_MAT_NONE)
             QL_ERROR("Using this property is not yet supported in inverse", QL_ERR_NOT_SUPPORTED);
-        QL_DIM_ASSERT(1, i_info.dims()[0] == i_info.dims()[1]);
+        QL_DIM_ASSERT_SAY(1, i_info.dims()[0] == i_info.dims()[1], linalg::notSquare(i_info));
         QL_ARG_ASSERT(1, i_info.isFloating());
         return dispatchType<linalg::Types>(i_info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;

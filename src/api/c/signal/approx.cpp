@@ -53,7 +53,7 @@ ql_err ql_approx1(ql_array *out, const ql_array in, const ql_array pos,
             case c64:
                 return approx1Of<detail::cdouble, double>(in, pos, checked, offGrid);
             default:
-                QL_TYPE_ERROR(1, i_info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, i_info.getType(), "f32, c32, f64, c64");
         }
     });
 }
@@ -88,7 +88,7 @@ ql_err ql_approx2(ql_array *out, const ql_array in, const ql_array pos0, const q
             case c64:
                 return approx2Of<detail::cdouble, double>(in, pos0, pos1, checked, offGrid);
             default:
-                QL_TYPE_ERROR(1, i_info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, i_info.getType(), "f32, c32, f64, c64");
         }
     });
 }

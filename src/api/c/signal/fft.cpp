@@ -36,7 +36,7 @@ ql_err fft(ql_array *out, const ql_array in, const double factor, const dim_t np
                     detail::fft_scaled<detail::cdouble, detail::cdouble, rank, direction>(
                         asArray<detail::cdouble>(in), factor, npad, pad));
             default:
-                QL_TYPE_ERROR(1, info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, info.getType(), "f32, c32, f64, c64");
         }
     });
 }
@@ -57,7 +57,7 @@ ql_err fft_inplace(ql_array in, const double factor) {
                     asArray<detail::cdouble>(in), factor);
                 break;
             default:
-                QL_TYPE_ERROR(1, info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, info.getType(), "c32, c64");
         }
     });
 }
@@ -77,7 +77,7 @@ ql_err fft_r2c(ql_array *out, const ql_array in, const double factor, const dim_
                 return makeHandle(detail::fft_r2c_scaled<detail::cdouble, double, rank>(
                     asArray<double>(in), factor, npad, pad));
             default:
-                QL_TYPE_ERROR(1, info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, info.getType(), "f32, f64");
         }
     });
 }
@@ -97,7 +97,7 @@ ql_err fft_c2r(ql_array *out, const ql_array in, const double factor, const bool
                 return makeHandle(detail::fft_c2r_scaled<double, detail::cdouble, rank>(
                     asArray<detail::cdouble>(in), factor, odims));
             default:
-                QL_TYPE_ERROR(1, info.getType());
+                QL_TYPE_ERROR_ACCEPTING(1, info.getType(), "c32, c64");
         }
     });
 }

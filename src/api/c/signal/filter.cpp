@@ -81,7 +81,7 @@ ql_err ql_iir(ql_array *y, const ql_array b, const ql_array a, const ql_array x)
         }
         single = adims[0] == 1;
         if (!single && xtype != f32 && xtype != c32 && xtype != f64 && xtype != c64)
-            QL_TYPE_ERROR(1, xtype);
+            QL_TYPE_ERROR_ACCEPTING(1, xtype, "f32, c32, f64, c64");
     });
     if (err != QL_SUCCESS) return err;
     if (single) {

@@ -31,10 +31,10 @@ ql_err ql_homography(ql_array *H, int *inliers, const ql_array x_src, const ql_a
         const common::ArrayInfo &ysInfo = getInfo(y_src);
         const common::ArrayInfo &xdInfo = getInfo(x_dst);
         const common::ArrayInfo &ydInfo = getInfo(y_dst);
-        if (xsInfo.getType() != f32) QL_TYPE_ERROR(1, xsInfo.getType());
-        if (ysInfo.getType() != f32) QL_TYPE_ERROR(2, ysInfo.getType());
-        if (xdInfo.getType() != f32) QL_TYPE_ERROR(3, xdInfo.getType());
-        if (ydInfo.getType() != f32) QL_TYPE_ERROR(4, ydInfo.getType());
+        if (xsInfo.getType() != f32) QL_TYPE_ERROR_ACCEPTING(1, xsInfo.getType(), "f32");
+        if (ysInfo.getType() != f32) QL_TYPE_ERROR_ACCEPTING(2, ysInfo.getType(), "f32");
+        if (xdInfo.getType() != f32) QL_TYPE_ERROR_ACCEPTING(3, xdInfo.getType(), "f32");
+        if (ydInfo.getType() != f32) QL_TYPE_ERROR_ACCEPTING(4, ydInfo.getType(), "f32");
         const ql::dim4 xsdims = xsInfo.dims(), ysdims = ysInfo.dims();
         const ql::dim4 xddims = xdInfo.dims(), yddims = ydInfo.dims();
         // A transform through four pairs needs four pairs; the destination

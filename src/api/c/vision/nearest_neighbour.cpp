@@ -76,7 +76,7 @@ ql_err ql_nearest_neighbour(ql_array *idx, ql_array *dist, const ql_array query,
             case u64:
                 return match<detail::uintl, detail::uintl>(query, train, dd, n_dist, dist_type);
             default:
-                QL_TYPE_ERROR(1, qType);
+                QL_TYPE_ERROR_ACCEPTING(1, qType, "f32, f64, s32, u32, u8, s64, u64, s16, u16");
         }
     });
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace QL_BACKEND {
@@ -34,7 +35,9 @@ template <typename T>
 Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double minval,
                           const double maxval, const bool isLinear) {
     // clang-format off
-    QL_ARG_ASSERT(1, (nbins<=kernel::MAX_BINS));
+    QL_ARG_ASSERT_SAY(1, (nbins<=kernel::MAX_BINS),
+                      std::to_string(nbins) + " bins were asked; a histogram has at most " +
+                          std::to_string(kernel::MAX_BINS) + " bins");
     // No bins: the counters would be empty and every value has to land in one.
     QL_ARG_ASSERT(1, (nbins>0));
     // clang-format on
