@@ -113,6 +113,7 @@ RACE_TESTS="
   RaceInputs.Signal
   RaceInputs.Lu
   RaceInputs.Vision
+  RaceInputs.FusedElementwise
 "
 race_stage() {
   dir=$LOGS/races
