@@ -2,7 +2,8 @@
 # Installs the Debian packages Quelor builds and tests with. Safe to run again:
 # only packages that are missing are installed. With --bench it also installs
 # what only the benchmarks measure against (OpenCV, for
-# bench/image_reference.cpp); the libraries, the tests and CI never need it.
+# bench/image_reference.cpp; NumPy, for bench/jacobi.cpp); the libraries, the
+# tests and CI never need it.
 set -eu
 
 # libclang-common-15-dev holds clang 15's sanitizer and libFuzzer runtimes,
@@ -19,7 +20,7 @@ PACKAGES="
   libfreeimage-dev
 "
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES="$PACKAGES libopencv-dev"
+  PACKAGES="$PACKAGES libopencv-dev python3-numpy"
 fi
 
 missing=""

@@ -151,6 +151,7 @@ RACE_TESTS="
   RaceInputs.Signal
   RaceInputs.Lu
   RaceInputs.Vision
+  RaceInputs.FusedElementwise
   RaceKernels.Shapes
   RaceKernels.Random
   RaceKernels.Statistics

@@ -119,7 +119,9 @@ Array<T> copyArray(const Array<T> &in);
 // Writes in into the existing array or view out, each element converted to
 // outType. Both have the same number of dimensions; where their extents
 // differ, the overlap is copied by index and the rest of out becomes 0.
-// Complex to real pairs are refused (SupportError).
+// Complex to real pairs are refused (SupportError). A pending in of out's
+// type and extents that reads nothing of out's buffer is evaluated straight
+// into out (common::evaluatesInto), one fused kernel; in stays pending.
 template <typename inType, typename outType>
 void copyArray(Array<outType> &out, const Array<inType> &in);
 

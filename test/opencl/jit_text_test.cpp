@@ -316,3 +316,47 @@ TEST(JitLaunch, Geometry) {
         EXPECT_EQ(g.local[1], c.local1) << c.name;
     }
 }
+
+// The shape each tree gets: a leaf that broadcasts along dimension 0, a
+// short line, a GPU or an output that is a view of a larger array each keep
+// it from the shape its neighbour would take; the rows shape steps its
+// leaves by one along dimension 0 and names its kernel apart.
+TEST(JitLaunch, ShapeOfTheKernel) {
+    const Param whole = viewParam(40, 6);
+    Param region = viewParam(40, 6);
+    region.info.strides[1] = 42;
+    region.info.offset = 43;
+    const Param row = viewParam(1, 6), shortLines = viewParam(8, 6);
+    struct Case {
+        const char *name;
+        Param lhs, rhs;
+        bool cpu, denseOutput;
+        JitShape shape;
+    } cases[] = {
+        {"whole arrays", whole, whole, true, true, JitShape::linear},
+        {"whole arrays into a region", whole, whole, true, false, JitShape::rows},
+        {"regions, CPU", region, whole, true, true, JitShape::rows},
+        {"regions, GPU", region, whole, false, true, JitShape::general},
+        {"a row broadcast along dimension 0", whole, row, true, true, JitShape::general},
+        {"short lines", shortLines, viewParam(8, 6, 1, 1), true, false, JitShape::general},
+    };
+    // A leaf is linear where its view is dense from its buffer's start.
+    auto leafOf = [](const Param &p) {
+        return bufferLeaf<float>(p, p.info.offset == 0 && p.info.strides[1] == p.info.dims[0]);
+    };
+    for (const Case &c : cases) {
+        const Node_ptr sum = binary<float>("__add", ql_add_t, leafOf(c.lhs), leafOf(c.rhs));
+        const dim_t *dims = c.lhs.info.dims;
+        EXPECT_EQ(jitShape(sum.get(), dims, c.cpu, c.denseOutput), c.shape) << c.name;
+        sum->clearMarks();
+    }
+    const Node_ptr leaf = bufferLeaf<float>(region, false);
+    EXPECT_EQ(jitNameText(leaf.get(), JitShape::rows), "R_S_S000");
+    std::stringstream index;
+    leaf->emitIndexCode(index, JitShape::rows);
+    leaf->clearMarks();
+    EXPECT_EQ(index.str(),
+              "int idx0 = (id3 < iInfo0.dims[3]) * iInfo0.strides[3] * id3 + "
+              "(id2 < iInfo0.dims[2]) * iInfo0.strides[2] * id2 + "
+              "(id1 < iInfo0.dims[1]) * iInfo0.strides[1] * id1 + id0 + iInfo0.offset;\n");
+}

@@ -485,3 +485,51 @@ TEST(RaceInputs, Regions) {
         EXPECT_EQ(regionstest::hostRegions(img, d0, d1, eight), readBack<int>(out));
     }
 }
+
+// Fused element-wise kernels in each of their shapes: whole arrays (linear),
+// a row broadcast down a matrix (one work-item per element), regions with
+// lines of 40 elements (one work-item per line on a CPU device), and such an
+// expression written straight into a region of a parent that nothing else
+// holds, whose other elements stay.
+TEST(RaceInputs, FusedElementwise) {
+    const dim_t d0 = 42, d1 = 30;
+    const std::vector<float> a = values(d0 * d1);
+    std::vector<float> b(a.size());
+    for (size_t i = 0; i < b.size(); i++) b[i] = float(int(i * 7 % 5) - 2);
+    Handle A = hostArray(a, {d0, d1}), B = hostArray(b, {d0, d1});
+    auto at = [&](dim_t i, dim_t j) { return size_t(i + j * d0); };
+
+    Handle whole;
+    ASSERT_EQ(QL_SUCCESS, ql_add(whole.out(), A, B, false));
+    std::vector<float> want(a.size());
+    for (size_t i = 0; i < a.size(); i++) want[i] = a[i] + b[i];
+    EXPECT_EQ(want, readBack<float>(whole));
+
+    const std::vector<float> row = values(d1);
+    Handle R = hostArray(row, {1, d1}), broadcast;
+    ASSERT_EQ(QL_SUCCESS, ql_mul(broadcast.out(), A, R, true));
+    for (dim_t j = 0; j < d1; j++)
+        for (dim_t i = 0; i < d0; i++) want[at(i, j)] = a[at(i, j)] * row[size_t(j)];
+    EXPECT_EQ(want, readBack<float>(broadcast));
+
+    // Rows 1 .. 40 and columns 0 .. 27 of A plus rows 0 .. 39 and columns
+    // 2 .. 29 of B, written into rows 2 .. 41 and columns 1 .. 28 of a copy
+    // of B, then evaluated alone.
+    const ql_seq aRegion[] = {{1, 40, 1}, {0, 27, 1}}, bRegion[] = {{0, 39, 1}, {2, 29, 1}};
+    const ql_seq written[] = {{2, 41, 1}, {1, 28, 1}};
+    Handle av, bv, sum;
+    ASSERT_EQ(QL_SUCCESS, ql_index(av.out(), A, 2, aRegion));
+    ASSERT_EQ(QL_SUCCESS, ql_index(bv.out(), B, 2, bRegion));
+    ASSERT_EQ(QL_SUCCESS, ql_add(sum.out(), av, bv, false));
+    std::vector<float> region;
+    for (dim_t j = 0; j < 28; j++)
+        for (dim_t i = 0; i < 40; i++) region.push_back(a[at(i + 1, j)] + b[at(i, j + 2)]);
+    Handle parent = hostArray(b, {d0, d1});
+    ql_array out = parent.get();
+    ASSERT_EQ(QL_SUCCESS, ql_assign_seq(&out, parent, 2, written, sum)) << lastError();
+    std::vector<float> parentWant = b;
+    for (dim_t j = 0; j < 28; j++)
+        for (dim_t i = 0; i < 40; i++) parentWant[at(i + 2, j + 1)] = region[size_t(i + j * 40)];
+    EXPECT_EQ(parentWant, readBack<float>(parent));
+    EXPECT_EQ(region, readBack<float>(sum));
+}

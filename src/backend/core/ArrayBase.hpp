@@ -7,6 +7,7 @@
 
 #include "ArrayInfo.hpp"
 #include "err_common.hpp"
+#include <jit/graph.hpp>
 
 #include <ql/defines.h>
 #include <ql/dim4.hpp>
@@ -67,6 +68,19 @@ bool overlaps(const A &out, const B &in) {
     if (!buffer || buffer != static_cast<const void *>(in.getBuffer().get())) return false;
     const ElementSpan a = elementSpan(out), b = elementSpan(in);
     return a.lo <= b.hi && b.lo <= a.hi;
+}
+
+// Whether in, a pending expression of out's extents, can be evaluated
+// straight into out's elements (one fused kernel, no temporary and no copy):
+// out steps by one along dimension 0, as the fused kernels write, and none
+// of in's leaves reads out's buffer, so no element it reads is written
+// before it is read.
+template <typename A>
+bool evaluatesInto(const A &out, const A &in) {
+    if (in.isEvaluated() || !(in.dims() == out.dims()) || !out.isEvaluated() ||
+        out.stepsAlongDimension0())
+        return false;
+    return !jit::readsBuffer(in.expressionNode().get(), out.getBuffer().get());
 }
 
 // The address at which one array object took a user lock (ql_lock_array, or

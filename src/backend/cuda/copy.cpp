@@ -5,6 +5,7 @@
 
 #include <copy_convert.hpp>
 #include <err_cuda.hpp>
+#include <jit/jit.hpp>
 #include <kernel/memcopy.hpp>
 #include <platform.hpp>
 
@@ -48,6 +49,11 @@ void scaleArrayInPlace(Array<T> &in, double factor) {
 
 template <typename T>
 void copyWrapper<T, T>::operator()(Array<T> &out, const Array<T> &in) {
+    if (common::evaluatesInto(out, in)) {
+        Param<T> dst = out;
+        evalNodes<T>(dst, in.expressionNode().get());
+        return;
+    }
     in.eval();
     const Array<T> source = detachFrom(out, in);
     if (!(out.isLinear() && source.isLinear() && out.elements() == source.elements())) {

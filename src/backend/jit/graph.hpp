@@ -157,6 +157,17 @@ bool linearAccess(const NodeT *root, const Dims &dims) {
     return linear;
 }
 
+// Whether some leaf under root reads the buffer at address buffer. NodeT
+// provides `const void *leafBuffer() const` (null for nodes without a
+// buffer).
+template <typename NodeT>
+bool readsBuffer(const NodeT *root, const void *buffer) {
+    bool reads = false;
+    visitPostOrder(const_cast<NodeT *>(root),
+                   [&](NodeT *node) { reads = reads || node->leafBuffer() == buffer; });
+    return reads;
+}
+
 // The walks of one evaluation that each node does once, in this order:
 // numbering, its kernel-name tag, its kernel parameters, its index code, its
 // statement, and its kernel arguments.
@@ -214,6 +225,7 @@ class GraphNode {
     virtual unsigned leafBuffers() const { return 0; }
     virtual unsigned leafBytes() const { return 0; }
     virtual bool leafLinear(const dim_t *) const { return true; }
+    virtual const void *leafBuffer() const { return nullptr; }
 
     const std::string &typeName() const { return typeName_; }
     const std::string &typeLetter() const { return typeLetter_; }

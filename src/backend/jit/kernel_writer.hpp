@@ -13,15 +13,22 @@ namespace common {
 namespace jit {
 
 // Numbers the tree and returns the text that names its kernel: the shape
-// ("L_" for a linear kernel, "G_" for the general one), the root's type
-// letter, then each node's tag, operands before their parents.
+// (its letter and "_"), the root's type letter, then each node's tag,
+// operands before their parents.
 template <typename NodeT>
-std::string nameText(NodeT *root, bool linear) {
+std::string nameText(NodeT *root, char shape) {
     root->assignIds(0);
     std::ostringstream text;
-    text << (linear ? "L_" : "G_") << root->typeLetter();
+    text << shape << "_" << root->typeLetter();
     root->appendNameTag(text);
     return text.str();
+}
+
+// The shapes both backends have: "L" for a linear kernel, "G" for the
+// general one.
+template <typename NodeT>
+std::string nameText(NodeT *root, bool linear) {
+    return nameText(root, linear ? 'L' : 'G');
 }
 
 // The kernel of the tree under root, named name, in the language of Writer.

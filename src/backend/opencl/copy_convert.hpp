@@ -10,6 +10,7 @@
 #include <tables/instances.hpp>
 
 #include "err_opencl.hpp"
+#include "jit/jit_api.hpp"
 #include "kernel/copy.hpp"
 #include "platform.hpp"
 
@@ -60,13 +61,19 @@ struct copyWrapper {
     }
 };
 
-// The same-type form copies dense arrays of equal element count with one
-// buffer copy, in flat order. A source that overlaps the destination in the
+// The same-type form evaluates a pending source of the destination's extents
+// straight into it where that is safe, and copies dense arrays of equal
+// element count with one buffer copy, in flat order. A source that overlaps the destination in the
 // same buffer is first copied out, so no element is overwritten before it is
 // read.
 template <typename T>
 struct copyWrapper<T, T> {
     void operator()(Array<T> &out, const Array<T> &in) const {
+        if (common::evaluatesInto(out, in)) {
+            Param dst = out;
+            evalNodes(dst, in.expressionNode().get());
+            return;
+        }
         if (common::overlaps(out, in)) {
             if (common::sameLayout(out, in)) return;
             const Array<T> source = copyArray(in);

@@ -173,6 +173,110 @@ TEST(AssignSeq, InPlaceIntoAViewWritesThroughItsStrides) {
     expectArray(want, parent, "parent");
 }
 
+// A pending expression written into a region of a 6 x 5 x 2 parent: twice a
+// source region (of the parent itself, overlapping the written region
+// shifted, or of another array) plus the other array's region. Whatever the
+// write (into a new handle, in place, or into a parent that a second handle
+// shares), the expression is evaluated from the parent's old values, and a
+// second handle keeps them.
+TEST(AssignSeq, PendingExpressionsReadTheOldValues) {
+    struct Case {
+        const char *name;
+        std::vector<ql_seq> region, source;
+        bool fromParent;
+    };
+    const ql_seq all{1, 1, 0}, first{0, 0, 1}, second{1, 1, 1};
+    const Case cases[] = {
+        {"interior from the rows above",
+         {{1, 4, 1}, {1, 3, 1}, all},
+         {{0, 3, 1}, {1, 3, 1}, all},
+         true},
+        {"interior from the rows below",
+         {{1, 4, 1}, {1, 3, 1}, all},
+         {{2, 5, 1}, {1, 3, 1}, all},
+         true},
+        {"interior from the columns before",
+         {{1, 4, 1}, {1, 3, 1}, all},
+         {{1, 4, 1}, {0, 2, 1}, all},
+         true},
+        {"interior from the columns after",
+         {{1, 4, 1}, {1, 3, 1}, all},
+         {{1, 4, 1}, {2, 4, 1}, all},
+         true},
+        {"every other column from the next", {all, {0, 2, 2}, all}, {all, {1, 3, 2}, all}, true},
+        {"a step along rows from the next rows",
+         {{0, 4, 2}, {1, 3, 1}, all},
+         {{1, 5, 2}, {1, 3, 1}, all},
+         true},
+        {"a slab from the next slab", {all, all, first}, {all, all, second}, true},
+        {"the second slab from another array's first",
+         {all, all, second},
+         {all, all, first},
+         false},
+        {"interior from another array",
+         {{1, 4, 1}, {1, 3, 1}, all},
+         {{0, 3, 1}, {1, 3, 1}, all},
+         false},
+        {"a step along rows from another array",
+         {{0, 4, 2}, {1, 3, 1}, all},
+         {{1, 5, 2}, {1, 3, 1}, all},
+         false},
+    };
+    enum class Write { newHandle, inPlace, sharedParent };
+    const HostArray<float> old = hostSequence<float>({6, 5, 2});
+    const HostArray<float> otherValues = hostSequence<float>({6, 5, 2}, 100);
+    for (const Case &c : cases) {
+        std::array<Positions, 4> region, source;
+        for (int d = 0; d < 4; d++) {
+            const ql_seq none{0, 0, 1};
+            region[d] = seqPositions(d < 3 ? c.region[d] : none, old.dims[d]);
+            source[d] = seqPositions(d < 3 ? c.source[d] : none, old.dims[d]);
+        }
+        const std::vector<float> src = hostGather(c.fromParent ? old : otherValues, source).values;
+        const std::vector<float> oth = hostGather(otherValues, region).values;
+        std::vector<float> written(src.size());
+        for (size_t k = 0; k < src.size(); k++) written[k] = src[k] + oth[k] + src[k];
+        HostArray<float> want = old;
+        hostScatter(want, region, written);
+
+        for (Write write : {Write::newHandle, Write::inPlace, Write::sharedParent}) {
+            const std::string what =
+                std::string(c.name) + (write == Write::newHandle ? ", into a new handle"
+                                       : write == Write::inPlace ? ", in place"
+                                                                 : ", into a shared parent");
+            Handle parent = deviceCopy(old), other = deviceCopy(otherValues);
+            Handle view, otherRegion, partial, rhs, held;
+            ASSERT_EQ(QL_SUCCESS,
+                      ql_index(view.out(), c.fromParent ? parent : other, 3, c.source.data()));
+            ASSERT_EQ(QL_SUCCESS, ql_index(otherRegion.out(), other, 3, c.region.data()));
+            ASSERT_EQ(QL_SUCCESS, ql_add(partial.out(), view, otherRegion, false));
+            ASSERT_EQ(QL_SUCCESS, ql_add(rhs.out(), partial, view, false));
+            if (write == Write::sharedParent) {
+                ASSERT_EQ(QL_SUCCESS, ql_retain_array(held.out(), parent));
+            }
+            ql_array out = write == Write::inPlace ? parent.get() : nullptr;
+            ASSERT_EQ(QL_SUCCESS, ql_assign_seq(&out, parent, 3, c.region.data(), rhs))
+                << what << ": " << lastError();
+            if (write == Write::inPlace) {
+                EXPECT_EQ(out, parent.get()) << what;
+                expectArray(want, parent, what);
+                continue;
+            }
+            Handle result(out);
+            expectArray(want, result, what);
+            if (write == Write::sharedParent) {
+                expectArray(old, held, what + ": the second handle");
+                expectArray(old, parent, what + ": the parent");
+            }
+            // The expression still reads the old values when evaluated later.
+            HostArray<float> expression;
+            expression.values = written;
+            for (int d = 0; d < 4; d++) expression.dims[d] = dim_t(region[d].size());
+            expectArray(expression, rhs, what + ": the expression");
+        }
+    }
+}
+
 TEST(AssignSeq, OneSequenceOnAMatrixMakesANewArray) {
     const std::vector<float> old = sequence<float>(12);
     Handle lhs = hostArray<float>(old, {4, 3});

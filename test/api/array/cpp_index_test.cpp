@@ -170,6 +170,41 @@ TEST(CppIndex, CompoundAssignmentIntoRegions) {
     EXPECT_EQ(QL_ERR_INVALID_SIZE, thrown([&] { empty(ql::span, ql::span) += 1; }).err());
 }
 
+// Jacobi sweeps written as one assignment of an expression of shifted
+// regions to the interior: each sweep reads only the values before it, a copy
+// taken before keeps them, and so does a region held as an array of its own.
+TEST(CppIndex, StencilAssignmentReadsTheOldValues) {
+    const int n0 = 9, n1 = 7;
+    std::vector<float> u(n0 * n1), f(n0 * n1);
+    for (int i = 0; i < n0 * n1; ++i) {
+        u[i] = float((i * 37) % 11);
+        f[i] = float((i * 13) % 5);
+    }
+    ql::array du = floats(u, n0, n1);
+    const ql::array df = floats(f, n0, n1);
+    const ql::array before(du);
+    const ql::array heldRegion = du(ql::seq(1, 3), ql::seq(1, 3));
+    const std::vector<float> heldValues = values<float>(heldRegion);
+    const ql::seq in0(1, n0 - 2), in1(1, n1 - 2);
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        du(in0, in1) = 0.25f * (du(ql::seq(0, n0 - 3), in1) + du(ql::seq(2, n0 - 1), in1) +
+                                du(in0, ql::seq(0, n1 - 3)) + du(in0, ql::seq(2, n1 - 1)) -
+                                0.5f * df(in0, in1));
+        std::vector<float> next = u;
+        for (int j = 1; j < n1 - 1; ++j)
+            for (int i = 1; i < n0 - 1; ++i) {
+                const int at = i + j * n0;
+                next[at] = 0.25f * (u[at - 1] + u[at + 1] + u[at - n0] + u[at + n0] - 0.5f * f[at]);
+            }
+        u = next;
+        EXPECT_EQ(u, values<float>(du)) << "sweep " << sweep;
+    }
+    std::vector<float> first(n0 * n1);
+    for (int i = 0; i < n0 * n1; ++i) first[i] = float((i * 37) % 11);
+    EXPECT_EQ(first, values<float>(before));
+    EXPECT_EQ(heldValues, values<float>(heldRegion));
+}
+
 TEST(CppIndex, GforBatches) {
     const ql::array a = floats(iota(12), 4, 3);
     ql::array b = ql::constant(0, 4, 3, f32);

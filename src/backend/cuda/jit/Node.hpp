@@ -131,6 +131,7 @@ class BufferNode : public Node {
     }
     unsigned leafBuffers() const override { return 1; }
     unsigned leafBytes() const override { return bytes_; }
+    const void *leafBuffer() const override { return data_.get(); }
 
     const Param<T> &param() const { return param_; }
 };

@@ -20,23 +20,24 @@ void BufferNode::writeParams(std::ostream &text) {
          << "\n";
 }
 
-void BufferNode::writeIndex(std::ostream &text, bool linear) {
+void BufferNode::writeIndex(std::ostream &text, JitShape shape) {
     const std::string info = "iInfo" + std::to_string(id());
-    if (linear) {
+    if (shape == JitShape::linear) {
         text << "int idx" << id() << " = idx + " << info << ".offset;"
              << "\n";
-    } else {
-        // A dimension where the leaf is shorter than the output (extent 1,
-        // broadcast) contributes nothing: its single element is read.
-        text << "int idx" << id() << " = ";
-        for (int d = 3; d >= 1; d--) {
-            text << "(id" << d << " < " << info << ".dims[" << d << "]) * " << info << ".strides["
-                 << d << "] * id" << d << " + ";
-        }
-        text << "(id0 < " << info << ".dims[0]) * "
-             << "id0 + " << info << ".offset;"
-             << "\n";
+        return;
     }
+    // A dimension where the leaf is shorter than the output (extent 1,
+    // broadcast) contributes nothing: its single element is read. In the
+    // rows shape the leaf spans dimension 0, which then steps by one.
+    text << "int idx" << id() << " = ";
+    for (int d = 3; d >= 1; d--) {
+        text << "(id" << d << " < " << info << ".dims[" << d << "]) * " << info << ".strides[" << d
+             << "] * id" << d << " + ";
+    }
+    if (shape == JitShape::general) text << "(id0 < " << info << ".dims[0]) * ";
+    text << "id0 + " << info << ".offset;"
+         << "\n";
 }
 
 void BufferNode::writeStatement(std::ostream &text) {

@@ -25,12 +25,15 @@ class BufferNode : public Node {
 
     void writeTag(std::ostream &text) override { appendLeafTag(text); }
     void writeParams(std::ostream &text) override;
-    void writeIndex(std::ostream &text, bool linear) override;
+    using Node::writeIndex;
+    void writeIndex(std::ostream &text, JitShape shape) override;
     void writeStatement(std::ostream &text) override;
     int pushOwnArgs(cl::Kernel &kernel, int index) override;
     unsigned leafBuffers() const override { return 1; }
     unsigned leafBytes() const override { return static_cast<unsigned>(bytes_); }
     bool leafLinear(const dim_t *dims) const override;
+    bool leafSpansDim0(const dim_t *dims) const override { return param_.info.dims[0] == dims[0]; }
+    const void *leafBuffer() const override { return buffer_.get(); }
     bool leafFitsIndex32() const override {
         return common::jit::viewFitsIndex32(param_.info.dims, param_.info.strides,
                                             param_.info.offset);

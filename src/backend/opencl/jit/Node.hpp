@@ -18,6 +18,14 @@
 #include <vector>
 
 namespace opencl {
+
+// The shapes of a fused kernel. linear: every leaf is read at the output's
+// linear index. general: one work-item per element, over four dimensions.
+// rows: for a CPU device, one work-item per line along dimension 0 that
+// loops over the line, so that the device's compiler can turn the loop into
+// vector lanes; every buffer leaf spans the output's dimension 0.
+enum class JitShape { linear, general, rows };
+
 namespace JIT {
 
 class Node;
@@ -35,13 +43,19 @@ class Node : public common::jit::GraphNode<Node, Node_ptr> {
     // The pieces the walks of GraphNode call, each node once.
     virtual void writeTag(std::ostream &text) = 0;
     virtual void writeParams(std::ostream &) {}
-    virtual void writeIndex(std::ostream &, bool) {}
+    virtual void writeIndex(std::ostream &, JitShape) {}
+    void writeIndex(std::ostream &text, bool linear) {
+        writeIndex(text, linear ? JitShape::linear : JitShape::general);
+    }
     virtual void writeStatement(std::ostream &text) = 0;
     // Sets this node's kernel arguments from index on; returns the next index.
     virtual int pushOwnArgs(cl::Kernel &, int index) { return index; }
     // Whether the kernel reaches every element the node reads with its
     // 32-bit offsets (a buffer leaf: its view, offset included).
     virtual bool leafFitsIndex32() const { return true; }
+    // Whether the node reads a whole line along dimension 0 of an output of
+    // dims (no broadcast along it), as the rows shape needs.
+    virtual bool leafSpansDim0(const dim_t *) const { return true; }
 
     // Sets the tree's kernel arguments from index on; returns the next index.
     int pushArgs(cl::Kernel &kernel, int index) {

@@ -13,6 +13,7 @@
 #include <core/DeviceCache.hpp>
 #include <jit/index_limits.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <memory>
@@ -78,12 +79,12 @@ unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
 
 }  // namespace
 
-cl::Kernel jitKernel(JIT::Node *node, bool linear) {
-    const std::string text = jitNameText(node, linear);
+cl::Kernel jitKernel(JIT::Node *node, JitShape shape) {
+    const std::string text = jitNameText(node, shape);
     const auto entry = kernelCache().get(activeProgramCacheKey(), text, [&] {
         const std::string name = kernelNameOf(text);
         std::unique_ptr<cl::Program> program =
-            buildProgram(jitKernelSource(name, node, linear), usesDouble(node));
+            buildProgram(jitKernelSource(name, node, shape), usesDouble(node));
         const CachedKernel made = kernelOf(name, program.get());
         program.release();
         return made;
@@ -101,15 +102,15 @@ void jitPrebuild(const std::vector<JitTree> &trees) {
     try {
         for (const JitTree &tree : trees) {
             common::jit::MarksGuard<JIT::Node> clearOnExit(tree.root);
-            const bool linear = tree.root->linearAccess(tree.dims);
-            const std::string text = jitNameText(tree.root, linear);
+            const JitShape shape = jitShape(tree.root, tree.dims, cpuKernelForms());
+            const std::string text = jitNameText(tree.root, shape);
             if (kernelCache().find(device, text) || !seen.insert(text).second) continue;
             const std::string name = kernelNameOf(text);
             // Two texts of one hashed name cannot share a program; the later
             // one is built on its first evaluation.
             if (!names.insert(name).second) continue;
             const bool isDouble = usesDouble(tree.root);
-            texts[isDouble] += jitKernelSource(name, tree.root, linear);
+            texts[isDouble] += jitKernelSource(name, tree.root, shape);
             kernels[isDouble].emplace_back(text, name);
         }
         for (int isDouble = 0; isDouble < 2; isDouble++) {
@@ -161,6 +162,21 @@ JitLaunch jitLaunchGeometry(const dim_t dims[4], const dim_t strides[4], bool li
     return geo;
 }
 
+JitLaunch jitRowsGeometry(const dim_t dims[4]) {
+    JitLaunch geo;
+    geo.numDims = 4;
+    while (geo.numDims >= 1 && dims[geo.numDims - 1] == 1) geo.numDims--;
+    // Work-groups of about 4096 elements, at most 64 lines.
+    const unsigned lines = static_cast<unsigned>(dims[1] * dims[2] * dims[3]);
+    const unsigned perGroup = static_cast<unsigned>(
+        std::max<dim_t>(1, std::min<dim_t>(64, 4096 / std::max<dim_t>(1, dims[0]))));
+    geo.local[0] = perGroup;
+    geo.local[1] = 1;
+    geo.global[0] = static_cast<size_t>(ceilDiv(lines, perGroup)) * perGroup;
+    geo.global[1] = 1;
+    return geo;
+}
+
 namespace {
 
 const char *const kTooMany = "Too many elements for one fused kernel: its indices are 32-bit";
@@ -171,6 +187,17 @@ bool fitsIndex32(const KParam &out, JIT::Node *node, const JitLaunch &geo) {
            common::jit::threadsFitIndex32(dim_t(geo.global[0]) * dim_t(geo.global[1])) &&
            common::jit::threadsFitIndex32(dim_t(geo.global[0])) &&
            common::jit::threadsFitIndex32(dim_t(geo.global[1]));
+}
+
+// Whether a view has the dense strides and starts at its buffer's first
+// element, as the linear shape writes it.
+bool denseFromStart(const KParam &info) {
+    dim_t stride = 1;
+    for (int d = 0; d < 4; d++) {
+        if (info.strides[d] != stride) return false;
+        stride *= info.dims[d];
+    }
+    return info.offset == 0;
 }
 
 }  // namespace
@@ -186,10 +213,13 @@ void evalNodes(Param &out, JIT::Node *node) {
     // check and write before the output. Refused before anything is built.
     if (elements > INT_MAX) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);
     try {
-        const bool linear = node->linearAccess(dims);
-        const JitLaunch geo = jitLaunchGeometry(dims, out.info.strides, linear, cpuKernelForms());
+        const JitShape shape = jitShape(node, dims, cpuKernelForms(), denseFromStart(out.info));
+        const JitLaunch geo = shape == JitShape::rows
+                                  ? jitRowsGeometry(dims)
+                                  : jitLaunchGeometry(dims, out.info.strides,
+                                                      shape == JitShape::linear, cpuKernelForms());
         if (!fitsIndex32(out.info, node, geo)) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);
-        cl::Kernel kernel = jitKernel(node, linear);
+        cl::Kernel kernel = jitKernel(node, shape);
 
         const cl_uint next = static_cast<cl_uint>(node->pushArgs(kernel, 0));
         kernel.setArg(next, *out.data);

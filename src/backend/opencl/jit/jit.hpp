@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace opencl {
@@ -16,9 +17,18 @@ namespace opencl {
 // 64-bit FNV-1a of text, folded: h ^ (h >> 32).
 uint64_t foldedHash(const std::string &text);
 
-// The text that names a tree: "L_" or "G_", the root's type letter, then the
-// name terms of the nodes. Numbers the tree first.
-std::string jitNameText(JIT::Node *node, bool linear);
+// The shape of the kernel that evaluates the tree into an output of dims:
+// linear when the output is dense from its buffer's start and every leaf
+// allows it, else rows on a CPU device when every buffer leaf spans
+// dimension 0 and the lines are long enough to loop over, else general.
+JitShape jitShape(JIT::Node *node, const dim_t dims[4], bool cpuDevice, bool denseOutput = true);
+
+// The text that names a tree: "L_", "G_" or "R_" by its shape, the root's
+// type letter, then the name terms of the nodes. Numbers the tree first.
+std::string jitNameText(JIT::Node *node, JitShape shape);
+inline std::string jitNameText(JIT::Node *node, bool linear) {
+    return jitNameText(node, linear ? JitShape::linear : JitShape::general);
+}
 
 // Whether some node of the tree is of a double-precision type.
 bool usesDouble(JIT::Node *node);
@@ -29,11 +39,14 @@ std::string jitKernelName(JIT::Node *node, bool linear, bool &isDouble);
 
 // The OpenCL C text of the kernel; the tree must have been numbered by
 // jitKernelName in the same evaluation.
-std::string jitKernelSource(std::string name, JIT::Node *node, bool linear);
+std::string jitKernelSource(std::string name, JIT::Node *node, JitShape shape);
+inline std::string jitKernelSource(std::string name, JIT::Node *node, bool linear) {
+    return jitKernelSource(std::move(name), node, linear ? JitShape::linear : JitShape::general);
+}
 
 // The cached kernel of the tree on the active device, generated and built on
 // the first use of its name text there. Failures leave as cl::Error.
-cl::Kernel jitKernel(JIT::Node *node, bool linear);
+cl::Kernel jitKernel(JIT::Node *node, JitShape shape);
 
 // One tree and the dims of the output it will be evaluated into.
 struct JitTree {
@@ -66,5 +79,8 @@ struct JitLaunch {
 // wider work groups of a host processor.
 JitLaunch jitLaunchGeometry(const dim_t dims[4], const dim_t strides[4], bool linear,
                             bool cpuDevice);
+// Launch geometry of the rows shape: one work-item per line along dimension
+// 0, a few lines per work-group.
+JitLaunch jitRowsGeometry(const dim_t dims[4]);
 
 }  // namespace opencl

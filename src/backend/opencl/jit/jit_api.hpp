@@ -11,7 +11,8 @@ namespace opencl {
 struct Param;
 
 // Enqueues the fused kernel that writes the value of the tree at node into
-// out's buffer (out: its buffer, dims, dense strides and offset 0). The
+// out's buffer (out: its buffer, dims, strides and offset; a view of a
+// larger array is written in place, its other elements untouched). The
 // tree's marks are clear again when it returns or throws; OpenCL failures
 // become QlError (101 for an allocation failure, else 998). An output with
 // no elements enqueues nothing.

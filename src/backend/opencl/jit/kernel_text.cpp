@@ -18,8 +18,9 @@ uint64_t foldedHash(const std::string &text) {
     return h ^ (h >> 32);
 }
 
-std::string jitNameText(JIT::Node *node, bool linear) {
-    return common::jit::nameText(node, linear);
+std::string jitNameText(JIT::Node *node, JitShape shape) {
+    const char letter[] = {'L', 'G', 'R'};
+    return common::jit::nameText(node, letter[static_cast<int>(shape)]);
 }
 
 bool usesDouble(JIT::Node *node) {
@@ -35,6 +36,16 @@ std::string kernelNameOf(const std::string &nameText) {
 std::string jitKernelName(JIT::Node *node, bool linear, bool &isDouble) {
     isDouble = usesDouble(node);
     return kernelNameOf(jitNameText(node, linear));
+}
+
+JitShape jitShape(JIT::Node *node, const dim_t dims[4], bool cpuDevice, bool denseOutput) {
+    if (denseOutput && node->linearAccess(dims)) return JitShape::linear;
+    // Lines shorter than this run faster one work-item per element.
+    constexpr dim_t kShortestLoopedLine = 16;
+    if (!cpuDevice || dims[0] < kShortestLoopedLine) return JitShape::general;
+    for (JIT::Node *n : common::jit::postOrder(node))
+        if (!n->leafSpansDim0(dims)) return JitShape::general;
+    return JitShape::rows;
 }
 
 namespace {
@@ -102,8 +113,23 @@ void writeGeneralPrologue(std::ostream &text) {
          << "\n\n";
 }
 
+// One work-item per line along dimension 0 (lines numbered along dimensions
+// 1, 2 and 3), then a loop over the line, which the store closes.
+void writeRowsPrologue(std::ostream &text) {
+    text << "int line = get_global_id(0);\n"
+         << "if (line >= oInfo.dims[1] * oInfo.dims[2] * oInfo.dims[3]) return;\n"
+         << "int id1 = line % oInfo.dims[1];\n"
+         << "int id2 = (line / oInfo.dims[1]) % oInfo.dims[2];\n"
+         << "int id3 = line / (oInfo.dims[1] * oInfo.dims[2]);\n"
+         << "int lineStart = oInfo.strides[3] * id3 + oInfo.strides[2] * id2 + "
+         << "oInfo.strides[1] * id1 + oInfo.offset;\n"
+         << "for (int id0 = 0; id0 < oInfo.dims[0]; id0++) {\n"
+         << "int idx = lineStart + id0;\n\n";
+}
+
 // The OpenCL C pieces of a fused kernel.
 struct OpenClWriter {
+    JitShape shape;
     std::ostringstream text;
 
     void open(const std::string &name, JIT::Node &) {
@@ -122,17 +148,20 @@ struct OpenClWriter {
              << "\n\n";
         if (linear) {
             writeLinearPrologue(text);
+        } else if (shape == JitShape::rows) {
+            writeRowsPrologue(text);
         } else {
             writeGeneralPrologue(text);
         }
     }
-    void index(JIT::Node &root, bool linear) { root.emitIndexCode(text, linear); }
+    void index(JIT::Node &root, bool) { root.emitIndexCode(text, shape); }
     void statements(JIT::Node &root, bool) { root.emitCalls(text); }
     void store(JIT::Node &root) {
         text << "\n"
              << "out[idx] = val" << root.id() << ";"
-             << "\n"
-             << "}"
+             << "\n";
+        if (shape == JitShape::rows) text << "}\n";
+        text << "}"
              << "\n";
     }
     std::string finish(const std::string &, JIT::Node &) { return text.str(); }
@@ -140,8 +169,9 @@ struct OpenClWriter {
 
 }  // namespace
 
-std::string jitKernelSource(std::string name, JIT::Node *node, bool linear) {
-    return common::jit::writeKernel(OpenClWriter(), name, *node, linear);
+std::string jitKernelSource(std::string name, JIT::Node *node, JitShape shape) {
+    return common::jit::writeKernel(OpenClWriter{shape, {}}, name, *node,
+                                    shape == JitShape::linear);
 }
 
 }  // namespace opencl
