@@ -125,22 +125,27 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         Array<float> response = emptyArray<float>(ql::dim4(found, 1, 1, 1));
         kernel::orbHarris<T>(response, cx, cy, found, level, vision::kOrbHarrisBlock,
                              vision::kOrbHarrisK, vision::kOrbPatch);
-        // Strongest first; the sort is stable, so equal responses keep the
-        // order in which the corners were found.
-        Array<float> ranked = emptyArray<float>(ql::dim4());
-        Array<unsigned> order = emptyArray<unsigned>(ql::dim4());
-        sort_index<float, false>(ranked, order, response, 0);
 
         unsigned n = found < lv.budget ? found : lv.budget;
         if (n > capacity - total) n = capacity - total;
         if (n == 0) continue;
-        // The level's features go straight into the results at its offset.
+        // The level's features go straight into the results at its offset,
+        // strongest first; equal responses keep the order in which the
+        // corners were found.
         Array<float> fx = span(out.x, total, n), fy = span(out.y, total, n);
         Array<float> fscore = span(out.score, total, n);
         Array<float> fangle = span(out.orientation, total, n), fsize = span(out.size, total, n);
         Array<unsigned> fdesc = span(out.desc, total, n, 8);
-        copyArray<float, float>(fscore, span(ranked, 0, n));
-        kernel::orbGather(fx, fy, cx, cy, order, n);
+        if (found <= vision::kOrbRankLimit) {
+            kernel::orbRank(fscore, fx, fy, response, cx, cy, found, n);
+        } else {
+            // The sort is stable and puts NaN first, the order orbRank counts.
+            Array<float> ranked = emptyArray<float>(ql::dim4());
+            Array<unsigned> order = emptyArray<unsigned>(ql::dim4());
+            sort_index<float, false>(ranked, order, response, 0);
+            copyArray<float, float>(fscore, span(ranked, 0, n));
+            kernel::orbGather(fx, fy, cx, cy, order, n);
+        }
         // The orientation reads the level as resampled, the descriptor the
         // smoothed level when asked for.
         kernel::orbAngle<T>(fangle, fx, fy, n, level, vision::kOrbPatch);
