@@ -41,6 +41,15 @@ void orbHarris(OutParam<float> score, InParam<float> x, InParam<float> y, unsign
 void orbGather(OutParam<float> xOut, OutParam<float> yOut, InParam<float> xIn, InParam<float> yIn,
                InParam<unsigned> order, unsigned n);
 
+// The n first of the found features in the order of a stable sort by
+// decreasing response with NaN first (n at most found): the feature of rank r
+// < n has score[r] its response, xOut[r] and yOut[r] its position. Each
+// feature counts the features ranked before it until n, so the work grows
+// at most with the square of found (vision::kOrbRankLimit bounds it).
+void orbRank(OutParam<float> score, OutParam<float> xOut, OutParam<float> yOut,
+             InParam<float> response, InParam<float> xIn, InParam<float> yIn, unsigned found,
+             unsigned n);
+
 // The orientation of each of the n features: the angle of the intensity
 // centroid of the patch x patch square around it (0 when the square leaves
 // the image).

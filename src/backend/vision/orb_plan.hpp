@@ -19,6 +19,11 @@ constexpr unsigned kOrbArcLength = 9;
 constexpr float kOrbFeatureRatio = 0.15f;
 constexpr unsigned kOrbHarrisBlock = 7;
 constexpr float kOrbHarrisK = 0.04f;
+// The most corners of a level ranked by counting, in one launch, rather than
+// by a sort of several passes: each corner counts those ranked before it
+// until it meets as many as the level keeps, so the work is at most the
+// square of the corners', 16 million comparisons at this bound.
+constexpr unsigned kOrbRankLimit = 4096;
 // The smoothing before the descriptors: 9 Gaussian taps of sigma 2.
 constexpr int kOrbBlurTaps = 9;
 constexpr double kOrbBlurSigma = 2.0;

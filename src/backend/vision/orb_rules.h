@@ -15,6 +15,7 @@
      QL_ORB_CEIL(v), QL_ORB_SQRT(v), QL_ORB_FMA(a, b, c)   of floats
      QL_ORB_ADD(a, b), QL_ORB_SUB(a, b), QL_ORB_MUL(a, b)  of floats, in
                         the order written: the response is the same in both
+     QL_ORB_ISNAN(v)    whether the float v is NaN
    and, in OpenCL, T names the element type. */
 #ifndef QL_ORB_RULES_H
 #define QL_ORB_RULES_H
@@ -93,6 +94,18 @@ QL_ORB_T_FN unsigned ql_orb_word(QL_ORB_PTR const T *data, QL_ORB_LONG d0, unsig
         word |= (p1 < p2 ? 1u : 0u) << j;
     }
     return word;
+}
+
+/* Whether the response w of feature j ranks before the response v of
+   feature i: the order of a stable sort by decreasing response that puts NaN
+   first, so NaN before every number, a larger number before a smaller one,
+   and between equal responses (NaN and NaN, or 0 and -0) the one found
+   first. */
+QL_ORB_FN bool ql_orb_ranks_before(float w, unsigned j, float v, unsigned i) {
+    const bool wNan = QL_ORB_ISNAN(w);
+    const bool vNan = QL_ORB_ISNAN(v);
+    if (wNan || vNan) return wNan && (!vNan || j < i);
+    return w > v || (w == v && j < i);
 }
 
 #endif

@@ -4,9 +4,11 @@
 // positions, the feature count stays within the budget, each level's scores
 // fall, small images give no feature, and the argument errors in order.
 #include "../api_test_util.hpp"
+#include "corner_util.hpp"
 #include "orb_util.hpp"
 
 #include <ql/vision.h>
+#include <vision/orb.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -187,6 +189,77 @@ TEST(Orb, LayoutBudgetsAndOrder) {
             if (maxFeat == 1) {
                 EXPECT_EQ(1, perLevel[31.0f]);
             }
+        }
+    }
+}
+
+// One level keeps its strongest corners, strongest first, whether it has
+// few corners (the blob texture) or more than 4096 (noise): every corner the
+// corner search finds when the budget holds them all, and the first m of
+// those for a budget of m.
+TEST(Orb, OneLevelKeepsItsStrongestCorners) {
+    struct Case {
+        const char *name;
+        dim_t side;
+        bool noise;
+        dim_t atLeast;
+    };
+    for (const Case c : {Case{"texture", 160, false, 1}, Case{"noise", 320, true, 4097}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> img = texture(c.side, c.side, 5);
+        if (c.noise) {
+            std::uint32_t state = 77;
+            for (float &v : img) {
+                state = state * 1664525u + 1013904223u;
+                v = float(state >> 8) / float(1u << 24);
+            }
+        }
+        Handle image = hostArray(img, {c.side, c.side});
+        cornertest::List corners;
+        ASSERT_EQ(QL_SUCCESS, ql_fast(corners.out(), image, 0.02f, 9, true, 0.15f, 22))
+            << lastError();
+        std::vector<std::pair<float, float>> found;
+        for (const cornertest::Corner &k : cornertest::cornersOf(corners))
+            found.emplace_back(k.x, k.y);
+        ASSERT_GE(dim_t(found.size()), c.atLeast);
+
+        const Found all = detect(image, 0.02f, 1u << 20, 1.2f, 1, false);
+        ASSERT_EQ(dim_t(found.size()), all.n);
+        std::vector<std::pair<float, float>> kept;
+        for (dim_t i = 0; i < all.n; ++i) kept.emplace_back(all.x[size_t(i)], all.y[size_t(i)]);
+        std::sort(found.begin(), found.end());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(found, kept);
+        for (dim_t i = 1; i < all.n; ++i)
+            EXPECT_GE(all.score[size_t(i - 1)], all.score[size_t(i)]) << i;
+        // Each score is the response at the feature's own position.
+        Handle hx = hostArray(all.x, {all.n}), hy = hostArray(all.y, {all.n});
+        detail::Array<float> response = detail::emptyArray<float>(ql::dim4(all.n, 1, 1, 1));
+        detail::kernel::orbHarris<float>(response, asArray<float>(hx), asArray<float>(hy),
+                                         unsigned(all.n), asArray<float>(image), 7, 0.04f, 31);
+        EXPECT_EQ(all.score, readBack<float>(Handle(makeHandle<float>(response))));
+
+        // The first count features, each as its score, position, angle and
+        // words, sorted: the corner search may list corners in another order
+        // from call to call, so equal scores may come in either order.
+        const auto leading = [](const Found &f, unsigned count) {
+            std::vector<std::vector<double>> rows;
+            for (unsigned i = 0; i < count; ++i) {
+                std::vector<double> row = {f.score[i], f.x[i], f.y[i], f.orientation[i]};
+                for (unsigned w = 0; w < 8; ++w) row.push_back(f.desc[8 * i + w]);
+                rows.push_back(row);
+            }
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        };
+        for (unsigned m : {1u, 7u, unsigned(all.n / 2)}) {
+            // A budget that ends between two equal scores may keep either.
+            while (m > 1 && all.score[m - 1] == all.score[m]) --m;
+            SCOPED_TRACE(m);
+            const Found first = detect(image, 0.02f, m, 1.2f, 1, false);
+            ASSERT_EQ(dim_t(m), first.n);
+            EXPECT_EQ(std::vector<float>(all.score.begin(), all.score.begin() + m), first.score);
+            EXPECT_EQ(leading(all, m), leading(first, m));
         }
     }
 }

@@ -1,8 +1,9 @@
 // The oriented binary feature detector, written once for both backends: the
 // pyramid of vision::orbPyramid, the corner search on every level, the
 // ranking of each level's corners by their corner response, the budget cut,
-// the orientation, the optional smoothing, the descriptors, and the levels
-// gathered in order.
+// the orientation, the optional smoothing and the descriptors, each level's
+// written in place after the levels before it.
+#include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
 #include <vision/orb.hpp>
 #include <vision/orb_plan.hpp>
@@ -10,7 +11,6 @@
 
 #include <contract.hpp>
 #include <image/transform.hpp>
-#include <array/join.hpp>
 #include <signal/convolve.hpp>
 #include <array/sort.hpp>
 #include <tables/type_table.hpp>
@@ -30,14 +30,6 @@ Array<T> densely(const Array<T> &in) {
     return copyArray<T>(in);
 }
 
-// The first n elements of a (dense, one-dimensional) array, as an array of
-// their own; the array itself when it holds exactly n.
-template <typename E>
-Array<E> leading(const Array<E> &buffer, unsigned n) {
-    if (buffer.elements() == dim_t(n)) return buffer;
-    return copyArray<E>(Array<E>(buffer, ql::dim4(n, 1, 1, 1), 0, ql::dim4(1, n, n, n)));
-}
-
 // The normalised taps of a Gaussian of len taps and the given sigma, centred
 // on tap (len - 1) / 2, the sum taken in T.
 template <typename T>
@@ -54,16 +46,31 @@ std::vector<T> gaussianTaps(int len, double sigma) {
     return taps;
 }
 
-// What one level keeps.
-struct LevelFeatures {
+// The results of every level, each level's written in place at its offset:
+// the lists hold room for the most features the levels can keep, and the
+// descriptors eight words per feature.
+struct OrbResults {
     Array<float> x, y, score, orientation, size;
     Array<unsigned> desc;
 };
 
+// n elements of a dense buffer from element offset on, as a one-dimensional
+// view (rows elements per column: (rows, n) for the descriptors).
 template <typename E>
-Array<E> gathered(const std::vector<Array<E>> &parts, int dim) {
-    if (parts.size() == 1) return parts.front();
-    return join<E>(dim, parts);
+Array<E> span(const Array<E> &buffer, unsigned offset, unsigned n, dim_t rows = 1) {
+    const dim_t total = rows * dim_t(n);
+    const ql::dim4 dims = rows == 1 ? ql::dim4(n, 1, 1, 1) : ql::dim4(rows, n, 1, 1);
+    const ql::dim4 strides =
+        rows == 1 ? ql::dim4(1, total, total, total) : ql::dim4(1, rows, total, total);
+    return Array<E>(buffer, dims, rows * dim_t(offset), strides);
+}
+
+// The first n features of a list with room for capacity: the list itself
+// when full, a view of its start otherwise.
+template <typename E>
+Array<E> kept(const Array<E> &buffer, unsigned n, unsigned capacity, dim_t rows = 1) {
+    if (n == capacity) return buffer;
+    return span(buffer, 0, n, rows);
 }
 
 }  // namespace
@@ -87,7 +94,18 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         taps = arrayFromHostData<Acc>(ql::dim4(vision::kOrbBlurTaps, 1, 1, 1), host.data());
     }
 
-    std::vector<LevelFeatures> kept;
+    // The most features the levels can keep: no level keeps more than its
+    // budget, nor more corners than the corner search reports on it.
+    unsigned capacity = 0;
+    for (const vision::OrbLevel &lv : plan) {
+        const unsigned corners = vision::fastBudget(lv.d0, lv.d1, vision::kOrbFeatureRatio);
+        capacity += lv.budget < corners ? lv.budget : corners;
+    }
+    if (capacity == 0) return 0;
+    const ql::dim4 list(capacity, 1, 1, 1);
+    OrbResults out{emptyArray<float>(list), emptyArray<float>(list),
+                   emptyArray<float>(list), emptyArray<float>(list),
+                   emptyArray<float>(list), emptyArray<unsigned>(ql::dim4(8, capacity, 1, 1))};
     unsigned total = 0;
     Array<T> level = densely(image);
     for (size_t k = 0; k < plan.size(); ++k) {
@@ -107,47 +125,43 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         Array<float> response = emptyArray<float>(ql::dim4(found, 1, 1, 1));
         kernel::orbHarris<T>(response, cx, cy, found, level, vision::kOrbHarrisBlock,
                              vision::kOrbHarrisK, vision::kOrbPatch);
-        // Strongest first; the sort is stable, so equal responses keep the
-        // order in which the corners were found.
-        Array<float> ranked = emptyArray<float>(ql::dim4());
-        Array<unsigned> order = emptyArray<unsigned>(ql::dim4());
-        sort_index<float, false>(ranked, order, response, 0);
 
-        const unsigned n = found < lv.budget ? found : lv.budget;
-        LevelFeatures f{emptyArray<float>(ql::dim4(n, 1, 1, 1)),
-                        emptyArray<float>(ql::dim4(n, 1, 1, 1)),
-                        leading(ranked, n),
-                        emptyArray<float>(ql::dim4(n, 1, 1, 1)),
-                        emptyArray<float>(ql::dim4(n, 1, 1, 1)),
-                        emptyArray<unsigned>(ql::dim4(8, n, 1, 1))};
-        kernel::orbGather(f.x, f.y, cx, cy, order, n);
+        unsigned n = found < lv.budget ? found : lv.budget;
+        if (n > capacity - total) n = capacity - total;
+        if (n == 0) continue;
+        // The level's features go straight into the results at its offset,
+        // strongest first; equal responses keep the order in which the
+        // corners were found.
+        Array<float> fx = span(out.x, total, n), fy = span(out.y, total, n);
+        Array<float> fscore = span(out.score, total, n);
+        Array<float> fangle = span(out.orientation, total, n), fsize = span(out.size, total, n);
+        Array<unsigned> fdesc = span(out.desc, total, n, 8);
+        if (found <= vision::kOrbRankLimit) {
+            kernel::orbRank(fscore, fx, fy, response, cx, cy, found, n);
+        } else {
+            // The sort is stable and puts NaN first, the order orbRank counts.
+            Array<float> ranked = emptyArray<float>(ql::dim4());
+            Array<unsigned> order = emptyArray<unsigned>(ql::dim4());
+            sort_index<float, false>(ranked, order, response, 0);
+            copyArray<float, float>(fscore, span(ranked, 0, n));
+            kernel::orbGather(fx, fy, cx, cy, order, n);
+        }
         // The orientation reads the level as resampled, the descriptor the
         // smoothed level when asked for.
-        kernel::orbAngle<T>(f.orientation, f.x, f.y, n, level, vision::kOrbPatch);
+        kernel::orbAngle<T>(fangle, fx, fy, n, level, vision::kOrbPatch);
         const Array<T> described = blurImg ? convolve2<T, Acc>(level, taps, taps, false) : level;
-        kernel::orbDescribe<T>(f.desc, f.x, f.y, f.orientation, f.size, n, described, lv.scale,
+        kernel::orbDescribe<T>(fdesc, fx, fy, fangle, fsize, n, described, lv.scale,
                                vision::kOrbPatch);
-        kept.push_back(f);
         total += n;
     }
     if (total == 0) return 0;
 
-    std::vector<Array<float>> xs, ys, scores, angles, sizes;
-    std::vector<Array<unsigned>> descs;
-    for (const LevelFeatures &f : kept) {
-        xs.push_back(f.x);
-        ys.push_back(f.y);
-        scores.push_back(f.score);
-        angles.push_back(f.orientation);
-        sizes.push_back(f.size);
-        descs.push_back(f.desc);
-    }
-    x = gathered(xs, 0);
-    y = gathered(ys, 0);
-    score = gathered(scores, 0);
-    orientation = gathered(angles, 0);
-    size = gathered(sizes, 0);
-    desc = gathered(descs, 1);
+    x = kept(out.x, total, capacity);
+    y = kept(out.y, total, capacity);
+    score = kept(out.score, total, capacity);
+    orientation = kept(out.orientation, total, capacity);
+    size = kept(out.size, total, capacity);
+    desc = kept(out.desc, total, capacity, 8);
     return total;
 }
 

@@ -38,6 +38,7 @@ __constant__ int d_ref_pat[QL_ORB_PATTERN_LENGTH] = {QL_ORB_PATTERN_VALUES};
 #define QL_ORB_ADD(a, b) __fadd_rn(a, b)
 #define QL_ORB_SUB(a, b) __fadd_rn(a, -(b))
 #define QL_ORB_MUL(a, b) __fmul_rn(a, b)
+#define QL_ORB_ISNAN(v) ((v) != (v))
 #include <vision/orb_rules.h>
 
 // Whether (x, y) lies at least r from every side of the image.
@@ -93,6 +94,23 @@ __global__ void gatherFeatures(float *xOut, float *yOut, const float *xIn, const
     const unsigned i = order[f];
     xOut[f] = xIn[i];
     yOut[f] = yIn[i];
+}
+
+// The features of rank below n among the found ones, a thread per feature:
+// its rank is how many features rank before it, counted until n.
+__global__ void rankFeatures(float *score, float *xOut, float *yOut, const float *response,
+                             const float *xIn, const float *yIn, unsigned found, unsigned n) {
+    const unsigned i = blockIdx.x * kGatherThreads + threadIdx.x;
+    if (i >= found) return;
+    const float v = response[i];
+    unsigned rank = 0;
+    // A feature with n before it is not kept: no need to count on.
+    for (unsigned j = 0; j < found && rank < n; ++j)
+        rank += ql_orb_ranks_before(response[j], j, v, i) ? 1u : 0u;
+    if (rank >= n) return;
+    score[rank] = v;
+    xOut[rank] = xIn[i];
+    yOut[rank] = yIn[i];
 }
 
 template <typename T>
@@ -170,6 +188,14 @@ void orbGather(Param<float> xOut, Param<float> yOut, CParam<float> xIn, CParam<f
         exactGrid(dim3(unsigned(blocksFor(n, kGatherThreads))), dim3(kGatherThreads));
     QL_CUDA_RUN(gatherFeatures, g, xOut.pointer, yOut.pointer, xIn.pointer, yIn.pointer,
                 order.pointer, n);
+}
+
+void orbRank(Param<float> score, Param<float> xOut, Param<float> yOut, CParam<float> response,
+             CParam<float> xIn, CParam<float> yIn, unsigned found, unsigned n) {
+    const LaunchGeometry g =
+        exactGrid(dim3(unsigned(blocksFor(found, kGatherThreads))), dim3(kGatherThreads));
+    QL_CUDA_RUN(rankFeatures, g, score.pointer, xOut.pointer, yOut.pointer, response.pointer,
+                xIn.pointer, yIn.pointer, found, n);
 }
 
 template <typename T>

@@ -131,6 +131,28 @@ __kernel void keep_features(__global float *xOut, KParam xoInfo, __global float 
     yOut[yoInfo.offset + f] = yIn[yiInfo.offset + i];
 }
 
+/* The features of rank below n among the found ones, each work-item one
+   feature: its rank is how many features rank before it (counted until n),
+   and the feature of rank r lands at r in the score and the positions. */
+__kernel void rank_features(__global float *score, KParam sInfo, __global float *xOut,
+                            KParam xoInfo, __global float *yOut, KParam yoInfo,
+                            __global const float *response, KParam rInfo, __global const float *xIn,
+                            KParam xiInfo, __global const float *yIn, KParam yiInfo, uint found,
+                            uint n) {
+    const uint i = get_global_id(0);
+    if (i >= found) return;
+    __global const float *r = response + rInfo.offset;
+    const float v = r[i];
+    uint rank = 0;
+    /* A feature with n before it is not kept: no need to count on. */
+    for (uint j = 0; j < found && rank < n; ++j)
+        rank += ql_orb_ranks_before(r[j], j, v, i) ? 1u : 0u;
+    if (rank >= n) return;
+    score[sInfo.offset + rank] = v;
+    xOut[xoInfo.offset + rank] = xIn[xiInfo.offset + i];
+    yOut[yoInfo.offset + rank] = yIn[yiInfo.offset + i];
+}
+
 /* Whether the patch around (x, y) lies in the image. */
 inline bool patch_fits(uint x, uint y, uint patch, KParam iInfo) {
     const uint r = patch / 2;

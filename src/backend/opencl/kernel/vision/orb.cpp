@@ -21,6 +21,9 @@ namespace {
 
 constexpr size_t kLanes = 16;
 constexpr size_t kGatherItems = 256;
+// Features per work-group of the ranking: small groups, so that a few
+// thousand features spread over every core of a CPU device.
+constexpr size_t kRankItems = 64;
 // Features per work-group of a CPU device, which runs each group on one
 // core: small, so that a level's thousand features keep every core busy.
 constexpr size_t kCpuFeatures = 16;
@@ -68,6 +71,12 @@ void orbGather(Param xOut, Param yOut, const Param xIn, const Param yIn, const P
                unsigned n) {
     launch(orbKernel<float>("keep_features"), cl::NDRange(groupsOf(n, kGatherItems) * kGatherItems),
            cl::NDRange(kGatherItems), xOut, yOut, xIn, yIn, order, n);
+}
+
+void orbRank(Param score, Param xOut, Param yOut, const Param response, const Param xIn,
+             const Param yIn, unsigned found, unsigned n) {
+    launch(orbKernel<float>("rank_features"), cl::NDRange(groupsOf(found, kRankItems) * kRankItems),
+           cl::NDRange(kRankItems), score, xOut, yOut, response, xIn, yIn, found, n);
 }
 
 template <typename T>

@@ -16,3 +16,4 @@
 #define QL_ORB_ADD(a, b) ((a) + (b))
 #define QL_ORB_SUB(a, b) ((a) - (b))
 #define QL_ORB_MUL(a, b) ((a) * (b))
+#define QL_ORB_ISNAN(v) isnan(v)
