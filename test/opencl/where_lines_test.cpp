@@ -1,6 +1,7 @@
-// where on a CPU device, with and without the device's vector compress
-// instruction (the portable form runs on every device; the compress form
-// where the device's compiler offers one): every pattern of non-zero
+// where on a CPU device, in its staged form (the indices go out as whole
+// cache lines, with non-temporal stores and the vector compress instruction
+// where the device's compiler offers them) and in its portable form (OpenCL
+// C alone, each group's indices stored in place): every pattern of non-zero
 // elements among sixteen, in one long row whose bands end inside a group,
 // in a view that starts inside a group, and in rows of a view.
 #include "api/api_test_util.hpp"

@@ -4,10 +4,11 @@
 namespace opencl {
 namespace kernel {
 
-// Whether where's collect pass may use the device's vector compress
-// instruction where its compiler offers one (AVX-512 on x86); otherwise,
-// and on devices without one, the pass is OpenCL C alone. On by default;
-// tests turn it off to run the portable form on machines that have it.
+// Whether where's passes may take their staged form: the indices go out as
+// whole cache lines, with non-temporal stores (x86) and the device's vector
+// compress instruction (AVX-512) where its compiler offers them. Off, and
+// for complex inputs, each group's indices are stored in place in OpenCL C
+// alone. On by default; tests turn it off to run the portable form.
 void allowWhereCompress(bool allowed);
 
 }  // namespace kernel
