@@ -138,6 +138,51 @@ TEST(Histogram, EveryByteOnceAndLargeSlices) {
     EXPECT_EQ(hostHistogram(big, 1000 * 1000, 4000, 0, 100), got);
 }
 
+// The counts of every d0 x d1 slice (d2 of them) of bytes: random bytes, or
+// runs of one value, where neighbouring pixels fall in one bin. The sizes
+// reach slices shorter than one wide read, tails past the last one, and
+// slices of many chunks; a view of rows r0 .. r1 of a taller parent counts
+// through its row stride, its chunks starting mid-column.
+struct ByteCase {
+    dim_t d0, d1, d2;
+    bool runs;
+    unsigned nbins;
+    dim_t viewFirst, viewLast;  // rows of the parent (d0 of its own); -1: no view
+};
+
+TEST(Histogram, BytesOfEverySliceLengthRunsAndViews) {
+    const std::vector<ByteCase> cases = {
+        {1, 1, 1, false, 256, -1, -1},       {15, 1, 1, false, 256, -1, -1},
+        {16, 1, 1, true, 256, -1, -1},       {17, 1, 2, false, 7, -1, -1},
+        {33, 3, 1, true, 256, -1, -1},       {1000, 1003, 1, false, 256, -1, -1},
+        {1000, 1003, 1, true, 4000, -1, -1}, {600, 500, 2, true, 256, -1, -1},
+        {310, 397, 1, false, 256, 3, 305},   {310, 397, 2, true, 100, 1, 308},
+    };
+    for (const ByteCase &c : cases) {
+        std::mt19937 gen(unsigned(c.d0 * 7 + c.d1));
+        std::vector<unsigned char> bytes(size_t(c.d0 * c.d1 * c.d2));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(c.runs ? (i / 37) * 11 : gen());
+        const bool isView = c.viewFirst >= 0;
+        const dim_t r0 = isView ? c.viewFirst : 0, r1 = isView ? c.viewLast : c.d0 - 1;
+        Handle whole = hostArray(bytes, {c.d0, c.d1, c.d2});
+        Handle view = viewOf<unsigned char>(
+            whole,
+            {{double(r0), double(r1), 1}, {0, double(c.d1 - 1), 1}, {0, double(c.d2 - 1), 1}});
+        std::vector<unsigned char> dense;
+        for (dim_t z = 0; z < c.d2; ++z)
+            for (dim_t y = 0; y < c.d1; ++y)
+                for (dim_t x = r0; x <= r1; ++x)
+                    dense.push_back(bytes[size_t(x + c.d0 * (y + c.d1 * z))]);
+        const dim_t perSlice = (r1 - r0 + 1) * c.d1;
+        const ql_array counted = isView ? view.get() : whole.get();
+        EXPECT_EQ(hostHistogram(dense, perSlice, c.nbins, 0, 255),
+                  histogramOf<unsigned char>(counted, c.nbins, 0, 255, {c.nbins, 1, c.d2}))
+            << c.d0 << " x " << c.d1 << " x " << c.d2 << (c.runs ? " runs" : " random") << ", "
+            << c.nbins << " bins, view " << c.viewFirst << " .. " << c.viewLast;
+    }
+}
+
 TEST(Histogram, AViewCountsOnlyItsElements) {
     std::vector<float> m(20 * 20);
     for (size_t i = 0; i < m.size(); ++i) m[i] = float(i % 17);
