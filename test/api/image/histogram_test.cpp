@@ -246,6 +246,54 @@ TEST(HistEqual, EveryAcceptedTypeAgainstTheHostReference) {
     expectEqualised<double>(9);
 }
 
+// The equalised image as the library's own cumulative sum and conversion
+// give it: counts totalling beyond what a float holds exactly, and tables
+// whose values pass the image type's range, convert as the device does.
+template <typename T>
+std::vector<T> libraryEqualised(const std::vector<T> &in, ql_array hist) {
+    Handle counts, cdfArray;
+    EXPECT_EQ(QL_SUCCESS, ql_cast(counts.out(), hist, f32));
+    EXPECT_EQ(QL_SUCCESS, ql_accum(cdfArray.out(), counts, 0));
+    const std::vector<float> cdf = readBack<float>(cdfArray);
+    const float factor = float(cdf.size() - 1) / (cdf.back() - cdf.front());
+    std::vector<float> values(cdf.size());
+    for (size_t i = 0; i < cdf.size(); ++i) values[i] = (cdf[i] - cdf.front()) * factor;
+    Handle floats = hostArray(values, {dim_t(values.size())}), converted;
+    EXPECT_EQ(QL_SUCCESS, ql_cast(converted.out(), floats, dtypeOf<T>()));
+    const std::vector<T> table = readBack<T>(converted);
+    std::vector<T> out(in.size());
+    for (size_t i = 0; i < in.size(); ++i) out[i] = table[size_t(in[i])];
+    return out;
+}
+
+template <typename T>
+void expectEqualisedBy(const std::vector<unsigned> &counts, const char *what) {
+    std::vector<T> in(40 * 30);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = T((i * 7) % 256);
+    Handle a = hostArray(in, {40, 30}), out;
+    Handle hist = hostArray(counts, {dim_t(counts.size())});
+    ASSERT_EQ(QL_SUCCESS, ql_hist_equal(out.out(), a, hist)) << what;
+    EXPECT_EQ(libraryEqualised(in, hist), readBack<T>(out)) << what << ", " << dtypeOf<T>();
+}
+
+TEST(HistEqual, LargeCountsAndTablesBeyondTheType) {
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<unsigned> big(1u << 20, 1u << 28);
+    std::vector<unsigned> large(256);
+    for (unsigned &c : large) c = big(gen) | 1u;
+    expectEqualisedBy<unsigned char>(large, "counts far beyond 2^24");
+    expectEqualisedBy<float>(large, "counts far beyond 2^24");
+    // Most counts in the first bins: the table reaches n - 1 = 299 at
+    // small values, past the largest u8.
+    std::vector<unsigned> heavy(300, 1);
+    for (int i = 0; i < 10; ++i) heavy[size_t(i)] = 5000;
+    expectEqualisedBy<unsigned char>(heavy, "300 bins");
+    std::vector<unsigned> wide(40000, 1);
+    for (int i = 0; i < 10; ++i) wide[size_t(i)] = 500000;
+    expectEqualisedBy<short>(wide, "40000 bins");
+    expectEqualisedBy<unsigned short>(wide, "40000 bins");
+}
+
 TEST(HistEqual, ConstantHistogramsLeaveTheImageUnchanged) {
     const std::vector<unsigned char> flat(12, 0);
     Handle a = hostArray(flat, {4, 3}), out;
