@@ -50,6 +50,17 @@ __kernel void lookupRuns(__global in_t *optr, KParam oInfo, __global const in_t 
     __global const idx_t *at = indices + idxInfo.offset + first;
     __global const in_t *table = iptr + iInfo.offset;
     const long len = iInfo.dims[0], step = iInfo.strides[0];
+    /* Where every index value of the run lies in the table, the gather
+       needs no folding and runs without a branch an element. */
+    int inside = 1;
+    for (int k = 0; k < count; ++k) {
+        const int v = TO_INT(at[k]);
+        inside &= (v >= 0) & (v < len);
+    }
+    if (inside && step == 1) {
+        for (int k = 0; k < count; ++k) dst[k] = table[TO_INT(at[k])];
+        return;
+    }
     for (int k = 0; k < count; ++k) dst[k] = table[trimIndex(TO_INT(at[k]), len) * step];
 }
 #endif
