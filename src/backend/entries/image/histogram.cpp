@@ -9,13 +9,13 @@
 #include <tables/type_table.hpp>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numeric>
-#include <type_traits>
-#include <cfloat>
-#include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace QL_BACKEND {
