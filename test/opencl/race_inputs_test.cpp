@@ -302,14 +302,18 @@ TEST(RaceInputs, Image) {
         std::vector<unsigned> want(26, 0);
         for (size_t i = 0; i < in.size(); i++) ++want[i / size_t(plane) * 13 + size_t(in[i])];
         EXPECT_EQ(want, readBack<unsigned>(hist));
-        // A slice of 257 x 256 takes two work-groups of a CPU device's
-        // chunks of 2^16 elements, which add their counts into one column.
+        // A slice of 257 x 256 takes several work-groups of a CPU device's
+        // chunks, which add their counts into one column; as bytes, the
+        // chunks read it 16 at a time up to their ends.
         const std::vector<float> wide = values(257 * 256);
-        Handle w = hostArray(wide, {257, 256}), counts;
+        Handle w = hostArray(wide, {257, 256}), counts, bytes, byteCounts;
         ASSERT_EQ(QL_SUCCESS, ql_histogram(counts.out(), w, 13, 0.0, 13.0)) << lastError();
         std::vector<unsigned> wantWide(13, 0);
         for (float v : wide) ++wantWide[size_t(v)];
         EXPECT_EQ(wantWide, readBack<unsigned>(counts));
+        ASSERT_EQ(QL_SUCCESS, ql_cast(bytes.out(), w, u8)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_histogram(byteCounts.out(), bytes, 13, 0.0, 13.0)) << lastError();
+        EXPECT_EQ(wantWide, readBack<unsigned>(byteCounts));
         // Equalisation by the first image's counts: a gather of the whole
         // stack as one column through the normalised cumulative counts.
         Handle first, flat;

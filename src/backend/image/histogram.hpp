@@ -47,9 +47,11 @@ Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double
 
 // Histogram equalisation of in by the counts of hist (a vector of u32, as
 // histogram gives): every value v becomes (cdf[v] - cdf[0]) (n - 1) /
-// (cdf[n - 1] - cdf[0]) in single precision, converted back to T, through a
-// scan, one read of the cumulative counts, pending element-wise nodes and a
-// lookup.
+// (cdf[n - 1] - cdf[0]) in single precision, converted back to T, through
+// one read of the counts and a lookup: the cumulative counts are summed on
+// the host where their total is at most 2^24 (every partial sum exact, so
+// the device scan's values), else by the device scan; the table is converted
+// to T on the host where every value lies in T's range, else on the device.
 // A constant cumulative histogram has nothing to spread, and in comes back
 // unchanged. For the types of QL_HIST_EQUAL_TYPES.
 template <typename T>

@@ -333,6 +333,47 @@ TEST(Lookup, ColumnsViewsAndEmptyResults) {
     EXPECT_EQ(0, elementsOf(out));
 }
 
+// Long index vectors gather into a dense column in runs of many elements:
+// lengths around a run's end and past several, indices folded from both
+// sides, all inside the table, or inside but for one just past either end;
+// from a table of consecutive elements and from every third element of a
+// longer vector (an offset, then a stride too), through an index view that
+// starts past its buffer's first element.
+TEST(Lookup, LongColumnsFoldEveryIndex) {
+    const std::vector<float> longer = sequence<float>(160);
+    Handle whole = hostArray<float>(longer, {160});
+    Handle dense = viewOf<float>(whole, {{10, 59, 1}});   // 50 elements, 10 + k
+    Handle thirds = viewOf<float>(whole, {{7, 154, 3}});  // 50 elements, 7 + 3 k
+    struct Pattern {
+        const char *name;
+        int first, period, odd;  // value i: first + (37 i) % period, but odd at 1500
+    };
+    const std::vector<Pattern> patterns = {{"folded", -60, 170, -60},
+                                           {"inside", 0, 50, 0},
+                                           {"one at 50", 0, 50, 50},
+                                           {"one at -1", 0, 50, -1}};
+    for (const Pattern &p : patterns)
+        for (const dim_t n : {dim_t(1), dim_t(1023), dim_t(1024), dim_t(1025), dim_t(5000)}) {
+            std::vector<int> values(size_t(n) + 3);
+            for (size_t i = 0; i < values.size(); ++i)
+                values[i] = p.first + int((i * 37) % size_t(p.period));
+            if (values.size() > 1500) values[1500] = p.odd;
+            Handle all = hostArray<int>(values, {dim_t(values.size())});
+            Handle idx = viewOf<int>(all, {{3, double(n + 2), 1}});
+            for (const bool strided : {false, true}) {
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, ql_lookup(out.out(), strided ? thirds : dense, idx, 0));
+                std::vector<float> want(static_cast<size_t>(n));
+                for (size_t i = 0; i < want.size(); ++i) {
+                    const dim_t k = foldIndex(values[i + 3], 50);
+                    want[i] = longer[size_t(strided ? 7 + 3 * k : 10 + k)];
+                }
+                EXPECT_EQ(want, readBack<float>(out))
+                    << p.name << ", " << n << (strided ? " strided" : " dense");
+            }
+        }
+}
+
 TEST(Lookup, RefusedArguments) {
     Handle dev = hostArray<float>(sequence<float>(6), {2, 3});
     Handle idx = hostArray<int>({0}, {1});

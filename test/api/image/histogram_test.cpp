@@ -138,6 +138,51 @@ TEST(Histogram, EveryByteOnceAndLargeSlices) {
     EXPECT_EQ(hostHistogram(big, 1000 * 1000, 4000, 0, 100), got);
 }
 
+// The counts of every d0 x d1 slice (d2 of them) of bytes: random bytes, or
+// runs of one value, where neighbouring pixels fall in one bin. The sizes
+// reach slices shorter than one wide read, tails past the last one, and
+// slices of many chunks; a view of rows r0 .. r1 of a taller parent counts
+// through its row stride, its chunks starting mid-column.
+struct ByteCase {
+    dim_t d0, d1, d2;
+    bool runs;
+    unsigned nbins;
+    dim_t viewFirst, viewLast;  // rows of the parent (d0 of its own); -1: no view
+};
+
+TEST(Histogram, BytesOfEverySliceLengthRunsAndViews) {
+    const std::vector<ByteCase> cases = {
+        {1, 1, 1, false, 256, -1, -1},       {15, 1, 1, false, 256, -1, -1},
+        {16, 1, 1, true, 256, -1, -1},       {17, 1, 2, false, 7, -1, -1},
+        {33, 3, 1, true, 256, -1, -1},       {1000, 1003, 1, false, 256, -1, -1},
+        {1000, 1003, 1, true, 4000, -1, -1}, {600, 500, 2, true, 256, -1, -1},
+        {310, 397, 1, false, 256, 3, 305},   {310, 397, 2, true, 100, 1, 308},
+    };
+    for (const ByteCase &c : cases) {
+        std::mt19937 gen(unsigned(c.d0 * 7 + c.d1));
+        std::vector<unsigned char> bytes(size_t(c.d0 * c.d1 * c.d2));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(c.runs ? (i / 37) * 11 : gen());
+        const bool isView = c.viewFirst >= 0;
+        const dim_t r0 = isView ? c.viewFirst : 0, r1 = isView ? c.viewLast : c.d0 - 1;
+        Handle whole = hostArray(bytes, {c.d0, c.d1, c.d2});
+        Handle view = viewOf<unsigned char>(
+            whole,
+            {{double(r0), double(r1), 1}, {0, double(c.d1 - 1), 1}, {0, double(c.d2 - 1), 1}});
+        std::vector<unsigned char> dense;
+        for (dim_t z = 0; z < c.d2; ++z)
+            for (dim_t y = 0; y < c.d1; ++y)
+                for (dim_t x = r0; x <= r1; ++x)
+                    dense.push_back(bytes[size_t(x + c.d0 * (y + c.d1 * z))]);
+        const dim_t perSlice = (r1 - r0 + 1) * c.d1;
+        const ql_array counted = isView ? view.get() : whole.get();
+        EXPECT_EQ(hostHistogram(dense, perSlice, c.nbins, 0, 255),
+                  histogramOf<unsigned char>(counted, c.nbins, 0, 255, {c.nbins, 1, c.d2}))
+            << c.d0 << " x " << c.d1 << " x " << c.d2 << (c.runs ? " runs" : " random") << ", "
+            << c.nbins << " bins, view " << c.viewFirst << " .. " << c.viewLast;
+    }
+}
+
 TEST(Histogram, AViewCountsOnlyItsElements) {
     std::vector<float> m(20 * 20);
     for (size_t i = 0; i < m.size(); ++i) m[i] = float(i % 17);
@@ -199,6 +244,54 @@ TEST(HistEqual, EveryAcceptedTypeAgainstTheHostReference) {
     expectEqualised<unsigned long long>(7);
     expectEqualised<float>(8);
     expectEqualised<double>(9);
+}
+
+// The equalised image as the library's own cumulative sum and conversion
+// give it: counts totalling beyond what a float holds exactly, and tables
+// whose values pass the image type's range, convert as the device does.
+template <typename T>
+std::vector<T> libraryEqualised(const std::vector<T> &in, ql_array hist) {
+    Handle counts, cdfArray;
+    EXPECT_EQ(QL_SUCCESS, ql_cast(counts.out(), hist, f32));
+    EXPECT_EQ(QL_SUCCESS, ql_accum(cdfArray.out(), counts, 0));
+    const std::vector<float> cdf = readBack<float>(cdfArray);
+    const float factor = float(cdf.size() - 1) / (cdf.back() - cdf.front());
+    std::vector<float> values(cdf.size());
+    for (size_t i = 0; i < cdf.size(); ++i) values[i] = (cdf[i] - cdf.front()) * factor;
+    Handle floats = hostArray(values, {dim_t(values.size())}), converted;
+    EXPECT_EQ(QL_SUCCESS, ql_cast(converted.out(), floats, dtypeOf<T>()));
+    const std::vector<T> table = readBack<T>(converted);
+    std::vector<T> out(in.size());
+    for (size_t i = 0; i < in.size(); ++i) out[i] = table[size_t(in[i])];
+    return out;
+}
+
+template <typename T>
+void expectEqualisedBy(const std::vector<unsigned> &counts, const char *what) {
+    std::vector<T> in(40 * 30);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = T((i * 7) % 256);
+    Handle a = hostArray(in, {40, 30}), out;
+    Handle hist = hostArray(counts, {dim_t(counts.size())});
+    ASSERT_EQ(QL_SUCCESS, ql_hist_equal(out.out(), a, hist)) << what;
+    EXPECT_EQ(libraryEqualised(in, hist), readBack<T>(out)) << what << ", " << dtypeOf<T>();
+}
+
+TEST(HistEqual, LargeCountsAndTablesBeyondTheType) {
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<unsigned> big(1u << 20, 1u << 28);
+    std::vector<unsigned> large(256);
+    for (unsigned &c : large) c = big(gen) | 1u;
+    expectEqualisedBy<unsigned char>(large, "counts far beyond 2^24");
+    expectEqualisedBy<float>(large, "counts far beyond 2^24");
+    // Most counts in the first bins: the table reaches n - 1 = 299 at
+    // small values, past the largest u8.
+    std::vector<unsigned> heavy(300, 1);
+    for (int i = 0; i < 10; ++i) heavy[size_t(i)] = 5000;
+    expectEqualisedBy<unsigned char>(heavy, "300 bins");
+    std::vector<unsigned> wide(40000, 1);
+    for (int i = 0; i < 10; ++i) wide[size_t(i)] = 500000;
+    expectEqualisedBy<short>(wide, "40000 bins");
+    expectEqualisedBy<unsigned short>(wide, "40000 bins");
 }
 
 TEST(HistEqual, ConstantHistogramsLeaveTheImageUnchanged) {

@@ -11,7 +11,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace QL_BACKEND {
@@ -55,27 +59,68 @@ Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double
 
 QL_INSTANCES(histogram, QL_HISTOGRAM_TYPES)
 
+namespace {
+
+// Every partial sum of counts totalling at most this is an integer a float
+// holds exactly, so the cumulative counts are the same in any order of
+// addition: the host's running sum gives the device scan's values.
+constexpr std::uint64_t kExactFloatSum = std::uint64_t(1) << 24;
+
+// The cumulative counts of hist (n of them, read into counts) in single
+// precision: summed on the host where every partial sum is exact, else by
+// the device scan.
+std::vector<float> cumulativeCounts(const Array<unsigned> &hist,
+                                    const std::vector<unsigned> &counts) {
+    std::vector<float> cdf(counts.size());
+    const std::uint64_t total = std::accumulate(counts.begin(), counts.end(), std::uint64_t(0));
+    if (total <= kExactFloatSum) {
+        float run = 0;
+        for (size_t i = 0; i < counts.size(); ++i) cdf[i] = run += static_cast<float>(counts[i]);
+        return cdf;
+    }
+    copyData(cdf.data(), scan<ql_add_t, float, float>(castTo<float, unsigned>(hist), 0));
+    return cdf;
+}
+
+// The table of equalised values as T: converted on the host where every
+// value lies in T's range (truncation toward zero, as the device's
+// conversion of such a value), else by the device's conversion, whose
+// rule for values beyond the range is its own.
+template <typename T>
+Array<T> equalisedTable(const std::vector<float> &values) {
+    const ql::dim4 dims(static_cast<dim_t>(values.size()), 1, 1, 1);
+    if constexpr (std::is_integral_v<T>) {
+        const double end = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+        const double lowest = static_cast<double>(std::numeric_limits<T>::lowest());
+        const bool inRange = std::all_of(values.begin(), values.end(), [&](const float v) {
+            return double(v) >= lowest && double(v) < end;
+        });
+        if (!inRange) return castTo<T, float>(arrayFromHostData<float>(dims, values.data()));
+    }
+    std::vector<T> table(values.size());
+    std::transform(values.begin(), values.end(), table.begin(),
+                   [](const float v) { return static_cast<T>(v); });
+    return arrayFromHostData<T>(dims, table.data());
+}
+
+}  // namespace
+
 template <typename T>
 Array<T> histEqual(const Array<T> &in, const Array<unsigned> &hist) {
-    const Array<float> fHist = castTo<float, unsigned>(hist);
-    const ql::dim4 hDims = fHist.dims();
-    const dim_t n = hDims.elements();
-    const Array<float> cdf = scan<ql_add_t, float, float>(fHist, 0);
+    const dim_t n = hist.dims().elements();
     // No counts have nothing to spread.
     if (n == 0) return in;
-    // The ends of the cumulative counts from one read of them (as many
-    // values as bins): one wait for the device instead of one for each of
-    // two reductions.
-    std::vector<float> sums(static_cast<size_t>(n));
-    copyData(sums.data(), cdf);
-    const float cdfMin = *std::min_element(sums.begin(), sums.end());
-    const float cdfMax = *std::max_element(sums.begin(), sums.end());
+    // One read of the counts: the cumulative counts, their ends and the
+    // table follow on the host, with no launch and no wait beyond it.
+    std::vector<unsigned> counts(static_cast<size_t>(n));
+    copyData(counts.data(), hist);
+    const std::vector<float> cdf = cumulativeCounts(hist, counts);
+    const float cdfMin = *std::min_element(cdf.begin(), cdf.end());
+    const float cdfMax = *std::max_element(cdf.begin(), cdf.end());
     if (!(cdfMax > cdfMin)) return in;
     const float factor = static_cast<float>(n - 1) / (cdfMax - cdfMin);
-    const Array<float> shifted =
-        binaryOp<float, float, ql_sub_t>(cdf, constantArray<float>(hDims, cdfMin), hDims);
-    const Array<float> normCdf =
-        binaryOp<float, float, ql_mul_t>(shifted, constantArray<float>(hDims, factor), hDims);
+    std::vector<float> values(cdf.size());
+    for (size_t i = 0; i < cdf.size(); ++i) values[i] = (cdf[i] - cdfMin) * factor;
     Array<T> flat = in;
     flat.eval();
     flat = flat.isLinear() ? flat : copyArray<T>(flat);
@@ -83,7 +128,7 @@ Array<T> histEqual(const Array<T> &in, const Array<unsigned> &hist) {
     // The table converted to T before the gather: the same values as
     // converting every gathered one, without a single-precision copy of the
     // image.
-    Array<T> result = lookup<T, T>(castTo<T, float>(normCdf), flat, 0);
+    Array<T> result = lookup<T, T>(equalisedTable<T>(values), flat, 0);
     result.eval();
     result.setDataDims(in.dims());
     return result;

@@ -35,3 +35,32 @@ __kernel void lookupColumn(__global in_t *optr, KParam oInfo, __global const in_
     const long pos = trimIndex(TO_INT(indices[idxInfo.offset + i]), iInfo.dims[0]);
     optr[oInfo.offset + i * oInfo.strides[0]] = iptr[iInfo.offset + pos * iInfo.strides[0]];
 }
+
+#ifdef RUN
+/* The same gather for a CPU device into a dense column: each work-item
+   gathers RUN consecutive elements in a loop of its own, the output and the
+   index values read at unit steps from their first element. */
+__kernel void lookupRuns(__global in_t *optr, KParam oInfo, __global const in_t *iptr, KParam iInfo,
+                         __global const idx_t *indices, KParam idxInfo) {
+    const long first = get_global_id(0) * RUN;
+    const long n = oInfo.dims[0];
+    if (first >= n) return;
+    const int count = n - first < RUN ? (int)(n - first) : RUN;
+    __global in_t *dst = optr + oInfo.offset + first;
+    __global const idx_t *at = indices + idxInfo.offset + first;
+    __global const in_t *table = iptr + iInfo.offset;
+    const long len = iInfo.dims[0], step = iInfo.strides[0];
+    /* Where every index value of the run lies in the table, the gather
+       needs no folding and runs without a branch an element. */
+    int inside = 1;
+    for (int k = 0; k < count; ++k) {
+        const int v = TO_INT(at[k]);
+        inside &= (v >= 0) & (v < len);
+    }
+    if (inside && step == 1) {
+        for (int k = 0; k < count; ++k) dst[k] = table[TO_INT(at[k])];
+        return;
+    }
+    for (int k = 0; k < count; ++k) dst[k] = table[trimIndex(TO_INT(at[k]), len) * step];
+}
+#endif

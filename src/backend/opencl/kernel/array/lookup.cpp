@@ -4,9 +4,11 @@
 
 #include <array/index_types.hpp>
 #include <kernel/array/generators.hpp>
+#include <kernel/array/line_bands.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -18,6 +20,8 @@ namespace {
 // A CPU device runs a work-group as a loop over its work-items and pays for
 // each group: columns go in groups of this many.
 constexpr size_t kCpuColumnGroup = 1024;
+// The elements each work-item of the CPU form of a dense column gathers.
+constexpr std::int64_t kCpuRun = 1024;
 
 }  // namespace
 
@@ -32,6 +36,13 @@ void lookup(Param out, const Param in, const Param indices, const unsigned dim, 
     if (std::is_floating_point_v<idx_t>) options.define("IDX_FLOAT");
     const dim_t *d = out.info.dims;
     if (dim == 0 && d[1] == 1 && d[2] == 1 && d[3] == 1) {
+        if (cpuKernelForms() && out.info.strides[0] == 1) {
+            options.define("RUN", std::to_string(kCpuRun));
+            const LineLaunch l = lineLaunch(groupsOf(d[0], kCpuRun), busyItems());
+            launch(getKernel("lookup", {trim, src}, "lookupRuns", options), cl::NDRange(l.global),
+                   cl::NDRange(l.local), out, in, indices);
+            return;
+        }
         // A column (a flat image through a table, a vector of positions):
         // one long row of work-items per group.
         const size_t group = cpuKernelForms() ? kCpuColumnGroup : kTileX * kTileY;

@@ -12,6 +12,15 @@ QL_DEFINE_BIN_RULE(double, , TO_INT)
 QL_DEFINE_BIN_RULE(float, , TO_INT)
 #endif
 
+/* The bin of value v of a slice. */
+int binOf(inType v, float minval, float step, int nbins) {
+#ifdef USE_DOUBLE
+    return ql_hist_bin((v - (double)minval) / (double)step, nbins);
+#else
+    return ql_hist_bin(((float)v - minval) / step, nbins);
+#endif
+}
+
 /* The bin of position p of the slice at base: p itself for a linear input,
    otherwise through the slice's row stride. */
 int binAt(__global const inType *base, const KParam iInfo, int p, float minval, float step,
@@ -21,11 +30,7 @@ int binAt(__global const inType *base, const KParam iInfo, int p, float minval, 
 #else
     const dim_t at = (p % iInfo.dims[0]) + (p / iInfo.dims[0]) * iInfo.strides[1];
 #endif
-#ifdef USE_DOUBLE
-    return ql_hist_bin((base[at] - (double)minval) / (double)step, nbins);
-#else
-    return ql_hist_bin(((float)base[at] - minval) / step, nbins);
-#endif
+    return binOf(base[at], minval, step, nbins);
 }
 
 __kernel void histogram(__global outType *d_dst, KParam oInfo, __global const inType *d_src,
@@ -56,31 +61,79 @@ __kernel void histogram(__global outType *d_dst, KParam oInfo, __global const in
     for (int i = lid; i < nbins; i += size) atomic_add(column + i, localMem[i]);
 }
 
-#ifdef CHUNK
+#ifdef TABLES
 /* The same counts for a CPU device, which runs a work-group as a loop over
    its work-items and local atomics as calls: work-groups of one work-item,
-   each counting CHUNK positions of its slice into its own local counters
-   with plain increments before adding them into the slice's column. */
+   each counting chunkLen positions of its slice with plain increments
+   before adding them into the slice's column. One counter per bin would
+   make neighbouring pixels of one bin wait on each other's increment, so
+   the counters are TABLES interleaved tables (bin b of table k at
+   b * TABLES + k), consecutive positions counting in consecutive tables,
+   summed at the end. Byte input looks its bins up in a table of the 256
+   values' bins, found by the same rule, and a linear one is read 16 bytes
+   at a time. SLOT(v) is the first counter of v's bin. */
+#ifdef BYTE_INPUT
+#define SLOT(v) slots[as_uchar(v)]
+
+/* Counts four consecutive bytes in consecutive tables. */
+void tally4(__local outType *counters, const int *slots, const uchar4 v, const int table) {
+    ++counters[slots[v.x] + table];
+    ++counters[slots[v.y] + (table + 1) % TABLES];
+    ++counters[slots[v.z] + (table + 2) % TABLES];
+    ++counters[slots[v.w] + (table + 3) % TABLES];
+}
+#else
+#define SLOT(v) (binOf(v, minval, step, nbins) * TABLES)
+#endif
+
 __kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global const inType *d_src,
-                              KParam iInfo, __local outType *localMem, int len, int nbins,
-                              float minval, float maxval, int nChunks) {
+                              KParam iInfo, __local outType *counters, int len, int nbins,
+                              float minval, float maxval, int nChunks, int chunkLen) {
     const int b2 = get_group_id(0) / nChunks;
     const int b3 = get_group_id(1);
     const int chunk = get_group_id(0) - b2 * nChunks;
-    const int start = chunk * CHUNK;
+    const int start = chunk * chunkLen;
     /* The last chunk of a slice of nearly 2^31 elements would end past
        INT_MAX: its end is len, found without adding. */
-    const int end = len - start < CHUNK ? len : start + CHUNK;
-    for (int i = 0; i < nbins; ++i) localMem[i] = 0;
+    const int end = len - start < chunkLen ? len : start + chunkLen;
+    for (int i = 0; i < nbins * TABLES; ++i) counters[i] = 0;
     __global const inType *base =
         d_src + iInfo.offset + b2 * iInfo.strides[2] + b3 * iInfo.strides[3];
     const float step = (maxval - minval) / (float)nbins;
-    for (int p = start; p < end; ++p) {
-        const int bin = binAt(base, iInfo, p, minval, step, nbins);
-        ++localMem[bin];
+#ifdef BYTE_INPUT
+    int slots[256];
+    for (int i = 0; i < 256; ++i)
+        slots[i] = binOf(AS_INPUT((uchar)i), minval, step, nbins) * TABLES;
+#endif
+#ifdef IS_LINEAR
+    int p = start;
+#ifdef BYTE_INPUT
+    for (; end - p >= 16; p += 16) {
+        const uchar16 v = vload16(0, (__global const uchar *)(base + p));
+        tally4(counters, slots, v.s0123, 0);
+        tally4(counters, slots, v.s4567, 4 % TABLES);
+        tally4(counters, slots, v.s89ab, 8 % TABLES);
+        tally4(counters, slots, v.scdef, 12 % TABLES);
     }
+#endif
+    for (; p < end; ++p) ++counters[SLOT(base[p]) + p % TABLES];
+#else
+    /* Row by row through the row stride, without a division per position. */
+    const dim_t d0 = iInfo.dims[0];
+    dim_t col = start % d0, row = (start / d0) * iInfo.strides[1];
+    for (int p = start; p < end; ++p) {
+        ++counters[SLOT(base[row + col]) + p % TABLES];
+        if (++col == d0) {
+            col = 0;
+            row += iInfo.strides[1];
+        }
+    }
+#endif
     __global outType *column = d_dst + oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3];
-    for (int i = 0; i < nbins; ++i)
-        if (localMem[i]) atomic_add(column + i, localMem[i]);
+    for (int i = 0; i < nbins; ++i) {
+        outType sum = 0;
+        for (int k = 0; k < TABLES; ++k) sum += counters[i * TABLES + k];
+        if (sum) atomic_add(column + i, sum);
+    }
 }
 #endif

@@ -5,6 +5,7 @@
 #include <tables/instances.hpp>
 
 #include <kernel/array/generators.hpp>
+#include <kernel/array/line_bands.hpp>
 #include <kernel/image/image_sources.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
@@ -12,15 +13,52 @@
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace opencl {
 
 namespace kernel {
 
+namespace {
+
+const ProgramSource &histogramSource() {
+    static const ProgramSource source{kernel_src::histogram_cl, kernel_src::histogram_cl_len};
+    return source;
+}
+
+// Interleaved counter tables of the CPU form, where the device's local
+// memory holds them.
+constexpr int kCpuTables = 4;
+// The fewest positions of a chunk, so that its own start and end (zeroing
+// and summing the tables, the bins of the 256 byte values) stay small beside
+// its count.
+constexpr std::int64_t kMinChunk = 16384;
+
+// The CPU form: each slice cut into chunks that keep every compute unit
+// busy, a work-group of one work-item per chunk. inType names the element
+// type, byteInput says that it is one byte wide.
+void histogramChunks(BuildOptions opts, const std::string &inType, const bool byteInput, Param out,
+                     const Param in, const int nbins, const float minval, const float maxval) {
+    const dim_t *d = in.info.dims;
+    const std::int64_t len = d[0] * d[1];
+    const size_t localBytes = deviceAt(-1).getInfo<CL_DEVICE_LOCAL_MEM_SIZE>();
+    const bool fits = size_t(kCpuTables) * size_t(nbins) * sizeof(unsigned) <= localBytes;
+    const int tables = fits ? kCpuTables : 1;
+    opts.define("TABLES", std::to_string(tables));
+    if (byteInput) opts.define("BYTE_INPUT").define("AS_INPUT", "as_" + inType);
+    const LineBands chunks = lineBands(len, d[2] * d[3], busyItems(), kMinChunk);
+    cl::Kernel kern =
+        getKernel("histogram", {imageRulesSource(), histogramSource()}, "histogramChunks", opts);
+    launch(kern, cl::NDRange(size_t(chunks.count) * d[2], d[3]), cl::NDRange(1, 1), out, in,
+           cl::Local(size_t(tables) * size_t(nbins) * sizeof(unsigned)), static_cast<int>(len),
+           nbins, minval, maxval, static_cast<int>(chunks.count), static_cast<int>(chunks.band));
+}
+
+}  // namespace
+
 template <typename T, bool isLinear>
 void histogram(Param out, const Param in, const int nbins, const float minval, const float maxval) {
-    static const ProgramSource source{kernel_src::histogram_cl, kernel_src::histogram_cl_len};
     BuildOptions opts;
     opts.define("inType", typeName<T>())
         .define("outType", "uint")
@@ -33,18 +71,12 @@ void histogram(Param out, const Param in, const int nbins, const float minval, c
     if (len > 2147483647 - perGroup)
         QL_ERROR("Histogram slices hold fewer than 2^31 elements", QL_ERR_INVALID_SIZE);
     if (cpuKernelForms()) {
-        constexpr int chunk = 1 << 16;
-        opts.define("CHUNK", std::to_string(chunk));
-        cl::Kernel chunks =
-            getKernel("histogram", {imageRulesSource(), source}, "histogramChunks", opts);
-        const size_t nChunks = groupsOf(len, size_t(chunk));
-        launch(chunks, cl::NDRange(nChunks * d[2], d[3]), cl::NDRange(1, 1), out, in,
-               cl::Local(size_t(nbins) * sizeof(unsigned)), static_cast<int>(len), nbins, minval,
-               maxval, static_cast<int>(nChunks));
+        histogramChunks(opts, typeName<T>(), sizeof(T) == 1, out, in, nbins, minval, maxval);
         return;
     }
     const size_t nBBS = groupsOf(len, size_t(perGroup));
-    cl::Kernel kern = getKernel("histogram", {imageRulesSource(), source}, "histogram", opts);
+    cl::Kernel kern =
+        getKernel("histogram", {imageRulesSource(), histogramSource()}, "histogram", opts);
     launch(kern, cl::NDRange(nBBS * HIST_THREADS * d[2], d[3]), cl::NDRange(HIST_THREADS, 1), out,
            in, cl::Local(size_t(nbins) * sizeof(unsigned)), static_cast<int>(len), nbins, minval,
            maxval, static_cast<int>(nBBS));
