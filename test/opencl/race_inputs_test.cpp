@@ -374,6 +374,30 @@ TEST(RaceInputs, Image) {
                         << x << ", " << y << ", " << k;
     }
     {
+        SCOPED_TRACE("bilinear resize to twice the size");
+        // Positions fall on pixels and halfway between them: weights of 1,
+        // 1/2 and 1/4, blended in the order of the per-pixel rule.
+        Handle twice;
+        const dim_t tx = 2 * dims[0], ty = 2 * dims[1];
+        ASSERT_EQ(QL_SUCCESS, ql_resize(twice.out(), a, tx, ty, QL_INTERP_BILINEAR)) << lastError();
+        const std::vector<float> got = readBack<float>(twice);
+        for (dim_t k = 0; k < dims[2]; k++)
+            for (dim_t y = 0; y < ty; y++)
+                for (dim_t x = 0; x < tx; x++) {
+                    const dim_t x0 = x / 2, y0 = y / 2, x1 = std::min(x0 + 1, dims[0] - 1),
+                                y1 = std::min(y0 + 1, dims[1] - 1);
+                    const float fa = float(y % 2) * 0.5f, fb = float(x % 2) * 0.5f;
+                    const auto at = [&](dim_t px, dim_t py) {
+                        return in[size_t(k * plane + py * dims[0] + px)];
+                    };
+                    const float want = (1.0f - fa) * (1.0f - fb) * at(x0, y0) +
+                                       fa * (1.0f - fb) * at(x0, y1) +
+                                       (1.0f - fa) * fb * at(x1, y0) + fa * fb * at(x1, y1);
+                    ASSERT_FLOAT_EQ(want, got[size_t((k * ty + y) * tx + x)])
+                        << x << ", " << y << ", " << k;
+                }
+    }
+    {
         SCOPED_TRACE("translate and rotate");
         Handle moved, turned;
         ASSERT_EQ(QL_SUCCESS,

@@ -121,6 +121,54 @@ TEST(Geometry, ResizeWideRows) {
     }
 }
 
+// Bilinear resizes of single-precision rows at the scales a CPU device reads
+// eight output pixels at once from (up to twice the input's size, down to
+// half), at scales past those, and at row lengths where those eight pixels
+// stop fitting in the row: each pixel must be exactly the per-pixel rule's.
+TEST(Geometry, ResizeBilinearRowsMatchThePixelRuleExactly) {
+    struct Case {
+        dim_t w, h, ow, oh, n;
+        const char *what;
+    };
+    const Case cases[] = {
+        {640, 9, 1280, 17, 1, "twice"},
+        {1023, 5, 2047, 9, 2, "nearly twice, rows not on 32-byte boundaries"},
+        {600, 6, 1021, 5, 1, "1.7 times"},
+        {333, 4, 334, 4, 1, "by one pixel"},
+        {2048, 6, 1024, 3, 1, "half"},
+        {1001, 4, 603, 3, 2, "0.6 times"},
+        {1000, 4, 501, 3, 1, "just over half"},
+        {1000, 4, 499, 3, 1, "just under half"},
+        {900, 3, 300, 2, 1, "a third"},
+        {9, 3, 17, 5, 1, "a row of nine"},
+        {16, 2, 8, 2, 1, "half of sixteen"},
+        {17, 2, 8, 2, 1, "eight from seventeen"},
+        {5, 3, 40, 3, 1, "rows shorter than a vector"},
+    };
+    for (const Case &c : cases) {
+        const Image<float> img = makeImage<float>(c.w, c.h, c.n, 7);
+        Handle in = upload(img);
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), in, c.ow, c.oh, QL_INTERP_BILINEAR))
+            << lastError();
+        EXPECT_EQ((std::vector<dim_t>{c.ow, c.oh, c.n, 1}), dimsOf(out)) << c.what;
+        expectImage(resizeRef(img, c.ow, c.oh, QL_INTERP_BILINEAR).data, readBack<float>(out),
+                    false, c.what);
+    }
+}
+
+// An output larger than a CPU device's cache (36 MB here, over PoCL's 32 MiB),
+// which a CPU device writes with stores that skip the cache, grown from an
+// input whose rows do not start on 32-byte boundaries.
+TEST(Geometry, ResizeBeyondTheCacheMatchesThePixelRule) {
+    const Image<float> img = makeImage<float>(1001, 999, 1, 3);
+    Handle in = upload(img);
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), in, 3001, 3000, QL_INTERP_BILINEAR)) << lastError();
+    expectImage(resizeRef(img, 3001, 3000, QL_INTERP_BILINEAR).data, readBack<float>(out), false,
+                "3001 x 3000 from 1001 x 999");
+}
+
 // A 37 x 35 image, turned within its extents and into larger ones: widths
 // and heights that no work-group of the per-pixel form divides, so that
 // each row ends inside a group whose last work-items lie past the image.

@@ -41,15 +41,109 @@ __kernel void resize_kernel(__global T *d_out, KParam out, __global const T *d_i
 #endif
 }
 
+/* Stores that skip the cache, where the compiler offers them with a fence:
+   a plain store of an image larger than the cache first reads each line
+   into it, which on a CPU device costs nearly as much as a copy. */
+#define RESIZE_STREAM 0
+#if defined(__has_builtin) && !defined(QL_NO_HINTS)
+#if __has_builtin(__builtin_nontemporal_store) && __has_builtin(__builtin_ia32_sfence)
+#undef RESIZE_STREAM
+#define RESIZE_STREAM 1
+#endif
+#endif
+
+/* The source of one output row: the lines the row reads (row1 only for
+   BILINEAR), the row's fraction toward row1, and the extent and step of
+   dimension 0. */
+typedef struct {
+    __global const T *row0;
+    __global const T *row1;
+    float a;
+    float xf;
+    long n;
+} resize_row;
+
+/* Output pixel ox of a row, with the arithmetic of resize_kernel. */
+inline T resize_pixel(const resize_row r, const int ox) {
+#if INTERP == BILINEAR
+    const ql_resize_axis ax = ql_resize_bilinear_axis(ox, r.xf, r.n);
+    const float a = r.a, b = ax.frac;
+    const WT w1 = (WT)((1.0f - a) * (1.0f - b)), w2 = (WT)(a * (1.0f - b)),
+             w3 = (WT)((1.0f - a) * b), w4 = (WT)(a * b);
+    const VT p1 = (VT)r.row0[ax.i0], p2 = (VT)r.row1[ax.i0], p3 = (VT)r.row0[ax.i1],
+             p4 = (VT)r.row1[ax.i1];
+    const VT v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
+    return (T)CONV(v);
+#elif INTERP == NEAREST
+    return r.row0[ql_resize_nearest(ox, r.xf, r.n)];
+#else
+    return r.row0[ql_resize_lower(ox, r.xf, r.n)];
+#endif
+}
+
+#if RESIZE_LANES
+#if defined(__has_builtin) && defined(__AVX2__) && __has_builtin(__builtin_ia32_permvarsf256)
+/* Lane i of the result: lane k[i] of l. */
+inline float8 resize_pick8(const float8 l, const int8 k) {
+    return __builtin_ia32_permvarsf256(l, k);
+}
+#else
+inline float8 resize_pick8(const float8 l, const int8 k) { return shuffle(l, as_uint8(k)); }
+#endif
+/* Lane i of the result: lane k[i] of the sixteen in lo and hi. */
+inline float8 resize_pick16(const float8 lo, const float8 hi, const int8 k) {
+    return select(resize_pick8(lo, k & 7), resize_pick8(hi, k & 7), k > (int8)(7));
+}
+
+/* Eight bilinear pixels of a single-precision row from ox on, lane by lane
+   the arithmetic of resize_pixel: since no position is negative, the floor
+   of one is its conversion; where the cells lie within 8 (or 16) pixels of
+   the row from the first one's base on, those pixels are read as one (or
+   two) vectors per source line and picked from, instead of 32 loads of single
+   pixels. Those pixels lying inside the row, no cell is clamped at its end.
+   Gives 0 (and leaves v) where the cells do not lie so. */
+inline __attribute__((always_inline)) int resize_lanes(const resize_row r, const int ox,
+                                                       float8 *v) {
+    const float8 p = convert_float8((int8)(ox) + (int8)(0, 1, 2, 3, 4, 5, 6, 7)) * r.xf;
+    const int8 i0 = convert_int8(p);
+    const int base = i0.s0, span = i0.s7 + 2 - base;
+    if (span > 16 || (long)base + (span > 8 ? 16 : 8) > r.n) return 0;
+    const int8 k0 = i0 - (int8)(base), k1 = k0 + (int8)(1);
+    const float8 b = p - convert_float8(i0);
+    const float a = r.a;
+    const float8 w1 = (1.0f - a) * (1.0f - b), w2 = a * (1.0f - b), w3 = (1.0f - a) * b, w4 = a * b;
+    __global const T *s0 = r.row0 + base, *s1 = r.row1 + base;
+    float8 p1, p2, p3, p4;
+    if (span > 8) {
+        const float8 lo0 = vload8(0, s0), hi0 = vload8(1, s0), lo1 = vload8(0, s1),
+                     hi1 = vload8(1, s1);
+        p1 = resize_pick16(lo0, hi0, k0);
+        p2 = resize_pick16(lo1, hi1, k0);
+        p3 = resize_pick16(lo0, hi0, k1);
+        p4 = resize_pick16(lo1, hi1, k1);
+    } else {
+        const float8 l0 = vload8(0, s0), l1 = vload8(0, s1);
+        p1 = resize_pick8(l0, k0);
+        p2 = resize_pick8(l1, k0);
+        p3 = resize_pick8(l0, k1);
+        p4 = resize_pick8(l1, k1);
+    }
+    *v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
+    return 1;
+}
+#endif
+
 /* The same resize for a CPU device, which runs a work-group as a loop over
    its work-items: one work-item per piece of up to piece pixels of an output
    row (axis 0: the pieces of row 0, then of row 1, ...) of one image (axis
    1, the images of dimensions 2 and 3 one after another); the row's source
    lines and weight are found once, its pixels in a loop along the row with
-   the same arithmetic as resize_kernel. */
+   the same arithmetic as resize_kernel. With stream != 0 whole 32-byte
+   parts of the row go out with stores that skip the cache, the rest with
+   plain ones. */
 __kernel void resize_rows(__global T *QL_RESTRICT d_out, KParam out,
                           __global const T *QL_RESTRICT d_in, KParam in, float xf, float yf,
-                          int piece) {
+                          int piece, int stream) {
     const long pieces = (out.dims[0] + piece - 1) / piece;
     const long id = get_global_id(0);
     if (id >= out.dims[1] * pieces) return;
@@ -61,28 +155,40 @@ __kernel void resize_rows(__global T *QL_RESTRICT d_out, KParam out,
     __global const T *src = d_in + in.offset + b3 * in.strides[3] + b2 * in.strides[2];
     __global T *dst =
         d_out + out.offset + b3 * out.strides[3] + b2 * out.strides[2] + oy * out.strides[1];
+    resize_row r;
+    r.xf = xf;
+    r.n = in.dims[0];
 #if INTERP == BILINEAR
     const ql_resize_axis ay = ql_resize_bilinear_axis(oy, yf, in.dims[1]);
-    const float a = ay.frac;
-    __global const T *row0 = src + ay.i0 * in.strides[1];
-    __global const T *row1 = src + ay.i1 * in.strides[1];
-    for (int ox = x0; ox < x1; ++ox) {
-        const ql_resize_axis ax = ql_resize_bilinear_axis(ox, xf, in.dims[0]);
-        const float b = ax.frac;
-        const WT w1 = (WT)((1.0f - a) * (1.0f - b)), w2 = (WT)(a * (1.0f - b)),
-                 w3 = (WT)((1.0f - a) * b), w4 = (WT)(a * b);
-        const VT p1 = (VT)row0[ax.i0], p2 = (VT)row1[ax.i0], p3 = (VT)row0[ax.i1],
-                 p4 = (VT)row1[ax.i1];
-        const VT v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
-        dst[ox] = (T)CONV(v);
-    }
+    r.a = ay.frac;
+    r.row0 = src + ay.i0 * in.strides[1];
+    r.row1 = src + ay.i1 * in.strides[1];
 #else
 #if INTERP == NEAREST
-    __global const T *row = src + ql_resize_nearest(oy, yf, in.dims[1]) * in.strides[1];
-    for (int ox = x0; ox < x1; ++ox) dst[ox] = row[ql_resize_nearest(ox, xf, in.dims[0])];
+    r.row0 = src + ql_resize_nearest(oy, yf, in.dims[1]) * in.strides[1];
 #else
-    __global const T *row = src + ql_resize_lower(oy, yf, in.dims[1]) * in.strides[1];
-    for (int ox = x0; ox < x1; ++ox) dst[ox] = row[ql_resize_lower(ox, xf, in.dims[0])];
+    r.row0 = src + ql_resize_lower(oy, yf, in.dims[1]) * in.strides[1];
 #endif
+    r.row1 = r.row0;
+    r.a = 0.0f;
 #endif
+    int ox = x0;
+#if RESIZE_LANES
+    if (in.strides[0] == 1 && out.strides[0] == 1) {
+        /* Plain pixels up to a 32-byte boundary of the output, then eight at
+           a time while their cells lie near enough together. */
+        const int head = min(x1 - x0, (int)((32 - (ulong)(dst + x0) % 32) % 32 / sizeof(T)));
+        for (; ox < x0 + head; ++ox) dst[ox] = resize_pixel(r, ox);
+        float8 v;
+#if RESIZE_STREAM
+        if (stream) {
+            for (; ox + 8 <= x1 && resize_lanes(r, ox, &v); ox += 8)
+                __builtin_nontemporal_store(v, (__global float8 *)(dst + ox));
+            __builtin_ia32_sfence();
+        }
+#endif
+        for (; ox + 8 <= x1 && resize_lanes(r, ox, &v); ox += 8) vstore8(v, 0, dst + ox);
+    }
+#endif
+    for (; ox < x1; ++ox) dst[ox] = resize_pixel(r, ox);
 }

@@ -34,6 +34,15 @@ Tile pixelTile() { return cpuKernelForms() ? Tile{256, 4} : Tile{kTile, kTile}; 
 constexpr dim_t kRowPiece = 2048;
 constexpr size_t kRowGroup = 8;
 
+// Whether the row forms write an output with stores that skip the cache:
+// when it is larger than the device's cache, which it would only push out
+// for lines that are not read again soon.
+bool streamOutput(const Param &out, size_t elementBytes) {
+    const dim_t *od = out.info.dims;
+    const cl_ulong bytes = cl_ulong(od[0] * od[1] * od[2] * od[3]) * elementBytes;
+    return bytes > deviceAt(-1).getInfo<CL_DEVICE_GLOBAL_MEM_CACHE_SIZE>();
+}
+
 struct tmat_t {
     cl_float tmat[6];
 };
@@ -53,14 +62,18 @@ void resize(Param out, const Param in, const ql_interp_type method) {
     const float xf = float(id[0]) / float(od[0]);
     const float yf = float(id[1]) / float(od[1]);
     const auto program = [&](const char *name) {
+        BuildOptions opts = blendOptions<T>(method);
+        opts.define("RESIZE_LANES",
+                    std::is_same<T, float>::value && method == QL_INTERP_BILINEAR ? "1" : "0");
         return getKernel("resize", {samplingDefsSource(), samplingRulesSource(), source}, name,
-                         blendOptions<T>(method));
+                         opts);
     };
     if (cpuKernelForms()) {
         const size_t items = size_t(od[1] * groupsOf(od[0], kRowPiece));
         launch(program("resize_rows"),
                cl::NDRange(groupsOf(items, kRowGroup) * kRowGroup, size_t(od[2] * od[3])),
-               cl::NDRange(kRowGroup, 1), out, in, xf, yf, static_cast<int>(kRowPiece));
+               cl::NDRange(kRowGroup, 1), out, in, xf, yf, static_cast<int>(kRowPiece),
+               static_cast<int>(streamOutput(out, sizeof(T))));
         return;
     }
     const Tile tile = pixelTile();
