@@ -90,7 +90,10 @@ void bandRegions(Param out, const Param in, const bool fullConn) {
     cl::Kernel join = threadKernel(program, "join_strips");
     cl::Kernel count = threadKernel(program, "count_roots");
     cl::Kernel number = threadKernel(program, "band_labels");
-    ScratchBuffer lab(d0 * d1 * dim_t(sizeof(int)));
+    // Labels of 32 bits keep the pixels' labels in their own place until
+    // they are numbered; the others in a buffer of their own.
+    constexpr bool inPlace = sizeof(T) == sizeof(int);
+    ScratchBuffer lab(inPlace ? 0 : d0 * d1 * dim_t(sizeof(int)));
     ScratchBuffer parent(entries * dim_t(sizeof(int)));
     ScratchBuffer into(entries * dim_t(sizeof(int)));
     ScratchBuffer made(bands * dim_t(sizeof(int)));
@@ -98,14 +101,16 @@ void bandRegions(Param out, const Param in, const bool fullConn) {
     const cl::NDRange items(static_cast<size_t>(bands)), one(1);
     for (dim_t slice = 0; slice < in.info.dims[2]; ++slice) {
         const Param labels = sliceOf(out, slice), bin = sliceOf(in, slice);
-        launch(strips, items, one, lab.mem(), parent.mem(), made.mem(), bin, int(band), int(stride),
-               int(fullConn));
+        const cl_mem labMem = inPlace ? (*labels.data)() : lab.mem();
+        const cl_long labOffset = inPlace ? labels.info.offset : 0;
+        launch(strips, items, one, labMem, labOffset, parent.mem(), made.mem(), bin, int(band),
+               int(stride), int(fullConn));
         for (dim_t span = band; span < d1; span *= 2)
             launch(join, cl::NDRange(groupsOf(d1 - span, size_t(2 * span))), one, parent.mem(),
-                   lab.mem(), int(d0), int(d1), int(span), int(fullConn));
+                   labMem, labOffset, int(d0), int(d1), int(span), int(fullConn));
         launch(count, items, one, into.mem(), parent.mem(), made.mem(), roots.mem(), int(bands),
                int(stride));
-        launch(number, items, one, labels, lab.mem(), parent.mem(), into.mem(), made.mem(),
+        launch(number, items, one, labels, labMem, labOffset, parent.mem(), into.mem(), made.mem(),
                roots.mem(), int(d0), int(d1), int(band), int(stride));
     }
 }

@@ -150,10 +150,11 @@ void join_seam(__global int *parent, __global const int *lab, int d0, int y, int
 }
 
 /* Labels the band's rows; made[k] the labels it made. */
-__kernel void label_strips(__global int *lab, __global int *parent, __global int *made,
-                           __global const char *binData, KParam bInfo, int band, int stride,
-                           int full) {
+__kernel void label_strips(__global int *labData, long labOffset, __global int *parent,
+                           __global int *made, __global const char *binData, KParam bInfo, int band,
+                           int stride, int full) {
     SLICE
+    __global int *lab = labData + labOffset;
     const int k = get_global_id(0);
     const long first = (long)k * band;
     if (first >= d1) return;
@@ -168,8 +169,9 @@ __kernel void label_strips(__global int *lab, __global int *parent, __global int
 
 /* The seams at rows (2 i + 1) span, each joining the strip of span rows
    above it and the one below. */
-__kernel void join_strips(__global int *parent, __global const int *lab, int d0, int d1, int span,
-                          int full) {
+__kernel void join_strips(__global int *parent, __global const int *labData, long labOffset, int d0,
+                          int d1, int span, int full) {
+    __global const int *lab = labData + labOffset;
     const long y = (2 * (long)get_global_id(0) + 1) * span;
     if (y < d1) join_seam(parent, lab, d0, (int)y, full);
 }
@@ -215,10 +217,13 @@ int rootsBefore(__global const int *roots, int b) {
 }
 
 /* Each label of band k takes its root's number into parent, then each
-   pixel of the band its label's. */
-__kernel void band_labels(__global T *labelData, KParam lInfo, __global const int *lab,
-                          __global int *parent, __global const int *into, __global const int *made,
-                          __global const int *roots, int d0, int d1, int band, int stride) {
+   pixel of the band its label's (the labels may be the pixels' own place in
+   labelData). */
+__kernel void band_labels(__global T *labelData, KParam lInfo, __global const int *labData,
+                          long labOffset, __global int *parent, __global const int *into,
+                          __global const int *made, __global const int *roots, int d0, int d1,
+                          int band, int stride) {
+    __global const int *lab = labData + labOffset;
     const int k = get_global_id(0);
     const long first = (long)k * band;
     if (first >= d1) return;
