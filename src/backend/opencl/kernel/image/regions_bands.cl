@@ -29,15 +29,16 @@
     __global const char *bin = binData + bInfo.offset; \
     const int d0 = (int)bInfo.dims[0], d1 = (int)bInfo.dims[1];
 
-/* A condition whose parts stay one test: a compiler that splits it into a
-   branch for each part would branch on the noise of the image. */
+/* A condition tested by one branch: a compiler that splits it into a branch
+   for each part would branch on the noise of the image, while the whole is
+   true only where a pixel makes a label or joins two. */
 #if defined(__has_builtin)
 #if __has_builtin(__builtin_unpredictable)
-#define RARELY(c) __builtin_unpredictable(c)
+#define ONE_BRANCH(c) __builtin_unpredictable(c)
 #endif
 #endif
-#ifndef RARELY
-#define RARELY(c) (c)
+#ifndef ONE_BRANCH
+#define ONE_BRANCH(c) (c)
 #endif
 
 /* The root of label l; every entry on the way is pointed at its
@@ -69,7 +70,7 @@ int label_first_row(__global int *restrict parent, __global int *restrict lab,
     int left = 0;
     for (int x = 0; x < d0; ++x) {
         const int fg = bin[x] != 0;
-        if (RARELY(fg & (left == 0))) {
+        if (ONE_BRANCH(fg & (left == 0))) {
             left = base + ++made;
             parent[left] = left;
         }
@@ -104,7 +105,7 @@ int label_row(__global int *restrict parent, __global int *restrict lab,
             other = above != 0 ? left : 0;
         }
         const int fg = bin[x] != 0;
-        if (RARELY(fg & ((l == 0) | ((other != 0) & (other != l))))) {
+        if (ONE_BRANCH(fg & ((l == 0) | ((other != 0) & (other != l))))) {
             if (l == 0) {
                 l = base + ++made;
                 parent[l] = l;
