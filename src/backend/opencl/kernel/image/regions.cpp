@@ -105,8 +105,8 @@ void bandRegions(Param out, const Param in, const bool fullConn) {
         const cl_long labOffset = inPlace ? labels.info.offset : 0;
         launch(strips, items, one, labMem, labOffset, parent.mem(), made.mem(), bin, int(band),
                int(stride), int(fullConn));
-        for (dim_t span = band; span < d1; span *= 2)
-            launch(join, cl::NDRange(groupsOf(d1 - span, size_t(2 * span))), one, parent.mem(),
+        for (dim_t span = band; span < d1; span *= 4)
+            launch(join, cl::NDRange(groupsOf(d1 - span, size_t(4 * span))), one, parent.mem(),
                    labMem, labOffset, int(d0), int(d1), int(span), int(fullConn));
         launch(count, items, one, into.mem(), parent.mem(), made.mem(), roots.mem(), int(bands),
                int(stride));

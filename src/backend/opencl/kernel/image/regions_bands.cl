@@ -7,9 +7,9 @@
  *                 own (0 for background) in one pass, each pixel looking at
  *                 its labelled neighbours to the left and in the row above,
  *                 and unites the labels that meet in a table of parents;
- *   join_strips   joins the seams between strips of bands pairwise, twice
- *                 as many rows at each level: the trees of the two strips a
- *                 seam joins belong to its work-item alone;
+ *   join_strips   joins the seams between strips of bands four at a time,
+ *                 four times as many rows at each level: the trees of the
+ *                 strips a work-item joins belong to it alone;
  *   count_roots   finds the root of each of the band's labels and numbers
  *                 the band's roots 1, 2, ... in order;
  *   band_labels   gives each label its root's number, then each pixel its
@@ -168,13 +168,14 @@ __kernel void label_strips(__global int *labData, long labOffset, __global int *
     made[k] = count;
 }
 
-/* The seams at rows (2 i + 1) span, each joining the strip of span rows
-   above it and the one below. */
+/* The seams at rows (4 i + 1) span, (4 i + 2) span and (4 i + 3) span,
+   which join the four strips of span rows from row 4 i span. */
 __kernel void join_strips(__global int *parent, __global const int *labData, long labOffset, int d0,
                           int d1, int span, int full) {
     __global const int *lab = labData + labOffset;
-    const long y = (2 * (long)get_global_id(0) + 1) * span;
-    if (y < d1) join_seam(parent, lab, d0, (int)y, full);
+    const long first = 4 * (long)get_global_id(0) * span;
+    for (int m = 1; m < 4; ++m)
+        if (first + m * (long)span < d1) join_seam(parent, lab, d0, (int)(first + m * span), full);
 }
 
 /* The root of label l, parent left as it is. */
