@@ -470,7 +470,7 @@ TEST(RaceInputs, Vision) {
 // The labelling's passes over a stack of two noise slices whose rows fill
 // three work-groups and whose seams are joined over eight levels (the GPU
 // form), or which the simulator's one compute unit cuts into eight bands of
-// rows joined over three levels (the CPU form), with both connectivities;
+// rows joined over two levels (the CPU form), with both connectivities;
 // labels of 32 bits are numbered in their own place, those of 16 bits from
 // a buffer of their own.
 TEST(RaceInputs, Regions) {

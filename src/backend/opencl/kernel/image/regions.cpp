@@ -4,8 +4,8 @@
 // in groups of 64. A CPU device runs a group's work-items as a loop, so
 // there a work-item walks a band of rows in memory order (regions_bands.cl):
 // a few bands per compute unit, each labelling its pixels in one pass with
-// labels of its own, the seams between the bands joined pairwise, then a
-// pass over the bands' labels and one over labels and pixels.
+// labels of its own, the seams between the bands joined four strips at a
+// time, then a pass over the bands' labels and one over labels and pixels.
 #include <image/regions.hpp>
 #include <tables/instances.hpp>
 
