@@ -19,9 +19,10 @@
  * order of the pixels that make them: a pixel makes a label when none of
  * its neighbours before it in the band is foreground, which happens at most
  * at every second pixel of a row, so stride = band ((d0 + 1) / 2) bounds
- * them. A union links the larger root under the smaller, so a region's root is the label made at
- * its first pixel in memory order, and numbering the roots in label order numbers the regions in
- * the order of their first pixel. Entry 0 of the table stands for background. Each kernel writes
+ * them. A union links the larger root under the smaller, so a region's root
+ * is the label made at its first pixel in memory order, and numbering the
+ * roots in label order numbers the regions in the order of their first
+ * pixel. Entry 0 of the table stands for background. Each kernel writes
  * only what its own work-item owns, and a later launch reads it.
  */
 /* The slice's pixels, its row length d0 and its row count d1. */
