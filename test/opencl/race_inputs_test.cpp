@@ -496,8 +496,11 @@ TEST(RaceInputs, Vision) {
 }
 
 // The labelling's passes over a stack of two noise slices whose rows fill
-// three work-groups and whose seams are joined over eight levels, with both
-// connectivities.
+// three work-groups and whose seams are joined over eight levels (the GPU
+// form), or which the simulator's one compute unit cuts into eight bands of
+// rows joined over two levels (the CPU form), with both connectivities;
+// labels of 32 bits are numbered in their own place, those of 16 bits from
+// a buffer of their own.
 TEST(RaceInputs, Regions) {
     const dim_t d0 = 37, d1 = 150, slices = 2;
     regionstest::Image img(size_t(d0 * d1 * slices));
@@ -506,11 +509,15 @@ TEST(RaceInputs, Regions) {
     Handle in = regionstest::b8Array(img, {d0, d1, slices});
     for (bool eight : {false, true}) {
         SCOPED_TRACE(eight ? "8-connected" : "4-connected");
+        const ql_connectivity conn = eight ? QL_CONNECTIVITY_8 : QL_CONNECTIVITY_4;
+        const std::vector<int> want = regionstest::hostRegions(img, d0, d1, eight);
         Handle out;
-        ASSERT_EQ(QL_SUCCESS,
-                  ql_regions(out.out(), in, eight ? QL_CONNECTIVITY_8 : QL_CONNECTIVITY_4, s32))
-            << lastError();
-        EXPECT_EQ(regionstest::hostRegions(img, d0, d1, eight), readBack<int>(out));
+        ASSERT_EQ(QL_SUCCESS, ql_regions(out.out(), in, conn, s32)) << lastError();
+        EXPECT_EQ(want, readBack<int>(out));
+        Handle narrow;
+        ASSERT_EQ(QL_SUCCESS, ql_regions(narrow.out(), in, conn, u16)) << lastError();
+        const std::vector<unsigned short> got = readBack<unsigned short>(narrow);
+        EXPECT_EQ(want, std::vector<int>(got.begin(), got.end()));
     }
 }
 

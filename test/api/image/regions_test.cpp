@@ -1,7 +1,8 @@
 // Connected-component labelling in both libraries against a host flood fill:
-// 4- and 8-connectivity on mazes, spirals, one-pixel lines, noise with
-// thousands of regions, images without background, stacks and views, every
-// label type, the label types' size limits and the refusals of the entry.
+// 4- and 8-connectivity on mazes, spirals, one-pixel lines, a checkerboard,
+// noise with thousands of regions, images without background, stacks and
+// views, every label type, the label types' size limits and the refusals of
+// the entry.
 #include "regions_util.hpp"
 
 #include <algorithm>
@@ -122,6 +123,13 @@ std::vector<Case> cases() {
     for (dim_t y = 0; y < 131; y += 2)
         for (dim_t x = 0; x < 129; x += 2) dots[size_t(x + y * 129)] = 1;
     all.push_back({"4290 isolated dots", 129, 131, dots});
+    // With 4-connectivity every pixel is a region of its own, the most
+    // regions a row can start; with 8 the diagonals join them all, across
+    // every pair of rows.
+    Image checkers(61 * 97);
+    for (dim_t y = 0; y < 97; ++y)
+        for (dim_t x = 0; x < 61; ++x) checkers[size_t(x + y * 61)] = (x + y) % 2 == 0;
+    all.push_back({"checkerboard", 61, 97, checkers});
     all.push_back({"noise", 203, 161, noise(203, 161, 1, 5)});
     all.push_back({"33 x 17 noise", 33, 17, noise(33, 17, 1, 6)});
     all.push_back({"all background", 40, 35, Image(40 * 35, 0)});

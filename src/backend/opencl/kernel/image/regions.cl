@@ -1,13 +1,13 @@
 /*
  * Connected-component labelling of one d0 x d1 slice into labels of type T,
  * in the passes of the shared rules (image/regions_rules.h, embedded in
- * front of this text). The row passes run one work-item per band of `band`
- * consecutive rows: one row each on a GPU, where the rows of a group run
- * side by side, a few dozen rows each on a CPU, whose work-item walks its
- * rows in memory order. A band's first pass labels and joins its own rows,
- * so the strips the seams join start at a band. Each kernel writes only what
- * its own work-item owns, and a later pass reads it, so no two work-items
- * share an entry.
+ * front of this text), the GPU form (the CPU form is regions_bands.cl). The
+ * row passes run one work-item per band of `band` consecutive rows (the
+ * launcher asks for one row each, so the rows of a group run side by side).
+ * A band's first pass labels and joins its own rows, so the strips the
+ * seams join start at a band. Each kernel writes only what its own
+ * work-item owns, and a later pass reads it, so no two work-items share an
+ * entry.
  */
 /* The slice's pixels, its row length d0 and its row count d1. */
 #define SLICE                                          \

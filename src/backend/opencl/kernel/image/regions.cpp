@@ -1,10 +1,11 @@
-// Connected-component labelling on the OpenCL backend: the passes of the
-// shared union-find rules (image/regions_rules.h), queued slice by slice
-// without a wait between them. A GPU runs the row passes one work-item per
-// row in groups of 64; a CPU device runs each group's work-items as a loop,
-// so that one row per work-item walks 64 rows side by side, a stride of a
-// row apart; there each work-item walks a band of rows in memory order, a
-// few bands per compute unit, and the seams join bands from the start.
+// Connected-component labelling on the OpenCL backend, queued slice by slice
+// without a wait between launches. A GPU runs the passes of the shared
+// union-find rules (image/regions_rules.h, regions.cl) one work-item per row
+// in groups of 64. A CPU device runs a group's work-items as a loop, so
+// there a work-item walks a band of rows in memory order (regions_bands.cl):
+// a few bands per compute unit, each labelling its pixels in one pass with
+// labels of its own, the seams between the bands joined four strips at a
+// time, then a pass over the bands' labels and one over labels and pixels.
 #include <image/regions.hpp>
 #include <tables/instances.hpp>
 
@@ -19,14 +20,22 @@ namespace opencl {
 
 namespace kernel {
 
+namespace {
+
+// The slice at slice of the stack of p.
+Param sliceOf(Param p, dim_t slice) {
+    p.info.offset += slice * p.info.strides[2];
+    return p;
+}
+
+// The passes of the shared rules, one work-item per row.
 template <typename T>
-void regions(Param out, const Param in, const bool fullConn) {
+void rowRegions(Param out, const Param in, const bool fullConn) {
     static const ProgramSource defs{kernel_src::regions_defs_cl, kernel_src::regions_defs_cl_len};
     static const ProgramSource rules{kernel_src::regions_rules_h, kernel_src::regions_rules_h_len};
     static const ProgramSource source{kernel_src::regions_cl, kernel_src::regions_cl_len};
     const dim_t d0 = in.info.dims[0], d1 = in.info.dims[1];
     const dim_t pixels = d0 * d1;
-    if (pixels == 0) return;
     BuildOptions opts;
     opts.type<T>();
     const cl::Program program = getProgram("regions", {defs, rules, source}, opts);
@@ -37,34 +46,84 @@ void regions(Param out, const Param in, const bool fullConn) {
     cl::Kernel number = threadKernel(program, "number_roots");
     cl::Kernel labelKernel = threadKernel(program, "final_labels");
     constexpr size_t pixelGroup = 256;
-    // The fewest rows of a band on a CPU device.
-    constexpr std::int64_t minBandRows = 16;
-    const bool cpu = cpuKernelForms();
-    const dim_t band = cpu ? lineBands(d1, 1, busyItems(), minBandRows).band : 1;
-    const size_t rowGroup = cpu ? 1 : 64;
-    const cl::NDRange rows(groupsOf(groupsOf(d1, size_t(band)), rowGroup) * rowGroup),
-        rowLocal(rowGroup);
+    constexpr size_t rowGroup = 64;
+    const int band = 1;
+    const cl::NDRange rows(groupsOf(d1, rowGroup) * rowGroup), rowLocal(rowGroup);
     ScratchBuffer parent(pixels * dim_t(sizeof(int)));
     ScratchBuffer root(pixels * dim_t(sizeof(int)));
     ScratchBuffer counts(d1 * dim_t(sizeof(int)));
     for (dim_t slice = 0; slice < in.info.dims[2]; ++slice) {
-        Param labels = out;
-        labels.info.offset = out.info.offset + slice * out.info.strides[2];
-        Param bin = in;
-        bin.info.offset = in.info.offset + slice * in.info.strides[2];
-        launch(runs, rows, rowLocal, parent.mem(), bin, int(band), int(fullConn));
+        const Param labels = sliceOf(out, slice), bin = sliceOf(in, slice);
+        launch(runs, rows, rowLocal, parent.mem(), bin, band, int(fullConn));
         for (dim_t span = band; span < d1; span *= 2) {
             const size_t seams = groupsOf(d1 - span, size_t(2 * span));
             launch(join, cl::NDRange(groupsOf(dim_t(seams), rowGroup) * rowGroup), rowLocal,
                    parent.mem(), bin, int(span), int(fullConn));
         }
-        launch(roots, rows, rowLocal, root.mem(), parent.mem(), bin, counts.mem(), int(band),
+        launch(roots, rows, rowLocal, root.mem(), parent.mem(), bin, counts.mem(), band,
                int(fullConn));
         launch(scan, cl::NDRange(1), cl::NDRange(1), counts.mem(), int(d1));
-        launch(number, rows, rowLocal, parent.mem(), root.mem(), bin, counts.mem(), int(band));
+        launch(number, rows, rowLocal, parent.mem(), root.mem(), bin, counts.mem(), band);
         launch(labelKernel, cl::NDRange(groupsOf(pixels, pixelGroup) * pixelGroup),
                cl::NDRange(pixelGroup), labels, parent.mem(), root.mem(), bin);
     }
+}
+
+// One work-item per band of rows: a launch labels the bands, one for each
+// level of seams joins them, two number the regions.
+template <typename T>
+void bandRegions(Param out, const Param in, const bool fullConn) {
+    static const ProgramSource source{kernel_src::regions_bands_cl,
+                                      kernel_src::regions_bands_cl_len};
+    const dim_t d0 = in.info.dims[0], d1 = in.info.dims[1];
+    // The fewest rows of a band.
+    constexpr std::int64_t minBandRows = 16;
+    const dim_t band = lineBands(d1, 1, busyItems(), minBandRows).band;
+    const dim_t bands = groupsOf(d1, size_t(band));
+    // The most labels a band makes: one at most every second pixel of a row.
+    const dim_t stride = band * ((d0 + 1) / 2);
+    const dim_t entries = bands * stride + 1;
+    BuildOptions opts;
+    opts.type<T>();
+    const cl::Program program = getProgram("regions_bands", {source}, opts);
+    cl::Kernel strips = threadKernel(program, "label_strips");
+    cl::Kernel join = threadKernel(program, "join_strips");
+    cl::Kernel count = threadKernel(program, "count_roots");
+    cl::Kernel number = threadKernel(program, "band_labels");
+    // Labels of 32 bits keep the pixels' labels in their own place until
+    // they are numbered; the others in a buffer of their own.
+    constexpr bool inPlace = sizeof(T) == sizeof(int);
+    ScratchBuffer lab(inPlace ? 0 : d0 * d1 * dim_t(sizeof(int)));
+    ScratchBuffer parent(entries * dim_t(sizeof(int)));
+    ScratchBuffer into(entries * dim_t(sizeof(int)));
+    ScratchBuffer made(bands * dim_t(sizeof(int)));
+    ScratchBuffer roots(bands * dim_t(sizeof(int)));
+    const cl::NDRange items(static_cast<size_t>(bands)), one(1);
+    for (dim_t slice = 0; slice < in.info.dims[2]; ++slice) {
+        const Param labels = sliceOf(out, slice), bin = sliceOf(in, slice);
+        const cl_mem labMem = inPlace ? (*labels.data)() : lab.mem();
+        const cl_long labOffset = inPlace ? labels.info.offset : 0;
+        launch(strips, items, one, labMem, labOffset, parent.mem(), made.mem(), bin, int(band),
+               int(stride), int(fullConn));
+        for (dim_t span = band; span < d1; span *= 4)
+            launch(join, cl::NDRange(groupsOf(d1 - span, size_t(4 * span))), one, parent.mem(),
+                   labMem, labOffset, int(d0), int(d1), int(span), int(fullConn));
+        launch(count, items, one, into.mem(), parent.mem(), made.mem(), roots.mem(), int(bands),
+               int(stride));
+        launch(number, items, one, labels, labMem, labOffset, parent.mem(), into.mem(), made.mem(),
+               roots.mem(), int(d0), int(d1), int(band), int(stride));
+    }
+}
+
+}  // namespace
+
+template <typename T>
+void regions(Param out, const Param in, const bool fullConn) {
+    if (in.info.dims[0] * in.info.dims[1] == 0) return;
+    if (cpuKernelForms())
+        bandRegions<T>(out, in, fullConn);
+    else
+        rowRegions<T>(out, in, fullConn);
 }
 
 QL_INSTANCES(regions, QL_REGIONS_TYPES)
