@@ -263,9 +263,8 @@ __attribute__((always_inline)) inline float8 arc_score8(__global const T *at, co
    position k at offset[k] from a pixel: eight at a time, the last eight
    ending at the row's end (they may score again pixels already scored, to
    the same values); rows shorter than eight one by one. */
-__attribute__((always_inline)) inline void score_span(__global const T *restrict at,
-                                                      const long *offset, unsigned n, float thr,
-                                                      __global float *restrict out) {
+inline void score_span(__global const T *restrict at, const long *offset, unsigned n, float thr,
+                       __global float *restrict out) {
     if (n < 8) {
         for (unsigned q = 0; q < n; ++q) out[q] = arc_score(at + q, offset, thr);
         return;
