@@ -238,25 +238,31 @@ __attribute__((always_inline)) inline float arc_score(__global const T *at, cons
 
 /* The same score of the eight pixels from at onwards as the lanes of
    vectors, each circle position one load of eight neighbours; lane by lane
-   the conversions, comparisons and sums are those of arc_score. */
+   the conversions, comparisons and sums are those of arc_score. The sums
+   are taken only for the eights where a lane passes the test. */
 __attribute__((always_inline)) inline float8 arc_score8(__global const T *at, const long *offset,
                                                         float thr) {
     const float8 p = convert_float8(vload8(0, at));
     const float8 hi = p + thr, lo = p - thr;
     uint8 bright = (uint8)(0u), dark = (uint8)(0u);
+#pragma unroll
+    for (int k = 0; k < 16; ++k) {
+        const float8 v = convert_float8(vload8(0, at + offset[k]));
+        bright |= as_uint8(v >= hi) & (uint8)(1u << k);
+        dark |= as_uint8(v <= lo) & (uint8)(1u << k);
+    }
+    const int8 pass = has_arc8(bright) | has_arc8(dark);
+    if (!any(pass)) return (float8)(0.0f);
     float8 s_bright = (float8)(0.0f), s_dark = (float8)(0.0f);
 #pragma unroll
     for (int k = 0; k < 16; ++k) {
         const float8 v = convert_float8(vload8(0, at + offset[k]));
         const float8 w = fabs(v - p) - thr;
-        const int8 up = v >= hi, down = v <= lo;
-        bright |= as_uint8(up) & (uint8)(1u << k);
-        dark |= as_uint8(down) & (uint8)(1u << k);
-        s_bright += select((float8)(0.0f), w, up);
-        s_dark += select((float8)(0.0f), w, down);
+        s_bright += select((float8)(0.0f), w, v >= hi);
+        s_dark += select((float8)(0.0f), w, v <= lo);
     }
     const float8 best = select(s_bright, s_dark, s_bright < s_dark);
-    return select((float8)(0.0f), best, has_arc8(bright) | has_arc8(dark));
+    return select((float8)(0.0f), best, pass);
 }
 
 /* The scores of the n pixels of a row from at onwards into out, the circle
