@@ -29,6 +29,11 @@ constexpr int MAX_MORPH3D_LEN = 7;
 template <typename T, bool isDilation>
 void morph(OutParam<T> out, InParam<T> in, InParam<T> mask, int windLen);
 
+// Whether morph itself takes a mask of non-zero elements as the two passes
+// of morphLine, reading the mask on the device: then the caller launches
+// morph for every mask, with no read of the mask on the host first.
+bool morphChecksMaskOnDevice();
+
 // One pass of a window of windLen ones (odd, 3 to MAX_MORPH_LEN) along
 // dimension dim (0 or 1) of every image of in: each pixel becomes the
 // maximum (isDilation) or minimum of the windLen pixels centred on it along

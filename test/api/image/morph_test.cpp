@@ -168,6 +168,54 @@ TEST(Morph, ViewsAndPendingArraysAsInputAndMask) {
                readBack<unsigned char>(out), "pending mask");
 }
 
+// Inputs whose rows are not dense (every other pixel of a wider image, so
+// that dimension 0 steps by 2) and a tall image whose rows the device cuts
+// into bands longer than the window, for full and scattered masks, in a
+// wide and a narrow type.
+template <typename T>
+void checkStridedAndTall() {
+    const Dims whole{81, 1500, 1, 1};
+    const std::vector<T> values = imageValues<T>(count(whole), 9);
+    Handle all = imageOf(values, whole);
+    struct Case {
+        const char *name;
+        ql_seq rows, columns;
+    };
+    const Case cases[] = {{"every other pixel", {1, 79, 2}, {3, 40, 1}},
+                          {"tall", {0, 80, 1}, {0, 1499, 1}}};
+    const std::vector<double> full(25, 1.0), scattered = maskPattern(5, 2, 2);
+    for (const Case &c : cases) {
+        const Handle in = viewOf<T>(all, {c.rows, c.columns});
+        std::vector<T> dense;
+        for (dim_t j = dim_t(c.columns.begin); j <= dim_t(c.columns.end); ++j)
+            for (dim_t i = dim_t(c.rows.begin); i <= dim_t(c.rows.end); i += dim_t(c.rows.step))
+                dense.push_back(values[size_t(i + j * whole[0])]);
+        const Dims d{dim_t((c.rows.end - c.rows.begin) / c.rows.step) + 1,
+                     dim_t(c.columns.end - c.columns.begin) + 1, 1, 1};
+        for (const std::vector<double> *mask : {&full, &scattered}) {
+            std::vector<double> selected;
+            for (const double m : *mask) selected.push_back(m != 0 ? 1.0 : 0.0);
+            const Handle hm =
+                hostArray(std::vector<float>(selected.begin(), selected.end()), {5, 5});
+            for (const bool isDilation : {true, false}) {
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, (isDilation ? ql_dilate : ql_erode)(out.out(), in, hm))
+                    << lastError();
+                const std::string what = std::string(c.name) +
+                                         (mask == &full ? ", full" : ", scattered") +
+                                         (isDilation ? ", dilate" : ", erode");
+                expectSame(hostMorph(dense, d, selected, 5, 2, isDilation), readBack<T>(out),
+                           what.c_str());
+            }
+        }
+    }
+}
+
+TEST(Morph, StridedRowsAndTallImages) {
+    checkStridedAndTall<float>();
+    checkStridedAndTall<unsigned char>();
+}
+
 TEST(Morph, NaNNeverReplacesANumber) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> img(25, 1.f);

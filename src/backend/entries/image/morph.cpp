@@ -50,7 +50,7 @@ Array<T> morph(const Array<T> &in, const Array<T> &mask) {
     m.eval();
     m = kernelMask(m, 2);
     const int windLen = static_cast<int>(m.dims()[0]);
-    if (selectsAll(m)) {
+    if (!kernel::morphChecksMaskOnDevice() && selectsAll(m)) {
         Array<T> rows = emptyArray<T>(in.dims());
         kernel::morphLine<T, isDilation>(rows, in, windLen, 0);
         kernel::morphLine<T, isDilation>(out, rows, windLen, 1);

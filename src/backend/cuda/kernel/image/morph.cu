@@ -142,6 +142,8 @@ void morph(Param<T> out, CParam<T> in, CParam<T> mask, int windLen) {
     }
 }
 
+bool morphChecksMaskOnDevice() { return false; }
+
 const char *morphSquareText() { return "Only square masks are supported in cuda morph currently"; }
 const char *morphSizeText() {
     return "Upto 19x19 square kernels are only supported in cuda currently";

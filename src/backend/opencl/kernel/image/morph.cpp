@@ -5,12 +5,15 @@
 #include <tables/instances.hpp>
 
 #include <kernel/array/generators.hpp>
+#include <kernel/array/line_bands.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
+#include <memory.hpp>
 #include <platform.hpp>
 #include <core/err_common.hpp>
 #include <tables/type_table.hpp>
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 
@@ -25,16 +28,38 @@ BuildOptions morphOptions() {
     BuildOptions opts;
     opts.type<T>()
         .define("isDilation", isDilation ? "1" : "0")
-        .define("IS_FLOAT", std::is_floating_point<T>::value ? "1" : "0");
+        .define("IS_FLOAT", std::is_floating_point<T>::value ? "1" : "0")
+        .define("LANES", sizeof(T) >= 4 ? "8" : "0");
     return opts;
 }
 
+// The CPU form: one launch whose work-items read the mask themselves and
+// each fold a band of rows. The bands leave every compute unit several to
+// take; a band has at least windLen rows, so that the scratch of the ring
+// of windLen source rows each keeps stays within the image's own size.
+template <typename T, bool isDilation>
+void morphBands(Param out, const Param in, const Param mask, int windLen) {
+    static const ProgramSource source{kernel_src::morph_cl, kernel_src::morph_cl_len};
+    cl::Kernel kern = getKernel("morph", {source}, "morphBands", morphOptions<T, isDilation>());
+    const dim_t *d = in.info.dims;
+    const dim_t images = d[2] * d[3];
+    const dim_t band = std::min<dim_t>(
+        d[1], std::max<dim_t>(windLen, (d[1] * images + busyItems() - 1) / busyItems()));
+    const dim_t bands = (d[1] + band - 1) / band;
+    ScratchBuffer ring(std::max<dim_t>(1, bands * images * windLen * d[0]) * dim_t(sizeof(T)));
+    launch(kern, cl::NDRange(size_t(bands), size_t(images)), cl::NDRange(1, 1), out, in, mask,
+           ring.mem(), windLen, static_cast<int>(band));
+}
+
 }  // namespace
+
+bool morphChecksMaskOnDevice() { return cpuKernelForms(); }
 
 template <typename T, bool isDilation>
 void morph(Param out, const Param in, const Param mask, int windLen) {
     if (windLen < 3 || windLen > MAX_MORPH_LEN || windLen % 2 == 0)
         QL_ERROR("Morphology windows have an odd length of 3 to 19", QL_ERR_INVALID_SIZE);
+    if (cpuKernelForms()) return morphBands<T, isDilation>(out, in, mask, windLen);
     static const ProgramSource source{kernel_src::morph_cl, kernel_src::morph_cl_len};
     cl::Kernel kern = getKernel("morph", {source}, "morph", morphOptions<T, isDilation>());
     const dim_t *d = in.info.dims;
@@ -50,13 +75,6 @@ template <typename T, bool isDilation>
 void morphLine(Param out, const Param in, int windLen, int dim) {
     static const ProgramSource source{kernel_src::morph_cl, kernel_src::morph_cl_len};
     const dim_t *d = in.info.dims;
-    if (cpuKernelForms()) {
-        cl::Kernel rows = getKernel("morph", {source}, "morphRows", morphOptions<T, isDilation>());
-        constexpr size_t rowGroup = 8;
-        launch(rows, cl::NDRange(groupsOf(d[1], rowGroup) * rowGroup, size_t(d[2] * d[3])),
-               cl::NDRange(rowGroup, 1), out, in, windLen, dim);
-        return;
-    }
     cl::Kernel kern = getKernel("morph", {source}, "morphLine", morphOptions<T, isDilation>());
     constexpr size_t group = 64;
     launch(kern, cl::NDRange(groupsOf(d[0], group) * group, size_t(d[1]), size_t(d[2] * d[3])),

@@ -201,42 +201,84 @@ inline uint4 tile_span(unsigned tx, unsigned ty, unsigned d0, unsigned d1, unsig
                max(ty * TILE, ql_fast_first(edge)), min(ty * TILE + TILE, ql_fast_end(d1, edge)));
 }
 
+/* has_arc of every lane. */
+__attribute__((always_inline)) inline int8 has_arc8(uint8 mask) {
+    const uint8 twice = mask | (mask << 16);
+    uint8 run8 = twice & (twice >> 1);
+    run8 &= run8 >> 2;
+    run8 &= run8 >> 4;
+    return (run8 & (run8 >> (ARC_LENGTH - 8))) != 0;
+}
+
+/* The score of pixel at[0], the circle position k at offset[k] from it: 0
+   unless it passes the segment test, else the larger of the summed excesses
+   of the brighter and the darker positions. The test takes masks of the
+   brighter and darker positions instead of the early exits of
+   locate_features, and the sums run alongside, so there is no branch. A run
+   of ARC_LENGTH brighter (darker) positions is what the windowed sums find,
+   and the sums add the same terms in the same order (a position that is
+   neither adds +0, which changes no sum), so the scores are the same. */
+__attribute__((always_inline)) inline float arc_score(__global const T *at, const long *offset,
+                                                      float thr) {
+    const float p = (float)at[0];
+    const float hi = p + thr, lo = p - thr;
+    unsigned bright = 0, dark = 0;
+    float s_bright = 0.0f, s_dark = 0.0f;
+#pragma unroll
+    for (int k = 0; k < 16; ++k) {
+        const float v = (float)at[offset[k]];
+        const float w = fabs(v - p) - thr;
+        bright |= (unsigned)(v >= hi) << k;
+        dark |= (unsigned)(v <= lo) << k;
+        s_bright += v >= hi ? w : 0.0f;
+        s_dark += v <= lo ? w : 0.0f;
+    }
+    return has_arc(bright) || has_arc(dark) ? (s_bright < s_dark ? s_dark : s_bright) : 0.0f;
+}
+
+/* The same score of the eight pixels from at onwards as the lanes of
+   vectors, each circle position one load of eight neighbours; lane by lane
+   the conversions, comparisons and sums are those of arc_score. The sums
+   are taken only for the eights where a lane passes the test. */
+__attribute__((always_inline)) inline float8 arc_score8(__global const T *at, const long *offset,
+                                                        float thr) {
+    const float8 p = convert_float8(vload8(0, at));
+    const float8 hi = p + thr, lo = p - thr;
+    uint8 bright = (uint8)(0u), dark = (uint8)(0u);
+#pragma unroll
+    for (int k = 0; k < 16; ++k) {
+        const float8 v = convert_float8(vload8(0, at + offset[k]));
+        bright |= as_uint8(v >= hi) & (uint8)(1u << k);
+        dark |= as_uint8(v <= lo) & (uint8)(1u << k);
+    }
+    const int8 pass = has_arc8(bright) | has_arc8(dark);
+    if (!any(pass)) return (float8)(0.0f);
+    float8 s_bright = (float8)(0.0f), s_dark = (float8)(0.0f);
+#pragma unroll
+    for (int k = 0; k < 16; ++k) {
+        const float8 v = convert_float8(vload8(0, at + offset[k]));
+        const float8 w = fabs(v - p) - thr;
+        s_bright += select((float8)(0.0f), w, v >= hi);
+        s_dark += select((float8)(0.0f), w, v <= lo);
+    }
+    const float8 best = select(s_bright, s_dark, s_bright < s_dark);
+    return select((float8)(0.0f), best, pass);
+}
+
 /* The scores of the n pixels of a row from at onwards into out, the circle
-   position k at offset[k] from a pixel. The segment test runs first over
-   all of them, as masks of the brighter and darker positions instead of the
-   early exits of locate_features, so that the loop has no branch and
-   vectorises; the scores of the corners follow. A run of ARC_LENGTH brighter
-   (darker) positions is what the windowed sums find, and the score sums the
-   same terms in the same order, so the scores are the same. */
+   position k at offset[k] from a pixel: eight at a time, the last eight
+   ending at the row's end (they may score again pixels already scored, to
+   the same values); rows shorter than eight one by one. */
 inline void score_span(__global const T *restrict at, const long *offset, unsigned n, float thr,
                        __global float *restrict out) {
-    uchar corner[APRON_SIDE];
-    for (unsigned q = 0; q < n; ++q) {
-        const float p = (float)at[q];
-        const float hi = p + thr, lo = p - thr;
-        unsigned bright = 0, dark = 0;
-#pragma unroll
-        for (int k = 0; k < 16; ++k) {
-            const float v = (float)at[q + offset[k]];
-            bright |= (unsigned)(v >= hi) << k;
-            dark |= (unsigned)(v <= lo) << k;
-        }
-        corner[q] = has_arc(bright) || has_arc(dark);
+    if (n < 8) {
+        for (unsigned q = 0; q < n; ++q) out[q] = arc_score(at + q, offset, thr);
+        return;
     }
-    for (unsigned q = 0; q < n; ++q) {
-        float result = 0.0f;
-        if (corner[q]) {
-            const float p = (float)at[q];
-            float s_bright = 0.0f, s_dark = 0.0f;
-            for (int k = 0; k < 16; ++k) {
-                const float v = (float)at[q + offset[k]];
-                const float w = fabs(v - p) - thr;
-                if (v >= p + thr) s_bright += w;
-                if (v <= p - thr) s_dark += w;
-            }
-            result = s_bright < s_dark ? s_dark : s_bright;
-        }
-        out[q] = result;
+    for (unsigned q = 0;; q += 8) {
+        const unsigned at8 = min(q, n - 8);
+        vstore8(arc_score8(at + at8, offset, thr), 0, out + at8);
+        if (at8 == n - 8) return;
     }
 }
 
