@@ -11,6 +11,7 @@
 #include "api/linalg/linalg_test_util.hpp"
 #include "api/vision/corner_util.hpp"
 #include "api/vision/orb_util.hpp"
+#include "race_test_util.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,9 @@
 #include <vector>
 
 using namespace apitest;
+using racetest::smallValues;
 
 namespace {
-
-// Small integers with repeats, as floats.
-std::vector<float> smallValues(size_t n, unsigned seed) {
-    std::vector<float> v(n);
-    std::mt19937 gen(seed);
-    for (float &x : v) x = float(gen() % 9) - 4.0f;
-    return v;
-}
 
 // A d x d image of 0 holding the square [10, 30) x [12, 28) of 100, at
 // x + d y.

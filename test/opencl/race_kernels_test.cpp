@@ -5,6 +5,8 @@
 // race stage of scripts/test.sh), in both forms of every kernel; here they
 // check the results against host references.
 #include "api/api_test_util.hpp"
+#include "api/linalg/linalg_test_util.hpp"
+#include "race_test_util.hpp"
 
 #include <ql/index.h>
 #include <ql/vision.h>
@@ -13,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -22,16 +23,9 @@
 #include <vector>
 
 using namespace apitest;
+using racetest::smallValues;
 
 namespace {
-
-// Small integers with repeats, as floats, so that every sum is exact.
-std::vector<float> ints(size_t n, unsigned seed) {
-    std::vector<float> v(n);
-    std::mt19937 gen(seed);
-    for (float &x : v) x = float(int(gen() % 9) - 4);
-    return v;
-}
 
 // The column-major positions of a dense array of up to four dimensions.
 struct Grid {
@@ -62,7 +56,7 @@ struct Grid {
 // array whose extents no work-group divides.
 TEST(RaceKernels, Shapes) {
     const Grid g({13, 7, 3});
-    const std::vector<float> in = ints(size_t(g.count()), 1);
+    const std::vector<float> in = smallValues(size_t(g.count()), 1);
     Handle a = hostArray(in, {13, 7, 3});
     {
         SCOPED_TRACE("differences");
@@ -109,7 +103,7 @@ TEST(RaceKernels, Shapes) {
             ASSERT_EQ(in[g.at(i, j, k)], t[ot.at(j, i, k)]);
         });
         const Grid sq({17, 17, 2});
-        const std::vector<float> m = ints(size_t(sq.count()), 2);
+        const std::vector<float> m = smallValues(size_t(sq.count()), 2);
         Handle inPlace = hostArray(m, {17, 17, 2});
         ASSERT_EQ(QL_SUCCESS, ql_transpose_inplace(inPlace, false)) << lastError();
         const std::vector<float> got = readBack<float>(inPlace);
@@ -150,7 +144,7 @@ TEST(RaceKernels, Shapes) {
         for (dim_t k = 0; k < 3; k++)
             for (dim_t j = 0; j < 7; j++)
                 ASSERT_EQ(in[g.at(j + 2, j, k)], dg[size_t(k * 7 + j)]) << j << ", " << k;
-        const std::vector<float> col = ints(9, 3);
+        const std::vector<float> col = smallValues(9, 3);
         Handle c = hostArray(col, {9});
         ASSERT_EQ(QL_SUCCESS, ql_diag_create(square.out(), c, 1)) << lastError();
         const std::vector<float> sq = readBack<float>(square);
@@ -206,7 +200,7 @@ TEST(RaceKernels, Shapes) {
         const std::vector<unsigned> distinct{12, 0, 5, 3};
         Handle didx = hostArray(distinct, {4});
         ASSERT_EQ(QL_SUCCESS, ql_set_array_indexer(ix, didx, 0));
-        const std::vector<float> rhs = ints(4 * 3 * 3, 4);
+        const std::vector<float> rhs = smallValues(4 * 3 * 3, 4);
         Handle r = hostArray(rhs, {4, 3, 3});
         ASSERT_EQ(QL_SUCCESS, ql_assign_gen(written.out(), a, 3, ix, r)) << lastError();
         ASSERT_EQ(QL_SUCCESS, ql_release_indexers(ix));
@@ -258,7 +252,7 @@ TEST(RaceKernels, Statistics) {
         SCOPED_TRACE(std::to_string(g.d[0]) + "x" + std::to_string(g.d[1]) + "x" +
                      std::to_string(g.d[2]) + "x" + std::to_string(g.d[3]) + " along " +
                      std::to_string(c.dim));
-        const std::vector<float> in = ints(size_t(g.count()), 5);
+        const std::vector<float> in = smallValues(size_t(g.count()), 5);
         Handle a = hostArray(in, c.dims), var;
         ASSERT_EQ(QL_SUCCESS, ql_var(var.out(), a, false, c.dim)) << lastError();
         const std::vector<float> got = readBack<float>(var);
@@ -278,7 +272,7 @@ TEST(RaceKernels, Statistics) {
             ASSERT_NEAR(want, got[o.at(i, j, k, l)], 1e-4 * (1 + want)) << i << ", " << j;
         });
     }
-    const std::vector<float> whole = ints(5000, 6);
+    const std::vector<float> whole = smallValues(5000, 6);
     Handle a = hostArray(whole, {5000});
     double re = 0, im = 0;
     ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, &im, a, true)) << lastError();
@@ -288,7 +282,7 @@ TEST(RaceKernels, Statistics) {
     for (const int dim : {0, 1}) {
         SCOPED_TRACE("median along " + std::to_string(dim));
         const Grid g({31, 9});
-        const std::vector<float> in = ints(size_t(g.count()), 8);
+        const std::vector<float> in = smallValues(size_t(g.count()), 8);
         Handle m = hostArray(in, {31, 9}), med;
         ASSERT_EQ(QL_SUCCESS, ql_median(med.out(), m, dim)) << lastError();
         const std::vector<float> got = readBack<float>(med);
@@ -308,7 +302,7 @@ TEST(RaceKernels, Statistics) {
 // erosion of a volume by a cubic mask.
 TEST(RaceKernels, Derivatives) {
     const Grid g({19, 14, 2});
-    const std::vector<float> in = ints(size_t(g.count()), 9);
+    const std::vector<float> in = smallValues(size_t(g.count()), 9);
     Handle a = hostArray(in, {19, 14, 2});
     {
         SCOPED_TRACE("gradient");
@@ -349,7 +343,7 @@ TEST(RaceKernels, Derivatives) {
     {
         SCOPED_TRACE("volume morphology");
         const Grid gv({11, 9, 7});
-        const std::vector<float> vol = ints(size_t(gv.count()), 10);
+        const std::vector<float> vol = smallValues(size_t(gv.count()), 10);
         Handle v = hostArray(vol, {11, 9, 7}),
                mask = hostArray(std::vector<float>(27, 1.0f), {3, 3, 3});
         for (const bool dilation : {true, false}) {
@@ -383,7 +377,8 @@ TEST(RaceKernels, FftConvolve) {
     const Case cases[] = {{{37, 2}, {5}}, {{15, 12}, {4, 3}}};
     for (const Case &c : cases) {
         const Grid gs(c.signal), gf(c.filter);
-        const std::vector<float> s = ints(size_t(gs.count()), 11), f = ints(size_t(gf.count()), 12);
+        const std::vector<float> s = smallValues(size_t(gs.count()), 11),
+                                 f = smallValues(size_t(gf.count()), 12);
         Handle hs = hostArray(s, c.signal), hf = hostArray(f, c.filter);
         const bool two = c.filter.size() == 2;
         for (const bool expand : {false, true}) {
@@ -459,26 +454,6 @@ TEST(RaceKernels, HomographyRansac) { expectHomography(QL_HOMOGRAPHY_RANSAC); }
 
 TEST(RaceKernels, HomographyLmeds) { expectHomography(QL_HOMOGRAPHY_LMEDS); }
 
-namespace {
-
-using Complex = std::complex<double>;
-
-// The m x n product of the column-major a (m x k) and b (k x n).
-std::vector<Complex> product(const std::vector<CDouble> &a, const std::vector<CDouble> &b, dim_t m,
-                             dim_t k, dim_t n) {
-    std::vector<Complex> c(size_t(m * n));
-    for (dim_t j = 0; j < n; j++)
-        for (dim_t p = 0; p < k; p++) {
-            const Complex bv(b[size_t(j * k + p)].re, b[size_t(j * k + p)].im);
-            for (dim_t i = 0; i < m; i++)
-                c[size_t(j * m + i)] +=
-                    Complex(a[size_t(p * m + i)].re, a[size_t(p * m + i)].im) * bv;
-        }
-    return c;
-}
-
-}  // namespace
-
 // LU and QR of double complex matrices wider than a panel of the hybrid
 // factorisations (32 columns), so that their device steps run: the row
 // interchanges, the exchange of the diagonal blocks and the setting of
@@ -493,25 +468,25 @@ TEST(RaceKernels, Factorisations) {
         SCOPED_TRACE("LU");
         Handle lower, upper, pivot;
         ASSERT_EQ(QL_SUCCESS, ql_lu(lower.out(), upper.out(), pivot.out(), in)) << lastError();
-        const std::vector<Complex> lu =
-            product(readBack<CDouble>(lower), readBack<CDouble>(upper), m, n, n);
+        const linalgtest::Matrix lu = linalgtest::product(linalgtest::download<CDouble>(lower),
+                                                          linalgtest::download<CDouble>(upper));
         const std::vector<int> p = readBack<int>(pivot);
         for (dim_t j = 0; j < n; j++)
             for (dim_t i = 0; i < m; i++) {
                 const CDouble want = a[size_t(j * m + p[size_t(i)])];
-                ASSERT_NEAR(want.re, lu[size_t(j * m + i)].real(), 1e-3) << i << ", " << j;
-                ASSERT_NEAR(want.im, lu[size_t(j * m + i)].imag(), 1e-3) << i << ", " << j;
+                ASSERT_NEAR(want.re, lu(i, j).real(), 1e-3) << i << ", " << j;
+                ASSERT_NEAR(want.im, lu(i, j).imag(), 1e-3) << i << ", " << j;
             }
     }
     {
         SCOPED_TRACE("QR");
         Handle q, r, tau;
         ASSERT_EQ(QL_SUCCESS, ql_qr(q.out(), r.out(), tau.out(), in)) << lastError();
-        const std::vector<Complex> qr =
-            product(readBack<CDouble>(q), readBack<CDouble>(r), m, m, n);
+        const linalgtest::Matrix qr =
+            linalgtest::product(linalgtest::download<CDouble>(q), linalgtest::download<CDouble>(r));
         for (size_t i = 0; i < a.size(); i++) {
-            ASSERT_NEAR(a[i].re, qr[i].real(), 1e-3) << i;
-            ASSERT_NEAR(a[i].im, qr[i].imag(), 1e-3) << i;
+            ASSERT_NEAR(a[i].re, qr.v[i].real(), 1e-3) << i;
+            ASSERT_NEAR(a[i].im, qr.v[i].imag(), 1e-3) << i;
         }
     }
 }
@@ -519,7 +494,7 @@ TEST(RaceKernels, Factorisations) {
 // The sample kernel of the array family, and the convolution through the
 // transform of an integer signal, whose result is rounded back to integers.
 TEST(RaceKernels, Samples) {
-    const std::vector<float> in = ints(300, 18);
+    const std::vector<float> in = smallValues(300, 18);
     Handle a = hostArray(in, {30, 10}), out;
     ASSERT_EQ(QL_SUCCESS, ql_example_function(out.out(), a, QL_SOMEENUM_ALL)) << lastError();
     EXPECT_EQ(in.size(), readBack<float>(out).size());
