@@ -40,6 +40,7 @@ class ScratchDir {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
+    const std::filesystem::path &path() const { return path_; }
     std::string file(const std::string &name) const { return (path_ / name).string(); }
 
     // The names of the entries of the directory, sorted.

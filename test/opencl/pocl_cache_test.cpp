@@ -1,5 +1,7 @@
 // Where PoCL keeps its kernel cache, and whether a folder can serve as it:
 // what the refusal for want of a device checks before it blames the folder.
+#include "../api/file_test_util.hpp"
+
 #include <pocl_cache.hpp>
 
 #include <gtest/gtest.h>
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -33,16 +34,10 @@ TEST(PoclCache, FolderByPoclsRule) {
 
 TEST(PoclCache, FolderFaults) {
     namespace fs = std::filesystem;
-    const fs::path scratch =
-        fs::path(::testing::TempDir()) / ("ql_pocl_cache_" + std::to_string(getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
-    const fs::path file = scratch / "file";
-    {
-        std::FILE *f = std::fopen(file.c_str(), "w");
-        ASSERT_NE(nullptr, f);
-        std::fclose(f);
-    }
+    const filetest::ScratchDir dir;
+    const fs::path &scratch = dir.path();
+    const fs::path file = dir.file("file");
+    ASSERT_NO_FATAL_FAILURE(filetest::writeFile(file.string(), {}));
 
     // A folder that exists or can be made serves; the one made stays.
     EXPECT_EQ("", opencl::cacheFolderFault(""));
@@ -53,7 +48,6 @@ TEST(PoclCache, FolderFaults) {
     EXPECT_EQ(std::strerror(ENOTDIR), opencl::cacheFolderFault(file.string()));
     EXPECT_EQ(std::strerror(ENOTDIR), opencl::cacheFolderFault((file / "pocl").string()));
     EXPECT_EQ(std::strerror(ENOTDIR), opencl::cacheFolderFault("/dev/null/pocl"));
-    fs::remove_all(scratch);
 }
 
 }  // namespace
