@@ -434,7 +434,6 @@ TEST(Convolve, AutomaticDomain) {
     EXPECT_EQ((Dims{100, 9, 1, 1}), dimsOf(out));
 }
 
-// Refusals, each before anything is made, and nothing left behind.
 // In three dimensions the spatial kernels take a filter slice of f0 x f1 x
 // f2 while its tile, (8 + 2 (f0 - 1)) (8 + 2 (f1 - 1)) (4 + 2 (f2 - 1))
 // elements of the signal's type, fits 48 KiB, as signal.h states: each type
@@ -479,6 +478,7 @@ TEST(Convolve, ThreeDimensionalTilesUpTo48KiB) {
     }
 }
 
+// Refusals, each before anything is made, and nothing left behind.
 TEST(Convolve, Refusals) {
     Handle sig = hostArray<float>(signalValues<float>(100 * 2, 1), {100, 2});
     Handle three = hostArray<float>(std::vector<float>(15, 1.f), {5, 3});
