@@ -42,31 +42,38 @@ void Library(benchmark::State &state) {
     }
 }
 
-const char *const kNumPyScript =
-    "import time\n"
-    "import numpy as np\n"
-    "n = 512\n"
-    "u = np.zeros((n, n), np.float32)\n"
-    "f = np.random.rand(n, n).astype(np.float32)\n"
-    "h2 = np.float32(1.0 / ((n - 1) * (n - 1)))\n"
-    "def sweep():\n"
-    "    u[1:n-1, 1:n-1] = np.float32(0.25) * (u[0:n-2, 1:n-1] + u[2:n, 1:n-1] +\n"
-    "        u[1:n-1, 0:n-2] + u[1:n-1, 2:n] - h2 * f[1:n-1, 1:n-1])\n"
-    "sweep()\n"
-    "best = 1e9\n"
-    "for r in range(5):\n"
-    "    t = time.perf_counter()\n"
-    "    for i in range(200):\n"
-    "        sweep()\n"
-    "    best = min(best, time.perf_counter() - t)\n"
-    "print(best)\n";
+// The same sweeps in NumPy: the best of 5 repeats of kSweeps sweeps on a
+// kN x kN grid, printed in seconds.
+std::string numpyScript() {
+    return "import time\n"
+           "import numpy as np\n"
+           "n = " +
+           std::to_string(kN) +
+           "\n"
+           "u = np.zeros((n, n), np.float32)\n"
+           "f = np.random.rand(n, n).astype(np.float32)\n"
+           "h2 = np.float32(1.0 / ((n - 1) * (n - 1)))\n"
+           "def sweep():\n"
+           "    u[1:n-1, 1:n-1] = np.float32(0.25) * (u[0:n-2, 1:n-1] + u[2:n, 1:n-1] +\n"
+           "        u[1:n-1, 0:n-2] + u[1:n-1, 2:n] - h2 * f[1:n-1, 1:n-1])\n"
+           "sweep()\n"
+           "best = 1e9\n"
+           "for r in range(5):\n"
+           "    t = time.perf_counter()\n"
+           "    for i in range(" +
+           std::to_string(kSweeps) +
+           "):\n"
+           "        sweep()\n"
+           "    best = min(best, time.perf_counter() - t)\n"
+           "print(best)\n";
+}
 
-// The best time of 200 NumPy sweeps, or a negative value when the
+// The best time of kSweeps NumPy sweeps, or a negative value when the
 // interpreter or numpy is missing.
 double numpySeconds() {
     const char *python = std::getenv("QL_BENCH_PYTHON");
     const std::string command = std::string(python ? python : "/usr/bin/python3") + " -c '" +
-                                kNumPyScript + "' 2>/dev/null";
+                                numpyScript() + "' 2>/dev/null";
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     double seconds = -1;
