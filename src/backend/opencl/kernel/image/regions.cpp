@@ -2,7 +2,8 @@
 // without a wait between launches. A GPU runs the passes of the shared
 // union-find rules (image/regions_rules.h, regions.cl) one work-item per row
 // in groups of 64. A CPU device runs a group's work-items as a loop, so
-// there a work-item walks a band of rows in memory order (regions_bands.cl):
+// there a work-item walks a band of rows in memory order (regions_bands.cl,
+// which finds roots with the shared rules too):
 // a few bands per compute unit, each labelling its pixels in one pass with
 // labels of its own, the seams between the bands joined four strips at a
 // time, then a pass over the bands' labels and one over labels and pixels.
@@ -73,6 +74,8 @@ void rowRegions(Param out, const Param in, const bool fullConn) {
 // level of seams joins them, two number the regions.
 template <typename T>
 void bandRegions(Param out, const Param in, const bool fullConn) {
+    static const ProgramSource defs{kernel_src::regions_defs_cl, kernel_src::regions_defs_cl_len};
+    static const ProgramSource rules{kernel_src::regions_rules_h, kernel_src::regions_rules_h_len};
     static const ProgramSource source{kernel_src::regions_bands_cl,
                                       kernel_src::regions_bands_cl_len};
     const dim_t d0 = in.info.dims[0], d1 = in.info.dims[1];
@@ -85,7 +88,7 @@ void bandRegions(Param out, const Param in, const bool fullConn) {
     const dim_t entries = bands * stride + 1;
     BuildOptions opts;
     opts.type<T>();
-    const cl::Program program = getProgram("regions_bands", {source}, opts);
+    const cl::Program program = getProgram("regions_bands", {defs, rules, source}, opts);
     cl::Kernel strips = threadKernel(program, "label_strips");
     cl::Kernel join = threadKernel(program, "join_strips");
     cl::Kernel count = threadKernel(program, "count_roots");
