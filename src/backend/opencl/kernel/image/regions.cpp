@@ -48,23 +48,21 @@ void rowRegions(Param out, const Param in, const bool fullConn) {
     cl::Kernel labelKernel = threadKernel(program, "final_labels");
     constexpr size_t pixelGroup = 256;
     constexpr size_t rowGroup = 64;
-    const int band = 1;
     const cl::NDRange rows(groupsOf(d1, rowGroup) * rowGroup), rowLocal(rowGroup);
     ScratchBuffer parent(pixels * dim_t(sizeof(int)));
     ScratchBuffer root(pixels * dim_t(sizeof(int)));
     ScratchBuffer counts(d1 * dim_t(sizeof(int)));
     for (dim_t slice = 0; slice < in.info.dims[2]; ++slice) {
         const Param labels = sliceOf(out, slice), bin = sliceOf(in, slice);
-        launch(runs, rows, rowLocal, parent.mem(), bin, band, int(fullConn));
-        for (dim_t span = band; span < d1; span *= 2) {
+        launch(runs, rows, rowLocal, parent.mem(), bin);
+        for (dim_t span = 1; span < d1; span *= 2) {
             const size_t seams = groupsOf(d1 - span, size_t(2 * span));
             launch(join, cl::NDRange(groupsOf(dim_t(seams), rowGroup) * rowGroup), rowLocal,
                    parent.mem(), bin, int(span), int(fullConn));
         }
-        launch(roots, rows, rowLocal, root.mem(), parent.mem(), bin, counts.mem(), band,
-               int(fullConn));
+        launch(roots, rows, rowLocal, root.mem(), parent.mem(), bin, counts.mem());
         launch(scan, cl::NDRange(1), cl::NDRange(1), counts.mem(), int(d1));
-        launch(number, rows, rowLocal, parent.mem(), root.mem(), bin, counts.mem(), band);
+        launch(number, rows, rowLocal, parent.mem(), root.mem(), bin, counts.mem());
         launch(labelKernel, cl::NDRange(groupsOf(pixels, pixelGroup) * pixelGroup),
                cl::NDRange(pixelGroup), labels, parent.mem(), root.mem(), bin);
     }
