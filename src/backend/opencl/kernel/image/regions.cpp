@@ -2,7 +2,8 @@
 // without a wait between launches. A GPU runs the passes of the shared
 // union-find rules (image/regions_rules.h, regions.cl) one work-item per row
 // in groups of 64. A CPU device runs a group's work-items as a loop, so
-// there a work-item walks a band of rows in memory order (regions_bands.cl):
+// there a work-item walks a band of rows in memory order (regions_bands.cl,
+// which finds roots with the shared rules too):
 // a few bands per compute unit, each labelling its pixels in one pass with
 // labels of its own, the seams between the bands joined four strips at a
 // time, then a pass over the bands' labels and one over labels and pixels.
@@ -47,23 +48,21 @@ void rowRegions(Param out, const Param in, const bool fullConn) {
     cl::Kernel labelKernel = threadKernel(program, "final_labels");
     constexpr size_t pixelGroup = 256;
     constexpr size_t rowGroup = 64;
-    const int band = 1;
     const cl::NDRange rows(groupsOf(d1, rowGroup) * rowGroup), rowLocal(rowGroup);
     ScratchBuffer parent(pixels * dim_t(sizeof(int)));
     ScratchBuffer root(pixels * dim_t(sizeof(int)));
     ScratchBuffer counts(d1 * dim_t(sizeof(int)));
     for (dim_t slice = 0; slice < in.info.dims[2]; ++slice) {
         const Param labels = sliceOf(out, slice), bin = sliceOf(in, slice);
-        launch(runs, rows, rowLocal, parent.mem(), bin, band, int(fullConn));
-        for (dim_t span = band; span < d1; span *= 2) {
+        launch(runs, rows, rowLocal, parent.mem(), bin);
+        for (dim_t span = 1; span < d1; span *= 2) {
             const size_t seams = groupsOf(d1 - span, size_t(2 * span));
             launch(join, cl::NDRange(groupsOf(dim_t(seams), rowGroup) * rowGroup), rowLocal,
                    parent.mem(), bin, int(span), int(fullConn));
         }
-        launch(roots, rows, rowLocal, root.mem(), parent.mem(), bin, counts.mem(), band,
-               int(fullConn));
+        launch(roots, rows, rowLocal, root.mem(), parent.mem(), bin, counts.mem());
         launch(scan, cl::NDRange(1), cl::NDRange(1), counts.mem(), int(d1));
-        launch(number, rows, rowLocal, parent.mem(), root.mem(), bin, counts.mem(), band);
+        launch(number, rows, rowLocal, parent.mem(), root.mem(), bin, counts.mem());
         launch(labelKernel, cl::NDRange(groupsOf(pixels, pixelGroup) * pixelGroup),
                cl::NDRange(pixelGroup), labels, parent.mem(), root.mem(), bin);
     }
@@ -73,6 +72,8 @@ void rowRegions(Param out, const Param in, const bool fullConn) {
 // level of seams joins them, two number the regions.
 template <typename T>
 void bandRegions(Param out, const Param in, const bool fullConn) {
+    static const ProgramSource defs{kernel_src::regions_defs_cl, kernel_src::regions_defs_cl_len};
+    static const ProgramSource rules{kernel_src::regions_rules_h, kernel_src::regions_rules_h_len};
     static const ProgramSource source{kernel_src::regions_bands_cl,
                                       kernel_src::regions_bands_cl_len};
     const dim_t d0 = in.info.dims[0], d1 = in.info.dims[1];
@@ -85,7 +86,7 @@ void bandRegions(Param out, const Param in, const bool fullConn) {
     const dim_t entries = bands * stride + 1;
     BuildOptions opts;
     opts.type<T>();
-    const cl::Program program = getProgram("regions_bands", {source}, opts);
+    const cl::Program program = getProgram("regions_bands", {defs, rules, source}, opts);
     cl::Kernel strips = threadKernel(program, "label_strips");
     cl::Kernel join = threadKernel(program, "join_strips");
     cl::Kernel count = threadKernel(program, "count_roots");

@@ -1,7 +1,9 @@
 /*
  * The CPU form of connected-component labelling of one d0 x d1 slice into
  * labels of type T: one work-item per band of `band` consecutive rows walks
- * its rows in memory order.
+ * its rows in memory order. The roots are found with the shared rules'
+ * ql_regions_find and ql_regions_find_halving (image/regions_rules.h,
+ * embedded in front of this text).
  *
  *   label_strips  labels each pixel of the band with a label of the band's
  *                 own (0 for background) in one pass, each pixel looking at
@@ -42,22 +44,11 @@
 #define ONE_BRANCH(c) (c)
 #endif
 
-/* The root of label l; every entry on the way is pointed at its
-   grandparent, which keeps the trees shallow. */
-int rootOf(__global int *parent, int l) {
-    while (parent[l] != l) {
-        const int up = parent[parent[l]];
-        parent[l] = up;
-        l = up;
-    }
-    return l;
-}
-
 /* Joins the trees of labels a and b, the larger root under the smaller. */
 void unite(__global int *parent, int a, int b) {
     if (a == b) return;
-    a = rootOf(parent, a);
-    b = rootOf(parent, b);
+    a = ql_regions_find_halving(parent, a);
+    b = ql_regions_find_halving(parent, b);
     if (a < b)
         parent[b] = a;
     else if (b < a)
@@ -66,8 +57,8 @@ void unite(__global int *parent, int a, int b) {
 
 /* The first row of a band: each run takes a new label. Returns the labels
    made so far. */
-int label_first_row(__global int *restrict parent, __global int *restrict lab,
-                    __global const char *restrict bin, int d0, int base, int made) {
+int label_first_row(__global int *QL_RESTRICT parent, __global int *QL_RESTRICT lab,
+                    __global const char *QL_RESTRICT bin, int d0, int base, int made) {
     int left = 0;
     for (int x = 0; x < d0; ++x) {
         const int fg = bin[x] != 0;
@@ -90,9 +81,9 @@ int label_first_row(__global int *restrict parent, __global int *restrict lab,
    selection, and only a pixel that makes a label or joins two branches, so
    the pass does not stall on the noise of an image. Returns the labels made
    so far. */
-int label_row(__global int *restrict parent, __global int *restrict lab,
-              __global const int *restrict up, __global const char *restrict bin, int d0, int base,
-              int made, int full) {
+int label_row(__global int *QL_RESTRICT parent, __global int *QL_RESTRICT lab,
+              __global const int *QL_RESTRICT up, __global const char *QL_RESTRICT bin, int d0,
+              int base, int made, int full) {
     int left = 0, aboveLeft = 0, above = up[0];
     for (int x = 0; x < d0; ++x) {
         const int aboveRight = x + 1 < d0 ? up[x + 1] : 0;
@@ -179,12 +170,6 @@ __kernel void join_strips(__global int *parent, __global const int *labData, lon
         if (first + m * (long)span < d1) join_seam(parent, lab, d0, (int)(first + m * span), full);
 }
 
-/* The root of label l, parent left as it is. */
-int rootIn(__global const int *parent, int l) {
-    while (parent[l] != l) l = parent[l];
-    return l;
-}
-
 /* into[l] for each label of band k: -(its number in the band) for a root,
    else its root; roots[k] the band's roots. */
 __kernel void count_roots(__global int *into, __global int *parent, __global const int *made,
@@ -205,7 +190,7 @@ __kernel void count_roots(__global int *into, __global int *parent, __global con
             const int e = into[p];
             r = e < 0 ? p : e;
         } else {
-            r = rootIn(parent, p);
+            r = ql_regions_find(parent, p);
         }
         into[l] = r == l ? -++count : r;
     }
