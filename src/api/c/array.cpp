@@ -85,11 +85,13 @@ ql_err ql_release_array(ql_array arr) {
         // device is switched only when that is not the active one.
         const int home = info.deviceIndex();
         if (home != active) detail::setDevice(home);
+        // Noted before the object is freed: once freed, its address may
+        // serve another thread's new handle, which must stay live.
+        noteHandleReleased(arr);
         dispatchType(info.getType(), 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::deleteArray<T>(&asArray<T>(arr));
         });
-        noteHandleReleased(arr);
         if (home != active) detail::setDevice(active);
     });
 }

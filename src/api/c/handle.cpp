@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 namespace {
@@ -12,9 +13,10 @@ namespace {
 // (until the address serves a new handle). The device check consults it
 // before it reads a handle's object, so a released handle is refused without
 // reading freed memory. It is never freed, so handles released while the
-// process exits still find it.
+// process exits still find it. Every checked operand reads it, so readers
+// share the lock; only making and releasing a handle take it alone.
 struct Handles {
-    std::mutex mutex;
+    std::shared_mutex mutex;
     std::unordered_map<const void *, bool> live;
 };
 
@@ -27,7 +29,7 @@ enum class HandleState { live, released, unknown };
 
 HandleState stateOf(const ql_array arr) {
     Handles &h = handles();
-    const std::lock_guard<std::mutex> lock(h.mutex);
+    const std::shared_lock<std::shared_mutex> lock(h.mutex);
     const auto found = h.live.find(arr);
     if (found == h.live.end()) return HandleState::unknown;
     return found->second ? HandleState::live : HandleState::released;
@@ -44,13 +46,13 @@ HandleState stateOf(const ql_array arr) {
 
 void noteHandleMade(const ql_array arr) {
     Handles &h = handles();
-    const std::lock_guard<std::mutex> lock(h.mutex);
+    const std::unique_lock<std::shared_mutex> lock(h.mutex);
     h.live[arr] = true;
 }
 
 void noteHandleReleased(const ql_array arr) noexcept {
     Handles &h = handles();
-    const std::lock_guard<std::mutex> lock(h.mutex);
+    const std::unique_lock<std::shared_mutex> lock(h.mutex);
     const auto found = h.live.find(arr);
     if (found != h.live.end()) found->second = false;
 }
@@ -78,11 +80,12 @@ void releaseTemporary(ql_array arr) noexcept {
     if (arr == nullptr) return;
     try {
         const common::ArrayInfo &info = getInfo(arr, false);
+        // Before the free, as in ql_release_array.
+        noteHandleReleased(arr);
         dispatchType(info.getType(), 0, [&](auto tag) {
             using T = typename decltype(tag)::type;
             detail::deleteArray<T>(&asArray<T>(arr));
         });
-        noteHandleReleased(arr);
     } catch (...) {
         // Only a descriptor of no known type gets here, and the library makes
         // none.
