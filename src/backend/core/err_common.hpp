@@ -110,37 +110,24 @@ std::string &lastErrorText();
 #define QL_ERROR(MSG, ERR) \
     throw ::common::QlError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, MSG, ERR)
 
-#define QL_ARG_ASSERT(INDEX, COND)                                                                \
-    do {                                                                                          \
-        if (!(COND)) {                                                                            \
-            throw ::common::ArgumentError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
-        }                                                                                         \
+// Throws ERROR, built from the place of the check and the rest of the
+// arguments, unless COND holds; the rest is evaluated only when it fails.
+#define QL_THROW_UNLESS_(ERROR, COND, ...)                                               \
+    do {                                                                                 \
+        if (!(COND)) {                                                                   \
+            throw ::common::ERROR(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, __VA_ARGS__); \
+        }                                                                                \
     } while (0)
 
-#define QL_DIM_ASSERT(INDEX, COND)                                                                 \
-    do {                                                                                           \
-        if (!(COND)) {                                                                             \
-            throw ::common::DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND); \
-        }                                                                                          \
-    } while (0)
+#define QL_ARG_ASSERT(INDEX, COND) QL_THROW_UNLESS_(ArgumentError, COND, INDEX, #COND)
+#define QL_DIM_ASSERT(INDEX, COND) QL_THROW_UNLESS_(DimensionError, COND, INDEX, #COND)
 
 // The same checks with a detail: DETAIL, an expression giving a std::string,
 // is evaluated only when COND fails.
-#define QL_ARG_ASSERT_SAY(INDEX, COND, DETAIL)                                                   \
-    do {                                                                                         \
-        if (!(COND)) {                                                                           \
-            throw ::common::ArgumentError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND, \
-                                          DETAIL);                                               \
-        }                                                                                        \
-    } while (0)
-
-#define QL_DIM_ASSERT_SAY(INDEX, COND, DETAIL)                                                    \
-    do {                                                                                          \
-        if (!(COND)) {                                                                            \
-            throw ::common::DimensionError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, #COND, \
-                                           DETAIL);                                               \
-        }                                                                                         \
-    } while (0)
+#define QL_ARG_ASSERT_SAY(INDEX, COND, DETAIL) \
+    QL_THROW_UNLESS_(ArgumentError, COND, INDEX, #COND, DETAIL)
+#define QL_DIM_ASSERT_SAY(INDEX, COND, DETAIL) \
+    QL_THROW_UNLESS_(DimensionError, COND, INDEX, #COND, DETAIL)
 
 #define QL_TYPE_ERROR(INDEX, TYPE) \
     throw ::common::TypeError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, INDEX, TYPE)
