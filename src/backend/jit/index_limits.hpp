@@ -50,5 +50,17 @@ bool leavesFitIndex32(const NodeT *root) {
     return fits;
 }
 
+// Whether a view's strides are the dense ones of its extents (1, d0,
+// d0 * d1, d0 * d1 * d2), as the linear shape of the fused kernels walks
+// its output.
+inline bool denseStrides(const dim_t dims[4], const dim_t strides[4]) {
+    dim_t stride = 1;
+    for (int d = 0; d < 4; d++) {
+        if (strides[d] != stride) return false;
+        stride *= dims[d];
+    }
+    return true;
+}
+
 }  // namespace jit
 }  // namespace common

@@ -207,16 +207,6 @@ bool fitsIndex32(const Param<T> &out, JIT::Node *root, bool linear) {
            common::jit::threadsFitIndex32(dim_t(g.blky) * g.block[1]);
 }
 
-template <typename T>
-bool denseStrides(const Param<T> &out) {
-    dim_t stride = 1;
-    for (int d = 0; d < 4; d++) {
-        if (out.strides[d] != stride) return false;
-        stride *= out.dims[d];
-    }
-    return true;
-}
-
 }  // namespace
 
 template <typename T>
@@ -225,7 +215,8 @@ void evalNodes(Param<T> &out, JIT::Node *root) {
     if (out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3] == 0) return;
 
     // The linear kernel writes a dense output from its first element.
-    const bool linear = denseStrides(out) && root->linearAccess(out.dims);
+    const bool linear =
+        common::jit::denseStrides(out.dims, out.strides) && root->linearAccess(out.dims);
     // Refused before anything is compiled or launched: threads past the
     // 32-bit range would wrap negative, pass the bounds check and write
     // before the output.

@@ -189,17 +189,6 @@ bool fitsIndex32(const KParam &out, JIT::Node *node, const JitLaunch &geo) {
            common::jit::threadsFitIndex32(dim_t(geo.global[1]));
 }
 
-// Whether a view has the dense strides and starts at its buffer's first
-// element, as the linear shape writes it.
-bool denseFromStart(const KParam &info) {
-    dim_t stride = 1;
-    for (int d = 0; d < 4; d++) {
-        if (info.strides[d] != stride) return false;
-        stride *= info.dims[d];
-    }
-    return info.offset == 0;
-}
-
 }  // namespace
 
 void evalNodes(Param &out, JIT::Node *node) {
@@ -213,7 +202,10 @@ void evalNodes(Param &out, JIT::Node *node) {
     // check and write before the output. Refused before anything is built.
     if (elements > INT_MAX) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);
     try {
-        const JitShape shape = jitShape(node, dims, cpuKernelForms(), denseFromStart(out.info));
+        // The linear shape writes a dense output from its buffer's first element.
+        const bool dense =
+            common::jit::denseStrides(out.info.dims, out.info.strides) && out.info.offset == 0;
+        const JitShape shape = jitShape(node, dims, cpuKernelForms(), dense);
         const JitLaunch geo = shape == JitShape::rows
                                   ? jitRowsGeometry(dims)
                                   : jitLaunchGeometry(dims, out.info.strides,
