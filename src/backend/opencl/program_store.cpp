@@ -1,5 +1,7 @@
 #include "program_store.hpp"
 
+#include "pocl_cache.hpp"
+
 #include <core/util.hpp>
 
 #include <atomic>
@@ -115,11 +117,10 @@ std::string directory() {
 std::string poclCacheDirectory() {
     const std::string set = common::readEnvironment("POCL_CACHE_DIR");
     if (!set.empty()) return set;
-    const std::string xdg = common::readEnvironment("XDG_CACHE_HOME");
-    if (!xdg.empty()) return xdg + "/pocl/kcache";
-    const std::string home = common::readEnvironment("HOME");
-    if (!home.empty()) return home + "/.cache/pocl/kcache";
-    return "/tmp/pocl/kcache";
+    const std::string folder =
+        poclCacheFolder(nullptr, common::readEnvironment("XDG_CACHE_HOME").c_str(),
+                        common::readEnvironment("HOME").c_str());
+    return folder.empty() ? "/tmp/pocl/kcache" : folder + "/kcache";
 }
 
 std::string lockDirectory() {
