@@ -123,7 +123,7 @@ constexpr long long kMeasuredPoints = 1 << 16;
 
 // The time a measured plan may take, in seconds: the planner then takes the
 // best plan it has timed so far. Unbounded, a transform of 2^20 real points
-// took about 21 s to plan.
+// took about 140 s to plan on a loaded machine (see the README).
 constexpr double kPlanningSeconds = 0.2;
 
 std::string environment(const char *name) {

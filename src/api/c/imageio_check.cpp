@@ -433,7 +433,9 @@ void checkImageFile(FREE_IMAGE_FORMAT format, const char *filename) {
     struct Closer {
         void operator()(std::FILE *file) const { std::fclose(file); }
     };
-    if (!unopenedFile(filename).empty()) return;
+    // A folder opens on some systems: it is the loader's to refuse.
+    std::error_code ec;
+    if (std::filesystem::is_directory(filename, ec)) return;
     const std::unique_ptr<std::FILE, Closer> file(std::fopen(filename, "rb"));
     if (!file) return;
     refuseFault(encodedImageFault(format, FileImage(file.get())), filename);

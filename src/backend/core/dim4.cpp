@@ -117,7 +117,8 @@ std::uint64_t seqElements(const ql_seq &seq) {
 
 namespace {
 
-// A sequence bound as the caller wrote it: 20, 2.5.
+// A sequence bound to 17 significant digits: 20 and 2.5 as the caller
+// wrote them, 0.1 as 0.10000000000000001.
 std::string boundText(double bound) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", bound);

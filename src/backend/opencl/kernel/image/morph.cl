@@ -152,8 +152,8 @@ inline T foldAt(__global const T *row, long s0, long d0, int h, long x) {
 /* o[x] becomes the fold of o[x] and row[x + k] (stride s0) at each of the d0
    positions of a dense row o, the positions past an edge reading the edge
    pixel. */
-inline void foldShifted(__global T *restrict o, __global const T *restrict row, long s0, long d0,
-                        int k) {
+inline void foldShifted(__global T *QL_RESTRICT o, __global const T *QL_RESTRICT row, long s0,
+                        long d0, int k) {
     const long lo = min(d0, (long)max(0, -k)), hi = max(lo, d0 - max(0, k));
     for (long x = lo; x < hi; ++x) o[x] = MORPH_OP(o[x], row[(x + k) * s0]);
     const T first = row[0], last = row[(d0 - 1) * s0];
@@ -162,7 +162,7 @@ inline void foldShifted(__global T *restrict o, __global const T *restrict row, 
 }
 
 /* The pass along dimension 0 of a row into the dense row o. */
-inline void foldRow(__global T *restrict o, __global const T *restrict row, long s0, long d0,
+inline void foldRow(__global T *QL_RESTRICT o, __global const T *QL_RESTRICT row, long s0, long d0,
                     int h) {
 #if LANES
     const long lo = min(d0, (long)h), hi = max(lo, d0 - h);
@@ -184,8 +184,8 @@ inline void foldRow(__global T *restrict o, __global const T *restrict row, long
 
 /* The pass along dimension 1 into the dense row o: o[x] = mid[x] folded
    with src[k][x] for k = 0 to n - 1 in turn (rows of stride s0). */
-inline void foldColumn(__global T *restrict o, __global const T *mid, __global const T *const *src,
-                       int n, long s0, long d0) {
+inline void foldColumn(__global T *QL_RESTRICT o, __global const T *mid,
+                       __global const T *const *src, int n, long s0, long d0) {
     long x = 0;
 #if LANES
     if (s0 == 1) {
@@ -203,7 +203,7 @@ inline void foldColumn(__global T *restrict o, __global const T *mid, __global c
 #else
     for (; x < d0; ++x) o[x] = mid[x * s0];
     for (int k = 0; k < n; ++k) {
-        __global const T *restrict row = src[k];
+        __global const T *QL_RESTRICT row = src[k];
         for (x = 0; x < d0; ++x) o[x] = MORPH_OP(o[x], row[x * s0]);
     }
 #endif
