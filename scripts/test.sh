@@ -235,8 +235,8 @@ background tsan tsan_suites
 
 # The fuzz target of the function interface: libFuzzer with AddressSanitizer
 # and UndefinedBehaviorSanitizer (clang 15), only the two libraries, their
-# fuzz targets and the file readers' tests, run side by side, each for about
-# two minutes. The stage is the same on every run, so that it fails for a
+# fuzz targets, the file readers' tests and the handle tests, run side by
+# side, each for about two minutes. The stage is the same on every run, so that it fails for a
 # fault of the tree and not by the luck of the run: each target replays the
 # corpus kept in test/fuzz/corpus, then explores a fixed number of inputs
 # from a fixed seed (QL_FUZZ_SEED, QL_FUZZ_RUNS). QL_FUZZ_SECONDS stops a run
@@ -254,7 +254,8 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" "-DCMAKE_CXX_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
   "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
-cmake --build build/fuzz -j "$JOBS" --target fuzz_qlcuda fuzz_qlopencl test_files_qlcuda
+cmake --build build/fuzz -j "$JOBS" --target fuzz_qlcuda fuzz_qlopencl test_files_qlcuda \
+  test_handles_qlcuda test_handles_qlopencl
 stamp "fuzz build done"
 
 # The readers of array files and images under the same sanitizers: damaged
@@ -263,6 +264,14 @@ files_suite() {
   ASAN_OPTIONS=detect_leaks=0 build/fuzz/test/test_files_qlcuda --gtest_brief=1
 }
 background files files_suite
+# Every call on handles that are no live array or feature list (released,
+# released twice, values no call of the library made), on both libraries:
+# each is refused without a byte behind the handle read or freed.
+handles_suite() {
+  ASAN_OPTIONS=detect_leaks=0 build/fuzz/test/test_handles_qlcuda --gtest_brief=1 &&
+    ASAN_OPTIONS=detect_leaks=0 build/fuzz/test/test_handles_qlopencl --gtest_brief=1
+}
+background handles handles_suite
 fuzz_run() {
   lib=$1
   # The leak check stops every thread through a tracer, which crashes among

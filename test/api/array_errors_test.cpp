@@ -193,44 +193,19 @@ TEST(ArrayErrors, NullHandlesAreRefusedAndReleasingNoneSucceeds) {
     EXPECT_EQ(QL_SUCCESS, ql_release_array(nullptr));
 }
 
-// A descriptor whose element type names none of the twelve stands for a
-// damaged handle: every entry point that dispatches on it refuses it with the
-// position of its handle argument, and the queries still answer.
-TEST(ArrayErrors, HandleOfUnknownTypeIsRefusedByPosition) {
-    int device = -1;
-    ASSERT_EQ(QL_SUCCESS, ql_get_device(&device));
-    common::ArrayInfo fake(device, ql::dim4(2, 1, 1, 1), 0, ql::dim4(1, 2, 2, 2),
-                           static_cast<ql_dtype>(12));
-    const ql_array h = &fake;
-    float data[2] = {};
-    ql_array out = reinterpret_cast<ql_array>(kUntouched);
-    int count = 0;
-    bool owner = false;
-    void *ptr = nullptr;
-
-    const struct {
-        const char *name;
-        std::function<ql_err()> call;
-        int position;
-    } cases[] = {
-        {"copy", [&] { return ql_copy_array(&out, h); }, 1},
-        {"retain", [&] { return ql_retain_array(&out, h); }, 1},
-        {"read", [&] { return ql_get_data_ptr(data, h); }, 1},
-        {"count", [&] { return ql_get_data_ref_count(&count, h); }, 1},
-        {"release", [&] { return ql_release_array(h); }, 0},
-        {"write", [&] { return ql_write_array(h, data, sizeof(data), qlHost); }, 0},
-        {"owner", [&] { return ql_is_owner(&owner, h); }, 1},
-        {"raw", [&] { return ql_get_raw_ptr(&ptr, h); }, 1},
-        {"sample", [&] { return ql_example_function(&out, h, QL_SOMEENUM_ALL); }, 1},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, c.call());
-        EXPECT_NE(std::string::npos,
-                  lastError().find("Invalid type for argument " + std::to_string(c.position)));
+// An array of a type outside an entry point's list is refused with the
+// position of its handle argument, and the answer's place is left as it was.
+TEST(ArrayErrors, HandleOfATypeOutsideTheListIsRefusedByPosition) {
+    for (const ql_dtype type : {s64, u64, s16, u16}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Handle in;
+        ASSERT_EQ(QL_SUCCESS, ql_constant(in.out(), 1, 2, kDims2, type));
+        ql_array out = reinterpret_cast<ql_array>(kUntouched);
+        EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_example_function(&out, in, QL_SOMEENUM_ALL));
+        EXPECT_NE(std::string::npos, lastError().find("Invalid type for argument 1\n"))
+            << lastError();
+        EXPECT_EQ(reinterpret_cast<ql_array>(kUntouched), out);
     }
-    EXPECT_EQ(reinterpret_cast<ql_array>(kUntouched), out);
-    EXPECT_EQ(2, elementsOf(h));
 }
 
 // Element types a C caller passes outside the twelve, far outside included,

@@ -165,8 +165,8 @@ TEST(RefusalDetail, AReleasedHandleIsNoLiveArray) {
     EXPECT_NE(std::string::npos, text.find("not a live array", text.find(kept))) << text;
     EXPECT_NE(std::string::npos, text.find("released")) << text;
 
-    // A handle the library never made, whose object reads as another
-    // device, is named the same way; a live one answers.
+    // A value no call of the library made is named the same way, whatever
+    // the memory behind it holds; a live handle answers.
     common::ArrayInfo foreign(7, ql::dim4(4, 1, 1, 1), 0, ql::dim4(1, 4, 4, 4), f32);
     EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_sum_all(&re, &im, static_cast<ql_array>(&foreign)));
     EXPECT_NE(std::string::npos, lastError().find("not a live array")) << lastError();

@@ -80,17 +80,13 @@ ql_err ql_release_array(ql_array arr) {
         // Releasing no array releases nothing.
         if (arr == nullptr) return;
         const int active = detail::activeDeviceIndex();
-        const common::ArrayInfo &info = getInfo(arr, false);
-        // The buffer goes back to the books of the device it came from; the
-        // device is switched only when that is not the active one.
-        const int home = info.deviceIndex();
-        if (home != active) detail::setDevice(home);
-        // Noted before the object is freed: once freed, its address may
-        // serve another thread's new handle, which must stay live.
-        noteHandleReleased(arr);
-        dispatchType(info.getType(), 0, [&](auto tag) {
-            using T = typename decltype(tag)::type;
-            detail::deleteArray<T>(&asArray<T>(arr));
+        int home = active;
+        releaseHandle(arr, HandleKind::array, [&] {
+            // The buffer goes back to the books of the device it came from;
+            // the device is switched only when that is not the active one.
+            home = static_cast<const common::ArrayInfo *>(arr)->deviceIndex();
+            if (home != active) detail::setDevice(home);
+            deleteArrayObject(arr);
         });
         if (home != active) detail::setDevice(active);
     });

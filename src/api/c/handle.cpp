@@ -9,66 +9,76 @@
 
 namespace {
 
-// Every handle the library made: true while it lives, false once released
-// (until the address serves a new handle). The device check consults it
-// before it reads a handle's object, so a released handle is refused without
-// reading freed memory. It is never freed, so handles released while the
-// process exits still find it. Every checked operand reads it, so readers
-// share the lock; only making and releasing a handle take it alone.
+// Every handle the library made, with what it is while it lives, or
+// released once it is (until the address serves a new handle). Every call
+// consults it before it reads a handle's object, so a released handle and a
+// value no call made are refused without reading the memory behind them. It
+// is never freed, so handles released while the process exits still find
+// it. Every operand of every call reads it, so readers share the lock; only
+// making and releasing a handle take it alone.
+enum class HandleState : unsigned char { released, array, features };
+
+HandleState liveState(HandleKind kind) {
+    return kind == HandleKind::array ? HandleState::array : HandleState::features;
+}
+
 struct Handles {
     std::shared_mutex mutex;
-    std::unordered_map<const void *, bool> live;
+    std::unordered_map<const void *, HandleState> made;
 };
 
 Handles &handles() {
-    static Handles *const made = new Handles;
-    return *made;
+    static Handles *const table = new Handles;
+    return *table;
 }
 
-enum class HandleState { live, released, unknown };
-
-HandleState stateOf(const ql_array arr) {
+bool isLive(const void *handle, HandleKind kind) {
     Handles &h = handles();
     const std::shared_lock<std::shared_mutex> lock(h.mutex);
-    const auto found = h.live.find(arr);
-    if (found == h.live.end()) return HandleState::unknown;
-    return found->second ? HandleState::live : HandleState::released;
-}
-
-[[noreturn]] void refuseDeadHandle() {
-    QL_ERROR(
-        "Input Array not created on current device\n"
-        "The handle is not a live array: it was released, or no call of the library made it",
-        QL_ERR_WRONG_DEVICE);
+    const auto found = h.made.find(handle);
+    return found != h.made.end() && found->second == liveState(kind);
 }
 
 }  // namespace
 
-void noteHandleMade(const ql_array arr) {
+void noteHandleMade(const void *handle, HandleKind kind) {
     Handles &h = handles();
     const std::unique_lock<std::shared_mutex> lock(h.mutex);
-    h.live[arr] = true;
+    h.made[handle] = liveState(kind);
 }
 
-void noteHandleReleased(const ql_array arr) noexcept {
+bool claimRelease(const void *handle, HandleKind kind) noexcept {
     Handles &h = handles();
     const std::unique_lock<std::shared_mutex> lock(h.mutex);
-    const auto found = h.live.find(arr);
-    if (found != h.live.end()) found->second = false;
+    const auto found = h.made.find(handle);
+    if (found == h.made.end() || found->second != liveState(kind)) return false;
+    found->second = HandleState::released;
+    return true;
+}
+
+void refuseDeadHandle(HandleKind kind) {
+    if (kind == HandleKind::array)
+        QL_ERROR(
+            "Input Array not created on current device\n"
+            "The handle is not a live array: it was released, or no call of the library made it",
+            QL_ERR_WRONG_DEVICE);
+    QL_ERROR(
+        "Input Array not created on current device\n"
+        "The handle is not a live feature list: it was released, or no call of the library "
+        "made it",
+        QL_ERR_WRONG_DEVICE);
+}
+
+void checkLive(const void *handle, HandleKind kind) {
+    if (!isLive(handle, kind)) refuseDeadHandle(kind);
 }
 
 const common::ArrayInfo &getInfo(const ql_array arr, bool check) {
     if (arr == nullptr) QL_ERROR("Invalid array handle", QL_ERR_INVALID_ARRAY);
-    if (!check) return *static_cast<const common::ArrayInfo *>(arr);
-    // A released handle is refused before its freed object is read. Any
-    // other handle is trusted as before: a handle is an object's address.
-    const HandleState state = stateOf(arr);
-    if (state == HandleState::released) refuseDeadHandle();
+    checkLive(arr, HandleKind::array);
     const common::ArrayInfo &info = *static_cast<const common::ArrayInfo *>(arr);
-    if (info.deviceIndex() != detail::activeDeviceIndex()) {
-        if (state != HandleState::live) refuseDeadHandle();
+    if (check && info.deviceIndex() != detail::activeDeviceIndex())
         QL_ERROR("Input Array not created on current device", QL_ERR_WRONG_DEVICE);
-    }
     return info;
 }
 
@@ -76,16 +86,20 @@ ql_array retain(const ql_array in) {
     return withArray(in, 1, [](const auto &array) { return makeHandle(array); });
 }
 
+void deleteArrayObject(ql_array arr) {
+    const auto &info = *static_cast<const common::ArrayInfo *>(arr);
+    dispatchType(info.getType(), 0, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        detail::deleteArray<T>(&asArray<T>(arr));
+    });
+}
+
 void releaseTemporary(ql_array arr) noexcept {
-    if (arr == nullptr) return;
+    // The library made the handle and nothing else holds it, so the claim
+    // succeeds and the object, of one of the twelve types, is freed.
+    if (arr == nullptr || !claimRelease(arr, HandleKind::array)) return;
     try {
-        const common::ArrayInfo &info = getInfo(arr, false);
-        // Before the free, as in ql_release_array.
-        noteHandleReleased(arr);
-        dispatchType(info.getType(), 0, [&](auto tag) {
-            using T = typename decltype(tag)::type;
-            detail::deleteArray<T>(&asArray<T>(arr));
-        });
+        deleteArrayObject(arr);
     } catch (...) {
         // Only a descriptor of no known type gets here, and the library makes
         // none.

@@ -1,8 +1,9 @@
 // Array handles of the function interface. A handle is the address of a heap
 // object `detail::Array<T>` made for that handle alone; every such object
 // begins with its ArrayInfo, so the descriptor of any handle can be read
-// without knowing T. A table of the handles made lets the device check
-// refuse a released handle before it reads the freed object.
+// without knowing T. A table of the handles made (arrays and feature lists)
+// lets every call refuse a released handle, or a value no call of the
+// library made, before it reads the object behind it.
 #pragma once
 
 #include <contract.hpp>
@@ -19,12 +20,46 @@
 #include <type_traits>
 #include <utility>
 
-// The descriptor of arr. With check, an array that lives on another device
-// than the active one throws QlError 208 ("Input Array not created on current
-// device"); devices count as the same when their indexes are. So does, with
-// a second line that says so, a released handle, and a handle the library
-// never made whose object reads as another device. A null handle throws
-// QlError 201.
+// What a handle of the function interface stands for.
+enum class HandleKind : unsigned char { array, features };
+
+// The table of the handles made: every handle made is noted with its kind,
+// and noted as released when it is.
+void noteHandleMade(const void *handle, HandleKind kind);
+
+// Throws QlError 208 ("Input Array not created on current device", with a
+// second line that says the handle is no live array or feature list) unless
+// handle is a live handle of kind: a released handle, a value no call of the
+// library made and a handle of the other kind are refused before anything
+// behind them is read.
+void checkLive(const void *handle, HandleKind kind);
+
+// claimRelease marks a live handle of kind as released, in one step with
+// the check that it is one under the table's lock, and says whether it was
+// one; refuseDeadHandle throws checkLive's refusal.
+bool claimRelease(const void *handle, HandleKind kind) noexcept;
+[[noreturn]] void refuseDeadHandle(HandleKind kind);
+
+// Releases a live handle of kind: of two releases of the same handle only
+// the first claims it and goes on, and the second is refused (208, as in
+// checkLive). destroy then frees the object; the mark comes first, since the
+// freed address may serve another thread's new handle at once. When destroy
+// throws, it freed nothing and the handle is live again.
+template <typename Destroy>
+void releaseHandle(const void *handle, HandleKind kind, Destroy &&destroy) {
+    if (!claimRelease(handle, kind)) refuseDeadHandle(kind);
+    try {
+        destroy();
+    } catch (...) {
+        noteHandleMade(handle, kind);
+        throw;
+    }
+}
+
+// The descriptor of arr, which must be a live array handle (checkLive). With
+// check, an array that lives on another device than the active one throws
+// QlError 208 ("Input Array not created on current device"); devices count
+// as the same when their indexes are. A null handle throws QlError 201.
 const common::ArrayInfo &getInfo(const ql_array arr, bool check = true);
 
 // The backend array behind a handle whose element type the caller has chosen
@@ -51,11 +86,6 @@ auto withArray(const ql_array arr, int argIndex, Work &&work) {
     });
 }
 
-// The table of the handles made: every handle made is noted, and noted as
-// released when it is.
-void noteHandleMade(const ql_array arr);
-void noteHandleReleased(const ql_array arr) noexcept;
-
 // A new handle whose object shares result's buffer and pending expression, so
 // result (usually a temporary) may go afterwards.
 template <typename T>
@@ -63,7 +93,7 @@ ql_array makeHandle(const detail::Array<T> &result) {
     detail::Array<T> *out = detail::newEmptyArray<T>();
     try {
         *out = result;
-        noteHandleMade(static_cast<ql_array>(out));
+        noteHandleMade(out, HandleKind::array);
     } catch (...) {
         detail::deleteArray<T>(out);
         throw;
@@ -81,6 +111,11 @@ ql_err answerFromInfo(R *out, const ql_array arr, bool check, F &&query) {
 // A second handle to the data of in (device check; a type outside the
 // twelve throws TypeError for position 1).
 ql_array retain(const ql_array in);
+
+// Frees the object behind an array handle that its caller has claimed
+// (claimRelease); a descriptor of a type outside the twelve throws TypeError
+// for position 0 and frees nothing.
+void deleteArrayObject(ql_array arr);
 
 // Destroys the array behind a handle that an entry point made for its own
 // use within one call. Such an array lives on the active device, so no

@@ -5,6 +5,8 @@
 
 #include "frame.hpp"
 
+#include <memory>
+
 namespace {
 
 // The record's five handles, in the order they are made and released.
@@ -13,9 +15,10 @@ constexpr ql_array FeatureRecord::*kArrays[5] = {&FeatureRecord::x, &FeatureReco
                                                  &FeatureRecord::size};
 
 // The record behind feat, which takes argument position position; a null
-// list is refused.
+// list is refused, and so (208) is a handle that is no live feature list.
 FeatureRecord recordOf(const ql_features feat, int position) {
     QL_ARG_ASSERT(position, feat != nullptr);
+    checkLive(feat, HandleKind::features);
     return featuresFromHandle(feat);
 }
 
@@ -36,7 +39,11 @@ ql_err getArray(ql_array *out, const ql_features feat) {
 
 }  // namespace
 
-ql_features makeFeaturesHandle(const FeatureRecord &record) { return new FeatureRecord(record); }
+ql_features makeFeaturesHandle(const FeatureRecord &record) {
+    auto made = std::make_unique<FeatureRecord>(record);
+    noteHandleMade(made.get(), HandleKind::features);
+    return made.release();
+}
 
 ql_features makeFeatures(dim_t n, const detail::Array<float> &x, const detail::Array<float> &y,
                          const detail::Array<float> &score, const detail::Array<float> &orientation,
@@ -94,14 +101,17 @@ ql_err ql_release_features(ql_features feat) {
     return frame([&] {
         FeatureRecord *record = static_cast<FeatureRecord *>(feat);
         QL_ARG_ASSERT(0, record != nullptr);
-        // A failing release leaves the list as it was for that array and
-        // those after it; the ones before are gone, so they are cleared.
-        for (ql_array FeatureRecord::*field : kArrays) {
-            if (!(record->*field)) continue;
-            QL_CHECK(ql_release_array(record->*field));
-            record->*field = nullptr;
-        }
-        delete record;
+        releaseHandle(feat, HandleKind::features, [&] {
+            // A failing release leaves the list live and as it was for that
+            // array and those after it; the ones before are gone, so they
+            // are cleared.
+            for (ql_array FeatureRecord::*field : kArrays) {
+                if (!(record->*field)) continue;
+                QL_CHECK(ql_release_array(record->*field));
+                record->*field = nullptr;
+            }
+            delete record;
+        });
     });
 }
 

@@ -16,10 +16,11 @@ struct FeatureRecord {
     ql_array size;
 };
 
-// A new heap record holding the fields as they are: it takes over the
-// handles and retains nothing.
+// A new heap record holding the fields as they are, noted in the table of
+// handles: it takes over the handles and retains nothing.
 ql_features makeFeaturesHandle(const FeatureRecord &record);
-// A copy of the record behind feat; retains nothing, checks nothing.
+// A copy of the record behind feat, which the caller has checked (checkLive);
+// retains nothing.
 FeatureRecord featuresFromHandle(const ql_features feat);
 
 // The feature list of n features over the five arrays x, y, score,

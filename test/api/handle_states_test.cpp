@@ -1,0 +1,271 @@
+// Handles that are no live array or feature list: released, released twice,
+// released after the copy that shared their data, released views, values no
+// call of the library made (a pointer value, a heap block and a stack block
+// that read as a live array or list) and a live handle of the other kind.
+// Every call refuses each of them with 208 before it reads or frees the
+// memory behind it, and what was live stays as it was. The AddressSanitizer
+// stage of CI runs this suite on both libraries.
+#include "api_test_util.hpp"
+#include "../api/c/vision/features.hpp"
+
+#include <ql/vision.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace apitest {
+namespace {
+
+// What a call or a handle value stands for.
+enum class Kind { array, features };
+
+// A block of memory no call of the library made, holding a copy of the
+// first bytes of the object behind a live handle, so that it reads as that
+// handle's object.
+class CopiedBlock {
+    std::vector<unsigned char> bytes_;
+
+  public:
+    CopiedBlock(const void *live, size_t size) : bytes_(size) {
+        std::memcpy(bytes_.data(), live, size);
+    }
+    void *get() { return bytes_.data(); }
+};
+
+using BoolQuery = ql_err (*)(bool *, const ql_array);
+const struct {
+    const char *name;
+    BoolQuery query;
+} kPredicates[] = {
+    {"is_empty", ql_is_empty},       {"is_scalar", ql_is_scalar},
+    {"is_row", ql_is_row},           {"is_column", ql_is_column},
+    {"is_vector", ql_is_vector},     {"is_complex", ql_is_complex},
+    {"is_real", ql_is_real},         {"is_double", ql_is_double},
+    {"is_single", ql_is_single},     {"is_realfloating", ql_is_realfloating},
+    {"is_floating", ql_is_floating}, {"is_integer", ql_is_integer},
+    {"is_bool", ql_is_bool},
+};
+
+using FeatureGetter = ql_err (*)(ql_array *, const ql_features);
+const struct {
+    const char *name;
+    FeatureGetter get;
+} kFeatureGetters[] = {
+    {"features_xpos", ql_get_features_xpos},
+    {"features_ypos", ql_get_features_ypos},
+    {"features_score", ql_get_features_score},
+    {"features_orientation", ql_get_features_orientation},
+    {"features_size", ql_get_features_size},
+};
+
+struct Call {
+    std::string name;
+    Kind kind;
+    std::function<ql_err(void *)> call;
+};
+
+// The calls of each kind, each on one handle value.
+std::vector<Call> callsOnOneHandle() {
+    std::vector<Call> calls = {
+        {"get_dims", Kind::array,
+         [](void *h) {
+             dim_t d[4] = {};
+             return ql_get_dims(&d[0], &d[1], &d[2], &d[3], h);
+         }},
+        {"get_elements", Kind::array,
+         [](void *h) {
+             dim_t n = 0;
+             return ql_get_elements(&n, h);
+         }},
+        {"get_numdims", Kind::array,
+         [](void *h) {
+             unsigned n = 0;
+             return ql_get_numdims(&n, h);
+         }},
+        {"get_type", Kind::array,
+         [](void *h) {
+             ql_dtype t = f32;
+             return ql_get_type(&t, h);
+         }},
+        {"get_backend_id", Kind::array,
+         [](void *h) {
+             ql_backend b = QL_BACKEND_DEFAULT;
+             return ql_get_backend_id(&b, h);
+         }},
+        {"get_device_id", Kind::array,
+         [](void *h) {
+             int d = 0;
+             return ql_get_device_id(&d, h);
+         }},
+        {"get_strides", Kind::array,
+         [](void *h) {
+             dim_t s[4] = {};
+             return ql_get_strides(&s[0], &s[1], &s[2], &s[3], h);
+         }},
+        {"eval", Kind::array, [](void *h) { return ql_eval(h); }},
+        {"retain_array", Kind::array,
+         [](void *h) {
+             ql_array out = nullptr;
+             return ql_retain_array(&out, h);
+         }},
+        {"copy_array", Kind::array,
+         [](void *h) {
+             ql_array out = nullptr;
+             return ql_copy_array(&out, h);
+         }},
+        {"get_data_ref_count", Kind::array,
+         [](void *h) {
+             int count = 0;
+             return ql_get_data_ref_count(&count, h);
+         }},
+        {"sum_all", Kind::array,
+         [](void *h) {
+             double re = 0, im = 0;
+             return ql_sum_all(&re, &im, h);
+         }},
+        {"get_data_ptr", Kind::array,
+         [](void *h) {
+             float data[16] = {};
+             return ql_get_data_ptr(data, h);
+         }},
+        {"write_array", Kind::array,
+         [](void *h) {
+             const float data[16] = {};
+             return ql_write_array(h, data, sizeof(data), qlHost);
+         }},
+        {"is_owner", Kind::array,
+         [](void *h) {
+             bool owner = false;
+             return ql_is_owner(&owner, h);
+         }},
+        {"get_raw_ptr", Kind::array,
+         [](void *h) {
+             void *ptr = nullptr;
+             return ql_get_raw_ptr(&ptr, h);
+         }},
+        {"example_function", Kind::array,
+         [](void *h) {
+             ql_array out = nullptr;
+             return ql_example_function(&out, h, QL_SOMEENUM_ALL);
+         }},
+        {"release_array", Kind::array, [](void *h) { return ql_release_array(h); }},
+        {"get_features_num", Kind::features,
+         [](void *h) {
+             dim_t n = 0;
+             return ql_get_features_num(&n, h);
+         }},
+        {"retain_features", Kind::features,
+         [](void *h) {
+             ql_features out = nullptr;
+             return ql_retain_features(&out, h);
+         }},
+        {"release_features", Kind::features, [](void *h) { return ql_release_features(h); }},
+    };
+    for (const auto &p : kPredicates)
+        calls.push_back({p.name, Kind::array, [query = p.query](void *h) {
+                             bool result = false;
+                             return query(&result, h);
+                         }});
+    for (const auto &g : kFeatureGetters)
+        calls.push_back({g.name, Kind::features, [get = g.get](void *h) {
+                             ql_array out = nullptr;
+                             return get(&out, h);
+                         }});
+    return calls;
+}
+
+TEST(HandleStates, EveryCallRefusesAHandleThatIsNoLiveOne) {
+    const std::vector<float> values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const Handle live = hostArray(values, {4, 4});
+    const Handle parent = hostArray(values, {4, 4});
+    ql_features liveList = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_create_features(&liveList, 4)) << lastError();
+
+    // Every handle of the states is made before any is released, so that no
+    // released address serves a later one.
+    ql_array plain = nullptr, twice = nullptr, original = nullptr, shared = nullptr,
+             view = nullptr;
+    ql_features list = nullptr, listTwice = nullptr;
+    const dim_t dims[2] = {4, 4};
+    const ql_seq rows[2] = {{1, 2, 1}, {0, 3, 1}};
+    ASSERT_EQ(QL_SUCCESS, ql_create_array(&plain, values.data(), 2, dims, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_create_array(&twice, values.data(), 2, dims, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_create_array(&original, values.data(), 2, dims, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_retain_array(&shared, original));
+    ASSERT_EQ(QL_SUCCESS, ql_index(&view, parent, 2, rows));
+    ASSERT_EQ(QL_SUCCESS, ql_create_features(&list, 4));
+    ASSERT_EQ(QL_SUCCESS, ql_create_features(&listTwice, 4));
+
+    ASSERT_EQ(QL_SUCCESS, ql_release_array(plain));
+    ASSERT_EQ(QL_SUCCESS, ql_release_array(twice));
+    EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_release_array(twice));
+    ASSERT_EQ(QL_SUCCESS, ql_release_array(shared));
+    ASSERT_EQ(QL_SUCCESS, ql_release_array(original));
+    ASSERT_EQ(QL_SUCCESS, ql_release_array(view));
+    ASSERT_EQ(QL_SUCCESS, ql_release_features(list));
+    ASSERT_EQ(QL_SUCCESS, ql_release_features(listTwice));
+    EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_release_features(listTwice));
+
+    // Blocks that read as the live array (an f32 array on the active device)
+    // and the live list (its five live arrays).
+    CopiedBlock heapArray(live.get(), sizeof(detail::Array<float>));
+    alignas(alignof(detail::Array<float>)) unsigned char stackArray[sizeof(detail::Array<float>)];
+    std::memcpy(stackArray, live.get(), sizeof(stackArray));
+    CopiedBlock heapList(liveList, sizeof(FeatureRecord));
+    void *const unknown = reinterpret_cast<void *>(uintptr_t(0x5a5a5a5a5a50));
+
+    const struct {
+        const char *name;
+        Kind kind;
+        void *handle;
+    } states[] = {
+        {"released array", Kind::array, plain},
+        {"array released twice", Kind::array, twice},
+        {"array released after its retained copy", Kind::array, original},
+        {"released view", Kind::array, view},
+        {"unknown pointer value as array", Kind::array, unknown},
+        {"heap block as array", Kind::array, heapArray.get()},
+        {"stack block as array", Kind::array, stackArray},
+        {"live feature list as array", Kind::array, liveList},
+        {"released feature list", Kind::features, list},
+        {"feature list released twice", Kind::features, listTwice},
+        {"unknown pointer value as feature list", Kind::features, unknown},
+        {"heap block as feature list", Kind::features, heapList.get()},
+        {"live array as feature list", Kind::features, live.get()},
+    };
+    const std::string kept = "Input Array not created on current device\n";
+    for (const auto &state : states) {
+        const std::string named = state.kind == Kind::array ? "The handle is not a live array"
+                                                            : "The handle is not a live feature list";
+        for (const Call &c : callsOnOneHandle()) {
+            if (c.kind != state.kind) continue;
+            SCOPED_TRACE(c.name + " of a " + state.name);
+            EXPECT_EQ(QL_ERR_WRONG_DEVICE, c.call(state.handle));
+            const std::string text = lastError();
+            EXPECT_NE(std::string::npos, text.find(kept)) << text;
+            EXPECT_NE(std::string::npos, text.find(named, text.find(kept))) << text;
+        }
+    }
+
+    // What was live is as it was: no call freed, shared or changed it.
+    EXPECT_EQ(values, readBack<float>(live));
+    EXPECT_EQ(1, refCount(live));
+    EXPECT_EQ(values, readBack<float>(parent));
+    EXPECT_EQ(1, refCount(parent));
+    dim_t count = 0;
+    EXPECT_EQ(QL_SUCCESS, ql_get_features_num(&count, liveList));
+    EXPECT_EQ(4, count);
+    for (const auto &g : kFeatureGetters) {
+        SCOPED_TRACE(g.name);
+        ql_array field = nullptr;
+        ASSERT_EQ(QL_SUCCESS, g.get(&field, liveList));
+        EXPECT_EQ(4, elementsOf(field));
+    }
+    EXPECT_EQ(QL_SUCCESS, ql_release_features(liveList));
+}
+
+}  // namespace
+}  // namespace apitest
