@@ -10,9 +10,9 @@
 
 #include <ql/vision.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,20 +35,6 @@ class CopiedBlock {
     void *get() { return bytes_.data(); }
 };
 
-using BoolQuery = ql_err (*)(bool *, const ql_array);
-const struct {
-    const char *name;
-    BoolQuery query;
-} kPredicates[] = {
-    {"is_empty", ql_is_empty},       {"is_scalar", ql_is_scalar},
-    {"is_row", ql_is_row},           {"is_column", ql_is_column},
-    {"is_vector", ql_is_vector},     {"is_complex", ql_is_complex},
-    {"is_real", ql_is_real},         {"is_double", ql_is_double},
-    {"is_single", ql_is_single},     {"is_realfloating", ql_is_realfloating},
-    {"is_floating", ql_is_floating}, {"is_integer", ql_is_integer},
-    {"is_bool", ql_is_bool},
-};
-
 using FeatureGetter = ql_err (*)(ql_array *, const ql_features);
 const struct {
     const char *name;
@@ -67,6 +53,16 @@ struct Call {
     std::function<ql_err(void *)> call;
 };
 
+// A call of an entry point that answers into its first argument and takes
+// the handle second.
+template <typename R>
+std::function<ql_err(void *)> answering(ql_err (*entry)(R *, void *)) {
+    return [entry](void *h) {
+        R out{};
+        return entry(&out, h);
+    };
+}
+
 // The calls of each kind, each on one handle value.
 std::vector<Call> callsOnOneHandle() {
     std::vector<Call> calls = {
@@ -75,57 +71,35 @@ std::vector<Call> callsOnOneHandle() {
              dim_t d[4] = {};
              return ql_get_dims(&d[0], &d[1], &d[2], &d[3], h);
          }},
-        {"get_elements", Kind::array,
-         [](void *h) {
-             dim_t n = 0;
-             return ql_get_elements(&n, h);
-         }},
-        {"get_numdims", Kind::array,
-         [](void *h) {
-             unsigned n = 0;
-             return ql_get_numdims(&n, h);
-         }},
-        {"get_type", Kind::array,
-         [](void *h) {
-             ql_dtype t = f32;
-             return ql_get_type(&t, h);
-         }},
-        {"get_backend_id", Kind::array,
-         [](void *h) {
-             ql_backend b = QL_BACKEND_DEFAULT;
-             return ql_get_backend_id(&b, h);
-         }},
-        {"get_device_id", Kind::array,
-         [](void *h) {
-             int d = 0;
-             return ql_get_device_id(&d, h);
-         }},
         {"get_strides", Kind::array,
          [](void *h) {
              dim_t s[4] = {};
              return ql_get_strides(&s[0], &s[1], &s[2], &s[3], h);
          }},
+        {"get_elements", Kind::array, answering(ql_get_elements)},
+        {"get_numdims", Kind::array, answering(ql_get_numdims)},
+        {"get_type", Kind::array, answering(ql_get_type)},
+        {"get_backend_id", Kind::array, answering(ql_get_backend_id)},
+        {"get_device_id", Kind::array, answering(ql_get_device_id)},
+        {"is_empty", Kind::array, answering(ql_is_empty)},
+        {"is_scalar", Kind::array, answering(ql_is_scalar)},
+        {"is_row", Kind::array, answering(ql_is_row)},
+        {"is_column", Kind::array, answering(ql_is_column)},
+        {"is_vector", Kind::array, answering(ql_is_vector)},
+        {"is_complex", Kind::array, answering(ql_is_complex)},
+        {"is_real", Kind::array, answering(ql_is_real)},
+        {"is_double", Kind::array, answering(ql_is_double)},
+        {"is_single", Kind::array, answering(ql_is_single)},
+        {"is_realfloating", Kind::array, answering(ql_is_realfloating)},
+        {"is_floating", Kind::array, answering(ql_is_floating)},
+        {"is_integer", Kind::array, answering(ql_is_integer)},
+        {"is_bool", Kind::array, answering(ql_is_bool)},
+        {"is_owner", Kind::array, answering(ql_is_owner)},
+        {"get_raw_ptr", Kind::array, answering(ql_get_raw_ptr)},
+        {"get_data_ref_count", Kind::array, answering(ql_get_data_ref_count)},
+        {"retain_array", Kind::array, answering(ql_retain_array)},
+        {"copy_array", Kind::array, answering(ql_copy_array)},
         {"eval", Kind::array, [](void *h) { return ql_eval(h); }},
-        {"retain_array", Kind::array,
-         [](void *h) {
-             ql_array out = nullptr;
-             return ql_retain_array(&out, h);
-         }},
-        {"copy_array", Kind::array,
-         [](void *h) {
-             ql_array out = nullptr;
-             return ql_copy_array(&out, h);
-         }},
-        {"get_data_ref_count", Kind::array,
-         [](void *h) {
-             int count = 0;
-             return ql_get_data_ref_count(&count, h);
-         }},
-        {"sum_all", Kind::array,
-         [](void *h) {
-             double re = 0, im = 0;
-             return ql_sum_all(&re, &im, h);
-         }},
         {"get_data_ptr", Kind::array,
          [](void *h) {
              float data[16] = {};
@@ -136,15 +110,10 @@ std::vector<Call> callsOnOneHandle() {
              const float data[16] = {};
              return ql_write_array(h, data, sizeof(data), qlHost);
          }},
-        {"is_owner", Kind::array,
+        {"sum_all", Kind::array,
          [](void *h) {
-             bool owner = false;
-             return ql_is_owner(&owner, h);
-         }},
-        {"get_raw_ptr", Kind::array,
-         [](void *h) {
-             void *ptr = nullptr;
-             return ql_get_raw_ptr(&ptr, h);
+             double re = 0, im = 0;
+             return ql_sum_all(&re, &im, h);
          }},
         {"example_function", Kind::array,
          [](void *h) {
@@ -152,28 +121,12 @@ std::vector<Call> callsOnOneHandle() {
              return ql_example_function(&out, h, QL_SOMEENUM_ALL);
          }},
         {"release_array", Kind::array, [](void *h) { return ql_release_array(h); }},
-        {"get_features_num", Kind::features,
-         [](void *h) {
-             dim_t n = 0;
-             return ql_get_features_num(&n, h);
-         }},
-        {"retain_features", Kind::features,
-         [](void *h) {
-             ql_features out = nullptr;
-             return ql_retain_features(&out, h);
-         }},
+        {"get_features_num", Kind::features, answering(ql_get_features_num)},
+        {"retain_features", Kind::features, answering(ql_retain_features)},
         {"release_features", Kind::features, [](void *h) { return ql_release_features(h); }},
     };
-    for (const auto &p : kPredicates)
-        calls.push_back({p.name, Kind::array, [query = p.query](void *h) {
-                             bool result = false;
-                             return query(&result, h);
-                         }});
     for (const auto &g : kFeatureGetters)
-        calls.push_back({g.name, Kind::features, [get = g.get](void *h) {
-                             ql_array out = nullptr;
-                             return get(&out, h);
-                         }});
+        calls.push_back({g.name, Kind::features, answering(g.get)});
     return calls;
 }
 
@@ -186,8 +139,7 @@ TEST(HandleStates, EveryCallRefusesAHandleThatIsNoLiveOne) {
 
     // Every handle of the states is made before any is released, so that no
     // released address serves a later one.
-    ql_array plain = nullptr, twice = nullptr, original = nullptr, shared = nullptr,
-             view = nullptr;
+    ql_array plain = nullptr, twice = nullptr, original = nullptr, shared = nullptr, view = nullptr;
     ql_features list = nullptr, listTwice = nullptr;
     const dim_t dims[2] = {4, 4};
     const ql_seq rows[2] = {{1, 2, 1}, {0, 3, 1}};
@@ -238,8 +190,9 @@ TEST(HandleStates, EveryCallRefusesAHandleThatIsNoLiveOne) {
     };
     const std::string kept = "Input Array not created on current device\n";
     for (const auto &state : states) {
-        const std::string named = state.kind == Kind::array ? "The handle is not a live array"
-                                                            : "The handle is not a live feature list";
+        const std::string named = state.kind == Kind::array
+                                      ? "The handle is not a live array"
+                                      : "The handle is not a live feature list";
         for (const Call &c : callsOnOneHandle()) {
             if (c.kind != state.kind) continue;
             SCOPED_TRACE(c.name + " of a " + state.name);
