@@ -236,10 +236,10 @@ background tsan tsan_suites
 # The fuzz target of the function interface: libFuzzer with AddressSanitizer
 # and UndefinedBehaviorSanitizer (clang 15), only the two libraries, their
 # fuzz targets, the file readers' tests and the handle tests, run side by
-# side, each for about two minutes. The stage is the same on every run, so that it fails for a
-# fault of the tree and not by the luck of the run: each target replays the
-# corpus kept in test/fuzz/corpus, then explores a fixed number of inputs
-# from a fixed seed (QL_FUZZ_SEED, QL_FUZZ_RUNS). QL_FUZZ_SECONDS stops a run
+# side, each for about two minutes. The stage is the same on every run, so
+# that it fails for a fault of the tree and not by the luck of the run: each
+# target replays the corpus kept in test/fuzz/corpus, then explores a fixed
+# number of inputs from a fixed seed (QL_FUZZ_SEED, QL_FUZZ_RUNS). QL_FUZZ_SECONDS stops a run
 # that takes longer on a slow machine; it then ran the first part of the same
 # inputs, which the log says. New inputs go to scratch
 # directories, so the tree is not changed; a finding fails the run, and the
