@@ -215,8 +215,12 @@ typedef enum QL_ENUM_BASE { QL_CONNECTIVITY_4 = 4, QL_CONNECTIVITY_8 = 8 } ql_co
 /* The connected components of every d0 x d1 slice of the b8 image in (two or
    three dimensions): background (0) stays 0, and the regions of each slice
    are numbered 1, 2, ... in the order of their first pixel along dimension
-   0, then 1. The labels are of type f32, f64, s32, u32, s16 or u16; a slice
-   with more pixels than the label type counts exactly is refused. */
+   0, then 1. The labels are of type f32, f64, s32, u32, s16 or u16. A slice
+   holds at most 32 766 pixels for s16 labels, 65 534 for u16, 16 777 215
+   (2^24 - 1) for f32 and 2 147 483 646 (2^31 - 2) for s32, u32 and f64:
+   one below the largest count that both the label type and a 32-bit
+   signed integer hold exactly, so that the largest label plus one is exact
+   too. A larger slice gives QL_ERR_INVALID_SIZE. */
 QL_API ql_err ql_regions(ql_array *out, const ql_array in, const ql_connectivity connectivity,
                          const ql_dtype type);
 

@@ -61,21 +61,38 @@ QL_API ql_err ql_lookup(ql_array *out, const ql_array in, const ql_array indices
                         const unsigned dim);
 
 /* The elements of in at every combination of the positions selected by
-   ndims (1 to 4) indexers; dimensions from ndims on are taken whole when an
-   index array is present. */
+   ndims (1 to 4) indexers, indexer i for dimension i. One indexer on an
+   array of two or more dimensions indexes its elements as one column in
+   storage order: index {1} of the 3 x 3 array of columns {1, 4, 7},
+   {2, 5, 8}, {3, 6, 9} gives 4, not a row. With more indexers, dimensions
+   from ndims on are taken whole when an index array is among them, and at
+   position 0 when all are sequences (as in ql_index). */
 QL_API ql_err ql_index_gen(ql_array *out, const ql_array in, const dim_t ndims,
                            const ql_index_t *indexs);
 
-/* Writes rhs, converted to lhs's type, into the region of lhs selected by
-   ndims (1 to 4) sequences with steps of 0 or more. When *out holds lhs the
-   write goes into lhs's buffer; otherwise a buffer that another array shares
-   is copied first. */
+/* Writes rhs into the region of lhs selected by ndims (1 to 4) sequences
+   with steps of 0 or more, at most as many as lhs has dimensions (its
+   extents up to the last that is not 1; more give QL_ERR_INVALID_SIZE).
+   rhs is converted to lhs's type within the real types or within the
+   complex ones: a complex lhs takes only a complex rhs, a real lhs only a
+   real one (else QL_ERR_UNSUPPORTED_TYPE). When *out holds lhs the write
+   goes into lhs's buffer; otherwise a buffer that another array shares is
+   copied first. One sequence on an lhs of two or more dimensions indexes
+   its elements in storage order and always writes a new array into *out,
+   leaving lhs as it was. */
 QL_API ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned ndims,
                             const ql_seq *const index, const ql_array rhs);
 
-/* Writes rhs (of lhs's type when an index array is present) into lhs at the
-   positions selected by ndims (1 to 4) indexers, with the sharing rules of
-   ql_assign_seq. */
+/* Writes rhs into lhs at the positions selected by ndims (1 to 4)
+   indexers, with the sharing rules of ql_assign_seq. When all are
+   sequences this is ql_assign_seq, with its conversions and limits; with an
+   index array among them rhs must have lhs's type and ndims must be 1 or
+   lhs's number of dimensions (QL_ERR_INVALID_ARGUMENT otherwise). One
+   indexer on an lhs of two or more dimensions indexes its elements in
+   storage order, as for ql_assign_seq. Where an index array names a
+   position more than once, which of the writes to it lands is unspecified
+   and can change from run to run; a row written twice can hold elements of
+   both source rows. */
 QL_API ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
                             const ql_index_t *indexs, const ql_array rhs);
 

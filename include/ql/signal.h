@@ -144,11 +144,24 @@ typedef enum { QL_CONV_AUTO = 0, QL_CONV_SPATIAL = 1, QL_CONV_FREQ = 2 } ql_conv
    the filter is converted to f32 for integer and b8 signals (sums in f32),
    else to the signal's type. Integer and b8 results follow one rule in
    whichever domain they are computed: a result v within 1/64 + |v| / 2^17
-   (at most 1/4) of an integer, the frequency domain's round-off, is taken
-   as that integer, then every result is truncated toward zero and limited to the
-   type's range (NaN gives 0), so that both domains give the same integer
-   ({53, 0, 0} of u8 by {0.99995}, exactly 52.997, gives 53 in both; by
-   {0.9995}, 52.97, gives 52). The spatial kernels take at most 129 taps in
+   (at most 1/4) of an integer is taken as that integer, then every result
+   is truncated toward zero and limited to the type's range (NaN gives 0)
+   ({53, 0, 0} of u8 by {0.99995}, exactly 52.997, gives 53 in both
+   domains; by {0.9995}, 52.97, gives 52). Each domain applies the rule to
+   its own f32 result, and the two results differ by their round-off: the
+   spatial sums' and the frequency domain's, which its f32 transforms
+   spread over every result, at most 2^-20 M for M the largest |result| of
+   the call, whatever the result's own size (transforms of up to 2^19
+   points, both libraries). So both domains give the same integer for an
+   exact result farther than the two round-offs together from the point
+   where the rule moves on to the next integer (409.98125 for 410: exact
+   409.981, 0.00025 below it, can give 409 in one domain and 410 in the
+   other); with integer
+   signals and filters, for every result while M is at most 2^14 (16 384),
+   and for results of 30 720 or more while M is at most 2^18 (262 144).
+   Past these bounds the two can differ by 1 (results near 10^6 with M of a
+   few 10^6 do), and past 2^24 (16 777 216), where f32 no longer holds every
+   integer, by more. The spatial kernels take at most 129 taps in
    one dimension, 289 in two and 125 in three (QL_ERR_NOT_SUPPORTED), and
    in three dimensions also refuse (QL_ERR_NOT_SUPPORTED) a filter slice of
    f0 x f1 x f2 whose tile, (8 + 2 (f0 - 1)) x (8 + 2 (f1 - 1)) x
@@ -196,7 +209,8 @@ QL_API ql_err ql_convolve2_sep(ql_array *out, const ql_array col_filter, const q
    results follow the rule of the spatial domain (a result within 1/64 +
    |v| / 2^17, at most 1/4, of an integer is taken as that integer, then
    truncated toward zero) and are limited to the type's range (b8 to that of a signed byte),
-   however the batches pair. The filter keeps
+   however the batches pair; where the two domains give the same integer is
+   said above. The filter keeps
    its fractional values. A complex filter with a real signal is refused
    (QL_ERR_UNSUPPORTED_TYPE); an operand with fewer dimensions than are
    convolved, or batches that pair in no way, give QL_ERR_INVALID_ARGUMENT. */

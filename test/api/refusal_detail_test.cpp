@@ -120,6 +120,43 @@ TEST(RefusalDetail, IndexesPastTheEndAndShapesThatDiffer) {
     });
 }
 
+TEST(RefusalDetail, CountsWindowsPlanesAndMatrixTypes) {
+    const Handle u = randomArray({8});
+    const Handle x3 = randomArray({3}), y3 = randomArray({3});
+    const Handle image = randomArray({16, 16});
+    const Handle f64Matrix = randomArray({3, 2}, f64);
+    ql_array h = nullptr;
+    int inliers = 0;
+    expectRefusals({
+        {"a histogram of no bins",
+         [&](ql_array *out) { return ql_histogram(out, u, 0, 0, 1); },
+         QL_ERR_INVALID_ARGUMENT,
+         {"Expected: (nbins>0)\n", "0 bins", "at least 1 bin"}},
+        {"a homography of 3 pairs",
+         [&](ql_array *) {
+             return ql_homography(&h, &inliers, x3, y3, x3, y3, QL_HOMOGRAPHY_RANSAC, 3.0f, 100,
+                                  f32);
+         },
+         QL_ERR_INVALID_ARGUMENT,
+         {"Expected: (xsdims[0] >= 4)\n", "3 point pairs", "at least 4"}},
+        {"a median of an even window",
+         [&](ql_array *out) { return ql_medfilt(out, image, 4, 4, QL_PAD_ZERO); },
+         QL_ERR_INVALID_ARGUMENT,
+         {"Expected: (wind_length%2==1)\n", "4x4", "odd side"}},
+        {"rgb2gray of one plane",
+         [&](ql_array *out) { return ql_rgb2gray(out, image, 0.2126f, 0.7152f, 0.0722f); },
+         QL_ERR_INVALID_ARGUMENT,
+         {"Expected: (inputDims[2]==3)\n", "16x16", "3 colour planes", "dimension 2"}},
+        {"transform by an f64 matrix",
+         [&](ql_array *out) {
+             return ql_transform(out, image, f64Matrix, 0, 0, QL_INTERP_NEAREST, false);
+         },
+         QL_ERR_INVALID_ARGUMENT,
+         {"Expected: t_info.getType() == f32\n", "f64", "f32"}},
+    });
+    EXPECT_EQ(nullptr, h);
+}
+
 TEST(RefusalDetail, TypeRefusalsNameTheTypesThatWouldDo) {
     const Handle ints = randomArray({4, 4, 3}, s32);
     const Handle floats = randomArray({8, 8}, f32);

@@ -16,8 +16,9 @@
 namespace QL_BACKEND {
 
 // The most pixels one slice may hold for labels of type T: every label from
-// 1 to the pixel count, and the table of the largest label + 1 entries that
-// renumbers them, must be exact in T and in a 32-bit signed integer.
+// 1 to the pixel count, and the largest label + 1, must be exact in T and in
+// a 32-bit signed integer (one below the range of each: 32766 for s16, 65534
+// for u16, 2^24 - 1 for f32, 2^31 - 2 for s32, u32 and f64).
 template <typename T>
 constexpr std::int64_t largestLabelledSlice() {
     if (sizeof(T) == 2) return std::is_signed<T>::value ? 32766 : 65534;

@@ -305,6 +305,7 @@ TEST(AssignSeq, RefusedAssignmentsLeaveNothingBehind) {
     const dim_t emptyDims[] = {0, 3};
     ASSERT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 2, emptyDims, f32));
     const ql_seq span2[] = {kSpan, kSpan};
+    const ql_seq span3[] = {kSpan, kSpan, kSpan};
     const ql_seq five[] = {kSpan, kSpan, kSpan, kSpan, kSpan};
     const ql_seq negStep[] = {{3, 0, -1}, kSpan};
     const ql_seq nanStep[] = {{0, 3, std::nan("")}, kSpan};
@@ -328,8 +329,15 @@ TEST(AssignSeq, RefusedAssignmentsLeaveNothingBehind) {
         {"null rhs", lhs, 2, span2, nullptr, QL_ERR_INVALID_ARGUMENT, "(rhs!=0)"},
         {"negative step", lhs, 2, negStep, one, QL_ERR_INVALID_ARGUMENT, "(index[i].step>=0)"},
         {"NaN step", lhs, 2, nanStep, one, QL_ERR_INVALID_ARGUMENT, "(index[i].step>=0)"},
-        {"complex into real", lhs, 2, span2, c32, QL_ERR_UNSUPPORTED_TYPE, ""},
-        {"real into complex", c64lhs, 1, first, f64one, QL_ERR_UNSUPPORTED_TYPE, ""},
+        // At most as many sequences as lhs has dimensions.
+        {"three sequences on a matrix", lhs, 3, span3, one, QL_ERR_INVALID_SIZE,
+         "(outDs.ndims()>=(dim_t)n)"},
+        {"two sequences on a vector", vec5, 2, span2, one, QL_ERR_INVALID_SIZE,
+         "(outDs.ndims()>=(dim_t)n)"},
+        {"complex into real", lhs, 2, span2, c32, QL_ERR_UNSUPPORTED_TYPE,
+         "Invalid type for argument 1"},
+        {"real into complex", c64lhs, 1, first, f64one, QL_ERR_UNSUPPORTED_TYPE,
+         "Invalid type for argument 1"},
         {"one element over a block", lhs, 2, block, one, QL_ERR_INVALID_SIZE,
          "Size mismatch between input and output"},
         {"five elements into four", lhs, 2, col, vec5, QL_ERR_INVALID_SIZE,
@@ -374,8 +382,7 @@ TYPED_TEST(AssignTyped, GeneralAssignmentScattersThroughIndexArrays) {
     using T = TypeParam;
     HostArray<T> want = hostSequence<T>({5, 4, 3});
     Handle lhs = deviceCopy(want);
-    const std::vector<std::int64_t> rows{4, 0, -2, 5};  // positions 4, 0, 1, 4: the last wins
-    const std::vector<std::int64_t> slices{2, 0};
+    // Rows 4, 0 and 1 (the last folded), slices 2 and 0: no position twice.
     Handle rowIdx = hostArray<unsigned>({4, 0, 4294967294u}, {3});
     Handle sliceIdx = hostArray<float>({2.5f, 0.0f}, {2});
     const ql_index_t records[3] = {arrayIndexer(rowIdx), seqIndexer({1, 3, 2}),
@@ -452,9 +459,11 @@ TEST(AssignGen, RefusedAssignmentsLeaveNothingBehind) {
     Handle rows = hostArray<float>(sequence<float>(6), {2, 3});
     Handle rowsF64 = hostArray<double>(sequence<double>(6), {2, 3});
     Handle one = hostArray<float>({1}, {1});
+    Handle complexLhs = hostArray<CFloat>(std::vector<CFloat>(12, CFloat{1, 2}), {4, 3});
     Handle empty;
     const dim_t emptyDims[] = {0, 3};
     ASSERT_EQ(QL_SUCCESS, ql_create_handle(empty.out(), 2, emptyDims, f32));
+    const ql_index_t bySeqs[2] = {seqIndexer({0, 1, 1}), seqIndexer(kSpan)};
     const ql_index_t byRows[2] = {arrayIndexer(idx), seqIndexer(kSpan)};
     const ql_index_t byB8[2] = {arrayIndexer(b8Idx), seqIndexer(kSpan)};
     const ql_index_t byC64[2] = {arrayIndexer(c64Idx), seqIndexer(kSpan)};
@@ -478,6 +487,10 @@ TEST(AssignGen, RefusedAssignmentsLeaveNothingBehind) {
         {"two indexers on three dimensions", cube, 2, byRows, rows, QL_ERR_INVALID_ARGUMENT,
          "(ndims == 1) || (ndims == (dim_t)lInfo.ndims())"},
         {"types differ", lhs, 2, byRows, rowsF64, QL_ERR_INVALID_ARGUMENT, "(lhsType==rhsType)"},
+        // Sequences only: the rules of ql_assign_seq, which converts real to
+        // real only.
+        {"real into complex by sequences", complexLhs, 2, bySeqs, rows, QL_ERR_UNSUPPORTED_TYPE,
+         "Invalid type for argument 1"},
         {"empty rhs", lhs, 2, byRows, empty, QL_ERR_INVALID_ARGUMENT, "(rhsDims.ndims()>0)"},
         {"b8 index array", lhs, 2, byB8, rows, QL_ERR_INVALID_ARGUMENT, "(idxType!=b8 )"},
         {"c64 index array", lhs, 2, byC64, rows, QL_ERR_INVALID_ARGUMENT, "(idxType!=c64)"},
@@ -507,6 +520,31 @@ TEST(AssignGen, RefusedAssignmentsLeaveNothingBehind) {
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(shared.lockBuffers + 1, qltest::usage().lockBuffers) << "only rhs was added";
     EXPECT_EQ(before.lockBuffers, shared.lockBuffers) << "the retain adds no buffer";
+}
+
+// An index array that names a row twice: each element of that row is the
+// element of one of the two source rows at its column (which one is not
+// defined, and the row can mix them); every other row is written once.
+TEST(AssignGen, APositionNamedTwiceHoldsOneOfItsWrites) {
+    const std::vector<float> old = sequence<float>(12);
+    Handle lhs = hostArray<float>(old, {4, 3});
+    Handle rowIdx = hostArray<int>({1, 2, 1}, {3});
+    const ql_index_t records[2] = {arrayIndexer(rowIdx), seqIndexer(kSpan)};
+    std::vector<float> src(9);
+    for (size_t i = 0; i < src.size(); i++) src[i] = 100.0f + float(i);
+    Handle rhs = hostArray<float>(src, {3, 3});
+    ql_array out = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_assign_gen(&out, lhs, 2, records, rhs)) << lastError();
+    Handle result(out);
+    const std::vector<float> got = readBack<float>(result);
+    for (size_t c = 0; c < 3; c++) {
+        SCOPED_TRACE("column " + std::to_string(c));
+        EXPECT_EQ(old[4 * c], got[4 * c]);
+        EXPECT_EQ(old[4 * c + 3], got[4 * c + 3]);
+        EXPECT_EQ(src[3 * c + 1], got[4 * c + 2]);
+        const float twice = got[4 * c + 1];
+        EXPECT_TRUE(twice == src[3 * c] || twice == src[3 * c + 2]) << twice;
+    }
 }
 
 }  // namespace

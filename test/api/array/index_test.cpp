@@ -486,6 +486,23 @@ TEST(IndexGen, IndexTypesShapesAndRoads) {
     EXPECT_GT(refCount(dev), 1);
 }
 
+// One indexer, an index array or a sequence, indexes a matrix as one column
+// in storage order, not by rows.
+TEST(IndexGen, OneIndexerIndexesAMatrixAsOneColumn) {
+    // The 3 x 3 matrix of rows {1, 2, 3}, {4, 5, 6}, {7, 8, 9}.
+    Handle matrix = hostArray<float>({1, 4, 7, 2, 5, 8, 3, 6, 9}, {3, 3});
+    Handle one = hostArray<int>({1}, {1});
+    const ql_index_t byArray = arrayIndexer(one);
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_index_gen(out.out(), matrix, 1, &byArray)) << lastError();
+    EXPECT_EQ((std::vector<dim_t>{1, 1, 1, 1}), dimsOf(out));
+    EXPECT_EQ((std::vector<float>{4}), readBack<float>(out));
+    const ql_index_t bySeq = seqIndexer({1, 3, 1});
+    ASSERT_EQ(QL_SUCCESS, ql_index_gen(out.out(), matrix, 1, &bySeq)) << lastError();
+    EXPECT_EQ((std::vector<dim_t>{3, 1, 1, 1}), dimsOf(out));
+    EXPECT_EQ((std::vector<float>{4, 7, 2}), readBack<float>(out));
+}
+
 // More slices along dimension 3 than a grid holds blocks along y.
 TEST(IndexGen, ManySlicesAlongTheLastDimension) {
     const HostArray<short> in = hostSequence<short>({2, 1, 1, 70000});

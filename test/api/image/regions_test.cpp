@@ -196,6 +196,11 @@ TEST(Regions, AViewIsLabelledAsItsDenseCopy) {
                                   labelled<float>(view, QL_CONNECTIVITY_4)));
 }
 
+// A slice holds at most one pixel below the count the label type and a
+// 32-bit signed integer hold exactly: 32766 for s16, 65534 for u16, 2^24 - 1
+// for f32 and 2^31 - 2 for the 32-bit types and f64. A slice at the limit is
+// labelled (its first, middle and last pixels three regions), one past it
+// refused with the limit in the text.
 TEST(Regions, SlicesBeyondTheLabelTypesExactRangeAreRefused) {
     struct Limit {
         ql_dtype type;
@@ -205,17 +210,48 @@ TEST(Regions, SlicesBeyondTheLabelTypesExactRangeAreRefused) {
     const Limit limits[] = {
         {u16, 200, 300, true},  {u16, 300, 300, false},   {s16, 181, 181, true},
         {s16, 182, 181, false}, {f32, 4097, 4096, false}, {s32, 300, 300, true},
+        {u16, 2, 32767, true},  {u16, 3, 21845, false},   {s16, 258, 127, true},
+        {s16, 7, 4681, false},  {f32, 4095, 4097, true},  {f32, 4096, 4096, false},
     };
     for (const Limit &l : limits) {
-        Handle in = b8Array(Image(size_t(l.d0 * l.d1), 1), {l.d0, l.d1});
+        const dim_t pixels = l.d0 * l.d1;
+        SCOPED_TRACE(std::to_string(l.d0) + " x " + std::to_string(l.d1) + " of type " +
+                     std::to_string(l.type));
+        Image img(size_t(pixels), 0);
+        img.front() = img[size_t(pixels / 2)] = img.back() = 1;
+        Handle in = b8Array(img, {l.d0, l.d1});
         Handle out;
         const ql_err code = ql_regions(out.out(), in, QL_CONNECTIVITY_4, l.type);
         if (l.accepted) {
             ASSERT_EQ(QL_SUCCESS, code) << lastError();
+            Handle wide;
+            ASSERT_EQ(QL_SUCCESS, ql_cast(wide.out(), out, f64));
+            const std::vector<double> labels = readBack<double>(wide);
+            EXPECT_EQ(1, labels.front());
+            EXPECT_EQ(2, labels[size_t(pixels / 2)]);
+            EXPECT_EQ(3, labels.back());
+            EXPECT_EQ(3, *std::max_element(labels.begin(), labels.end()));
         } else {
-            EXPECT_EQ(QL_ERR_INVALID_SIZE, code) << l.d0 << " x " << l.d1 << " of type " << l.type;
+            EXPECT_EQ(QL_ERR_INVALID_SIZE, code);
             EXPECT_EQ(nullptr, out.get());
+            const std::string limit = l.type == u16   ? "65534"
+                                      : l.type == s16 ? "32766"
+                                                      : "16777215";
+            EXPECT_NE(std::string::npos, lastError().find("(dims[0] * dims[1] <= " + limit + ")"))
+                << lastError();
         }
+    }
+    // One pixel past 2^31 - 2 in a slice, for the types whose limit that is: a
+    // constant input that is never computed, as the size is refused first (a
+    // slice at the limit would need 2 GiB of input and up to 16 GiB of labels).
+    const dim_t past[3] = {2147483647, 1, 2};
+    for (ql_dtype type : {s32, u32, f64}) {
+        Handle in, out;
+        ASSERT_EQ(QL_SUCCESS, ql_constant(in.out(), 1, 3, past, b8));
+        EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_regions(out.out(), in, QL_CONNECTIVITY_8, type)) << type;
+        EXPECT_NE(std::string::npos, lastError().find("(dims[0] * dims[1] <= 2147483646)"))
+            << lastError();
+        EXPECT_EQ(nullptr, out.get());
     }
 }
 

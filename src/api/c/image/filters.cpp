@@ -13,6 +13,8 @@
 
 #include <ql/dim4.hpp>
 
+#include <string>
+
 namespace {
 
 // The window checks the three filters share, in their order.
@@ -98,7 +100,11 @@ ql_err ql_medfilt(ql_array *out, const ql_array in, const dim_t wind_length, con
         // The windows are centred on their pixel: an even side has no centre.
         if (wind_length <= detail::kernel::MAX_MEDFILTER_LEN) {
             // clang-format off
-            QL_ARG_ASSERT(2, (wind_length%2==1));
+            QL_ARG_ASSERT_SAY(2, (wind_length%2==1),
+                              "The window is " + std::to_string(wind_length) + "x" +
+                                  std::to_string(wind_width) +
+                                  "; a median window has an odd side (1, 3, 5, ... 15), "
+                                  "centred on its pixel");
             // clang-format on
         }
         return dispatchType<QL_TYPE_LIST(QL_MORPH_TYPES)>(info.getType(), 1, [&](auto tag) {

@@ -9,6 +9,7 @@
 #include <array/join.hpp>
 #include <array/tile.hpp>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,7 +63,11 @@ ql_err convert(ql_array *out, const ql_array in, const float r, const float g, c
         const ql::dim4 inputDims = info.dims();
         // clang-format off
         QL_ARG_ASSERT(1, (inputDims.ndims()>=2));
-        if (isRGB2GRAY) QL_ARG_ASSERT(1, (inputDims[2]==3));
+        if (isRGB2GRAY)
+            QL_ARG_ASSERT_SAY(1, (inputDims[2]==3),
+                              "The image is " + common::shapeText(inputDims) +
+                                  "; rgb2gray needs 3 colour planes (red, green, blue) along "
+                                  "dimension 2: d0 x d1 x 3");
         // clang-format on
         const auto run = [&](auto tag, auto ctag) {
             using T = typename decltype(tag)::type;

@@ -9,8 +9,10 @@
 
 #include <image/transform.hpp>
 #include <image/transform_plan.hpp>
+#include <tables/type_table.hpp>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -23,7 +25,9 @@ ql_err transformEntry(ql_array *out, const ql_array in, const ql_array tf, const
         const ql::dim4 tdims = t_info.dims();
         const ql::dim4 idims = i_info.dims();
         // clang-format off
-        QL_ARG_ASSERT(2, t_info.getType() == f32);
+        QL_ARG_ASSERT_SAY(2, t_info.getType() == f32,
+                          std::string("The transform is ") + common::dtypeCode(t_info.getType()) +
+                              "; its matrices must be f32");
         QL_ARG_ASSERT(5, method == QL_INTERP_NEAREST || method == QL_INTERP_BILINEAR || method == QL_INTERP_LOWER);
         QL_DIM_ASSERT(2, (tdims[0] == 3 && (tdims[1] == 2 || tdims[1] == 3)));
         QL_DIM_ASSERT(1, idims.elements() > 0);

@@ -7,6 +7,8 @@
 
 #include <vision/homography.hpp>
 
+#include <string>
+
 namespace {
 
 template <typename T>
@@ -45,7 +47,9 @@ ql_err ql_homography(ql_array *H, int *inliers, const ql_array x_src, const ql_a
         QL_ARG_ASSERT(3, (xddims[0] > 0));
         QL_ARG_ASSERT(4, (yddims[0] == xddims[0]));
         QL_ARG_ASSERT(3, (xddims[0] == xsdims[0]));
-        QL_ARG_ASSERT(1, (xsdims[0] >= 4));
+        QL_ARG_ASSERT_SAY(1, (xsdims[0] >= 4),
+                          std::to_string(xsdims[0]) +
+                              " point pairs were given; a homography needs at least 4 pairs");
         QL_ARG_ASSERT(5, (inlier_thr >= 0.1f));
         QL_ARG_ASSERT(6, (iterations > 0));
         QL_ARG_ASSERT(7, (htype == QL_HOMOGRAPHY_RANSAC || htype == QL_HOMOGRAPHY_LMEDS));

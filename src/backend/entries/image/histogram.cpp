@@ -43,7 +43,7 @@ Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double
                       std::to_string(nbins) + " bins were asked; a histogram has at most " +
                           std::to_string(kernel::MAX_BINS) + " bins");
     // No bins: the counters would be empty and every value has to land in one.
-    QL_ARG_ASSERT(1, (nbins>0));
+    QL_ARG_ASSERT_SAY(1, (nbins>0), "0 bins were asked; a histogram has at least 1 bin");
     // clang-format on
     const ql::dim4 &idims = in.dims();
     Array<unsigned> out = constantArray<unsigned>(ql::dim4(nbins, 1, idims[2], idims[3]), 0u);
