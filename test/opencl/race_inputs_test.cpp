@@ -7,6 +7,7 @@
 // barrier leaves; here they check the results against host references.
 #include "api/api_test_util.hpp"
 #include "api/image/regions_util.hpp"
+#include "race_test_util.hpp"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,7 @@ std::vector<float> taps(dim_t n, unsigned seed) {
 }  // namespace
 
 TEST(RaceInputs, Reduce) {
+    const racetest::LineGroups groups(4);
     for (const Shape &s : kShapes) {
         SCOPED_TRACE(text(s));
         const std::vector<float> in = values(count(s.dims));
@@ -166,6 +168,7 @@ TEST(RaceInputs, IndexReduce) {
 }
 
 TEST(RaceInputs, ScanAndWhere) {
+    const racetest::LineGroups groups(4);
     for (const Shape &s : kShapes) {
         SCOPED_TRACE(text(s));
         const std::vector<float> in = values(count(s.dims));
