@@ -30,7 +30,10 @@ class LaunchLog : public ::testing::EmptyTestEventListener {
         seen_ = opencl::kernel::launchesForTesting().size();
     }
 
-    void OnTestEnd(const ::testing::TestInfo &) override {
+    // The test of the form switch runs each form on purpose, whatever the
+    // run's forms: its launches are left out.
+    void OnTestEnd(const ::testing::TestInfo &test) override {
+        if (std::string(test.test_suite_name()) == "OpenCLEnvironment") return;
         const std::vector<std::string> all = opencl::kernel::launchesForTesting();
         const std::set<std::string> names(all.begin() + std::ptrdiff_t(seen_), all.end());
         std::ofstream out(path_, std::ios::app);

@@ -148,6 +148,7 @@ std::vector<std::string> kernelsOfSum() {
     kernel::recordLaunchesForTesting(recording);
     std::vector<std::string> launched = kernel::launchesForTesting();
     launched.erase(launched.begin(), launched.begin() + std::ptrdiff_t(before));
+    for (std::string &name : launched) name = name.substr(0, name.find(' '));  // the name alone
     float sums[6] = {};
     EXPECT_EQ(QL_SUCCESS, ql_get_data_ptr(sums, out));
     for (float sum : sums) EXPECT_EQ(5.0f, sum);
