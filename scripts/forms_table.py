@@ -81,12 +81,13 @@ def launches(logs, groups, progs):
     return seen, problems
 
 
-def table(progs, seen):
+def table(progs, seen, groups):
+    rank = {short(g): i for i, g in enumerate(groups)}
     rows = ["| program | one form | GPU form | CPU form | race groups, GPU pass | race groups, CPU pass |",
             "|---|---|---|---|---|---|"]
     for prog in sorted(progs):
         kinds = {"one": [], "gpu": [], "cpu": []}
-        groups = {p: [] for p in PASSES}
+        ran_in = {p: [] for p in PASSES}
         for k in progs[prog][1]:
             passes = seen.get((prog, k))
             if not passes:
@@ -94,9 +95,9 @@ def table(progs, seen):
             ran = [p for p in PASSES if passes[p]]
             kinds["one" if len(ran) == 2 else ran[0]].append("`%s`" % k)
             for p in ran:
-                groups[p] += [g for g in passes[p] if g not in groups[p]]
+                ran_in[p] += [g for g in passes[p] if g not in ran_in[p]]
         cells = [", ".join(kinds[x]) or "-" for x in ("one", "gpu", "cpu")]
-        cells += [", ".join(groups[p]) or "-" for p in PASSES]
+        cells += [", ".join(sorted(ran_in[p], key=rank.get)) or "-" for p in PASSES]
         rows.append("| `%s` | %s |" % (prog, " | ".join(cells)))
     return rows
 
@@ -115,7 +116,7 @@ def main(argv):
         for k in progs[prog][1]:
             if (prog, k) not in seen:
                 problems.append("no race group launches %s of %s" % (k, prog))
-    rows = table(progs, seen)
+    rows = table(progs, seen, groups)
     doc = os.path.join(root, "docs", "architecture.md")
     with open(doc) as f:
         text = f.read()
