@@ -4,11 +4,25 @@
 #
 # joins (a blank-separated list of kernels): the kernels whose places join
 # their partial results in one launch, each place publishing its part
-# before it counts itself in with an atomic (or sets a flag that the next
-# place waits for) behind a global memory fence. The simulator orders no
-# access of one work-group after another's, so it reports each read of a
-# published part; a report of two work-items of one work-group in these
-# kernels still fails.
+# before it counts itself in with an atomic (or sets a state that the
+# places after it poll) behind a global memory fence; the place that counts
+# in last (or finds the state set) then reads the published parts. The
+# simulator orders no access by an atomic or a fence, within a work-group
+# or between work-groups, so it reports each read of a published part. The
+# kernels mark the lines of those accesses (line_places.cl): a report
+# passes when one of its two accesses is on a line marked "publishes" and
+# the other on a line marked "joins". Still let through, for that reason,
+# is the order of such a pair: a join that reads a part before its place
+# has published it (a count or state set before the store, a fence left
+# out) passes here as the correct join does; the tests' results on the
+# devices, whose places run at once, are what check that order. Every
+# other report of these kernels fails, between work-items of one
+# work-group as between work-groups: two places storing one slot, a
+# counter or state stored or counted without an atomic, another place's
+# memory read or written on an unmarked line, or an access the simulator
+# cannot place on a line. The tests of these kernels run them in work-groups
+# of several work-items (LineGroups, test/opencl/race_test_util.hpp), which
+# their small inputs would not take.
 #
 # foreign: kernels of the FFT library, whose in-place transforms read
 # their input from global memory, exchange it through local memory behind
@@ -23,22 +37,30 @@ BEGIN {
   n = split(foreign, f, " ")
   for (i = 1; i <= n; i++) library[f[i]] = 1
 }
-function group(line) {
-  return match(line, /Group\([0-9,]*\)/) ? substr(line, RSTART, RLENGTH) : line
+# Whether the source line of an access carries the mark in a comment.
+function marked(line, mark) {
+  return index(line, "/*") && index(substr(line, index(line, "/*")), mark)
+}
+function ordered(a, b) {
+  return marked(a, "publishes") && marked(b, "joins")
 }
 {
   kernel = ""
-  first = ""
-  second = ""
+  entity = 0
+  split("", source)
   for (i = 1; i <= NF; i++) {
     if ($i ~ /^[ \t]*Kernel: /) {
       kernel = $i
       sub(/^[ \t]*Kernel: */, "", kernel)
     }
-    if ($i ~ /First entity/) first = group($i)
-    if ($i ~ /Second entity/) second = group($i)
+    if ($i ~ /First entity/) entity = 1
+    if ($i ~ /Second entity/) entity = 2
+    # The line after the access's place is its source text.
+    if ($i ~ /^[ \t]*At line / && entity) source[entity] = $(i + 1)
   }
-  if ($1 ~ /data race/ && (kernel in library || (kernel in joined && first != second))) next
+  if ($1 ~ /data race/ && kernel in library) next
+  if ($1 ~ /data race/ && kernel in joined &&
+      (ordered(source[1], source[2]) || ordered(source[2], source[1]))) next
   print $0
   print ""
 }

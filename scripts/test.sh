@@ -134,9 +134,18 @@ background async_cuda async_suite
 # (the store of built programs is off for it), and takes no turns with the
 # other processes to build a program (a cache directory of its own): the
 # simulator keeps no programs for them to share. Each simulator runs one
-# thread; the processes side by side keep the cores busy.
+# thread; the processes side by side keep the cores busy. Two work-items
+# storing the same value in one place are reported too (--uniform-writes):
+# pieces of a row or runs of a column that overlap store the same values
+# twice, and nothing else shows them. The test of the
+# form switch runs with the reductions, so that a pass whose forms are not
+# the ones it names fails. Each run keeps the names of the kernels it
+# launched (QL_TEST_LAUNCH_LOG, test/opencl/launch_log.cpp), and the table
+# of kernel forms in docs/architecture.md must be the one
+# scripts/forms_table.py writes from them: every kernel of our programs
+# reached by a group, in the pass of each of its forms.
 RACE_TESTS="
-  RaceInputs.Reduce
+  RaceInputs.Reduce:OpenCLEnvironment.KernelFormsChoice
   RaceInputs.IndexReduce
   RaceInputs.ScanAndWhere
   RaceInputs.Sort
@@ -184,7 +193,7 @@ race_stage() {
       (
         begun=$(date +%s)
         XDG_CACHE_HOME="$dir/$run.cache" QL_OPENCL_KERNEL_FORMS=$forms QL_OPENCL_PROGRAM_CACHE=0 \
-          oclgrind --data-races \
+          QL_TEST_LAUNCH_LOG="$dir/$run.kernels" oclgrind --data-races --uniform-writes \
           --num-threads 1 $options \
           --log "$dir/$run.races" build/host/test/test_qlopencl --gtest_filter="$t" \
           --gtest_brief=1 >"$dir/$run.log" 2>&1 || true
@@ -213,6 +222,7 @@ race_stage() {
       echo "race: $t with the $forms forms took $(cat "$dir/$run.seconds") s"
     done
   done
+  python3 scripts/forms_table.py --launches "$dir" $RACE_TESTS || failed=1
   [ "$failed" -eq 0 ] || return 1
   echo "race: $(echo $RACE_TESTS | wc -w) test groups ran in both forms without a race report"
 }

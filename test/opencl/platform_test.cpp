@@ -6,14 +6,20 @@
 #include <info.hpp>
 #include <platform.hpp>
 #include <core/util.hpp>
+#include <kernel/launch.hpp>
+
+#include <ql/array.h>
+#include <ql/reduce.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace opencl;
 
@@ -128,19 +134,60 @@ TEST(OpenCLEnvironment, KernelFormTexts) {
     for (const auto &c : cases) EXPECT_EQ(c.second, kernelFormsFromText(c.first)) << c.first;
 }
 
+namespace {
+
+// The kernels a sum along dimension 1 of a small matrix launches.
+std::vector<std::string> kernelsOfSum() {
+    const std::vector<float> values(6 * 5, 1.0f);
+    const dim_t dims[] = {6, 5};
+    ql_array in = nullptr, out = nullptr;
+    EXPECT_EQ(QL_SUCCESS, ql_create_array(&in, values.data(), 2, dims, f32));
+    const size_t before = kernel::launchesForTesting().size();
+    const bool recording = kernel::recordLaunchesForTesting(true);
+    EXPECT_EQ(QL_SUCCESS, ql_sum(&out, in, 1));
+    kernel::recordLaunchesForTesting(recording);
+    std::vector<std::string> launched = kernel::launchesForTesting();
+    launched.erase(launched.begin(), launched.begin() + std::ptrdiff_t(before));
+    for (std::string &name : launched) name = name.substr(0, name.find(' '));  // the name alone
+    float sums[6] = {};
+    EXPECT_EQ(QL_SUCCESS, ql_get_data_ptr(sums, out));
+    for (float sum : sums) EXPECT_EQ(5.0f, sum);
+    ql_release_array(out);
+    ql_release_array(in);
+    return launched;
+}
+
+}  // namespace
+
 // The forms follow the device unless a choice is made; a choice holds on
-// whatever device there is.
+// whatever device there is, in the tests' own choice as in
+// QL_OPENCL_KERNEL_FORMS, which the CI stages that choose the forms set:
+// each then runs the forms it names. The sum along dimension 1 runs
+// reduce_tile_kernel in the CPU forms and reduce_dim_kernel in the others.
 TEST(OpenCLEnvironment, KernelFormsChoice) {
     const bool cpuDevice = activeDeviceType() == CL_DEVICE_TYPE_CPU;
-    setKernelFormsForTesting(KernelForms::gpu);
-    EXPECT_FALSE(cpuKernelForms());
-    setKernelFormsForTesting(KernelForms::cpu);
-    EXPECT_TRUE(cpuKernelForms());
-    setKernelFormsForTesting(KernelForms::device);
     const std::string setting = common::readEnvironment("QL_OPENCL_KERNEL_FORMS");
-    if (setting.empty()) {
-        EXPECT_EQ(cpuDevice, cpuKernelForms());
+    const KernelForms configured = kernelFormsFromText(setting);
+    struct Case {
+        KernelForms chosen;
+        bool cpu;
+        const char *what;
+    };
+    const Case cases[] = {
+        {KernelForms::gpu, false, "the tests' choice of the GPU forms"},
+        {KernelForms::cpu, true, "the tests' choice of the CPU forms"},
+        {KernelForms::device,
+         configured == KernelForms::device ? cpuDevice : configured == KernelForms::cpu,
+         "QL_OPENCL_KERNEL_FORMS"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " (QL_OPENCL_KERNEL_FORMS='" + setting + "')");
+        setKernelFormsForTesting(c.chosen);
+        EXPECT_EQ(c.cpu, cpuKernelForms());
+        const std::vector<std::string> want = {c.cpu ? "reduce_tile_kernel" : "reduce_dim_kernel"};
+        EXPECT_EQ(want, kernelsOfSum());
     }
+    setKernelFormsForTesting(KernelForms::device);
 }
 
 struct DefaultCase {

@@ -13,6 +13,9 @@
 #include "api/vision/orb_util.hpp"
 #include "race_test_util.hpp"
 
+#include <Array.hpp>
+#include <vision/orb.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,6 +226,34 @@ TEST(RaceInputs, Features) {
         for (size_t i = 0; i < xs.size(); ++i) {
             EXPECT_TRUE(xs[i] >= 0 && xs[i] < float(d0)) << i;
             EXPECT_TRUE(ys[i] >= 0 && ys[i] < float(d1)) << i;
+        }
+    }
+    {
+        SCOPED_TRACE("ORB's gather of the ranked features");
+        // ql_orb takes it for a level of more than 4096 corners, too large
+        // an image for the simulator: the launcher on its own.
+        using namespace opencl;
+        const unsigned found = 300, n = 200;
+        std::vector<float> xs(found), ys(found);
+        std::vector<unsigned> order(found);
+        for (unsigned i = 0; i < found; ++i) {
+            xs[i] = float(i);
+            ys[i] = float(2 * i + 1);
+            order[i] = i;
+        }
+        std::shuffle(order.begin(), order.end(), std::mt19937(4));
+        const Array<float> xIn = arrayFromHostData(ql::dim4(found, 1, 1, 1), xs.data());
+        const Array<float> yIn = arrayFromHostData(ql::dim4(found, 1, 1, 1), ys.data());
+        const Array<unsigned> ranked = arrayFromHostData(ql::dim4(found, 1, 1, 1), order.data());
+        Array<float> xOut = emptyArray<float>(ql::dim4(n, 1, 1, 1)),
+                     yOut = emptyArray<float>(ql::dim4(n, 1, 1, 1));
+        kernel::orbGather(xOut, yOut, xIn, yIn, ranked, n);
+        std::vector<float> gx(n), gy(n);
+        copyData(gx.data(), xOut);
+        copyData(gy.data(), yOut);
+        for (unsigned f = 0; f < n; ++f) {
+            ASSERT_EQ(xs[order[f]], gx[f]) << f;
+            ASSERT_EQ(ys[order[f]], gy[f]) << f;
         }
     }
     const dim_t len = 37, nt = 70, nq = 50;

@@ -7,6 +7,9 @@
 // barrier leaves; here they check the results against host references.
 #include "api/api_test_util.hpp"
 #include "api/image/regions_util.hpp"
+#include "race_test_util.hpp"
+
+#include <ql/index.h>
 
 #include <gtest/gtest.h>
 
@@ -113,9 +116,36 @@ std::vector<float> taps(dim_t n, unsigned seed) {
     return t;
 }
 
+// The bilinear resize of a stack of images of dims (three extents) to twice
+// their width and height: positions fall on pixels and halfway between
+// them, weights of 1, 1/2 and 1/4 blended in the order of the per-pixel
+// rule.
+void expectBilinearTwice(const std::vector<float> &in, const std::vector<dim_t> &dims) {
+    Handle a = hostArray(in, dims), twice;
+    const dim_t tx = 2 * dims[0], ty = 2 * dims[1], plane = dims[0] * dims[1];
+    ASSERT_EQ(QL_SUCCESS, ql_resize(twice.out(), a, tx, ty, QL_INTERP_BILINEAR)) << lastError();
+    const std::vector<float> got = readBack<float>(twice);
+    for (dim_t k = 0; k < dims[2]; k++)
+        for (dim_t y = 0; y < ty; y++)
+            for (dim_t x = 0; x < tx; x++) {
+                const dim_t x0 = x / 2, y0 = y / 2, x1 = std::min(x0 + 1, dims[0] - 1),
+                            y1 = std::min(y0 + 1, dims[1] - 1);
+                const float fa = float(y % 2) * 0.5f, fb = float(x % 2) * 0.5f;
+                const auto at = [&](dim_t px, dim_t py) {
+                    return in[size_t(k * plane + py * dims[0] + px)];
+                };
+                const float want = (1.0f - fa) * (1.0f - fb) * at(x0, y0) +
+                                   fa * (1.0f - fb) * at(x0, y1) + (1.0f - fa) * fb * at(x1, y0) +
+                                   fa * fb * at(x1, y1);
+                ASSERT_FLOAT_EQ(want, got[size_t((k * ty + y) * tx + x)])
+                    << x << ", " << y << ", " << k;
+            }
+}
+
 }  // namespace
 
 TEST(RaceInputs, Reduce) {
+    const racetest::LineGroups groups(4);
     for (const Shape &s : kShapes) {
         SCOPED_TRACE(text(s));
         const std::vector<float> in = values(count(s.dims));
@@ -166,6 +196,7 @@ TEST(RaceInputs, IndexReduce) {
 }
 
 TEST(RaceInputs, ScanAndWhere) {
+    const racetest::LineGroups groups(4);
     for (const Shape &s : kShapes) {
         SCOPED_TRACE(text(s));
         const std::vector<float> in = values(count(s.dims));
@@ -271,6 +302,27 @@ TEST(RaceInputs, Convolve) {
             EXPECT_EQ(want, readBack<float>(out));
         }
     }
+    {
+        // A filter that is no outer product takes the 2-D kernels (a CPU
+        // device's a work-item a row) rather than the separable ones.
+        SCOPED_TRACE("2-D filter of rank 2");
+        const dim_t n0 = 20, n1 = 12;
+        const std::vector<float> in = values(n0 * n1), f = {1, 2, 0, -1, 1, 1, 0, 2, -2};
+        std::vector<float> want(in.size(), 0.0f);
+        for (dim_t y = 0; y < n1; y++)
+            for (dim_t x = 0; x < n0; x++)
+                for (dim_t j = 0; j < 3; j++)
+                    for (dim_t i = 0; i < 3; i++) {
+                        const dim_t sx = x + 1 - i, sy = y + 1 - j;
+                        if (sx >= 0 && sx < n0 && sy >= 0 && sy < n1)
+                            want[size_t(y * n0 + x)] +=
+                                f[size_t(j * 3 + i)] * in[size_t(sy * n0 + sx)];
+                    }
+        Handle a = hostArray(in, {n0, n1}), taps2 = hostArray(f, {3, 3}), out;
+        ASSERT_EQ(QL_SUCCESS, ql_convolve2(out.out(), a, taps2, QL_CONV_DEFAULT, QL_CONV_SPATIAL))
+            << lastError();
+        EXPECT_EQ(want, readBack<float>(out));
+    }
     const std::vector<dim_t> sdims = {40, 30};
     const std::vector<float> in = values(count(sdims)), col = taps(5, 1), row = taps(3, 2);
     for (bool expand : {false, true}) {
@@ -375,27 +427,24 @@ TEST(RaceInputs, Image) {
     }
     {
         SCOPED_TRACE("bilinear resize to twice the size");
-        // Positions fall on pixels and halfway between them: weights of 1,
-        // 1/2 and 1/4, blended in the order of the per-pixel rule.
-        Handle twice;
-        const dim_t tx = 2 * dims[0], ty = 2 * dims[1];
-        ASSERT_EQ(QL_SUCCESS, ql_resize(twice.out(), a, tx, ty, QL_INTERP_BILINEAR)) << lastError();
-        const std::vector<float> got = readBack<float>(twice);
-        for (dim_t k = 0; k < dims[2]; k++)
-            for (dim_t y = 0; y < ty; y++)
-                for (dim_t x = 0; x < tx; x++) {
-                    const dim_t x0 = x / 2, y0 = y / 2, x1 = std::min(x0 + 1, dims[0] - 1),
-                                y1 = std::min(y0 + 1, dims[1] - 1);
-                    const float fa = float(y % 2) * 0.5f, fb = float(x % 2) * 0.5f;
-                    const auto at = [&](dim_t px, dim_t py) {
-                        return in[size_t(k * plane + py * dims[0] + px)];
-                    };
-                    const float want = (1.0f - fa) * (1.0f - fb) * at(x0, y0) +
-                                       fa * (1.0f - fb) * at(x0, y1) +
-                                       (1.0f - fa) * fb * at(x1, y0) + fa * fb * at(x1, y1);
-                    ASSERT_FLOAT_EQ(want, got[size_t((k * ty + y) * tx + x)])
-                        << x << ", " << y << ", " << k;
-                }
+        expectBilinearTwice(in, dims);
+        // Output rows of 2200 pixels: a CPU device's row form cuts each
+        // into two pieces of work-items side by side.
+        SCOPED_TRACE("rows of two pieces");
+        expectBilinearTwice(values(1100 * 2), {1100, 2, 1});
+    }
+    {
+        SCOPED_TRACE("gather of a column of two runs");
+        // A CPU device gathers a dense column in runs of 1024 elements, a
+        // work-item each.
+        const std::vector<float> table = values(300);
+        std::vector<unsigned> at(1500);
+        for (size_t i = 0; i < at.size(); i++) at[i] = unsigned(i * 7 % table.size());
+        Handle t = hostArray(table, {300}), idx = hostArray(at, {1500}), got;
+        ASSERT_EQ(QL_SUCCESS, ql_lookup(got.out(), t, idx, 0)) << lastError();
+        std::vector<float> want;
+        for (unsigned i : at) want.push_back(table[i]);
+        EXPECT_EQ(want, readBack<float>(got));
     }
     {
         SCOPED_TRACE("translate and rotate");

@@ -241,6 +241,7 @@ TEST(RaceKernels, Random) {
 // launch and with bands of a line joined), their whole-array form and the
 // median along dimensions 0 and 1.
 TEST(RaceKernels, Statistics) {
+    const racetest::LineGroups groups(4);
     struct Case {
         std::vector<dim_t> dims;
         int dim;

@@ -1,13 +1,18 @@
 #include <kernel/launch.hpp>
 
 #include <err_opencl.hpp>
+#include <kernel/array/line_bands.hpp>
 #include <platform.hpp>
 #include <program.hpp>
 
 #include <core/DeviceCache.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +21,19 @@ namespace opencl {
 namespace kernel {
 
 namespace {
+
+struct LaunchRecord {
+    std::atomic<bool> on{false};
+    std::mutex lock;
+    std::vector<std::string> names;
+    // The sources of the programs asked for while recording.
+    std::map<cl_program, std::vector<ProgramSource>> sources;
+};
+
+LaunchRecord &launchRecord() {
+    static LaunchRecord record;
+    return record;
+}
 
 // Built programs by device and by name and option text. They live until the
 // process ends, or until their context is forgotten; the cache is never
@@ -31,18 +49,25 @@ common::DeviceCache<ProgramCacheKey, cl::Program> &programCache() {
 cl::Program builtProgram(const std::string &key, std::initializer_list<ProgramSource> sources,
                          const std::string &options) {
     try {
-        return *programCache().get(activeProgramCacheKey(), key + "\n" + options, [&] {
-            std::vector<const char *> texts;
-            std::vector<int> lengths;
-            for (const ProgramSource &src : sources) {
-                texts.push_back(src.text);
-                lengths.push_back(static_cast<int>(src.length));
-            }
-            cl::Program prog;
-            compileProgram(prog, static_cast<int>(texts.size()), texts.data(), lengths.data(),
-                           options);
-            return prog;
-        });
+        cl::Program program =
+            *programCache().get(activeProgramCacheKey(), key + "\n" + options, [&] {
+                std::vector<const char *> texts;
+                std::vector<int> lengths;
+                for (const ProgramSource &src : sources) {
+                    texts.push_back(src.text);
+                    lengths.push_back(static_cast<int>(src.length));
+                }
+                cl::Program prog;
+                compileProgram(prog, static_cast<int>(texts.size()), texts.data(), lengths.data(),
+                               options);
+                return prog;
+            });
+        LaunchRecord &record = launchRecord();
+        if (record.on.load(std::memory_order_relaxed)) {
+            std::lock_guard<std::mutex> hold(record.lock);
+            record.sources[program()] = sources;
+        }
+        return program;
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
     }
@@ -112,6 +137,39 @@ cl::Kernel threadKernel(const cl::Program &program, const std::string &kernelNam
     }
 }
 
+namespace {
+
+std::atomic<std::size_t> testingLineGroup{0};
+
+// The name of kern and, after a blank, the length of the source of its
+// program that defines it (which tells apart kernels of one name in
+// different files).
+std::string launchName(const cl::Kernel &kern, LaunchRecord &record) {
+    std::string name = kern.getInfo<CL_KERNEL_FUNCTION_NAME>();
+    name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
+    const auto it = record.sources.find(kern.getInfo<CL_KERNEL_PROGRAM>()());
+    if (it == record.sources.end()) return name;
+    const std::string definition = "kernel void " + name + "(";
+    for (const ProgramSource &src : it->second)
+        if (std::string_view(src.text, src.length).find(definition) != std::string_view::npos)
+            return name + " " + std::to_string(src.length);
+    return name;
+}
+
+}  // namespace
+
+void setLineGroupForTesting(std::size_t items) { testingLineGroup = items; }
+
+std::size_t lineGroupForTesting() { return testingLineGroup.load(std::memory_order_relaxed); }
+
+bool recordLaunchesForTesting(bool on) { return launchRecord().on.exchange(on); }
+
+std::vector<std::string> launchesForTesting() {
+    LaunchRecord &record = launchRecord();
+    std::lock_guard<std::mutex> hold(record.lock);
+    return record.names;
+}
+
 void forgetContext(cl_context context) {
     const auto ofContext = [context](const ProgramCacheKey &device) {
         return device.first == context;
@@ -132,6 +190,11 @@ bool isEmpty(const cl::NDRange &global) {
 
 void enqueue(cl::Kernel &kern, const cl::NDRange &global, const cl::NDRange &local) {
     try {
+        LaunchRecord &record = launchRecord();
+        if (record.on.load(std::memory_order_relaxed)) {
+            std::lock_guard<std::mutex> hold(record.lock);
+            record.names.push_back(launchName(kern, record));
+        }
         activeQueue().enqueueNDRangeKernel(kern, cl::NullRange, global, local);
         if (synchronousCalls()) activeQueue().finish();
     } catch (const cl::Error &err) {

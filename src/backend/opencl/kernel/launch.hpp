@@ -15,6 +15,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace opencl {
 namespace kernel {
@@ -72,6 +73,12 @@ cl_mem zeroedCounters(std::size_t count);
 
 // Drops the programs and counters made for a context that is being removed.
 void forgetContext(cl_context context);
+
+// Tests: while recording is on, the names of the kernels that launch()
+// enqueues on any thread are added to a record, in the order they were
+// enqueued. Returns whether it was on.
+bool recordLaunchesForTesting(bool on);
+std::vector<std::string> launchesForTesting();  // the record so far
 
 namespace detail {
 

@@ -37,9 +37,9 @@ P mergeBlocks(const global W *m, long mStep, const global P *q, long qStep, long
     for (long b = 0; b < bands; b++) {
         const P nb = (P)min(band, n - b * band);
         const P total = count + nb;
-        const W delta = m[b * mStep] - mean;
+        const W delta = m[b * mStep] - mean; /* joins */
         mean += delta * (nb / total);
-        sum += q[b * qStep] + SQ(delta) * (count * nb / total);
+        sum += q[b * qStep] + SQ(delta) * (count * nb / total); /* joins */
         count = total;
     }
     return sum;
@@ -85,8 +85,8 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
         q[0] += SQ(d);
     }
     for (int k = 1; k < LANES; k++) q[0] += q[k];
-    mData[rowStart(pl, mInfo) + pl.b] = m;
-    qData[rowStart(pl, qInfo) + pl.b] = bands == 1 ? q[0] / divisor : q[0];
+    mData[rowStart(pl, mInfo) + pl.b] = m;                                  /* publishes */
+    qData[rowStart(pl, qInfo) + pl.b] = bands == 1 ? q[0] / divisor : q[0]; /* publishes */
     if (lastBlock(counts, pl.row, bands))
         oData[rowStart(pl, oInfo)] =
             mergeBlocks(mData + rowStart(pl, mInfo), 1, qData + rowStart(pl, qInfo), 1, bands,
@@ -158,8 +158,8 @@ kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KPa
     global W *mDst = mData + tileStart(pl, mInfo) + pl.b * mInfo.strides[dim];
     global P *qDst = qData + tileStart(pl, qInfo) + pl.b * qInfo.strides[dim];
     for (int c = 0; c < width; c++) {
-        mDst[c] = m[c];
-        qDst[c] = bands == 1 ? q[c] / divisor : q[c];
+        mDst[c] = m[c];                               /* publishes */
+        qDst[c] = bands == 1 ? q[c] / divisor : q[c]; /* publishes */
     }
     if (!lastBlock(counts, id % tiles + tiles * (id / (tiles * bands)), bands)) return;
     const global W *mLine = mData + tileStart(pl, mInfo);

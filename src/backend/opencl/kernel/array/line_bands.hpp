@@ -66,9 +66,19 @@ struct LineLaunch {
     std::size_t local;
 };
 
+// Tests: every lineLaunch takes work-groups of `items` work-items (a power
+// of two up to 64) whatever the work, so that a checker of the accesses of
+// one work-group sees the work-items of a small input side by side; 0
+// restores the choice above.
+void setLineGroupForTesting(std::size_t items);
+std::size_t lineGroupForTesting();
+
 inline LineLaunch lineLaunch(std::int64_t items, std::int64_t busy) {
-    std::size_t local = 1;
-    while (local < 64 && std::int64_t(local) * 2 * busy <= items) local *= 2;
+    std::size_t local = lineGroupForTesting();
+    if (local == 0) {
+        local = 1;
+        while (local < 64 && std::int64_t(local) * 2 * busy <= items) local *= 2;
+    }
     const std::size_t global = (std::size_t(items) + local - 1) / local * local;
     return {global, local};
 }

@@ -13,7 +13,7 @@
    place done, after which no place reads or writes a state, clears them. */
 void leaveChain(global int *state, long items) {
     if (!lastToCount(state + items + 1, items)) return;
-    for (long k = 0; k < items + 1; k++) state[k] = 0;
+    for (long k = 0; k < items + 1; k++) atomic_xchg(state + k, 0);
 }
 
 /* Atomic reads of the state order the reads of fold and total after them;

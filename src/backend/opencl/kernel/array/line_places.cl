@@ -91,11 +91,18 @@ long tileStart(TilePlace p, KParam info) {
 /* Whether the calling work-item is the last of n to count itself in
    *counter: its stores before the count are made visible to the last one,
    which reads the others' after it and sets the counter back to zero (the
-   next launch finds it so). No work-item waits for another. */
+   next launch finds it so). No work-item waits for another. Every access
+   of the counter is atomic.
+   The kernels that join published results this way mark, for the race
+   stage of the tests (scripts/race_reports.awk), each line that stores a
+   result a place publishes before it counts itself in or sets its state
+   with a comment "publishes", and each line by which a place reads or
+   overwrites the published results of others after its count or their
+   state with "joins". */
 bool lastToCount(global int *counter, long n) {
     mem_fence(CLK_GLOBAL_MEM_FENCE);
     if (atomic_inc(counter) != n - 1) return false;
-    *counter = 0;
+    atomic_xchg(counter, 0);
     mem_fence(CLK_GLOBAL_MEM_FENCE);
     return true;
 }

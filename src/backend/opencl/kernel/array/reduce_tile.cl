@@ -46,7 +46,7 @@ void foldRun(To *acc, const global Ti *src, const global Ti *next, int width) {
 void foldPartials(To *acc, const global To *part, long n, long step, int width) {
     for (int c = 0; c < width; c++) acc[c] = init;
     for (long j = 0; j < n; j++, part += step)
-        for (int c = 0; c < width; c++) acc[c] = binOp(part[c], acc[c]);
+        for (int c = 0; c < width; c++) acc[c] = binOp(part[c], acc[c]); /* joins */
 }
 
 kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData, KParam fInfo,
@@ -79,7 +79,7 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     }
 
     global To *dst = oData + tileStart(p, oInfo) + p.b * oInfo.strides[dim];
-    for (int c = 0; c < width; c++) dst[c] = acc[c];
+    for (int c = 0; c < width; c++) dst[c] = acc[c]; /* publishes */
     if (bands == 1) return;
 
     const long groups = (bands + group - 1) / group;
@@ -91,7 +91,7 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     const long pstep = oInfo.strides[dim];
     foldPartials(acc, part + from * pstep, members, pstep, width);
     if (groups > 1) {
-        for (int c = 0; c < width; c++) part[from * pstep + c] = acc[c];
+        for (int c = 0; c < width; c++) part[from * pstep + c] = acc[c]; /* joins, publishes */
         if (!lastToCount(count + groups, groups)) return;
         foldPartials(acc, part, groups, group * pstep, width);
     }

@@ -214,8 +214,9 @@ void scan_lines(const Param &out, const Param &in, int dim) {
         totalMem = (*totalParam.data)();
         stateMem = zeroedCounters(size_t(s.items + 2));
         // Groups of one work-item: a band never waits for one of its own
-        // group.
-        range = LineLaunch{size_t(s.items), 1};
+        // group (unless a test asks for groups of several: a band that
+        // waits too long folds the one it waits for itself).
+        if (lineGroupForTesting() == 0) range = LineLaunch{size_t(s.items), 1};
     }
     // A scan in place never folds a band of another work-item again.
     const int refold = (*out.data)() == (*in.data)() ? 0 : 1;

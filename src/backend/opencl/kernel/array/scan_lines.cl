@@ -272,9 +272,9 @@ kernel void scan_chain_rows_kernel(global To *oData, KParam oInfo, global To *fo
 #pragma unroll
         for (int s = 1; s < LANES; s++) sum += f[s];
         const To own = (To)sum;
-        fold[id] = own;
+        fold[id] = own; /* publishes */
         if (b == 0) {
-            total[id] = own;
+            total[id] = own; /* publishes */
             atomic_max(state + id, 2);
         } else {
             atomic_max(state + id, 1);
@@ -287,17 +287,17 @@ kernel void scan_chain_rows_kernel(global To *oData, KParam oInfo, global To *fo
                     s = awaitFold(state, j);
                     if (s == 0 && refold) {
                         const long from = (j - start) * band;
-                        fold[j] = foldBand(src, from, min(from + band, n));
+                        fold[j] = foldBand(src, from, min(from + band, n)); /* publishes */
                         atomic_max(state + j, 1);
                         s = 1;
                     }
                 }
                 if (s == 2 || j == start) break;
             }
-            To run = s == 2 ? total[j] : fold[j]; /* band 0's fold is its total */
-            for (long i = j + 1; i < id; i++) run = binOp(run, fold[i]);
+            To run = s == 2 ? total[j] : fold[j]; /* joins; band 0's fold is its total */
+            for (long i = j + 1; i < id; i++) run = binOp(run, fold[i]); /* joins */
             acc = run;
-            total[id] = binOp(run, own);
+            total[id] = binOp(run, own); /* publishes */
             atomic_max(state + id, 2);
         }
     }
@@ -313,10 +313,10 @@ kernel void scan_chain_rows_kernel(global To *oData, KParam oInfo, global To *fo
 /* Folds `rows` rows of width values, iStep apart from src on, into acc. */
 void foldTile(global To *acc, const global Ti *src, long rows, long iStep, int width) {
     const To init_val = init;
-    for (int c = 0; c < width; c++) acc[c] = binOp(init_val, transform(src[c]));
+    for (int c = 0; c < width; c++) acc[c] = binOp(init_val, transform(src[c])); /* publishes */
     for (long j = 1; j < rows; j++) {
         src += iStep;
-        for (int c = 0; c < width; c++) acc[c] = binOp(acc[c], transform(src[c]));
+        for (int c = 0; c < width; c++) acc[c] = binOp(acc[c], transform(src[c])); /* publishes */
     }
 }
 
@@ -394,7 +394,7 @@ kernel void scan_chain_tiles_kernel(global To *oData, KParam oInfo, global To *f
 
     if (bands > 1 && b > 0) {
         foldTile(run, src, last - first, iStep, width);
-        for (int c = 0; c < width; c++) own[c] = run[c];
+        for (int c = 0; c < width; c++) own[c] = run[c]; /* publishes */
         atomic_max(state + id, 1);
         const long start = id - b * tiles; /* band 0 of the tile */
         long j = id - tiles;
@@ -407,7 +407,7 @@ kernel void scan_chain_tiles_kernel(global To *oData, KParam oInfo, global To *f
                     const long f = (j - start) / tiles * band;
                     foldTile(run, line + f * iStep, min(f + band, n) - f, iStep, width);
                     global To *theirs = fold + j * tile_width;
-                    for (int c = 0; c < width; c++) theirs[c] = run[c];
+                    for (int c = 0; c < width; c++) theirs[c] = run[c]; /* publishes */
                     atomic_max(state + j, 1);
                     s = 1;
                 }
@@ -415,20 +415,20 @@ kernel void scan_chain_tiles_kernel(global To *oData, KParam oInfo, global To *f
             if (s == 2 || j == start) break;
         }
         const global To *from = (s == 2 ? total : fold) + j * tile_width;
-        for (int c = 0; c < width; c++) run[c] = from[c];
+        for (int c = 0; c < width; c++) run[c] = from[c]; /* joins */
         for (long i = j + tiles; i < id; i += tiles) {
             const global To *f = fold + i * tile_width;
-            for (int c = 0; c < width; c++) run[c] = binOp(run[c], f[c]);
+            for (int c = 0; c < width; c++) run[c] = binOp(run[c], f[c]); /* joins */
         }
         for (int c = 0; c < width; c++) {
             dst[c] = binOp(run[c], transform(src[c]));
-            run[c] = binOp(run[c], own[c]);
+            run[c] = binOp(run[c], own[c]); /* publishes */
         }
         atomic_max(state + id, 2);
     } else {
         if (bands > 1) { /* band 0: its fold is its total */
             foldTile(run, src, last - first, iStep, width);
-            for (int c = 0; c < width; c++) own[c] = run[c];
+            for (int c = 0; c < width; c++) own[c] = run[c]; /* publishes */
             atomic_max(state + id, 2);
         }
         for (int c = 0; c < width; c++) dst[c] = binOp(init_val, transform(src[c]));
