@@ -5,6 +5,7 @@
 
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
+#include <platform.hpp>
 #include <tables/type_table.hpp>
 
 #include <type_traits>
@@ -15,8 +16,13 @@ namespace kernel {
 
 namespace {
 
-constexpr unsigned kModels = 16;  // candidates per work-group of the fit
+constexpr unsigned kModels = 16;  // candidates per work-group of the GPU form of the fit
 constexpr unsigned kBlock = kHomographyBlock;
+
+// Work-items per group of the kernels that give each candidate a work-item
+// of its own: on a CPU device small groups, so that a thousand candidates
+// keep every core busy.
+unsigned candidateGroup() { return cpuKernelForms() ? 8 : 64; }
 
 template <typename T>
 cl::Kernel homographyKernel(const char *name) {
@@ -32,14 +38,30 @@ cl::Kernel homographyKernel(const char *name) {
     return getKernel("homography", {defs, rules, source}, name, opts);
 }
 
-size_t groupsFor(unsigned n) { return (size_t(n) + kBlock - 1) / kBlock; }
+size_t groupsFor(unsigned n, unsigned group) { return (size_t(n) + group - 1) / group; }
+
+// The launch of a kernel with a work-item per candidate.
+template <typename T, typename... Args>
+void perCandidate(const char *name, const unsigned iterations, const Args &...args) {
+    const unsigned group = candidateGroup();
+    launch(homographyKernel<T>(name), cl::NDRange(groupsFor(iterations, group) * group),
+           cl::NDRange(group), args...);
+}
 
 }  // namespace
 
+// The GPU form shares each candidate's fit among a row of 16 work-items;
+// the CPU form (buildEachHomography) fits a candidate per work-item, with
+// no barriers, which a CPU device would run as loops over the group.
 template <typename T>
 void buildHomographies(Param H, const Param xs, const Param ys, const Param xd, const Param yd,
                        const Param rnd, const unsigned iterations, const unsigned nsamples) {
     if (iterations == 0) return;
+    if (cpuKernelForms()) {
+        perCandidate<T>("buildEachHomography", iterations, H, xs, ys, xd, yd, rnd, iterations,
+                        nsamples);
+        return;
+    }
     const size_t rows = (size_t(iterations) + kModels - 1) / kModels;
     launch(homographyKernel<T>("buildHomographies"), cl::NDRange(16, rows * kModels),
            cl::NDRange(16, kModels), H, xs, ys, xd, yd, rnd, iterations, nsamples,
@@ -47,34 +69,40 @@ void buildHomographies(Param H, const Param xs, const Param ys, const Param xd, 
 }
 
 template <typename T>
-void ransacScores(Param counts, Param best, const Param H, const Param xs, const Param ys,
-                  const Param xd, const Param yd, const unsigned iterations,
-                  const unsigned nsamples, const float thr) {
-    launch(homographyKernel<T>("ransacScores"), cl::NDRange(groupsFor(iterations) * kBlock),
-           cl::NDRange(kBlock), counts, best, H, xs, ys, xd, yd, iterations, nsamples, thr);
+void inlierCounts(Param counts, const Param H, const Param xs, const Param ys, const Param xd,
+                  const Param yd, const unsigned iterations, const unsigned nsamples,
+                  const float thr) {
+    perCandidate<T>("inlierCounts", iterations, counts, H, xs, ys, xd, yd, iterations, nsamples,
+                    thr);
+}
+
+void mostInliers(Param most, Param best, const Param counts, const unsigned iterations) {
+    launch(homographyKernel<float>("mostInliers"),
+           cl::NDRange(groupsFor(iterations, kBlock) * kBlock), cl::NDRange(kBlock), most, best,
+           counts, iterations);
 }
 
 template <typename T>
 void transferErrors(Param err, const Param H, const Param xs, const Param ys, const Param xd,
                     const Param yd, const unsigned iterations, const unsigned nsamples) {
-    launch(homographyKernel<T>("transferErrors"), cl::NDRange(groupsFor(iterations) * kBlock),
-           cl::NDRange(kBlock), err, H, xs, ys, xd, yd, iterations, nsamples);
+    perCandidate<T>("transferErrors", iterations, err, H, xs, ys, xd, yd, iterations, nsamples);
 }
 
 void leastMedian(Param median, Param best, const Param err, const unsigned iterations) {
-    launch(homographyKernel<float>("leastMedian"), cl::NDRange(groupsFor(iterations) * kBlock),
-           cl::NDRange(kBlock), median, best, err, iterations);
+    launch(homographyKernel<float>("leastMedian"),
+           cl::NDRange(groupsFor(iterations, kBlock) * kBlock), cl::NDRange(kBlock), median, best,
+           err, iterations);
 }
 
 template <typename T>
 void lmedsInliers(Param counts, const Param best, const Param xs, const Param ys, const Param xd,
                   const Param yd, const float minMedian, const unsigned nsamples) {
-    launch(homographyKernel<T>("lmedsInliers"), cl::NDRange(groupsFor(nsamples) * kBlock),
+    launch(homographyKernel<T>("lmedsInliers"), cl::NDRange(groupsFor(nsamples, kBlock) * kBlock),
            cl::NDRange(kBlock), counts, best, xs, ys, xd, yd, minMedian, nsamples);
 }
 
 QL_INSTANCES(buildHomographies, QL_HOMOGRAPHY_TYPES)
-QL_INSTANCES(ransacScores, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(inlierCounts, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(transferErrors, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(lmedsInliers, QL_HOMOGRAPHY_TYPES)
 

@@ -5,6 +5,5 @@
 #define QL_PAIR_FN
 #define QL_FIT_FN
 #define QL_FIT_GLOBAL __global
-#define QL_FIT_LOCAL __local
-#define QL_FIT_BARRIER() barrier(CLK_LOCAL_MEM_FENCE)
+#define QL_FIT_UNROLL
 #define QL_PAIR_SQRTF(x) sqrt(x)
