@@ -16,6 +16,9 @@
      QL_FIT_UNROLL     a request to unroll the loop that follows (or
                        nothing)
      QL_PAIR_SQRTF(x)  the single-precision square root
+     QL_FLOAT_BITS(x), QL_BITS_FLOAT(u)
+                       the bits of a float as an unsigned integer, and the
+                       float of such bits
    and names the square root, absolute value and hypotenuse of T as both
    languages do (sqrt, fabs, hypot). */
 #ifndef QL_HOMOGRAPHY_RULES_H
@@ -96,6 +99,19 @@ QL_PAIR_FN QlNormalisedPair ql_normalised_pair(QlNormalisation n, QL_FIT_GLOBAL 
     return p;
 }
 
+/* Writes the first eight entries of columns 0 to 8 of the candidate's k-th
+   pair's two rows, 2k and 2k + 1 (see above), into A, entry (r, c) at
+   A[cs c + rs r]. */
+QL_FIT_FN void ql_pair_rows(T *A, unsigned cs, unsigned rs, QlNormalisedPair p, unsigned k) {
+    T *a = A + rs * 2 * k, *b = A + rs * (2 * k + 1);
+    a[0] = (T)0, a[cs] = (T)0, a[2 * cs] = (T)0;
+    a[3 * cs] = (T)(-p.u), a[4 * cs] = (T)(-p.v), a[5 * cs] = (T)(-1);
+    a[6 * cs] = (T)(p.vp * p.u), a[7 * cs] = (T)(p.vp * p.v), a[8 * cs] = (T)p.vp;
+    b[0] = (T)p.u, b[cs] = (T)p.v, b[2 * cs] = (T)1;
+    b[3 * cs] = (T)0, b[4 * cs] = (T)0, b[5 * cs] = (T)0;
+    b[6 * cs] = (T)(-p.up * p.u), b[7 * cs] = (T)(-p.up * p.v), b[8 * cs] = (T)(-p.up);
+}
+
 /* The Jacobi sweeps of a fit. */
 #define QL_FIT_SWEEPS 30
 
@@ -158,24 +174,15 @@ QL_FIT_FN void ql_write_homography(QL_FIT_GLOBAL T *out, QlNormalisation n, T h0
    it: the fit stops there, with the result the remaining sweeps would
    give. The transform is written at out; eps is T's machine epsilon. */
 QL_FIT_FN void ql_fit_homography_alone(QL_FIT_GLOBAL T *out, QL_FIT_GLOBAL const float *xs,
-                                       QL_FIT_GLOBAL const float *ys,
-                                       QL_FIT_GLOBAL const float *xd,
+                                       QL_FIT_GLOBAL const float *ys, QL_FIT_GLOBAL const float *xd,
                                        QL_FIT_GLOBAL const float *yd,
                                        QL_FIT_GLOBAL const float *col, unsigned nsamples, T eps) {
     const QlNormalisation n = ql_candidate_normalisation(xs, ys, xd, yd, col, nsamples);
     T A[72], V[81], d[9];
     QL_FIT_UNROLL
-    for (unsigned k = 0; k < 4; ++k) {
-        const QlNormalisedPair p =
-            ql_normalised_pair(n, xs, ys, xd, yd, ql_pick_of(col[k], nsamples));
-        const unsigned a = 2 * k, b = 2 * k + 1;
-        A[a] = (T)0, A[8 + a] = (T)0, A[16 + a] = (T)0;
-        A[24 + a] = (T)(-p.u), A[32 + a] = (T)(-p.v), A[40 + a] = (T)(-1);
-        A[48 + a] = (T)(p.vp * p.u), A[56 + a] = (T)(p.vp * p.v), A[64 + a] = (T)p.vp;
-        A[b] = (T)p.u, A[8 + b] = (T)p.v, A[16 + b] = (T)1;
-        A[24 + b] = (T)0, A[32 + b] = (T)0, A[40 + b] = (T)0;
-        A[48 + b] = (T)(-p.up * p.u), A[56 + b] = (T)(-p.up * p.v), A[64 + b] = (T)(-p.up);
-    }
+    for (unsigned k = 0; k < 4; ++k)
+        ql_pair_rows(A, 8, 1, ql_normalised_pair(n, xs, ys, xd, yd, ql_pick_of(col[k], nsamples)),
+                     k);
     QL_FIT_UNROLL
     for (unsigned c = 0; c < 9; ++c) {
         T s = (T)0;
@@ -240,38 +247,66 @@ QL_FIT_FN float ql_squared_error(T h0, T h1, T h2, T h3, T h4, T h5, T h6, T h7,
    every number. */
 QL_PAIR_FN bool ql_error_before(float a, float b) { return a < b || (b != b && a == a); }
 
+/* The number of the n transfer errors at e below the error whose bits are
+   key in the order above (transfer errors are never negative, so that
+   their bits ascend with them; a key past infinity's stands for a NaN, and
+   every number is below it): a count that the device's vector lanes run. */
+QL_PAIR_FN unsigned ql_errors_below(QL_FIT_GLOBAL const float *e, unsigned n, unsigned key) {
+    unsigned count = 0;
+    if (key > 0x7f800000u) {
+        for (unsigned j = 0; j < n; ++j) count += e[j] == e[j] ? 1u : 0u;
+    } else {
+        const float t = QL_BITS_FLOAT(key);
+        for (unsigned j = 0; j < n; ++j) count += e[j] < t ? 1u : 0u;
+    }
+    return count;
+}
+
+/* Swaps the first of the n errors at e (but the one at skip) whose bits, a
+   NaN's taken as key's, are key into position to. */
+QL_PAIR_FN void ql_move_error(QL_FIT_GLOBAL float *e, unsigned n, unsigned key, unsigned to,
+                              unsigned skip) {
+    const bool nan = key > 0x7f800000u;
+    const float v = QL_BITS_FLOAT(key);
+    for (unsigned j = 0; j < n; ++j) {
+        if (j == skip || !(nan ? e[j] != e[j] : e[j] == v)) continue;
+        const float t = e[j];
+        e[j] = e[to];
+        e[to] = t;
+        return;
+    }
+}
+
 /* Reorders the n >= 1 transfer errors at e so that element n / 2 and, for
    even n, element n / 2 - 1 hold what an ascending sort in the order above
-   would put there (the median's one or two values), in time linear in n on
-   average: Hoare's selection with the middle element as its pivot, then the
-   largest of the lower half for the second value. */
+   would put there (the median's one or two values). The bits of element
+   n / 2 are found from the highest down by counting the errors below each
+   trial (32 counts over the errors, without branches); the other is the
+   same value when fewer than n / 2 errors lie below it, else the largest
+   error below it. */
 QL_PAIR_FN void ql_place_median(QL_FIT_GLOBAL float *e, unsigned n) {
-    const int k = (int)(n / 2);
-    int lo = 0, hi = (int)n - 1;
-    while (lo < hi) {
-        const float pivot = e[k];
-        int i = lo, j = hi;
-        do {
-            while (ql_error_before(e[i], pivot)) ++i;
-            while (ql_error_before(pivot, e[j])) --j;
-            if (i <= j) {
-                const float t = e[i];
-                e[i] = e[j];
-                e[j] = t;
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (j < k) lo = i;
-        if (k < i) hi = j;
+    const unsigned k = n / 2;
+    unsigned key = 0;
+    for (int b = 31; b >= 0; --b) {
+        const unsigned trial = key | (1u << b);
+        if (ql_errors_below(e, n, trial) <= k) key = trial;
     }
-    if (n % 2 != 0 || k == 0) return;
-    int m = 0;
-    for (int t = 1; t < k; ++t)
-        if (ql_error_before(e[m], e[t])) m = t;
-    const float t = e[m];
-    e[m] = e[k - 1];
-    e[k - 1] = t;
+    if (key > 0x7f800000u) key = 0xffffffffu;
+    ql_move_error(e, n, key, k, n);
+    if (n % 2 != 0) return;
+    unsigned lower = key;
+    if (ql_errors_below(e, n, key) == k) {
+        /* Every error below is a number, each at least zero. */
+        const float v = QL_BITS_FLOAT(key);
+        const bool nan = key > 0x7f800000u;
+        float m = 0.0f;
+        for (unsigned j = 0; j < n; ++j) {
+            const float x = e[j];
+            m = (nan ? x == x : x < v) && x > m ? x : m;
+        }
+        lower = QL_FLOAT_BITS(m);
+    }
+    ql_move_error(e, n, lower, k - 1, k);
 }
 
 #endif

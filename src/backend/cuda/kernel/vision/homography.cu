@@ -18,6 +18,8 @@
 #define QL_FIT_GLOBAL
 #define QL_FIT_UNROLL QL_UNROLL
 #define QL_PAIR_SQRTF(x) sqrtf(x)
+#define QL_FLOAT_BITS(x) __float_as_uint(x)
+#define QL_BITS_FLOAT(u) __uint_as_float(u)
 #include <kernel/unroll.hpp>
 #include <vision/homography_rules.h>
 

@@ -121,20 +121,108 @@ __kernel void buildHomographies(__global T *H, KParam hInfo, __global const floa
                         q1, q2, tx, xs, ys, xd, yd, col, nsamples);
 }
 
-/* The CPU form: a work-item per candidate, its system in private memory
-   (the shared rules' fit by one thread alone), no barriers. */
+/* The CPU form: a work-item per CPU_LANES candidates, candidate first + l
+   in lane l of vectors of T (the lanes past the last candidate repeat it
+   and write nothing), its system in private memory, no barriers. Each lane
+   runs the steps of the shared rules' fit by one thread alone with the
+   same operations in the same order, so the fit gives the same bits as the
+   GPU form: a lane that does not rotate a pair keeps its columns and norms
+   by selection, and the sweeps stop once a sweep rotates in no lane. */
+#define QL_CAT(a, b) a##b
+#define QL_XCAT(a, b) QL_CAT(a, b)
+typedef QL_XCAT(T, CPU_LANES) TV;
+#ifdef USE_DOUBLE
+typedef QL_XCAT(long, CPU_LANES) MV;
+#else
+typedef QL_XCAT(int, CPU_LANES) MV;
+#endif
+#define VLOAD QL_XCAT(vload, CPU_LANES)
+#define VSTORE QL_XCAT(vstore, CPU_LANES)
+
 __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const float *xsData,
                                   KParam xsInfo, __global const float *ysData, KParam ysInfo,
                                   __global const float *xdData, KParam xdInfo,
                                   __global const float *ydData, KParam ydInfo,
                                   __global const float *rData, KParam rInfo, uint iterations,
                                   uint nsamples) {
-    const uint i = get_global_id(0);
-    if (i >= iterations) return;
-    ql_fit_homography_alone(H + hInfo.offset + (size_t)hInfo.dims[0] * i,
-                            xsData + xsInfo.offset, ysData + ysInfo.offset,
-                            xdData + xdInfo.offset, ydData + ydInfo.offset,
-                            rData + rInfo.offset + (size_t)rInfo.dims[0] * i, nsamples, (T)EPS);
+    const uint first = get_global_id(0) * CPU_LANES;
+    if (first >= iterations) return;
+    __global const float *xs = xsData + xsInfo.offset;
+    __global const float *ys = ysData + ysInfo.offset;
+    __global const float *xd = xdData + xdInfo.offset;
+    __global const float *yd = ydData + ydInfo.offset;
+    /* The lanes' systems, entry e = 8 c + r of lane l at W e + l, then the
+       lanes' solutions in the same way. */
+    T lanes[72 * CPU_LANES];
+    QlNormalisation norm[CPU_LANES];
+    for (uint l = 0; l < CPU_LANES; ++l) {
+        const uint i = min(first + l, iterations - 1);
+        __global const float *col = rData + rInfo.offset + (size_t)rInfo.dims[0] * i;
+        norm[l] = ql_candidate_normalisation(xs, ys, xd, yd, col, nsamples);
+        for (uint k = 0; k < 4; ++k)
+            ql_pair_rows(lanes + l, 8 * CPU_LANES, CPU_LANES,
+                         ql_normalised_pair(norm[l], xs, ys, xd, yd, ql_pick_of(col[k], nsamples)),
+                         k);
+    }
+    TV A[72], V[81], d[9];
+    for (uint e = 0; e < 72; ++e) A[e] = VLOAD(0, lanes + CPU_LANES * e);
+    for (uint c = 0; c < 9; ++c) {
+        TV s = (TV)0;
+        for (uint r = 0; r < 8; ++r) s += A[8 * c + r] * A[8 * c + r];
+        d[c] = s;
+        for (uint r = 0; r < 9; ++r) V[9 * c + r] = (TV)(r == c ? 1 : 0);
+    }
+    for (uint sweep = 0; sweep < QL_FIT_SWEEPS; ++sweep) {
+        bool rotated = false;
+        for (uint ci = 0; ci < 8; ++ci) {
+            for (uint cj = ci + 1; cj < 9; ++cj) {
+                TV gamma = (TV)0;
+                for (uint r = 0; r < 8; ++r) gamma += A[8 * ci + r] * A[8 * cj + r];
+                const TV di = d[ci], dj = d[cj];
+                const MV rotate = fabs(gamma) > (T)EPS * sqrt(di * dj);
+                if (!any(rotate)) continue;
+                rotated = true;
+                /* The rules' rotation, both of its branches, each lane taking
+                   the one its sign of y chooses. */
+                const TV y = di - dj;
+                const TV r = hypot((T)2 * gamma, y);
+                const TV c1 = sqrt((r + y) / ((T)2 * r));
+                const TV s1 = gamma / (r * c1);
+                const TV s2 = sqrt((r - y) / ((T)2 * r));
+                const TV c2 = gamma / (r * s2);
+                const MV upper = y >= (T)0;
+                const TV c = select(c2, c1, upper), s = select(s2, s1, upper);
+                TV qi[8], qj[8];
+                for (uint k = 0; k < 8; ++k) {
+                    const TV ai = A[8 * ci + k], aj = A[8 * cj + k];
+                    const TV ni = c * ai + s * aj, nj = c * aj - s * ai;
+                    A[8 * ci + k] = select(ai, ni, rotate);
+                    A[8 * cj + k] = select(aj, nj, rotate);
+                    qi[k] = ni * ni;
+                    qj[k] = nj * nj;
+                }
+                /* ql_norm_of_squares, lane by lane. */
+                const TV ni2 = ((qi[0] + qi[4]) + (qi[2] + qi[6])) + ((qi[1] + qi[5]) + (qi[3] + qi[7]));
+                const TV nj2 = ((qj[0] + qj[4]) + (qj[2] + qj[6])) + ((qj[1] + qj[5]) + (qj[3] + qj[7]));
+                d[ci] = select(di, ni2, rotate);
+                d[cj] = select(dj, nj2, rotate);
+                for (uint k = 0; k < 9; ++k) {
+                    const TV vi = V[9 * ci + k], vj = V[9 * cj + k];
+                    V[9 * ci + k] = select(vi, c * vi + s * vj, rotate);
+                    V[9 * cj + k] = select(vj, c * vj - s * vi, rotate);
+                }
+            }
+        }
+        if (!rotated) break;
+    }
+    for (uint k = 0; k < 9; ++k) VSTORE(V[72 + k], 0, lanes + CPU_LANES * k);
+    for (uint l = 0; l < CPU_LANES && first + l < iterations; ++l) {
+        __private const T *h = lanes + l;
+        ql_write_homography(H + hInfo.offset + (size_t)hInfo.dims[0] * (first + l), norm[l], h[0],
+                            h[CPU_LANES], h[2 * CPU_LANES], h[3 * CPU_LANES], h[4 * CPU_LANES],
+                            h[5 * CPU_LANES], h[6 * CPU_LANES], h[7 * CPU_LANES],
+                            h[8 * CPU_LANES]);
+    }
 }
 
 /* The squared transfer error of pair j under the transform h (embedded

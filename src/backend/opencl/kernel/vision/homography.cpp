@@ -24,6 +24,16 @@ constexpr unsigned kBlock = kHomographyBlock;
 // keep every core busy.
 unsigned candidateGroup() { return cpuKernelForms() ? 8 : 64; }
 
+// Work-items per group of the CPU form of the fit, each fitting kCpuLanes
+// candidates.
+constexpr unsigned kCpuFitGroup = 2;
+
+// Candidates per work-item of the CPU form of the fit, one per lane of two
+// vector registers of the device's 256-bit vectors (two, so that the
+// lanes' steps overlap those of the other register).
+template <typename T>
+constexpr unsigned kCpuLanes = 64 / sizeof(T);
+
 template <typename T>
 cl::Kernel homographyKernel(const char *name) {
     static const ProgramSource defs{kernel_src::homography_defs_cl,
@@ -34,17 +44,17 @@ cl::Kernel homographyKernel(const char *name) {
     BuildOptions opts;
     opts.type<T>("T")
         .define("EPS", std::is_same_v<T, float> ? "FLT_EPSILON" : "DBL_EPSILON")
-        .define("BLOCK", std::to_string(kBlock));
+        .define("BLOCK", std::to_string(kBlock))
+        .define("CPU_LANES", std::to_string(kCpuLanes<T>));
     return getKernel("homography", {defs, rules, source}, name, opts);
 }
 
 size_t groupsFor(unsigned n, unsigned group) { return (size_t(n) + group - 1) / group; }
 
-// The launch of a kernel with a work-item per candidate.
+// The launch of items work-items in groups of group.
 template <typename T, typename... Args>
-void perCandidate(const char *name, const unsigned iterations, const Args &...args) {
-    const unsigned group = candidateGroup();
-    launch(homographyKernel<T>(name), cl::NDRange(groupsFor(iterations, group) * group),
+void launchItems(const char *name, const size_t items, const unsigned group, const Args &...args) {
+    launch(homographyKernel<T>(name), cl::NDRange((items + group - 1) / group * group),
            cl::NDRange(group), args...);
 }
 
@@ -58,8 +68,8 @@ void buildHomographies(Param H, const Param xs, const Param ys, const Param xd, 
                        const Param rnd, const unsigned iterations, const unsigned nsamples) {
     if (iterations == 0) return;
     if (cpuKernelForms()) {
-        perCandidate<T>("buildEachHomography", iterations, H, xs, ys, xd, yd, rnd, iterations,
-                        nsamples);
+        launchItems<T>("buildEachHomography", groupsFor(iterations, kCpuLanes<T>), kCpuFitGroup, H,
+                       xs, ys, xd, yd, rnd, iterations, nsamples);
         return;
     }
     const size_t rows = (size_t(iterations) + kModels - 1) / kModels;
@@ -72,8 +82,8 @@ template <typename T>
 void inlierCounts(Param counts, const Param H, const Param xs, const Param ys, const Param xd,
                   const Param yd, const unsigned iterations, const unsigned nsamples,
                   const float thr) {
-    perCandidate<T>("inlierCounts", iterations, counts, H, xs, ys, xd, yd, iterations, nsamples,
-                    thr);
+    launchItems<T>("inlierCounts", iterations, candidateGroup(), counts, H, xs, ys, xd, yd,
+                   iterations, nsamples, thr);
 }
 
 void mostInliers(Param most, Param best, const Param counts, const unsigned iterations) {
@@ -85,7 +95,8 @@ void mostInliers(Param most, Param best, const Param counts, const unsigned iter
 template <typename T>
 void transferErrors(Param err, const Param H, const Param xs, const Param ys, const Param xd,
                     const Param yd, const unsigned iterations, const unsigned nsamples) {
-    perCandidate<T>("transferErrors", iterations, err, H, xs, ys, xd, yd, iterations, nsamples);
+    launchItems<T>("transferErrors", iterations, candidateGroup(), err, H, xs, ys, xd, yd,
+                   iterations, nsamples);
 }
 
 void leastMedian(Param median, Param best, const Param err, const unsigned iterations) {

@@ -7,3 +7,5 @@
 #define QL_FIT_GLOBAL __global
 #define QL_FIT_UNROLL
 #define QL_PAIR_SQRTF(x) sqrt(x)
+#define QL_FLOAT_BITS(x) as_uint(x)
+#define QL_BITS_FLOAT(u) as_float(u)
