@@ -133,11 +133,31 @@ __kernel void buildHomographies(__global T *H, KParam hInfo, __global const floa
 typedef QL_XCAT(T, CPU_LANES) TV;
 #ifdef USE_DOUBLE
 typedef QL_XCAT(long, CPU_LANES) MV;
+#define HYPOT_TINY 0x1p-1000
 #else
 typedef QL_XCAT(int, CPU_LANES) MV;
+#define HYPOT_TINY 0x1p-100f
 #endif
 #define VLOAD QL_XCAT(vload, CPU_LANES)
 #define VSTORE QL_XCAT(vstore, CPU_LANES)
+
+/* The hypotenuses r of x and y, those of the lanes where r is below
+   HYPOT_TINY taken from the scalar hypot instead: a device's vector hypot
+   may round results near the subnormal range otherwise than its scalar one
+   (this one does below about 2^-114 in single precision and 2^-1012 in
+   double, which a degenerate sample's rotations reach), and above them the
+   two agree. */
+TV lanesHypot(TV x, TV y) {
+    const TV r = hypot(x, y);
+    if (!any(r < (T)HYPOT_TINY)) return r;
+    T rl[CPU_LANES], xl[CPU_LANES], yl[CPU_LANES];
+    VSTORE(r, 0, rl);
+    VSTORE(x, 0, xl);
+    VSTORE(y, 0, yl);
+    for (uint l = 0; l < CPU_LANES; ++l)
+        if (rl[l] < (T)HYPOT_TINY) rl[l] = hypot(xl[l], yl[l]);
+    return VLOAD(0, rl);
+}
 
 __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const float *xsData,
                                   KParam xsInfo, __global const float *ysData, KParam ysInfo,
@@ -185,7 +205,7 @@ __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const fl
                 /* The rules' rotation, both of its branches, each lane taking
                    the one its sign of y chooses. */
                 const TV y = di - dj;
-                const TV r = hypot((T)2 * gamma, y);
+                const TV r = lanesHypot((T)2 * gamma, y);
                 const TV c1 = sqrt((r + y) / ((T)2 * r));
                 const TV s1 = gamma / (r * c1);
                 const TV s2 = sqrt((r - y) / ((T)2 * r));
