@@ -3,7 +3,9 @@
 // step is run once by each side to warm caches and build programs, then five
 // times by each in turn; the counters are the median times (library_ms,
 // opencv_ms) and their ratio library_per_opencv (at most 2 is the goal for
-// qlopencl; beside qlcuda the library's time is that of the host stand-in).
+// qlopencl, 5 for the homography, whose 1000 samples all run where OpenCV
+// stops after the few its confidence needs; beside qlcuda the library's
+// time is that of the host stand-in).
 // After the run a table of every step's medians and ratio is printed.
 // Images are column-major d0 x d1 arrays in the library and the same bytes
 // as a row-major d1 x d0 matrix in OpenCV (d1 rows of d0 pixels), so both
