@@ -5,7 +5,7 @@
 // degenerate samples and the lanes past the last candidate included; and
 // the transfer errors of each candidate come back as a reordering of
 // themselves with the median's values where a sort would put them.
-#include "opencl_test_util.hpp"
+#include "jit_test_util.hpp"
 
 #include <Array.hpp>
 #include <platform.hpp>
@@ -23,16 +23,11 @@ using namespace opencl;
 
 namespace {
 
-template <typename T>
-std::vector<T> toHost(const Array<T> &arr) {
-    std::vector<T> host(static_cast<size_t>(arr.elements()));
-    copyData(host.data(), arr);
-    return host;
-}
+using jittest::download;
 
 template <typename T>
 Array<T> onDevice(const std::vector<T> &v, dim_t d0, dim_t d1 = 1) {
-    return arrayFromHostData<T>(ql::dim4(d0, d1, 1, 1), v.data());
+    return jittest::upload(v, ql::dim4(d0, d1, 1, 1));
 }
 
 // Restores the forms the environment chose when a test ends.
@@ -88,7 +83,7 @@ std::vector<T> fits(KernelForms forms, const Points &p, const std::vector<float>
     const Array<float> rnd = onDevice(picks, 4, count);
     Array<T> H = emptyArray<T>(ql::dim4(9, count, 1, 1));
     kernel::buildHomographies<T>(H, xs, ys, xd, yd, rnd, count, unsigned(n));
-    return toHost(H);
+    return download(H);
 }
 
 template <typename T>
@@ -139,7 +134,7 @@ TEST(HomographyMedians, PlacedWhereASortPutsThem) {
             const Array<float> H = onDevice(h, 9, count);
             Array<float> err = emptyArray<float>(ql::dim4(dim_t(n), count, 1, 1));
             kernel::transferErrors<float>(err, H, xs, ys, xd, yd, count, unsigned(n));
-            const std::vector<float> e = toHost(err);
+            const std::vector<float> e = download(err);
             for (unsigned c = 0; c < count; ++c) {
                 SCOPED_TRACE("candidate " + std::to_string(c));
                 const std::vector<float> col(e.begin() + c * n, e.begin() + (c + 1) * n);

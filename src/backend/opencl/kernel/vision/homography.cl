@@ -222,8 +222,10 @@ __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const fl
                     qj[k] = nj * nj;
                 }
                 /* ql_norm_of_squares, lane by lane. */
-                const TV ni2 = ((qi[0] + qi[4]) + (qi[2] + qi[6])) + ((qi[1] + qi[5]) + (qi[3] + qi[7]));
-                const TV nj2 = ((qj[0] + qj[4]) + (qj[2] + qj[6])) + ((qj[1] + qj[5]) + (qj[3] + qj[7]));
+                const TV ni2 =
+                    ((qi[0] + qi[4]) + (qi[2] + qi[6])) + ((qi[1] + qi[5]) + (qi[3] + qi[7]));
+                const TV nj2 =
+                    ((qj[0] + qj[4]) + (qj[2] + qj[6])) + ((qj[1] + qj[5]) + (qj[3] + qj[7]));
                 d[ci] = select(di, ni2, rotate);
                 d[cj] = select(dj, nj2, rotate);
                 for (uint k = 0; k < 9; ++k) {
@@ -240,8 +242,7 @@ __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const fl
         __private const T *h = lanes + l;
         ql_write_homography(H + hInfo.offset + (size_t)hInfo.dims[0] * (first + l), norm[l], h[0],
                             h[CPU_LANES], h[2 * CPU_LANES], h[3 * CPU_LANES], h[4 * CPU_LANES],
-                            h[5 * CPU_LANES], h[6 * CPU_LANES], h[7 * CPU_LANES],
-                            h[8 * CPU_LANES]);
+                            h[5 * CPU_LANES], h[6 * CPU_LANES], h[7 * CPU_LANES], h[8 * CPU_LANES]);
     }
 }
 
@@ -266,15 +267,15 @@ __kernel void inlierCounts(__global uint *counts, KParam cInfo, __global const T
     const uint i = get_global_id(0);
     if (i >= iterations) return;
     __global const T *h = H + hInfo.offset + (size_t)hInfo.dims[0] * i;
-    const T h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4], h5 = h[5], h6 = h[6],
-            h7 = h[7], h8 = h[8];
+    const T h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4], h5 = h[5], h6 = h[6], h7 = h[7],
+            h8 = h[8];
     const float limit = thr * thr;
     uint inliers = 0;
     for (uint j = 0; j < nsamples; ++j)
-        inliers += ql_squared_error(h0, h1, h2, h3, h4, h5, h6, h7, h8, xs[j], ys[j], xd[j],
-                                    yd[j]) < limit
-                       ? 1u
-                       : 0u;
+        inliers +=
+            ql_squared_error(h0, h1, h2, h3, h4, h5, h6, h7, h8, xs[j], ys[j], xd[j], yd[j]) < limit
+                ? 1u
+                : 0u;
     counts[cInfo.offset + i] = inliers;
 }
 
