@@ -202,16 +202,15 @@ __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const fl
                 const MV rotate = fabs(gamma) > (T)EPS * sqrt(di * dj);
                 if (!any(rotate)) continue;
                 rotated = true;
-                /* The rules' rotation, both of its branches, each lane taking
-                   the one its sign of y chooses. */
+                /* The rules' rotation, each lane taking the branch its sign
+                   of y chooses: the square root gives c where y >= 0, s
+                   elsewhere, and the quotient the other. */
                 const TV y = di - dj;
                 const TV r = lanesHypot((T)2 * gamma, y);
-                const TV c1 = sqrt((r + y) / ((T)2 * r));
-                const TV s1 = gamma / (r * c1);
-                const TV s2 = sqrt((r - y) / ((T)2 * r));
-                const TV c2 = gamma / (r * s2);
                 const MV upper = y >= (T)0;
-                const TV c = select(c2, c1, upper), s = select(s2, s1, upper);
+                const TV root = sqrt(select(r - y, r + y, upper) / ((T)2 * r));
+                const TV other = gamma / (r * root);
+                const TV c = select(other, root, upper), s = select(root, other, upper);
                 TV qi[8], qj[8];
                 for (uint k = 0; k < 8; ++k) {
                     const TV ai = A[8 * ci + k], aj = A[8 * cj + k];
