@@ -74,8 +74,9 @@ void transferErrors(OutParam<float> err, InParam<T> H, InParam<float> xs, InPara
                     const unsigned nsamples);
 
 // LMedS: per block of candidates, the least median of the columns of err
-// (their middle elements, as transferErrors places them) and its candidate (a NaN median, from a
-// degenerate sample, wins only when every median is NaN).
+// (their middle elements, as transferErrors places them) and its candidate
+// (a NaN median, from a degenerate sample, wins only when every median is
+// NaN).
 void leastMedian(OutParam<float> median, OutParam<unsigned> candidates, InParam<float> err,
                  const unsigned iterations);
 

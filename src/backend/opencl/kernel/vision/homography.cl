@@ -4,7 +4,8 @@
  * placed, the least median per group and the LMedS inlier counts. T is the
  * element type of the transforms (float or double), EPS its machine
  * epsilon; BLOCK work-items per group of the kernels that choose a best
- * candidate or count inliers.
+ * candidate or count inliers; CPU_LANES candidates per work-item of the CPU
+ * form of the fit.
  */
 #ifdef USE_DOUBLE
 #pragma OPENCL EXTENSION cl_khr_fp64 : enable

@@ -60,9 +60,10 @@ void launchItems(const char *name, const size_t items, const unsigned group, con
 
 }  // namespace
 
-// The GPU form shares each candidate's fit among a row of 16 work-items;
-// the CPU form (buildEachHomography) fits a candidate per work-item, with
-// no barriers, which a CPU device would run as loops over the group.
+// The GPU form shares each candidate's fit among a row of 16 work-items,
+// with a barrier at every step, which a CPU device runs as loops over the
+// group; the CPU form (buildEachHomography) fits kCpuLanes candidates per
+// work-item, one per vector lane, with no barriers.
 template <typename T>
 void buildHomographies(Param H, const Param xs, const Param ys, const Param xd, const Param yd,
                        const Param rnd, const unsigned iterations, const unsigned nsamples) {
