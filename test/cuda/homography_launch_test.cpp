@@ -3,13 +3,14 @@
 // more need (grid y and z, which hold at most 65535 blocks, stay 1). The
 // grid is read from the launch log of a launch that an injected fault stops
 // before it runs: fitting a million candidates on the stand-in takes too
-// long. Its results, and the barriers of the least median's tree: they are
-// checked with the threads of each block in index order as well as in the
-// default random order.
+// long. Its results, the medians the transfer errors place and the barriers
+// of the least median's tree: they are checked with the threads of each
+// block in index order as well as in the default random order.
 #include "array_test_util.hpp"
 
 #include <vision/homography.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -126,6 +127,49 @@ TEST_F(HomographyLaunch, LeastMedianFoundInEachBlockWhateverTheThreadOrder) {
         EXPECT_EQ((std::vector<float>{1.0f, 10.0f + float(256) / 100.0f}), hostValues(median));
         EXPECT_EQ((std::vector<unsigned>{200, 256}), hostValues(best));
     });
+}
+
+// The transfer errors of three candidates, the identity (pair j's error
+// the length of its offset), a transform of NaNs and the identity again,
+// over odd and even numbers of pairs with repeated offsets: each column
+// holds its median's values where an ascending sort, a NaN last, puts them.
+TEST_F(HomographyLaunch, TransferErrorsHoldTheirMediansWhereASortPutsThem) {
+    const float nan = std::nanf("");
+    const std::vector<float> h = {1,   0,   0,   0,   1, 0, 0, 0, 1, nan, nan, nan, nan, nan,
+                                  nan, nan, nan, nan, 1, 0, 0, 0, 1, 0,   0,   0,   1};
+    const Array<float> H = cuda::arrayFromHostData<float>(ql::dim4(9, 3, 1, 1), h.data());
+    for (const unsigned n : {1u, 2u, 7u, 300u, 301u}) {
+        SCOPED_TRACE(n);
+        std::vector<float> xs, ys, xd, yd;
+        for (unsigned j = 0; j < n; ++j) {
+            xs.push_back(float(j % 13));
+            ys.push_back(float(j % 5));
+            xd.push_back(xs.back() + float((j * 7) % 11));
+            yd.push_back(ys.back());
+        }
+        const auto onDevice = [n](const std::vector<float> &v) {
+            return cuda::arrayFromHostData<float>(ql::dim4(n, 1, 1, 1), v.data());
+        };
+        const Array<float> xsA = onDevice(xs), ysA = onDevice(ys);
+        const Array<float> xdA = onDevice(xd), ydA = onDevice(yd);
+        inEachOrder([&] {
+            Array<float> err = cuda::emptyArray<float>(ql::dim4(n, 3, 1, 1));
+            cuda::kernel::transferErrors<float>(err, H, xsA, ysA, xdA, ydA, 3, n);
+            const std::vector<float> e = hostValues(err);
+            for (unsigned c = 0; c < 3; ++c) {
+                std::vector<float> col(e.begin() + c * n, e.begin() + (c + 1) * n), sorted = col;
+                std::sort(sorted.begin(), sorted.end(), [](float a, float b) {
+                    return a < b || (std::isnan(b) && !std::isnan(a));
+                });
+                for (const unsigned k : {n / 2, n % 2 ? n / 2 : n / 2 - 1}) {
+                    if (std::isnan(sorted[k]))
+                        EXPECT_TRUE(std::isnan(col[k])) << "candidate " << c << ", " << k;
+                    else
+                        EXPECT_EQ(sorted[k], col[k]) << "candidate " << c << ", " << k;
+                }
+            }
+        });
+    }
 }
 
 }  // namespace
