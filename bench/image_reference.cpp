@@ -3,7 +3,9 @@
 // step is run once by each side to warm caches and build programs, then five
 // times by each in turn; the counters are the median times (library_ms,
 // opencv_ms) and their ratio library_per_opencv (at most 2 is the goal for
-// qlopencl; beside qlcuda the library's time is that of the host stand-in).
+// qlopencl, 5 for the homography, whose 1000 samples all run where OpenCV
+// stops after the few its confidence needs; beside qlcuda the library's
+// time is that of the host stand-in).
 // After the run a table of every step's medians and ratio is printed.
 // Images are column-major d0 x d1 arrays in the library and the same bytes
 // as a row-major d1 x d0 matrix in OpenCV (d1 rows of d0 pixels), so both
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -160,8 +163,42 @@ enum class Id {
     Hsv,
     Histogram,
     Median5U8Hd,
-    EqualiseHd
+    EqualiseHd,
+    HomographyRansac,
+    HomographyLmeds
 };
+
+// 1000 pairs of a known perspective map over a 640 x 480 frame, moved by
+// half a pixel of normal noise, three in ten of them (at random) outliers
+// with a destination anywhere in the frame.
+struct MatchedPairs {
+    std::vector<float> xs, ys, xd, yd;
+    std::vector<cv::Point2f> src, dst;
+};
+
+MatchedPairs matchedPairs(size_t n) {
+    const double h[9] = {1.1, 0.05, 12.0, -0.03, 0.95, -7.0, 1.0e-4, -2.0e-4, 1.0};
+    std::mt19937 gen(13);
+    std::uniform_real_distribution<double> x(0, 640), y(0, 480), unit(0, 1);
+    std::normal_distribution<double> noise(0, 0.5);
+    MatchedPairs p;
+    for (size_t i = 0; i < n; ++i) {
+        const double sx = x(gen), sy = y(gen), w = h[6] * sx + h[7] * sy + h[8];
+        double dx = (h[0] * sx + h[1] * sy + h[2]) / w + noise(gen);
+        double dy = (h[3] * sx + h[4] * sy + h[5]) / w + noise(gen);
+        if (unit(gen) < 0.3) {
+            dx = x(gen);
+            dy = y(gen);
+        }
+        p.xs.push_back(float(sx));
+        p.ys.push_back(float(sy));
+        p.xd.push_back(float(dx));
+        p.yd.push_back(float(dy));
+        p.src.emplace_back(float(sx), float(sy));
+        p.dst.emplace_back(float(dx), float(dy));
+    }
+    return p;
+}
 
 void runStep(benchmark::State &state, const char *name, Id id) {
     constexpr int kSide = 2048;
@@ -474,6 +511,30 @@ void runStep(benchmark::State &state, const char *name, Id id) {
             }
             break;
         }
+        case Id::HomographyRansac:
+        case Id::HomographyLmeds: {
+            // Both sides estimate with a threshold of 3 pixels; the library
+            // scores all 1000 samples, OpenCV stops once its confidence is
+            // reached.
+            const bool ransac = id == Id::HomographyRansac;
+            const MatchedPairs p = matchedPairs(1000);
+            const dim_t n = dim_t(p.xs.size());
+            ql_array xs = hold(deviceArray(p.xs, n, 1, f32)),
+                     ys = hold(deviceArray(p.ys, n, 1, f32));
+            ql_array xd = hold(deviceArray(p.xd, n, 1, f32)),
+                     yd = hold(deviceArray(p.yd, n, 1, f32));
+            const ql_homography_type type = ransac ? QL_HOMOGRAPHY_RANSAC : QL_HOMOGRAPHY_LMEDS;
+            s.library = [&, xs, ys, xd, yd, type] {
+                int inliers = 0;
+                check(ql_homography(out.put(), &inliers, xs, ys, xd, yd, type, 3.0f, 1000, f32),
+                      state);
+                sync(state, out.arr);
+            };
+            s.opencv = [&, p, ransac] {
+                cvOut = cv::findHomography(p.src, p.dst, ransac ? cv::RANSAC : cv::LMEDS, 3.0);
+            };
+            break;
+        }
     }
     // Warm-up: programs built, plans made, buffers in the caches.
     s.library();
@@ -531,6 +592,8 @@ QL_STEP(rgb_to_hsv, Hsv);
 QL_STEP(histogram_4096_u8, Histogram);
 QL_STEP(median_5x5_u8_1080p, Median5U8Hd);
 QL_STEP(equalise_u8_1080p, EqualiseHd);
+QL_STEP(homography_ransac_1000, HomographyRansac);
+QL_STEP(homography_lmeds_1000, HomographyLmeds);
 
 }  // namespace
 

@@ -1,16 +1,16 @@
-// The homography fit on the host stand-in. Its launch: one row of 16
-// threads per candidate and blocks of 16 candidates along grid y, folded into
-// grid x once more than 1048560 candidates need more than 65535 blocks. The
+// The homography fit on the host stand-in. Its launch: a thread per
+// candidate, the blocks along grid x, as many as a million candidates and
+// more need (grid y and z, which hold at most 65535 blocks, stay 1). The
 // grid is read from the launch log of a launch that an injected fault stops
-// before it runs: fitting a million candidates on the stand-in takes far too
-// long, and the fold itself is the launch helper's (launch_helper_test.cpp).
-// Its barriers, and those of the least median's tree: the results are checked
-// with the threads of each block in index order as well as in the default
-// random order.
+// before it runs: fitting a million candidates on the stand-in takes too
+// long. Its results, the medians the transfer errors place and the barriers
+// of the least median's tree: they are checked with the threads of each
+// block in index order as well as in the default random order.
 #include "array_test_util.hpp"
 
 #include <vision/homography.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -43,37 +43,32 @@ class HomographyLaunch : public CudaArrayTest {
     }
 };
 
-TEST_F(HomographyLaunch, FoldsTheCandidateBlocksPastTheGridLimit) {
-    struct Case {
-        unsigned candidates;
-        dim3 grid;
-    };
-    for (const Case &c : {Case{1048560, dim3(1, 65535, 1)}, Case{1048577, dim3(2, 32769, 1)}}) {
-        SCOPED_TRACE(c.candidates);
-        Array<float> H = cuda::emptyArray<float>(ql::dim4(9, c.candidates, 1, 1));
-        Array<float> picks = cuda::emptyArray<float>(ql::dim4(4, c.candidates, 1, 1));
+TEST_F(HomographyLaunch, GivesEveryCandidateAThread) {
+    for (const unsigned candidates : {40u, 1048560u, 1048577u}) {
+        SCOPED_TRACE(candidates);
+        Array<float> H = cuda::emptyArray<float>(ql::dim4(9, candidates, 1, 1));
+        Array<float> picks = cuda::emptyArray<float>(ql::dim4(4, candidates, 1, 1));
         Array<float> points = cuda::emptyArray<float>(ql::dim4(4, 1, 1, 1));
         cudahost::failNext(cudahost::Fault::Launch, cudaErrorLaunchOutOfResources);
         EXPECT_THROW(cuda::kernel::buildHomographies<float>(H, points, points, points, points,
-                                                            picks, c.candidates, 4),
+                                                            picks, candidates, 4),
                      common::QlError);
         const cudahost::LaunchRecord *last = cudahost::lastLaunch();
         ASSERT_NE(nullptr, last);
-        EXPECT_EQ(c.grid.x, last->grid.x);
-        EXPECT_EQ(c.grid.y, last->grid.y);
-        EXPECT_EQ(c.grid.z, last->grid.z);
-        EXPECT_EQ(16u, last->block.x);
-        EXPECT_EQ(16u, last->block.y);
-        // The blocks of the logical grid cover every candidate.
-        EXPECT_GE(uint64_t(last->grid.x) * last->grid.y * 16, c.candidates);
+        EXPECT_EQ(1u, last->grid.y);
+        EXPECT_EQ(1u, last->grid.z);
+        EXPECT_EQ(1u, last->block.y);
+        EXPECT_EQ(1u, last->block.z);
+        // The blocks cover every candidate, and the last one holds one.
+        EXPECT_GE(uint64_t(last->grid.x) * last->block.x, candidates);
+        EXPECT_LT(uint64_t(last->grid.x - 1) * last->block.x, candidates);
     }
 }
 
 // Eight exact pairs of a perspective transform, and 40 candidates (two full
 // blocks and one with rows past the last), candidate i through pairs i to
-// i + 3 (mod 8). The lanes of a candidate's row share its system in shared
-// memory, so a barrier missing from the fit gives some lane data another
-// has not written yet or has already moved on from.
+// i + 3 (mod 8): every candidate's thread fits it exactly, whatever the
+// order in which the threads of a block run.
 TEST_F(HomographyLaunch, FitsEveryCandidateWhateverTheThreadOrder) {
     const double h[9] = {1.1, 0.05, 12.0, -0.03, 0.95, -7.0, 1.0e-4, -2.0e-4, 1.0};
     const float px[8] = {3, 180, 20, 170, 90, 40, 130, 100};
@@ -132,6 +127,49 @@ TEST_F(HomographyLaunch, LeastMedianFoundInEachBlockWhateverTheThreadOrder) {
         EXPECT_EQ((std::vector<float>{1.0f, 10.0f + float(256) / 100.0f}), hostValues(median));
         EXPECT_EQ((std::vector<unsigned>{200, 256}), hostValues(best));
     });
+}
+
+// The transfer errors of three candidates, the identity (pair j's error
+// the length of its offset), a transform of NaNs and the identity again,
+// over odd and even numbers of pairs with repeated offsets: each column
+// holds its median's values where an ascending sort, a NaN last, puts them.
+TEST_F(HomographyLaunch, TransferErrorsHoldTheirMediansWhereASortPutsThem) {
+    const float nan = std::nanf("");
+    const std::vector<float> h = {1,   0,   0,   0,   1, 0, 0, 0, 1, nan, nan, nan, nan, nan,
+                                  nan, nan, nan, nan, 1, 0, 0, 0, 1, 0,   0,   0,   1};
+    const Array<float> H = cuda::arrayFromHostData<float>(ql::dim4(9, 3, 1, 1), h.data());
+    for (const unsigned n : {1u, 2u, 7u, 300u, 301u}) {
+        SCOPED_TRACE(n);
+        std::vector<float> xs, ys, xd, yd;
+        for (unsigned j = 0; j < n; ++j) {
+            xs.push_back(float(j % 13));
+            ys.push_back(float(j % 5));
+            xd.push_back(xs.back() + float((j * 7) % 11));
+            yd.push_back(ys.back());
+        }
+        const auto onDevice = [n](const std::vector<float> &v) {
+            return cuda::arrayFromHostData<float>(ql::dim4(n, 1, 1, 1), v.data());
+        };
+        const Array<float> xsA = onDevice(xs), ysA = onDevice(ys);
+        const Array<float> xdA = onDevice(xd), ydA = onDevice(yd);
+        inEachOrder([&] {
+            Array<float> err = cuda::emptyArray<float>(ql::dim4(n, 3, 1, 1));
+            cuda::kernel::transferErrors<float>(err, H, xsA, ysA, xdA, ydA, 3, n);
+            const std::vector<float> e = hostValues(err);
+            for (unsigned c = 0; c < 3; ++c) {
+                std::vector<float> col(e.begin() + c * n, e.begin() + (c + 1) * n), sorted = col;
+                std::sort(sorted.begin(), sorted.end(), [](float a, float b) {
+                    return a < b || (std::isnan(b) && !std::isnan(a));
+                });
+                for (const unsigned k : {n / 2, n % 2 ? n / 2 : n / 2 - 1}) {
+                    if (std::isnan(sorted[k]))
+                        EXPECT_TRUE(std::isnan(col[k])) << "candidate " << c << ", " << k;
+                    else
+                        EXPECT_EQ(sorted[k], col[k]) << "candidate " << c << ", " << k;
+                }
+            }
+        });
+    }
 }
 
 }  // namespace

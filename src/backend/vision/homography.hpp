@@ -15,8 +15,8 @@
 
 namespace QL_BACKEND {
 
-// Candidates per block of the scoring and median kernels, points per block
-// of the LMedS inlier count.
+// Candidates per block of the kernels that choose the best candidates,
+// points per block of the LMedS inlier count.
 constexpr unsigned kHomographyBlock = 256;
 
 // The RANSAC winner from one (best count, candidate) pair per block: the
@@ -52,23 +52,31 @@ void buildHomographies(OutParam<T> H, InParam<float> xs, InParam<float> ys, InPa
                        InParam<float> yd, InParam<float> rnd, const unsigned iterations,
                        const unsigned nsamples);
 
-// RANSAC: per block of kHomographyBlock candidates, the largest number of
-// pairs whose squared transfer error is below thr * thr, and its candidate.
+// RANSAC: counts[i] receives the number of pairs whose squared transfer
+// error under candidate i (column i of H) is below thr * thr.
 template <typename T>
-void ransacScores(OutParam<unsigned> counts, OutParam<unsigned> candidates, InParam<T> H,
-                  InParam<float> xs, InParam<float> ys, InParam<float> xd, InParam<float> yd,
-                  const unsigned iterations, const unsigned nsamples, const float thr);
+void inlierCounts(OutParam<unsigned> counts, InParam<T> H, InParam<float> xs, InParam<float> ys,
+                  InParam<float> xd, InParam<float> yd, const unsigned iterations,
+                  const unsigned nsamples, const float thr);
+
+// RANSAC: per block of kHomographyBlock candidates, the largest of their
+// counts (most) and its candidate (candidates).
+void mostInliers(OutParam<unsigned> most, OutParam<unsigned> candidates, InParam<unsigned> counts,
+                 const unsigned iterations);
 
 // LMedS: column i of err (nsamples x iterations) receives the transfer
-// error of every pair under candidate i.
+// error of every pair under candidate i, reordered so that its elements
+// nsamples / 2 and, for an even count, nsamples / 2 - 1 hold what an
+// ascending sort (a NaN after every number) would put there.
 template <typename T>
 void transferErrors(OutParam<float> err, InParam<T> H, InParam<float> xs, InParam<float> ys,
                     InParam<float> xd, InParam<float> yd, const unsigned iterations,
                     const unsigned nsamples);
 
-// LMedS: per block of candidates, the least median of the sorted columns of
-// err and its candidate (a NaN median, from a degenerate sample, wins only
-// when every median is NaN).
+// LMedS: per block of candidates, the least median of the columns of err
+// (their middle elements, as transferErrors places them) and its candidate
+// (a NaN median, from a degenerate sample, wins only when every median is
+// NaN).
 void leastMedian(OutParam<float> median, OutParam<unsigned> candidates, InParam<float> err,
                  const unsigned iterations);
 

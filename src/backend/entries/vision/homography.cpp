@@ -1,13 +1,13 @@
 // Homography estimation, written once for both backends: candidates from
-// random samples of four pairs, scored by RANSAC or LMedS on the device; only
-// the per-block winners and the winning transform come to the host.
+// random samples of four pairs, all fitted in one launch and scored by
+// RANSAC or LMedS on the device; only the per-block winners and the winning
+// transform come to the host.
 #include <vision/homography.hpp>
 #include <tables/instances.hpp>
 
 #include <contract.hpp>
 #include <core/err_common.hpp>
 #include <array/random.hpp>
-#include <array/sort.hpp>
 #include <tables/type_table.hpp>
 
 #include <algorithm>
@@ -38,8 +38,10 @@ unsigned blocksOf(unsigned n) { return (n + kHomographyBlock - 1) / kHomographyB
 Array<float> dense(const Array<float> &in) { return in.isLinear() ? in : copyArray<float>(in); }
 
 // LMedS scores the candidates in runs whose transfer errors hold at most
-// this many elements (1 MB, and as much again for their sorted copy), so
-// that many samples of many pairs fit in device memory.
+// this many elements (1 MB), so that many samples of many pairs fit in
+// device memory. The runs also set the blocks of the least-median trees
+// (each run's candidates from its first), and so which of equal medians
+// wins.
 constexpr size_t kLmedsRunElements = size_t(1) << 18;
 
 // The order of medians the median kernel uses within a block: ascending, a
@@ -52,32 +54,41 @@ struct LeastMedian {
 };
 
 // The candidate of least median transfer error over all pairs, among the
-// first count columns of candidates, and that median. Runs and blocks are
-// taken in candidate order and only a strictly earlier median replaces the
-// one held, so equal medians go to the earliest block.
+// first count columns of candidates, and that median. Each run's blocks
+// leave their least median and its candidate in slots of their own, read
+// once all runs are queued; runs and blocks are then taken in candidate
+// order and only a strictly earlier median replaces the one held, so equal
+// medians go to the earliest block.
 template <typename T>
 LeastMedian leastMedianOf(const Array<T> &candidates, const InParam<float> &xs,
                           const InParam<float> &ys, const InParam<float> &xd,
                           const InParam<float> &yd, const unsigned count, const unsigned nsamples) {
     const unsigned run = static_cast<unsigned>(
         std::min<size_t>(count, std::max<size_t>(1, kLmedsRunElements / nsamples)));
-    LeastMedian least{0, 0.0f};
+    unsigned slots = 0;
+    for (unsigned first = 0; first < count; first += run)
+        slots += blocksOf(std::min(run, count - first));
+    Array<float> medians = emptyArray<float>(ql::dim4(slots, 1, 1, 1));
+    Array<unsigned> picks = emptyArray<unsigned>(ql::dim4(slots, 1, 1, 1));
+    std::vector<unsigned> firsts;  // the first candidate of each slot's run
     for (unsigned first = 0; first < count; first += run) {
         const unsigned n = std::min(run, count - first);
         const Array<T> part = subArray<T>(
             candidates, {ql_seq{0, 8, 1}, ql_seq{double(first), double(first + n - 1), 1}});
         Array<float> err = emptyArray<float>(ql::dim4(nsamples, n, 1, 1));
         kernel::transferErrors<T>(err, part, xs, ys, xd, yd, n, nsamples);
-        const Array<float> sorted = sort<float, true>(err, 0);
-        Array<float> median = emptyArray<float>(ql::dim4(blocksOf(n), 1, 1, 1));
-        Array<unsigned> best = emptyArray<unsigned>(ql::dim4(blocksOf(n), 1, 1, 1));
-        kernel::leastMedian(median, best, sorted, n);
-        const std::vector<float> medians = toHost(median);
-        const std::vector<unsigned> picks = toHost(best);
-        for (size_t b = 0; b < medians.size(); ++b)
-            if ((first == 0 && b == 0) || medianBefore(medians[b], least.median))
-                least = LeastMedian{first + picks[b], medians[b]};
+        const unsigned at = static_cast<unsigned>(firsts.size()), blocks = blocksOf(n);
+        const ql_seq mine{double(at), double(at + blocks - 1), 1};
+        Array<float> median = subArray<float>(medians, {mine}, false);
+        Array<unsigned> best = subArray<unsigned>(picks, {mine}, false);
+        kernel::leastMedian(median, best, err, n);
+        firsts.insert(firsts.end(), blocks, first);
     }
+    const std::vector<float> m = toHost(medians);
+    const std::vector<unsigned> p = toHost(picks);
+    LeastMedian least{firsts[0] + p[0], m[0]};
+    for (size_t b = 1; b < m.size(); ++b)
+        if (medianBefore(m[b], least.median)) least = LeastMedian{firsts[b] + p[b], m[b]};
     return least;
 }
 
@@ -112,12 +123,13 @@ int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src
         for (unsigned c : toHost(counts)) inliers += c;
     } else {
         const unsigned blocks = blocksOf(iterations);
-        Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
-        Array<unsigned> best = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+        Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(iterations, 1, 1, 1));
         const InParam<T> all = candidates;
-        kernel::ransacScores<T>(counts, best, all, xs, ys, xd, yd, iterations, nsamples,
-                                inlier_thr);
-        const HomographyWinner w = ransacWinner(toHost(counts), toHost(best));
+        kernel::inlierCounts<T>(counts, all, xs, ys, xd, yd, iterations, nsamples, inlier_thr);
+        Array<unsigned> most = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+        Array<unsigned> best = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+        kernel::mostInliers(most, best, counts, iterations);
+        const HomographyWinner w = ransacWinner(toHost(most), toHost(best));
         h = column(w.candidate);
         inliers = w.count;
     }

@@ -1,6 +1,7 @@
-// The homography kernels: candidate fitting with a block-cooperative
-// one-sided Jacobi decomposition, RANSAC scoring, LMedS transfer errors,
-// medians and inlier counts.
+// The homography kernels: candidate fitting by a one-sided Jacobi
+// decomposition, RANSAC inlier counts and their per-block best, LMedS
+// transfer errors with their medians placed, the least median per block and
+// the LMedS inlier counts.
 #include <vision/homography.hpp>
 #include <tables/instances.hpp>
 
@@ -15,9 +16,11 @@
     template <typename T> \
     static __device__ __forceinline__
 #define QL_FIT_GLOBAL
-#define QL_FIT_LOCAL
-#define QL_FIT_BARRIER() __syncthreads()
+#define QL_FIT_UNROLL QL_UNROLL
 #define QL_PAIR_SQRTF(x) sqrtf(x)
+#define QL_FLOAT_BITS(x) __float_as_uint(x)
+#define QL_BITS_FLOAT(u) __uint_as_float(u)
+#include <kernel/unroll.hpp>
 #include <vision/homography_rules.h>
 
 namespace cuda {
@@ -25,8 +28,9 @@ namespace kernel {
 
 namespace {
 
-constexpr unsigned kModels = 16;  // candidates per block of the fit (rows)
-constexpr unsigned kLanes = 16;   // threads per candidate (columns)
+// Threads per block of the kernels that give each candidate a thread of its
+// own.
+constexpr unsigned kCandidates = 32;
 constexpr unsigned kBlock = kHomographyBlock;
 
 template <typename T>
@@ -40,32 +44,24 @@ __device__ __forceinline__ double epsilonOf<double>() {
     return DBL_EPSILON;
 }
 
-// One candidate per row of 16 threads, the blocks of 16 candidates along
-// grid y (folded into x past the device limit); the fit is the shared rule
-// (vision/homography_rules.h) over the row's part of shared memory.
+// A thread per candidate, its system in its own memory: the shared rules'
+// fit by one thread alone (vision/homography_rules.h). On a GPU this is the
+// faster form too: no barriers, no lane idle or repeating another's inner
+// products (sixteen lanes sharing a candidate worked on nine rows and each
+// formed every inner product itself), the matrices in registers once the
+// loops are unrolled (local memory, which the cache holds, where they do
+// not fit), and a candidate stops at its first sweep without a rotation.
+// The host stand-in runs such a block's threads one after another on one
+// fiber, where each barrier of the shared fit switched fibers.
 template <typename T>
 __global__ void buildHomographiesKernel(Param<T> H, CParam<float> xs, CParam<float> ys,
                                         CParam<float> xd, CParam<float> yd, CParam<float> rnd,
-                                        unsigned iterations, unsigned nsamples, BlockGrid grid) {
-    QL_CUDA_SHARED(T, acc1, [kModels * kLanes]);
-    QL_CUDA_SHARED(T, acc2, [kModels * kLanes]);
-    QL_CUDA_SHARED(T, norms, [kModels * 9]);
-    const BlockIndex block = foldedBlock(grid);
-    if (!block.inside) return;
-    T *sh = dynamicSharedMemory<T>();
-    const unsigned tx = threadIdx.x, ty = threadIdx.y;
-    const unsigned wanted = block.y * kModels + ty;
-    // Rows past the last candidate fit the last one again and write nothing,
-    // so that every thread passes every barrier on defined data.
-    const unsigned i = wanted < iterations ? wanted : iterations - 1;
-    T *V = sh + 81 * ty;
-    T *A = sh + 81 * kModels + 81 * ty;
-    T *d = norms + 9 * ty;
-    T *q1 = acc1 + kLanes * ty;
-    T *q2 = acc2 + kLanes * ty;
-    ql_fit_homography<T>(H.pointer + size_t(H.dims[0]) * i, wanted < iterations, V, A, d, q1, q2,
-                         tx, xs.pointer, ys.pointer, xd.pointer, yd.pointer,
-                         rnd.pointer + size_t(rnd.dims[0]) * i, nsamples, epsilonOf<T>());
+                                        unsigned iterations, unsigned nsamples) {
+    const unsigned i = blockIdx.x * kCandidates + threadIdx.x;
+    if (i >= iterations) return;
+    ql_fit_homography_alone<T>(H.pointer + size_t(H.dims[0]) * i, xs.pointer, ys.pointer,
+                               xd.pointer, yd.pointer, rnd.pointer + size_t(rnd.dims[0]) * i,
+                               nsamples, epsilonOf<T>());
 }
 
 // The squared transfer error of pair j under the transform h (nine values).
@@ -77,24 +73,29 @@ __device__ __forceinline__ float squaredError(const T *h, const CParam<float> &x
                                ys.pointer[j], xd.pointer[j], yd.pointer[j]);
 }
 
-// One thread per candidate; per block, a tree over strides 128 to 1 in
-// which a slot takes its partner's pair only for a strictly larger count.
+// A thread per candidate.
 template <typename T>
-__global__ void ransacScoresKernel(Param<unsigned> counts, Param<unsigned> best, CParam<T> H,
-                                   CParam<float> xs, CParam<float> ys, CParam<float> xd,
-                                   CParam<float> yd, unsigned iterations, unsigned nsamples,
-                                   float thr) {
+__global__ void inlierCountsKernel(Param<unsigned> counts, CParam<T> H, CParam<float> xs,
+                                   CParam<float> ys, CParam<float> xd, CParam<float> yd,
+                                   unsigned iterations, unsigned nsamples, float thr) {
+    const unsigned i = blockIdx.x * kCandidates + threadIdx.x;
+    if (i >= iterations) return;
+    const T *h = H.pointer + size_t(H.dims[0]) * i;
+    const float limit = thr * thr;
+    unsigned inliers = 0;
+    for (unsigned j = 0; j < nsamples; ++j)
+        if (squaredError(h, xs, ys, xd, yd, j) < limit) ++inliers;
+    counts.pointer[i] = inliers;
+}
+
+// Per block, a tree over strides 128 to 1 in which a slot takes its
+// partner's pair only for a strictly larger count.
+__global__ void mostInliersKernel(Param<unsigned> most, Param<unsigned> best,
+                                  CParam<unsigned> counts, unsigned iterations) {
     QL_CUDA_SHARED(unsigned, sCount, [kBlock]);
     QL_CUDA_SHARED(unsigned, sIdx, [kBlock]);
     const unsigned t = threadIdx.x, i = blockIdx.x * kBlock + t;
-    unsigned inliers = 0;
-    if (i < iterations) {
-        const T *h = H.pointer + size_t(H.dims[0]) * i;
-        const float limit = thr * thr;
-        for (unsigned j = 0; j < nsamples; ++j)
-            if (squaredError(h, xs, ys, xd, yd, j) < limit) ++inliers;
-    }
-    sCount[t] = inliers;
+    sCount[t] = i < iterations ? counts.pointer[i] : 0u;
     sIdx[t] = i < iterations ? i : 0;
     __syncthreads();
     blockHalving<kBlock / 2>(t, [&](unsigned k) {
@@ -104,25 +105,27 @@ __global__ void ransacScoresKernel(Param<unsigned> counts, Param<unsigned> best,
         }
     });
     if (t == 0) {
-        counts.pointer[blockIdx.x] = sCount[0];
+        most.pointer[blockIdx.x] = sCount[0];
         best.pointer[blockIdx.x] = sIdx[0];
     }
 }
 
+// A thread per candidate: its errors, then its median's values placed.
 template <typename T>
 __global__ void transferErrorsKernel(Param<float> err, CParam<T> H, CParam<float> xs,
                                      CParam<float> ys, CParam<float> xd, CParam<float> yd,
                                      unsigned iterations, unsigned nsamples) {
-    const unsigned i = blockIdx.x * kBlock + threadIdx.x;
+    const unsigned i = blockIdx.x * kCandidates + threadIdx.x;
     if (i >= iterations) return;
     const T *h = H.pointer + size_t(H.dims[0]) * i;
     float *col = err.pointer + size_t(err.strides[1]) * i;
     for (unsigned j = 0; j < nsamples; ++j) col[j] = sqrtf(squaredError(h, xs, ys, xd, yd, j));
+    ql_place_median(col, nsamples);
 }
 
-// Strict order of medians: ascending, a NaN (a degenerate candidate) after
-// every number, so that a NaN in a slot gives way to any real median.
-__device__ __forceinline__ bool before(float a, float b) { return a < b || (b != b && a == a); }
+// Per block, a tree in which a slot takes its partner's pair only for a
+// strictly earlier median in the order of the shared rules (a NaN gives way
+// to any number).
 
 __global__ void leastMedianKernel(Param<float> median, Param<unsigned> best, CParam<float> err,
                                   unsigned iterations) {
@@ -141,7 +144,7 @@ __global__ void leastMedianKernel(Param<float> median, Param<unsigned> best, CPa
     }
     __syncthreads();
     blockHalving<kBlock / 2>(t, [&](unsigned k) {
-        if (before(sMedian[t + k], sMedian[t])) {
+        if (ql_error_before(sMedian[t + k], sMedian[t])) {
             sMedian[t] = sMedian[t + k];
             sIdx[t] = sIdx[t + k];
         }
@@ -172,32 +175,40 @@ unsigned blocksFor(unsigned n) { return (n + kBlock - 1) / kBlock; }
 
 }  // namespace
 
+unsigned candidateBlocks(unsigned n) { return (n + kCandidates - 1) / kCandidates; }
+
 template <typename T>
 void buildHomographies(Param<T> H, CParam<float> xs, CParam<float> ys, CParam<float> xd,
                        CParam<float> yd, CParam<float> rnd, const unsigned iterations,
                        const unsigned nsamples) {
     if (iterations == 0) return;
-    const size_t bytes = 2 * kModels * 81 * sizeof(T);
-    const LaunchGeometry geometry =
-        blocksOver(dim3(kLanes, kModels), 1, divUp(iterations, kModels), 1, bytes);
-    QL_CUDA_RUN((buildHomographiesKernel<T>), geometry, H, xs, ys, xd, yd, rnd, iterations,
-                nsamples, geometry.grid);
+    QL_CUDA_RUN((buildHomographiesKernel<T>),
+                exactGrid(dim3(candidateBlocks(iterations)), dim3(kCandidates)), H, xs, ys, xd, yd,
+                rnd, iterations, nsamples);
 }
 
 template <typename T>
-void ransacScores(Param<unsigned> counts, Param<unsigned> best, CParam<T> H, CParam<float> xs,
-                  CParam<float> ys, CParam<float> xd, CParam<float> yd, const unsigned iterations,
+void inlierCounts(Param<unsigned> counts, CParam<T> H, CParam<float> xs, CParam<float> ys,
+                  CParam<float> xd, CParam<float> yd, const unsigned iterations,
                   const unsigned nsamples, const float thr) {
-    QL_CUDA_RUN((ransacScoresKernel<T>), exactGrid(dim3(blocksFor(iterations)), dim3(kBlock)),
-                counts, best, H, xs, ys, xd, yd, iterations, nsamples, thr);
+    QL_CUDA_RUN((inlierCountsKernel<T>),
+                exactGrid(dim3(candidateBlocks(iterations)), dim3(kCandidates)), counts, H, xs, ys,
+                xd, yd, iterations, nsamples, thr);
+}
+
+void mostInliers(Param<unsigned> most, Param<unsigned> best, CParam<unsigned> counts,
+                 const unsigned iterations) {
+    QL_CUDA_RUN(mostInliersKernel, exactGrid(dim3(blocksFor(iterations)), dim3(kBlock)), most, best,
+                counts, iterations);
 }
 
 template <typename T>
 void transferErrors(Param<float> err, CParam<T> H, CParam<float> xs, CParam<float> ys,
                     CParam<float> xd, CParam<float> yd, const unsigned iterations,
                     const unsigned nsamples) {
-    QL_CUDA_RUN((transferErrorsKernel<T>), exactGrid(dim3(blocksFor(iterations)), dim3(kBlock)),
-                err, H, xs, ys, xd, yd, iterations, nsamples);
+    QL_CUDA_RUN((transferErrorsKernel<T>),
+                exactGrid(dim3(candidateBlocks(iterations)), dim3(kCandidates)), err, H, xs, ys, xd,
+                yd, iterations, nsamples);
 }
 
 void leastMedian(Param<float> median, Param<unsigned> best, CParam<float> err,
@@ -215,7 +226,7 @@ void lmedsInliers(Param<unsigned> counts, CParam<T> best, CParam<float> xs, CPar
 }
 
 QL_INSTANCES(buildHomographies, QL_HOMOGRAPHY_TYPES)
-QL_INSTANCES(ransacScores, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(inlierCounts, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(transferErrors, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(lmedsInliers, QL_HOMOGRAPHY_TYPES)
 

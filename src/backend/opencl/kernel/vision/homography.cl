@@ -1,10 +1,11 @@
 /*
- * The homography kernels: candidate fitting with a work-group-cooperative
- * one-sided Jacobi decomposition (16 candidates per work-group, one per row
- * of 16 work-items), RANSAC scoring, LMedS transfer errors, medians and
- * inlier counts. T is the element type of the transforms (float or double),
- * EPS its machine epsilon; BLOCK work-items per group of the scoring
- * kernels.
+ * The homography kernels: candidate fitting, in two forms, RANSAC inlier
+ * counts and their per-group best, LMedS transfer errors with their medians
+ * placed, the least median per group and the LMedS inlier counts. T is the
+ * element type of the transforms (float or double), EPS its machine
+ * epsilon; BLOCK work-items per group of the kernels that choose a best
+ * candidate or count inliers; CPU_LANES candidates per work-item of the CPU
+ * form of the fit.
  */
 #ifdef USE_DOUBLE
 #pragma OPENCL EXTENSION cl_khr_fp64 : enable
@@ -13,6 +14,86 @@
 #define MODELS 16
 #define LANES 16
 
+/* The GPU form of the fit: the candidate whose draws are col[0] to col[3],
+   fitted by lane tx (0 to 15) of the candidate's row, so that every lane of
+   the group calls it and passes every barrier. The row's memory holds V and
+   A (9 x 9, by columns: entry (r, c) at 9 c + r), d (the nine column norms)
+   and q1, q2 (sixteen partial sums each); lanes 0 to 8 each own one row of
+   A and V in the rotations. The steps are the shared rules' (a sweep runs
+   all 36 pairs, every lane deciding each rotation itself from the same
+   data); lane 0 writes the transform at out when write holds. */
+void fitHomographyShared(__global T *out, bool write, __local T *V, __local T *A, __local T *d,
+                         __local T *q1, __local T *q2, uint tx, __global const float *xs,
+                         __global const float *ys, __global const float *xd,
+                         __global const float *yd, __global const float *col, uint nsamples) {
+    const QlNormalisation n = ql_candidate_normalisation(xs, ys, xd, yd, col, nsamples);
+    if (tx < 4) {
+        const QlNormalisedPair p =
+            ql_normalised_pair(n, xs, ys, xd, yd, ql_pick_of(col[tx], nsamples));
+        const uint a = 2 * tx, b = 2 * tx + 1;
+        A[a] = (T)0, A[9 + a] = (T)0, A[18 + a] = (T)0;
+        A[27 + a] = (T)(-p.u), A[36 + a] = (T)(-p.v), A[45 + a] = (T)(-1);
+        A[54 + a] = (T)(p.vp * p.u), A[63 + a] = (T)(p.vp * p.v), A[72 + a] = (T)p.vp;
+        A[b] = (T)p.u, A[9 + b] = (T)p.v, A[18 + b] = (T)1;
+        A[27 + b] = (T)0, A[36 + b] = (T)0, A[45 + b] = (T)0;
+        A[54 + b] = (T)(-p.up * p.u), A[63 + b] = (T)(-p.up * p.v), A[72 + b] = (T)(-p.up);
+    } else if (tx < 13) {
+        A[9 * (tx - 4) + 8] = (T)0;
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (tx < 9) {
+        T s = (T)0;
+        for (uint r = 0; r < 9; ++r) s += A[9 * tx + r] * A[9 * tx + r];
+        d[tx] = s;
+        for (uint r = 0; r < 9; ++r) V[9 * tx + r] = (T)(r == tx ? 1 : 0);
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
+    for (uint sweep = 0; sweep < QL_FIT_SWEEPS; ++sweep) {
+        for (uint ci = 0; ci < 8; ++ci) {
+            for (uint cj = ci + 1; cj < 9; ++cj) {
+                T gamma = (T)0;
+                for (uint r = 0; r < 9; ++r) gamma += A[9 * ci + r] * A[9 * cj + r];
+                T c = (T)1, s = (T)0;
+                const bool rotate = ql_rotation(gamma, d[ci], d[cj], (T)EPS, &c, &s);
+                barrier(CLK_LOCAL_MEM_FENCE);
+                if (rotate && tx < 9) {
+                    const T ai = A[9 * ci + tx], aj = A[9 * cj + tx];
+                    const T ni = c * ai + s * aj, nj = c * aj - s * ai;
+                    A[9 * ci + tx] = ni;
+                    A[9 * cj + tx] = nj;
+                    q1[tx] = ni * ni;
+                    q2[tx] = nj * nj;
+                }
+                barrier(CLK_LOCAL_MEM_FENCE);
+                if (rotate && tx < 4) {
+                    q1[tx] += q1[tx + 4];
+                    q2[tx] += q2[tx + 4];
+                }
+                barrier(CLK_LOCAL_MEM_FENCE);
+                if (rotate && tx < 2) {
+                    q1[tx] += q1[tx + 2];
+                    q2[tx] += q2[tx + 2];
+                }
+                barrier(CLK_LOCAL_MEM_FENCE);
+                if (rotate && tx == 0) {
+                    d[ci] = q1[0] + (q1[1] + q1[8]);
+                    d[cj] = q2[0] + (q2[1] + q2[8]);
+                }
+                if (rotate && tx < 9) {
+                    const T vi = V[9 * ci + tx], vj = V[9 * cj + tx];
+                    V[9 * ci + tx] = c * vi + s * vj;
+                    V[9 * cj + tx] = c * vj - s * vi;
+                }
+                barrier(CLK_LOCAL_MEM_FENCE);
+            }
+        }
+    }
+    if (tx != 0 || !write) return;
+    ql_write_homography(out, n, V[72], V[73], V[74], V[75], V[76], V[77], V[78], V[79], V[80]);
+}
+
+/* The GPU form: a row of 16 work-items per candidate, 16 candidates per
+   group. */
 __kernel void buildHomographies(__global T *H, KParam hInfo, __global const float *xsData,
                                 KParam xsInfo, __global const float *ysData, KParam ysInfo,
                                 __global const float *xdData, KParam xdInfo,
@@ -37,8 +118,132 @@ __kernel void buildHomographies(__global T *H, KParam hInfo, __global const floa
     __local T *q1 = acc1 + LANES * ty;
     __local T *q2 = acc2 + LANES * ty;
     __global const float *col = rData + rInfo.offset + (size_t)rInfo.dims[0] * i;
-    ql_fit_homography(H + hInfo.offset + (size_t)hInfo.dims[0] * i, wanted < iterations, V, A, d,
-                      q1, q2, tx, xs, ys, xd, yd, col, nsamples, (T)EPS);
+    fitHomographyShared(H + hInfo.offset + (size_t)hInfo.dims[0] * i, wanted < iterations, V, A, d,
+                        q1, q2, tx, xs, ys, xd, yd, col, nsamples);
+}
+
+/* The CPU form: a work-item per CPU_LANES candidates, candidate first + l
+   in lane l of vectors of T (the lanes past the last candidate repeat it
+   and write nothing), its system in private memory, no barriers. Each lane
+   runs the steps of the shared rules' fit by one thread alone with the
+   same operations in the same order, so the fit gives the same bits as the
+   GPU form: a lane that does not rotate a pair keeps its columns and norms
+   by selection, and the sweeps stop once a sweep rotates in no lane. */
+#define QL_CAT(a, b) a##b
+#define QL_XCAT(a, b) QL_CAT(a, b)
+typedef QL_XCAT(T, CPU_LANES) TV;
+#ifdef USE_DOUBLE
+typedef QL_XCAT(long, CPU_LANES) MV;
+#define HYPOT_TINY 0x1p-1000
+#else
+typedef QL_XCAT(int, CPU_LANES) MV;
+#define HYPOT_TINY 0x1p-100f
+#endif
+#define VLOAD QL_XCAT(vload, CPU_LANES)
+#define VSTORE QL_XCAT(vstore, CPU_LANES)
+
+/* The hypotenuses r of x and y, those of the lanes where r is below
+   HYPOT_TINY taken from the scalar hypot instead: a device's vector hypot
+   may round results near the subnormal range otherwise than its scalar one
+   (this one does below about 2^-114 in single precision and 2^-1012 in
+   double, which a degenerate sample's rotations reach), and above them the
+   two agree. */
+TV lanesHypot(TV x, TV y) {
+    const TV r = hypot(x, y);
+    if (!any(r < (T)HYPOT_TINY)) return r;
+    T rl[CPU_LANES], xl[CPU_LANES], yl[CPU_LANES];
+    VSTORE(r, 0, rl);
+    VSTORE(x, 0, xl);
+    VSTORE(y, 0, yl);
+    for (uint l = 0; l < CPU_LANES; ++l)
+        if (rl[l] < (T)HYPOT_TINY) rl[l] = hypot(xl[l], yl[l]);
+    return VLOAD(0, rl);
+}
+
+__kernel void buildEachHomography(__global T *H, KParam hInfo, __global const float *xsData,
+                                  KParam xsInfo, __global const float *ysData, KParam ysInfo,
+                                  __global const float *xdData, KParam xdInfo,
+                                  __global const float *ydData, KParam ydInfo,
+                                  __global const float *rData, KParam rInfo, uint iterations,
+                                  uint nsamples) {
+    const uint first = get_global_id(0) * CPU_LANES;
+    if (first >= iterations) return;
+    __global const float *xs = xsData + xsInfo.offset;
+    __global const float *ys = ysData + ysInfo.offset;
+    __global const float *xd = xdData + xdInfo.offset;
+    __global const float *yd = ydData + ydInfo.offset;
+    /* The lanes' systems, entry e = 8 c + r of lane l at W e + l, then the
+       lanes' solutions in the same way. */
+    T lanes[72 * CPU_LANES];
+    QlNormalisation norm[CPU_LANES];
+    for (uint l = 0; l < CPU_LANES; ++l) {
+        const uint i = min(first + l, iterations - 1);
+        __global const float *col = rData + rInfo.offset + (size_t)rInfo.dims[0] * i;
+        norm[l] = ql_candidate_normalisation(xs, ys, xd, yd, col, nsamples);
+        for (uint k = 0; k < 4; ++k)
+            ql_pair_rows(lanes + l, 8 * CPU_LANES, CPU_LANES,
+                         ql_normalised_pair(norm[l], xs, ys, xd, yd, ql_pick_of(col[k], nsamples)),
+                         k);
+    }
+    TV A[72], V[81], d[9];
+    for (uint e = 0; e < 72; ++e) A[e] = VLOAD(0, lanes + CPU_LANES * e);
+    for (uint c = 0; c < 9; ++c) {
+        TV s = (TV)0;
+        for (uint r = 0; r < 8; ++r) s += A[8 * c + r] * A[8 * c + r];
+        d[c] = s;
+        for (uint r = 0; r < 9; ++r) V[9 * c + r] = (TV)(r == c ? 1 : 0);
+    }
+    for (uint sweep = 0; sweep < QL_FIT_SWEEPS; ++sweep) {
+        bool rotated = false;
+        for (uint ci = 0; ci < 8; ++ci) {
+            for (uint cj = ci + 1; cj < 9; ++cj) {
+                TV gamma = (TV)0;
+                for (uint r = 0; r < 8; ++r) gamma += A[8 * ci + r] * A[8 * cj + r];
+                const TV di = d[ci], dj = d[cj];
+                const MV rotate = fabs(gamma) > (T)EPS * sqrt(di * dj);
+                if (!any(rotate)) continue;
+                rotated = true;
+                /* The rules' rotation, each lane taking the branch its sign
+                   of y chooses: the square root gives c where y >= 0, s
+                   elsewhere, and the quotient the other. */
+                const TV y = di - dj;
+                const TV r = lanesHypot((T)2 * gamma, y);
+                const MV upper = y >= (T)0;
+                const TV root = sqrt(select(r - y, r + y, upper) / ((T)2 * r));
+                const TV other = gamma / (r * root);
+                const TV c = select(other, root, upper), s = select(root, other, upper);
+                TV qi[8], qj[8];
+                for (uint k = 0; k < 8; ++k) {
+                    const TV ai = A[8 * ci + k], aj = A[8 * cj + k];
+                    const TV ni = c * ai + s * aj, nj = c * aj - s * ai;
+                    A[8 * ci + k] = select(ai, ni, rotate);
+                    A[8 * cj + k] = select(aj, nj, rotate);
+                    qi[k] = ni * ni;
+                    qj[k] = nj * nj;
+                }
+                /* ql_norm_of_squares, lane by lane. */
+                const TV ni2 =
+                    ((qi[0] + qi[4]) + (qi[2] + qi[6])) + ((qi[1] + qi[5]) + (qi[3] + qi[7]));
+                const TV nj2 =
+                    ((qj[0] + qj[4]) + (qj[2] + qj[6])) + ((qj[1] + qj[5]) + (qj[3] + qj[7]));
+                d[ci] = select(di, ni2, rotate);
+                d[cj] = select(dj, nj2, rotate);
+                for (uint k = 0; k < 9; ++k) {
+                    const TV vi = V[9 * ci + k], vj = V[9 * cj + k];
+                    V[9 * ci + k] = select(vi, c * vi + s * vj, rotate);
+                    V[9 * cj + k] = select(vj, c * vj - s * vi, rotate);
+                }
+            }
+        }
+        if (!rotated) break;
+    }
+    for (uint k = 0; k < 9; ++k) VSTORE(V[72 + k], 0, lanes + CPU_LANES * k);
+    for (uint l = 0; l < CPU_LANES && first + l < iterations; ++l) {
+        __private const T *h = lanes + l;
+        ql_write_homography(H + hInfo.offset + (size_t)hInfo.dims[0] * (first + l), norm[l], h[0],
+                            h[CPU_LANES], h[2 * CPU_LANES], h[3 * CPU_LANES], h[4 * CPU_LANES],
+                            h[5 * CPU_LANES], h[6 * CPU_LANES], h[7 * CPU_LANES], h[8 * CPU_LANES]);
+    }
 }
 
 /* The squared transfer error of pair j under the transform h (embedded
@@ -47,30 +252,42 @@ __kernel void buildHomographies(__global T *H, KParam hInfo, __global const floa
     ql_squared_error(h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[8], xs[j], ys[j], xd[j], \
                      yd[j])
 
-/* One work-item per candidate; per group, a tree over strides BLOCK / 2 to 1
-   in which a slot takes its partner's pair only for a strictly larger
-   count. */
-__kernel void ransacScores(__global uint *counts, KParam cInfo, __global uint *best, KParam bInfo,
-                           __global const T *H, KParam hInfo, __global const float *xsData,
-                           KParam xsInfo, __global const float *ysData, KParam ysInfo,
+/* RANSAC: counts[i] receives the number of pairs whose squared transfer
+   error under candidate i is below thr * thr, a work-item per candidate. */
+__kernel void inlierCounts(__global uint *counts, KParam cInfo, __global const T *H, KParam hInfo,
+                           __global const float *xsData, KParam xsInfo,
+                           __global const float *ysData, KParam ysInfo,
                            __global const float *xdData, KParam xdInfo,
                            __global const float *ydData, KParam ydInfo, uint iterations,
                            uint nsamples, float thr) {
-    __local uint sCount[BLOCK];
-    __local uint sIdx[BLOCK];
     __global const float *xs = xsData + xsInfo.offset;
     __global const float *ys = ysData + ysInfo.offset;
     __global const float *xd = xdData + xdInfo.offset;
     __global const float *yd = ydData + ydInfo.offset;
-    const uint t = get_local_id(0), i = get_group_id(0) * BLOCK + t;
+    const uint i = get_global_id(0);
+    if (i >= iterations) return;
+    __global const T *h = H + hInfo.offset + (size_t)hInfo.dims[0] * i;
+    const T h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4], h5 = h[5], h6 = h[6], h7 = h[7],
+            h8 = h[8];
+    const float limit = thr * thr;
     uint inliers = 0;
-    if (i < iterations) {
-        __global const T *h = H + hInfo.offset + (size_t)hInfo.dims[0] * i;
-        const float limit = thr * thr;
-        for (uint j = 0; j < nsamples; ++j)
-            if (QL_ERROR_OF(h, j) < limit) ++inliers;
-    }
-    sCount[t] = inliers;
+    for (uint j = 0; j < nsamples; ++j)
+        inliers +=
+            ql_squared_error(h0, h1, h2, h3, h4, h5, h6, h7, h8, xs[j], ys[j], xd[j], yd[j]) < limit
+                ? 1u
+                : 0u;
+    counts[cInfo.offset + i] = inliers;
+}
+
+/* RANSAC: per group of BLOCK candidates, the largest of their counts and its
+   candidate, by a tree over strides BLOCK / 2 to 1 in which a slot takes
+   its partner's pair only for a strictly larger count. */
+__kernel void mostInliers(__global uint *most, KParam mInfo, __global uint *best, KParam bInfo,
+                          __global const uint *counts, KParam cInfo, uint iterations) {
+    __local uint sCount[BLOCK];
+    __local uint sIdx[BLOCK];
+    const uint t = get_local_id(0), i = get_group_id(0) * BLOCK + t;
+    sCount[t] = i < iterations ? counts[cInfo.offset + i] : 0u;
     sIdx[t] = i < iterations ? i : 0;
     barrier(CLK_LOCAL_MEM_FENCE);
     for (uint stride = BLOCK / 2; stride > 0; stride /= 2) {
@@ -81,11 +298,14 @@ __kernel void ransacScores(__global uint *counts, KParam cInfo, __global uint *b
         barrier(CLK_LOCAL_MEM_FENCE);
     }
     if (t == 0) {
-        counts[cInfo.offset + get_group_id(0)] = sCount[0];
+        most[mInfo.offset + get_group_id(0)] = sCount[0];
         best[bInfo.offset + get_group_id(0)] = sIdx[0];
     }
 }
 
+/* LMedS: column i of err receives the transfer errors of every pair under
+   candidate i, a work-item per candidate, with its median's values placed
+   where a sort would put them. */
 __kernel void transferErrors(__global float *err, KParam eInfo, __global const T *H, KParam hInfo,
                              __global const float *xsData, KParam xsInfo,
                              __global const float *ysData, KParam ysInfo,
@@ -101,12 +321,13 @@ __kernel void transferErrors(__global float *err, KParam eInfo, __global const T
     __global const T *h = H + hInfo.offset + (size_t)hInfo.dims[0] * i;
     __global float *col = err + eInfo.offset + (size_t)eInfo.strides[1] * i;
     for (uint j = 0; j < nsamples; ++j) col[j] = sqrt(QL_ERROR_OF(h, j));
+    ql_place_median(col, nsamples);
 }
 
-/* Strict order of medians: ascending, a NaN (a degenerate candidate) after
-   every number, so that a NaN in a slot gives way to any real median. */
-bool before(float a, float b) { return a < b || (b != b && a == a); }
-
+/* LMedS: per group of BLOCK candidates, the least of their medians (read
+   from the middle of each column of err) and its candidate, by a tree in
+   which a slot takes its partner's pair only for a strictly earlier median
+   in the order of the shared rules: a NaN gives way to any number. */
 __kernel void leastMedian(__global float *median, KParam mInfo, __global uint *best, KParam bInfo,
                           __global const float *err, KParam eInfo, uint iterations) {
     __local float sMedian[BLOCK];
@@ -124,7 +345,7 @@ __kernel void leastMedian(__global float *median, KParam mInfo, __global uint *b
     }
     barrier(CLK_LOCAL_MEM_FENCE);
     for (uint stride = BLOCK / 2; stride > 0; stride /= 2) {
-        if (t < stride && before(sMedian[t + stride], sMedian[t])) {
+        if (t < stride && ql_error_before(sMedian[t + stride], sMedian[t])) {
             sMedian[t] = sMedian[t + stride];
             sIdx[t] = sIdx[t + stride];
         }

@@ -5,6 +5,7 @@
 
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
+#include <platform.hpp>
 #include <tables/type_table.hpp>
 
 #include <type_traits>
@@ -15,8 +16,23 @@ namespace kernel {
 
 namespace {
 
-constexpr unsigned kModels = 16;  // candidates per work-group of the fit
+constexpr unsigned kModels = 16;  // candidates per work-group of the GPU form of the fit
 constexpr unsigned kBlock = kHomographyBlock;
+
+// Work-items per group of the kernels that give each candidate a work-item
+// of its own: on a CPU device small groups, so that a thousand candidates
+// keep every core busy.
+unsigned candidateGroup() { return cpuKernelForms() ? 8 : 64; }
+
+// Work-items per group of the CPU form of the fit, each fitting kCpuLanes
+// candidates.
+constexpr unsigned kCpuFitGroup = 2;
+
+// Candidates per work-item of the CPU form of the fit, one per lane of two
+// vector registers of the device's 256-bit vectors (two, so that the
+// lanes' steps overlap those of the other register).
+template <typename T>
+constexpr unsigned kCpuLanes = 64 / sizeof(T);
 
 template <typename T>
 cl::Kernel homographyKernel(const char *name) {
@@ -28,18 +44,35 @@ cl::Kernel homographyKernel(const char *name) {
     BuildOptions opts;
     opts.type<T>("T")
         .define("EPS", std::is_same_v<T, float> ? "FLT_EPSILON" : "DBL_EPSILON")
-        .define("BLOCK", std::to_string(kBlock));
+        .define("BLOCK", std::to_string(kBlock))
+        .define("CPU_LANES", std::to_string(kCpuLanes<T>));
     return getKernel("homography", {defs, rules, source}, name, opts);
 }
 
-size_t groupsFor(unsigned n) { return (size_t(n) + kBlock - 1) / kBlock; }
+size_t groupsFor(unsigned n, unsigned group) { return (size_t(n) + group - 1) / group; }
+
+// The launch of items work-items in groups of group.
+template <typename T, typename... Args>
+void launchItems(const char *name, const size_t items, const unsigned group, const Args &...args) {
+    launch(homographyKernel<T>(name), cl::NDRange((items + group - 1) / group * group),
+           cl::NDRange(group), args...);
+}
 
 }  // namespace
 
+// The GPU form shares each candidate's fit among a row of 16 work-items,
+// with a barrier at every step, which a CPU device runs as loops over the
+// group; the CPU form (buildEachHomography) fits kCpuLanes candidates per
+// work-item, one per vector lane, with no barriers.
 template <typename T>
 void buildHomographies(Param H, const Param xs, const Param ys, const Param xd, const Param yd,
                        const Param rnd, const unsigned iterations, const unsigned nsamples) {
     if (iterations == 0) return;
+    if (cpuKernelForms()) {
+        launchItems<T>("buildEachHomography", groupsFor(iterations, kCpuLanes<T>), kCpuFitGroup, H,
+                       xs, ys, xd, yd, rnd, iterations, nsamples);
+        return;
+    }
     const size_t rows = (size_t(iterations) + kModels - 1) / kModels;
     launch(homographyKernel<T>("buildHomographies"), cl::NDRange(16, rows * kModels),
            cl::NDRange(16, kModels), H, xs, ys, xd, yd, rnd, iterations, nsamples,
@@ -47,34 +80,41 @@ void buildHomographies(Param H, const Param xs, const Param ys, const Param xd, 
 }
 
 template <typename T>
-void ransacScores(Param counts, Param best, const Param H, const Param xs, const Param ys,
-                  const Param xd, const Param yd, const unsigned iterations,
-                  const unsigned nsamples, const float thr) {
-    launch(homographyKernel<T>("ransacScores"), cl::NDRange(groupsFor(iterations) * kBlock),
-           cl::NDRange(kBlock), counts, best, H, xs, ys, xd, yd, iterations, nsamples, thr);
+void inlierCounts(Param counts, const Param H, const Param xs, const Param ys, const Param xd,
+                  const Param yd, const unsigned iterations, const unsigned nsamples,
+                  const float thr) {
+    launchItems<T>("inlierCounts", iterations, candidateGroup(), counts, H, xs, ys, xd, yd,
+                   iterations, nsamples, thr);
+}
+
+void mostInliers(Param most, Param best, const Param counts, const unsigned iterations) {
+    launch(homographyKernel<float>("mostInliers"),
+           cl::NDRange(groupsFor(iterations, kBlock) * kBlock), cl::NDRange(kBlock), most, best,
+           counts, iterations);
 }
 
 template <typename T>
 void transferErrors(Param err, const Param H, const Param xs, const Param ys, const Param xd,
                     const Param yd, const unsigned iterations, const unsigned nsamples) {
-    launch(homographyKernel<T>("transferErrors"), cl::NDRange(groupsFor(iterations) * kBlock),
-           cl::NDRange(kBlock), err, H, xs, ys, xd, yd, iterations, nsamples);
+    launchItems<T>("transferErrors", iterations, candidateGroup(), err, H, xs, ys, xd, yd,
+                   iterations, nsamples);
 }
 
 void leastMedian(Param median, Param best, const Param err, const unsigned iterations) {
-    launch(homographyKernel<float>("leastMedian"), cl::NDRange(groupsFor(iterations) * kBlock),
-           cl::NDRange(kBlock), median, best, err, iterations);
+    launch(homographyKernel<float>("leastMedian"),
+           cl::NDRange(groupsFor(iterations, kBlock) * kBlock), cl::NDRange(kBlock), median, best,
+           err, iterations);
 }
 
 template <typename T>
 void lmedsInliers(Param counts, const Param best, const Param xs, const Param ys, const Param xd,
                   const Param yd, const float minMedian, const unsigned nsamples) {
-    launch(homographyKernel<T>("lmedsInliers"), cl::NDRange(groupsFor(nsamples) * kBlock),
+    launch(homographyKernel<T>("lmedsInliers"), cl::NDRange(groupsFor(nsamples, kBlock) * kBlock),
            cl::NDRange(kBlock), counts, best, xs, ys, xd, yd, minMedian, nsamples);
 }
 
 QL_INSTANCES(buildHomographies, QL_HOMOGRAPHY_TYPES)
-QL_INSTANCES(ransacScores, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(inlierCounts, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(transferErrors, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(lmedsInliers, QL_HOMOGRAPHY_TYPES)
 

@@ -5,6 +5,7 @@
 #define QL_PAIR_FN
 #define QL_FIT_FN
 #define QL_FIT_GLOBAL __global
-#define QL_FIT_LOCAL __local
-#define QL_FIT_BARRIER() barrier(CLK_LOCAL_MEM_FENCE)
+#define QL_FIT_UNROLL
 #define QL_PAIR_SQRTF(x) sqrt(x)
+#define QL_FLOAT_BITS(x) as_uint(x)
+#define QL_BITS_FLOAT(u) as_float(u)
