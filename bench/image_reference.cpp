@@ -52,6 +52,63 @@ std::vector<float> texture(int side, unsigned seed) {
     return v;
 }
 
+// A photo-like scene, values 0 to 255: a smooth shaded background under
+// overlapping flat shapes (triangles, quadrilaterals and discs, each with a
+// gradient of its own) with edges one pixel soft and mild noise, so that
+// corners lie where the shapes' outlines turn and most pixels are smooth.
+std::vector<float> scene(int side, unsigned seed) {
+    std::vector<float> v(size_t(side) * size_t(side));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            v[size_t(y) * size_t(side) + size_t(x)] =
+                90.f + 60.f * float(x) / float(side) + 25.f * std::sin(float(y) / 90.f);
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    const int shapes = 150;
+    for (int s = 0; s < shapes; ++s) {
+        const float cx = unit(gen) * float(side), cy = unit(gen) * float(side);
+        const float radius = float(side) * (0.01f + 0.06f * unit(gen));
+        const int sides = s % 3 == 2 ? 0 : 3 + s % 3;  // triangle, quadrilateral, disc
+        const float level = 30.f + 190.f * unit(gen), slope = (unit(gen) - 0.5f) * 1.5f;
+        const float turn = 2.f * float(kPi) * unit(gen);
+        // The outward normals and offsets of a convex polygon's edges, its
+        // corners at irregular angles around the centre.
+        std::vector<float> nx, ny, off;
+        for (int k = 0; k < sides; ++k) {
+            const float a0 = turn + 2.f * float(kPi) * (float(k) + 0.3f * unit(gen)) / float(sides);
+            const float a1 =
+                turn + 2.f * float(kPi) * (float(k + 1) + 0.3f * unit(gen)) / float(sides);
+            const float x0 = radius * std::cos(a0), y0 = radius * std::sin(a0);
+            const float x1 = radius * std::cos(a1), y1 = radius * std::sin(a1);
+            const float ex = x1 - x0, ey = y1 - y0, len = std::sqrt(ex * ex + ey * ey);
+            nx.push_back(ey / len);
+            ny.push_back(-ex / len);
+            off.push_back((x0 * ey - y0 * ex) / len);
+        }
+        const int x0 = std::max(0, int(cx - radius) - 2), x1 = std::min(side, int(cx + radius) + 3);
+        const int y0 = std::max(0, int(cy - radius) - 2), y1 = std::min(side, int(cy + radius) + 3);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const float px = float(x) - cx, py = float(y) - cy;
+                // Signed distance inside the outline (convex: the nearest edge).
+                float inside = radius - std::sqrt(px * px + py * py);
+                if (sides > 0) {
+                    inside = 1e9f;
+                    for (int k = 0; k < sides; ++k)
+                        inside = std::min(
+                            inside, off[size_t(k)] - (px * nx[size_t(k)] + py * ny[size_t(k)]));
+                }
+                const float cover = std::min(1.f, std::max(0.f, inside + 0.5f));
+                if (cover == 0.f) continue;
+                float &to = v[size_t(y) * size_t(side) + size_t(x)];
+                to += cover * (level + slope * px - to);
+            }
+    }
+    std::normal_distribution<float> noise(0.f, 2.f);
+    for (float &p : v) p = std::min(255.f, std::max(0.f, p + noise(gen)));
+    return v;
+}
+
 template <typename T>
 std::vector<T> castValues(const std::vector<float> &v) {
     std::vector<T> out(v.size());
@@ -146,6 +203,7 @@ enum class Id {
     Median3F32,
     Gaussian13,
     Fast,
+    FastScene,
     ErodeF32,
     DilateF32,
     Rotate,
@@ -345,9 +403,10 @@ void runStep(benchmark::State &state, const char *name, Id id) {
             };
             break;
         }
-        case Id::Fast: {
+        case Id::Fast:
+        case Id::FastScene: {
             constexpr int side = 1024;
-            const std::vector<float> small = texture(side, 7);
+            const std::vector<float> small = id == Id::Fast ? texture(side, 7) : scene(side, 13);
             const std::vector<unsigned char> bytes = castValues<unsigned char>(small);
             ql_array in = hold(deviceArray(bytes, side, side, u8));
             cv::Mat src(side, side, CV_8U);
@@ -574,6 +633,7 @@ QL_STEP(dilate_5x5_u8, DilateU8);
 QL_STEP(median_3x3_f32, Median3F32);
 QL_STEP(gaussian_13x13_convolve2, Gaussian13);
 QL_STEP(fast_1024_thr20, Fast);
+QL_STEP(fast_1024_thr20_scene, FastScene);
 QL_STEP(erode_5x5_f32, ErodeF32);
 QL_STEP(dilate_5x5_f32, DilateF32);
 QL_STEP(rotate_30_bilinear, Rotate);

@@ -171,6 +171,35 @@ TEST(FastCorners, MatchTheHostSegmentTestOnNoise) {
     EXPECT_EQ("", sameCorners(want, detect<unsigned char>(in, 20.0f, 9, true, 1.0f, 3)));
 }
 
+// Lone corners on a flat image, one in each 16 x 16 cell: a centre whose
+// circle positions s to s + arc - 1 (mod 16) are brighter or darker, the
+// others as the centre, for every start s and both signs, each at every
+// place of eight along dimension 0. At most places the corner is the only
+// pixel of its eight with a brighter or darker circle position, so a search
+// that passes over eights by a cheaper test first (of some of the circle's
+// positions) must still keep every such corner.
+TEST(FastCorners, FindLoneCornersOfEveryArcAtEveryPlace) {
+    const dim_t cell = 16, d0 = 16 * cell, d1 = 16 * cell;
+    for (int arc : {9, 12}) {
+        SCOPED_TRACE("arc " + std::to_string(arc));
+        std::vector<float> img(size_t(d0 * d1), 100.0f);
+        for (dim_t q = 0; q < (d0 / cell) * (d1 / cell); ++q) {
+            const int start = int(q % 16);
+            const float level = (q / 16) % 2 ? 160.0f : 40.0f;
+            const dim_t ci = (q % (d0 / cell)) * cell + 4 + (q / 32) % 8;
+            const dim_t cj = (q / (d0 / cell)) * cell + 7;
+            for (int k = start; k < start + arc; ++k)
+                img[size_t((cj + circleJ(k & 15)) * d0 + ci + circleI(k & 15))] = level;
+        }
+        const Handle in = imageOf<unsigned char>(img, {d0, d1});
+        for (bool nonMax : {true, false}) {
+            const std::vector<Corner> want = hostFast(img, d0, d1, 20.0f, arc, nonMax, 3);
+            EXPECT_EQ("", sameCorners(want, detect<unsigned char>(in, 20.0f, unsigned(arc), nonMax,
+                                                                  1.0f, 3)));
+        }
+    }
+}
+
 TEST(FastCorners, GiveAnEmptyListForFlatOrTooSmallImages) {
     // Flat: nothing to find. Extents 2 * edge and 2 * edge + 1 (edge 4): the
     // entry admits them through the other extent, and no pixel can be a

@@ -185,11 +185,14 @@ __kernel void get_features(__global float *x_out, __global float *y_out, __globa
    as loops over the work-items, as one kernel: one work-item per 64 x 64
    tile (axes 0 and 1) walks the tile's reported pixels itself, row by row,
    with no local memory or barrier. It scores the tile with its one-pixel
-   apron into its own table of work (row length APRON_SIDE), keeps the
-   suppressed scores in a table of its own, reserves the tile's slots by one
-   atomic addition and writes its corners into those below budget, in the
-   order it walked them (the order within a tile is no promise of either
-   form). */
+   apron into its own table of work (row length APRON_SIDE), lists the
+   tile's corners after the suppression in a list of its own, reserves the
+   tile's slots by one atomic addition and writes its corners into those
+   below budget, in the order it walked them (the order within a tile is no
+   promise of either form). The total and the count of finished tiles are
+   counters that are zero when the launch starts; the last tile to finish
+   copies the total out and sets both back to zero, so no command clears
+   them. */
 #define TILE 64
 #define APRON_SIDE (TILE + 2)
 
@@ -199,6 +202,15 @@ inline uint4 tile_span(unsigned tx, unsigned ty, unsigned d0, unsigned d1, unsig
     return (
         uint4)(max(tx * TILE, ql_fast_first(edge)), min(tx * TILE + TILE, ql_fast_end(d0, edge)),
                max(ty * TILE, ql_fast_first(edge)), min(ty * TILE + TILE, ql_fast_end(d1, edge)));
+}
+
+/* Whether any lane of the comparison result m is true: an OR of the halves,
+   which the device's compiler keeps in registers (any() tests lane by lane
+   there). */
+__attribute__((always_inline)) inline bool any_lane(int8 m) {
+    const int4 a = m.lo | m.hi;
+    const int2 b = a.lo | a.hi;
+    return (b.x | b.y) != 0;
 }
 
 /* has_arc of every lane. */
@@ -244,6 +256,20 @@ __attribute__((always_inline)) inline float8 arc_score8(__global const T *at, co
                                                         float thr) {
     const float8 p = convert_float8(vload8(0, at));
     const float8 hi = p + thr, lo = p - thr;
+    /* A run of ARC_LENGTH (at least 9) positions holds position 0 or 8, and
+       two neighbouring positions of 0, 4, 8 and 12, all brighter or all
+       darker: an eight where no lane passes these tests scores 0, from three
+       or five loads instead of seventeen (most eights of a photograph). */
+    const float8 c0 = convert_float8(vload8(0, at + offset[0]));
+    const float8 c8 = convert_float8(vload8(0, at + offset[8]));
+    const int8 b0 = c0 >= hi, b8 = c8 >= hi, d0 = c0 <= lo, d8 = c8 <= lo;
+    if (!any_lane(b0 | b8 | d0 | d8)) return (float8)(0.0f);
+    const float8 c4 = convert_float8(vload8(0, at + offset[4]));
+    const float8 c12 = convert_float8(vload8(0, at + offset[12]));
+    const int8 b4 = c4 >= hi, b12 = c12 >= hi, d4 = c4 <= lo, d12 = c12 <= lo;
+    if (!any_lane((b0 & b4) | (b4 & b8) | (b8 & b12) | (b12 & b0) | (d0 & d4) | (d4 & d8) |
+                  (d8 & d12) | (d12 & d0)))
+        return (float8)(0.0f);
     uint8 bright = (uint8)(0u), dark = (uint8)(0u);
 #pragma unroll
     for (int k = 0; k < 16; ++k) {
@@ -252,7 +278,7 @@ __attribute__((always_inline)) inline float8 arc_score8(__global const T *at, co
         dark |= as_uint8(v <= lo) & (uint8)(1u << k);
     }
     const int8 pass = has_arc8(bright) | has_arc8(dark);
-    if (!any(pass)) return (float8)(0.0f);
+    if (!any_lane(pass)) return (float8)(0.0f);
     float8 s_bright = (float8)(0.0f), s_dark = (float8)(0.0f);
 #pragma unroll
     for (int k = 0; k < 16; ++k) {
@@ -282,44 +308,80 @@ inline void score_span(__global const T *restrict at, const long *offset, unsign
     }
 }
 
+/* Whether the calling tile is the last of n to count itself in done: its
+   stores before the count are made visible to the last one, which sets done
+   back to zero. */
+inline bool last_tile(__global unsigned *done, unsigned n) {
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    if (atomic_inc(done) != n - 1) return false;
+    atomic_xchg(done, 0u);
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    return true;
+}
+
+/* The tile's corners, row by row: place holds a * TILE + b of the tile's
+   pixel (a along dimension 0, b along 1), kept its score. */
+typedef struct {
+    ushort place[TILE * TILE];
+    float kept[TILE * TILE];
+} TileCorners;
+
+/* Lists the corners of the scored tile table (rows of APRON_SIDE, the tile's
+   w x h pixels from (1, 1) on) in c and gives their count: eight pixels of
+   a row at a time, where an eight with no score (most of a photograph) is
+   passed over from one load. */
+inline unsigned list_corners(__global const float *restrict table, unsigned w, unsigned h,
+                             TileCorners *c) {
+    const int8 lane = (int8)(0, 1, 2, 3, 4, 5, 6, 7);
+    unsigned count = 0;
+    for (unsigned b = 0; b < h; ++b)
+        for (unsigned a = 0; a < w; a += 8) {
+            /* Eight places of the row, inside it however short the tile. */
+            const float8 v8 = vload8(0, table + (b + 1) * APRON_SIDE + a + 1);
+            if (!any_lane((v8 != 0.0f) & (lane < (int)(w - a)))) continue;
+            for (unsigned q = a; q < min(a + 8, w); ++q) {
+#if NONMAX
+                const float v = kept_score(table, APRON_SIDE, q + 1, b + 1);
+#else
+                const float v = table[(b + 1) * APRON_SIDE + q + 1];
+#endif
+                if (v == 0.0f) continue;
+                c->place[count] = (ushort)(q * TILE + b);
+                c->kept[count] = v;
+                ++count;
+            }
+        }
+    return count;
+}
+
 __kernel void corners_tiles(__global float *x_out, __global float *y_out, __global float *score_out,
-                            __global unsigned *d_total, __global float *restrict work,
-                            __global const T *in, KParam iInfo, float thr, unsigned edge,
-                            unsigned budget) {
+                            __global unsigned *counters, __global unsigned *total_out,
+                            __global float *restrict work, __global const T *in, KParam iInfo,
+                            float thr, unsigned edge, unsigned budget) {
     const unsigned d0 = (unsigned)iInfo.dims[0], d1 = (unsigned)iInfo.dims[1];
     const unsigned tx = get_global_id(0), ty = get_global_id(1);
+    const unsigned tiles = get_global_size(0) * get_global_size(1);
     const uint4 r = tile_span(tx, ty, d0, d1, edge);
-    if (r.s0 >= r.s1 || r.s2 >= r.s3) return;
-    long offset[16];
-    for (int k = 0; k < 16; ++k) offset[k] = circle_i(k) + circle_j(k) * (long)d0;
-    /* Row b of the table is row r.s2 - 1 + b, from column r.s0 - 1 on. */
-    __global float *table = work + (size_t)(ty * get_global_size(0) + tx) * APRON_SIDE * APRON_SIDE;
-    __global const T *img = in + iInfo.offset;
-    for (unsigned j = r.s2 - 1; j <= r.s3; ++j)
-        score_span(img + (size_t)j * d0 + r.s0 - 1, offset, r.s1 - r.s0 + 2, thr,
-                   table + (j - r.s2 + 1) * APRON_SIDE);
-    float kept[TILE * TILE];
-    const unsigned w = r.s1 - r.s0;
-    unsigned count = 0;
-    for (unsigned b = 0; b < r.s3 - r.s2; ++b)
-        for (unsigned a = 0; a < w; ++a) {
-#if NONMAX
-            const float v = kept_score(table, APRON_SIDE, a + 1, b + 1);
-#else
-            const float v = table[(b + 1) * APRON_SIDE + a + 1];
-#endif
-            kept[b * TILE + a] = v;
-            count += v != 0.0f ? 1u : 0u;
+    if (r.s0 < r.s1 && r.s2 < r.s3) {
+        long offset[16];
+        for (int k = 0; k < 16; ++k) offset[k] = circle_i(k) + circle_j(k) * (long)d0;
+        /* Row b of the table is row r.s2 - 1 + b, from column r.s0 - 1 on. */
+        __global float *table =
+            work + (size_t)(ty * get_global_size(0) + tx) * APRON_SIDE * APRON_SIDE;
+        __global const T *img = in + iInfo.offset;
+        for (unsigned j = r.s2 - 1; j <= r.s3; ++j)
+            score_span(img + (size_t)j * d0 + r.s0 - 1, offset, r.s1 - r.s0 + 2, thr,
+                       table + (j - r.s2 + 1) * APRON_SIDE);
+        TileCorners c;
+        const unsigned count = list_corners(table, r.s1 - r.s0, r.s3 - r.s2, &c);
+        if (count > 0) {
+            const unsigned id = atomic_add(counters, count);
+            for (unsigned q = 0; q < count && id + q < budget; ++q) {
+                x_out[id + q] = (float)(r.s2 + c.place[q] % TILE);
+                y_out[id + q] = (float)(r.s0 + c.place[q] / TILE);
+                score_out[id + q] = c.kept[q];
+            }
         }
-    if (count == 0) return;
-    unsigned id = atomic_add(d_total, count);
-    for (unsigned b = 0; b < r.s3 - r.s2 && id < budget; ++b)
-        for (unsigned a = 0; a < w && id < budget; ++a) {
-            const float v = kept[b * TILE + a];
-            if (v == 0.0f) continue;
-            x_out[id] = (float)(r.s2 + b);
-            y_out[id] = (float)(r.s0 + a);
-            score_out[id] = v;
-            ++id;
-        }
+    }
+    if (last_tile(counters + 1, tiles)) *total_out = atomic_xchg(counters, 0u);
 }

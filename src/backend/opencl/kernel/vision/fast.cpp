@@ -40,17 +40,19 @@ unsigned readCount(const ScratchBuffer &total) {
 // A CPU device runs local memory and barriers as loops over the work-items:
 // one work-item per 64 x 64 tile scores, suppresses, counts and writes its
 // corners into slots of budget-long lists, whose first count elements are
-// the result.
+// the result. Its counters are the queue's zeroed ones, which the launch
+// sets back to zero, so the launch and the read of the count are the only
+// commands.
 unsigned cpuCorners(Array<float> &x, Array<float> &y, Array<float> &score,
-                    const cl::Program &program, Param in, const ScratchBuffer &total, float thr,
-                    unsigned budget, unsigned edge) {
+                    const cl::Program &program, Param in, float thr, unsigned budget,
+                    unsigned edge) {
     constexpr size_t kApronTable = 66 * 66 * sizeof(float);
     const size_t tilesX = groupsOf(in.info.dims[0], 64), tilesY = groupsOf(in.info.dims[1], 64);
-    ScratchBuffer work(dim_t(tilesX * tilesY * kApronTable));
+    ScratchBuffer work(dim_t(tilesX * tilesY * kApronTable)), total(sizeof(unsigned));
     Array<float> xs = cornerArray(budget), ys = cornerArray(budget), ss = cornerArray(budget);
     launch(threadKernel(program, "corners_tiles"), cl::NDRange(tilesX, tilesY), cl::NDRange(1, 1),
-           bufferOf(xs), bufferOf(ys), bufferOf(ss), total.mem(), work.mem(), in, thr, edge,
-           budget);
+           bufferOf(xs), bufferOf(ys), bufferOf(ss), zeroedCounters(2), total.mem(), work.mem(), in,
+           thr, edge, budget);
     const unsigned count = std::min(readCount(total), budget);
     if (count == 0) return 0;
     // The results are the lists' first count elements, as views: no copy
@@ -80,10 +82,11 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
         .define("ARC_LENGTH", std::to_string(arcLength))
         .define("NONMAX", nonMax ? "1" : "0");
     const cl::Program program = getProgram("fast", {defs, neighbour, rules, source}, opts);
+    if (cpuKernelForms()) return cpuCorners(x, y, score, program, in, thr, budget, edge);
+
     ScratchBuffer total(sizeof(unsigned));
     const unsigned zero = 0;
     QL_CL_GUARD(activeQueue().enqueueFillBuffer(*total.buffer, zero, 0, sizeof(unsigned)));
-    if (cpuKernelForms()) return cpuCorners(x, y, score, program, in, total, thr, budget, edge);
 
     const dim_t d0 = in.info.dims[0], d1 = in.info.dims[1];
     const size_t tilesX = groupsOf(d0, 64), tilesY = groupsOf(d1, 64);
