@@ -12,6 +12,7 @@
 #include <contract.hpp>
 #include <image/transform.hpp>
 #include <signal/convolve.hpp>
+#include <array/index.hpp>
 #include <array/sort.hpp>
 #include <tables/type_table.hpp>
 
@@ -130,21 +131,24 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         if (n > capacity - total) n = capacity - total;
         if (n == 0) continue;
         // The level's features go straight into the results at its offset,
-        // strongest first; equal responses keep the order in which the
-        // corners were found.
+        // strongest first, equal responses by position: the corner search
+        // lists its corners in the order they arrive, which the keys undo.
         Array<float> fx = span(out.x, total, n), fy = span(out.y, total, n);
         Array<float> fscore = span(out.score, total, n);
         Array<float> fangle = span(out.orientation, total, n), fsize = span(out.size, total, n);
         Array<unsigned> fdesc = span(out.desc, total, n, 8);
+        Array<uintl> keys = emptyArray<uintl>(ql::dim4(found, 1, 1, 1));
+        kernel::orbKeys(keys, response, cx, cy, found, unsigned(lv.d0));
         if (found <= vision::kOrbRankLimit) {
-            kernel::orbRank(fscore, fx, fy, response, cx, cy, found, n);
+            kernel::orbRank(fscore, fx, fy, response, keys, cx, cy, found, n);
         } else {
-            // The sort is stable and puts NaN first, the order orbRank counts.
-            Array<float> ranked = emptyArray<float>(ql::dim4());
+            // No two keys are equal: any sort gives the order orbRank counts.
+            Array<uintl> ranked = emptyArray<uintl>(ql::dim4());
             Array<unsigned> order = emptyArray<unsigned>(ql::dim4());
-            sort_index<float, false>(ranked, order, response, 0);
-            copyArray<float, float>(fscore, span(ranked, 0, n));
-            kernel::orbGather(fx, fy, cx, cy, order, n);
+            sort_index<uintl, true>(ranked, order, keys, 0);
+            const Array<unsigned> first = span(order, 0, n);
+            kernel::orbGather(fx, fy, cx, cy, first, n);
+            kernel::lookup<float, unsigned>(fscore, response, first, 0, 1);
         }
         // The orientation reads the level as resampled, the descriptor the
         // smoothed level when asked for.
