@@ -316,6 +316,48 @@ TEST(Orb, EqualResponsesRankByPosition) {
     }
 }
 
+// Random dots on grey, one every second row and column, have corners on more
+// than 15 % of the pixels, more than the corner search keeps: the level keeps
+// that many of all its corners by the rule (falling response, then column,
+// then row), whichever the search met first.
+TEST(Orb, CornersBeyondTheSearchCapRankWithTheRest) {
+    const dim_t side = 500;
+    std::vector<float> img(size_t(side * side), 0.5f);
+    std::uint32_t state = 77;
+    for (dim_t x = 0; x < side; x += 2)
+        for (dim_t y = 0; y < side; y += 2) {
+            state = state * 1664525u + 1013904223u;
+            img[size_t(x * side + y)] = float(state >> 8) / float(1u << 24);
+        }
+    Handle image = hostArray(img, {side, side});
+    const unsigned cap = unsigned(std::ceil(float(side * side) * 0.15f));
+    cornertest::List corners;
+    ASSERT_EQ(QL_SUCCESS, ql_fast(corners.out(), image, 0.02f, 9, true, 1.0f, 22)) << lastError();
+    std::vector<float> cx, cy;
+    for (const cornertest::Corner &k : cornertest::cornersOf(corners)) {
+        cx.push_back(k.x);
+        cy.push_back(k.y);
+    }
+    const dim_t found = dim_t(cx.size());
+    ASSERT_GT(found, dim_t(cap));
+    Handle hx = hostArray(cx, {found}), hy = hostArray(cy, {found});
+    detail::Array<float> response = detail::emptyArray<float>(ql::dim4(found, 1, 1, 1));
+    detail::kernel::orbHarris<float>(response, asArray<float>(hx), asArray<float>(hy),
+                                     unsigned(found), asArray<float>(image), 7, 0.04f, 31);
+    const std::vector<float> r = readBack<float>(Handle(makeHandle<float>(response)));
+    std::vector<std::tuple<float, float, float>> want;
+    for (size_t i = 0; i < cx.size(); ++i) want.emplace_back(-r[i], cx[i], cy[i]);
+    std::sort(want.begin(), want.end());
+    want.resize(cap);
+
+    const Found got = detect(image, 0.02f, 1u << 20, 1.5f, 1, false);
+    ASSERT_EQ(dim_t(cap), got.n);
+    std::vector<std::tuple<float, float, float>> kept;
+    for (dim_t i = 0; i < got.n; ++i)
+        kept.emplace_back(-got.score[size_t(i)], got.x[size_t(i)], got.y[size_t(i)]);
+    EXPECT_EQ(want, kept);
+}
+
 TEST(Orb, BlurChangesOnlyDescriptorsAndViewsReadAsTheirElements) {
     const dim_t d0 = 150, d1 = 160;
     const std::vector<float> img = texture(d0, d1, 5);

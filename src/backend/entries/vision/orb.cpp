@@ -16,6 +16,7 @@
 #include <array/sort.hpp>
 #include <tables/type_table.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -119,6 +120,13 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         // A level too small for the corner search's border finds nothing.
         unsigned found = fast<T>(cx, cy, cscore, level, fastThr, vision::kOrbArcLength, true,
                                  vision::kOrbFeatureRatio, edge);
+        // A search that reaches its cap keeps the corners that arrived first:
+        // search again keeping every corner, so that the ranking chooses the
+        // cap's worth.
+        const unsigned cap = vision::fastBudget(lv.d0, lv.d1, vision::kOrbFeatureRatio);
+        if (found > 0 && found >= cap)
+            found =
+                fast<T>(cx, cy, cscore, level, fastThr, vision::kOrbArcLength, true, 1.0f, edge);
         // Never more corners than the coordinate arrays hold.
         if (dim_t(found) > cx.elements()) found = unsigned(cx.elements());
         if (found == 0) continue;
@@ -127,7 +135,7 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         kernel::orbHarris<T>(response, cx, cy, found, level, vision::kOrbHarrisBlock,
                              vision::kOrbHarrisK, vision::kOrbPatch);
 
-        unsigned n = found < lv.budget ? found : lv.budget;
+        unsigned n = std::min(std::min(found, cap), lv.budget);
         if (n > capacity - total) n = capacity - total;
         if (n == 0) continue;
         // The level's features go straight into the results at its offset,
