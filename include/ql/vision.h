@@ -186,9 +186,14 @@ QL_API ql_err ql_susan(ql_features *out, const ql_array in, const unsigned radiu
    are taken. *feat receives the list (x, y on the input image, score,
    orientation in radians, size), *desc the descriptors as a u32 array of
    (8, n), column k for feature k; with no feature both hold empty arrays.
-   A bad image or setting gives QL_ERR_INVALID_ARGUMENT (tested in the
-   order image extents, fast_thr, max_feat, scl_fctr, levels), another
-   element type QL_ERR_UNSUPPORTED_TYPE; nothing is written on failure. */
+   Features come level by level, the largest level first, and within a
+   level by decreasing score (NaN first); equal scores by the corner's
+   position on its level, smaller column (x) first, then smaller row (y).
+   A level keeps the first of all its corners in that order, as many as
+   its budget allows and at most 15 % of its pixels. A bad image or
+   setting gives QL_ERR_INVALID_ARGUMENT (tested in the order image
+   extents, fast_thr, max_feat, scl_fctr, levels), another element type
+   QL_ERR_UNSUPPORTED_TYPE; nothing is written on failure. */
 QL_API ql_err ql_orb(ql_features *feat, ql_array *desc, const ql_array in, const float fast_thr,
                      const unsigned max_feat, const float scl_fctr, const unsigned levels,
                      const bool blur_img);

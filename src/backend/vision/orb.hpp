@@ -19,7 +19,9 @@ namespace QL_BACKEND {
 // arrays of n elements (x the column and y the row on the input image, the
 // ranking score, the orientation in radians, the size) and the descriptors,
 // (8, n) words of 256 bits per feature. Features come level by level, each
-// level's by decreasing score. With n 0 the outputs are left as they were.
+// level's by decreasing score, equal scores by position on the level (smaller
+// column first, then smaller row). With n 0 the outputs are left as they
+// were.
 template <typename T>
 unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float> &orientation,
              Array<float> &size, Array<unsigned> &desc, const Array<T> &image, const float fastThr,
@@ -41,14 +43,21 @@ void orbHarris(OutParam<float> score, InParam<float> x, InParam<float> y, unsign
 void orbGather(OutParam<float> xOut, OutParam<float> yOut, InParam<float> xIn, InParam<float> yIn,
                InParam<unsigned> order, unsigned n);
 
-// The n first of the found features in the order of a stable sort by
-// decreasing response with NaN first (n at most found): the feature of rank r
-// < n has score[r] its response, xOut[r] and yOut[r] its position. Each
-// feature counts the features ranked before it until n, so the work grows
-// at most with the square of found (vision::kOrbRankLimit bounds it).
+// The rank key of each of the n corners at (x[f], y[f]) of a level of d0
+// rows with response[f] (vision/orb_rules.h, ql_orb_rank_key): the level's
+// corners rank by increasing key, larger responses first, NaN before every
+// number, equal responses by position.
+void orbKeys(OutParam<uintl> key, InParam<float> response, InParam<float> x, InParam<float> y,
+             unsigned n, unsigned d0);
+
+// The n first of the found features by increasing key (n at most found):
+// the feature of rank r < n has score[r] its response, xOut[r] and yOut[r]
+// its position. Each feature counts the keys below its own until n, so the
+// work grows at most with the square of found (vision::kOrbRankLimit bounds
+// it).
 void orbRank(OutParam<float> score, OutParam<float> xOut, OutParam<float> yOut,
-             InParam<float> response, InParam<float> xIn, InParam<float> yIn, unsigned found,
-             unsigned n);
+             InParam<float> response, InParam<uintl> key, InParam<float> xIn, InParam<float> yIn,
+             unsigned found, unsigned n);
 
 // The orientation of each of the n features: the angle of the intensity
 // centroid of the patch x patch square around it (0 when the square leaves

@@ -16,6 +16,8 @@
      QL_ORB_ADD(a, b), QL_ORB_SUB(a, b), QL_ORB_MUL(a, b)  of floats, in
                         the order written: the response is the same in both
      QL_ORB_ISNAN(v)    whether the float v is NaN
+     QL_ORB_BITS(v)     the bits of the float v as a 32-bit unsigned integer
+     QL_ORB_ULONG       a 64-bit unsigned integer
    and, in OpenCL, T names the element type. */
 #ifndef QL_ORB_RULES_H
 #define QL_ORB_RULES_H
@@ -96,16 +98,29 @@ QL_ORB_T_FN unsigned ql_orb_word(QL_ORB_PTR const T *data, QL_ORB_LONG d0, unsig
     return word;
 }
 
-/* Whether the response w of feature j ranks before the response v of
-   feature i: the order of a stable sort by decreasing response that puts NaN
-   first, so NaN before every number, a larger number before a smaller one,
-   and between equal responses (NaN and NaN, or 0 and -0) the one found
-   first. */
-QL_ORB_FN bool ql_orb_ranks_before(float w, unsigned j, float v, unsigned i) {
-    const bool wNan = QL_ORB_ISNAN(w);
-    const bool vNan = QL_ORB_ISNAN(v);
-    if (wNan || vNan) return wNan && (!vNan || j < i);
-    return w > v || (w == v && j < i);
+/* The rank key of a corner of response v at position p on its level (the
+   index of its pixel, column x times the rows plus row y): a level's corners
+   rank by increasing key, so NaN first, then the larger response before the
+   smaller, and equal responses (NaN and NaN, or 0 and -0) by position,
+   smaller column first, then smaller row. Positions differ, so keys do, and
+   the ranking depends on nothing but the corners. The high word orders the
+   responses: 0 for NaN; else the bits, turned so that unsigned order is
+   falling order (a negative number's bits grow with its size, a positive
+   number's are taken from 0x7FFFFFFF), -0 taken as 0. */
+QL_ORB_FN QL_ORB_ULONG ql_orb_rank_key(float v, unsigned p) {
+    unsigned order = 0u;
+    if (!QL_ORB_ISNAN(v)) {
+        const unsigned bits = QL_ORB_BITS(v == 0.0f ? 0.0f : v);
+        order = (bits & 0x80000000u) != 0u ? bits : 0x7FFFFFFFu - bits;
+    }
+    return ((QL_ORB_ULONG)order << 32) | (QL_ORB_ULONG)p;
+}
+
+/* The position of the corner at column x, row y (whole numbers) of a level
+   of d0 rows, as ql_orb_rank_key takes it; the level has fewer than 2^32
+   pixels. */
+QL_ORB_FN unsigned ql_orb_position(float x, float y, unsigned d0) {
+    return (unsigned)x * d0 + (unsigned)y;
 }
 
 #endif

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -240,8 +241,8 @@ TEST(Orb, OneLevelKeepsItsStrongestCorners) {
         EXPECT_EQ(all.score, readBack<float>(Handle(makeHandle<float>(response))));
 
         // The first count features, each as its score, position, angle and
-        // words, sorted: the corner search may list corners in another order
-        // from call to call, so equal scores may come in either order.
+        // words, sorted: the leading features as a set, whatever their order
+        // (the order of equal scores is EqualResponsesRankByPosition's).
         const auto leading = [](const Found &f, unsigned count) {
             std::vector<std::vector<double>> rows;
             for (unsigned i = 0; i < count; ++i) {
@@ -262,6 +263,99 @@ TEST(Orb, OneLevelKeepsItsStrongestCorners) {
             EXPECT_EQ(leading(all, m), leading(first, m));
         }
     }
+}
+
+// An image of identical bright squares of side square on black, one every
+// pitch pixels both ways from row and column 24: every corner of a square has
+// the response of the same corner of each other square, so a budget cuts
+// through runs of equal responses. The smaller image has 324 corners (ranked
+// by counting), the larger 4624 (ranked by a sort).
+TEST(Orb, EqualResponsesRankByPosition) {
+    struct Case {
+        dim_t side, square, pitch;
+    };
+    for (const Case c : {Case{150, 5, 11}, Case{420, 5, 11}}) {
+        SCOPED_TRACE(::testing::Message() << c.side << " with squares of " << c.square);
+        std::vector<float> img(size_t(c.side * c.side), 0.0f);
+        for (dim_t x = 24; x + c.square + 24 <= c.side; x += c.pitch)
+            for (dim_t y = 24; y + c.square + 24 <= c.side; y += c.pitch)
+                for (dim_t a = 0; a < c.square; ++a)
+                    for (dim_t b = 0; b < c.square; ++b) img[size_t((x + a) * c.side + y + b)] = 1;
+        Handle image = hostArray(img, {c.side, c.side});
+        // Every corner, in the order of the rule: falling responses, and
+        // equal ones by column, then by row.
+        const Found all = detect(image, 0.1f, 1u << 20, 1.5f, 1, false);
+        ASSERT_GT(all.n, 1);
+        const auto at = [&](dim_t i) {
+            return std::make_tuple(all.x[size_t(i)], all.y[size_t(i)]);
+        };
+        dim_t longest = 0, longestEnd = 0;
+        for (dim_t i = 1, run = 1; i < all.n; ++i) {
+            const float before = all.score[size_t(i - 1)], now = all.score[size_t(i)];
+            ASSERT_TRUE(before > now || (before == now && at(i - 1) < at(i))) << i;
+            run = before == now ? run + 1 : 1;
+            if (run > longest) longest = run, longestEnd = i + 1;
+        }
+        ASSERT_GE(longest, 8);
+        // Budgets that end inside the longest run of equal responses keep the
+        // first features of the whole list, each with its angle and words.
+        for (const dim_t m : {longestEnd - longest + 1, longestEnd - longest / 2, longestEnd - 1}) {
+            SCOPED_TRACE(m);
+            const Found first = detect(image, 0.1f, unsigned(m), 1.5f, 1, false);
+            ASSERT_EQ(m, first.n);
+            const auto lead = [m](const std::vector<float> &v) {
+                return std::vector<float>(v.begin(), v.begin() + m);
+            };
+            EXPECT_EQ(lead(all.x), first.x);
+            EXPECT_EQ(lead(all.y), first.y);
+            EXPECT_EQ(lead(all.score), first.score);
+            EXPECT_EQ(lead(all.orientation), first.orientation);
+            EXPECT_EQ(std::vector<unsigned>(all.desc.begin(), all.desc.begin() + 8 * m),
+                      first.desc);
+        }
+    }
+}
+
+// Random dots on grey, one every second row and column, have corners on more
+// than 15 % of the pixels, more than the corner search keeps: the level keeps
+// that many of all its corners by the rule (falling response, then column,
+// then row), whichever the search met first.
+TEST(Orb, CornersBeyondTheSearchCapRankWithTheRest) {
+    const dim_t side = 500;
+    std::vector<float> img(size_t(side * side), 0.5f);
+    std::uint32_t state = 77;
+    for (dim_t x = 0; x < side; x += 2)
+        for (dim_t y = 0; y < side; y += 2) {
+            state = state * 1664525u + 1013904223u;
+            img[size_t(x * side + y)] = float(state >> 8) / float(1u << 24);
+        }
+    Handle image = hostArray(img, {side, side});
+    const unsigned cap = unsigned(std::ceil(float(side * side) * 0.15f));
+    cornertest::List corners;
+    ASSERT_EQ(QL_SUCCESS, ql_fast(corners.out(), image, 0.02f, 9, true, 1.0f, 22)) << lastError();
+    std::vector<float> cx, cy;
+    for (const cornertest::Corner &k : cornertest::cornersOf(corners)) {
+        cx.push_back(k.x);
+        cy.push_back(k.y);
+    }
+    const dim_t found = dim_t(cx.size());
+    ASSERT_GT(found, dim_t(cap));
+    Handle hx = hostArray(cx, {found}), hy = hostArray(cy, {found});
+    detail::Array<float> response = detail::emptyArray<float>(ql::dim4(found, 1, 1, 1));
+    detail::kernel::orbHarris<float>(response, asArray<float>(hx), asArray<float>(hy),
+                                     unsigned(found), asArray<float>(image), 7, 0.04f, 31);
+    const std::vector<float> r = readBack<float>(Handle(makeHandle<float>(response)));
+    std::vector<std::tuple<float, float, float>> want;
+    for (size_t i = 0; i < cx.size(); ++i) want.emplace_back(-r[i], cx[i], cy[i]);
+    std::sort(want.begin(), want.end());
+    want.resize(cap);
+
+    const Found got = detect(image, 0.02f, 1u << 20, 1.5f, 1, false);
+    ASSERT_EQ(dim_t(cap), got.n);
+    std::vector<std::tuple<float, float, float>> kept;
+    for (dim_t i = 0; i < got.n; ++i)
+        kept.emplace_back(-got.score[size_t(i)], got.x[size_t(i)], got.y[size_t(i)]);
+    EXPECT_EQ(want, kept);
 }
 
 TEST(Orb, BlurChangesOnlyDescriptorsAndViewsReadAsTheirElements) {

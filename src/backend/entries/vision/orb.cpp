@@ -12,9 +12,11 @@
 #include <contract.hpp>
 #include <image/transform.hpp>
 #include <signal/convolve.hpp>
+#include <array/index.hpp>
 #include <array/sort.hpp>
 #include <tables/type_table.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -118,6 +120,13 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         // A level too small for the corner search's border finds nothing.
         unsigned found = fast<T>(cx, cy, cscore, level, fastThr, vision::kOrbArcLength, true,
                                  vision::kOrbFeatureRatio, edge);
+        // A search that reaches its cap keeps the corners that arrived first:
+        // search again keeping every corner, so that the ranking chooses the
+        // cap's worth.
+        const unsigned cap = vision::fastBudget(lv.d0, lv.d1, vision::kOrbFeatureRatio);
+        if (found > 0 && found >= cap)
+            found =
+                fast<T>(cx, cy, cscore, level, fastThr, vision::kOrbArcLength, true, 1.0f, edge);
         // Never more corners than the coordinate arrays hold.
         if (dim_t(found) > cx.elements()) found = unsigned(cx.elements());
         if (found == 0) continue;
@@ -126,25 +135,28 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         kernel::orbHarris<T>(response, cx, cy, found, level, vision::kOrbHarrisBlock,
                              vision::kOrbHarrisK, vision::kOrbPatch);
 
-        unsigned n = found < lv.budget ? found : lv.budget;
+        unsigned n = std::min(std::min(found, cap), lv.budget);
         if (n > capacity - total) n = capacity - total;
         if (n == 0) continue;
         // The level's features go straight into the results at its offset,
-        // strongest first; equal responses keep the order in which the
-        // corners were found.
+        // strongest first, equal responses by position: the corner search
+        // lists its corners in the order they arrive, which the keys undo.
         Array<float> fx = span(out.x, total, n), fy = span(out.y, total, n);
         Array<float> fscore = span(out.score, total, n);
         Array<float> fangle = span(out.orientation, total, n), fsize = span(out.size, total, n);
         Array<unsigned> fdesc = span(out.desc, total, n, 8);
+        Array<uintl> keys = emptyArray<uintl>(ql::dim4(found, 1, 1, 1));
+        kernel::orbKeys(keys, response, cx, cy, found, unsigned(lv.d0));
         if (found <= vision::kOrbRankLimit) {
-            kernel::orbRank(fscore, fx, fy, response, cx, cy, found, n);
+            kernel::orbRank(fscore, fx, fy, response, keys, cx, cy, found, n);
         } else {
-            // The sort is stable and puts NaN first, the order orbRank counts.
-            Array<float> ranked = emptyArray<float>(ql::dim4());
+            // No two keys are equal: any sort gives the order orbRank counts.
+            Array<uintl> ranked = emptyArray<uintl>(ql::dim4());
             Array<unsigned> order = emptyArray<unsigned>(ql::dim4());
-            sort_index<float, false>(ranked, order, response, 0);
-            copyArray<float, float>(fscore, span(ranked, 0, n));
-            kernel::orbGather(fx, fy, cx, cy, order, n);
+            sort_index<uintl, true>(ranked, order, keys, 0);
+            const Array<unsigned> first = span(order, 0, n);
+            kernel::orbGather(fx, fy, cx, cy, first, n);
+            kernel::lookup<float, unsigned>(fscore, response, first, 0, 1);
         }
         // The orientation reads the level as resampled, the descriptor the
         // smoothed level when asked for.

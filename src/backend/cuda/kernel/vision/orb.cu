@@ -1,10 +1,10 @@
 // The per-feature kernels of the oriented binary feature detector on the
-// CUDA backend and their launchers: the corner response, the gather of the
-// ranked features, the orientation by the intensity centroid and the
-// descriptor with the sampling pattern of vision/orb_pattern.h in constant
-// memory, through the per-feature steps of vision/orb_rules.h. The three image kernels give each
-// feature one row of a 16 x 16 block: feature blockIdx.x * 16 + threadIdx.x, lane threadIdx.y, and
-// sum the lanes' parts by a fixed tree in a 1 KB table in shared memory.
+// CUDA backend and their launchers: the corner response, the rank keys, the
+// ranking by counting and the gather of the ranked features, the orientation by the intensity
+// centroid and the descriptor with the sampling pattern of vision/orb_pattern.h in constant memory,
+// through the per-feature steps of vision/orb_rules.h. The three image kernels give each feature
+// one row of a 16 x 16 block: feature blockIdx.x * 16 + threadIdx.x, lane threadIdx.y, and sum the
+// lanes' parts by a fixed tree in a 1 KB table in shared memory.
 #include <vision/orb.hpp>
 #include <vision/orb_pattern.h>
 #include <tables/instances.hpp>
@@ -39,6 +39,8 @@ __constant__ int d_ref_pat[QL_ORB_PATTERN_LENGTH] = {QL_ORB_PATTERN_VALUES};
 #define QL_ORB_SUB(a, b) __fadd_rn(a, -(b))
 #define QL_ORB_MUL(a, b) __fmul_rn(a, b)
 #define QL_ORB_ISNAN(v) ((v) != (v))
+#define QL_ORB_BITS(v) __float_as_uint(v)
+#define QL_ORB_ULONG unsigned long long
 #include <vision/orb_rules.h>
 
 // Whether (x, y) lies at least r from every side of the image.
@@ -96,19 +98,28 @@ __global__ void gatherFeatures(float *xOut, float *yOut, const float *xIn, const
     yOut[f] = yIn[i];
 }
 
+// The rank key of each of the n corners of a level of d0 rows, a thread per
+// corner.
+__global__ void rankKeys(unsigned long long *key, const float *response, const float *xs,
+                         const float *ys, unsigned n, unsigned d0) {
+    const unsigned f = blockIdx.x * kGatherThreads + threadIdx.x;
+    if (f >= n) return;
+    key[f] = ql_orb_rank_key(response[f], ql_orb_position(xs[f], ys[f], d0));
+}
+
 // The features of rank below n among the found ones, a thread per feature:
-// its rank is how many features rank before it, counted until n.
+// its rank is how many keys are below its own, counted until n.
 __global__ void rankFeatures(float *score, float *xOut, float *yOut, const float *response,
-                             const float *xIn, const float *yIn, unsigned found, unsigned n) {
+                             const unsigned long long *key, const float *xIn, const float *yIn,
+                             unsigned found, unsigned n) {
     const unsigned i = blockIdx.x * kGatherThreads + threadIdx.x;
     if (i >= found) return;
-    const float v = response[i];
+    const unsigned long long own = key[i];
     unsigned rank = 0;
     // A feature with n before it is not kept: no need to count on.
-    for (unsigned j = 0; j < found && rank < n; ++j)
-        rank += ql_orb_ranks_before(response[j], j, v, i) ? 1u : 0u;
+    for (unsigned j = 0; j < found && rank < n; ++j) rank += key[j] < own ? 1u : 0u;
     if (rank >= n) return;
-    score[rank] = v;
+    score[rank] = response[i];
     xOut[rank] = xIn[i];
     yOut[rank] = yIn[i];
 }
@@ -190,12 +201,19 @@ void orbGather(Param<float> xOut, Param<float> yOut, CParam<float> xIn, CParam<f
                 order.pointer, n);
 }
 
+void orbKeys(Param<uintl> key, CParam<float> response, CParam<float> x, CParam<float> y, unsigned n,
+             unsigned d0) {
+    const LaunchGeometry g =
+        exactGrid(dim3(unsigned(blocksFor(n, kGatherThreads))), dim3(kGatherThreads));
+    QL_CUDA_RUN(rankKeys, g, key.pointer, response.pointer, x.pointer, y.pointer, n, d0);
+}
+
 void orbRank(Param<float> score, Param<float> xOut, Param<float> yOut, CParam<float> response,
-             CParam<float> xIn, CParam<float> yIn, unsigned found, unsigned n) {
+             CParam<uintl> key, CParam<float> xIn, CParam<float> yIn, unsigned found, unsigned n) {
     const LaunchGeometry g =
         exactGrid(dim3(unsigned(blocksFor(found, kGatherThreads))), dim3(kGatherThreads));
     QL_CUDA_RUN(rankFeatures, g, score.pointer, xOut.pointer, yOut.pointer, response.pointer,
-                xIn.pointer, yIn.pointer, found, n);
+                key.pointer, xIn.pointer, yIn.pointer, found, n);
 }
 
 template <typename T>

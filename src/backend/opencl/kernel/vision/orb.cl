@@ -1,7 +1,8 @@
 /*
  * The per-feature kernels of the oriented binary feature detector: the
- * corner response, the gather of the ranked features, the orientation by the
- * intensity centroid and the descriptor. The sampling pattern
+ * corner response, the rank keys, the ranking by counting and the gather of
+ * the ranked features, the orientation by the intensity centroid and the
+ * descriptor. The sampling pattern
  * (vision/orb_pattern.h) and the per-feature steps both libraries share
  * (vision/orb_rules.h) are embedded in front of this source. The three image
  * kernels give each feature one row of a 16 x 16 work-group: feature
@@ -131,24 +132,34 @@ __kernel void keep_features(__global float *xOut, KParam xoInfo, __global float 
     yOut[yoInfo.offset + f] = yIn[yiInfo.offset + i];
 }
 
+/* The rank key of each of the n corners of a level of d0 rows, a work-item
+   per corner. */
+__kernel void rank_keys(__global ulong *key, KParam kInfo, __global const float *response,
+                        KParam rInfo, __global const float *xs, KParam xInfo,
+                        __global const float *ys, KParam yInfo, uint n, uint d0) {
+    const uint f = get_global_id(0);
+    if (f >= n) return;
+    const uint p = ql_orb_position(xs[xInfo.offset + f], ys[yInfo.offset + f], d0);
+    key[kInfo.offset + f] = ql_orb_rank_key(response[rInfo.offset + f], p);
+}
+
 /* The features of rank below n among the found ones, each work-item one
-   feature: its rank is how many features rank before it (counted until n),
+   feature: its rank is how many keys are below its own (counted until n),
    and the feature of rank r lands at r in the score and the positions. */
 __kernel void rank_features(__global float *score, KParam sInfo, __global float *xOut,
                             KParam xoInfo, __global float *yOut, KParam yoInfo,
-                            __global const float *response, KParam rInfo, __global const float *xIn,
-                            KParam xiInfo, __global const float *yIn, KParam yiInfo, uint found,
-                            uint n) {
+                            __global const float *response, KParam rInfo, __global const ulong *key,
+                            KParam kInfo, __global const float *xIn, KParam xiInfo,
+                            __global const float *yIn, KParam yiInfo, uint found, uint n) {
     const uint i = get_global_id(0);
     if (i >= found) return;
-    __global const float *r = response + rInfo.offset;
-    const float v = r[i];
+    __global const ulong *keys = key + kInfo.offset;
+    const ulong own = keys[i];
     uint rank = 0;
     /* A feature with n before it is not kept: no need to count on. */
-    for (uint j = 0; j < found && rank < n; ++j)
-        rank += ql_orb_ranks_before(r[j], j, v, i) ? 1u : 0u;
+    for (uint j = 0; j < found && rank < n; ++j) rank += keys[j] < own ? 1u : 0u;
     if (rank >= n) return;
-    score[sInfo.offset + rank] = v;
+    score[sInfo.offset + rank] = response[rInfo.offset + i];
     xOut[xoInfo.offset + rank] = xIn[xiInfo.offset + i];
     yOut[yoInfo.offset + rank] = yIn[yiInfo.offset + i];
 }

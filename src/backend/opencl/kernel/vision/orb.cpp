@@ -73,10 +73,16 @@ void orbGather(Param xOut, Param yOut, const Param xIn, const Param yIn, const P
            cl::NDRange(kGatherItems), xOut, yOut, xIn, yIn, order, n);
 }
 
-void orbRank(Param score, Param xOut, Param yOut, const Param response, const Param xIn,
-             const Param yIn, unsigned found, unsigned n) {
+void orbKeys(Param key, const Param response, const Param x, const Param y, unsigned n,
+             unsigned d0) {
+    launch(orbKernel<float>("rank_keys"), cl::NDRange(groupsOf(n, kGatherItems) * kGatherItems),
+           cl::NDRange(kGatherItems), key, response, x, y, n, d0);
+}
+
+void orbRank(Param score, Param xOut, Param yOut, const Param response, const Param key,
+             const Param xIn, const Param yIn, unsigned found, unsigned n) {
     launch(orbKernel<float>("rank_features"), cl::NDRange(groupsOf(found, kRankItems) * kRankItems),
-           cl::NDRange(kRankItems), score, xOut, yOut, response, xIn, yIn, found, n);
+           cl::NDRange(kRankItems), score, xOut, yOut, response, key, xIn, yIn, found, n);
 }
 
 template <typename T>

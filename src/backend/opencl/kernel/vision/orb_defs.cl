@@ -17,3 +17,5 @@
 #define QL_ORB_SUB(a, b) ((a) - (b))
 #define QL_ORB_MUL(a, b) ((a) * (b))
 #define QL_ORB_ISNAN(v) isnan(v)
+#define QL_ORB_BITS(v) as_uint(v)
+#define QL_ORB_ULONG ulong
