@@ -123,7 +123,8 @@ background gpu_forms opencl_shards gpu_forms 4 "*" QL_OPENCL_KERNEL_FORMS=gpu
 # past the end, which the ordinary rounding to 1024 bytes hides, aborts the
 # shard with a report of the buffer. The tests of the memory manager's
 # ordinary rounding, reuse and texts are left out. Four shards, in the
-# background beside the GPU forms.
+# background beside the GPU forms (about 40 s with the programs built, a few
+# seconds more than the same tests take in the ordinary mode).
 GUARD_SKIPS="Memory.*:OpenCLMemory*:DeviceArray.*:DevicePointer.*:*UserLock.*"
 GUARD_SKIPS="$GUARD_SKIPS:OpenCLArray.StridedHostArrayHoldsItsWholeExtent"
 background memory_guards opencl_shards memory_guards 4 "-$GUARD_SKIPS" QL_MEM_GUARD=1
