@@ -70,33 +70,64 @@ cmake --build build/host --target reference
 ctest --test-dir build/host -j "$JOBS" --output-on-failure --timeout 600
 stamp "host tests done"
 
-# The OpenCL suite once more with the GPU forms of the kernels that have a
-# form for CPU devices (QL_OPENCL_KERNEL_FORMS=gpu): PoCL is a CPU device,
-# so the host tests ran only the CPU forms, and this is where the forms that
-# GPU users run meet the whole suite. Four gtest shards run side by side
-# (each test in the same shard on every run), in the background while the
-# sanitizer configurations build (about 2 minutes with the programs built,
-# 13 with none, on a loaded machine); any failure fails the run.
-GPU_FORM_SHARDS=4
-gpu_forms_suite() {
-  dir=$LOGS/gpu_forms
+# opencl_shards NAME SHARDS FILTER VARIABLE=VALUE...: the OpenCL suite (the
+# tests of the gtest FILTER) in SHARDS gtest shards side by side (each test
+# in the same shard on every run) with the variables set, the logs in
+# build/ci/NAME/. Prints each shard's summary, and for a shard that fails its
+# failures, or the end of its log when it stopped (a memory guard's report
+# follows the test that was running).
+opencl_shards() {
+  name=$1 shards=$2 filter=$3
+  shift 3
+  dir=$LOGS/$name
   rm -rf "$dir" && mkdir -p "$dir"
   shard=0
   pids=""
-  while [ "$shard" -lt "$GPU_FORM_SHARDS" ]; do
-    QL_OPENCL_KERNEL_FORMS=gpu GTEST_TOTAL_SHARDS=$GPU_FORM_SHARDS GTEST_SHARD_INDEX=$shard \
-      build/host/test/test_qlopencl --gtest_brief=1 >"$dir/shard$shard.log" 2>&1 &
+  while [ "$shard" -lt "$shards" ]; do
+    env "$@" GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX=$shard \
+      build/host/test/test_qlopencl --gtest_filter="$filter" >"$dir/shard$shard.log" 2>&1 &
     pids="$pids $!"
     shard=$((shard + 1))
   done
   failed=0
-  for pid in $pids; do wait "$pid" || failed=1; done
-  grep -h -e "^\[==========\]" -e "PASSED" -e "SKIPPED" "$dir"/shard*.log
-  [ "$failed" -eq 0 ] && return 0
-  grep -h -B 12 "^\[  FAILED  \]" "$dir"/shard*.log | grep -v "error generated" | head -n 100
-  return 1
+  shard=0
+  for pid in $pids; do
+    log=$dir/shard$shard.log
+    if ! wait "$pid"; then
+      failed=1
+      echo "---- $name: shard $shard failed:"
+      if grep -q "^\[  FAILED  \] .* ms)$" "$log"; then
+        grep -B 12 "^\[  FAILED  \] .* ms)$" "$log" | grep -v "error generated" | head -n 100
+      else
+        grep -v "error generated" "$log" | tail -n 20
+      fi
+    fi
+    shard=$((shard + 1))
+  done
+  grep -h -e "^\[==========\] .* ran" -e "^\[  PASSED  \]" -e "^\[  SKIPPED \] [0-9]" "$dir"/shard*.log
+  return "$failed"
 }
-background gpu_forms gpu_forms_suite
+
+# The OpenCL suite once more with the GPU forms of the kernels that have a
+# form for CPU devices (QL_OPENCL_KERNEL_FORMS=gpu): PoCL is a CPU device,
+# so the host tests ran only the CPU forms, and this is where the forms that
+# GPU users run meet the whole suite. Four shards run side by side, in the
+# background while the sanitizer configurations build (about 2 minutes with
+# the programs built, 13 with none, on a loaded machine); any failure fails
+# the run.
+background gpu_forms opencl_shards gpu_forms 4 "*" QL_OPENCL_KERNEL_FORMS=gpu
+
+# The OpenCL suite once more (the CPU forms, as PoCL runs it) with the memory
+# manager's guarded mode (QL_MEM_GUARD): every buffer has exactly the bytes
+# asked for, with guard bytes after it that its free checks, so that a store
+# past the end, which the ordinary rounding to 1024 bytes hides, aborts the
+# shard with a report of the buffer. The tests of the memory manager's
+# ordinary rounding, reuse and texts are left out. Four shards, in the
+# background beside the GPU forms (about 40 s with the programs built, a few
+# seconds more than the same tests take in the ordinary mode).
+GUARD_SKIPS="Memory.*:OpenCLMemory*:DeviceArray.*:DevicePointer.*:*UserLock.*"
+GUARD_SKIPS="$GUARD_SKIPS:OpenCLArray.StridedHostArrayHoldsItsWholeExtent"
+background memory_guards opencl_shards memory_guards 4 "-$GUARD_SKIPS" QL_MEM_GUARD=1
 
 # The CUDA suite once more with work queued until the next synchronisation,
 # as a device runs it, so a missing wait shows. The run keeps the text of

@@ -22,6 +22,14 @@ class MemoryManager : public common::MemoryManager {
     size_t memorySize(int device) override;
     void *nativeAlloc(const size_t bytes) override;
     void nativeFree(void *ptr) override;
+
+  protected:
+    // Device memory in the guarded mode (QL_MEM_GUARD): copies through the
+    // runtime (CUDA) or on the queue of the buffer's device (OpenCL, where a
+    // buffer's handle is its first byte, so there is no front guard).
+    size_t frontGuard() override;
+    void nativeWrite(int device, void *base, size_t offset, const void *src, size_t size) override;
+    void nativeRead(int device, void *base, size_t offset, void *dst, size_t size) override;
 };
 
 class MemoryManagerPinned : public common::MemoryManager {

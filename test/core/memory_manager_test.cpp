@@ -100,11 +100,12 @@ bool wasFreed(const HeapManager &mm, void *ptr) {
     return false;
 }
 
-// The managers read QL_MEM_DEBUG and QL_MAX_BUFFERS when built: keep both
-// unset unless a test sets them.
+// The managers read QL_MEM_DEBUG, QL_MEM_GUARD and QL_MAX_BUFFERS when
+// built: keep them unset unless a test sets them.
 class MemoryManagerTest : public ::testing::Test {
   protected:
     ScopedEnv debug_{"QL_MEM_DEBUG", std::nullopt};
+    ScopedEnv guard_{"QL_MEM_GUARD", std::nullopt};
     ScopedEnv maxBuffers_{"QL_MAX_BUFFERS", std::nullopt};
 };
 

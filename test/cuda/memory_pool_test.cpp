@@ -151,4 +151,27 @@ TEST_F(MemoryPool, PinnedSlotIsSharedByAllDevices) {
     EXPECT_EQ(0u, usage().allocBytes);
 }
 
+// In the guarded mode each buffer lies inside an allocation of its bytes and
+// both guards, and a device store past its end is found at its free.
+TEST_F(MemoryPool, GuardedModeFramesEveryBufferAndChecksItAtTheFree) {
+    setEnv("QL_MEM_GUARD", "1");
+    devtest::useDevices({device("A", GiB)});
+    char *p = cuda::allocDeviceMemory<char>(100);
+    EXPECT_EQ(100u, usage().lockBytes);
+    EXPECT_EQ(256u + 100u + 1024u, cudahost::deviceMemoryInUse(0));
+    EXPECT_EQ(cudaSuccess, cudaMemset(p, 0, 100));
+    cuda::freeDeviceMemory(p);
+    EXPECT_EQ(0u, cudahost::deviceMemoryInUse(0));
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            char *q = cuda::allocDeviceMemory<char>(100);
+            cudaMemset(q + 100, 0, 1);
+            cuda::freeDeviceMemory(q);
+        },
+        "Quelor memory guard: the buffer of 100 bytes at .* 1 of the 1024 guard bytes after its "
+        "end changed, at offsets 100 to 100");
+}
+
 #endif

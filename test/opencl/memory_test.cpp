@@ -160,3 +160,30 @@ TEST(OpenCLMemory, PrintMemoryInfo) {
     EXPECT_NE(std::string::npos,
               out.find("|     POINTER      |    SIZE    |  QL LOCK  | USER LOCK |"));
 }
+
+// In the guarded mode (QL_MEM_GUARD, read when a pool is built: each death
+// test's own process builds its pools in it) a store outside the bytes asked
+// for is found when the buffer is freed: on the device after the work queued
+// before the free, in pinned memory before its start as well.
+TEST(OpenCLMemoryGuard, AStoreOutsideTheBufferAbortsAtItsFree) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    qltest::ScopedEnv guard("QL_MEM_GUARD", "1");
+    const std::vector<unsigned char> zeros(101, 0);
+    EXPECT_DEATH(
+        {
+            cl::Buffer *b = allocDeviceBuffer(100);
+            activeQueue().enqueueWriteBuffer(*b, CL_FALSE, 0, zeros.size(), zeros.data());
+            freeDeviceBuffer(b);
+        },
+        "Quelor memory guard: the buffer of 100 bytes at .* was written outside its bytes 0 to "
+        "99, as its free found: 1 of the 1024 guard bytes after its end changed, at offsets 100 "
+        "to 100");
+    EXPECT_DEATH(
+        {
+            auto *p = static_cast<unsigned char *>(allocPinned<unsigned char>(10));
+            p[-1] = 0;
+            freePinned<unsigned char>(p);
+        },
+        "Quelor memory guard: the buffer of 10 bytes at .* 1 of the 256 guard bytes before its "
+        "start changed, at offsets -1 to -1");
+}

@@ -4,8 +4,10 @@
 #include "util.hpp"
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -42,6 +44,9 @@ MemoryManager::MemoryManager(int deviceCount, unsigned maxBuffers_, bool debug)
     }
     const std::string debugEnv = readEnvironment("QL_MEM_DEBUG");
     if (!debugEnv.empty()) debugMode = debugEnv[0] != '0';
+    const std::string guardEnv = readEnvironment("QL_MEM_GUARD");
+    guardMode = !guardEnv.empty() && guardEnv[0] != '0';
+    if (guardMode) debugMode = true;
     if (debugMode) memStepSize = 1;
 
     const std::string maxEnv = readEnvironment("QL_MAX_BUFFERS");
@@ -62,6 +67,62 @@ void *MemoryManager::nativeAlloc(const size_t bytes) {
 }
 
 void MemoryManager::nativeFree(void *ptr) { std::free(ptr); }
+
+void MemoryManager::nativeWrite(int, void *base, size_t offset, const void *src, size_t size) {
+    std::memcpy(static_cast<char *>(base) + offset, src, size);
+}
+
+void MemoryManager::nativeRead(int, void *base, size_t offset, void *dst, size_t size) {
+    std::memcpy(dst, static_cast<const char *>(base) + offset, size);
+}
+
+void *MemoryManager::allocateNative(size_t size, int device) {
+    if (!guardMode) return nativeAlloc(size);
+    const size_t front = frontGuard();
+    if (size > SIZE_MAX - front - kBackGuardBytes)
+        QL_ERROR("Requested buffer size is too large", QL_ERR_OUT_OF_MEMORY);
+    void *base = nativeAlloc(front + size + kBackGuardBytes);
+    try {
+        if (front > 0) nativeWrite(device, base, 0, guardPattern(front).data(), front);
+        nativeWrite(device, base, front + size, guardPattern(kBackGuardBytes).data(),
+                    kBackGuardBytes);
+        void *view = static_cast<char *>(base) + front;
+        guardedBuffers[view] = GuardedBuffer{base, front};
+        return view;
+    } catch (...) {
+        nativeFree(base);
+        throw;
+    }
+}
+
+void MemoryManager::freeNative(void *ptr, size_t size, int device) {
+    auto it = guardedBuffers.find(ptr);
+    if (it == guardedBuffers.end()) {
+        nativeFree(ptr);
+        return;
+    }
+    const GuardedBuffer guarded = it->second;
+    guardedBuffers.erase(it);
+    std::vector<unsigned char> front(guarded.front), back(kBackGuardBytes);
+    bool read = true;
+    try {
+        if (!front.empty()) nativeRead(device, guarded.base, 0, front.data(), front.size());
+        nativeRead(device, guarded.base, guarded.front + size, back.data(), back.size());
+    } catch (...) {
+        // A device that fails a copy fails the work queued before it too; that
+        // failure is reported where the work is waited for.
+        read = false;
+        std::fprintf(stderr,
+                     "Quelor memory guard: the guards of a buffer of %zu bytes could "
+                     "not be read at its free\n",
+                     size);
+    }
+    if (read) {
+        const std::string damage = guardDamage(front, back, size);
+        if (!damage.empty()) reportGuardDamage(ptr, size, device, damage);
+    }
+    nativeFree(guarded.base);
+}
 
 MemoryManager::DeviceMemoryRecord &MemoryManager::record(int device) {
     if (device < 0 || static_cast<size_t>(device) >= deviceRecords.size()) {
@@ -112,11 +173,11 @@ void *MemoryManager::acquire(const size_t bytes, bool userLock) {
 
     if (ptr == nullptr) {
         try {
-            ptr = nativeAlloc(size);
+            ptr = allocateNative(size, device);
         } catch (const QlError &err) {
             if (err.errorCode() != QL_ERR_OUT_OF_MEMORY) throw;
             collectGarbage();
-            ptr = nativeAlloc(size);
+            ptr = allocateNative(size, device);
         }
         rec.totalBytes += size;
         rec.totalBuffers += 1;
@@ -171,9 +232,9 @@ void MemoryManager::release(void *ptr, bool userRelease) {
     if (!debugMode) {
         rec.freeBuffers[size].push_back(ptr);
     } else {
-        nativeFree(ptr);
         rec.totalBuffers -= 1;
         rec.totalBytes -= size;
+        freeNative(ptr, size, info.device);
     }
 }
 

@@ -2,7 +2,20 @@
 // caches those that come back in per-device free lists keyed by their rounded
 // size, and frees the cache when a limit is reached or when asked. The native
 // calls and the active device come from the derived managers.
+//
+// Settings, read by each manager when it is built:
+// - QL_MEM_DEBUG (a value not beginning with 0): debug mode, in which every
+//   buffer has exactly the bytes asked for and goes back to the native free
+//   at once, never into a cache.
+// - QL_MAX_BUFFERS: the number of buffers at which the cache is freed.
+// - QL_MEM_GUARD (a value not beginning with 0): debug mode, and each buffer
+//   framed by guard bytes of a known pattern (core/memory_guards.hpp) that
+//   are checked when the buffer is freed; a changed guard byte is reported on
+//   standard error with the buffer's size and the offsets written, and
+//   aborts the process. CI runs the OpenCL suite once in this mode.
 #pragma once
+
+#include "memory_guards.hpp"
 
 #include <cstddef>
 #include <map>
@@ -68,9 +81,20 @@ class MemoryManager {
     void printBuffers(const char *msg, int device);
     void initByteLimits();
     bool isDebug() const { return debugMode; }
+    bool isGuarded() const { return guardMode; }
     int deviceCount() const { return static_cast<int>(deviceRecords.size()); }
 
   protected:
+    // The guarded mode's access to native buffers; the defaults serve memory
+    // the host addresses (the host heap, pinned memory). A buffer handed out
+    // is its native buffer advanced by frontGuard() bytes (which keep the
+    // native alignment). nativeWrite and nativeRead copy host bytes into and
+    // out of bytes [offset, offset + size) of the native buffer `base` of
+    // slot `device`, after the work queued on it.
+    virtual size_t frontGuard() { return kFrontGuardBytes; }
+    virtual void nativeWrite(int device, void *base, size_t offset, const void *src, size_t size);
+    virtual void nativeRead(int device, void *base, size_t offset, void *dst, size_t size);
+
     // Frees every cached buffer of every device slot; derived destructors
     // call it while the native calls still work.
     void collectAllDevices();
@@ -81,12 +105,26 @@ class MemoryManager {
     void collectGarbageOn(DeviceMemoryRecord &rec);
     bool isCached(void *ptr) const;
     size_t rounded(size_t bytes) const;
+    // A native buffer of `size` bytes, framed by guards in the guarded mode.
+    void *allocateNative(size_t size, int device);
+    // Frees a buffer of `size` bytes of slot `device` natively; in the
+    // guarded mode after its guards were checked.
+    void freeNative(void *ptr, size_t size, int device);
+
+    // A buffer of the guarded mode: the native buffer that holds it and its
+    // guards, and the front guard's length.
+    struct GuardedBuffer {
+        void *base;
+        size_t front;
+    };
 
     size_t memStepSize;
     unsigned maxBuffers;
     std::vector<DeviceMemoryRecord> deviceRecords;
     bool debugMode;
+    bool guardMode = false;
     std::recursive_mutex mutex;
+    std::map<void *, GuardedBuffer> guardedBuffers;
     // Every buffer handed out and every address the user locked, of all slots.
     std::map<void *, LockedBufferInfo> lockedBuffers;
 };

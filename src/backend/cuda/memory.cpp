@@ -120,6 +120,22 @@ void MemoryManager::nativeFree(void *ptr) {
     checkFreeStatus(cudaFree(ptr), __PRETTY_FUNCTION__, __LINE__);
 }
 
+// The addresses handed out keep cudaMalloc's alignment of 256 bytes.
+size_t MemoryManager::frontGuard() { return 256; }
+
+// The copies wait for the work queued before them, as cudaMemcpy does.
+void MemoryManager::nativeWrite(int, void *base, size_t offset, const void *src, size_t size) {
+    const cudaError_t status =
+        cudaMemcpy(static_cast<char *>(base) + offset, src, size, cudaMemcpyHostToDevice);
+    if (status != cudaSuccess) throwCudaError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, status);
+}
+
+void MemoryManager::nativeRead(int, void *base, size_t offset, void *dst, size_t size) {
+    const cudaError_t status =
+        cudaMemcpy(dst, static_cast<const char *>(base) + offset, size, cudaMemcpyDeviceToHost);
+    if (status != cudaSuccess) throwCudaError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, status);
+}
+
 MemoryManagerPinned::MemoryManagerPinned() : common::MemoryManager(1, kMaxBuffers, false) {
     initByteLimits();
 }

@@ -118,6 +118,30 @@ void MemoryManager::nativeFree(void *ptr) {
     delete buffer;  // releases the cl_mem; its status is not looked at
 }
 
+// Kernels, maps and size queries see the base buffer itself, its back guard
+// included: the implementation's copies of rectangles fail on a sub-buffer
+// (PoCL 3.1 crashes copying from one), so there is no front guard.
+size_t MemoryManager::frontGuard() { return 0; }
+
+void MemoryManager::nativeWrite(int device, void *base, size_t offset, const void *src,
+                                size_t size) {
+    try {
+        deviceQueue(device).enqueueWriteBuffer(*static_cast<cl::Buffer *>(base), CL_TRUE, offset,
+                                               size, src);
+    } catch (const cl::Error &err) {
+        QL_CL_ERROR(err);
+    }
+}
+
+void MemoryManager::nativeRead(int device, void *base, size_t offset, void *dst, size_t size) {
+    try {
+        deviceQueue(device).enqueueReadBuffer(*static_cast<cl::Buffer *>(base), CL_TRUE, offset,
+                                              size, dst);
+    } catch (const cl::Error &err) {
+        QL_CL_ERROR(err);
+    }
+}
+
 MemoryManagerPinned::MemoryManagerPinned() : common::MemoryManager(managedSlots(), 1000, false) {
     initByteLimits();
 }
