@@ -169,10 +169,9 @@ QL_FIT_FN void ql_write_homography(QL_FIT_GLOBAL T *out, QlNormalisation n, T h0
    (r, c) at 8 c + r) holds the eight rows of the four pairs' equations,
    the ninth row of the system being zero, which every rotation keeps zero
    and whose terms add exact zeros to the inner products and norms; V
-   (entry (r, c) at 9 c + r) starts as the identity. A sweep that rotates
-   no pair leaves A, V and d as they were, and so would every sweep after
-   it: the fit stops there, with the result the remaining sweeps would
-   give. The transform is written at out; eps is T's machine epsilon. */
+   (entry (r, c) at 9 c + r) starts as the identity. It runs the fixed
+   QL_FIT_SWEEPS sweeps, so its cost does not depend on the data. The
+   transform is written at out; eps is T's machine epsilon. */
 QL_FIT_FN void ql_fit_homography_alone(QL_FIT_GLOBAL T *out, QL_FIT_GLOBAL const float *xs,
                                        QL_FIT_GLOBAL const float *ys, QL_FIT_GLOBAL const float *xd,
                                        QL_FIT_GLOBAL const float *yd,
@@ -193,7 +192,6 @@ QL_FIT_FN void ql_fit_homography_alone(QL_FIT_GLOBAL T *out, QL_FIT_GLOBAL const
         for (unsigned r = 0; r < 9; ++r) V[9 * c + r] = (T)(r == c ? 1 : 0);
     }
     for (unsigned sweep = 0; sweep < QL_FIT_SWEEPS; ++sweep) {
-        bool rotated = false;
         QL_FIT_UNROLL
         for (unsigned ci = 0; ci < 8; ++ci) {
             QL_FIT_UNROLL
@@ -203,7 +201,6 @@ QL_FIT_FN void ql_fit_homography_alone(QL_FIT_GLOBAL T *out, QL_FIT_GLOBAL const
                 for (unsigned r = 0; r < 8; ++r) gamma += A[8 * ci + r] * A[8 * cj + r];
                 T c, s;
                 if (!ql_rotation(gamma, d[ci], d[cj], eps, &c, &s)) continue;
-                rotated = true;
                 T qi[8], qj[8];
                 QL_FIT_UNROLL
                 for (unsigned r = 0; r < 8; ++r) {
@@ -224,7 +221,6 @@ QL_FIT_FN void ql_fit_homography_alone(QL_FIT_GLOBAL T *out, QL_FIT_GLOBAL const
                 }
             }
         }
-        if (!rotated) break;
     }
     ql_write_homography(out, n, V[72], V[73], V[74], V[75], V[76], V[77], V[78], V[79], V[80]);
 }

@@ -50,7 +50,8 @@ __device__ __forceinline__ double epsilonOf<double>() {
 // products (sixteen lanes sharing a candidate worked on nine rows and each
 // formed every inner product itself), the matrices in registers once the
 // loops are unrolled (local memory, which the cache holds, where they do
-// not fit), and a candidate stops at its first sweep without a rotation.
+// not fit); every candidate runs the fit's fixed sweeps, so its cost does
+// not depend on the data.
 // The host stand-in runs such a block's threads one after another on one
 // fiber, where each barrier of the shared fit switched fibers.
 template <typename T>

@@ -128,7 +128,7 @@ __kernel void buildHomographies(__global T *H, KParam hInfo, __global const floa
    runs the steps of the shared rules' fit by one thread alone with the
    same operations in the same order, so the fit gives the same bits as the
    GPU form: a lane that does not rotate a pair keeps its columns and norms
-   by selection, and the sweeps stop once a sweep rotates in no lane. */
+   by selection. Every lane runs the fit's fixed sweeps. */
 #define QL_CAT(a, b) a##b
 #define QL_XCAT(a, b) QL_CAT(a, b)
 typedef QL_XCAT(T, CPU_LANES) TV;
@@ -194,7 +194,6 @@ __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const fl
         for (uint r = 0; r < 9; ++r) V[9 * c + r] = (TV)(r == c ? 1 : 0);
     }
     for (uint sweep = 0; sweep < QL_FIT_SWEEPS; ++sweep) {
-        bool rotated = false;
         for (uint ci = 0; ci < 8; ++ci) {
             for (uint cj = ci + 1; cj < 9; ++cj) {
                 TV gamma = (TV)0;
@@ -202,7 +201,6 @@ __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const fl
                 const TV di = d[ci], dj = d[cj];
                 const MV rotate = fabs(gamma) > (T)EPS * sqrt(di * dj);
                 if (!any(rotate)) continue;
-                rotated = true;
                 /* The rules' rotation, each lane taking the branch its sign
                    of y chooses: the square root gives c where y >= 0, s
                    elsewhere, and the quotient the other. */
@@ -235,7 +233,6 @@ __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const fl
                 }
             }
         }
-        if (!rotated) break;
     }
     for (uint k = 0; k < 9; ++k) VSTORE(V[72 + k], 0, lanes + CPU_LANES * k);
     for (uint l = 0; l < CPU_LANES && first + l < iterations; ++l) {
