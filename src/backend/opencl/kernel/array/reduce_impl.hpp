@@ -84,6 +84,17 @@ BuildOptions &reduceOperatorOptions(BuildOptions &opts) {
     return opts;
 }
 
+// The kernel kernelName of the CPU programs (reduce_tile.cl) with opts and
+// the operator's options; floating and complex sums run compensated.
+template <typename Ti, typename To, ql_op_t op>
+cl::Kernel cpuReduceKernel(const std::string &key, const char *kernelName, BuildOptions &opts) {
+    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
+    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
+    reduceOperatorOptions<Ti, To, op>(opts);
+    if (op == ql_add_t && common::canBeNaN<To>()) opts.define("COMPENSATED");
+    return getKernel(key, {ops, linePlacesSource(), compensatedSumSource(), src}, kernelName, opts);
+}
+
 template <typename Ti, typename To, ql_op_t op>
 void reduce_first_launcher(Param out, Param in, unsigned groups_x, unsigned groups_y,
                            unsigned threads_x, int change_nan, double nanval) {
@@ -189,8 +200,6 @@ inline std::int64_t partialGroup(std::int64_t bands) {
 template <typename Ti, typename To, ql_op_t op>
 void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int64_t band,
                           int change_nan, double nanval) {
-    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
-    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
     const int oa = dim == 1 ? 2 : 1;
     const int ob = dim == 3 ? 2 : 3;
     const std::string key = std::string("reduce_tile_") + std::to_string(dim) + "_" +
@@ -200,8 +209,7 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
         .define("OA", std::to_string(oa))
         .define("OB", std::to_string(ob))
         .define("TILE", std::to_string(reduceTileWidth<To>()));
-    reduceOperatorOptions<Ti, To, op>(opts);
-    cl::Kernel kern = getKernel(key, {ops, linePlacesSource(), src}, "reduce_tile_kernel", opts);
+    cl::Kernel kern = cpuReduceKernel<Ti, To, op>(key, "reduce_tile_kernel", opts);
 
     const std::int64_t tiles = common::reduceDivup(in.info.dims[0], reduceTileWidth<To>());
     const std::int64_t slots = tiles * in.info.dims[oa] * in.info.dims[ob];
@@ -229,13 +237,10 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
 template <typename Ti, typename To, ql_op_t op>
 void reduce_rows_launcher(Param out, Param in, std::int64_t bands, std::int64_t band,
                           int change_nan, double nanval) {
-    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
-    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
     const std::string key = std::string("reduce_rows_") + typeName<Ti>() + "_" + typeName<To>() +
                             "_" + std::to_string(int(op));
     BuildOptions opts = reduceOptions<Ti, To, op>();
-    reduceOperatorOptions<Ti, To, op>(opts);
-    cl::Kernel kern = getKernel(key, {ops, linePlacesSource(), src}, "reduce_rows_kernel", opts);
+    cl::Kernel kern = cpuReduceKernel<Ti, To, op>(key, "reduce_rows_kernel", opts);
     const std::int64_t items = bands * in.info.dims[1] * in.info.dims[2] * in.info.dims[3];
     const LineLaunch range = lineLaunch(items, busyItems());
     launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, in, cl_long(bands),
@@ -392,8 +397,8 @@ To reduce_all(Param in, bool change_nan, double nanval) {
         reduce_rows_launcher<Ti, To, op>(tmp.param(), src, b.count, b.band, change_nan, nanval);
         host.resize(static_cast<size_t>(tmp.elements()));
         readToHost(host.data(), tmp.param(), 0, tmp.elements());
-        return common::hostCombinePartials<op, To>(host.data(),
-                                                   static_cast<std::int64_t>(host.size()));
+        return common::hostJoinPartials<op, To>(host.data(),
+                                                static_cast<std::int64_t>(host.size()));
     }
     common::FirstDimGeometry g = common::firstDimGeometry(src.info.dims);
     g.blocks_x =
