@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,30 @@ TEST_P(ReduceAccuracy, NormOfOnesAfterALargeValue) {
     const double lines = double(data.size() / size_t(kOnes + 1));
     const double exact = std::sqrt(lines * (1e8 + double(kOnes)));
     EXPECT_NEAR(exact, norm, 0.01 * std::sqrt(lines));
+}
+
+// A sum whose running value overflows, or that holds an infinity, is that
+// infinity: the rounding error kept beside an infinite sum is NaN and must
+// not be added to it.
+TEST_P(ReduceAccuracy, OverflowAndInfinitiesStayInfinite) {
+    const Layout &l = GetParam();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char *what;
+        float first, rest;
+        float want;
+    } cases[] = {{"overflow", 3e38f, 3e38f, inf},
+                 {"+inf and ones", inf, 1.0f, inf},
+                 {"-inf and ones", -inf, 1.0f, -inf}};
+    for (const auto &c : cases) {
+        Handle in = hostArray(onesAfterBig(l, c.first, c.rest), l.dims);
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_sum(out.out(), in, l.dim)) << lastError();
+        for (float v : readBack<float>(out)) EXPECT_EQ(c.want, v) << c.what;
+        double re = 0, im = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_sum_all(&re, &im, in)) << lastError();
+        EXPECT_EQ(double(c.want), re) << c.what << " sum_all";
+    }
 }
 
 // The unbiased variance of the f32 lines along dim and of the whole array,
