@@ -42,6 +42,11 @@
 void addInto(To *s, To *e, To v) { ADD_COMPENSATED(To, *s, *e, v); }
 
 To finish(To s, To e) { return COMPENSATED_RESULT(s, e); }
+
+/* Four values added pairwise, as a compensated sum takes its elements: a
+   quarter of the additions then carry the compensation, and a group loses
+   no more than a rounding of its own size. */
+To groupOfFour(To a, To b, To c, To d) { return (a + b) + (c + d); }
 #else
 void addInto(To *s, To *e, To v) { *s = binOp(v, *s); }
 
@@ -59,6 +64,23 @@ void foldRun(To *acc, To *err, const global Ti *src, const global Ti *next, int 
         for (int c = cb; c < end; c++) addInto(acc + c, err + c, transform(src[c]));
     }
 }
+
+#ifdef COMPENSATED
+/* Folds four runs of width positions, step elements apart, from src into
+   acc and err, each position's four values in one group (groupOfFour),
+   asking for the same lines of the next four runs (at next) as it goes. */
+void foldFourRuns(To *acc, To *err, const global Ti *src, long step, const global Ti *next,
+                  int width) {
+    for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
+        for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
+        const int end = min(cb + LINE_POSITIONS(Ti), width);
+        for (int c = cb; c < end; c++)
+            addInto(acc + c, err + c,
+                    groupOfFour(transform(src[c]), transform(src[step + c]),
+                                transform(src[2 * step + c]), transform(src[3 * step + c])));
+    }
+}
+#endif
 
 /* The start of a tile's running values, and its results from them. */
 void startTile(To *acc, To *err) {
@@ -99,15 +121,26 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     startTile(acc, err);
 
     /* The next run is asked for while this one is folded; the last run of
-       the band asks for itself again. */
+       the band asks for itself again. Compensated sums take four runs at a
+       time while four are left. */
+    long j = first;
+#ifdef COMPENSATED
     if (width == TILE && !change_nan) {
-        for (long j = first; j < last; j++, src += step)
+        for (; j + 4 <= last; j += 4, src += 4 * step)
+            foldFourRuns(acc, err, src, step, src + (j + 8 <= last ? 4 * step : 0), TILE);
+    } else if (!change_nan) {
+        for (; j + 4 <= last; j += 4, src += 4 * step)
+            foldFourRuns(acc, err, src, step, src + (j + 8 <= last ? 4 * step : 0), width);
+    }
+#endif
+    if (width == TILE && !change_nan) {
+        for (; j < last; j++, src += step)
             foldRun(acc, err, src, src + (j + 1 < last ? step : 0), TILE);
     } else if (!change_nan) {
-        for (long j = first; j < last; j++, src += step)
+        for (; j < last; j++, src += step)
             foldRun(acc, err, src, src + (j + 1 < last ? step : 0), width);
     } else {
-        for (long j = first; j < last; j++, src += step)
+        for (; j < last; j++, src += step)
             for (int c = 0; c < width; c++)
                 addInto(acc + c, err + c, replaceNaN(transform(src[c]), nanval));
     }
@@ -161,6 +194,16 @@ kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *
     const long whole = first + (last - first) / LANES * LANES;
     long j = first;
     if (!change_nan) {
+#ifdef COMPENSATED
+        /* Four values of each lane in one group (groupOfFour). */
+        for (; j + 4 * LANES <= whole; j += 4 * LANES)
+            for (int k = 0; k < LANES; k++) {
+                const global Ti *q = src + j + k;
+                addInto(acc + k, err + k,
+                        groupOfFour(transform(q[0]), transform(q[LANES]), transform(q[2 * LANES]),
+                                    transform(q[3 * LANES])));
+            }
+#endif
         for (; j < whole; j += LANES)
             for (int k = 0; k < LANES; k++) addInto(acc + k, err + k, transform(src[j + k]));
         for (; j < last; j++) addInto(acc, err, transform(src[j]));
