@@ -26,6 +26,12 @@
 #endif
 #define TOW(x) ((W)(x))
 #define LANES 16
+/* The deviation term of x about the mean m in scope. */
+#define DEV(x) SQ(TOW(x) - m)
+/* Four values f(p[0]), f(p[st]), f(p[2 st]), f(p[3 st]) added pairwise, as
+   the compensated sums take them: a quarter of the additions then carry the
+   compensation, and a group loses no more than a rounding of its own size. */
+#define FOUR(f, p, st) ((f((p)[0]) + f((p)[st])) + (f((p)[2 * (st)]) + f((p)[3 * (st)])))
 
 /* The sum of squared deviations of a line from the means m and sums q of
    its `bands` blocks (mStep and qStep apart), each holding band of its n
@@ -69,6 +75,9 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
     W s[LANES], se[LANES];
     for (int k = 0; k < LANES; k++) s[k] = se[k] = (W)(0);
     long j = first;
+    for (; j + 4 * LANES <= whole; j += 4 * LANES)
+        for (int k = 0; k < LANES; k++)
+            ADD_COMPENSATED(W, s[k], se[k], FOUR(TOW, src + j + k, LANES));
     for (; j < whole; j += LANES)
         for (int k = 0; k < LANES; k++) ADD_COMPENSATED(W, s[k], se[k], TOW(src[j + k]));
     for (; j < last; j++) ADD_COMPENSATED(W, s[0], se[0], TOW(src[j]));
@@ -79,7 +88,10 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
     const W m = COMPENSATED_RESULT(s[0], se[0]) / (P)(last - first);
     P q[LANES], qe[LANES];
     for (int k = 0; k < LANES; k++) q[k] = qe[k] = 0;
-    for (j = first; j < whole; j += LANES)
+    for (j = first; j + 4 * LANES <= whole; j += 4 * LANES)
+        for (int k = 0; k < LANES; k++)
+            ADD_COMPENSATED(P, q[k], qe[k], FOUR(DEV, src + j + k, LANES));
+    for (; j < whole; j += LANES)
         for (int k = 0; k < LANES; k++) {
             const W d = TOW(src[j + k]) - m;
             ADD_COMPENSATED(P, q[k], qe[k], SQ(d));
@@ -103,6 +115,17 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
 }
 
 #ifdef TILE
+/* Adds four runs of width positions, step elements apart, from p to the
+   sums m (their errors me), each position's four values in one group
+   (FOUR), asking for the same lines of the next four runs (at next). */
+void sumFourRuns(W *m, W *me, const global Ti *p, long step, const global Ti *next, int width) {
+    for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
+        for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
+        const int end = min(cb + LINE_POSITIONS(Ti), width);
+        for (int c = cb; c < end; c++) ADD_COMPENSATED(W, m[c], me[c], FOUR(TOW, p + c, step));
+    }
+}
+
 /* Adds the run of width positions from p to the sums m (their errors me),
    a line at a time, asking for the same line of the next run (at next) as
    it goes. */
@@ -113,6 +136,10 @@ void sumRun(W *m, W *me, const global Ti *p, const global Ti *next, int width) {
         for (int c = cb; c < end; c++) ADD_COMPENSATED(W, m[c], me[c], TOW(p[c]));
     }
 }
+
+/* The squared deviations about m of the four values p[0], p[step],
+   p[2 step] and p[3 step], in one group (FOUR). */
+P tileDeviations(const global Ti *p, long step, W m) { return FOUR(DEV, p, step); }
 
 /*
  * Along dim (1, 2 or 3): id stands for tile id % tiles of TILE consecutive
@@ -141,24 +168,34 @@ kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KPa
     /* The first walk reads from memory: the next run is asked for while
        this one is summed (the last asks for itself again). */
     const global Ti *p = src;
+    long j = first;
     if (width == TILE) {
-        for (long j = first; j < last; j++, p += step)
-            sumRun(m, me, p, p + (j + 1 < last ? step : 0), TILE);
+        for (; j + 4 <= last; j += 4, p += 4 * step)
+            sumFourRuns(m, me, p, step, p + (j + 8 <= last ? 4 * step : 0), TILE);
+        for (; j < last; j++, p += step) sumRun(m, me, p, p + (j + 1 < last ? step : 0), TILE);
     } else {
-        for (long j = first; j < last; j++, p += step)
-            sumRun(m, me, p, p + (j + 1 < last ? step : 0), width);
+        for (; j + 4 <= last; j += 4, p += 4 * step)
+            sumFourRuns(m, me, p, step, p + (j + 8 <= last ? 4 * step : 0), width);
+        for (; j < last; j++, p += step) sumRun(m, me, p, p + (j + 1 < last ? step : 0), width);
     }
     const P count = (P)(last - first);
     for (int c = 0; c < TILE; c++) m[c] = COMPENSATED_RESULT(m[c], me[c]) / count;
     p = src;
+    j = first;
     if (width == TILE) {
-        for (long j = first; j < last; j++, p += step)
+        for (; j + 4 <= last; j += 4, p += 4 * step)
+            for (int c = 0; c < TILE; c++)
+                ADD_COMPENSATED(P, q[c], qe[c], tileDeviations(p + c, step, m[c]));
+        for (; j < last; j++, p += step)
             for (int c = 0; c < TILE; c++) {
                 const W d = TOW(p[c]) - m[c];
                 ADD_COMPENSATED(P, q[c], qe[c], SQ(d));
             }
     } else {
-        for (long j = first; j < last; j++, p += step)
+        for (; j + 4 <= last; j += 4, p += 4 * step)
+            for (int c = 0; c < width; c++)
+                ADD_COMPENSATED(P, q[c], qe[c], tileDeviations(p + c, step, m[c]));
+        for (; j < last; j++, p += step)
             for (int c = 0; c < width; c++) {
                 const W d = TOW(p[c]) - m[c];
                 ADD_COMPENSATED(P, q[c], qe[c], SQ(d));
