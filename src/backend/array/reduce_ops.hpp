@@ -388,6 +388,49 @@ To hostCombinePartials(const To *partials, std::int64_t m) {
     return result;
 }
 
+namespace reduce_detail {
+
+// A running sum of real values with the rounding error of each addition kept
+// beside it (Neumaier's compensated sum): however many values it adds, it
+// loses about one rounding. Once the sum is infinite or NaN it is the result.
+template <typename P>
+class CompensatedSum {
+    P sum_ = 0, err_ = 0;
+
+  public:
+    void add(P v) {
+        const P t = sum_ + v;
+        err_ += std::fabs(sum_) >= std::fabs(v) ? (sum_ - t) + v : (v - t) + sum_;
+        sum_ = t;
+    }
+    P result() const { return std::isfinite(sum_) ? sum_ + err_ : sum_; }
+};
+
+}  // namespace reduce_detail
+
+// The whole-array finish of the OpenCL CPU programs' partials, which add
+// floating and complex values as compensated sums: those sums join the same
+// way (part by part for complex values), every other operator as
+// hostCombinePartials does.
+template <ql_op_t op, typename To>
+To hostJoinPartials(const To *partials, std::int64_t m) {
+    if constexpr (op == ql_add_t && isComplexType<To>()) {
+        using CT = ComplexTraits<To>;
+        reduce_detail::CompensatedSum<typename CT::Part> re, im;
+        for (std::int64_t i = 0; i < m; i++) {
+            re.add(CT::re(partials[i]));
+            im.add(CT::im(partials[i]));
+        }
+        return CT::make(re.result(), im.result());
+    } else if constexpr (op == ql_add_t && isFloatingType<To>()) {
+        reduce_detail::CompensatedSum<To> sum;
+        for (std::int64_t i = 0; i < m; i++) sum.add(partials[i]);
+        return sum.result();
+    } else {
+        return hostCombinePartials<op, To>(partials, m);
+    }
+}
+
 }  // namespace common
 
 // The instances of the reductions, derived from the rule: reduction OP has

@@ -12,7 +12,8 @@
  * counts[] holds one counter per line or tile (zero before the launch),
  * and the last of its blocks to count itself in, once its own are written,
  * joins them and sets the counter back to zero; no work-item waits for
- * another.
+ * another. Every sum runs compensated (compensated_sum.cl), so that long
+ * blocks and many of them lose no more than short ones.
  *
  * Build macros: Ti (input type), W (working type), P (its real type),
  * CPLX (1 for a complex W), dim; for var_tiles_kernel also OA, OB, TILE.
@@ -25,6 +26,12 @@
 #endif
 #define TOW(x) ((W)(x))
 #define LANES 16
+/* The deviation term of x about the mean m in scope. */
+#define DEV(x) SQ(TOW(x) - m)
+/* Four values f(p[0]), f(p[st]), f(p[2 st]), f(p[3 st]) added pairwise, as
+   the compensated sums take them: a quarter of the additions then carry the
+   compensation, and a group loses no more than a rounding of its own size. */
+#define FOUR(f, p, st) ((f((p)[0]) + f((p)[st])) + (f((p)[2 * (st)]) + f((p)[3 * (st)])))
 
 /* The sum of squared deviations of a line from the means m and sums q of
    its `bands` blocks (mStep and qStep apart), each holding band of its n
@@ -33,16 +40,16 @@ P mergeBlocks(const global W *m, long mStep, const global P *q, long qStep, long
               long band) {
     P count = 0;
     W mean = (W)(0);
-    P sum = 0;
+    P sum = 0, err = 0;
     for (long b = 0; b < bands; b++) {
         const P nb = (P)min(band, n - b * band);
         const P total = count + nb;
         const W delta = m[b * mStep] - mean; /* joins */
         mean += delta * (nb / total);
-        sum += q[b * qStep] + SQ(delta) * (count * nb / total); /* joins */
+        ADD_COMPENSATED(P, sum, err, q[b * qStep] + SQ(delta) * (count * nb / total)); /* joins */
         count = total;
     }
-    return sum;
+    return COMPENSATED_RESULT(sum, err);
 }
 
 /* Whether the work-item, its block written, is the last of the `bands`
@@ -65,28 +72,41 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
     /* LANES sums taken in turn, so that the walks vectorise and do not
        wait on one running sum. */
     const long whole = first + (last - first) / LANES * LANES;
-    W s[LANES];
-    for (int k = 0; k < LANES; k++) s[k] = (W)(0);
+    W s[LANES], se[LANES];
+    for (int k = 0; k < LANES; k++) s[k] = se[k] = (W)(0);
     long j = first;
+    for (; j + 4 * LANES <= whole; j += 4 * LANES)
+        for (int k = 0; k < LANES; k++)
+            ADD_COMPENSATED(W, s[k], se[k], FOUR(TOW, src + j + k, LANES));
     for (; j < whole; j += LANES)
-        for (int k = 0; k < LANES; k++) s[k] += TOW(src[j + k]);
-    for (; j < last; j++) s[0] += TOW(src[j]);
-    for (int k = 1; k < LANES; k++) s[0] += s[k];
-    const W m = s[0] / (P)(last - first);
-    P q[LANES];
-    for (int k = 0; k < LANES; k++) q[k] = 0;
-    for (j = first; j < whole; j += LANES)
+        for (int k = 0; k < LANES; k++) ADD_COMPENSATED(W, s[k], se[k], TOW(src[j + k]));
+    for (; j < last; j++) ADD_COMPENSATED(W, s[0], se[0], TOW(src[j]));
+    for (int k = 1; k < LANES; k++) {
+        ADD_COMPENSATED(W, s[0], se[0], s[k]);
+        se[0] += se[k];
+    }
+    const W m = COMPENSATED_RESULT(s[0], se[0]) / (P)(last - first);
+    P q[LANES], qe[LANES];
+    for (int k = 0; k < LANES; k++) q[k] = qe[k] = 0;
+    for (j = first; j + 4 * LANES <= whole; j += 4 * LANES)
+        for (int k = 0; k < LANES; k++)
+            ADD_COMPENSATED(P, q[k], qe[k], FOUR(DEV, src + j + k, LANES));
+    for (; j < whole; j += LANES)
         for (int k = 0; k < LANES; k++) {
             const W d = TOW(src[j + k]) - m;
-            q[k] += SQ(d);
+            ADD_COMPENSATED(P, q[k], qe[k], SQ(d));
         }
     for (; j < last; j++) {
         const W d = TOW(src[j]) - m;
-        q[0] += SQ(d);
+        ADD_COMPENSATED(P, q[0], qe[0], SQ(d));
     }
-    for (int k = 1; k < LANES; k++) q[0] += q[k];
-    mData[rowStart(pl, mInfo) + pl.b] = m;                                  /* publishes */
-    qData[rowStart(pl, qInfo) + pl.b] = bands == 1 ? q[0] / divisor : q[0]; /* publishes */
+    for (int k = 1; k < LANES; k++) {
+        ADD_COMPENSATED(P, q[0], qe[0], q[k]);
+        qe[0] += qe[k];
+    }
+    const P sq = COMPENSATED_RESULT(q[0], qe[0]);
+    mData[rowStart(pl, mInfo) + pl.b] = m;                              /* publishes */
+    qData[rowStart(pl, qInfo) + pl.b] = bands == 1 ? sq / divisor : sq; /* publishes */
     if (lastBlock(counts, pl.row, bands))
         oData[rowStart(pl, oInfo)] =
             mergeBlocks(mData + rowStart(pl, mInfo), 1, qData + rowStart(pl, qInfo), 1, bands,
@@ -95,15 +115,31 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
 }
 
 #ifdef TILE
-/* Adds the run of width positions from p to m, a line at a time, asking
-   for the same line of the next run (at next) as it goes. */
-void sumRun(W *m, const global Ti *p, const global Ti *next, int width) {
+/* Adds four runs of width positions, step elements apart, from p to the
+   sums m (their errors me), each position's four values in one group
+   (FOUR), asking for the same lines of the next four runs (at next). */
+void sumFourRuns(W *m, W *me, const global Ti *p, long step, const global Ti *next, int width) {
+    for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
+        for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
+        const int end = min(cb + LINE_POSITIONS(Ti), width);
+        for (int c = cb; c < end; c++) ADD_COMPENSATED(W, m[c], me[c], FOUR(TOW, p + c, step));
+    }
+}
+
+/* Adds the run of width positions from p to the sums m (their errors me),
+   a line at a time, asking for the same line of the next run (at next) as
+   it goes. */
+void sumRun(W *m, W *me, const global Ti *p, const global Ti *next, int width) {
     for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
         LINE_AHEAD(next + cb);
         const int end = min(cb + LINE_POSITIONS(Ti), width);
-        for (int c = cb; c < end; c++) m[c] += TOW(p[c]);
+        for (int c = cb; c < end; c++) ADD_COMPENSATED(W, m[c], me[c], TOW(p[c]));
     }
 }
+
+/* The squared deviations about m of the four values p[0], p[step],
+   p[2 step] and p[3 step], in one group (FOUR). */
+P tileDeviations(const global Ti *p, long step, W m) { return FOUR(DEV, p, step); }
 
 /*
  * Along dim (1, 2 or 3): id stands for tile id % tiles of TILE consecutive
@@ -123,38 +159,49 @@ kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KPa
     const long step = iInfo.strides[dim];
     const global Ti *src = iData + tileStart(pl, iInfo) + first * step;
 
-    W m[TILE];
-    P q[TILE];
+    W m[TILE], me[TILE];
+    P q[TILE], qe[TILE];
     for (int c = 0; c < TILE; c++) {
-        m[c] = (W)(0);
-        q[c] = 0;
+        m[c] = me[c] = (W)(0);
+        q[c] = qe[c] = 0;
     }
     /* The first walk reads from memory: the next run is asked for while
        this one is summed (the last asks for itself again). */
     const global Ti *p = src;
+    long j = first;
     if (width == TILE) {
-        for (long j = first; j < last; j++, p += step)
-            sumRun(m, p, p + (j + 1 < last ? step : 0), TILE);
+        for (; j + 4 <= last; j += 4, p += 4 * step)
+            sumFourRuns(m, me, p, step, p + (j + 8 <= last ? 4 * step : 0), TILE);
+        for (; j < last; j++, p += step) sumRun(m, me, p, p + (j + 1 < last ? step : 0), TILE);
     } else {
-        for (long j = first; j < last; j++, p += step)
-            sumRun(m, p, p + (j + 1 < last ? step : 0), width);
+        for (; j + 4 <= last; j += 4, p += 4 * step)
+            sumFourRuns(m, me, p, step, p + (j + 8 <= last ? 4 * step : 0), width);
+        for (; j < last; j++, p += step) sumRun(m, me, p, p + (j + 1 < last ? step : 0), width);
     }
     const P count = (P)(last - first);
-    for (int c = 0; c < TILE; c++) m[c] = m[c] / count;
+    for (int c = 0; c < TILE; c++) m[c] = COMPENSATED_RESULT(m[c], me[c]) / count;
     p = src;
+    j = first;
     if (width == TILE) {
-        for (long j = first; j < last; j++, p += step)
+        for (; j + 4 <= last; j += 4, p += 4 * step)
+            for (int c = 0; c < TILE; c++)
+                ADD_COMPENSATED(P, q[c], qe[c], tileDeviations(p + c, step, m[c]));
+        for (; j < last; j++, p += step)
             for (int c = 0; c < TILE; c++) {
                 const W d = TOW(p[c]) - m[c];
-                q[c] += SQ(d);
+                ADD_COMPENSATED(P, q[c], qe[c], SQ(d));
             }
     } else {
-        for (long j = first; j < last; j++, p += step)
+        for (; j + 4 <= last; j += 4, p += 4 * step)
+            for (int c = 0; c < width; c++)
+                ADD_COMPENSATED(P, q[c], qe[c], tileDeviations(p + c, step, m[c]));
+        for (; j < last; j++, p += step)
             for (int c = 0; c < width; c++) {
                 const W d = TOW(p[c]) - m[c];
-                q[c] += SQ(d);
+                ADD_COMPENSATED(P, q[c], qe[c], SQ(d));
             }
     }
+    for (int c = 0; c < width; c++) q[c] = COMPENSATED_RESULT(q[c], qe[c]);
     global W *mDst = mData + tileStart(pl, mInfo) + pl.b * mInfo.strides[dim];
     global P *qDst = qData + tileStart(pl, qInfo) + pl.b * qInfo.strides[dim];
     for (int c = 0; c < width; c++) {

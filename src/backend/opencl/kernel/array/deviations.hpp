@@ -51,7 +51,7 @@ cl::Kernel deviationKernel(const char *name, int dim) {
     if (isDoubleType<Ti>() || isDoubleType<W>()) opts.define("USE_DOUBLE");
     const std::string key = std::string("deviations_") + std::to_string(dim) + "_" +
                             typeName<Ti>() + "_" + typeName<W>();
-    return getKernel(key, {linePlacesSource(), src}, name, opts);
+    return getKernel(key, {linePlacesSource(), compensatedSumSource(), src}, name, opts);
 }
 
 // out (P, in's extents with 1 along dim, dense) receives, for each line of

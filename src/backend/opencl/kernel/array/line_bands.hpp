@@ -24,6 +24,11 @@ inline ProgramSource linePlacesSource() {
     return {kernel_src::line_places_cl, kernel_src::line_places_cl_len};
 }
 
+// The compensated running sums of the line programs (compensated_sum.cl).
+inline ProgramSource compensatedSumSource() {
+    return {kernel_src::compensated_sum_cl, kernel_src::compensated_sum_cl_len};
+}
+
 // The publishing and looking back of the line programs whose places chain
 // their totals through one launch (line_chain.cl).
 inline ProgramSource lineChainSource() {

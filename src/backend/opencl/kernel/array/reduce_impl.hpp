@@ -84,6 +84,24 @@ BuildOptions &reduceOperatorOptions(BuildOptions &opts) {
     return opts;
 }
 
+// Whether the CPU programs (reduce_tile.cl) keep a rounding error beside
+// each running value.
+template <typename To, ql_op_t op>
+constexpr bool compensatedSum() {
+    return op == ql_add_t && common::canBeNaN<To>();
+}
+
+// The kernel kernelName of the CPU programs (reduce_tile.cl) with opts and
+// the operator's options; floating and complex sums run compensated.
+template <typename Ti, typename To, ql_op_t op>
+cl::Kernel cpuReduceKernel(const std::string &key, const char *kernelName, BuildOptions &opts) {
+    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
+    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
+    reduceOperatorOptions<Ti, To, op>(opts);
+    if (compensatedSum<To, op>()) opts.define("COMPENSATED");
+    return getKernel(key, {ops, linePlacesSource(), compensatedSumSource(), src}, kernelName, opts);
+}
+
 template <typename Ti, typename To, ql_op_t op>
 void reduce_first_launcher(Param out, Param in, unsigned groups_x, unsigned groups_y,
                            unsigned threads_x, int change_nan, double nanval) {
@@ -134,13 +152,15 @@ void reduce_dim_launcher(Param out, Param in, int dim, unsigned threads_y,
 }
 
 // The positions of dimension 0 one work-item of the CPU path along
-// dimensions 1 to 3 folds side by side: four pages of accumulators (4096
-// floats), which stay in the core's caches while each step streams a run
-// of four pages of input (runs of one page, a row apart, made the sum along
-// dimension 1 of 4096 x 4096 floats about a fifth slower).
-template <typename To>
+// dimensions 1 to 3 folds side by side: four pages of running values (4096
+// floats, or 2048 and their errors), which stay in the core's caches while
+// each step streams a run of the tile's input (runs of one page, a row
+// apart, made the sum along dimension 1 of 4096 x 4096 floats about a fifth
+// slower).
+template <typename To, ql_op_t op>
 constexpr unsigned reduceTileWidth() {
-    return std::min<unsigned>(4096, unsigned(16384 / sizeof(To)));
+    const unsigned values = compensatedSum<To, op>() ? 2 : 1;
+    return std::min<unsigned>(4096, unsigned(16384 / sizeof(To) / values));
 }
 
 // The fewest positions along the reduced dimension a band of tiles takes:
@@ -181,7 +201,7 @@ inline std::int64_t partialGroup(std::int64_t bands) {
 }
 
 // The CPU path along dim (1 to 3) in one launch: tiles of
-// reduceTileWidth<To>() positions of dimension 0 by `bands` bands of `band`
+// reduceTileWidth<To, op>() positions of dimension 0 by `bands` bands of `band`
 // positions along dim, at every position of the others. One band writes
 // out directly; more write their partials (`bands` positions along dim),
 // which the last of them to finish fold into out, in groups of
@@ -189,8 +209,6 @@ inline std::int64_t partialGroup(std::int64_t bands) {
 template <typename Ti, typename To, ql_op_t op>
 void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int64_t band,
                           int change_nan, double nanval) {
-    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
-    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
     const int oa = dim == 1 ? 2 : 1;
     const int ob = dim == 3 ? 2 : 3;
     const std::string key = std::string("reduce_tile_") + std::to_string(dim) + "_" +
@@ -199,11 +217,10 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
     opts.define("dim", std::to_string(dim))
         .define("OA", std::to_string(oa))
         .define("OB", std::to_string(ob))
-        .define("TILE", std::to_string(reduceTileWidth<To>()));
-    reduceOperatorOptions<Ti, To, op>(opts);
-    cl::Kernel kern = getKernel(key, {ops, linePlacesSource(), src}, "reduce_tile_kernel", opts);
+        .define("TILE", std::to_string(reduceTileWidth<To, op>()));
+    cl::Kernel kern = cpuReduceKernel<Ti, To, op>(key, "reduce_tile_kernel", opts);
 
-    const std::int64_t tiles = common::reduceDivup(in.info.dims[0], reduceTileWidth<To>());
+    const std::int64_t tiles = common::reduceDivup(in.info.dims[0], reduceTileWidth<To, op>());
     const std::int64_t slots = tiles * in.info.dims[oa] * in.info.dims[ob];
     const std::int64_t items = slots * bands;
     const LineLaunch range = lineLaunch(items, busyItems());
@@ -229,13 +246,10 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
 template <typename Ti, typename To, ql_op_t op>
 void reduce_rows_launcher(Param out, Param in, std::int64_t bands, std::int64_t band,
                           int change_nan, double nanval) {
-    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
-    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
     const std::string key = std::string("reduce_rows_") + typeName<Ti>() + "_" + typeName<To>() +
                             "_" + std::to_string(int(op));
     BuildOptions opts = reduceOptions<Ti, To, op>();
-    reduceOperatorOptions<Ti, To, op>(opts);
-    cl::Kernel kern = getKernel(key, {ops, linePlacesSource(), src}, "reduce_rows_kernel", opts);
+    cl::Kernel kern = cpuReduceKernel<Ti, To, op>(key, "reduce_rows_kernel", opts);
     const std::int64_t items = bands * in.info.dims[1] * in.info.dims[2] * in.info.dims[3];
     const LineLaunch range = lineLaunch(items, busyItems());
     launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, in, cl_long(bands),
@@ -320,7 +334,7 @@ void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int di
     const int ob = dim == 3 ? 2 : 3;
     const std::int64_t n = in.info.dims[dim];
     const std::int64_t items =
-        std::int64_t(common::reduceDivup(in.info.dims[0], reduceTileWidth<To>())) *
+        std::int64_t(common::reduceDivup(in.info.dims[0], reduceTileWidth<To, op>())) *
         in.info.dims[oa] * in.info.dims[ob];
     const LineBands b = lineBands(n, items, busyItems(), kMinTileBand);
     reduce_tile_launcher<Ti, To, op>(out, in, dim, unsigned(b.count), b.band, change_nan, nanval);
@@ -392,8 +406,8 @@ To reduce_all(Param in, bool change_nan, double nanval) {
         reduce_rows_launcher<Ti, To, op>(tmp.param(), src, b.count, b.band, change_nan, nanval);
         host.resize(static_cast<size_t>(tmp.elements()));
         readToHost(host.data(), tmp.param(), 0, tmp.elements());
-        return common::hostCombinePartials<op, To>(host.data(),
-                                                   static_cast<std::int64_t>(host.size()));
+        return common::hostJoinPartials<op, To>(host.data(),
+                                                static_cast<std::int64_t>(host.size()));
     }
     common::FirstDimGeometry g = common::firstDimGeometry(src.info.dims);
     g.blocks_x =

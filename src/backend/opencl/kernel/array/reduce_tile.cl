@@ -3,9 +3,10 @@
  * work-item owns a tile of TILE consecutive positions of dimension 0 (the
  * last tile of a row may be narrower) at one position of the two other
  * dimensions, and folds the positions band * b to band * (b + 1) - 1 of the
- * reduced dimension into one accumulator per position: every step reads one
- * run of consecutive elements, so a work-item streams whole cache lines and
- * the fold vectorises along its tile. It writes its tile at index b along
+ * reduced dimension into one running value per position (a sum with its
+ * rounding error, addInto): every step reads one run of consecutive
+ * elements, so a work-item streams whole cache lines and the fold
+ * vectorises along its tile. It writes its tile at index b along
  * dim of the output. No local memory, no barriers.
  *
  * When bands > 1 the output holds the bands' partial results and the
@@ -27,26 +28,81 @@
  * (id / tiles) % bands and position id / (tiles * bands) of the two other
  * dimensions (OA fastest, then OB; line_places.cl); ids from items on do
  * nothing. Build macros besides the operator's: dim, OA and OB (the other
- * two dimensions), TILE.
+ * two dimensions), TILE; COMPENSATED for the sums of a floating or complex
+ * To.
  */
+/*
+ * The running values of both passes: addInto(s, e, v) adds v to the value
+ * *s, and finish(s, e) gives the result. Sums of a floating or complex To
+ * (COMPENSATED) keep the rounding error of each addition in *e
+ * (compensated_sum.cl); every other operator folds as binOp does, with *e
+ * unused.
+ */
+#ifdef COMPENSATED
+void addInto(To *s, To *e, To v) { ADD_COMPENSATED(To, *s, *e, v); }
+
+To finish(To s, To e) { return COMPENSATED_RESULT(s, e); }
+
+/* Four values added pairwise, as a compensated sum takes its elements: a
+   quarter of the additions then carry the compensation, and a group loses
+   no more than a rounding of its own size. */
+To groupOfFour(To a, To b, To c, To d) { return (a + b) + (c + d); }
+#else
+void addInto(To *s, To *e, To v) { *s = binOp(v, *s); }
+
+To finish(To s, To e) { return s; }
+#endif
+
 #ifdef TILE
-/* Folds the run of width positions from src into acc, a line at a time,
-   asking for the same line of the next run (at next) as it goes. */
-void foldRun(To *acc, const global Ti *src, const global Ti *next, int width) {
+/* Folds the run of width positions from src into the running values acc
+   and their errors err (addInto), a line at a time, asking for the same
+   line of the next run (at next) as it goes. */
+void foldRun(To *acc, To *err, const global Ti *src, const global Ti *next, int width) {
     for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
         LINE_AHEAD(next + cb);
         const int end = min(cb + LINE_POSITIONS(Ti), width);
-        for (int c = cb; c < end; c++) acc[c] = binOp(transform(src[c]), acc[c]);
+        for (int c = cb; c < end; c++) addInto(acc + c, err + c, transform(src[c]));
     }
 }
 
+#ifdef COMPENSATED
+/* Folds four runs of width positions, step elements apart, from src into
+   acc and err, each position's four values in one group (groupOfFour),
+   asking for the same lines of the next four runs (at next) as it goes. */
+void foldFourRuns(To *acc, To *err, const global Ti *src, long step, const global Ti *next,
+                  int width) {
+    for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
+        for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
+        const int end = min(cb + LINE_POSITIONS(Ti), width);
+        for (int c = cb; c < end; c++)
+            addInto(acc + c, err + c,
+                    groupOfFour(transform(src[c]), transform(src[step + c]),
+                                transform(src[2 * step + c]), transform(src[3 * step + c])));
+    }
+}
+#endif
+
+/* The start of a tile's running values, and its results from them. */
+void startTile(To *acc, To *err) {
+    for (int c = 0; c < TILE; c++) {
+        acc[c] = init;
+        err[c] = (To)(0);
+    }
+}
+
+void finishTile(To *acc, const To *err, int width) {
+    for (int c = 0; c < width; c++) acc[c] = finish(acc[c], err[c]);
+}
+
 /* Folds n partial tiles of `width` positions, `step` elements apart, in
-   order from the start value into acc. The partials are taken as they are:
-   only input elements that are NaN get the substitute. */
-void foldPartials(To *acc, const global To *part, long n, long step, int width) {
-    for (int c = 0; c < width; c++) acc[c] = init;
+   order from the start value into acc (err the running values' errors). The
+   partials are taken as they are: only input elements that are NaN get the
+   substitute. */
+void foldPartials(To *acc, To *err, const global To *part, long n, long step, int width) {
+    startTile(acc, err);
     for (long j = 0; j < n; j++, part += step)
-        for (int c = 0; c < width; c++) acc[c] = binOp(part[c], acc[c]); /* joins */
+        for (int c = 0; c < width; c++) addInto(acc + c, err + c, part[c]); /* joins */
+    finishTile(acc, err, width);
 }
 
 kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData, KParam fInfo,
@@ -61,22 +117,34 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     const long step = iInfo.strides[dim];
     const global Ti *src = iData + tileStart(p, iInfo) + first * step;
 
-    To acc[TILE];
-    for (int c = 0; c < TILE; c++) acc[c] = init;
+    To acc[TILE], err[TILE];
+    startTile(acc, err);
 
     /* The next run is asked for while this one is folded; the last run of
-       the band asks for itself again. */
+       the band asks for itself again. Compensated sums take four runs at a
+       time while four are left. */
+    long j = first;
+#ifdef COMPENSATED
     if (width == TILE && !change_nan) {
-        for (long j = first; j < last; j++, src += step)
-            foldRun(acc, src, src + (j + 1 < last ? step : 0), TILE);
+        for (; j + 4 <= last; j += 4, src += 4 * step)
+            foldFourRuns(acc, err, src, step, src + (j + 8 <= last ? 4 * step : 0), TILE);
     } else if (!change_nan) {
-        for (long j = first; j < last; j++, src += step)
-            foldRun(acc, src, src + (j + 1 < last ? step : 0), width);
-    } else {
-        for (long j = first; j < last; j++, src += step)
-            for (int c = 0; c < width; c++)
-                acc[c] = binOp(replaceNaN(transform(src[c]), nanval), acc[c]);
+        for (; j + 4 <= last; j += 4, src += 4 * step)
+            foldFourRuns(acc, err, src, step, src + (j + 8 <= last ? 4 * step : 0), width);
     }
+#endif
+    if (width == TILE && !change_nan) {
+        for (; j < last; j++, src += step)
+            foldRun(acc, err, src, src + (j + 1 < last ? step : 0), TILE);
+    } else if (!change_nan) {
+        for (; j < last; j++, src += step)
+            foldRun(acc, err, src, src + (j + 1 < last ? step : 0), width);
+    } else {
+        for (; j < last; j++, src += step)
+            for (int c = 0; c < width; c++)
+                addInto(acc + c, err + c, replaceNaN(transform(src[c]), nanval));
+    }
+    finishTile(acc, err, width);
 
     global To *dst = oData + tileStart(p, oInfo) + p.b * oInfo.strides[dim];
     for (int c = 0; c < width; c++) dst[c] = acc[c]; /* publishes */
@@ -89,11 +157,11 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     if (!lastToCount(count + g, members)) return;
     global To *part = oData + tileStart(p, oInfo);
     const long pstep = oInfo.strides[dim];
-    foldPartials(acc, part + from * pstep, members, pstep, width);
+    foldPartials(acc, err, part + from * pstep, members, pstep, width);
     if (groups > 1) {
         for (int c = 0; c < width; c++) part[from * pstep + c] = acc[c]; /* joins, publishes */
         if (!lastToCount(count + groups, groups)) return;
-        foldPartials(acc, part, groups, group * pstep, width);
+        foldPartials(acc, err, part, groups, group * pstep, width);
     }
     global To *fin = fData + tileStart(p, fInfo);
     for (int c = 0; c < width; c++) fin[c] = acc[c];
@@ -105,8 +173,9 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
  * band id % bands (positions band * b to band * (b + 1) - 1) of row
  * id / bands (dimension 1 fastest, then 2 and 3) and writes the value at
  * position b of its output row. It reads its positions in order into
- * LANES accumulators taken in turn, so that the fold vectorises and does
- * not wait on one accumulator, and joins them at the end.
+ * LANES running values taken in turn, so that the fold vectorises and does
+ * not wait on one of them, and joins them in order at the end (sums with
+ * their rounding errors, addInto).
  */
 #define LANES 16
 kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *iData, KParam iInfo,
@@ -117,20 +186,36 @@ kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *
     const long first = p.first, last = p.last;
     const global Ti *src = iData + rowStart(p, iInfo);
 
-    To acc[LANES];
-    for (int k = 0; k < LANES; k++) acc[k] = init;
+    To acc[LANES], err[LANES];
+    for (int k = 0; k < LANES; k++) {
+        acc[k] = init;
+        err[k] = (To)(0);
+    }
     const long whole = first + (last - first) / LANES * LANES;
     long j = first;
     if (!change_nan) {
+#ifdef COMPENSATED
+        /* Four values of each lane in one group (groupOfFour). */
+        for (; j + 4 * LANES <= whole; j += 4 * LANES)
+            for (int k = 0; k < LANES; k++) {
+                const global Ti *q = src + j + k;
+                addInto(acc + k, err + k,
+                        groupOfFour(transform(q[0]), transform(q[LANES]), transform(q[2 * LANES]),
+                                    transform(q[3 * LANES])));
+            }
+#endif
         for (; j < whole; j += LANES)
-            for (int k = 0; k < LANES; k++) acc[k] = binOp(transform(src[j + k]), acc[k]);
-        for (; j < last; j++) acc[0] = binOp(transform(src[j]), acc[0]);
+            for (int k = 0; k < LANES; k++) addInto(acc + k, err + k, transform(src[j + k]));
+        for (; j < last; j++) addInto(acc, err, transform(src[j]));
     } else {
         for (; j < whole; j += LANES)
             for (int k = 0; k < LANES; k++)
-                acc[k] = binOp(replaceNaN(transform(src[j + k]), nanval), acc[k]);
-        for (; j < last; j++) acc[0] = binOp(replaceNaN(transform(src[j]), nanval), acc[0]);
+                addInto(acc + k, err + k, replaceNaN(transform(src[j + k]), nanval));
+        for (; j < last; j++) addInto(acc, err, replaceNaN(transform(src[j]), nanval));
     }
-    for (int k = 1; k < LANES; k++) acc[0] = binOp(acc[k], acc[0]);
-    oData[rowStart(p, oInfo) + p.b] = acc[0];
+    for (int k = 1; k < LANES; k++) {
+        addInto(acc, err, acc[k]);
+        err[0] += err[k];
+    }
+    oData[rowStart(p, oInfo) + p.b] = finish(acc[0], err[0]);
 }
