@@ -15,6 +15,9 @@
                        transfer errors
      QL_FIT_UNROLL     a request to unroll the loop that follows (or
                        nothing)
+     QL_FIT_UNROLL_PAIRS
+                       the same for the fit's loop over the first column
+                       of its pairs (QL_FIT_UNROLL where it is not defined)
      QL_PAIR_SQRTF(x)  the single-precision square root
      QL_FLOAT_BITS(x), QL_BITS_FLOAT(u)
                        the bits of a float as an unsigned integer, and the
@@ -23,6 +26,10 @@
    languages do (sqrt, fabs, hypot). */
 #ifndef QL_HOMOGRAPHY_RULES_H
 #define QL_HOMOGRAPHY_RULES_H
+
+#ifndef QL_FIT_UNROLL_PAIRS
+#define QL_FIT_UNROLL_PAIRS QL_FIT_UNROLL
+#endif
 
 /* The pair a uniform draw picks, held below nsamples (a draw of exactly 1
    would name one past the last pair). */
@@ -171,13 +178,16 @@ QL_FIT_FN void ql_write_homography(QL_FIT_GLOBAL T *out, QlNormalisation n, T h0
    and whose terms add exact zeros to the inner products and norms; V
    (entry (r, c) at 9 c + r) starts as the identity. It runs the fixed
    QL_FIT_SWEEPS sweeps, so its cost does not depend on the data. The
-   transform is written at out; eps is T's machine epsilon. */
-QL_FIT_FN void ql_fit_homography_alone(QL_FIT_GLOBAL T *out, QL_FIT_GLOBAL const float *xs,
-                                       QL_FIT_GLOBAL const float *ys, QL_FIT_GLOBAL const float *xd,
-                                       QL_FIT_GLOBAL const float *yd,
-                                       QL_FIT_GLOBAL const float *col, unsigned nsamples, T eps) {
+   transform is written at out; eps is T's machine epsilon. A, V and d
+   are the thread's storage of the system: QL_FIT_STORE (72 + 81 + 9)
+   values, A at store, V at store + 72, d at store + 153. */
+#define QL_FIT_STORE 162
+QL_FIT_FN void ql_fit_homography_in(T *store, QL_FIT_GLOBAL T *out, QL_FIT_GLOBAL const float *xs,
+                                    QL_FIT_GLOBAL const float *ys, QL_FIT_GLOBAL const float *xd,
+                                    QL_FIT_GLOBAL const float *yd, QL_FIT_GLOBAL const float *col,
+                                    unsigned nsamples, T eps) {
     const QlNormalisation n = ql_candidate_normalisation(xs, ys, xd, yd, col, nsamples);
-    T A[72], V[81], d[9];
+    T *const A = store, *const V = store + 72, *const d = store + 153;
     QL_FIT_UNROLL
     for (unsigned k = 0; k < 4; ++k)
         ql_pair_rows(A, 8, 1, ql_normalised_pair(n, xs, ys, xd, yd, ql_pick_of(col[k], nsamples)),
@@ -192,7 +202,7 @@ QL_FIT_FN void ql_fit_homography_alone(QL_FIT_GLOBAL T *out, QL_FIT_GLOBAL const
         for (unsigned r = 0; r < 9; ++r) V[9 * c + r] = (T)(r == c ? 1 : 0);
     }
     for (unsigned sweep = 0; sweep < QL_FIT_SWEEPS; ++sweep) {
-        QL_FIT_UNROLL
+        QL_FIT_UNROLL_PAIRS
         for (unsigned ci = 0; ci < 8; ++ci) {
             QL_FIT_UNROLL
             for (unsigned cj = ci + 1; cj < 9; ++cj) {
@@ -223,6 +233,15 @@ QL_FIT_FN void ql_fit_homography_alone(QL_FIT_GLOBAL T *out, QL_FIT_GLOBAL const
         }
     }
     ql_write_homography(out, n, V[72], V[73], V[74], V[75], V[76], V[77], V[78], V[79], V[80]);
+}
+
+/* The same fit with its system in the thread's own private memory. */
+QL_FIT_FN void ql_fit_homography_alone(QL_FIT_GLOBAL T *out, QL_FIT_GLOBAL const float *xs,
+                                       QL_FIT_GLOBAL const float *ys, QL_FIT_GLOBAL const float *xd,
+                                       QL_FIT_GLOBAL const float *yd,
+                                       QL_FIT_GLOBAL const float *col, unsigned nsamples, T eps) {
+    T store[QL_FIT_STORE];
+    ql_fit_homography_in(store, out, xs, ys, xd, yd, col, nsamples, eps);
 }
 
 /* The squared transfer error of the pair (xsj, ysj) -> (xdj, ydj) under the

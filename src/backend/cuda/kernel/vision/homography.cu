@@ -17,6 +17,13 @@
     static __device__ __forceinline__
 #define QL_FIT_GLOBAL
 #define QL_FIT_UNROLL QL_UNROLL
+#if defined(__CUDACC__)
+// The single-precision system lives in registers, so the loop over the
+// pairs' first columns unrolls (all 8) for constant indexes; the double one
+// lives in shared memory, where the unrolled 36 pairs only crowd the
+// registers.
+#define QL_FIT_UNROLL_PAIRS _Pragma("unroll (sizeof(T) == sizeof(float) ? 8 : 1)")
+#endif
 #define QL_PAIR_SQRTF(x) sqrtf(x)
 #define QL_FLOAT_BITS(x) __float_as_uint(x)
 #define QL_BITS_FLOAT(u) __uint_as_float(u)
@@ -31,6 +38,9 @@ namespace {
 // Threads per block of the kernels that give each candidate a thread of its
 // own.
 constexpr unsigned kCandidates = 32;
+// Values between two threads' double systems in shared memory: the system's
+// own, made odd.
+constexpr unsigned kFitStride = QL_FIT_STORE | 1;
 constexpr unsigned kBlock = kHomographyBlock;
 
 template <typename T>
@@ -48,21 +58,33 @@ __device__ __forceinline__ double epsilonOf<double>() {
 // fit by one thread alone (vision/homography_rules.h). On a GPU this is the
 // faster form too: no barriers, no lane idle or repeating another's inner
 // products (sixteen lanes sharing a candidate worked on nine rows and each
-// formed every inner product itself), the matrices in registers once the
-// loops are unrolled (local memory, which the cache holds, where they do
-// not fit); every candidate runs the fit's fixed sweeps, so its cost does
-// not depend on the data.
+// formed every inner product itself), the single-precision system in
+// registers once the loops are unrolled, the double one in shared memory;
+// every candidate runs the fit's fixed sweeps, so its cost does not depend
+// on the data.
 // The host stand-in runs such a block's threads one after another on one
 // fiber, where each barrier of the shared fit switched fibers.
 template <typename T>
-__global__ void buildHomographiesKernel(Param<T> H, CParam<float> xs, CParam<float> ys,
-                                        CParam<float> xd, CParam<float> yd, CParam<float> rnd,
-                                        unsigned iterations, unsigned nsamples) {
+__global__ void __launch_bounds__(int(kCandidates))
+    buildHomographiesKernel(Param<T> H, CParam<float> xs, CParam<float> ys, CParam<float> xd,
+                            CParam<float> yd, CParam<float> rnd, unsigned iterations,
+                            unsigned nsamples) {
     const unsigned i = blockIdx.x * kCandidates + threadIdx.x;
     if (i >= iterations) return;
-    ql_fit_homography_alone<T>(H.pointer + size_t(H.dims[0]) * i, xs.pointer, ys.pointer,
-                               xd.pointer, yd.pointer, rnd.pointer + size_t(rnd.dims[0]) * i,
-                               nsamples, epsilonOf<T>());
+    T *const out = H.pointer + size_t(H.dims[0]) * i;
+    const float *const col = rnd.pointer + size_t(rnd.dims[0]) * i;
+    if constexpr (sizeof(T) == sizeof(float)) {
+        ql_fit_homography_alone<T>(out, xs.pointer, ys.pointer, xd.pointer, yd.pointer, col,
+                                   nsamples, epsilonOf<T>());
+    } else {
+        // A double system does not fit in a thread's registers beside the
+        // fit's temporaries (it spilled to local memory): each thread keeps
+        // it in shared memory, an odd number of doubles apart so that the
+        // threads' accesses fall in different banks.
+        __shared__ T systems[kCandidates][kFitStride];
+        ql_fit_homography_in<T>(systems[threadIdx.x], out, xs.pointer, ys.pointer, xd.pointer,
+                                yd.pointer, col, nsamples, epsilonOf<T>());
+    }
 }
 
 // The squared transfer error of pair j under the transform h (nine values).
