@@ -17,7 +17,7 @@ PACKAGES="
   pocl-opencl-icd ocl-icd-opencl-dev opencl-headers opencl-clhpp-headers clinfo oclgrind
   libclblast-dev libclfft-dev
   libopenblas-dev liblapacke-dev libfftw3-dev
-  libfreeimage-dev
+  libfreeimage-dev zlib1g-dev
 "
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES="$PACKAGES libopencv-dev python3-numpy"

@@ -331,6 +331,12 @@ TEST_F(ImageIO, NativeRoundTrips) {
     EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_load_image_native(out.out(), path.c_str()));
     EXPECT_NE(std::string::npos, lastError().find("FreeImage Error: Unknown image type"));
     EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_load_image(out.out(), path.c_str(), true));
+    // The same bytes load from memory as the float samples they hold.
+    Bytes bytes = readFile(path);
+    FIMEMORY *stream = FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
+    ASSERT_EQ(QL_SUCCESS, ql_load_image_memory(out.out(), stream)) << lastError();
+    FreeImage_CloseMemory(stream);
+    EXPECT_EQ(pixels(2, 2, 3, real), valuesOf(out));
 }
 
 // Sample types only a codec makes: signed 16-bit samples keep their bits,
@@ -486,14 +492,15 @@ TEST_F(ImageIO, Errors) {
         EXPECT_FALSE(std::filesystem::exists(s.path));
     }
     // A save that cannot open its file names it and gives the system's reason.
+    Handle bytes = image<unsigned char>(2, 2, 3, distinct);
     for (const auto save : {ql_save_image, ql_save_image_native}) {
-        EXPECT_EQ(QL_ERR_RUNTIME, save(noDir.c_str(), img));
+        EXPECT_EQ(QL_ERR_RUNTIME, save(noDir.c_str(), bytes));
         EXPECT_NE(std::string::npos,
                   lastError().find("Failed to save image: \"" + noDir +
                                    "\": cannot be opened: " + std::strerror(ENOENT)))
             << lastError();
     }
-    for (ql_dtype type : {s32, f64, c32, b8}) {
+    for (ql_dtype type : {s32, s16, f64, c32, b8}) {
         Handle arr;
         ASSERT_EQ(QL_SUCCESS, ql_cast(arr.out(), img, type));
         EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_save_image_native(png.c_str(), arr)) << type;
@@ -531,6 +538,190 @@ TEST_F(ImageIO, Errors) {
     EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_delete_image_memory(stream));
     EXPECT_NE(std::string::npos, lastError().find("FreeImage Error: Unknown Filetype"));
     FreeImage_CloseMemory(stream);
+}
+
+// An RGBA image whose alpha is 255 everywhere: FreeImage names it RGB.
+const Pixel opaque = [](int y, int x, int c) { return c == 3 ? 255 : distinct(y, x, c); };
+
+// The loaders' grey of a colour pixel, in single precision.
+float weighted(float r, float g, float b) { return (0.2989f * r + 0.5870f * g) + 0.1140f * b; }
+
+std::vector<double> greyOf(int h, int w, const Pixel &f) {
+    return pixels(h, w, 1, [&](int y, int x, int) {
+        return static_cast<double>(weighted(static_cast<float>(f(y, x, 0)),
+                                            static_cast<float>(f(y, x, 1)),
+                                            static_cast<float>(f(y, x, 2))));
+    });
+}
+
+// A 3 x 2 RGBA PNG of the pixels of opaque, with the alpha plane, as other
+// encoders write it (FreeImage writes no such file).
+const Bytes opaquePng = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x9d, 0x74, 0x66,
+    0x1a, 0x00, 0x00, 0x00, 0x23, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0x60, 0xf6, 0x9a, 0xf8,
+    0x9f, 0x2f, 0x74, 0xce, 0x7f, 0xc9, 0x84, 0xe5, 0xff, 0x19, 0x34, 0xf2, 0xb7, 0xfd, 0x37, 0xae,
+    0x3a, 0xf8, 0xdf, 0xae, 0xf5, 0xcc, 0x7f, 0x00, 0x99, 0x3b, 0x0d, 0x42, 0x52, 0xcf, 0x7f, 0xeb,
+    0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+// An opaque RGBA image, whoever wrote it, loads with its alpha plane on
+// every road: in colour, natively and from memory as [height, width, 4], in
+// grey from its colour samples.
+TEST_F(ImageIO, OpaqueRgbaKeepsItsAlphaPlane) {
+    const int h = 2, w = 3;
+    Bitmap made(FreeImage_Allocate(w, h, 32));
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            BYTE *px = made.row(y) + 4 * x;
+            px[FI_RGBA_RED] = static_cast<BYTE>(opaque(y, x, 0));
+            px[FI_RGBA_GREEN] = static_cast<BYTE>(opaque(y, x, 1));
+            px[FI_RGBA_BLUE] = static_cast<BYTE>(opaque(y, x, 2));
+            px[FI_RGBA_ALPHA] = 255;
+        }
+    Handle asFloat = image<float>(h, w, 4, opaque);
+    Handle asBytes = image<unsigned char>(h, w, 4, opaque);
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &)> write;
+    };
+    const auto savedBy = [](ql_err (*save)(const char *, const ql_array), ql_array arr) {
+        return [=](const std::string &path) {
+            ASSERT_EQ(QL_SUCCESS, save(path.c_str(), arr)) << lastError();
+        };
+    };
+    const auto freeImage = [&](FREE_IMAGE_FORMAT fif) {
+        return [&, fif](const std::string &path) { saveBitmap(made, fif, path); };
+    };
+    for (const Case &c :
+         {Case{"saved.png", savedBy(ql_save_image, asFloat)},
+          Case{"saved.bmp", savedBy(ql_save_image, asFloat)},
+          Case{"saved.tif", savedBy(ql_save_image, asFloat)},
+          Case{"native.png", savedBy(ql_save_image_native, asBytes)},
+          Case{"native.bmp", savedBy(ql_save_image_native, asBytes)},
+          Case{"native.tif", savedBy(ql_save_image_native, asBytes)},
+          Case{"freeimage.bmp", freeImage(FIF_BMP)}, Case{"freeimage.tif", freeImage(FIF_TIFF)},
+          Case{"other.png", [](const std::string &path) { writeFile(path, opaquePng); }}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        c.write(path);
+        Handle colour, grey, native, fromMemory;
+        ASSERT_EQ(QL_SUCCESS, ql_load_image(colour.out(), path.c_str(), true)) << lastError();
+        EXPECT_EQ(imageDimsOf(h, w, 4), dimsOf(colour));
+        EXPECT_EQ(pixels(h, w, 4, opaque), valuesOf(colour));
+        ASSERT_EQ(QL_SUCCESS, ql_load_image(grey.out(), path.c_str(), false)) << lastError();
+        EXPECT_EQ(greyOf(h, w, opaque), valuesOf(grey));
+        ASSERT_EQ(QL_SUCCESS, ql_load_image_native(native.out(), path.c_str())) << lastError();
+        EXPECT_EQ(u8, typeOf(native));
+        EXPECT_EQ(pixels(h, w, 4, opaque), valuesOf(native));
+        Bytes bytes = readFile(path);
+        FIMEMORY *stream = FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
+        ASSERT_EQ(QL_SUCCESS, ql_load_image_memory(fromMemory.out(), stream)) << lastError();
+        FreeImage_CloseMemory(stream);
+        EXPECT_EQ(pixels(h, w, 4, opaque), valuesOf(fromMemory));
+    }
+    for (ql_image_format format : {QL_FIF_PNG, QL_FIF_BMP, QL_FIF_TIFF}) {
+        SCOPED_TRACE(format);
+        void *memory = nullptr;
+        ASSERT_EQ(QL_SUCCESS, ql_save_image_memory(&memory, asFloat, format)) << lastError();
+        Handle back;
+        ASSERT_EQ(QL_SUCCESS, ql_load_image_memory(back.out(), memory)) << lastError();
+        EXPECT_EQ(pixels(h, w, 4, opaque), valuesOf(back));
+        EXPECT_EQ(QL_SUCCESS, ql_delete_image_memory(memory));
+    }
+}
+
+// A format whose writer cannot hold the samples or channels given is
+// refused before anything is written: no file, no temporary file beside it,
+// and the process goes on (a grey WebP ended it).
+TEST_F(ImageIO, SavesRefuseWhatTheFormatCannotHold) {
+    struct Case {
+        const char *name;
+        bool native;
+        ql_dtype type;
+        int channels;
+        std::vector<std::string> pieces;
+    };
+    for (const Case &c : {
+             Case{"f32.png", true, f32, 1, {"PNG cannot hold 1-channel images of f32", "u16 of"}},
+             Case{"f32.bmp", true, f32, 3, {"BMP cannot hold 3-channel images of f32"}},
+             Case{"u16.bmp", true, u16, 1, {"BMP cannot hold 1-channel images of u16"}},
+             Case{"u16rgb.bmp", true, u16, 3, {"BMP cannot hold 3-channel images of u16"}},
+             Case{"u16rgba.bmp", true, u16, 4, {"holds u8 of 1, 3, 4 channels\n"}},
+             Case{"u16rgba.ppm", true, u16, 4, {"PPM cannot", "u16 of 1, 3 channels"}},
+             Case{"f32.hdr", true, f32, 1, {"HDR cannot", "holds f32 of 3 channels\n"}},
+             Case{"grey.webp", false, f32, 1, {"WebP cannot hold 1-channel images of u8"}},
+             Case{"colour.gif", false, f32, 3, {"GIF cannot hold 3-channel", "u8 of 1 channel\n"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        Handle source = image<double>(3, 4, c.channels, distinct);
+        Handle img;
+        ASSERT_EQ(QL_SUCCESS, ql_cast(img.out(), source, c.type));
+        const std::string path = dir.file(c.name);
+        const ql_err code =
+            c.native ? ql_save_image_native(path.c_str(), img) : ql_save_image(path.c_str(), img);
+        EXPECT_EQ(QL_ERR_NOT_SUPPORTED, code);
+        const std::string text = lastError();
+        size_t at = text.find("FreeImage Error: Unsupported sample layout: \"" + path + "\"\n");
+        EXPECT_NE(std::string::npos, at) << text;
+        for (const std::string &piece : c.pieces) {
+            at = text.find(piece, at);
+            EXPECT_NE(std::string::npos, at) << piece << " in\n" << text;
+        }
+        EXPECT_EQ(std::vector<std::string>{}, dir.entries());
+    }
+}
+
+// A memory image is for ql_load_image_memory to read: formats it does not
+// read are refused when saving, and nothing is made.
+TEST_F(ImageIO, MemoryImagesOnlyInFormatsTheLoaderReads) {
+    Handle grey = image<float>(4, 5, 1, distinct);
+    Handle colour = image<float>(4, 5, 3, distinct);
+    for (ql_image_format format :
+         {QL_FIF_PBM, QL_FIF_PBMRAW, QL_FIF_PGM, QL_FIF_PGMRAW, QL_FIF_PPM, QL_FIF_PPMRAW,
+          QL_FIF_TARGA, QL_FIF_PSD, QL_FIF_GIF, QL_FIF_XPM, QL_FIF_ICO, QL_FIF_J2K}) {
+        for (ql_array img : {grey.get(), colour.get()}) {
+            SCOPED_TRACE("format " + std::to_string(format));
+            void *memory = nullptr;
+            EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_save_image_memory(&memory, img, format));
+            EXPECT_EQ(nullptr, memory);
+            const std::string text = lastError();
+            EXPECT_NE(std::string::npos, text.find("ql_load_image_memory does not read ")) << text;
+            EXPECT_NE(std::string::npos, text.find("made in BMP, JPEG, PNG, TIFF")) << text;
+        }
+    }
+}
+
+// A CMYK JPEG loads in grey from the colours it loads as; the grey of a
+// colour JPEG is its decoder's own.
+TEST_F(ImageIO, JpegGreyLoads) {
+    const int h = 8, w = 8;
+    Bitmap cmyk(FreeImage_Allocate(w, h, 32));
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            for (int c = 0; c < 4; c++)
+                cmyk.row(y)[4 * x + c] = static_cast<BYTE>(20 * x + 9 * y + 40 * c);
+    FIICCPROFILE *profile = FreeImage_CreateICCProfile(cmyk.bmp, const_cast<char *>("cmyk"), 4);
+    ASSERT_NE(nullptr, profile);
+    profile->flags |= FIICC_COLOR_IS_CMYK;
+    ASSERT_EQ(FIC_CMYK, FreeImage_GetColorType(cmyk.bmp));
+    const std::string cmykPath = dir.file("cmyk.jpg");
+    saveBitmap(cmyk, FIF_JPEG, cmykPath);
+
+    Handle colour, grey;
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(colour.out(), cmykPath.c_str(), true)) << lastError();
+    ASSERT_EQ(imageDimsOf(h, w, 3), dimsOf(colour));
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(grey.out(), cmykPath.c_str(), false)) << lastError();
+    const std::vector<double> rgb = valuesOf(colour);
+    const Pixel loaded = [&](int y, int x, int c) { return rgb[y + h * x + h * w * c]; };
+    EXPECT_EQ(greyOf(h, w, loaded), valuesOf(grey));
+
+    const std::string rgbPath = dir.file("colour.jpg");
+    ASSERT_EQ(QL_SUCCESS, ql_save_image(rgbPath.c_str(), image<float>(h, w, 3, ramp)));
+    Bitmap decoded(FreeImage_Load(FIF_JPEG, rgbPath.c_str(), JPEG_ACCURATE | JPEG_GREYSCALE));
+    ASSERT_NE(nullptr, decoded.bmp);
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(grey.out(), rgbPath.c_str(), false)) << lastError();
+    EXPECT_EQ(pixels(h, w, 1, [&](int y, int x, int) { return decoded.row(y)[x]; }),
+              valuesOf(grey));
 }
 
 // Little- and big-endian fields written into an image file's bytes.
@@ -717,11 +908,10 @@ TEST_F(ImageIO, OtherFormatsAreRefused) {
         if (s.cut) bytes.resize(s.cut);
         expectRefused(path, bytes);
     }
+    // Nor are memory images made in them, which would not load back.
     void *memory = nullptr;
-    ASSERT_EQ(QL_SUCCESS, ql_save_image_memory(&memory, colour, QL_FIF_TARGA));
-    Handle out;
-    EXPECT_EQ(QL_ERR_RUNTIME, ql_load_image_memory(out.out(), memory));
-    EXPECT_EQ(QL_SUCCESS, ql_delete_image_memory(memory));
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED, ql_save_image_memory(&memory, colour, QL_FIF_TARGA));
+    EXPECT_EQ(nullptr, memory);
 
     // A 7 x 5 RGB Sun raster whose width field says 0x3d0007, a cut ILBM
     // header, a DDS header of 65535 x 65535 pixels and a PGM header of
@@ -857,18 +1047,34 @@ TEST_F(ImageIO, TiffFilesLoadQuietly) {
     EXPECT_EQ(recordTiffMessage, setError(oldError));
 }
 
-// A fourth dimension: the first [height, width, channels] block is saved.
-TEST_F(ImageIO, FirstBlockOfAFourDimensionalArray) {
+// A fourth dimension holds more images than a file does: every saver
+// refuses it, naming its dims, and writes nothing. One image along it saves.
+TEST_F(ImageIO, FourDimensionalArraysAreRefused) {
     const std::vector<double> block = pixels(3, 2, 3, distinct);
     std::vector<float> values(block.begin(), block.end());
-    const std::vector<float> first = values;
-    values.insert(values.end(), first.size(), 9.0f);
-    Handle arr = hostArray<float>(values, {3, 2, 3, 2});
-    const std::string path = dir.file("blocks.png");
-    ASSERT_EQ(QL_SUCCESS, ql_save_image(path.c_str(), arr));
-    Handle back;
-    ASSERT_EQ(QL_SUCCESS, ql_load_image(back.out(), path.c_str(), true));
-    EXPECT_EQ(first, readBack<float>(back));
+    values.insert(values.end(), block.size(), 9.0f);
+    Handle two = hostArray<float>(values, {3, 2, 3, 2});
+    Handle one =
+        hostArray<float>(std::vector<float>(values.begin(), values.begin() + 18), {3, 2, 3, 1});
+    const std::string path = dir.file("blocks.tif");
+    for (int saver = 0; saver < 3; saver++) {
+        SCOPED_TRACE(saver);
+        void *memory = nullptr;
+        const auto save = [&](ql_array arr) {
+            return saver == 0   ? ql_save_image(path.c_str(), arr)
+                   : saver == 1 ? ql_save_image_native(path.c_str(), arr)
+                                : ql_save_image_memory(&memory, arr, QL_FIF_PNG);
+        };
+        EXPECT_EQ(QL_ERR_INVALID_SIZE, save(two));
+        const std::string text = lastError();
+        EXPECT_NE(std::string::npos, text.find("Expected: dims[3] == 1\n")) << text;
+        EXPECT_NE(std::string::npos, text.find("3x2x3x2 holds 2 images")) << text;
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(nullptr, memory);
+        ASSERT_EQ(QL_SUCCESS, save(one)) << lastError();
+        if (memory) EXPECT_EQ(QL_SUCCESS, ql_delete_image_memory(memory));
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "handle.hpp"
 #include "imageio_check.hpp"
 #include "imageio_helper.hpp"
+#include "imageio_png.hpp"
 
 #include <ql/arith.h>
 #include <ql/array.h>
@@ -28,6 +29,12 @@ namespace {
 // The element types ql_save_image_native writes.
 #define QL_NATIVE_IMAGE_TYPES(X) X(f32) X(u8) X(u16)
 using NativeImageTypes = QL_TYPE_LIST(QL_NATIVE_IMAGE_TYPES);
+
+// The element types ql_save_image and ql_save_image_memory bring to 8 bits:
+// every real type.
+#define QL_EIGHT_BIT_IMAGE_TYPES(X) \
+    X(f32) X(f64) X(b8) X(s32) X(u32) X(u8) X(s64) X(u64) X(s16) X(u16)
+using EightBitImageTypes = QL_TYPE_LIST(QL_EIGHT_BIT_IMAGE_TYPES);
 
 // The largest format identifier a memory image may be saved in.
 constexpr int lastImageFormat = QL_FIF_RAW;
@@ -106,6 +113,9 @@ long DLL_CALLCONV sinkTell(fi_handle handle) { return static_cast<long>(sinkOf(h
 // file that was there.
 void saveToFile(FREE_IMAGE_FORMAT format, FIBITMAP *bitmap, const char *filename) {
     const FileOutcome outcome = writeReplacing(filename, [&](FileSink &sink) {
+        if (isOpaqueRgba(format, bitmap))
+            return writeRgbaPng(
+                bitmap, [&](const void *bytes, size_t count) { return sink.write(bytes, count); });
         FreeImageIO io{sinkRead, sinkWrite, sinkSeek, sinkTell};
         return FreeImage_SaveToHandle(format, bitmap, &io, &sink, saveFlags(format)) == TRUE;
     });
@@ -122,17 +132,124 @@ FIBITMAP *decodeAs(const char *filename, FREE_IMAGE_FORMAT format, Decode &&deco
     return bitmap;
 }
 
+// The bitmap of the file filename; grey asks the JPEG decoder for its own
+// grey. A JPEG of four components (CMYK, YCCK) has no grey of the decoder's:
+// it is decoded in colour, which the grey load then weighs.
 FIBITMAP *decodeFile(const char *filename, bool grey) {
     return decodeAs(filename, formatOfFile(filename), [&](FREE_IMAGE_FORMAT format) {
-        checkImageFile(format, filename);
-        return FreeImage_Load(format, filename, loadFlags(format, grey));
+        const ImageFacts facts = checkImageFile(format, filename);
+        const bool inColour = grey && format == FIF_JPEG && facts.jpegComponents == 4;
+        return FreeImage_Load(format, filename, loadFlags(format, grey && !inColour));
     });
+}
+
+// The extension of a file name (after the last dot of its last part), empty
+// when it has none.
+std::string extensionOf(const char *filename) {
+    const std::string name(filename);
+    const size_t part = name.find_last_of('/');
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (part != std::string::npos && dot < part)) return "";
+    return name.substr(dot + 1);
+}
+
+// The formats FreeImage writes, each by the first of its extensions.
+std::string writtenExtensions() {
+    std::string list;
+    for (int fif = 0; fif < FreeImage_GetFIFCount(); fif++) {
+        const auto format = static_cast<FREE_IMAGE_FORMAT>(fif);
+        const char *extensions = FreeImage_GetFIFExtensionList(format);
+        if (!FreeImage_FIFSupportsWriting(format) || !extensions) continue;
+        const std::string all(extensions);
+        list += (list.empty() ? "" : ", ") + all.substr(0, all.find(','));
+    }
+    return list;
 }
 
 FREE_IMAGE_FORMAT formatToSave(const char *filename) {
     const FREE_IMAGE_FORMAT format = formatOfFile(filename);
-    if (format == FIF_UNKNOWN) QL_ERROR("FreeImage Error: Unknown Filetype", QL_ERR_NOT_SUPPORTED);
+    if (format == FIF_UNKNOWN) {
+        const std::string extension = extensionOf(filename);
+        const std::string message =
+            std::string("FreeImage Error: Unknown Filetype\nNo image format for \"") + filename +
+            "\": " +
+            (extension.empty() ? std::string("it has no extension")
+                               : "its extension \"" + extension + "\" names none") +
+            " and no image of a known format is there; the formats written are, by "
+            "extension: " +
+            writtenExtensions();
+        QL_ERROR(message.c_str(), QL_ERR_NOT_SUPPORTED);
+    }
     return format;
+}
+
+// The name FreeImage gives a format ("PNG").
+std::string formatName(FREE_IMAGE_FORMAT format) {
+    const char *name = FreeImage_GetFormatFromFIF(format);
+    return name ? name : "format " + std::to_string(static_cast<int>(format));
+}
+
+// The bitmap type and the bits per pixel of a new image of channels samples
+// of the element type sample.
+FREE_IMAGE_TYPE freeImageTypeOf(ql_dtype sample, unsigned channels) {
+    if (sample == u16) return channels == 1 ? FIT_UINT16 : channels == 3 ? FIT_RGB16 : FIT_RGBA16;
+    if (sample == f32) return channels == 1 ? FIT_FLOAT : channels == 3 ? FIT_RGBF : FIT_RGBAF;
+    return FIT_BITMAP;
+}
+unsigned bitsPerSample(ql_dtype sample) { return sample == u8 ? 8 : sample == u16 ? 16 : 32; }
+
+// Whether FreeImage's writer of format takes bitmaps of channels samples of
+// the element type sample (u8, u16 or f32). A writer handed others writes
+// what no reader takes for what was given, or ends the process.
+bool formatHolds(FREE_IMAGE_FORMAT format, ql_dtype sample, unsigned channels) {
+    const FREE_IMAGE_TYPE type = freeImageTypeOf(sample, channels);
+    if (!FreeImage_FIFSupportsExportType(format, type)) return false;
+    return type != FIT_BITMAP ||
+           FreeImage_FIFSupportsExportBPP(format, static_cast<int>(8 * channels));
+}
+
+// Refuses (301) an image of channels samples of the element type sample in a
+// format FreeImage writes but cannot hold it in, naming what the format
+// holds among types (of the element types u8, u16 and f32). A format that
+// FreeImage does not write is left to the save, which fails with 103.
+void refuseUnheld(FREE_IMAGE_FORMAT format, ql_dtype sample, unsigned channels,
+                  const std::vector<ql_dtype> &types, const char *filename) {
+    if (!FreeImage_FIFSupportsWriting(format) || formatHolds(format, sample, channels)) return;
+    std::string held;
+    for (ql_dtype type : types) {
+        std::string counts;
+        for (unsigned c : {1u, 3u, 4u})
+            if (formatHolds(format, type, c))
+                counts += (counts.empty() ? "" : ", ") + std::to_string(c);
+        if (!counts.empty())
+            held += (held.empty() ? "" : "; ") + std::string(common::dtypeCode(type)) + " of " +
+                    counts + (counts == "1" ? " channel" : " channels");
+    }
+    std::string message = "FreeImage Error: Unsupported sample layout";
+    if (filename) message += std::string(": \"") + filename + "\"";
+    message += "\n" + formatName(format) + " cannot hold " + std::to_string(channels) +
+               "-channel images of " + common::dtypeCode(sample) + " samples; it holds " +
+               (held.empty() ? std::string("none the savers write") : held);
+    QL_ERROR(message.c_str(), QL_ERR_NOT_SUPPORTED);
+}
+
+// Refuses (301) a memory image of a format ql_load_image_memory does not
+// read: a memory image is for reading back.
+void refuseUnreadMemoryFormat(FREE_IMAGE_FORMAT format) {
+    if (loadersRead(format)) return;
+    std::string read;
+    for (FREE_IMAGE_FORMAT f : {FIF_BMP, FIF_JPEG, FIF_PNG, FIF_TIFF})
+        if (loadersRead(f)) read += (read.empty() ? "" : ", ") + formatName(f);
+    const std::string message =
+        "FreeImage Error: Unsupported memory image format\nql_load_image_memory does not read " +
+        formatName(format) + " images; memory images are made in " + read;
+    QL_ERROR(message.c_str(), QL_ERR_NOT_SUPPORTED);
+}
+
+// Refuses (204) an array ql_save_image or ql_save_image_memory cannot bring
+// to 8 bits, naming the types they take.
+void checkEightBitType(const ql_array in) {
+    dispatchType<EightBitImageTypes>(getInfo(in).getType(), 1, [](auto) {});
 }
 
 FIBITMAP *newBitmap(FREE_IMAGE_TYPE type, const ql::dim4 &dims, unsigned bitsPerSample) {
@@ -191,15 +308,6 @@ void saveEightBit(const ql_array in, bool divideWide, Save &&save) {
     save(bitmap.get());
     converted.release();
     scaled.release();
-}
-
-// The bitmap type of a new image of that many channels of element type T.
-template <typename T>
-FREE_IMAGE_TYPE freeImageTypeFor(unsigned channels) {
-    constexpr ql_dtype type = detail::dtype_traits<T>::ql_type;
-    if (type == u16) return channels == 1 ? FIT_UINT16 : channels == 3 ? FIT_RGB16 : FIT_RGBA16;
-    if (type == f32) return channels == 1 ? FIT_FLOAT : channels == 3 ? FIT_RGBF : FIT_RGBAF;
-    return FIT_BITMAP;
 }
 
 struct MemoryCloser {
@@ -263,6 +371,9 @@ ql_err ql_save_image(const char *filename, const ql_array in) {
         QL_ARG_ASSERT(0, filename != NULL);
         const FreeImageScope freeImage = startFreeImage();
         const FREE_IMAGE_FORMAT format = formatToSave(filename);
+        const ql::dim4 dims = imageDims(in);
+        checkEightBitType(in);
+        refuseUnheld(format, u8, static_cast<unsigned>(dims[2]), {u8}, filename);
         saveEightBit(in, true, [&](FIBITMAP *bitmap) { saveToFile(format, bitmap, filename); });
     });
 }
@@ -278,12 +389,25 @@ ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format
         if (code < 0 || code > lastImageFormat)
             QL_ERROR("FreeImage Error: Unknown Filetype", QL_ERR_NOT_SUPPORTED);
         const auto fif = static_cast<FREE_IMAGE_FORMAT>(code);
+        const ql::dim4 dims = imageDims(in);
+        checkEightBitType(in);
+        refuseUnreadMemoryFormat(fif);
+        refuseUnheld(fif, u8, static_cast<unsigned>(dims[2]), {u8}, nullptr);
         std::unique_ptr<FIMEMORY, MemoryCloser> stream;
         saveEightBit(in, false, [&](FIBITMAP *bitmap) {
             stream.reset(FreeImage_OpenMemory(nullptr, 0));
-            if (!stream ||
-                FreeImage_SaveToMemory(fif, bitmap, stream.get(), saveFlags(fif)) != TRUE)
-                refuseSave(nullptr, {});
+            if (!stream) refuseSave(nullptr, {});
+            FIMEMORY *memory = stream.get();
+            const bool saved =
+                isOpaqueRgba(fif, bitmap)
+                    ? writeRgbaPng(bitmap,
+                                   [&](const void *bytes, size_t count) {
+                                       return FreeImage_WriteMemory(bytes, 1,
+                                                                    static_cast<unsigned>(count),
+                                                                    memory) == count;
+                                   })
+                    : FreeImage_SaveToMemory(fif, bitmap, memory, saveFlags(fif)) == TRUE;
+            if (!saved) refuseSave(nullptr, {});
         });
         return static_cast<void *>(stream.release());
     });
@@ -309,8 +433,11 @@ ql_err ql_save_image_native(const char *filename, const ql_array in) {
         const ql::dim4 dims = imageDims(in);
         dispatchType<NativeImageTypes>(getInfo(in).getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
+            constexpr ql_dtype sample = detail::dtype_traits<T>::ql_type;
             const unsigned channels = static_cast<unsigned>(dims[2]);
-            const BitmapGuard bitmap(newBitmap(freeImageTypeFor<T>(channels), dims, 8 * sizeof(T)));
+            refuseUnheld(format, sample, channels, {u8, u16, f32}, filename);
+            const BitmapGuard bitmap(
+                newBitmap(freeImageTypeOf(sample, channels), dims, bitsPerSample(sample)));
             const PinnedBuffer<T> planes = hostPlanes<T>(in);
             writePixels<T>(bitmap.get(), planes.get(), static_cast<unsigned>(dims[1]),
                            static_cast<unsigned>(dims[0]), channels);

@@ -165,7 +165,7 @@ const char *pngFault(const EncodedImage &image) {
     return nullptr;
 }
 
-const char *jpegFault(const EncodedImage &image) {
+const char *jpegFault(const EncodedImage &image, ImageFacts &facts) {
     const Fields f(image, true);
     if (!f.bytesAre(0, "\xff\xd8", 2)) return "a JPEG header cut short";
     std::uint64_t at = 2, width = 0, height = 0;
@@ -187,8 +187,11 @@ const char *jpegFault(const EncodedImage &image) {
             // lossless, hierarchical and arithmetic coding are refused.
             if (marker > 0xc2) return "a JPEG coding the loaders do not take";
             if (frame) return "a JPEG of two frames";
-            if (!f.get(at + 3, 2, height) || !f.get(at + 5, 2, width) || length < 8)
+            std::uint64_t components = 0;
+            if (!f.get(at + 3, 2, height) || !f.get(at + 5, 2, width) ||
+                !f.get(at + 7, 1, components) || length < 8)
                 return "a JPEG frame header cut short";
+            facts.jpegComponents = static_cast<unsigned>(components);
             if (!extentsFit(width, height)) return "JPEG extents out of range";
             frame = true;
         }
@@ -414,12 +417,26 @@ std::string existingFileFault(const char *fault) {
     return std::string("the file exists but cannot be read as an image: ") + fault;
 }
 
-const char *encodedImageFault(FREE_IMAGE_FORMAT format, const EncodedImage &image) {
+bool loadersRead(FREE_IMAGE_FORMAT format) {
+    switch (format) {
+        case FIF_BMP:
+        case FIF_JPEG:
+        case FIF_PNG:
+        case FIF_TIFF:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const char *encodedImageFault(FREE_IMAGE_FORMAT format, const EncodedImage &image,
+                              ImageFacts &facts) {
+    facts = ImageFacts{};
     switch (format) {
         case FIF_BMP:
             return bmpFault(image);
         case FIF_JPEG:
-            return jpegFault(image);
+            return jpegFault(image, facts);
         case FIF_PNG:
             return pngFault(image);
         case FIF_TIFF:
@@ -429,21 +446,25 @@ const char *encodedImageFault(FREE_IMAGE_FORMAT format, const EncodedImage &imag
     }
 }
 
-void checkImageFile(FREE_IMAGE_FORMAT format, const char *filename) {
+ImageFacts checkImageFile(FREE_IMAGE_FORMAT format, const char *filename) {
     struct Closer {
         void operator()(std::FILE *file) const { std::fclose(file); }
     };
     // A folder opens on some systems: it is the loader's to refuse.
+    ImageFacts facts;
     std::error_code ec;
-    if (std::filesystem::is_directory(filename, ec)) return;
+    if (std::filesystem::is_directory(filename, ec)) return facts;
     const std::unique_ptr<std::FILE, Closer> file(std::fopen(filename, "rb"));
-    if (!file) return;
-    refuseFault(encodedImageFault(format, FileImage(file.get())), filename);
+    if (!file) return facts;
+    refuseFault(encodedImageFault(format, FileImage(file.get()), facts), filename);
+    return facts;
 }
 
-void checkImageMemory(FREE_IMAGE_FORMAT format, FIMEMORY *stream) {
+ImageFacts checkImageMemory(FREE_IMAGE_FORMAT format, FIMEMORY *stream) {
     BYTE *data = nullptr;
     DWORD size = 0;
     if (!FreeImage_AcquireMemory(stream, &data, &size)) data = nullptr;
-    refuseFault(encodedImageFault(format, MemoryImage(data, size)), nullptr);
+    ImageFacts facts;
+    refuseFault(encodedImageFault(format, MemoryImage(data, size), facts), nullptr);
+    return facts;
 }

@@ -24,16 +24,29 @@ class EncodedImage {
 // The most pixels a decoded image may have: 2^28 (16384 x 16384).
 constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 28;
 
+// Whether the loaders decode images of format (BMP, JPEG, PNG and TIFF).
+bool loadersRead(FREE_IMAGE_FORMAT format);
+
+// What the check of a header found that decoding depends on: the number of
+// colour components of a JPEG frame (4 for CMYK and YCCK), 0 for other
+// formats.
+struct ImageFacts {
+    unsigned jpegComponents = 0;
+};
+
 // What is wrong with image as a file of format: nullptr when FreeImage may
 // decode it, otherwise why not (a format the loaders do not take, or a
-// header that its bytes or the pixel limit refute).
-const char *encodedImageFault(FREE_IMAGE_FORMAT format, const EncodedImage &image);
+// header that its bytes or the pixel limit refute). facts receives what the
+// header says.
+const char *encodedImageFault(FREE_IMAGE_FORMAT format, const EncodedImage &image,
+                              ImageFacts &facts);
 
 // Refuses (103, as an image FreeImage cannot read) a file or memory image
-// that encodedImageFault finds fault with. A file that cannot be opened (or
-// a folder) is left to FreeImage, whose refusal says why.
-void checkImageFile(FREE_IMAGE_FORMAT format, const char *filename);
-void checkImageMemory(FREE_IMAGE_FORMAT format, FIMEMORY *stream);
+// that encodedImageFault finds fault with, and gives what its header says. A
+// file that cannot be opened (or a folder) is left to FreeImage, whose
+// refusal says why.
+ImageFacts checkImageFile(FREE_IMAGE_FORMAT format, const char *filename);
+ImageFacts checkImageMemory(FREE_IMAGE_FORMAT format, FIMEMORY *stream);
 
 // Why filename cannot be opened for reading (the system's reason; a folder
 // is not a file), or empty when it can.

@@ -155,6 +155,11 @@ PixelLayout pixelLayout(FIBITMAP *bitmap) {
         default:
             break;
     }
+    // FreeImage names a 32-bit bitmap whose alpha is 255 everywhere RGB; its
+    // fourth sample is still the alpha plane the file holds.
+    if (channels == QLFI_RGB && FreeImage_GetImageType(bitmap) == FIT_BITMAP &&
+        FreeImage_GetBPP(bitmap) == 32)
+        channels = QLFI_RGBA;
     const unsigned bits = FreeImage_GetBPP(bitmap) / channels;
     if (bits != 8 && bits != 16 && bits != 32)
         QL_ERROR("FreeImage Error: Bits per channel not supported", QL_ERR_NOT_SUPPORTED);
@@ -222,8 +227,17 @@ ql::dim4 imageDims(const ql_array in) {
     const dim_t channels = dims[2];
     const dim_t height = dims[0];
     const dim_t width = dims[1];
-    QL_DIM_ASSERT(1, channels <= 4);
-    QL_DIM_ASSERT(1, channels != 2);
+    const auto channelCount = [&] {
+        return "An image has 1, 3 or 4 channels (dimension 2); this array of " +
+               common::shapeText(dims) + " has " + std::to_string(channels);
+    };
+    QL_DIM_ASSERT_SAY(1, channels <= 4, channelCount());
+    QL_DIM_ASSERT_SAY(1, channels != 2, channelCount());
+    // One image per file: a second one along dimension 3 would be lost.
+    QL_DIM_ASSERT_SAY(1, dims[3] == 1,
+                      "An image is [height, width, channels]; this array of " +
+                          common::shapeText(dims) + " holds " + std::to_string(dims[3]) +
+                          " images along dimension 3: save each on its own");
     QL_DIM_ASSERT(1, info.elements() > 0);
     QL_DIM_ASSERT(1, width <= INT_MAX && height <= INT_MAX);
     return dims;
