@@ -5,21 +5,48 @@
    green, blue and alpha in that order (a grey image has one channel, so its
    dimensions are [height, width]).
 
-   ql_load_image and ql_load_image_memory give f32 arrays of the stored sample
-   values, unscaled (8-bit samples 0 to 255, 16-bit samples 0 to 65535).
-   ql_save_image and ql_save_image_memory write 8 bits per channel: an array
-   whose largest value is at most 1 is multiplied by 255 first, and
+   The loaders read BMP, JPEG, PNG and TIFF images. ql_load_image and
+   ql_load_image_memory give f32 arrays of the stored sample values, unscaled
+   (8-bit samples 0 to 255, 16-bit samples 0 to 65535); signed 16-bit samples
+   are read as unsigned with their bits kept (-1 gives 65535). An RGBA image
+   whose alpha is 255 everywhere loads with its alpha plane, as
+   [height, width, 4]. Float colour images (three or four f32 samples a
+   pixel, as ql_save_image_native writes f32 arrays of 3 or 4 channels) are
+   refused by ql_load_image and ql_load_image_native with 301 "FreeImage
+   Error: Unknown image type"; ql_load_image_memory loads them. Palette,
+   1-bit and 4-bit images are refused with 301 "FreeImage Error: Bits per
+   channel not supported"; a CMYK image other than a JPEG loads as four
+   channels, sample for sample. The grey of a colour pixel is
+   0.2989 R + 0.5870 G + 0.1140 B (alpha takes no part), except that the
+   grey load of a JPEG of three components is its decoder's own grey, a
+   luma rounded to whole levels that can differ from that weighting (most
+   where a sample clips at 255). A CMYK JPEG loads in colour as the decoder
+   converts it to RGB, and in grey by the weighting of those colours.
+
+   ql_save_image and ql_save_image_memory take arrays of every real element
+   type (a complex one is refused with 204) and write 8 bits per channel: an
+   array whose largest value is at most 1 is multiplied by 255 first, and
    ql_save_image divides one whose largest value lies in [256, 65536) by 257;
    each value is then truncated toward zero and its low 8 bits are stored.
    The native forms keep the samples as they are: loading gives u8, u16, u32,
    s32 or f32 arrays by the file's sample type, and saving writes u8, u16 or
-   f32 arrays at their own sample width.
+   f32 arrays at their own sample width (other element types are refused
+   with 204). A four-channel image keeps its alpha plane in PNG, BMP and
+   TIFF, also where it is 255 everywhere.
 
    The savers take an existing file's format from its content and otherwise
-   the format of the file name's extension; they accept 1, 3 or 4 channels.
+   the format of the file name's extension; they accept 1, 3 or 4 channels
+   and one image (an array whose dimension 3 is above 1 is refused with 203).
+   A format that cannot hold the array's sample type or channel count is
+   refused with 301 before anything is written, naming what it holds: BMP
+   holds u8 samples only, PNG u8 and u16, TIFF u8, u16 and f32; WebP holds no
+   grey image and GIF no colour image. ql_save_image_memory makes BMP, JPEG,
+   PNG and TIFF images, the formats ql_load_image_memory reads, and refuses
+   other formats with 301.
    Codes: 202 for a null file name or pointer, 203 for a channel count other
-   than 1, 3 or 4 or an image without pixels, 301 for an unknown format or
-   sample layout, 103 when decoding, encoding or writing fails. A save writes
+   than 1, 3 or 4, an image without pixels or several images, 204 for an
+   element type a saver does not take, 301 for an unknown format or sample
+   layout, 103 when decoding, encoding or writing fails. A save writes
    a new file beside the old one and puts it in the old one's place only once
    it is complete, so a save that fails (no space left, a file size limit)
    leaves the old image as it was; its error text names the file and the
@@ -80,27 +107,31 @@ extern "C" {
 #endif
 
 /* The image file as a new f32 array: [height, width, 3] (or 4 with alpha)
-   when isColor, otherwise one grey plane, 0.2989 R + 0.5870 G + 0.1140 B. */
+   when isColor, otherwise one grey plane, 0.2989 R + 0.5870 G + 0.1140 B
+   (a JPEG of three components: its decoder's grey). */
 QL_API ql_err ql_load_image(ql_array *out, const char *filename, const bool isColor);
 
-/* Writes in (8 bits per channel) as an image file. */
+/* Writes in (8 bits per channel, any real element type) as an image file. */
 QL_API ql_err ql_save_image(const char *filename, const ql_array in);
 
 /* A memory image (as ql_save_image_memory makes) as a new f32 array with the
-   image's own channels. The memory image stays open. */
+   image's own channels; 32-bit integer samples give their values, float
+   samples (float colour ones too) their own. The memory image stays open. */
 QL_API ql_err ql_load_image_memory(ql_array *out, const void *ptr);
 
-/* in encoded in the given format as a new memory image; release it with
-   ql_delete_image_memory. */
+/* in encoded in the given format (BMP, JPEG, PNG or TIFF) as a new memory
+   image; release it with ql_delete_image_memory. */
 QL_API ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format format);
 
 /* Closes a memory image made by ql_save_image_memory. */
 QL_API ql_err ql_delete_image_memory(void *ptr);
 
-/* The image file as a new array of its own sample type and channels. */
+/* The image file as a new array of its own sample type and channels
+   (signed 16-bit samples as u16, their bits kept). */
 QL_API ql_err ql_load_image_native(ql_array *out, const char *filename);
 
-/* Writes a u8, u16 or f32 array as an image file of that sample type. */
+/* Writes a u8, u16 or f32 array as an image file of that sample type, in a
+   format that holds it (others 204, a format that cannot hold it 301). */
 QL_API ql_err ql_save_image_native(const char *filename, const ql_array in);
 
 /* Whether image files can be read and written: always true here. */

@@ -190,6 +190,47 @@ TEST(RefusalDetail, TypeRefusalsNameTheTypesThatWouldDo) {
     });
 }
 
+// The image savers say how many channels an image has and the array had,
+// which element types they take, and which formats a file name can name.
+TEST(RefusalDetail, ImageSavesNameChannelsTypesAndFormats) {
+    const Handle twoChannels = randomArray({2, 2, 2});
+    const Handle complex = randomArray({2, 2, 3}, c32);
+    const Handle colour = randomArray({2, 2, 3});
+    const std::string png = ::testing::TempDir() + "refused_image.png";
+    const std::string unknown = ::testing::TempDir() + "refused_image.nosuchformat";
+    void *memory = nullptr;
+    const std::vector<std::string> channels = {
+        "Expected: channels != 2\n",
+        "An image has 1, 3 or 4 channels (dimension 2); this array of 2x2x2 has 2\n"};
+    expectRefusals({
+        {"saveImage of 2 channels",
+         [&](ql_array *) { return ql_save_image(png.c_str(), twoChannels); }, QL_ERR_INVALID_SIZE,
+         channels},
+        {"saveImageMem of 2 channels",
+         [&](ql_array *) { return ql_save_image_memory(&memory, twoChannels, QL_FIF_PNG); },
+         QL_ERR_INVALID_SIZE, channels},
+        {"saveImage of c32",
+         [&](ql_array *) { return ql_save_image(png.c_str(), complex); },
+         QL_ERR_UNSUPPORTED_TYPE,
+         {"Invalid type for argument 1\n", "c32",
+          "accepted types: f32, f64, b8, s32, u32, u8, s64, u64, s16, u16\n"}},
+        {"saveImageMem of c32",
+         [&](ql_array *) { return ql_save_image_memory(&memory, complex, QL_FIF_PNG); },
+         QL_ERR_UNSUPPORTED_TYPE,
+         {"Invalid type for argument 1\n", "c32", "accepted types: f32, f64"}},
+        {"saveImage of an unknown extension",
+         [&](ql_array *) { return ql_save_image(unknown.c_str(), colour); },
+         QL_ERR_NOT_SUPPORTED,
+         {"FreeImage Error: Unknown Filetype\n", "\"" + unknown + "\"",
+          "extension \"nosuchformat\" names none", "by extension: bmp", "png", "tif"}},
+        {"saveImageNative of an unknown extension",
+         [&](ql_array *) { return ql_save_image_native(unknown.c_str(), colour); },
+         QL_ERR_NOT_SUPPORTED,
+         {"FreeImage Error: Unknown Filetype\n", "\"" + unknown + "\"", "by extension: "}},
+    });
+    EXPECT_EQ(nullptr, memory);
+}
+
 TEST(RefusalDetail, AReleasedHandleIsNoLiveArray) {
     Handle made = randomArray({4});
     const ql_array stale = made.get();

@@ -16,6 +16,7 @@
 #include <ql/data.h>
 #include <ql/reduce.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -153,15 +154,20 @@ std::string extensionOf(const char *filename) {
     return name.substr(dot + 1);
 }
 
-// The formats FreeImage writes, each by the first of its extensions.
+// The formats FreeImage writes, each by the first of its extensions (the
+// raw and text forms of a format share theirs).
 std::string writtenExtensions() {
+    std::vector<std::string> seen;
     std::string list;
     for (int fif = 0; fif < FreeImage_GetFIFCount(); fif++) {
         const auto format = static_cast<FREE_IMAGE_FORMAT>(fif);
         const char *extensions = FreeImage_GetFIFExtensionList(format);
         if (!FreeImage_FIFSupportsWriting(format) || !extensions) continue;
         const std::string all(extensions);
-        list += (list.empty() ? "" : ", ") + all.substr(0, all.find(','));
+        const std::string first = all.substr(0, all.find(','));
+        if (std::find(seen.begin(), seen.end(), first) != seen.end()) continue;
+        seen.push_back(first);
+        list += (list.empty() ? "" : ", ") + first;
     }
     return list;
 }

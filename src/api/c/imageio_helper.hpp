@@ -81,8 +81,10 @@ class PinnedBuffer {
 // its extension names; FIF_UNKNOWN when neither is known.
 FREE_IMAGE_FORMAT formatOfFile(const char *filename);
 
-// How a decoded bitmap's pixels are laid out: samples per pixel (1, 3 or 4)
-// and bits per sample (8, 16 or 32; anything else is refused with 301).
+// How a decoded bitmap's pixels are laid out: samples per pixel (1, 3 or 4;
+// a 32-bit RGB bitmap, which is what FreeImage makes of RGBA pixels whose
+// alpha is 255 everywhere, has 4) and bits per sample (8, 16 or 32;
+// anything else is refused with 301).
 struct PixelLayout {
     unsigned channels;
     unsigned bitsPerChannel;
@@ -130,7 +132,8 @@ template <typename Sample, typename Out>
 ql_array readImage(FIBITMAP *bitmap, unsigned channels, PixelMode mode);
 
 // Checks an image array for saving and gives its extents: 1, 3 or 4
-// channels, at least one pixel, and a width and height FreeImage takes.
+// channels, one image (dimension 3 of 1), at least one pixel, and a width
+// and height FreeImage takes.
 ql::dim4 imageDims(const ql_array in);
 
 // Writes the pixels of a new bitmap of width x height x channels samples of
