@@ -3473,7 +3473,7 @@ class Session {
             case 4: {
                 // Float colour images (f32 of three or four planes) are written
                 // natively but not read back natively (301) from a TIFF file; a
-                // PNG file holds them as 16-bit samples, which load.
+                // PNG file holds no f32 samples, and their save is refused (301).
                 const bool floatColour = a.type == f32 && (a.dims[2] == 3 || a.dims[2] == 4) &&
                                          image.size() > 4 &&
                                          image.compare(image.size() - 4, 4, ".tif") == 0;
