@@ -15,13 +15,13 @@
    refused by ql_load_image and ql_load_image_native with 301 "FreeImage
    Error: Unknown image type"; ql_load_image_memory loads them. Palette,
    1-bit and 4-bit images are refused with 301 "FreeImage Error: Bits per
-   channel not supported"; a CMYK image other than a JPEG loads as four
-   channels, sample for sample. The grey of a colour pixel is
+   channel not supported". A CMYK JPEG or TIFF loads as the RGB image its
+   decoder converts it to. The grey of a colour pixel is
    0.2989 R + 0.5870 G + 0.1140 B (alpha takes no part), except that the
    grey load of a JPEG of three components is its decoder's own grey, a
    luma rounded to whole levels that can differ from that weighting (most
-   where a sample clips at 255). A CMYK JPEG loads in colour as the decoder
-   converts it to RGB, and in grey by the weighting of those colours.
+   where a sample clips at 255); a CMYK JPEG's grey is that weighting of the
+   colours it loads as.
 
    ql_save_image and ql_save_image_memory take arrays of every real element
    type (a complex one is refused with 204) and write 8 bits per channel: an

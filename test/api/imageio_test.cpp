@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -691,9 +692,10 @@ TEST_F(ImageIO, MemoryImagesOnlyInFormatsTheLoaderReads) {
     }
 }
 
-// A CMYK JPEG loads in grey from the colours it loads as; the grey of a
-// colour JPEG is its decoder's own.
-TEST_F(ImageIO, JpegGreyLoads) {
+// A CMYK JPEG or TIFF loads as the RGB image its decoder makes of it, in
+// grey by the weighting of those colours; the grey of a colour JPEG is its
+// decoder's own.
+TEST_F(ImageIO, CmykImagesAndJpegGrey) {
     const int h = 8, w = 8;
     Bitmap cmyk(FreeImage_Allocate(w, h, 32));
     for (int y = 0; y < h; y++)
@@ -704,17 +706,21 @@ TEST_F(ImageIO, JpegGreyLoads) {
     ASSERT_NE(nullptr, profile);
     profile->flags |= FIICC_COLOR_IS_CMYK;
     ASSERT_EQ(FIC_CMYK, FreeImage_GetColorType(cmyk.bmp));
-    const std::string cmykPath = dir.file("cmyk.jpg");
-    saveBitmap(cmyk, FIF_JPEG, cmykPath);
+    for (const auto &[name, fif, flags] :
+         {std::tuple{"cmyk.jpg", FIF_JPEG, 0}, std::tuple{"cmyk.tif", FIF_TIFF, TIFF_CMYK}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(FreeImage_Save(fif, cmyk.bmp, path.c_str(), flags));
+        Handle colour, grey;
+        ASSERT_EQ(QL_SUCCESS, ql_load_image(colour.out(), path.c_str(), true)) << lastError();
+        ASSERT_EQ(imageDimsOf(h, w, 3), dimsOf(colour));
+        ASSERT_EQ(QL_SUCCESS, ql_load_image(grey.out(), path.c_str(), false)) << lastError();
+        const std::vector<double> rgb = valuesOf(colour);
+        const Pixel loaded = [&](int y, int x, int c) { return rgb[y + h * x + h * w * c]; };
+        EXPECT_EQ(greyOf(h, w, loaded), valuesOf(grey));
+    }
 
-    Handle colour, grey;
-    ASSERT_EQ(QL_SUCCESS, ql_load_image(colour.out(), cmykPath.c_str(), true)) << lastError();
-    ASSERT_EQ(imageDimsOf(h, w, 3), dimsOf(colour));
-    ASSERT_EQ(QL_SUCCESS, ql_load_image(grey.out(), cmykPath.c_str(), false)) << lastError();
-    const std::vector<double> rgb = valuesOf(colour);
-    const Pixel loaded = [&](int y, int x, int c) { return rgb[y + h * x + h * w * c]; };
-    EXPECT_EQ(greyOf(h, w, loaded), valuesOf(grey));
-
+    Handle grey;
     const std::string rgbPath = dir.file("colour.jpg");
     ASSERT_EQ(QL_SUCCESS, ql_save_image(rgbPath.c_str(), image<float>(h, w, 3, ramp)));
     Bitmap decoded(FreeImage_Load(FIF_JPEG, rgbPath.c_str(), JPEG_ACCURATE | JPEG_GREYSCALE));
