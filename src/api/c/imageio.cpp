@@ -195,9 +195,9 @@ std::string formatName(FREE_IMAGE_FORMAT format) {
     return name ? name : "format " + std::to_string(static_cast<int>(format));
 }
 
-// The bitmap type and the bits per pixel of a new image of channels samples
-// of the element type sample.
-FREE_IMAGE_TYPE freeImageTypeOf(ql_dtype sample, unsigned channels) {
+// The bitmap type of a new image of channels samples of the element type
+// sample, and the bits of one sample.
+FREE_IMAGE_TYPE freeImageTypeFor(unsigned channels, ql_dtype sample) {
     if (sample == u16) return channels == 1 ? FIT_UINT16 : channels == 3 ? FIT_RGB16 : FIT_RGBA16;
     if (sample == f32) return channels == 1 ? FIT_FLOAT : channels == 3 ? FIT_RGBF : FIT_RGBAF;
     return FIT_BITMAP;
@@ -208,7 +208,7 @@ unsigned bitsPerSample(ql_dtype sample) { return sample == u8 ? 8 : sample == u1
 // the element type sample (u8, u16 or f32). A writer handed others writes
 // what no reader takes for what was given, or ends the process.
 bool formatHolds(FREE_IMAGE_FORMAT format, ql_dtype sample, unsigned channels) {
-    const FREE_IMAGE_TYPE type = freeImageTypeOf(sample, channels);
+    const FREE_IMAGE_TYPE type = freeImageTypeFor(channels, sample);
     if (!FreeImage_FIFSupportsExportType(format, type)) return false;
     return type != FIT_BITMAP ||
            FreeImage_FIFSupportsExportBPP(format, static_cast<int>(8 * channels));
@@ -443,7 +443,7 @@ ql_err ql_save_image_native(const char *filename, const ql_array in) {
             const unsigned channels = static_cast<unsigned>(dims[2]);
             refuseUnheld(format, sample, channels, {u8, u16, f32}, filename);
             const BitmapGuard bitmap(
-                newBitmap(freeImageTypeOf(sample, channels), dims, bitsPerSample(sample)));
+                newBitmap(freeImageTypeFor(channels, sample), dims, bitsPerSample(sample)));
             const PinnedBuffer<T> planes = hostPlanes<T>(in);
             writePixels<T>(bitmap.get(), planes.get(), static_cast<unsigned>(dims[1]),
                            static_cast<unsigned>(dims[0]), channels);
