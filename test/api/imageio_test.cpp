@@ -1078,7 +1078,9 @@ TEST_F(ImageIO, FourDimensionalArraysAreRefused) {
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_EQ(nullptr, memory);
         ASSERT_EQ(QL_SUCCESS, save(one)) << lastError();
-        if (memory) EXPECT_EQ(QL_SUCCESS, ql_delete_image_memory(memory));
+        if (memory) {
+            EXPECT_EQ(QL_SUCCESS, ql_delete_image_memory(memory));
+        }
         std::filesystem::remove(path);
     }
 }
