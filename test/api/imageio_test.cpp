@@ -652,6 +652,7 @@ TEST_F(ImageIO, SavesRefuseWhatTheFormatCannotHold) {
              Case{"f32.hdr", true, f32, 1, {"HDR cannot", "holds f32 of 3 channels\n"}},
              Case{"grey.webp", false, f32, 1, {"WebP cannot hold 1-channel images of u8"}},
              Case{"colour.gif", false, f32, 3, {"GIF cannot hold 3-channel", "u8 of 1 channel\n"}},
+             Case{"alpha.jpg", false, u8, 4, {"JPEG cannot hold 4-channel", "u8 of 1, 3 channels"}},
          }) {
         SCOPED_TRACE(c.name);
         Handle source = image<double>(3, 4, c.channels, distinct);
@@ -690,6 +691,12 @@ TEST_F(ImageIO, MemoryImagesOnlyInFormatsTheLoaderReads) {
             EXPECT_NE(std::string::npos, text.find("made in BMP, JPEG, PNG, TIFF")) << text;
         }
     }
+    // Nor in JPEG with an alpha plane, which the format has no room for.
+    void *memory = nullptr;
+    EXPECT_EQ(QL_ERR_NOT_SUPPORTED,
+              ql_save_image_memory(&memory, image<float>(4, 5, 4, distinct), QL_FIF_JPEG));
+    EXPECT_NE(std::string::npos, lastError().find("JPEG cannot hold 4-channel")) << lastError();
+    EXPECT_EQ(nullptr, memory);
 }
 
 // A CMYK JPEG or TIFF loads as the RGB image its decoder makes of it, in

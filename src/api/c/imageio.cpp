@@ -210,6 +210,8 @@ unsigned bitsPerSample(ql_dtype sample) { return sample == u8 ? 8 : sample == u1
 bool formatHolds(FREE_IMAGE_FORMAT format, ql_dtype sample, unsigned channels) {
     const FREE_IMAGE_TYPE type = freeImageTypeFor(channels, sample);
     if (!FreeImage_FIFSupportsExportType(format, type)) return false;
+    // The 32-bit pixels of a JPEG are CMYK: its writer refuses RGBA ones.
+    if (format == FIF_JPEG && channels == 4) return false;
     return type != FIT_BITMAP ||
            FreeImage_FIFSupportsExportBPP(format, static_cast<int>(8 * channels));
 }
