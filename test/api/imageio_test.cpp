@@ -653,6 +653,12 @@ TEST_F(ImageIO, SavesRefuseWhatTheFormatCannotHold) {
              Case{"grey.webp", false, f32, 1, {"WebP cannot hold 1-channel images of u8"}},
              Case{"colour.gif", false, f32, 3, {"GIF cannot hold 3-channel", "u8 of 1 channel\n"}},
              Case{"alpha.jpg", false, u8, 4, {"JPEG cannot hold 4-channel", "u8 of 1, 3 channels"}},
+             Case{"colour.hdr",
+                  false,
+                  f32,
+                  3,
+                  {"HDR cannot hold 3-channel images of u8 samples; "
+                   "it holds no u8 images\n"}},
          }) {
         SCOPED_TRACE(c.name);
         Handle source = image<double>(3, 4, c.channels, distinct);

@@ -223,8 +223,9 @@ bool formatHolds(FREE_IMAGE_FORMAT format, ql_dtype sample, unsigned channels) {
 void refuseUnheld(FREE_IMAGE_FORMAT format, ql_dtype sample, unsigned channels,
                   const std::vector<ql_dtype> &types, const char *filename) {
     if (!FreeImage_FIFSupportsWriting(format) || formatHolds(format, sample, channels)) return;
-    std::string held;
+    std::string held, asked;
     for (ql_dtype type : types) {
+        asked += (asked.empty() ? "" : " or ") + std::string(common::dtypeCode(type));
         std::string counts;
         for (unsigned c : {1u, 3u, 4u})
             if (formatHolds(format, type, c))
@@ -237,7 +238,7 @@ void refuseUnheld(FREE_IMAGE_FORMAT format, ql_dtype sample, unsigned channels,
     if (filename) message += std::string(": \"") + filename + "\"";
     message += "\n" + formatName(format) + " cannot hold " + std::to_string(channels) +
                "-channel images of " + common::dtypeCode(sample) + " samples; it holds " +
-               (held.empty() ? std::string("none the savers write") : held);
+               (held.empty() ? "no " + asked + " images" : held);
     QL_ERROR(message.c_str(), QL_ERR_NOT_SUPPORTED);
 }
 
