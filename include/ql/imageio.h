@@ -40,9 +40,9 @@
    A format that cannot hold the array's sample type or channel count is
    refused with 301 before anything is written, naming what it holds: BMP
    holds u8 samples only, PNG u8 and u16, TIFF u8, u16 and f32; JPEG holds no
-   alpha plane, WebP no grey image and GIF no colour image. ql_save_image_memory makes BMP, JPEG,
-   PNG and TIFF images, the formats ql_load_image_memory reads, and refuses
-   other formats with 301.
+   alpha plane, WebP no grey image and GIF no colour image.
+   ql_save_image_memory makes BMP, JPEG, PNG and TIFF images, the formats
+   ql_load_image_memory reads, and refuses other formats with 301.
    Codes: 202 for a null file name or pointer, 203 for a channel count other
    than 1, 3 or 4, an image without pixels or several images, 204 for an
    element type a saver does not take, 301 for an unknown format or sample
