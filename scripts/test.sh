@@ -110,15 +110,6 @@ suite_shards() {
   return "$failed"
 }
 
-# The OpenCL suite once more with the GPU forms of the kernels that have a
-# form for CPU devices (QL_OPENCL_KERNEL_FORMS=gpu): PoCL is a CPU device,
-# so the host tests ran only the CPU forms, and this is where the forms that
-# GPU users run meet the whole suite. Four shards run side by side, in the
-# background while the sanitizer configurations build (about 2 minutes with
-# the programs built, 13 with none, on a loaded machine); any failure fails
-# the run.
-background gpu_forms suite_shards gpu_forms qlopencl 4 "*" QL_OPENCL_KERNEL_FORMS=gpu
-
 # The OpenCL suite once more (the CPU forms, as PoCL runs it) with the memory
 # manager's guarded mode (QL_MEM_GUARD): every buffer has exactly the bytes
 # asked for, with guard bytes after it that its free checks, so that a store
@@ -131,11 +122,24 @@ GUARD_SKIPS="Memory.*:OpenCLMemory*:DeviceArray.*:DevicePointer.*:*UserLock.*"
 GUARD_SKIPS="$GUARD_SKIPS:OpenCLArray.StridedHostArrayHoldsItsWholeExtent"
 background memory_guards suite_shards memory_guards qlopencl 4 "-$GUARD_SKIPS" QL_MEM_GUARD=1
 
-# The same guarded run of the OpenCL suite with the GPU forms of the kernels
-# (QL_OPENCL_KERNEL_FORMS=gpu): their stores past the end (a gather or a
-# tile that guards one element too late) are where the CPU forms' are not.
-background memory_guards_gpu suite_shards memory_guards_gpu qlopencl 4 "-$GUARD_SKIPS" \
-  QL_MEM_GUARD=1 QL_OPENCL_KERNEL_FORMS=gpu
+# The OpenCL suite once more with the GPU forms of the kernels that have a
+# form for CPU devices (QL_OPENCL_KERNEL_FORMS=gpu): PoCL is a CPU device,
+# so the host tests ran only the CPU forms, and this is where the forms that
+# GPU users run meet the whole suite. Four shards run side by side, in the
+# background while the sanitizer configurations build (about 2 minutes with
+# the programs built, 13 with none, on a loaded machine); any failure fails
+# the run. Then, with the programs of the GPU forms in PoCL's cache, the same
+# guarded run as above with the GPU forms (memory_guards_gpu, about a
+# minute): their stores past the end (a gather or a tile that guards one
+# element too late) are where the CPU forms' are not.
+gpu_forms_stages() {
+  status=0
+  suite_shards gpu_forms qlopencl 4 "*" QL_OPENCL_KERNEL_FORMS=gpu || status=1
+  suite_shards memory_guards_gpu qlopencl 4 "-$GUARD_SKIPS" QL_MEM_GUARD=1 \
+    QL_OPENCL_KERNEL_FORMS=gpu || status=1
+  return "$status"
+}
+background gpu_forms gpu_forms_stages
 
 # The CUDA suite on the stand-in in the same guarded mode: the stand-in's
 # device memory comes from the host heap, and the manager frames each
