@@ -29,6 +29,13 @@
 # barriers that fence local memory only, and write the result over the
 # input; the simulator reports the global reads and writes across those
 # barriers. The library's kernels cannot be changed here.
+#
+# passed (a file name): receives, a line per kernel, the kernel and the
+# number of its reports let through ("kernel count", sorted by kernel). A
+# wrong join lets more of them through than the correct one (its reads of
+# parts not yet published are reported as pairs of marked lines too), so
+# the race stage compares these counts with the ones pinned for its group
+# and pass (scripts/race_let_through.txt).
 BEGIN {
   RS = ""
   FS = "\n"
@@ -58,9 +65,20 @@ function ordered(a, b) {
     # The line after the access's place is its source text.
     if ($i ~ /^[ \t]*At line / && entity) source[entity] = $(i + 1)
   }
-  if ($1 ~ /data race/ && kernel in library) next
+  if ($1 ~ /data race/ && kernel in library) {
+    let[kernel]++
+    next
+  }
   if ($1 ~ /data race/ && kernel in joined &&
-      (ordered(source[1], source[2]) || ordered(source[2], source[1]))) next
+      (ordered(source[1], source[2]) || ordered(source[2], source[1]))) {
+    let[kernel]++
+    next
+  }
   print $0
   print ""
+}
+END {
+  if (passed == "") exit
+  printf "" >passed
+  for (k in let) print k " " let[k] | "sort >>\"" passed "\""
 }

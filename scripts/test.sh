@@ -70,22 +70,23 @@ cmake --build build/host --target reference
 ctest --test-dir build/host -j "$JOBS" --output-on-failure --timeout 600
 stamp "host tests done"
 
-# opencl_shards NAME SHARDS FILTER VARIABLE=VALUE...: the OpenCL suite (the
-# tests of the gtest FILTER) in SHARDS gtest shards side by side (each test
-# in the same shard on every run) with the variables set, the logs in
-# build/ci/NAME/. Prints each shard's summary, and for a shard that fails its
-# failures, or the end of its log when it stopped (a memory guard's report
-# follows the test that was running).
-opencl_shards() {
-  name=$1 shards=$2 filter=$3
-  shift 3
+# suite_shards NAME LIBRARY SHARDS FILTER VARIABLE=VALUE...: the suite of
+# LIBRARY (qlopencl or qlcuda; the tests of the gtest FILTER) in SHARDS gtest
+# shards side by side (each test in the same shard on every run) with the
+# variables set, the logs in build/ci/NAME/. Prints each shard's summary and
+# time, and for a shard that fails its failures, or the end of its log when
+# it stopped (a memory guard's report follows the test that was running).
+suite_shards() {
+  name=$1 library=$2 shards=$3 filter=$4
+  shift 4
   dir=$LOGS/$name
   rm -rf "$dir" && mkdir -p "$dir"
+  begun=$(date +%s)
   shard=0
   pids=""
   while [ "$shard" -lt "$shards" ]; do
     env "$@" GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX=$shard \
-      build/host/test/test_qlopencl --gtest_filter="$filter" >"$dir/shard$shard.log" 2>&1 &
+      "build/host/test/test_$library" --gtest_filter="$filter" >"$dir/shard$shard.log" 2>&1 &
     pids="$pids $!"
     shard=$((shard + 1))
   done
@@ -105,17 +106,9 @@ opencl_shards() {
     shard=$((shard + 1))
   done
   grep -h -e "^\[==========\] .* ran" -e "^\[  PASSED  \]" -e "^\[  SKIPPED \] [0-9]" "$dir"/shard*.log
+  echo "$name: the $shards shards took $(($(date +%s) - begun)) s"
   return "$failed"
 }
-
-# The OpenCL suite once more with the GPU forms of the kernels that have a
-# form for CPU devices (QL_OPENCL_KERNEL_FORMS=gpu): PoCL is a CPU device,
-# so the host tests ran only the CPU forms, and this is where the forms that
-# GPU users run meet the whole suite. Four shards run side by side, in the
-# background while the sanitizer configurations build (about 2 minutes with
-# the programs built, 13 with none, on a loaded machine); any failure fails
-# the run.
-background gpu_forms opencl_shards gpu_forms 4 "*" QL_OPENCL_KERNEL_FORMS=gpu
 
 # The OpenCL suite once more (the CPU forms, as PoCL runs it) with the memory
 # manager's guarded mode (QL_MEM_GUARD): every buffer has exactly the bytes
@@ -127,7 +120,40 @@ background gpu_forms opencl_shards gpu_forms 4 "*" QL_OPENCL_KERNEL_FORMS=gpu
 # seconds more than the same tests take in the ordinary mode).
 GUARD_SKIPS="Memory.*:OpenCLMemory*:DeviceArray.*:DevicePointer.*:*UserLock.*"
 GUARD_SKIPS="$GUARD_SKIPS:OpenCLArray.StridedHostArrayHoldsItsWholeExtent"
-background memory_guards opencl_shards memory_guards 4 "-$GUARD_SKIPS" QL_MEM_GUARD=1
+background memory_guards suite_shards memory_guards qlopencl 4 "-$GUARD_SKIPS" QL_MEM_GUARD=1
+
+# The OpenCL suite once more with the GPU forms of the kernels that have a
+# form for CPU devices (QL_OPENCL_KERNEL_FORMS=gpu): PoCL is a CPU device,
+# so the host tests ran only the CPU forms, and this is where the forms that
+# GPU users run meet the whole suite. Four shards run side by side, in the
+# background while the sanitizer configurations build (about 2 minutes with
+# the programs built, 13 with none, on a loaded machine); any failure fails
+# the run. Then, with the programs of the GPU forms in PoCL's cache, the same
+# guarded run as above with the GPU forms (memory_guards_gpu, about a
+# minute): their stores past the end (a gather or a tile that guards one
+# element too late) are where the CPU forms' are not.
+gpu_forms_stages() {
+  status=0
+  suite_shards gpu_forms qlopencl 4 "*" QL_OPENCL_KERNEL_FORMS=gpu || status=1
+  suite_shards memory_guards_gpu qlopencl 4 "-$GUARD_SKIPS" QL_MEM_GUARD=1 \
+    QL_OPENCL_KERNEL_FORMS=gpu || status=1
+  return "$status"
+}
+background gpu_forms gpu_forms_stages
+
+# The CUDA suite on the stand-in in the same guarded mode: the stand-in's
+# device memory comes from the host heap, and the manager frames each
+# buffer with its guards there, so that a kernel's store one past the end
+# of an output (a rank, a column or a key one too far) aborts the shard
+# with the buffer's report. Left out: the tests of the manager's ordinary
+# rounding, caching and texts, and those that count the bytes it holds or
+# fail the n-th runtime call (the guards are written through the runtime).
+CUDA_GUARD_SKIPS="Memory.*:MemoryArrays.*:MemoryEntry.*:MemoryPool.*:DeviceArray.*:DevicePointer.*"
+CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:*UserLock.*:SortTemporaries.ComeFromTheMemoryManager"
+CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ReduceFused.OtherInputsAreEvaluatedFirst"
+CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ShapeLaunch.SynchronousModeReportsRefusedLaunchesAndFailedWaits"
+background memory_guards_cuda suite_shards memory_guards_cuda qlcuda 4 "-$CUDA_GUARD_SKIPS" \
+  QL_MEM_GUARD=1
 
 # The CUDA suite once more with work queued until the next synchronisation,
 # as a device runs it, so a missing wait shows. The run keeps the text of
@@ -140,124 +166,11 @@ async_suite() {
 }
 background async_cuda async_suite
 
-# Every OpenCL kernel on small inputs (reductions, index reductions, scans,
-# where, the sort's steps, convolutions, the histogram, the window,
-# smoothing, derivative and volume filters, template matching, the corner
-# detectors, the feature descriptors and matcher, the FFT's packing and the
-# convolution through it, FIR and IIR filters, interpolation, LU, the shape
-# and data kernels, random numbers, statistics, the homography fit, the
-# colour and geometric transforms and the connected-component labelling),
-# once more on a simulator that checks every access for data races
-# (oclgrind --data-races): PoCL's compiler adds barriers around loops that
-# hold one, so a missing barrier passes on it and shows here. Each group of
-# tests runs twice, as a process of its own each time, all side by side in
-# the background: once with the kernels' GPU forms (the simulator reports
-# its device as every type, and GPU forms are then chosen) and once with
-# their CPU forms (QL_OPENCL_KERNEL_FORMS=cpu). The library builds its
-# programs for the simulator without the hints it cannot load (QL_NO_HINTS).
-# The groups of RACE_UNOPTIMISED are built without the compiler's
-# optimisations: the sort's device library tests for a power of two in a
-# way that the optimiser turns into a population count the simulator lacks.
-# A race (but those that scripts/race_reports.awk explains and lets pass) or
-# any other error the simulator reports fails the run, as does a group that
-# does not pass. A new family of kernels adds the gtest filter of its tests
-# as one line of RACE_TESTS. The simulator builds every program from source
-# (the store of built programs is off for it), and takes no turns with the
-# other processes to build a program (a cache directory of its own): the
-# simulator keeps no programs for them to share. Each simulator runs one
-# thread; the processes side by side keep the cores busy. Two work-items
-# storing the same value in one place are reported too (--uniform-writes):
-# pieces of a row or runs of a column that overlap store the same values
-# twice, and nothing else shows them. The test of the
-# form switch runs with the reductions, so that a pass whose forms are not
-# the ones it names fails. Each run keeps the names of the kernels it
-# launched (QL_TEST_LAUNCH_LOG, test/opencl/launch_log.cpp), and the table
-# of kernel forms in docs/architecture.md must be the one
-# scripts/forms_table.py writes from them: every kernel of our programs
-# reached by a group, in the pass of each of its forms.
-RACE_TESTS="
-  RaceInputs.Reduce:OpenCLEnvironment.KernelFormsChoice
-  RaceInputs.IndexReduce
-  RaceInputs.ScanAndWhere
-  RaceInputs.Sort
-  RaceInputs.Convolve
-  RaceInputs.Image
-  RaceInputs.Regions
-  RaceInputs.WindowFilters
-  RaceInputs.Smoothing
-  RaceInputs.MatchTemplate
-  RaceInputs.Corners
-  RaceInputs.Features
-  RaceInputs.Signal
-  RaceInputs.Lu
-  RaceInputs.Vision
-  RaceInputs.FusedElementwise
-  RaceKernels.Shapes
-  RaceKernels.Random
-  RaceKernels.Statistics
-  RaceKernels.Derivatives
-  RaceKernels.FftConvolve
-  RaceKernels.HomographyRansac
-  RaceKernels.HomographyLmeds
-  RaceKernels.Factorisations
-  RaceKernels.Samples
-  MagmaLasetTyped/0.*
-"
-RACE_UNOPTIMISED="RaceInputs.Sort"
-RACE_FORMS="gpu cpu"
-# The kernels that join the partial results of their places in one launch,
-# and the FFT library's kernels (see scripts/race_reports.awk).
-RACE_JOINS="reduce_tile_kernel scan_chain_rows_kernel scan_chain_tiles_kernel var_rows_kernel
-  var_tiles_kernel"
-RACE_FOREIGN="fft_fwd fft_back"
-race_stage() {
-  # The filters hold gtest's wildcards; the logs are named after them.
-  set -f
-  dir=$LOGS/races
-  rm -rf "$dir" && mkdir -p "$dir"
-  for t in $RACE_TESTS; do
-    options=""
-    case " $RACE_UNOPTIMISED " in *" $t "*) options="--build-options -cl-opt-disable" ;; esac
-    for forms in $RACE_FORMS; do
-      run=$(echo "$t.$forms" | tr '/*' '-+')
-      # shellcheck disable=SC2086
-      (
-        begun=$(date +%s)
-        XDG_CACHE_HOME="$dir/$run.cache" QL_OPENCL_KERNEL_FORMS=$forms QL_OPENCL_PROGRAM_CACHE=0 \
-          QL_TEST_LAUNCH_LOG="$dir/$run.kernels" oclgrind --data-races --uniform-writes \
-          --num-threads 1 $options \
-          --log "$dir/$run.races" build/host/test/test_qlopencl --gtest_filter="$t" \
-          --gtest_brief=1 >"$dir/$run.log" 2>&1 || true
-        echo "$(($(date +%s) - begun))" >"$dir/$run.seconds"
-      ) &
-    done
-  done
-  wait
-  failed=0
-  for t in $RACE_TESTS; do
-    for forms in $RACE_FORMS; do
-      run=$(echo "$t.$forms" | tr '/*' '-+')
-      touch "$dir/$run.races"
-      awk -v joins="$RACE_JOINS" -v foreign="$RACE_FOREIGN" -f scripts/race_reports.awk \
-        "$dir/$run.races" >"$dir/$run.reports"
-      if [ -s "$dir/$run.reports" ]; then
-        failed=1
-        echo "race: $t with the $forms forms: the simulator reports:"
-        head -n 40 "$dir/$run.reports"
-      fi
-      if ! grep -q "PASSED  \] [1-9]" "$dir/$run.log" || grep -q "FAILED" "$dir/$run.log"; then
-        failed=1
-        echo "race: $t with the $forms forms did not pass under the simulator:"
-        tail -n 40 "$dir/$run.log"
-      fi
-      echo "race: $t with the $forms forms took $(cat "$dir/$run.seconds") s"
-    done
-  done
-  python3 scripts/forms_table.py --launches "$dir" $RACE_TESTS || failed=1
-  [ "$failed" -eq 0 ] || return 1
-  echo "race: $(echo $RACE_TESTS | wc -w) test groups ran in both forms without a race report"
-}
-background races race_stage
+# Every OpenCL kernel on small inputs once more on a simulator that checks
+# every access for data races, in each form, with the let-through counts of
+# the joining kernels pinned and the table of kernel forms checked
+# (scripts/race_stage.sh, which says what it runs and how to run it alone).
+background races env LOGS="$LOGS" scripts/race_stage.sh
 
 # Several host threads at once under ThreadSanitizer: both libraries (the CUDA
 # one with its stand-in) and the host-thread tests alone, 8 threads for 3 s on

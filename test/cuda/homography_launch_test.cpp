@@ -4,9 +4,10 @@
 // grid is read from the launch log of a launch that an injected fault stops
 // before it runs: fitting a million candidates on the stand-in takes too
 // long. Its results, the medians the transfer errors place and the barriers
-// of the least median's tree: they are checked with the threads of each
-// block in index order as well as in the default random order.
+// of the least median's and the most inliers' trees: they are checked with
+// the threads of each block in index order as well as in random orders.
 #include "array_test_util.hpp"
+#include "common/most_inliers_cases.hpp"
 
 #include <vision/homography.hpp>
 
@@ -36,6 +37,24 @@ class HomographyLaunch : public CudaArrayTest {
             SCOPED_TRACE(random ? "random order" : "index order");
             cudahost::ExecutionConfig order = saved;
             order.randomOrder = random;
+            cudahost::setExecution(order);
+            check();
+            cudahost::setExecution(saved);
+        }
+    }
+
+    // Runs check in index order, then in the random orders of seeds 1 to
+    // seeds: a tree that reads a slot before its writer's barrier gives a
+    // wrong winner in some of them.
+    template <typename Check>
+    void inSeededOrders(unsigned long long seeds, Check check) {
+        const cudahost::ExecutionConfig saved = cudahost::currentConfig().execution;
+        for (unsigned long long seed = 0; seed <= seeds; ++seed) {
+            SCOPED_TRACE(seed == 0 ? std::string("index order")
+                                   : "random order of seed " + std::to_string(seed));
+            cudahost::ExecutionConfig order = saved;
+            order.randomOrder = seed != 0;
+            order.seed = seed;
             cudahost::setExecution(order);
             check();
             cudahost::setExecution(saved);
@@ -127,6 +146,46 @@ TEST_F(HomographyLaunch, LeastMedianFoundInEachBlockWhateverTheThreadOrder) {
         EXPECT_EQ((std::vector<float>{1.0f, 10.0f + float(256) / 100.0f}), hostValues(median));
         EXPECT_EQ((std::vector<unsigned>{200, 256}), hostValues(best));
     });
+}
+
+// The RANSAC winner of each block (the cases of common/most_inliers_cases.hpp)
+// in index order and in random orders.
+TEST_F(HomographyLaunch, MostInliersFoundInEachBlockWhateverTheThreadOrder) {
+    for (const qltest::MostInliersCase &c : qltest::mostInliersCases()) {
+        SCOPED_TRACE(c.what);
+        const std::vector<unsigned> counts = c.counts();
+        const Array<unsigned> countsA =
+            cuda::arrayFromHostData<unsigned>(ql::dim4(c.candidates, 1, 1, 1), counts.data());
+        const dim_t blocks = dim_t(c.most.size());
+        inSeededOrders(8, [&] {
+            Array<unsigned> most = cuda::emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+            Array<unsigned> best = cuda::emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+            cuda::kernel::mostInliers(most, best, countsA, c.candidates);
+            EXPECT_EQ(c.most, hostValues(most));
+            EXPECT_EQ(c.best, hostValues(best));
+        });
+    }
+}
+
+// The winner over the blocks' results: the largest count, the first block
+// of equal counts winning.
+TEST(HomographyWinnerOfBlocks, FirstOfEqualCountsWins) {
+    struct Case {
+        std::vector<unsigned> most, best;
+        unsigned candidate, count;
+    };
+    const std::vector<Case> cases = {
+        {{5}, {17}, 17, 5},
+        {{4, 9, 9, 2}, {3, 300, 600, 800}, 300, 9},
+        {{9, 9}, {100, 256}, 100, 9},
+        {{0, 0, 0}, {0, 256, 512}, 0, 0},
+        {{1, 2, 3}, {10, 270, 530}, 530, 3},
+    };
+    for (const Case &c : cases) {
+        const cuda::HomographyWinner w = cuda::ransacWinner(c.most, c.best);
+        EXPECT_EQ(c.candidate, w.candidate) << ::testing::PrintToString(c.most);
+        EXPECT_EQ(c.count, w.count) << ::testing::PrintToString(c.most);
+    }
 }
 
 // The transfer errors of three candidates, the identity (pair j's error

@@ -4,7 +4,9 @@
 // the bits of the GPU form's (a row of sixteen work-items per candidate),
 // degenerate samples and the lanes past the last candidate included; and
 // the transfer errors of each candidate come back as a reordering of
-// themselves with the median's values where a sort would put them.
+// themselves with the median's values where a sort would put them. The
+// RANSAC winner of each group (one form) is checked in both passes.
+#include "common/most_inliers_cases.hpp"
 #include "jit_test_util.hpp"
 
 #include <Array.hpp>
@@ -155,6 +157,22 @@ TEST(HomographyMedians, PlacedWhereASortPutsThem) {
             // Repeated candidates: the same errors, the same placing.
             for (size_t j = 0; j < n; ++j) EXPECT_TRUE(sameBits(e[n + j], e[2 * n + j])) << j;
         }
+}
+
+// The RANSAC winner of each group of 256 candidates (the cases of
+// common/most_inliers_cases.hpp), of two equal counts the first to meet in
+// the tree winning.
+TEST(HomographyMostInliers, FoundInEachGroupTheFirstOfEqualCountsWinning) {
+    for (const qltest::MostInliersCase &c : qltest::mostInliersCases()) {
+        SCOPED_TRACE(c.what);
+        const Array<unsigned> counts = onDevice(c.counts(), dim_t(c.candidates));
+        const dim_t groups = dim_t(c.most.size());
+        Array<unsigned> most = emptyArray<unsigned>(ql::dim4(groups, 1, 1, 1));
+        Array<unsigned> best = emptyArray<unsigned>(ql::dim4(groups, 1, 1, 1));
+        kernel::mostInliers(most, best, counts, c.candidates);
+        EXPECT_EQ(c.most, download(most));
+        EXPECT_EQ(c.best, download(best));
+    }
 }
 
 }  // namespace

@@ -26,8 +26,10 @@ struct LaunchRecord {
     std::atomic<bool> on{false};
     std::mutex lock;
     std::vector<std::string> names;
-    // The sources of the programs asked for while recording.
+    // The sources and build options of the programs asked for while
+    // recording.
     std::map<cl_program, std::vector<ProgramSource>> sources;
+    std::map<cl_program, std::string> options;
 };
 
 LaunchRecord &launchRecord() {
@@ -66,6 +68,7 @@ cl::Program builtProgram(const std::string &key, std::initializer_list<ProgramSo
         if (record.on.load(std::memory_order_relaxed)) {
             std::lock_guard<std::mutex> hold(record.lock);
             record.sources[program()] = sources;
+            record.options[program()] = options;
         }
         return program;
     } catch (const cl::Error &err) {
@@ -141,18 +144,46 @@ namespace {
 
 std::atomic<std::size_t> testingLineGroup{0};
 
+// The definitions " -D NAME=VALUE" (or "-DNAME=VALUE") of a build option
+// text whose NAME an "#if NAME" line of source tests, each as " NAME=VALUE":
+// the options that choose among several definitions of one kernel name.
+std::string choosingDefinitions(std::string_view source, const std::string &options) {
+    std::string chosen;
+    std::size_t at = 0;
+    while ((at = options.find("-D", at)) != std::string::npos) {
+        std::size_t begin = at + 2;
+        while (begin < options.size() && options[begin] == ' ') ++begin;
+        const std::size_t end = std::min(options.find(' ', begin), options.size());
+        const std::string definition = options.substr(begin, end - begin);
+        const std::size_t equals = definition.find('=');
+        at = end;
+        if (equals == std::string::npos) continue;
+        const std::string test = "#if " + definition.substr(0, equals) + " ";
+        if (source.find(test) != std::string_view::npos) chosen += " " + definition;
+    }
+    return chosen;
+}
+
 // The name of kern and, after a blank, the length of the source of its
 // program that defines it (which tells apart kernels of one name in
-// different files).
+// different files); where that source defines the name more than once, the
+// build options that choose the definition follow (choosingDefinitions).
 std::string launchName(const cl::Kernel &kern, LaunchRecord &record) {
     std::string name = kern.getInfo<CL_KERNEL_FUNCTION_NAME>();
     name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
-    const auto it = record.sources.find(kern.getInfo<CL_KERNEL_PROGRAM>()());
+    const cl_program program = kern.getInfo<CL_KERNEL_PROGRAM>()();
+    const auto it = record.sources.find(program);
     if (it == record.sources.end()) return name;
     const std::string definition = "kernel void " + name + "(";
-    for (const ProgramSource &src : it->second)
-        if (std::string_view(src.text, src.length).find(definition) != std::string_view::npos)
-            return name + " " + std::to_string(src.length);
+    for (const ProgramSource &src : it->second) {
+        const std::string_view text(src.text, src.length);
+        const std::size_t first = text.find(definition);
+        if (first == std::string_view::npos) continue;
+        std::string logged = name + " " + std::to_string(src.length);
+        if (text.find(definition, first + 1) != std::string_view::npos)
+            logged += choosingDefinitions(text, record.options[program]);
+        return logged;
+    }
     return name;
 }
 
