@@ -9,6 +9,7 @@
 #include <kernel/memcopy.hpp>
 
 #include <core/err_common.hpp>
+#include <write_sources.hpp>
 
 namespace cuda {
 

@@ -15,6 +15,7 @@
 #include "platform.hpp"
 
 #include <core/err_common.hpp>
+#include <write_sources.hpp>
 
 namespace opencl {
 

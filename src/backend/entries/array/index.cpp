@@ -6,6 +6,7 @@
 #include <core/err_common.hpp>
 #include <core/indexer.hpp>
 #include <tables/type_table.hpp>
+#include <write_sources.hpp>
 
 namespace QL_BACKEND {
 

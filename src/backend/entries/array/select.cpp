@@ -4,6 +4,7 @@
 #include <tables/instances.hpp>
 
 #include <array/shape_types.hpp>
+#include <write_sources.hpp>
 
 namespace QL_BACKEND {
 
