@@ -58,7 +58,10 @@ TEST(SharedSource, AssignmentReadsTheSourceBeforeWriting) {
         {"shift up from a view", upper, false, Source::view, lower},
         {"shift down from a view", lower, false, Source::view, upper},
         {"shift up by a sequence from a view", upper, true, Source::view, lower},
-        {"every other from the one before, by a strided view", {2, -1, 2}, false, Source::view,
+        {"every other from the one before, by a strided view",
+         {2, -1, 2},
+         false,
+         Source::view,
          {0, -3, 2}},
         {"reversal from the array itself", reversed, false, Source::itself, all},
         {"reversal from a retained handle", reversed, false, Source::retained, all},
@@ -73,23 +76,23 @@ TEST(SharedSource, AssignmentReadsTheSourceBeforeWriting) {
                 Handle a = hostArray<int>(old, {n});
                 Handle source, view;
                 switch (c.source) {
-                case Source::view:
-                    *source.out() = viewOf<int>(a, {c.from}).release();
-                    break;
-                case Source::itself:
-                    break;
-                case Source::retained:
-                    ASSERT_EQ(QL_SUCCESS, ql_retain_array(source.out(), a));
-                    break;
-                case Source::reshaped: {
-                    const dim_t column[1] = {n};
-                    ASSERT_EQ(QL_SUCCESS, ql_moddims(source.out(), a, 1, column));
-                    break;
-                }
-                case Source::pendingSum:
-                    *view.out() = viewOf<int>(a, {c.from}).release();
-                    ASSERT_EQ(QL_SUCCESS, ql_add(source.out(), view, view, false));
-                    break;
+                    case Source::view:
+                        *source.out() = viewOf<int>(a, {c.from}).release();
+                        break;
+                    case Source::itself:
+                        break;
+                    case Source::retained:
+                        ASSERT_EQ(QL_SUCCESS, ql_retain_array(source.out(), a));
+                        break;
+                    case Source::reshaped: {
+                        const dim_t column[1] = {n};
+                        ASSERT_EQ(QL_SUCCESS, ql_moddims(source.out(), a, 1, column));
+                        break;
+                    }
+                    case Source::pendingSum:
+                        *view.out() = viewOf<int>(a, {c.from}).release();
+                        ASSERT_EQ(QL_SUCCESS, ql_add(source.out(), view, view, false));
+                        break;
                 }
                 const ql_array rhs = c.source == Source::itself ? a.get() : source.get();
 
@@ -135,9 +138,11 @@ TEST(SharedSource, IndexArraysInTheWrittenBuffer) {
             for (const bool inPlace : {true, false}) {
                 const std::string what = sized(c.name, n, inPlace);
                 Handle a = hostArray<unsigned>(old, {n});
-                Handle positions = c.positionsFromView ? viewOf<unsigned>(a, {{1, 1, 0}}) : Handle();
+                Handle positions =
+                    c.positionsFromView ? viewOf<unsigned>(a, {{1, 1, 0}}) : Handle();
                 Handle host = hostArray<unsigned>(values, {n});
-                const ql_index_t record = arrayIndexer(c.positionsFromView ? positions.get() : a.get());
+                const ql_index_t record =
+                    arrayIndexer(c.positionsFromView ? positions.get() : a.get());
                 const ql_array rhs = c.valuesFromItself ? a.get() : host.get();
                 const std::vector<unsigned> &src = c.valuesFromItself ? old : values;
                 std::vector<unsigned> want = old;
@@ -198,8 +203,8 @@ TEST(SharedSource, ReplaceReadsAConditionInTheTargetsBuffer) {
         std::vector<Bool8> old(static_cast<size_t>(n + 1));
         for (size_t i = 0; i < old.size(); i++) old[i].v = (i * i + i / 3) % 3 == 1;
         for (const bool scalar : {false, true}) {
-            const std::string what = std::string(scalar ? "scalar" : "array") +
-                                     " replacement, " + std::to_string(n) + " elements";
+            const std::string what = std::string(scalar ? "scalar" : "array") + " replacement, " +
+                                     std::to_string(n) + " elements";
             Handle parent = hostArray<Bool8>(old, {n + 1});
             Handle target = viewOf<Bool8>(parent, {{1, -1, 1}});
             Handle cond = viewOf<Bool8>(parent, {{0, -2, 1}});
@@ -235,15 +240,10 @@ TEST(SharedSource, ProxyWritesReadTheSourceBeforeWriting) {
         for (size_t i = 1; i < old.size(); i++) want[i] = old[i - 1];
         return want;
     };
-    const auto positions = [](std::vector<int> at) {
-        return cpptest::ints(at, dim_t(at.size()));
-    };
-    const auto reversedPositions = [&](dim_t n) {
-        return positions(positionsOf({-1, 0, -1}, n));
-    };
+    const auto positions = [](std::vector<int> at) { return cpptest::ints(at, dim_t(at.size())); };
+    const auto reversedPositions = [&](dim_t n) { return positions(positionsOf({-1, 0, -1}, n)); };
     const Case cases[] = {
-        {"a(reversed) = a", [&](ql::array &a, dim_t n) { a(reversedPositions(n)) = a; },
-         reversal},
+        {"a(reversed) = a", [&](ql::array &a, dim_t n) { a(reversedPositions(n)) = a; }, reversal},
         {"a(positions 1..) = a(0 .. n-2)",
          [&](ql::array &a, dim_t n) {
              a(positions(positionsOf({1, -1, 1}, n))) = a(ql::seq(0, double(n - 2)));
@@ -256,16 +256,14 @@ TEST(SharedSource, ProxyWritesReadTheSourceBeforeWriting) {
          },
          reversal},
         {"a(reversed) = a reshape of a",
-         [&](ql::array &a, dim_t n) { a(reversedPositions(n)) = ql::moddims(a, n); },
-         reversal},
+         [&](ql::array &a, dim_t n) { a(reversedPositions(n)) = ql::moddims(a, n); }, reversal},
         {"copy onto positions 1.. from a(0 .. n-2)",
          [&](ql::array &a, dim_t n) {
              ql::copy(a, a(ql::seq(0, double(n - 2))), positions(positionsOf({1, -1, 1}, n)),
                       ql::span);
          },
          shiftUp},
-        {"a(reversed) += a",
-         [&](ql::array &a, dim_t n) { a(reversedPositions(n)) += a; },
+        {"a(reversed) += a", [&](ql::array &a, dim_t n) { a(reversedPositions(n)) += a; },
          [](const std::vector<int> &old) {
              std::vector<int> want(old.size());
              for (size_t i = 0; i < old.size(); i++) want[i] = old[i] + old[old.size() - 1 - i];
@@ -280,6 +278,40 @@ TEST(SharedSource, ProxyWritesReadTheSourceBeforeWriting) {
             c.write(a, n);
             EXPECT_EQ(c.expected(old), cpptest::values<int>(a)) << what;
         }
+    }
+}
+
+// A matrix written along each dimension from a region of itself: rows moved
+// down by ql::copy from the rows above, columns reversed through a proxy.
+TEST(SharedSource, MatrixRegionsFromTheSameMatrix) {
+    const dim_t rows = 64, cols = 67;  // several work-groups of elements
+    const std::vector<int> old = iota<int>(rows * cols);
+    const auto at = [&](const std::vector<int> &v, dim_t r, dim_t c) {
+        return v[size_t(r + rows * c)];
+    };
+    struct Case {
+        const char *name;
+        std::function<void(ql::array &m)> write;
+        std::function<int(dim_t r, dim_t c)> expected;
+    };
+    const ql::array down = cpptest::ints(positionsOf({1, -1, 1}, rows), rows - 1);
+    const ql::array reversed = cpptest::ints(positionsOf({-1, 0, -1}, cols), cols);
+    const Case cases[] = {
+        {"ql::copy of rows 0 .. rows-2 onto rows 1 ..",
+         [&](ql::array &m) {
+             ql::copy(m, m(ql::seq(0, double(rows - 2)), ql::span), down, ql::span);
+         },
+         [&](dim_t r, dim_t c) { return at(old, r == 0 ? 0 : r - 1, c); }},
+        {"m(span, reversed columns) = m", [&](ql::array &m) { m(ql::span, reversed) = m; },
+         [&](dim_t r, dim_t c) { return at(old, r, cols - 1 - c); }},
+    };
+    for (const Case &c : cases) {
+        ql::array m = cpptest::ints(old, rows, cols);
+        c.write(m);
+        std::vector<int> want(old.size());
+        for (dim_t j = 0; j < cols; j++)
+            for (dim_t i = 0; i < rows; i++) want[size_t(i + rows * j)] = c.expected(i, j);
+        EXPECT_EQ(want, cpptest::values<int>(m)) << c.name;
     }
 }
 
