@@ -92,7 +92,9 @@ QL_API ql_err ql_assign_seq(ql_array *out, const ql_array lhs, const unsigned nd
    storage order, as for ql_assign_seq. Where an index array names a
    position more than once, which of the writes to it lands is unspecified
    and can change from run to run; a row written twice can hold elements of
-   both source rows. */
+   both source rows. rhs and the index arrays are read as they were before
+   the write, also where they share lhs's buffer (lhs itself, a view of it,
+   a retained or reshaped handle, a pending expression over it). */
 QL_API ql_err ql_assign_gen(ql_array *out, const ql_array lhs, const dim_t ndims,
                             const ql_index_t *indexs, const ql_array rhs);
 

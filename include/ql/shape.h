@@ -81,11 +81,12 @@ QL_API ql_err ql_select_scalar_l(ql_array *out, const ql_array cond, const doubl
                                  const ql_array b);
 
 /* In place: a keeps its element where cond is non-zero and takes b's
-   elsewhere; b may repeat extents of 1. */
+   elsewhere; b may repeat extents of 1. cond and b are read as they were
+   before the write, also where they share a's buffer (views of one array). */
 QL_API ql_err ql_replace(ql_array a, const ql_array cond, const ql_array b);
 
 /* In place: a keeps its element where cond is non-zero and takes the scalar
-   elsewhere; cond has a's dims. */
+   elsewhere; cond has a's dims and is read as it was before the write. */
 QL_API ql_err ql_replace_scalar(ql_array a, const ql_array cond, const double b);
 
 #ifdef __cplusplus

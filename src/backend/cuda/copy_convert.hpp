@@ -9,6 +9,7 @@
 #include <kernel/memcopy.hpp>
 
 #include <core/err_common.hpp>
+#include <write_sources.hpp>
 
 namespace cuda {
 
@@ -16,8 +17,7 @@ namespace cuda {
 // copy of its own, so that no element is overwritten before it is read.
 template <typename inType, typename outType>
 Array<inType> detachFrom(const Array<outType> &out, const Array<inType> &in) {
-    if (common::overlaps(out, in)) return copyArray<inType>(in);
-    return in;
+    return readBeforeWriting(out, in, ReadsAt::otherPositions);
 }
 
 // Every element of out: in's element converted where both have it, zero

@@ -15,6 +15,7 @@
 #include "platform.hpp"
 
 #include <core/err_common.hpp>
+#include <write_sources.hpp>
 
 namespace opencl {
 
@@ -74,22 +75,19 @@ struct copyWrapper<T, T> {
             evalNodes(dst, in.expressionNode().get());
             return;
         }
-        if (common::overlaps(out, in)) {
-            if (common::sameLayout(out, in)) return;
-            const Array<T> source = copyArray(in);
-            (*this)(out, source);
-            return;
-        }
-        if (!copy_impl::bufferCopyApplies(out, in)) {
+        // An array copied onto its own elements keeps them.
+        if (common::overlaps(out, in) && common::sameLayout(out, in)) return;
+        const Array<T> source = readBeforeWriting(out, in, ReadsAt::otherPositions);
+        if (!copy_impl::bufferCopyApplies(out, source)) {
             const Param dst = out;
-            copy_impl::convertingCopy(dst, in, scalar<T>(0.0), 1.0);
+            copy_impl::convertingCopy(dst, source, scalar<T>(0.0), 1.0);
             return;
         }
         const size_t to = static_cast<size_t>(out.getOffset()) * sizeof(T);
-        const size_t from = static_cast<size_t>(in.getOffset()) * sizeof(T);
-        const size_t bytes = static_cast<size_t>(in.elements()) * sizeof(T);
+        const size_t from = static_cast<size_t>(source.getOffset()) * sizeof(T);
+        const size_t bytes = static_cast<size_t>(source.elements()) * sizeof(T);
         cl::Buffer *dst = out.get();
-        cl::Buffer *src = in.get();
+        cl::Buffer *src = source.get();
         QL_CL_GUARD(activeQueue().enqueueCopyBuffer(*src, *dst, from, to, bytes));
     }
 };

@@ -1,0 +1,29 @@
+// The sources of writes into existing arrays, for the code written once for
+// both backends and for each backend's copies: a kernel that writes an
+// array's elements while it reads a source in the same buffer would read
+// elements it has already overwritten, so such a source is read whole first.
+#pragma once
+
+#include <contract.hpp>
+
+namespace QL_BACKEND {
+
+// How a write into an existing array reads a source: at the very position it
+// writes each element (element-wise, so a source of the written array's own
+// layout is safe), or at other positions (a scatter, a gather, a shift).
+enum class ReadsAt { writtenPosition, otherPositions };
+
+// src readied to be read by a write into out: evaluated (a pending expression
+// into a buffer of its own, so whatever its leaves read is read whole before
+// the write), and when the write could change elements of src before they
+// are read (common::overlaps: both views of one buffer whose element ranges
+// meet) a compact copy of its own. Anything else is src itself, no copy.
+template <typename Out, typename Src>
+Array<Src> readBeforeWriting(const Array<Out> &out, const Array<Src> &src, ReadsAt reads) {
+    src.eval();
+    if (!common::overlaps(out, src)) return src;
+    if (reads == ReadsAt::writtenPosition && common::sameLayout(out, src)) return src;
+    return copyArray<Src>(src);
+}
+
+}  // namespace QL_BACKEND
