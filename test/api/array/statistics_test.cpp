@@ -317,7 +317,8 @@ TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
         }
         return v;
     };
-    const auto check = [&](auto tag, auto real, double imag) {
+    // wholeViewOnly: only the whole-array variance of the view.
+    const auto check = [&](auto tag, auto real, double imag, bool wholeViewOnly) {
         using T = decltype(tag);
         using R = decltype(real);
         const auto expectAll = [&](ql_array in, const std::vector<V> &vals,
@@ -326,8 +327,9 @@ TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
             for (bool biased : {true, false}) {
                 Handle out;
                 ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, biased, dim)) << lastError();
-                expectLinesUlpNear<R>(vals, dims, dim, biased, readAsV(out), 4,
-                                      "variance of " + what + " along " + std::to_string(dim));
+                if (!wholeViewOnly)
+                    expectLinesUlpNear<R>(vals, dims, dim, biased, readAsV(out), 4,
+                                          "variance of " + what + " along " + std::to_string(dim));
                 double re = 0, im = 0;
                 ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, &im, in, biased)) << lastError();
                 expectLinesUlpNear<R>(vals, {dim_t(vals.size())}, 0, biased, {V{re, 0}}, 4,
@@ -335,6 +337,7 @@ TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
             }
         };
         for (const auto &c : cases) {
+            if (wholeViewOnly) break;
             dim_t n = 1;
             for (dim_t d : c.dims) n *= d;
             const std::vector<T> data = offsetData(size_t(n), tag, imag);
@@ -355,11 +358,22 @@ TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
     };
     {
         SCOPED_TRACE("f64");
-        check(double(), double(), 0);
+        check(double(), double(), 0, false);
     }
     {
         SCOPED_TRACE("c64");
-        check(CDouble(), double(), -0.5);
+        check(CDouble(), double(), -0.5, false);
+    }
+    // In single precision the whole-array variance of the view (its mean,
+    // rounded to f32 with an error as large as the spread, corrected by
+    // the deviations' sum).
+    {
+        SCOPED_TRACE("f32");
+        check(float(), float(), 0, true);
+    }
+    {
+        SCOPED_TRACE("c32");
+        check(CFloat(), float(), -0.5, true);
     }
 }
 
