@@ -34,6 +34,11 @@
 #define LANES 16
 /* The deviation term of x about the mean m in scope. */
 #define DEV(x) SQ(TOW(x) - m)
+/* Four squared deviations in one value for a compensated sum: terms that
+   are never negative cannot cancel, so their pairwise sum is within a
+   rounding of its own size, and a quarter of the additions carry the
+   compensation. */
+#define FOUR_SQUARES(a, b, c, d) ((DEV(a) + DEV(b)) + (DEV(c) + DEV(d)))
 
 /* The sum of the deviations about the mean m of count values whose
    compensated sum is s with error e: s - count m formed with one rounding,
@@ -117,8 +122,8 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global W *cData, glob
     for (j = first; j + 4 * LANES <= whole; j += 4 * LANES)
         for (int k = 0; k < LANES; k++) {
             const global Ti *xs = src + j + k;
-            ADD_FOUR_COMPENSATED(P, q[k], qe[k], DEV(xs[0]), DEV(xs[LANES]), DEV(xs[2 * LANES]),
-                                 DEV(xs[3 * LANES]));
+            ADD_COMPENSATED(P, q[k], qe[k],
+                            FOUR_SQUARES(xs[0], xs[LANES], xs[2 * LANES], xs[3 * LANES]));
         }
     for (; j < whole; j += LANES)
         for (int k = 0; k < LANES; k++) {
@@ -171,9 +176,10 @@ void sumRun(W *m, W *me, const global Ti *p, const global Ti *next, int width) {
 }
 
 /* Adds the squared deviations about m of the four values p[0], p[step],
-   p[2 step] and p[3 step] to the sum q (its error qe) in one step. */
+   p[2 step] and p[3 step] to the sum q (its error qe) in one step
+   (FOUR_SQUARES). */
 void addDeviations(P *q, P *qe, const global Ti *p, long step, W m) {
-    ADD_FOUR_COMPENSATED(P, *q, *qe, DEV(p[0]), DEV(p[step]), DEV(p[2 * step]), DEV(p[3 * step]));
+    ADD_COMPENSATED(P, *q, *qe, FOUR_SQUARES(p[0], p[step], p[2 * step], p[3 * step]));
 }
 
 /*
