@@ -406,6 +406,32 @@ class CompensatedSum {
     P result() const { return std::isfinite(sum_) ? sum_ + err_ : sum_; }
 };
 
+// The compensated sum of n values of a floating or complex To, value(i)
+// giving the i-th: part by part for complex values.
+template <typename To, typename Value>
+To compensatedTotal(std::int64_t n, Value &&value) {
+    if constexpr (isComplexType<To>()) {
+        using CT = ComplexTraits<To>;
+        CompensatedSum<typename CT::Part> re, im;
+        for (std::int64_t i = 0; i < n; i++) {
+            const To v = value(i);
+            re.add(CT::re(v));
+            im.add(CT::im(v));
+        }
+        return CT::make(re.result(), im.result());
+    } else {
+        CompensatedSum<To> sum;
+        for (std::int64_t i = 0; i < n; i++) sum.add(value(i));
+        return sum.result();
+    }
+}
+
+// Whether op over To sums floating or complex values.
+template <ql_op_t op, typename To>
+constexpr bool floatingSum() {
+    return op == ql_add_t && (isComplexType<To>() || isFloatingType<To>());
+}
+
 }  // namespace reduce_detail
 
 // The whole-array finish of the OpenCL CPU programs' partials, which add
@@ -414,20 +440,25 @@ class CompensatedSum {
 // hostCombinePartials does.
 template <ql_op_t op, typename To>
 To hostJoinPartials(const To *partials, std::int64_t m) {
-    if constexpr (op == ql_add_t && isComplexType<To>()) {
-        using CT = ComplexTraits<To>;
-        reduce_detail::CompensatedSum<typename CT::Part> re, im;
-        for (std::int64_t i = 0; i < m; i++) {
-            re.add(CT::re(partials[i]));
-            im.add(CT::im(partials[i]));
-        }
-        return CT::make(re.result(), im.result());
-    } else if constexpr (op == ql_add_t && isFloatingType<To>()) {
-        reduce_detail::CompensatedSum<To> sum;
-        for (std::int64_t i = 0; i < m; i++) sum.add(partials[i]);
-        return sum.result();
+    if constexpr (reduce_detail::floatingSum<op, To>()) {
+        return reduce_detail::compensatedTotal<To>(m, [&](std::int64_t i) { return partials[i]; });
     } else {
         return hostCombinePartials<op, To>(partials, m);
+    }
+}
+
+// The host form of the whole-array reduction of the OpenCL CPU programs:
+// floating and complex sums compensated, as those programs add their lines,
+// every other operator as hostReduce.
+template <ql_op_t op, typename Ti, typename To>
+To hostReduceCompensated(const Ti *data, std::int64_t n, bool change_nan, double nanval) {
+    if constexpr (reduce_detail::floatingSum<op, To>()) {
+        using Op = ReduceOp<op, Ti, To>;
+        const To nan = scalar<To>(nanval);
+        return reduce_detail::compensatedTotal<To>(
+            n, [&](std::int64_t i) { return Op::load(data[i], change_nan, nan); });
+    } else {
+        return hostReduce<op, Ti, To>(data, n, change_nan, nanval);
     }
 }
 

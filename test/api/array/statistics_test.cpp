@@ -248,6 +248,206 @@ TEST(StatisticsPrecision, IntegersBeyond2To24AreNotLost) {
     }
 }
 
+// The exact variance of a line (long double: two passes, whose rounding
+// stays far below a unit in the last place of a double).
+double exactVariance(const std::vector<V> &line, bool isbiased) {
+    long double re = 0, im = 0;
+    for (const V &x : line) {
+        re += x.re;
+        im += x.im;
+    }
+    const long double n = line.size();
+    re /= n;
+    im /= n;
+    long double sum = 0;
+    for (const V &x : line) sum += (x.re - re) * (x.re - re) + (x.im - im) * (x.im - im);
+    return double(sum / (isbiased ? n : n - 1));
+}
+
+// The variance of every line of vals (dims) along dim in got within units
+// units in the last place (in T) of the exact one; the farthest is named.
+template <typename T>
+void expectLinesUlpNear(const std::vector<V> &vals, const std::vector<dim_t> &dims, int dim,
+                        bool isbiased, const std::vector<V> &got, double units,
+                        const std::string &what) {
+    const std::vector<std::vector<V>> lines = linesAlong(vals, dims, dim);
+    ASSERT_EQ(lines.size(), got.size()) << what;
+    double worst = 0, worstWant = 0, worstGot = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const double want = exactVariance(lines[i], isbiased);
+        const T w = T(want);
+        const double ulp = double(std::nextafter(w, std::numeric_limits<T>::infinity()) - w);
+        const double off = std::isnan(got[i].re) ? HUGE_VAL : std::fabs(got[i].re - want) / ulp;
+        if (i == 0 || off > worst) {
+            worst = off;
+            worstWant = want;
+            worstGot = got[i].re;
+            at = i;
+        }
+    }
+    EXPECT_LE(worst, units) << what << (isbiased ? ", biased" : ", sample") << ": line " << at
+                            << " is " << worst << " ulp off (want " << worstWant << ", got "
+                            << worstGot << ")";
+}
+
+// Data far above their spread (1e4 and the fractional part of 0.618034 k,
+// in double precision), along each dimension in lines of one block and of
+// several (whose means and sums are joined), through a strided view and
+// over the whole array: within four units in the last place of the exact
+// variance, which joins of block means that carry their rounding at the
+// data's scale miss.
+TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
+    const struct {
+        std::vector<dim_t> dims;
+        int dim;
+    } cases[] = {{{257}, 0},       {{20001}, 0},      {{3, 257}, 1},       {{1, 5000}, 1},
+                 {{2, 3, 513}, 2}, {{1, 1, 3000}, 2}, {{3, 2, 2, 300}, 3}, {{2, 1, 1, 5000}, 3}};
+    const auto offsetData = [](size_t n, auto tag, double imag) {
+        using T = decltype(tag);
+        std::vector<T> v(n);
+        for (size_t k = 0; k < n; k++) {
+            const double f = 0.618034 * double(k);
+            const double x = 1e4 + (f - std::floor(f));
+            if constexpr (isComplexHost<T>()) {
+                v[k] = T{decltype(tag.re)(x), decltype(tag.re)(imag * x)};
+            } else {
+                v[k] = T(x);
+            }
+        }
+        return v;
+    };
+    // wholeViewOnly: only the whole-array variance of the view.
+    const auto check = [&](auto tag, auto real, double imag, bool wholeViewOnly) {
+        using T = decltype(tag);
+        using R = decltype(real);
+        const auto expectAll = [&](ql_array in, const std::vector<V> &vals,
+                                   const std::vector<dim_t> &dims, int dim,
+                                   const std::string &what) {
+            for (bool biased : {true, false}) {
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, biased, dim)) << lastError();
+                if (!wholeViewOnly)
+                    expectLinesUlpNear<R>(vals, dims, dim, biased, readAsV(out), 4,
+                                          "variance of " + what + " along " + std::to_string(dim));
+                double re = 0, im = 0;
+                ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, &im, in, biased)) << lastError();
+                expectLinesUlpNear<R>(vals, {dim_t(vals.size())}, 0, biased, {V{re, 0}}, 4,
+                                      "var_all of " + what);
+            }
+        };
+        for (const auto &c : cases) {
+            if (wholeViewOnly) break;
+            dim_t n = 1;
+            for (dim_t d : c.dims) n *= d;
+            const std::vector<T> data = offsetData(size_t(n), tag, imag);
+            Handle in = hostArray(data, c.dims);
+            expectAll(in, toVs(data), c.dims, c.dim, shapeText(c.dims));
+        }
+        // A strided view: 4 x 2 x 2 x 700 of 6 x 2 x 3 x 700.
+        const std::vector<T> parentData = offsetData(6 * 2 * 3 * 700, tag, imag);
+        Handle parent = hostArray(parentData, {6, 2, 3, 700});
+        Handle view = viewOf<T>(parent, {{1, 4, 1}, {0, 1, 1}, {0, 2, 2}, {0, 699, 1}});
+        std::vector<V> vals;
+        for (dim_t l = 0; l < 700; l++)
+            for (dim_t k = 0; k < 3; k += 2)
+                for (dim_t j = 0; j < 2; j++)
+                    for (dim_t i = 1; i <= 4; i++)
+                        vals.push_back(toV(parentData[size_t(((l * 3 + k) * 2 + j) * 6 + i)]));
+        for (int dim = 0; dim < 4; dim++) expectAll(view, vals, {4, 2, 2, 700}, dim, "a view");
+    };
+    {
+        SCOPED_TRACE("f64");
+        check(double(), double(), 0, false);
+    }
+    {
+        SCOPED_TRACE("c64");
+        check(CDouble(), double(), -0.5, false);
+    }
+    // In single precision the whole-array variance of the view (its mean,
+    // rounded to f32 with an error as large as the spread, corrected by
+    // the deviations' sum).
+    {
+        SCOPED_TRACE("f32");
+        check(float(), float(), 0, true);
+    }
+    {
+        SCOPED_TRACE("c32");
+        check(CFloat(), float(), -0.5, true);
+    }
+}
+
+// Squared deviations beyond the largest finite value (21 times big, 21
+// times -big and 86 ones, big 1e30 in single and 1e200 in double
+// precision, in that order or scattered over the line, so that blocks of a
+// line hold means far apart) along each dimension and over the whole
+// array: the variance is infinite, not NaN (the rounding error kept beside
+// an infinite sum is NaN, and must not reach the result; nor may an
+// infinite square be weighted by a count of 0).
+TEST(StatisticsEdges, OverflowingDeviationsAreInfinite) {
+    const struct {
+        std::vector<dim_t> dims;
+        int dim;
+    } cases[] = {{{128}, 0}, {{128, 2}, 0}, {{2, 128}, 1}, {{1, 1, 128}, 2}, {{2, 1, 1, 128}, 3}};
+    const auto check = [&](auto tag, double big) {
+        using T = decltype(tag);
+        for (const dim_t scatter : {1, 37})
+            for (const auto &c : cases) {
+                dim_t n = 1;
+                for (dim_t d : c.dims) n *= d;
+                dim_t stride = 1;
+                for (int k = 0; k < c.dim; k++) stride *= c.dims[size_t(k)];
+                std::vector<T> data(static_cast<size_t>(n));
+                for (dim_t i = 0; i < n; i++) {
+                    const dim_t p = i / stride % 128 * scatter % 128;
+                    const double x = p < 21 ? big : p < 42 ? -big : 1;
+                    if constexpr (isComplexHost<T>()) {
+                        data[size_t(i)] = T{decltype(tag.re)(x), decltype(tag.re)(x)};
+                    } else {
+                        data[size_t(i)] = T(x);
+                    }
+                }
+                Handle in = hostArray(data, c.dims);
+                const std::string what = shapeText(c.dims) + " along " + std::to_string(c.dim) +
+                                         (scatter == 1 ? "" : ", scattered");
+                for (bool biased : {true, false}) {
+                    Handle out;
+                    ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, biased, c.dim)) << lastError();
+                    for (const V &v : readAsV(out))
+                        EXPECT_EQ(HUGE_VAL, v.re) << "variance of " << what;
+                    double re = 0, im = 0;
+                    ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, &im, in, biased)) << lastError();
+                    EXPECT_EQ(HUGE_VAL, re) << "var_all of " << what;
+                }
+                if constexpr (!isComplexHost<T>()) {
+                    Handle out;
+                    ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), in, c.dim)) << lastError();
+                    for (const V &v : readAsV(out))
+                        EXPECT_EQ(HUGE_VAL, v.re) << "stdev of " << what;
+                    double re = 0;
+                    ASSERT_EQ(QL_SUCCESS, ql_stdev_all(&re, nullptr, in)) << lastError();
+                    EXPECT_EQ(HUGE_VAL, re) << "stdev_all of " << what;
+                }
+            }
+    };
+    {
+        SCOPED_TRACE("f32");
+        check(float(), 1e30);
+    }
+    {
+        SCOPED_TRACE("c32");
+        check(CFloat(), 1e30);
+    }
+    {
+        SCOPED_TRACE("f64");
+        check(double(), 1e200);
+    }
+    {
+        SCOPED_TRACE("c64");
+        check(CDouble(), 1e200);
+    }
+}
+
 // The edge values of the counts: one element has variance 0 (population) or
 // 0 / 0 (sample); a dimension beyond the last gives the input converted; a
 // constant input has variance 0; NaN propagates.

@@ -6,6 +6,8 @@
 #include <stats_deviations.hpp>
 #include <tables/type_table.hpp>
 
+#include <cmath>
+
 namespace QL_BACKEND {
 namespace stats {
 
@@ -64,8 +66,10 @@ struct WeightedAlong {
 // of an evaluated linear input are one line, whose variance along dimension
 // 0 (the backend's one pass) forms the mean and the deviations in a single
 // read; a view or a pending expression goes through its mean and then the
-// sum of its pending squared deviations, which read it twice (a copy first
-// would cost as much).
+// sums of its pending squared deviations and of the deviations themselves
+// (a copy first would cost as much). The mean is rounded to W at the
+// scale of the data, and the sum behind it may have lost low places: the
+// deviations' own sum s gives what that adds to the squares, |s|^2 / n.
 template <bool root, typename Ti>
 HostValue varianceOfAll(const Array<Ti> &in, bool isbiased) {
     using W = Work<Ti>;
@@ -81,7 +85,11 @@ HostValue varianceOfAll(const Array<Ti> &in, bool isbiased) {
         const W mean = fromHost<W>(meanOfAll<Ti, W>(in));
         const Array<W> d = apply<ql_sub_t>(x, constant<W>(in.dims(), mean), in.dims());
         const P sum = sumAll<P, P>(squaredMagnitude(d));
-        variance = static_cast<P>(static_cast<double>(sum) / count);
+        const HostValue shift = toHost(sumAll<W, W>(d));
+        const double excess = (shift.re * shift.re + shift.im * shift.im) / static_cast<double>(n);
+        const double squares = static_cast<double>(sum);
+        variance =
+            static_cast<P>(std::isfinite(squares) ? (squares - excess) / count : squares / count);
     }
     if constexpr (root) variance = std::sqrt(variance);
     return roundedTo<Result<Ti>>(HostValue{static_cast<double>(variance), 0});

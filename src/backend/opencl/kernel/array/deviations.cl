@@ -7,6 +7,12 @@
  * the block's mean (mData) and sum (qData) at index b along the dimension;
  * the sums of whole lines, and the joined ones below, are divided by
  * divisor (1 for the sums themselves, the count for a variance).
+ * The mean m of a block is rounded at the scale of the data: the sum of
+ * the deviations about it, r = sum - n m (formed exactly from the
+ * compensated sum, blockCorrection), gives the block's exact mean m + r / n
+ * and its sum of squares about that mean, q - n (r / n)^2, so that data far
+ * above their spread keep their last places. The block writes r / n at
+ * index b of cData (mInfo's layout) beside its mean.
  * When a line is cut into several blocks, the launch also joins them in
  * order (pairwise update of count, mean and sum, mergeBlocks) into oData:
  * counts[] holds one counter per line or tile (zero before the launch),
@@ -28,24 +34,44 @@
 #define LANES 16
 /* The deviation term of x about the mean m in scope. */
 #define DEV(x) SQ(TOW(x) - m)
-/* Four values f(p[0]), f(p[st]), f(p[2 st]), f(p[3 st]) added pairwise, as
-   the compensated sums take them: a quarter of the additions then carry the
-   compensation, and a group loses no more than a rounding of its own size. */
-#define FOUR(f, p, st) ((f((p)[0]) + f((p)[st])) + (f((p)[2 * (st)]) + f((p)[3 * (st)])))
+/* Four squared deviations in one value for a compensated sum: terms that
+   are never negative cannot cancel, so their pairwise sum is within a
+   rounding of its own size, and a quarter of the additions carry the
+   compensation. */
+#define FOUR_SQUARES(a, b, c, d) ((DEV(a) + DEV(b)) + (DEV(c) + DEV(d)))
 
-/* The sum of squared deviations of a line from the means m and sums q of
-   its `bands` blocks (mStep and qStep apart), each holding band of its n
-   positions (the last the rest), joined in order. */
-P mergeBlocks(const global W *m, long mStep, const global P *q, long qStep, long bands, long n,
-              long band) {
-    P count = 0;
-    W mean = (W)(0);
-    P sum = 0, err = 0;
-    for (long b = 0; b < bands; b++) {
+/* The sum of the deviations about the mean m of count values whose
+   compensated sum is s with error e: s - count m formed with one rounding,
+   which is small beside the deviations it corrects. */
+W deviationSum(W s, W e, P count, W m) { return fma((W)(-count), m, s) + e; }
+
+/* The sum of squares q about a block's rounded mean, less what the mean's
+   rounding adds to it (count c^2, c the mean's correction): the sum about
+   the block's exact mean. An infinite or NaN q stays as it is. */
+P aboutExactMean(P q, W c, P count) { return isfinite(q) ? q - SQ(c) * count : q; }
+
+/* The sum of squared deviations of a line from the means m (their
+   corrections c, m's layout) and sums q of its `bands` blocks (mStep and
+   qStep apart), each holding band of its n positions (the last the rest),
+   joined in order. The running mean is kept as a value and its rounding
+   error (mean, low), so that the difference of a block's mean from it keeps
+   its low places however far the data lie from 0. */
+P mergeBlocks(const global W *m, const global W *c, long mStep, const global P *q, long qStep,
+              long bands, long n, long band) {
+    P count = (P)min(band, n);
+    W mean = m[0]; /* joins */
+    W low = c[0];  /* joins */
+    P sum = q[0];  /* joins */
+    P err = 0;
+    for (long b = 1; b < bands; b++) {
         const P nb = (P)min(band, n - b * band);
         const P total = count + nb;
-        const W delta = m[b * mStep] - mean; /* joins */
-        mean += delta * (nb / total);
+        const W high = m[b * mStep] - mean;          /* joins */
+        const W delta = high + (c[b * mStep] - low); /* joins */
+        W moved, moveErr;
+        TWO_SUM(W, mean, delta * (nb / total), moved, moveErr);
+        mean = moved;
+        low += moveErr;
         ADD_COMPENSATED(P, sum, err, q[b * qStep] + SQ(delta) * (count * nb / total)); /* joins */
         count = total;
     }
@@ -60,8 +86,8 @@ bool lastBlock(global int *counts, long slot, long bands) {
 
 /* Along dimension 0: id stands for band id % bands of row id / bands
    (line_places.cl). */
-kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KParam qInfo,
-                            global P *oData, KParam oInfo, global int *counts,
+kernel void var_rows_kernel(global W *mData, KParam mInfo, global W *cData, global P *qData,
+                            KParam qInfo, global P *oData, KParam oInfo, global int *counts,
                             const global Ti *iData, KParam iInfo, long bands, long items, long band,
                             P divisor) {
     const long id = get_global_id(0);
@@ -76,8 +102,11 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
     for (int k = 0; k < LANES; k++) s[k] = se[k] = (W)(0);
     long j = first;
     for (; j + 4 * LANES <= whole; j += 4 * LANES)
-        for (int k = 0; k < LANES; k++)
-            ADD_COMPENSATED(W, s[k], se[k], FOUR(TOW, src + j + k, LANES));
+        for (int k = 0; k < LANES; k++) {
+            const global Ti *xs = src + j + k;
+            ADD_FOUR_COMPENSATED(W, s[k], se[k], TOW(xs[0]), TOW(xs[LANES]), TOW(xs[2 * LANES]),
+                                 TOW(xs[3 * LANES]));
+        }
     for (; j < whole; j += LANES)
         for (int k = 0; k < LANES; k++) ADD_COMPENSATED(W, s[k], se[k], TOW(src[j + k]));
     for (; j < last; j++) ADD_COMPENSATED(W, s[0], se[0], TOW(src[j]));
@@ -85,12 +114,17 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
         ADD_COMPENSATED(W, s[0], se[0], s[k]);
         se[0] += se[k];
     }
-    const W m = COMPENSATED_RESULT(s[0], se[0]) / (P)(last - first);
+    const P count = (P)(last - first);
+    const W m = COMPENSATED_RESULT(s[0], se[0]) / count;
+    const W c = deviationSum(s[0], se[0], count, m) / count;
     P q[LANES], qe[LANES];
     for (int k = 0; k < LANES; k++) q[k] = qe[k] = 0;
     for (j = first; j + 4 * LANES <= whole; j += 4 * LANES)
-        for (int k = 0; k < LANES; k++)
-            ADD_COMPENSATED(P, q[k], qe[k], FOUR(DEV, src + j + k, LANES));
+        for (int k = 0; k < LANES; k++) {
+            const global Ti *xs = src + j + k;
+            ADD_COMPENSATED(P, q[k], qe[k],
+                            FOUR_SQUARES(xs[0], xs[LANES], xs[2 * LANES], xs[3 * LANES]));
+        }
     for (; j < whole; j += LANES)
         for (int k = 0; k < LANES; k++) {
             const W d = TOW(src[j + k]) - m;
@@ -104,25 +138,29 @@ kernel void var_rows_kernel(global W *mData, KParam mInfo, global P *qData, KPar
         ADD_COMPENSATED(P, q[0], qe[0], q[k]);
         qe[0] += qe[k];
     }
-    const P sq = COMPENSATED_RESULT(q[0], qe[0]);
+    const P sq = aboutExactMean(COMPENSATED_RESULT(q[0], qe[0]), c, count);
     mData[rowStart(pl, mInfo) + pl.b] = m;                              /* publishes */
+    cData[rowStart(pl, mInfo) + pl.b] = c;                              /* publishes */
     qData[rowStart(pl, qInfo) + pl.b] = bands == 1 ? sq / divisor : sq; /* publishes */
     if (lastBlock(counts, pl.row, bands))
         oData[rowStart(pl, oInfo)] =
-            mergeBlocks(mData + rowStart(pl, mInfo), 1, qData + rowStart(pl, qInfo), 1, bands,
-                        iInfo.dims[0], band) /
+            mergeBlocks(mData + rowStart(pl, mInfo), cData + rowStart(pl, mInfo), 1,
+                        qData + rowStart(pl, qInfo), 1, bands, iInfo.dims[0], band) /
             divisor;
 }
 
 #ifdef TILE
 /* Adds four runs of width positions, step elements apart, from p to the
-   sums m (their errors me), each position's four values in one group
-   (FOUR), asking for the same lines of the next four runs (at next). */
+   sums m (their errors me), each position's four values in one step
+   (ADD_FOUR_COMPENSATED), asking for the same lines of the next four runs
+   (at next). */
 void sumFourRuns(W *m, W *me, const global Ti *p, long step, const global Ti *next, int width) {
     for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
         for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
         const int end = min(cb + LINE_POSITIONS(Ti), width);
-        for (int c = cb; c < end; c++) ADD_COMPENSATED(W, m[c], me[c], FOUR(TOW, p + c, step));
+        for (int c = cb; c < end; c++)
+            ADD_FOUR_COMPENSATED(W, m[c], me[c], TOW(p[c]), TOW(p[step + c]), TOW(p[2 * step + c]),
+                                 TOW(p[3 * step + c]));
     }
 }
 
@@ -137,9 +175,12 @@ void sumRun(W *m, W *me, const global Ti *p, const global Ti *next, int width) {
     }
 }
 
-/* The squared deviations about m of the four values p[0], p[step],
-   p[2 step] and p[3 step], in one group (FOUR). */
-P tileDeviations(const global Ti *p, long step, W m) { return FOUR(DEV, p, step); }
+/* Adds the squared deviations about m of the four values p[0], p[step],
+   p[2 step] and p[3 step] to the sum q (its error qe) in one step
+   (FOUR_SQUARES). */
+void addDeviations(P *q, P *qe, const global Ti *p, long step, W m) {
+    ADD_COMPENSATED(P, *q, *qe, FOUR_SQUARES(p[0], p[step], p[2 * step], p[3 * step]));
+}
 
 /*
  * Along dim (1, 2 or 3): id stands for tile id % tiles of TILE consecutive
@@ -147,8 +188,8 @@ P tileDeviations(const global Ti *p, long step, W m) { return FOUR(DEV, p, step)
  * bands and position id / (tiles * bands) of the dimensions OA (fastest)
  * and OB (line_places.cl).
  */
-kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KParam qInfo,
-                             global P *oData, KParam oInfo, global int *counts,
+kernel void var_tiles_kernel(global W *mData, KParam mInfo, global W *cData, global P *qData,
+                             KParam qInfo, global P *oData, KParam oInfo, global int *counts,
                              const global Ti *iData, KParam iInfo, long tiles, long bands,
                              long items, long band, P divisor) {
     const long id = get_global_id(0);
@@ -178,14 +219,18 @@ kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KPa
             sumFourRuns(m, me, p, step, p + (j + 8 <= last ? 4 * step : 0), width);
         for (; j < last; j++, p += step) sumRun(m, me, p, p + (j + 1 < last ? step : 0), width);
     }
+    /* Each position's mean, and its correction in place of the error. */
     const P count = (P)(last - first);
-    for (int c = 0; c < TILE; c++) m[c] = COMPENSATED_RESULT(m[c], me[c]) / count;
+    for (int c = 0; c < TILE; c++) {
+        const W mean = COMPENSATED_RESULT(m[c], me[c]) / count;
+        me[c] = deviationSum(m[c], me[c], count, mean) / count;
+        m[c] = mean;
+    }
     p = src;
     j = first;
     if (width == TILE) {
         for (; j + 4 <= last; j += 4, p += 4 * step)
-            for (int c = 0; c < TILE; c++)
-                ADD_COMPENSATED(P, q[c], qe[c], tileDeviations(p + c, step, m[c]));
+            for (int c = 0; c < TILE; c++) addDeviations(q + c, qe + c, p + c, step, m[c]);
         for (; j < last; j++, p += step)
             for (int c = 0; c < TILE; c++) {
                 const W d = TOW(p[c]) - m[c];
@@ -193,28 +238,31 @@ kernel void var_tiles_kernel(global W *mData, KParam mInfo, global P *qData, KPa
             }
     } else {
         for (; j + 4 <= last; j += 4, p += 4 * step)
-            for (int c = 0; c < width; c++)
-                ADD_COMPENSATED(P, q[c], qe[c], tileDeviations(p + c, step, m[c]));
+            for (int c = 0; c < width; c++) addDeviations(q + c, qe + c, p + c, step, m[c]);
         for (; j < last; j++, p += step)
             for (int c = 0; c < width; c++) {
                 const W d = TOW(p[c]) - m[c];
                 ADD_COMPENSATED(P, q[c], qe[c], SQ(d));
             }
     }
-    for (int c = 0; c < width; c++) q[c] = COMPENSATED_RESULT(q[c], qe[c]);
+    for (int c = 0; c < width; c++)
+        q[c] = aboutExactMean(COMPENSATED_RESULT(q[c], qe[c]), me[c], count);
     global W *mDst = mData + tileStart(pl, mInfo) + pl.b * mInfo.strides[dim];
+    global W *cDst = cData + tileStart(pl, mInfo) + pl.b * mInfo.strides[dim];
     global P *qDst = qData + tileStart(pl, qInfo) + pl.b * qInfo.strides[dim];
     for (int c = 0; c < width; c++) {
         mDst[c] = m[c];                               /* publishes */
+        cDst[c] = me[c];                              /* publishes */
         qDst[c] = bands == 1 ? q[c] / divisor : q[c]; /* publishes */
     }
     if (!lastBlock(counts, id % tiles + tiles * (id / (tiles * bands)), bands)) return;
     const global W *mLine = mData + tileStart(pl, mInfo);
+    const global W *cLine = cData + tileStart(pl, mInfo);
     const global P *qLine = qData + tileStart(pl, qInfo);
     global P *oDst = oData + tileStart(pl, oInfo);
     for (int c = 0; c < width; c++)
-        oDst[c] = mergeBlocks(mLine + c, mInfo.strides[dim], qLine + c, qInfo.strides[dim], bands,
-                              iInfo.dims[dim], band) /
+        oDst[c] = mergeBlocks(mLine + c, cLine + c, mInfo.strides[dim], qLine + c,
+                              qInfo.strides[dim], bands, iInfo.dims[dim], band) /
                   divisor;
 }
 #endif

@@ -79,9 +79,12 @@ void dividedDeviationSums(Param out, Param in, int dim, P divisor) {
     dim_t pdims[4] = {d[0], d[1], d[2], d[3]};
     pdims[dim] = b.count;
     const Array<W> means = emptyArray<W>(ql::dim4(4, pdims));
+    const Array<W> corrections = emptyArray<W>(ql::dim4(4, pdims));
     std::optional<Array<P>> sums;
     if (b.count > 1) sums.emplace(emptyArray<P>(ql::dim4(4, pdims)));
     const Param m = means;
+    // Each block's mean correction (deviations.cl), in the means' layout.
+    const cl_mem c = (*Param(corrections).data)();
     const Param q = sums ? Param(*sums) : out;
 
     // The blocks of a line are joined in the same launch, through one
@@ -91,11 +94,11 @@ void dividedDeviationSums(Param out, Param in, int dim, P divisor) {
     const LineLaunch range = lineLaunch(blocks, busyItems());
     if (dim == 0) {
         launch(deviationKernel<Ti, W, P>("var_rows_kernel", 0), cl::NDRange(range.global),
-               cl::NDRange(range.local), m, q, out, counts, in, cl_long(b.count), cl_long(blocks),
-               cl_long(b.band), divisor);
+               cl::NDRange(range.local), m, c, q, out, counts, in, cl_long(b.count),
+               cl_long(blocks), cl_long(b.band), divisor);
     } else {
         launch(deviationKernel<Ti, W, P>("var_tiles_kernel", dim), cl::NDRange(range.global),
-               cl::NDRange(range.local), m, q, out, counts, in, cl_long(tiles), cl_long(b.count),
+               cl::NDRange(range.local), m, c, q, out, counts, in, cl_long(tiles), cl_long(b.count),
                cl_long(blocks), cl_long(b.band), divisor);
     }
 }

@@ -151,6 +151,15 @@ void reduce_dim_launcher(Param out, Param in, int dim, unsigned threads_y,
            common::scalar<To>(nanval));
 }
 
+// The positions along the reduced dimension that one band's partial takes
+// in the CPU programs: a compensated sum's running value and its error, so
+// that the join of the bands loses nothing the rounding of a band's result
+// would (a band ending in a large value that the next one cancels).
+template <typename To, ql_op_t op>
+constexpr unsigned partialParts() {
+    return compensatedSum<To, op>() ? 2 : 1;
+}
+
 // The positions of dimension 0 one work-item of the CPU path along
 // dimensions 1 to 3 folds side by side: four pages of running values (4096
 // floats, or 2048 and their errors), which stay in the core's caches while
@@ -233,7 +242,7 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
     // The partials live until the in-order queue has run the launch (later
     // users of their memory run after it); the launch leaves the counters
     // at zero.
-    Partials<To> tmp(out.info.dims, dim, bands);
+    Partials<To> tmp(out.info.dims, dim, bands * partialParts<To, op>());
     const std::int64_t group = partialGroup(bands);
     const cl_mem counts = zeroedCounters(size_t(slots * ((bands + group - 1) / group + 1)));
     launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), tmp.param(), out, counts, in,
@@ -242,7 +251,8 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
 }
 
 // One pass of the CPU path along dimension 0: `bands` bands of `band`
-// positions of each row (out has `bands` positions along dimension 0).
+// positions of each row (out has `bands` times partialParts positions along
+// dimension 0 when bands > 1, else one).
 template <typename Ti, typename To, ql_op_t op>
 void reduce_rows_launcher(Param out, Param in, std::int64_t bands, std::int64_t band,
                           int change_nan, double nanval) {
@@ -291,9 +301,10 @@ void reduce_first_rows(Param out, Param in, int change_nan, double nanval) {
         reduce_rows_launcher<Ti, To, op>(out, in, 1, b.band, change_nan, nanval);
         return;
     }
-    Partials<To> tmp(out.info.dims, 0, unsigned(b.count));
+    const std::int64_t parts = b.count * partialParts<To, op>();
+    Partials<To> tmp(out.info.dims, 0, unsigned(parts));
     reduce_rows_launcher<Ti, To, op>(tmp.param(), in, b.count, b.band, change_nan, nanval);
-    reduce_rows_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), 1, b.count, 0, 0);
+    reduce_rows_launcher<To, To, common::partialsOp<op>()>(out, tmp.param(), 1, parts, 0, 0);
 }
 
 template <typename Ti, typename To, ql_op_t op>
@@ -391,6 +402,10 @@ To reduce_all(Param in, bool change_nan, double nanval) {
     if (plan.onHost) {
         std::vector<Ti> host(static_cast<size_t>(n));
         readToHost(host.data(), in, in.info.offset, n);
+        // The CPU forms add as their line programs do.
+        if (cpuKernelForms())
+            return common::hostReduceCompensated<op, Ti, To>(host.data(), n, change_nan != 0,
+                                                             nanval);
         return common::hostReduce<op, Ti, To>(host.data(), n, change_nan != 0, nanval);
     }
     Param src = in;
@@ -402,7 +417,8 @@ To reduce_all(Param in, bool change_nan, double nanval) {
     if (cpuKernelForms()) {
         // One band of each row per work-item into partials, finished here.
         const LineBands b = rowBands(src);
-        Partials<To> tmp(src.info.dims, 0, unsigned(b.count));
+        Partials<To> tmp(src.info.dims, 0,
+                         unsigned(b.count > 1 ? b.count * partialParts<To, op>() : 1));
         reduce_rows_launcher<Ti, To, op>(tmp.param(), src, b.count, b.band, change_nan, nanval);
         host.resize(static_cast<size_t>(tmp.elements()));
         readToHost(host.data(), tmp.param(), 0, tmp.elements());

@@ -9,7 +9,9 @@
  * vectorises along its tile. It writes its tile at index b along
  * dim of the output. No local memory, no barriers.
  *
- * When bands > 1 the output holds the bands' partial results and the
+ * When bands > 1 the output holds the bands' partial results (PARTS
+ * positions along dim each: a compensated sum's running value and then its
+ * error, so that the join loses nothing a band's rounding would) and the
  * launch also finishes them, without any work-item waiting for another:
  * the bands of a tile are taken in groups of `group` consecutive bands,
  * each with a counter in counts[] (per tile and position of the other two
@@ -39,15 +41,20 @@
  * unused.
  */
 #ifdef COMPENSATED
+#define PARTS 2
 void addInto(To *s, To *e, To v) { ADD_COMPENSATED(To, *s, *e, v); }
 
 To finish(To s, To e) { return COMPENSATED_RESULT(s, e); }
 
-/* Four values added pairwise, as a compensated sum takes its elements: a
-   quarter of the additions then carry the compensation, and a group loses
-   no more than a rounding of its own size. */
-To groupOfFour(To a, To b, To c, To d) { return (a + b) + (c + d); }
+/* Four values added in one step, each addition's rounding error kept
+   (ADD_FOUR_COMPENSATED): the running value and its error are read and
+   written once for the four. */
+void addFour(To *s, To *e, To a, To b, To c, To d) { ADD_FOUR_COMPENSATED(To, *s, *e, a, b, c, d); }
+/* The error of a partial for its join: none once the sum is infinite or
+   NaN (the sum is then the result). */
+To partialError(To s, To e) { return isfinite(s) ? e : (To)(0); }
 #else
+#define PARTS 1
 void addInto(To *s, To *e, To v) { *s = binOp(v, *s); }
 
 To finish(To s, To e) { return s; }
@@ -67,17 +74,16 @@ void foldRun(To *acc, To *err, const global Ti *src, const global Ti *next, int 
 
 #ifdef COMPENSATED
 /* Folds four runs of width positions, step elements apart, from src into
-   acc and err, each position's four values in one group (groupOfFour),
-   asking for the same lines of the next four runs (at next) as it goes. */
+   acc and err, each position's four values in one step (addFour), asking
+   for the same lines of the next four runs (at next) as it goes. */
 void foldFourRuns(To *acc, To *err, const global Ti *src, long step, const global Ti *next,
                   int width) {
     for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
         for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
         const int end = min(cb + LINE_POSITIONS(Ti), width);
         for (int c = cb; c < end; c++)
-            addInto(acc + c, err + c,
-                    groupOfFour(transform(src[c]), transform(src[step + c]),
-                                transform(src[2 * step + c]), transform(src[3 * step + c])));
+            addFour(acc + c, err + c, transform(src[c]), transform(src[step + c]),
+                    transform(src[2 * step + c]), transform(src[3 * step + c]));
     }
 }
 #endif
@@ -95,14 +101,19 @@ void finishTile(To *acc, const To *err, int width) {
 }
 
 /* Folds n partial tiles of `width` positions, `step` elements apart, in
-   order from the start value into acc (err the running values' errors). The
-   partials are taken as they are: only input elements that are NaN get the
-   substitute. */
-void foldPartials(To *acc, To *err, const global To *part, long n, long step, int width) {
+   order from the start value into acc (err the running values' errors;
+   a compensated partial's error, estep elements after its value, joins
+   them). The partials are taken as they are: only input elements that are
+   NaN get the substitute. */
+void foldPartials(To *acc, To *err, const global To *part, long n, long step, long estep,
+                  int width) {
     startTile(acc, err);
-    for (long j = 0; j < n; j++, part += step)
+    for (long j = 0; j < n; j++, part += step) {
         for (int c = 0; c < width; c++) addInto(acc + c, err + c, part[c]); /* joins */
-    finishTile(acc, err, width);
+#ifdef COMPENSATED
+        for (int c = 0; c < width; c++) err[c] += part[estep + c]; /* joins */
+#endif
+    }
 }
 
 kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData, KParam fInfo,
@@ -144,11 +155,18 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
             for (int c = 0; c < width; c++)
                 addInto(acc + c, err + c, replaceNaN(transform(src[c]), nanval));
     }
-    finishTile(acc, err, width);
-
-    global To *dst = oData + tileStart(p, oInfo) + p.b * oInfo.strides[dim];
+    const long pstep = oInfo.strides[dim];
+    if (bands == 1) {
+        finishTile(acc, err, width);
+        global To *dst = oData + tileStart(p, oInfo);
+        for (int c = 0; c < width; c++) dst[c] = acc[c];
+        return;
+    }
+    global To *dst = oData + tileStart(p, oInfo) + PARTS * p.b * pstep;
     for (int c = 0; c < width; c++) dst[c] = acc[c]; /* publishes */
-    if (bands == 1) return;
+#ifdef COMPENSATED
+    for (int c = 0; c < width; c++) dst[pstep + c] = partialError(acc[c], err[c]); /* publishes */
+#endif
 
     const long groups = (bands + group - 1) / group;
     global int *count = counts + (id % tiles + tiles * (id / (tiles * bands))) * (groups + 1);
@@ -156,13 +174,18 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     const long from = g * group, members = min(group, bands - from);
     if (!lastToCount(count + g, members)) return;
     global To *part = oData + tileStart(p, oInfo);
-    const long pstep = oInfo.strides[dim];
-    foldPartials(acc, err, part + from * pstep, members, pstep, width);
+    foldPartials(acc, err, part + PARTS * from * pstep, members, PARTS * pstep, pstep, width);
     if (groups > 1) {
-        for (int c = 0; c < width; c++) part[from * pstep + c] = acc[c]; /* joins, publishes */
+        global To *gdst = part + PARTS * from * pstep;
+        for (int c = 0; c < width; c++) gdst[c] = acc[c]; /* joins, publishes */
+#ifdef COMPENSATED
+        for (int c = 0; c < width; c++)
+            gdst[pstep + c] = partialError(acc[c], err[c]); /* joins, publishes */
+#endif
         if (!lastToCount(count + groups, groups)) return;
-        foldPartials(acc, err, part, groups, group * pstep, width);
+        foldPartials(acc, err, part, groups, PARTS * group * pstep, pstep, width);
     }
+    finishTile(acc, err, width);
     global To *fin = fData + tileStart(p, fInfo);
     for (int c = 0; c < width; c++) fin[c] = acc[c];
 }
@@ -175,7 +198,8 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
  * position b of its output row. It reads its positions in order into
  * LANES running values taken in turn, so that the fold vectorises and does
  * not wait on one of them, and joins them in order at the end (sums with
- * their rounding errors, addInto).
+ * their rounding errors, addInto). With bands > 1 the band's partial takes
+ * PARTS positions of the output row.
  */
 #define LANES 16
 kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *iData, KParam iInfo,
@@ -195,13 +219,12 @@ kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *
     long j = first;
     if (!change_nan) {
 #ifdef COMPENSATED
-        /* Four values of each lane in one group (groupOfFour). */
+        /* Four values of each lane in one step (addFour). */
         for (; j + 4 * LANES <= whole; j += 4 * LANES)
             for (int k = 0; k < LANES; k++) {
                 const global Ti *q = src + j + k;
-                addInto(acc + k, err + k,
-                        groupOfFour(transform(q[0]), transform(q[LANES]), transform(q[2 * LANES]),
-                                    transform(q[3 * LANES])));
+                addFour(acc + k, err + k, transform(q[0]), transform(q[LANES]),
+                        transform(q[2 * LANES]), transform(q[3 * LANES]));
             }
 #endif
         for (; j < whole; j += LANES)
@@ -217,5 +240,15 @@ kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *
         addInto(acc, err, acc[k]);
         err[0] += err[k];
     }
-    oData[rowStart(p, oInfo) + p.b] = finish(acc[0], err[0]);
+    if (bands == 1) {
+        oData[rowStart(p, oInfo)] = finish(acc[0], err[0]);
+        return;
+    }
+    /* A band's partial: PARTS positions (a compensated sum's error after
+       its value), which the pass over the partials adds as values. */
+    global To *dst = oData + rowStart(p, oInfo) + PARTS * p.b;
+    dst[0] = acc[0];
+#ifdef COMPENSATED
+    dst[1] = partialError(acc[0], err[0]);
+#endif
 }
