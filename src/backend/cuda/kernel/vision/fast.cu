@@ -119,7 +119,8 @@ __device__ float locate_features_core(const T *tile, float thr) {
     QL_UNROLL
     for (int k = 0; k < 16; ++k) {
         const R v = tileAt<R>(tile, tx + 3 + circleI(k), ty + 3 + circleJ(k));
-        const float w = static_cast<float>(fabs(v - p) - t);
+        const R d = v - p;
+        const float w = static_cast<float>((d < R(0) ? -d : d) - t);
         if (v >= hi) {
             bright |= 1u << k;
             sBright += w;
