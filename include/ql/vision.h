@@ -162,8 +162,8 @@ QL_API ql_err ql_fast(ql_features *out, const ql_array in, const float thr,
    is below 0.5; the response det - k_thr * trace^2; a corner is a strict
    maximum of its 8 neighbours at least min_response, off a border of half
    the window + 1. max_corners above 0 keeps that many strongest (min_response
-   then plays no part); 0 keeps all, up to the strongest fifth of the
-   pixels. Codes: 203 for another number of dims (index 1); 202 when both
+   then plays no part); 0 keeps all, at most a fifth of the pixels (the
+   strongest). Codes: 203 for another number of dims (index 1); 202 when both
    extents are below the window (1), max_corners 0 with min_response not
    above 0 (3), k_thr below 0.01 (7), block_size at most 2 with sigma
    outside [0.5, 5] (4), block_size above 32 (5); 204 for another type; 301
