@@ -5,10 +5,11 @@
  * NONMAX) the strict maxima of the 3 x 3 neighbourhood, counts the corners
  * of each 64 x 64 tile and reserves the tile's slots by one atomic addition;
  * get_features writes each corner into a slot of its tile. The bounds of the
- * test, the score of no corner, where corners are reported and the
+ * test, the mark of no corner, where corners are reported and the
  * neighbour maximum are the shared rules of vision/fast_rules.h and
  * vision/neighbour_rules.h, embedded in front of this text. The test
- * compares in FAST_REAL (fast_defs.cl), which holds every value of T.
+ * compares in FAST_REAL (a build option: float, or double for the types
+ * float does not hold), which holds every value of T.
  */
 #define TILE_SIDE 22
 #define FAST_CAT_(a, b) a##b
