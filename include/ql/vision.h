@@ -127,21 +127,31 @@ QL_API ql_err ql_homography(ql_array *H, int *inliers, const ql_array x_src, con
 /* Corner detectors. Each writes a new feature list to out on success, its
    orientation array all 0 and its size array all 1; a list of 0 corners
    holds five empty arrays. An image on another device than the active one
-   gives 208. */
+   gives 208. The corners come by decreasing score; equal scores by the
+   corner's pixel, smaller position along dimension 1 first, then smaller
+   position along dimension 0 (FAST and Harris: smaller x, then smaller y;
+   SUSAN: smaller y, then smaller x). A cut to a budget or to max_corners
+   keeps the first corners of that order, so the list is a function of the
+   image and the settings alone, the same run after run; where the scores
+   are exact (FAST and SUSAN on integer images), the same in both
+   libraries. */
 
 /* FAST corners of the first plane of in (2 or 3 dims; f32, f64, b8, s32,
    u32, u8, s16, u16): a pixel whose circle of 16 pixels at radius 3 holds
    arc_length (9 to 16) contiguous pixels all at least thr above it or all
-   at least thr below it; its score is the larger of the summed excesses of
-   the brighter and of the darker circle pixels. non_max keeps only scores
-   above their 8 neighbours; at most ceil(feature_ratio * d0 * d1) corners
-   are returned. With e = max(edge, 3), corners are reported only at
-   indices e + 2 to n - e - 2 along each dimension of n pixels: none within
-   e + 2 pixels of the first row and column (indices 0 to e + 1), none
-   within e + 1 pixels of the last ones (indices n - e - 1 to n - 1). Codes:
-   202 when both d0 and d1 are below 2 * edge + 1 (index 2), thr not above 0
-   (3), arc_length outside 9..16 (4), feature_ratio outside (0, 1] (6); 203
-   for another number of dims; 204 for another type. */
+   at least thr below it, compared exactly at any magnitude (a pixel whose
+   circle equals it is never a corner); its score is the larger of the
+   summed excesses (|circle pixel - pixel| - thr, each at least 0) of the
+   brighter and of the darker circle pixels: 0 for a corner whose excesses
+   are all exactly thr. non_max keeps only scores above their 8 neighbours;
+   at most ceil(feature_ratio * d0 * d1) corners are returned. With
+   e = max(edge, 3), corners are reported only at indices e + 2 to
+   n - e - 2 along each dimension of n pixels: none within e + 2 pixels of
+   the first row and column (indices 0 to e + 1), none within e + 1 pixels
+   of the last ones (indices n - e - 1 to n - 1). Codes: 202 when both d0
+   and d1 are below 2 * edge + 1, taken in 64 bits (index 2), thr not above
+   0 (3), arc_length outside 9..16 (4), feature_ratio outside (0, 1] (6);
+   203 for another number of dims; 204 for another type. */
 QL_API ql_err ql_fast(ql_features *out, const ql_array in, const float thr,
                       const unsigned arc_length, const bool non_max, const float feature_ratio,
                       const unsigned edge);
@@ -151,9 +161,9 @@ QL_API ql_err ql_fast(ql_features *out, const ql_array in, const float thr,
    odd length not above 6 * sigma), Gaussian with sigma or uniform when sigma
    is below 0.5; the response det - k_thr * trace^2; a corner is a strict
    maximum of its 8 neighbours at least min_response, off a border of half
-   the window + 1. max_corners above 0 keeps that many strongest, strongest
-   first (min_response then plays no part); 0 keeps all, up to a fifth of the
-   pixels. Codes: 203 for another number of dims (index 1); 202 when both
+   the window + 1. max_corners above 0 keeps that many strongest (min_response
+   then plays no part); 0 keeps all, at most a fifth of the pixels (the
+   strongest). Codes: 203 for another number of dims (index 1); 202 when both
    extents are below the window (1), max_corners 0 with min_response not
    above 0 (3), k_thr below 0.01 (7), block_size at most 2 with sigma
    outside [0.5, 5] (4), block_size above 32 (5); 204 for another type; 301
@@ -167,12 +177,12 @@ QL_API ql_err ql_harris(ql_features *out, const ql_array in, const unsigned max_
    circle of radius radius with itself (similarity exp(-((m - c) / diff_thr)
    ^ 6)); below geom_thr the response is geom_thr minus the summed
    similarity. Corners are strict maxima of their 8 neighbours, at most
-   feature_ratio times the pixel count, none within edge + 1 of a side.
-   Unlike the other detectors, a corner's x is its position along dimension
-   0 and its y its position along dimension 1. Codes: 202 for another
+   feature_ratio times the pixel count (the strongest), none within edge + 1
+   of a side. Unlike the other detectors, a corner's x is its position along
+   dimension 0 and its y its position along dimension 1. Codes: 202 for another
    number of dims (index 1), radius 10 or more or above edge (2), diff_thr
    (3) or geom_thr (4) not above 0, feature_ratio outside (0, 1] (5), both
-   extents below 2 * edge + 1 (6); 204 for another type. */
+   extents below 2 * edge + 1, taken in 64 bits (6); 204 for another type. */
 QL_API ql_err ql_susan(ql_features *out, const ql_array in, const unsigned radius,
                        const float diff_thr, const float geom_thr, const float feature_ratio,
                        const unsigned edge);

@@ -15,6 +15,11 @@
 
 namespace QL_BACKEND {
 
+// Every detector returns its corners in one order, a function of the image
+// alone (corners::ranked): by decreasing score, equal scores by the corner's
+// pixel, smaller position along dimension 1 first, then along dimension 0;
+// a budget keeps the first corners of that order.
+
 // FAST corners of the first d0 x d1 plane of in: the count, and x (column),
 // y (row) and score of each corner in three new float arrays of that many
 // elements. With a count of 0 the three arrays are left as they were.
@@ -31,7 +36,7 @@ unsigned susan(Array<float> &x, Array<float> &y, Array<float> &score, const Arra
                const float featureRatio, const unsigned edge);
 
 // Harris corners of the image in (two dimensions), as fast; with maxCorners
-// above 0 and more candidates than that, the strongest first.
+// above 0, that many of them at most.
 template <typename T>
 unsigned harris(Array<float> &x, Array<float> &y, Array<float> &score, const Array<T> &in,
                 const unsigned maxCorners, const float minResponse, const float sigma,
@@ -41,12 +46,14 @@ namespace kernel {
 
 // The segment test of every pixel of the dense plane in at [edge, d - edge)
 // along both dimensions (edge at least 3), optionally the 3 x 3 suppression,
-// and the compaction of the corners at [edge + 2, d - edge - 2]: returns the
-// number found, and when it is above 0, stores min(found, budget) of them in
-// x, y and score, made here with that many elements.
+// and the compaction of the corners at [edge + 2, d - edge - 2], in no fixed
+// order: returns the number found, and when it is above 0, makes x, y and
+// score and stores the corners in them, all of them when they have room
+// (lists made before the search have capacity elements, and then hold some
+// min(found, capacity) of them; lists made after it hold all).
 template <typename T>
 unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, InParam<T> in,
-                     float thr, unsigned arcLength, bool nonMax, unsigned budget, unsigned edge);
+                     float thr, unsigned arcLength, bool nonMax, unsigned capacity, unsigned edge);
 
 // The SUSAN responses of the dense image in at [edge, d - edge), then its
 // strict local maxima at [edge + 1, d - edge - 2]: returns the number found;

@@ -1,6 +1,7 @@
 // What the corner detector tests share: images made on the host (blocks of
-// rectangles, single bright pixels), the feature list read back as sorted
-// corners, and the comparison with a host result.
+// rectangles, single bright pixels, noise), the feature list read back as
+// sorted corners, the comparison with a host result, and the order of the
+// detectors' results.
 #pragma once
 
 #include "../api_test_util.hpp"
@@ -54,8 +55,8 @@ inline std::vector<float> withRectangle(dim_t d0, dim_t d1, float background, di
 }
 
 // The values as an array of element type T.
-template <typename T>
-Handle imageOf(const std::vector<float> &img, std::vector<dim_t> dims) {
+template <typename T, typename V>
+Handle imageOf(const std::vector<V> &img, std::vector<dim_t> dims) {
     std::vector<T> values(img.size());
     for (size_t i = 0; i < img.size(); ++i) {
         if constexpr (std::is_same<T, Bool8>::value)
@@ -136,6 +137,61 @@ inline std::string sameCorners(std::vector<Corner> want, std::vector<Corner> got
                    std::to_string(b.score);
     }
     return "";
+}
+
+// The order every detector gives its corners: by decreasing score, equal
+// scores by the pixel, smaller position along dimension 1 first, then along
+// dimension 0. FAST and Harris give x along dimension 1, SUSAN y.
+inline bool rankedBefore(const Corner &a, const Corner &b, bool xAlongDim1) {
+    if (a.score != b.score) return a.score > b.score;
+    const float a1 = xAlongDim1 ? a.x : a.y, b1 = xAlongDim1 ? b.x : b.y;
+    const float a0 = xAlongDim1 ? a.y : a.x, b0 = xAlongDim1 ? b.y : b.x;
+    return std::tie(a1, a0) < std::tie(b1, b0);
+}
+
+// The first n of the corners in that order.
+inline std::vector<Corner> rankedFirst(std::vector<Corner> all, size_t n, bool xAlongDim1) {
+    std::sort(all.begin(), all.end(), [&](const Corner &a, const Corner &b) {
+        return rankedBefore(a, b, xAlongDim1);
+    });
+    if (all.size() > n) all.resize(n);
+    return all;
+}
+
+// "" when got comes in that order; else the first pair out of it.
+inline std::string inRankOrder(const std::vector<Corner> &got, bool xAlongDim1) {
+    for (size_t i = 1; i < got.size(); ++i)
+        if (!rankedBefore(got[i - 1], got[i], xAlongDim1))
+            return "corner " + std::to_string(i) + " (" + std::to_string(got[i].x) + ", " +
+                   std::to_string(got[i].y) + ") " + std::to_string(got[i].score) +
+                   " is not ranked after the one before it";
+    return "";
+}
+
+// "" when got is want entry by entry, scores equal; else the first
+// difference.
+inline std::string sameList(const std::vector<Corner> &want, const std::vector<Corner> &got) {
+    if (want.size() != got.size())
+        return "want " + std::to_string(want.size()) + " corners, got " +
+               std::to_string(got.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        const Corner &a = want[i], &b = got[i];
+        if (a.x != b.x || a.y != b.y || a.score != b.score)
+            return "entry " + std::to_string(i) + ": want (" + std::to_string(a.x) + ", " +
+                   std::to_string(a.y) + ") " + std::to_string(a.score) + ", got (" +
+                   std::to_string(b.x) + ", " + std::to_string(b.y) + ") " +
+                   std::to_string(b.score);
+    }
+    return "";
+}
+
+// A d0 x d1 image of uniform noise of whole numbers 0 to 255.
+inline std::vector<float> noise(dim_t d0, dim_t d1, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> dist(0, 255);
+    std::vector<float> img(size_t(d0 * d1));
+    for (float &v : img) v = float(dist(gen));
+    return img;
 }
 
 // Whether every corner of got is one of want (at its place, with its score).

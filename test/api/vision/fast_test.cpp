@@ -24,21 +24,26 @@ int longestRun(unsigned m) {
 }
 
 // The FAST result by its definition: corners at [e + 2, d - e - 2] with
-// e = max(edge, 3), their score the larger of the summed excesses.
-std::vector<Corner> hostFast(const std::vector<float> &img, dim_t d0, dim_t d1, float thr, int arc,
+// e = max(edge, 3), a circle pixel brighter when exactly v - p >= thr
+// (in double, exact for the values of these images) and darker when
+// p - v >= thr, the score the larger of the summed excesses, each rounded to
+// float; a score of 0 is a corner's.
+template <typename V>
+std::vector<Corner> hostFast(const std::vector<V> &img, dim_t d0, dim_t d1, float thr, int arc,
                              bool nonMax, unsigned edge) {
     const dim_t e = std::max<dim_t>(edge, 3);
-    std::vector<float> score(img.size(), 0.0f);
+    const float none = -1.0f;
+    std::vector<float> score(img.size(), none);
     for (dim_t j = e; j < d1 - e; ++j)
         for (dim_t i = e; i < d0 - e; ++i) {
-            const float p = img[size_t(j * d0 + i)];
+            const double p = double(img[size_t(j * d0 + i)]);
             unsigned bright = 0, dark = 0;
             float sb = 0, sd = 0;
             for (int k = 0; k < 16; ++k) {
-                const float v = img[size_t((j + circleJ(k)) * d0 + i + circleI(k))];
-                const float w = std::fabs(v - p) - thr;
-                if (v >= p + thr) bright |= 1u << k, sb += w;
-                if (v <= p - thr) dark |= 1u << k, sd += w;
+                const double v = double(img[size_t((j + circleJ(k)) * d0 + i + circleI(k))]);
+                const float w = float(std::fabs(v - p) - thr);
+                if (v - p >= thr) bright |= 1u << k, sb += w;
+                if (p - v >= thr) dark |= 1u << k, sd += w;
             }
             if (longestRun(bright) >= arc || longestRun(dark) >= arc)
                 score[size_t(j * d0 + i)] = std::max(sb, sd);
@@ -47,7 +52,7 @@ std::vector<Corner> hostFast(const std::vector<float> &img, dim_t d0, dim_t d1, 
     for (dim_t j = e + 2; j <= d1 - e - 2; ++j)
         for (dim_t i = e + 2; i <= d0 - e - 2; ++i) {
             const float v = score[size_t(j * d0 + i)];
-            if (v == 0.0f) continue;
+            if (v == none) continue;
             bool keep = true;
             if (nonMax)
                 for (int b = -1; b <= 1; ++b)
@@ -79,9 +84,12 @@ void matchesHostInEveryCase(size_t cases) {
         bool nonMax;
         unsigned edge;
     };
-    const std::vector<Case> all = {Case{5, 9, true, 3},   Case{5, 9, false, 3},
-                                   Case{15, 12, true, 4}, Case{5, 16, false, 3},
-                                   Case{25, 10, true, 0}, Case{5, 11, false, 20}};
+    // The second case's threshold is a step between the rectangles' values:
+    // many corners have an excess of exactly the threshold, score 0.
+    const std::vector<Case> all = {Case{5, 9, true, 3},   Case{10, 9, false, 3},
+                                   Case{5, 9, false, 3},  Case{15, 12, true, 4},
+                                   Case{5, 16, false, 3}, Case{25, 10, true, 0},
+                                   Case{5, 11, false, 20}};
     for (const Case &c : std::vector<Case>(all.begin(), all.begin() + cases)) {
         SCOPED_TRACE(std::string(typeid(T).name()) + " arc " + std::to_string(c.arc) + " edge " +
                      std::to_string(c.edge) + (c.nonMax ? " nonmax" : ""));
@@ -92,14 +100,97 @@ void matchesHostInEveryCase(size_t cases) {
 }
 
 TEST(FastCorners, MatchTheHostSegmentTestInEveryType) {
-    matchesHostInEveryCase<float>(6);
-    matchesHostInEveryCase<double>(1);
-    matchesHostInEveryCase<Bool8>(1);
-    matchesHostInEveryCase<int>(1);
-    matchesHostInEveryCase<unsigned>(1);
-    matchesHostInEveryCase<unsigned char>(1);
-    matchesHostInEveryCase<short>(1);
-    matchesHostInEveryCase<unsigned short>(1);
+    matchesHostInEveryCase<float>(7);
+    matchesHostInEveryCase<double>(2);
+    matchesHostInEveryCase<Bool8>(2);
+    matchesHostInEveryCase<int>(2);
+    matchesHostInEveryCase<unsigned>(2);
+    matchesHostInEveryCase<unsigned char>(2);
+    matchesHostInEveryCase<short>(2);
+    matchesHostInEveryCase<unsigned short>(2);
+}
+
+// "At least thr" at its bounds: a centre whose circle is exactly thr darker
+// is a corner of score 0, one more makes 16 x 1; on images of large values
+// (where p + thr rounds to p) and in the 32-bit integer types (which float
+// does not hold) the test is exact: a square exactly thr off its background
+// gives corners of score 0 around it, a square of 0 the host's corners, and
+// no flat pixel is a corner.
+TEST(FastCorners, TestAtLeastTheThresholdExactlyAtAnyMagnitude) {
+    struct Case {
+        const char *name;
+        ql_dtype type;
+        double background, square, thr;
+        dim_t d, side;  // a d x d image, the square of side pixels at its middle
+        float centre;   // side 0: the score of the single centre pixel
+    };
+    const Case cases[] = {
+        {"u8 excess exactly thr", u8, 100, 120, 20, 11, 0, 0.0f},
+        {"u8 excess thr + 1", u8, 99, 120, 20, 11, 0, 16.0f},
+        {"f32 2e8, square of 0", f32, 2e8, 0, 4, 40, 6, 0},
+        {"f64 1e17, square of 0", f64, 1e17, 0, 4, 40, 6, 0},
+        {"u32 square exactly thr below", u32, 4e9, 4e9 - 4, 4, 40, 6, 0},
+        {"s32 square exactly thr above", s32, -2e9, -2e9 + 4, 4, 40, 6, 0},
+        {"f32 flat 2e8", f32, 2e8, 2e8, 4, 40, 6, 0},
+        {"f64 flat 1e17", f64, 1e17, 1e17, 4, 40, 6, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // side 0: a single centre pixel of value background on a field of
+        // square, else a square on a field of background.
+        std::vector<double> img(size_t(c.d * c.d), c.side == 0 ? c.square : c.background);
+        const dim_t lo = (c.d - c.side) / 2;
+        if (c.side == 0) img[size_t((c.d / 2) * c.d + c.d / 2)] = c.background;
+        for (dim_t j = lo; j < lo + c.side; ++j)
+            for (dim_t i = lo; i < lo + c.side; ++i) img[size_t(j * c.d + i)] = c.square;
+        const Handle in = [&] {
+            switch (c.type) {
+                case u8: return imageOf<unsigned char>(img, {c.d, c.d});
+                case f32: return imageOf<float>(img, {c.d, c.d});
+                case f64: return imageOf<double>(img, {c.d, c.d});
+                case u32: return imageOf<unsigned>(img, {c.d, c.d});
+                default: return imageOf<int>(img, {c.d, c.d});
+            }
+        }();
+        const std::vector<Corner> want =
+            rankedFirst(hostFast(img, c.d, c.d, float(c.thr), 9, false, 3), img.size(), true);
+        EXPECT_EQ(c.background == c.square, want.empty());
+        if (c.side == 0) {
+            const float at = float(c.d / 2);
+            EXPECT_EQ("", sameList({{at, at, c.centre}}, want));
+        }
+        const std::vector<Corner> got = detect<float>(in, float(c.thr), 9, false, 1.0f, 3);
+        EXPECT_EQ("", sameList(want, got));
+        for (const Corner &k : got) EXPECT_GE(k.score, 0.0f);
+    }
+}
+
+// Uniform u8 noise over 256 x 256 (integer scores, exact in every library
+// and form), with and without suppression, cut by a budget or not: two runs
+// give the same corners in the same order, the host's ranked first ones.
+TEST(FastCorners, KeepTheSameCornersInTheSameOrderEveryRun) {
+    const dim_t d = 256;
+    const std::vector<float> img = noise(d, d, 21);
+    const Handle bytes = imageOf<unsigned char>(img, {d, d});
+    const Handle floats = imageOf<float>(img, {d, d});
+    struct Case {
+        bool nonMax;
+        float ratio;
+    };
+    for (const Case &c : {Case{false, 0.01f}, Case{true, 0.01f}, Case{false, 1.0f},
+                          Case{true, 1.0f}}) {
+        SCOPED_TRACE(std::string(c.nonMax ? "nonmax" : "all") + " ratio " +
+                     std::to_string(c.ratio));
+        const size_t budget = size_t(std::ceil(c.ratio * float(d * d)));
+        const std::vector<Corner> all = hostFast(img, d, d, 20.0f, 9, c.nonMax, 3);
+        ASSERT_GT(all.size(), size_t(d * d / 100));
+        const std::vector<Corner> want = rankedFirst(all, budget, true);
+        for (ql_array in : {bytes.get(), floats.get()}) {
+            const std::vector<Corner> first = detect<float>(in, 20.0f, 9, c.nonMax, c.ratio, 3);
+            EXPECT_EQ("", sameList(want, first));
+            EXPECT_EQ("", sameList(first, detect<float>(in, 20.0f, 9, c.nonMax, c.ratio, 3)));
+        }
+    }
 }
 
 TEST(FastCorners, FindASingleBrightPixelAtItsRowAndColumn) {
@@ -261,6 +352,7 @@ TEST(FastCorners, RefuseBadArgumentsInTheirOrder) {
     const Handle tall = imageOf<float>(std::vector<float>(500, 1.0f), {100, 5});
     const Handle line = imageOf<float>(std::vector<float>(1000, 1.0f), {1000});
     const Handle wide = hostArray(std::vector<long long>(400, 1), {20, 20});
+    const Handle large = imageOf<float>(blocks(128, 96, 10, 2), {128, 96});
     struct Case {
         ql_array in;
         float thr;
@@ -278,6 +370,9 @@ TEST(FastCorners, RefuseBadArgumentsInTheirOrder) {
           Case{image, 5, 9, 0, 3, QL_ERR_INVALID_ARGUMENT},
           Case{image, 5, 9, 1.5f, 3, QL_ERR_INVALID_ARGUMENT},
           Case{image, 5, 9, NAN, 3, QL_ERR_INVALID_ARGUMENT},
+          // 2 * edge + 1 of these edges wraps to 1 and 11 in 32 bits.
+          Case{large, 5, 9, 1, 2147483648u, QL_ERR_INVALID_ARGUMENT},
+          Case{large, 5, 9, 1, 2147483653u, QL_ERR_INVALID_ARGUMENT},
           Case{line, 5, 9, 1, 3, QL_ERR_INVALID_SIZE},
           Case{wide, 5, 9, 1, 3, QL_ERR_UNSUPPORTED_TYPE}, Case{tall, 5, 9, 1, 3, QL_SUCCESS}}) {
         List list;

@@ -166,6 +166,30 @@ TEST(HarrisCorners, KeepTheStrongestFirstUnderABudget) {
     EXPECT_EQ("", sameCorners(all, detect(in, 5000, 0.0f, 1.0f, 0, 0.04f)));
 }
 
+// Noise over 256 x 256 in both types, all corners (max_corners 0) or the
+// strongest 100: two runs give the same corners in the same order, by
+// decreasing response, equal responses by column, then row.
+TEST(HarrisCorners, KeepTheSameCornersInTheSameOrderEveryRun) {
+    const dim_t d = 256;
+    const std::vector<float> img = noise(d, d, 22);
+    const Handle floats = imageOf<float>(img, {d, d});
+    const Handle doubles = imageOf<double>(img, {d, d});
+    struct Case {
+        unsigned maxCorners;
+        float minResp;
+        size_t atLeast;
+    };
+    for (const Case &c : {Case{0, 1e6f, 1000}, Case{100, 0.0f, 100}}) {
+        SCOPED_TRACE("max_corners " + std::to_string(c.maxCorners));
+        for (ql_array in : {floats.get(), doubles.get()}) {
+            const std::vector<Corner> first = detect(in, c.maxCorners, c.minResp, 1.0f, 0, 0.04f);
+            EXPECT_LE(c.atLeast, first.size());
+            EXPECT_EQ("", inRankOrder(first, true));
+            EXPECT_EQ("", sameList(first, detect(in, c.maxCorners, c.minResp, 1.0f, 0, 0.04f)));
+        }
+    }
+}
+
 TEST(HarrisCorners, ReadViewsAndGiveNoneWithoutAPixelToReport) {
     const dim_t d0 = 80, d1 = 60;
     const std::vector<float> img = blocks(d0, d1, 12, 8);

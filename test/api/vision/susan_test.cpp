@@ -183,6 +183,32 @@ TEST(SusanCorners, KeepAtMostTheBudgetAndReadViews) {
                               detect(view, 3, 10, 18, 1.0f, 3)));
 }
 
+// u8 noise over 256 x 256 (integer responses), cut by a budget or not: two
+// runs give the same corners in the same order, the host's ranked first
+// ones (by decreasing response, equal responses by position along
+// dimension 1, then along dimension 0, which is SUSAN's y, then x); f32
+// responses in the same order every run.
+TEST(SusanCorners, KeepTheSameCornersInTheSameOrderEveryRun) {
+    const dim_t d = 256;
+    const std::vector<float> img = noise(d, d, 23);
+    const Handle bytes = imageOf<unsigned char>(img, {d, d});
+    const Handle floats = imageOf<float>(img, {d, d});
+    const std::vector<Corner> all = hostSusan<unsigned char>(img, d, d, 3, 40, 20, 3);
+    ASSERT_GT(all.size(), size_t(d * d / 100));
+    for (const float ratio : {0.01f, 1.0f}) {
+        SCOPED_TRACE("ratio " + std::to_string(ratio));
+        const size_t budget = size_t(float(d * d) * ratio);
+        const std::vector<Corner> first = detect(bytes, 3, 40, 20, ratio, 3);
+        EXPECT_EQ("", sameList(rankedFirst(all, budget, false), first));
+        EXPECT_EQ("", sameList(first, detect(bytes, 3, 40, 20, ratio, 3)));
+        const std::vector<Corner> real = detect(floats, 3, 40, 20, ratio, 3);
+        EXPECT_FALSE(real.empty());
+        EXPECT_LE(real.size(), budget);
+        EXPECT_EQ("", inRankOrder(real, false));
+        EXPECT_EQ("", sameList(real, detect(floats, 3, 40, 20, ratio, 3)));
+    }
+}
+
 TEST(SusanCorners, RefuseBadArgumentsInTheirOrder) {
     const Handle image = imageOf<float>(blocks(20, 20, 5, 1), {20, 20});
     const Handle colour = imageOf<float>(std::vector<float>(64 * 64 * 3, 1.0f), {64, 64, 3});
@@ -190,6 +216,7 @@ TEST(SusanCorners, RefuseBadArgumentsInTheirOrder) {
     const Handle narrow = imageOf<float>(std::vector<float>(500, 1.0f), {5, 100});
     const Handle small = imageOf<float>(std::vector<float>(30, 1.0f), {5, 6});
     const Handle wide = hostArray(std::vector<long long>(400, 1), {20, 20});
+    const Handle large = imageOf<float>(blocks(128, 96, 10, 2), {128, 96});
     const ql_err arg = QL_ERR_INVALID_ARGUMENT;
     struct Case {
         ql_array in;
@@ -204,7 +231,10 @@ TEST(SusanCorners, RefuseBadArgumentsInTheirOrder) {
           Case{image, 3, 0, 18, 1, 3, arg}, Case{image, 3, NAN, 18, 1, 3, arg},
           Case{image, 3, 10, 0, 1, 3, arg}, Case{image, 3, 10, 18, 0, 3, arg},
           Case{image, 3, 10, 18, -1, 3, arg}, Case{image, 3, 10, 18, 1.5f, 3, arg},
-          Case{small, 3, 10, 18, 1, 3, arg}, Case{wide, 3, 10, 18, 1, 3, QL_ERR_UNSUPPORTED_TYPE},
+          Case{small, 3, 10, 18, 1, 3, arg},
+          // 2 * edge + 1 of these edges wraps to 1 and 11 in 32 bits.
+          Case{large, 3, 10, 18, 1, 2147483648u, arg}, Case{large, 3, 10, 18, 1, 2147483653u, arg},
+          Case{wide, 3, 10, 18, 1, 3, QL_ERR_UNSUPPORTED_TYPE},
           Case{narrow, 3, 10, 18, 1, 3, QL_SUCCESS}, Case{image, 0, 10, 18, 1, 3, QL_SUCCESS}}) {
         List list;
         EXPECT_EQ(c.code, ql_susan(list.out(), c.in, c.radius, c.t, c.g, c.ratio, c.edge));

@@ -12,7 +12,9 @@
 
 ql_err ql_fast(ql_features *out, const ql_array in, const float thr, const unsigned arc_length,
                const bool non_max, const float feature_ratio, const unsigned edge) {
-    return answer(out, [&] {
+    // The border is compared in 64 bits: 2 * edge + 1 wraps in 32 for an
+    // edge of 2^31 or more.
+    return answer(out, [&, edge = dim_t(edge)] {
         const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 dims = info.dims();
         const unsigned in_ndims = dims.ndims();
@@ -27,7 +29,7 @@ ql_err ql_fast(ql_features *out, const ql_array in, const float thr, const unsig
             using T = typename decltype(tag)::type;
             return cornerList([&](auto &x, auto &y, auto &score) {
                 return detail::fast<T>(x, y, score, asArray<T>(in), thr, arc_length, non_max,
-                                       feature_ratio, edge);
+                                       feature_ratio, unsigned(edge));
             });
         });
     });

@@ -12,7 +12,9 @@
 
 ql_err ql_susan(ql_features *out, const ql_array in, const unsigned radius, const float diff_thr,
                 const float geom_thr, const float feature_ratio, const unsigned edge) {
-    return answer(out, [&] {
+    // The border is compared in 64 bits: 2 * edge + 1 wraps in 32 for an
+    // edge of 2^31 or more.
+    return answer(out, [&, edge = dim_t(edge)] {
         const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 dims = info.dims();
         // clang-format off
@@ -28,7 +30,7 @@ ql_err ql_susan(ql_features *out, const ql_array in, const unsigned radius, cons
             using T = typename decltype(tag)::type;
             return cornerList([&](auto &x, auto &y, auto &score) {
                 return detail::susan<T>(x, y, score, asArray<T>(in), radius, diff_thr, geom_thr,
-                                        feature_ratio, edge);
+                                        feature_ratio, unsigned(edge));
             });
         });
     });

@@ -1,7 +1,8 @@
 // FAST corners, written once for both backends: the border of at least the
 // circle radius, the budget, no launch for an image without a pixel to
-// report, and the input made dense.
+// report, the input made dense, and the corners in their order.
 #include <vision/corner_arrays.hpp>
+#include <vision/corner_rank.hpp>
 #include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
 #include <tables/instances.hpp>
@@ -27,7 +28,19 @@ unsigned fast(Array<float> &x, Array<float> &y, Array<float> &score, const Array
     if (budget == 0) return 0;
     // A dense image's first plane is its first d0 x d1 elements.
     const Array<T> image = corners::densely(in);
-    return kernel::fastCorners<T>(x, y, score, image, thr, arcLength, nonMax, budget, band);
+    Array<float> cx = emptyArray<float>(ql::dim4()), cy = cx, cs = cx;
+    unsigned found =
+        kernel::fastCorners<T>(cx, cy, cs, image, thr, arcLength, nonMax, budget, band);
+    if (found == 0) return 0;
+    // Lists with room for the budget only hold the corners that arrived
+    // first: search again with room for every corner, so that the ranking
+    // chooses the budget's worth.
+    if (dim_t(found) > cx.elements())
+        found = kernel::fastCorners<T>(cx, cy, cs, image, thr, arcLength, nonMax, found, band);
+    if (dim_t(found) > cx.elements()) found = unsigned(cx.elements());
+    const unsigned n = std::min(found, budget);
+    corners::ranked(x, y, score, cx, cy, cs, found, n, unsigned(dims[0]));
+    return n;
 }
 
 QL_INSTANCES(fast, QL_FAST_TYPES)

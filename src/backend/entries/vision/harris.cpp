@@ -1,16 +1,15 @@
 // Harris corners, written once for both backends: the window, the products
 // of the derivatives smoothed by the separable convolution, the candidate
-// capacity, and the choice and order of the corners returned.
+// capacity, and the corners in their order.
 #include <vision/corner_arrays.hpp>
+#include <vision/corner_rank.hpp>
 #include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
 #include <tables/instances.hpp>
 
 #include <core/err_common.hpp>
-#include <array/index.hpp>
 #include <signal/convolve.hpp>
 #include <signal/convolve_plan.hpp>
-#include <array/sort.hpp>
 #include <tables/type_table.hpp>
 
 #include <algorithm>
@@ -46,31 +45,23 @@ unsigned harris(Array<float> &x, Array<float> &y, Array<float> &score, const Arr
 
     // With a budget every strict maximum of non-negative response competes.
     const float minResp = maxCorners > 0 ? 0.0f : minResponse;
+    const Array<T> dxx = corners::densely(sxx), dxy = corners::densely(sxy),
+                   dyy = corners::densely(syy);
     Array<float> cx = corners::candidates(limit), cy = corners::candidates(limit),
                  cs = corners::candidates(limit);
-    const unsigned found =
-        kernel::harrisCorners<T>(cx, cy, cs, corners::densely(sxx), corners::densely(sxy),
-                                 corners::densely(syy), kThr, minResp, border);
-    const unsigned stored = std::min(found, limit);
+    unsigned found = kernel::harrisCorners<T>(cx, cy, cs, dxx, dxy, dyy, kThr, minResp, border);
     const unsigned n = vision::harrisCount(found, limit, maxCorners);
     if (n == 0) return 0;
-    if (n == stored) {
-        // Every stored candidate is returned, in detection order.
-        x = corners::leading(cx, n);
-        y = corners::leading(cy, n);
-        score = corners::leading(cs, n);
-        return n;
+    // The lists hold the candidates that arrived first: search again with
+    // room for every one, so that the ranking chooses the limit's worth.
+    if (found > limit) {
+        cx = corners::candidates(found);
+        cy = corners::candidates(found);
+        cs = corners::candidates(found);
+        found = std::min(found, kernel::harrisCorners<T>(cx, cy, cs, dxx, dxy, dyy, kThr, minResp,
+                                                         border));
     }
-    // More candidates than the budget: the strongest first (a stable sort,
-    // so equal responses keep their detection order).
-    const Array<float> storedScores = corners::leading(cs, stored);
-    Array<float> sorted = emptyArray<float>(ql::dim4(dim_t(stored), 1, 1, 1));
-    Array<unsigned> order = emptyArray<unsigned>(ql::dim4(dim_t(stored), 1, 1, 1));
-    sort_index<float, false>(sorted, order, storedScores, 0);
-    const Array<unsigned> kept = corners::leading(order, n);
-    x = lookup<float, unsigned>(corners::leading(cx, stored), kept, 0);
-    y = lookup<float, unsigned>(corners::leading(cy, stored), kept, 0);
-    score = corners::leading(sorted, n);
+    corners::ranked(x, y, score, cx, cy, cs, found, n, unsigned(dims[0]));
     return n;
 }
 

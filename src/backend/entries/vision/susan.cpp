@@ -1,7 +1,8 @@
 // SUSAN corners, written once for both backends: the budget, no launch for
-// an image without a pixel to report, the input made dense and the
-// candidates cut to their count.
+// an image without a pixel to report, the input made dense and the corners
+// in their order.
 #include <vision/corner_arrays.hpp>
+#include <vision/corner_rank.hpp>
 #include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
 #include <tables/instances.hpp>
@@ -29,13 +30,20 @@ unsigned susan(Array<float> &x, Array<float> &y, Array<float> &score, const Arra
     const Array<T> image = corners::densely(in);
     Array<float> cx = corners::candidates(budget), cy = corners::candidates(budget),
                  cs = corners::candidates(budget);
-    const unsigned found =
-        kernel::susanCorners<T>(cx, cy, cs, image, radius, diffThr, geomThr, edge);
+    unsigned found = kernel::susanCorners<T>(cx, cy, cs, image, radius, diffThr, geomThr, edge);
+    if (found == 0) return 0;
+    // The lists hold the corners that arrived first: search again with room
+    // for every corner, so that the ranking chooses the budget's worth.
+    if (found > budget) {
+        cx = corners::candidates(found);
+        cy = corners::candidates(found);
+        cs = corners::candidates(found);
+        found = std::min(found, kernel::susanCorners<T>(cx, cy, cs, image, radius, diffThr,
+                                                        geomThr, edge));
+    }
     const unsigned n = std::min(found, budget);
-    if (n == 0) return 0;
-    x = corners::leading(cx, n);
-    y = corners::leading(cy, n);
-    score = corners::leading(cs, n);
+    // x is the position along dimension 0, y that along dimension 1.
+    corners::ranked(y, x, score, cy, cx, cs, found, n, unsigned(dims[0]));
     return n;
 }
 

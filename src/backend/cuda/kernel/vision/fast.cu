@@ -15,7 +15,9 @@
 #include <memory.hpp>
 #include <tables/type_table.hpp>
 
+#include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace cuda {
@@ -36,22 +38,47 @@ __constant__ unsigned char FAST_LUT[65536];
 __device__ __forceinline__ int circleJ(int k) { return max(-3, min(3, min(k - 4, 12 - k))); }
 __device__ __forceinline__ int circleI(int k) { return circleJ((k + 4) & 15); }
 
+// The type the segment test compares in: one that holds every value of T
+// exactly.
+template <typename T>
+using FastReal = typename std::conditional<sizeof(T) < 4 || std::is_same<T, float>::value, float,
+                                           double>::type;
+
+template <typename R>
+__device__ __forceinline__ R nextValue(R v, R towards) {
+    if constexpr (std::is_same<R, float>::value)
+        return nextafterf(v, towards);
+    else
+        return nextafter(v, towards);
+}
+
+// The bounds of the segment test and what a score map holds, shared with the
+// OpenCL program.
+#define QL_FAST_FN static __device__ __forceinline__
+#define QL_FAST_REAL_FN         \
+    template <typename FastR> \
+    static __device__ __forceinline__
+#define QL_FAST_REAL FastR
+#define QL_FAST_NEXT_UP(v) nextValue<FastR>(v, FastR(INFINITY))
+#define QL_FAST_NEXT_DOWN(v) nextValue<FastR>(v, FastR(-INFINITY))
+#include <vision/fast_rules.h>
+
 // 1 when v is brighter than the bounds, -1 when darker, 0 when similar.
-__device__ __forceinline__ int fastClass(float v, float lo, float hi) {
+template <typename R>
+__device__ __forceinline__ int fastClass(R v, R lo, R hi) {
     return v <= lo ? -1 : (v >= hi ? 1 : 0);
 }
 
-template <typename T>
-__device__ __forceinline__ float tileAt(const T *tile, int a, int b) {
-    return static_cast<float>(tile[b * kFastTile + a]);
+template <typename R, typename T>
+__device__ __forceinline__ R tileAt(const T *tile, int a, int b) {
+    return static_cast<R>(tile[b * kFastTile + a]);
 }
 
 // Whether the opposite circle positions k and k + 8 are both similar.
-template <typename T>
-__device__ __forceinline__ bool pairSimilar(const T *tile, int tx, int ty, int k, float lo,
-                                            float hi) {
-    const float a = tileAt(tile, tx + 3 + circleI(k), ty + 3 + circleJ(k));
-    const float b = tileAt(tile, tx + 3 + circleI(k + 8), ty + 3 + circleJ(k + 8));
+template <typename R, typename T>
+__device__ __forceinline__ bool pairSimilar(const T *tile, int tx, int ty, int k, R lo, R hi) {
+    const R a = tileAt<R>(tile, tx + 3 + circleI(k), ty + 3 + circleJ(k));
+    const R b = tileAt<R>(tile, tx + 3 + circleI(k + 8), ty + 3 + circleJ(k + 8));
     return fastClass(a, lo, hi) == 0 && fastClass(b, lo, hi) == 0;
 }
 
@@ -69,25 +96,31 @@ __device__ void load_shared_image(T *tile, CParam<T> in, unsigned x0, unsigned y
     }
 }
 
-// The segment test and score of the thread's pixel, read from the tile.
+// The segment test and score of the thread's pixel, read from the tile:
+// QL_FAST_NONE when it is no corner. Each excess is taken in the comparison
+// type, at least 0 for a pixel that passes, and summed in float.
 template <typename T, unsigned arcLength>
 __device__ float locate_features_core(const T *tile, float thr) {
+    using R = FastReal<T>;
     const int tx = threadIdx.x, ty = threadIdx.y;
-    const float p = tileAt(tile, tx + 3, ty + 3);
-    const float lo = p - thr, hi = p + thr;
-    if (pairSimilar(tile, tx, ty, 4, lo, hi)) return 0.0f;
+    const R p = tileAt<R>(tile, tx + 3, ty + 3);
+    const R t = R(thr);
+    R lo, hi;
+    ql_fast_bounds<R>(p, t, &lo, &hi);
+    if (pairSimilar(tile, tx, ty, 4, lo, hi)) return QL_FAST_NONE;
     if (pairSimilar(tile, tx, ty, 2, lo, hi) || pairSimilar(tile, tx, ty, 0, lo, hi) ||
         pairSimilar(tile, tx, ty, 6, lo, hi))
-        return 0.0f;
+        return QL_FAST_NONE;
     if (pairSimilar(tile, tx, ty, 3, lo, hi) || pairSimilar(tile, tx, ty, 1, lo, hi) ||
         pairSimilar(tile, tx, ty, 7, lo, hi) || pairSimilar(tile, tx, ty, 5, lo, hi))
-        return 0.0f;
+        return QL_FAST_NONE;
     unsigned bright = 0, dark = 0;
     float sBright = 0.0f, sDark = 0.0f;
     QL_UNROLL
     for (int k = 0; k < 16; ++k) {
-        const float v = tileAt(tile, tx + 3 + circleI(k), ty + 3 + circleJ(k));
-        const float w = fabsf(v - p) - thr;
+        const R v = tileAt<R>(tile, tx + 3 + circleI(k), ty + 3 + circleJ(k));
+        const R d = v - p;
+        const float w = static_cast<float>((d < R(0) ? -d : d) - t);
         if (v >= hi) {
             bright |= 1u << k;
             sBright += w;
@@ -98,7 +131,7 @@ __device__ float locate_features_core(const T *tile, float thr) {
         }
     }
     if (FAST_LUT[bright] >= arcLength || FAST_LUT[dark] >= arcLength) return fmaxf(sBright, sDark);
-    return 0.0f;
+    return QL_FAST_NONE;
 }
 
 template <typename T, unsigned arcLength>
@@ -116,10 +149,6 @@ __global__ void __launch_bounds__(kFastBlock *kFastBlock)
     if (i >= d0 - edge || j >= d1 - edge) return;
     score[j * d0 + i] = locate_features_core<T, arcLength>(tile, thr);
 }
-
-// Where corners are reported, shared with the OpenCL program.
-#define QL_FAST_FN static __device__ __forceinline__
-#include <vision/fast_rules.h>
 
 // The larger of two scores; a NaN score takes no part.
 struct ScoreMax {
@@ -141,15 +170,15 @@ __global__ void __launch_bounds__(256)
             const unsigned i = block.x * kTileSide + threadIdx.x + 32 * n;
             if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
             const float v = score[j * d0 + i];
-            if (v == 0.0f) {
-                if (nonMax) flags[j * d0 + i] = 0.0f;
+            if (!ql_fast_corner(v)) {
+                if (nonMax) flags[j * d0 + i] = QL_FAST_NONE;
                 continue;
             }
             if (nonMax) {
                 const float top = ql_neighbour_max<ScoreMax>(score, d0, i, j);
-                const float kept = v > top ? v : 0.0f;
+                const float kept = v > top ? v : QL_FAST_NONE;
                 flags[j * d0 + i] = kept;
-                if (kept != 0.0f) ++count;
+                if (ql_fast_corner(kept)) ++count;
             } else {
                 ++count;
             }
@@ -192,7 +221,7 @@ __global__ void __launch_bounds__(256)
             const unsigned i = block.x * kTileSide + threadIdx.x + 32 * n;
             if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
             const float v = flags[j * d0 + i];
-            if (v == 0.0f) continue;
+            if (!ql_fast_corner(v)) continue;
             const unsigned slot = atomicAdd(&s_slot, 1u);
             if (slot >= total) return;
             x[slot] = float(j);
@@ -228,7 +257,7 @@ void locate(const LaunchGeometry &geometry, CParam<T> in, float *score, float th
 
 template <typename T>
 unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, CParam<T> in, float thr,
-                     unsigned arcLength, bool nonMax, unsigned budget, unsigned edge) {
+                     unsigned arcLength, bool nonMax, unsigned /*capacity*/, unsigned edge) {
     fastTable();
     const dim_t d0 = in.dims[0], d1 = in.dims[1];
     Scratch<float> scores(d0 * d1);
@@ -236,9 +265,9 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, CPar
     if (nonMax) flagMap.reset(new Scratch<float>(d0 * d1));
     float *flags = nonMax ? flagMap->pointer : scores.pointer;
     const cudaStream_t stream = deviceStream(activeDeviceIndex());
-    // Only pixels at least edge from a side are scored; the rest of the map
-    // reads as no corner.
-    QL_CUDA_CHECK(cudaMemsetAsync(scores.pointer, 0, size_t(d0 * d1) * sizeof(float), stream));
+    // Only pixels at least edge from a side are scored, and only those are
+    // read; the rest of the map holds NaN, which is no corner either.
+    QL_CUDA_CHECK(cudaMemsetAsync(scores.pointer, 0xFF, size_t(d0 * d1) * sizeof(float), stream));
 
     const LaunchGeometry detect = blocksOver(
         dim3(kFastBlock, kFastBlock), divUp(d0 - 2 * dim_t(edge), kFastBlock),
@@ -287,7 +316,8 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, CPar
     QL_CUDA_CHECK(
         cudaMemcpyAsync(&found, total.pointer, sizeof(unsigned), cudaMemcpyDeviceToHost, stream));
     QL_CUDA_CHECK(cudaStreamSynchronize(stream));
-    const unsigned count = std::min(found, budget);
+    // The lists are made after the count: every corner found is stored.
+    const unsigned count = found;
     if (count == 0) return 0;
 
     Array<float> xs = emptyArray<float>(ql::dim4(dim_t(count), 1, 1, 1)),

@@ -4,27 +4,36 @@
  * with its 3-pixel apron and writes the score; non_max_counts keeps (with
  * NONMAX) the strict maxima of the 3 x 3 neighbourhood, counts the corners
  * of each 64 x 64 tile and reserves the tile's slots by one atomic addition;
- * get_features writes each corner into a slot of its tile. Where corners are
- * reported and the neighbour maximum are the shared rules of
- * vision/fast_rules.h and vision/neighbour_rules.h, embedded in front of
- * this text.
+ * get_features writes each corner into a slot of its tile. The bounds of the
+ * test, the mark of no corner, where corners are reported and the
+ * neighbour maximum are the shared rules of vision/fast_rules.h and
+ * vision/neighbour_rules.h, embedded in front of this text. The test
+ * compares in FAST_REAL (a build option: float, or double for the types
+ * float does not hold), which holds every value of T.
  */
 #define TILE_SIDE 22
+#define FAST_CAT_(a, b) a##b
+#define FAST_CAT(a, b) FAST_CAT_(a, b)
+#define FAST_REAL8 FAST_CAT(FAST_REAL, 8)
+#define convert_real8 FAST_CAT(convert_, FAST_REAL8)
 
 inline int circle_j(int k) { return clamp(min(k - 4, 12 - k), -3, 3); }
 inline int circle_i(int k) { return circle_j((k + 4) & 15); }
 
-/* -1 darker, 1 brighter, 0 similar. */
-inline int test_pixel(float v, float p, float thr) {
-    return v <= p - thr ? -1 : (v >= p + thr ? 1 : 0);
+/* -1 darker, 1 brighter, 0 similar, by the bounds of ql_fast_bounds. */
+inline int test_pixel(FAST_REAL v, FAST_REAL lo, FAST_REAL hi) {
+    return v <= lo ? -1 : (v >= hi ? 1 : 0);
 }
 
-inline float tile_at(__local const T *tile, int a, int b) { return (float)tile[b * TILE_SIDE + a]; }
+inline FAST_REAL tile_at(__local const T *tile, int a, int b) {
+    return (FAST_REAL)tile[b * TILE_SIDE + a];
+}
 
-inline int pair_similar(__local const T *tile, int tx, int ty, int k, float p, float thr) {
-    const float a = tile_at(tile, tx + 3 + circle_i(k), ty + 3 + circle_j(k));
-    const float b = tile_at(tile, tx + 3 + circle_i(k + 8), ty + 3 + circle_j(k + 8));
-    return test_pixel(a, p, thr) == 0 && test_pixel(b, p, thr) == 0;
+inline int pair_similar(__local const T *tile, int tx, int ty, int k, FAST_REAL lo,
+                        FAST_REAL hi) {
+    const FAST_REAL a = tile_at(tile, tx + 3 + circle_i(k), ty + 3 + circle_j(k));
+    const FAST_REAL b = tile_at(tile, tx + 3 + circle_i(k + 8), ty + 3 + circle_j(k + 8));
+    return test_pixel(a, lo, hi) == 0 && test_pixel(b, lo, hi) == 0;
 }
 
 __kernel void locate_features(__global const T *in, KParam iInfo, __global float *score, float thr,
@@ -43,42 +52,47 @@ __kernel void locate_features(__global const T *in, KParam iInfo, __global float
     barrier(CLK_LOCAL_MEM_FENCE);
     const unsigned i = get_group_id(0) * 16 + tx + edge, j = get_group_id(1) * 16 + ty + edge;
     if (i >= d0 - edge || j >= d1 - edge) return;
-    const float p = tile_at(local_image, tx + 3, ty + 3);
-    float result = 0.0f;
-    int rejected = pair_similar(local_image, tx, ty, 4, p, thr);
+    const FAST_REAL p = tile_at(local_image, tx + 3, ty + 3), t = (FAST_REAL)thr;
+    FAST_REAL lo, hi;
+    ql_fast_bounds(p, t, &lo, &hi);
+    float result = QL_FAST_NONE;
+    int rejected = pair_similar(local_image, tx, ty, 4, lo, hi);
     if (!rejected)
-        rejected = pair_similar(local_image, tx, ty, 2, p, thr) ||
-                   pair_similar(local_image, tx, ty, 0, p, thr) ||
-                   pair_similar(local_image, tx, ty, 6, p, thr);
+        rejected = pair_similar(local_image, tx, ty, 2, lo, hi) ||
+                   pair_similar(local_image, tx, ty, 0, lo, hi) ||
+                   pair_similar(local_image, tx, ty, 6, lo, hi);
     if (!rejected)
-        rejected = pair_similar(local_image, tx, ty, 3, p, thr) ||
-                   pair_similar(local_image, tx, ty, 1, p, thr) ||
-                   pair_similar(local_image, tx, ty, 7, p, thr) ||
-                   pair_similar(local_image, tx, ty, 5, p, thr);
+        rejected = pair_similar(local_image, tx, ty, 3, lo, hi) ||
+                   pair_similar(local_image, tx, ty, 1, lo, hi) ||
+                   pair_similar(local_image, tx, ty, 7, lo, hi) ||
+                   pair_similar(local_image, tx, ty, 5, lo, hi);
     if (!rejected) {
         /* The sum of the classes over every window of ARC_LENGTH consecutive
            circle positions, the windows across position 15 to 0 included. */
         int sum = 0;
         for (int k = 0; k < ARC_LENGTH; ++k)
-            sum += test_pixel(tile_at(local_image, tx + 3 + circle_i(k), ty + 3 + circle_j(k)), p,
-                              thr);
+            sum += test_pixel(tile_at(local_image, tx + 3 + circle_i(k), ty + 3 + circle_j(k)), lo,
+                              hi);
         int max_sum = max(0, sum), min_sum = min(0, sum);
         for (int k = ARC_LENGTH; k < 16 + ARC_LENGTH - 1; ++k) {
             const int out = k - ARC_LENGTH, in_k = k & 15;
             sum -= test_pixel(tile_at(local_image, tx + 3 + circle_i(out), ty + 3 + circle_j(out)),
-                              p, thr);
+                              lo, hi);
             sum += test_pixel(
-                tile_at(local_image, tx + 3 + circle_i(in_k), ty + 3 + circle_j(in_k)), p, thr);
+                tile_at(local_image, tx + 3 + circle_i(in_k), ty + 3 + circle_j(in_k)), lo, hi);
             max_sum = max(max_sum, sum);
             min_sum = min(min_sum, sum);
         }
         if (max_sum == ARC_LENGTH || min_sum == -ARC_LENGTH) {
+            /* Each excess in FAST_REAL, at least 0 for a pixel that passes,
+               summed in float. */
             float s_bright = 0.0f, s_dark = 0.0f;
             for (int k = 0; k < 16; ++k) {
-                const float v = tile_at(local_image, tx + 3 + circle_i(k), ty + 3 + circle_j(k));
-                const float w = fabs(v - p) - thr;
-                if (v >= p + thr) s_bright += w;
-                if (v <= p - thr) s_dark += w;
+                const FAST_REAL v =
+                    tile_at(local_image, tx + 3 + circle_i(k), ty + 3 + circle_j(k));
+                const float w = (float)(fabs(v - p) - t);
+                if (v >= hi) s_bright += w;
+                if (v <= lo) s_dark += w;
             }
             result = s_bright < s_dark ? s_dark : s_bright;
         }
@@ -99,24 +113,24 @@ inline int has_arc(unsigned mask) {
 }
 
 /* The score of pixel (i, j) in the map of row length d0 that the suppression
-   keeps: its own when above all eight neighbours', else 0. */
+   keeps: its own when above all eight neighbours', else no corner. */
 inline float kept_score(__global const float *score, unsigned d0, unsigned i, unsigned j) {
     const float v = score[j * d0 + i];
-    return v != 0.0f && v > ql_neighbour_max(score, d0, i, j) ? v : 0.0f;
+    return ql_fast_corner(v) && v > ql_neighbour_max(score, d0, i, j) ? v : QL_FAST_NONE;
 }
 
 /* 1 when pixel (i, j) holds a corner to report, after the suppression of
    weaker neighbours when NONMAX asks for it (which keeps the kept score, or
-   0, in flags); 0 otherwise. */
+   no corner, in flags); 0 otherwise. */
 unsigned flagCorner(__global float *flags, __global const float *score, unsigned d0, unsigned d1,
                     unsigned i, unsigned j, unsigned edge) {
     if (!ql_fast_reported(i, j, d0, d1, edge)) return 0u;
 #if NONMAX
     const float kept = kept_score(score, d0, i, j);
     flags[j * d0 + i] = kept;
-    return kept != 0.0f ? 1u : 0u;
+    return ql_fast_corner(kept) ? 1u : 0u;
 #else
-    return score[j * d0 + i] != 0.0f ? 1u : 0u;
+    return ql_fast_corner(score[j * d0 + i]) ? 1u : 0u;
 #endif
 }
 
@@ -171,7 +185,7 @@ __kernel void get_features(__global float *x_out, __global float *y_out, __globa
             const unsigned i = get_group_id(0) * 64 + ix + 32 * n;
             if (!ql_fast_reported(i, j, d0, d1, edge)) continue;
             const float v = flags[j * d0 + i];
-            if (v == 0.0f) continue;
+            if (!ql_fast_corner(v)) continue;
             const unsigned id = atomic_inc(&s_idx);
             if (id >= total) return;
             x_out[id] = (float)j;
@@ -222,9 +236,9 @@ __attribute__((always_inline)) inline int8 has_arc8(uint8 mask) {
     return (run8 & (run8 >> (ARC_LENGTH - 8))) != 0;
 }
 
-/* The score of pixel at[0], the circle position k at offset[k] from it: 0
-   unless it passes the segment test, else the larger of the summed excesses
-   of the brighter and the darker positions. The test takes masks of the
+/* The score of pixel at[0], the circle position k at offset[k] from it: no
+   corner unless it passes the segment test, else the larger of the summed
+   excesses of the brighter and the darker positions. The test takes masks of the
    brighter and darker positions instead of the early exits of
    locate_features, and the sums run alongside, so there is no branch. A run
    of ARC_LENGTH brighter (darker) positions is what the windowed sums find,
@@ -232,20 +246,33 @@ __attribute__((always_inline)) inline int8 has_arc8(uint8 mask) {
    neither adds +0, which changes no sum), so the scores are the same. */
 __attribute__((always_inline)) inline float arc_score(__global const T *at, const long *offset,
                                                       float thr) {
-    const float p = (float)at[0];
-    const float hi = p + thr, lo = p - thr;
+    const FAST_REAL p = (FAST_REAL)at[0], t = (FAST_REAL)thr;
+    FAST_REAL lo, hi;
+    ql_fast_bounds(p, t, &lo, &hi);
     unsigned bright = 0, dark = 0;
     float s_bright = 0.0f, s_dark = 0.0f;
 #pragma unroll
     for (int k = 0; k < 16; ++k) {
-        const float v = (float)at[offset[k]];
-        const float w = fabs(v - p) - thr;
+        const FAST_REAL v = (FAST_REAL)at[offset[k]];
+        const float w = (float)(fabs(v - p) - t);
         bright |= (unsigned)(v >= hi) << k;
         dark |= (unsigned)(v <= lo) << k;
         s_bright += v >= hi ? w : 0.0f;
         s_dark += v <= lo ? w : 0.0f;
     }
-    return has_arc(bright) || has_arc(dark) ? (s_bright < s_dark ? s_dark : s_bright) : 0.0f;
+    return has_arc(bright) || has_arc(dark) ? (s_bright < s_dark ? s_dark : s_bright)
+                                            : QL_FAST_NONE;
+}
+
+/* The bounds of ql_fast_bounds for eight centres. */
+__attribute__((always_inline)) inline void bounds8(FAST_REAL8 p, FAST_REAL t, FAST_REAL8 *lo,
+                                                   FAST_REAL8 *hi) {
+    const FAST_REAL8 up = p + t, down = p - t;
+    const FAST_REAL8 up_bs = up - p, down_bs = down - p;
+    const FAST_REAL8 up_tail = (p - (up - up_bs)) + (t - up_bs);
+    const FAST_REAL8 down_tail = (p - (down - down_bs)) + (-t - down_bs);
+    *hi = select(nextafter(up, (FAST_REAL8)(INFINITY)), up, up_tail <= (FAST_REAL)0);
+    *lo = select(nextafter(down, (FAST_REAL8)(-INFINITY)), down, down_tail >= (FAST_REAL)0);
 }
 
 /* The same score of the eight pixels from at onwards as the lanes of
@@ -254,41 +281,47 @@ __attribute__((always_inline)) inline float arc_score(__global const T *at, cons
    are taken only for the eights where a lane passes the test. */
 __attribute__((always_inline)) inline float8 arc_score8(__global const T *at, const long *offset,
                                                         float thr) {
-    const float8 p = convert_float8(vload8(0, at));
-    const float8 hi = p + thr, lo = p - thr;
+    const FAST_REAL8 p = convert_real8(vload8(0, at));
+    const FAST_REAL t = (FAST_REAL)thr;
+    FAST_REAL8 lo, hi;
+    bounds8(p, t, &lo, &hi);
+    const float8 none = (float8)(QL_FAST_NONE);
     /* A run of ARC_LENGTH (at least 9) positions holds position 0 or 8, and
        two neighbouring positions of 0, 4, 8 and 12, all brighter or all
-       darker: an eight where no lane passes these tests scores 0, from three
-       or five loads instead of seventeen (most eights of a photograph). */
-    const float8 c0 = convert_float8(vload8(0, at + offset[0]));
-    const float8 c8 = convert_float8(vload8(0, at + offset[8]));
-    const int8 b0 = c0 >= hi, b8 = c8 >= hi, d0 = c0 <= lo, d8 = c8 <= lo;
-    if (!any_lane(b0 | b8 | d0 | d8)) return (float8)(0.0f);
-    const float8 c4 = convert_float8(vload8(0, at + offset[4]));
-    const float8 c12 = convert_float8(vload8(0, at + offset[12]));
-    const int8 b4 = c4 >= hi, b12 = c12 >= hi, d4 = c4 <= lo, d12 = c12 <= lo;
+       darker: an eight where no lane passes these tests holds no corner,
+       from three or five loads instead of seventeen (most eights of a
+       photograph). */
+    const FAST_REAL8 c0 = convert_real8(vload8(0, at + offset[0]));
+    const FAST_REAL8 c8 = convert_real8(vload8(0, at + offset[8]));
+    const int8 b0 = convert_int8(c0 >= hi), b8 = convert_int8(c8 >= hi),
+               d0 = convert_int8(c0 <= lo), d8 = convert_int8(c8 <= lo);
+    if (!any_lane(b0 | b8 | d0 | d8)) return none;
+    const FAST_REAL8 c4 = convert_real8(vload8(0, at + offset[4]));
+    const FAST_REAL8 c12 = convert_real8(vload8(0, at + offset[12]));
+    const int8 b4 = convert_int8(c4 >= hi), b12 = convert_int8(c12 >= hi),
+               d4 = convert_int8(c4 <= lo), d12 = convert_int8(c12 <= lo);
     if (!any_lane((b0 & b4) | (b4 & b8) | (b8 & b12) | (b12 & b0) | (d0 & d4) | (d4 & d8) |
                   (d8 & d12) | (d12 & d0)))
-        return (float8)(0.0f);
+        return none;
     uint8 bright = (uint8)(0u), dark = (uint8)(0u);
 #pragma unroll
     for (int k = 0; k < 16; ++k) {
-        const float8 v = convert_float8(vload8(0, at + offset[k]));
-        bright |= as_uint8(v >= hi) & (uint8)(1u << k);
-        dark |= as_uint8(v <= lo) & (uint8)(1u << k);
+        const FAST_REAL8 v = convert_real8(vload8(0, at + offset[k]));
+        bright |= as_uint8(convert_int8(v >= hi)) & (uint8)(1u << k);
+        dark |= as_uint8(convert_int8(v <= lo)) & (uint8)(1u << k);
     }
     const int8 pass = has_arc8(bright) | has_arc8(dark);
-    if (!any_lane(pass)) return (float8)(0.0f);
+    if (!any_lane(pass)) return none;
     float8 s_bright = (float8)(0.0f), s_dark = (float8)(0.0f);
 #pragma unroll
     for (int k = 0; k < 16; ++k) {
-        const float8 v = convert_float8(vload8(0, at + offset[k]));
-        const float8 w = fabs(v - p) - thr;
-        s_bright += select((float8)(0.0f), w, v >= hi);
-        s_dark += select((float8)(0.0f), w, v <= lo);
+        const FAST_REAL8 v = convert_real8(vload8(0, at + offset[k]));
+        const float8 w = convert_float8(fabs(v - p) - t);
+        s_bright += select((float8)(0.0f), w, convert_int8(v >= hi));
+        s_dark += select((float8)(0.0f), w, convert_int8(v <= lo));
     }
     const float8 best = select(s_bright, s_dark, s_bright < s_dark);
-    return select((float8)(0.0f), best, pass);
+    return select(none, best, pass);
 }
 
 /* The scores of the n pixels of a row from at onwards into out, the circle
@@ -328,7 +361,7 @@ typedef struct {
 
 /* Lists the corners of the scored tile table (rows of APRON_SIDE, the tile's
    w x h pixels from (1, 1) on) in c and gives their count: eight pixels of
-   a row at a time, where an eight with no score (most of a photograph) is
+   a row at a time, where an eight with no corner (most of a photograph) is
    passed over from one load. */
 inline unsigned list_corners(__global const float *restrict table, unsigned w, unsigned h,
                              TileCorners *c) {
@@ -338,14 +371,14 @@ inline unsigned list_corners(__global const float *restrict table, unsigned w, u
         for (unsigned a = 0; a < w; a += 8) {
             /* Eight places of the row, inside it however short the tile. */
             const float8 v8 = vload8(0, table + (b + 1) * APRON_SIDE + a + 1);
-            if (!any_lane((v8 != 0.0f) & (lane < (int)(w - a)))) continue;
+            if (!any_lane((v8 >= 0.0f) & (lane < (int)(w - a)))) continue;
             for (unsigned q = a; q < min(a + 8, w); ++q) {
 #if NONMAX
                 const float v = kept_score(table, APRON_SIDE, q + 1, b + 1);
 #else
                 const float v = table[(b + 1) * APRON_SIDE + q + 1];
 #endif
-                if (v == 0.0f) continue;
+                if (!ql_fast_corner(v)) continue;
                 c->place[count] = (ushort)(q * TILE + b);
                 c->kept[count] = v;
                 ++count;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace opencl {
 
@@ -39,10 +40,10 @@ unsigned readCount(const ScratchBuffer &total) {
 
 // A CPU device runs local memory and barriers as loops over the work-items:
 // one work-item per 64 x 64 tile scores, suppresses, counts and writes its
-// corners into slots of budget-long lists, whose first count elements are
-// the result. Its counters are the queue's zeroed ones, which the launch
-// sets back to zero, so the launch and the read of the count are the only
-// commands.
+// corners into slots of lists of budget elements, whose first
+// min(found, budget) elements are the result. Its counters are the queue's
+// zeroed ones, which the launch sets back to zero, so the launch and the read
+// of the count are the only commands. Returns the number found.
 unsigned cpuCorners(Array<float> &x, Array<float> &y, Array<float> &score,
                     const cl::Program &program, Param in, float thr, unsigned budget,
                     unsigned edge) {
@@ -53,7 +54,8 @@ unsigned cpuCorners(Array<float> &x, Array<float> &y, Array<float> &score,
     launch(threadKernel(program, "corners_tiles"), cl::NDRange(tilesX, tilesY), cl::NDRange(1, 1),
            bufferOf(xs), bufferOf(ys), bufferOf(ss), zeroedCounters(2), total.mem(), work.mem(), in,
            thr, edge, budget);
-    const unsigned count = std::min(readCount(total), budget);
+    const unsigned found = readCount(total);
+    const unsigned count = std::min(found, budget);
     if (count == 0) return 0;
     // The results are the lists' first count elements, as views: no copy
     // queued behind the count's read.
@@ -62,14 +64,14 @@ unsigned cpuCorners(Array<float> &x, Array<float> &y, Array<float> &score,
     x = Array<float>(xs, dims, 0, strides);
     y = Array<float>(ys, dims, 0, strides);
     score = Array<float>(ss, dims, 0, strides);
-    return count;
+    return found;
 }
 
 }  // namespace
 
 template <typename T>
 unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Param in, float thr,
-                     unsigned arcLength, bool nonMax, unsigned budget, unsigned edge) {
+                     unsigned arcLength, bool nonMax, unsigned capacity, unsigned edge) {
     if (arcLength < 9 || arcLength > 16)
         QL_ERROR("FAST arcs have 9 to 16 pixels", QL_ERR_INVALID_ARGUMENT);
     static const ProgramSource defs{kernel_src::fast_defs_cl, kernel_src::fast_defs_cl_len};
@@ -77,12 +79,16 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
                                          kernel_src::neighbour_rules_h_len};
     static const ProgramSource rules{kernel_src::fast_rules_h, kernel_src::fast_rules_h_len};
     static const ProgramSource source{kernel_src::fast_cl, kernel_src::fast_cl_len};
+    // The test compares in a type that holds every value of T exactly.
+    const bool wide = sizeof(T) >= 4 && !std::is_same<T, float>::value;
     BuildOptions opts;
     opts.type<T>()
         .define("ARC_LENGTH", std::to_string(arcLength))
-        .define("NONMAX", nonMax ? "1" : "0");
+        .define("NONMAX", nonMax ? "1" : "0")
+        .define("FAST_REAL", wide ? "double" : "float");
+    if (wide && !std::is_same<T, double>::value) opts.define("USE_DOUBLE");
     const cl::Program program = getProgram("fast", {defs, neighbour, rules, source}, opts);
-    if (cpuKernelForms()) return cpuCorners(x, y, score, program, in, thr, budget, edge);
+    if (cpuKernelForms()) return cpuCorners(x, y, score, program, in, thr, capacity, edge);
 
     ScratchBuffer total(sizeof(unsigned));
     const unsigned zero = 0;
@@ -107,7 +113,8 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
         tileOffsets(dim_t(tilesX * tilesY * sizeof(unsigned)));
     launch(threadKernel(program, "non_max_counts"), global, local, tileCounts.mem(),
            tileOffsets.mem(), total.mem(), flags, scores.mem(), in.info, edge);
-    const unsigned count = std::min(readCount(total), budget);
+    // The lists are made after the count: every corner found is stored.
+    const unsigned count = readCount(total);
     if (count == 0) return 0;
 
     Array<float> xs = cornerArray(count), ys = cornerArray(count), ss = cornerArray(count);
