@@ -45,9 +45,11 @@ QL_API ql_err ql_release_array(ql_array arr);
 /* Copies every element, packed in column-major order, into host memory. */
 QL_API ql_err ql_get_data_ptr(void *data, const ql_array arr);
 
-/* Copies bytes (at most elements x element size) from host memory (qlHost)
-   or device memory (any other source) into the array from its first element
-   on. A view is first replaced by a dense array of its own. */
+/* Copies bytes (at most elements x element size), the elements packed in
+   column-major order, from host memory (qlHost) or device memory (any other
+   source) into the array from its first element on; a strided array takes
+   each element at its place along its strides. A view is first replaced by a
+   dense array of its own. */
 QL_API ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes, ql_source src);
 
 /* Number of holders of the array's buffer (0 for an array without one). */

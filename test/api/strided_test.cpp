@@ -2,6 +2,8 @@
 // buffer pointer.
 #include "api_test_util.hpp"
 
+#include <algorithm>
+
 using namespace apitest;
 
 namespace {
@@ -21,6 +23,8 @@ std::ostream &operator<<(std::ostream &os, const Layout &l) { return os << l.nam
 const Layout kLayouts[] = {
     {"Padded", 2, {4, 3}, {1, 6}, {1, 6, 18, 18}, 18, false},
     {"Dense", 0, {4, 3}, {1, 4}, {1, 4, 12, 12}, 12, true},
+    // Columns of 3 elements 7 apart, after 5 unused ones.
+    {"ColumnsApart", 5, {3, 4}, {1, 7}, {1, 7, 28, 28}, 29, false},
     // The largest stride is not the last one: the buffer reaches past
     // offset + d3 * s3.
     {"Interleaved", 1, {2, 2, 2}, {1, 100, 10}, {1, 100, 10, 20}, 113, false},
@@ -104,16 +108,134 @@ TEST_P(StridedLayout, DeviceMemoryIsTakenOver) {
     ASSERT_EQ(QL_SUCCESS, ql_get_raw_ptr(&raw, a));
     EXPECT_EQ(device, raw);
 
-    // A write starts at the first element and may reach the last one.
-    const std::vector<float> host = sequence<float>(l.reach, 2);
-    const size_t bytes = (l.reach - static_cast<size_t>(l.offset)) * sizeof(float);
-    ASSERT_EQ(QL_SUCCESS, ql_write_array(a, host.data() + l.offset, bytes, qlHost));
-    EXPECT_EQ(gather(host, l.offset, l.dims, l.strides), readBack<float>(a));
+    // A write covers the elements, packed, and no more (the values follow the
+    // elements' places, so places that several elements share agree).
+    const std::vector<float> host =
+        gather(sequence<float>(l.reach, 2), l.offset, l.dims, l.strides);
+    const size_t bytes = host.size() * sizeof(float);
+    ASSERT_EQ(QL_SUCCESS, ql_write_array(a, host.data(), bytes, qlHost));
+    EXPECT_EQ(host, readBack<float>(a));
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT,
               ql_write_array(a, host.data(), bytes + sizeof(float), qlHost));
 
     a.reset();
     EXPECT_EQ(QL_SUCCESS, ql_free_device(device));
+}
+
+namespace {
+
+// The buffer positions of the elements of layout l, in column-major order.
+std::vector<size_t> placesOf(const Layout &l) {
+    const std::vector<dim_t> &s = l.complete;
+    std::vector<dim_t> d = l.dims;
+    d.resize(4, 1);
+    std::vector<size_t> places;
+    for (dim_t i3 = 0; i3 < d[3]; i3++)
+        for (dim_t i2 = 0; i2 < d[2]; i2++)
+            for (dim_t i1 = 0; i1 < d[1]; i1++)
+                for (dim_t i0 = 0; i0 < d[0]; i0++)
+                    places.push_back(static_cast<size_t>(l.offset + i0 * s[0] + i1 * s[1] +
+                                                         i2 * s[2] + i3 * s[3]));
+    return places;
+}
+
+// Every element of the memory at device (reach elements), read through a
+// dense array that takes it over for the time of the read.
+std::vector<float> deviceMemory(void *device, size_t reach) {
+    Handle whole;
+    const dim_t n = static_cast<dim_t>(reach);
+    EXPECT_EQ(QL_SUCCESS, ql_device_array(whole.out(), device, 1, &n, f32));
+    return readBack<float>(whole);
+}
+
+}  // namespace
+
+// A write stores the given values as the array's elements in column-major
+// order, each at its place along the strides, whether the array's data came
+// from the host or is the caller's device memory, and whether the values
+// come from host or device memory; a write that ends early keeps the
+// elements after it. Nothing between the elements changes: in the caller's
+// memory the bytes there keep their values.
+TEST_P(StridedLayout, WritesGoThroughTheStrides) {
+    const Layout &l = GetParam();
+    const std::vector<float> initial = sequence<float>(l.reach, 3);
+    const std::vector<size_t> places = placesOf(l);
+    const size_t elements = places.size();
+    // Each value names its element's place, so elements that share a place
+    // (a layout may fold onto itself) are given the same value.
+    std::vector<float> values(elements);
+    for (size_t k = 0; k < elements; k++) values[k] = -static_cast<float>(places[k] + 1);
+    struct Case {
+        const char *name;
+        ql_source data, from;
+        size_t count;  // elements written
+        bool byClass;  // through ql::array::write
+    };
+    const Case cases[] = {
+        {"host data, host values", qlHost, qlHost, elements, false},
+        {"host data, device values", qlHost, qlDevice, elements, false},
+        {"device data, host values", qlDevice, qlHost, elements, false},
+        {"device data, device values", qlDevice, qlDevice, elements, false},
+        {"host data, the first values only", qlHost, qlHost, elements / 2, false},
+        {"device data, the first values only", qlDevice, qlDevice, elements / 2, false},
+        {"host data, the class's write", qlHost, qlHost, elements, true},
+        {"device data, the class's write of device values", qlDevice, qlDevice, elements, true},
+    };
+    // Where elements share places, which of them a write that ends early
+    // leaves there is not defined.
+    std::vector<size_t> sorted = places;
+    std::sort(sorted.begin(), sorted.end());
+    const bool folds = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    for (const Case &c : cases) {
+        if (folds && c.count < elements) continue;
+        SCOPED_TRACE(c.name);
+        void *device = nullptr;
+        Handle a;
+        if (c.data == qlDevice) {
+            ASSERT_EQ(QL_SUCCESS,
+                      ql_alloc_device(&device, static_cast<dim_t>(l.reach * sizeof(float))));
+            Handle whole;
+            const dim_t n = static_cast<dim_t>(l.reach);
+            ASSERT_EQ(QL_SUCCESS, ql_device_array(whole.out(), device, 1, &n, f32));
+            ASSERT_EQ(QL_SUCCESS, ql_write_array(whole, initial.data(),
+                                                 initial.size() * sizeof(float), qlHost));
+            whole.reset();
+            *a.out() = stridedArray(device, l, qlDevice);
+        } else {
+            *a.out() = stridedArray(initial.data(), l, qlHost);
+        }
+        const size_t bytes = c.count * sizeof(float);
+        Handle source = hostArray(values, {static_cast<dim_t>(elements)});
+        void *sourcePtr = nullptr;
+        if (c.from == qlDevice) {
+            ASSERT_EQ(QL_SUCCESS, ql_get_device_ptr(&sourcePtr, source));
+        }
+        const void *from = c.from == qlDevice ? sourcePtr : values.data();
+        if (c.byClass) {
+            ql_array retained = nullptr;
+            ASSERT_EQ(QL_SUCCESS, ql_retain_array(&retained, a));
+            ql::array target(retained);
+            target.write(static_cast<const float *>(from), bytes, c.from);
+        } else {
+            ASSERT_EQ(QL_SUCCESS, ql_write_array(a, from, bytes, c.from)) << lastError();
+        }
+        if (c.from == qlDevice) {
+            ASSERT_EQ(QL_SUCCESS, ql_unlock_array(source));
+        }
+
+        // The caller's memory as the write leaves it, and the elements read from it.
+        std::vector<float> memory = initial;
+        for (size_t k = 0; k < c.count; k++) memory[places[k]] = values[k];
+        EXPECT_EQ(gather(memory, l.offset, l.dims, l.strides), readBack<float>(a));
+        bool linear = true;
+        ASSERT_EQ(QL_SUCCESS, ql_is_linear(&linear, a));
+        EXPECT_EQ(l.linear, linear) << "the array keeps its layout";
+        if (c.data != qlDevice) continue;
+        a.reset();
+        // Between the elements the caller's memory keeps its values.
+        EXPECT_EQ(memory, deviceMemory(device, l.reach));
+        EXPECT_EQ(QL_SUCCESS, ql_free_device(device));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(StridedArrays, StridedLayout, ::testing::ValuesIn(kLayouts),

@@ -63,10 +63,14 @@ bool convertible(const In &v) {
     }
 }
 
-// The host form of the kernel's conversion with a factor of 1.
+// The host form of the kernel's conversion with a factor of 1: b8 (char)
+// converted from another type holds 1 for every non-zero value, as ql_cast
+// gives.
 template <typename In, typename Out>
 Out reference(const In &v) {
-    if constexpr (isComplex<Out>()) {
+    if constexpr (std::is_same_v<Out, char> && !std::is_same_v<In, char>) {
+        return v != In(0) ? 1 : 0;
+    } else if constexpr (isComplex<Out>()) {
         if constexpr (isComplex<In>())
             return complexOf<Out>(static_cast<PartOf<Out>>(v.s[0]),
                                   static_cast<PartOf<Out>>(v.s[1]));

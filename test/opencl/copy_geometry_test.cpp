@@ -83,17 +83,34 @@ TEST(CopyGeometry, TargetIsTheOverlapUnlessTheDimsAreEqual) {
     EXPECT_EQ(4, t.dim[1]);
 }
 
+// The options name both types, the extents mode and the conversion that a
+// conversion node of the pair calls; none for the same type or for integer
+// pairs that keep their low bits by the C conversion.
 TEST(CopyGeometry, BuildOptionsNameBothTypesAndTheExtentsMode) {
     EXPECT_EQ(
         " -D inType=float -D outType=double -D inType_float -D outType_double -D SAME_DIMS=0"
-        " -D USE_DOUBLE",
+        " -D USE_DOUBLE -D CONVERT_FN=convert_double",
         (opencl::kernel::copyOptions<float, double>(false)));
-    EXPECT_EQ(" -D inType=uchar -D outType=float2 -D inType_uchar -D outType_float2 -D SAME_DIMS=1",
-              (opencl::kernel::copyOptions<opencl::uchar, opencl::cfloat>(true)));
+    EXPECT_EQ(
+        " -D inType=uchar -D outType=float2 -D inType_uchar -D outType_float2 -D SAME_DIMS=1"
+        " -D CONVERT_FN=__convert_cfloat",
+        (opencl::kernel::copyOptions<opencl::uchar, opencl::cfloat>(true)));
     EXPECT_EQ(
         " -D inType=double2 -D outType=float2 -D inType_double2 -D outType_float2"
-        " -D SAME_DIMS=1 -D USE_DOUBLE",
+        " -D SAME_DIMS=1 -D USE_DOUBLE -D CONVERT_FN=__convert_z2c",
         (opencl::kernel::copyOptions<opencl::cdouble, opencl::cfloat>(true)));
+    EXPECT_EQ(
+        " -D inType=float -D outType=char -D inType_float -D outType_char -D SAME_DIMS=1"
+        " -D CONVERT_FN=__convert_char",
+        (opencl::kernel::copyOptions<float, char>(true)));
+    EXPECT_EQ(
+        " -D inType=double -D outType=uchar -D inType_double -D outType_uchar -D SAME_DIMS=1"
+        " -D USE_DOUBLE -D CONVERT_FN=__convert_uchar_rtz",
+        (opencl::kernel::copyOptions<double, opencl::uchar>(true)));
+    EXPECT_EQ(" -D inType=int -D outType=short -D inType_int -D outType_short -D SAME_DIMS=1",
+              (opencl::kernel::copyOptions<int, short>(true)));
+    EXPECT_EQ(" -D inType=float -D outType=float -D inType_float -D outType_float -D SAME_DIMS=1",
+              (opencl::kernel::copyOptions<float, float>(true)));
 }
 
 }  // namespace

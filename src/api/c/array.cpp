@@ -5,8 +5,6 @@
 
 #include "handle.hpp"
 
-#include <algorithm>
-
 using detail::Array;
 
 namespace {
@@ -20,14 +18,12 @@ int bufferHolders(const Array<T> &arr) {
     return static_cast<int>(buffer.use_count() - 1);
 }
 
-// Elements that a contiguous write from the array's first element may cover:
-// up to its last element in the buffer it owns. A view is first replaced by a
-// dense copy of its own elements, so it offers exactly those.
+// Bytes that a write may cover: the array's elements, packed in column-major
+// order, whatever its layout (a view is first replaced by a dense copy of its
+// own elements, a strided array is written through its strides).
 template <typename T>
-size_t writableBytes(const common::ArrayInfo &info, const Array<T> &arr) {
-    dim_t elements = info.elements();
-    if (arr.isOwner()) elements = std::max(elements, common::reachableElements(info));
-    return static_cast<size_t>(elements) * sizeof(T);
+size_t writableBytes(const common::ArrayInfo &info) {
+    return static_cast<size_t>(info.elements()) * sizeof(T);
 }
 
 }  // namespace
@@ -112,7 +108,7 @@ ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes, ql_sou
             Array<T> &target = asArray<T>(arr);
             // More bytes than the array holds would land in memory that other
             // arrays or the memory manager own.
-            QL_ARG_ASSERT(2, bytes <= writableBytes(info, target));
+            QL_ARG_ASSERT(2, bytes <= writableBytes<T>(info));
             if (src == qlHost)
                 detail::writeHostDataArray<T>(target, static_cast<const T *>(data), bytes);
             else

@@ -22,10 +22,6 @@ namespace common {
 // offset + 1 + sum((d_i - 1) * s_i); none for a layout without elements.
 dim_t stridedExtent(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset);
 
-// Elements from an array's first element to its last one, both included:
-// the most that a contiguous write from its first element may cover.
-dim_t reachableElements(const ArrayInfo &info);
-
 // The layout of the view of parent selected by one sequence per dimension:
 // the child's strides are the parent's own strides times the steps, so a view
 // of a view (or of any strided array) addresses the right elements.
@@ -147,13 +143,14 @@ class ArrayBase : public ArrayInfo {
     }
 };
 
-// Readies arr for a write of bytes from its first element: an array that does
-// not own its buffer (a view) is replaced by a dense copy of its own, so its
-// parent keeps its values, and a pending array is evaluated. A write past the
-// array's last element would land in memory that other arrays or the memory
-// manager own: ArgumentError for position 2. copyArray and followUserLock
-// (a user lock the array held on its old buffer moves to the new one) are
-// the backend's.
+// Readies arr for a write of bytes into its elements: an array that does not
+// own its buffer (a view) is replaced by a dense copy of its own, so its
+// parent keeps its values, and a pending array is evaluated. The bytes are
+// the elements in column-major order; more than the elements hold would land
+// in memory that other arrays or the memory manager own, or that a strided
+// array's elements leave between them: ArgumentError for position 2.
+// copyArray and followUserLock (a user lock the array held on its old buffer
+// moves to the new one) are the backend's.
 template <typename A>
 void prepareForWrite(A &arr, size_t bytes, size_t elementSize) {
     if (!arr.isOwner()) {
@@ -161,7 +158,7 @@ void prepareForWrite(A &arr, size_t bytes, size_t elementSize) {
         followUserLock(arr);
     }
     arr.eval();
-    QL_ARG_ASSERT(2, bytes <= static_cast<size_t>(reachableElements(arr)) * elementSize);
+    QL_ARG_ASSERT(2, bytes <= static_cast<size_t>(arr.elements()) * elementSize);
 }
 
 }  // namespace common

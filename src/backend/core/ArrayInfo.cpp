@@ -147,16 +147,6 @@ dim_t stridedExtent(const ql::dim4 &dims, const ql::dim4 &strides, dim_t offset)
     return last + 1;
 }
 
-dim_t reachableElements(const ArrayInfo &info) {
-    if (info.elements() == 0) return 0;
-    dim_t last = 0;
-    for (unsigned i = 0; i < 4; i++) {
-        const dim_t stride = info.strides()[i];
-        if (stride > 0) last += (info.dims()[i] - 1) * stride;
-    }
-    return last + 1;
-}
-
 ViewLayout viewLayout(const ArrayInfo &parent, const std::vector<ql_seq> &index) {
     const ql::dim4 &pDims = parent.dims();
     const ql::dim4 &pStrides = parent.strides();

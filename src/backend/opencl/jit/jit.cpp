@@ -50,15 +50,17 @@ std::map<ProgramCacheKey, size_t> &buildCounts() {
     return *counts;
 }
 
-// Builds the shared scalar operations and the operation library followed by
-// kernel text for the active device.
+// Builds the shared scalar operations, the element conversions and the
+// operation library followed by kernel text for the active device.
 std::unique_ptr<cl::Program> buildProgram(const std::string &kernels, bool isDouble) {
-    const char *texts[] = {kernel_src::scalar_ops_h, kernel_src::jit_cl, kernels.c_str()};
+    const char *texts[] = {kernel_src::scalar_ops_h, kernel_src::convert_cl, kernel_src::jit_cl,
+                           kernels.c_str()};
     const int lengths[] = {static_cast<int>(kernel_src::scalar_ops_h_len),
+                           static_cast<int>(kernel_src::convert_cl_len),
                            static_cast<int>(kernel_src::jit_cl_len),
                            static_cast<int>(kernels.size())};
     cl::Program built;
-    compileProgram(built, 3, texts, lengths, isDouble ? " -D USE_DOUBLE" : "");
+    compileProgram(built, 4, texts, lengths, isDouble ? " -D USE_DOUBLE" : "");
     {
         std::lock_guard<std::mutex> lock(buildCountLock);
         buildCounts()[activeProgramCacheKey()]++;

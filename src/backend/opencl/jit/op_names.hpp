@@ -1,12 +1,14 @@
 // The name each JIT node writes for its operation: an OpenCL C built-in or an
 // entry of the operation library (kernel/jit.cl), per operation and operand
 // family, from the operation table. An empty entry means no node of that
-// family exists, and asking for it does not compile.
+// family exists, and asking for it does not compile. Conversion nodes are
+// named by castName (kernel/convert.hpp).
 #pragma once
 
 #include <tables/optypes.hpp>
 #include <tables/result_types.hpp>
 #include "types.hpp"
+#include "kernel/convert.hpp"
 
 #include <type_traits>
 
@@ -67,40 +69,4 @@ constexpr const char *opName() {
     return name;
 }
 
-// The name of a conversion node from Ti to To (To != Ti).
-template <typename To, typename Ti>
-constexpr const char *castName() {
-    constexpr ql_dtype to = TypeTraits<To>::dtype;
-    constexpr ql_dtype from = TypeTraits<Ti>::dtype;
-    // Floating sources truncate and saturate, as the CUDA backend's casts do.
-    constexpr bool floating = from == f32 || from == f64;
-    switch (to) {
-        case b8:
-            return "__convert_char";
-        case u8:
-            return floating ? "__convert_uchar_rtz" : "convert_uchar";
-        case s16:
-            return floating ? "__convert_short_rtz" : "";
-        case u16:
-            return floating ? "__convert_ushort_rtz" : "";
-        case s32:
-            return floating ? "convert_int_sat_rtz" : "convert_int";
-        case u32:
-            return floating ? "convert_uint_sat_rtz" : "convert_uint";
-        case s64:
-            return floating ? "convert_long_sat_rtz" : "";
-        case u64:
-            return floating ? "convert_ulong_sat_rtz" : "";
-        case f32:
-            return "convert_float";
-        case f64:
-            return "convert_double";
-        case c32:
-            return from == c64 ? "__convert_z2c" : "__convert_cfloat";
-        case c64:
-            return from == c32 ? "__convert_c2z" : "__convert_cdouble";
-        default:
-            return "";  // other integer pairs: plain assignment
-    }
-}
 }  // namespace opencl

@@ -6,6 +6,9 @@
  * row, loop_offset elements apart, and reads only the input elements at the
  * positions it writes, so input and output may be the same buffer.
  *
+ * The conversion is the one every conversion of the library makes (see
+ * kernel/convert.cl, built into this program ahead of this text).
+ *
  * A factor of exactly 1 leaves the value untouched, so integers never pass
  * through single precision on a plain copy. The factor is a double for double
  * and double-complex inputs and a float otherwise (factorType).
@@ -30,20 +33,13 @@ inType scale(inType value, factorType factor) {
 #endif
 }
 
-#if defined(outType_double2)
-#if defined(inType_float2) || defined(inType_double2)
-#define CONVERT(value) convert_double2(value)
+// The conversion of kernel/convert.cl that the host names for this pair
+// (CONVERT_FN), the one the fused kernels' conversion nodes call; the C
+// conversion where none is named (the same type, or integer to integer).
+#if defined(CONVERT_FN)
+#define CONVERT(value) CONVERT_FN(value)
 #else
-#define CONVERT(value) (double2)((double)(value), 0.0)
-#endif
-#elif defined(outType_float2)
-#if defined(inType_float2) || defined(inType_double2)
-#define CONVERT(value) convert_float2(value)
-#else
-#define CONVERT(value) (float2)((float)(value), 0.0f)
-#endif
-#else
-#define CONVERT(value) (outType)(value)
+#define CONVERT(value) ((outType)(value))
 #endif
 
 __kernel void copy(__global outType *dst, KParam oInfo, __global const inType *src, KParam iInfo,

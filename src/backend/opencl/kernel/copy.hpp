@@ -1,10 +1,12 @@
 // The converting copy launcher: fills a destination array from a source array
 // of the same or another element type in one launch of the kernel "copy",
-// scaling each element and converting it, and writing a default value where
+// scaling each element and converting it as every conversion of the library
+// does (kernel/convert.hpp), and writing a default value where
 // the destination reaches beyond the source. One program per type pair and
 // extents mode, built once per device by the shared launch helper.
 #pragma once
 
+#include <kernel/convert.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/memcopy.hpp>
 #include <kernel/programs.hpp>
@@ -55,7 +57,9 @@ inline dims_t copyTarget(const KParam &dst, const KParam &src, bool sameDims) {
 }
 
 // Build options of one specialisation, e.g. " -D inType=float -D outType=double
-// -D inType_float -D outType_double -D SAME_DIMS=0 -D USE_DOUBLE".
+// -D inType_float -D outType_double -D SAME_DIMS=0 -D USE_DOUBLE
+// -D CONVERT_FN=convert_double": the conversion is the one castName names for
+// the pair, none for the same type or where the C conversion is the rule.
 template <typename inType, typename outType>
 std::string copyOptions(bool sameDims) {
     BuildOptions opts;
@@ -65,6 +69,10 @@ std::string copyOptions(bool sameDims) {
         .define(std::string("outType_") + typeName<outType>())
         .define("SAME_DIMS", sameDims ? "1" : "0");
     if (isDoubleType<inType>() || isDoubleType<outType>()) opts.define("USE_DOUBLE");
+    if constexpr (!std::is_same_v<inType, outType>) {
+        const std::string convert = castName<outType, inType>();
+        if (!convert.empty()) opts.define("CONVERT_FN", convert);
+    }
     return opts.str();
 }
 
@@ -80,9 +88,10 @@ using CopyFactor = std::conditional_t<isDoubleType<inType>(), double, float>;
 // may name the same buffer with the same layout (in-place scaling).
 template <typename inType, typename outType, bool same_dims>
 void copy(Param dst, const Param src, int ndims, outType default_value, double factor) {
+    static const ProgramSource convert{kernel_src::convert_cl, kernel_src::convert_cl_len};
     static const ProgramSource source{kernel_src::copy_cl, kernel_src::copy_cl_len};
     static const std::string options = copyOptions<inType, outType>(same_dims);
-    cl::Kernel kern = getKernel("copy", {source}, "copy", options);
+    cl::Kernel kern = getKernel("copy", {convert, source}, "copy", options);
     const CopyGeometry g = copyGeometry(dst.info.dims, ndims);
     launch(kern, cl::NDRange(g.global[0], g.global[1]), cl::NDRange(g.local[0], g.local[1]), dst,
            src, default_value, static_cast<CopyFactor<inType>>(factor),

@@ -1,6 +1,6 @@
 // Operation library of the fused element-wise kernels. Every generated JIT
 // program starts with the shared scalar operations (jit/scalar_ops.h of the
-// backend sources) and this text; each statement of a generated kernel names
+// backend sources), the element conversions (convert.cl) and this text; each statement of a generated kernel names
 // one entry here (or an OpenCL C built-in) applied to its children's values.
 
 // The language pieces the shared scalar operations use.
@@ -121,17 +121,7 @@ float2 __cplx2f(float lhs, float rhs) { return (float2)(lhs, rhs); }
 
 #define __cexpf(z) ql_cexp(z)
 
-float2 __convert_cfloat(float in) { return (float2)(in, 0.0f); }
-
-// Conversions and other macros. A value converts to b8 as 1 when it is
-// non-zero (a NaN included) and 0 otherwise, with no narrowing first.
-#define __convert_char(val) (char)((val) != 0)
-// Floating values convert to integers by truncation with saturation, NaN
-// giving 0; 8- and 16-bit targets saturate at the 32-bit range and keep the
-// low bits.
-#define __convert_uchar_rtz(val) ((uchar)convert_uint_sat_rtz(val))
-#define __convert_short_rtz(val) ((short)convert_int_sat_rtz(val))
-#define __convert_ushort_rtz(val) ((ushort)convert_uint_sat_rtz(val))
+// Other macros; the conversions are kernel/convert.cl's.
 #define fpow(lhs, rhs) pow((lhs), (rhs))
 #define frem(lhs, rhs) remainder((lhs), (rhs))
 #define iszero(a) ((a) == 0)
@@ -144,8 +134,6 @@ QL_DEFINE_COMPLEX_ARITH(double2, double)
 QL_DEFINE_COMPLEX_EXP(double2, double)
 
 // Double-precision complex arithmetic, selection and conversions
-float2 __convert_z2c(double2 in) { return (float2)((float)in.x, (float)in.y); }
-
 double2 __cconj(double2 in) { return (double2)(in.x, -in.y); }
 
 double2 __cadd(double2 lhs, double2 rhs) { return (double2)(lhs.x + rhs.x, lhs.y + rhs.y); }
@@ -163,10 +151,6 @@ double2 __cmax(double2 lhs, double2 rhs) { return __cabs(lhs) > __cabs(rhs) ? lh
 double2 __cplx2(double lhs, double rhs) { return (double2)(lhs, rhs); }
 
 #define __cexp(z) ql_cexp(z)
-
-double2 __convert_cdouble(double in) { return (double2)(in, 0.0); }
-
-double2 __convert_c2z(float2 in) { return (double2)((double)in.x, (double)in.y); }
 
 double2 __convert_z2z(double2 in) { return in; }
 #endif

@@ -2,36 +2,7 @@
 // target's type letter, and the complex part functions.
 #include "prelude.cuh"
 
-// Between real types: from a floating type by clamped truncation (8- and
-// 16-bit targets through 32 bits, keeping the low bits); from an integer type
-// the C conversion (low bits, extended by the source's signedness, or
-// rounding to nearest for floating targets). To char, the boolean type: 1
-// when the value is not zero.
-template <typename To, typename From>
-struct CastReal {
-    QL_INLINE To get(From v) { return (To)v; }
-};
-template <typename To>
-struct CastReal<To, float> {
-    QL_INLINE To get(float v) { return fromFloat<To>(v); }
-};
-template <typename To>
-struct CastReal<To, double> {
-    QL_INLINE To get(double v) { return fromFloat<To>(v); }
-};
-template <typename From>
-struct CastReal<char, From> {
-    QL_INLINE char get(From v) { return v != 0; }
-};
-template <>
-struct CastReal<char, float> {
-    QL_INLINE char get(float v) { return v != 0; }
-};
-template <>
-struct CastReal<char, double> {
-    QL_INLINE char get(double v) { return v != 0; }
-};
-
+// Between real types by the rules of kernel/convert_rules.h (CastReal).
 #define QL_CAST_REAL_TO(To, L)                                                           \
     QL_FN To ___mk##L(char v) { return CastReal<To, char>::get(v); }                     \
     QL_FN To ___mk##L(unsigned char v) { return CastReal<To, unsigned char>::get(v); }   \

@@ -120,95 +120,12 @@ QL_DEFINE_INTEGER_OPS(unsigned long long, unsigned long long)
 QL_DEFINE_COMPLEX_TRUTH(float2)
 QL_DEFINE_COMPLEX_TRUTH(double2)
 
-// Float to integer: truncation toward zero, clamped to the integer's range,
-// NaN gives 0.
-template <typename I, typename F>
-QL_INLINE I truncSat(F v, I lo, I hi) {
-    if (v != v) return 0;
-    if (v <= (F)lo) return lo;
-    if (v >= (F)hi) return hi;
-    return (I)v;
-}
-template <typename F>
-QL_INLINE int toInt(F v) {
-    return truncSat<int>(v, (int)(-2147483647 - 1), 2147483647);
-}
-template <typename F>
-QL_INLINE unsigned toUint(F v) {
-    return truncSat<unsigned>(v, 0u, 4294967295u);
-}
-template <typename F>
-QL_INLINE long long toIntl(F v) {
-    return truncSat<long long>(v, (long long)(-9223372036854775807LL - 1), 9223372036854775807LL);
-}
-template <typename F>
-QL_INLINE unsigned long long toUintl(F v) {
-    return truncSat<unsigned long long>(v, 0ull, 18446744073709551615ull);
-}
-
-// A float result back into an integer type: 32- and 64-bit types by clamped
-// truncation, 8- and 16-bit types through 32 bits, keeping the low bits.
-template <typename T>
-struct FromFloat {
-    template <typename F>
-    QL_INLINE T get(F v) {
-        return (T)toInt(v);
-    }
-};
-template <>
-struct FromFloat<unsigned char> {
-    template <typename F>
-    QL_INLINE unsigned char get(F v) {
-        return (unsigned char)toUint(v);
-    }
-};
-template <>
-struct FromFloat<unsigned short> {
-    template <typename F>
-    QL_INLINE unsigned short get(F v) {
-        return (unsigned short)toUint(v);
-    }
-};
-template <>
-struct FromFloat<unsigned int> {
-    template <typename F>
-    QL_INLINE unsigned int get(F v) {
-        return toUint(v);
-    }
-};
-template <>
-struct FromFloat<long long> {
-    template <typename F>
-    QL_INLINE long long get(F v) {
-        return toIntl(v);
-    }
-};
-template <>
-struct FromFloat<unsigned long long> {
-    template <typename F>
-    QL_INLINE unsigned long long get(F v) {
-        return toUintl(v);
-    }
-};
-template <>
-struct FromFloat<float> {
-    template <typename F>
-    QL_INLINE float get(F v) {
-        return (float)v;
-    }
-};
-template <>
-struct FromFloat<double> {
-    template <typename F>
-    QL_INLINE double get(F v) {
-        return (double)v;
-    }
-};
-
-template <typename T, typename F>
-QL_INLINE T fromFloat(F v) {
-    return FromFloat<T>::get(v);
-}
+// The conversions between real types (shared with the converting copy
+// kernel): clamped truncation of floating values, the conversion to b8.
+#define QL_CONVERT_OP QL_INLINE
+#include "../../kernel/convert_rules.h"
+using ql_convert::CastReal;
+using ql_convert::fromFloat;
 
 // The math functions of one argument, for float and double under one name.
 #define QL_MATH1(NAME)                                       \
