@@ -18,7 +18,12 @@ namespace jit {
 template <typename NodeT>
 std::string nameText(NodeT *root, char shape) {
     root->assignIds(0);
-    std::ostringstream text;
+    // Every evaluation writes its tree's name, so the stream is the calling
+    // thread's own and kept: making one (its locale and buffers) cost about
+    // as much as writing a small tree's tags.
+    thread_local std::ostringstream text;
+    text.str(std::string());
+    text.clear();
     text << shape << "_" << root->typeLetter();
     root->appendNameTag(text);
     return text.str();
