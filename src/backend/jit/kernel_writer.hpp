@@ -24,6 +24,10 @@ std::string nameText(NodeT *root, char shape) {
     thread_local std::ostringstream text;
     text.str(std::string());
     text.clear();
+    // The format a new stream has, whatever a tag left behind.
+    text.flags(std::ios_base::skipws | std::ios_base::dec);
+    text.fill(' ');
+    text.width(0);
     text << shape << "_" << root->typeLetter();
     root->appendNameTag(text);
     return text.str();
