@@ -223,7 +223,8 @@ enum class Id {
     Median5U8Hd,
     EqualiseHd,
     HomographyRansac,
-    HomographyLmeds
+    HomographyLmeds,
+    VideoFrames
 };
 
 // 1000 pairs of a known perspective map over a 640 x 480 frame, moved by
@@ -594,6 +595,69 @@ void runStep(benchmark::State &state, const char *name, Id id) {
             };
             break;
         }
+        case Id::VideoFrames: {
+            // A user's loop over small frames (640 x 480 f32, four frames in
+            // turn, 20 a run): a 5 x 5 Gaussian blur, the Sobel magnitude, a
+            // threshold, the 8-connected regions of the edge mask and their
+            // count (read back each frame), the 256-bin histogram of the
+            // blurred frame.
+            constexpr int width = 640, height = 480, frames = 4, perRun = 20;
+            const dim_t dims[2] = {width, height};
+            std::vector<ql_array> in;
+            std::vector<cv::Mat> src;
+            for (int f = 0; f < frames; ++f) {
+                const std::vector<float> big = texture(width, 20 + unsigned(f));
+                const std::vector<float> px(big.begin(), big.begin() + width * height);
+                in.push_back(hold(deviceArray(px, width, height, f32)));
+                cv::Mat m(height, width, CV_32F);
+                std::copy(px.begin(), px.end(), m.ptr<float>());
+                src.push_back(m);
+            }
+            ql_array g = nullptr, limit = nullptr;
+            check(ql_gaussian_kernel(&g, 5, 5, 1.0, 1.0), state);
+            check(ql_constant(&limit, 100.0, 2, dims, f32), state);
+            hold(g);
+            hold(limit);
+            s.library = [&, in, g, limit] {
+                for (int k = 0; k < perRun; ++k) {
+                    Result blur, dx, dy, dx2, dy2, sum, mag, edges, labels, hist;
+                    check(ql_convolve2(blur.put(), in[size_t(k % frames)], g, QL_CONV_DEFAULT,
+                                       QL_CONV_AUTO),
+                          state);
+                    check(ql_sobel_operator(dx.put(), dy.put(), blur.arr, 3), state);
+                    check(ql_mul(dx2.put(), dx.arr, dx.arr, false), state);
+                    check(ql_mul(dy2.put(), dy.arr, dy.arr, false), state);
+                    check(ql_add(sum.put(), dx2.arr, dy2.arr, false), state);
+                    check(ql_sqrt(mag.put(), sum.arr), state);
+                    check(ql_gt(edges.put(), mag.arr, limit, false), state);
+                    check(ql_regions(labels.put(), edges.arr, QL_CONNECTIVITY_8, s32), state);
+                    double count = 0;
+                    check(ql_max_all(&count, nullptr, labels.arr), state);
+                    benchmark::DoNotOptimize(count);
+                    check(ql_histogram(hist.put(), blur.arr, 256, 0.0, 255.0), state);
+                    sync(state, hist.arr);
+                }
+            };
+            s.opencv = [&, src] {
+                for (int k = 0; k < perRun; ++k) {
+                    cv::Mat blur, dx, dy, mag, edges, edges8, labels, hist;
+                    cv::GaussianBlur(src[size_t(k % frames)], blur, cv::Size(5, 5), 1.0, 1.0,
+                                     cv::BORDER_CONSTANT);
+                    cv::Sobel(blur, dx, CV_32F, 1, 0, 3);
+                    cv::Sobel(blur, dy, CV_32F, 0, 1, 3);
+                    cv::magnitude(dx, dy, mag);
+                    cv::threshold(mag, edges, 100.0, 1.0, cv::THRESH_BINARY);
+                    edges.convertTo(edges8, CV_8U);
+                    const int count = cv::connectedComponents(edges8, labels, 8, CV_32S);
+                    benchmark::DoNotOptimize(count);
+                    const int channels[1] = {0}, bins[1] = {256};
+                    const float range[2] = {0.f, 256.f};
+                    const float *ranges[1] = {range};
+                    cv::calcHist(&blur, 1, channels, cv::Mat(), hist, 1, bins, ranges);
+                }
+            };
+            break;
+        }
     }
     // Warm-up: programs built, plans made, buffers in the caches.
     s.library();
@@ -654,6 +718,7 @@ QL_STEP(median_5x5_u8_1080p, Median5U8Hd);
 QL_STEP(equalise_u8_1080p, EqualiseHd);
 QL_STEP(homography_ransac_1000, HomographyRansac);
 QL_STEP(homography_lmeds_1000, HomographyLmeds);
+QL_STEP(video_640x480_20_frames, VideoFrames);
 
 }  // namespace
 

@@ -18,7 +18,16 @@ namespace jit {
 template <typename NodeT>
 std::string nameText(NodeT *root, char shape) {
     root->assignIds(0);
-    std::ostringstream text;
+    // Every evaluation writes its tree's name, so the stream is the calling
+    // thread's own and kept: making one (its locale and buffers) cost about
+    // as much as writing a small tree's tags.
+    thread_local std::ostringstream text;
+    text.str(std::string());
+    text.clear();
+    // The format a new stream has, whatever a tag left behind.
+    text.flags(std::ios_base::skipws | std::ios_base::dec);
+    text.fill(' ');
+    text.width(0);
     text << shape << "_" << root->typeLetter();
     root->appendNameTag(text);
     return text.str();

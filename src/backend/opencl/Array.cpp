@@ -9,6 +9,8 @@
 #include "platform.hpp"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace opencl {
 
@@ -39,10 +41,40 @@ std::shared_ptr<cl::Buffer> newBuffer(dim_t elements) {
         allocDeviceBuffer(static_cast<dim_t>(common::bufferBytes(elements, sizeof(T)))));
 }
 
+// Uploads up to this size do not wait for the queue (see writeHost).
+constexpr size_t kQueuedWriteBytes = size_t(64) << 10;
+
+void CL_CALLBACK freeStagedCopy(cl_event, cl_int, void *copy) { std::free(copy); }
+
+// Writes host bytes into buffer at byteOffset. A small write (a filter, a
+// transform, a user's handful of values) is queued from a copy of the
+// library's own, freed when the write completes, so that the caller does not
+// wait for every launch queued before it (a host round trip in the middle of
+// a chain); the in-order queue still runs it before any later use of the
+// buffer. Larger writes, and every write in synchronous mode, wait.
 template <typename T>
 void writeHost(cl::Buffer *buffer, size_t byteOffset, size_t bytes, const void *host) {
     if (bytes == 0) return;
-    activeQueue().enqueueWriteBuffer(*buffer, CL_TRUE, byteOffset, bytes, host);
+    cl::CommandQueue &queue = activeQueue();
+    void *copy = bytes <= kQueuedWriteBytes && !synchronousCalls() ? std::malloc(bytes) : nullptr;
+    if (copy == nullptr) {
+        queue.enqueueWriteBuffer(*buffer, CL_TRUE, byteOffset, bytes, host);
+        return;
+    }
+    std::memcpy(copy, host, bytes);
+    cl::Event written;
+    try {
+        queue.enqueueWriteBuffer(*buffer, CL_FALSE, byteOffset, bytes, copy, nullptr, &written);
+    } catch (...) {
+        std::free(copy);
+        throw;
+    }
+    if (clSetEventCallback(written(), CL_COMPLETE, freeStagedCopy, copy) != CL_SUCCESS) {
+        // No callback: the copy is freed here, once the write has read it.
+        cl_event event = written();
+        (void)clWaitForEvents(1, &event);
+        std::free(copy);
+    }
 }
 
 // Enqueues a copy from the caller's cl_mem, holding a reference of its own

@@ -1,7 +1,8 @@
 // Homography estimation, written once for both backends: candidates from
 // random samples of four pairs, all fitted in one launch and scored by
-// RANSAC or LMedS on the device; only the per-block winners and the winning
-// transform come to the host.
+// RANSAC or LMedS on the device; only the per-block winners (RANSAC: one
+// read; LMedS: the medians, their candidates and the inlier counts) come to
+// the host, and the winning transform is copied on the device.
 #include <vision/homography.hpp>
 #include <tables/instances.hpp>
 
@@ -106,34 +107,40 @@ int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src
     const InParam<float> xs = xsArr, ys = ysArr, xd = xdArr, yd = ydArr;
     const InParam<float> picks = rnd;
     kernel::buildHomographies<T>(candidates, xs, ys, xd, yd, picks, iterations, nsamples);
+    // The winner's column, copied on the device: the transform never goes
+    // through the host.
     const auto column = [&](unsigned winner) {
-        std::vector<T> h(9);
-        copyData(h.data(), subArray<T>(candidates, {ql_seq{0, 8, 1},
-                                                    ql_seq{double(winner), double(winner), 1}}));
-        return h;
+        return copyArray<T>(subArray<T>(
+            candidates, {ql_seq{0, 8, 1}, ql_seq{double(winner), double(winner), 1}}));
     };
-    std::vector<T> h;
     unsigned inliers = 0;
     if (htype == QL_HOMOGRAPHY_LMEDS) {
         const LeastMedian least = leastMedianOf(candidates, xs, ys, xd, yd, iterations, nsamples);
-        h = column(least.candidate);
-        const Array<T> chosen = arrayFromHostData<T>(ql::dim4(9, 1, 1, 1), h.data());
+        H = column(least.candidate);
         Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(blocksOf(nsamples), 1, 1, 1));
-        kernel::lmedsInliers<T>(counts, chosen, xs, ys, xd, yd, least.median, nsamples);
+        kernel::lmedsInliers<T>(counts, H, xs, ys, xd, yd, least.median, nsamples);
         for (unsigned c : toHost(counts)) inliers += c;
     } else {
         const unsigned blocks = blocksOf(iterations);
         Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(iterations, 1, 1, 1));
         const InParam<T> all = candidates;
         kernel::inlierCounts<T>(counts, all, xs, ys, xd, yd, iterations, nsamples, inlier_thr);
-        Array<unsigned> most = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
-        Array<unsigned> best = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+        // Each block's most inliers and its candidate side by side, so that
+        // one read brings both.
+        Array<unsigned> winners = emptyArray<unsigned>(ql::dim4(2 * blocks, 1, 1, 1));
+        Array<unsigned> most =
+            subArray<unsigned>(winners, {ql_seq{0, double(blocks - 1), 1}}, false);
+        Array<unsigned> best = subArray<unsigned>(
+            winners, {ql_seq{double(blocks), double(2 * blocks - 1), 1}}, false);
         kernel::mostInliers(most, best, counts, iterations);
-        const HomographyWinner w = ransacWinner(toHost(most), toHost(best));
-        h = column(w.candidate);
+        const std::vector<unsigned> both = toHost(winners);
+        const std::vector<unsigned> mostCounts(both.begin(), both.begin() + blocks);
+        const std::vector<unsigned> bestOfBlock(both.begin() + blocks, both.end());
+        const HomographyWinner w = ransacWinner(mostCounts, bestOfBlock);
+        H = column(w.candidate);
         inliers = w.count;
     }
-    H = arrayFromHostData<T>(ql::dim4(3, 3, 1, 1), h.data());
+    H.modDims(ql::dim4(3, 3, 1, 1));
     return static_cast<int>(inliers);
 }
 

@@ -2,6 +2,8 @@
 // linear and the general kernel, and its two kernel arguments.
 #include "jit/BufferNode.hpp"
 
+#include "kernel/launch.hpp"
+
 #include <utility>
 
 namespace opencl {
@@ -48,8 +50,8 @@ void BufferNode::writeStatement(std::ostream &text) {
 
 int BufferNode::pushOwnArgs(cl::Kernel &kernel, int index) {
     const cl_uint at = static_cast<cl_uint>(index);
-    kernel.setArg(at, *param_.data);
-    kernel.setArg(at + 1, param_.info);
+    kernel::setKernelArg(kernel, at, *param_.data);
+    kernel::setKernelArg(kernel, at + 1, param_.info);
     return index + 2;
 }
 

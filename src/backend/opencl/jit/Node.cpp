@@ -2,7 +2,8 @@
 // and scalar leaves share, in OpenCL C.
 #include "jit/Node.hpp"
 
-#include <iomanip>
+#include <charconv>
+#include <cstddef>
 #include <utility>
 
 namespace opencl {
@@ -13,8 +14,14 @@ void Node::appendLeafTag(std::ostream &text) {
     writeTagNumber(text, id());
 }
 
+// At least three digits, zeros in front. Written by hand: every evaluation
+// writes a tag number per node, and the stream's formatted output of an int
+// cost about as much as the rest of the name.
 void writeTagNumber(std::ostream &text, int value) {
-    text << std::setw(3) << std::setfill('0') << value;
+    char digits[16];
+    const std::to_chars_result made = std::to_chars(digits, digits + sizeof digits, value);
+    for (std::ptrdiff_t pad = 3 - (made.ptr - digits); pad > 0; --pad) text.put('0');
+    text.write(digits, made.ptr - digits);
 }
 
 // ---------------------------------------------------------------- inner

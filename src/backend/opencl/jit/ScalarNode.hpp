@@ -3,6 +3,7 @@
 #pragma once
 
 #include "jit/Node.hpp"
+#include "kernel/launch.hpp"
 #include "types.hpp"
 
 namespace opencl {
@@ -30,7 +31,7 @@ class ScalarNode : public Node {
     }
 
     int pushOwnArgs(cl::Kernel &kernel, int index) override {
-        kernel.setArg(static_cast<cl_uint>(index), sizeof(T), &value_);
+        kernel::setArgBytes(kernel, static_cast<cl_uint>(index), sizeof(T), &value_);
         return index + 1;
     }
 

@@ -216,11 +216,11 @@ void evalNodes(Param &out, JIT::Node *node) {
         cl::Kernel kernel = jitKernel(node, shape);
 
         const cl_uint next = static_cast<cl_uint>(node->pushArgs(kernel, 0));
-        kernel.setArg(next, *out.data);
-        kernel.setArg(next + 1, out.info);
-        kernel.setArg(next + 2, geo.groups0);
-        kernel.setArg(next + 3, geo.groups1);
-        kernel.setArg(next + 4, geo.numDims);
+        kernel::setKernelArg(kernel, next, *out.data);
+        kernel::setKernelArg(kernel, next + 1, out.info);
+        kernel::setKernelArg(kernel, next + 2, geo.groups0);
+        kernel::setKernelArg(kernel, next + 3, geo.groups1);
+        kernel::setKernelArg(kernel, next + 4, geo.numDims);
 
         // Not waited for, even in synchronous mode: later reads on the same
         // in-order queue see the result.

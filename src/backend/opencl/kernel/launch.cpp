@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string_view>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,21 +125,75 @@ cl::Kernel getKernel(const std::string &key, std::initializer_list<ProgramSource
     return threadKernel(builtProgram(key, sources, options), kernelName);
 }
 
-cl::Kernel threadKernel(const cl::Program &program, const std::string &kernelName) {
+namespace {
+
+// The calling thread's kernel objects and the arguments it set on each.
+struct ThreadKernels {
     // Keyed by the program's handle: the kernels keep their program alive,
     // so a handle in this table is never reused for another program. The
     // table, and with it this thread's kernels, goes when the thread ends.
-    thread_local std::map<std::pair<cl_program, std::string>, cl::Kernel> kernels;
+    std::map<std::pair<cl_program, std::string>, cl::Kernel> kernels;
+    // The bytes of each argument as last set on each of those kernels (a
+    // leading 'L' and the size for local memory, a 'V' and the bytes for a
+    // value; empty: not known). Only this thread sets arguments on them,
+    // and their handles stay theirs while the table holds them.
+    std::unordered_map<cl_kernel, std::vector<std::string>> arguments;
+};
+
+ThreadKernels &threadKernels() {
+    thread_local ThreadKernels table;
+    return table;
+}
+
+void encodeArgument(std::string &to, size_t size, const void *value) {
+    if (value == nullptr) {
+        to.assign(1, 'L');
+        to.append(reinterpret_cast<const char *>(&size), sizeof size);
+        return;
+    }
+    to.assign(1, 'V');
+    to.append(static_cast<const char *>(value), size);
+}
+
+bool sameArgument(const std::string &last, size_t size, const void *value) {
+    if (value == nullptr)
+        return last.size() == 1 + sizeof size && last[0] == 'L' &&
+               std::memcmp(last.data() + 1, &size, sizeof size) == 0;
+    return last.size() == 1 + size && last[0] == 'V' &&
+           std::memcmp(last.data() + 1, value, size) == 0;
+}
+
+}  // namespace
+
+cl::Kernel threadKernel(const cl::Program &program, const std::string &kernelName) {
+    ThreadKernels &table = threadKernels();
     const auto key = std::make_pair(program(), kernelName);
-    auto it = kernels.find(key);
-    if (it != kernels.end()) return it->second;
+    auto it = table.kernels.find(key);
+    if (it != table.kernels.end()) return it->second;
     try {
         cl::Kernel kern(program, kernelName.c_str());
-        kernels.emplace(key, kern);
+        table.kernels.emplace(key, kern);
+        table.arguments[kern()];
         return kern;
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
     }
+}
+
+void setArgBytes(cl::Kernel &kern, cl_uint index, size_t size, const void *value) {
+    auto &known = threadKernels().arguments;
+    const auto it = known.find(kern());
+    std::string *last = nullptr;
+    if (it != known.end()) {
+        std::vector<std::string> &args = it->second;
+        if (args.size() <= index) args.resize(size_t(index) + 1);
+        last = &args[index];
+        if (sameArgument(*last, size, value)) return;
+        last->clear();  // unknown until the call below has succeeded
+    }
+    const cl_int status = clSetKernelArg(kern(), index, size, value);
+    if (status != CL_SUCCESS) throw cl::Error(status, "clSetKernelArg");
+    if (last != nullptr) encodeArgument(*last, size, value);
 }
 
 namespace {

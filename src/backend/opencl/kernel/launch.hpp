@@ -14,6 +14,7 @@
 #include <types.hpp>
 
 #include <initializer_list>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,29 @@ cl::Program getProgram(const std::string &key, std::initializer_list<ProgramSour
 // each other's; each thread therefore has its own.
 cl::Kernel threadKernel(const cl::Program &program, const std::string &kernelName);
 
+// Sets argument index of kern to the size bytes at value (value null: local
+// memory of size bytes). On a kernel object of threadKernel, bytes equal to
+// those this thread set there last are not set again: the implementation
+// copies every argument it is given, and a launch of a small call would
+// spend as long on its arguments as on its enqueue. OpenCL failures throw
+// cl::Error.
+void setArgBytes(cl::Kernel &kern, cl_uint index, size_t size, const void *value);
+
+// The same for an argument of a kernel's C++ type: a buffer as its cl_mem,
+// local memory as its size, any other value as its bytes.
+template <typename A>
+void setKernelArg(cl::Kernel &kern, cl_uint index, const A &arg) {
+    if constexpr (std::is_same_v<A, cl::LocalSpaceArg>) {
+        setArgBytes(kern, index, arg.size_, nullptr);
+    } else if constexpr (std::is_base_of_v<cl::Memory, A>) {
+        const cl_mem mem = arg();
+        setArgBytes(kern, index, sizeof mem, &mem);
+    } else {
+        static_assert(std::is_trivially_copyable_v<A>, "a kernel argument is copied as bytes");
+        setArgBytes(kern, index, sizeof(A), &arg);
+    }
+}
+
 // Counters of the active queue that are zero whenever a launch starts: at
 // least `count` ints, for a launch whose work-items count themselves in to
 // find the last of them, and which sets every counter it used back to zero
@@ -84,18 +108,18 @@ namespace detail {
 
 inline void setArg(cl::Kernel &kern, cl_uint &index, const Param &p) {
     const cl_mem mem = p.data ? (*p.data)() : nullptr;
-    kern.setArg(index++, sizeof(cl_mem), &mem);
-    kern.setArg(index++, p.info);
+    setArgBytes(kern, index++, sizeof(cl_mem), &mem);
+    setKernelArg(kern, index++, p.info);
 }
 
 // A buffer by its cl_mem alone; null for an argument the kernel never reads.
 inline void setArg(cl::Kernel &kern, cl_uint &index, cl_mem mem) {
-    kern.setArg(index++, sizeof(cl_mem), &mem);
+    setArgBytes(kern, index++, sizeof(cl_mem), &mem);
 }
 
 template <typename A>
 void setArg(cl::Kernel &kern, cl_uint &index, const A &arg) {
-    kern.setArg(index++, arg);
+    setKernelArg(kern, index++, arg);
 }
 
 bool isEmpty(const cl::NDRange &global);
