@@ -197,10 +197,11 @@ TEST(RefusalDetail, AReleasedHandleIsNoLiveArray) {
     double re = 0, im = 0;
     EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_sum_all(&re, &im, stale));
     const std::string text = lastError();
-    const std::string kept = "Input Array not created on current device\n";
-    EXPECT_NE(std::string::npos, text.find(kept)) << text;
-    EXPECT_NE(std::string::npos, text.find("not a live array", text.find(kept))) << text;
-    EXPECT_NE(std::string::npos, text.find("released")) << text;
+    // The cause is the reason's first line, right after the location.
+    const std::string cause = "\nThe handle is not a live array: it was released";
+    ASSERT_NE(std::string::npos, text.find("In file ")) << text;
+    EXPECT_EQ(text.find('\n', text.find("In file ")), text.find(cause)) << text;
+    EXPECT_EQ(std::string::npos, text.find("not created on current device")) << text;
 
     // A value no call of the library made is named the same way, whatever
     // the memory behind it holds; a live handle answers.
