@@ -190,6 +190,29 @@ TEST(RefusalDetail, TypeRefusalsNameTheTypesThatWouldDo) {
     });
 }
 
+TEST(RefusalDetail, MismatchesNameBothTypes) {
+    const Handle f32m = randomArray({3, 3}), f64m = randomArray({3, 3}, f64);
+    const Handle u32q = randomArray({4, 2}, u32), u8t = randomArray({4, 5}, u8);
+    const Handle f32v = randomArray({4}), c32v = randomArray({4}, c32);
+    expectRefusals({
+        {"matmul of f32 by f64",
+         [&](ql_array *out) { return ql_matmul(out, f32m, f64m, QL_MAT_NONE, QL_MAT_NONE); },
+         QL_ERR_TYPE_MISMATCH,
+         {"Type mismatch inputs\n", "The inputs are f32 and f64", "convert one"}},
+        {"Hamming matcher of u32 queries against u8 training vectors",
+         [&](ql_array *idx) {
+             Handle dist;
+             return ql_hamming_matcher(idx, dist.out(), u32q, u8t, 0, 1);
+         },
+         QL_ERR_TYPE_MISMATCH,
+         {"Type mismatch inputs\n", "The inputs are u32 and u8", "convert one"}},
+        {"atan2 of f32 and c32",
+         [&](ql_array *out) { return ql_atan2(out, f32v, c32v, false); }, QL_ERR_NOT_SUPPORTED,
+         {"Only floating point arrays are supported for atan2 \n",
+          "atan2 takes real floating arrays, f32 or f64; the inputs are f32 and c32"}},
+    });
+}
+
 TEST(RefusalDetail, AReleasedHandleIsNoLiveArray) {
     Handle made = randomArray({4});
     const ql_array stale = made.get();
