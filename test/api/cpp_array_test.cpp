@@ -326,7 +326,8 @@ TEST(CppArray, CopiesAndViewsShareTheBufferTheyAreWrittenIn) {
         std::function<void(ql::array &)> inPlace;
         std::vector<float> parent;  // the 2 x 4 parent after the call
     } calls[] = {
-        {"transposeInPlace", [](ql::array &v) { ql::transposeInPlace(v); },
+        {"transposeInPlace",
+         [](ql::array &v) { ql::transposeInPlace(v); },
          {1, 3, 2, 4, 0, 0, 0, 0}},
         {"replace", [](ql::array &v) { ql::replace(v, v > 2, 9.0); }, {9, 9, 3, 4, 0, 0, 0, 0}},
     };

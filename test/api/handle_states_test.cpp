@@ -230,7 +230,6 @@ TEST(HandleStates, EveryCallRefusesAHandleThatIsNoLiveOne) {
     EXPECT_EQ(QL_SUCCESS, ql_release_features(liveList));
 }
 
-
 // Each kind of handle, made and released with its own calls. A release
 // frees the object's contents; the allocator would hand its address to the
 // next object of the same size at once.

@@ -168,17 +168,24 @@ TEST(Print, TheTextIsAsTheHeaderSays) {
         std::string expected;
     } cases[] = {
         {"c32 at precision 2: 7 blanks, then the value unpadded",
-         [] { return hostArray<CFloat>({{1.5f, -2}}, {1}); }, 2,
-         "x\n[1 1 1 1]\n       (1.50,-2.00) \n"},
+         [] {
+             return hostArray<CFloat>({{1.5f, -2}}, {1});
+         },
+         2, "x\n[1 1 1 1]\n       (1.50,-2.00) \n"},
         {"s32 at precision 2: no decimals in a field of 8",
          [] { return hostArray<int>({-5}, {1}); }, 2, "x\n[1 1 1 1]\n      -5 \n"},
         {"b8 at precision 3: no decimals in a field of 9",
          [] { return hostArray<Bool8>({{1}}, {1}); }, 3, "x\n[1 1 1 1]\n        1 \n"},
-        {"a row, one line: no empty line", [] { return hostArray<float>({1, 2}, {1, 2}); }, 1,
-         "x\n[1 2 1 1]\n    1.0     2.0 \n"},
+        {"a row, one line: no empty line",
+         [] {
+             return hostArray<float>({1, 2}, {1, 2});
+         },
+         1, "x\n[1 2 1 1]\n    1.0     2.0 \n"},
         {"a 3-D array of one-line matrices: an empty line after each and one more",
-         [] { return hostArray<float>({1, 2}, {1, 1, 2}); }, 1,
-         "x\n[1 1 2 1]\n    1.0 \n\n    2.0 \n\n\n"},
+         [] {
+             return hostArray<float>({1, 2}, {1, 1, 2});
+         },
+         1, "x\n[1 1 2 1]\n    1.0 \n\n    2.0 \n\n\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -207,7 +207,8 @@ TEST(RefusalDetail, MismatchesNameBothTypes) {
          QL_ERR_TYPE_MISMATCH,
          {"Type mismatch inputs\n", "The inputs are u32 and u8", "convert one"}},
         {"atan2 of f32 and c32",
-         [&](ql_array *out) { return ql_atan2(out, f32v, c32v, false); }, QL_ERR_NOT_SUPPORTED,
+         [&](ql_array *out) { return ql_atan2(out, f32v, c32v, false); },
+         QL_ERR_NOT_SUPPORTED,
          {"Only floating point arrays are supported for atan2 \n",
           "atan2 takes real floating arrays, f32 or f64; the inputs are f32 and c32"}},
     });

@@ -21,10 +21,14 @@ enum class HandleState : unsigned char { released, array, lentArray, features, i
 
 HandleState liveState(HandleKind kind) {
     switch (kind) {
-        case HandleKind::array: return HandleState::array;
-        case HandleKind::lentArray: return HandleState::lentArray;
-        case HandleKind::features: return HandleState::features;
-        case HandleKind::indexers: return HandleState::indexers;
+        case HandleKind::array:
+            return HandleState::array;
+        case HandleKind::lentArray:
+            return HandleState::lentArray;
+        case HandleKind::features:
+            return HandleState::features;
+        case HandleKind::indexers:
+            return HandleState::indexers;
     }
     return HandleState::released;
 }
@@ -60,9 +64,12 @@ struct Handles {
 
 Quarantine &quarantineOf(Handles &h, HandleKind kind) {
     switch (kind) {
-        case HandleKind::features: return h.quarantine[1];
-        case HandleKind::indexers: return h.quarantine[2];
-        default: return h.quarantine[0];
+        case HandleKind::features:
+            return h.quarantine[1];
+        case HandleKind::indexers:
+            return h.quarantine[2];
+        default:
+            return h.quarantine[0];
     }
 }
 

@@ -101,11 +101,11 @@ ql_array rootOpHandle(const ql_array degree, const ql_array value, const ql::dim
     QL_BINARY_SIGNATURE_(NAME) {                                                              \
         return binaryFamily<QL_BINARY_ACCEPTED_##TYPES, ql_##WORD##_t>(out, lhs, rhs, batch); \
     }
-#define QL_BINARY_ENTRY_floating(NAME, WORD, TYPES)                                           \
-    QL_BINARY_SIGNATURE_(NAME) {                                                              \
-        return floatingFamily<ql_##WORD##_t>(                                                 \
+#define QL_BINARY_ENTRY_floating(NAME, WORD, TYPES)                                          \
+    QL_BINARY_SIGNATURE_(NAME) {                                                             \
+        return floatingFamily<ql_##WORD##_t>(                                                \
             out, lhs, rhs, batch, "Only floating point arrays are supported for " #WORD " ", \
-            #WORD);                                                                   \
+            #WORD);                                                                          \
     }
 #define QL_BINARY_ENTRY_unary(NAME, WORD, TYPES)
 #define QL_BINARY_ENTRY_check(NAME, WORD, TYPES)
