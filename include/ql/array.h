@@ -24,7 +24,12 @@ extern "C" {
 #endif
 
 /* A new array of ndims (1 to 4) extents, each at least 1, holding a copy of
-   the host data (elements x element size bytes). */
+   the host data (elements x element size bytes). The data is read in
+   column-major order, dimension 0 fastest: element (i, j) is data[i + j *
+   dims[0]]. Row-major data, such as a camera frame of 480 rows of 640
+   pixels, given as (480, 640) comes out scrambled with no error; give it as
+   (640, 480), so each row is a column, and transpose (ql_transpose) when
+   rows must lie along dimension 0. */
 QL_API ql_err ql_create_array(ql_array *arr, const void *const data, const unsigned ndims,
                               const dim_t *const dims, const ql_dtype type);
 
@@ -39,7 +44,20 @@ QL_API ql_err ql_copy_array(ql_array *out, const ql_array in);
 /* A second handle that shares in's data; nothing is copied. */
 QL_API ql_err ql_retain_array(ql_array *out, const ql_array in);
 
-/* Releases a handle of any device. */
+/* Releases a handle of any device. A handle stays its array's address, and
+   released handles are caught: the released array's buffer is freed at
+   once, but its small record is kept from new arrays until 4096 further
+   arrays have been released, so until then every call with the stale
+   handle (a second release too) is refused with QL_ERR_WRONG_DEVICE (208),
+   and no new array takes its address. After that its address may serve a
+   new array, which a stale handle would then reach. The same holds for
+   feature lists and indexer sets, each counted by its own kind. An array
+   that a feature list lends (ql_get_features_xpos and the others) belongs
+   to the list: its release is refused with 208 and a text that says so;
+   the list's release releases it (ql_retain_array gives a handle of one's
+   own). A handle may not be used by one thread while another releases it:
+   the library guards its tables, but not a call already under way against
+   the release of its handle. */
 QL_API ql_err ql_release_array(ql_array arr);
 
 /* Copies every element, packed in column-major order, into host memory. */
@@ -49,7 +67,10 @@ QL_API ql_err ql_get_data_ptr(void *data, const ql_array arr);
    column-major order, from host memory (qlHost) or device memory (any other
    source) into the array from its first element on; a strided array takes
    each element at its place along its strides. A view is first replaced by a
-   dense array of its own. */
+   dense array of its own. An evaluated array that owns its buffer is written
+   in place: every handle that shares the buffer (ql_retain_array, and pending
+   expressions over the array) sees the new values; copy it first
+   (ql_copy_array) to keep the old ones. */
 QL_API ql_err ql_write_array(ql_array arr, const void *data, const size_t bytes, ql_source src);
 
 /* Number of holders of the array's buffer (0 for an array without one). */

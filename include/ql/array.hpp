@@ -38,7 +38,12 @@ class index;
 // One array: it owns exactly one handle of the function interface, which it
 // releases when it goes. Copies take a handle of their own on the same data;
 // writing through an indexing proxy gives the written array a new handle, so
-// its copies keep their values.
+// its copies keep their values. Other writes go into the shared buffer:
+// write() into an evaluated array that owns its buffer changes every copy
+// (after b = a; b.write(...), a holds the new values too) and what pending
+// expressions over it (p = a + 1) read; take copy() first to keep the old
+// values. Likewise the in-place calls (transposeInPlace, replace, luInPlace)
+// on an array made from an indexed region write into the region's parent.
 class QL_API array {
     ql_array arr;
 
@@ -131,7 +136,12 @@ class QL_API array {
 
     // An array of U's element type holding the pointed-to values: copied from
     // host memory, or taken over from device memory (which the library then
-    // releases; the caller must not free it).
+    // releases; the caller must not free it). The values are read in
+    // column-major order, dimension 0 fastest: element (i, j) is
+    // pointer[i + j * dim0]. Row-major data, such as a camera frame of 480
+    // rows of 640 pixels, given as (480, 640) comes out scrambled with no
+    // error; give it as (640, 480) and transpose() when rows must lie along
+    // dimension 0.
     template <typename U>
     array(const dim4 &dims, const U *pointer, ql_source src = qlHost);
     template <typename U>

@@ -282,7 +282,9 @@ QL_API ql_err ql_maxfilt(ql_array *out, const ql_array in, const dim_t wind_leng
    image half the difference of the two neighbours, on the first and last
    index the one-sided difference, 0 along an extent of 1; complex values
    part by part. f32, c32, f64 and c64; 203 for an empty input, 204 for
-   other types; neither output is written on failure. */
+   other types; neither output is written on failure. The first output is
+   along dim 0, later minus earlier, unlike ql_sobel_operator, whose first
+   output dx is along dim 1 with the opposite sign. */
 QL_API ql_err ql_gradient(ql_array *grad0, ql_array *grad1, const ql_array in);
 
 /* The 3 x 3 Sobel derivatives of every image of img (at least two
@@ -291,7 +293,11 @@ QL_API ql_err ql_gradient(ql_array *grad0, ql_array *grad1, const ql_array in);
    neighbours minus the later ones (weights 1, 2, 1). s32 for b8, u8, s16,
    u16, s32 and u32 images (truncated toward zero, limited to the s32
    range), f32 and f64 for their own type. 202 for a ker_size other than 3,
-   203 for fewer than two dimensions, 204 for other types. */
+   203 for fewer than two dimensions, 204 for other types. So dx, the first
+   output, is along dim 1 (ql_gradient's second output) and has the sign
+   opposite to the usual Sobel derivative, which takes later minus earlier:
+   on an image that grows along dim 1, dx is negative; negate it for the
+   usual sign. */
 QL_API ql_err ql_sobel_operator(ql_array *dx, ql_array *dy, const ql_array img,
                                 const unsigned ker_size);
 

@@ -1,12 +1,19 @@
 /* Printing arrays as text, and array files.
 
    The text of an array is its name on one line, its four extents as
-   "[d0 d1 d2 d3]", then its values in fixed-point notation with `precision`
-   decimals, each in a field of precision + 6 characters followed by one
-   blank: one line per run along one dimension, and one empty line after each
-   matrix and each higher block. An array without elements shows "<empty>"
+   "[d0 d1 d2 d3]", then its values, each in a field of precision + 6
+   characters (right-aligned) followed by one blank: one line per run along
+   one dimension, and one empty line after each matrix and each higher block,
+   except that a text of a single line (every shown extent after the first is
+   1) has no empty line. Floating values are in fixed-point notation with
+   `precision` decimals; integer and b8 values are whole numbers, without
+   decimals. A complex value is "(re,im)", each part with `precision`
+   decimals; the field holds only its "(", so the rest follows unpadded and
+   complex columns do not line up. An array without elements shows "<empty>"
    instead of values. Transposed, each line holds one row of a matrix (values
-   along dimension 1); otherwise each line holds one column.
+   along dimension 1); otherwise each line holds one column. A precision
+   above 1074 (every f64 value is exact in 1074 decimals) is refused with
+   QL_ERR_INVALID_ARGUMENT (202).
 
    An array file holds any number of arrays, each in a record under a text
    key, in the order they were saved: a 5-byte header (version byte 1 and a
@@ -42,10 +49,12 @@ QL_API ql_err ql_array_to_string(char **output, const char *exp, const ql_array 
 
 /* Saves arr under key (not null; may be empty) into the file: with append the
    record follows those already there (a missing or empty file is started),
-   otherwise the file holds this record alone. *index receives the new
-   record's position. An existing file that is not an array file is not
-   changed; a failed write is an error whose text names the file and the
-   system's reason, and the file keeps its earlier records. */
+   otherwise the file is created or emptied first, whatever it held (a file
+   that is not an array file too), and holds this record alone. *index
+   receives the new record's position. With append, an existing file that is
+   not an array file is refused (202) and not changed; a failed write is an
+   error whose text names the file and the system's reason, and the file
+   keeps its earlier records. */
 QL_API ql_err ql_save_array(int *index, const char *key, const ql_array arr, const char *filename,
                             const bool append);
 

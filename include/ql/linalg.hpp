@@ -45,7 +45,8 @@ QL_API array inverse(const array &in, const ql_mat_prop options = QL_MAT_NONE);
 QL_API bool isLAPACKAvailable();
 
 // The factors and permutation; the packed factor of a copy and its pivots;
-// the packed factor in place.
+// the packed factor in place (on an array made from an indexed region it
+// writes into the region's parent).
 QL_API void lu(array &lower, array &upper, array &pivot, const array &in);
 QL_API void lu(array &out, array &pivot, const array &in, const bool is_lapack_piv = true);
 QL_API void luInPlace(array &pivot, array &in, const bool is_lapack_piv = true);

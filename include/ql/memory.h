@@ -11,8 +11,20 @@ extern "C" {
 /* Device memory of the active device, locked for the caller until
    ql_free_device; 0 bytes give null. */
 QL_API ql_err ql_alloc_device(void **ptr, const dim_t bytes);
-/* Frees memory from ql_alloc_device (it returns to the cache once no array uses it); a null
-   pointer does nothing. */
+/* Frees memory from ql_alloc_device or ql_get_device_ptr: clears the
+   caller's lock. Memory that an array used (ql_device_array,
+   ql_get_device_ptr) returns to the cache once no array uses it any more.
+   Memory from ql_alloc_device that no array ever used is never reused: it
+   stays counted as in use by ql_device_mem_info (its buffers and bytes),
+   also after ql_device_gc, until the process ends. Memory that the library
+   has given back to the device already (one of the last 4096 such
+   pointers, not handed out again since) is refused with
+   QL_ERR_INVALID_ARGUMENT (202) and nothing is freed. Any other pointer is
+   the caller's own memory and is freed at once. On OpenCL, where a
+   destroyed cl_mem cannot be asked about, a caller's own cl_mem that no
+   call of the library saw is refused the same way should it have the
+   address of one the library destroyed lately; give it to ql_device_array
+   or release it with clReleaseMemObject. A null pointer does nothing. */
 QL_API ql_err ql_free_device(void *ptr);
 
 /* An array of dims over device memory, which it takes over without a copy:

@@ -33,11 +33,14 @@ QL_API array tile(const array &in, const dim4 &dims);
 QL_API array select(const array &cond, const array &a, const array &b);
 QL_API array select(const array &cond, const array &a, const double &b);
 QL_API array select(const array &cond, const double &a, const array &b);
-// In place: where cond is false, a's element becomes b's.
+// In place: where cond is false, a's element becomes b's. On an array made
+// from an indexed region this writes into the region's parent.
 QL_API void replace(array &a, const array &cond, const array &b);
 QL_API void replace(array &a, const array &cond, const double &b);
 // The (conjugate) transpose of every matrix.
 QL_API array transpose(const array &in, const bool conjugate = false);
+// In place; on an array made from an indexed region it writes into the
+// region's parent.
 QL_API void transposeInPlace(array &in, const bool conjugate = false);
 
 }  // namespace ql

@@ -115,7 +115,12 @@ QL_API ql_err ql_hamming_matcher(ql_array *idx, ql_array *dist, const ql_array q
    Both estimators score every one of the iterations samples against all
    the pairs: RANSAC keeps the sample's transform with the most pairs within
    inlier_thr, LMedS the one whose median transfer error over all the pairs
-   is least.
+   is least. LMedS does not use inlier_thr beyond its check (at least 0.1):
+   its transform and its count come from the median alone, and the count is
+   the pairs within 2.5 sigma, sigma = max(1.4826 (1 + 5 / (n - 4)) median,
+   1e-6) for n pairs. The samples are drawn from the library's random
+   generator, so counts of two calls differ unless the seed is set again
+   (ql_set_seed) in between.
    Refusals: a coordinate array not f32, or otype
    not f32 or f64 (QL_ERR_UNSUPPORTED_TYPE); lengths that differ, fewer than 4
    pairs, inlier_thr below 0.1, iterations 0, htype not one of the two

@@ -445,6 +445,19 @@ TEST(ArrayFile, AppendLeavesOtherFilesAlone) {
     EXPECT_EQ(-7, index);
 }
 
+// Without append a file is created or emptied first, whatever it held: a
+// file that is no array file is replaced by the one record.
+TEST(ArrayFile, SaveWithoutAppendReplacesAFileThatIsNoArrayFile) {
+    ScratchDir dir;
+    const std::string text = dir.file("notes.txt");
+    writeFile(text, {'h', 'e', 'l', 'l', 'o', '\n'});
+    Handle b = hostArray<int>({7, 8, 9}, {3});
+    int index = -1;
+    ASSERT_EQ(QL_SUCCESS, saveTo(text, b, "bb", false, &index)) << lastError();
+    EXPECT_EQ(0, index);
+    EXPECT_EQ(fileBytes(1, 1, {twoRecords()[1]}), readFile(text));
+}
+
 // A save under a file size limit of limit bytes, past which a write fails.
 ql_err saveLimited(size_t limit, const std::string &path, ql_array arr, bool append, int *index) {
     return underFileSizeLimit(limit, [&] { return saveTo(path, arr, "big", append, index); });

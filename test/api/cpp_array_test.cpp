@@ -3,7 +3,9 @@
 #include "cpp_test_util.hpp"
 
 #include <cstring>
+#include <functional>
 #include <type_traits>
+#include <vector>
 #include <utility>
 
 using cpptest::extents;
@@ -298,3 +300,44 @@ TEST(CppArray, EvalFreeFunctions) {
 }
 
 }  // namespace
+
+// What array.hpp says of copies and of the in-place calls: a copy shares the
+// buffer, so write() into an evaluated array that owns its buffer changes
+// every copy and what pending expressions over it read; an in-place call on
+// an array made from an indexed region writes into the region's parent.
+TEST(CppArray, CopiesAndViewsShareTheBufferTheyAreWrittenIn) {
+    const float start[4] = {1, 2, 3, 4}, fresh[4] = {10, 20, 30, 40};
+    {
+        ql::array a(4, start);
+        a.eval();
+        ql::array b = a;
+        const ql::array pending = a + 1;
+        b.write(fresh, sizeof(fresh));
+        EXPECT_EQ((std::vector<float>{10, 20, 30, 40}), values<float>(a));
+        EXPECT_EQ((std::vector<float>{11, 21, 31, 41}), values<float>(pending));
+        // A copy() keeps the values it had.
+        ql::array c = a.copy();
+        a.write(start, sizeof(start));
+        EXPECT_EQ((std::vector<float>{10, 20, 30, 40}), values<float>(c));
+    }
+    const float square[4] = {1, 2, 3, 4};  // column-major [1 3; 2 4]
+    const struct {
+        const char *name;
+        std::function<void(ql::array &)> inPlace;
+        std::vector<float> parent;  // the 2 x 4 parent after the call
+    } calls[] = {
+        {"transposeInPlace",
+         [](ql::array &v) { ql::transposeInPlace(v); },
+         {1, 3, 2, 4, 0, 0, 0, 0}},
+        {"replace", [](ql::array &v) { ql::replace(v, v > 2, 9.0); }, {9, 9, 3, 4, 0, 0, 0, 0}},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.name);
+        const float zeros[8] = {};
+        ql::array parent(2, 4, zeros);
+        parent(ql::span, ql::seq(0, 1)) = ql::array(2, 2, square);
+        ql::array view = parent(ql::span, ql::seq(0, 1));
+        c.inPlace(view);
+        EXPECT_EQ(c.parent, values<float>(parent));
+    }
+}

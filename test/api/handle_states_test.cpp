@@ -8,6 +8,7 @@
 #include "api_test_util.hpp"
 #include "../api/c/vision/features.hpp"
 
+#include <ql/index.h>
 #include <ql/vision.h>
 
 #include <cstdint>
@@ -130,6 +131,18 @@ std::vector<Call> callsOnOneHandle() {
     return calls;
 }
 
+// The reason of the last refusal (the line after the two that locate it)
+// begins with cause; the sentence of an array on another device, which
+// names no fault of a dead handle, is not there.
+void expectCauseFirst(const std::string &cause) {
+    const std::string text = lastError();
+    const size_t file = text.find("In file ");
+    ASSERT_NE(std::string::npos, file) << text;
+    const size_t reason = text.find('\n', file) + 1;
+    EXPECT_EQ(cause, text.substr(reason, cause.size())) << text;
+    EXPECT_EQ(std::string::npos, text.find("not created on current device")) << text;
+}
+
 TEST(HandleStates, EveryCallRefusesAHandleThatIsNoLiveOne) {
     const std::vector<float> values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     const Handle live = hostArray(values, {4, 4});
@@ -188,7 +201,6 @@ TEST(HandleStates, EveryCallRefusesAHandleThatIsNoLiveOne) {
         {"heap block as feature list", Kind::features, heapList.get()},
         {"live array as feature list", Kind::features, live.get()},
     };
-    const std::string kept = "Input Array not created on current device\n";
     for (const auto &state : states) {
         const std::string named = state.kind == Kind::array
                                       ? "The handle is not a live array"
@@ -197,9 +209,7 @@ TEST(HandleStates, EveryCallRefusesAHandleThatIsNoLiveOne) {
             if (c.kind != state.kind) continue;
             SCOPED_TRACE(c.name + " of a " + state.name);
             EXPECT_EQ(QL_ERR_WRONG_DEVICE, c.call(state.handle));
-            const std::string text = lastError();
-            EXPECT_NE(std::string::npos, text.find(kept)) << text;
-            EXPECT_NE(std::string::npos, text.find(named, text.find(kept))) << text;
+            expectCauseFirst(named);
         }
     }
 
@@ -218,6 +228,136 @@ TEST(HandleStates, EveryCallRefusesAHandleThatIsNoLiveOne) {
         EXPECT_EQ(4, elementsOf(field));
     }
     EXPECT_EQ(QL_SUCCESS, ql_release_features(liveList));
+}
+
+// Each kind of handle, made and released with its own calls. A release
+// frees the object's contents; the allocator would hand its address to the
+// next object of the same size at once.
+struct Maker {
+    const char *name;
+    std::function<void *()> make;
+    std::function<ql_err(void *)> release;
+};
+
+const Maker kMakers[] = {
+    {"4 x 4 array",
+     [] {
+         const std::vector<float> values(16, 2.0f);
+         const dim_t dims[2] = {4, 4};
+         ql_array arr = nullptr;
+         EXPECT_EQ(QL_SUCCESS, ql_create_array(&arr, values.data(), 2, dims, f32));
+         return static_cast<void *>(arr);
+     },
+     [](void *h) { return ql_release_array(h); }},
+    {"feature list",
+     [] {
+         ql_features feat = nullptr;
+         EXPECT_EQ(QL_SUCCESS, ql_create_features(&feat, 3));
+         return static_cast<void *>(feat);
+     },
+     [](void *h) { return ql_release_features(h); }},
+    {"indexer set",
+     [] {
+         ql_index_t *set = nullptr;
+         EXPECT_EQ(QL_SUCCESS, ql_create_indexers(&set));
+         return static_cast<void *>(set);
+     },
+     [](void *h) { return ql_release_indexers(static_cast<ql_index_t *>(h)); }},
+};
+
+TEST(HandleStates, AReleasedHandleStaysDeadWhileNewOnesAreMade) {
+    for (const Maker &m : kMakers) {
+        SCOPED_TRACE(m.name);
+        void *const stale = m.make();
+        ASSERT_EQ(QL_SUCCESS, m.release(stale));
+        // Many objects made and released after it: none takes its address,
+        // and the stale handle is refused all along, also by its release.
+        for (int i = 0; i < 1000; i++) {
+            void *const fresh = m.make();
+            ASSERT_NE(stale, fresh) << "after " << i << " new objects";
+            ASSERT_EQ(QL_SUCCESS, m.release(fresh));
+        }
+        void *const kept = m.make();
+        EXPECT_NE(stale, kept);
+        EXPECT_EQ(QL_ERR_WRONG_DEVICE, m.release(stale));
+        // The live object made last is untouched by the stale release.
+        EXPECT_EQ(QL_SUCCESS, m.release(kept)) << lastError();
+    }
+}
+
+TEST(HandleStates, CallsOnAStaleArrayNeverReachTheNextArray) {
+    const std::vector<float> first(16, 1.0f), second(16, 7.0f);
+    ql_array a = nullptr;
+    const dim_t dims[2] = {4, 4};
+    ASSERT_EQ(QL_SUCCESS, ql_create_array(&a, first.data(), 2, dims, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_release_array(a));
+    const Handle b = hostArray(second, {4, 4});
+
+    float data[16] = {};
+    EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_get_data_ptr(data, a));
+    expectCauseFirst("The handle is not a live array");
+    dim_t elements = -1;
+    EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_get_elements(&elements, a));
+    EXPECT_EQ(-1, elements);
+    EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_release_array(a));
+    EXPECT_EQ(second, readBack<float>(b));
+    EXPECT_EQ(1, refCount(b));
+}
+
+TEST(HandleStates, AnIndexerSetIsReleasedOnce) {
+    ql_index_t *set = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_create_indexers(&set));
+    ASSERT_EQ(QL_SUCCESS, ql_release_indexers(set));
+    EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_release_indexers(set));
+    expectCauseFirst("The pointer is not a live indexer set");
+    // A set that ql_create_indexers did not make is not freed.
+    ql_index_t own[4];
+    EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_release_indexers(own));
+    EXPECT_EQ(QL_SUCCESS, ql_release_indexers(nullptr));
+}
+
+TEST(HandleStates, TheArraysAFeatureListLendsAreReleasedByTheList) {
+    for (const auto &g : kFeatureGetters) {
+        SCOPED_TRACE(g.name);
+        ql_features list = nullptr;
+        ASSERT_EQ(QL_SUCCESS, ql_create_features(&list, 4));
+        ql_array lent = nullptr;
+        ASSERT_EQ(QL_SUCCESS, g.get(&lent, list));
+        EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_release_array(lent));
+        expectCauseFirst("The array belongs to a feature list");
+        // The lent array still serves every other call.
+        EXPECT_EQ(4, elementsOf(lent));
+        // A handle of the caller's own over the same data is the caller's to
+        // release, and the list's stays.
+        ql_array own = nullptr;
+        ASSERT_EQ(QL_SUCCESS, ql_retain_array(&own, lent));
+        EXPECT_EQ(QL_SUCCESS, ql_release_array(own));
+
+        // An array made now is no victim of the list's release.
+        const std::vector<float> values = {1, 2, 3};
+        const Handle later = hostArray(values, {3});
+        for (const auto &other : kFeatureGetters) {
+            ql_array field = nullptr;
+            ASSERT_EQ(QL_SUCCESS, other.get(&field, list)) << other.name;
+            EXPECT_EQ(4, elementsOf(field)) << other.name;
+        }
+        ASSERT_EQ(QL_SUCCESS, ql_release_features(list)) << lastError();
+        EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_release_array(lent));
+        expectCauseFirst("The handle is not a live array");
+        EXPECT_EQ(values, readBack<float>(later));
+        EXPECT_EQ(1, refCount(later));
+    }
+
+    // The arrays of a retained copy of a list belong to the copy.
+    ql_features list = nullptr, copy = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_create_features(&list, 2));
+    ASSERT_EQ(QL_SUCCESS, ql_retain_features(&copy, list));
+    ql_array x = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_get_features_xpos(&x, copy));
+    EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_release_array(x));
+    EXPECT_EQ(QL_SUCCESS, ql_release_features(list));
+    EXPECT_EQ(2, elementsOf(x));
+    EXPECT_EQ(QL_SUCCESS, ql_release_features(copy));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "memory_test_util.hpp"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace apitest;
 using namespace memtest;
@@ -88,6 +90,77 @@ TEST(DeviceArray, RepeatedFreeOfACachedBufferIsIgnored) {
     arr.reset();
     EXPECT_EQ(QL_SUCCESS, ql_free_device(ptr));
     EXPECT_EQ(QL_SUCCESS, ql_free_device(nullptr));
+}
+
+TEST(DeviceArray, AFreeOfMemoryGivenBackToTheDeviceIsRefused) {
+    const struct {
+        const char *name;
+        // Gives a buffer back to the device for good and returns its pointer.
+        std::function<void *()> retire;
+    } paths[] = {
+        {"ql_alloc_device buffer adopted by an array",
+         [] {
+             void *ptr = allocDevice(4096);
+             giveBack(ptr);
+             return ptr;
+         }},
+        {"ql_get_device_ptr pointer, unlocked and released",
+         [] {
+             Handle arr = hostArray(sequence<float>(1024), {1024});
+             void *ptr = devicePointer(arr);
+             EXPECT_EQ(QL_SUCCESS, ql_unlock_array(arr));
+             arr.reset();
+             return ptr;
+         }},
+        {"ql_get_device_ptr pointer, released and freed",
+         [] {
+             Handle arr = hostArray(sequence<float>(1024), {1024});
+             void *ptr = devicePointer(arr);
+             arr.reset();
+             EXPECT_EQ(QL_SUCCESS, ql_free_device(ptr));
+             return ptr;
+         }},
+    };
+    for (const auto &path : paths) {
+        SCOPED_TRACE(path.name);
+        void *const ptr = path.retire();
+        ASSERT_EQ(QL_SUCCESS, ql_device_gc());
+        const Usage before = usage();
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_free_device(ptr));
+        EXPECT_NE(std::string::npos, lastError().find("device memory that was freed already"))
+            << lastError();
+        EXPECT_EQ(before, usage());
+        // The device pool is as it was: a new buffer is made, written and
+        // read back, and freed once.
+        void *fresh = allocDevice(4096);
+        {
+            Handle arr = floatsOver(fresh, 1024);
+            const std::vector<float> values = sequence<float>(1024, 2);
+            ASSERT_EQ(QL_SUCCESS, ql_write_array(arr, values.data(), 4096, qlHost));
+            EXPECT_EQ(values, readBack<float>(arr));
+        }
+        EXPECT_EQ(QL_SUCCESS, ql_free_device(fresh));
+    }
+}
+
+// What memory.h says of ql_free_device on memory that no array ever used:
+// it is never reused and stays counted as in use, also after a collection.
+TEST(DeviceArray, FreedMemoryNoArrayUsedStaysInUse) {
+    // No cached buffer serves the allocations: each is new.
+    ASSERT_EQ(QL_SUCCESS, ql_device_gc());
+    const Usage before = usage();
+    std::vector<void *> freed;
+    for (int i = 0; i < 3; i++) {
+        freed.push_back(allocDevice(100));
+        EXPECT_EQ(QL_SUCCESS, ql_free_device(freed.back()));
+    }
+    ASSERT_EQ(QL_SUCCESS, ql_device_gc());
+    const Usage after = usage();
+    EXPECT_EQ(before.lockBuffers + 3, after.lockBuffers);
+    EXPECT_EQ(before.allocBuffers + 3, after.allocBuffers);
+    void *next = allocDevice(100);
+    for (void *old : freed) EXPECT_NE(old, next);
+    giveBack(next);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,62 @@ TEST(Print, StandardOutputMatchesTheString) {
     ASSERT_EQ(QL_SUCCESS, plain);
     ASSERT_EQ(QL_SUCCESS, named);
     EXPECT_EQ(textOf(arr, "No Name Array") + textOf(arr, "named", 2), printed);
+}
+
+// The sentences of io.h on the text, each against a case that would show a
+// different rule: the field of a complex value holds only its "(", integers
+// and b8 show no decimals, and an empty line follows a matrix unless the text
+// is a single line.
+TEST(Print, TheTextIsAsTheHeaderSays) {
+    const struct {
+        const char *name;
+        std::function<Handle()> make;
+        int precision;
+        std::string expected;
+    } cases[] = {
+        {"c32 at precision 2: 7 blanks, then the value unpadded",
+         [] {
+             return hostArray<CFloat>({{1.5f, -2}}, {1});
+         },
+         2, "x\n[1 1 1 1]\n       (1.50,-2.00) \n"},
+        {"s32 at precision 2: no decimals in a field of 8",
+         [] { return hostArray<int>({-5}, {1}); }, 2, "x\n[1 1 1 1]\n      -5 \n"},
+        {"b8 at precision 3: no decimals in a field of 9",
+         [] { return hostArray<Bool8>({{1}}, {1}); }, 3, "x\n[1 1 1 1]\n        1 \n"},
+        {"a row, one line: no empty line",
+         [] {
+             return hostArray<float>({1, 2}, {1, 2});
+         },
+         1, "x\n[1 2 1 1]\n    1.0     2.0 \n"},
+        {"a 3-D array of one-line matrices: an empty line after each and one more",
+         [] {
+             return hostArray<float>({1, 2}, {1, 1, 2});
+         },
+         1, "x\n[1 1 2 1]\n    1.0 \n\n    2.0 \n\n\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Handle arr = c.make();
+        EXPECT_EQ(c.expected, textOf(arr, "x", c.precision));
+    }
+}
+
+// A precision beyond the limit that io.h states is refused (it overflowed the
+// stack in the number formatting); the limit itself is shown in full.
+TEST(Print, PrecisionBeyondTheLimitIsRefused) {
+    Handle arr = hostArray<double>({0.5}, {1});
+    const std::string text = textOf(arr, "x", 1074);
+    EXPECT_NE(std::string::npos, text.find("0.5" + std::string(1073, '0') + " \n")) << text.size();
+    for (int precision : {1075, 5000000}) {
+        SCOPED_TRACE(precision);
+        char *out = nullptr;
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_array_to_string(&out, "x", arr, precision, true));
+        EXPECT_EQ(nullptr, out);
+        EXPECT_NE(std::string::npos, lastError().find("1074 decimals")) << lastError();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_print_array_gen("x", arr, precision));
+        EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    }
 }
 
 TEST(Print, Errors) {

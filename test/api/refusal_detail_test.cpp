@@ -231,6 +231,30 @@ TEST(RefusalDetail, ImageSavesNameChannelsTypesAndFormats) {
     EXPECT_EQ(nullptr, memory);
 }
 
+TEST(RefusalDetail, MismatchesNameBothTypes) {
+    const Handle f32m = randomArray({3, 3}), f64m = randomArray({3, 3}, f64);
+    const Handle u32q = randomArray({4, 2}, u32), u8t = randomArray({4, 5}, u8);
+    const Handle f32v = randomArray({4}), c32v = randomArray({4}, c32);
+    expectRefusals({
+        {"matmul of f32 by f64",
+         [&](ql_array *out) { return ql_matmul(out, f32m, f64m, QL_MAT_NONE, QL_MAT_NONE); },
+         QL_ERR_TYPE_MISMATCH,
+         {"Type mismatch inputs\n", "The inputs are f32 and f64", "convert one"}},
+        {"Hamming matcher of u32 queries against u8 training vectors",
+         [&](ql_array *idx) {
+             Handle dist;
+             return ql_hamming_matcher(idx, dist.out(), u32q, u8t, 0, 1);
+         },
+         QL_ERR_TYPE_MISMATCH,
+         {"Type mismatch inputs\n", "The inputs are u32 and u8", "convert one"}},
+        {"atan2 of f32 and c32",
+         [&](ql_array *out) { return ql_atan2(out, f32v, c32v, false); },
+         QL_ERR_NOT_SUPPORTED,
+         {"Only floating point arrays are supported for atan2 \n",
+          "atan2 takes real floating arrays, f32 or f64; the inputs are f32 and c32"}},
+    });
+}
+
 TEST(RefusalDetail, AReleasedHandleIsNoLiveArray) {
     Handle made = randomArray({4});
     const ql_array stale = made.get();
@@ -238,10 +262,11 @@ TEST(RefusalDetail, AReleasedHandleIsNoLiveArray) {
     double re = 0, im = 0;
     EXPECT_EQ(QL_ERR_WRONG_DEVICE, ql_sum_all(&re, &im, stale));
     const std::string text = lastError();
-    const std::string kept = "Input Array not created on current device\n";
-    EXPECT_NE(std::string::npos, text.find(kept)) << text;
-    EXPECT_NE(std::string::npos, text.find("not a live array", text.find(kept))) << text;
-    EXPECT_NE(std::string::npos, text.find("released")) << text;
+    // The cause is the reason's first line, right after the location.
+    const std::string cause = "\nThe handle is not a live array: it was released";
+    ASSERT_NE(std::string::npos, text.find("In file ")) << text;
+    EXPECT_EQ(text.find('\n', text.find("In file ")), text.find(cause)) << text;
+    EXPECT_EQ(std::string::npos, text.find("not created on current device")) << text;
 
     // A value no call of the library made is named the same way, whatever
     // the memory behind it holds; a live handle answers.

@@ -75,16 +75,7 @@ ql_err ql_release_array(ql_array arr) {
     return frame([&] {
         // Releasing no array releases nothing.
         if (arr == nullptr) return;
-        const int active = detail::activeDeviceIndex();
-        int home = active;
-        releaseHandle(arr, HandleKind::array, [&] {
-            // The buffer goes back to the books of the device it came from;
-            // the device is switched only when that is not the active one.
-            home = static_cast<const common::ArrayInfo *>(arr)->deviceIndex();
-            if (home != active) detail::setDevice(home);
-            deleteArrayObject(arr);
-        });
-        if (home != active) detail::setDevice(active);
+        releaseArrayHandle(arr, HandleKind::array);
     });
 }
 

@@ -20,41 +20,69 @@
 #include <type_traits>
 #include <utility>
 
-// What a handle of the function interface stands for.
-enum class HandleKind : unsigned char { array, features };
+// What a handle of the function interface stands for: an array the caller
+// owns, an array that a feature list lends (the list releases it), a feature
+// list, or an indexer set of ql_create_indexers.
+enum class HandleKind : unsigned char { array, lentArray, features, indexers };
 
 // The table of the handles made: every handle made is noted with its kind,
 // and noted as released when it is.
 void noteHandleMade(const void *handle, HandleKind kind);
 
-// Throws QlError 208 ("Input Array not created on current device", with a
-// second line that says the handle is no live array or feature list) unless
-// handle is a live handle of kind: a released handle, a value no call of the
-// library made and a handle of the other kind are refused before anything
-// behind them is read.
+// Marks a live array handle as lent by the feature list that now holds it:
+// it stays live for every call, but only the list's release (kind
+// lentArray) may release it.
+void noteHandleLent(const void *handle);
+
+// Throws QlError 208, with a line that names the cause (the handle is no
+// live array, feature list or indexer set: released, or never made by the
+// library), unless handle is a live handle of kind: a released handle, a
+// value no call of the library made and a handle of the other kind are
+// refused before anything behind them is read. An array a feature list
+// lends is a live array.
 void checkLive(const void *handle, HandleKind kind);
 
 // claimRelease marks a live handle of kind as released, in one step with
 // the check that it is one under the table's lock, and says whether it was
-// one; refuseDeadHandle throws checkLive's refusal.
+// one; an array that a feature list lends is claimed only with kind
+// lentArray. refuseRelease throws the refusal of a claim that failed: an
+// array that a feature list lends says so, any other handle as checkLive.
 bool claimRelease(const void *handle, HandleKind kind) noexcept;
-[[noreturn]] void refuseDeadHandle(HandleKind kind);
+[[noreturn]] void refuseRelease(const void *handle, HandleKind kind);
+
+// Keeps the shell of a released handle (the object behind it, whose
+// contents were freed) out of the allocator's reach, so that no new handle
+// takes its address while a stale copy of the handle may still be called:
+// the shells of the last kQuarantinedShells releases of each kind (arrays,
+// feature lists, indexer sets) stay allocated and their handles refused
+// (208); the oldest is then freed with freeShell and forgotten by the table.
+constexpr size_t kQuarantinedShells = 4096;
+void quarantineShell(const void *handle, HandleKind kind, void (*freeShell)(void *)) noexcept;
 
 // Releases a live handle of kind: of two releases of the same handle only
 // the first claims it and goes on, and the second is refused (208, as in
-// checkLive). destroy then frees the object; the mark comes first, since the
-// freed address may serve another thread's new handle at once. When destroy
-// throws, it freed nothing and the handle is live again.
+// checkLive). destroy then frees what the object holds; the mark comes
+// first, so that no other thread's call reads the object meanwhile. When
+// destroy throws, it freed nothing and the handle is live again. The object
+// itself goes to the quarantine (quarantineShell).
 template <typename Destroy>
-void releaseHandle(const void *handle, HandleKind kind, Destroy &&destroy) {
-    if (!claimRelease(handle, kind)) refuseDeadHandle(kind);
+void releaseHandle(const void *handle, HandleKind kind, Destroy &&destroy,
+                   void (*freeShell)(void *)) {
+    if (!claimRelease(handle, kind)) refuseRelease(handle, kind);
     try {
         destroy();
     } catch (...) {
         noteHandleMade(handle, kind);
         throw;
     }
+    quarantineShell(handle, kind, freeShell);
 }
+
+// Releases the array behind a handle of kind array (the caller's) or
+// lentArray (a feature list releasing its own), on the device it lives on;
+// the device active before stays active. Its buffer is given back now, its
+// shell quarantined.
+void releaseArrayHandle(ql_array arr, HandleKind kind);
 
 // The descriptor of arr, which must be a live array handle (checkLive). With
 // check, an array that lives on another device than the active one throws
@@ -116,6 +144,10 @@ ql_array retain(const ql_array in);
 // (claimRelease); a descriptor of a type outside the twelve throws TypeError
 // for position 0 and frees nothing.
 void deleteArrayObject(ql_array arr);
+
+// Empties the object behind a claimed array handle: its buffer and pending
+// expression are let go, the object itself (its type kept) stays.
+void emptyArrayObject(ql_array arr);
 
 // Destroys the array behind a handle that an entry point made for its own
 // use within one call. Such an array lives on the active device, so no

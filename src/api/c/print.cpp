@@ -95,6 +95,18 @@ void print(const char *exp, const ql_array arr, const int precision, std::ostrea
     os.flags(old);
 }
 
+// The most decimals a text shows: every f64 value is exact in 1074 decimals,
+// and the formatting takes stack space in proportion to the precision (a
+// precision of millions overflows the stack).
+constexpr int kMaxPrintPrecision = 1074;
+
+// Refuses a precision beyond kMaxPrintPrecision (argument index).
+void checkPrecision(const int precision, const int index) {
+    QL_ARG_ASSERT_SAY(index, precision <= kMaxPrintPrecision,
+                      "The precision " + std::to_string(precision) + " is more than the " +
+                          std::to_string(kMaxPrintPrecision) + " decimals a text can show");
+}
+
 void printTo(std::ostream &os, const char *exp, const ql_array arr, const int precision,
              bool transpose, int typeArgIndex) {
     const common::ArrayInfo &info = getInfo(arr);
@@ -113,6 +125,7 @@ ql_err ql_print_array(ql_array arr) {
 ql_err ql_print_array_gen(const char *exp, const ql_array arr, const int precision) {
     return frame([&] {
         QL_ARG_ASSERT(0, exp != NULL);
+        checkPrecision(precision, 2);
         printTo(std::cout, exp, arr, precision, true, 1);
     });
 }
@@ -122,6 +135,7 @@ ql_err ql_array_to_string(char **output, const char *exp, const ql_array arr, co
     return frame([&] {
         QL_ARG_ASSERT(0, exp != NULL);
         QL_ARG_ASSERT(0, output != NULL);
+        checkPrecision(precision, 3);
         std::ostringstream ss;
         printTo(ss, exp, arr, precision, transpose, 1);
         const std::string text = ss.str();

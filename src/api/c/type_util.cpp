@@ -22,3 +22,13 @@ ql_dtype promoteType(const ql_array lhs, const ql_array rhs) {
     const ql_dtype rtype = getInfo(rhs).getType();
     return promoteType(ltype, rtype);
 }
+
+void refuseTypeMismatch(const ql_dtype lhs, const ql_dtype rhs) {
+    const auto name = [](ql_dtype type) {
+        return common::isKnownType(type) ? std::string(common::dtypeCode(type))
+                                         : "an unknown type (" + std::to_string(type) + ")";
+    };
+    QL_ERROR("Type mismatch inputs\nThe inputs are " + name(lhs) + " and " + name(rhs) +
+                 "; both must have one type: convert one with ql_cast",
+             QL_ERR_TYPE_MISMATCH);
+}

@@ -16,3 +16,7 @@ ql_dtype promoteType(const ql_array lhs, const ql_array rhs);
 // The type in which a one-operand function of in's type computes: f32 for
 // f32, b8 and every integer type; f64, c32 and c64 keep their type.
 inline ql_dtype workingType(const ql_dtype in) { return promoteType(in, f32); }
+
+// Refuses two inputs that must share one element type (QL_ERR_TYPE_MISMATCH,
+// "Type mismatch inputs"), with a line that names both types and the cure.
+[[noreturn]] void refuseTypeMismatch(const ql_dtype lhs, const ql_dtype rhs);

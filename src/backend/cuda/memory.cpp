@@ -1,4 +1,5 @@
 #include "memory.hpp"
+#include <core/retired_addresses.hpp>
 #include <tables/instances.hpp>
 
 #include "device_manager.hpp"
@@ -108,16 +109,35 @@ int MemoryManager::activeDevice() { return activeDeviceIndex(); }
 
 size_t MemoryManager::memorySize(int device) { return deviceTotalMemory(device); }
 
+namespace {
+
+// Device addresses given to cudaFree, as the pool handed them out (past the
+// front guard in the guarded mode), kept across pool resets; never
+// destroyed, so frees at process exit still find it. A second free of one
+// is refused before it reaches cudaFree.
+common::RetiredAddresses &freedDeviceMemory() {
+    static auto *freed = new common::RetiredAddresses();
+    return *freed;
+}
+
+}  // namespace
+
 void *MemoryManager::nativeAlloc(const size_t bytes) {
     void *ptr = nullptr;
     const cudaError_t status = cudaMalloc(&ptr, bytes);
     if (status != cudaSuccess)
         throwAllocationError(status, bytes, true, __PRETTY_FUNCTION__, __LINE__);
+    freedDeviceMemory().erase(isGuarded() ? static_cast<char *>(ptr) + frontGuard() : ptr);
     return ptr;
 }
 
 void MemoryManager::nativeFree(void *ptr) {
     checkFreeStatus(cudaFree(ptr), __PRETTY_FUNCTION__, __LINE__);
+    try {
+        freedDeviceMemory().add(isGuarded() ? static_cast<char *>(ptr) + frontGuard() : ptr);
+    } catch (...) {
+        // Without room to note it, a later second free is not caught.
+    }
 }
 
 // The addresses handed out keep cudaMalloc's alignment of 256 bytes.
@@ -205,8 +225,21 @@ QL_INSTANCES(freePinned, QL_TYPE_TABLE)
 
 void *deviceAllocLocked(size_t bytes) { return devicePool().acquire(bytes, true); }
 
-// A pointer the pool never handed out is the caller's own and is freed at once.
-void deviceFreeLocked(void *ptr) { devicePool().freeByUser(ptr); }
+// A pointer the pool never handed out is the caller's own and is freed at
+// once. When cudaFree refuses it and the pool gave it to cudaFree already
+// (and has not handed it out since), it is a second free: refused with
+// QL_ERR_INVALID_ARGUMENT, the runtime's error cleared. Memory of the
+// caller's own that the device placed at such an address is live, so
+// cudaFree takes it and nothing is refused.
+void deviceFreeLocked(void *ptr) {
+    try {
+        devicePool().freeByUser(ptr);
+    } catch (const common::QlError &) {
+        if (!freedDeviceMemory().contains(ptr)) throw;
+        (void)cudaGetLastError();
+        common::refuseFreedDeviceMemory();
+    }
+}
 
 void lockDevicePtr(void *ptr) { devicePool().lockByUser(ptr); }
 

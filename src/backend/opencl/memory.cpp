@@ -1,4 +1,5 @@
 #include "memory.hpp"
+#include <core/retired_addresses.hpp>
 #include <tables/instances.hpp>
 
 #include "err_opencl.hpp"
@@ -25,6 +26,14 @@ struct BufferRegistry {
 BufferRegistry &registry() {
     static auto *reg = new BufferRegistry();  // outlives the managers at exit
     return *reg;
+}
+
+// The cl_mem handles that the library's release destroyed (its reference
+// was their last), kept across pool resets; never destroyed, so frees at
+// process exit still find it.
+common::RetiredAddresses &freedDeviceMemory() {
+    static auto *freed = new common::RetiredAddresses();
+    return *freed;
 }
 
 void registerHandle(cl::Buffer *buffer) {
@@ -104,6 +113,7 @@ void *MemoryManager::nativeAlloc(const size_t bytes) {
     try {
         checkBufferSize(bytes);
         auto *buffer = new cl::Buffer(activeContext(), CL_MEM_READ_WRITE, bytes);
+        freedDeviceMemory().erase((*buffer)());
         registerHandle(buffer);
         return buffer;
     } catch (const cl::Error &err) {
@@ -114,6 +124,15 @@ void *MemoryManager::nativeAlloc(const size_t bytes) {
 void MemoryManager::nativeFree(void *ptr) {
     if (ptr == nullptr) return;
     auto *buffer = static_cast<cl::Buffer *>(ptr);
+    try {
+        // The library's reference is the handle's last: the handle dies with
+        // it. A handle the caller still holds a reference of stays the
+        // caller's to free.
+        if (buffer->getInfo<CL_MEM_REFERENCE_COUNT>() == 1) freedDeviceMemory().add((*buffer)());
+    } catch (...) {
+        // Without its count or room to note it, a later second free is not
+        // caught.
+    }
     forgetHandle(buffer);
     delete buffer;  // releases the cl_mem; its status is not looked at
 }
@@ -235,6 +254,9 @@ cl::Buffer *bufferOfHandle(cl_mem mem) {
 }
 
 cl::Buffer *adoptHandle(cl_mem mem) {
+    // The caller's handle is live, whatever a buffer freed before at the same
+    // address was.
+    freedDeviceMemory().erase(mem);
     auto *buffer = new cl::Buffer(mem, false);
     registerHandle(buffer);
     return buffer;
@@ -274,6 +296,8 @@ void deviceFreeLocked(void *handle) {
         devicePool().release(buffer, true);
         return;
     }
+    // A handle the library destroyed is no handle any more.
+    if (freedDeviceMemory().contains(mem)) common::refuseFreedDeviceMemory();
     // A handle the library never wrapped is the caller's own: the pool frees
     // it at once, through a wrapper that takes over the caller's reference.
     devicePool().freeByUser(adoptHandle(mem));

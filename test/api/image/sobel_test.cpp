@@ -181,3 +181,26 @@ TEST(Sift, BothDetectorsReportTheMissingModule) {
 }
 
 }  // namespace
+
+namespace {
+
+// What image.h says of the two derivatives' directions: on an image that
+// grows by 1 along dim 1, the Sobel dx (its first output) is -8 inside (the
+// earlier minus the later neighbours, weights 1, 2, 1) and dy 0, while the
+// gradient's first output (dim 0) is 0 and its second +1.
+TEST(Sobel, DirectionsAndSignsAgainstTheGradient) {
+    std::vector<float> ramp(9);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) ramp[size_t(i + 3 * j)] = float(j);
+    const apitest::Handle img = apitest::hostArray<float>(ramp, {3, 3});
+    apitest::Handle dx, dy, g0, g1;
+    ASSERT_EQ(QL_SUCCESS, ql_sobel_operator(dx.out(), dy.out(), img, 3)) << apitest::lastError();
+    ASSERT_EQ(QL_SUCCESS, ql_gradient(g0.out(), g1.out(), img)) << apitest::lastError();
+    const size_t centre = 4;
+    EXPECT_EQ(-8.0f, apitest::readBack<float>(dx)[centre]);
+    EXPECT_EQ(0.0f, apitest::readBack<float>(dy)[centre]);
+    EXPECT_EQ(0.0f, apitest::readBack<float>(g0)[centre]);
+    EXPECT_EQ(1.0f, apitest::readBack<float>(g1)[centre]);
+}
+
+}  // namespace

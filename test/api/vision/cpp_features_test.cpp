@@ -3,6 +3,7 @@
 // return arrays that outlive the list.
 #include "../cpp_test_util.hpp"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -52,4 +53,32 @@ TEST(CppFeatures, ListsCopiesAndGetters) {
     EXPECT_EQ(2, dataRefs(x1));
     EXPECT_EQ(5u, values<float>(x1).size());
     EXPECT_EQ(5u, values<float>(x2).size());
+}
+
+// An object whose handle the user released already through get() goes
+// quietly, as ql::array does; a later object is unharmed.
+TEST(CppFeatures, DestructorsOfObjectsReleasedThroughGetAreSilent) {
+    const struct {
+        const char *name;
+        std::function<void()> run;
+    } cases[] = {
+        {"ql::features",
+         [] {
+             ql::features list(3);
+             EXPECT_EQ(QL_SUCCESS, ql_release_features(list.get()));
+         }},
+        {"ql::array",
+         [] {
+             ql::array a(3, f32);
+             EXPECT_EQ(QL_SUCCESS, ql_release_array(a.get()));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        c.run();
+        EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    }
+    const ql::features after(2);
+    EXPECT_EQ(2u, after.getNumFeatures());
 }

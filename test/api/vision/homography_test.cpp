@@ -240,6 +240,21 @@ TEST(HomographyEstimate, LeastMedianAmongAllSamples) {
     }
 }
 
+// LMedS takes nothing from inlier_thr but its check: with the seed set again
+// the count is the same at every threshold (RANSAC's moves with it).
+TEST(HomographyEstimate, LeastMedianIgnoresTheThreshold) {
+    const Pairs p = makeCrowdedPairs(7);
+    for (ql_dtype otype : {f32, f64}) {
+        const Estimate first = estimate(p, QL_HOMOGRAPHY_LMEDS, 0.1f, 200, otype, 12);
+        for (float thr : {3.0f, 50.0f}) {
+            SCOPED_TRACE("threshold " + std::to_string(thr));
+            const Estimate e = estimate(p, QL_HOMOGRAPHY_LMEDS, thr, 200, otype, 12);
+            EXPECT_EQ(first.inliers, e.inliers);
+            EXPECT_EQ(9u, e.h.size());
+        }
+    }
+}
+
 // 2000 pairs, 800 of them outliers: the transfer errors of 300 samples are
 // too many to be scored at once, and the least median is still found.
 TEST(HomographyEstimate, LeastMedianAmongManyPairs) {
@@ -325,6 +340,10 @@ TEST(HomographyErrors, RefusedWithTheirCodes) {
          "(inlier_thr >= 0.1f)"},
         {"threshold NaN", xs, ys, xd, yd, 0, std::nanf(""), 100, f32, QL_ERR_INVALID_ARGUMENT,
          "(inlier_thr >= 0.1f)"},
+        {"threshold 0, in the user's terms", xs, ys, xd, yd, 0, 0, 100, f32,
+         QL_ERR_INVALID_ARGUMENT,
+         "(inlier_thr >= 0.1f)\nThe inlier threshold is 0; it is a distance in pixels and must "
+         "be at least 0.1\n"},
         {"no iterations", xs, ys, xd, yd, 0, 3, 0, f32, QL_ERR_INVALID_ARGUMENT,
          "(iterations > 0)"},
         {"estimator 2", xs, ys, xd, yd, 2, 3, 100, f32, QL_ERR_INVALID_ARGUMENT, "htype"},

@@ -7,6 +7,8 @@
 
 #include <ql/arith.h>
 
+#include <string>
+
 using detail::Array;
 
 namespace {
@@ -41,12 +43,21 @@ ql_err binaryFamily(ql_array *out, const ql_array lhs, const ql_array rhs, const
 }
 
 // atan2 and hypot: floating promoted types only, refused before the dims.
+// The refusal's second line says the rule and the types given (complex
+// types are floating too, but not taken).
 template <ql_op_t op>
 ql_err floatingFamily(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch,
-                      const char *refusal) {
+                      const char *refusal, const char *name) {
     return answer(out, [&] {
         const ql_dtype type = promoteType(lhs, rhs);
-        if (type != f32 && type != f64) QL_ERROR(refusal, QL_ERR_NOT_SUPPORTED);
+        if (type != f32 && type != f64) {
+            const ql_dtype left = getInfo(lhs).getType(), right = getInfo(rhs).getType();
+            QL_ERROR(std::string(refusal) + "\n" + name +
+                         " takes real floating arrays, f32 or f64; the inputs are " +
+                         common::dtypeCode(left) + " and " + common::dtypeCode(right) +
+                         " (computed as " + common::dtypeCode(type) + ")",
+                     QL_ERR_NOT_SUPPORTED);
+        }
         return binaryEntry<FloatTypes, op>(lhs, rhs, batch);
     });
 }
@@ -90,10 +101,11 @@ ql_array rootOpHandle(const ql_array degree, const ql_array value, const ql::dim
     QL_BINARY_SIGNATURE_(NAME) {                                                              \
         return binaryFamily<QL_BINARY_ACCEPTED_##TYPES, ql_##WORD##_t>(out, lhs, rhs, batch); \
     }
-#define QL_BINARY_ENTRY_floating(NAME, WORD, TYPES)                                           \
-    QL_BINARY_SIGNATURE_(NAME) {                                                              \
-        return floatingFamily<ql_##WORD##_t>(                                                 \
-            out, lhs, rhs, batch, "Only floating point arrays are supported for " #WORD " "); \
+#define QL_BINARY_ENTRY_floating(NAME, WORD, TYPES)                                          \
+    QL_BINARY_SIGNATURE_(NAME) {                                                             \
+        return floatingFamily<ql_##WORD##_t>(                                                \
+            out, lhs, rhs, batch, "Only floating point arrays are supported for " #WORD " ", \
+            #WORD);                                                                          \
     }
 #define QL_BINARY_ENTRY_unary(NAME, WORD, TYPES)
 #define QL_BINARY_ENTRY_check(NAME, WORD, TYPES)

@@ -2,6 +2,7 @@
 #include <ql/index.h>
 
 #include "indexing.hpp"
+#include "../handle.hpp"
 
 #include <new>
 
@@ -61,9 +62,10 @@ ql_err ql_create_indexers(ql_index_t **indexers) {
         // clang-format off
         QL_ARG_ASSERT(0, (indexers!=NULL));
         // clang-format on
-        ql_index_t *set = new ql_index_t[4];
+        std::unique_ptr<ql_index_t[]> set(new ql_index_t[4]);
         for (int d = 0; d < 4; d++) set[d] = common::spanIndexer();
-        *indexers = set;
+        noteHandleMade(set.get(), HandleKind::indexers);
+        *indexers = set.release();
     });
 }
 
@@ -108,7 +110,14 @@ ql_err ql_set_seq_param_indexer(ql_index_t *indexer, const double begin, const d
 }
 
 ql_err ql_release_indexers(ql_index_t *indexers) {
-    return frame([&] { delete[] indexers; });
+    return frame([&] {
+        // Releasing no set releases nothing; a set released already, or one
+        // that ql_create_indexers did not make, is refused and not freed.
+        if (indexers == nullptr) return;
+        releaseHandle(
+            indexers, HandleKind::indexers, [] {},
+            [](void *shell) { delete[] static_cast<ql_index_t *>(shell); });
+    });
 }
 
 ql_err ql_index(ql_array *out, const ql_array in, const unsigned ndims, const ql_seq *const index) {

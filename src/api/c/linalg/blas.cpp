@@ -1,4 +1,5 @@
 // The matrix and dot product entry points.
+#include "type_util.hpp"
 #include "linalg/linalg_entry.hpp"
 
 #include <string>
@@ -31,7 +32,7 @@ ql_err ql_matmul(ql_array *out, const ql_array lhs, const ql_array rhs, const ql
         if (linalg::isBatch(lhsInfo) || linalg::isBatch(rhsInfo))
             QL_ERROR("matmul can not be used in batch mode", QL_ERR_INVALID_BATCH);
         if (lhsInfo.getType() != rhsInfo.getType())
-            QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
+            refuseTypeMismatch(lhsInfo.getType(), rhsInfo.getType());
         const int aColDim = optLhs == QL_MAT_NONE ? 1 : 0;
         const int bRowDim = optRhs == QL_MAT_NONE ? 0 : 1;
         QL_DIM_ASSERT_SAY(1, lhsInfo.dims()[aColDim] == rhsInfo.dims()[bRowDim],
@@ -60,7 +61,7 @@ ql_err ql_dot(ql_array *out, const ql_array lhs, const ql_array rhs, const ql_ma
         if (linalg::isVectorBatch(lhsInfo) || linalg::isVectorBatch(rhsInfo))
             QL_ERROR("dot can not be used in batch mode", QL_ERR_INVALID_BATCH);
         if (lhsInfo.getType() != rhsInfo.getType())
-            QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
+            refuseTypeMismatch(lhsInfo.getType(), rhsInfo.getType());
         return dispatchType<linalg::Types>(lhsInfo.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(detail::dot<T>(asArray<T>(lhs), asArray<T>(rhs),

@@ -42,6 +42,9 @@ ql_err getArray(ql_array *out, const ql_features feat) {
 ql_features makeFeaturesHandle(const FeatureRecord &record) {
     auto made = std::make_unique<FeatureRecord>(record);
     noteHandleMade(made.get(), HandleKind::features);
+    // The list releases its arrays; a caller's release of one is refused.
+    for (ql_array FeatureRecord::*field : kArrays)
+        if (record.*field) noteHandleLent(record.*field);
     return made.release();
 }
 
@@ -101,17 +104,19 @@ ql_err ql_release_features(ql_features feat) {
     return frame([&] {
         FeatureRecord *record = static_cast<FeatureRecord *>(feat);
         QL_ARG_ASSERT(0, record != nullptr);
-        releaseHandle(feat, HandleKind::features, [&] {
-            // A failing release leaves the list live and as it was for that
-            // array and those after it; the ones before are gone, so they
-            // are cleared.
-            for (ql_array FeatureRecord::*field : kArrays) {
-                if (!(record->*field)) continue;
-                QL_CHECK(ql_release_array(record->*field));
-                record->*field = nullptr;
-            }
-            delete record;
-        });
+        releaseHandle(
+            feat, HandleKind::features,
+            [&] {
+                // A failing release leaves the list live and as it was for
+                // that array and those after it; the ones before are gone,
+                // so they are cleared.
+                for (ql_array FeatureRecord::*field : kArrays) {
+                    if (!(record->*field)) continue;
+                    releaseArrayHandle(record->*field, HandleKind::lentArray);
+                    record->*field = nullptr;
+                }
+            },
+            [](void *shell) { delete static_cast<FeatureRecord *>(shell); });
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <vision/homography.hpp>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -20,6 +21,20 @@ std::pair<ql_array, int> estimate(const ql_array x_src, const ql_array y_src, co
                                               asArray<float>(x_dst), asArray<float>(y_dst), htype,
                                               inlier_thr, iterations);
     return {makeHandle<T>(H), inliers};
+}
+
+}  // namespace
+
+namespace {
+
+// The refusal of a threshold below 0.1 in the user's terms.
+std::string inlierThresholdRefusal(float threshold) {
+    char text[200];
+    std::snprintf(text, sizeof(text),
+                  "The inlier threshold is %g; it is a distance in pixels and must be at "
+                  "least 0.1",
+                  static_cast<double>(threshold));
+    return text;
 }
 
 }  // namespace
@@ -50,7 +65,7 @@ ql_err ql_homography(ql_array *H, int *inliers, const ql_array x_src, const ql_a
         QL_ARG_ASSERT_SAY(1, (xsdims[0] >= 4),
                           std::to_string(xsdims[0]) +
                               " point pairs were given; a homography needs at least 4 pairs");
-        QL_ARG_ASSERT(5, (inlier_thr >= 0.1f));
+        QL_ARG_ASSERT_SAY(5, (inlier_thr >= 0.1f), inlierThresholdRefusal(inlier_thr));
         QL_ARG_ASSERT(6, (iterations > 0));
         QL_ARG_ASSERT(7, (htype == QL_HOMOGRAPHY_RANSAC || htype == QL_HOMOGRAPHY_LMEDS));
         // clang-format on

@@ -1,5 +1,6 @@
 // ql_nearest_neighbour and ql_hamming_matcher: argument checks and the
 // choice of the backend instance by element type and distance kind.
+#include "type_util.hpp"
 #include <ql/vision.h>
 
 #include "handle.hpp"
@@ -40,7 +41,7 @@ ql_err ql_nearest_neighbour(ql_array *idx, ql_array *dist, const ql_array query,
         QL_ARG_ASSERT(6, dist_type == QL_SAD || dist_type == QL_SSD || dist_type == QL_SHD);
         // clang-format on
         const ql_dtype qType = qInfo.getType();
-        if (qType != tInfo.getType()) QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
+        if (qType != tInfo.getType()) refuseTypeMismatch(qType, tInfo.getType());
         const unsigned dd = static_cast<unsigned>(dist_dim);
         if (dist_type == QL_SHD) {
             switch (qType) {

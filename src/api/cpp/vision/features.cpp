@@ -4,8 +4,6 @@
 
 #include "../error.hpp"
 
-#include <cstdio>
-
 namespace ql {
 
 namespace {
@@ -38,10 +36,10 @@ features::features(const features &other) : feat(nullptr) {
     QL_THROW_ON_ERR(ql_retain_features(&feat, other.get()));
 }
 
+// Silent, as ql::array's: a list the user already released through get() is
+// refused by the release (208), and a destructor has nobody to tell.
 features::~features() {
-    if (feat && ql_release_features(feat) != QL_SUCCESS)
-        std::fprintf(stderr, "Error: Couldn't release ql::features: %p\n",
-                     static_cast<void *>(this));
+    if (feat) ql_release_features(feat);
 }
 
 features &features::operator=(const features &other) {
