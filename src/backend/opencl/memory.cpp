@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct BufferRegistry {
     std::mutex mutex;
     std::map<cl_mem, cl::Buffer *> handles;
     std::map<cl::Buffer *, std::weak_ptr<cl::Buffer>> shares;
+    // The handles the library created itself (nativeAlloc), until it frees them.
+    std::set<cl_mem> made;
 };
 
 BufferRegistry &registry() {
@@ -42,11 +45,19 @@ void registerHandle(cl::Buffer *buffer) {
     reg.handles[(*buffer)()] = buffer;
 }
 
-void forgetHandle(cl::Buffer *buffer) {
+// Forgets the wrapper; true when the library created its handle.
+bool forgetHandle(cl::Buffer *buffer) {
     BufferRegistry &reg = registry();
     std::lock_guard<std::mutex> guard(reg.mutex);
     auto it = reg.handles.find((*buffer)());
     if (it != reg.handles.end() && it->second == buffer) reg.handles.erase(it);
+    return reg.made.erase((*buffer)()) != 0;
+}
+
+void noteMade(cl::Buffer *buffer) {
+    BufferRegistry &reg = registry();
+    std::lock_guard<std::mutex> guard(reg.mutex);
+    reg.made.insert((*buffer)());
 }
 
 // Memory records for every index that can become active, user-added devices
@@ -115,6 +126,7 @@ void *MemoryManager::nativeAlloc(const size_t bytes) {
         auto *buffer = new cl::Buffer(activeContext(), CL_MEM_READ_WRITE, bytes);
         freedDeviceMemory().erase((*buffer)());
         registerHandle(buffer);
+        noteMade(buffer);
         return buffer;
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
@@ -124,16 +136,19 @@ void *MemoryManager::nativeAlloc(const size_t bytes) {
 void MemoryManager::nativeFree(void *ptr) {
     if (ptr == nullptr) return;
     auto *buffer = static_cast<cl::Buffer *>(ptr);
+    const cl_mem mem = (*buffer)();
+    const bool made = forgetHandle(buffer);
     try {
-        // The library's reference is the handle's last: the handle dies with
-        // it. A handle the caller still holds a reference of stays the
-        // caller's to free.
-        if (buffer->getInfo<CL_MEM_REFERENCE_COUNT>() == 1) freedDeviceMemory().add((*buffer)());
+        // A handle the library created dies with its release (commands still
+        // queued on it hold references of the platform's own, which do not
+        // make it anyone's to free); an adopted one dies when the library's
+        // reference is its last. A handle the caller still holds a reference
+        // of stays the caller's to free.
+        if (made || buffer->getInfo<CL_MEM_REFERENCE_COUNT>() == 1) freedDeviceMemory().add(mem);
     } catch (...) {
         // Without its count or room to note it, a later second free is not
         // caught.
     }
-    forgetHandle(buffer);
     delete buffer;  // releases the cl_mem; its status is not looked at
 }
 
