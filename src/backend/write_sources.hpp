@@ -1,7 +1,8 @@
-// The sources of writes into existing arrays, for the code written once for
-// both backends and for each backend's copies: a kernel that writes an
-// array's elements while it reads a source in the same buffer would read
-// elements it has already overwritten, so such a source is read whole first.
+// Writes into existing arrays, for the code written once for both backends
+// and for each backend's copies and writes: a kernel that writes an array's
+// elements while it reads a source in the same buffer would read elements it
+// has already overwritten, so such a source is read whole first; and bytes
+// written into a strided array go through its strides.
 #pragma once
 
 #include <contract.hpp>
@@ -24,6 +25,26 @@ Array<Src> readBeforeWriting(const Array<Out> &out, const Array<Src> &src, Reads
     if (!common::overlaps(out, src)) return src;
     if (reads == ReadsAt::writtenPosition && common::sameLayout(out, src)) return src;
     return copyArray<Src>(src);
+}
+
+// Writes bytes, the array's elements packed in column-major order, into arr;
+// fill(to) copies them into the linear array to from its first element on.
+// The elements of a strided array lie apart in its buffer: they are filled
+// into a dense array (a copy of the elements where the bytes end before the
+// last one) and copied into place through the strides, so nothing between
+// them is touched.
+template <typename T, typename Fill>
+void writeElements(Array<T> &arr, size_t bytes, Fill &&fill) {
+    common::prepareForWrite(arr, bytes, sizeof(T));
+    if (bytes == 0) return;
+    if (arr.isLinear()) {
+        fill(arr);
+        return;
+    }
+    const bool whole = bytes == static_cast<size_t>(arr.elements()) * sizeof(T);
+    Array<T> dense = whole ? emptyArray<T>(arr.dims()) : copyArray<T>(arr);
+    fill(dense);
+    copyArray<T, T>(arr, dense);
 }
 
 }  // namespace QL_BACKEND

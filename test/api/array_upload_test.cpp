@@ -63,7 +63,8 @@ TEST(ArrayUpload, HostDataIsTakenWhenTheCallReturns) {
             const std::vector<float> sum = readBack(sums[size_t(round)], n);
             const int written = round == 0 ? 7 : round;
             for (dim_t i = 0; i < n; ++i) {
-                ASSERT_EQ(patternAt(i, written), got[size_t(i)]) << "round " << round << " at " << i;
+                ASSERT_EQ(patternAt(i, written), got[size_t(i)])
+                    << "round " << round << " at " << i;
                 ASSERT_EQ(2.f * patternAt(i, round), sum[size_t(i)])
                     << "round " << round << " at " << i;
             }

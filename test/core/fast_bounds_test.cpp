@@ -10,7 +10,7 @@
 #include <vector>
 
 #define QL_FAST_FN inline
-#define QL_FAST_REAL_FN         \
+#define QL_FAST_REAL_FN       \
     template <typename FastR> \
     inline
 #define QL_FAST_REAL FastR

@@ -53,9 +53,8 @@ std::string runSequence(int seed) {
         size_t group;
     };
     const Case cases[] = {
-        {&a, 0, seed, 8},      {&b, 0, seed, 8},      {&a, 0, seed + 1, 8},
-        {&a, n, seed + 1, 8},  {&a, n, seed + 1, 16}, {&b, n, seed + 2, 4},
-        {&a, 0, seed, 8},      {&b, 0, seed + 1, 16},
+        {&a, 0, seed, 8},      {&b, 0, seed, 8},     {&a, 0, seed + 1, 8}, {&a, n, seed + 1, 8},
+        {&a, n, seed + 1, 16}, {&b, n, seed + 2, 4}, {&a, 0, seed, 8},     {&b, 0, seed + 1, 16},
     };
     cl::Kernel put = putKernel();
     for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {

@@ -8,6 +8,7 @@
 #include <memory.hpp>
 #include <memory_array.hpp>
 #include <platform.hpp>
+#include <write_sources.hpp>
 
 #include <core/err_common.hpp>
 
@@ -227,42 +228,20 @@ void deleteArray(Array<T> *arr) {
     delete arr;
 }
 
-namespace {
-
-// Writes bytes, the array's elements packed in column-major order, into arr;
-// fill(pointer) copies them to device memory from pointer on. The elements
-// of a strided array lie apart in its buffer: they are filled into a dense
-// array (a copy of the elements where the bytes end before the last one) and
-// copied into place through the strides, so nothing between them is touched.
-template <typename T, typename Fill>
-void writeElements(Array<T> &arr, size_t bytes, Fill &&fill) {
-    common::prepareForWrite(arr, bytes, sizeof(T));
-    if (bytes == 0) return;
-    if (arr.isLinear()) {
-        fill(arr.get());
-        return;
-    }
-    const bool whole = bytes == static_cast<size_t>(arr.elements()) * sizeof(T);
-    Array<T> dense = whole ? emptyArray<T>(arr.dims()) : copyArray<T>(arr);
-    fill(dense.get());
-    copyArray<T, T>(arr, dense);
-}
-
-}  // namespace
-
 template <typename T>
 void writeHostDataArray(Array<T> &arr, const T *const data, const size_t bytes) {
-    writeElements(arr, bytes, [&](T *to) {
+    writeElements(arr, bytes, [&](Array<T> &to) {
         const cudaStream_t stream = activeStream();
-        QL_CUDA_CHECK(cudaMemcpyAsync(to, data, bytes, cudaMemcpyHostToDevice, stream));
+        QL_CUDA_CHECK(cudaMemcpyAsync(to.get(), data, bytes, cudaMemcpyHostToDevice, stream));
         QL_CUDA_CHECK(cudaStreamSynchronize(stream));
     });
 }
 
 template <typename T>
 void writeDeviceDataArray(Array<T> &arr, const void *const data, const size_t bytes) {
-    writeElements(arr, bytes, [&](T *to) {
-        QL_CUDA_CHECK(cudaMemcpyAsync(to, data, bytes, cudaMemcpyDeviceToDevice, activeStream()));
+    writeElements(arr, bytes, [&](Array<T> &to) {
+        QL_CUDA_CHECK(
+            cudaMemcpyAsync(to.get(), data, bytes, cudaMemcpyDeviceToDevice, activeStream()));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "memory.hpp"
 #include "memory_array.hpp"
 #include "platform.hpp"
+#include <write_sources.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -301,42 +302,18 @@ void deleteArray(Array<T> *arr) {
     delete arr;
 }
 
-namespace {
-
-// Writes bytes, the array's elements packed in column-major order, into arr;
-// fill(buffer, byteOffset) copies them into a buffer from that byte on. The
-// elements of a strided array lie apart in its buffer: they are filled into a
-// dense array (a copy of the elements where the bytes end before the last
-// one) and copied into place through the strides, so nothing between them is
-// touched.
-template <typename T, typename Fill>
-void writeElements(Array<T> &arr, size_t bytes, Fill &&fill) {
-    common::prepareForWrite(arr, bytes, sizeof(T));
-    if (bytes == 0) return;
-    if (arr.isLinear()) {
-        fill(arr.get(), static_cast<size_t>(arr.getOffset()) * sizeof(T));
-        return;
-    }
-    const bool whole = bytes == static_cast<size_t>(arr.elements()) * sizeof(T);
-    Array<T> dense = whole ? emptyArray<T>(arr.dims()) : copyArray<T>(arr);
-    fill(dense.get(), 0);
-    copyArray<T, T>(arr, dense);
-}
-
-}  // namespace
-
 template <typename T>
 void writeHostDataArray(Array<T> &arr, const T *data, size_t bytes) {
-    writeElements(arr, bytes, [&](cl::Buffer *buffer, size_t byteOffset) {
-        writeHost<T>(buffer, byteOffset, bytes, data);
+    writeElements(arr, bytes, [&](Array<T> &to) {
+        writeHost<T>(to.get(), static_cast<size_t>(to.getOffset()) * sizeof(T), bytes, data);
     });
 }
 
 template <typename T>
 void writeDeviceDataArray(Array<T> &arr, const void *data, size_t bytes) {
-    writeElements(arr, bytes, [&](cl::Buffer *buffer, size_t byteOffset) {
-        copyFromHandle(static_cast<cl_mem>(const_cast<void *>(data)), 0, buffer, byteOffset,
-                       bytes);
+    writeElements(arr, bytes, [&](Array<T> &to) {
+        copyFromHandle(static_cast<cl_mem>(const_cast<void *>(data)), 0, to.get(),
+                       static_cast<size_t>(to.getOffset()) * sizeof(T), bytes);
     });
 }
 

@@ -46,19 +46,32 @@ size_t sizeOfCode(ql_dtype t) {
 
 const char *nameOf(ql_dtype t) {
     switch (t) {
-        case f32: return "f32";
-        case c32: return "c32";
-        case f64: return "f64";
-        case c64: return "c64";
-        case b8: return "b8";
-        case s32: return "s32";
-        case u32: return "u32";
-        case u8: return "u8";
-        case s64: return "s64";
-        case u64: return "u64";
-        case s16: return "s16";
-        case u16: return "u16";
-        default: return "?";
+        case f32:
+            return "f32";
+        case c32:
+            return "c32";
+        case f64:
+            return "f64";
+        case c64:
+            return "c64";
+        case b8:
+            return "b8";
+        case s32:
+            return "s32";
+        case u32:
+            return "u32";
+        case u8:
+            return "u8";
+        case s64:
+            return "s64";
+        case u64:
+            return "u64";
+        case s16:
+            return "s16";
+        case u16:
+            return "u16";
+        default:
+            return "?";
     }
 }
 
@@ -75,8 +88,8 @@ std::vector<unsigned char> bytesOf(const std::vector<T> &values) {
 std::vector<unsigned char> sourceBytes(ql_dtype t) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<double> reals{-2.75,  7.5,   0.25, -0.0,   nan,    inf,    -inf,  300.5,
-                                    -129.5, 70000.25, 3e9, -3e9, 1e19,   -1e19,  4.5e38, 2e-310};
+    const std::vector<double> reals{-2.75,  7.5,      0.25, -0.0, nan,  inf,   -inf,   300.5,
+                                    -129.5, 70000.25, 3e9,  -3e9, 1e19, -1e19, 4.5e38, 2e-310};
     switch (t) {
         case f64:
             return bytesOf(reals);
@@ -99,8 +112,8 @@ std::vector<unsigned char> sourceBytes(ql_dtype t) {
                                             std::numeric_limits<int>::min(),
                                             std::numeric_limits<int>::max()});
         case u32:
-            return bytesOf(std::vector<unsigned>{0, 255, 256, 65536 + 7, 2147483648u, 4294967295u,
-                                                 16777217});
+            return bytesOf(
+                std::vector<unsigned>{0, 255, 256, 65536 + 7, 2147483648u, 4294967295u, 16777217});
         case u8:
             return bytesOf(std::vector<unsigned char>{0, 1, 127, 128, 200, 255});
         case s64:
@@ -157,24 +170,71 @@ std::string describe(const std::vector<unsigned char> &bytes, ql_dtype t) {
         const unsigned char *p = bytes.data() + at;
         double re = 0, im = 0;
         switch (t) {
-            case f32: { float v; std::memcpy(&v, p, 4); re = v; break; }
-            case f64: std::memcpy(&re, p, 8); break;
-            case c32: { float v[2]; std::memcpy(v, p, 8); re = v[0]; im = v[1]; break; }
-            case c64: { double v[2]; std::memcpy(v, p, 16); re = v[0]; im = v[1]; break; }
+            case f32: {
+                float v;
+                std::memcpy(&v, p, 4);
+                re = v;
+                break;
+            }
+            case f64:
+                std::memcpy(&re, p, 8);
+                break;
+            case c32: {
+                float v[2];
+                std::memcpy(v, p, 8);
+                re = v[0];
+                im = v[1];
+                break;
+            }
+            case c64: {
+                double v[2];
+                std::memcpy(v, p, 16);
+                re = v[0];
+                im = v[1];
+                break;
+            }
             case b8:
-            case u8: re = *p; break;
-            case s32: { int v; std::memcpy(&v, p, 4); re = v; break; }
-            case u32: { unsigned v; std::memcpy(&v, p, 4); re = v; break; }
-            case s64: { long long v; std::memcpy(&v, p, 8); re = static_cast<double>(v); break; }
+            case u8:
+                re = *p;
+                break;
+            case s32: {
+                int v;
+                std::memcpy(&v, p, 4);
+                re = v;
+                break;
+            }
+            case u32: {
+                unsigned v;
+                std::memcpy(&v, p, 4);
+                re = v;
+                break;
+            }
+            case s64: {
+                long long v;
+                std::memcpy(&v, p, 8);
+                re = static_cast<double>(v);
+                break;
+            }
             case u64: {
                 unsigned long long v;
                 std::memcpy(&v, p, 8);
                 re = static_cast<double>(v);
                 break;
             }
-            case s16: { short v; std::memcpy(&v, p, 2); re = v; break; }
-            case u16: { unsigned short v; std::memcpy(&v, p, 2); re = v; break; }
-            default: break;
+            case s16: {
+                short v;
+                std::memcpy(&v, p, 2);
+                re = v;
+                break;
+            }
+            case u16: {
+                unsigned short v;
+                std::memcpy(&v, p, 2);
+                re = v;
+                break;
+            }
+            default:
+                break;
         }
         out += " " + std::to_string(re);
         if (isComplexCode(t)) out += (im < 0 ? "" : "+") + std::to_string(im) + "i";

@@ -151,9 +151,8 @@ inline bool rankedBefore(const Corner &a, const Corner &b, bool xAlongDim1) {
 
 // The first n of the corners in that order.
 inline std::vector<Corner> rankedFirst(std::vector<Corner> all, size_t n, bool xAlongDim1) {
-    std::sort(all.begin(), all.end(), [&](const Corner &a, const Corner &b) {
-        return rankedBefore(a, b, xAlongDim1);
-    });
+    std::sort(all.begin(), all.end(),
+              [&](const Corner &a, const Corner &b) { return rankedBefore(a, b, xAlongDim1); });
     if (all.size() > n) all.resize(n);
     return all;
 }

@@ -86,10 +86,9 @@ void matchesHostInEveryCase(size_t cases) {
     };
     // The second case's threshold is a step between the rectangles' values:
     // many corners have an excess of exactly the threshold, score 0.
-    const std::vector<Case> all = {Case{5, 9, true, 3},   Case{10, 9, false, 3},
-                                   Case{5, 9, false, 3},  Case{15, 12, true, 4},
-                                   Case{5, 16, false, 3}, Case{25, 10, true, 0},
-                                   Case{5, 11, false, 20}};
+    const std::vector<Case> all = {
+        Case{5, 9, true, 3},   Case{10, 9, false, 3}, Case{5, 9, false, 3},  Case{15, 12, true, 4},
+        Case{5, 16, false, 3}, Case{25, 10, true, 0}, Case{5, 11, false, 20}};
     for (const Case &c : std::vector<Case>(all.begin(), all.begin() + cases)) {
         SCOPED_TRACE(std::string(typeid(T).name()) + " arc " + std::to_string(c.arc) + " edge " +
                      std::to_string(c.edge) + (c.nonMax ? " nonmax" : ""));
@@ -145,11 +144,16 @@ TEST(FastCorners, TestAtLeastTheThresholdExactlyAtAnyMagnitude) {
             for (dim_t i = lo; i < lo + c.side; ++i) img[size_t(j * c.d + i)] = c.square;
         const Handle in = [&] {
             switch (c.type) {
-                case u8: return imageOf<unsigned char>(img, {c.d, c.d});
-                case f32: return imageOf<float>(img, {c.d, c.d});
-                case f64: return imageOf<double>(img, {c.d, c.d});
-                case u32: return imageOf<unsigned>(img, {c.d, c.d});
-                default: return imageOf<int>(img, {c.d, c.d});
+                case u8:
+                    return imageOf<unsigned char>(img, {c.d, c.d});
+                case f32:
+                    return imageOf<float>(img, {c.d, c.d});
+                case f64:
+                    return imageOf<double>(img, {c.d, c.d});
+                case u32:
+                    return imageOf<unsigned>(img, {c.d, c.d});
+                default:
+                    return imageOf<int>(img, {c.d, c.d});
             }
         }();
         const std::vector<Corner> want =
@@ -177,8 +181,8 @@ TEST(FastCorners, KeepTheSameCornersInTheSameOrderEveryRun) {
         bool nonMax;
         float ratio;
     };
-    for (const Case &c : {Case{false, 0.01f}, Case{true, 0.01f}, Case{false, 1.0f},
-                          Case{true, 1.0f}}) {
+    for (const Case &c :
+         {Case{false, 0.01f}, Case{true, 0.01f}, Case{false, 1.0f}, Case{true, 1.0f}}) {
         SCOPED_TRACE(std::string(c.nonMax ? "nonmax" : "all") + " ratio " +
                      std::to_string(c.ratio));
         const size_t budget = size_t(std::ceil(c.ratio * float(d * d)));

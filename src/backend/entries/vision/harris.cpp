@@ -58,8 +58,8 @@ unsigned harris(Array<float> &x, Array<float> &y, Array<float> &score, const Arr
         cx = corners::candidates(found);
         cy = corners::candidates(found);
         cs = corners::candidates(found);
-        found = std::min(found, kernel::harrisCorners<T>(cx, cy, cs, dxx, dxy, dyy, kThr, minResp,
-                                                         border));
+        found = std::min(
+            found, kernel::harrisCorners<T>(cx, cy, cs, dxx, dxy, dyy, kThr, minResp, border));
     }
     corners::ranked(x, y, score, cx, cy, cs, found, n, unsigned(dims[0]));
     return n;

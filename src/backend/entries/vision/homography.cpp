@@ -110,8 +110,8 @@ int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src
     // The winner's column, copied on the device: the transform never goes
     // through the host.
     const auto column = [&](unsigned winner) {
-        return copyArray<T>(subArray<T>(
-            candidates, {ql_seq{0, 8, 1}, ql_seq{double(winner), double(winner), 1}}));
+        return copyArray<T>(
+            subArray<T>(candidates, {ql_seq{0, 8, 1}, ql_seq{double(winner), double(winner), 1}}));
     };
     unsigned inliers = 0;
     if (htype == QL_HOMOGRAPHY_LMEDS) {
@@ -130,8 +130,8 @@ int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src
         Array<unsigned> winners = emptyArray<unsigned>(ql::dim4(2 * blocks, 1, 1, 1));
         Array<unsigned> most =
             subArray<unsigned>(winners, {ql_seq{0, double(blocks - 1), 1}}, false);
-        Array<unsigned> best = subArray<unsigned>(
-            winners, {ql_seq{double(blocks), double(2 * blocks - 1), 1}}, false);
+        Array<unsigned> best =
+            subArray<unsigned>(winners, {ql_seq{double(blocks), double(2 * blocks - 1), 1}}, false);
         kernel::mostInliers(most, best, counts, iterations);
         const std::vector<unsigned> both = toHost(winners);
         const std::vector<unsigned> mostCounts(both.begin(), both.begin() + blocks);

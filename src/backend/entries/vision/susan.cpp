@@ -38,8 +38,8 @@ unsigned susan(Array<float> &x, Array<float> &y, Array<float> &score, const Arra
         cx = corners::candidates(found);
         cy = corners::candidates(found);
         cs = corners::candidates(found);
-        found = std::min(found, kernel::susanCorners<T>(cx, cy, cs, image, radius, diffThr,
-                                                        geomThr, edge));
+        found = std::min(
+            found, kernel::susanCorners<T>(cx, cy, cs, image, radius, diffThr, geomThr, edge));
     }
     const unsigned n = std::min(found, budget);
     // x is the position along dimension 0, y that along dimension 1.

@@ -1,7 +1,7 @@
 // Operation library of the fused element-wise kernels. Every generated JIT
 // program starts with the shared scalar operations (jit/scalar_ops.h of the
-// backend sources), the element conversions (convert.cl) and this text; each statement of a generated kernel names
-// one entry here (or an OpenCL C built-in) applied to its children's values.
+// backend sources), the element conversions (convert.cl) and this text; each statement of a
+// generated kernel names one entry here (or an OpenCL C built-in) applied to its children's values.
 
 // The language pieces the shared scalar operations use.
 #define QL_DEVICE_OP __attribute__((overloadable))

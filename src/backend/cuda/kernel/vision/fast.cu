@@ -41,8 +41,8 @@ __device__ __forceinline__ int circleI(int k) { return circleJ((k + 4) & 15); }
 // The type the segment test compares in: one that holds every value of T
 // exactly.
 template <typename T>
-using FastReal = typename std::conditional<sizeof(T) < 4 || std::is_same<T, float>::value, float,
-                                           double>::type;
+using FastReal =
+    typename std::conditional<sizeof(T) < 4 || std::is_same<T, float>::value, float, double>::type;
 
 template <typename R>
 __device__ __forceinline__ R nextValue(R v, R towards) {
@@ -55,7 +55,7 @@ __device__ __forceinline__ R nextValue(R v, R towards) {
 // The bounds of the segment test and what a score map holds, shared with the
 // OpenCL program.
 #define QL_FAST_FN static __device__ __forceinline__
-#define QL_FAST_REAL_FN         \
+#define QL_FAST_REAL_FN       \
     template <typename FastR> \
     static __device__ __forceinline__
 #define QL_FAST_REAL FastR

@@ -29,8 +29,7 @@ inline FAST_REAL tile_at(__local const T *tile, int a, int b) {
     return (FAST_REAL)tile[b * TILE_SIDE + a];
 }
 
-inline int pair_similar(__local const T *tile, int tx, int ty, int k, FAST_REAL lo,
-                        FAST_REAL hi) {
+inline int pair_similar(__local const T *tile, int tx, int ty, int k, FAST_REAL lo, FAST_REAL hi) {
     const FAST_REAL a = tile_at(tile, tx + 3 + circle_i(k), ty + 3 + circle_j(k));
     const FAST_REAL b = tile_at(tile, tx + 3 + circle_i(k + 8), ty + 3 + circle_j(k + 8));
     return test_pixel(a, lo, hi) == 0 && test_pixel(b, lo, hi) == 0;
