@@ -136,6 +136,31 @@ Handle hostArray(const std::vector<T> &values, std::vector<dim_t> dims) {
     return h;
 }
 
+// The bytes of one element of type t (0 for a value that names no type).
+inline size_t bytesOfType(ql_dtype t) {
+    switch (t) {
+        case b8:
+        case u8:
+            return 1;
+        case s16:
+        case u16:
+            return 2;
+        case f32:
+        case s32:
+        case u32:
+            return 4;
+        case c32:
+        case f64:
+        case s64:
+        case u64:
+            return 8;
+        case c64:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
 inline dim_t elementsOf(ql_array arr) {
     dim_t n = 0;
     EXPECT_EQ(QL_SUCCESS, ql_get_elements(&n, arr));

@@ -108,23 +108,6 @@ bool near(double a, double b) {
     return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(a));
 }
 
-size_t sizeOf(ql_dtype t) {
-    switch (t) {
-        case b8:
-        case u8:
-            return 1;
-        case s16:
-        case u16:
-            return 2;
-        case f32:
-        case s32:
-        case u32:
-            return 4;
-        default:
-            return 8;
-    }
-}
-
 // Integer results equal byte for byte; floating ones within the tolerance.
 void expectSame(ql_array want, ql_array got, const std::string &what) {
     ql_dtype tw, tg;
@@ -132,7 +115,7 @@ void expectSame(ql_array want, ql_array got, const std::string &what) {
     ASSERT_EQ(QL_SUCCESS, ql_get_type(&tg, got));
     ASSERT_EQ(tw, tg) << what;
     ASSERT_EQ(dimsOf(want), dimsOf(got)) << what;
-    const size_t n = size_t(elementsOf(want)), size = sizeOf(tw);
+    const size_t n = size_t(elementsOf(want)), size = bytesOfType(tw);
     std::vector<unsigned char> w(n * size), g(n * size);
     ASSERT_EQ(QL_SUCCESS, ql_get_data_ptr(w.data(), want));
     ASSERT_EQ(QL_SUCCESS, ql_get_data_ptr(g.data(), got));

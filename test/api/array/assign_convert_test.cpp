@@ -20,30 +20,6 @@ const ql_dtype kTypes[] = {f32, c32, f64, c64, b8, s32, u32, u8, s64, u64, s16, 
 
 bool isComplexCode(ql_dtype t) { return t == c32 || t == c64; }
 
-size_t sizeOfCode(ql_dtype t) {
-    switch (t) {
-        case f32:
-        case s32:
-        case u32:
-            return 4;
-        case c32:
-        case f64:
-        case s64:
-        case u64:
-            return 8;
-        case c64:
-            return 16;
-        case b8:
-        case u8:
-            return 1;
-        case s16:
-        case u16:
-            return 2;
-        default:
-            return 0;
-    }
-}
-
 const char *nameOf(ql_dtype t) {
     switch (t) {
         case f32:
@@ -134,14 +110,14 @@ std::vector<unsigned char> sourceBytes(ql_dtype t) {
 }
 
 Handle arrayOfBytes(const std::vector<unsigned char> &bytes, ql_dtype t) {
-    const dim_t n = static_cast<dim_t>(bytes.size() / sizeOfCode(t));
+    const dim_t n = static_cast<dim_t>(bytes.size() / bytesOfType(t));
     Handle h;
     EXPECT_EQ(QL_SUCCESS, ql_create_array(h.out(), bytes.data(), 1, &n, t)) << lastError();
     return h;
 }
 
 std::vector<unsigned char> bytesOfArray(ql_array arr, ql_dtype t) {
-    std::vector<unsigned char> out(static_cast<size_t>(elementsOf(arr)) * sizeOfCode(t));
+    std::vector<unsigned char> out(static_cast<size_t>(elementsOf(arr)) * bytesOfType(t));
     EXPECT_EQ(QL_SUCCESS, ql_get_data_ptr(out.data(), arr)) << lastError();
     return out;
 }
@@ -149,15 +125,15 @@ std::vector<unsigned char> bytesOfArray(ql_array arr, ql_dtype t) {
 // A destination of n + 2 elements, all bytes 0x5a, so that an element left
 // unwritten or written with a stray byte shows.
 Handle destination(ql_dtype t, dim_t n) {
-    return arrayOfBytes(std::vector<unsigned char>((n + 2) * sizeOfCode(t), 0x5a), t);
+    return arrayOfBytes(std::vector<unsigned char>((n + 2) * bytesOfType(t), 0x5a), t);
 }
 
 // The bytes the destination must hold: its first and last elements as they
 // were, the converted values between them.
 std::vector<unsigned char> expectedBytes(const std::vector<unsigned char> &converted, ql_dtype t) {
-    std::vector<unsigned char> want(sizeOfCode(t), 0x5a);
+    std::vector<unsigned char> want(bytesOfType(t), 0x5a);
     want.insert(want.end(), converted.begin(), converted.end());
-    want.insert(want.end(), sizeOfCode(t), 0x5a);
+    want.insert(want.end(), bytesOfType(t), 0x5a);
     return want;
 }
 
@@ -165,7 +141,7 @@ std::vector<unsigned char> expectedBytes(const std::vector<unsigned char> &conve
 // but a failure names the values.
 std::string describe(const std::vector<unsigned char> &bytes, ql_dtype t) {
     std::string out;
-    const size_t size = sizeOfCode(t);
+    const size_t size = bytesOfType(t);
     for (size_t at = 0; at + size <= bytes.size(); at += size) {
         const unsigned char *p = bytes.data() + at;
         double re = 0, im = 0;
@@ -336,7 +312,7 @@ Handle castSourceOf(const Road &road, ql_array rhs, dim_t n) {
 TEST(AssignConvert, EveryRoadStoresWhatCastGives) {
     for (const ql_dtype from : kTypes) {
         const std::vector<unsigned char> source = sourceBytes(from);
-        const dim_t n = static_cast<dim_t>(source.size() / sizeOfCode(from));
+        const dim_t n = static_cast<dim_t>(source.size() / bytesOfType(from));
         Handle rhs = arrayOfBytes(source, from);
         for (const ql_dtype to : kTypes) {
             const bool accepted = isComplexCode(from) == isComplexCode(to);
