@@ -1174,9 +1174,16 @@ class Session {
             dim_t taps = 1;
             for (int i = 0; i < base; i++) taps = times(taps, f[i]);
             const dim_t limit = base == 1 ? 129 : base == 2 ? 289 : 125;
-            const dim_t tile =
-                times(times(times(8 + 2 * (f[0] - 1), 8 + 2 * (f[1] - 1)), 4 + 2 * (f[2] - 1)),
-                      dim_t(elementBytes(a.type)));
+            // A tile's extent along one dimension, b + 2 (x - 1), saturated alike.
+            const auto reach = [](dim_t b, dim_t x) {
+                dim_t r = 0;
+                return __builtin_sub_overflow(x, 1, &r) || __builtin_mul_overflow(r, 2, &r) ||
+                               __builtin_add_overflow(r, b, &r)
+                           ? std::numeric_limits<dim_t>::max()
+                           : r;
+            };
+            const dim_t tile = times(times(times(reach(8, f[0]), reach(8, f[1])), reach(4, f[2])),
+                                     dim_t(elementBytes(a.type)));
             const bool fixed2d =
                 (f[0] <= 5 && f[1] <= 5) || (f[0] == f[1] && f[0] >= 6 && f[0] <= 17);
             if (kind < 0 || kind == 4)

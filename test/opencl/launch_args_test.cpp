@@ -81,10 +81,9 @@ TEST(OpenCLLaunchArgs, ThreadsLaunchingOneKernelKeepTheirArguments) {
     constexpr int threads = 4, rounds = 10;
     std::vector<std::string> failures(threads);
     std::vector<std::thread> pool;
-    const int device = activeDeviceIndex();
+    // The active device is the process's: every thread launches on it.
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
-            setDevice(device);
             for (int r = 0; r < rounds && failures[size_t(t)].empty(); ++r)
                 failures[size_t(t)] = runSequence(1000 * (t + 1) + r);
         });
