@@ -47,21 +47,13 @@ unsigned harris(Array<float> &x, Array<float> &y, Array<float> &score, const Arr
     const float minResp = maxCorners > 0 ? 0.0f : minResponse;
     const Array<T> dxx = corners::densely(sxx), dxy = corners::densely(sxy),
                    dyy = corners::densely(syy);
-    Array<float> cx = corners::candidates(limit), cy = corners::candidates(limit),
-                 cs = corners::candidates(limit);
-    unsigned found = kernel::harrisCorners<T>(cx, cy, cs, dxx, dxy, dyy, kThr, minResp, border);
-    const unsigned n = vision::harrisCount(found, limit, maxCorners);
+    const corners::Found c =
+        corners::searchWithRoom(limit, [&](Array<float> &cx, Array<float> &cy, Array<float> &cs) {
+            return kernel::harrisCorners<T>(cx, cy, cs, dxx, dxy, dyy, kThr, minResp, border);
+        });
+    const unsigned n = vision::harrisCount(c.count, limit, maxCorners);
     if (n == 0) return 0;
-    // The lists hold the candidates that arrived first: search again with
-    // room for every one, so that the ranking chooses the limit's worth.
-    if (found > limit) {
-        cx = corners::candidates(found);
-        cy = corners::candidates(found);
-        cs = corners::candidates(found);
-        found = std::min(
-            found, kernel::harrisCorners<T>(cx, cy, cs, dxx, dxy, dyy, kThr, minResp, border));
-    }
-    corners::ranked(x, y, score, cx, cy, cs, found, n, unsigned(dims[0]));
+    corners::ranked(x, y, score, c.x, c.y, c.score, c.count, n, unsigned(dims[0]));
     return n;
 }
 

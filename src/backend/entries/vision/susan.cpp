@@ -28,22 +28,15 @@ unsigned susan(Array<float> &x, Array<float> &y, Array<float> &score, const Arra
     const unsigned budget = vision::susanBudget(dims.elements(), featureRatio);
     if (budget == 0) return 0;
     const Array<T> image = corners::densely(in);
-    Array<float> cx = corners::candidates(budget), cy = corners::candidates(budget),
-                 cs = corners::candidates(budget);
-    unsigned found = kernel::susanCorners<T>(cx, cy, cs, image, radius, diffThr, geomThr, edge);
+    const corners::Found c =
+        corners::searchWithRoom(budget, [&](Array<float> &cx, Array<float> &cy, Array<float> &cs) {
+            return kernel::susanCorners<T>(cx, cy, cs, image, radius, diffThr, geomThr, edge);
+        });
+    const unsigned found = c.count;
     if (found == 0) return 0;
-    // The lists hold the corners that arrived first: search again with room
-    // for every corner, so that the ranking chooses the budget's worth.
-    if (found > budget) {
-        cx = corners::candidates(found);
-        cy = corners::candidates(found);
-        cs = corners::candidates(found);
-        found = std::min(
-            found, kernel::susanCorners<T>(cx, cy, cs, image, radius, diffThr, geomThr, edge));
-    }
     const unsigned n = std::min(found, budget);
     // x is the position along dimension 0, y that along dimension 1.
-    corners::ranked(y, x, score, cy, cx, cs, found, n, unsigned(dims[0]));
+    corners::ranked(y, x, score, c.y, c.x, c.score, found, n, unsigned(dims[0]));
     return n;
 }
 
