@@ -1925,28 +1925,11 @@ class Session {
         const size_t bytes = b == 0 ? exact / 2 : b == 3 ? exact + elementSize(s.type) : exact;
         const std::vector<unsigned char> data =
             hostData(static_cast<dim_t>(bytes / elementSize(s.type)) + 1, s.type);
-        const ql_err want = bytes <= room(s) ? QL_SUCCESS : QL_ERR_INVALID_ARGUMENT;
+        // A strided array takes its elements packed, written through its
+        // strides, so its gaps and overlapping lines do not change the count.
+        const ql_err want = bytes <= exact ? QL_SUCCESS : QL_ERR_INVALID_ARGUMENT;
         expectCode("ql_write_array", counted(ql_write_array(s.handle, data.data(), bytes, qlHost)),
                    want);
-    }
-
-    // The bytes a write from the first element may cover: the elements, or
-    // for a strided array that owns its buffer the stretch of buffer from
-    // its first to its last element, which gaps make longer and overlapping
-    // lines shorter. A view that is not linear is written as a compact copy
-    // of its own, which holds its elements alone.
-    static size_t room(const Slot &s) {
-        const dim_t n = elementsOf(s.dims);
-        bool linear = true, owner = false;
-        expectCode("ql_is_linear", counted(ql_is_linear(&linear, s.handle)), QL_SUCCESS);
-        expectCode("ql_is_owner", counted(ql_is_owner(&owner, s.handle)), QL_SUCCESS);
-        if (linear || !owner || n == 0) return static_cast<size_t>(n) * elementSize(s.type);
-        dim_t st[4];
-        expectCode("ql_get_strides",
-                   counted(ql_get_strides(&st[0], &st[1], &st[2], &st[3], s.handle)), QL_SUCCESS);
-        dim_t last = 0;
-        for (int i = 0; i < 4; i++) last += (s.dims[i] - 1) * st[i];
-        return static_cast<size_t>(last + 1) * elementSize(s.type);
     }
 
     void moddims(Input &in, Slot &a, Slot &b) {
