@@ -235,6 +235,7 @@ TEST(RefusalDetail, MismatchesNameBothTypes) {
     const Handle f32m = randomArray({3, 3}), f64m = randomArray({3, 3}, f64);
     const Handle u32q = randomArray({4, 2}, u32), u8t = randomArray({4, 5}, u8);
     const Handle f32v = randomArray({4}), c32v = randomArray({4}, c32);
+    const Handle s16q = randomArray({4, 2}, s16), s16t = randomArray({4, 5}, s16);
     expectRefusals({
         {"matmul of f32 by f64",
          [&](ql_array *out) { return ql_matmul(out, f32m, f64m, QL_MAT_NONE, QL_MAT_NONE); },
@@ -247,6 +248,24 @@ TEST(RefusalDetail, MismatchesNameBothTypes) {
          },
          QL_ERR_TYPE_MISMATCH,
          {"Type mismatch inputs\n", "The inputs are u32 and u8", "convert one"}},
+        {"solve of f32 by f64",
+         [&](ql_array *out) { return ql_solve(out, f32m, f64m, QL_MAT_NONE); },
+         QL_ERR_TYPE_MISMATCH,
+         {"Type mismatch inputs\n", "The inputs are f32 and f64", "convert one"}},
+        {"sort by c32 keys",
+         [&](ql_array *keys) {
+             Handle values;
+             return ql_sort_by_key(keys, values.out(), c32v, f32v, 0, true);
+         },
+         QL_ERR_TYPE_MISMATCH,
+         {"Type mismatch inputs\n", "Sort keys are real values; these keys are c32"}},
+        {"Hamming matcher of s16 vectors",
+         [&](ql_array *idx) {
+             Handle dist;
+             return ql_hamming_matcher(idx, dist.out(), s16q, s16t, 0, 1);
+         },
+         QL_ERR_TYPE_MISMATCH,
+         {"Type mismatch inputs\n", "unsigned integers (u8, u16, u32, u64); the inputs are s16"}},
         {"atan2 of f32 and c32",
          [&](ql_array *out) { return ql_atan2(out, f32v, c32v, false); },
          QL_ERR_NOT_SUPPORTED,

@@ -7,6 +7,7 @@
 #include <array/sort.hpp>
 #include <array/sort_types.hpp>
 
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -75,7 +76,10 @@ ql_err ql_sort_by_key(ql_array *out_keys, ql_array *out_values, const ql_array k
         const common::ArrayInfo &vinfo = getInfo(values);
         QL_DIM_ASSERT(3, kinfo.elements() > 0);
         QL_DIM_ASSERT(4, kinfo.dims() == vinfo.dims());
-        if (!kinfo.isReal()) QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
+        if (!kinfo.isReal())
+            QL_ERROR("Type mismatch inputs\nSort keys are real values; these keys are " +
+                         std::string(common::dtypeCode(kinfo.getType())),
+                     QL_ERR_TYPE_MISMATCH);
         ql_array okeys = nullptr, ovals = nullptr;
         dispatchType<SortTypes>(kinfo.getType(), 1, [&](auto tag) {
             using Tk = typename decltype(tag)::type;

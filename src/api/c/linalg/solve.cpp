@@ -1,5 +1,6 @@
 // The linear solve entry points and the inverse.
 #include "linalg/linalg_entry.hpp"
+#include "type_util.hpp"
 
 ql_err ql_solve(ql_array *x, const ql_array a, const ql_array b, const ql_mat_prop optionsArg) {
     return answer(x, [&] {
@@ -11,7 +12,7 @@ ql_err ql_solve(ql_array *x, const ql_array a, const ql_array b, const ql_mat_pr
         QL_ARG_ASSERT(1, a_info.isFloating());
         QL_ARG_ASSERT(2, b_info.isFloating());
         if (a_info.getType() != b_info.getType())
-            QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
+            refuseTypeMismatch(a_info.getType(), b_info.getType());
         const ql::dim4 &adims = a_info.dims();
         const ql::dim4 &bdims = b_info.dims();
         QL_DIM_ASSERT_SAY(1, bdims[0] == adims[0], linalg::rowsDiffer(adims, bdims));
@@ -47,7 +48,7 @@ ql_err ql_solve_lu(ql_array *x, const ql_array a, const ql_array piv, const ql_a
         QL_ARG_ASSERT(1, a_info.isFloating());
         QL_ARG_ASSERT(2, b_info.isFloating());
         if (a_info.getType() != b_info.getType())
-            QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
+            refuseTypeMismatch(a_info.getType(), b_info.getType());
         const ql::dim4 &adims = a_info.dims();
         const ql::dim4 &bdims = b_info.dims();
         QL_DIM_ASSERT_SAY(1, adims[0] == adims[1], linalg::notSquare(a_info));

@@ -54,7 +54,11 @@ ql_err ql_nearest_neighbour(ql_array *idx, ql_array *dist, const ql_array query,
                 case u64:
                     return match<detail::uintl, unsigned>(query, train, dd, n_dist, dist_type);
                 default:
-                    QL_ERROR("Type mismatch inputs", QL_ERR_TYPE_MISMATCH);
+                    QL_ERROR(
+                        "Type mismatch inputs\nThe Hamming distance takes unsigned "
+                        "integers (u8, u16, u32, u64); the inputs are " +
+                            std::string(common::dtypeCode(qType)),
+                        QL_ERR_TYPE_MISMATCH);
             }
         }
         switch (qType) {
