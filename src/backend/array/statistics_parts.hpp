@@ -14,6 +14,7 @@
 #include <plans/unit_stride.hpp>
 
 #include <cmath>
+#include <limits>
 
 namespace QL_BACKEND {
 namespace stats {
@@ -137,16 +138,49 @@ Array<Real<W>> squaredMagnitude(const Array<W> &d) {
     }
 }
 
+// What the rounding of a line's mean adds to its sum of squared deviations:
+// |s|^2 / n for the deviations' own sum s over the line's n elements, formed
+// as s (s / n), part by part for complex values, so that it is finite
+// wherever the squares are.
+template <typename W>
+Array<Real<W>> meanRoundingExcess(const Array<W> &s, double n) {
+    using P = Real<W>;
+    const ql::dim4 &dims = s.dims();
+    const auto part = [&](const Array<P> &v) {
+        return apply<ql_mul_t>(v, apply<ql_div_t>(v, valueArray<P>(dims, n), dims), dims);
+    };
+    if constexpr (isComplex<W>()) {
+        return apply<ql_add_t>(part(unaryOp<P, W, ql_real_t>(s)), part(unaryOp<P, W, ql_imag_t>(s)),
+                               dims);
+    } else {
+        return part(s);
+    }
+}
+
 // The sum of squared deviations of in from its mean along dim, in the real
-// working type, composed of a mean, a pending deviation and a sum (the
-// deviations are evaluated into a temporary before the sum reads them).
+// working type, composed of a mean, the deviations about it (evaluated into
+// a temporary, which both sums below read) and their sums. The mean is
+// rounded to W at the scale of the data, so each line's squares are less
+// the excess that rounding adds (meanRoundingExcess); a line whose squares
+// are infinite or NaN keeps them (the excess, then perhaps infinite too,
+// counts as 0).
 template <typename Ti>
 Array<Real<Work<Ti>>> squaredDeviationsComposed(const Array<Ti> &in, int dim) {
     using W = Work<Ti>;
+    using P = Real<W>;
     const ql::dim4 &idims = in.dims();
+    const ql::dim4 odims = reducedDims(idims, dim);
     const Array<W> x = castTo<W, Ti>(in);
     const Array<W> d = apply<ql_sub_t>(x, meanAlong<Ti, W>(in, dim), idims);
-    return sumAlong<Real<W>, Real<W>>(squaredMagnitude(d), dim);
+    d.eval();
+    const Array<P> squares = sumAlong<P, P>(squaredMagnitude(d), dim);
+    const Array<P> excess =
+        meanRoundingExcess(sumAlong<W, W>(d, dim), static_cast<double>(idims[dim]));
+    const Array<P> bounded =
+        apply<ql_min_t>(excess, constant<P>(odims, std::numeric_limits<P>::max()), odims);
+    const Array<P> finite = castTo<P, char>(binaryOp<char, P, ql_lt_t>(
+        squares, constant<P>(odims, std::numeric_limits<P>::infinity()), odims));
+    return apply<ql_sub_t>(squares, apply<ql_mul_t>(bounded, finite, odims), odims);
 }
 
 // One value per line of in along dim, in the real working type, written by

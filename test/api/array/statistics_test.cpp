@@ -292,7 +292,7 @@ void expectLinesUlpNear(const std::vector<V> &vals, const std::vector<dim_t> &di
 }
 
 // Data far above their spread (1e4 and the fractional part of 0.618034 k,
-// in double precision), along each dimension in lines of one block and of
+// in each floating and complex type), along each dimension in lines of one block and of
 // several (whose means and sums are joined), through a strided view and
 // over the whole array: within four units in the last place of the exact
 // variance, which joins of block means that carry their rounding at the
@@ -317,8 +317,7 @@ TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
         }
         return v;
     };
-    // wholeViewOnly: only the whole-array variance of the view.
-    const auto check = [&](auto tag, auto real, double imag, bool wholeViewOnly) {
+    const auto check = [&](auto tag, auto real, double imag) {
         using T = decltype(tag);
         using R = decltype(real);
         const auto expectAll = [&](ql_array in, const std::vector<V> &vals,
@@ -327,9 +326,8 @@ TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
             for (bool biased : {true, false}) {
                 Handle out;
                 ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, biased, dim)) << lastError();
-                if (!wholeViewOnly)
-                    expectLinesUlpNear<R>(vals, dims, dim, biased, readAsV(out), 4,
-                                          "variance of " + what + " along " + std::to_string(dim));
+                expectLinesUlpNear<R>(vals, dims, dim, biased, readAsV(out), 4,
+                                      "variance of " + what + " along " + std::to_string(dim));
                 double re = 0, im = 0;
                 ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, &im, in, biased)) << lastError();
                 expectLinesUlpNear<R>(vals, {dim_t(vals.size())}, 0, biased, {V{re, 0}}, 4,
@@ -337,7 +335,6 @@ TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
             }
         };
         for (const auto &c : cases) {
-            if (wholeViewOnly) break;
             dim_t n = 1;
             for (dim_t d : c.dims) n *= d;
             const std::vector<T> data = offsetData(size_t(n), tag, imag);
@@ -358,22 +355,21 @@ TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
     };
     {
         SCOPED_TRACE("f64");
-        check(double(), double(), 0, false);
+        check(double(), double(), 0);
     }
     {
         SCOPED_TRACE("c64");
-        check(CDouble(), double(), -0.5, false);
+        check(CDouble(), double(), -0.5);
     }
-    // In single precision the whole-array variance of the view (its mean,
-    // rounded to f32 with an error as large as the spread, corrected by
-    // the deviations' sum).
+    // In single precision as well: a mean rounded to f32 is off by as much
+    // as the data's spread, which the deviations' sum corrects.
     {
         SCOPED_TRACE("f32");
-        check(float(), float(), 0, true);
+        check(float(), float(), 0);
     }
     {
         SCOPED_TRACE("c32");
-        check(CFloat(), float(), -0.5, true);
+        check(CFloat(), float(), -0.5);
     }
 }
 
