@@ -2486,6 +2486,11 @@ class Session {
         bool flag = false;
         expectCode("ql_is_owner", counted(ql_is_owner(&flag, s.handle)), QL_SUCCESS);
         expectCode("ql_is_linear", counted(ql_is_linear(&flag, s.handle)), QL_SUCCESS);
+        dim_t st[4] = {-1, -1, -1, -1};
+        expectCode("ql_get_strides",
+                   counted(ql_get_strides(&st[0], &st[1], &st[2], &st[3], s.handle)), QL_SUCCESS);
+        // The elements of a linear array's first dimension lie side by side.
+        if (flag && d[0] > 1 && st[0] != 1) mismatch("ql_get_strides", std::to_string(st[0]));
         unsigned nd = 99;
         expectCode("ql_get_numdims", counted(ql_get_numdims(&nd, s.handle)), QL_SUCCESS);
         unsigned want = n == 0 ? 0 : n == 1 ? 1 : d[3] != 1 ? 4 : d[2] != 1 ? 3 : d[1] != 1 ? 2 : 1;
