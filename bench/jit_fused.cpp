@@ -1,7 +1,10 @@
 // A fused element-wise expression of 20 nodes over 10^7 single-precision
 // elements: the OpenCL JIT's generated kernel against a hand-written OpenCL
 // kernel for the same expression, on the same device and queue. Prints both
-// times and their ratio. The CUDA build of this source has nothing to run.
+// times and their ratio; then the ratio against the hand-written kernel with
+// floating-point contraction off, which computes the JIT's values bit for
+// bit, and how many elements of each hand-written result differ from the
+// JIT's. The CUDA build of this source has nothing to run.
 #include <cstdio>
 
 #if defined(QL_BUILD_OPENCL_BACKEND)
@@ -15,6 +18,7 @@
 
 #include "ratio_reporter.hpp"
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +69,8 @@ __kernel void fused(__global const float *a, __global const float *b,
 }
 )CLC";
 
+const char *kUncontracted = "#pragma OPENCL FP_CONTRACT OFF\n";
+
 struct Inputs {
     Array<float> a, b, c;
 };
@@ -84,6 +90,23 @@ const Inputs &inputs() {
     return in;
 }
 
+// The hand-written kernel built from source, its arguments set to the
+// inputs and out.
+cl::Kernel handKernel(const std::string &source, const Array<float> &out) {
+    const Inputs &in = inputs();
+    cl::Program program(activeContext(), source);
+    program.build({deviceAt(-1)});
+    cl::Kernel kernel(program, "fused");
+    kernel.setArg(0, *in.a.get());
+    kernel.setArg(1, *in.b.get());
+    kernel.setArg(2, *in.c.get());
+    kernel.setArg(3, *out.get());
+    kernel.setArg(4, kScale);
+    kernel.setArg(5, kGain);
+    kernel.setArg(6, int(kElements));
+    return kernel;
+}
+
 void BM_JitFused(benchmark::State &state) {
     const Inputs &in = inputs();
     fusedExpression(in.a, in.b, in.c).eval();  // builds the kernel once
@@ -96,19 +119,10 @@ void BM_JitFused(benchmark::State &state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kElements);
 }
 
-void BM_HandWritten(benchmark::State &state) {
+void runHandWritten(benchmark::State &state, const std::string &source) {
     const Inputs &in = inputs();
-    cl::Program program(activeContext(), kHandWritten);
-    program.build({deviceAt(-1)});
-    cl::Kernel kernel(program, "fused");
     Array<float> out = emptyArray<float>(in.a.dims());
-    kernel.setArg(0, *in.a.get());
-    kernel.setArg(1, *in.b.get());
-    kernel.setArg(2, *in.c.get());
-    kernel.setArg(3, *out.get());
-    kernel.setArg(4, kScale);
-    kernel.setArg(5, kGain);
-    kernel.setArg(6, int(kElements));
+    cl::Kernel kernel = handKernel(source, out);
     const cl::NDRange global{size_t(kElements)};
     activeQueue().enqueueNDRangeKernel(kernel, cl::NullRange, global, cl::NullRange);
     activeQueue().finish();
@@ -119,10 +133,40 @@ void BM_HandWritten(benchmark::State &state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kElements);
 }
 
+void BM_HandWritten(benchmark::State &state) { runHandWritten(state, kHandWritten); }
+
+// The same kernel with contraction off: OpenCL C lets the compiler fuse
+// t1 + z - sin(x) * cos(y) and the other products and sums of one expression
+// into fused multiply-adds, which round once where the JIT's separate
+// statements round twice. Uncontracted, it computes the JIT's values bit for
+// bit, so the ratio against it is the cost of the JIT's kernel alone.
+void BM_HandWrittenUncontracted(benchmark::State &state) {
+    runHandWritten(state, kUncontracted + std::string(kHandWritten));
+}
+
+// The number of elements where the hand-written kernel from source gives
+// other bits than the JIT.
+size_t elementsApartFromJit(const std::string &source) {
+    const Inputs &in = inputs();
+    Array<float> jit = fusedExpression(in.a, in.b, in.c);
+    jit.eval();
+    Array<float> out = emptyArray<float>(in.a.dims());
+    cl::Kernel kernel = handKernel(source, out);
+    activeQueue().enqueueNDRangeKernel(kernel, cl::NullRange, cl::NDRange(size_t(kElements)),
+                                       cl::NullRange);
+    std::vector<float> a(static_cast<size_t>(kElements)), b(a.size());
+    activeQueue().enqueueReadBuffer(*jit.get(), CL_TRUE, 0, a.size() * sizeof(float), a.data());
+    activeQueue().enqueueReadBuffer(*out.get(), CL_TRUE, 0, b.size() * sizeof(float), b.data());
+    size_t apart = 0;
+    for (size_t i = 0; i < a.size(); i++) apart += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+    return apart;
+}
+
 // Repetitions, and the best of them in the ratio, keep a busy machine's
 // noise out of the comparison.
 BENCHMARK(BM_JitFused)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(BM_HandWritten)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_HandWrittenUncontracted)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 }  // namespace
 
@@ -135,6 +179,19 @@ int main(int argc, char **argv) {
     if (jit != reporter.seconds.end() && hand != reporter.seconds.end() && hand->second > 0) {
         std::printf("fused JIT kernel: %.3f ms, hand-written kernel: %.3f ms, ratio %.3f\n",
                     jit->second * 1e3, hand->second * 1e3, jit->second / hand->second);
+    }
+    const auto exact = reporter.seconds.find("BM_HandWrittenUncontracted");
+    if (jit != reporter.seconds.end() && exact != reporter.seconds.end() && exact->second > 0) {
+        std::printf(
+            "fused JIT kernel: %.3f ms, hand-written kernel without contraction: %.3f ms, "
+            "ratio %.3f\n",
+            jit->second * 1e3, exact->second * 1e3, jit->second / exact->second);
+        std::printf(
+            "elements apart from the JIT's: hand-written %zu, without contraction %zu "
+            "of %lld\n",
+            elementsApartFromJit(kHandWritten),
+            elementsApartFromJit(kUncontracted + std::string(kHandWritten)),
+            static_cast<long long>(kElements));
     }
     benchmark::Shutdown();
     return 0;

@@ -333,7 +333,8 @@ TEST(JitLaunch, ShapeOfTheKernel) {
         bool cpu, denseOutput;
         JitShape shape;
     } cases[] = {
-        {"whole arrays", whole, whole, true, true, JitShape::linear},
+        {"whole arrays, CPU", whole, whole, true, true, JitShape::flat},
+        {"whole arrays, GPU", whole, whole, false, true, JitShape::linear},
         {"whole arrays into a region", whole, whole, true, false, JitShape::rows},
         {"regions, CPU", region, whole, true, true, JitShape::rows},
         {"regions, GPU", region, whole, false, true, JitShape::general},

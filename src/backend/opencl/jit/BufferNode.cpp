@@ -1,5 +1,5 @@
-// The walks of the buffer leaf: its kernel parameters, its index line for the
-// linear and the general kernel, and its two kernel arguments.
+// The walks of the buffer leaf: its kernel parameters, its index lines for
+// each shape of kernel, and its two kernel arguments.
 #include "jit/BufferNode.hpp"
 
 #include "kernel/launch.hpp"
@@ -24,6 +24,15 @@ void BufferNode::writeParams(std::ostream &text) {
 
 void BufferNode::writeIndex(std::ostream &text, JitShape shape) {
     const std::string info = "iInfo" + std::to_string(id());
+    if (shape == JitShape::flat) {
+        // The pointer moves by a value every work-item shares, which the
+        // compiler sets up once outside its loop over the work-items.
+        text << "in" << id() << " += " << info << ".offset;"
+             << "\n"
+             << "int idx" << id() << " = idx;"
+             << "\n";
+        return;
+    }
     if (shape == JitShape::linear) {
         text << "int idx" << id() << " = idx + " << info << ".offset;"
              << "\n";

@@ -23,8 +23,11 @@ namespace opencl {
 // linear index. general: one work-item per element, over four dimensions.
 // rows: for a CPU device, one work-item per line along dimension 0 that
 // loops over the line, so that the device's compiler can turn the loop into
-// vector lanes; every buffer leaf spans the output's dimension 0.
-enum class JitShape { linear, general, rows };
+// vector lanes; every buffer leaf spans the output's dimension 0. flat: the
+// linear shape of a CPU device, launched over one dimension: a work-item's
+// global id is its element, and each leaf's offset moves its pointer once,
+// so every read and the store share one index.
+enum class JitShape { linear, general, rows, flat };
 
 namespace JIT {
 

@@ -179,6 +179,22 @@ JitLaunch jitRowsGeometry(const dim_t dims[4]) {
     return geo;
 }
 
+JitLaunch jitFlatGeometry(const dim_t dims[4]) {
+    JitLaunch geo;
+    geo.numDims = 4;
+    while (geo.numDims >= 1 && dims[geo.numDims - 1] == 1) geo.numDims--;
+    // The work-group size a CPU device runs its work-items in: the runtime's
+    // own choice divides the element count, which a prime count would make
+    // one work-item.
+    constexpr dim_t width = 1024;
+    const dim_t n = dims[0] * dims[1] * dims[2] * dims[3];
+    geo.local[0] = width;
+    geo.local[1] = 1;
+    geo.global[0] = static_cast<size_t>((n + width - 1) / width * width);
+    geo.global[1] = 1;
+    return geo;
+}
+
 namespace {
 
 const char *const kTooMany = "Too many elements for one fused kernel: its indices are 32-bit";
@@ -208,8 +224,9 @@ void evalNodes(Param &out, JIT::Node *node) {
         const bool dense =
             common::jit::denseStrides(out.info.dims, out.info.strides) && out.info.offset == 0;
         const JitShape shape = jitShape(node, dims, cpuKernelForms(), dense);
-        const JitLaunch geo = shape == JitShape::rows
-                                  ? jitRowsGeometry(dims)
+        const JitLaunch geo = shape == JitShape::rows ? jitRowsGeometry(dims)
+                              : shape == JitShape::flat
+                                  ? jitFlatGeometry(dims)
                                   : jitLaunchGeometry(dims, out.info.strides,
                                                       shape == JitShape::linear, cpuKernelForms());
         if (!fitsIndex32(out.info, node, geo)) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);

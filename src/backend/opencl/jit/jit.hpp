@@ -18,12 +18,13 @@ namespace opencl {
 uint64_t foldedHash(const std::string &text);
 
 // The shape of the kernel that evaluates the tree into an output of dims:
-// linear when the output is dense from its buffer's start and every leaf
-// allows it, else rows on a CPU device when every buffer leaf spans
-// dimension 0 and the lines are long enough to loop over, else general.
+// when the output is dense from its buffer's start and every leaf allows
+// it, flat on a CPU device and linear on others; else rows on a CPU device
+// when every buffer leaf spans dimension 0 and the lines are long enough to
+// loop over, else general.
 JitShape jitShape(JIT::Node *node, const dim_t dims[4], bool cpuDevice, bool denseOutput = true);
 
-// The text that names a tree: "L_", "G_" or "R_" by its shape, the root's
+// The text that names a tree: "L_", "G_", "R_" or "F_" by its shape, the root's
 // type letter, then the name terms of the nodes. Numbers the tree first.
 std::string jitNameText(JIT::Node *node, JitShape shape);
 inline std::string jitNameText(JIT::Node *node, bool linear) {
@@ -82,5 +83,8 @@ JitLaunch jitLaunchGeometry(const dim_t dims[4], const dim_t strides[4], bool li
 // Launch geometry of the rows shape: one work-item per line along dimension
 // 0, a few lines per work-group.
 JitLaunch jitRowsGeometry(const dim_t dims[4]);
+// Launch geometry of the flat shape: one work-item per element of a dense
+// output of dims, in work-groups of 1024 along launch dimension 0.
+JitLaunch jitFlatGeometry(const dim_t dims[4]);
 
 }  // namespace opencl

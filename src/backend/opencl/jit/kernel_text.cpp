@@ -19,7 +19,7 @@ uint64_t foldedHash(const std::string &text) {
 }
 
 std::string jitNameText(JIT::Node *node, JitShape shape) {
-    const char letter[] = {'L', 'G', 'R'};
+    const char letter[] = {'L', 'G', 'R', 'F'};
     return common::jit::nameText(node, letter[static_cast<int>(shape)]);
 }
 
@@ -39,7 +39,8 @@ std::string jitKernelName(JIT::Node *node, bool linear, bool &isDouble) {
 }
 
 JitShape jitShape(JIT::Node *node, const dim_t dims[4], bool cpuDevice, bool denseOutput) {
-    if (denseOutput && node->linearAccess(dims)) return JitShape::linear;
+    if (denseOutput && node->linearAccess(dims))
+        return cpuDevice ? JitShape::flat : JitShape::linear;
     // Lines shorter than this run faster one work-item per element.
     constexpr dim_t kShortestLoopedLine = 16;
     if (!cpuDevice || dims[0] < kShortestLoopedLine) return JitShape::general;
@@ -56,6 +57,15 @@ void writeLinearPrologue(std::ostream &text) {
          << "uint threadId = get_local_id(0);"
          << "\n"
          << "int idx = groupId * get_local_size(0) * get_local_size(1) + threadId;"
+         << "\n"
+         << "if (idx >= oInfo.dims[3] * oInfo.strides[3]) return;"
+         << "\n";
+}
+
+// One work-item per element along launch dimension 0; the work-items past
+// the last element, which fill the last work-group, return.
+void writeFlatPrologue(std::ostream &text) {
+    text << "int idx = get_global_id(0);"
          << "\n"
          << "if (idx >= oInfo.dims[3] * oInfo.strides[3]) return;"
          << "\n";
@@ -148,6 +158,8 @@ struct OpenClWriter {
              << "\n\n";
         if (linear) {
             writeLinearPrologue(text);
+        } else if (shape == JitShape::flat) {
+            writeFlatPrologue(text);
         } else if (shape == JitShape::rows) {
             writeRowsPrologue(text);
         } else {
