@@ -3,7 +3,8 @@
 // bits of the GPU forms (a work-item per pixel of a tile) on images of one
 // pixel, odd extents, rows longer than one piece, batches, extra planes and
 // views with offsets and strides, with the values at the edges of each rule
-// (NaN, ties, zero, hues past a turn) among random ones.
+// (NaN, ties, zero, hues past a turn, infinities) among random ones: the
+// HSV conversions and the rotations.
 #include "api/api_test_util.hpp"
 
 #include <platform.hpp>
@@ -15,6 +16,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace apitest;
@@ -113,6 +116,64 @@ TYPED_TEST(ImageFormsColour, HsvBothWaysGiveTheSameBits) {
             };
             expectSameBits(inForm<T>(KernelForms::gpu, run), inForm<T>(KernelForms::cpu, run));
         }
+}
+
+// Rotations of every case's images: the CPU form blends eight pixels at a
+// time where their cells lie inside the image, and pixel by pixel where
+// some fall on an edge or outside; turns of many angles put those vectors
+// at every place of a row, and images too small for a vector use the
+// pixels alone.
+struct RotateCase {
+    std::string name;
+    std::vector<dim_t> dims;
+    std::vector<ql_seq> view;
+};
+
+const RotateCase kRotateCases[] = {
+    {"one pixel", {1, 1}, {}},
+    {"two by two", {2, 2}, {}},
+    {"odd extents", {37, 23}, {}},
+    {"wide", {301, 200}, {}},
+    {"rows of two pieces", {2051, 6}, {}},
+    {"a batch of planes", {40, 30, 3}, {}},
+    {"offset view of unit stride", {50, 40}, {{3, 44, 1}, {2, 35, 1}}},
+    {"every second column", {60, 33}, {{1, 58, 2}, {0, 32, 1}}},
+};
+
+template <typename T>
+class ImageFormsRotate : public ::testing::Test {};
+using RotateTypes = ::testing::Types<float, double, unsigned char>;
+TYPED_TEST_SUITE(ImageFormsRotate, RotateTypes);
+
+TYPED_TEST(ImageFormsRotate, EveryMethodGivesTheSameBits) {
+    using T = TypeParam;
+    const float angles[] = {0.5235988f, -0.7853982f, 1.5707964f, 3.1415927f, 0.001f, 2.0f};
+    for (const RotateCase &c : kRotateCases) {
+        dim_t n = 1;
+        for (dim_t d : c.dims) n *= d;
+        std::vector<T> values(static_cast<size_t>(n));
+        std::mt19937 gen{static_cast<unsigned>(n)};
+        std::uniform_real_distribution<double> dist(0, 255);
+        for (T &v : values) v = T(dist(gen));
+        if constexpr (std::is_floating_point<T>::value)
+            for (size_t i = 3; i < values.size(); i += 97)
+                values[i] = i % 2 ? std::numeric_limits<T>::infinity() : T(-1e-3);
+        Handle whole = hostArray(values, c.dims);
+        Handle in = c.view.empty() ? std::move(whole) : viewOf<T>(whole, c.view);
+        for (const float theta : angles)
+            for (const bool crop : {true, false})
+                for (const ql_interp_type method :
+                     {QL_INTERP_BILINEAR, QL_INTERP_NEAREST, QL_INTERP_LOWER}) {
+                    SCOPED_TRACE(c.name + ", angle " + std::to_string(theta) +
+                                 (crop ? ", cropped" : ", whole") + ", method " +
+                                 std::to_string(int(method)));
+                    const auto run = [&](ql_array *out) {
+                        return ql_rotate(out, in, theta, crop, method);
+                    };
+                    expectSameBits(inForm<T>(KernelForms::gpu, run),
+                                   inForm<T>(KernelForms::cpu, run));
+                }
+    }
 }
 
 }  // namespace

@@ -41,8 +41,7 @@ void rgb2grey_convert(Param<T> out, CParam<T> in, const T r, const T g, const T 
     const dim_t nBBS = divUp(out.dims[0], kTile);
     const LaunchGeometry geometry =
         blocksOver(threads, nBBS * out.dims[3], divUp(out.dims[1], kTile));
-    QL_CUDA_RUN((grey<T>), geometry, out, in, r, g, b, static_cast<unsigned>(nBBS),
-                geometry.grid);
+    QL_CUDA_RUN((grey<T>), geometry, out, in, r, g, b, static_cast<unsigned>(nBBS), geometry.grid);
 }
 
 template void rgb2grey_convert<float>(Param<float>, CParam<float>, float, float, float);

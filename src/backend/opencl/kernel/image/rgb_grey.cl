@@ -15,8 +15,8 @@ inline T grey_of(const T R, const T G, const T B, const T r, const T g, const T 
 
 /* One work-item per pixel of a 16 x 16 tile; the images of the batch lie
    side by side along range dimension 0, nBBS work-groups each. */
-__kernel void grey_tile(__global T *out, KParam oInfo, __global const T *in, KParam iInfo, T r,
-                        T g, T b, int nBBS) {
+__kernel void grey_tile(__global T *out, KParam oInfo, __global const T *in, KParam iInfo, T r, T g,
+                        T b, int nBBS) {
     const int batchId = get_group_id(0) / nBBS;
     const dim_t x = get_local_id(0) + (dim_t)(get_group_id(0) - batchId * nBBS) * get_local_size(0);
     const dim_t y = get_global_id(1);
@@ -34,9 +34,8 @@ __kernel void grey_tile(__global T *out, KParam oInfo, __global const T *in, KPa
    batch (axis 1), its pixels in a loop along the row that the device's
    compiler runs as vector lanes, with plain loads and stores of whole
    vectors where the rows have unit stride. */
-__kernel void grey_rows(__global T *QL_RESTRICT out, KParam oInfo,
-                        __global const T *QL_RESTRICT in, KParam iInfo, T r, T g, T b,
-                        int piece) {
+__kernel void grey_rows(__global T *QL_RESTRICT out, KParam oInfo, __global const T *QL_RESTRICT in,
+                        KParam iInfo, T r, T g, T b, int piece) {
     const long pieces = (oInfo.dims[0] + piece - 1) / piece;
     const long id = get_global_id(0);
     if (id >= oInfo.dims[1] * pieces) return;
