@@ -30,12 +30,14 @@ namespace kernel {
 
 // Converts planes 0 to 2 of in into out (dense, in's dims): one thread per
 // pixel of a 16 x 16 tile, the images of the batch side by side along the
-// first grid dimension.
+// first grid dimension (on an OpenCL CPU device one work-item per piece of
+// a row instead).
 template <typename T, bool isHSV2RGB>
 void hsv2rgb_convert(OutParam<T> out, InParam<T> in);
 
 // Writes the grey of in's planes 0 to 2 (rgb2grey's rule, weights in T)
-// into out, dense, in's dims but one plane.
+// into out, dense, in's dims but one plane: the same launch shapes as
+// hsv2rgb_convert.
 template <typename T>
 void rgb2grey_convert(OutParam<T> out, InParam<T> in, T r, T g, T b);
 
