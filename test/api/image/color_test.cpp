@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -244,6 +248,85 @@ TEST(ColorGrey, RgbToGreyForEveryAcceptedType) {
     Handle red = hostArray(std::vector<unsigned char>{255, 0, 0}, {1, 1, 3}), out;
     ASSERT_EQ(QL_SUCCESS, ql_rgb2gray(out.out(), red, 0.2126f, 0.7152f, 0.0722f));
     EXPECT_NEAR(54.213, readBack<float>(out)[0], 1e-3);
+}
+
+// The grey of a floating image as the element-wise operations compose it
+// from plane views and constant weights: w R, w G, w B, their sum in the
+// order b B + (r R + g G).
+template <typename T>
+std::vector<T> composedGrey(ql_array in, const float w[3]) {
+    std::vector<dim_t> d = dimsOf(in);
+    const dim_t planeDims[4] = {d[0], d[1], 1, d[3]};
+    Handle weighted[3];
+    for (int k = 0; k < 3; ++k) {
+        const ql_seq k_ = {double(k), double(k), 1}, span = {1, 1, 0};
+        Handle plane = viewOf<T>(in, {span, span, k_, span}), weight;
+        EXPECT_EQ(QL_SUCCESS, ql_constant(weight.out(), double(w[k]), 4, planeDims, dtypeOf<T>()));
+        EXPECT_EQ(QL_SUCCESS, ql_mul(weighted[k].out(), plane, weight, false));
+    }
+    Handle rg, grey;
+    EXPECT_EQ(QL_SUCCESS, ql_add(rg.out(), weighted[0], weighted[1], false));
+    EXPECT_EQ(QL_SUCCESS, ql_add(grey.out(), weighted[2], rg, false));
+    return readBack<T>(grey);
+}
+
+// (whole extents, the view a case reads: empty for all of it)
+struct GreyCase {
+    const char *name;
+    std::vector<dim_t> dims;
+    std::vector<ql_seq> view;
+};
+
+// The grey of f32 and f64 images gives the bits of those operations, for
+// images of one pixel, odd extents, rows longer than one CPU work-item's
+// piece, batches and views with offsets and strides, at values of every
+// sign and size, NaN and infinities, with weights of each sign.
+template <typename T>
+void expectGreyBitsOfTheComposition() {
+    const GreyCase cases[] = {
+        {"one pixel", {1, 1, 3}, {}},
+        {"odd extents", {7, 5, 3}, {}},
+        {"rows of two pieces", {2051, 2, 3}, {}},
+        {"a batch", {9, 4, 3, 3}, {}},
+        {"offset view of unit stride", {13, 8, 4}, {{2, 10, 1}, {1, 6, 1}, {1, 3, 1}}},
+        {"every third column of a batch",
+         {14, 6, 3, 2},
+         {{1, 13, 3}, {0, 5, 1}, {0, 2, 1}, {0, 1, 1}}},
+        {"one column", {6, 5, 3}, {{4, 4, 1}, {0, 4, 1}, {0, 2, 1}}},
+    };
+    const float weights[][3] = {{0.299f, 0.587f, 0.114f}, {1e-3f, -2.5f, 7.1f}, {1, 1, 1}};
+    for (const GreyCase &c : cases) {
+        dim_t n = 1;
+        for (dim_t e : c.dims) n *= e;
+        std::vector<T> values = randomValues<T>(size_t(n), unsigned(n), -300, 300);
+        const T special[] = {T(0),
+                             T(-0.0),
+                             std::numeric_limits<T>::quiet_NaN(),
+                             std::numeric_limits<T>::infinity(),
+                             T(1e30),
+                             T(1.17e-38)};
+        for (size_t i = 5; i < values.size(); i += 13) values[i] = special[(i / 13) % 6];
+        Handle whole = hostArray(values, c.dims);
+        Handle in = c.view.empty() ? std::move(whole) : viewOf<T>(whole, c.view);
+        for (const auto &w : weights) {
+            SCOPED_TRACE(std::string(c.name) + ", r " + std::to_string(w[0]));
+            const std::vector<T> want = composedGrey<T>(in, w);
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_rgb2gray(out.out(), in, w[0], w[1], w[2]));
+            const std::vector<T> got = readBack<T>(out);
+            ASSERT_EQ(want.size(), got.size());
+            size_t differ = 0;
+            for (size_t e = 0; e < got.size(); ++e)
+                if (std::memcmp(&want[e], &got[e], sizeof(T)) != 0 && differ++ < 5)
+                    ADD_FAILURE() << "element " << e << ": " << got[e] << ", composed " << want[e];
+            EXPECT_EQ(0u, differ);
+        }
+    }
+}
+
+TEST(ColorGrey, FloatingGreyHasTheBitsOfTheElementwiseComposition) {
+    expectGreyBitsOfTheComposition<float>();
+    expectGreyBitsOfTheComposition<double>();
 }
 
 TEST(ColorGrey, GreyToRgbKeepsTheTypeForUnitWeightsAndScalesOtherwise) {

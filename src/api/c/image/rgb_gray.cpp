@@ -1,6 +1,8 @@
 // RGB to grey and grey to RGB with caller-given weights, composed of type
 // conversions, constants, plane views and pending element-wise products and
-// sums, which the JIT fuses into one kernel.
+// sums, which the JIT fuses into one kernel; the grey of a floating image
+// is the backend's kernel of the same products and sums, which reads each
+// row of the three planes once along its length.
 #include <ql/image.h>
 
 #include "handle.hpp"
@@ -8,6 +10,9 @@
 
 #include <array/join.hpp>
 #include <array/tile.hpp>
+#include <image/color.hpp>
+
+#include <type_traits>
 
 #include <string>
 #include <vector>
@@ -21,22 +26,27 @@ detail::Array<cType> weighted(const detail::Array<cType> &plane, const float w,
     return detail::binaryOp<cType, cType, ql_mul_t>(plane, weight, dims);
 }
 
-// b B + (r R + g G) of planes 0, 1 and 2, in cType.
+// b B + (r R + g G) of planes 0, 1 and 2, in cType: for a floating image
+// the backend's kernel, for an integer one the composition.
 template <typename T, typename cType>
 ql_array rgb2gray(const ql_array &in, const float r, const float g, const float b) {
-    const detail::Array<cType> input = detail::castTo<cType, T>(asArray<T>(in));
-    const ql::dim4 &idims = input.dims();
-    const ql::dim4 matDims(idims[0], idims[1], 1, idims[3]);
-    const ql_seq span = {1, 1, 0};
-    const auto plane = [&](double k) {
-        const std::vector<ql_seq> seqs = {span, span, ql_seq{k, k, 1}, span};
-        return detail::subArray<cType>(input, seqs, true);
-    };
-    const detail::Array<cType> R = weighted<cType>(plane(0), r, matDims);
-    const detail::Array<cType> G = weighted<cType>(plane(1), g, matDims);
-    const detail::Array<cType> B = weighted<cType>(plane(2), b, matDims);
-    const detail::Array<cType> RG = detail::binaryOp<cType, cType, ql_add_t>(R, G, matDims);
-    return makeHandle<cType>(detail::binaryOp<cType, cType, ql_add_t>(B, RG, matDims));
+    if constexpr (std::is_same<T, cType>::value) {
+        return makeHandle<T>(detail::rgb2grey<T>(asArray<T>(in), r, g, b));
+    } else {
+        const detail::Array<cType> input = detail::castTo<cType, T>(asArray<T>(in));
+        const ql::dim4 &idims = input.dims();
+        const ql::dim4 matDims(idims[0], idims[1], 1, idims[3]);
+        const ql_seq span = {1, 1, 0};
+        const auto plane = [&](double k) {
+            const std::vector<ql_seq> seqs = {span, span, ql_seq{k, k, 1}, span};
+            return detail::subArray<cType>(input, seqs, true);
+        };
+        const detail::Array<cType> R = weighted<cType>(plane(0), r, matDims);
+        const detail::Array<cType> G = weighted<cType>(plane(1), g, matDims);
+        const detail::Array<cType> B = weighted<cType>(plane(2), b, matDims);
+        const detail::Array<cType> RG = detail::binaryOp<cType, cType, ql_add_t>(R, G, matDims);
+        return makeHandle<cType>(detail::binaryOp<cType, cType, ql_add_t>(B, RG, matDims));
+    }
 }
 
 // Every two-dimensional slice as planes r grey, g grey, b grey of one image;

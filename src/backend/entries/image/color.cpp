@@ -30,9 +30,21 @@ Array<T> rgb2hsv(const Array<T> &in) {
     return convert<T, false>(in);
 }
 
+template <typename T>
+Array<T> rgb2grey(const Array<T> &in, const float r, const float g, const float b) {
+    const ql::dim4 &d = in.dims();
+    Array<T> out = emptyArray<T>(ql::dim4(d[0], d[1], 1, d[3]));
+    if (out.dims().elements() == 0) return out;
+    const InParam<T> inParam = in;
+    const OutParam<T> outParam = out;
+    kernel::rgb2grey_convert<T>(outParam, inParam, T(r), T(g), T(b));
+    return out;
+}
+
 #define QL_INSTANTIATE_HSV(T)                       \
     template Array<T> hsv2rgb<T>(const Array<T> &); \
-    template Array<T> rgb2hsv<T>(const Array<T> &);
+    template Array<T> rgb2hsv<T>(const Array<T> &); \
+    template Array<T> rgb2grey<T>(const Array<T> &, float, float, float);
 QL_INSTANTIATE_HSV(float)
 QL_INSTANTIATE_HSV(double)
 #undef QL_INSTANTIATE_HSV

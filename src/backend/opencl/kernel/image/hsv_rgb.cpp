@@ -12,6 +12,15 @@ namespace opencl {
 
 namespace kernel {
 
+namespace {
+
+// The row form of a CPU device: one work-item per piece of up to kRowPiece
+// pixels of a row, kRowGroup work-items per group.
+constexpr dim_t kRowPiece = 2048;
+constexpr size_t kRowGroup = 8;
+
+}  // namespace
+
 template <typename T, bool isHSV2RGB>
 void hsv2rgb_convert(Param out, const Param in) {
     static const ProgramSource source{kernel_src::hsv_rgb_cl, kernel_src::hsv_rgb_cl_len};
@@ -19,11 +28,16 @@ void hsv2rgb_convert(Param out, const Param in) {
     opts.define("T", typeName<T>());
     if (isHSV2RGB) opts.define("isHSV2RGB");
     if (isDoubleType<T>()) opts.define("USE_DOUBLE");
-    cl::Kernel kern = getKernel("hsv_rgb", {imageRulesSource(), source}, "convert", opts);
     const dim_t *d = in.info.dims;
-    // A CPU device pays for each work-group: fewer, longer ones there.
-    const bool cpu = cpuKernelForms();
-    const size_t l0 = cpu ? 256 : 16, l1 = cpu ? 4 : 16;
+    if (cpuKernelForms()) {
+        const size_t items = size_t(d[1] * groupsOf(d[0], kRowPiece));
+        launch(getKernel("hsv_rgb", {imageRulesSource(), source}, "convert_rows", opts),
+               cl::NDRange(groupsOf(items, kRowGroup) * kRowGroup, size_t(d[3])),
+               cl::NDRange(kRowGroup, 1), out, in, static_cast<int>(kRowPiece));
+        return;
+    }
+    cl::Kernel kern = getKernel("hsv_rgb", {imageRulesSource(), source}, "convert", opts);
+    const size_t l0 = 16, l1 = 16;
     const size_t nBBS = groupsOf(d[0], l0);
     launch(kern, cl::NDRange(nBBS * l0 * d[3], groupsOf(d[1], l1) * l1), cl::NDRange(l0, l1), out,
            in, static_cast<int>(nBBS));

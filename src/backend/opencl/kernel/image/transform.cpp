@@ -91,9 +91,12 @@ void rotate(Param out, const Param in, const float *matrix, const ql_interp_type
     for (int i = 0; i < 6; ++i) t.tmat[i] = matrix[i];
     const dim_t *od = out.info.dims, *id = in.info.dims;
     const auto program = [&](const char *name) {
+        BuildOptions opts = blendOptions<T>(method);
+        opts.define("ROTATE_LANES",
+                    std::is_same<T, float>::value && method == QL_INTERP_BILINEAR ? "1" : "0");
         return getKernel("rotate",
                          {samplingDefsSource(), samplingRulesSource(), sampleImageSource(), source},
-                         name, blendOptions<T>(method));
+                         name, opts);
     };
     if (cpuKernelForms()) {
         const size_t items = size_t(od[1] * groupsOf(od[0], kRowPiece));

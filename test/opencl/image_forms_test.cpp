@@ -1,0 +1,179 @@
+// The image kernels of the OpenCL library in both forms on the one device:
+// the CPU forms (a work-item per piece of a row, looping along it) give the
+// bits of the GPU forms (a work-item per pixel of a tile) on images of one
+// pixel, odd extents, rows longer than one piece, batches, extra planes and
+// views with offsets and strides, with the values at the edges of each rule
+// (NaN, ties, zero, hues past a turn, infinities) among random ones: the
+// HSV conversions and the rotations.
+#include "api/api_test_util.hpp"
+
+#include <platform.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+using namespace apitest;
+
+namespace {
+
+using opencl::KernelForms;
+
+// Restores the forms the environment chose when a case ends.
+struct FormsChoice {
+    explicit FormsChoice(KernelForms forms) { opencl::setKernelFormsForTesting(forms); }
+    ~FormsChoice() { opencl::setKernelFormsForTesting(KernelForms::device); }
+};
+
+// Random values in [lo, hi), every seventh one of the special values.
+template <typename T>
+std::vector<T> edgyValues(size_t n, unsigned seed, double lo, double hi) {
+    const T special[] = {T(0),
+                         T(1),
+                         T(0.5),
+                         T(-0.25),
+                         T(1.75),
+                         std::numeric_limits<T>::quiet_NaN(),
+                         std::numeric_limits<T>::infinity(),
+                         T(1) / T(6)};
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> dist(lo, hi);
+    std::vector<T> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = i % 7 == 3 ? special[(i / 7) % (sizeof special / sizeof special[0])] : T(dist(gen));
+    // Ties of the largest channel: equal neighbours in a few places.
+    for (size_t i = 11; i + 1 < n; i += 29) v[i + 1] = v[i];
+    return v;
+}
+
+// An image of the whole extents and the part of it a case reads (all of it
+// without sequences).
+struct ImageCase {
+    std::string name;
+    std::vector<dim_t> dims;
+    std::vector<ql_seq> view;
+};
+
+const ImageCase kColourCases[] = {
+    {"one pixel", {1, 1, 3}, {}},
+    {"odd extents", {7, 5, 3}, {}},
+    {"rows of two pieces", {2051, 3, 3}, {}},
+    {"alpha plane and a batch", {9, 4, 4, 2}, {}},
+    {"offset view of unit stride", {13, 8, 4}, {{2, 10, 1}, {1, 6, 1}, {1, 3, 1}}},
+    {"every second column", {13, 8, 3}, {{1, 11, 2}, {0, 7, 1}, {0, 2, 1}}},
+    {"one column of a batch", {6, 5, 3, 2}, {{4, 4, 1}, {0, 4, 1}, {0, 2, 1}, {0, 1, 1}}},
+};
+
+template <typename T>
+Handle caseInput(const ImageCase &c, unsigned seed, double lo, double hi) {
+    dim_t n = 1;
+    for (dim_t d : c.dims) n *= d;
+    Handle whole = hostArray(edgyValues<T>(size_t(n), seed, lo, hi), c.dims);
+    if (c.view.empty()) return whole;
+    return viewOf<T>(whole, c.view);
+}
+
+// The result of run in one form, as bytes.
+template <typename T, typename Run>
+std::vector<T> inForm(KernelForms forms, Run run) {
+    const FormsChoice choice(forms);
+    Handle out;
+    EXPECT_EQ(QL_SUCCESS, run(out.out()));
+    return readBack<T>(out);
+}
+
+template <typename T>
+void expectSameBits(const std::vector<T> &gpu, const std::vector<T> &cpu) {
+    ASSERT_EQ(gpu.size(), cpu.size());
+    size_t differ = 0;
+    for (size_t e = 0; e < gpu.size(); ++e)
+        if (std::memcmp(&gpu[e], &cpu[e], sizeof(T)) != 0 && differ++ < 5)
+            ADD_FAILURE() << "element " << e << ": GPU form " << gpu[e] << ", CPU form " << cpu[e];
+    EXPECT_EQ(0u, differ);
+}
+
+template <typename T>
+class ImageFormsColour : public ::testing::Test {};
+using ColourTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(ImageFormsColour, ColourTypes);
+
+TYPED_TEST(ImageFormsColour, HsvBothWaysGiveTheSameBits) {
+    using T = TypeParam;
+    for (const ImageCase &c : kColourCases)
+        for (const bool toRgb : {false, true}) {
+            SCOPED_TRACE(c.name + (toRgb ? ", HSV to RGB" : ", RGB to HSV"));
+            // Hues past a turn and below zero reach every sector's remainder.
+            const Handle in = caseInput<T>(c, 17, toRgb ? -1.5 : 0.0, toRgb ? 2.5 : 1.0);
+            const auto run = [&](ql_array *out) {
+                return toRgb ? ql_hsv2rgb(out, in) : ql_rgb2hsv(out, in);
+            };
+            expectSameBits(inForm<T>(KernelForms::gpu, run), inForm<T>(KernelForms::cpu, run));
+        }
+}
+
+// Rotations of every case's images: the CPU form blends eight pixels at a
+// time where their cells lie inside the image, and pixel by pixel where
+// some fall on an edge or outside; turns of many angles put those vectors
+// at every place of a row, and images too small for a vector use the
+// pixels alone.
+struct RotateCase {
+    std::string name;
+    std::vector<dim_t> dims;
+    std::vector<ql_seq> view;
+};
+
+const RotateCase kRotateCases[] = {
+    {"one pixel", {1, 1}, {}},
+    {"two by two", {2, 2}, {}},
+    {"odd extents", {37, 23}, {}},
+    {"wide", {301, 200}, {}},
+    {"rows of two pieces", {2051, 6}, {}},
+    {"a batch of planes", {40, 30, 3}, {}},
+    {"offset view of unit stride", {50, 40}, {{3, 44, 1}, {2, 35, 1}}},
+    {"every second column", {60, 33}, {{1, 58, 2}, {0, 32, 1}}},
+};
+
+template <typename T>
+class ImageFormsRotate : public ::testing::Test {};
+using RotateTypes = ::testing::Types<float, double, unsigned char>;
+TYPED_TEST_SUITE(ImageFormsRotate, RotateTypes);
+
+TYPED_TEST(ImageFormsRotate, EveryMethodGivesTheSameBits) {
+    using T = TypeParam;
+    const float angles[] = {0.5235988f, -0.7853982f, 1.5707964f, 3.1415927f, 0.001f, 2.0f};
+    for (const RotateCase &c : kRotateCases) {
+        dim_t n = 1;
+        for (dim_t d : c.dims) n *= d;
+        std::vector<T> values(static_cast<size_t>(n));
+        std::mt19937 gen{static_cast<unsigned>(n)};
+        std::uniform_real_distribution<double> dist(0, 255);
+        for (T &v : values) v = T(dist(gen));
+        if constexpr (std::is_floating_point<T>::value)
+            for (size_t i = 3; i < values.size(); i += 97)
+                values[i] = i % 2 ? std::numeric_limits<T>::infinity() : T(-1e-3);
+        Handle whole = hostArray(values, c.dims);
+        Handle in = c.view.empty() ? std::move(whole) : viewOf<T>(whole, c.view);
+        for (const float theta : angles)
+            for (const bool crop : {true, false})
+                for (const ql_interp_type method :
+                     {QL_INTERP_BILINEAR, QL_INTERP_NEAREST, QL_INTERP_LOWER}) {
+                    SCOPED_TRACE(c.name + ", angle " + std::to_string(theta) +
+                                 (crop ? ", cropped" : ", whole") + ", method " +
+                                 std::to_string(int(method)));
+                    const auto run = [&](ql_array *out) {
+                        return ql_rotate(out, in, theta, crop, method);
+                    };
+                    expectSameBits(inForm<T>(KernelForms::gpu, run),
+                                   inForm<T>(KernelForms::cpu, run));
+                }
+    }
+}
+
+}  // namespace
