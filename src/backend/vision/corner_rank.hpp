@@ -25,6 +25,7 @@ namespace corners {
 inline void rankInto(Array<float> &outScore, Array<float> &outDim1, Array<float> &outDim0,
                      const Array<float> &score, const Array<float> &dim1, const Array<float> &dim0,
                      unsigned found, unsigned n, unsigned d0) {
+    if (kernel::orbRankSorted(outScore, outDim1, outDim0, score, dim1, dim0, found, n, d0)) return;
     Array<uintl> keys = emptyArray<uintl>(ql::dim4(dim_t(found), 1, 1, 1));
     kernel::orbKeys(keys, score, dim1, dim0, found, d0);
     if (found <= vision::kOrbRankLimit) {

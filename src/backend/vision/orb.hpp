@@ -59,6 +59,16 @@ void orbRank(OutParam<float> score, OutParam<float> xOut, OutParam<float> yOut,
              InParam<float> response, InParam<uintl> key, InParam<float> xIn, InParam<float> yIn,
              unsigned found, unsigned n);
 
+// orbRank's n first of the found features (n at most found) for any found,
+// on a device where one work-item's loop beats many short launches (a CPU
+// device): one launch takes the keys of ql_orb_rank_key itself, for a level
+// of d0 rows, and sorts them by radix in one work-item. Returns false, having
+// done nothing, on other devices, which rank by orbKeys and orbRank or a
+// sort.
+bool orbRankSorted(OutParam<float> score, OutParam<float> xOut, OutParam<float> yOut,
+                   InParam<float> response, InParam<float> xIn, InParam<float> yIn, unsigned found,
+                   unsigned n, unsigned d0);
+
 // The orientation of each of the n features: the angle of the intensity
 // centroid of the patch x patch square around it (0 when the square leaves
 // the image).

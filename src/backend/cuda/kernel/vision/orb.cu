@@ -216,6 +216,12 @@ void orbRank(Param<float> score, Param<float> xOut, Param<float> yOut, CParam<fl
                 key.pointer, xIn.pointer, yIn.pointer, found, n);
 }
 
+// The keys are counted or sorted in launches of their own here.
+bool orbRankSorted(Param<float>, Param<float>, Param<float>, CParam<float>, CParam<float>,
+                   CParam<float>, unsigned, unsigned, unsigned) {
+    return false;
+}
+
 template <typename T>
 void orbAngle(Param<float> orientation, CParam<float> x, CParam<float> y, unsigned n,
               CParam<T> image, unsigned patch) {

@@ -8,6 +8,7 @@
 #include <kernel/array/generators.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
+#include <memory.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
@@ -83,6 +84,18 @@ void orbRank(Param score, Param xOut, Param yOut, const Param response, const Pa
              const Param xIn, const Param yIn, unsigned found, unsigned n) {
     launch(orbKernel<float>("rank_features"), cl::NDRange(groupsOf(found, kRankItems) * kRankItems),
            cl::NDRange(kRankItems), score, xOut, yOut, response, key, xIn, yIn, found, n);
+}
+
+bool orbRankSorted(Param score, Param xOut, Param yOut, const Param response, const Param xIn,
+                   const Param yIn, unsigned found, unsigned n, unsigned d0) {
+    if (!cpuKernelForms()) return false;
+    // Two lists of keys and of corner indices: the radix passes move the
+    // corners from one to the other and back.
+    ScratchBuffer keys(dim_t(found) * 2 * dim_t(sizeof(cl_ulong))),
+        order(dim_t(found) * 2 * dim_t(sizeof(cl_uint)));
+    launch(orbKernel<float>("rank_sorted"), cl::NDRange(1), cl::NDRange(1), score, xOut, yOut,
+           response, xIn, yIn, found, n, d0, keys.mem(), order.mem());
+    return true;
 }
 
 template <typename T>
