@@ -86,6 +86,16 @@ void orbDescribe(OutParam<unsigned> desc, OutParam<float> x, OutParam<float> y,
                  InParam<float> orientation, OutParam<float> size, unsigned n, InParam<T> image,
                  float scale, unsigned patch);
 
+// orbAngle of the n features on image, then orbDescribe of them on
+// described, in one launch on a device where launches of a work-item per
+// feature are cheapest fused (a CPU device): the same orientations,
+// descriptors, positions and sizes. Returns false, having done nothing, on
+// other devices.
+template <typename T>
+bool orbAngleDescribe(OutParam<float> orientation, OutParam<unsigned> desc, OutParam<float> x,
+                      OutParam<float> y, OutParam<float> size, unsigned n, InParam<T> image,
+                      InParam<T> described, float scale, unsigned patch);
+
 }  // namespace kernel
 
 }  // namespace QL_BACKEND

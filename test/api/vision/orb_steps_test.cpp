@@ -309,3 +309,88 @@ TEST(OrbSteps, AngleConventionsAndFlatPatches) {
         }
     }
 }
+
+namespace {
+
+// The orientation, words, positions and sizes of n features after the
+// steps, as bits.
+struct Described {
+    std::vector<std::uint32_t> angle, x, y, size;
+    std::vector<unsigned> desc;
+};
+
+// The features at (xs, ys) of image, described on described at scale 1.5
+// by steps(angle, desc, x, y, size, image, described), the lists views that
+// start pad features into their buffers.
+template <typename T, typename Steps>
+Described described(const std::vector<float> &xs, const std::vector<float> &ys, ql_array image,
+                    ql_array smoothed, Steps &&steps) {
+    const dim_t n = dim_t(xs.size()), pad = 3, all = n + pad;
+    const auto view = [&](const detail::Array<float> &buffer) {
+        return detail::Array<float>(buffer, ql::dim4(n, 1, 1, 1), pad, ql::dim4(1, n, n, n));
+    };
+    std::vector<float> px(size_t(pad), 0.0f), py = px;
+    px.insert(px.end(), xs.begin(), xs.end());
+    py.insert(py.end(), ys.begin(), ys.end());
+    Handle hx = hostArray(px, {all}), hy = hostArray(py, {all});
+    detail::Array<float> bx = asArray<float>(hx), by = asArray<float>(hy);
+    detail::Array<float> ba = detail::emptyArray<float>(ql::dim4(all, 1, 1, 1));
+    detail::Array<float> bs = detail::emptyArray<float>(ql::dim4(all, 1, 1, 1));
+    detail::Array<unsigned> bd = detail::emptyArray<unsigned>(ql::dim4(8, all, 1, 1));
+    detail::Array<float> angle = view(ba), x = view(bx), y = view(by), size = view(bs);
+    detail::Array<unsigned> desc(bd, ql::dim4(8, n, 1, 1), 8 * pad, ql::dim4(1, 8, 8 * n, 8 * n));
+    steps(angle, desc, x, y, size, asArray<T>(image), asArray<T>(smoothed));
+    const auto read = [&](const detail::Array<float> &a) {
+        const std::vector<float> v = readBack<float>(Handle(makeHandle<float>(a)));
+        return bitsOf(std::vector<float>(v.begin() + pad, v.end()));
+    };
+    Described out{read(ba), read(bx), read(by), read(bs), {}};
+    const std::vector<unsigned> words = readBack<unsigned>(Handle(makeHandle<unsigned>(bd)));
+    out.desc.assign(words.begin() + 8 * pad, words.end());
+    return out;
+}
+
+}  // namespace
+
+// The orientation and the descriptor in one launch (the form of a CPU
+// device) give what the two launches give, in f32 and f64, with the
+// descriptor read from another image than the orientation: features well
+// inside, where the turned patch leaves the image (no words), where the
+// square patch does (angle 0 too), on rounded positions, with lists that
+// start inside their buffers.
+TEST(OrbSteps, OneLaunchAngleAndDescriptorMatchTheTwoLaunches) {
+    const dim_t d0 = 90, d1 = 100;
+    const std::vector<float> xs = {50, 40.4f, 60.6f, 20, 79, 16, 84, 14, 30, 71.5f};
+    const std::vector<float> ys = {45, 30.5f, 55, 40, 45, 20, 70, 13, 76, 18};
+    const auto check = [&](auto tag) {
+        using T = decltype(tag);
+        SCOPED_TRACE(sizeof(T) == 4 ? "f32" : "f64");
+        const std::vector<float> a = texture(d0, d1, 3), b = texture(d0, d1, 4);
+        Handle image = hostArray(std::vector<T>(a.begin(), a.end()), {d0, d1});
+        Handle smoothed = hostArray(std::vector<T>(b.begin(), b.end()), {d0, d1});
+        bool oneLaunch = false;
+        const Described fused = described<T>(
+            xs, ys, image, smoothed,
+            [&](auto &an, auto &de, auto &x, auto &y, auto &si, const auto &im, const auto &sm) {
+                oneLaunch = detail::kernel::orbAngleDescribe<T>(
+                    an, de, x, y, si, unsigned(xs.size()), im, sm, 1.5f, 31);
+            });
+        if (!oneLaunch) return;
+        const Described apart = described<T>(
+            xs, ys, image, smoothed,
+            [&](auto &an, auto &de, auto &x, auto &y, auto &si, const auto &im, const auto &sm) {
+                detail::kernel::orbAngle<T>(an, x, y, unsigned(xs.size()), im, 31);
+                detail::kernel::orbDescribe<T>(de, x, y, an, si, unsigned(xs.size()), sm, 1.5f, 31);
+            });
+        EXPECT_EQ(apart.angle, fused.angle);
+        EXPECT_EQ(apart.desc, fused.desc);
+        EXPECT_EQ(apart.x, fused.x);
+        EXPECT_EQ(apart.y, fused.y);
+        EXPECT_EQ(apart.size, fused.size);
+        // Some words are set, some features have none, some angle is 0.
+        EXPECT_NE(std::vector<unsigned>(fused.desc.size(), 0u), fused.desc);
+        EXPECT_NE(fused.angle.end(), std::find(fused.angle.begin(), fused.angle.end(), 0u));
+    };
+    check(float());
+    check(double());
+}

@@ -142,10 +142,13 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         corners::rankInto(fscore, fx, fy, response, cx, cy, found, n, unsigned(lv.d0));
         // The orientation reads the level as resampled, the descriptor the
         // smoothed level when asked for.
-        kernel::orbAngle<T>(fangle, fx, fy, n, level, vision::kOrbPatch);
         const Array<T> described = blurImg ? convolve2<T, Acc>(level, taps, taps, false) : level;
-        kernel::orbDescribe<T>(fdesc, fx, fy, fangle, fsize, n, described, lv.scale,
-                               vision::kOrbPatch);
+        if (!kernel::orbAngleDescribe<T>(fangle, fdesc, fx, fy, fsize, n, level, described,
+                                         lv.scale, vision::kOrbPatch)) {
+            kernel::orbAngle<T>(fangle, fx, fy, n, level, vision::kOrbPatch);
+            kernel::orbDescribe<T>(fdesc, fx, fy, fangle, fsize, n, described, lv.scale,
+                                   vision::kOrbPatch);
+        }
         total += n;
     }
     if (total == 0) return 0;

@@ -237,9 +237,17 @@ void orbDescribe(Param<unsigned> desc, Param<float> x, Param<float> y, CParam<fl
                 size.pointer, n, image, scale, patch);
 }
 
+// The orientation and the descriptor are launches of their own here.
+template <typename T>
+bool orbAngleDescribe(Param<float>, Param<unsigned>, Param<float>, Param<float>, Param<float>,
+                      unsigned, CParam<T>, CParam<T>, float, unsigned) {
+    return false;
+}
+
 QL_INSTANCES(orbHarris, QL_ORB_TYPES)
 QL_INSTANCES(orbAngle, QL_ORB_TYPES)
 QL_INSTANCES(orbDescribe, QL_ORB_TYPES)
+QL_INSTANCES(orbAngleDescribe, QL_ORB_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

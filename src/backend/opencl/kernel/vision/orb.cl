@@ -266,6 +266,24 @@ __kernel void centroid_angle(__global float *orientation, KParam oInfo, __global
 
 /* centroid_angle for a CPU device: one work-item per feature keeps the 16
    lanes' moments itself and adds them by the same tree. */
+/* The angle of centroid_angle_items of the feature at (x, y). */
+inline float item_angle(uint x, uint y, __global const T *image, KParam iInfo, uint patch) {
+    if (!patch_fits(x, y, patch, iInfo)) return 0.0f;
+    float s01[LANES], s10[LANES];
+    for (int l = 0; l < LANES; ++l) {
+        T m01 = (T)0, m10 = (T)0;
+        uint a = l / patch, b = l % patch;
+        for (uint p = l; p < patch * patch; p += LANES) {
+            patch_moments(image, iInfo, x, y, a, b, patch, &m01, &m10);
+            next_of_lane(&a, &b, patch);
+        }
+        s01[l] = (float)m01;
+        s10[l] = (float)m10;
+    }
+    const float t01 = parts_sum(s01);
+    return atan2(t01, parts_sum(s10));
+}
+
 __kernel void centroid_angle_items(__global float *orientation, KParam oInfo,
                                    __global const float *xs, KParam xInfo, __global const float *ys,
                                    KParam yInfo, uint n, __global const T *image, KParam iInfo,
@@ -274,23 +292,7 @@ __kernel void centroid_angle_items(__global float *orientation, KParam oInfo,
     if (f >= n) return;
     const uint x = ql_orb_pixel(xs[xInfo.offset + f]);
     const uint y = ql_orb_pixel(ys[yInfo.offset + f]);
-    float angle = 0.0f;
-    if (patch_fits(x, y, patch, iInfo)) {
-        float s01[LANES], s10[LANES];
-        for (int l = 0; l < LANES; ++l) {
-            T m01 = (T)0, m10 = (T)0;
-            uint a = l / patch, b = l % patch;
-            for (uint p = l; p < patch * patch; p += LANES) {
-                patch_moments(image, iInfo, x, y, a, b, patch, &m01, &m10);
-                next_of_lane(&a, &b, patch);
-            }
-            s01[l] = (float)m01;
-            s10[l] = (float)m10;
-        }
-        const float t01 = parts_sum(s01);
-        angle = atan2(t01, parts_sum(s10));
-    }
-    orientation[oInfo.offset + f] = angle;
+    orientation[oInfo.offset + f] = item_angle(x, y, image, iInfo, patch);
 }
 
 /* The descriptor of a feature whose patch turned by its angle stays in the
@@ -349,6 +351,26 @@ __kernel void extract_orb_items(__global uint *desc, KParam dInfo, __global floa
     const uint y = ql_orb_pixel(ys[yInfo.offset + f]);
     describe(desc + dInfo.offset + 8 * (long)f, x, y, orientation[oInfo.offset + f], image, iInfo,
              patch, 0, 8);
+    rescale(xs + xInfo.offset + f, ys + yInfo.offset + f, size + zInfo.offset + f, x, y, scale,
+            patch);
+}
+
+/* centroid_angle_items on image, then extract_orb_items on described, for a
+   CPU device, one work-item per feature: one launch instead of two, the
+   same steps in the same order for each feature. */
+__kernel void angle_describe_items(__global float *orientation, KParam oInfo, __global uint *desc,
+                                   KParam dInfo, __global float *xs, KParam xInfo,
+                                   __global float *ys, KParam yInfo, __global float *size,
+                                   KParam zInfo, uint n, __global const T *image, KParam iInfo,
+                                   __global const T *described, KParam bInfo, float scale,
+                                   uint patch) {
+    const uint f = get_global_id(0);
+    if (f >= n) return;
+    const uint x = ql_orb_pixel(xs[xInfo.offset + f]);
+    const uint y = ql_orb_pixel(ys[yInfo.offset + f]);
+    const float angle = item_angle(x, y, image, iInfo, patch);
+    orientation[oInfo.offset + f] = angle;
+    describe(desc + dInfo.offset + 8 * (long)f, x, y, angle, described, bInfo, patch, 0, 8);
     rescale(xs + xInfo.offset + f, ys + yInfo.offset + f, size + zInfo.offset + f, x, y, scale,
             patch);
 }

@@ -110,9 +110,20 @@ void orbDescribe(Param desc, Param x, Param y, const Param orientation, Param si
     launchPerFeature<T>("extract_orb", n, desc, x, y, orientation, size, n, image, scale, patch);
 }
 
+template <typename T>
+bool orbAngleDescribe(Param orientation, Param desc, Param x, Param y, Param size, unsigned n,
+                      const Param image, const Param described, float scale, unsigned patch) {
+    if (!cpuKernelForms()) return false;
+    launch(orbKernel<T>("angle_describe_items"),
+           cl::NDRange(groupsOf(n, kCpuFeatures) * kCpuFeatures), cl::NDRange(kCpuFeatures),
+           orientation, desc, x, y, size, n, image, described, scale, patch);
+    return true;
+}
+
 QL_INSTANCES(orbHarris, QL_ORB_TYPES)
 QL_INSTANCES(orbAngle, QL_ORB_TYPES)
 QL_INSTANCES(orbDescribe, QL_ORB_TYPES)
+QL_INSTANCES(orbAngleDescribe, QL_ORB_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl
