@@ -256,6 +256,37 @@ TEST(RaceInputs, Features) {
             ASSERT_EQ(ys[order[f]], gy[f]) << f;
         }
     }
+    {
+        SCOPED_TRACE("ORB's orientation and descriptor in launches of their own");
+        // ql_orb takes them on other devices than a CPU one, where one
+        // launch does both: the launchers on their own, against that launch.
+        using namespace opencl;
+        const dim_t d0 = 64, d1 = 60;
+        const std::vector<float> img = orbtest::texture(d0, d1, 5);
+        const Array<float> image = arrayFromHostData(ql::dim4(d0, d1, 1, 1), img.data());
+        const std::vector<float> xs = {30, 20, 40, 12}, ys = {32, 25, 40, 10};
+        const unsigned n = unsigned(xs.size());
+        const auto steps = [&](bool fused) {
+            Array<float> x = arrayFromHostData(ql::dim4(n, 1, 1, 1), xs.data());
+            Array<float> y = arrayFromHostData(ql::dim4(n, 1, 1, 1), ys.data());
+            Array<float> angle = emptyArray<float>(ql::dim4(n, 1, 1, 1));
+            Array<float> size = emptyArray<float>(ql::dim4(n, 1, 1, 1));
+            Array<unsigned> words = emptyArray<unsigned>(ql::dim4(8, n, 1, 1));
+            if (!fused || !kernel::orbAngleDescribe<float>(angle, words, x, y, size, n, image,
+                                                           image, 1.5f, 31)) {
+                kernel::orbAngle<float>(angle, x, y, n, image, 31);
+                kernel::orbDescribe<float>(words, x, y, angle, size, n, image, 1.5f, 31);
+            }
+            std::vector<float> a(n), gx(n);
+            std::vector<unsigned> w(8 * n);
+            copyData(a.data(), angle);
+            copyData(gx.data(), x);
+            copyData(w.data(), words);
+            a.insert(a.end(), gx.begin(), gx.end());
+            return std::make_pair(a, w);
+        };
+        EXPECT_EQ(steps(true), steps(false));
+    }
     const dim_t len = 37, nt = 70, nq = 50;
     std::vector<unsigned> perm(nt);
     for (size_t i = 0; i < perm.size(); ++i) perm[i] = unsigned(i);

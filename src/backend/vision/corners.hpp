@@ -28,6 +28,16 @@ unsigned fast(Array<float> &x, Array<float> &y, Array<float> &score, const Array
               const float thr, const unsigned arcLength, const bool nonMax,
               const float featureRatio, const unsigned edge);
 
+// The corners fast finds before their ranking, in no fixed order, every one
+// of them: the count, and when it is above 0, lists that hold them in their
+// first count elements (x along dimension 1, y along dimension 0); room is
+// the first search's guess of their number. For a caller that ranks the
+// corners by a measure of its own.
+template <typename T>
+unsigned fastUnranked(Array<float> &x, Array<float> &y, Array<float> &score, const Array<T> &in,
+                      const float thr, const unsigned arcLength, const bool nonMax,
+                      const unsigned room, const unsigned edge);
+
 // SUSAN corners of the image in (two dimensions), as fast, but for the axes:
 // x is the position along dimension 0 and y that along dimension 1.
 template <typename T>

@@ -59,6 +59,16 @@ void orbRank(OutParam<float> score, OutParam<float> xOut, OutParam<float> yOut,
              InParam<float> response, InParam<uintl> key, InParam<float> xIn, InParam<float> yIn,
              unsigned found, unsigned n);
 
+// orbRank's n first of the found features (n at most found) for any found,
+// on a device where one work-item's loop beats many short launches (a CPU
+// device): one launch takes the keys of ql_orb_rank_key itself, for a level
+// of d0 rows, and sorts them by radix in one work-item. Returns false, having
+// done nothing, on other devices, which rank by orbKeys and orbRank or a
+// sort.
+bool orbRankSorted(OutParam<float> score, OutParam<float> xOut, OutParam<float> yOut,
+                   InParam<float> response, InParam<float> xIn, InParam<float> yIn, unsigned found,
+                   unsigned n, unsigned d0);
+
 // The orientation of each of the n features: the angle of the intensity
 // centroid of the patch x patch square around it (0 when the square leaves
 // the image).
@@ -75,6 +85,16 @@ template <typename T>
 void orbDescribe(OutParam<unsigned> desc, OutParam<float> x, OutParam<float> y,
                  InParam<float> orientation, OutParam<float> size, unsigned n, InParam<T> image,
                  float scale, unsigned patch);
+
+// orbAngle of the n features on image, then orbDescribe of them on
+// described, in one launch on a device where launches of a work-item per
+// feature are cheapest fused (a CPU device): the same orientations,
+// descriptors, positions and sizes. Returns false, having done nothing, on
+// other devices.
+template <typename T>
+bool orbAngleDescribe(OutParam<float> orientation, OutParam<unsigned> desc, OutParam<float> x,
+                      OutParam<float> y, OutParam<float> size, unsigned n, InParam<T> image,
+                      InParam<T> described, float scale, unsigned patch);
 
 }  // namespace kernel
 

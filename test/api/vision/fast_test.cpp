@@ -295,6 +295,42 @@ TEST(FastCorners, FindLoneCornersOfEveryArcAtEveryPlace) {
     }
 }
 
+// 8-bit images whose pixels crowd at 0 and 255 among noise, at thresholds
+// whole and fractional, from below 1 to past 255, on widths whose tile rows
+// are shorter than sixteen pixels, a little longer, and of a full tile and a
+// short one: the corners, scores and order are the host's, and those of the
+// same values as f32 (which the 8-bit test of the CPU form must match).
+TEST(FastCorners, ScoreEightBitPixelsAsTheirValuesAtEveryThreshold) {
+    struct Size {
+        dim_t d0, d1;
+    };
+    for (const Size size : {Size{20, 40}, Size{30, 33}, Size{90, 75}}) {
+        std::mt19937 gen(unsigned(size.d0));
+        std::vector<float> img(size_t(size.d0 * size.d1));
+        for (float &v : img) {
+            const unsigned r = gen() % 8;
+            v = r == 0 ? 0.0f : r == 1 ? 255.0f : float(gen() % 256);
+        }
+        const Handle bytes = imageOf<unsigned char>(img, {size.d0, size.d1});
+        const Handle floats = imageOf<float>(img, {size.d0, size.d1});
+        for (const float thr : {0.25f, 1.0f, 20.0f, 20.5f, 127.75f, 254.5f, 255.0f, 255.5f, 1e3f})
+            for (const int arc : {9, 16})
+                for (const bool nonMax : {true, false}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << size.d0 << " x " << size.d1 << " thr " << thr << " arc " << arc
+                                 << (nonMax ? " nonmax" : ""));
+                    const std::vector<Corner> all =
+                        hostFast(img, size.d0, size.d1, thr, arc, nonMax, 3);
+                    const std::vector<Corner> got =
+                        detect<unsigned char>(bytes, thr, unsigned(arc), nonMax, 1.0f, 3);
+                    EXPECT_EQ("", sameList(rankedFirst(all, all.size(), true), got));
+                    EXPECT_EQ(
+                        "",
+                        sameList(detect<float>(floats, thr, unsigned(arc), nonMax, 1.0f, 3), got));
+                }
+    }
+}
+
 TEST(FastCorners, GiveAnEmptyListForFlatOrTooSmallImages) {
     // Flat: nothing to find. Extents 2 * edge and 2 * edge + 1 (edge 4): the
     // entry admits them through the other extent, and no pixel can be a

@@ -14,35 +14,64 @@
 
 namespace QL_BACKEND {
 
+namespace {
+
+// The search of fastUnranked on a dense image, with the border band already
+// taken: lists with room for room corners only hold the corners that arrived
+// first, so a search that finds more runs again with room for every one.
+template <typename T>
+unsigned searchAll(Array<float> &cx, Array<float> &cy, Array<float> &cs, const Array<T> &image,
+                   const float thr, const unsigned arcLength, const bool nonMax,
+                   const unsigned room, const unsigned band) {
+    unsigned found = kernel::fastCorners<T>(cx, cy, cs, image, thr, arcLength, nonMax, room, band);
+    if (found == 0) return 0;
+    if (dim_t(found) > cx.elements())
+        found = kernel::fastCorners<T>(cx, cy, cs, image, thr, arcLength, nonMax, found, band);
+    if (dim_t(found) > cx.elements()) found = unsigned(cx.elements());
+    return found;
+}
+
+// Whether the plane of dims has a pixel to report with the band of edge;
+// refuses a plane the kernels cannot index.
+bool searchable(const ql::dim4 &dims, unsigned band) {
+    if (dims.elements() == 0) return false;
+    if (!vision::planeFitsIndices(dims[0], dims[1]))
+        QL_ERROR("Corner detectors take planes of fewer than 2^32 pixels", QL_ERR_INVALID_SIZE);
+    return vision::fastHasCandidates(dims[0], dims[1], band);
+}
+
+}  // namespace
+
+template <typename T>
+unsigned fastUnranked(Array<float> &x, Array<float> &y, Array<float> &score, const Array<T> &in,
+                      const float thr, const unsigned arcLength, const bool nonMax,
+                      const unsigned room, const unsigned edge) {
+    const unsigned band = vision::fastEdge(edge);
+    if (!searchable(in.dims(), band) || room == 0) return 0;
+    return searchAll<T>(x, y, score, corners::densely(in), thr, arcLength, nonMax, room, band);
+}
+
 template <typename T>
 unsigned fast(Array<float> &x, Array<float> &y, Array<float> &score, const Array<T> &in,
               const float thr, const unsigned arcLength, const bool nonMax,
               const float featureRatio, const unsigned edge) {
     const ql::dim4 dims = in.dims();
-    if (dims.elements() == 0) return 0;
-    if (!vision::planeFitsIndices(dims[0], dims[1]))
-        QL_ERROR("Corner detectors take planes of fewer than 2^32 pixels", QL_ERR_INVALID_SIZE);
     const unsigned band = vision::fastEdge(edge);
-    if (!vision::fastHasCandidates(dims[0], dims[1], band)) return 0;
+    if (!searchable(dims, band)) return 0;
     const unsigned budget = vision::fastBudget(dims[0], dims[1], featureRatio);
     if (budget == 0) return 0;
-    // A dense image's first plane is its first d0 x d1 elements.
-    const Array<T> image = corners::densely(in);
+    // A dense image's first plane is its first d0 x d1 elements. The search
+    // keeps every corner, so that the ranking chooses the budget's worth.
     Array<float> cx = emptyArray<float>(ql::dim4()), cy = cx, cs = cx;
-    unsigned found =
-        kernel::fastCorners<T>(cx, cy, cs, image, thr, arcLength, nonMax, budget, band);
+    const unsigned found =
+        searchAll<T>(cx, cy, cs, corners::densely(in), thr, arcLength, nonMax, budget, band);
     if (found == 0) return 0;
-    // Lists with room for the budget only hold the corners that arrived
-    // first: search again with room for every corner, so that the ranking
-    // chooses the budget's worth.
-    if (dim_t(found) > cx.elements())
-        found = kernel::fastCorners<T>(cx, cy, cs, image, thr, arcLength, nonMax, found, band);
-    if (dim_t(found) > cx.elements()) found = unsigned(cx.elements());
     const unsigned n = std::min(found, budget);
     corners::ranked(x, y, score, cx, cy, cs, found, n, unsigned(dims[0]));
     return n;
 }
 
 QL_INSTANCES(fast, QL_FAST_TYPES)
+QL_INSTANCES(fastUnranked, QL_FAST_TYPES)
 
 }  // namespace QL_BACKEND

@@ -3,6 +3,7 @@
 // ranking of each level's corners by their corner response, the budget cut,
 // the orientation, the optional smoothing and the descriptors, each level's
 // written in place after the levels before it.
+#include <vision/corner_rank.hpp>
 #include <vision/corner_rules.hpp>
 #include <vision/corners.hpp>
 #include <vision/orb.hpp>
@@ -116,19 +117,13 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         // from the input's.
         if (k > 0) level = resize<T>(level, lv.d0, lv.d1, QL_INTERP_BILINEAR);
         if (lv.budget == 0) continue;
-        Array<float> cx = emptyArray<float>(ql::dim4()), cy = cx, cscore = cx;
-        // A level too small for the corner search's border finds nothing.
-        unsigned found = fast<T>(cx, cy, cscore, level, fastThr, vision::kOrbArcLength, true,
-                                 vision::kOrbFeatureRatio, edge);
-        // A search that reaches its cap keeps the corners that arrived first:
-        // search again keeping every corner, so that the ranking chooses the
-        // cap's worth.
+        // Every corner of the level, in no fixed order (a level too small
+        // for the corner search's border has none): the ranking below
+        // orders them by their response alone.
         const unsigned cap = vision::fastBudget(lv.d0, lv.d1, vision::kOrbFeatureRatio);
-        if (found > 0 && found >= cap)
-            found =
-                fast<T>(cx, cy, cscore, level, fastThr, vision::kOrbArcLength, true, 1.0f, edge);
-        // Never more corners than the coordinate arrays hold.
-        if (dim_t(found) > cx.elements()) found = unsigned(cx.elements());
+        Array<float> cx = emptyArray<float>(ql::dim4()), cy = cx, cscore = cx;
+        const unsigned found =
+            fastUnranked<T>(cx, cy, cscore, level, fastThr, vision::kOrbArcLength, true, cap, edge);
         if (found == 0) continue;
 
         Array<float> response = emptyArray<float>(ql::dim4(found, 1, 1, 1));
@@ -139,31 +134,21 @@ unsigned orb(Array<float> &x, Array<float> &y, Array<float> &score, Array<float>
         if (n > capacity - total) n = capacity - total;
         if (n == 0) continue;
         // The level's features go straight into the results at its offset,
-        // strongest first, equal responses by position: the corner search
-        // lists its corners in the order they arrive, which the keys undo.
+        // strongest first, equal responses by position.
         Array<float> fx = span(out.x, total, n), fy = span(out.y, total, n);
         Array<float> fscore = span(out.score, total, n);
         Array<float> fangle = span(out.orientation, total, n), fsize = span(out.size, total, n);
         Array<unsigned> fdesc = span(out.desc, total, n, 8);
-        Array<uintl> keys = emptyArray<uintl>(ql::dim4(found, 1, 1, 1));
-        kernel::orbKeys(keys, response, cx, cy, found, unsigned(lv.d0));
-        if (found <= vision::kOrbRankLimit) {
-            kernel::orbRank(fscore, fx, fy, response, keys, cx, cy, found, n);
-        } else {
-            // No two keys are equal: any sort gives the order orbRank counts.
-            Array<uintl> ranked = emptyArray<uintl>(ql::dim4());
-            Array<unsigned> order = emptyArray<unsigned>(ql::dim4());
-            sort_index<uintl, true>(ranked, order, keys, 0);
-            const Array<unsigned> first = span(order, 0, n);
-            kernel::orbGather(fx, fy, cx, cy, first, n);
-            kernel::lookup<float, unsigned>(fscore, response, first, 0, 1);
-        }
+        corners::rankInto(fscore, fx, fy, response, cx, cy, found, n, unsigned(lv.d0));
         // The orientation reads the level as resampled, the descriptor the
         // smoothed level when asked for.
-        kernel::orbAngle<T>(fangle, fx, fy, n, level, vision::kOrbPatch);
         const Array<T> described = blurImg ? convolve2<T, Acc>(level, taps, taps, false) : level;
-        kernel::orbDescribe<T>(fdesc, fx, fy, fangle, fsize, n, described, lv.scale,
-                               vision::kOrbPatch);
+        if (!kernel::orbAngleDescribe<T>(fangle, fdesc, fx, fy, fsize, n, level, described,
+                                         lv.scale, vision::kOrbPatch)) {
+            kernel::orbAngle<T>(fangle, fx, fy, n, level, vision::kOrbPatch);
+            kernel::orbDescribe<T>(fdesc, fx, fy, fangle, fsize, n, described, lv.scale,
+                                   vision::kOrbPatch);
+        }
         total += n;
     }
     if (total == 0) return 0;

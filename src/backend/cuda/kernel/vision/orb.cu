@@ -216,6 +216,12 @@ void orbRank(Param<float> score, Param<float> xOut, Param<float> yOut, CParam<fl
                 key.pointer, xIn.pointer, yIn.pointer, found, n);
 }
 
+// The keys are counted or sorted in launches of their own here.
+bool orbRankSorted(Param<float>, Param<float>, Param<float>, CParam<float>, CParam<float>,
+                   CParam<float>, unsigned, unsigned, unsigned) {
+    return false;
+}
+
 template <typename T>
 void orbAngle(Param<float> orientation, CParam<float> x, CParam<float> y, unsigned n,
               CParam<T> image, unsigned patch) {
@@ -231,9 +237,17 @@ void orbDescribe(Param<unsigned> desc, Param<float> x, Param<float> y, CParam<fl
                 size.pointer, n, image, scale, patch);
 }
 
+// The orientation and the descriptor are launches of their own here.
+template <typename T>
+bool orbAngleDescribe(Param<float>, Param<unsigned>, Param<float>, Param<float>, Param<float>,
+                      unsigned, CParam<T>, CParam<T>, float, unsigned) {
+    return false;
+}
+
 QL_INSTANCES(orbHarris, QL_ORB_TYPES)
 QL_INSTANCES(orbAngle, QL_ORB_TYPES)
 QL_INSTANCES(orbDescribe, QL_ORB_TYPES)
+QL_INSTANCES(orbAngleDescribe, QL_ORB_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

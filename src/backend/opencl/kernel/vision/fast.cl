@@ -340,6 +340,130 @@ inline void score_span(__global const T *restrict at, const long *offset, unsign
     }
 }
 
+#ifdef FAST_BYTES
+/* Whether any lane of the comparison result m is true. */
+__attribute__((always_inline)) inline bool any_lane16(char16 m) {
+    const ulong2 u = as_ulong2(m);
+    return (u.x | u.y) != 0;
+}
+
+/* has_arc of every lane, as circular runs in 16 bits: bit k of run8 is set
+   when positions k to k + 7 (past 15 back to 0) all are, as in has_arc. */
+__attribute__((always_inline)) inline short16 has_arc16(ushort16 mask) {
+    ushort16 run8 = mask & rotate(mask, (ushort16)(15));
+    run8 &= rotate(run8, (ushort16)(14));
+    run8 &= rotate(run8, (ushort16)(12));
+    return (run8 & rotate(run8, (ushort16)(16 - (ARC_LENGTH - 8)))) != (ushort16)(0);
+}
+
+/* The masks of the positions k = first to first + 7 whose lanes of m(k) are
+   true, bit k - first for position k. */
+#define LANE_BITS(out, first, m)                                         \
+    do {                                                                 \
+        out = (uchar16)(0);                                              \
+        _Pragma("unroll") for (int k = first; k < first + 8; ++k) out |= \
+            as_uchar16(m) & (uchar16)(1u << (k - first));                \
+    } while (0)
+
+/* arc_score8 for sixteen 8-bit pixels from at onwards, step the threshold
+   rounded up (1 to 255). The differences of 8-bit pixels are whole numbers,
+   so v - p >= thr exactly when v - p >= step: the test compares the
+   saturated differences v - p and p - v with step in sixteen 8-bit lanes,
+   which is the test of the bounds of ql_fast_bounds without their
+   conversions. The early exits and the masks are arc_score8's. Each excess
+   is |v - p| - thr in float, as arc_score8 takes it, summed in the same
+   order; with a whole threshold every excess and every partial sum is a
+   whole number below 2^24, exact in float in any order, so the sums are
+   taken in 16-bit lanes (the saturated difference less step is the excess
+   of a passing position and 0 for any other). The scores are the same. */
+__attribute__((always_inline)) inline float16 arc_score16(__global const uchar *at,
+                                                          const long *offset, float thr, uchar step,
+                                                          bool whole) {
+    const uchar16 p = vload16(0, at), s = (uchar16)(step);
+    const float16 none = (float16)(QL_FAST_NONE);
+    const uchar16 c0 = vload16(0, at + offset[0]), c8 = vload16(0, at + offset[8]);
+    const char16 b0 = sub_sat(c0, p) >= s, b8 = sub_sat(c8, p) >= s;
+    const char16 d0 = sub_sat(p, c0) >= s, d8 = sub_sat(p, c8) >= s;
+    if (!any_lane16(b0 | b8 | d0 | d8)) return none;
+    const uchar16 c4 = vload16(0, at + offset[4]), c12 = vload16(0, at + offset[12]);
+    const char16 b4 = sub_sat(c4, p) >= s, b12 = sub_sat(c12, p) >= s;
+    const char16 d4 = sub_sat(p, c4) >= s, d12 = sub_sat(p, c12) >= s;
+    if (!any_lane16((b0 & b4) | (b4 & b8) | (b8 & b12) | (b12 & b0) | (d0 & d4) | (d4 & d8) |
+                    (d8 & d12) | (d12 & d0)))
+        return none;
+    uchar16 bright_lo, bright_hi, dark_lo, dark_hi;
+#define BRIGHT(k) (sub_sat(vload16(0, at + offset[k]), p) >= s)
+#define DARK(k) (sub_sat(p, vload16(0, at + offset[k])) >= s)
+    LANE_BITS(bright_lo, 0, BRIGHT(k));
+    LANE_BITS(bright_hi, 8, BRIGHT(k));
+    LANE_BITS(dark_lo, 0, DARK(k));
+    LANE_BITS(dark_hi, 8, DARK(k));
+#undef BRIGHT
+#undef DARK
+    const short16 pass =
+        has_arc16(upsample(bright_hi, bright_lo)) | has_arc16(upsample(dark_hi, dark_lo));
+    if (!any_lane16(convert_char16(pass))) return none;
+    float16 best;
+    if (whole) {
+        ushort16 s_bright = (ushort16)(0), s_dark = (ushort16)(0);
+#pragma unroll
+        for (int k = 0; k < 16; ++k) {
+            const uchar16 v = vload16(0, at + offset[k]);
+            s_bright += convert_ushort16(sub_sat(sub_sat(v, p), s));
+            s_dark += convert_ushort16(sub_sat(sub_sat(p, v), s));
+        }
+        best = convert_float16(max(s_bright, s_dark));
+    } else {
+        float16 s_bright = (float16)(0.0f), s_dark = (float16)(0.0f);
+#pragma unroll
+        for (int k = 0; k < 16; ++k) {
+            const uchar16 v = vload16(0, at + offset[k]);
+            const float16 w = convert_float16(abs_diff(v, p)) - thr;
+            s_bright += select((float16)(0.0f), w, convert_int16(sub_sat(v, p) >= s));
+            s_dark += select((float16)(0.0f), w, convert_int16(sub_sat(p, v) >= s));
+        }
+        best = select(s_bright, s_dark, s_bright < s_dark);
+    }
+    return select(none, best, convert_int16(pass));
+}
+
+/* score_span for 8-bit pixels and a threshold of at most 255: sixteen at a
+   time, the last sixteen ending at the row's end; shorter rows as
+   score_span. */
+inline void score_span_bytes(__global const uchar *restrict at, const long *offset, unsigned n,
+                             float thr, __global float *restrict out) {
+    if (n < 16) {
+        score_span(at, offset, n, thr, out);
+        return;
+    }
+    const uchar step = (uchar)ceil(thr);
+    const bool whole = ceil(thr) == thr;
+    for (unsigned q = 0;; q += 16) {
+        const unsigned at16 = min(q, n - 16);
+        vstore16(arc_score16(at + at16, offset, thr, step, whole), 0, out + at16);
+        if (at16 == n - 16) return;
+    }
+}
+#endif
+
+/* The scores of the tile's rows r.s2 - 1 to r.s3 (its apron included), from
+   column r.s0 - 1 to r.s1, into the rows of table. */
+inline void score_rows(__global const T *img, uint4 r, unsigned d0, const long *offset, float thr,
+                       __global float *table) {
+#ifdef FAST_BYTES
+    /* A threshold above 255 (no pixel passes) takes the general test. */
+    if (thr > 0.0f && thr <= 255.0f) {
+        for (unsigned j = r.s2 - 1; j <= r.s3; ++j)
+            score_span_bytes(img + (size_t)j * d0 + r.s0 - 1, offset, r.s1 - r.s0 + 2, thr,
+                             table + (j - r.s2 + 1) * APRON_SIDE);
+        return;
+    }
+#endif
+    for (unsigned j = r.s2 - 1; j <= r.s3; ++j)
+        score_span(img + (size_t)j * d0 + r.s0 - 1, offset, r.s1 - r.s0 + 2, thr,
+                   table + (j - r.s2 + 1) * APRON_SIDE);
+}
+
 /* Whether the calling tile is the last of n to count itself in done: its
    stores before the count are made visible to the last one, which sets done
    back to zero. */
@@ -400,10 +524,7 @@ __kernel void corners_tiles(__global float *x_out, __global float *y_out, __glob
         /* Row b of the table is row r.s2 - 1 + b, from column r.s0 - 1 on. */
         __global float *table =
             work + (size_t)(ty * get_global_size(0) + tx) * APRON_SIDE * APRON_SIDE;
-        __global const T *img = in + iInfo.offset;
-        for (unsigned j = r.s2 - 1; j <= r.s3; ++j)
-            score_span(img + (size_t)j * d0 + r.s0 - 1, offset, r.s1 - r.s0 + 2, thr,
-                       table + (j - r.s2 + 1) * APRON_SIDE);
+        score_rows(in + iInfo.offset, r, d0, offset, thr, table);
         TileCorners c;
         const unsigned count = list_corners(table, r.s1 - r.s0, r.s3 - r.s2, &c);
         if (count > 0) {

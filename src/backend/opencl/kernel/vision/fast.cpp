@@ -87,6 +87,8 @@ unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, Para
         .define("NONMAX", nonMax ? "1" : "0")
         .define("FAST_REAL", wide ? "double" : "float");
     if (wide && !std::is_same<T, double>::value) opts.define("USE_DOUBLE");
+    // 8-bit pixels take a test of their own in the CPU form (fast.cl).
+    if (std::is_same<T, uchar>::value) opts.define("FAST_BYTES");
     const cl::Program program = getProgram("fast", {defs, neighbour, rules, source}, opts);
     if (cpuKernelForms()) return cpuCorners(x, y, score, program, in, thr, capacity, edge);
 

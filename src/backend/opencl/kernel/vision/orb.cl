@@ -164,6 +164,69 @@ __kernel void rank_features(__global float *score, KParam sInfo, __global float 
     yOut[yoInfo.offset + rank] = yIn[yiInfo.offset + i];
 }
 
+/* The digits of the radix sort of rank_sorted: eight bits, eight passes
+   over the 64-bit keys. */
+#define RADIX_BITS 8
+#define RADIX_BUCKETS (1 << RADIX_BITS)
+#define RADIX_PASSES (64 / RADIX_BITS)
+
+/* rank_features for a CPU device and any number of corners, as one
+   work-item: the keys of rank_keys, sorted by a least-significant-digit
+   radix sort that moves each corner's key and index between the two halves
+   of keys and order (2 * found elements each), then the features of rank
+   below n as rank_features writes them. The keys are unique, so the sorted
+   order is the order of counting. The digit histograms of every pass come
+   from one walk over the keys; a pass whose digit is the same for every key
+   (the high bits of the positions, say) moves nothing and is skipped. */
+__kernel void rank_sorted(__global float *score, KParam sInfo, __global float *xOut, KParam xoInfo,
+                          __global float *yOut, KParam yoInfo, __global const float *response,
+                          KParam rInfo, __global const float *xIn, KParam xiInfo,
+                          __global const float *yIn, KParam yiInfo, uint found, uint n, uint d0,
+                          __global ulong *keys, __global uint *order) {
+    if (get_global_id(0) != 0) return;
+    uint counts[RADIX_PASSES][RADIX_BUCKETS];
+    for (int d = 0; d < RADIX_PASSES; ++d)
+        for (int b = 0; b < RADIX_BUCKETS; ++b) counts[d][b] = 0u;
+    __global ulong *from_key = keys, *to_key = keys + found;
+    __global uint *from_index = order, *to_index = order + found;
+    for (uint f = 0; f < found; ++f) {
+        const uint p = ql_orb_position(xIn[xiInfo.offset + f], yIn[yiInfo.offset + f], d0);
+        const ulong k = ql_orb_rank_key(response[rInfo.offset + f], p);
+        from_key[f] = k;
+        from_index[f] = f;
+        for (int d = 0; d < RADIX_PASSES; ++d)
+            ++counts[d][(uint)(k >> (d * RADIX_BITS)) & (RADIX_BUCKETS - 1)];
+    }
+    for (int d = 0; d < RADIX_PASSES; ++d) {
+        const uint first = (uint)(from_key[0] >> (d * RADIX_BITS)) & (RADIX_BUCKETS - 1);
+        if (counts[d][first] == found) continue;
+        uint start = 0;
+        for (int b = 0; b < RADIX_BUCKETS; ++b) {
+            const uint c = counts[d][b];
+            counts[d][b] = start;
+            start += c;
+        }
+        for (uint f = 0; f < found; ++f) {
+            const ulong k = from_key[f];
+            const uint at = counts[d][(uint)(k >> (d * RADIX_BITS)) & (RADIX_BUCKETS - 1)]++;
+            to_key[at] = k;
+            to_index[at] = from_index[f];
+        }
+        __global ulong *kt = from_key;
+        from_key = to_key;
+        to_key = kt;
+        __global uint *it = from_index;
+        from_index = to_index;
+        to_index = it;
+    }
+    for (uint r = 0; r < n; ++r) {
+        const uint i = from_index[r];
+        score[sInfo.offset + r] = response[rInfo.offset + i];
+        xOut[xoInfo.offset + r] = xIn[xiInfo.offset + i];
+        yOut[yoInfo.offset + r] = yIn[yiInfo.offset + i];
+    }
+}
+
 /* Whether the patch around (x, y) lies in the image. */
 inline bool patch_fits(uint x, uint y, uint patch, KParam iInfo) {
     const uint r = patch / 2;
@@ -203,6 +266,24 @@ __kernel void centroid_angle(__global float *orientation, KParam oInfo, __global
 
 /* centroid_angle for a CPU device: one work-item per feature keeps the 16
    lanes' moments itself and adds them by the same tree. */
+/* The angle of centroid_angle_items of the feature at (x, y). */
+inline float item_angle(uint x, uint y, __global const T *image, KParam iInfo, uint patch) {
+    if (!patch_fits(x, y, patch, iInfo)) return 0.0f;
+    float s01[LANES], s10[LANES];
+    for (int l = 0; l < LANES; ++l) {
+        T m01 = (T)0, m10 = (T)0;
+        uint a = l / patch, b = l % patch;
+        for (uint p = l; p < patch * patch; p += LANES) {
+            patch_moments(image, iInfo, x, y, a, b, patch, &m01, &m10);
+            next_of_lane(&a, &b, patch);
+        }
+        s01[l] = (float)m01;
+        s10[l] = (float)m10;
+    }
+    const float t01 = parts_sum(s01);
+    return atan2(t01, parts_sum(s10));
+}
+
 __kernel void centroid_angle_items(__global float *orientation, KParam oInfo,
                                    __global const float *xs, KParam xInfo, __global const float *ys,
                                    KParam yInfo, uint n, __global const T *image, KParam iInfo,
@@ -211,23 +292,7 @@ __kernel void centroid_angle_items(__global float *orientation, KParam oInfo,
     if (f >= n) return;
     const uint x = ql_orb_pixel(xs[xInfo.offset + f]);
     const uint y = ql_orb_pixel(ys[yInfo.offset + f]);
-    float angle = 0.0f;
-    if (patch_fits(x, y, patch, iInfo)) {
-        float s01[LANES], s10[LANES];
-        for (int l = 0; l < LANES; ++l) {
-            T m01 = (T)0, m10 = (T)0;
-            uint a = l / patch, b = l % patch;
-            for (uint p = l; p < patch * patch; p += LANES) {
-                patch_moments(image, iInfo, x, y, a, b, patch, &m01, &m10);
-                next_of_lane(&a, &b, patch);
-            }
-            s01[l] = (float)m01;
-            s10[l] = (float)m10;
-        }
-        const float t01 = parts_sum(s01);
-        angle = atan2(t01, parts_sum(s10));
-    }
-    orientation[oInfo.offset + f] = angle;
+    orientation[oInfo.offset + f] = item_angle(x, y, image, iInfo, patch);
 }
 
 /* The descriptor of a feature whose patch turned by its angle stays in the
@@ -286,6 +351,26 @@ __kernel void extract_orb_items(__global uint *desc, KParam dInfo, __global floa
     const uint y = ql_orb_pixel(ys[yInfo.offset + f]);
     describe(desc + dInfo.offset + 8 * (long)f, x, y, orientation[oInfo.offset + f], image, iInfo,
              patch, 0, 8);
+    rescale(xs + xInfo.offset + f, ys + yInfo.offset + f, size + zInfo.offset + f, x, y, scale,
+            patch);
+}
+
+/* centroid_angle_items on image, then extract_orb_items on described, for a
+   CPU device, one work-item per feature: one launch instead of two, the
+   same steps in the same order for each feature. */
+__kernel void angle_describe_items(__global float *orientation, KParam oInfo, __global uint *desc,
+                                   KParam dInfo, __global float *xs, KParam xInfo,
+                                   __global float *ys, KParam yInfo, __global float *size,
+                                   KParam zInfo, uint n, __global const T *image, KParam iInfo,
+                                   __global const T *described, KParam bInfo, float scale,
+                                   uint patch) {
+    const uint f = get_global_id(0);
+    if (f >= n) return;
+    const uint x = ql_orb_pixel(xs[xInfo.offset + f]);
+    const uint y = ql_orb_pixel(ys[yInfo.offset + f]);
+    const float angle = item_angle(x, y, image, iInfo, patch);
+    orientation[oInfo.offset + f] = angle;
+    describe(desc + dInfo.offset + 8 * (long)f, x, y, angle, described, bInfo, patch, 0, 8);
     rescale(xs + xInfo.offset + f, ys + yInfo.offset + f, size + zInfo.offset + f, x, y, scale,
             patch);
 }

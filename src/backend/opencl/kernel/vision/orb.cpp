@@ -8,6 +8,7 @@
 #include <kernel/array/generators.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
+#include <memory.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
 
@@ -85,6 +86,18 @@ void orbRank(Param score, Param xOut, Param yOut, const Param response, const Pa
            cl::NDRange(kRankItems), score, xOut, yOut, response, key, xIn, yIn, found, n);
 }
 
+bool orbRankSorted(Param score, Param xOut, Param yOut, const Param response, const Param xIn,
+                   const Param yIn, unsigned found, unsigned n, unsigned d0) {
+    if (!cpuKernelForms()) return false;
+    // Two lists of keys and of corner indices: the radix passes move the
+    // corners from one to the other and back.
+    ScratchBuffer keys(dim_t(found) * 2 * dim_t(sizeof(cl_ulong))),
+        order(dim_t(found) * 2 * dim_t(sizeof(cl_uint)));
+    launch(orbKernel<float>("rank_sorted"), cl::NDRange(1), cl::NDRange(1), score, xOut, yOut,
+           response, xIn, yIn, found, n, d0, keys.mem(), order.mem());
+    return true;
+}
+
 template <typename T>
 void orbAngle(Param orientation, const Param x, const Param y, unsigned n, const Param image,
               unsigned patch) {
@@ -97,9 +110,20 @@ void orbDescribe(Param desc, Param x, Param y, const Param orientation, Param si
     launchPerFeature<T>("extract_orb", n, desc, x, y, orientation, size, n, image, scale, patch);
 }
 
+template <typename T>
+bool orbAngleDescribe(Param orientation, Param desc, Param x, Param y, Param size, unsigned n,
+                      const Param image, const Param described, float scale, unsigned patch) {
+    if (!cpuKernelForms()) return false;
+    launch(orbKernel<T>("angle_describe_items"),
+           cl::NDRange(groupsOf(n, kCpuFeatures) * kCpuFeatures), cl::NDRange(kCpuFeatures),
+           orientation, desc, x, y, size, n, image, described, scale, patch);
+    return true;
+}
+
 QL_INSTANCES(orbHarris, QL_ORB_TYPES)
 QL_INSTANCES(orbAngle, QL_ORB_TYPES)
 QL_INSTANCES(orbDescribe, QL_ORB_TYPES)
+QL_INSTANCES(orbAngleDescribe, QL_ORB_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl
