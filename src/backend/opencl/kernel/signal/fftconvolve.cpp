@@ -3,6 +3,7 @@
 // (packing, product, reordering, the twiddles of the four-step road), kept
 // in the device cache of getKernel. One work-item per element written, in
 // work-groups of 256. Also the four-step road of a single long row.
+#include <kernel/signal/fftconvolve.hpp>
 #include <signal/fftconvolve.hpp>
 #include <tables/instances.hpp>
 
@@ -13,6 +14,7 @@
 
 #include <signal/fft.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <type_traits>
@@ -138,7 +140,7 @@ namespace {
 // The packed length from which a single row takes the four-step road: below
 // it the library transforms a row in one pass of its own; above it its
 // transform takes several passes with transposes between them.
-constexpr dim_t kFourStepPoints = dim_t(1) << 16;
+std::atomic<dim_t> fourStepPoints{dim_t(1) << 16};
 
 // The twiddle table of a four-step transform of points = rowLen * rows: W^j
 // for j < rowLen, then W^(i rowLen) for i < rows, W = exp(-2 pi i / points),
@@ -185,7 +187,7 @@ template <typename T, typename C>
 bool longRowProduct(Array<C> &sigPacked, Array<C> &filterPacked, const Array<T> &signal,
                     const Array<FftConvolveReal<T>> &filter) {
     const dim_t points = sigPacked.dims()[0];
-    if (points < kFourStepPoints || sigPacked.elements() != points ||
+    if (points < fourStepPoints.load() || sigPacked.elements() != points ||
         filterPacked.elements() != points || (points & (points - 1)) != 0)
         return false;
     int rowShift = 0;
@@ -215,6 +217,8 @@ bool longRowProduct(Array<C> &sigPacked, Array<C> &filterPacked, const Array<T> 
 QL_FFTCONVOLVE_HELPER_INSTANCES(longRowProduct)
 
 namespace kernel {
+
+dim_t setFourStepPointsForTesting(dim_t points) { return fourStepPoints.exchange(points); }
 
 QL_FFTCONVOLVE_HELPER_INSTANCES(packDataHelper)
 QL_FFTCONVOLVE_HELPER_INSTANCES(reorderOutputHelper)
