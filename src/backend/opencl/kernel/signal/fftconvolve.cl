@@ -96,24 +96,28 @@ __kernel void twiddle_columns(__global C *a, KParam ap, __global const C *w, KPa
 }
 
 /* The filter's columns transformed and twiddled in one step: element (n1,
-   k2) is the sum over its taps n = n1 + rowLen n2 of tap n times W^(n k2);
-   every other sample of the row is zero. */
+   k2) is the sum over its taps n = n1 + rowLen n2 of tap n times W^(n k2) =
+   W^(n1 k2) W^(rowLen ((n2 k2) mod rows)), the second factor an entry of
+   the table's second part; every other sample of the row is zero. */
 __kernel void spread_filter(__global C *out, KParam op, __global const R *f, KParam fp,
                             __global const C *w, KParam wp, int rowShift, dim_t n) {
     const dim_t e = get_global_id(0);
     if (e >= n) return;
-    const dim_t rowLen = (dim_t)1 << rowShift;
+    const dim_t rowLen = (dim_t)1 << rowShift, rows = n >> rowShift;
     const dim_t n1 = e & (rowLen - 1), k2 = e >> rowShift;
+    __global const C *tw = w + wp.offset;
     C s;
     s.x = 0;
     s.y = 0;
+    dim_t m = 0; /* (n2 k2) mod rows */
     for (dim_t t = n1; t < fp.dims[0]; t += rowLen) {
         const R tap = f[fp.offset + t * fp.strides[0]];
-        const C tw = ql_twiddle(w + wp.offset, (t * k2) & (n - 1), rowShift);
-        s.x += tap * tw.x;
-        s.y += tap * tw.y;
+        const C step = tw[rowLen + m];
+        s.x += tap * step.x;
+        s.y += tap * step.y;
+        m = (m + k2) & (rows - 1);
     }
-    out[op.offset + e] = s;
+    out[op.offset + e] = ql_cmul(s, ql_twiddle(tw, (n1 * k2) & (n - 1), rowShift));
 }
 #endif
 
