@@ -79,6 +79,19 @@ TEST(RaceInputs, WindowFilters) {
                 "median " + std::to_string(w) + (mirrored ? ", mirrored" : ", zero border");
             expectSame(hostMedian(values, d, w, mirrored), readBack<float>(out), what.c_str());
         }
+    // Bytes through 7: on a CPU device each row walks with its window's
+    // counts of the 256 byte values.
+    std::vector<unsigned char> bytes(values.size());
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (unsigned char)((i * 37 + i / 5) % 256);
+    Handle byteImage = imageOf(bytes, d);
+    for (const bool mirrored : {false, true}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_medfilt(out.out(), byteImage, 7, 7, mirrored ? QL_PAD_SYM : QL_PAD_ZERO))
+            << lastError();
+        expectSame(hostMedian(bytes, d, 7, mirrored), readBack<unsigned char>(out),
+                   mirrored ? "byte median 7, mirrored" : "byte median 7, zero border");
+    }
     const std::vector<double> full(9, 1.0), cross{0, 1, 0, 1, 1, 1, 0, 1, 0};
     for (const std::vector<double> *mask : {&full, &cross}) {
         const std::vector<float> m(mask->begin(), mask->end());

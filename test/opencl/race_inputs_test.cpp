@@ -366,6 +366,20 @@ TEST(RaceInputs, Image) {
         ASSERT_EQ(QL_SUCCESS, ql_cast(bytes.out(), w, u8)) << lastError();
         ASSERT_EQ(QL_SUCCESS, ql_histogram(byteCounts.out(), bytes, 13, 0.0, 13.0)) << lastError();
         EXPECT_EQ(wantWide, readBack<unsigned>(byteCounts));
+        // The bytes equalised by their own counts: the gather of bytes
+        // through a table of every byte value, in runs of a CPU device's
+        // work-items.
+        Handle equalised;
+        ASSERT_EQ(QL_SUCCESS, ql_hist_equal(equalised.out(), bytes, byteCounts)) << lastError();
+        std::vector<float> wideCdf(13);
+        for (size_t b = 0; b < 13; b++)
+            wideCdf[b] = float(wantWide[b]) + (b > 0 ? wideCdf[b - 1] : 0.0f);
+        const float wideFactor = 12.0f / (wideCdf[12] - wideCdf[0]);
+        const std::vector<unsigned char> gotBytes = readBack<unsigned char>(equalised);
+        for (size_t i = 0; i < wide.size(); i++)
+            ASSERT_EQ((unsigned char)((wideCdf[size_t(wide[i])] - wideCdf[0]) * wideFactor),
+                      gotBytes[i])
+                << i;
         // Equalisation by the first image's counts: a gather of the whole
         // stack as one column through the normalised cumulative counts.
         Handle first, flat;

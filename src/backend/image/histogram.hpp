@@ -34,6 +34,12 @@ template <typename T, bool isLinear>
 void histogram(OutParam<unsigned> out, InParam<T> in, const int nbins, const float minval,
                const float maxval);
 
+// Fills out (dense, n bytes) with table[v] for every byte v of in (dense, n
+// bytes): the gather of histogram equalisation for u8 images, through a
+// table of 256 entries (dense).
+void equaliseBytes(OutParam<unsigned char> out, InParam<unsigned char> in,
+                   InParam<unsigned char> table);
+
 }  // namespace kernel
 
 // The counts of every d0 x d1 slice of in in nbins equal bins between minval
@@ -53,7 +59,10 @@ Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double
 // the device scan's values), else by the device scan; the table is converted
 // to T on the host where every value lies in T's range, else on the device.
 // A constant cumulative histogram has nothing to spread, and in comes back
-// unchanged. For the types of QL_HIST_EQUAL_TYPES.
+// unchanged. A u8 image of at most 256 counts takes the table extended to
+// the 256 byte values (each entry the lookup's, a position past the counts
+// folded back as the lookup folds it) and kernel::equaliseBytes. For the
+// types of QL_HIST_EQUAL_TYPES.
 template <typename T>
 Array<T> histEqual(const Array<T> &in, const Array<unsigned> &hist);
 

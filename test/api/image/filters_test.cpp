@@ -45,6 +45,15 @@ TYPED_TEST(FilterTyped, MedianMatchesTheHostLoop) {
     checkMedian<TypeParam>({1, 7, 1, 1}, 5, true, 5);
     checkMedian<TypeParam>({3, 40, 1, 1}, 5, false, 6);
     checkMedian<TypeParam>({70, 3, 1, 2}, 3, false, 7);
+    // The larger windows over batches along dims 2 and 3, narrow images with
+    // zeros outside, and rows long enough for the median to wander far
+    // (the one-byte types' walk along each row on a CPU device).
+    for (const bool sym : {false, true}) {
+        checkMedian<TypeParam>({9, 12, 2, 2}, 7, sym, 8);
+        checkMedian<TypeParam>({3, 17, 1, 1}, 9, sym, 9);
+        checkMedian<TypeParam>({300, 9, 1, 1}, 7, sym, 10);
+        checkMedian<TypeParam>({2, 20, 3, 1}, 15, sym, 11);
+    }
 }
 
 template <typename T>
@@ -132,6 +141,20 @@ TEST(Filters, ViewsAndPendingInputs) {
     ASSERT_EQ(QL_SUCCESS, ql_maxfilt(out.out(), view, 3, 3, QL_PAD_ZERO));
     expectSame(hostMorph(dense, d, std::vector<double>(9, 1.0), 3, 2, true), readBack<float>(out),
                "max view");
+    // Bytes through the same view, the larger windows.
+    std::vector<unsigned char> bytes(values.size()), denseBytes;
+    for (size_t i = 0; i < values.size(); ++i) bytes[i] = (unsigned char)((i * 37 + i / 5) % 256);
+    for (dim_t j = 2; j <= 29; ++j)
+        for (dim_t i = 1; i <= 38; i += 3) denseBytes.push_back(bytes[size_t(i + j * 40)]);
+    Handle allBytes = imageOf(bytes, whole);
+    Handle byteView = viewOf<unsigned char>(allBytes, {{1, 38, 3}, {2, 29, 1}});
+    for (const bool sym : {false, true})
+        for (const dim_t w : {7, 11}) {
+            ASSERT_EQ(QL_SUCCESS,
+                      ql_medfilt(out.out(), byteView, w, w, sym ? QL_PAD_SYM : QL_PAD_ZERO));
+            expectSame(hostMedian(denseBytes, d, w, sym), readBack<unsigned char>(out),
+                       "median byte view");
+        }
     Handle pending = pendingConstant<float>({17, 9}, 3.f);
     ASSERT_EQ(QL_SUCCESS, ql_medfilt(out.out(), pending, 7, 7, QL_PAD_SYM));
     EXPECT_EQ(std::vector<float>(17 * 9, 3.f), readBack<float>(out));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -292,6 +293,53 @@ TEST(HistEqual, LargeCountsAndTablesBeyondTheType) {
     for (int i = 0; i < 10; ++i) wide[size_t(i)] = 500000;
     expectEqualisedBy<short>(wide, "40000 bins");
     expectEqualisedBy<unsigned short>(wide, "40000 bins");
+}
+
+// A u8 image through counts of every length up to 256 gathers from the table
+// extended to the 256 byte values: the same values as a u16 image of the
+// same pixels, which the generic lookup gathers, a byte past the counts
+// folded back as the lookup folds a position past its table. Images not a
+// multiple of 16 bytes long, of several runs of bytes, and views (one dense
+// with an offset, one strided) too; 300 counts take the generic lookup.
+TEST(HistEqual, BytesThroughCountsOfEveryLength) {
+    struct Case {
+        dim_t d0, d1;
+        size_t bins;
+    };
+    const Case cases[] = {{40, 30, 5},  {40, 30, 255}, {97, 131, 256}, {4096, 3, 256},
+                          {33, 1, 256}, {15, 1, 200},  {97, 131, 300}};
+    for (const Case &c : cases) {
+        const std::string what = std::to_string(c.d0) + " x " + std::to_string(c.d1) + ", " +
+                                 std::to_string(c.bins) + " counts";
+        std::vector<unsigned char> bytes(size_t(c.d0 * c.d1));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = (unsigned char)((i * 37 + i / 7) % 256);
+        std::vector<unsigned> counts(c.bins);
+        for (size_t i = 0; i < counts.size(); ++i) counts[i] = unsigned((i * 13) % 29 + (i % 3));
+        const std::vector<unsigned short> wide(bytes.begin(), bytes.end());
+        Handle hist = hostArray(counts, {dim_t(counts.size())});
+        Handle a = hostArray(bytes, {c.d0, c.d1}), b = hostArray(wide, {c.d0, c.d1});
+        Handle out, outWide;
+        ASSERT_EQ(QL_SUCCESS, ql_hist_equal(out.out(), a, hist)) << what;
+        ASSERT_EQ(QL_SUCCESS, ql_hist_equal(outWide.out(), b, hist)) << what;
+        EXPECT_EQ((std::vector<dim_t>{c.d0, c.d1, 1, 1}), dimsOf(out)) << what;
+        const std::vector<unsigned short> want = readBack<unsigned short>(outWide);
+        EXPECT_EQ(std::vector<unsigned char>(want.begin(), want.end()),
+                  readBack<unsigned char>(out))
+            << what;
+        // Rows 1 to d1 - 1 (dense from an offset) and every second column.
+        if (c.d1 < 3) continue;
+        for (const ql_seq cols : {ql_seq{0, double(c.d0 - 1), 1}, ql_seq{0, double(c.d0 - 1), 2}}) {
+            const std::vector<ql_seq> index = {cols, ql_seq{1, double(c.d1 - 1), 1}};
+            Handle va = viewOf<unsigned char>(a, index), vb = viewOf<unsigned short>(b, index);
+            ASSERT_EQ(QL_SUCCESS, ql_hist_equal(out.out(), va, hist)) << what;
+            ASSERT_EQ(QL_SUCCESS, ql_hist_equal(outWide.out(), vb, hist)) << what;
+            const std::vector<unsigned short> wantView = readBack<unsigned short>(outWide);
+            EXPECT_EQ(std::vector<unsigned char>(wantView.begin(), wantView.end()),
+                      readBack<unsigned char>(out))
+                << what << ", view of step " << cols.step;
+        }
+    }
 }
 
 TEST(HistEqual, ConstantHistogramsLeaveTheImageUnchanged) {

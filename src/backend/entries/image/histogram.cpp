@@ -103,6 +103,27 @@ Array<T> equalisedTable(const std::vector<float> &values) {
     return arrayFromHostData<T>(dims, table.data());
 }
 
+// The equalised image of a dense u8 image through at most 256 values: the
+// table of every byte value, a value past the table folded back from its
+// last entry as the lookup folds a position past its table, each entry
+// truncated toward zero (every value lies in 0 .. 255).
+Array<unsigned char> equalisedBytes(const Array<unsigned char> &flat,
+                                    const std::vector<float> &values) {
+    const dim_t n = static_cast<dim_t>(values.size());
+    std::vector<unsigned char> table(256);
+    for (dim_t v = 0; v < 256; ++v) {
+        const dim_t at = v < n ? v : n - 1 - v % n;
+        table[size_t(v)] = static_cast<unsigned char>(values[size_t(at)]);
+    }
+    const Array<unsigned char> tableArray =
+        arrayFromHostData<unsigned char>(ql::dim4(256, 1, 1, 1), table.data());
+    Array<unsigned char> result = emptyArray<unsigned char>(flat.dims());
+    const InParam<unsigned char> inParam = flat, tableParam = tableArray;
+    const OutParam<unsigned char> outParam = result;
+    kernel::equaliseBytes(outParam, inParam, tableParam);
+    return result;
+}
+
 }  // namespace
 
 template <typename T>
@@ -128,7 +149,13 @@ Array<T> histEqual(const Array<T> &in, const Array<unsigned> &hist) {
     // The table converted to T before the gather: the same values as
     // converting every gathered one, without a single-precision copy of the
     // image.
-    Array<T> result = lookup<T, T>(equalisedTable<T>(values), flat, 0);
+    const auto gather = [&]() -> Array<T> {
+        if constexpr (std::is_same_v<T, unsigned char>) {
+            if (n <= 256) return equalisedBytes(flat, values);
+        }
+        return lookup<T, T>(equalisedTable<T>(values), flat, 0);
+    };
+    Array<T> result = gather();
     result.eval();
     result.setDataDims(in.dims());
     return result;

@@ -76,5 +76,26 @@ void histogram(Param<unsigned> out, CParam<T> in, const int nbins, const float m
 
 QL_HISTOGRAM_INSTANCES(histogram)
 
+namespace {
+
+constexpr unsigned kEqualiseThreads = 256;
+
+__global__ void equaliseBytesKernel(Param<unsigned char> out, CParam<unsigned char> in,
+                                    CParam<unsigned char> table, dim_t n) {
+    const dim_t i = dim_t(blockIdx.x) * blockDim.x + threadIdx.x;
+    if (i >= n) return;
+    out.pointer[i] = table.pointer[in.pointer[i]];
+}
+
+}  // namespace
+
+void equaliseBytes(Param<unsigned char> out, CParam<unsigned char> in,
+                   CParam<unsigned char> table) {
+    const dim_t n = out.dims[0] * out.dims[1] * out.dims[2] * out.dims[3];
+    QL_CUDA_RUN(equaliseBytesKernel,
+                blocksOver(dim3(kEqualiseThreads), divUp(n, dim_t(kEqualiseThreads))), out, in,
+                table, n);
+}
+
 }  // namespace kernel
 }  // namespace cuda

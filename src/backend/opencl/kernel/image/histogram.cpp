@@ -84,5 +84,30 @@ void histogram(Param out, const Param in, const int nbins, const float minval, c
 
 QL_HISTOGRAM_INSTANCES(histogram)
 
+namespace {
+
+// The bytes each work-item of the CPU form of the equalisation gathers.
+constexpr std::int64_t kEqualiseRun = 4096;
+
+}  // namespace
+
+void equaliseBytes(Param out, const Param in, const Param table) {
+    static const ProgramSource source{kernel_src::histogram_equalise_cl,
+                                      kernel_src::histogram_equalise_cl_len};
+    const dim_t *d = out.info.dims;
+    const std::int64_t n = d[0] * d[1] * d[2] * d[3];
+    if (cpuKernelForms()) {
+        const LineLaunch l =
+            lineLaunch(std::int64_t(groupsOf(n, size_t(kEqualiseRun))), busyItems());
+        launch(getKernel("equalise", {source}, "equaliseByteRuns", BuildOptions()),
+               cl::NDRange(l.global), cl::NDRange(l.local), out, in, table, cl_long(n),
+               cl_long(kEqualiseRun));
+        return;
+    }
+    constexpr size_t group = 256;
+    launch(getKernel("equalise", {source}, "equaliseBytes", BuildOptions()),
+           cl::NDRange(groupsOf(n, group) * group), cl::NDRange(group), out, in, table, cl_long(n));
+}
+
 }  // namespace kernel
 }  // namespace opencl

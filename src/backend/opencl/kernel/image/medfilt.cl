@@ -156,3 +156,58 @@ __kernel void medfiltNetRows(__global T *restrict out, KParam oInfo, __global co
     for (long x = hi; x < d0; ++x) o[x] = medianAt(rows, keep, x, d0, s0, true);
 }
 #endif
+
+#ifdef HIST_ROWS
+/* The median of a w x w window of one-byte keys (w of 7 to MAX_W, an
+   argument) for a CPU device: one work-item per row (axis 0, axis 1 the
+   images) walks along it with the counts of the window's 256 key values,
+   taking out the column that leaves and adding the one that enters at each
+   step, and moves the median from the one before until the count of
+   smaller keys is at most the rank and that of smaller and equal ones is
+   above it. Border positions read as in medfilt, hence the same keys and
+   the same results. */
+
+/* Adds sign (1 or -1) for each key of the window column at image column x
+   (borderIndex's, -1 for zeros), counting in *below the keys below m. */
+void histColumn(uint *counts, int *below, __global const T *const *rows, const bool *keep, int w,
+                long x, long s0, int sign, uint m) {
+    for (int j = 0; j < w; ++j) {
+        const uint k = (uint)keyOf((keep[j] && x >= 0) ? rows[j][x * s0] : (T)0);
+        counts[k] += sign;
+        *below += k < m ? sign : 0;
+    }
+}
+
+__kernel void medfiltHistRows(__global T *restrict out, KParam oInfo, __global const T *restrict in,
+                              KParam iInfo, int w) {
+    const long y = get_global_id(0), b = get_global_id(1);
+    const long d0 = iInfo.dims[0], s0 = iInfo.strides[0];
+    if (y >= iInfo.dims[1]) return;
+    const int reach = w / 2, rank = (w * w - 1) / 2;
+    const long b2 = b % iInfo.dims[2], b3 = b / iInfo.dims[2];
+    __global const T *base = in + iInfo.offset + b2 * iInfo.strides[2] + b3 * iInfo.strides[3];
+    __global const T *rows[MAX_W];
+    bool keep[MAX_W];
+    for (int j = 0; j < w; ++j) {
+        const long sy = borderIndex(y + j - reach, iInfo.dims[1]);
+        keep[j] = sy >= 0;
+        rows[j] = base + (sy < 0 ? 0 : sy) * iInfo.strides[1];
+    }
+    uint counts[256];
+    for (int k = 0; k < 256; ++k) counts[k] = 0;
+    uint m = 0;
+    int below = 0;
+    for (long c = -reach; c <= reach; ++c)
+        histColumn(counts, &below, rows, keep, w, borderIndex(c, d0), s0, 1, m);
+    __global T *o = out + oInfo.offset + y * oInfo.strides[1] + b * oInfo.strides[2];
+    for (long x = 0; x < d0; ++x) {
+        if (x > 0) {
+            histColumn(counts, &below, rows, keep, w, borderIndex(x - 1 - reach, d0), s0, -1, m);
+            histColumn(counts, &below, rows, keep, w, borderIndex(x + reach, d0), s0, 1, m);
+        }
+        while (below > rank) below -= (int)counts[--m];
+        while (below + (int)counts[m] <= rank) below += (int)counts[m++];
+        o[x] = valueOf((K)m);
+    }
+}
+#endif

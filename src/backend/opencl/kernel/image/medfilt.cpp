@@ -56,6 +56,16 @@ void medfilt(Param out, const Param in, int w) {
                cl::NDRange(line, 1, 1), out, in);
         return;
     }
+    if (cpuKernelForms() && bits == 8) {
+        // One-byte keys on a CPU device: each row walks with the counts of
+        // its window's 256 key values.
+        opts.define("HIST_ROWS").define("MAX_W", std::to_string(MAX_MEDFILTER_LEN));
+        cl::Kernel rows = getKernel("medfilt", {defs, rank, source}, "medfiltHistRows", opts);
+        constexpr size_t rowGroup = 8;
+        launch(rows, cl::NDRange(groupsOf(d[1], rowGroup) * rowGroup, size_t(d[2] * d[3])),
+               cl::NDRange(rowGroup, 1), out, in, w);
+        return;
+    }
     cl::Kernel kern = getKernel("medfilt", {defs, rank, source}, "medfilt", opts);
     constexpr size_t group = 16;
     const size_t nBBS0 = groupsOf(d[0], group), nBBS1 = groupsOf(d[1], group);
