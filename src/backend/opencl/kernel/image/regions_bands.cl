@@ -9,9 +9,11 @@
  *                 own (0 for background) in one pass, each pixel looking at
  *                 its labelled neighbours to the left and in the row above,
  *                 and unites the labels that meet in a table of parents;
- *   join_strips   joins the seams between strips of bands four at a time,
- *                 four times as many rows at each level: the trees of the
- *                 strips a work-item joins belong to it alone;
+ *   join_strips   joins the seams between strips of bands `ways` at a
+ *                 time, `ways` times as many rows at each level: the trees
+ *                 of the strips a work-item joins belong to it alone (four
+ *                 ways, or every band in one work-item where the seams hold
+ *                 few pixels and a launch would cost more than their walk);
  *   count_roots   finds the root of each of the band's labels and numbers
  *                 the band's roots 1, 2, ... in order;
  *   band_labels   gives each label its root's number, then each pixel its
@@ -160,13 +162,15 @@ __kernel void label_strips(__global int *labData, long labOffset, __global int *
     made[k] = count;
 }
 
-/* The seams at rows (4 i + 1) span, (4 i + 2) span and (4 i + 3) span,
-   which join the four strips of span rows from row 4 i span. */
+/* The seams at rows (w i + 1) span ... (w i + w - 1) span, in that order,
+   which join the w = ways strips of span rows from row w i span. The
+   unions of any order leave each region under the label made at its first
+   pixel, so every choice of ways gives the same labels. */
 __kernel void join_strips(__global int *parent, __global const int *labData, long labOffset, int d0,
-                          int d1, int span, int full) {
+                          int d1, int span, int ways, int full) {
     __global const int *lab = labData + labOffset;
-    const long first = 4 * (long)get_global_id(0) * span;
-    for (int m = 1; m < 4; ++m)
+    const long first = ways * (long)get_global_id(0) * span;
+    for (int m = 1; m < ways; ++m)
         if (first + m * (long)span < d1) join_seam(parent, lab, d0, (int)(first + m * span), full);
 }
 
