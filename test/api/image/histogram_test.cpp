@@ -142,7 +142,9 @@ TEST(Histogram, EveryByteOnceAndLargeSlices) {
 // runs of one value, where neighbouring pixels fall in one bin. The sizes
 // reach slices shorter than one wide read, tails past the last one, and
 // slices of many chunks; a view of rows r0 .. r1 of a taller parent counts
-// through its row stride, its chunks starting mid-column.
+// through its row stride, its chunks starting mid-column. On a CPU device
+// the last chunk of a slice writes its column, but where 40 slices of 4000
+// bins take more totals than it keeps, and the chunks add into zeros.
 struct ByteCase {
     dim_t d0, d1, d2;
     bool runs;
@@ -157,6 +159,7 @@ TEST(Histogram, BytesOfEverySliceLengthRunsAndViews) {
         {33, 3, 1, true, 256, -1, -1},       {1000, 1003, 1, false, 256, -1, -1},
         {1000, 1003, 1, true, 4000, -1, -1}, {600, 500, 2, true, 256, -1, -1},
         {310, 397, 1, false, 256, 3, 305},   {310, 397, 2, true, 100, 1, 308},
+        {9, 5, 40, false, 4000, -1, -1},
     };
     for (const ByteCase &c : cases) {
         std::mt19937 gen(unsigned(c.d0 * 7 + c.d1));

@@ -71,7 +71,12 @@ __kernel void histogram(__global outType *d_dst, KParam oInfo, __global const in
    b * TABLES + k), consecutive positions counting in consecutive tables,
    summed at the end. Byte input looks its bins up in a table of the 256
    values' bins, found by the same rule, and a linear one is read 16 bytes
-   at a time. SLOT(v) is the first counter of v's bin. */
+   at a time. SLOT(v) is the first counter of v's bin. With LAST_WRITES the
+   chunks add into totals, counters of the queue that are zero when the
+   launch starts (bin i of the slice at b2 + d2 b3 at its nbins-th place,
+   and the slice's count of finished chunks after all the bins), and the
+   last chunk of a slice to finish writes its column and sets the totals
+   back to zero, so that the column needs no zeros written first. */
 #ifdef BYTE_INPUT
 #define SLOT(v) slots[as_uchar(v)]
 
@@ -88,7 +93,12 @@ void tally4(__local outType *counters, const int *slots, const uchar4 v, const i
 
 __kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global const inType *d_src,
                               KParam iInfo, __local outType *counters, int len, int nbins,
-                              float minval, float maxval, int nChunks, int chunkLen) {
+                              float minval, float maxval, int nChunks, int chunkLen
+#ifdef LAST_WRITES
+                              ,
+                              __global outType *totals
+#endif
+) {
     const int b2 = get_group_id(0) / nChunks;
     const int b3 = get_group_id(1);
     const int chunk = get_group_id(0) - b2 * nChunks;
@@ -130,10 +140,29 @@ __kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global co
     }
 #endif
     __global outType *column = d_dst + oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3];
+#ifdef LAST_WRITES
+    const int d2 = get_num_groups(0) / nChunks;
+    const int slice = b2 + d2 * b3;
+    __global outType *total = totals + (long)slice * nbins;
+    __global outType *done = totals + (long)d2 * get_num_groups(1) * nbins + slice;
+    for (int i = 0; i < nbins; ++i) {
+        outType sum = 0;
+        for (int k = 0; k < TABLES; ++k) sum += counters[i * TABLES + k];
+        if (sum) atomic_add(total + i, sum);
+    }
+    /* The chunk's additions are made visible before it counts itself in, and
+       the last one reads them after. */
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    if (atomic_inc(done) != (outType)(nChunks - 1)) return;
+    atomic_xchg(done, 0u);
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    for (int i = 0; i < nbins; ++i) column[i] = atomic_xchg(total + i, 0u);
+#else
     for (int i = 0; i < nbins; ++i) {
         outType sum = 0;
         for (int k = 0; k < TABLES; ++k) sum += counters[i * TABLES + k];
         if (sum) atomic_add(column + i, sum);
     }
+#endif
 }
 #endif
