@@ -70,6 +70,21 @@ TEST(Histogram, ValuesAtAndBeyondTheEdges) {
             EXPECT_EQ(want, histogramOf<float>(a, 10, 0, 10, {10})) << c.first;
         }
     }
+    // The same values (and infinities) in runs long enough for the eight
+    // lanes of a CPU device's single-precision chunks, in every lane, with
+    // a tail; a range that is no power of two apart rounds its step.
+    std::vector<float> many;
+    for (size_t i = 0; i < 1003; ++i) {
+        const float v = cases[(i * 5) % cases.size()].first;
+        many.push_back(i % 13 == 7   ? std::numeric_limits<float>::infinity()
+                       : i % 17 == 3 ? -std::numeric_limits<float>::infinity()
+                                     : v);
+    }
+    Handle longRun = hostArray(many, {dim_t(many.size())});
+    EXPECT_EQ(hostHistogram(many, dim_t(many.size()), 10, 0, 10),
+              histogramOf<float>(longRun, 10, 0, 10, {10}));
+    EXPECT_EQ(hostHistogram(many, dim_t(many.size()), 7, -0.3, 9.7),
+              histogramOf<float>(longRun, 7, -0.3, 9.7, {7}));
     // Double input bins in double: 0.99999999 stays below 1.
     Handle d = hostArray(std::vector<double>{0.99999999, 0.9999999, 1.0}, {3});
     EXPECT_EQ((std::vector<unsigned>{2, 1}), histogramOf<double>(d, 2, 0, 2, {2}));

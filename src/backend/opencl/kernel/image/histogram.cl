@@ -71,7 +71,8 @@ __kernel void histogram(__global outType *d_dst, KParam oInfo, __global const in
    b * TABLES + k), consecutive positions counting in consecutive tables,
    summed at the end. Byte input looks its bins up in a table of the 256
    values' bins, found by the same rule, and a linear one is read 16 bytes
-   at a time. SLOT(v) is the first counter of v's bin. With LAST_WRITES the
+   at a time; linear single-precision input finds eight bins at a time in
+   vector lanes (FLOAT_INPUT). SLOT(v) is the first counter of v's bin. With LAST_WRITES the
    chunks add into totals, counters of the queue that are zero when the
    launch starts (bin i of the slice at b2 + d2 b3 at its nbins-th place,
    and the slice's count of finished chunks after all the bins), and the
@@ -89,6 +90,25 @@ void tally4(__local outType *counters, const int *slots, const uchar4 v, const i
 }
 #else
 #define SLOT(v) (binOf(v, minval, step, nbins) * TABLES)
+#endif
+
+#if defined(FLOAT_INPUT) && defined(IS_LINEAR)
+/* Counts eight consecutive single-precision values from base + p: their
+   bins found lane by lane as binOf finds each (the same subtraction,
+   division and conversion), then counted in consecutive tables. */
+void tally8(__local outType *counters, __global const float *base, const int p, const float minval,
+            const float step, const int nbins) {
+    const float8 v = vload8(0, base + p);
+    const int8 slot = clamp(convert_int8_sat_rtz((v - minval) / step), 0, nbins - 1) * TABLES;
+    ++counters[slot.s0];
+    ++counters[slot.s1 + 1 % TABLES];
+    ++counters[slot.s2 + 2 % TABLES];
+    ++counters[slot.s3 + 3 % TABLES];
+    ++counters[slot.s4 + 4 % TABLES];
+    ++counters[slot.s5 + 5 % TABLES];
+    ++counters[slot.s6 + 6 % TABLES];
+    ++counters[slot.s7 + 7 % TABLES];
+}
 #endif
 
 __kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global const inType *d_src,
@@ -125,6 +145,9 @@ __kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global co
         tally4(counters, slots, v.s89ab, 8 % TABLES);
         tally4(counters, slots, v.scdef, 12 % TABLES);
     }
+#endif
+#ifdef FLOAT_INPUT
+    for (; end - p >= 8; p += 8) tally8(counters, base, p, minval, step, nbins);
 #endif
     for (; p < end; ++p) ++counters[SLOT(base[p]) + p % TABLES];
 #else

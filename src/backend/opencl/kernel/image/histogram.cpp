@@ -57,6 +57,7 @@ void histogramChunks(BuildOptions opts, const std::string &inType, const bool by
     const int tables = fits ? kCpuTables : 1;
     opts.define("TABLES", std::to_string(tables));
     if (byteInput) opts.define("BYTE_INPUT").define("AS_INPUT", "as_" + inType);
+    if (inType == "float") opts.define("FLOAT_INPUT");
     const LineBands chunks = lineBands(len, d[2] * d[3], busyItems(), kMinChunk);
     const dim_t slices = d[2] * d[3];
     const bool lastWrites = chunksWriteEveryBin(unsigned(nbins), slices);
