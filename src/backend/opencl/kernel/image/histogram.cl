@@ -99,7 +99,10 @@ void tally4(__local outType *counters, const int *slots, const uchar4 v, const i
 void tally8(__local outType *counters, __global const float *base, const int p, const float minval,
             const float step, const int nbins) {
     const float8 v = vload8(0, base + p);
-    const int8 slot = clamp(convert_int8_sat_rtz((v - minval) / step), 0, nbins - 1) * TABLES;
+    int8 bin = convert_int8_sat_rtz((v - minval) / step);
+    bin = select(bin, (int8)(0), bin < 0);
+    bin = select(bin, (int8)(nbins - 1), bin >= nbins);
+    const int8 slot = bin * TABLES;
     ++counters[slot.s0];
     ++counters[slot.s1 + 1 % TABLES];
     ++counters[slot.s2 + 2 % TABLES];
