@@ -561,7 +561,8 @@ TEST(RaceInputs, Vision) {
 // The labelling's passes over a stack of two noise slices whose rows fill
 // three work-groups and whose seams are joined over eight levels (the GPU
 // form), or which the simulator's one compute unit cuts into eight bands of
-// rows joined over two levels (the CPU form), with both connectivities;
+// rows whose seams one work-item joins (the CPU form), with both
+// connectivities;
 // labels of 32 bits are numbered in their own place, those of 16 bits from
 // a buffer of their own.
 TEST(RaceInputs, Regions) {

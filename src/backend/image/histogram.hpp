@@ -23,8 +23,12 @@ constexpr unsigned MAX_BINS = 4000;
 constexpr int HIST_THREADS = 256;
 constexpr int THRD_LOAD = 16;
 
+// Whether histogram writes every bin of an out of nbins x 1 x slices
+// itself, so that out need not be zero-filled first.
+bool histogramWritesEveryBin(unsigned nbins, dim_t slices);
+
 // Adds the counts of every d0 x d1 slice of in into column (0, z, w) of out
-// (nbins x 1 x d2 x d3, zero-filled, dense). Each block counts 4096
+// (nbins x 1 x d2 x d3, dense; zero-filled unless histogramWritesEveryBin). Each block counts 4096
 // positions of one slice into its own counters and adds them to out with
 // atomic additions. isLinear: the slice's elements lie densely from its
 // base; otherwise position p is read at p % d0 + (p / d0) * strides[1].

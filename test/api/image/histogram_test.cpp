@@ -71,6 +71,21 @@ TEST(Histogram, ValuesAtAndBeyondTheEdges) {
             EXPECT_EQ(want, histogramOf<float>(a, 10, 0, 10, {10})) << c.first;
         }
     }
+    // The same values (and infinities) in runs long enough for the eight
+    // lanes of a CPU device's single-precision chunks, in every lane, with
+    // a tail; a range that is no power of two apart rounds its step.
+    std::vector<float> many;
+    for (size_t i = 0; i < 1003; ++i) {
+        const float v = cases[(i * 5) % cases.size()].first;
+        many.push_back(i % 13 == 7   ? std::numeric_limits<float>::infinity()
+                       : i % 17 == 3 ? -std::numeric_limits<float>::infinity()
+                                     : v);
+    }
+    Handle longRun = hostArray(many, {dim_t(many.size())});
+    EXPECT_EQ(hostHistogram(many, dim_t(many.size()), 10, 0, 10),
+              histogramOf<float>(longRun, 10, 0, 10, {10}));
+    EXPECT_EQ(hostHistogram(many, dim_t(many.size()), 7, -0.3, 9.7),
+              histogramOf<float>(longRun, 7, -0.3, 9.7, {7}));
     // Double input bins in double: 0.99999999 stays below 1.
     Handle d = hostArray(std::vector<double>{0.99999999, 0.9999999, 1.0}, {3});
     EXPECT_EQ((std::vector<unsigned>{2, 1}), histogramOf<double>(d, 2, 0, 2, {2}));
@@ -143,7 +158,9 @@ TEST(Histogram, EveryByteOnceAndLargeSlices) {
 // runs of one value, where neighbouring pixels fall in one bin. The sizes
 // reach slices shorter than one wide read, tails past the last one, and
 // slices of many chunks; a view of rows r0 .. r1 of a taller parent counts
-// through its row stride, its chunks starting mid-column.
+// through its row stride, its chunks starting mid-column. On a CPU device
+// the last chunk of a slice writes its column, but where 40 slices of 4000
+// bins take more totals than it keeps, and the chunks add into zeros.
 struct ByteCase {
     dim_t d0, d1, d2;
     bool runs;
@@ -158,6 +175,7 @@ TEST(Histogram, BytesOfEverySliceLengthRunsAndViews) {
         {33, 3, 1, true, 256, -1, -1},       {1000, 1003, 1, false, 256, -1, -1},
         {1000, 1003, 1, true, 4000, -1, -1}, {600, 500, 2, true, 256, -1, -1},
         {310, 397, 1, false, 256, 3, 305},   {310, 397, 2, true, 100, 1, 308},
+        {9, 5, 40, false, 4000, -1, -1},
     };
     for (const ByteCase &c : cases) {
         std::mt19937 gen(unsigned(c.d0 * 7 + c.d1));

@@ -131,6 +131,10 @@ std::vector<Case> cases() {
         for (dim_t x = 0; x < 61; ++x) checkers[size_t(x + y * 61)] = (x + y) % 2 == 0;
     all.push_back({"checkerboard", 61, 97, checkers});
     all.push_back({"noise", 203, 161, noise(203, 161, 1, 5)});
+    // On a CPU device one work-item joins all the seams between the bands
+    // of the smaller slices; the seams of these 20 bands of 2400 pixels are
+    // joined level by level, four strips a work-item.
+    all.push_back({"wide noise", 2400, 320, noise(2400, 320, 1, 11)});
     all.push_back({"33 x 17 noise", 33, 17, noise(33, 17, 1, 6)});
     all.push_back({"all background", 40, 35, Image(40 * 35, 0)});
     all.push_back({"all foreground", 40, 35, Image(40 * 35, 1)});

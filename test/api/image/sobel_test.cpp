@@ -65,9 +65,11 @@ TYPED_TEST(SobelTyped, MatchesTheHostOperator) {
     using B = Backend<T>;
     using To = SobelOut<B>;
     // A single row (a single column counts one dimension and is refused),
-    // extents of 2, partial and full tiles, and batches along dims 2 and 3.
-    const std::vector<Dims> shapes = {{1, 9, 1, 1},   {2, 2, 1, 1},   {17, 17, 1, 1},
-                                      {16, 33, 1, 1}, {40, 19, 3, 1}, {5, 6, 2, 2}};
+    // extents of 2, partial and full tiles, batches along dims 2 and 3, and
+    // rows of the CPU form whose inner stretch is one pixel or runs past
+    // several vector widths with a remainder.
+    const std::vector<Dims> shapes = {{1, 9, 1, 1},   {2, 2, 1, 1}, {17, 17, 1, 1}, {16, 33, 1, 1},
+                                      {40, 19, 3, 1}, {5, 6, 2, 2}, {3, 3, 1, 1},   {67, 4, 2, 1}};
     for (const Dims &d : shapes) {
         const std::string what = std::to_string(d[0]) + "x" + std::to_string(d[1]) + "x" +
                                  std::to_string(d[2]) + "x" + std::to_string(d[3]);

@@ -46,7 +46,10 @@ Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double
     QL_ARG_ASSERT_SAY(1, (nbins>0), "0 bins were asked; a histogram has at least 1 bin");
     // clang-format on
     const ql::dim4 &idims = in.dims();
-    Array<unsigned> out = constantArray<unsigned>(ql::dim4(nbins, 1, idims[2], idims[3]), 0u);
+    const ql::dim4 odims(nbins, 1, idims[2], idims[3]);
+    Array<unsigned> out = kernel::histogramWritesEveryBin(nbins, idims[2] * idims[3])
+                              ? emptyArray<unsigned>(odims)
+                              : constantArray<unsigned>(odims, 0u);
     const InParam<T> inParam = in;
     const OutParam<unsigned> outParam = out;
     const float lo = toSingle(minval), hi = toSingle(maxval);

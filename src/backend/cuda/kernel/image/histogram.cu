@@ -60,6 +60,9 @@ __global__ void histogramKernel(Param<unsigned> out, CParam<T> in, int len, int 
 
 }  // namespace
 
+// The blocks add into the column: it is zero-filled first.
+bool histogramWritesEveryBin(unsigned, dim_t) { return false; }
+
 template <typename T, bool isLinear>
 void histogram(Param<unsigned> out, CParam<T> in, const int nbins, const float minval,
                const float maxval) {

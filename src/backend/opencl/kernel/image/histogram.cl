@@ -71,7 +71,13 @@ __kernel void histogram(__global outType *d_dst, KParam oInfo, __global const in
    b * TABLES + k), consecutive positions counting in consecutive tables,
    summed at the end. Byte input looks its bins up in a table of the 256
    values' bins, found by the same rule, and a linear one is read 16 bytes
-   at a time. SLOT(v) is the first counter of v's bin. */
+   at a time; linear single-precision input finds eight bins at a time in
+   vector lanes (FLOAT_INPUT). SLOT(v) is the first counter of v's bin. With LAST_WRITES the
+   chunks add into totals, counters of the queue that are zero when the
+   launch starts (bin i of the slice at b2 + d2 b3 at its nbins-th place,
+   and the slice's count of finished chunks after all the bins), and the
+   last chunk of a slice to finish writes its column and sets the totals
+   back to zero, so that the column needs no zeros written first. */
 #ifdef BYTE_INPUT
 #define SLOT(v) slots[as_uchar(v)]
 
@@ -86,9 +92,36 @@ void tally4(__local outType *counters, const int *slots, const uchar4 v, const i
 #define SLOT(v) (binOf(v, minval, step, nbins) * TABLES)
 #endif
 
+#if defined(FLOAT_INPUT) && defined(IS_LINEAR)
+/* Counts eight consecutive single-precision values from base + p: their
+   bins found lane by lane as binOf finds each (the same subtraction,
+   division and conversion), then counted in consecutive tables. */
+void tally8(__local outType *counters, __global const float *base, const int p, const float minval,
+            const float step, const int nbins) {
+    const float8 v = vload8(0, base + p);
+    int8 bin = convert_int8_sat_rtz((v - minval) / step);
+    bin = select(bin, (int8)(0), bin < 0);
+    bin = select(bin, (int8)(nbins - 1), bin >= nbins);
+    const int8 slot = bin * TABLES;
+    ++counters[slot.s0];
+    ++counters[slot.s1 + 1 % TABLES];
+    ++counters[slot.s2 + 2 % TABLES];
+    ++counters[slot.s3 + 3 % TABLES];
+    ++counters[slot.s4 + 4 % TABLES];
+    ++counters[slot.s5 + 5 % TABLES];
+    ++counters[slot.s6 + 6 % TABLES];
+    ++counters[slot.s7 + 7 % TABLES];
+}
+#endif
+
 __kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global const inType *d_src,
                               KParam iInfo, __local outType *counters, int len, int nbins,
-                              float minval, float maxval, int nChunks, int chunkLen) {
+                              float minval, float maxval, int nChunks, int chunkLen
+#ifdef LAST_WRITES
+                              ,
+                              __global outType *totals
+#endif
+) {
     const int b2 = get_group_id(0) / nChunks;
     const int b3 = get_group_id(1);
     const int chunk = get_group_id(0) - b2 * nChunks;
@@ -116,6 +149,9 @@ __kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global co
         tally4(counters, slots, v.scdef, 12 % TABLES);
     }
 #endif
+#ifdef FLOAT_INPUT
+    for (; end - p >= 8; p += 8) tally8(counters, base, p, minval, step, nbins);
+#endif
     for (; p < end; ++p) ++counters[SLOT(base[p]) + p % TABLES];
 #else
     /* Row by row through the row stride, without a division per position. */
@@ -130,10 +166,29 @@ __kernel void histogramChunks(__global outType *d_dst, KParam oInfo, __global co
     }
 #endif
     __global outType *column = d_dst + oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3];
+#ifdef LAST_WRITES
+    const int d2 = get_num_groups(0) / nChunks;
+    const int slice = b2 + d2 * b3;
+    __global outType *total = totals + (long)slice * nbins;
+    __global outType *done = totals + (long)d2 * get_num_groups(1) * nbins + slice;
+    for (int i = 0; i < nbins; ++i) {
+        outType sum = 0;
+        for (int k = 0; k < TABLES; ++k) sum += counters[i * TABLES + k];
+        if (sum) atomic_add(total + i, sum);
+    }
+    /* The chunk's additions are made visible before it counts itself in, and
+       the last one reads them after. */
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    if (atomic_inc(done) != (outType)(nChunks - 1)) return;
+    atomic_xchg(done, 0u);
+    mem_fence(CLK_GLOBAL_MEM_FENCE);
+    for (int i = 0; i < nbins; ++i) column[i] = atomic_xchg(total + i, 0u);
+#else
     for (int i = 0; i < nbins; ++i) {
         outType sum = 0;
         for (int k = 0; k < TABLES; ++k) sum += counters[i * TABLES + k];
         if (sum) atomic_add(column + i, sum);
     }
+#endif
 }
 #endif

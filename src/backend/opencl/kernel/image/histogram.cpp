@@ -35,9 +35,19 @@ constexpr int kCpuTables = 4;
 // its count.
 constexpr std::int64_t kMinChunk = 16384;
 
+// The most counters the CPU form takes from the queue's zeroed ones: the
+// totals and finished chunks of every slice (nbins + 1 each). A histogram
+// of more has its column zero-filled first and added into.
+constexpr dim_t kMaxTotals = 65536;
+
+bool chunksWriteEveryBin(unsigned nbins, dim_t slices) {
+    return cpuKernelForms() && dim_t(nbins + 1) * slices <= kMaxTotals;
+}
+
 // The CPU form: each slice cut into chunks that keep every compute unit
 // busy, a work-group of one work-item per chunk. inType names the element
-// type, byteInput says that it is one byte wide.
+// type, byteInput says that it is one byte wide. Where chunksWriteEveryBin,
+// the last chunk of each slice writes its column (LAST_WRITES).
 void histogramChunks(BuildOptions opts, const std::string &inType, const bool byteInput, Param out,
                      const Param in, const int nbins, const float minval, const float maxval) {
     const dim_t *d = in.info.dims;
@@ -47,15 +57,30 @@ void histogramChunks(BuildOptions opts, const std::string &inType, const bool by
     const int tables = fits ? kCpuTables : 1;
     opts.define("TABLES", std::to_string(tables));
     if (byteInput) opts.define("BYTE_INPUT").define("AS_INPUT", "as_" + inType);
+    if (inType == "float") opts.define("FLOAT_INPUT");
     const LineBands chunks = lineBands(len, d[2] * d[3], busyItems(), kMinChunk);
+    const dim_t slices = d[2] * d[3];
+    const bool lastWrites = chunksWriteEveryBin(unsigned(nbins), slices);
+    if (lastWrites) opts.define("LAST_WRITES");
     cl::Kernel kern =
         getKernel("histogram", {imageRulesSource(), histogramSource()}, "histogramChunks", opts);
-    launch(kern, cl::NDRange(size_t(chunks.count) * d[2], d[3]), cl::NDRange(1, 1), out, in,
-           cl::Local(size_t(tables) * size_t(nbins) * sizeof(unsigned)), static_cast<int>(len),
-           nbins, minval, maxval, static_cast<int>(chunks.count), static_cast<int>(chunks.band));
+    const cl::NDRange global(size_t(chunks.count) * d[2], d[3]), local(1, 1);
+    const cl::LocalSpaceArg counters = cl::Local(size_t(tables) * size_t(nbins) * sizeof(unsigned));
+    if (lastWrites) {
+        const cl_mem totals = zeroedCounters(size_t((nbins + 1) * slices));
+        launch(kern, global, local, out, in, counters, static_cast<int>(len), nbins, minval, maxval,
+               static_cast<int>(chunks.count), static_cast<int>(chunks.band), totals);
+        return;
+    }
+    launch(kern, global, local, out, in, counters, static_cast<int>(len), nbins, minval, maxval,
+           static_cast<int>(chunks.count), static_cast<int>(chunks.band));
 }
 
 }  // namespace
+
+bool histogramWritesEveryBin(unsigned nbins, dim_t slices) {
+    return chunksWriteEveryBin(nbins, slices);
+}
 
 template <typename T, bool isLinear>
 void histogram(Param out, const Param in, const int nbins, const float minval, const float maxval) {

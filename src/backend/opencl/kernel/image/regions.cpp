@@ -17,6 +17,8 @@
 #include <memory.hpp>
 #include <tables/type_table.hpp>
 
+#include <algorithm>
+
 namespace opencl {
 
 namespace kernel {
@@ -68,8 +70,21 @@ void rowRegions(Param out, const Param in, const bool fullConn) {
     }
 }
 
+// The most seam pixels that one work-item joins in one launch: walking
+// them costs about what a launch costs on a CPU device (a 640 x 480 slice
+// has 29 seams of 640 pixels). Beyond them the seams are joined level by
+// level, four strips a work-item.
+constexpr dim_t kOneItemSeamPixels = 32768;
+
+// The strips one work-item of the joins takes at each level: all of them,
+// one launch, where their seams hold few pixels.
+dim_t joinWays(dim_t bands, dim_t d0) {
+    return (bands - 1) * d0 <= kOneItemSeamPixels ? std::max<dim_t>(bands, 2) : 4;
+}
+
 // One work-item per band of rows: a launch labels the bands, one for each
-// level of seams joins them, two number the regions.
+// level of seams joins them (one for all of them where they hold few
+// pixels, joinWays), two number the regions.
 template <typename T>
 void bandRegions(Param out, const Param in, const bool fullConn) {
     static const ProgramSource defs{kernel_src::regions_defs_cl, kernel_src::regions_defs_cl_len};
@@ -81,6 +96,7 @@ void bandRegions(Param out, const Param in, const bool fullConn) {
     constexpr std::int64_t minBandRows = 16;
     const dim_t band = lineBands(d1, 1, busyItems(), minBandRows).band;
     const dim_t bands = groupsOf(d1, size_t(band));
+    const dim_t ways = joinWays(bands, d0);
     // The most labels a band makes: one at most every second pixel of a row.
     const dim_t stride = band * ((d0 + 1) / 2);
     const dim_t entries = bands * stride + 1;
@@ -106,9 +122,9 @@ void bandRegions(Param out, const Param in, const bool fullConn) {
         const cl_long labOffset = inPlace ? labels.info.offset : 0;
         launch(strips, items, one, labMem, labOffset, parent.mem(), made.mem(), bin, int(band),
                int(stride), int(fullConn));
-        for (dim_t span = band; span < d1; span *= 4)
-            launch(join, cl::NDRange(groupsOf(d1 - span, size_t(4 * span))), one, parent.mem(),
-                   labMem, labOffset, int(d0), int(d1), int(span), int(fullConn));
+        for (dim_t span = band; span < d1; span *= ways)
+            launch(join, cl::NDRange(groupsOf(d1 - span, size_t(ways * span))), one, parent.mem(),
+                   labMem, labOffset, int(d0), int(d1), int(span), int(ways), int(fullConn));
         launch(count, items, one, into.mem(), parent.mem(), made.mem(), roots.mem(), int(bands),
                int(stride));
         launch(number, items, one, labels, labMem, labOffset, parent.mem(), into.mem(), made.mem(),

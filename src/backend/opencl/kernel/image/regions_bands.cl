@@ -9,9 +9,11 @@
  *                 own (0 for background) in one pass, each pixel looking at
  *                 its labelled neighbours to the left and in the row above,
  *                 and unites the labels that meet in a table of parents;
- *   join_strips   joins the seams between strips of bands four at a time,
- *                 four times as many rows at each level: the trees of the
- *                 strips a work-item joins belong to it alone;
+ *   join_strips   joins the seams between strips of bands `ways` at a
+ *                 time, `ways` times as many rows at each level: the trees
+ *                 of the strips a work-item joins belong to it alone (four
+ *                 ways, or every band in one work-item where the seams hold
+ *                 few pixels and a launch would cost more than their walk);
  *   count_roots   finds the root of each of the band's labels and numbers
  *                 the band's roots 1, 2, ... in order;
  *   band_labels   gives each label its root's number, then each pixel its
@@ -44,8 +46,14 @@
 #define ONE_BRANCH(c) (c)
 #endif
 
-/* Joins the trees of labels a and b, the larger root under the smaller. */
-void unite(__global int *parent, int a, int b) {
+/* A helper the compiler must inline, so that its constant arguments shape
+   the caller's loop. */
+#define QL_ALWAYS_INLINE __attribute__((always_inline))
+
+/* Joins the trees of labels a and b, the larger root under the smaller.
+   Kept out of its callers' loops, where its walks up the trees would take
+   the registers of their common path. */
+__attribute__((noinline)) void unite(__global int *parent, int a, int b) {
     if (a == b) return;
     a = ql_regions_find_halving(parent, a);
     b = ql_regions_find_halving(parent, b);
@@ -72,6 +80,55 @@ int label_first_row(__global int *QL_RESTRICT parent, __global int *QL_RESTRICT 
     return made;
 }
 
+/* Pixel x of a later row of a band (see label_row), its neighbour above to
+   the right aboveRight; the labels to its left, above to the left and above
+   move along the row in left, aboveLeft and above. Returns the labels made
+   so far. */
+inline QL_ALWAYS_INLINE int label_pixel(__global int *QL_RESTRICT parent,
+                                        __global int *QL_RESTRICT lab,
+                                        __global const char *QL_RESTRICT bin, int x, int aboveRight,
+                                        int *left, int *aboveLeft, int *above, int base, int made,
+                                        const int full) {
+    int l, other;
+    if (full) {
+        const int near = *aboveLeft != 0 ? *aboveLeft : *left;
+        l = *above != 0 ? *above : aboveRight != 0 ? aboveRight : near;
+        other = *above == 0 && aboveRight != 0 ? near : 0;
+    } else {
+        l = *above != 0 ? *above : *left;
+        other = *above != 0 ? *left : 0;
+    }
+    const int fg = bin[x] != 0;
+    if (ONE_BRANCH(fg & ((l == 0) | ((other != 0) & (other != l))))) {
+        if (l == 0) {
+            l = base + ++made;
+            parent[l] = l;
+        } else {
+            unite(parent, l, other);
+        }
+    }
+    *left = fg ? l : 0;
+    lab[x] = *left;
+    *aboveLeft = *above;
+    *above = aboveRight;
+    return made;
+}
+
+/* The pixels of label_row for one connectivity, a constant of each call:
+   all but the last read their neighbour above to the right without a test,
+   the last has none. */
+inline QL_ALWAYS_INLINE int label_row_of(__global int *QL_RESTRICT parent,
+                                         __global int *QL_RESTRICT lab,
+                                         __global const int *QL_RESTRICT up,
+                                         __global const char *QL_RESTRICT bin, int d0, int base,
+                                         int made, const int full) {
+    int left = 0, aboveLeft = 0, above = up[0];
+    for (int x = 0; x + 1 < d0; ++x)
+        made = label_pixel(parent, lab, bin, x, up[x + 1], &left, &aboveLeft, &above, base, made,
+                           full);
+    return label_pixel(parent, lab, bin, d0 - 1, 0, &left, &aboveLeft, &above, base, made, full);
+}
+
 /* A later row of a band, its labels lab and the row above's up. A
    foreground pixel takes the label of its neighbours before it: with
    8-connectivity the one above, when foreground, is joined to every other
@@ -79,38 +136,14 @@ int label_first_row(__global int *QL_RESTRICT parent, __global int *QL_RESTRICT 
    above to the left or the one to the left, which touch each other; with
    4-connectivity the ones above and to the left. The labels are chosen by
    selection, and only a pixel that makes a label or joins two branches, so
-   the pass does not stall on the noise of an image. Returns the labels made
-   so far. */
+   the pass does not stall on the noise of an image. Each connectivity has
+   a loop of its own, without the test of the other's rule at every pixel.
+   Returns the labels made so far. */
 int label_row(__global int *QL_RESTRICT parent, __global int *QL_RESTRICT lab,
               __global const int *QL_RESTRICT up, __global const char *QL_RESTRICT bin, int d0,
               int base, int made, int full) {
-    int left = 0, aboveLeft = 0, above = up[0];
-    for (int x = 0; x < d0; ++x) {
-        const int aboveRight = x + 1 < d0 ? up[x + 1] : 0;
-        int l, other;
-        if (full) {
-            const int near = aboveLeft != 0 ? aboveLeft : left;
-            l = above != 0 ? above : aboveRight != 0 ? aboveRight : near;
-            other = above == 0 && aboveRight != 0 ? near : 0;
-        } else {
-            l = above != 0 ? above : left;
-            other = above != 0 ? left : 0;
-        }
-        const int fg = bin[x] != 0;
-        if (ONE_BRANCH(fg & ((l == 0) | ((other != 0) & (other != l))))) {
-            if (l == 0) {
-                l = base + ++made;
-                parent[l] = l;
-            } else {
-                unite(parent, l, other);
-            }
-        }
-        left = fg ? l : 0;
-        lab[x] = left;
-        aboveLeft = above;
-        above = aboveRight;
-    }
-    return made;
+    return full ? label_row_of(parent, lab, up, bin, d0, base, made, 1)
+                : label_row_of(parent, lab, up, bin, d0, base, made, 0);
 }
 
 /* The seam above row y: unites each label of row y with the labels of row
@@ -160,13 +193,15 @@ __kernel void label_strips(__global int *labData, long labOffset, __global int *
     made[k] = count;
 }
 
-/* The seams at rows (4 i + 1) span, (4 i + 2) span and (4 i + 3) span,
-   which join the four strips of span rows from row 4 i span. */
+/* The seams at rows (w i + 1) span ... (w i + w - 1) span, in that order,
+   which join the w = ways strips of span rows from row w i span. The
+   unions of any order leave each region under the label made at its first
+   pixel, so every choice of ways gives the same labels. */
 __kernel void join_strips(__global int *parent, __global const int *labData, long labOffset, int d0,
-                          int d1, int span, int full) {
+                          int d1, int span, int ways, int full) {
     __global const int *lab = labData + labOffset;
-    const long first = 4 * (long)get_global_id(0) * span;
-    for (int m = 1; m < 4; ++m)
+    const long first = ways * (long)get_global_id(0) * span;
+    for (int m = 1; m < ways; ++m)
         if (first + m * (long)span < d1) join_seam(parent, lab, d0, (int)(first + m * span), full);
 }
 
