@@ -88,6 +88,28 @@ void lmedsInliers(OutParam<unsigned> counts, InParam<T> best, InParam<float> xs,
                   InParam<float> xd, InParam<float> yd, const float minMedian,
                   const unsigned nsamples);
 
+// RANSAC, the whole choice on the device: the candidate of most inliers
+// (counts[i] for column i of H), chosen as mostInliers's tree chooses within
+// each block of kHomographyBlock candidates and ransacWinner across the
+// blocks; its column is written to best (nine elements) and its count to
+// inliers[0], so that the host reads one value.
+template <typename T>
+void ransacBest(OutParam<T> best, OutParam<unsigned> inliers, InParam<T> H,
+                InParam<unsigned> counts, const unsigned iterations);
+
+// LMedS, the choice and the count on the device: of the least medians per
+// block that leastMedian left in medians and candidates for the runs of run
+// candidates of H (each run's blocks from its first candidate, its slots
+// after the earlier runs'), the earliest of the least in the order of the
+// medians (a NaN after every number); its column is written to best and the
+// count of the pairs it maps within lmedsInliers's bound of that median to
+// inliers[0].
+template <typename T>
+void lmedsBest(OutParam<T> best, OutParam<unsigned> inliers, InParam<T> H, InParam<float> medians,
+               InParam<unsigned> candidates, InParam<float> xs, InParam<float> ys,
+               InParam<float> xd, InParam<float> yd, const unsigned iterations, const unsigned run,
+               const unsigned nsamples);
+
 }  // namespace kernel
 
 }  // namespace QL_BACKEND

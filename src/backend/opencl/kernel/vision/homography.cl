@@ -1,7 +1,8 @@
 /*
  * The homography kernels: candidate fitting, in two forms, RANSAC inlier
  * counts and their per-group best, LMedS transfer errors with their medians
- * placed, the least median per group and the LMedS inlier counts. T is the
+ * placed, the least median per group and the LMedS inlier counts, and the
+ * choice of each estimator's winner in one group. T is the
  * element type of the transforms (float or double), EPS its machine
  * epsilon; BLOCK work-items per group of the kernels that choose a best
  * candidate or count inliers; CPU_LANES candidates per work-item of the CPU
@@ -276,6 +277,19 @@ __kernel void inlierCounts(__global uint *counts, KParam cInfo, __global const T
     counts[cInfo.offset + i] = inliers;
 }
 
+/* The best of the BLOCK pairs (sCount, sIdx) of a group by mostInliers's
+   tree, left in slot 0. */
+void mostOfBlock(__local uint *sCount, __local uint *sIdx, uint t) {
+    barrier(CLK_LOCAL_MEM_FENCE);
+    for (uint stride = BLOCK / 2; stride > 0; stride /= 2) {
+        if (t < stride && sCount[t + stride] > sCount[t]) {
+            sCount[t] = sCount[t + stride];
+            sIdx[t] = sIdx[t + stride];
+        }
+        barrier(CLK_LOCAL_MEM_FENCE);
+    }
+}
+
 /* RANSAC: per group of BLOCK candidates, the largest of their counts and its
    candidate, by a tree over strides BLOCK / 2 to 1 in which a slot takes
    its partner's pair only for a strictly larger count. */
@@ -286,14 +300,7 @@ __kernel void mostInliers(__global uint *most, KParam mInfo, __global uint *best
     const uint t = get_local_id(0), i = get_group_id(0) * BLOCK + t;
     sCount[t] = i < iterations ? counts[cInfo.offset + i] : 0u;
     sIdx[t] = i < iterations ? i : 0;
-    barrier(CLK_LOCAL_MEM_FENCE);
-    for (uint stride = BLOCK / 2; stride > 0; stride /= 2) {
-        if (t < stride && sCount[t + stride] > sCount[t]) {
-            sCount[t] = sCount[t + stride];
-            sIdx[t] = sIdx[t + stride];
-        }
-        barrier(CLK_LOCAL_MEM_FENCE);
-    }
+    mostOfBlock(sCount, sIdx, t);
     if (t == 0) {
         most[mInfo.offset + get_group_id(0)] = sCount[0];
         best[bInfo.offset + get_group_id(0)] = sIdx[0];
@@ -378,4 +385,85 @@ __kernel void lmedsInliers(__global uint *counts, KParam cInfo, __global const T
         barrier(CLK_LOCAL_MEM_FENCE);
     }
     if (t == 0) counts[cInfo.offset + get_group_id(0)] = sCount[0];
+}
+
+/* RANSAC's whole choice in one group of BLOCK work-items: block by block
+   of BLOCK candidates mostInliers's tree, then across the blocks the
+   largest count, equal counts to the earliest block; the winner's column
+   is copied to out and its count to inliers[0]. */
+__kernel void ransacBest(__global T *out, KParam oInfo, __global uint *inliers, KParam iInfo,
+                         __global const T *H, KParam hInfo, __global const uint *counts,
+                         KParam cInfo, uint iterations) {
+    __local uint sCount[BLOCK];
+    __local uint sIdx[BLOCK];
+    __local uint winner[2];
+    const uint t = get_local_id(0);
+    for (uint first = 0; first < iterations; first += BLOCK) {
+        const uint i = first + t;
+        sCount[t] = i < iterations ? counts[cInfo.offset + i] : 0u;
+        sIdx[t] = i < iterations ? i : 0;
+        mostOfBlock(sCount, sIdx, t);
+        if (t == 0 && (first == 0 || sCount[0] > winner[1])) {
+            winner[0] = sIdx[0];
+            winner[1] = sCount[0];
+        }
+        barrier(CLK_LOCAL_MEM_FENCE);
+    }
+    if (t < 9) out[oInfo.offset + t] = H[hInfo.offset + (size_t)hInfo.strides[1] * winner[0] + t];
+    if (t == 0) inliers[iInfo.offset] = winner[1];
+}
+
+/* LMedS's choice and count in one group of BLOCK work-items: the slots of
+   medians and candidates that leastMedian left, run by run of run
+   candidates (each run's blocks counted from its first), taken in order,
+   only a strictly earlier median replacing the one held; the winner's
+   column is copied to out and the pairs it maps within lmedsInliers's
+   bound counted into inliers[0]. */
+__kernel void lmedsBest(__global T *out, KParam oInfo, __global uint *inliers, KParam iInfo,
+                        __global const T *H, KParam hInfo, __global const float *medians,
+                        KParam mInfo, __global const uint *picks, KParam pInfo,
+                        __global const float *xsData, KParam xsInfo, __global const float *ysData,
+                        KParam ysInfo, __global const float *xdData, KParam xdInfo,
+                        __global const float *ydData, KParam ydInfo, uint iterations, uint run,
+                        uint nsamples) {
+    __local uint sCount[BLOCK];
+    __local T sH[9];
+    __local uint sWinner;
+    __local float sMedian;
+    __global const float *xs = xsData + xsInfo.offset;
+    __global const float *ys = ysData + ysInfo.offset;
+    __global const float *xd = xdData + xdInfo.offset;
+    __global const float *yd = ydData + ydInfo.offset;
+    const uint t = get_local_id(0);
+    if (t == 0) {
+        uint slot = 0, winner = 0;
+        float least = 0.0f;
+        for (uint first = 0; first < iterations; first += run) {
+            const uint blocks = (min(run, iterations - first) + BLOCK - 1) / BLOCK;
+            for (uint b = 0; b < blocks; ++b, ++slot) {
+                const float m = medians[mInfo.offset + slot];
+                if (slot == 0 || ql_error_before(m, least)) {
+                    least = m;
+                    winner = first + picks[pInfo.offset + slot];
+                }
+            }
+        }
+        sWinner = winner;
+        sMedian = least;
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (t < 9) sH[t] = H[hInfo.offset + (size_t)hInfo.strides[1] * sWinner + t];
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (t < 9) out[oInfo.offset + t] = sH[t];
+    const float sigma = fmax(1.4826f * (1.0f + 5.0f / (float)(nsamples - 4)) * sMedian, 1e-6f);
+    const float limit = (2.5f * sigma) * (2.5f * sigma);
+    uint count = 0;
+    for (uint j = t; j < nsamples; j += BLOCK) count += QL_ERROR_OF(sH, j) <= limit ? 1u : 0u;
+    sCount[t] = count;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    for (uint stride = BLOCK / 2; stride > 0; stride /= 2) {
+        if (t < stride) sCount[t] += sCount[t + stride];
+        barrier(CLK_LOCAL_MEM_FENCE);
+    }
+    if (t == 0) inliers[iInfo.offset] = sCount[0];
 }

@@ -113,10 +113,28 @@ void lmedsInliers(Param counts, const Param best, const Param xs, const Param ys
            cl::NDRange(kBlock), counts, best, xs, ys, xd, yd, minMedian, nsamples);
 }
 
+template <typename T>
+void ransacBest(Param best, Param inliers, const Param H, const Param counts,
+                const unsigned iterations) {
+    launch(homographyKernel<T>("ransacBest"), cl::NDRange(kBlock), cl::NDRange(kBlock), best,
+           inliers, H, counts, iterations);
+}
+
+template <typename T>
+void lmedsBest(Param best, Param inliers, const Param H, const Param medians,
+               const Param candidates, const Param xs, const Param ys, const Param xd,
+               const Param yd, const unsigned iterations, const unsigned run,
+               const unsigned nsamples) {
+    launch(homographyKernel<T>("lmedsBest"), cl::NDRange(kBlock), cl::NDRange(kBlock), best,
+           inliers, H, medians, candidates, xs, ys, xd, yd, iterations, run, nsamples);
+}
+
 QL_INSTANCES(buildHomographies, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(inlierCounts, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(transferErrors, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(lmedsInliers, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(ransacBest, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(lmedsBest, QL_HOMOGRAPHY_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl
