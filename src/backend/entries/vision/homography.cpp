@@ -95,17 +95,17 @@ int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src
     const Array<float> xdArr = dense(x_dst), ydArr = dense(y_dst);
     const InParam<float> xs = xsArr, ys = ysArr, xd = xdArr, yd = ydArr;
     const InParam<float> picks = rnd;
-    kernel::buildHomographies<T>(candidates, xs, ys, xd, yd, picks, iterations, nsamples);
     // The winner is chosen and copied on the device: the transform never
     // goes through the host, and only its inlier count comes back.
     H = emptyArray<T>(ql::dim4(3, 3, 1, 1));
     unsigned inliers = 0;
     if (htype == QL_HOMOGRAPHY_LMEDS) {
+        kernel::buildHomographies<T>(candidates, xs, ys, xd, yd, picks, iterations, nsamples);
         inliers = leastMedianOf(H, candidates, xs, ys, xd, yd, iterations, nsamples);
     } else {
         Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(iterations, 1, 1, 1));
-        const InParam<T> all = candidates;
-        kernel::inlierCounts<T>(counts, all, xs, ys, xd, yd, iterations, nsamples, inlier_thr);
+        kernel::fitAndCount<T>(candidates, counts, xs, ys, xd, yd, picks, iterations, nsamples,
+                               inlier_thr);
         Array<unsigned> most = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
         kernel::ransacBest<T>(H, most, candidates, counts, iterations);
         inliers = toHost(most)[0];

@@ -161,18 +161,11 @@ TV lanesHypot(TV x, TV y) {
     return VLOAD(0, rl);
 }
 
-__kernel void buildEachHomography(__global T *H, KParam hInfo, __global const float *xsData,
-                                  KParam xsInfo, __global const float *ysData, KParam ysInfo,
-                                  __global const float *xdData, KParam xdInfo,
-                                  __global const float *ydData, KParam ydInfo,
-                                  __global const float *rData, KParam rInfo, uint iterations,
-                                  uint nsamples) {
-    const uint first = get_global_id(0) * CPU_LANES;
-    if (first >= iterations) return;
-    __global const float *xs = xsData + xsInfo.offset;
-    __global const float *ys = ysData + ysInfo.offset;
-    __global const float *xd = xdData + xdInfo.offset;
-    __global const float *yd = ydData + ydInfo.offset;
+/* The fit of candidates first to first + CPU_LANES - 1 (those below
+   iterations written) by the lanes of one work-item. */
+void fitEach(__global T *H, KParam hInfo, __global const float *xs, __global const float *ys,
+             __global const float *xd, __global const float *yd, __global const float *rData,
+             KParam rInfo, uint first, uint iterations, uint nsamples) {
     /* The lanes' systems, entry e = 8 c + r of lane l at W e + l, then the
        lanes' solutions in the same way. */
     T lanes[72 * CPU_LANES];
@@ -242,6 +235,75 @@ __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const fl
                             h[CPU_LANES], h[2 * CPU_LANES], h[3 * CPU_LANES], h[4 * CPU_LANES],
                             h[5 * CPU_LANES], h[6 * CPU_LANES], h[7 * CPU_LANES], h[8 * CPU_LANES]);
     }
+}
+
+__kernel void buildEachHomography(__global T *H, KParam hInfo, __global const float *xsData,
+                                  KParam xsInfo, __global const float *ysData, KParam ysInfo,
+                                  __global const float *xdData, KParam xdInfo,
+                                  __global const float *ydData, KParam ydInfo,
+                                  __global const float *rData, KParam rInfo, uint iterations,
+                                  uint nsamples) {
+    const uint first = get_global_id(0) * CPU_LANES;
+    if (first >= iterations) return;
+    fitEach(H, hInfo, xsData + xsInfo.offset, ysData + ysInfo.offset, xdData + xdInfo.offset,
+            ydData + ydInfo.offset, rData, rInfo, first, iterations, nsamples);
+}
+
+typedef QL_XCAT(float, CPU_LANES) FV;
+typedef QL_XCAT(int, CPU_LANES) IV;
+#define CONVERT_FV QL_XCAT(convert_float, CPU_LANES)
+
+/* RANSAC's counts of the candidates first to first + CPU_LANES - 1, which
+   this work-item has just written to H, one per lane: the squared transfer
+   error of each pair by the shared rules' operations in the same order
+   (ql_squared_error), lane by lane, below thr * thr. */
+void countEach(__global uint *counts, __global const T *H, KParam hInfo, __global const float *xs,
+               __global const float *ys, __global const float *xd, __global const float *yd,
+               uint first, uint iterations, uint nsamples, float thr) {
+    T lanes[9 * CPU_LANES];
+    for (uint l = 0; l < CPU_LANES; ++l) {
+        __global const T *h =
+            H + hInfo.offset + (size_t)hInfo.dims[0] * min(first + l, iterations - 1);
+        for (uint k = 0; k < 9; ++k) lanes[CPU_LANES * k + l] = h[k];
+    }
+    const TV h0 = VLOAD(0, lanes), h1 = VLOAD(1, lanes), h2 = VLOAD(2, lanes);
+    const TV h3 = VLOAD(3, lanes), h4 = VLOAD(4, lanes), h5 = VLOAD(5, lanes);
+    const TV h6 = VLOAD(6, lanes), h7 = VLOAD(7, lanes), h8 = VLOAD(8, lanes);
+    const float limit = thr * thr;
+    IV inliers = (IV)0;
+    for (uint j = 0; j < nsamples; ++j) {
+        const TV x = (TV)((T)xs[j]), y = (TV)((T)ys[j]);
+        const FV w = CONVERT_FV(h6 * x + h7 * y + h8);
+        const FV px = CONVERT_FV(h0 * x + h1 * y + h2) / w;
+        const FV py = CONVERT_FV(h3 * x + h4 * y + h5) / w;
+        const FV ex = (FV)xd[j] - px, ey = (FV)yd[j] - py;
+        /* A true comparison of vectors is -1 in its lane. */
+        inliers -= ex * ex + ey * ey < limit;
+    }
+    int counted[CPU_LANES];
+    QL_XCAT(vstore, CPU_LANES)(inliers, 0, counted);
+    for (uint l = 0; l < CPU_LANES && first + l < iterations; ++l)
+        counts[first + l] = (uint)counted[l];
+}
+
+/* The CPU form of the fit and RANSAC's counts in one launch: each
+   work-item counts the inliers of the candidates it fitted, as
+   inlierCounts counts them. */
+__kernel void buildAndCountEach(__global T *H, KParam hInfo, __global uint *counts, KParam cInfo,
+                                __global const float *xsData, KParam xsInfo,
+                                __global const float *ysData, KParam ysInfo,
+                                __global const float *xdData, KParam xdInfo,
+                                __global const float *ydData, KParam ydInfo,
+                                __global const float *rData, KParam rInfo, uint iterations,
+                                uint nsamples, float thr) {
+    const uint first = get_global_id(0) * CPU_LANES;
+    if (first >= iterations) return;
+    __global const float *xs = xsData + xsInfo.offset;
+    __global const float *ys = ysData + ysInfo.offset;
+    __global const float *xd = xdData + xdInfo.offset;
+    __global const float *yd = ydData + ydInfo.offset;
+    fitEach(H, hInfo, xs, ys, xd, yd, rData, rInfo, first, iterations, nsamples);
+    countEach(counts + cInfo.offset, H, hInfo, xs, ys, xd, yd, first, iterations, nsamples, thr);
 }
 
 /* The squared transfer error of pair j under the transform h (embedded

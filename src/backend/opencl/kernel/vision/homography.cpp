@@ -87,6 +87,23 @@ void inlierCounts(Param counts, const Param H, const Param xs, const Param ys, c
                    iterations, nsamples, thr);
 }
 
+// The CPU form counts each work-item's candidates right after their fit;
+// the GPU form's fit shares a candidate among a row of work-items, so it
+// counts in a launch of its own.
+template <typename T>
+void fitAndCount(Param H, Param counts, const Param xs, const Param ys, const Param xd,
+                 const Param yd, const Param rnd, const unsigned iterations,
+                 const unsigned nsamples, const float thr) {
+    if (iterations == 0) return;
+    if (!cpuKernelForms()) {
+        buildHomographies<T>(H, xs, ys, xd, yd, rnd, iterations, nsamples);
+        inlierCounts<T>(counts, H, xs, ys, xd, yd, iterations, nsamples, thr);
+        return;
+    }
+    launchItems<T>("buildAndCountEach", groupsFor(iterations, kCpuLanes<T>), kCpuFitGroup, H,
+                   counts, xs, ys, xd, yd, rnd, iterations, nsamples, thr);
+}
+
 void mostInliers(Param most, Param best, const Param counts, const unsigned iterations) {
     launch(homographyKernel<float>("mostInliers"),
            cl::NDRange(groupsFor(iterations, kBlock) * kBlock), cl::NDRange(kBlock), most, best,
@@ -131,6 +148,7 @@ void lmedsBest(Param best, Param inliers, const Param H, const Param medians,
 
 QL_INSTANCES(buildHomographies, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(inlierCounts, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(fitAndCount, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(transferErrors, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(lmedsInliers, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(ransacBest, QL_HOMOGRAPHY_TYPES)
