@@ -25,8 +25,10 @@ constexpr unsigned kBlock = kHomographyBlock;
 unsigned candidateGroup() { return cpuKernelForms() ? 8 : 64; }
 
 // Work-items per group of the CPU form of the fit, each fitting kCpuLanes
-// candidates.
-constexpr unsigned kCpuFitGroup = 2;
+// candidates: one, so that a thousand candidates make some sixty groups
+// that the device's threads share out evenly, even while some of them wait
+// for a core.
+constexpr unsigned kCpuFitGroup = 1;
 
 // Candidates per work-item of the CPU form of the fit, one per lane of two
 // vector registers of the device's 256-bit vectors (two, so that the
