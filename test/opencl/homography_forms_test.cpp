@@ -162,6 +162,55 @@ TEST(HomographyMedians, PlacedWhereASortPutsThem) {
         }
 }
 
+// Errors of two values (pair j's offset j mod 2 under shifts 0 and 2 of the
+// identity: at an even length exactly half of them below the median's, so
+// that the one below it is the largest smaller error) and of one (shift
+// 0.5: the median's value on both sides of it), and a candidate of NaNs,
+// at lengths below, at and past whole runs of eight and of thirty-two
+// errors: both forms place what a sort puts at the middle.
+TEST(HomographyMedians, TiedErrorsPlacedAlikeInBothForms) {
+    const float nan = std::nanf("");
+    std::vector<float> h;
+    for (const float shift : {0.f, 0.5f, 2.f}) {
+        const float col[9] = {1, 0, shift, 0, 1, 0, 0, 0, 1};
+        h.insert(h.end(), col, col + 9);
+    }
+    h.insert(h.end(), 9, nan);
+    const unsigned count = 4;
+    for (const size_t n :
+         {size_t(6), size_t(7), size_t(8), size_t(64), size_t(100), size_t(1001)}) {
+        std::vector<float> xs(n), ys(n), xd(n), yd(n);
+        for (size_t j = 0; j < n; ++j) {
+            xs[j] = float(j % 50), ys[j] = float(j / 50);
+            xd[j] = xs[j] + float(j % 2), yd[j] = ys[j];
+        }
+        std::vector<std::vector<float>> placed;
+        for (const KernelForms forms : {KernelForms::gpu, KernelForms::cpu}) {
+            SCOPED_TRACE(std::to_string(n) + (forms == KernelForms::cpu ? ", CPU" : ", GPU"));
+            const FormsChoice choice(forms);
+            Array<float> err = emptyArray<float>(ql::dim4(dim_t(n), count, 1, 1));
+            kernel::transferErrors<float>(err, onDevice(h, 9, count), onDevice(xs, dim_t(n)),
+                                          onDevice(ys, dim_t(n)), onDevice(xd, dim_t(n)),
+                                          onDevice(yd, dim_t(n)), count, unsigned(n));
+            const std::vector<float> e = download(err);
+            std::vector<float> middles;
+            for (unsigned c = 0; c < count; ++c) {
+                std::vector<float> sorted(e.begin() + c * n, e.begin() + (c + 1) * n);
+                std::sort(sorted.begin(), sorted.end(), sortedBefore);
+                for (const size_t at : {n / 2, n / 2 - (n % 2 == 0 ? 1 : 0)}) {
+                    EXPECT_TRUE(sameBits(sorted[at], e[c * n + at]))
+                        << "candidate " << c << ", place " << at << ": " << sorted[at] << " and "
+                        << e[c * n + at];
+                    middles.push_back(e[c * n + at]);
+                }
+            }
+            placed.push_back(middles);
+        }
+        ASSERT_EQ(placed[0].size(), placed[1].size());
+        EXPECT_EQ(0, std::memcmp(placed[0].data(), placed[1].data(), placed[0].size() * 4)) << n;
+    }
+}
+
 // The RANSAC winner of each group of 256 candidates (the cases of
 // common/most_inliers_cases.hpp), of two equal counts the first to meet in
 // the tree winning.

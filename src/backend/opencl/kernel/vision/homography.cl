@@ -390,6 +390,111 @@ __kernel void transferErrors(__global float *err, KParam eInfo, __global const T
     ql_place_median(col, nsamples);
 }
 
+/* ql_errors_below with the errors read thirty-two at a time: the same
+   count, in vector lanes with the loop's own steps spread over four
+   vectors. */
+uint errorsBelowByEights(__global const float *e, uint n, uint key) {
+    const uint whole = n / 32;
+    int8 lanes = (int8)0;
+    uint count = 0;
+    if (key > 0x7f800000u) {
+        for (uint b = 0; b < whole; ++b) {
+            const float8 v0 = vload8(4 * b, e), v1 = vload8(4 * b + 1, e);
+            const float8 v2 = vload8(4 * b + 2, e), v3 = vload8(4 * b + 3, e);
+            lanes -= ((v0 == v0) + (v1 == v1)) + ((v2 == v2) + (v3 == v3));
+        }
+        for (uint j = 32 * whole; j < n; ++j) count += e[j] == e[j] ? 1u : 0u;
+    } else {
+        const float t = as_float(key);
+        for (uint b = 0; b < whole; ++b) {
+            const float8 v0 = vload8(4 * b, e), v1 = vload8(4 * b + 1, e);
+            const float8 v2 = vload8(4 * b + 2, e), v3 = vload8(4 * b + 3, e);
+            lanes -= ((v0 < t) + (v1 < t)) + ((v2 < t) + (v3 < t));
+        }
+        for (uint j = 32 * whole; j < n; ++j) count += e[j] < t ? 1u : 0u;
+    }
+    const int4 fours = lanes.lo + lanes.hi;
+    const int2 twos = fours.lo + fours.hi;
+    return count + (uint)(twos.x + twos.y);
+}
+
+/* ql_move_error, each run of eight errors tested at once and only a run
+   that holds the error searched lane by lane: the same first error moved. */
+void moveErrorByEights(__global float *e, uint n, uint key, uint to, uint skip) {
+    const bool nan = key > 0x7f800000u;
+    const float v = as_float(key);
+    for (uint j0 = 0; j0 < n; j0 += 8) {
+        if (j0 + 8 <= n) {
+            const float8 x = vload8(j0 / 8, e);
+            if (!any(nan ? x != x : x == v)) continue;
+        }
+        for (uint j = j0; j < min(j0 + 8, n); ++j) {
+            if (j == skip || !(nan ? e[j] != e[j] : e[j] == v)) continue;
+            const float t = e[j];
+            e[j] = e[to];
+            e[to] = t;
+            return;
+        }
+    }
+}
+
+/* ql_place_median with its counts and moves by the functions above and the
+   largest error below the median's taken eight lanes at a time (errors are
+   never negative and the ones taken never NaN, so fmax picks what the
+   rules' comparison picks). */
+void placeMedianByEights(__global float *e, uint n) {
+    const uint k = n / 2;
+    uint key = 0;
+    for (int b = 31; b >= 0; --b) {
+        const uint trial = key | (1u << b);
+        if (errorsBelowByEights(e, n, trial) <= k) key = trial;
+    }
+    if (key > 0x7f800000u) key = 0xffffffffu;
+    moveErrorByEights(e, n, key, k, n);
+    if (n % 2 != 0) return;
+    uint lower = key;
+    if (errorsBelowByEights(e, n, key) == k) {
+        const float v = as_float(key);
+        const bool nan = key > 0x7f800000u;
+        float8 lanes = (float8)0.0f;
+        const uint whole = n / 8;
+        for (uint b = 0; b < whole; ++b) {
+            const float8 x = vload8(b, e);
+            lanes = fmax(lanes, select((float8)0.0f, x, nan ? x == x : x < v));
+        }
+        float m = 0.0f;
+        for (uint j = 8 * whole; j < n; ++j) {
+            const float x = e[j];
+            m = (nan ? x == x : x < v) && x > m ? x : m;
+        }
+        const float4 fours = fmax(lanes.lo, lanes.hi);
+        const float2 twos = fmax(fours.lo, fours.hi);
+        m = fmax(m, fmax(twos.x, twos.y));
+        lower = as_uint(m);
+    }
+    moveErrorByEights(e, n, lower, k - 1, k);
+}
+
+/* The CPU form of transferErrors: the same errors, their median's values
+   placed by counts read eight errors at a time. */
+__kernel void transferErrorsEach(__global float *err, KParam eInfo, __global const T *H,
+                                 KParam hInfo, __global const float *xsData, KParam xsInfo,
+                                 __global const float *ysData, KParam ysInfo,
+                                 __global const float *xdData, KParam xdInfo,
+                                 __global const float *ydData, KParam ydInfo, uint iterations,
+                                 uint nsamples) {
+    __global const float *xs = xsData + xsInfo.offset;
+    __global const float *ys = ysData + ysInfo.offset;
+    __global const float *xd = xdData + xdInfo.offset;
+    __global const float *yd = ydData + ydInfo.offset;
+    const uint i = get_global_id(0);
+    if (i >= iterations) return;
+    __global const T *h = H + hInfo.offset + (size_t)hInfo.dims[0] * i;
+    __global float *col = err + eInfo.offset + (size_t)eInfo.strides[1] * i;
+    for (uint j = 0; j < nsamples; ++j) col[j] = sqrt(QL_ERROR_OF(h, j));
+    placeMedianByEights(col, nsamples);
+}
+
 /* LMedS: per group of BLOCK candidates, the least of their medians (read
    from the middle of each column of err) and its candidate, by a tree in
    which a slot takes its partner's pair only for a strictly earlier median

@@ -115,8 +115,9 @@ void mostInliers(Param most, Param best, const Param counts, const unsigned iter
 template <typename T>
 void transferErrors(Param err, const Param H, const Param xs, const Param ys, const Param xd,
                     const Param yd, const unsigned iterations, const unsigned nsamples) {
-    launchItems<T>("transferErrors", iterations, candidateGroup(), err, H, xs, ys, xd, yd,
-                   iterations, nsamples);
+    // The CPU form counts the errors below each trial eight at a time.
+    launchItems<T>(cpuKernelForms() ? "transferErrorsEach" : "transferErrors", iterations,
+                   candidateGroup(), err, H, xs, ys, xd, yd, iterations, nsamples);
 }
 
 void leastMedian(Param median, Param best, const Param err, const unsigned iterations) {
