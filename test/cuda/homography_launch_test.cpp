@@ -231,4 +231,80 @@ TEST_F(HomographyLaunch, TransferErrorsHoldTheirMediansWhereASortPutsThem) {
     }
 }
 
+// RANSAC's winner chosen in one block against mostInliers's per-block
+// winners and the host's choice among them, in index order and in random
+// orders: the count and the winner's column.
+TEST_F(HomographyLaunch, RansacBestAsTheBlocksAndTheHostChoseIt) {
+    for (const qltest::MostInliersCase &c : qltest::mostInliersCases()) {
+        SCOPED_TRACE(c.what);
+        const std::vector<unsigned> counts = c.counts();
+        std::vector<float> h(size_t(9) * c.candidates);
+        for (size_t e = 0; e < h.size(); ++e) h[e] = float(e / 9) + float(e % 9) / 16.0f;
+        const Array<float> H =
+            cuda::arrayFromHostData<float>(ql::dim4(9, c.candidates, 1, 1), h.data());
+        const Array<unsigned> countsA =
+            cuda::arrayFromHostData<unsigned>(ql::dim4(c.candidates, 1, 1, 1), counts.data());
+        const cuda::HomographyWinner w = cuda::ransacWinner(c.most, c.best);
+        inSeededOrders(4, [&] {
+            Array<float> best = cuda::emptyArray<float>(ql::dim4(3, 3, 1, 1));
+            Array<unsigned> inliers = cuda::emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
+            cuda::kernel::ransacBest<float>(best, inliers, H, countsA, c.candidates);
+            EXPECT_EQ(std::vector<unsigned>{w.count}, hostValues(inliers));
+            EXPECT_EQ(
+                std::vector<float>(h.begin() + 9 * w.candidate, h.begin() + 9 * w.candidate + 9),
+                hostValues(best));
+        });
+    }
+}
+
+// LMedS's winner and count in one block: runs of 262 candidates (the last
+// 214), equal least medians in two slots (the earlier wins), candidates
+// that shift every point by their own offset and 600 pairs, whose count
+// against the winner's median the host counts; in index order and in
+// random orders.
+TEST_F(HomographyLaunch, LmedsBestAsTheHostChoseItAndCountedItsInliers) {
+    const unsigned iterations = 1000, run = 262, n = 600;
+    std::vector<float> h(size_t(9) * iterations);
+    for (unsigned i = 0; i < iterations; ++i) {
+        const float col[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(col, col + 9, h.begin() + 9 * i);
+        h[9 * i + 2] = float(i % 7);  // x' = x + i mod 7
+    }
+    std::vector<float> xs(n), ys(n), xd(n), yd(n);
+    for (unsigned j = 0; j < n; ++j) {
+        xs[j] = float(j % 40), ys[j] = float(j / 40);
+        xd[j] = xs[j] + float(j % 11) * 0.5f, yd[j] = ys[j];
+    }
+    const std::vector<float> medians = {4.f, 0.75f, 3.f, 0.75f, 9.f, 1.f, 2.f};
+    const std::vector<unsigned> picks = {1, 5, 200, 3, 0, 2, 213};
+    // Slot 1 (run 0's second block, from candidate 0) holds the first least.
+    const unsigned winner = 5;
+    const float sigma = std::max(1.4826f * (1.0f + 5.0f / float(n - 4)) * 0.75f, 1e-6f);
+    const float limit = (2.5f * sigma) * (2.5f * sigma);
+    unsigned expected = 0;
+    for (unsigned j = 0; j < n; ++j) {
+        const float e = xd[j] - (xs[j] + float(winner % 7));
+        if (e * e <= limit) ++expected;
+    }
+    ASSERT_GT(expected, 0u);
+    ASSERT_LT(expected, n);
+    const auto on = [](const std::vector<float> &v) {
+        return cuda::arrayFromHostData<float>(ql::dim4(dim_t(v.size()), 1, 1, 1), v.data());
+    };
+    const Array<float> H = cuda::arrayFromHostData<float>(ql::dim4(9, iterations, 1, 1), h.data());
+    const Array<unsigned> picksA =
+        cuda::arrayFromHostData<unsigned>(ql::dim4(dim_t(picks.size()), 1, 1, 1), picks.data());
+    const Array<float> mediansA = on(medians), xsA = on(xs), ysA = on(ys), xdA = on(xd),
+                       ydA = on(yd);
+    inSeededOrders(4, [&] {
+        Array<float> best = cuda::emptyArray<float>(ql::dim4(3, 3, 1, 1));
+        Array<unsigned> inliers = cuda::emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
+        cuda::kernel::lmedsBest<float>(best, inliers, H, mediansA, picksA, xsA, ysA, xdA, ydA,
+                                       iterations, run, n);
+        EXPECT_EQ(std::vector<unsigned>{expected}, hostValues(inliers));
+        EXPECT_EQ(std::vector<float>(h.begin() + 9 * winner, h.begin() + 9 * winner + 9),
+                  hostValues(best));
+    });
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 // degenerate samples and the lanes past the last candidate included; and
 // the transfer errors of each candidate come back as a reordering of
 // themselves with the median's values where a sort would put them. The
-// RANSAC winner of each group (one form) is checked in both passes.
+// RANSAC winner of each group (one form) is checked in both passes, and so
+// are the fit and count of one call and each estimator's winner chosen in
+// one group, against the launches and host steps they replace.
 #include "common/most_inliers_cases.hpp"
 #include "jit_test_util.hpp"
 
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace opencl;
@@ -159,6 +162,55 @@ TEST(HomographyMedians, PlacedWhereASortPutsThem) {
         }
 }
 
+// Errors of two values (pair j's offset j mod 2 under shifts 0 and 2 of the
+// identity: at an even length exactly half of them below the median's, so
+// that the one below it is the largest smaller error) and of one (shift
+// 0.5: the median's value on both sides of it), and a candidate of NaNs,
+// at lengths below, at and past whole runs of eight and of thirty-two
+// errors: both forms place what a sort puts at the middle.
+TEST(HomographyMedians, TiedErrorsPlacedAlikeInBothForms) {
+    const float nan = std::nanf("");
+    std::vector<float> h;
+    for (const float shift : {0.f, 0.5f, 2.f}) {
+        const float col[9] = {1, 0, shift, 0, 1, 0, 0, 0, 1};
+        h.insert(h.end(), col, col + 9);
+    }
+    h.insert(h.end(), 9, nan);
+    const unsigned count = 4;
+    for (const size_t n :
+         {size_t(6), size_t(7), size_t(8), size_t(64), size_t(100), size_t(1001)}) {
+        std::vector<float> xs(n), ys(n), xd(n), yd(n);
+        for (size_t j = 0; j < n; ++j) {
+            xs[j] = float(j % 50), ys[j] = float(j / 50);
+            xd[j] = xs[j] + float(j % 2), yd[j] = ys[j];
+        }
+        std::vector<std::vector<float>> placed;
+        for (const KernelForms forms : {KernelForms::gpu, KernelForms::cpu}) {
+            SCOPED_TRACE(std::to_string(n) + (forms == KernelForms::cpu ? ", CPU" : ", GPU"));
+            const FormsChoice choice(forms);
+            Array<float> err = emptyArray<float>(ql::dim4(dim_t(n), count, 1, 1));
+            kernel::transferErrors<float>(err, onDevice(h, 9, count), onDevice(xs, dim_t(n)),
+                                          onDevice(ys, dim_t(n)), onDevice(xd, dim_t(n)),
+                                          onDevice(yd, dim_t(n)), count, unsigned(n));
+            const std::vector<float> e = download(err);
+            std::vector<float> middles;
+            for (unsigned c = 0; c < count; ++c) {
+                std::vector<float> sorted(e.begin() + c * n, e.begin() + (c + 1) * n);
+                std::sort(sorted.begin(), sorted.end(), sortedBefore);
+                for (const size_t at : {n / 2, n / 2 - (n % 2 == 0 ? 1 : 0)}) {
+                    EXPECT_TRUE(sameBits(sorted[at], e[c * n + at]))
+                        << "candidate " << c << ", place " << at << ": " << sorted[at] << " and "
+                        << e[c * n + at];
+                    middles.push_back(e[c * n + at]);
+                }
+            }
+            placed.push_back(middles);
+        }
+        ASSERT_EQ(placed[0].size(), placed[1].size());
+        EXPECT_EQ(0, std::memcmp(placed[0].data(), placed[1].data(), placed[0].size() * 4)) << n;
+    }
+}
+
 // The RANSAC winner of each group of 256 candidates (the cases of
 // common/most_inliers_cases.hpp), of two equal counts the first to meet in
 // the tree winning.
@@ -172,6 +224,162 @@ TEST(HomographyMostInliers, FoundInEachGroupTheFirstOfEqualCountsWinning) {
         kernel::mostInliers(most, best, counts, c.candidates);
         EXPECT_EQ(c.most, download(most));
         EXPECT_EQ(c.best, download(best));
+    }
+}
+
+// RANSAC's fit and count in one call against the fit and then the count
+// launch: the same bits and the same counts in each form, for a number of
+// candidates that fills no whole vector of the CPU form's lanes, a
+// degenerate candidate (no inliers) among them, and thresholds from below
+// the noise to above the outliers' spread.
+TYPED_TEST(HomographyForms, FitAndCountGiveTheSeparateLaunchesAnswers) {
+    using T = TypeParam;
+    const unsigned count = 77;
+    for (const KernelForms forms : {KernelForms::gpu, KernelForms::cpu})
+        for (const size_t n : {size_t(6), size_t(200)})
+            for (const float thr : {0.5f, 3.0f, 400.0f}) {
+                SCOPED_TRACE(std::to_string(n) + " pairs, threshold " + std::to_string(thr) +
+                             (forms == KernelForms::cpu ? ", CPU" : ", GPU"));
+                const FormsChoice choice(forms);
+                const Points p = noisyPairs(n, unsigned(n) + 1);
+                const Array<float> xs = onDevice(p.xs, dim_t(n)), ys = onDevice(p.ys, dim_t(n));
+                const Array<float> xd = onDevice(p.xd, dim_t(n)), yd = onDevice(p.yd, dim_t(n));
+                const Array<float> rnd = onDevice(draws(count, 11), 4, count);
+                Array<T> H0 = emptyArray<T>(ql::dim4(9, count, 1, 1));
+                Array<unsigned> counts0 = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
+                kernel::buildHomographies<T>(H0, xs, ys, xd, yd, rnd, count, unsigned(n));
+                kernel::inlierCounts<T>(counts0, H0, xs, ys, xd, yd, count, unsigned(n), thr);
+                Array<T> H1 = emptyArray<T>(ql::dim4(9, count, 1, 1));
+                Array<unsigned> counts1 = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
+                kernel::fitAndCount<T>(H1, counts1, xs, ys, xd, yd, rnd, count, unsigned(n), thr);
+                const std::vector<T> h0 = download(H0), h1 = download(H1);
+                ASSERT_EQ(h0.size(), h1.size());
+                EXPECT_EQ(0, std::memcmp(h0.data(), h1.data(), h0.size() * sizeof(T)));
+                const std::vector<unsigned> c0 = download(counts0), c1 = download(counts1);
+                EXPECT_EQ(c0, c1);
+                EXPECT_EQ(0u, c1[3]) << "candidate 3 has no spread";
+            }
+}
+
+// The column of candidate i: i and then i + k / 16 in its elements.
+template <typename T>
+std::vector<T> numberedColumns(unsigned count) {
+    std::vector<T> h(size_t(9) * count);
+    for (size_t e = 0; e < h.size(); ++e) h[e] = T(e / 9) + T(e % 9) / T(16);
+    return h;
+}
+
+template <typename T>
+class HomographyBest : public ::testing::Test {};
+TYPED_TEST_SUITE(HomographyBest, FitTypes);
+
+// RANSAC's winner chosen in one group against the per-block winners of
+// mostInliers and the host's choice among them, with the winner's column
+// copied: the cases of common/most_inliers_cases.hpp, one candidate, a
+// whole block whose last candidate is best, and no inliers anywhere.
+TYPED_TEST(HomographyBest, RansacAsTheBlocksAndTheHostChoseIt) {
+    using T = TypeParam;
+    struct Case {
+        std::string what;
+        std::vector<unsigned> counts;
+    };
+    std::vector<Case> cases;
+    for (const qltest::MostInliersCase &c : qltest::mostInliersCases())
+        cases.push_back({c.what, c.counts()});
+    cases.push_back({"one candidate", {4}});
+    std::vector<unsigned> whole(256, 3);
+    whole[255] = 4;
+    cases.push_back({"a whole block, its last best", whole});
+    cases.push_back({"no inliers in two blocks", std::vector<unsigned>(300, 0)});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned count = unsigned(c.counts.size());
+        const std::vector<T> h = numberedColumns<T>(count);
+        const Array<T> H = onDevice(h, 9, count);
+        const Array<unsigned> counts = onDevice(c.counts, dim_t(count));
+        const dim_t blocks = dim_t((count + kHomographyBlock - 1) / kHomographyBlock);
+        Array<unsigned> most = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+        Array<unsigned> best = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+        kernel::mostInliers(most, best, counts, count);
+        const HomographyWinner w = ransacWinner(download(most), download(best));
+        Array<T> column = emptyArray<T>(ql::dim4(3, 3, 1, 1));
+        Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
+        kernel::ransacBest<T>(column, inliers, H, counts, count);
+        EXPECT_EQ(std::vector<unsigned>{w.count}, download(inliers));
+        EXPECT_EQ(std::vector<T>(h.begin() + 9 * w.candidate, h.begin() + 9 * w.candidate + 9),
+                  download(column));
+    }
+}
+
+// LMedS's winner and count in one group against the host's choice among
+// the slots of leastMedian and the count of lmedsInliers: runs of several
+// lengths (their last shorter, slots of runs of more than one block), the
+// least median in a late slot, equal least medians in two slots (the
+// earlier wins), NaNs first and throughout, and an infinite median (every
+// pair an inlier).
+TYPED_TEST(HomographyBest, LmedsAsTheHostChoseItAndCountedItsInliers) {
+    using T = TypeParam;
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char *what;
+        unsigned iterations, run;
+        std::vector<float> medians;
+        std::vector<unsigned> picks;  // within each slot's block of its run
+    };
+    const std::vector<Case> cases = {
+        {"one run of three blocks, least last", 600, 600, {3.f, 2.f, 1.5f}, {7, 0, 87}},
+        {"runs of 262, the last 214",
+         1000,
+         262,
+         {4.f, 2.5f, 3.f, 2.5f, 9.f, 1.f, 2.f},
+         {1, 5, 200, 3, 0, 2, 213}},
+        {"equal least medians",
+         1000,
+         262,
+         {4.f, 0.75f, 3.f, 0.75f, 9.f, 0.75f, 2.f},
+         {1, 5, 200, 3, 0, 2, 213}},
+        {"a NaN first", 5, 2, {nan, 6.f, 7.f}, {1, 0, 0}},
+        {"NaNs throughout", 5, 2, {nan, nan, nan}, {1, 1, 0}},
+        {"an infinite median", 300, 300, {nan, inf}, {9, 40}},
+    };
+    const size_t n = 301;
+    const Points p = noisyPairs(n, 17);
+    const Array<float> xs = onDevice(p.xs, dim_t(n)), ys = onDevice(p.ys, dim_t(n));
+    const Array<float> xd = onDevice(p.xd, dim_t(n)), yd = onDevice(p.yd, dim_t(n));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The draws of the first candidates of at least nine (draws marks
+        // candidates up to 8).
+        std::vector<float> picks = draws(std::max(c.iterations, 9u), 23);
+        picks.resize(size_t(4) * c.iterations);
+        const std::vector<T> h = fits<T>(KernelForms::device, p, picks, c.iterations);
+        const Array<T> H = onDevice(h, 9, c.iterations);
+        // The host's choice, as the slots were read before.
+        std::vector<unsigned> firsts;
+        for (unsigned first = 0; first < c.iterations; first += c.run) {
+            const unsigned inRun = std::min(c.run, c.iterations - first);
+            firsts.insert(firsts.end(), (inRun + kHomographyBlock - 1) / kHomographyBlock, first);
+        }
+        ASSERT_EQ(firsts.size(), c.medians.size());
+        size_t least = 0;
+        for (size_t b = 1; b < c.medians.size(); ++b)
+            if (sortedBefore(c.medians[b], c.medians[least])) least = b;
+        const unsigned winner = firsts[least] + c.picks[least];
+        const std::vector<T> col(h.begin() + 9 * winner, h.begin() + 9 * winner + 9);
+        Array<unsigned> blockCounts = emptyArray<unsigned>(
+            ql::dim4(dim_t((n + kHomographyBlock - 1) / kHomographyBlock), 1, 1, 1));
+        kernel::lmedsInliers<T>(blockCounts, onDevice(col, 9), xs, ys, xd, yd, c.medians[least],
+                                unsigned(n));
+        unsigned expected = 0;
+        for (const unsigned b : download(blockCounts)) expected += b;
+        Array<T> column = emptyArray<T>(ql::dim4(3, 3, 1, 1));
+        Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
+        kernel::lmedsBest<T>(column, inliers, H, onDevice(c.medians, dim_t(c.medians.size())),
+                             onDevice(c.picks, dim_t(c.picks.size())), xs, ys, xd, yd, c.iterations,
+                             c.run, unsigned(n));
+        EXPECT_EQ(std::vector<unsigned>{expected}, download(inliers));
+        const std::vector<T> got = download(column);
+        EXPECT_EQ(0, std::memcmp(col.data(), got.data(), 9 * sizeof(T)));
     }
 }
 

@@ -59,6 +59,14 @@ void inlierCounts(OutParam<unsigned> counts, InParam<T> H, InParam<float> xs, In
                   InParam<float> xd, InParam<float> yd, const unsigned iterations,
                   const unsigned nsamples, const float thr);
 
+// RANSAC: buildHomographies, then inlierCounts over all the candidates, in
+// as few launches as the backend's forms allow (one where a form counts the
+// candidates it has just fitted).
+template <typename T>
+void fitAndCount(OutParam<T> H, OutParam<unsigned> counts, InParam<float> xs, InParam<float> ys,
+                 InParam<float> xd, InParam<float> yd, InParam<float> rnd,
+                 const unsigned iterations, const unsigned nsamples, const float thr);
+
 // RANSAC: per block of kHomographyBlock candidates, the largest of their
 // counts (most) and its candidate (candidates).
 void mostInliers(OutParam<unsigned> most, OutParam<unsigned> candidates, InParam<unsigned> counts,
@@ -87,6 +95,28 @@ template <typename T>
 void lmedsInliers(OutParam<unsigned> counts, InParam<T> best, InParam<float> xs, InParam<float> ys,
                   InParam<float> xd, InParam<float> yd, const float minMedian,
                   const unsigned nsamples);
+
+// RANSAC, the whole choice on the device: the candidate of most inliers
+// (counts[i] for column i of H), chosen as mostInliers's tree chooses within
+// each block of kHomographyBlock candidates and ransacWinner across the
+// blocks; its column is written to best (nine elements) and its count to
+// inliers[0], so that the host reads one value.
+template <typename T>
+void ransacBest(OutParam<T> best, OutParam<unsigned> inliers, InParam<T> H,
+                InParam<unsigned> counts, const unsigned iterations);
+
+// LMedS, the choice and the count on the device: of the least medians per
+// block that leastMedian left in medians and candidates for the runs of run
+// candidates of H (each run's blocks from its first candidate, its slots
+// after the earlier runs'), the earliest of the least in the order of the
+// medians (a NaN after every number); its column is written to best and the
+// count of the pairs it maps within lmedsInliers's bound of that median to
+// inliers[0].
+template <typename T>
+void lmedsBest(OutParam<T> best, OutParam<unsigned> inliers, InParam<T> H, InParam<float> medians,
+               InParam<unsigned> candidates, InParam<float> xs, InParam<float> ys,
+               InParam<float> xd, InParam<float> yd, const unsigned iterations, const unsigned run,
+               const unsigned nsamples);
 
 }  // namespace kernel
 

@@ -1,8 +1,7 @@
 // Homography estimation, written once for both backends: candidates from
 // random samples of four pairs, all fitted in one launch and scored by
-// RANSAC or LMedS on the device; only the per-block winners (RANSAC: one
-// read; LMedS: the medians, their candidates and the inlier counts) come to
-// the host, and the winning transform is copied on the device.
+// RANSAC or LMedS on the device, where the winner is chosen and copied too;
+// only its inlier count comes to the host, in one read.
 #include <vision/homography.hpp>
 #include <tables/instances.hpp>
 
@@ -45,25 +44,17 @@ Array<float> dense(const Array<float> &in) { return in.isLinear() ? in : copyArr
 // wins.
 constexpr size_t kLmedsRunElements = size_t(1) << 18;
 
-// The order of medians the median kernel uses within a block: ascending, a
-// NaN (a degenerate candidate) after every number.
-bool medianBefore(float a, float b) { return a < b || (std::isnan(b) && !std::isnan(a)); }
-
-struct LeastMedian {
-    unsigned candidate;
-    float median;
-};
-
-// The candidate of least median transfer error over all pairs, among the
-// first count columns of candidates, and that median. Each run's blocks
-// leave their least median and its candidate in slots of their own, read
-// once all runs are queued; runs and blocks are then taken in candidate
-// order and only a strictly earlier median replaces the one held, so equal
-// medians go to the earliest block.
+// The LMedS estimate: the candidate of least median transfer error over all
+// pairs, among the first count columns of candidates, written to H, and its
+// inlier count. Each run's blocks leave their least median and its
+// candidate in slots of their own; one launch then takes the runs and
+// blocks in candidate order (only a strictly earlier median replaces the
+// one held, so equal medians go to the earliest block), copies the winner
+// and counts its inliers, and the host reads that count alone.
 template <typename T>
-LeastMedian leastMedianOf(const Array<T> &candidates, const InParam<float> &xs,
-                          const InParam<float> &ys, const InParam<float> &xd,
-                          const InParam<float> &yd, const unsigned count, const unsigned nsamples) {
+unsigned leastMedianOf(Array<T> &H, const Array<T> &candidates, const InParam<float> &xs,
+                       const InParam<float> &ys, const InParam<float> &xd, const InParam<float> &yd,
+                       const unsigned count, const unsigned nsamples) {
     const unsigned run = static_cast<unsigned>(
         std::min<size_t>(count, std::max<size_t>(1, kLmedsRunElements / nsamples)));
     unsigned slots = 0;
@@ -71,26 +62,24 @@ LeastMedian leastMedianOf(const Array<T> &candidates, const InParam<float> &xs,
         slots += blocksOf(std::min(run, count - first));
     Array<float> medians = emptyArray<float>(ql::dim4(slots, 1, 1, 1));
     Array<unsigned> picks = emptyArray<unsigned>(ql::dim4(slots, 1, 1, 1));
-    std::vector<unsigned> firsts;  // the first candidate of each slot's run
+    unsigned at = 0;  // the first slot of the run
     for (unsigned first = 0; first < count; first += run) {
         const unsigned n = std::min(run, count - first);
         const Array<T> part = subArray<T>(
             candidates, {ql_seq{0, 8, 1}, ql_seq{double(first), double(first + n - 1), 1}});
         Array<float> err = emptyArray<float>(ql::dim4(nsamples, n, 1, 1));
         kernel::transferErrors<T>(err, part, xs, ys, xd, yd, n, nsamples);
-        const unsigned at = static_cast<unsigned>(firsts.size()), blocks = blocksOf(n);
+        const unsigned blocks = blocksOf(n);
         const ql_seq mine{double(at), double(at + blocks - 1), 1};
         Array<float> median = subArray<float>(medians, {mine}, false);
         Array<unsigned> best = subArray<unsigned>(picks, {mine}, false);
         kernel::leastMedian(median, best, err, n);
-        firsts.insert(firsts.end(), blocks, first);
+        at += blocks;
     }
-    const std::vector<float> m = toHost(medians);
-    const std::vector<unsigned> p = toHost(picks);
-    LeastMedian least{firsts[0] + p[0], m[0]};
-    for (size_t b = 1; b < m.size(); ++b)
-        if (medianBefore(m[b], least.median)) least = LeastMedian{firsts[b] + p[b], m[b]};
-    return least;
+    Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
+    kernel::lmedsBest<T>(H, inliers, candidates, medians, picks, xs, ys, xd, yd, count, run,
+                         nsamples);
+    return toHost(inliers)[0];
 }
 
 }  // namespace
@@ -106,41 +95,21 @@ int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src
     const Array<float> xdArr = dense(x_dst), ydArr = dense(y_dst);
     const InParam<float> xs = xsArr, ys = ysArr, xd = xdArr, yd = ydArr;
     const InParam<float> picks = rnd;
-    kernel::buildHomographies<T>(candidates, xs, ys, xd, yd, picks, iterations, nsamples);
-    // The winner's column, copied on the device: the transform never goes
-    // through the host.
-    const auto column = [&](unsigned winner) {
-        return copyArray<T>(
-            subArray<T>(candidates, {ql_seq{0, 8, 1}, ql_seq{double(winner), double(winner), 1}}));
-    };
+    // The winner is chosen and copied on the device: the transform never
+    // goes through the host, and only its inlier count comes back.
+    H = emptyArray<T>(ql::dim4(3, 3, 1, 1));
     unsigned inliers = 0;
     if (htype == QL_HOMOGRAPHY_LMEDS) {
-        const LeastMedian least = leastMedianOf(candidates, xs, ys, xd, yd, iterations, nsamples);
-        H = column(least.candidate);
-        Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(blocksOf(nsamples), 1, 1, 1));
-        kernel::lmedsInliers<T>(counts, H, xs, ys, xd, yd, least.median, nsamples);
-        for (unsigned c : toHost(counts)) inliers += c;
+        kernel::buildHomographies<T>(candidates, xs, ys, xd, yd, picks, iterations, nsamples);
+        inliers = leastMedianOf(H, candidates, xs, ys, xd, yd, iterations, nsamples);
     } else {
-        const unsigned blocks = blocksOf(iterations);
         Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(iterations, 1, 1, 1));
-        const InParam<T> all = candidates;
-        kernel::inlierCounts<T>(counts, all, xs, ys, xd, yd, iterations, nsamples, inlier_thr);
-        // Each block's most inliers and its candidate side by side, so that
-        // one read brings both.
-        Array<unsigned> winners = emptyArray<unsigned>(ql::dim4(2 * blocks, 1, 1, 1));
-        Array<unsigned> most =
-            subArray<unsigned>(winners, {ql_seq{0, double(blocks - 1), 1}}, false);
-        Array<unsigned> best =
-            subArray<unsigned>(winners, {ql_seq{double(blocks), double(2 * blocks - 1), 1}}, false);
-        kernel::mostInliers(most, best, counts, iterations);
-        const std::vector<unsigned> both = toHost(winners);
-        const std::vector<unsigned> mostCounts(both.begin(), both.begin() + blocks);
-        const std::vector<unsigned> bestOfBlock(both.begin() + blocks, both.end());
-        const HomographyWinner w = ransacWinner(mostCounts, bestOfBlock);
-        H = column(w.candidate);
-        inliers = w.count;
+        kernel::fitAndCount<T>(candidates, counts, xs, ys, xd, yd, picks, iterations, nsamples,
+                               inlier_thr);
+        Array<unsigned> most = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
+        kernel::ransacBest<T>(H, most, candidates, counts, iterations);
+        inliers = toHost(most)[0];
     }
-    H.modDims(ql::dim4(3, 3, 1, 1));
     return static_cast<int>(inliers);
 }
 

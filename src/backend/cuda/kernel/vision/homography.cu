@@ -1,7 +1,8 @@
 // The homography kernels: candidate fitting by a one-sided Jacobi
 // decomposition, RANSAC inlier counts and their per-block best, LMedS
 // transfer errors with their medians placed, the least median per block and
-// the LMedS inlier counts.
+// the LMedS inlier counts, and each estimator's choice of winner in one
+// block.
 #include <vision/homography.hpp>
 #include <tables/instances.hpp>
 
@@ -111,15 +112,10 @@ __global__ void inlierCountsKernel(Param<unsigned> counts, CParam<T> H, CParam<f
     counts.pointer[i] = inliers;
 }
 
-// Per block, a tree over strides 128 to 1 in which a slot takes its
-// partner's pair only for a strictly larger count.
-__global__ void mostInliersKernel(Param<unsigned> most, Param<unsigned> best,
-                                  CParam<unsigned> counts, unsigned iterations) {
-    QL_CUDA_SHARED(unsigned, sCount, [kBlock]);
-    QL_CUDA_SHARED(unsigned, sIdx, [kBlock]);
-    const unsigned t = threadIdx.x, i = blockIdx.x * kBlock + t;
-    sCount[t] = i < iterations ? counts.pointer[i] : 0u;
-    sIdx[t] = i < iterations ? i : 0;
+// The best of a block's pairs (sCount, sIdx), left in slot 0: a tree over
+// strides 128 to 1 in which a slot takes its partner's pair only for a
+// strictly larger count.
+__device__ __forceinline__ void mostOfBlock(unsigned *sCount, unsigned *sIdx, unsigned t) {
     __syncthreads();
     blockHalving<kBlock / 2>(t, [&](unsigned k) {
         if (sCount[t + k] > sCount[t]) {
@@ -127,6 +123,17 @@ __global__ void mostInliersKernel(Param<unsigned> most, Param<unsigned> best,
             sIdx[t] = sIdx[t + k];
         }
     });
+}
+
+// Per block, the pair of most inliers.
+__global__ void mostInliersKernel(Param<unsigned> most, Param<unsigned> best,
+                                  CParam<unsigned> counts, unsigned iterations) {
+    QL_CUDA_SHARED(unsigned, sCount, [kBlock]);
+    QL_CUDA_SHARED(unsigned, sIdx, [kBlock]);
+    const unsigned t = threadIdx.x, i = blockIdx.x * kBlock + t;
+    sCount[t] = i < iterations ? counts.pointer[i] : 0u;
+    sIdx[t] = i < iterations ? i : 0;
+    mostOfBlock(sCount, sIdx, t);
     if (t == 0) {
         most.pointer[blockIdx.x] = sCount[0];
         best.pointer[blockIdx.x] = sIdx[0];
@@ -194,6 +201,75 @@ __global__ void lmedsInliersKernel(Param<unsigned> counts, CParam<T> best, CPara
     if (t == 0) counts.pointer[blockIdx.x] = sCount[0];
 }
 
+// RANSAC's whole choice in one block: block by block of kBlock candidates
+// the tree of mostInliers, then across the blocks the largest count, equal
+// counts to the earliest block; the winner's column and its count written.
+template <typename T>
+__global__ void ransacBestKernel(Param<T> best, Param<unsigned> inliers, CParam<T> H,
+                                 CParam<unsigned> counts, unsigned iterations) {
+    QL_CUDA_SHARED(unsigned, sCount, [kBlock]);
+    QL_CUDA_SHARED(unsigned, sIdx, [kBlock]);
+    QL_CUDA_SHARED(unsigned, winner, [2]);
+    const unsigned t = threadIdx.x;
+    for (unsigned first = 0; first < iterations; first += kBlock) {
+        const unsigned i = first + t;
+        sCount[t] = i < iterations ? counts.pointer[i] : 0u;
+        sIdx[t] = i < iterations ? i : 0;
+        mostOfBlock(sCount, sIdx, t);
+        if (t == 0 && (first == 0 || sCount[0] > winner[1])) {
+            winner[0] = sIdx[0];
+            winner[1] = sCount[0];
+        }
+        __syncthreads();
+    }
+    if (t < 9) best.pointer[t] = H.pointer[size_t(H.strides[1]) * winner[0] + t];
+    if (t == 0) inliers.pointer[0] = winner[1];
+}
+
+// LMedS's choice and count in one block: leastMedian's slots, run by run of
+// run candidates, taken in order, only a strictly earlier median replacing
+// the one held; the winner's column written and the pairs it maps within
+// the bound of lmedsInliers counted.
+template <typename T>
+__global__ void lmedsBestKernel(Param<T> best, Param<unsigned> inliers, CParam<T> H,
+                                CParam<float> medians, CParam<unsigned> picks, CParam<float> xs,
+                                CParam<float> ys, CParam<float> xd, CParam<float> yd,
+                                unsigned iterations, unsigned run, unsigned nsamples) {
+    QL_CUDA_SHARED(unsigned, sCount, [kBlock]);
+    QL_CUDA_SHARED(T, sH, [9]);
+    QL_CUDA_SHARED(unsigned, sWinner, [1]);
+    QL_CUDA_SHARED(float, sMedian, [1]);
+    const unsigned t = threadIdx.x;
+    if (t == 0) {
+        unsigned slot = 0, winner = 0;
+        float least = 0.0f;
+        for (unsigned first = 0; first < iterations; first += run) {
+            const unsigned n = iterations - first < run ? iterations - first : run;
+            const unsigned blocks = (n + kBlock - 1) / kBlock;
+            for (unsigned b = 0; b < blocks; ++b, ++slot) {
+                const float m = medians.pointer[slot];
+                if (slot == 0 || ql_error_before(m, least)) {
+                    least = m;
+                    winner = first + picks.pointer[slot];
+                }
+            }
+        }
+        sWinner[0] = winner;
+        sMedian[0] = least;
+    }
+    __syncthreads();
+    if (t < 9) sH[t] = H.pointer[size_t(H.strides[1]) * sWinner[0] + t];
+    __syncthreads();
+    if (t < 9) best.pointer[t] = sH[t];
+    const float sigma = fmaxf(1.4826f * (1.0f + 5.0f / float(nsamples - 4)) * sMedian[0], 1e-6f);
+    const float limit = (2.5f * sigma) * (2.5f * sigma);
+    unsigned count = 0;
+    for (unsigned j = t; j < nsamples; j += kBlock)
+        if (squaredError(sH, xs, ys, xd, yd, j) <= limit) ++count;
+    blockTree<kBlock / 2>(sCount, t, t, 1, count, [](unsigned a, unsigned b) { return a + b; });
+    if (t == 0) inliers.pointer[0] = sCount[0];
+}
+
 unsigned blocksFor(unsigned n) { return (n + kBlock - 1) / kBlock; }
 
 }  // namespace
@@ -217,6 +293,14 @@ void inlierCounts(Param<unsigned> counts, CParam<T> H, CParam<float> xs, CParam<
     QL_CUDA_RUN((inlierCountsKernel<T>),
                 exactGrid(dim3(candidateBlocks(iterations)), dim3(kCandidates)), counts, H, xs, ys,
                 xd, yd, iterations, nsamples, thr);
+}
+
+template <typename T>
+void fitAndCount(Param<T> H, Param<unsigned> counts, CParam<float> xs, CParam<float> ys,
+                 CParam<float> xd, CParam<float> yd, CParam<float> rnd, const unsigned iterations,
+                 const unsigned nsamples, const float thr) {
+    buildHomographies<T>(H, xs, ys, xd, yd, rnd, iterations, nsamples);
+    inlierCounts<T>(counts, H, xs, ys, xd, yd, iterations, nsamples, thr);
 }
 
 void mostInliers(Param<unsigned> most, Param<unsigned> best, CParam<unsigned> counts,
@@ -248,10 +332,29 @@ void lmedsInliers(Param<unsigned> counts, CParam<T> best, CParam<float> xs, CPar
                 best, xs, ys, xd, yd, minMedian, nsamples);
 }
 
+template <typename T>
+void ransacBest(Param<T> best, Param<unsigned> inliers, CParam<T> H, CParam<unsigned> counts,
+                const unsigned iterations) {
+    QL_CUDA_RUN((ransacBestKernel<T>), exactGrid(dim3(1), dim3(kBlock)), best, inliers, H, counts,
+                iterations);
+}
+
+template <typename T>
+void lmedsBest(Param<T> best, Param<unsigned> inliers, CParam<T> H, CParam<float> medians,
+               CParam<unsigned> candidates, CParam<float> xs, CParam<float> ys, CParam<float> xd,
+               CParam<float> yd, const unsigned iterations, const unsigned run,
+               const unsigned nsamples) {
+    QL_CUDA_RUN((lmedsBestKernel<T>), exactGrid(dim3(1), dim3(kBlock)), best, inliers, H, medians,
+                candidates, xs, ys, xd, yd, iterations, run, nsamples);
+}
+
 QL_INSTANCES(buildHomographies, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(inlierCounts, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(fitAndCount, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(transferErrors, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(lmedsInliers, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(ransacBest, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(lmedsBest, QL_HOMOGRAPHY_TYPES)
 
 }  // namespace kernel
 }  // namespace cuda

@@ -1,7 +1,8 @@
 /*
  * The homography kernels: candidate fitting, in two forms, RANSAC inlier
  * counts and their per-group best, LMedS transfer errors with their medians
- * placed, the least median per group and the LMedS inlier counts. T is the
+ * placed, the least median per group and the LMedS inlier counts, and the
+ * choice of each estimator's winner in one group. T is the
  * element type of the transforms (float or double), EPS its machine
  * epsilon; BLOCK work-items per group of the kernels that choose a best
  * candidate or count inliers; CPU_LANES candidates per work-item of the CPU
@@ -160,18 +161,11 @@ TV lanesHypot(TV x, TV y) {
     return VLOAD(0, rl);
 }
 
-__kernel void buildEachHomography(__global T *H, KParam hInfo, __global const float *xsData,
-                                  KParam xsInfo, __global const float *ysData, KParam ysInfo,
-                                  __global const float *xdData, KParam xdInfo,
-                                  __global const float *ydData, KParam ydInfo,
-                                  __global const float *rData, KParam rInfo, uint iterations,
-                                  uint nsamples) {
-    const uint first = get_global_id(0) * CPU_LANES;
-    if (first >= iterations) return;
-    __global const float *xs = xsData + xsInfo.offset;
-    __global const float *ys = ysData + ysInfo.offset;
-    __global const float *xd = xdData + xdInfo.offset;
-    __global const float *yd = ydData + ydInfo.offset;
+/* The fit of candidates first to first + CPU_LANES - 1 (those below
+   iterations written) by the lanes of one work-item. */
+void fitEach(__global T *H, KParam hInfo, __global const float *xs, __global const float *ys,
+             __global const float *xd, __global const float *yd, __global const float *rData,
+             KParam rInfo, uint first, uint iterations, uint nsamples) {
     /* The lanes' systems, entry e = 8 c + r of lane l at W e + l, then the
        lanes' solutions in the same way. */
     T lanes[72 * CPU_LANES];
@@ -243,6 +237,75 @@ __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const fl
     }
 }
 
+__kernel void buildEachHomography(__global T *H, KParam hInfo, __global const float *xsData,
+                                  KParam xsInfo, __global const float *ysData, KParam ysInfo,
+                                  __global const float *xdData, KParam xdInfo,
+                                  __global const float *ydData, KParam ydInfo,
+                                  __global const float *rData, KParam rInfo, uint iterations,
+                                  uint nsamples) {
+    const uint first = get_global_id(0) * CPU_LANES;
+    if (first >= iterations) return;
+    fitEach(H, hInfo, xsData + xsInfo.offset, ysData + ysInfo.offset, xdData + xdInfo.offset,
+            ydData + ydInfo.offset, rData, rInfo, first, iterations, nsamples);
+}
+
+typedef QL_XCAT(float, CPU_LANES) FV;
+typedef QL_XCAT(int, CPU_LANES) IV;
+#define CONVERT_FV QL_XCAT(convert_float, CPU_LANES)
+
+/* RANSAC's counts of the candidates first to first + CPU_LANES - 1, which
+   this work-item has just written to H, one per lane: the squared transfer
+   error of each pair by the shared rules' operations in the same order
+   (ql_squared_error), lane by lane, below thr * thr. */
+void countEach(__global uint *counts, __global const T *H, KParam hInfo, __global const float *xs,
+               __global const float *ys, __global const float *xd, __global const float *yd,
+               uint first, uint iterations, uint nsamples, float thr) {
+    T lanes[9 * CPU_LANES];
+    for (uint l = 0; l < CPU_LANES; ++l) {
+        __global const T *h =
+            H + hInfo.offset + (size_t)hInfo.dims[0] * min(first + l, iterations - 1);
+        for (uint k = 0; k < 9; ++k) lanes[CPU_LANES * k + l] = h[k];
+    }
+    const TV h0 = VLOAD(0, lanes), h1 = VLOAD(1, lanes), h2 = VLOAD(2, lanes);
+    const TV h3 = VLOAD(3, lanes), h4 = VLOAD(4, lanes), h5 = VLOAD(5, lanes);
+    const TV h6 = VLOAD(6, lanes), h7 = VLOAD(7, lanes), h8 = VLOAD(8, lanes);
+    const float limit = thr * thr;
+    IV inliers = (IV)0;
+    for (uint j = 0; j < nsamples; ++j) {
+        const TV x = (TV)((T)xs[j]), y = (TV)((T)ys[j]);
+        const FV w = CONVERT_FV(h6 * x + h7 * y + h8);
+        const FV px = CONVERT_FV(h0 * x + h1 * y + h2) / w;
+        const FV py = CONVERT_FV(h3 * x + h4 * y + h5) / w;
+        const FV ex = (FV)xd[j] - px, ey = (FV)yd[j] - py;
+        /* A true comparison of vectors is -1 in its lane. */
+        inliers -= ex * ex + ey * ey < limit;
+    }
+    int counted[CPU_LANES];
+    QL_XCAT(vstore, CPU_LANES)(inliers, 0, counted);
+    for (uint l = 0; l < CPU_LANES && first + l < iterations; ++l)
+        counts[first + l] = (uint)counted[l];
+}
+
+/* The CPU form of the fit and RANSAC's counts in one launch: each
+   work-item counts the inliers of the candidates it fitted, as
+   inlierCounts counts them. */
+__kernel void buildAndCountEach(__global T *H, KParam hInfo, __global uint *counts, KParam cInfo,
+                                __global const float *xsData, KParam xsInfo,
+                                __global const float *ysData, KParam ysInfo,
+                                __global const float *xdData, KParam xdInfo,
+                                __global const float *ydData, KParam ydInfo,
+                                __global const float *rData, KParam rInfo, uint iterations,
+                                uint nsamples, float thr) {
+    const uint first = get_global_id(0) * CPU_LANES;
+    if (first >= iterations) return;
+    __global const float *xs = xsData + xsInfo.offset;
+    __global const float *ys = ysData + ysInfo.offset;
+    __global const float *xd = xdData + xdInfo.offset;
+    __global const float *yd = ydData + ydInfo.offset;
+    fitEach(H, hInfo, xs, ys, xd, yd, rData, rInfo, first, iterations, nsamples);
+    countEach(counts + cInfo.offset, H, hInfo, xs, ys, xd, yd, first, iterations, nsamples, thr);
+}
+
 /* The squared transfer error of pair j under the transform h (embedded
    rules). */
 #define QL_ERROR_OF(h, j)                                                                       \
@@ -276,6 +339,19 @@ __kernel void inlierCounts(__global uint *counts, KParam cInfo, __global const T
     counts[cInfo.offset + i] = inliers;
 }
 
+/* The best of the BLOCK pairs (sCount, sIdx) of a group by mostInliers's
+   tree, left in slot 0. */
+void mostOfBlock(__local uint *sCount, __local uint *sIdx, uint t) {
+    barrier(CLK_LOCAL_MEM_FENCE);
+    for (uint stride = BLOCK / 2; stride > 0; stride /= 2) {
+        if (t < stride && sCount[t + stride] > sCount[t]) {
+            sCount[t] = sCount[t + stride];
+            sIdx[t] = sIdx[t + stride];
+        }
+        barrier(CLK_LOCAL_MEM_FENCE);
+    }
+}
+
 /* RANSAC: per group of BLOCK candidates, the largest of their counts and its
    candidate, by a tree over strides BLOCK / 2 to 1 in which a slot takes
    its partner's pair only for a strictly larger count. */
@@ -286,14 +362,7 @@ __kernel void mostInliers(__global uint *most, KParam mInfo, __global uint *best
     const uint t = get_local_id(0), i = get_group_id(0) * BLOCK + t;
     sCount[t] = i < iterations ? counts[cInfo.offset + i] : 0u;
     sIdx[t] = i < iterations ? i : 0;
-    barrier(CLK_LOCAL_MEM_FENCE);
-    for (uint stride = BLOCK / 2; stride > 0; stride /= 2) {
-        if (t < stride && sCount[t + stride] > sCount[t]) {
-            sCount[t] = sCount[t + stride];
-            sIdx[t] = sIdx[t + stride];
-        }
-        barrier(CLK_LOCAL_MEM_FENCE);
-    }
+    mostOfBlock(sCount, sIdx, t);
     if (t == 0) {
         most[mInfo.offset + get_group_id(0)] = sCount[0];
         best[bInfo.offset + get_group_id(0)] = sIdx[0];
@@ -319,6 +388,111 @@ __kernel void transferErrors(__global float *err, KParam eInfo, __global const T
     __global float *col = err + eInfo.offset + (size_t)eInfo.strides[1] * i;
     for (uint j = 0; j < nsamples; ++j) col[j] = sqrt(QL_ERROR_OF(h, j));
     ql_place_median(col, nsamples);
+}
+
+/* ql_errors_below with the errors read thirty-two at a time: the same
+   count, in vector lanes with the loop's own steps spread over four
+   vectors. */
+uint errorsBelowByEights(__global const float *e, uint n, uint key) {
+    const uint whole = n / 32;
+    int8 lanes = (int8)0;
+    uint count = 0;
+    if (key > 0x7f800000u) {
+        for (uint b = 0; b < whole; ++b) {
+            const float8 v0 = vload8(4 * b, e), v1 = vload8(4 * b + 1, e);
+            const float8 v2 = vload8(4 * b + 2, e), v3 = vload8(4 * b + 3, e);
+            lanes -= ((v0 == v0) + (v1 == v1)) + ((v2 == v2) + (v3 == v3));
+        }
+        for (uint j = 32 * whole; j < n; ++j) count += e[j] == e[j] ? 1u : 0u;
+    } else {
+        const float t = as_float(key);
+        for (uint b = 0; b < whole; ++b) {
+            const float8 v0 = vload8(4 * b, e), v1 = vload8(4 * b + 1, e);
+            const float8 v2 = vload8(4 * b + 2, e), v3 = vload8(4 * b + 3, e);
+            lanes -= ((v0 < t) + (v1 < t)) + ((v2 < t) + (v3 < t));
+        }
+        for (uint j = 32 * whole; j < n; ++j) count += e[j] < t ? 1u : 0u;
+    }
+    const int4 fours = lanes.lo + lanes.hi;
+    const int2 twos = fours.lo + fours.hi;
+    return count + (uint)(twos.x + twos.y);
+}
+
+/* ql_move_error, each run of eight errors tested at once and only a run
+   that holds the error searched lane by lane: the same first error moved. */
+void moveErrorByEights(__global float *e, uint n, uint key, uint to, uint skip) {
+    const bool nan = key > 0x7f800000u;
+    const float v = as_float(key);
+    for (uint j0 = 0; j0 < n; j0 += 8) {
+        if (j0 + 8 <= n) {
+            const float8 x = vload8(j0 / 8, e);
+            if (!any(nan ? x != x : x == v)) continue;
+        }
+        for (uint j = j0; j < min(j0 + 8, n); ++j) {
+            if (j == skip || !(nan ? e[j] != e[j] : e[j] == v)) continue;
+            const float t = e[j];
+            e[j] = e[to];
+            e[to] = t;
+            return;
+        }
+    }
+}
+
+/* ql_place_median with its counts and moves by the functions above and the
+   largest error below the median's taken eight lanes at a time (errors are
+   never negative and the ones taken never NaN, so fmax picks what the
+   rules' comparison picks). */
+void placeMedianByEights(__global float *e, uint n) {
+    const uint k = n / 2;
+    uint key = 0;
+    for (int b = 31; b >= 0; --b) {
+        const uint trial = key | (1u << b);
+        if (errorsBelowByEights(e, n, trial) <= k) key = trial;
+    }
+    if (key > 0x7f800000u) key = 0xffffffffu;
+    moveErrorByEights(e, n, key, k, n);
+    if (n % 2 != 0) return;
+    uint lower = key;
+    if (errorsBelowByEights(e, n, key) == k) {
+        const float v = as_float(key);
+        const bool nan = key > 0x7f800000u;
+        float8 lanes = (float8)0.0f;
+        const uint whole = n / 8;
+        for (uint b = 0; b < whole; ++b) {
+            const float8 x = vload8(b, e);
+            lanes = fmax(lanes, select((float8)0.0f, x, nan ? x == x : x < v));
+        }
+        float m = 0.0f;
+        for (uint j = 8 * whole; j < n; ++j) {
+            const float x = e[j];
+            m = (nan ? x == x : x < v) && x > m ? x : m;
+        }
+        const float4 fours = fmax(lanes.lo, lanes.hi);
+        const float2 twos = fmax(fours.lo, fours.hi);
+        m = fmax(m, fmax(twos.x, twos.y));
+        lower = as_uint(m);
+    }
+    moveErrorByEights(e, n, lower, k - 1, k);
+}
+
+/* The CPU form of transferErrors: the same errors, their median's values
+   placed by counts read eight errors at a time. */
+__kernel void transferErrorsEach(__global float *err, KParam eInfo, __global const T *H,
+                                 KParam hInfo, __global const float *xsData, KParam xsInfo,
+                                 __global const float *ysData, KParam ysInfo,
+                                 __global const float *xdData, KParam xdInfo,
+                                 __global const float *ydData, KParam ydInfo, uint iterations,
+                                 uint nsamples) {
+    __global const float *xs = xsData + xsInfo.offset;
+    __global const float *ys = ysData + ysInfo.offset;
+    __global const float *xd = xdData + xdInfo.offset;
+    __global const float *yd = ydData + ydInfo.offset;
+    const uint i = get_global_id(0);
+    if (i >= iterations) return;
+    __global const T *h = H + hInfo.offset + (size_t)hInfo.dims[0] * i;
+    __global float *col = err + eInfo.offset + (size_t)eInfo.strides[1] * i;
+    for (uint j = 0; j < nsamples; ++j) col[j] = sqrt(QL_ERROR_OF(h, j));
+    placeMedianByEights(col, nsamples);
 }
 
 /* LMedS: per group of BLOCK candidates, the least of their medians (read
@@ -378,4 +552,85 @@ __kernel void lmedsInliers(__global uint *counts, KParam cInfo, __global const T
         barrier(CLK_LOCAL_MEM_FENCE);
     }
     if (t == 0) counts[cInfo.offset + get_group_id(0)] = sCount[0];
+}
+
+/* RANSAC's whole choice in one group of BLOCK work-items: block by block
+   of BLOCK candidates mostInliers's tree, then across the blocks the
+   largest count, equal counts to the earliest block; the winner's column
+   is copied to out and its count to inliers[0]. */
+__kernel void ransacBest(__global T *out, KParam oInfo, __global uint *inliers, KParam iInfo,
+                         __global const T *H, KParam hInfo, __global const uint *counts,
+                         KParam cInfo, uint iterations) {
+    __local uint sCount[BLOCK];
+    __local uint sIdx[BLOCK];
+    __local uint winner[2];
+    const uint t = get_local_id(0);
+    for (uint first = 0; first < iterations; first += BLOCK) {
+        const uint i = first + t;
+        sCount[t] = i < iterations ? counts[cInfo.offset + i] : 0u;
+        sIdx[t] = i < iterations ? i : 0;
+        mostOfBlock(sCount, sIdx, t);
+        if (t == 0 && (first == 0 || sCount[0] > winner[1])) {
+            winner[0] = sIdx[0];
+            winner[1] = sCount[0];
+        }
+        barrier(CLK_LOCAL_MEM_FENCE);
+    }
+    if (t < 9) out[oInfo.offset + t] = H[hInfo.offset + (size_t)hInfo.strides[1] * winner[0] + t];
+    if (t == 0) inliers[iInfo.offset] = winner[1];
+}
+
+/* LMedS's choice and count in one group of BLOCK work-items: the slots of
+   medians and candidates that leastMedian left, run by run of run
+   candidates (each run's blocks counted from its first), taken in order,
+   only a strictly earlier median replacing the one held; the winner's
+   column is copied to out and the pairs it maps within lmedsInliers's
+   bound counted into inliers[0]. */
+__kernel void lmedsBest(__global T *out, KParam oInfo, __global uint *inliers, KParam iInfo,
+                        __global const T *H, KParam hInfo, __global const float *medians,
+                        KParam mInfo, __global const uint *picks, KParam pInfo,
+                        __global const float *xsData, KParam xsInfo, __global const float *ysData,
+                        KParam ysInfo, __global const float *xdData, KParam xdInfo,
+                        __global const float *ydData, KParam ydInfo, uint iterations, uint run,
+                        uint nsamples) {
+    __local uint sCount[BLOCK];
+    __local T sH[9];
+    __local uint sWinner;
+    __local float sMedian;
+    __global const float *xs = xsData + xsInfo.offset;
+    __global const float *ys = ysData + ysInfo.offset;
+    __global const float *xd = xdData + xdInfo.offset;
+    __global const float *yd = ydData + ydInfo.offset;
+    const uint t = get_local_id(0);
+    if (t == 0) {
+        uint slot = 0, winner = 0;
+        float least = 0.0f;
+        for (uint first = 0; first < iterations; first += run) {
+            const uint blocks = (min(run, iterations - first) + BLOCK - 1) / BLOCK;
+            for (uint b = 0; b < blocks; ++b, ++slot) {
+                const float m = medians[mInfo.offset + slot];
+                if (slot == 0 || ql_error_before(m, least)) {
+                    least = m;
+                    winner = first + picks[pInfo.offset + slot];
+                }
+            }
+        }
+        sWinner = winner;
+        sMedian = least;
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (t < 9) sH[t] = H[hInfo.offset + (size_t)hInfo.strides[1] * sWinner + t];
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (t < 9) out[oInfo.offset + t] = sH[t];
+    const float sigma = fmax(1.4826f * (1.0f + 5.0f / (float)(nsamples - 4)) * sMedian, 1e-6f);
+    const float limit = (2.5f * sigma) * (2.5f * sigma);
+    uint count = 0;
+    for (uint j = t; j < nsamples; j += BLOCK) count += QL_ERROR_OF(sH, j) <= limit ? 1u : 0u;
+    sCount[t] = count;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    for (uint stride = BLOCK / 2; stride > 0; stride /= 2) {
+        if (t < stride) sCount[t] += sCount[t + stride];
+        barrier(CLK_LOCAL_MEM_FENCE);
+    }
+    if (t == 0) inliers[iInfo.offset] = sCount[0];
 }

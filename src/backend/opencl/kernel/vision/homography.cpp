@@ -25,8 +25,10 @@ constexpr unsigned kBlock = kHomographyBlock;
 unsigned candidateGroup() { return cpuKernelForms() ? 8 : 64; }
 
 // Work-items per group of the CPU form of the fit, each fitting kCpuLanes
-// candidates.
-constexpr unsigned kCpuFitGroup = 2;
+// candidates: one, so that a thousand candidates make some sixty groups
+// that the device's threads share out evenly, even while some of them wait
+// for a core.
+constexpr unsigned kCpuFitGroup = 1;
 
 // Candidates per work-item of the CPU form of the fit, one per lane of two
 // vector registers of the device's 256-bit vectors (two, so that the
@@ -87,6 +89,23 @@ void inlierCounts(Param counts, const Param H, const Param xs, const Param ys, c
                    iterations, nsamples, thr);
 }
 
+// The CPU form counts each work-item's candidates right after their fit;
+// the GPU form's fit shares a candidate among a row of work-items, so it
+// counts in a launch of its own.
+template <typename T>
+void fitAndCount(Param H, Param counts, const Param xs, const Param ys, const Param xd,
+                 const Param yd, const Param rnd, const unsigned iterations,
+                 const unsigned nsamples, const float thr) {
+    if (iterations == 0) return;
+    if (!cpuKernelForms()) {
+        buildHomographies<T>(H, xs, ys, xd, yd, rnd, iterations, nsamples);
+        inlierCounts<T>(counts, H, xs, ys, xd, yd, iterations, nsamples, thr);
+        return;
+    }
+    launchItems<T>("buildAndCountEach", groupsFor(iterations, kCpuLanes<T>), kCpuFitGroup, H,
+                   counts, xs, ys, xd, yd, rnd, iterations, nsamples, thr);
+}
+
 void mostInliers(Param most, Param best, const Param counts, const unsigned iterations) {
     launch(homographyKernel<float>("mostInliers"),
            cl::NDRange(groupsFor(iterations, kBlock) * kBlock), cl::NDRange(kBlock), most, best,
@@ -96,8 +115,9 @@ void mostInliers(Param most, Param best, const Param counts, const unsigned iter
 template <typename T>
 void transferErrors(Param err, const Param H, const Param xs, const Param ys, const Param xd,
                     const Param yd, const unsigned iterations, const unsigned nsamples) {
-    launchItems<T>("transferErrors", iterations, candidateGroup(), err, H, xs, ys, xd, yd,
-                   iterations, nsamples);
+    // The CPU form counts the errors below each trial eight at a time.
+    launchItems<T>(cpuKernelForms() ? "transferErrorsEach" : "transferErrors", iterations,
+                   candidateGroup(), err, H, xs, ys, xd, yd, iterations, nsamples);
 }
 
 void leastMedian(Param median, Param best, const Param err, const unsigned iterations) {
@@ -113,10 +133,29 @@ void lmedsInliers(Param counts, const Param best, const Param xs, const Param ys
            cl::NDRange(kBlock), counts, best, xs, ys, xd, yd, minMedian, nsamples);
 }
 
+template <typename T>
+void ransacBest(Param best, Param inliers, const Param H, const Param counts,
+                const unsigned iterations) {
+    launch(homographyKernel<T>("ransacBest"), cl::NDRange(kBlock), cl::NDRange(kBlock), best,
+           inliers, H, counts, iterations);
+}
+
+template <typename T>
+void lmedsBest(Param best, Param inliers, const Param H, const Param medians,
+               const Param candidates, const Param xs, const Param ys, const Param xd,
+               const Param yd, const unsigned iterations, const unsigned run,
+               const unsigned nsamples) {
+    launch(homographyKernel<T>("lmedsBest"), cl::NDRange(kBlock), cl::NDRange(kBlock), best,
+           inliers, H, medians, candidates, xs, ys, xd, yd, iterations, run, nsamples);
+}
+
 QL_INSTANCES(buildHomographies, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(inlierCounts, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(fitAndCount, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(transferErrors, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(lmedsInliers, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(ransacBest, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(lmedsBest, QL_HOMOGRAPHY_TYPES)
 
 }  // namespace kernel
 }  // namespace opencl
