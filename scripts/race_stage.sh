@@ -71,6 +71,7 @@ RACE_TESTS="
   RaceKernels.FftConvolve
   RaceKernels.HomographyRansac
   RaceKernels.HomographyLmeds
+  HomographyMostInliers.*:HomographyLmedsInliers.*
   RaceKernels.Factorisations
   RaceKernels.Samples
   MagmaLasetTyped/0.*

@@ -227,6 +227,33 @@ TEST(HomographyMostInliers, FoundInEachGroupTheFirstOfEqualCountsWinning) {
     }
 }
 
+// LMedS's count of the pairs the winner maps within 2.5 sigma of its
+// median, block by block of the points: under the identity, pairs moved by
+// 1, by exactly the bound and by 10, in the blocks' first, middle and last
+// places and a last block only partly full.
+TEST(HomographyLmedsInliers, CountsThePairsWithinTheBoundInEachBlock) {
+    const unsigned n = 2 * kHomographyBlock + 37;
+    const float median = 2.f;
+    const float sigma = std::fmax(1.4826f * (1.0f + 5.0f / float(n - 4)) * median, 1e-6f);
+    const float bound = 2.5f * sigma;
+    std::vector<float> xs(n), ys(n), xd(n), yd(n);
+    std::vector<unsigned> want((n + kHomographyBlock - 1) / kHomographyBlock, 0);
+    for (unsigned j = 0; j < n; ++j) {
+        xs[j] = float(j % 17);
+        ys[j] = float(j % 23);
+        const float shift = j % 3 == 0 ? 1.f : j % 3 == 1 ? bound : 10.f;
+        xd[j] = xs[j] + shift;
+        yd[j] = ys[j];
+        const float e = xd[j] - xs[j];
+        if (e * e <= bound * bound) ++want[j / kHomographyBlock];
+    }
+    const std::vector<float> identity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(dim_t(want.size()), 1, 1, 1));
+    kernel::lmedsInliers<float>(counts, onDevice(identity, 9), onDevice(xs, n), onDevice(ys, n),
+                                onDevice(xd, n), onDevice(yd, n), median, n);
+    EXPECT_EQ(want, download(counts));
+}
+
 // RANSAC's fit and count in one call against the fit and then the count
 // launch: the same bits and the same counts in each form, for a number of
 // candidates that fills no whole vector of the CPU form's lanes, a

@@ -252,6 +252,7 @@ __kernel void buildEachHomography(__global T *H, KParam hInfo, __global const fl
 typedef QL_XCAT(float, CPU_LANES) FV;
 typedef QL_XCAT(int, CPU_LANES) IV;
 #define CONVERT_FV QL_XCAT(convert_float, CPU_LANES)
+#define CONVERT_IV QL_XCAT(convert_int, CPU_LANES)
 
 /* RANSAC's counts of the candidates first to first + CPU_LANES - 1, which
    this work-item has just written to H, one per lane: the squared transfer
@@ -277,8 +278,11 @@ void countEach(__global uint *counts, __global const T *H, KParam hInfo, __globa
         const FV px = CONVERT_FV(h0 * x + h1 * y + h2) / w;
         const FV py = CONVERT_FV(h3 * x + h4 * y + h5) / w;
         const FV ex = (FV)xd[j] - px, ey = (FV)yd[j] - py;
-        /* A true comparison of vectors is -1 in its lane. */
-        inliers -= ex * ex + ey * ey < limit;
+        /* 1 where the error is below the limit, 0 where it is not or is
+           NaN (step is 1 unless its second argument is below the first),
+           counted without a vector comparison, whose lanes the race
+           checker's simulator widens wrongly. */
+        inliers += CONVERT_IV((FV)1.0f - step((FV)limit, ex * ex + ey * ey));
     }
     int counted[CPU_LANES];
     QL_XCAT(vstore, CPU_LANES)(inliers, 0, counted);
@@ -372,22 +376,36 @@ __kernel void mostInliers(__global uint *most, KParam mInfo, __global uint *best
 /* LMedS: column i of err receives the transfer errors of every pair under
    candidate i, a work-item per candidate, with its median's values placed
    where a sort would put them. */
+/* Column i of err filled with the transfer errors of every pair under
+   candidate i, for the work-item of candidate i; 0 for a work-item past the
+   candidates. */
+__global float *errorColumn(__global float *err, KParam eInfo, __global const T *H, KParam hInfo,
+                            __global const float *xsData, KParam xsInfo,
+                            __global const float *ysData, KParam ysInfo,
+                            __global const float *xdData, KParam xdInfo,
+                            __global const float *ydData, KParam ydInfo, uint iterations,
+                            uint nsamples) {
+    __global const float *xs = xsData + xsInfo.offset;
+    __global const float *ys = ysData + ysInfo.offset;
+    __global const float *xd = xdData + xdInfo.offset;
+    __global const float *yd = ydData + ydInfo.offset;
+    const uint i = get_global_id(0);
+    if (i >= iterations) return 0;
+    __global const T *h = H + hInfo.offset + (size_t)hInfo.dims[0] * i;
+    __global float *col = err + eInfo.offset + (size_t)eInfo.strides[1] * i;
+    for (uint j = 0; j < nsamples; ++j) col[j] = sqrt(QL_ERROR_OF(h, j));
+    return col;
+}
+
 __kernel void transferErrors(__global float *err, KParam eInfo, __global const T *H, KParam hInfo,
                              __global const float *xsData, KParam xsInfo,
                              __global const float *ysData, KParam ysInfo,
                              __global const float *xdData, KParam xdInfo,
                              __global const float *ydData, KParam ydInfo, uint iterations,
                              uint nsamples) {
-    __global const float *xs = xsData + xsInfo.offset;
-    __global const float *ys = ysData + ysInfo.offset;
-    __global const float *xd = xdData + xdInfo.offset;
-    __global const float *yd = ydData + ydInfo.offset;
-    const uint i = get_global_id(0);
-    if (i >= iterations) return;
-    __global const T *h = H + hInfo.offset + (size_t)hInfo.dims[0] * i;
-    __global float *col = err + eInfo.offset + (size_t)eInfo.strides[1] * i;
-    for (uint j = 0; j < nsamples; ++j) col[j] = sqrt(QL_ERROR_OF(h, j));
-    ql_place_median(col, nsamples);
+    __global float *col = errorColumn(err, eInfo, H, hInfo, xsData, xsInfo, ysData, ysInfo, xdData,
+                                      xdInfo, ydData, ydInfo, iterations, nsamples);
+    if (col) ql_place_median(col, nsamples);
 }
 
 /* ql_errors_below with the errors read thirty-two at a time: the same
@@ -483,16 +501,9 @@ __kernel void transferErrorsEach(__global float *err, KParam eInfo, __global con
                                  __global const float *xdData, KParam xdInfo,
                                  __global const float *ydData, KParam ydInfo, uint iterations,
                                  uint nsamples) {
-    __global const float *xs = xsData + xsInfo.offset;
-    __global const float *ys = ysData + ysInfo.offset;
-    __global const float *xd = xdData + xdInfo.offset;
-    __global const float *yd = ydData + ydInfo.offset;
-    const uint i = get_global_id(0);
-    if (i >= iterations) return;
-    __global const T *h = H + hInfo.offset + (size_t)hInfo.dims[0] * i;
-    __global float *col = err + eInfo.offset + (size_t)eInfo.strides[1] * i;
-    for (uint j = 0; j < nsamples; ++j) col[j] = sqrt(QL_ERROR_OF(h, j));
-    placeMedianByEights(col, nsamples);
+    __global float *col = errorColumn(err, eInfo, H, hInfo, xsData, xsInfo, ysData, ysInfo, xdData,
+                                      xdInfo, ydData, ydInfo, iterations, nsamples);
+    if (col) placeMedianByEights(col, nsamples);
 }
 
 /* LMedS: per group of BLOCK candidates, the least of their medians (read
