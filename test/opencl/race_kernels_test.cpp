@@ -8,8 +8,6 @@
 #include "api/linalg/linalg_test_util.hpp"
 #include "race_test_util.hpp"
 
-#include <kernel/signal/fftconvolve.hpp>
-
 #include <ql/index.h>
 #include <ql/vision.h>
 
@@ -373,40 +371,19 @@ TEST(RaceKernels, Derivatives) {
 
 // The convolution through the transform in one and two dimensions, real
 // and complex, both output modes, against the direct sum.
-// The batched and 2-D rows take the library's transforms; the single rows
-// take the four-step road, its length lowered so that they reach it: 8 =
-// 4 x 2, 32 = 8 x 4 with a filter over two of its rows, 64 = 8 x 8 with a
-// filter of exactly two rows.
 TEST(RaceKernels, FftConvolve) {
     struct Case {
         std::vector<dim_t> signal, filter;
-        bool fourStep;
     };
-    const Case cases[] = {{{37, 2}, {5}, false},
-                          {{15, 12}, {4, 3}, false},
-                          {{5}, {3}, true},
-                          {{37}, {11}, true},
-                          {{64}, {16}, true}};
+    const Case cases[] = {{{37, 2}, {5}}, {{15, 12}, {4, 3}}};
     for (const Case &c : cases) {
-        // Every single row on the four-step road while the case runs.
-        struct FourStepRoad {
-            const bool on;
-            dim_t before = 0;
-            explicit FourStepRoad(bool take) : on(take) {
-                if (on) before = opencl::kernel::setFourStepPointsForTesting(2);
-            }
-            ~FourStepRoad() {
-                if (on) opencl::kernel::setFourStepPointsForTesting(before);
-            }
-        } road(c.fourStep);
         const Grid gs(c.signal), gf(c.filter);
         const std::vector<float> s = smallValues(size_t(gs.count()), 11),
                                  f = smallValues(size_t(gf.count()), 12);
         Handle hs = hostArray(s, c.signal), hf = hostArray(f, c.filter);
         const bool two = c.filter.size() == 2;
         for (const bool expand : {false, true}) {
-            SCOPED_TRACE(std::string(two ? "2-D" : "1-D") + ", signal " +
-                         std::to_string(c.signal[0]) + (expand ? ", expanded" : ""));
+            SCOPED_TRACE(std::string(two ? "2-D" : "1-D") + (expand ? ", expanded" : ""));
             Handle out;
             const ql_conv_mode mode = expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT;
             ASSERT_EQ(QL_SUCCESS,

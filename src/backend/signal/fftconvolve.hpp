@@ -57,18 +57,6 @@ template <typename T>
 Array<T> fftconvolve(const Array<T> &signal, const Array<FftConvolveReal<T>> &filter, bool expand,
                      ConvolveBatchKind kind, int baseDim);
 
-// The backend's own road for one signal row with one filter row (both
-// unbatched, along dimension 0), where it has one for the packed length: it
-// packs signal into sigPacked and filter into filterPacked (the buffers of
-// fftconvolve, single rows of the same power-of-two length), forms the
-// product of their transforms and leaves it transformed back, unscaled and
-// in natural order, in sigPacked; filterPacked is then scratch. Returns
-// false, having enqueued nothing, where the backend has no road of its own,
-// and fftconvolve takes the library's transforms instead.
-template <typename T, typename C>
-bool longRowProduct(Array<C> &sigPacked, Array<C> &filterPacked, const Array<T> &signal,
-                    const Array<FftConvolveReal<T>> &filter);
-
 // The results of the frequency road as integer or b8 T, in a new packed array
 // of in's extents: stored as the packed road stores them (see
 // storeIntegersHelper). For the generic road, whose real results come from

@@ -58,22 +58,17 @@ Array<T> fftconvolve(const Array<T> &signal, const Array<FftConvolveReal<T>> &fi
     const ql::dim4 sd = signal.dims(), fd = filter.dims();
     Array<C> sigPacked = emptyArray<C>(convplan::packedDims(baseDim, sd, fd, sd));
     Array<C> filterPacked = emptyArray<C>(convplan::packedDims(baseDim, sd, fd, fd));
-    // A single long row may take the backend's own road to the product
-    // transformed back (in sigPacked); otherwise the library transforms.
-    const bool ownRoad = baseDim == 1 && kind == CONVOLVE_BATCH_NONE &&
-                         longRowProduct<T, C>(sigPacked, filterPacked, signal, filter);
-    if (!ownRoad) {
-        {
-            const InParam<R> filterParam = filter;
-            const InParam<T> signalParam = signal;
-            kernel::packDataHelper<T, C>(sigPacked, filterPacked, signalParam, filterParam);
-        }
-        transform<C, true>(sigPacked, baseDim);
-        transform<C, true>(filterPacked, baseDim);
-        kernel::complexMultiplyHelper<C>(sigPacked, filterPacked, kind);
-        transform<C, false>(kind == CONVOLVE_BATCH_KERNEL ? filterPacked : sigPacked, baseDim);
+    {
+        const InParam<R> filterParam = filter;
+        const InParam<T> signalParam = signal;
+        kernel::packDataHelper<T, C>(sigPacked, filterPacked, signalParam, filterParam);
     }
-    const Array<C> &product = kind == CONVOLVE_BATCH_KERNEL ? filterPacked : sigPacked;
+    transform<C, true>(sigPacked, baseDim);
+    transform<C, true>(filterPacked, baseDim);
+    kernel::complexMultiplyHelper<C>(sigPacked, filterPacked, kind);
+    Array<C> &product = kind == CONVOLVE_BATCH_KERNEL ? filterPacked : sigPacked;
+    transform<C, false>(product, baseDim);
+
     Array<T> out = emptyArray<T>(convplan::outputDims(baseDim, expand, kind, sd, fd));
     kernel::ReorderShape shape{sd[0], fd[0], {0, 0, 0}};
     for (int i = 0; i < baseDim; i++) shape.start[i] = convplan::windowStart(expand, fd[i]);

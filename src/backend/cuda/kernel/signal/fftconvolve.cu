@@ -200,13 +200,4 @@ template void complexMultiplyHelper<cfloat>(Param<cfloat>, Param<cfloat>, Convol
 template void complexMultiplyHelper<cdouble>(Param<cdouble>, Param<cdouble>, ConvolveBatchKind);
 
 }  // namespace kernel
-
-// The CUDA library's transforms serve a single row of every length.
-template <typename T, typename C>
-bool longRowProduct(Array<C> &, Array<C> &, const Array<T> &, const Array<FftConvolveReal<T>> &) {
-    return false;
-}
-
-QL_FFTCONVOLVE_HELPER_INSTANCES(longRowProduct)
-
 }  // namespace cuda

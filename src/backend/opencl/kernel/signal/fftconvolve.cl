@@ -8,9 +8,7 @@
  * signal's type, C the complex type of the work buffers and R its part
  * type; for integer and b8 T, STORE is T's saturating conversion, which a
  * result truncated toward zero passes through (NaN gives 0). store_integers
- * stores a result of the generic road by the same rule. twiddle_columns and
- * spread_filter are the steps of the four-step road of a single long row
- * between the library's column and row transforms.
+ * stores a result of the generic road by the same rule.
  */
 
 #if defined(PACK_DATA)
@@ -62,62 +60,6 @@ __kernel void complex_multiply(__global C *out, KParam op, __global const C *a, 
     v.x = ac - bd;
     v.y = (cross - ac) - bd;
     out[op.offset + i] = v;
-}
-#endif
-
-#if defined(FOUR_STEP)
-/* The four-step road of a single row of points = rowLen * rows, index n =
-   n1 + rowLen n2, both lengths powers of two (rowLen = 1 << rowShift). w
-   holds W^j (j < rowLen) and then W^(i rowLen) (i < rows), W = exp(-2 pi
-   i / points). */
-C ql_cmul(C a, C b) {
-    C v;
-    v.x = a.x * b.x - a.y * b.y;
-    v.y = a.x * b.y + a.y * b.x;
-    return v;
-}
-
-/* W^m for 0 <= m < points. */
-C ql_twiddle(__global const C *w, dim_t m, int rowShift) {
-    const dim_t rowLen = (dim_t)1 << rowShift;
-    return ql_cmul(w[rowLen + (m >> rowShift)], w[m & (rowLen - 1)]);
-}
-
-/* Element (n1, k2) of the columns' transforms multiplied by W^(n1 k2), by
-   its conjugate for the inverse. */
-__kernel void twiddle_columns(__global C *a, KParam ap, __global const C *w, KParam wp,
-                              int rowShift, int inverse, dim_t n) {
-    const dim_t e = get_global_id(0);
-    if (e >= n) return;
-    const dim_t n1 = e & (((dim_t)1 << rowShift) - 1), k2 = e >> rowShift;
-    C t = ql_twiddle(w + wp.offset, (n1 * k2) & (n - 1), rowShift);
-    if (inverse) t.y = -t.y;
-    a[ap.offset + e] = ql_cmul(a[ap.offset + e], t);
-}
-
-/* The filter's columns transformed and twiddled in one step: element (n1,
-   k2) is the sum over its taps n = n1 + rowLen n2 of tap n times W^(n k2) =
-   W^(n1 k2) W^(rowLen ((n2 k2) mod rows)), the second factor an entry of
-   the table's second part; every other sample of the row is zero. */
-__kernel void spread_filter(__global C *out, KParam op, __global const R *f, KParam fp,
-                            __global const C *w, KParam wp, int rowShift, dim_t n) {
-    const dim_t e = get_global_id(0);
-    if (e >= n) return;
-    const dim_t rowLen = (dim_t)1 << rowShift, rows = n >> rowShift;
-    const dim_t n1 = e & (rowLen - 1), k2 = e >> rowShift;
-    __global const C *tw = w + wp.offset;
-    C s;
-    s.x = 0;
-    s.y = 0;
-    dim_t m = 0; /* (n2 k2) mod rows */
-    for (dim_t t = n1; t < fp.dims[0]; t += rowLen) {
-        const R tap = f[fp.offset + t * fp.strides[0]];
-        const C step = tw[rowLen + m];
-        s.x += tap * step.x;
-        s.y += tap * step.y;
-        m = (m + k2) & (rows - 1);
-    }
-    out[op.offset + e] = ql_cmul(s, ql_twiddle(tw, (n1 * k2) & (n - 1), rowShift));
 }
 #endif
 
