@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -338,6 +339,72 @@ TEST(FftConvolve, AutomaticDomain) {
         << lastError();
     expectNear(reference(vol, {9, 8, 7}, six, {1, 1, 6}, 3, true, od), readBack<double>(out),
                "1 x 1 x 6");
+}
+
+// The direct full convolution of one row, window taken as the mode says,
+// stored as each type stores its sums.
+template <typename T>
+std::vector<T> directRow(const std::vector<T> &s, const std::vector<float> &f, bool expand) {
+    const dim_t ns = dim_t(s.size()), nf = dim_t(f.size());
+    const dim_t n = expand ? ns + nf - 1 : ns, start = expand ? 0 : nf / 2;
+    std::vector<T> result(static_cast<size_t>(n));
+    for (dim_t p = 0; p < n; p++) {
+        double sum = 0;
+        const dim_t full = p + start;
+        const dim_t lo = full - ns + 1 > 0 ? full - ns + 1 : 0, hi = full < nf ? full : nf - 1;
+        for (dim_t t = lo; t <= hi; t++) sum += double(f[size_t(t)]) * double(s[size_t(full - t)]);
+        result[size_t(p)] = fromSum<T>(cd(sum, 0), true);
+    }
+    return result;
+}
+
+struct LongRow {
+    dim_t s, f;
+    bool filterView;  // the taps every second element of a longer row
+};
+
+// Single rows whose packed length is 2^16 and more, which the transforms
+// take in several passes, equal the direct convolution and the same row
+// convolved as one of a batch of two: a length of 2^16, 2^17 with an odd
+// signal and a short filter, and a filter read through a stride.
+template <typename T>
+void checkLongRows() {
+    const std::vector<LongRow> rows = {
+        {130000, 300, false}, {200001, 7, false}, {131071, 1024, true}};
+    for (const LongRow &r : rows) {
+        const std::vector<T> s = signalValues<T>(size_t(r.s), 2);
+        const std::vector<float> f = tapValues<float>(size_t(r.f), 3);
+        std::vector<T> twice(s);
+        twice.insert(twice.end(), s.begin(), s.end());
+        std::vector<float> spread(size_t(2 * r.f), 99.f);
+        for (size_t i = 0; i < f.size(); i++) spread[2 * i] = f[i];
+        Handle sig = hostArray<T>(s, {r.s}), pair = hostArray<T>(twice, {r.s, 2});
+        Handle parent = hostArray<float>(spread, {2 * r.f});
+        Handle filt = r.filterView ? viewOf<float>(parent, {{0, double(2 * r.f - 2), 2}})
+                                   : hostArray<float>(f, {r.f});
+        for (bool expand : {false, true}) {
+            const std::string what = std::string(typeid(T).name()) + ", signal " +
+                                     std::to_string(r.s) + ", filter " + std::to_string(r.f) +
+                                     (expand ? ", expand" : ", default");
+            const ql_conv_mode mode = expand ? QL_CONV_EXPAND : QL_CONV_DEFAULT;
+            Handle one, two;
+            ASSERT_EQ(QL_SUCCESS, ql_fft_convolve1(one.out(), sig, filt, mode))
+                << what << ": " << lastError();
+            ASSERT_EQ(QL_SUCCESS, ql_fft_convolve1(two.out(), pair, filt, mode))
+                << what << ": " << lastError();
+            const std::vector<T> got = readBack<T>(one);
+            expectNear(directRow(s, f, expand), got, what);
+            std::vector<T> first = readBack<T>(two);
+            first.resize(got.size());
+            expectNear(first, got, what + " against a batch of two");
+        }
+    }
+}
+
+TEST(FftConvolve, LongSingleRows) {
+    checkLongRows<float>();
+    checkLongRows<double>();
+    checkLongRows<int>();
 }
 
 // Refusals: pairings that fit in no way, too few dimensions, empty
