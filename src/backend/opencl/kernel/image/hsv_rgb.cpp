@@ -4,6 +4,7 @@
 
 #include <kernel/array/generators.hpp>
 #include <kernel/image/image_sources.hpp>
+#include <kernel/image/row_pieces.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
 #include <platform.hpp>
@@ -11,15 +12,6 @@
 namespace opencl {
 
 namespace kernel {
-
-namespace {
-
-// The row form of a CPU device: one work-item per piece of up to kRowPiece
-// pixels of a row, kRowGroup work-items per group.
-constexpr dim_t kRowPiece = 2048;
-constexpr size_t kRowGroup = 8;
-
-}  // namespace
 
 template <typename T, bool isHSV2RGB>
 void hsv2rgb_convert(Param out, const Param in) {
@@ -30,10 +22,9 @@ void hsv2rgb_convert(Param out, const Param in) {
     if (isDoubleType<T>()) opts.define("USE_DOUBLE");
     const dim_t *d = in.info.dims;
     if (cpuKernelForms()) {
-        const size_t items = size_t(d[1] * groupsOf(d[0], kRowPiece));
+        const RowPieces range = rowPieces(d[0], d[1], d[3]);
         launch(getKernel("hsv_rgb", {imageRulesSource(), source}, "convert_rows", opts),
-               cl::NDRange(groupsOf(items, kRowGroup) * kRowGroup, size_t(d[3])),
-               cl::NDRange(kRowGroup, 1), out, in, static_cast<int>(kRowPiece));
+               range.global, range.local, out, in, static_cast<int>(kRowPiece));
         return;
     }
     cl::Kernel kern = getKernel("hsv_rgb", {imageRulesSource(), source}, "convert", opts);

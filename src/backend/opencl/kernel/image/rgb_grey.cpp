@@ -2,6 +2,7 @@
 #include <image/color.hpp>
 
 #include <kernel/array/generators.hpp>
+#include <kernel/image/row_pieces.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
 #include <platform.hpp>
@@ -12,10 +13,6 @@ namespace kernel {
 
 namespace {
 
-// The row form of a CPU device: one work-item per piece of up to kRowPiece
-// pixels of a row, kRowGroup work-items per group.
-constexpr dim_t kRowPiece = 2048;
-constexpr size_t kRowGroup = 8;
 constexpr size_t kTile = 16;
 
 }  // namespace
@@ -28,10 +25,9 @@ void rgb2grey_convert(Param out, const Param in, const T r, const T g, const T b
     if (isDoubleType<T>()) opts.define("USE_DOUBLE");
     const dim_t *d = out.info.dims;
     if (cpuKernelForms()) {
-        const size_t items = size_t(d[1] * groupsOf(d[0], kRowPiece));
-        launch(getKernel("rgb_grey", {source}, "grey_rows", opts),
-               cl::NDRange(groupsOf(items, kRowGroup) * kRowGroup, size_t(d[3])),
-               cl::NDRange(kRowGroup, 1), out, in, r, g, b, static_cast<int>(kRowPiece));
+        const RowPieces range = rowPieces(d[0], d[1], d[3]);
+        launch(getKernel("rgb_grey", {source}, "grey_rows", opts), range.global, range.local, out,
+               in, r, g, b, static_cast<int>(kRowPiece));
         return;
     }
     const size_t nBBS = groupsOf(d[0], kTile);

@@ -8,6 +8,7 @@
 #include <image/transform_plan.hpp>
 #include <kernel/array/generators.hpp>
 #include <kernel/image/image_programs.hpp>
+#include <kernel/image/row_pieces.hpp>
 #include <kernel/programs.hpp>
 #include <platform.hpp>
 #include <tables/type_table.hpp>
@@ -27,12 +28,6 @@ struct Tile {
     size_t x, y;
 };
 Tile pixelTile() { return cpuKernelForms() ? Tile{256, 4} : Tile{kTile, kTile}; }
-
-// The row forms of a CPU device: one work-item per piece of up to kRowPiece
-// pixels of an output row (a wide image of few rows still spreads over every
-// compute unit), kRowGroup work-items per group.
-constexpr dim_t kRowPiece = 2048;
-constexpr size_t kRowGroup = 8;
 
 // Whether the row forms write an output with stores that skip the cache:
 // when it is larger than the device's cache, which it would only push out
@@ -69,11 +64,9 @@ void resize(Param out, const Param in, const ql_interp_type method) {
                          opts);
     };
     if (cpuKernelForms()) {
-        const size_t items = size_t(od[1] * groupsOf(od[0], kRowPiece));
-        launch(program("resize_rows"),
-               cl::NDRange(groupsOf(items, kRowGroup) * kRowGroup, size_t(od[2] * od[3])),
-               cl::NDRange(kRowGroup, 1), out, in, xf, yf, static_cast<int>(kRowPiece),
-               static_cast<int>(streamOutput(out, sizeof(T))));
+        const RowPieces range = rowPieces(od[0], od[1], od[2] * od[3]);
+        launch(program("resize_rows"), range.global, range.local, out, in, xf, yf,
+               static_cast<int>(kRowPiece), static_cast<int>(streamOutput(out, sizeof(T))));
         return;
     }
     const Tile tile = pixelTile();
@@ -99,10 +92,9 @@ void rotate(Param out, const Param in, const float *matrix, const ql_interp_type
                          name, opts);
     };
     if (cpuKernelForms()) {
-        const size_t items = size_t(od[1] * groupsOf(od[0], kRowPiece));
-        launch(program("rotate_rows"),
-               cl::NDRange(groupsOf(items, kRowGroup) * kRowGroup, size_t(od[2] * od[3])),
-               cl::NDRange(kRowGroup, 1), out, in, t, static_cast<int>(kRowPiece));
+        const RowPieces range = rowPieces(od[0], od[1], od[2] * od[3]);
+        launch(program("rotate_rows"), range.global, range.local, out, in, t,
+               static_cast<int>(kRowPiece));
         return;
     }
     const Tile tile = pixelTile();
