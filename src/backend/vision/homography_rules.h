@@ -2,7 +2,7 @@
    language CUDA C++ and OpenCL C share: which pair a uniform draw picks, the
    normalisation of a candidate's four pairs, the steps of the one-sided
    Jacobi decomposition that fits a candidate, the fit of one candidate by
-   one thread alone, the transfer error of a pair and the placing of a
+   one thread alone, the transfer error of a pair, LMedS's inlier bound and the placing of a
    median among transfer errors. The CUDA kernels include this file, the
    OpenCL program has it embedded in front of its own text (where the fit
    that sixteen work-items share, the GPU form, uses the same steps). Each
@@ -255,6 +255,16 @@ QL_FIT_FN float ql_squared_error(T h0, T h1, T h2, T h3, T h4, T h5, T h6, T h7,
     const float py = (float)(h3 * x + h4 * y + h5) / w;
     const float ex = xdj - px, ey = ydj - py;
     return ex * ex + ey * ey;
+}
+
+/* LMedS's bound on the squared transfer errors of its inliers, for n pairs
+   whose least median transfer error is minMedian: (2.5 sigma)^2, sigma =
+   max(1.4826 (1 + 5 / (n - 4)) minMedian, 1e-6), a NaN median giving the
+   floor. */
+QL_PAIR_FN float ql_lmeds_limit(float minMedian, unsigned n) {
+    const float robust = 1.4826f * (1.0f + 5.0f / (float)(n - 4)) * minMedian;
+    const float sigma = robust > 1e-6f ? robust : 1e-6f;
+    return (2.5f * sigma) * (2.5f * sigma);
 }
 
 /* The order of transfer errors and medians: ascending, a NaN (from a

@@ -194,8 +194,7 @@ __global__ void lmedsInliersKernel(Param<unsigned> counts, CParam<T> best, CPara
     const unsigned t = threadIdx.x, j = blockIdx.x * kBlock + t;
     if (t < 9) sH[t] = best.pointer[t];
     __syncthreads();
-    const float sigma = fmaxf(1.4826f * (1.0f + 5.0f / float(nsamples - 4)) * minMedian, 1e-6f);
-    const float limit = (2.5f * sigma) * (2.5f * sigma);
+    const float limit = ql_lmeds_limit(minMedian, nsamples);
     const unsigned inlier = j < nsamples && squaredError(sH, xs, ys, xd, yd, j) <= limit ? 1u : 0u;
     blockTree<kBlock / 2>(sCount, t, t, 1, inlier, [](unsigned a, unsigned b) { return a + b; });
     if (t == 0) counts.pointer[blockIdx.x] = sCount[0];
@@ -261,8 +260,7 @@ __global__ void lmedsBestKernel(Param<T> best, Param<unsigned> inliers, CParam<T
     if (t < 9) sH[t] = H.pointer[size_t(H.strides[1]) * sWinner[0] + t];
     __syncthreads();
     if (t < 9) best.pointer[t] = sH[t];
-    const float sigma = fmaxf(1.4826f * (1.0f + 5.0f / float(nsamples - 4)) * sMedian[0], 1e-6f);
-    const float limit = (2.5f * sigma) * (2.5f * sigma);
+    const float limit = ql_lmeds_limit(sMedian[0], nsamples);
     unsigned count = 0;
     for (unsigned j = t; j < nsamples; j += kBlock)
         if (squaredError(sH, xs, ys, xd, yd, j) <= limit) ++count;

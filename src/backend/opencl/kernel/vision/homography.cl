@@ -554,8 +554,7 @@ __kernel void lmedsInliers(__global uint *counts, KParam cInfo, __global const T
     const uint t = get_local_id(0), j = get_group_id(0) * BLOCK + t;
     if (t < 9) sH[t] = bestData[hInfo.offset + t];
     barrier(CLK_LOCAL_MEM_FENCE);
-    const float sigma = fmax(1.4826f * (1.0f + 5.0f / (float)(nsamples - 4)) * minMedian, 1e-6f);
-    const float limit = (2.5f * sigma) * (2.5f * sigma);
+    const float limit = ql_lmeds_limit(minMedian, nsamples);
     sCount[t] = j < nsamples && QL_ERROR_OF(sH, j) <= limit ? 1u : 0u;
     barrier(CLK_LOCAL_MEM_FENCE);
     for (uint stride = BLOCK / 2; stride > 0; stride /= 2) {
@@ -633,8 +632,7 @@ __kernel void lmedsBest(__global T *out, KParam oInfo, __global uint *inliers, K
     if (t < 9) sH[t] = H[hInfo.offset + (size_t)hInfo.strides[1] * sWinner + t];
     barrier(CLK_LOCAL_MEM_FENCE);
     if (t < 9) out[oInfo.offset + t] = sH[t];
-    const float sigma = fmax(1.4826f * (1.0f + 5.0f / (float)(nsamples - 4)) * sMedian, 1e-6f);
-    const float limit = (2.5f * sigma) * (2.5f * sigma);
+    const float limit = ql_lmeds_limit(sMedian, nsamples);
     uint count = 0;
     for (uint j = t; j < nsamples; j += BLOCK) count += QL_ERROR_OF(sH, j) <= limit ? 1u : 0u;
     sCount[t] = count;
