@@ -22,6 +22,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace opencl;
@@ -97,11 +98,13 @@ using FitTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(HomographyForms, FitTypes);
 
 // 77 candidates: not a whole number of the CPU form's vectors, nor of the
-// GPU form's rows of a group.
+// GPU form's rows of a group; and a thousand over a thousand pairs, whose
+// systems start to repeat after different sweeps and with different
+// periods, so that the CPU form's lanes take their solutions at different
+// sweeps and most vectors end before the last one.
 TYPED_TEST(HomographyForms, FitTheSameBitsInBothForms) {
     using T = TypeParam;
-    const unsigned count = 77;
-    for (const size_t n : {size_t(6), size_t(200)}) {
+    for (const auto &[n, count] : {std::pair<size_t, unsigned>{6, 77}, {200, 77}, {1000, 1000}}) {
         SCOPED_TRACE(n);
         const Points p = noisyPairs(n, unsigned(n));
         const std::vector<float> picks = draws(count, 3);

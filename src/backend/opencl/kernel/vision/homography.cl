@@ -129,7 +129,18 @@ __kernel void buildHomographies(__global T *H, KParam hInfo, __global const floa
    runs the steps of the shared rules' fit by one thread alone with the
    same operations in the same order, so the fit gives the same bits as the
    GPU form: a lane that does not rotate a pair keeps its columns and norms
-   by selection. Every lane runs the fit's fixed sweeps. */
+   by selection.
+
+   A sweep is a function of a lane's system alone (A, V and d, bit for
+   bit), and after a dozen sweeps or so almost every system repeats itself
+   exactly, with a period of a few sweeps: its rotations have become too
+   small to change any bit, or they undo each other. The lanes' systems are
+   kept every CYCLE_EVERY sweeps from sweep CYCLE_FROM; a lane whose system
+   after sweep s has the bits of the one kept at sweep p repeats with period
+   s - p from there, so after QL_FIT_SWEEPS sweeps it holds what it holds
+   after sweep s + (QL_FIT_SWEEPS - s) mod (s - p). Its solution is taken
+   at that sweep, and the sweeps end once every lane has its own: the same
+   bits as the full fixed sweeps, in about two thirds of them. */
 #define QL_CAT(a, b) a##b
 #define QL_XCAT(a, b) QL_CAT(a, b)
 typedef QL_XCAT(T, CPU_LANES) TV;
@@ -140,6 +151,13 @@ typedef QL_XCAT(long, CPU_LANES) MV;
 typedef QL_XCAT(int, CPU_LANES) MV;
 #define HYPOT_TINY 0x1p-100f
 #endif
+#ifdef USE_DOUBLE
+#define AS_MV QL_XCAT(as_long, CPU_LANES)
+#else
+#define AS_MV QL_XCAT(as_int, CPU_LANES)
+#endif
+#define CYCLE_FROM 6
+#define CYCLE_EVERY 4
 #define VLOAD QL_XCAT(vload, CPU_LANES)
 #define VSTORE QL_XCAT(vstore, CPU_LANES)
 
@@ -187,7 +205,14 @@ void fitEach(__global T *H, KParam hInfo, __global const float *xs, __global con
         d[c] = s;
         for (uint r = 0; r < 9; ++r) V[9 * c + r] = (TV)(r == c ? 1 : 0);
     }
-    for (uint sweep = 0; sweep < QL_FIT_SWEEPS; ++sweep) {
+    /* The system kept at sweep kept (none while kept is 0), each lane's
+       last sweep (QL_FIT_SWEEPS until its repeat is found) and the
+       solutions of the lanes that have reached theirs. */
+    TV keptA[72], keptV[81], keptD[9], h[9];
+    uint kept = 0;
+    MV last = (MV)QL_FIT_SWEEPS;
+    for (uint k = 0; k < 9; ++k) h[k] = (TV)0;
+    for (uint sweep = 1;; ++sweep) {
         for (uint ci = 0; ci < 8; ++ci) {
             for (uint cj = ci + 1; cj < 9; ++cj) {
                 TV gamma = (TV)0;
@@ -227,8 +252,33 @@ void fitEach(__global T *H, KParam hInfo, __global const float *xs, __global con
                 }
             }
         }
+        if (sweep == QL_FIT_SWEEPS) break;
+        if (kept) {
+            MV same = AS_MV(A[0]) == AS_MV(keptA[0]);
+            for (uint e = 1; e < 72; ++e) same &= AS_MV(A[e]) == AS_MV(keptA[e]);
+            for (uint e = 0; e < 81; ++e) same &= AS_MV(V[e]) == AS_MV(keptV[e]);
+            for (uint e = 0; e < 9; ++e) same &= AS_MV(d[e]) == AS_MV(keptD[e]);
+            const MV found = same & (last == (MV)QL_FIT_SWEEPS);
+            if (any(found)) {
+                const uint period = sweep - kept;
+                const uint at = sweep + (QL_FIT_SWEEPS - sweep) % period;
+                last = select(last, (MV)at, found);
+            }
+        }
+        const MV now = last == (MV)sweep;
+        if (any(now))
+            for (uint k = 0; k < 9; ++k) h[k] = select(h[k], V[72 + k], now);
+        if (!any(last > (MV)sweep)) break;
+        if (sweep >= CYCLE_FROM && (sweep - CYCLE_FROM) % CYCLE_EVERY == 0) {
+            for (uint e = 0; e < 72; ++e) keptA[e] = A[e];
+            for (uint e = 0; e < 81; ++e) keptV[e] = V[e];
+            for (uint e = 0; e < 9; ++e) keptD[e] = d[e];
+            kept = sweep;
+        }
     }
-    for (uint k = 0; k < 9; ++k) VSTORE(V[72 + k], 0, lanes + CPU_LANES * k);
+    /* The lanes that ran every sweep take the solution they hold. */
+    const MV full = last == (MV)QL_FIT_SWEEPS;
+    for (uint k = 0; k < 9; ++k) VSTORE(select(h[k], V[72 + k], full), 0, lanes + CPU_LANES * k);
     for (uint l = 0; l < CPU_LANES && first + l < iterations; ++l) {
         __private const T *h = lanes + l;
         ql_write_homography(H + hInfo.offset + (size_t)hInfo.dims[0] * (first + l), norm[l], h[0],
