@@ -1,9 +1,12 @@
 // The OpenCL random numbers against an independent host implementation of
 // the 16-round Threefry-2x32 and -2x64 generators and of the documented
-// value layout: every value bit for bit, and the launch counter's steps.
+// value layout: every value bit for bit, and the launch counter's steps;
+// and the kernel's two forms (a loop over the layout's evaluations per
+// work-item, and a work-item per evaluation) giving the same bits.
 #include "../api/api_test_util.hpp"
 
 #include <ql/data.h>
+#include <platform.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -165,4 +168,46 @@ TEST(Threefry, NormalValuesStayFiniteWhereAWordIsZero) {
     // Whatever the words, the first uniform of a pair is above 0.
     ASSERT_EQ(QL_SUCCESS, ql_set_seed(1));
     for (double x : device<double>(true, 1 << 16, f64)) ASSERT_TRUE(std::isfinite(x));
+}
+
+// Every kind of value, of one group of the layout and of several, its last
+// group whole or cut inside a run, comes out of both forms with the same
+// bits, and the counter steps alike (each form's second launch too). The
+// CPU form evaluates once per work-item below as many of the layout's
+// groups as the device has compute units; the largest case has more than
+// the CPU devices these tests run on.
+TEST(Threefry, BothFormsGiveTheSameBits) {
+    struct Kind {
+        bool normal;
+        ql_dtype type;
+        size_t bytes;
+    };
+    const Kind kinds[] = {{false, f32, 4}, {false, f64, 8}, {false, u32, 4}, {false, s64, 8},
+                          {false, b8, 1},  {false, c32, 8}, {true, f32, 4},  {true, f64, 8}};
+    const auto draw = [](opencl::KernelForms forms, const Kind &k, dim_t n) {
+        opencl::setKernelFormsForTesting(forms);
+        EXPECT_EQ(QL_SUCCESS, ql_set_seed(0xFEEDull << 20));
+        std::vector<unsigned char> bytes;
+        for (int launch = 0; launch < 2; ++launch) {
+            Handle h;
+            const ql_err err = k.normal ? ql_randn(h.out(), 1, &n, k.type)
+                                        : ql_randu(h.out(), 1, &n, k.type);
+            EXPECT_EQ(QL_SUCCESS, err) << lastError();
+            std::vector<unsigned char> part(size_t(n) * k.bytes);
+            EXPECT_EQ(QL_SUCCESS, ql_get_data_ptr(part.data(), h)) << lastError();
+            bytes.insert(bytes.end(), part.begin(), part.end());
+        }
+        opencl::setKernelFormsForTesting(opencl::KernelForms::device);
+        return bytes;
+    };
+    for (const Kind &k : kinds)
+        for (const dim_t n : {dim_t(1), dim_t(255), dim_t(257), dim_t(4000), dim_t(8192),
+                              dim_t(8193), dim_t(20000), dim_t(300000)}) {
+            SCOPED_TRACE(::testing::Message() << "type " << k.type << ", normal " << k.normal
+                                              << ", " << n << " values");
+            const std::vector<unsigned char> gpu = draw(opencl::KernelForms::gpu, k, n);
+            const std::vector<unsigned char> cpu = draw(opencl::KernelForms::cpu, k, n);
+            ASSERT_EQ(size_t(2 * n) * k.bytes, gpu.size());
+            EXPECT_TRUE(gpu == cpu);
+        }
 }

@@ -3,8 +3,9 @@
  * IS_64 the 16-round Threefry-2x64). Work-item l of group g evaluates the
  * generator repeat / 2 times on the key (t, lo) with t = L * g * repeat + l
  * and the counters (counter + m, hi), m = 0, 1, ...; evaluation m gives the
- * values at t + 2mL and t + 2mL + L. Defines: T, repeat, one of randu, randn
- * and randi, IS_64 (64-bit words, double values), IS_BOOL (0 or 1).
+ * values at t + 2mL and t + 2mL + L. Defines: T, repeat, GROUP (L, the
+ * group size of that layout), one of randu, randn and randi, IS_64 (64-bit
+ * words, double values), IS_BOOL (0 or 1).
  */
 #ifdef IS_64
 typedef ulong word;
@@ -95,4 +96,29 @@ __kernel void random(__global T *output, unsigned numel, unsigned counter, unsig
         if (!last || t + L < numel) output[t + L] = two;
         t += 2 * L;
     }
+}
+
+/* The CPU form: a work-item per evaluation of the generator, evaluation m of
+   work-item l of group g of the layout above being work-item
+   (g repeat / 2 + m) GROUP + l, with the same key, counter and places, so
+   that a few thousand values spread over the device's threads where the
+   layout's groups would give them to one. The work-items past the last
+   value write nothing. */
+__kernel void randomEach(__global T *output, unsigned numel, unsigned counter, unsigned lo,
+                         unsigned hi) {
+    const unsigned e = get_global_id(0);
+    const unsigned l = e % GROUP, run = e / GROUP;
+    const unsigned m = run % (repeat / 2), g = run / (repeat / 2);
+    const unsigned first = GROUP * g * repeat + l;
+    const unsigned t = first + 2 * GROUP * m;
+    if (t >= numel) return;
+    const word key[2] = {first, lo};
+    word ctr[2] = {counter, hi};
+    ctr[0] += m;
+    word w[2];
+    threefry(ctr, key, w);
+    T one, two;
+    generate(&one, &two, w);
+    output[t] = one;
+    if (t + GROUP < numel) output[t + GROUP] = two;
 }

@@ -28,7 +28,9 @@ constexpr std::uint32_t kRepeat = 32;  // values per work-item
 template <typename T, bool isRandu>
 std::string randomOptions() {
     BuildOptions opts;
-    opts.define("T", typeName<T>()).define("repeat", std::to_string(kRepeat));
+    opts.define("T", typeName<T>())
+        .define("repeat", std::to_string(kRepeat))
+        .define("GROUP", std::to_string(kGroupSize));
     if (!isRandu)
         opts.define("randn");
     else if (std::is_floating_point<T>::value || std::is_same<T, char>::value)
@@ -56,8 +58,16 @@ template <typename T, bool isRandu>
 void random(cl::Buffer out, std::uint32_t count) {
     if (count == 0) return;
     static const ProgramSource source{kernel_src::random_cl, kernel_src::random_cl_len};
-    cl::Kernel kern = getKernel("random", {source}, "random", randomOptions<T, isRandu>());
     const std::uint32_t groups = (count + kGroupSize * kRepeat - 1) / (kGroupSize * kRepeat);
+    // On a CPU device, where each group runs on one thread, a launch of
+    // fewer groups than the device has compute units evaluates the
+    // generator once per work-item, in small groups, so that the values of
+    // the layout's few groups are shared by the device's threads; more
+    // groups keep the device busy as they are.
+    const bool each =
+        cpuKernelForms() && groups < deviceAt(-1).getInfo<CL_DEVICE_MAX_COMPUTE_UNITS>();
+    cl::Kernel kern =
+        getKernel("random", {source}, each ? "randomEach" : "random", randomOptions<T, isRandu>());
     const std::uint32_t threads = kGroupSize * groups;
     RandomState drawn;
     {
@@ -65,6 +75,19 @@ void random(cl::Buffer out, std::uint32_t count) {
         RandomState &state = randomState();
         state.counter += (count - 1 + threads) / threads;
         drawn = state;
+    }
+    if (each) {
+        // The evaluations up to the one of the last value: the whole groups
+        // before the last, then in the last those of the runs that hold a
+        // value (a run of kGroupSize evaluations covers 2 kGroupSize values).
+        const std::uint32_t perGroup = kGroupSize * kRepeat;
+        const std::uint32_t left = count - (groups - 1) * perGroup;
+        const std::uint32_t runs = (left + 2 * kGroupSize - 1) / (2 * kGroupSize);
+        const std::uint32_t items = (groups - 1) * (perGroup / 2) + runs * kGroupSize;
+        const std::uint32_t group = 64;
+        launch(kern, cl::NDRange((items + group - 1) / group * group, 1), cl::NDRange(group, 1),
+               out, count, drawn.counter, drawn.seedHigh, drawn.seedLow);
+        return;
     }
     launch(kern, cl::NDRange(threads, 1), cl::NDRange(kGroupSize, 1), out, count, drawn.counter,
            drawn.seedHigh, drawn.seedLow);
