@@ -190,8 +190,8 @@ TEST(Threefry, BothFormsGiveTheSameBits) {
         std::vector<unsigned char> bytes;
         for (int launch = 0; launch < 2; ++launch) {
             Handle h;
-            const ql_err err = k.normal ? ql_randn(h.out(), 1, &n, k.type)
-                                        : ql_randu(h.out(), 1, &n, k.type);
+            const ql_err err =
+                k.normal ? ql_randn(h.out(), 1, &n, k.type) : ql_randu(h.out(), 1, &n, k.type);
             EXPECT_EQ(QL_SUCCESS, err) << lastError();
             std::vector<unsigned char> part(size_t(n) * k.bytes);
             EXPECT_EQ(QL_SUCCESS, ql_get_data_ptr(part.data(), h)) << lastError();
@@ -203,8 +203,8 @@ TEST(Threefry, BothFormsGiveTheSameBits) {
     for (const Kind &k : kinds)
         for (const dim_t n : {dim_t(1), dim_t(255), dim_t(257), dim_t(4000), dim_t(8192),
                               dim_t(8193), dim_t(20000), dim_t(300000)}) {
-            SCOPED_TRACE(::testing::Message() << "type " << k.type << ", normal " << k.normal
-                                              << ", " << n << " values");
+            SCOPED_TRACE(::testing::Message()
+                         << "type " << k.type << ", normal " << k.normal << ", " << n << " values");
             const std::vector<unsigned char> gpu = draw(opencl::KernelForms::gpu, k, n);
             const std::vector<unsigned char> cpu = draw(opencl::KernelForms::cpu, k, n);
             ASSERT_EQ(size_t(2 * n) * k.bytes, gpu.size());
