@@ -257,12 +257,24 @@ TEST(HomographyLmedsInliers, CountsThePairsWithinTheBoundInEachBlock) {
     EXPECT_EQ(want, download(counts));
 }
 
-// RANSAC's fit and count in one call against the fit and then the count
-// launch: the same bits and the same counts in each form, for a number of
-// candidates that fills no whole vector of the CPU form's lanes, a
-// degenerate candidate (no inliers) among them, and thresholds from below
-// the noise to above the outliers' spread.
-TYPED_TEST(HomographyForms, FitAndCountGiveTheSeparateLaunchesAnswers) {
+// RANSAC's winner as the per-block trees and the host choose it.
+template <typename T>
+std::pair<std::vector<T>, unsigned> hostChoice(const std::vector<T> &h,
+                                               const Array<unsigned> &counts, unsigned count) {
+    const dim_t blocks = dim_t((count + kHomographyBlock - 1) / kHomographyBlock);
+    Array<unsigned> most = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+    Array<unsigned> best = emptyArray<unsigned>(ql::dim4(blocks, 1, 1, 1));
+    kernel::mostInliers(most, best, counts, count);
+    const HomographyWinner w = ransacWinner(download(most), download(best));
+    return {std::vector<T>(h.begin() + 9 * w.candidate, h.begin() + 9 * w.candidate + 9), w.count};
+}
+
+// RANSAC's estimate in one call against the fit, the count launch and the
+// per-block trees with the host's choice: the same bits, counts and winner
+// in each form, for a number of candidates that fills no whole vector of
+// the CPU form's lanes, a degenerate candidate (no inliers) among them, and
+// thresholds from below the noise to above the outliers' spread.
+TYPED_TEST(HomographyForms, EstimateGivesTheSeparateLaunchesAnswers) {
     using T = TypeParam;
     const unsigned count = 77;
     for (const KernelForms forms : {KernelForms::gpu, KernelForms::cpu})
@@ -281,14 +293,70 @@ TYPED_TEST(HomographyForms, FitAndCountGiveTheSeparateLaunchesAnswers) {
                 kernel::inlierCounts<T>(counts0, H0, xs, ys, xd, yd, count, unsigned(n), thr);
                 Array<T> H1 = emptyArray<T>(ql::dim4(9, count, 1, 1));
                 Array<unsigned> counts1 = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
-                kernel::fitAndCount<T>(H1, counts1, xs, ys, xd, yd, rnd, count, unsigned(n), thr);
+                Array<T> best = emptyArray<T>(ql::dim4(3, 3, 1, 1));
+                Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
+                kernel::ransacEstimate<T>(best, inliers, H1, counts1, xs, ys, xd, yd, rnd, count,
+                                          unsigned(n), thr);
                 const std::vector<T> h0 = download(H0), h1 = download(H1);
                 ASSERT_EQ(h0.size(), h1.size());
                 EXPECT_EQ(0, std::memcmp(h0.data(), h1.data(), h0.size() * sizeof(T)));
                 const std::vector<unsigned> c0 = download(counts0), c1 = download(counts1);
                 EXPECT_EQ(c0, c1);
                 EXPECT_EQ(0u, c1[3]) << "candidate 3 has no spread";
+                const auto [column, most] = hostChoice(h0, counts0, count);
+                EXPECT_EQ(std::vector<unsigned>{most}, download(inliers));
+                const std::vector<T> b = download(best);
+                EXPECT_EQ(0, std::memcmp(column.data(), b.data(), 9 * sizeof(T)));
             }
+}
+
+// Of two different candidates with every pair an inlier, all the others
+// degenerate (one pair drawn four times: no inliers), the choice of the
+// trees: candidates 1 and 128 of a block tie, and candidate 128 wins, as
+// the first step of the tree carries it down to slot 0, which the last
+// step keeps against slot 1's equal count. A second block of two repeats
+// the pattern behind a block whose winner it must not replace.
+TYPED_TEST(HomographyForms, EstimateChoosesAmongEqualCountsAsTheTrees) {
+    using T = TypeParam;
+    const unsigned count = 258;
+    Points p;
+    for (int i = 0; i < 40; ++i) {
+        const float x = float(7 * i % 300), y = float(17 * i * i % 290);
+        p.xs.push_back(x);
+        p.ys.push_back(y);
+        p.xd.push_back(2 * x + 5);
+        p.yd.push_back(y - 3);
+    }
+    std::vector<float> picks(size_t(4) * count, 0.5f);
+    // Each good candidate draws four other pairs.
+    for (const unsigned good : {1u, 128u, 257u})
+        for (unsigned k = 0; k < 4; ++k)
+            picks[4 * good + k] = 0.25f * float(k) + 0.05f * float(good % 5 + 1);
+    for (const KernelForms forms : {KernelForms::gpu, KernelForms::cpu}) {
+        SCOPED_TRACE(forms == KernelForms::cpu ? "CPU" : "GPU");
+        const FormsChoice choice(forms);
+        const dim_t n = dim_t(p.xs.size());
+        const Array<float> xs = onDevice(p.xs, n), ys = onDevice(p.ys, n);
+        const Array<float> xd = onDevice(p.xd, n), yd = onDevice(p.yd, n);
+        const Array<float> rnd = onDevice(picks, 4, count);
+        Array<T> H = emptyArray<T>(ql::dim4(9, count, 1, 1));
+        Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
+        Array<T> best = emptyArray<T>(ql::dim4(3, 3, 1, 1));
+        Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
+        kernel::ransacEstimate<T>(best, inliers, H, counts, xs, ys, xd, yd, rnd, count, unsigned(n),
+                                  1.0f);
+        const std::vector<unsigned> c = download(counts);
+        ASSERT_EQ(unsigned(n), c[1]);
+        ASSERT_EQ(unsigned(n), c[128]);
+        ASSERT_EQ(unsigned(n), c[257]);
+        ASSERT_EQ(0u, c[0]);
+        const std::vector<T> h = download(H);
+        ASSERT_NE(0, std::memcmp(&h[9], &h[9 * 128], 9 * sizeof(T)))
+            << "the two winners must differ for the choice to show";
+        EXPECT_EQ(std::vector<unsigned>{unsigned(n)}, download(inliers));
+        const std::vector<T> b = download(best);
+        EXPECT_EQ(0, std::memcmp(&h[9 * 128], b.data(), 9 * sizeof(T)));
+    }
 }
 
 // The column of candidate i: i and then i + k / 16 in its elements.

@@ -415,8 +415,9 @@ namespace {
 
 // A homography estimated from exact pairs of a known transform by the
 // estimator type: every pair is an inlier, and the estimate sends the
-// points where the transform does. Sixteen candidates, one work-group of
-// the fit.
+// points where the transform does. Forty candidates: three work-groups of
+// the fit in each form, so that the CPU form's last work-item chooses
+// among candidates that others fitted and counted.
 void expectHomography(ql_homography_type type) {
     const double h[9] = {1.1, 0.05, 12.0, -0.03, 0.95, -7.0, 1.0e-4, -2.0e-4, 1.0};
     const size_t n = 24;
@@ -435,7 +436,7 @@ void expectHomography(ql_homography_type type) {
     ASSERT_EQ(QL_SUCCESS, ql_set_seed(5489));
     Handle H;
     int inliers = -1;
-    ASSERT_EQ(QL_SUCCESS, ql_homography(H.out(), &inliers, hxs, hys, hxd, hyd, type, 1.0f, 16, f32))
+    ASSERT_EQ(QL_SUCCESS, ql_homography(H.out(), &inliers, hxs, hys, hxd, hyd, type, 1.0f, 40, f32))
         << lastError();
     EXPECT_EQ(int(n), inliers);
     const std::vector<float> e = readBack<float>(H);

@@ -59,13 +59,16 @@ void inlierCounts(OutParam<unsigned> counts, InParam<T> H, InParam<float> xs, In
                   InParam<float> xd, InParam<float> yd, const unsigned iterations,
                   const unsigned nsamples, const float thr);
 
-// RANSAC: buildHomographies, then inlierCounts over all the candidates, in
-// as few launches as the backend's forms allow (one where a form counts the
-// candidates it has just fitted).
+// RANSAC's estimate: buildHomographies, inlierCounts over all the
+// candidates and ransacBest's choice, in as few launches as the backend's
+// forms allow (one where a form counts the candidates it has just fitted
+// and its last work-item chooses). H and counts keep every candidate's
+// transform and count.
 template <typename T>
-void fitAndCount(OutParam<T> H, OutParam<unsigned> counts, InParam<float> xs, InParam<float> ys,
-                 InParam<float> xd, InParam<float> yd, InParam<float> rnd,
-                 const unsigned iterations, const unsigned nsamples, const float thr);
+void ransacEstimate(OutParam<T> best, OutParam<unsigned> inliers, OutParam<T> H,
+                    OutParam<unsigned> counts, InParam<float> xs, InParam<float> ys,
+                    InParam<float> xd, InParam<float> yd, InParam<float> rnd,
+                    const unsigned iterations, const unsigned nsamples, const float thr);
 
 // RANSAC: per block of kHomographyBlock candidates, the largest of their
 // counts (most) and its candidate (candidates).

@@ -150,22 +150,24 @@ QL_FIT_FN T ql_norm_of_squares(T q0, T q1, T q2, T q3, T q4, T q5, T q6, T q7) {
 
 /* Writes the transform whose normalised form is h (column 8 of V, read as
    the normalised matrix by rows) at out, the normalisation undone:
-   H = Td^-1 * Hn * Ts. */
+   H = Td^-1 * Hn * Ts. (The stores are marked for the OpenCL race stage:
+   the CPU form's last work-item reads the winner's column that another
+   one stored, after both counted themselves in.) */
 QL_FIT_FN void ql_write_homography(QL_FIT_GLOBAL T *out, QlNormalisation n, T h0, T h1, T h2, T h3,
                                    T h4, T h5, T h6, T h7, T h8) {
     const T a = (T)n.ss, sd = (T)n.sd;
     const T axd = (T)(n.ss * n.xd), ayd = (T)(n.ss * n.yd), axs = (T)(n.ss * n.xs),
             ays = (T)(n.ss * n.ys);
     const T w = h8 - ays * h7 - axs * h6;
-    out[0] = axd * h6 + a * h0 / sd;
-    out[1] = axd * h7 + a * h1 / sd;
-    out[2] = (T)n.xd * w + (h2 - ays * h1 - axs * h0) / sd;
-    out[3] = ayd * h6 + a * h3 / sd;
-    out[4] = ayd * h7 + a * h4 / sd;
-    out[5] = (T)n.yd * w + (h5 - ays * h4 - axs * h3) / sd;
-    out[6] = a * h6;
-    out[7] = a * h7;
-    out[8] = w;
+    out[0] = axd * h6 + a * h0 / sd;                        /* publishes */
+    out[1] = axd * h7 + a * h1 / sd;                        /* publishes */
+    out[2] = (T)n.xd * w + (h2 - ays * h1 - axs * h0) / sd; /* publishes */
+    out[3] = ayd * h6 + a * h3 / sd;                        /* publishes */
+    out[4] = ayd * h7 + a * h4 / sd;                        /* publishes */
+    out[5] = (T)n.yd * w + (h5 - ays * h4 - axs * h3) / sd; /* publishes */
+    out[6] = a * h6;                                        /* publishes */
+    out[7] = a * h7;                                        /* publishes */
+    out[8] = w;                                             /* publishes */
 }
 
 /* The fit of the candidate whose draws are col[0] to col[3] by one thread

@@ -104,10 +104,9 @@ int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src
         inliers = leastMedianOf(H, candidates, xs, ys, xd, yd, iterations, nsamples);
     } else {
         Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(iterations, 1, 1, 1));
-        kernel::fitAndCount<T>(candidates, counts, xs, ys, xd, yd, picks, iterations, nsamples,
-                               inlier_thr);
         Array<unsigned> most = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
-        kernel::ransacBest<T>(H, most, candidates, counts, iterations);
+        kernel::ransacEstimate<T>(H, most, candidates, counts, xs, ys, xd, yd, picks, iterations,
+                                  nsamples, inlier_thr);
         inliers = toHost(most)[0];
     }
     return static_cast<int>(inliers);

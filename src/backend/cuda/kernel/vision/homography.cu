@@ -294,11 +294,13 @@ void inlierCounts(Param<unsigned> counts, CParam<T> H, CParam<float> xs, CParam<
 }
 
 template <typename T>
-void fitAndCount(Param<T> H, Param<unsigned> counts, CParam<float> xs, CParam<float> ys,
-                 CParam<float> xd, CParam<float> yd, CParam<float> rnd, const unsigned iterations,
-                 const unsigned nsamples, const float thr) {
+void ransacEstimate(Param<T> best, Param<unsigned> inliers, Param<T> H, Param<unsigned> counts,
+                    CParam<float> xs, CParam<float> ys, CParam<float> xd, CParam<float> yd,
+                    CParam<float> rnd, const unsigned iterations, const unsigned nsamples,
+                    const float thr) {
     buildHomographies<T>(H, xs, ys, xd, yd, rnd, iterations, nsamples);
     inlierCounts<T>(counts, H, xs, ys, xd, yd, iterations, nsamples, thr);
+    ransacBest<T>(best, inliers, H, counts, iterations);
 }
 
 void mostInliers(Param<unsigned> most, Param<unsigned> best, CParam<unsigned> counts,
@@ -348,7 +350,7 @@ void lmedsBest(Param<T> best, Param<unsigned> inliers, CParam<T> H, CParam<float
 
 QL_INSTANCES(buildHomographies, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(inlierCounts, QL_HOMOGRAPHY_TYPES)
-QL_INSTANCES(fitAndCount, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(ransacEstimate, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(transferErrors, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(lmedsInliers, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(ransacBest, QL_HOMOGRAPHY_TYPES)

@@ -337,20 +337,65 @@ void countEach(__global uint *counts, __global const T *H, KParam hInfo, __globa
     int counted[CPU_LANES];
     QL_XCAT(vstore, CPU_LANES)(inliers, 0, counted);
     for (uint l = 0; l < CPU_LANES && first + l < iterations; ++l)
-        counts[first + l] = (uint)counted[l];
+        counts[first + l] = (uint)counted[l]; /* publishes */
 }
 
-/* The CPU form of the fit and RANSAC's counts in one launch: each
+/* RANSAC's choice as ransacBest makes it, by one work-item alone: block by
+   block of BLOCK candidates mostInliers's tree over a copy of the block's
+   counts (each level's slots below the stride, in order, each taking its
+   partner's entry only for a strictly larger count), then across the
+   blocks the largest count, equal counts to the earliest block; the
+   winner's column is copied to out and its count to inliers[0]. counts
+   and H start at candidate 0. */
+void chooseRansacAlone(__global T *out, KParam oInfo, __global uint *inliers, KParam iInfo,
+                       __global const T *H, KParam hInfo, __global const uint *counts,
+                       uint iterations) {
+    uint sCount[BLOCK], sIdx[BLOCK];
+    uint winner = 0, most = 0;
+    for (uint first = 0; first < iterations; first += BLOCK) {
+        for (uint t = 0; t < BLOCK; ++t) {
+            const uint i = first + t;
+            sCount[t] = i < iterations ? counts[i] : 0u; /* joins */
+            sIdx[t] = i < iterations ? i : 0;
+        }
+        for (uint stride = BLOCK / 2; stride > 0; stride /= 2)
+            for (uint t = 0; t < stride; ++t)
+                if (sCount[t + stride] > sCount[t]) {
+                    sCount[t] = sCount[t + stride];
+                    sIdx[t] = sIdx[t + stride];
+                }
+        if (first == 0 || sCount[0] > most) {
+            winner = sIdx[0];
+            most = sCount[0];
+        }
+    }
+    __global const T *h = H + (size_t)hInfo.strides[1] * winner;
+    for (uint k = 0; k < 9; ++k) out[oInfo.offset + k] = h[k]; /* joins */
+    inliers[iInfo.offset] = most;
+}
+
+/* The CPU form of ransacBest: the choice by one work-item. */
+__kernel void ransacBestAlone(__global T *out, KParam oInfo, __global uint *inliers, KParam iInfo,
+                              __global const T *H, KParam hInfo, __global const uint *counts,
+                              KParam cInfo, uint iterations) {
+    chooseRansacAlone(out, oInfo, inliers, iInfo, H + hInfo.offset, hInfo, counts + cInfo.offset,
+                      iterations);
+}
+
+/* The CPU form of RANSAC's fit, counts and choice in one launch: each
    work-item counts the inliers of the candidates it fitted, as
-   inlierCounts counts them. */
-__kernel void buildAndCountEach(__global T *H, KParam hInfo, __global uint *counts, KParam cInfo,
-                                __global const float *xsData, KParam xsInfo,
-                                __global const float *ysData, KParam ysInfo,
+   inlierCounts counts them, and the last of them to count itself in
+   (lastToCount, on the zeroed counter) makes ransacBest's choice. */
+__kernel void buildAndCountEach(__global T *out, KParam oInfo, __global uint *inliers, KParam iInfo,
+                                __global int *counter, __global T *H, KParam hInfo,
+                                __global uint *counts, KParam cInfo, __global const float *xsData,
+                                KParam xsInfo, __global const float *ysData, KParam ysInfo,
                                 __global const float *xdData, KParam xdInfo,
                                 __global const float *ydData, KParam ydInfo,
                                 __global const float *rData, KParam rInfo, uint iterations,
                                 uint nsamples, float thr) {
     const uint first = get_global_id(0) * CPU_LANES;
+    const uint items = (iterations + CPU_LANES - 1) / CPU_LANES;
     if (first >= iterations) return;
     __global const float *xs = xsData + xsInfo.offset;
     __global const float *ys = ysData + ysInfo.offset;
@@ -358,6 +403,9 @@ __kernel void buildAndCountEach(__global T *H, KParam hInfo, __global uint *coun
     __global const float *yd = ydData + ydInfo.offset;
     fitEach(H, hInfo, xs, ys, xd, yd, rData, rInfo, first, iterations, nsamples);
     countEach(counts + cInfo.offset, H, hInfo, xs, ys, xd, yd, first, iterations, nsamples, thr);
+    if (!lastToCount(counter, items)) return;
+    chooseRansacAlone(out, oInfo, inliers, iInfo, H + hInfo.offset, hInfo, counts + cInfo.offset,
+                      iterations);
 }
 
 /* The squared transfer error of pair j under the transform h (embedded

@@ -3,6 +3,7 @@
 #include <vision/homography.hpp>
 #include <tables/instances.hpp>
 
+#include <kernel/array/line_bands.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
 #include <platform.hpp>
@@ -43,12 +44,13 @@ cl::Kernel homographyKernel(const char *name) {
     static const ProgramSource rules{kernel_src::homography_rules_h,
                                      kernel_src::homography_rules_h_len};
     static const ProgramSource source{kernel_src::homography_cl, kernel_src::homography_cl_len};
+    static const ProgramSource places = linePlacesSource();
     BuildOptions opts;
     opts.type<T>("T")
         .define("EPS", std::is_same_v<T, float> ? "FLT_EPSILON" : "DBL_EPSILON")
         .define("BLOCK", std::to_string(kBlock))
         .define("CPU_LANES", std::to_string(kCpuLanes<T>));
-    return getKernel("homography", {defs, rules, source}, name, opts);
+    return getKernel("homography", {defs, rules, places, source}, name, opts);
 }
 
 size_t groupsFor(unsigned n, unsigned group) { return (size_t(n) + group - 1) / group; }
@@ -89,21 +91,24 @@ void inlierCounts(Param counts, const Param H, const Param xs, const Param ys, c
                    iterations, nsamples, thr);
 }
 
-// The CPU form counts each work-item's candidates right after their fit;
-// the GPU form's fit shares a candidate among a row of work-items, so it
-// counts in a launch of its own.
+// The CPU form counts each work-item's candidates right after their fit,
+// and its last work-item chooses; the GPU form's fit shares a candidate
+// among a row of work-items, so it counts and chooses in launches of their
+// own.
 template <typename T>
-void fitAndCount(Param H, Param counts, const Param xs, const Param ys, const Param xd,
-                 const Param yd, const Param rnd, const unsigned iterations,
-                 const unsigned nsamples, const float thr) {
-    if (iterations == 0) return;
+void ransacEstimate(Param best, Param inliers, Param H, Param counts, const Param xs,
+                    const Param ys, const Param xd, const Param yd, const Param rnd,
+                    const unsigned iterations, const unsigned nsamples, const float thr) {
     if (!cpuKernelForms()) {
         buildHomographies<T>(H, xs, ys, xd, yd, rnd, iterations, nsamples);
         inlierCounts<T>(counts, H, xs, ys, xd, yd, iterations, nsamples, thr);
+        ransacBest<T>(best, inliers, H, counts, iterations);
         return;
     }
-    launchItems<T>("buildAndCountEach", groupsFor(iterations, kCpuLanes<T>), kCpuFitGroup, H,
-                   counts, xs, ys, xd, yd, rnd, iterations, nsamples, thr);
+    // The launch leaves its counter at zero.
+    const cl_mem counter = zeroedCounters(1);
+    launchItems<T>("buildAndCountEach", groupsFor(iterations, kCpuLanes<T>), kCpuFitGroup, best,
+                   inliers, counter, H, counts, xs, ys, xd, yd, rnd, iterations, nsamples, thr);
 }
 
 void mostInliers(Param most, Param best, const Param counts, const unsigned iterations) {
@@ -133,9 +138,15 @@ void lmedsInliers(Param counts, const Param best, const Param xs, const Param ys
            cl::NDRange(kBlock), counts, best, xs, ys, xd, yd, minMedian, nsamples);
 }
 
+// The CPU form chooses by one work-item, with no barriers.
 template <typename T>
 void ransacBest(Param best, Param inliers, const Param H, const Param counts,
                 const unsigned iterations) {
+    if (cpuKernelForms()) {
+        launch(homographyKernel<T>("ransacBestAlone"), cl::NDRange(1), cl::NDRange(1), best,
+               inliers, H, counts, iterations);
+        return;
+    }
     launch(homographyKernel<T>("ransacBest"), cl::NDRange(kBlock), cl::NDRange(kBlock), best,
            inliers, H, counts, iterations);
 }
@@ -151,7 +162,7 @@ void lmedsBest(Param best, Param inliers, const Param H, const Param medians,
 
 QL_INSTANCES(buildHomographies, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(inlierCounts, QL_HOMOGRAPHY_TYPES)
-QL_INSTANCES(fitAndCount, QL_HOMOGRAPHY_TYPES)
+QL_INSTANCES(ransacEstimate, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(transferErrors, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(lmedsInliers, QL_HOMOGRAPHY_TYPES)
 QL_INSTANCES(ransacBest, QL_HOMOGRAPHY_TYPES)
