@@ -2,10 +2,10 @@
 // C++ library doing the same work on the same data in the same run: each
 // step is run once by each side to warm caches and build programs, then five
 // times by each in turn; the counters are the median times (library_ms,
-// opencv_ms) and their ratio library_per_opencv (at most 2 is the goal for
-// qlopencl, 5 for the homography, whose 1000 samples all run where OpenCV
-// stops after the few its confidence needs; beside qlcuda the library's
-// time is that of the host stand-in).
+// opencv_ms) and their ratio library_per_opencv (at most 1.2 is the goal for
+// qlopencl's image steps and its video loop, 1.5 for the homography, whose
+// 1000 samples all run where OpenCV stops after the few its confidence
+// needs; beside qlcuda the library's time is that of the host stand-in).
 // After the run a table of every step's medians and ratio is printed.
 // Images are column-major d0 x d1 arrays in the library and the same bytes
 // as a row-major d1 x d0 matrix in OpenCV (d1 rows of d0 pixels), so both
