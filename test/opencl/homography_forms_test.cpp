@@ -12,6 +12,7 @@
 #include "jit_test_util.hpp"
 
 #include <Array.hpp>
+#include <array/random.hpp>
 #include <platform.hpp>
 #include <vision/homography.hpp>
 
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -295,8 +297,9 @@ TYPED_TEST(HomographyForms, EstimateGivesTheSeparateLaunchesAnswers) {
                 Array<unsigned> counts1 = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
                 Array<T> best = emptyArray<T>(ql::dim4(3, 3, 1, 1));
                 Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
-                kernel::ransacEstimate<T>(best, inliers, H1, counts1, xs, ys, xd, yd, rnd, count,
-                                          unsigned(n), thr);
+                Array<float> picks = rnd;
+                kernel::ransacEstimate<T>(best, inliers, H1, counts1, xs, ys, xd, yd, picks, false,
+                                          count, unsigned(n), thr);
                 const std::vector<T> h0 = download(H0), h1 = download(H1);
                 ASSERT_EQ(h0.size(), h1.size());
                 EXPECT_EQ(0, std::memcmp(h0.data(), h1.data(), h0.size() * sizeof(T)));
@@ -343,8 +346,9 @@ TYPED_TEST(HomographyForms, EstimateChoosesAmongEqualCountsAsTheTrees) {
         Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
         Array<T> best = emptyArray<T>(ql::dim4(3, 3, 1, 1));
         Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
-        kernel::ransacEstimate<T>(best, inliers, H, counts, xs, ys, xd, yd, rnd, count, unsigned(n),
-                                  1.0f);
+        Array<float> given = rnd;
+        kernel::ransacEstimate<T>(best, inliers, H, counts, xs, ys, xd, yd, given, false, count,
+                                  unsigned(n), 1.0f);
         const std::vector<unsigned> c = download(counts);
         ASSERT_EQ(unsigned(n), c[1]);
         ASSERT_EQ(unsigned(n), c[128]);
@@ -357,6 +361,53 @@ TYPED_TEST(HomographyForms, EstimateChoosesAmongEqualCountsAsTheTrees) {
         const std::vector<T> b = download(best);
         EXPECT_EQ(0, std::memcmp(&h[9 * 128], b.data(), 9 * sizeof(T)));
     }
+}
+
+// RANSAC's estimate with its own draws against randu's draws from the same
+// seed and the estimate from them: the same draws bit for bit (the CPU
+// form draws them in the launch that fits), the same transforms, counts
+// and winner, and the generator left where randu leaves it. 77 and 300
+// candidates: one group of the generator's layout cut inside a run, and
+// two work-items' worth of candidates per lane vector and more.
+TYPED_TEST(HomographyForms, EstimateDrawsAsRanduDraws) {
+    using T = TypeParam;
+    const size_t n = 200;
+    const Points p = noisyPairs(n, 21);
+    const Array<float> xs = onDevice(p.xs, dim_t(n)), ys = onDevice(p.ys, dim_t(n));
+    const Array<float> xd = onDevice(p.xd, dim_t(n)), yd = onDevice(p.yd, dim_t(n));
+    for (const KernelForms forms : {KernelForms::gpu, KernelForms::cpu})
+        for (const unsigned count : {77u, 300u, 2500u}) {
+            SCOPED_TRACE(std::to_string(count) + (forms == KernelForms::cpu ? ", CPU" : ", GPU"));
+            const FormsChoice choice(forms);
+            const auto estimate = [&](Array<float> &rnd, bool draw) {
+                Array<T> H = emptyArray<T>(ql::dim4(9, count, 1, 1));
+                Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
+                Array<T> best = emptyArray<T>(ql::dim4(3, 3, 1, 1));
+                Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
+                kernel::ransacEstimate<T>(best, inliers, H, counts, xs, ys, xd, yd, rnd, draw,
+                                          count, unsigned(n), 3.0f);
+                return std::make_tuple(download(H), download(counts), download(best),
+                                       download(inliers));
+            };
+            setSeed(99);
+            Array<float> drawn = emptyArray<float>(ql::dim4(4, count, 1, 1));
+            const auto own = estimate(drawn, true);
+            const std::vector<float> next = download(randu<float>(ql::dim4(5, 1, 1, 1)));
+            setSeed(99);
+            Array<float> given = randu<float>(ql::dim4(4, count, 1, 1));
+            const std::vector<float> nextAfterRandu = download(randu<float>(ql::dim4(5, 1, 1, 1)));
+            const auto separate = estimate(given, false);
+            const std::vector<float> d0 = download(given), d1 = download(drawn);
+            ASSERT_EQ(d0.size(), d1.size());
+            EXPECT_EQ(0, std::memcmp(d0.data(), d1.data(), d0.size() * sizeof(float)));
+            EXPECT_EQ(nextAfterRandu, next);
+            const auto &[h0, c0, b0, i0] = separate;
+            const auto &[h1, c1, b1, i1] = own;
+            EXPECT_EQ(0, std::memcmp(h0.data(), h1.data(), h0.size() * sizeof(T)));
+            EXPECT_EQ(c0, c1);
+            EXPECT_EQ(0, std::memcmp(b0.data(), b1.data(), b0.size() * sizeof(T)));
+            EXPECT_EQ(i0, i1);
+        }
 }
 
 // The column of candidate i: i and then i + k / 16 in its elements.

@@ -63,11 +63,14 @@ void inlierCounts(OutParam<unsigned> counts, InParam<T> H, InParam<float> xs, In
 // candidates and ransacBest's choice, in as few launches as the backend's
 // forms allow (one where a form counts the candidates it has just fitted
 // and its last work-item chooses). H and counts keep every candidate's
-// transform and count.
+// transform and count. rnd holds the candidates' draws; with draw it is a
+// new dense 4 x iterations array that first receives them from the
+// library's generator, as kernel::randu<float> fills it and advancing the
+// generator alike (a form may draw them in the launch that fits).
 template <typename T>
 void ransacEstimate(OutParam<T> best, OutParam<unsigned> inliers, OutParam<T> H,
                     OutParam<unsigned> counts, InParam<float> xs, InParam<float> ys,
-                    InParam<float> xd, InParam<float> yd, InParam<float> rnd,
+                    InParam<float> xd, InParam<float> yd, OutParam<float> rnd, const bool draw,
                     const unsigned iterations, const unsigned nsamples, const float thr);
 
 // RANSAC: per block of kHomographyBlock candidates, the largest of their

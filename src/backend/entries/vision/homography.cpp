@@ -89,24 +89,27 @@ int homography(Array<T> &H, const Array<float> &x_src, const Array<float> &y_src
                const Array<float> &x_dst, const Array<float> &y_dst, const ql_homography_type htype,
                const float inlier_thr, const unsigned iterations) {
     const unsigned nsamples = static_cast<unsigned>(x_src.dims()[0]);
-    const Array<float> rnd = randu<float>(ql::dim4(4, iterations, 1, 1));
     Array<T> candidates = emptyArray<T>(ql::dim4(9, iterations, 1, 1));
     const Array<float> xsArr = dense(x_src), ysArr = dense(y_src);
     const Array<float> xdArr = dense(x_dst), ydArr = dense(y_dst);
     const InParam<float> xs = xsArr, ys = ysArr, xd = xdArr, yd = ydArr;
-    const InParam<float> picks = rnd;
     // The winner is chosen and copied on the device: the transform never
     // goes through the host, and only its inlier count comes back.
     H = emptyArray<T>(ql::dim4(3, 3, 1, 1));
     unsigned inliers = 0;
     if (htype == QL_HOMOGRAPHY_LMEDS) {
+        const Array<float> rnd = randu<float>(ql::dim4(4, iterations, 1, 1));
+        const InParam<float> picks = rnd;
         kernel::buildHomographies<T>(candidates, xs, ys, xd, yd, picks, iterations, nsamples);
         inliers = leastMedianOf(H, candidates, xs, ys, xd, yd, iterations, nsamples);
     } else {
         Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(iterations, 1, 1, 1));
         Array<unsigned> most = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
-        kernel::ransacEstimate<T>(H, most, candidates, counts, xs, ys, xd, yd, picks, iterations,
-                                  nsamples, inlier_thr);
+        // The draws come from the generator, in the launch that fits where
+        // the backend's form can.
+        Array<float> rnd = emptyArray<float>(ql::dim4(4, iterations, 1, 1));
+        kernel::ransacEstimate<T>(H, most, candidates, counts, xs, ys, xd, yd, rnd, true,
+                                  iterations, nsamples, inlier_thr);
         inliers = toHost(most)[0];
     }
     return static_cast<int>(inliers);

@@ -5,6 +5,7 @@
 // block.
 #include <vision/homography.hpp>
 #include <tables/instances.hpp>
+#include <array/random.hpp>
 
 #include <kernel/block_tree.hpp>
 #include <kernel/launch.hpp>
@@ -296,8 +297,12 @@ void inlierCounts(Param<unsigned> counts, CParam<T> H, CParam<float> xs, CParam<
 template <typename T>
 void ransacEstimate(Param<T> best, Param<unsigned> inliers, Param<T> H, Param<unsigned> counts,
                     CParam<float> xs, CParam<float> ys, CParam<float> xd, CParam<float> yd,
-                    CParam<float> rnd, const unsigned iterations, const unsigned nsamples,
-                    const float thr) {
+                    Param<float> rnd, const bool draw, const unsigned iterations,
+                    const unsigned nsamples, const float thr) {
+    if (draw) {
+        prepareDraw<float>();
+        randu<float>(rnd);
+    }
     buildHomographies<T>(H, xs, ys, xd, yd, rnd, iterations, nsamples);
     inlierCounts<T>(counts, H, xs, ys, xd, yd, iterations, nsamples, thr);
     ransacBest<T>(best, inliers, H, counts, iterations);

@@ -1,6 +1,7 @@
 /*
  * Counter-based random numbers: the 16-round Threefry-2x32 generator (with
- * IS_64 the 16-round Threefry-2x64). Work-item l of group g evaluates the
+ * IS_64 the 16-round Threefry-2x64, both in threefry.cl, which the program
+ * has in front of this text). Work-item l of group g evaluates the
  * generator repeat / 2 times on the key (t, lo) with t = L * g * repeat + l
  * and the counters (counter + m, hi), m = 0, 1, ...; evaluation m gives the
  * values at t + 2mL and t + 2mL + L. Defines: T, repeat, GROUP (L, the
@@ -8,45 +9,14 @@
  * words, double values), IS_BOOL (0 or 1).
  */
 #ifdef IS_64
-typedef ulong word;
-#define PARITY 0x1BD11BDAA9FC1A22UL
-#define WORD_BITS 64
-__constant uint rotations[8] = {16, 42, 12, 31, 16, 32, 24, 21};
 typedef double real;
 #define PI M_PI
 #define INV_WORD 5.421010862427522170037264e-20
 #else
-typedef uint word;
-#define PARITY 0x1BD11BDAU
-#define WORD_BITS 32
-__constant uint rotations[8] = {13, 15, 26, 6, 17, 29, 16, 24};
 typedef float real;
 #define PI M_PI_F
 #define INV_WORD 2.3283064365386963e-10f
 #endif
-
-/* The library's rotation: a compiler turns the two shifts that make it into
-   a funnel-shift instruction, which the race checker's simulator cannot
-   load for 32-bit words; the library's call it runs itself. */
-static word rotl(word x, uint r) { return rotate(x, (word)r); }
-
-static void threefry(const word ctr[2], const word key[2], word out[2]) {
-    const word ks[3] = {key[0], key[1], PARITY ^ key[0] ^ key[1]};
-    word x0 = ctr[0] + ks[0];
-    word x1 = ctr[1] + ks[1];
-    for (uint r = 0; r < 16; r++) {
-        x0 += x1;
-        x1 = rotl(x1, rotations[r % 8]);
-        x1 ^= x0;
-        if (r % 4 == 3) {
-            const uint s = r / 4 + 1;
-            x0 += ks[s % 3];
-            x1 += ks[(s + 1) % 3] + s;
-        }
-    }
-    out[0] = x0;
-    out[1] = x1;
-}
 
 /* A word as a value in [0, 1]. */
 static real unitClosed(word w) { return (real)w * INV_WORD; }

@@ -22,8 +22,8 @@ namespace kernel {
 
 namespace {
 
-constexpr std::uint32_t kGroupSize = 256;
-constexpr std::uint32_t kRepeat = 32;  // values per work-item
+constexpr std::uint32_t kGroupSize = kRandomGroup;
+constexpr std::uint32_t kRepeat = kRandomRepeat;
 
 template <typename T, bool isRandu>
 std::string randomOptions() {
@@ -54,9 +54,20 @@ namespace {
 std::mutex stateMutex;
 }  // namespace
 
+RandomState reserveDraws(std::uint32_t count) {
+    const std::uint32_t groups =
+        (count + kRandomGroup * kRandomRepeat - 1) / (kRandomGroup * kRandomRepeat);
+    const std::uint32_t threads = kRandomGroup * groups;
+    std::lock_guard<std::mutex> lock(stateMutex);
+    RandomState &state = randomState();
+    state.counter += (count - 1 + threads) / threads;
+    return state;
+}
+
 template <typename T, bool isRandu>
 void random(cl::Buffer out, std::uint32_t count) {
     if (count == 0) return;
+    static const ProgramSource generator{kernel_src::threefry_cl, kernel_src::threefry_cl_len};
     static const ProgramSource source{kernel_src::random_cl, kernel_src::random_cl_len};
     const std::uint32_t groups = (count + kGroupSize * kRepeat - 1) / (kGroupSize * kRepeat);
     // On a CPU device, where each group runs on one thread, a launch of
@@ -66,16 +77,10 @@ void random(cl::Buffer out, std::uint32_t count) {
     // groups keep the device busy as they are.
     const bool each =
         cpuKernelForms() && groups < deviceAt(-1).getInfo<CL_DEVICE_MAX_COMPUTE_UNITS>();
-    cl::Kernel kern =
-        getKernel("random", {source}, each ? "randomEach" : "random", randomOptions<T, isRandu>());
+    cl::Kernel kern = getKernel("random", {generator, source}, each ? "randomEach" : "random",
+                                randomOptions<T, isRandu>());
     const std::uint32_t threads = kGroupSize * groups;
-    RandomState drawn;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        RandomState &state = randomState();
-        state.counter += (count - 1 + threads) / threads;
-        drawn = state;
-    }
+    const RandomState drawn = reserveDraws(count);
     if (each) {
         // The evaluations up to the one of the last value: the whole groups
         // before the last, then in the last those of the runs that hold a

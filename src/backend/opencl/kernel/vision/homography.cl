@@ -382,28 +382,38 @@ __kernel void ransacBestAlone(__global T *out, KParam oInfo, __global uint *inli
                       iterations);
 }
 
-/* The CPU form of RANSAC's fit, counts and choice in one launch: each
-   work-item counts the inliers of the candidates it fitted, as
+/* The CPU form of RANSAC's draws, fit, counts and choice in one launch:
+   each work-item counts the inliers of the candidates it fitted, as
    inlierCounts counts them, and the last of them to count itself in
-   (lastToCount, on the zeroed counter) makes ransacBest's choice. */
+   (lastToCount, on the zeroed counter finished) makes ransacBest's choice. */
 __kernel void buildAndCountEach(__global T *out, KParam oInfo, __global uint *inliers, KParam iInfo,
-                                __global int *counter, __global T *H, KParam hInfo,
+                                __global int *finished, __global T *H, KParam hInfo,
                                 __global uint *counts, KParam cInfo, __global const float *xsData,
                                 KParam xsInfo, __global const float *ysData, KParam ysInfo,
                                 __global const float *xdData, KParam xdInfo,
-                                __global const float *ydData, KParam ydInfo,
-                                __global const float *rData, KParam rInfo, uint iterations,
-                                uint nsamples, float thr) {
+                                __global const float *ydData, KParam ydInfo, __global float *rData,
+                                KParam rInfo, uint draw, uint counter, uint lo, uint hi,
+                                uint iterations, uint nsamples, float thr) {
     const uint first = get_global_id(0) * CPU_LANES;
     const uint items = (iterations + CPU_LANES - 1) / CPU_LANES;
     if (first >= iterations) return;
+    /* With draw, the work-item first draws its candidates' columns of the
+       draws (a fresh 4 x iterations array), the values the random
+       program's launch of 4 iterations uniform values with these
+       arguments puts there. */
+    if (draw)
+        for (uint i = first; i < min(first + CPU_LANES, iterations); ++i)
+            for (uint k = 0; k < 4; ++k)
+                rData[4 * i + k] =
+                    (float)launchWord(4 * i + k, counter, lo, hi, RANDOM_GROUP, RANDOM_REPEAT) *
+                    2.3283064365386963e-10f;
     __global const float *xs = xsData + xsInfo.offset;
     __global const float *ys = ysData + ysInfo.offset;
     __global const float *xd = xdData + xdInfo.offset;
     __global const float *yd = ydData + ydInfo.offset;
     fitEach(H, hInfo, xs, ys, xd, yd, rData, rInfo, first, iterations, nsamples);
     countEach(counts + cInfo.offset, H, hInfo, xs, ys, xd, yd, first, iterations, nsamples, thr);
-    if (!lastToCount(counter, items)) return;
+    if (!lastToCount(finished, items)) return;
     chooseRansacAlone(out, oInfo, inliers, iInfo, H + hInfo.offset, hInfo, counts + cInfo.offset,
                       iterations);
 }

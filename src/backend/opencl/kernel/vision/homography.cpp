@@ -4,6 +4,8 @@
 #include <tables/instances.hpp>
 
 #include <kernel/array/line_bands.hpp>
+#include <kernel/array/random.hpp>
+#include <array/random.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
 #include <platform.hpp>
@@ -45,12 +47,15 @@ cl::Kernel homographyKernel(const char *name) {
                                      kernel_src::homography_rules_h_len};
     static const ProgramSource source{kernel_src::homography_cl, kernel_src::homography_cl_len};
     static const ProgramSource places = linePlacesSource();
+    static const ProgramSource generator{kernel_src::threefry_cl, kernel_src::threefry_cl_len};
     BuildOptions opts;
     opts.type<T>("T")
         .define("EPS", std::is_same_v<T, float> ? "FLT_EPSILON" : "DBL_EPSILON")
         .define("BLOCK", std::to_string(kBlock))
-        .define("CPU_LANES", std::to_string(kCpuLanes<T>));
-    return getKernel("homography", {defs, rules, places, source}, name, opts);
+        .define("CPU_LANES", std::to_string(kCpuLanes<T>))
+        .define("RANDOM_GROUP", std::to_string(kRandomGroup))
+        .define("RANDOM_REPEAT", std::to_string(kRandomRepeat));
+    return getKernel("homography", {defs, rules, places, generator, source}, name, opts);
 }
 
 size_t groupsFor(unsigned n, unsigned group) { return (size_t(n) + group - 1) / group; }
@@ -91,24 +96,28 @@ void inlierCounts(Param counts, const Param H, const Param xs, const Param ys, c
                    iterations, nsamples, thr);
 }
 
-// The CPU form counts each work-item's candidates right after their fit,
-// and its last work-item chooses; the GPU form's fit shares a candidate
-// among a row of work-items, so it counts and chooses in launches of their
-// own.
+// The CPU form draws and fits each work-item's candidates and counts their
+// inliers right after their fit, and its last work-item chooses; the GPU
+// form's fit shares a candidate among a row of work-items, so it draws,
+// counts and chooses in launches of their own.
 template <typename T>
 void ransacEstimate(Param best, Param inliers, Param H, Param counts, const Param xs,
-                    const Param ys, const Param xd, const Param yd, const Param rnd,
+                    const Param ys, const Param xd, const Param yd, Param rnd, const bool draw,
                     const unsigned iterations, const unsigned nsamples, const float thr) {
     if (!cpuKernelForms()) {
+        if (draw) randu<float>(rnd);
         buildHomographies<T>(H, xs, ys, xd, yd, rnd, iterations, nsamples);
         inlierCounts<T>(counts, H, xs, ys, xd, yd, iterations, nsamples, thr);
         ransacBest<T>(best, inliers, H, counts, iterations);
         return;
     }
+    // The draws advance the generator as randu's launch of them would.
+    const RandomState drawn = draw ? reserveDraws(4 * iterations) : RandomState{};
     // The launch leaves its counter at zero.
     const cl_mem counter = zeroedCounters(1);
     launchItems<T>("buildAndCountEach", groupsFor(iterations, kCpuLanes<T>), kCpuFitGroup, best,
-                   inliers, counter, H, counts, xs, ys, xd, yd, rnd, iterations, nsamples, thr);
+                   inliers, counter, H, counts, xs, ys, xd, yd, rnd, cl_uint(draw ? 1 : 0),
+                   drawn.counter, drawn.seedHigh, drawn.seedLow, iterations, nsamples, thr);
 }
 
 void mostInliers(Param most, Param best, const Param counts, const unsigned iterations) {
