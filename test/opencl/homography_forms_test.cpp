@@ -23,7 +23,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -65,6 +64,15 @@ Points noisyPairs(size_t n, unsigned seed) {
     return p;
 }
 
+// The pairs on the device.
+struct DevicePairs {
+    Array<float> xs, ys, xd, yd;
+};
+DevicePairs onDevice(const Points &p) {
+    const dim_t n = dim_t(p.xs.size());
+    return {onDevice(p.xs, n), onDevice(p.ys, n), onDevice(p.xd, n), onDevice(p.yd, n)};
+}
+
 // The draws of count candidates: uniform, but candidate 3 picks one pair
 // four times (no spread: a fit of NaNs), candidate 5 picks two pairs twice
 // each, and candidate 8 draws exactly 1 (the last pair) and 0 (the first).
@@ -86,8 +94,7 @@ std::vector<T> fits(KernelForms forms, const Points &p, const std::vector<float>
                     unsigned count) {
     const FormsChoice choice(forms);
     const dim_t n = dim_t(p.xs.size());
-    const Array<float> xs = onDevice(p.xs, n), ys = onDevice(p.ys, n);
-    const Array<float> xd = onDevice(p.xd, n), yd = onDevice(p.yd, n);
+    const auto [xs, ys, xd, yd] = onDevice(p);
     const Array<float> rnd = onDevice(picks, 4, count);
     Array<T> H = emptyArray<T>(ql::dim4(9, count, 1, 1));
     kernel::buildHomographies<T>(H, xs, ys, xd, yd, rnd, count, unsigned(n));
@@ -139,8 +146,7 @@ TEST(HomographyMedians, PlacedWhereASortPutsThem) {
             std::copy(h.begin() + 9, h.begin() + 18, h.begin() + 18);  // 2 repeats 1
             h[9 * 4 + 6] = h[9 * 4 + 7] = h[9 * 4 + 8] = 0.f;
             const FormsChoice choice(forms);
-            const Array<float> xs = onDevice(p.xs, dim_t(n)), ys = onDevice(p.ys, dim_t(n));
-            const Array<float> xd = onDevice(p.xd, dim_t(n)), yd = onDevice(p.yd, dim_t(n));
+            const auto [xs, ys, xd, yd] = onDevice(p);
             const Array<float> H = onDevice(h, 9, count);
             Array<float> err = emptyArray<float>(ql::dim4(dim_t(n), count, 1, 1));
             kernel::transferErrors<float>(err, H, xs, ys, xd, yd, count, unsigned(n));
@@ -259,6 +265,26 @@ TEST(HomographyLmedsInliers, CountsThePairsWithinTheBoundInEachBlock) {
     EXPECT_EQ(want, download(counts));
 }
 
+// RANSAC's estimate of count candidates from the draws rnd (with draw,
+// drawn into rnd first): every transform and count, the winner's column
+// and its count.
+template <typename T>
+struct Estimate {
+    std::vector<T> H, best;
+    std::vector<unsigned> counts, inliers;
+};
+template <typename T>
+Estimate<T> estimate(const DevicePairs &d, Array<float> rnd, bool draw, unsigned count, unsigned n,
+                     float thr) {
+    Array<T> H = emptyArray<T>(ql::dim4(9, count, 1, 1));
+    Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
+    Array<T> best = emptyArray<T>(ql::dim4(3, 3, 1, 1));
+    Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
+    kernel::ransacEstimate<T>(best, inliers, H, counts, d.xs, d.ys, d.xd, d.yd, rnd, draw, count, n,
+                              thr);
+    return {download(H), download(best), download(counts), download(inliers)};
+}
+
 // RANSAC's winner as the per-block trees and the host choose it.
 template <typename T>
 std::pair<std::vector<T>, unsigned> hostChoice(const std::vector<T> &h,
@@ -286,30 +312,23 @@ TYPED_TEST(HomographyForms, EstimateGivesTheSeparateLaunchesAnswers) {
                              (forms == KernelForms::cpu ? ", CPU" : ", GPU"));
                 const FormsChoice choice(forms);
                 const Points p = noisyPairs(n, unsigned(n) + 1);
-                const Array<float> xs = onDevice(p.xs, dim_t(n)), ys = onDevice(p.ys, dim_t(n));
-                const Array<float> xd = onDevice(p.xd, dim_t(n)), yd = onDevice(p.yd, dim_t(n));
+                const DevicePairs d = onDevice(p);
                 const Array<float> rnd = onDevice(draws(count, 11), 4, count);
                 Array<T> H0 = emptyArray<T>(ql::dim4(9, count, 1, 1));
                 Array<unsigned> counts0 = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
-                kernel::buildHomographies<T>(H0, xs, ys, xd, yd, rnd, count, unsigned(n));
-                kernel::inlierCounts<T>(counts0, H0, xs, ys, xd, yd, count, unsigned(n), thr);
-                Array<T> H1 = emptyArray<T>(ql::dim4(9, count, 1, 1));
-                Array<unsigned> counts1 = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
-                Array<T> best = emptyArray<T>(ql::dim4(3, 3, 1, 1));
-                Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
-                Array<float> picks = rnd;
-                kernel::ransacEstimate<T>(best, inliers, H1, counts1, xs, ys, xd, yd, picks, false,
-                                          count, unsigned(n), thr);
-                const std::vector<T> h0 = download(H0), h1 = download(H1);
-                ASSERT_EQ(h0.size(), h1.size());
-                EXPECT_EQ(0, std::memcmp(h0.data(), h1.data(), h0.size() * sizeof(T)));
-                const std::vector<unsigned> c0 = download(counts0), c1 = download(counts1);
-                EXPECT_EQ(c0, c1);
+                kernel::buildHomographies<T>(H0, d.xs, d.ys, d.xd, d.yd, rnd, count, unsigned(n));
+                kernel::inlierCounts<T>(counts0, H0, d.xs, d.ys, d.xd, d.yd, count, unsigned(n),
+                                        thr);
+                const Estimate<T> e = estimate<T>(d, rnd, false, count, unsigned(n), thr);
+                const std::vector<T> h0 = download(H0);
+                ASSERT_EQ(h0.size(), e.H.size());
+                EXPECT_EQ(0, std::memcmp(h0.data(), e.H.data(), h0.size() * sizeof(T)));
+                const std::vector<unsigned> c1 = e.counts;
+                EXPECT_EQ(download(counts0), c1);
                 EXPECT_EQ(0u, c1[3]) << "candidate 3 has no spread";
                 const auto [column, most] = hostChoice(h0, counts0, count);
-                EXPECT_EQ(std::vector<unsigned>{most}, download(inliers));
-                const std::vector<T> b = download(best);
-                EXPECT_EQ(0, std::memcmp(column.data(), b.data(), 9 * sizeof(T)));
+                EXPECT_EQ(std::vector<unsigned>{most}, e.inliers);
+                EXPECT_EQ(0, std::memcmp(column.data(), e.best.data(), 9 * sizeof(T)));
             }
 }
 
@@ -338,75 +357,50 @@ TYPED_TEST(HomographyForms, EstimateChoosesAmongEqualCountsAsTheTrees) {
     for (const KernelForms forms : {KernelForms::gpu, KernelForms::cpu}) {
         SCOPED_TRACE(forms == KernelForms::cpu ? "CPU" : "GPU");
         const FormsChoice choice(forms);
-        const dim_t n = dim_t(p.xs.size());
-        const Array<float> xs = onDevice(p.xs, n), ys = onDevice(p.ys, n);
-        const Array<float> xd = onDevice(p.xd, n), yd = onDevice(p.yd, n);
-        const Array<float> rnd = onDevice(picks, 4, count);
-        Array<T> H = emptyArray<T>(ql::dim4(9, count, 1, 1));
-        Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
-        Array<T> best = emptyArray<T>(ql::dim4(3, 3, 1, 1));
-        Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
-        Array<float> given = rnd;
-        kernel::ransacEstimate<T>(best, inliers, H, counts, xs, ys, xd, yd, given, false, count,
-                                  unsigned(n), 1.0f);
-        const std::vector<unsigned> c = download(counts);
-        ASSERT_EQ(unsigned(n), c[1]);
-        ASSERT_EQ(unsigned(n), c[128]);
-        ASSERT_EQ(unsigned(n), c[257]);
-        ASSERT_EQ(0u, c[0]);
-        const std::vector<T> h = download(H);
-        ASSERT_NE(0, std::memcmp(&h[9], &h[9 * 128], 9 * sizeof(T)))
+        const unsigned n = unsigned(p.xs.size());
+        const Estimate<T> e =
+            estimate<T>(onDevice(p), onDevice(picks, 4, count), false, count, n, 1.0f);
+        ASSERT_EQ(n, e.counts[1]);
+        ASSERT_EQ(n, e.counts[128]);
+        ASSERT_EQ(n, e.counts[257]);
+        ASSERT_EQ(0u, e.counts[0]);
+        ASSERT_NE(0, std::memcmp(&e.H[9], &e.H[9 * 128], 9 * sizeof(T)))
             << "the two winners must differ for the choice to show";
-        EXPECT_EQ(std::vector<unsigned>{unsigned(n)}, download(inliers));
-        const std::vector<T> b = download(best);
-        EXPECT_EQ(0, std::memcmp(&h[9 * 128], b.data(), 9 * sizeof(T)));
+        EXPECT_EQ(std::vector<unsigned>{n}, e.inliers);
+        EXPECT_EQ(0, std::memcmp(&e.H[9 * 128], e.best.data(), 9 * sizeof(T)));
     }
 }
 
 // RANSAC's estimate with its own draws against randu's draws from the same
 // seed and the estimate from them: the same draws bit for bit (the CPU
 // form draws them in the launch that fits), the same transforms, counts
-// and winner, and the generator left where randu leaves it. 77 and 300
-// candidates: one group of the generator's layout cut inside a run, and
-// two work-items' worth of candidates per lane vector and more.
+// and winner, and the generator left where randu leaves it. 77, 300 and
+// 2500 candidates: draws of one group of the generator's layout cut inside
+// a run, and of two groups.
 TYPED_TEST(HomographyForms, EstimateDrawsAsRanduDraws) {
     using T = TypeParam;
     const size_t n = 200;
-    const Points p = noisyPairs(n, 21);
-    const Array<float> xs = onDevice(p.xs, dim_t(n)), ys = onDevice(p.ys, dim_t(n));
-    const Array<float> xd = onDevice(p.xd, dim_t(n)), yd = onDevice(p.yd, dim_t(n));
+    const DevicePairs d = onDevice(noisyPairs(n, 21));
     for (const KernelForms forms : {KernelForms::gpu, KernelForms::cpu})
         for (const unsigned count : {77u, 300u, 2500u}) {
             SCOPED_TRACE(std::to_string(count) + (forms == KernelForms::cpu ? ", CPU" : ", GPU"));
             const FormsChoice choice(forms);
-            const auto estimate = [&](Array<float> &rnd, bool draw) {
-                Array<T> H = emptyArray<T>(ql::dim4(9, count, 1, 1));
-                Array<unsigned> counts = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
-                Array<T> best = emptyArray<T>(ql::dim4(3, 3, 1, 1));
-                Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
-                kernel::ransacEstimate<T>(best, inliers, H, counts, xs, ys, xd, yd, rnd, draw,
-                                          count, unsigned(n), 3.0f);
-                return std::make_tuple(download(H), download(counts), download(best),
-                                       download(inliers));
-            };
             setSeed(99);
-            Array<float> drawn = emptyArray<float>(ql::dim4(4, count, 1, 1));
-            const auto own = estimate(drawn, true);
+            const Array<float> drawn = emptyArray<float>(ql::dim4(4, count, 1, 1));
+            const Estimate<T> own = estimate<T>(d, drawn, true, count, unsigned(n), 3.0f);
             const std::vector<float> next = download(randu<float>(ql::dim4(5, 1, 1, 1)));
             setSeed(99);
-            Array<float> given = randu<float>(ql::dim4(4, count, 1, 1));
+            const Array<float> given = randu<float>(ql::dim4(4, count, 1, 1));
             const std::vector<float> nextAfterRandu = download(randu<float>(ql::dim4(5, 1, 1, 1)));
-            const auto separate = estimate(given, false);
+            const Estimate<T> separate = estimate<T>(d, given, false, count, unsigned(n), 3.0f);
             const std::vector<float> d0 = download(given), d1 = download(drawn);
             ASSERT_EQ(d0.size(), d1.size());
             EXPECT_EQ(0, std::memcmp(d0.data(), d1.data(), d0.size() * sizeof(float)));
             EXPECT_EQ(nextAfterRandu, next);
-            const auto &[h0, c0, b0, i0] = separate;
-            const auto &[h1, c1, b1, i1] = own;
-            EXPECT_EQ(0, std::memcmp(h0.data(), h1.data(), h0.size() * sizeof(T)));
-            EXPECT_EQ(c0, c1);
-            EXPECT_EQ(0, std::memcmp(b0.data(), b1.data(), b0.size() * sizeof(T)));
-            EXPECT_EQ(i0, i1);
+            EXPECT_EQ(0, std::memcmp(separate.H.data(), own.H.data(), own.H.size() * sizeof(T)));
+            EXPECT_EQ(separate.counts, own.counts);
+            EXPECT_EQ(0, std::memcmp(separate.best.data(), own.best.data(), 9 * sizeof(T)));
+            EXPECT_EQ(separate.inliers, own.inliers);
         }
 }
 
@@ -493,8 +487,7 @@ TYPED_TEST(HomographyBest, LmedsAsTheHostChoseItAndCountedItsInliers) {
     };
     const size_t n = 301;
     const Points p = noisyPairs(n, 17);
-    const Array<float> xs = onDevice(p.xs, dim_t(n)), ys = onDevice(p.ys, dim_t(n));
-    const Array<float> xd = onDevice(p.xd, dim_t(n)), yd = onDevice(p.yd, dim_t(n));
+    const auto [xs, ys, xd, yd] = onDevice(p);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         // The draws of the first candidates of at least nine (draws marks
