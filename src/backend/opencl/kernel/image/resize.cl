@@ -131,6 +131,25 @@ inline __attribute__((always_inline)) int resize_lanes(const resize_row r, const
     *v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
     return 1;
 }
+
+/* The same eight pixels where the step xf is exactly 2 and the row holds
+   fewer than 2^24 pixels: every position 2 (ox + i) is then exact, an even
+   pixel with fraction 0, so the cells are the pairs of the sixteen pixels
+   from 2 ox on, read as two vectors per source line and split into their
+   even and odd pixels; the weights and the blend are resize_lanes' own.
+   Gives 0 (and leaves v) where those pixels pass the end of the row. */
+inline __attribute__((always_inline)) int resize_half_lanes(const resize_row r, const int ox,
+                                                            float8 *v) {
+    const long base = 2 * (long)ox;
+    if (base + 16 > r.n) return 0;
+    const float8 b = (float8)(0.0f);
+    const float a = r.a;
+    const float8 w1 = (1.0f - a) * (1.0f - b), w2 = a * (1.0f - b), w3 = (1.0f - a) * b, w4 = a * b;
+    const float16 l0 = vload16(0, r.row0 + base), l1 = vload16(0, r.row1 + base);
+    const float8 p1 = l0.even, p2 = l1.even, p3 = l0.odd, p4 = l1.odd;
+    *v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
+    return 1;
+}
 #endif
 
 /* The same resize for a CPU device, which runs a work-group as a loop over
@@ -176,10 +195,21 @@ __kernel void resize_rows(__global T *QL_RESTRICT d_out, KParam out,
 #if RESIZE_LANES
     if (in.strides[0] == 1 && out.strides[0] == 1) {
         /* Plain pixels up to a 32-byte boundary of the output, then eight at
-           a time while their cells lie near enough together. */
+           a time: first, at a step of exactly 2, through the fixed cells of
+           a halving, then while their cells lie near enough together. */
         const int head = min(x1 - x0, (int)((32 - (ulong)(dst + x0) % 32) % 32 / sizeof(T)));
         for (; ox < x0 + head; ++ox) dst[ox] = resize_pixel(r, ox);
         float8 v;
+        if (xf == 2.0f && x1 <= (1 << 24)) {
+#if RESIZE_STREAM
+            if (stream) {
+                for (; ox + 8 <= x1 && resize_half_lanes(r, ox, &v); ox += 8)
+                    __builtin_nontemporal_store(v, (__global float8 *)(dst + ox));
+                __builtin_ia32_sfence();
+            }
+#endif
+            for (; ox + 8 <= x1 && resize_half_lanes(r, ox, &v); ox += 8) vstore8(v, 0, dst + ox);
+        }
 #if RESIZE_STREAM
         if (stream) {
             for (; ox + 8 <= x1 && resize_lanes(r, ox, &v); ox += 8)
