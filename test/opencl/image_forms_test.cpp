@@ -181,9 +181,10 @@ TYPED_TEST(ImageFormsRotate, EveryMethodGivesTheSameBits) {
 // own where the step along the row is exactly 2 (whole halvings along a
 // row, with any step down the columns), and pixel by pixel elsewhere. Rows
 // of halved images whose last cells reach the row's end, rows of two
-// pieces, views with offsets (unaligned vectors) and strides, and values
-// that a weight of zero still carries into a sum (NaN, infinities, negative
-// zeros) reach the edges of each path.
+// pieces, an image large enough for the stores that skip the cache, views
+// with offsets (unaligned vectors) and strides, and values that a weight of
+// zero still carries into a sum (NaN, infinities, negative zeros) reach the
+// edges of each path.
 struct ResizeCase {
     std::string name;
     std::vector<dim_t> dims;
@@ -200,6 +201,9 @@ const ResizeCase kResizeCases[] = {
     {"halved along the columns only", {37, 12}, {}, 37, 6},
     {"almost halved: odd input", {35, 9}, {}, 17, 4},
     {"halved rows of two pieces", {4116, 3}, {}, 2058, 2},
+    // Input and output over half a CPU device's cache: the output goes out
+    // with stores that skip it, from rows that start at every alignment.
+    {"halved beyond half the cache", {2050, 2048}, {}, 1025, 1024},
     {"halved batch of planes", {64, 70, 2, 2}, {}, 32, 35},
     {"halved offset view of unit stride", {75, 40}, {{3, 68, 1}, {2, 33, 1}}, 33, 16},
     {"halved every second column", {130, 20}, {{1, 128, 2}, {0, 19, 1}}, 32, 10},
