@@ -69,9 +69,14 @@ void resize(Param out, const Param in, const ql_interp_type method) {
                          opts);
     };
     if (cpuKernelForms()) {
+        // At a step of exactly 2 along single-precision rows whose positions
+        // are all exact floats, the cells of a halving are fixed.
+        const bool half = std::is_same<T, float>::value && method == QL_INTERP_BILINEAR &&
+                          xf == 2.0f && od[0] <= (dim_t(1) << 24);
         const RowPieces range = rowPieces(od[0], od[1], od[2] * od[3]);
-        launch(program("resize_rows"), range.global, range.local, out, in, xf, yf,
-               static_cast<int>(kRowPiece), static_cast<int>(streamOutput(out, in, sizeof(T))));
+        launch(program(half ? "resize_half_rows" : "resize_rows"), range.global, range.local, out,
+               in, xf, yf, static_cast<int>(kRowPiece),
+               static_cast<int>(streamOutput(out, in, sizeof(T))));
         return;
     }
     const Tile tile = pixelTile();
