@@ -4,7 +4,7 @@
 // pixel, odd extents, rows longer than one piece, batches, extra planes and
 // views with offsets and strides, with the values at the edges of each rule
 // (NaN, ties, zero, hues past a turn, infinities) among random ones: the
-// HSV conversions and the rotations.
+// HSV conversions, the rotations and the resizes.
 #include "api/api_test_util.hpp"
 
 #include <platform.hpp>
@@ -173,6 +173,82 @@ TYPED_TEST(ImageFormsRotate, EveryMethodGivesTheSameBits) {
                     expectSameBits(inForm<T>(KernelForms::gpu, run),
                                    inForm<T>(KernelForms::cpu, run));
                 }
+    }
+}
+
+// Resizes of every method: the CPU form blends single-precision rows eight
+// pixels at a time where their cells lie within the row, on a path of its
+// own where the step along the row is exactly 2 (whole halvings along a
+// row, with any step down the columns), and pixel by pixel elsewhere. Rows
+// of halved images whose last cells reach the row's end, rows of two
+// pieces, an image large enough for the stores that skip the cache, views
+// with offsets (unaligned vectors) and strides, and values that a weight of
+// zero still carries into a sum (NaN, infinities, negative zeros) reach the
+// edges of each path.
+struct ResizeCase {
+    std::string name;
+    std::vector<dim_t> dims;
+    std::vector<ql_seq> view;
+    dim_t width, height;
+};
+
+const ResizeCase kResizeCases[] = {
+    {"one pixel from two by two", {2, 2}, {}, 1, 1},
+    {"one pixel to one pixel", {1, 1}, {}, 1, 1},
+    {"halved, odd extents", {34, 14}, {}, 17, 7},
+    {"halved, the last vector at the row's end", {80, 6}, {}, 40, 3},
+    {"halved along the rows only", {96, 10}, {}, 48, 7},
+    {"halved along the columns only", {37, 12}, {}, 37, 6},
+    {"almost halved: odd input", {35, 9}, {}, 17, 4},
+    {"halved rows of two pieces", {4116, 3}, {}, 2058, 2},
+    // Input and output over half a CPU device's cache: the output goes out
+    // with stores that skip it, from rows that start at every alignment.
+    {"halved beyond half the cache", {2050, 2048}, {}, 1025, 1024},
+    {"halved batch of planes", {64, 70, 2, 2}, {}, 32, 35},
+    {"halved offset view of unit stride", {75, 40}, {{3, 68, 1}, {2, 33, 1}}, 33, 16},
+    {"halved every second column", {130, 20}, {{1, 128, 2}, {0, 19, 1}}, 32, 10},
+    {"shrunk by three", {99, 30}, {}, 33, 10},
+    {"doubled", {45, 7}, {}, 90, 14},
+};
+
+template <typename T>
+class ImageFormsResize : public ::testing::Test {};
+using ResizeTypes = ::testing::Types<float, double, unsigned char>;
+TYPED_TEST_SUITE(ImageFormsResize, ResizeTypes);
+
+TYPED_TEST(ImageFormsResize, EveryMethodGivesTheSameBits) {
+    using T = TypeParam;
+    for (const ResizeCase &c : kResizeCases) {
+        dim_t n = 1;
+        for (dim_t d : c.dims) n *= d;
+        std::vector<T> values(static_cast<size_t>(n));
+        std::mt19937 gen{static_cast<unsigned>(n)};
+        std::uniform_real_distribution<double> dist(0, 255);
+        for (T &v : values) v = T(dist(gen));
+        if constexpr (std::is_floating_point<T>::value) {
+            const T special[] = {std::numeric_limits<T>::quiet_NaN(),
+                                 std::numeric_limits<T>::infinity(),
+                                 -std::numeric_limits<T>::infinity(),
+                                 T(-0.0),
+                                 T(0),
+                                 T(-1e-3)};
+            for (size_t i = 3; i < values.size(); i += 23) values[i] = special[(i / 23) % 6];
+            // Negative zeros side by side, and a negative zero beside positive ones.
+            for (size_t i = 40; i + 2 < values.size(); i += 101) {
+                values[i] = values[i + 1] = T(-0.0);
+                values[i + 2] = T(0);
+            }
+        }
+        Handle whole = hostArray(values, c.dims);
+        Handle in = c.view.empty() ? std::move(whole) : viewOf<T>(whole, c.view);
+        for (const ql_interp_type method :
+             {QL_INTERP_BILINEAR, QL_INTERP_NEAREST, QL_INTERP_LOWER}) {
+            SCOPED_TRACE(c.name + ", method " + std::to_string(int(method)));
+            const auto run = [&](ql_array *out) {
+                return ql_resize(out, in, c.width, c.height, method);
+            };
+            expectSameBits(inForm<T>(KernelForms::gpu, run), inForm<T>(KernelForms::cpu, run));
+        }
     }
 }
 

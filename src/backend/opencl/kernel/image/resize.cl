@@ -131,7 +131,68 @@ inline __attribute__((always_inline)) int resize_lanes(const resize_row r, const
     *v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
     return 1;
 }
+
+/* The same eight pixels where the step xf is exactly 2 and the output row holds
+   at most 2^24 pixels: every position 2 (ox + i) is then exact, an even
+   pixel with fraction 0, so the cells are the pairs of the sixteen pixels
+   from 2 ox on, read as two vectors per source line and split into their
+   even and odd pixels; the weights and the blend are resize_lanes' own.
+   Gives 0 (and leaves v) where those pixels pass the end of the row. */
+inline __attribute__((always_inline)) int resize_half_lanes(const resize_row r, const int ox,
+                                                            float8 *v) {
+    const long base = 2 * (long)ox;
+    if (base + 16 > r.n) return 0;
+    const float8 b = (float8)(0.0f);
+    const float a = r.a;
+    const float8 w1 = (1.0f - a) * (1.0f - b), w2 = a * (1.0f - b), w3 = (1.0f - a) * b, w4 = a * b;
+    const float16 l0 = vload16(0, r.row0 + base), l1 = vload16(0, r.row1 + base);
+    const float8 p1 = l0.even, p2 = l1.even, p3 = l0.odd, p4 = l1.odd;
+    *v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
+    return 1;
+}
 #endif
+
+/* The piece of a work-item of the row forms below: the row's source (*r),
+   the output row (*dst) and its pixels x0 to x1 (exclusive). Gives 0 for a
+   work-item past the work. */
+inline __attribute__((always_inline)) int resize_piece(__global T *d_out, KParam out,
+                                                       __global const T *d_in, KParam in, float xf,
+                                                       float yf, int piece, resize_row *r,
+                                                       __global T **dst, int *x0, int *x1) {
+    const long pieces = (out.dims[0] + piece - 1) / piece;
+    const long id = get_global_id(0);
+    if (id >= out.dims[1] * pieces) return 0;
+    const int oy = (int)(id / pieces);
+    *x0 = (int)(id - oy * pieces) * piece;
+    *x1 = (int)min((long)*x0 + piece, out.dims[0]);
+    const long img = get_global_id(1);
+    const long b2 = img % out.dims[2], b3 = img / out.dims[2];
+    __global const T *src = d_in + in.offset + b3 * in.strides[3] + b2 * in.strides[2];
+    *dst = d_out + out.offset + b3 * out.strides[3] + b2 * out.strides[2] + oy * out.strides[1];
+    r->xf = xf;
+    r->n = in.dims[0];
+#if INTERP == BILINEAR
+    const ql_resize_axis ay = ql_resize_bilinear_axis(oy, yf, in.dims[1]);
+    r->a = ay.frac;
+    r->row0 = src + ay.i0 * in.strides[1];
+    r->row1 = src + ay.i1 * in.strides[1];
+#else
+#if INTERP == NEAREST
+    r->row0 = src + ql_resize_nearest(oy, yf, in.dims[1]) * in.strides[1];
+#else
+    r->row0 = src + ql_resize_lower(oy, yf, in.dims[1]) * in.strides[1];
+#endif
+    r->row1 = r->row0;
+    r->a = 0.0f;
+#endif
+    return 1;
+}
+
+/* The number of plain pixels from x0 on up to a 32-byte boundary of the
+   output row dst (at most those up to x1). */
+inline int resize_head(__global T *dst, const int x0, const int x1) {
+    return min(x1 - x0, (int)((32 - (ulong)(dst + x0) % 32) % 32 / sizeof(T)));
+}
 
 /* The same resize for a CPU device, which runs a work-group as a loop over
    its work-items: one work-item per piece of up to piece pixels of an output
@@ -144,40 +205,16 @@ inline __attribute__((always_inline)) int resize_lanes(const resize_row r, const
 __kernel void resize_rows(__global T *QL_RESTRICT d_out, KParam out,
                           __global const T *QL_RESTRICT d_in, KParam in, float xf, float yf,
                           int piece, int stream) {
-    const long pieces = (out.dims[0] + piece - 1) / piece;
-    const long id = get_global_id(0);
-    if (id >= out.dims[1] * pieces) return;
-    const int oy = (int)(id / pieces);
-    const int x0 = (int)(id - oy * pieces) * piece;
-    const int x1 = (int)min((long)x0 + piece, out.dims[0]);
-    const long img = get_global_id(1);
-    const long b2 = img % out.dims[2], b3 = img / out.dims[2];
-    __global const T *src = d_in + in.offset + b3 * in.strides[3] + b2 * in.strides[2];
-    __global T *dst =
-        d_out + out.offset + b3 * out.strides[3] + b2 * out.strides[2] + oy * out.strides[1];
     resize_row r;
-    r.xf = xf;
-    r.n = in.dims[0];
-#if INTERP == BILINEAR
-    const ql_resize_axis ay = ql_resize_bilinear_axis(oy, yf, in.dims[1]);
-    r.a = ay.frac;
-    r.row0 = src + ay.i0 * in.strides[1];
-    r.row1 = src + ay.i1 * in.strides[1];
-#else
-#if INTERP == NEAREST
-    r.row0 = src + ql_resize_nearest(oy, yf, in.dims[1]) * in.strides[1];
-#else
-    r.row0 = src + ql_resize_lower(oy, yf, in.dims[1]) * in.strides[1];
-#endif
-    r.row1 = r.row0;
-    r.a = 0.0f;
-#endif
+    __global T *dst;
+    int x0, x1;
+    if (!resize_piece(d_out, out, d_in, in, xf, yf, piece, &r, &dst, &x0, &x1)) return;
     int ox = x0;
 #if RESIZE_LANES
     if (in.strides[0] == 1 && out.strides[0] == 1) {
         /* Plain pixels up to a 32-byte boundary of the output, then eight at
            a time while their cells lie near enough together. */
-        const int head = min(x1 - x0, (int)((32 - (ulong)(dst + x0) % 32) % 32 / sizeof(T)));
+        const int head = resize_head(dst, x0, x1);
         for (; ox < x0 + head; ++ox) dst[ox] = resize_pixel(r, ox);
         float8 v;
 #if RESIZE_STREAM
@@ -192,3 +229,34 @@ __kernel void resize_rows(__global T *QL_RESTRICT d_out, KParam out,
 #endif
     for (; ox < x1; ++ox) dst[ox] = resize_pixel(r, ox);
 }
+
+#if RESIZE_LANES
+/* resize_rows where xf is exactly 2 and an output row holds at most 2^24
+   pixels (the launcher's choice): eight pixels at a time through the fixed
+   cells of a halving (resize_half_lanes), the same bits in fewer steps. A
+   kernel of its own, so that neither form's loops take registers from the
+   other's. */
+__kernel void resize_half_rows(__global T *QL_RESTRICT d_out, KParam out,
+                               __global const T *QL_RESTRICT d_in, KParam in, float xf, float yf,
+                               int piece, int stream) {
+    resize_row r;
+    __global T *dst;
+    int x0, x1;
+    if (!resize_piece(d_out, out, d_in, in, xf, yf, piece, &r, &dst, &x0, &x1)) return;
+    int ox = x0;
+    if (in.strides[0] == 1 && out.strides[0] == 1) {
+        const int head = resize_head(dst, x0, x1);
+        for (; ox < x0 + head; ++ox) dst[ox] = resize_pixel(r, ox);
+        float8 v;
+#if RESIZE_STREAM
+        if (stream) {
+            for (; ox + 8 <= x1 && resize_half_lanes(r, ox, &v); ox += 8)
+                __builtin_nontemporal_store(v, (__global float8 *)(dst + ox));
+            __builtin_ia32_sfence();
+        }
+#endif
+        for (; ox + 8 <= x1 && resize_half_lanes(r, ox, &v); ox += 8) vstore8(v, 0, dst + ox);
+    }
+    for (; ox < x1; ++ox) dst[ox] = resize_pixel(r, ox);
+}
+#endif

@@ -30,12 +30,17 @@ struct Tile {
 Tile pixelTile() { return cpuKernelForms() ? Tile{256, 4} : Tile{kTile, kTile}; }
 
 // Whether the row forms write an output with stores that skip the cache:
-// when it is larger than the device's cache, which it would only push out
-// for lines that are not read again soon.
-bool streamOutput(const Param &out, size_t elementBytes) {
-    const dim_t *od = out.info.dims;
-    const cl_ulong bytes = cl_ulong(od[0] * od[1] * od[2] * od[3]) * elementBytes;
-    return bytes > deviceAt(-1).getInfo<CL_DEVICE_GLOBAL_MEM_CACHE_SIZE>();
+// when the output and the input it is made from take more than half the
+// device's cache. A plain store first reads its line into the cache; the
+// cache is shared by every compute unit and with whatever ran before, so of
+// a launch that moves that much little is left there for a later one to
+// read. (A 2048 x 2048 single-precision halving, 20 MB, took about a tenth
+// less time with them.)
+bool streamOutput(const Param &out, const Param &in, size_t elementBytes) {
+    const dim_t *od = out.info.dims, *id = in.info.dims;
+    const cl_ulong bytes =
+        cl_ulong(od[0] * od[1] * od[2] * od[3] + id[0] * id[1] * id[2] * id[3]) * elementBytes;
+    return bytes > deviceAt(-1).getInfo<CL_DEVICE_GLOBAL_MEM_CACHE_SIZE>() / 2;
 }
 
 struct tmat_t {
@@ -64,9 +69,14 @@ void resize(Param out, const Param in, const ql_interp_type method) {
                          opts);
     };
     if (cpuKernelForms()) {
+        // At a step of exactly 2 along single-precision rows whose positions
+        // are all exact floats, the cells of a halving are fixed.
+        const bool half = std::is_same<T, float>::value && method == QL_INTERP_BILINEAR &&
+                          xf == 2.0f && od[0] <= (dim_t(1) << 24);
         const RowPieces range = rowPieces(od[0], od[1], od[2] * od[3]);
-        launch(program("resize_rows"), range.global, range.local, out, in, xf, yf,
-               static_cast<int>(kRowPiece), static_cast<int>(streamOutput(out, sizeof(T))));
+        launch(program(half ? "resize_half_rows" : "resize_rows"), range.global, range.local, out,
+               in, xf, yf, static_cast<int>(kRowPiece),
+               static_cast<int>(streamOutput(out, in, sizeof(T))));
         return;
     }
     const Tile tile = pixelTile();
