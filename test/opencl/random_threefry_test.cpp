@@ -173,7 +173,7 @@ TEST(Threefry, NormalValuesStayFiniteWhereAWordIsZero) {
 // Every kind of value, of one group of the layout and of several, its last
 // group whole or cut inside a run, comes out of both forms with the same
 // bits, and the counter steps alike (each form's second launch too). The
-// CPU form evaluates once per work-item below as many of the layout's
+// CPU form evaluates once per work-item up to as many of the layout's
 // groups as the device has compute units; the largest case has more than
 // the CPU devices these tests run on.
 TEST(Threefry, BothFormsGiveTheSameBits) {

@@ -70,13 +70,13 @@ void random(cl::Buffer out, std::uint32_t count) {
     static const ProgramSource generator{kernel_src::threefry_cl, kernel_src::threefry_cl_len};
     static const ProgramSource source{kernel_src::random_cl, kernel_src::random_cl_len};
     const std::uint32_t groups = (count + kGroupSize * kRepeat - 1) / (kGroupSize * kRepeat);
-    // On a CPU device, where each group runs on one thread, a launch of
-    // fewer groups than the device has compute units evaluates the
-    // generator once per work-item, in small groups, so that the values of
-    // the layout's few groups are shared by the device's threads; more
-    // groups keep the device busy as they are.
+    // On a CPU device, where each group runs on one thread, a launch of no
+    // more groups than the device has compute units evaluates the generator
+    // once per work-item, in small groups, so that the values of the
+    // layout's few groups are shared by the device's threads; more groups
+    // keep the device busy as they are.
     const bool each =
-        cpuKernelForms() && groups < deviceAt(-1).getInfo<CL_DEVICE_MAX_COMPUTE_UNITS>();
+        cpuKernelForms() && groups <= deviceAt(-1).getInfo<CL_DEVICE_MAX_COMPUTE_UNITS>();
     cl::Kernel kern = getKernel("random", {generator, source}, each ? "randomEach" : "random",
                                 randomOptions<T, isRandu>());
     const std::uint32_t threads = kGroupSize * groups;
