@@ -27,6 +27,8 @@ JitShape jitShape(JIT::Node *node, const dim_t dims[4], bool cpuDevice, bool den
 // The text that names a tree: "L_", "G_", "R_" or "F_" by its shape, the root's
 // type letter, then the name terms of the nodes. Numbers the tree first.
 std::string jitNameText(JIT::Node *node, JitShape shape);
+// The same text written into text, its former content replaced.
+void writeJitNameText(std::string &text, JIT::Node *node, JitShape shape);
 inline std::string jitNameText(JIT::Node *node, bool linear) {
     return jitNameText(node, linear ? JitShape::linear : JitShape::general);
 }
@@ -46,8 +48,10 @@ inline std::string jitKernelSource(std::string name, JIT::Node *node, bool linea
 }
 
 // The cached kernel of the tree on the active device, generated and built on
-// the first use of its name text there. Failures leave as cl::Error.
-cl::Kernel jitKernel(JIT::Node *node, JitShape shape);
+// the first use of its name text there: the calling thread's own kernel
+// object (kernel::threadKernel), which lives as long as the thread. Failures
+// leave as cl::Error.
+cl::Kernel &jitKernel(JIT::Node *node, JitShape shape);
 
 // One tree and the dims of the output it will be evaluated into.
 struct JitTree {

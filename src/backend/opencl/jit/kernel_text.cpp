@@ -18,9 +18,15 @@ uint64_t foldedHash(const std::string &text) {
     return h ^ (h >> 32);
 }
 
-std::string jitNameText(JIT::Node *node, JitShape shape) {
+void writeJitNameText(std::string &text, JIT::Node *node, JitShape shape) {
     const char letter[] = {'L', 'G', 'R', 'F'};
-    return common::jit::nameText(node, letter[static_cast<int>(shape)]);
+    common::jit::writeNameText(text, node, letter[static_cast<int>(shape)]);
+}
+
+std::string jitNameText(JIT::Node *node, JitShape shape) {
+    std::string text;
+    writeJitNameText(text, node, shape);
+    return text;
 }
 
 bool usesDouble(JIT::Node *node) {
