@@ -15,14 +15,14 @@ void Node::appendLeafTag(std::string &text) {
     writeTagNumber(text, id());
 }
 
-// At least three digits, zeros in front. Written by hand: every evaluation
-// writes a tag number per node.
+// At least three digits, zeros in front. Written by hand, in one append:
+// every evaluation writes a tag number per node.
 void writeTagNumber(std::string &text, int value) {
-    char digits[16];
-    const std::to_chars_result made = std::to_chars(digits, digits + sizeof digits, value);
-    const std::ptrdiff_t length = made.ptr - digits;
-    if (length < 3) text.append(static_cast<size_t>(3 - length), '0');
-    text.append(digits, static_cast<size_t>(length));
+    char padded[3 + 16] = {'0', '0', '0'};
+    char *const digits = padded + 3;
+    const std::to_chars_result made = std::to_chars(digits, padded + sizeof padded, value);
+    const char *const begin = made.ptr - digits < 3 ? made.ptr - 3 : digits;
+    text.append(begin, static_cast<size_t>(made.ptr - begin));
 }
 
 // ---------------------------------------------------------------- inner

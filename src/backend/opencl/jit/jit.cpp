@@ -241,9 +241,8 @@ namespace {
 
 const char *const kTooMany = "Too many elements for one fused kernel: its indices are 32-bit";
 
-bool fitsIndex32(const KParam &out, JIT::Node *node, const JitLaunch &geo) {
-    return common::jit::viewFitsIndex32(out.dims, out.strides, out.offset) &&
-           common::jit::leavesFitIndex32(node) &&
+bool fitsIndex32(const KParam &out, const JitLeaves &leaves, const JitLaunch &geo) {
+    return common::jit::viewFitsIndex32(out.dims, out.strides, out.offset) && leaves.fitIndex32 &&
            common::jit::threadsFitIndex32(dim_t(geo.global[0]) * dim_t(geo.global[1])) &&
            common::jit::threadsFitIndex32(dim_t(geo.global[0])) &&
            common::jit::threadsFitIndex32(dim_t(geo.global[1]));
@@ -265,13 +264,15 @@ void evalNodes(Param &out, JIT::Node *node) {
         // The linear shape writes a dense output from its buffer's first element.
         const bool dense =
             common::jit::denseStrides(out.info.dims, out.info.strides) && out.info.offset == 0;
-        const JitShape shape = jitShape(node, dims, cpuKernelForms(), dense);
-        const JitLaunch geo = shape == JitShape::rows ? jitRowsGeometry(dims)
-                              : shape == JitShape::flat
-                                  ? jitFlatGeometry(dims)
-                                  : jitLaunchGeometry(dims, out.info.strides,
-                                                      shape == JitShape::linear, cpuKernelForms());
-        if (!fitsIndex32(out.info, node, geo)) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);
+        const bool cpu = cpuKernelForms();
+        const JitLeaves leaves = jitLeaves(node, dims);
+        const JitShape shape = jitShape(leaves, dims, cpu, dense);
+        const JitLaunch geo =
+            shape == JitShape::rows ? jitRowsGeometry(dims)
+            : shape == JitShape::flat
+                ? jitFlatGeometry(dims)
+                : jitLaunchGeometry(dims, out.info.strides, shape == JitShape::linear, cpu);
+        if (!fitsIndex32(out.info, leaves, geo)) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);
         cl::Kernel &kernel = jitKernel(node, shape);
 
         const cl_uint next = static_cast<cl_uint>(node->pushArgs(kernel, 0));

@@ -1,8 +1,8 @@
 // The fused-kernel machinery of the OpenCL JIT: naming a tree, writing its
 // kernel text, the per-device kernel cache and the launch geometry.
-// opencl::evalNodes (jit_api.hpp) drives them in this order: linearAccess,
-// jitKernel (jitKernelName, and on a miss jitKernelSource and the build),
-// the argument walk and the enqueue.
+// opencl::evalNodes (jit_api.hpp) drives them in this order: jitLeaves and
+// jitShape, jitKernel (the name text, and on a miss jitKernelSource and the
+// build), the argument walk and the enqueue.
 #pragma once
 
 #include "jit/jit_api.hpp"
@@ -23,6 +23,20 @@ uint64_t foldedHash(const std::string &text);
 // when every buffer leaf spans dimension 0 and the lines are long enough to
 // loop over, else general.
 JitShape jitShape(JIT::Node *node, const dim_t dims[4], bool cpuDevice, bool denseOutput = true);
+
+// What an evaluation asks of every leaf of its tree for an output of dims,
+// gathered in one walk: whether each is read at the output's linear index,
+// whether each buffer leaf spans dimension 0, and whether each is reached
+// with 32-bit offsets.
+struct JitLeaves {
+    bool linear = true;
+    bool spanDim0 = true;
+    bool fitIndex32 = true;
+};
+JitLeaves jitLeaves(JIT::Node *node, const dim_t dims[4]);
+// jitShape from the facts of the tree's leaves.
+JitShape jitShape(const JitLeaves &leaves, const dim_t dims[4], bool cpuDevice,
+                  bool denseOutput = true);
 
 // The text that names a tree: "L_", "G_", "R_" or "F_" by its shape, the root's
 // type letter, then the name terms of the nodes. Numbers the tree first.
