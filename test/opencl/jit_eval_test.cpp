@@ -10,6 +10,7 @@
 
 #include <core/err_common.hpp>
 
+#include <functional>
 #include <numeric>
 
 using namespace jittest;
@@ -81,6 +82,71 @@ TEST(JitEval, OneBuildPerKernelName) {
     const Array<double> d = upload(std::vector<double>{3, 4});
     download(binaryOp<double, double, ql_hypot_t>(d, d, d.dims()));
     EXPECT_EQ(jitProgramBuildCount(), builds + 2);
+}
+
+// Pairs of trees that differ in one part only: a leaf's type, a constant's
+// type, the operation, a shared leaf against two leaves of the same type, and
+// a broadcast leaf against a full one. Each pair has two names, and
+// evaluating them in turn on one thread (where the thread's own table of
+// kernels answers from the second round on) gives each tree its own values.
+TEST(JitEval, TreesThatDifferInOnePartNeverShareAKernel) {
+    constexpr size_t n = 20;
+    const ql::dim4 dims(dim_t(n), 1, 1, 1);
+    const std::vector<float> av = iota<float>(n, 1.f), bv = iota<float>(n, 100.f);
+    const Array<float> a = upload(av), b = upload(bv), b1 = upload(std::vector<float>{7.f});
+    const Array<int> ints = upload(std::vector<int>(n, -1));
+    const Array<unsigned> uints = upload(std::vector<unsigned>(n, 0xffffffffu));
+    using Tree = std::function<Array<float>()>;
+    using Expect = std::function<float(size_t)>;
+    struct Side {
+        Tree tree;
+        Expect expect;
+    };
+    struct Case {
+        const char *differs;
+        Side first, second;
+    };
+    const auto add = [&](const Array<float> &l, const Array<float> &r) {
+        return binaryOp<float, float, ql_add_t>(l, r, dims);
+    };
+    const Case cases[] = {
+        {"a leaf's type",
+         {[&] { return add(a, castTo<float, int>(ints)); }, [&](size_t i) { return av[i] - 1.f; }},
+         {[&] { return add(a, castTo<float, unsigned>(uints)); },
+          [&](size_t i) { return av[i] + 4294967295.f; }}},
+        {"a constant's type",
+         {[&] { return add(a, castTo<float, double>(scalarNodeArray<double>(dims, 2.5))); },
+          [&](size_t i) { return av[i] + 2.5f; }},
+         {[&] { return add(a, castTo<float, int>(scalarNodeArray<int>(dims, 2))); },
+          [&](size_t i) { return av[i] + 2.f; }}},
+        {"the operation",
+         {[&] { return add(a, b); }, [&](size_t i) { return av[i] + bv[i]; }},
+         {[&] { return binaryOp<float, float, ql_sub_t>(a, b, dims); },
+          [&](size_t i) { return av[i] - bv[i]; }}},
+        {"a shared leaf",
+         {[&] { return add(a, a); }, [&](size_t i) { return av[i] + av[i]; }},
+         {[&] { return add(a, b); }, [&](size_t i) { return av[i] + bv[i]; }}},
+        {"a broadcast leaf",
+         {[&] { return add(a, b1); }, [&](size_t i) { return av[i] + 7.f; }},
+         {[&] { return add(a, b); }, [&](size_t i) { return av[i] + bv[i]; }}},
+    };
+    const auto nameOf = [&](const Array<float> &r) {
+        JIT::Node_ptr root = r.expressionNode();
+        const std::string text =
+            jitNameText(root.get(), jitShape(root.get(), dims.get(), cpuKernelForms()));
+        root->clearMarks();
+        return text;
+    };
+    for (const Case &c : cases) {
+        EXPECT_NE(nameOf(c.first.tree()), nameOf(c.second.tree())) << c.differs;
+        for (int round = 0; round < 3; round++)
+            for (const Side *side : {&c.first, &c.second}) {
+                const std::vector<float> got = download(side->tree());
+                for (size_t i = 0; i < n; i++)
+                    ASSERT_EQ(got[i], side->expect(i))
+                        << c.differs << ", round " << round << ", element " << i;
+            }
+    }
 }
 
 TEST(JitEval, SharedSubtreeIsComputedOnce) {

@@ -157,11 +157,12 @@ TEST(JitText, ConversionTermCarriesItsTypeLetter) {
 }
 
 TEST(JitText, TagNumbersArePaddedToThreeDigitsOnly) {
-    std::stringstream text;
+    std::string text = "x";
     JIT::writeTagNumber(text, 7);
     JIT::writeTagNumber(text, 46);
     JIT::writeTagNumber(text, 1234);
-    EXPECT_EQ(text.str(), "0070461234");
+    JIT::writeTagNumber(text, 0);
+    EXPECT_EQ(text, "x0070461234000");
 }
 
 TEST(JitText, LinearKernelText) {

@@ -251,6 +251,21 @@ class GraphNode {
     void appendNameTag(Out &&...out) {
         walk(Walk::tag, [&](NodeT &node) { node.writeTag(out...); });
     }
+    // assignIds(next) followed by appendNameTag(out...) in one walk: a node
+    // gets its number and then writes its tag, its operands numbered before
+    // it. Returns the number after the last one given.
+    template <typename... Out>
+    int numberAndTag(int next, Out &&...out) {
+        visitPostOrder(
+            self(),
+            [&](NodeT *node) {
+                if (!node->numbered()) node->id_ = next++;
+                if (!node->tagWritten()) node->writeTag(out...);
+                node->marks_ |= bit(Walk::number) | bit(Walk::tag);
+            },
+            [](const NodeT *node) { return node->numbered() && node->tagWritten(); });
+        return next;
+    }
     template <typename... Out>
     void declareParams(Out &&...out) {
         walk(Walk::params, [&](NodeT &node) { node.writeParams(out...); });

@@ -33,6 +33,19 @@ std::string nameText(NodeT *root, char shape) {
     return text.str();
 }
 
+// The same text written into text (its former content replaced) for a
+// backend whose nodes write their tags into a string, writeTag(std::string &):
+// a hit of the kernel cache then costs no stream and, once text has grown to
+// the trees' names, no allocation.
+template <typename NodeT>
+void writeNameText(std::string &text, NodeT *root, char shape) {
+    text.clear();
+    text += shape;
+    text += '_';
+    text += root->typeLetter();
+    root->numberAndTag(0, text);
+}
+
 // The shapes both backends have: "L" for a linear kernel, "G" for the
 // general one.
 template <typename NodeT>

@@ -159,8 +159,8 @@ void Array<T>::eval() {
         data.reset();
         throw;
     }
+    // evalNodes has cleared the tree's marks, whichever way it ended.
     evaluated = true;
-    root->clearMarks();
     node.reset();
 }
 

@@ -23,7 +23,7 @@ class BufferNode : public Node {
     BufferNode(const char *typeName, const char *typeLetter, const Param &param,
                std::shared_ptr<cl::Buffer> buffer, int bytes, bool linear);
 
-    void writeTag(std::ostream &text) override { appendLeafTag(text); }
+    void writeTag(std::string &text) override { appendLeafTag(text); }
     void writeParams(std::ostream &text) override;
     using Node::writeIndex;
     void writeIndex(std::ostream &text, JitShape shape) override;

@@ -9,19 +9,20 @@
 namespace opencl {
 namespace JIT {
 
-void Node::appendLeafTag(std::ostream &text) {
-    text << "_" << typeLetter();
+void Node::appendLeafTag(std::string &text) {
+    text += '_';
+    text += typeLetter();
     writeTagNumber(text, id());
 }
 
-// At least three digits, zeros in front. Written by hand: every evaluation
-// writes a tag number per node, and the stream's formatted output of an int
-// cost about as much as the rest of the name.
-void writeTagNumber(std::ostream &text, int value) {
-    char digits[16];
-    const std::to_chars_result made = std::to_chars(digits, digits + sizeof digits, value);
-    for (std::ptrdiff_t pad = 3 - (made.ptr - digits); pad > 0; --pad) text.put('0');
-    text.write(digits, made.ptr - digits);
+// At least three digits, zeros in front. Written by hand, in one append:
+// every evaluation writes a tag number per node.
+void writeTagNumber(std::string &text, int value) {
+    char padded[3 + 16] = {'0', '0', '0'};
+    char *const digits = padded + 3;
+    const std::to_chars_result made = std::to_chars(digits, padded + sizeof padded, value);
+    const char *const begin = made.ptr - digits < 3 ? made.ptr - 3 : digits;
+    text.append(begin, static_cast<size_t>(made.ptr - begin));
 }
 
 // ---------------------------------------------------------------- inner
@@ -31,7 +32,7 @@ OpNode::OpNode(const char *typeName, const char *typeLetter, const char *opName,
     : common::jit::InnerNode<Node, Node_ptr>(typeName, typeLetter, opName, std::move(operands),
                                              op) {}
 
-void OpNode::appendOpTag(std::ostream &text) {
+void OpNode::appendOpTag(std::string &text) {
     writeTagNumber(text, op_);
     for (const Node_ptr &operand : operands_) writeTagNumber(text, operand->id());
     writeTagNumber(text, id());
@@ -53,8 +54,9 @@ UnaryNode::UnaryNode(const char *typeName, const char *typeLetter, const char *o
     : OpNode(typeName, typeLetter, opName, {std::move(child)}, op) {}
 
 // A unary term carries its result type's letter.
-void UnaryNode::writeTag(std::ostream &text) {
-    text << "_" << typeLetter();
+void UnaryNode::writeTag(std::string &text) {
+    text += '_';
+    text += typeLetter();
     appendOpTag(text);
 }
 
@@ -64,8 +66,8 @@ BinaryNode::BinaryNode(const char *typeName, const char *typeLetter, const char 
                        Node_ptr lhs, Node_ptr rhs, int op)
     : OpNode(typeName, typeLetter, opName, {std::move(lhs), std::move(rhs)}, op) {}
 
-void BinaryNode::writeTag(std::ostream &text) {
-    text << "_";
+void BinaryNode::writeTag(std::string &text) {
+    text += '_';
     appendOpTag(text);
 }
 

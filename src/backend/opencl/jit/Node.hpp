@@ -37,14 +37,16 @@ using Node_ptr = std::shared_ptr<Node>;
 class Node : public common::jit::GraphNode<Node, Node_ptr> {
   protected:
     // The kernel-name term of a leaf: its type letter and number.
-    void appendLeafTag(std::ostream &text);
+    void appendLeafTag(std::string &text);
 
   public:
     Node(const char *typeName, const char *typeLetter)
         : common::jit::GraphNode<Node, Node_ptr>(typeName, typeLetter) {}
 
-    // The pieces the walks of GraphNode call, each node once.
-    virtual void writeTag(std::ostream &text) = 0;
+    // The pieces the walks of GraphNode call, each node once. The name term
+    // goes into a string: every evaluation writes its tree's name, and a
+    // stream's formatted output cost several times the rest of a small call.
+    virtual void writeTag(std::string &text) = 0;
     virtual void writeParams(std::ostream &) {}
     virtual void writeIndex(std::ostream &, JitShape) {}
     void writeIndex(std::ostream &text, bool linear) {
@@ -67,8 +69,8 @@ class Node : public common::jit::GraphNode<Node, Node_ptr> {
     }
 };
 
-// Writes a kernel-name number: decimal, at least three digits, zero-padded.
-void writeTagNumber(std::ostream &text, int value);
+// Appends a kernel-name number: decimal, at least three digits, zero-padded.
+void writeTagNumber(std::string &text, int value);
 
 // An inner node: one OpenCL C function applied to the values of its
 // operands, in order. The name term, whose form differs by the number of
@@ -78,7 +80,7 @@ class OpNode : public common::jit::InnerNode<Node, Node_ptr> {
     OpNode(const char *typeName, const char *typeLetter, const char *opName,
            std::vector<Node_ptr> operands, int op);
     // The operation's number, each operand's and the node's own.
-    void appendOpTag(std::ostream &text);
+    void appendOpTag(std::string &text);
 
   public:
     void writeStatement(std::ostream &text) override;
@@ -89,7 +91,7 @@ class UnaryNode : public OpNode {
     UnaryNode(const char *typeName, const char *typeLetter, const char *opName, Node_ptr child,
               int op);
 
-    void writeTag(std::ostream &text) override;
+    void writeTag(std::string &text) override;
 
     const Node_ptr &child() const { return operands_[0]; }
 };
@@ -99,7 +101,7 @@ class BinaryNode : public OpNode {
     BinaryNode(const char *typeName, const char *typeLetter, const char *opName, Node_ptr lhs,
                Node_ptr rhs, int op);
 
-    void writeTag(std::ostream &text) override;
+    void writeTag(std::string &text) override;
 
     const Node_ptr &lhs() const { return operands_[0]; }
     const Node_ptr &rhs() const { return operands_[1]; }

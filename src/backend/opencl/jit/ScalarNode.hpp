@@ -17,7 +17,7 @@ class ScalarNode : public Node {
     explicit ScalarNode(T value)
         : Node(opencl::typeName<T>(), opencl::typeLetter<T>(false)), value_(value) {}
 
-    void writeTag(std::ostream &text) override { appendLeafTag(text); }
+    void writeTag(std::string &text) override { appendLeafTag(text); }
 
     void writeParams(std::ostream &text) override {
         text << typeName() << " scalar" << id() << ", "

@@ -19,6 +19,9 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace opencl {
 
@@ -79,11 +82,49 @@ CachedKernel kernelOf(const std::string &name, cl::Program *program) {
 
 unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
 
+// The calling thread's kernel objects of the fused kernels it has launched,
+// by device and full name text, in front of the shared cache: a small call
+// that finds its kernel here takes no lock, makes no string and counts no
+// reference of the kernel object. The key is the shared cache's own key, so
+// the two never disagree. Entries live as long as the thread, as its kernel
+// objects do; the shared cache never forgets a device's kernels, which keep
+// its context alive, so a device's handles here are never another's.
+struct ThreadJitKernels {
+    struct Device {
+        ProgramCacheKey key;
+        std::unordered_map<std::string, cl::Kernel> kernels;
+    };
+    std::vector<Device> devices;  // in the order this thread first used them; few
+    std::string text;             // the name text being looked up, its capacity kept between calls
+
+    std::unordered_map<std::string, cl::Kernel> &of(const ProgramCacheKey &device) {
+        for (Device &known : devices)
+            if (known.key == device) return known.kernels;
+        devices.push_back(Device{device, {}});
+        return devices.back().kernels;
+    }
+};
+
+ThreadJitKernels &threadJitKernels() {
+    thread_local ThreadJitKernels table;
+    return table;
+}
+
 }  // namespace
 
-cl::Kernel jitKernel(JIT::Node *node, JitShape shape) {
-    const std::string text = jitNameText(node, shape);
-    const auto entry = kernelCache().get(activeProgramCacheKey(), text, [&] {
+cl::Kernel &jitKernel(JIT::Node *node, JitShape shape) {
+    ThreadJitKernels &mine = threadJitKernels();
+    const ProgramCacheKey device = activeProgramCacheKey();
+    std::unordered_map<std::string, cl::Kernel> &kernels = mine.of(device);
+    writeJitNameText(mine.text, node, shape);
+    const auto known = kernels.find(mine.text);
+    if (known != kernels.end()) return known->second;
+
+    // A miss: the shared cache, and a build there on the kernel's first use
+    // on the device. The key is copied, so that nothing the build does on
+    // this thread can change it.
+    const std::string text = mine.text;
+    const auto entry = kernelCache().get(device, text, [&] {
         const std::string name = kernelNameOf(text);
         std::unique_ptr<cl::Program> program =
             buildProgram(jitKernelSource(name, node, shape), usesDouble(node));
@@ -91,7 +132,8 @@ cl::Kernel jitKernel(JIT::Node *node, JitShape shape) {
         program.release();
         return made;
     });
-    return kernel::threadKernel(*entry->program, entry->name);
+    cl::Kernel made = kernel::threadKernel(*entry->program, entry->name);
+    return kernels.emplace(text, std::move(made)).first->second;
 }
 
 void jitPrebuild(const std::vector<JitTree> &trees) {
@@ -199,9 +241,8 @@ namespace {
 
 const char *const kTooMany = "Too many elements for one fused kernel: its indices are 32-bit";
 
-bool fitsIndex32(const KParam &out, JIT::Node *node, const JitLaunch &geo) {
-    return common::jit::viewFitsIndex32(out.dims, out.strides, out.offset) &&
-           common::jit::leavesFitIndex32(node) &&
+bool fitsIndex32(const KParam &out, const JitLeaves &leaves, const JitLaunch &geo) {
+    return common::jit::viewFitsIndex32(out.dims, out.strides, out.offset) && leaves.fitIndex32 &&
            common::jit::threadsFitIndex32(dim_t(geo.global[0]) * dim_t(geo.global[1])) &&
            common::jit::threadsFitIndex32(dim_t(geo.global[0])) &&
            common::jit::threadsFitIndex32(dim_t(geo.global[1]));
@@ -223,14 +264,16 @@ void evalNodes(Param &out, JIT::Node *node) {
         // The linear shape writes a dense output from its buffer's first element.
         const bool dense =
             common::jit::denseStrides(out.info.dims, out.info.strides) && out.info.offset == 0;
-        const JitShape shape = jitShape(node, dims, cpuKernelForms(), dense);
-        const JitLaunch geo = shape == JitShape::rows ? jitRowsGeometry(dims)
-                              : shape == JitShape::flat
-                                  ? jitFlatGeometry(dims)
-                                  : jitLaunchGeometry(dims, out.info.strides,
-                                                      shape == JitShape::linear, cpuKernelForms());
-        if (!fitsIndex32(out.info, node, geo)) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);
-        cl::Kernel kernel = jitKernel(node, shape);
+        const bool cpu = cpuKernelForms();
+        const JitLeaves leaves = jitLeaves(node, dims);
+        const JitShape shape = jitShape(leaves, dims, cpu, dense);
+        const JitLaunch geo =
+            shape == JitShape::rows ? jitRowsGeometry(dims)
+            : shape == JitShape::flat
+                ? jitFlatGeometry(dims)
+                : jitLaunchGeometry(dims, out.info.strides, shape == JitShape::linear, cpu);
+        if (!fitsIndex32(out.info, leaves, geo)) QL_ERROR(kTooMany, QL_ERR_INVALID_SIZE);
+        cl::Kernel &kernel = jitKernel(node, shape);
 
         const cl_uint next = static_cast<cl_uint>(node->pushArgs(kernel, 0));
         kernel::setKernelArg(kernel, next, *out.data);

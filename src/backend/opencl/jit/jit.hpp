@@ -1,8 +1,8 @@
 // The fused-kernel machinery of the OpenCL JIT: naming a tree, writing its
 // kernel text, the per-device kernel cache and the launch geometry.
-// opencl::evalNodes (jit_api.hpp) drives them in this order: linearAccess,
-// jitKernel (jitKernelName, and on a miss jitKernelSource and the build),
-// the argument walk and the enqueue.
+// opencl::evalNodes (jit_api.hpp) drives them in this order: jitLeaves and
+// jitShape, jitKernel (the name text, and on a miss jitKernelSource and the
+// build), the argument walk and the enqueue.
 #pragma once
 
 #include "jit/jit_api.hpp"
@@ -24,9 +24,25 @@ uint64_t foldedHash(const std::string &text);
 // loop over, else general.
 JitShape jitShape(JIT::Node *node, const dim_t dims[4], bool cpuDevice, bool denseOutput = true);
 
+// What an evaluation asks of every leaf of its tree for an output of dims,
+// gathered in one walk: whether each is read at the output's linear index,
+// whether each buffer leaf spans dimension 0, and whether each is reached
+// with 32-bit offsets.
+struct JitLeaves {
+    bool linear = true;
+    bool spanDim0 = true;
+    bool fitIndex32 = true;
+};
+JitLeaves jitLeaves(JIT::Node *node, const dim_t dims[4]);
+// jitShape from the facts of the tree's leaves.
+JitShape jitShape(const JitLeaves &leaves, const dim_t dims[4], bool cpuDevice,
+                  bool denseOutput = true);
+
 // The text that names a tree: "L_", "G_", "R_" or "F_" by its shape, the root's
 // type letter, then the name terms of the nodes. Numbers the tree first.
 std::string jitNameText(JIT::Node *node, JitShape shape);
+// The same text written into text, its former content replaced.
+void writeJitNameText(std::string &text, JIT::Node *node, JitShape shape);
 inline std::string jitNameText(JIT::Node *node, bool linear) {
     return jitNameText(node, linear ? JitShape::linear : JitShape::general);
 }
@@ -46,8 +62,10 @@ inline std::string jitKernelSource(std::string name, JIT::Node *node, bool linea
 }
 
 // The cached kernel of the tree on the active device, generated and built on
-// the first use of its name text there. Failures leave as cl::Error.
-cl::Kernel jitKernel(JIT::Node *node, JitShape shape);
+// the first use of its name text there: the calling thread's own kernel
+// object (kernel::threadKernel), which lives as long as the thread. Failures
+// leave as cl::Error.
+cl::Kernel &jitKernel(JIT::Node *node, JitShape shape);
 
 // One tree and the dims of the output it will be evaluated into.
 struct JitTree {

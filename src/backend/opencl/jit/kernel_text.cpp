@@ -18,9 +18,15 @@ uint64_t foldedHash(const std::string &text) {
     return h ^ (h >> 32);
 }
 
-std::string jitNameText(JIT::Node *node, JitShape shape) {
+void writeJitNameText(std::string &text, JIT::Node *node, JitShape shape) {
     const char letter[] = {'L', 'G', 'R', 'F'};
-    return common::jit::nameText(node, letter[static_cast<int>(shape)]);
+    common::jit::writeNameText(text, node, letter[static_cast<int>(shape)]);
+}
+
+std::string jitNameText(JIT::Node *node, JitShape shape) {
+    std::string text;
+    writeJitNameText(text, node, shape);
+    return text;
 }
 
 bool usesDouble(JIT::Node *node) {
@@ -38,15 +44,26 @@ std::string jitKernelName(JIT::Node *node, bool linear, bool &isDouble) {
     return kernelNameOf(jitNameText(node, linear));
 }
 
-JitShape jitShape(JIT::Node *node, const dim_t dims[4], bool cpuDevice, bool denseOutput) {
-    if (denseOutput && node->linearAccess(dims))
-        return cpuDevice ? JitShape::flat : JitShape::linear;
+JitLeaves jitLeaves(JIT::Node *node, const dim_t dims[4]) {
+    JitLeaves leaves;
+    common::jit::visitPostOrder(node, [&](JIT::Node *n) {
+        leaves.linear = leaves.linear && n->leafLinear(dims);
+        leaves.spanDim0 = leaves.spanDim0 && n->leafSpansDim0(dims);
+        leaves.fitIndex32 = leaves.fitIndex32 && n->leafFitsIndex32();
+    });
+    return leaves;
+}
+
+JitShape jitShape(const JitLeaves &leaves, const dim_t dims[4], bool cpuDevice, bool denseOutput) {
+    if (denseOutput && leaves.linear) return cpuDevice ? JitShape::flat : JitShape::linear;
     // Lines shorter than this run faster one work-item per element.
     constexpr dim_t kShortestLoopedLine = 16;
     if (!cpuDevice || dims[0] < kShortestLoopedLine) return JitShape::general;
-    for (JIT::Node *n : common::jit::postOrder(node))
-        if (!n->leafSpansDim0(dims)) return JitShape::general;
-    return JitShape::rows;
+    return leaves.spanDim0 ? JitShape::rows : JitShape::general;
+}
+
+JitShape jitShape(JIT::Node *node, const dim_t dims[4], bool cpuDevice, bool denseOutput) {
+    return jitShape(jitLeaves(node, dims), dims, cpuDevice, denseOutput);
 }
 
 namespace {

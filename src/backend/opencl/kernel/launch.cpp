@@ -138,6 +138,22 @@ struct ThreadKernels {
     // value; empty: not known). Only this thread sets arguments on them,
     // and their handles stay theirs while the table holds them.
     std::unordered_map<cl_kernel, std::vector<std::string>> arguments;
+    // The kernel whose arguments were set last and its entry above: a launch
+    // sets its arguments one after another on one kernel, so most calls find
+    // their entry without the table. Entries are never removed, and the
+    // table's rehashing moves none.
+    cl_kernel lastKernel = nullptr;
+    std::vector<std::string> *lastArguments = nullptr;
+
+    // The entry of kern, or null for a kernel object made elsewhere.
+    std::vector<std::string> *argumentsOf(cl_kernel kern) {
+        if (kern == lastKernel) return lastArguments;
+        const auto it = arguments.find(kern);
+        if (it == arguments.end()) return nullptr;
+        lastKernel = kern;
+        lastArguments = &it->second;
+        return lastArguments;
+    }
 };
 
 ThreadKernels &threadKernels() {
@@ -181,11 +197,10 @@ cl::Kernel threadKernel(const cl::Program &program, const std::string &kernelNam
 }
 
 void setArgBytes(cl::Kernel &kern, cl_uint index, size_t size, const void *value) {
-    auto &known = threadKernels().arguments;
-    const auto it = known.find(kern());
+    std::vector<std::string> *known = threadKernels().argumentsOf(kern());
     std::string *last = nullptr;
-    if (it != known.end()) {
-        std::vector<std::string> &args = it->second;
+    if (known != nullptr) {
+        std::vector<std::string> &args = *known;
         if (args.size() <= index) args.resize(size_t(index) + 1);
         last = &args[index];
         if (sameArgument(*last, size, value)) return;
