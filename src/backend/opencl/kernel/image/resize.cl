@@ -194,14 +194,47 @@ inline int resize_head(__global T *dst, const int x0, const int x1) {
     return min(x1 - x0, (int)((32 - (ulong)(dst + x0) % 32) % 32 / sizeof(T)));
 }
 
+/* Pixels x0 to x1 - 1 of the row r at dst, with the arithmetic of
+   resize_kernel: where both rows are dense (dense != 0), plain pixels up
+   to a 32-byte boundary of the output, then eight at a time while their
+   cells lie near enough together (with halving != 0 through the fixed
+   cells of a halving, resize_half_lanes; with stream != 0 whole 32-byte
+   parts of the row go out with stores that skip the cache), and plain ones
+   for the rest. Each kernel passes a constant halving, so that neither
+   form's loops take registers from the other's. */
+inline __attribute__((always_inline)) void resize_row_pixels(const resize_row r, __global T *dst,
+                                                             const int x0, const int x1,
+                                                             const int dense, const int stream,
+                                                             const int halving) {
+    int ox = x0;
+#if RESIZE_LANES
+    if (dense) {
+        const int head = resize_head(dst, x0, x1);
+        for (; ox < x0 + head; ++ox) dst[ox] = resize_pixel(r, ox);
+        float8 v;
+#if RESIZE_STREAM
+        if (stream) {
+            for (;
+                 ox + 8 <= x1 && (halving ? resize_half_lanes(r, ox, &v) : resize_lanes(r, ox, &v));
+                 ox += 8)
+                __builtin_nontemporal_store(v, (__global float8 *)(dst + ox));
+            __builtin_ia32_sfence();
+        }
+#endif
+        for (; ox + 8 <= x1 && (halving ? resize_half_lanes(r, ox, &v) : resize_lanes(r, ox, &v));
+             ox += 8)
+            vstore8(v, 0, dst + ox);
+    }
+#endif
+    for (; ox < x1; ++ox) dst[ox] = resize_pixel(r, ox);
+}
+
 /* The same resize for a CPU device, which runs a work-group as a loop over
    its work-items: one work-item per piece of up to piece pixels of an output
    row (axis 0: the pieces of row 0, then of row 1, ...) of one image (axis
    1, the images of dimensions 2 and 3 one after another); the row's source
-   lines and weight are found once, its pixels in a loop along the row with
-   the same arithmetic as resize_kernel. With stream != 0 whole 32-byte
-   parts of the row go out with stores that skip the cache, the rest with
-   plain ones. */
+   lines and weight are found once, its pixels in a loop along the row
+   (resize_row_pixels). */
 __kernel void resize_rows(__global T *QL_RESTRICT d_out, KParam out,
                           __global const T *QL_RESTRICT d_in, KParam in, float xf, float yf,
                           int piece, int stream) {
@@ -209,33 +242,13 @@ __kernel void resize_rows(__global T *QL_RESTRICT d_out, KParam out,
     __global T *dst;
     int x0, x1;
     if (!resize_piece(d_out, out, d_in, in, xf, yf, piece, &r, &dst, &x0, &x1)) return;
-    int ox = x0;
-#if RESIZE_LANES
-    if (in.strides[0] == 1 && out.strides[0] == 1) {
-        /* Plain pixels up to a 32-byte boundary of the output, then eight at
-           a time while their cells lie near enough together. */
-        const int head = resize_head(dst, x0, x1);
-        for (; ox < x0 + head; ++ox) dst[ox] = resize_pixel(r, ox);
-        float8 v;
-#if RESIZE_STREAM
-        if (stream) {
-            for (; ox + 8 <= x1 && resize_lanes(r, ox, &v); ox += 8)
-                __builtin_nontemporal_store(v, (__global float8 *)(dst + ox));
-            __builtin_ia32_sfence();
-        }
-#endif
-        for (; ox + 8 <= x1 && resize_lanes(r, ox, &v); ox += 8) vstore8(v, 0, dst + ox);
-    }
-#endif
-    for (; ox < x1; ++ox) dst[ox] = resize_pixel(r, ox);
+    resize_row_pixels(r, dst, x0, x1, in.strides[0] == 1 && out.strides[0] == 1, stream, 0);
 }
 
 #if RESIZE_LANES
 /* resize_rows where xf is exactly 2 and an output row holds at most 2^24
    pixels (the launcher's choice): eight pixels at a time through the fixed
-   cells of a halving (resize_half_lanes), the same bits in fewer steps. A
-   kernel of its own, so that neither form's loops take registers from the
-   other's. */
+   cells of a halving, the same bits in fewer steps. */
 __kernel void resize_half_rows(__global T *QL_RESTRICT d_out, KParam out,
                                __global const T *QL_RESTRICT d_in, KParam in, float xf, float yf,
                                int piece, int stream) {
@@ -243,20 +256,6 @@ __kernel void resize_half_rows(__global T *QL_RESTRICT d_out, KParam out,
     __global T *dst;
     int x0, x1;
     if (!resize_piece(d_out, out, d_in, in, xf, yf, piece, &r, &dst, &x0, &x1)) return;
-    int ox = x0;
-    if (in.strides[0] == 1 && out.strides[0] == 1) {
-        const int head = resize_head(dst, x0, x1);
-        for (; ox < x0 + head; ++ox) dst[ox] = resize_pixel(r, ox);
-        float8 v;
-#if RESIZE_STREAM
-        if (stream) {
-            for (; ox + 8 <= x1 && resize_half_lanes(r, ox, &v); ox += 8)
-                __builtin_nontemporal_store(v, (__global float8 *)(dst + ox));
-            __builtin_ia32_sfence();
-        }
-#endif
-        for (; ox + 8 <= x1 && resize_half_lanes(r, ox, &v); ox += 8) vstore8(v, 0, dst + ox);
-    }
-    for (; ox < x1; ++ox) dst[ox] = resize_pixel(r, ox);
+    resize_row_pixels(r, dst, x0, x1, in.strides[0] == 1 && out.strides[0] == 1, stream, 1);
 }
 #endif
