@@ -23,8 +23,9 @@ using ocltest::ScopedEnv;
 // Unused comparison results: two warnings.
 const char *kWarns = "__kernel void warns(__global float *a) { a[0] == 1.0f; a[1]; }\n";
 
-// A child process that starts the library and builds kWarns. Exit code 4: a
-// step failed.
+// A child process that starts the library and builds kWarns, then removes
+// its compiler cache (it never returns to the scope that would). Exit code
+// 4: a step failed.
 [[noreturn]] void buildProgramWithWarnings() {
     if (ql_init() != QL_SUCCESS) _exit(4);
     try {
@@ -33,11 +34,15 @@ const char *kWarns = "__kernel void warns(__global float *a) { a[0] == 1.0f; a[1
     } catch (...) {
         _exit(4);
     }
+    std::error_code ec;
+    if (const char *cache = std::getenv("POCL_CACHE_DIR")) std::filesystem::remove_all(cache, ec);
     std::exit(0);
 }
 
 // A fresh directory, removed afterwards: a cold compiler cache, so that the
-// program is compiled.
+// program is compiled. Its name holds the process id, which a later process
+// may have again, so whatever an earlier process left under that name is
+// removed first.
 class ColdCache {
     std::filesystem::path path_;
 
@@ -46,6 +51,8 @@ class ColdCache {
         static int serial = 0;
         path_ = std::filesystem::temp_directory_path() /
                 ("ql_quiet_compiler_" + std::to_string(getpid()) + "_" + std::to_string(serial++));
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
         std::filesystem::create_directories(path_);
     }
     ~ColdCache() {
