@@ -22,15 +22,12 @@ namespace kernel {
 
 namespace {
 
-constexpr std::uint32_t kGroupSize = kRandomGroup;
-constexpr std::uint32_t kRepeat = kRandomRepeat;
-
 template <typename T, bool isRandu>
 std::string randomOptions() {
     BuildOptions opts;
     opts.define("T", typeName<T>())
-        .define("repeat", std::to_string(kRepeat))
-        .define("GROUP", std::to_string(kGroupSize));
+        .define("repeat", std::to_string(kRandomRepeat))
+        .define("GROUP", std::to_string(kRandomGroup));
     if (!isRandu)
         opts.define("randn");
     else if (std::is_floating_point<T>::value || std::is_same<T, char>::value)
@@ -69,7 +66,8 @@ void random(cl::Buffer out, std::uint32_t count) {
     if (count == 0) return;
     static const ProgramSource generator{kernel_src::threefry_cl, kernel_src::threefry_cl_len};
     static const ProgramSource source{kernel_src::random_cl, kernel_src::random_cl_len};
-    const std::uint32_t groups = (count + kGroupSize * kRepeat - 1) / (kGroupSize * kRepeat);
+    const std::uint32_t groups =
+        (count + kRandomGroup * kRandomRepeat - 1) / (kRandomGroup * kRandomRepeat);
     // On a CPU device, where each group runs on one thread, a launch of no
     // more groups than the device has compute units evaluates the generator
     // once per work-item, in small groups, so that the values of the
@@ -79,22 +77,22 @@ void random(cl::Buffer out, std::uint32_t count) {
         cpuKernelForms() && groups <= deviceAt(-1).getInfo<CL_DEVICE_MAX_COMPUTE_UNITS>();
     cl::Kernel kern = getKernel("random", {generator, source}, each ? "randomEach" : "random",
                                 randomOptions<T, isRandu>());
-    const std::uint32_t threads = kGroupSize * groups;
+    const std::uint32_t threads = kRandomGroup * groups;
     const RandomState drawn = reserveDraws(count);
     if (each) {
         // The evaluations up to the one of the last value: the whole groups
         // before the last, then in the last those of the runs that hold a
-        // value (a run of kGroupSize evaluations covers 2 kGroupSize values).
-        const std::uint32_t perGroup = kGroupSize * kRepeat;
+        // value (a run of kRandomGroup evaluations covers 2 kRandomGroup values).
+        const std::uint32_t perGroup = kRandomGroup * kRandomRepeat;
         const std::uint32_t left = count - (groups - 1) * perGroup;
-        const std::uint32_t runs = (left + 2 * kGroupSize - 1) / (2 * kGroupSize);
-        const std::uint32_t items = (groups - 1) * (perGroup / 2) + runs * kGroupSize;
+        const std::uint32_t runs = (left + 2 * kRandomGroup - 1) / (2 * kRandomGroup);
+        const std::uint32_t items = (groups - 1) * (perGroup / 2) + runs * kRandomGroup;
         const std::uint32_t group = 64;
         launch(kern, cl::NDRange((items + group - 1) / group * group, 1), cl::NDRange(group, 1),
                out, count, drawn.counter, drawn.seedHigh, drawn.seedLow);
         return;
     }
-    launch(kern, cl::NDRange(threads, 1), cl::NDRange(kGroupSize, 1), out, count, drawn.counter,
+    launch(kern, cl::NDRange(threads, 1), cl::NDRange(kRandomGroup, 1), out, count, drawn.counter,
            drawn.seedHigh, drawn.seedLow);
 }
 
