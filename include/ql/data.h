@@ -16,10 +16,11 @@ extern "C" {
 #endif
 
 /* Every element val, converted to type: floating types round, integer types
-   and b8 truncate toward zero (u64 covers values up to below 2^64),
-   saturating at the type's limits (NaN gives 0); complex types take val as
-   the real part. The array is lazy: a single scalar leaf that an element-wise
-   expression folds into its fused kernel. */
+   truncate toward zero (u64 covers values up to below 2^64), saturating at
+   the type's limits (NaN gives 0); b8 is 1 where val truncated toward zero
+   is non-zero (NaN included) and 0 elsewhere, as ql_cast converts into b8;
+   complex types take val as the real part. The array is lazy: a single
+   scalar leaf that an element-wise expression folds into its fused kernel. */
 QL_API ql_err ql_constant(ql_array *arr, const double val, const unsigned ndims,
                           const dim_t *const dims, const ql_dtype type);
 

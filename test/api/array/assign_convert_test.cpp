@@ -366,4 +366,82 @@ TEST(AssignConvert, CastNarrowsByItsRules) {
     }
 }
 
+// Scalars and one-element right sides into b8 follow the same rule as the
+// arrays above: a one-element right side stores what ql_cast gives for its
+// element (b8 into b8 keeps the byte), and a scalar, truncated toward zero
+// first, stores what ql_cast gives for the truncated value. Each road writes
+// elements 1 .. 3 of four.
+TEST(AssignConvert, ScalarsAndSingleElementsIntoB8) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const dim_t four = 4;
+    const ql_seq region{1, 3, 1};
+    auto castToB8 = [](ql_array in) {
+        Handle cast;
+        EXPECT_EQ(QL_SUCCESS, ql_cast(cast.out(), in, b8)) << lastError();
+        return readBack<unsigned char>(cast);
+    };
+    // What one written element must hold, and the whole destination then.
+    auto spread = [](unsigned char v) { return std::vector<unsigned char>{0, v, v, v}; };
+    auto zeros = [&] {
+        Handle h;
+        EXPECT_EQ(QL_SUCCESS, ql_constant(h.out(), 0, 1, &four, b8));
+        return h;
+    };
+    for (const double v : {300.0, 2.5, -2.75, 0.9, -0.5, 0.0, -0.0, nan, inf, -inf, 1e30}) {
+        const std::string name = "value " + std::to_string(v);
+        Handle one = hostArray<double>({v}, {1});
+        Handle truncated = hostArray<double>({std::trunc(v)}, {1});
+        const unsigned char element = castToB8(one)[0];
+        const unsigned char scalar = castToB8(truncated)[0];
+
+        Handle bySeq = zeros();
+        ql_array out = bySeq.get();
+        ASSERT_EQ(QL_SUCCESS, ql_assign_seq(&out, bySeq.get(), 1, &region, one)) << name;
+        EXPECT_EQ(spread(element), readBack<unsigned char>(bySeq)) << name << " by ql_assign_seq";
+
+        Handle byGen = zeros();
+        EXPECT_EQ(QL_SUCCESS, assignGen(byGen, one, 3)) << name;
+        EXPECT_EQ(spread(element), readBack<unsigned char>(byGen)) << name << " by ql_assign_gen";
+
+        Handle byProxy = zeros();
+        EXPECT_EQ(QL_SUCCESS, classProxy(byProxy, one, 3)) << name;
+        EXPECT_EQ(spread(element), readBack<unsigned char>(byProxy)) << name << " by array_proxy";
+
+        ql::array target = ql::constant(0, 4, b8);
+        target(ql::seq(1, 3)) = v;
+        std::vector<unsigned char> got(4);
+        target.host(got.data());
+        EXPECT_EQ(spread(scalar), got) << name << " by the class's scalar assignment";
+
+        Handle constant;
+        ASSERT_EQ(QL_SUCCESS, ql_constant(constant.out(), v, 1, &four, b8)) << name;
+        EXPECT_EQ(std::vector<unsigned char>(4, scalar), readBack<unsigned char>(constant))
+            << name << " by ql_constant";
+
+        Handle cond = arrayOfBytes({1, 0, 0, 0}, b8);
+        Handle selected;
+        ASSERT_EQ(QL_SUCCESS, ql_select_scalar_r(selected.out(), cond, zeros(), v)) << name;
+        EXPECT_EQ(spread(scalar), readBack<unsigned char>(selected)) << name << " by ql_select";
+    }
+    // b8 right sides keep their bytes, whatever their number of elements, as
+    // ql_cast of b8 into b8 does.
+    for (const std::vector<unsigned char> &bytes :
+         {std::vector<unsigned char>{2}, std::vector<unsigned char>{2, 3, 200}}) {
+        const std::string name = std::to_string(bytes.size()) + "-element b8 right side";
+        Handle rhs = arrayOfBytes(bytes, b8);
+        ASSERT_EQ(bytes, castToB8(rhs)) << name;
+        const std::vector<unsigned char> want =
+            bytes.size() == 1 ? spread(bytes[0])
+                              : std::vector<unsigned char>{0, bytes[0], bytes[1], bytes[2]};
+        // The roads that take the right side as it is (the pending one adds
+        // to it).
+        for (const Road &road : {kRoads[0], kRoads[1], kRoads[2]}) {
+            Handle lhs = zeros();
+            ASSERT_EQ(QL_SUCCESS, road.write(lhs, rhs, 3)) << name << " by " << road.name;
+            EXPECT_EQ(want, readBack<unsigned char>(lhs)) << name << " by " << road.name;
+        }
+    }
+}
+
 }  // namespace apitest

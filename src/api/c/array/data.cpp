@@ -115,6 +115,10 @@ T elementFromDouble(double value) {
         return complexFromParts<T>(static_cast<R>(value), R(0));
     } else if constexpr (std::is_floating_point<T>::value) {
         return static_cast<T>(value);
+    } else if constexpr (std::is_same<T, char>::value) {
+        // b8 holds 0 or 1: the value truncated toward zero, then converted as
+        // ql_cast converts into b8 (1 for any non-zero value, NaN included).
+        return std::trunc(value) != 0 ? 1 : 0;
     } else {
         return integerFromDouble<T>(value);
     }

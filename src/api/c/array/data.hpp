@@ -9,8 +9,10 @@
 
 // value converted to T as ql_constant stores it: floating types round,
 // complex types take it as the real part (imaginary part 0), integer types
-// and b8 truncate toward zero (u64 up to below 2^64), saturating at the
-// type's limits; NaN gives 0, so every double has a defined result.
+// truncate toward zero (u64 up to below 2^64), saturating at the type's
+// limits, NaN giving 0; b8 is 1 where the value truncated toward zero is
+// non-zero (NaN included) and 0 elsewhere, as ql_cast converts into b8. Every
+// double has a defined result.
 template <typename T>
 T elementFromDouble(double value);
 

@@ -1,24 +1,13 @@
 // The scalar of the selection entry points in the element type of their
-// array: truncated toward zero for b8 and the integers, saturating at the
-// type's range and giving 0 for NaN (where a plain conversion would be
-// undefined); as fromDouble converts it for the floating and complex types.
+// array, as ql_constant converts it (fromDouble): truncated toward zero for
+// the integers, saturating at the type's range and giving 0 for NaN; 0 or 1
+// for b8; rounded for the floating and complex types.
 #pragma once
 
 #include "elementwise.hpp"
 
-#include <cmath>
-#include <limits>
-#include <type_traits>
-
 template <typename T>
 T selectScalar(double value) {
-    if constexpr (std::is_integral<T>::value) {
-        if (std::isnan(value)) return T(0);
-        if (value <= static_cast<double>(std::numeric_limits<T>::min()))
-            return std::numeric_limits<T>::min();
-        if (value >= static_cast<double>(std::numeric_limits<T>::max()))
-            return std::numeric_limits<T>::max();
-    }
     return fromDouble<T>(value);
 }
 
