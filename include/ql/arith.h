@@ -49,10 +49,14 @@ QL_API ql_err ql_mul(ql_array *out, const ql_array lhs, const ql_array rhs, cons
    dims that do not match (see batch) give QL_ERR_INVALID_SIZE. */
 QL_API ql_err ql_div(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
 /* The smaller of lhs and rhs, element by element, in the promoted type; dims that do not match
-   (see batch) give QL_ERR_INVALID_SIZE. */
+   (see batch) give QL_ERR_INVALID_SIZE. Floating elements follow C's fmin: a NaN beside a number
+   gives the number, NaN only where both are NaN. Complex elements compare by magnitude, equal
+   magnitudes giving rhs. */
 QL_API ql_err ql_minof(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
 /* The larger of lhs and rhs, element by element, in the promoted type; dims that do not match
-   (see batch) give QL_ERR_INVALID_SIZE. */
+   (see batch) give QL_ERR_INVALID_SIZE. Floating elements follow C's fmax: a NaN beside a number
+   gives the number, NaN only where both are NaN. Complex elements compare by magnitude, equal
+   magnitudes giving rhs. */
 QL_API ql_err ql_maxof(ql_array *out, const ql_array lhs, const ql_array rhs, const bool batch);
 
 /* Real operands only (complex is refused with 204; ql_pow refuses it with
@@ -236,7 +240,10 @@ QL_API ql_err ql_isinf(ql_array *out, const ql_array in);
 /* 1 where the element is NaN, as b8; every element type, 0 throughout for integers and b8. */
 QL_API ql_err ql_isnan(ql_array *out, const ql_array in);
 
-/* The exponential, also of complex operands (c32 and c64 keep their type). */
+/* The exponential, also of complex operands (c32 and c64 keep their type). A complex operand
+   gives C's cexp at the edges of the range: a zero imaginary part is kept (exp(x) + 0i, also for
+   an infinite or NaN x), -inf with an infinite or NaN imaginary part gives 0, and +inf with one
+   gives +inf and NaN. */
 QL_API ql_err ql_exp(ql_array *out, const ql_array in);
 
 /* The phase angle atan2(imag, real): f32 for c32, f64 for c64. A real operand

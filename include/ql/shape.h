@@ -54,7 +54,8 @@ QL_API ql_err ql_reorder(ql_array *out, const ql_array in, const unsigned x, con
 
 /* Circular shift: the element at index i along dimension k moves to
    (i + amount_k) modulo the extent; any amount, negative or larger than the
-   extent, is accepted. */
+   extent, is accepted. An array without elements is refused with
+   QL_ERR_INVALID_SIZE (203). */
 QL_API ql_err ql_shift(ql_array *out, const ql_array in, const int x, const int y, const int z,
                        const int w);
 

@@ -3,7 +3,7 @@
 // same answers where a device language leaves them undefined (integer
 // division by zero, shifts by the width or more, overflowing powers) or where
 // a naive formula fails (complex division by huge or tiny values, complex
-// exponentials with an infinite modulus).
+// exponentials with an infinite modulus or real part).
 //
 // The CUDA library includes this file from its prelude (jit/lib/prelude.cuh),
 // the OpenCL library has it embedded in front of its operation library
@@ -110,12 +110,19 @@
     }
 
 // exp(x + iy) = exp(x) (cos y + i sin y). A zero imaginary part is kept as it
-// is: exp(x) may be infinite, and infinity times sin(0) would give NaN.
-#define QL_DEFINE_COMPLEX_EXP(C, R)                        \
-    QL_DEVICE_OP C ql_cexp(C z) {                          \
-        R e = m_exp(z.x);                                  \
-        if (z.y == (R)0) return QL_CPLX(C, e, z.y);        \
-        return QL_CPLX(C, e * m_cos(z.y), e * m_sin(z.y)); \
+// is: exp(x) may be infinite, and infinity times sin(0) would give NaN. An
+// infinite real part with an infinite or NaN imaginary part gives what C's
+// cexp gives, where the product would give NaN for both parts: a zero for
+// -inf (the imaginary zero with the sign of y), +inf and NaN for +inf.
+#define QL_DEFINE_COMPLEX_EXP(C, R)                                         \
+    QL_DEVICE_OP C ql_cexp(C z) {                                           \
+        R e = m_exp(z.x);                                                   \
+        if (z.y == (R)0) return QL_CPLX(C, e, z.y);                         \
+        if (isinf(z.x) && !isfinite(z.y)) {                                 \
+            if (z.x < (R)0) return QL_CPLX(C, (R)0, m_copysign((R)0, z.y)); \
+            return QL_CPLX(C, z.x, z.y - z.y);                              \
+        }                                                                   \
+        return QL_CPLX(C, e * m_cos(z.y), e * m_sin(z.y));                  \
     }
 
 #endif  // QL_JIT_SCALAR_OPS_H

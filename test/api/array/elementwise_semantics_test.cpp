@@ -300,6 +300,9 @@ TEST(ElementwiseSemantics, ComplexDivisionRecoversInfinitiesAndZeros) {
 // The exponential of a complex value with a zero imaginary part is the real
 // exponential with that zero (its sign kept) as imaginary part, also where
 // exp(x) overflows or x is infinite or NaN; other values follow exp(x) cis(y).
+// An infinite real part with an infinite or NaN imaginary part gives C's
+// cexp values: a zero for -inf (the imaginary zero with y's sign), +inf and
+// NaN for +inf.
 template <typename C>
 void checkComplexExpOfRealArguments(double overflowing) {
     using R = typename C::value_type;
@@ -319,6 +322,15 @@ void checkComplexExpOfRealArguments(double overflowing) {
         {C(big, 1), C(inf, inf)},
         {C(0, pi), std::exp(C(0, pi))},
         {C(R(-0.5), 2), std::exp(C(R(-0.5), 2))},
+        {C(-inf, inf), C(0, 0)},
+        {C(-inf, -inf), C(0, -0.0)},
+        {C(-inf, nan), C(0, 0)},
+        {C(inf, inf), C(inf, nan)},
+        {C(inf, -inf), C(inf, nan)},
+        {C(inf, nan), C(inf, nan)},
+        {C(inf, 2), C(-inf, inf)},
+        {C(-inf, 2), C(-0.0, 0)},
+        {C(1, inf), C(nan, nan)},
     };
     std::vector<C> in;
     for (const Case &c : cases) in.push_back(c.z);
@@ -346,6 +358,31 @@ void checkComplexExpOfRealArguments(double overflowing) {
 TEST(ElementwiseSemantics, ComplexExpOfRealArgumentsKeepsTheZeroImaginaryPart) {
     checkComplexExpOfRealArguments<cfloat>(100);
     checkComplexExpOfRealArguments<cdouble>(1000);
+}
+
+// The smaller and the larger of two floating elements follow C's fmin and
+// fmax: a NaN beside a number gives the number, NaN only where both are NaN.
+template <typename R>
+void checkMinofMaxofBesideNaN() {
+    const R nan = std::numeric_limits<R>::quiet_NaN(), inf = std::numeric_limits<R>::infinity();
+    const std::vector<R> a = {nan, 1, nan, -inf, 3, nan};
+    const std::vector<R> b = {2, nan, nan, nan, -1, inf};
+    Handle ha = upload(a), hb = upload(b), lo, hi;
+    ASSERT_EQ(QL_SUCCESS, ql_minof(lo.out(), ha.get(), hb.get(), false));
+    ASSERT_EQ(QL_SUCCESS, ql_maxof(hi.out(), ha.get(), hb.get(), false));
+    const std::vector<R> gotLo = download<R>(lo.get()), gotHi = download<R>(hi.get());
+    ASSERT_EQ(a.size(), gotLo.size());
+    ASSERT_EQ(a.size(), gotHi.size());
+    for (size_t i = 0; i < a.size(); i++) {
+        const std::string what = show(a[i]) + " and " + show(b[i]);
+        EXPECT_TRUE(close(gotLo[i], R(std::fmin(a[i], b[i])), 0)) << label<R>("minof") << what;
+        EXPECT_TRUE(close(gotHi[i], R(std::fmax(a[i], b[i])), 0)) << label<R>("maxof") << what;
+    }
+}
+
+TEST(ElementwiseSemantics, MinofAndMaxofGiveTheNumberBesideANaN) {
+    checkMinofMaxofBesideNaN<float>();
+    checkMinofMaxofBesideNaN<double>();
 }
 
 // The phase angle of a real operand is atan2(0, x) in the operand's type: pi

@@ -15,6 +15,7 @@ QL_MATH1(cbrt)
 QL_MATH2(pow)
 QL_MATH2(hypot)
 QL_MATH2(atan2)
+QL_MATH2(copysign)
 QL_MATH1(cos)
 QL_MATH1(sin)
 
