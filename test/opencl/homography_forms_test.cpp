@@ -13,6 +13,7 @@
 
 #include <Array.hpp>
 #include <array/random.hpp>
+#include <kernel/array/line_bands.hpp>
 #include <platform.hpp>
 #include <vision/homography.hpp>
 
@@ -330,6 +331,48 @@ TYPED_TEST(HomographyForms, EstimateGivesTheSeparateLaunchesAnswers) {
                 EXPECT_EQ(std::vector<unsigned>{most}, e.inliers);
                 EXPECT_EQ(0, std::memcmp(column.data(), e.best.data(), 9 * sizeof(T)));
             }
+}
+
+// Holds every place of the joins that ask for it after it counts itself in
+// (but the last) while a test runs.
+struct HoldAfterCount {
+    explicit HoldAfterCount(unsigned rounds) { kernel::setHoldAfterCountForTesting(rounds); }
+    ~HoldAfterCount() { kernel::setHoldAfterCountForTesting(0); }
+};
+
+// The CPU form's join of RANSAC's counts reads only counts published before
+// their places counted themselves in: with every place but the last holding
+// right after its count, a place that counted in before it stored its
+// counts would leave the last one reading the zeros the counts start as,
+// and another winner. Each place (a work-group of its own) runs beside the
+// others, and which of them counts in last changes from run to run: six runs
+// against the fit, the count launch and the host's choice.
+TYPED_TEST(HomographyForms, EstimateJoinsOnlyCountsPublishedBeforeTheirCount) {
+    using T = TypeParam;
+    const unsigned count = 160, n = 200;
+    const float thr = 3.0f;
+    const FormsChoice choice(KernelForms::cpu);
+    const DevicePairs d = onDevice(noisyPairs(n, 5));
+    const Array<float> rnd = onDevice(draws(count, 11), 4, count);
+    Array<T> H0 = emptyArray<T>(ql::dim4(9, count, 1, 1));
+    Array<unsigned> counts0 = emptyArray<unsigned>(ql::dim4(count, 1, 1, 1));
+    kernel::buildHomographies<T>(H0, d.xs, d.ys, d.xd, d.yd, rnd, count, n);
+    kernel::inlierCounts<T>(counts0, H0, d.xs, d.ys, d.xd, d.yd, count, n, thr);
+    const auto [column, most] = hostChoice(download(H0), counts0, count);
+    const HoldAfterCount hold(1000000);
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Array<T> H = emptyArray<T>(ql::dim4(9, count, 1, 1));
+        Array<unsigned> counts = onDevice(std::vector<unsigned>(count, 0u), count);
+        Array<T> best = emptyArray<T>(ql::dim4(3, 3, 1, 1));
+        Array<unsigned> inliers = emptyArray<unsigned>(ql::dim4(1, 1, 1, 1));
+        kernel::ransacEstimate<T>(best, inliers, H, counts, d.xs, d.ys, d.xd, d.yd, rnd, false,
+                                  count, n, thr);
+        EXPECT_EQ(download(counts0), download(counts));
+        EXPECT_EQ(std::vector<unsigned>{most}, download(inliers));
+        const std::vector<T> b = download(best);
+        EXPECT_EQ(0, std::memcmp(column.data(), b.data(), 9 * sizeof(T)));
+    }
 }
 
 // Of two different candidates with every pair an inlier, all the others

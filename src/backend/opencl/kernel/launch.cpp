@@ -214,6 +214,7 @@ void setArgBytes(cl::Kernel &kern, cl_uint index, size_t size, const void *value
 namespace {
 
 std::atomic<std::size_t> testingLineGroup{0};
+std::atomic<unsigned> testingHoldAfterCount{0};
 
 // The definitions " -D NAME=VALUE" (or "-DNAME=VALUE") of a build option
 // text whose NAME an "#if NAME" line of source tests, each as " NAME=VALUE":
@@ -263,6 +264,12 @@ std::string launchName(const cl::Kernel &kern, LaunchRecord &record) {
 void setLineGroupForTesting(std::size_t items) { testingLineGroup = items; }
 
 std::size_t lineGroupForTesting() { return testingLineGroup.load(std::memory_order_relaxed); }
+
+void setHoldAfterCountForTesting(unsigned rounds) { testingHoldAfterCount = rounds; }
+
+unsigned holdAfterCountForTesting() {
+    return testingHoldAfterCount.load(std::memory_order_relaxed);
+}
 
 bool recordLaunchesForTesting(bool on) { return launchRecord().on.exchange(on); }
 

@@ -78,6 +78,14 @@ struct LineLaunch {
 void setLineGroupForTesting(std::size_t items);
 std::size_t lineGroupForTesting();
 
+// Tests: with rounds above 0, the programs that join published parts with
+// lastToCount and ask for it (the homography program's RANSAC estimate) are
+// built with HOLD_AFTER_COUNT=rounds, so that a place that counts itself in
+// before the last waits a while before it goes on; 0 (the default) builds
+// them as they run in use.
+void setHoldAfterCountForTesting(unsigned rounds);
+unsigned holdAfterCountForTesting();
+
 inline LineLaunch lineLaunch(std::int64_t items, std::int64_t busy) {
     std::size_t local = lineGroupForTesting();
     if (local == 0) {

@@ -98,10 +98,20 @@ long tileStart(TilePlace p, KParam info) {
    result a place publishes before it counts itself in or sets its state
    with a comment "publishes", and each line by which a place reads or
    overwrites the published results of others after its count or their
-   state with "joins". */
+   state with "joins".
+   Test builds may define HOLD_AFTER_COUNT: a place that counted itself in,
+   but not last, then holds for that many atomic reads of the counter before
+   it goes on, so that in a join whose places count themselves in before
+   they publish, the last place reads parts that are not there yet, and the
+   join's result shows it. */
 bool lastToCount(global int *counter, long n) {
     mem_fence(CLK_GLOBAL_MEM_FENCE);
-    if (atomic_inc(counter) != n - 1) return false;
+    if (atomic_inc(counter) != n - 1) {
+#ifdef HOLD_AFTER_COUNT
+        for (int k = 0; k < HOLD_AFTER_COUNT; ++k) atomic_add(counter, 0);
+#endif
+        return false;
+    }
     atomic_xchg(counter, 0);
     mem_fence(CLK_GLOBAL_MEM_FENCE);
     return true;

@@ -55,6 +55,8 @@ cl::Kernel homographyKernel(const char *name) {
         .define("CPU_LANES", std::to_string(kCpuLanes<T>))
         .define("RANDOM_GROUP", std::to_string(kRandomGroup))
         .define("RANDOM_REPEAT", std::to_string(kRandomRepeat));
+    if (const unsigned hold = holdAfterCountForTesting())
+        opts.define("HOLD_AFTER_COUNT", std::to_string(hold));
     return getKernel("homography", {defs, rules, places, generator, source}, name, opts);
 }
 
