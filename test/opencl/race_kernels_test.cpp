@@ -214,26 +214,32 @@ TEST(RaceKernels, Shapes) {
 }
 
 // Uniform and normal numbers of two types: within their ranges, and the
-// same numbers again after the seed is set again.
+// same numbers again after the seed is set again. The small draw is one group
+// of the generator's layout; the large one has more groups than the
+// simulator has compute units, so that the CPU forms launch the layout's own
+// kernel for it, as they do on a device for large draws.
 TEST(RaceKernels, Random) {
-    const dim_t dims[] = {37, 5};
-    for (const ql_dtype type : {f32, f64}) {
-        SCOPED_TRACE(type == f32 ? "f32" : "f64");
-        Handle u, n, again;
-        ASSERT_EQ(QL_SUCCESS, ql_set_seed(7));
-        ASSERT_EQ(QL_SUCCESS, ql_randu(u.out(), 2, dims, type)) << lastError();
-        ASSERT_EQ(QL_SUCCESS, ql_randn(n.out(), 2, dims, type)) << lastError();
-        ASSERT_EQ(QL_SUCCESS, ql_set_seed(7));
-        ASSERT_EQ(QL_SUCCESS, ql_randu(again.out(), 2, dims, type)) << lastError();
-        Handle uf, nf, af;
-        ASSERT_EQ(QL_SUCCESS, ql_cast(uf.out(), u, f64));
-        ASSERT_EQ(QL_SUCCESS, ql_cast(nf.out(), n, f64));
-        ASSERT_EQ(QL_SUCCESS, ql_cast(af.out(), again, f64));
-        const std::vector<double> uv = readBack<double>(uf), nv = readBack<double>(nf);
-        EXPECT_EQ(uv, readBack<double>(af));
-        for (double v : uv) ASSERT_TRUE(v >= 0 && v <= 1) << v;
-        for (double v : nv) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 10) << v;
-        EXPECT_GT(std::set<double>(uv.begin(), uv.end()).size(), uv.size() / 2);
+    for (const std::vector<dim_t> &shape :
+         {std::vector<dim_t>{37, 5}, std::vector<dim_t>{97, 90}}) {
+        const dim_t *dims = shape.data();
+        for (const ql_dtype type : {f32, f64}) {
+            SCOPED_TRACE((type == f32 ? "f32 " : "f64 ") + std::to_string(dims[0] * dims[1]));
+            Handle u, n, again;
+            ASSERT_EQ(QL_SUCCESS, ql_set_seed(7));
+            ASSERT_EQ(QL_SUCCESS, ql_randu(u.out(), 2, dims, type)) << lastError();
+            ASSERT_EQ(QL_SUCCESS, ql_randn(n.out(), 2, dims, type)) << lastError();
+            ASSERT_EQ(QL_SUCCESS, ql_set_seed(7));
+            ASSERT_EQ(QL_SUCCESS, ql_randu(again.out(), 2, dims, type)) << lastError();
+            Handle uf, nf, af;
+            ASSERT_EQ(QL_SUCCESS, ql_cast(uf.out(), u, f64));
+            ASSERT_EQ(QL_SUCCESS, ql_cast(nf.out(), n, f64));
+            ASSERT_EQ(QL_SUCCESS, ql_cast(af.out(), again, f64));
+            const std::vector<double> uv = readBack<double>(uf), nv = readBack<double>(nf);
+            EXPECT_EQ(uv, readBack<double>(af));
+            for (double v : uv) ASSERT_TRUE(v >= 0 && v <= 1) << v;
+            for (double v : nv) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 10) << v;
+            EXPECT_GT(std::set<double>(uv.begin(), uv.end()).size(), uv.size() / 2);
+        }
     }
 }
 
