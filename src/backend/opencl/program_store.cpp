@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -115,12 +116,8 @@ std::string directory() {
 }
 
 std::string poclCacheDirectory() {
-    const std::string set = common::readEnvironment("POCL_CACHE_DIR");
-    if (!set.empty()) return set;
-    const std::string folder =
-        poclCacheFolder(nullptr, common::readEnvironment("XDG_CACHE_HOME").c_str(),
-                        common::readEnvironment("HOME").c_str());
-    return folder.empty() ? "/tmp/pocl/kcache" : folder + "/kcache";
+    return poclKernelCacheFolder(std::getenv("POCL_CACHE_DIR"), std::getenv("XDG_CACHE_HOME"),
+                                 std::getenv("HOME"));
 }
 
 std::string lockDirectory() {
