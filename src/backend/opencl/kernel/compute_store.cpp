@@ -136,7 +136,7 @@ std::vector<Entry> parse(const std::vector<unsigned char> &bytes) {
 // The list of a site, or of one variant of a site's call when variant is not
 // empty.
 store::Digest listKey(const cl::Device &device, const char *site, const std::string &variant) {
-    std::vector<std::string> parts = deviceIdentity(device);
+    std::vector<std::string> parts = binaryIdentity(device);
     parts.push_back("boost.compute programs");
     parts.push_back(std::to_string(BOOST_COMPUTE_VERSION_MAJOR) + "." +
                     std::to_string(BOOST_COMPUTE_VERSION_MINOR) + "." +
@@ -392,7 +392,7 @@ void keepComputePrograms(const char *site, const std::string &variant) {
             if (source.empty()) continue;
             const std::vector<unsigned char> binary = prog.binary();
             if (binary.empty()) continue;
-            std::vector<std::string> parts = deviceIdentity(device);
+            std::vector<std::string> parts = binaryIdentity(device);
             parts.push_back(key.second);
             parts.push_back(source);
             const store::Digest digest = store::digestOf(parts);
@@ -425,7 +425,7 @@ void keepComputePrograms(const char *site, const std::string &variant) {
 namespace {
 
 store::Digest groupKey(const cl::Device &device, const std::string &name) {
-    std::vector<std::string> parts = deviceIdentity(device);
+    std::vector<std::string> parts = binaryIdentity(device);
     parts.push_back("boost.compute program group");
     parts.push_back(std::to_string(BOOST_COMPUTE_VERSION_MAJOR) + "." +
                     std::to_string(BOOST_COMPUTE_VERSION_MINOR) + "." +
