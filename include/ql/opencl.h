@@ -20,7 +20,16 @@ extern "C" {
 
 /* Appends a user entry after the built-in devices; a null queue makes one. */
 QL_API ql_err qlcl_add_device_context(cl_device_id dev, cl_context ctx, cl_command_queue que);
-/* Removes a user entry; neither the active entry nor a built-in one. */
+/* Removes a user entry; neither the active entry nor a built-in one.
+   The library then lets go of what it made for the entry's context: its
+   free buffers, the programs and fused kernels built for it, and the
+   calling thread's kernel objects and device-library programs of it;
+   another thread's kernel objects of it go at that thread's next kernel
+   launch, or at its end. The references taken on the device, context and
+   queue are given back, so that the caller's release can destroy the
+   context, unless arrays made on the entry are still held or the entry ran
+   transforms or matrix products: the FFT and BLAS libraries keep their own
+   programs of a context until the process ends. */
 QL_API ql_err qlcl_delete_device_context(cl_device_id dev, cl_context ctx);
 /* Makes the first entry with this device and context active. */
 QL_API ql_err qlcl_set_device_context(cl_device_id dev, cl_context ctx);

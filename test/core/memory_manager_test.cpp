@@ -327,21 +327,21 @@ TEST_F(MemoryManagerTest, BufferLimitFromEnvironment) {
         HeapManager mm;
         EXPECT_EQ(c.limit, mm.maxBufferCount());
     }
-    {
-        ScopedEnv env("QL_MAX_BUFFERS", std::string("abc"));
+    // Code 999, with a text that names the variable and its value.
+    const struct {
+        const char *value, *why;
+    } refused[] = {{"abc", "not an integer"}, {"99999999999", "out of the range of int"}};
+    for (const auto &c : refused) {
+        ScopedEnv env("QL_MAX_BUFFERS", std::string(c.value));
         try {
             HeapManager mm;
-            FAIL() << "no throw";
-        } catch (const std::invalid_argument &err) {
-            EXPECT_STREQ("invalid stoi argument", err.what());
+            ADD_FAILURE() << c.value << ": no throw";
+        } catch (const common::QlError &err) {
+            EXPECT_EQ(QL_ERR_UNKNOWN, err.errorCode()) << c.value;
+            EXPECT_EQ(std::string("The environment variable QL_MAX_BUFFERS is \"") + c.value +
+                          "\", which is " + c.why,
+                      err.what());
         }
-    }
-    ScopedEnv env("QL_MAX_BUFFERS", std::string("99999999999"));
-    try {
-        HeapManager mm;
-        FAIL() << "no throw";
-    } catch (const std::out_of_range &err) {
-        EXPECT_STREQ("stoi argument out of range", err.what());
     }
 }
 

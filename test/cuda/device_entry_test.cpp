@@ -4,6 +4,8 @@
 
 #include "device_fixture.hpp"
 
+#include <core/err_common.hpp>
+
 #include <ql/array.h>
 #include <ql/cuda.h>
 #include <ql/device.h>
@@ -205,11 +207,23 @@ TEST_F(Switches, MaxJitLengthIsHeldUnlessZero) {
     EXPECT_EQ(5, cuda::maxJitLength());
 }
 
+// Code 999, with a text that names the variable and its value.
 TEST_F(Switches, MaxJitLengthThatIsNoNumberThrows) {
-    setEnv("QL_CUDA_MAX_JIT_LEN", "word");
-    EXPECT_THROW(cuda::maxJitLength(), std::invalid_argument);
-    setEnv("QL_CUDA_MAX_JIT_LEN", "99999999999");
-    EXPECT_THROW(cuda::maxJitLength(), std::out_of_range);
+    const struct {
+        const char *value, *why;
+    } cases[] = {{"word", "not an integer"}, {"99999999999", "out of the range of int"}};
+    for (const auto &c : cases) {
+        setEnv("QL_CUDA_MAX_JIT_LEN", c.value);
+        try {
+            cuda::maxJitLength();
+            ADD_FAILURE() << c.value << ": no throw";
+        } catch (const common::QlError &err) {
+            EXPECT_EQ(QL_ERR_UNKNOWN, err.errorCode()) << c.value;
+            EXPECT_EQ(std::string("The environment variable QL_CUDA_MAX_JIT_LEN is \"") + c.value +
+                          "\", which is " + c.why,
+                      err.what());
+        }
+    }
 }
 
 TEST_F(Switches, SynchronousCalls) {

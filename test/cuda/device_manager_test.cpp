@@ -122,12 +122,17 @@ TEST_F(DeviceList, DefaultDeviceFromEnvironment) {
     for (const Case &c : cases) {
         setEnv("QL_CUDA_DEFAULT_DEVICE", c.value);
         devtest::useTwoDevices();
+        // The warning goes to standard error, apart from the program's
+        // own output.
         ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         const int active = cuda::activeDeviceIndex();
+        const std::string err = ::testing::internal::GetCapturedStderr();
         const std::string out = ::testing::internal::GetCapturedStdout();
         const std::string label = c.value ? std::string("\"") + c.value + "\"" : "unset";
         EXPECT_EQ(c.active, active) << label;
-        EXPECT_EQ(c.warns ? warning : std::string(), out) << label;
+        EXPECT_EQ(c.warns ? warning : std::string(), err) << label;
+        EXPECT_EQ("", out) << label;
     }
 }
 

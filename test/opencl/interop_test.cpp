@@ -10,11 +10,18 @@
 #include <memory.hpp>
 #include <platform.hpp>
 
+#include <quelor.h>
 #include <ql/opencl.h>
 #include <ql/exception.h>
 #include <ql/memory.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace opencl;
 using qltest::lastError;
@@ -206,4 +213,97 @@ TEST_F(OpenCLInterop, GettersRefuseANullAnswer) {
         {"qlcl_get_platform", [] { return qlcl_get_platform(nullptr); }},
     };
     for (const auto &c : cases) EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, c.call()) << c.name;
+}
+
+namespace {
+
+// A fused expression, a launcher's kernel (the transpose), a reduction and a
+// device-library sort on the active device, each result read back.
+void computeOnActiveDevice() {
+    const dim_t dims[] = {64, 48};
+    const std::vector<float> host = ocltest::sequence<float>(64 * 48);
+    ql_array a = nullptr, squared = nullptr, fused = nullptr, flipped = nullptr, sum = nullptr,
+             sorted = nullptr;
+    ASSERT_EQ(QL_SUCCESS, ql_create_array(&a, host.data(), 2, dims, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_mul(&squared, a, a, false));
+    ASSERT_EQ(QL_SUCCESS, ql_add(&fused, squared, a, false));
+    ASSERT_EQ(QL_SUCCESS, ql_transpose(&flipped, fused, false));
+    ASSERT_EQ(QL_SUCCESS, ql_sum(&sum, flipped, 0));
+    ASSERT_EQ(QL_SUCCESS, ql_sort(&sorted, a, 1, false));
+    std::vector<float> back(host.size());
+    ASSERT_EQ(QL_SUCCESS, ql_get_data_ptr(back.data(), fused));
+    EXPECT_EQ(host[5] * host[5] + host[5], back[5]);
+    ASSERT_EQ(QL_SUCCESS, ql_get_data_ptr(back.data(), sorted));
+    float largest = host[0];
+    for (size_t j = 1; j < 48; j++) largest = std::max(largest, host[j * 64]);
+    EXPECT_EQ(largest, back[0]);
+    for (ql_array made : {a, squared, fused, flipped, sum, sorted})
+        EXPECT_EQ(QL_SUCCESS, ql_release_array(made));
+    EXPECT_EQ(QL_SUCCESS, ql_sync(-1));
+}
+
+}  // namespace
+
+// Deleting an entry gives back every reference the library's work on it
+// took: the programs and fused kernels built for its context, and the
+// calling thread's kernel objects of them, go with it, so that the user's
+// release destroys the context. A thread that used the context and lives on
+// drops its own kernel objects of it at its next launch. A context added
+// again under the same handle starts with no fused kernel.
+TEST_F(OpenCLInterop, DeletingAnEntryReleasesWhatWasBuiltForIt) {
+    const cl_uint refs = ocltest::contextReferenceCount(context);
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "used by a thread that lives on" : "used by this thread");
+        ASSERT_EQ(QL_SUCCESS, qlcl_add_device_context(device, context, nullptr));
+        std::mutex lock;
+        std::condition_variable turn;
+        int step = 0;
+        std::thread worker;
+        if (otherThread) {
+            worker = std::thread([&] {
+                ASSERT_EQ(QL_SUCCESS, qlcl_set_device_context(device, context));
+                computeOnActiveDevice();
+                setDevice(0);
+                std::unique_lock<std::mutex> hold(lock);
+                step = 1;
+                turn.notify_all();
+                turn.wait(hold, [&] { return step == 2; });
+                hold.unlock();
+                computeOnActiveDevice();  // on device 0
+                hold.lock();
+                step = 3;
+                turn.notify_all();
+                turn.wait(hold, [&] { return step == 4; });
+            });
+            std::unique_lock<std::mutex> hold(lock);
+            turn.wait(hold, [&] { return step == 1; });
+        } else {
+            ASSERT_EQ(QL_SUCCESS, qlcl_set_device_context(device, context));
+            computeOnActiveDevice();
+            setDevice(0);
+        }
+        EXPECT_GT(ocltest::contextReferenceCount(context), refs + 2);
+        ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, context));
+        if (otherThread) {
+            std::unique_lock<std::mutex> hold(lock);
+            step = 2;
+            turn.notify_all();
+            turn.wait(hold, [&] { return step == 3; });
+        }
+        EXPECT_EQ(refs, ocltest::contextReferenceCount(context));
+        if (otherThread) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                step = 4;
+            }
+            turn.notify_all();
+            worker.join();
+        }
+    }
+    ASSERT_EQ(QL_SUCCESS, qlcl_add_device_context(device, context, nullptr));
+    ASSERT_EQ(QL_SUCCESS, qlcl_set_device_context(device, context));
+    EXPECT_EQ(0u, jitCachedKernelCount());
+    EXPECT_EQ(0u, jitProgramBuildCount());
+    setDevice(0);
+    ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, context));
 }

@@ -22,13 +22,19 @@ TEST(PoclCache, FolderByPoclsRule) {
         {"", "/x", "/h", "/x/pocl"},
         {nullptr, nullptr, "/h", "/h/.cache/pocl"},
         {"", "", "/h", "/h/.cache/pocl"},
-        {nullptr, nullptr, nullptr, ""},
-        {"", "", "", ""},
+        // An empty HOME is used as it is, an unset one gives PoCL's own.
+        {nullptr, nullptr, "", "/.cache/pocl"},
+        {"", "", "", "/.cache/pocl"},
+        {nullptr, nullptr, nullptr, "/tmp/pocl"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.cacheDir ? c.cacheDir : "unset") + ", " +
                      (c.xdg ? c.xdg : "unset") + ", " + (c.home ? c.home : "unset"));
         EXPECT_EQ(c.folder, opencl::poclCacheFolder(c.cacheDir, c.xdg, c.home));
+        // The folder it compiles in: POCL_CACHE_DIR itself, else a kcache.
+        const std::string kcache =
+            c.cacheDir && *c.cacheDir ? std::string(c.folder) : std::string(c.folder) + "/kcache";
+        EXPECT_EQ(kcache, opencl::poclKernelCacheFolder(c.cacheDir, c.xdg, c.home));
     }
 }
 

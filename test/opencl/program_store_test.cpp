@@ -16,12 +16,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace opencl;
@@ -281,4 +285,129 @@ TEST(ProgramStore, BuildsTakeTurnsWithTheStoreOff) {
     EXPECT_FALSE(builtEarly);
     EXPECT_FALSE(ranEarly);
     std::filesystem::remove_all(dir.path() + "/quelor");
+}
+
+// The compiler settings of the environment, as the store's keys take them:
+// each variable of the list that is set, and of the extra build flags all
+// but the -w that only silences warnings.
+TEST(ProgramStore, CompilerSettingsFromTheEnvironment) {
+    std::vector<std::unique_ptr<ocltest::ScopedEnv>> unset;
+    for (const char *name : store::kCompilerSettings)
+        unset.push_back(std::make_unique<ocltest::ScopedEnv>(name, nullptr));
+    const struct {
+        const char *name, *value;
+        std::vector<std::string> settings;
+    } cases[] = {
+        {"POCL_EXTRA_BUILD_FLAGS", "", {}},
+        {"POCL_EXTRA_BUILD_FLAGS", "-w", {}},
+        {"POCL_EXTRA_BUILD_FLAGS",
+         " -w  -cl-fast-relaxed-math -w",
+         {"POCL_EXTRA_BUILD_FLAGS=-cl-fast-relaxed-math"}},
+        {"POCL_EXTRA_BUILD_FLAGS",
+         "-cl-mad-enable -O0",
+         {"POCL_EXTRA_BUILD_FLAGS=-cl-mad-enable -O0"}},
+        {"POCL_WORK_GROUP_METHOD", "loops", {"POCL_WORK_GROUP_METHOD=loops"}},
+        {"POCL_LLVM_CPU_NAME", "generic", {"POCL_LLVM_CPU_NAME=generic"}},
+    };
+    EXPECT_TRUE(store::compilerSettings().empty());
+    for (const auto &c : cases) {
+        ocltest::ScopedEnv set(c.name, c.value);
+        EXPECT_EQ(c.settings, store::compilerSettings()) << c.name << "=\"" << c.value << "\"";
+    }
+}
+
+namespace {
+
+const char *kSelfEqual =
+    "__kernel void self_equal(__global const float *x, __global int *out) {\n"
+    "    out[get_global_id(0)] = x[get_global_id(0)] == x[get_global_id(0)];\n"
+    "}\n";
+
+// Whether the program's kernel finds a NaN equal to itself: 0 by the
+// language's rules, 1 where fast math lets the compiler assume no NaN.
+int nanEqualsItself(const cl::Program &prog) {
+    cl::Kernel k(prog, "self_equal");
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    int out = -1;
+    cl::Buffer x(activeContext(), CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, sizeof nan, &nan);
+    cl::Buffer result(activeContext(), CL_MEM_WRITE_ONLY, sizeof out);
+    k.setArg(0, x);
+    k.setArg(1, result);
+    activeQueue().enqueueNDRangeKernel(k, cl::NullRange, cl::NDRange(1));
+    activeQueue().enqueueReadBuffer(result, CL_TRUE, 0, sizeof out, &out);
+    return out;
+}
+
+// Runs this test program's test `name` (a disabled one) in a new process,
+// with the variables of `set` set (a null value unsets one); its exit code.
+int runChild(const std::string &name,
+             const std::vector<std::pair<std::string, const char *>> &set) {
+    std::vector<std::string> texts;
+    for (char **var = environ; *var != nullptr; ++var) {
+        const std::string text = *var;
+        bool replaced = false;
+        for (const auto &item : set)
+            replaced = replaced || text.compare(0, item.first.size() + 1, item.first + "=") == 0;
+        if (!replaced) texts.push_back(text);
+    }
+    for (const auto &item : set)
+        if (item.second != nullptr) texts.push_back(item.first + "=" + item.second);
+    std::vector<char *> envp;
+    for (std::string &text : texts) envp.push_back(&text[0]);
+    envp.push_back(nullptr);
+    const std::string filter = "--gtest_filter=" + name;
+    char *argv[] = {const_cast<char *>("/proc/self/exe"), const_cast<char *>(filter.c_str()),
+                    const_cast<char *>("--gtest_also_run_disabled_tests"), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        execve("/proc/self/exe", argv, envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// A process of the test below: builds the kernel through the store named by
+// the environment and checks what it finds (QL_TEST_NAN_EQUAL) and whether
+// the binary was loaded from the store (QL_TEST_LOADED, 0 or 1).
+TEST(ProgramStoreChild, DISABLED_BuildSelfEqual) {
+    const char *equal = std::getenv("QL_TEST_NAN_EQUAL");
+    const char *loaded = std::getenv("QL_TEST_LOADED");
+    ASSERT_TRUE(equal != nullptr && loaded != nullptr);
+    cl::Program prog;
+    compileProgram(prog, kSelfEqual, static_cast<int>(std::strlen(kSelfEqual)), " -D STORE_TEST=4");
+    EXPECT_EQ(std::atoi(equal), nanEqualsItself(prog));
+    const std::string source = prog.getInfo<CL_PROGRAM_SOURCE>().c_str();
+    EXPECT_EQ(std::atoi(loaded) == 1, source.empty()) << "loaded from the store";
+}
+
+// The OpenCL implementation's own compiler flags in the environment change
+// the binary: a process with fast math and a default one that share a store
+// each get the binary of their own flags, whichever of them came first, and
+// later processes of either kind load theirs. (PoCL reads the flags once per
+// process, so each build is a process of its own.)
+TEST(ProgramStore, CompilerFlagsOfTheEnvironmentKeepBinariesApart) {
+    const char *const fast = "-cl-fast-relaxed-math";
+    for (const bool fastFirst : {false, true}) {
+        TempDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        const char *const order[2] = {fastFirst ? fast : nullptr, fastFirst ? nullptr : fast};
+        for (const char *loaded : {"0", "1"}) {
+            for (const char *flags : order) {
+                const std::string label =
+                    std::string(fastFirst ? "fast math first" : "default first") + ", " +
+                    (flags ? flags : "default") + (*loaded == '1' ? ", again" : ", first build");
+                EXPECT_EQ(0, runChild("ProgramStoreChild.DISABLED_BuildSelfEqual",
+                                      {{"POCL_EXTRA_BUILD_FLAGS", flags},
+                                       {"QL_OPENCL_PROGRAM_CACHE", dir.path().c_str()},
+                                       {"QL_TEST_NAN_EQUAL", flags ? "1" : "0"},
+                                       {"QL_TEST_LOADED", loaded}}))
+                    << label;
+            }
+        }
+        EXPECT_EQ(2u, dir.files().size());
+    }
 }

@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,72 @@ TEST(StartupFailure, TheCauseReachesBothInterfaces) {
 TEST(StartupFailure, AKernelCacheFolderThatCannotBeMadeIsNamed) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(startWithoutCacheFolder(), ::testing::ExitedWithCode(0), "");
+}
+
+// A child process whose OpenCL loader finds no platform (its list of
+// platform drivers is an empty folder): the start fails with the code it
+// had and says that no platform was found, instead of an unknown status.
+[[noreturn]] void startWithoutPlatform() {
+    char folder[] = "/tmp/ql_no_vendors_XXXXXX";
+    check(mkdtemp(folder) != nullptr, 1, "mkdtemp");
+    setenv("OCL_ICD_VENDORS", folder, 1);
+    const ql_err started = ql_init();
+    const std::string text = takeLastError();
+    rmdir(folder);
+    check(started == QL_ERR_INTERNAL, 2, text);
+    check(text.find("No OpenCL platform was found") != std::string::npos, 3, text);
+    check(text.find("Unknown OpenCL Error") == std::string::npos, 4, text);
+    std::exit(0);
+}
+
+TEST(StartupFailure, NoPlatformIsNamed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startWithoutPlatform(), ::testing::ExitedWithCode(0), "");
+}
+
+// A child process whose PoCL loses the folder it compiles in after the
+// start (a file takes its place, as a cache that cannot be written): the
+// transform and the product, which build their programs on first use, fail
+// as before but name the folder and what to set.
+[[noreturn]] void computeWithoutCompilerFolder() {
+    namespace fs = std::filesystem;
+    char base[] = "/tmp/ql_kcache_XXXXXX";
+    check(mkdtemp(base) != nullptr, 1, "mkdtemp");
+    const std::string folder = std::string(base) + "/kcache";
+    fs::create_directories(folder);
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    check(ql_init() == QL_SUCCESS, 2, takeLastError());
+    std::vector<float> host(64);
+    for (size_t i = 0; i < host.size(); i++) host[i] = float(i % 7);
+    const dim_t dims[] = {8, 8};
+    ql_array a = nullptr;
+    check(ql_create_array(&a, host.data(), 2, dims, f32) == QL_SUCCESS, 3, takeLastError());
+    fs::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
+    const struct {
+        const char *name;
+        ql_err (*call)(ql_array *, ql_array);
+    } steps[] = {
+        {"fft", [](ql_array *out, ql_array in) { return ql_fft(out, in, 1.0, 0); }},
+        {"matmul", [](ql_array *out,
+                      ql_array in) { return ql_matmul(out, in, in, QL_MAT_NONE, QL_MAT_NONE); }},
+    };
+    int number = 10;
+    for (const auto &step : steps) {
+        ql_array out = nullptr;
+        const ql_err code = step.call(&out, a);
+        const std::string text = std::string(step.name) + ": " + takeLastError();
+        check(code != QL_SUCCESS, number++, text);
+        check(text.find("\"" + folder + "\"") != std::string::npos, number++, text);
+        check(text.find("set POCL_CACHE_DIR") != std::string::npos, number++, text);
+    }
+    fs::remove_all(base);
+    std::exit(0);
+}
+
+TEST(StartupFailure, AFolderTheCompilerCannotUseIsNamed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(computeWithoutCompilerFolder(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "MemoryManager.hpp"
 
+#include "environment.hpp"
 #include "err_common.hpp"
 #include "util.hpp"
 
@@ -19,17 +20,6 @@ namespace common {
 namespace {
 constexpr size_t kDefaultMaxBytes = 1073741824;
 const char *const kSeparator = "---------------------------------------------------------";
-
-// std::stoi in base 10, with the texts this library reports for bad values.
-int parseBufferLimit(const std::string &text) {
-    try {
-        return std::stoi(text, nullptr, 10);
-    } catch (const std::invalid_argument &) {
-        throw std::invalid_argument("invalid stoi argument");
-    } catch (const std::out_of_range &) {
-        throw std::out_of_range("stoi argument out of range");
-    }
-}
 }  // namespace
 
 MemoryManager::MemoryManager(int deviceCount, unsigned maxBuffers_, bool debug)
@@ -51,7 +41,7 @@ MemoryManager::MemoryManager(int deviceCount, unsigned maxBuffers_, bool debug)
 
     const std::string maxEnv = readEnvironment("QL_MAX_BUFFERS");
     if (!maxEnv.empty()) {
-        const int value = parseBufferLimit(maxEnv);
+        const int value = environmentInt("QL_MAX_BUFFERS", maxEnv);
         maxBuffers = static_cast<unsigned>(value > 1 ? value : 1);
     }
 }

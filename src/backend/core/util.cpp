@@ -1,6 +1,11 @@
 #include "util.hpp"
 
+#include "environment.hpp"
+#include "err_common.hpp"
+
 #include <unistd.h>
+
+#include <stdexcept>
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +16,20 @@ std::string readEnvironment(const std::string &name) {
     const char *value = std::getenv(name.c_str());
     if (value == nullptr) return std::string();
     return std::string(value);
+}
+
+int environmentInt(const std::string &name, const std::string &text) {
+    const char *fault = nullptr;
+    try {
+        return std::stoi(text, nullptr, 10);
+    } catch (const std::invalid_argument &) {
+        fault = "which is not an integer";
+    } catch (const std::out_of_range &) {
+        fault = "which is out of the range of int";
+    }
+    const std::string message =
+        "The environment variable " + name + " is \"" + text + "\", " + fault;
+    QL_ERROR(message.c_str(), QL_ERR_UNKNOWN);
 }
 
 unsigned nextPowerOfTwo(unsigned v) {

@@ -72,9 +72,10 @@ int defaultDeviceIndex(int deviceCount) {
     int value = 0;
     if (in >> value) index = value;
     if (index < 0 || index >= deviceCount) {
-        std::printf("WARNING: QL_CUDA_DEFAULT_DEVICE is out of range\n");
-        std::printf("Setting default device as 0\n");
-        std::fflush(stdout);
+        // On standard error, apart from the program's own output.
+        std::fprintf(stderr,
+                     "WARNING: QL_CUDA_DEFAULT_DEVICE is out of range\n"
+                     "Setting default device as 0\n");
         index = 0;
     }
     return index;

@@ -2,6 +2,7 @@
 
 #include <core/ArrayInfo.hpp>
 #include "err_cuda.hpp"
+#include <core/environment.hpp>
 #include <core/util.hpp>
 
 #include <ql/defines.h>
@@ -41,7 +42,7 @@ int maxJitLength() {
     const int held = heldJitLength.load(std::memory_order_relaxed);
     if (held != 0) return held;
     const std::string text = common::readEnvironment("QL_CUDA_MAX_JIT_LEN");
-    const int length = text.empty() ? 20 : std::stoi(text);
+    const int length = text.empty() ? 20 : common::environmentInt("QL_CUDA_MAX_JIT_LEN", text);
     heldJitLength.store(length, std::memory_order_relaxed);
     return length;
 }

@@ -14,7 +14,8 @@ namespace cuda {
 
 // The longest JIT tree evaluated lazily, from QL_CUDA_MAX_JIT_LEN (20 when
 // unset). A held value of 0 counts as unread. Text without leading digits or
-// out of the int range throws std::invalid_argument or std::out_of_range.
+// out of the int range throws QlError 999 naming the variable and its value
+// (common::environmentInt).
 int maxJitLength();
 // QL_SYNCHRONOUS_CALLS is exactly "1"; read once.
 bool synchronousCalls();

@@ -1,6 +1,7 @@
 #include "err_opencl.hpp"
 
 #include "platform.hpp"
+#include "pocl_cache.hpp"
 
 #include <core/DeviceCache.hpp>
 
@@ -95,7 +96,14 @@ std::string openclErrorMessage(const cl::Error &err) {
 void throwOpenCLError(const cl::Error &err, const char *func, const char *file, int line) {
     const ql_err code =
         err.err() == CL_MEM_OBJECT_ALLOCATION_FAILURE ? QL_ERR_OUT_OF_MEMORY : QL_ERR_INTERNAL;
-    throw common::QlError(func, file, line, openclErrorMessage(err).c_str(), code);
+    std::string message = openclErrorMessage(err);
+    // A build that fails for want of the folder the compiler writes in says
+    // which folder.
+    const cl_int status = err.err();
+    if (status == CL_BUILD_PROGRAM_FAILURE || status == CL_COMPILE_PROGRAM_FAILURE ||
+        status == CL_LINK_PROGRAM_FAILURE || status == CL_INVALID_BINARY)
+        message += compilerFolderCause();
+    throw common::QlError(func, file, line, message.c_str(), code);
 }
 
 void rethrowCopy(const std::exception_ptr &failure) {

@@ -1,6 +1,7 @@
 #include "interop.hpp"
 
 #include "err_opencl.hpp"
+#include "kernel/forgotten_contexts.hpp"
 #include "kernel/launch.hpp"
 #include "memory.hpp"
 #include "platform.hpp"
@@ -74,7 +75,12 @@ void removeDeviceContext(cl_device_id device, cl_context context) {
         QL_ERROR("Cannot pop Quelor internal devices", QL_ERR_INVALID_ARGUMENT);
 
     collectCachesFrom(index);
+    // Every program and kernel made for the context goes with its entry:
+    // they hold references on it, which kept it, and the memory of their
+    // builds, for the rest of the process.
     kernel::forgetContext(context);
+    forgetJitContext(context);
+    kernel::forgetComputeContext(context);
 
     const auto at = static_cast<size_t>(index);
     // Deleting the wrappers releases each object once.

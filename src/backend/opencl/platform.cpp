@@ -7,6 +7,7 @@
 
 #include <core/ArrayInfo.hpp>
 #include <core/err_common.hpp>
+#include <core/environment.hpp>
 #include <core/util.hpp>
 
 #include <ql/defines.h>
@@ -177,7 +178,17 @@ DeviceManager::DeviceManager() {
     quietDeviceCompiler();
     try {
         std::vector<cl::Platform> platforms;
-        cl::Platform::get(&platforms);
+        try {
+            cl::Platform::get(&platforms);
+        } catch (const cl::Error &err) {
+            // The loader's answer when it finds no platform driver to load.
+            constexpr cl_int platformNotFound = -1001;  // CL_PLATFORM_NOT_FOUND_KHR
+            if (err.err() != platformNotFound) throw;
+            QL_ERROR(
+                "No OpenCL platform was found: the OpenCL loader found no platform driver "
+                "(installable client driver) to load",
+                QL_ERR_INTERNAL);
+        }
         const cl_device_type type =
             deviceTypeFromText(common::readEnvironment("QL_OPENCL_DEVICE_TYPE"));
 
@@ -195,7 +206,10 @@ DeviceManager::DeviceManager() {
             std::vector<std::string> names;
             for (cl::Platform &platform : platforms)
                 names.push_back(platform.getInfo<CL_PLATFORM_NAME>());
-            const std::string message = "No OpenCL devices found" + missingDeviceCause(names);
+            const std::string message =
+                "No OpenCL devices found" + (platforms.empty()
+                                                 ? std::string(": no OpenCL platform was found")
+                                                 : missingDeviceCause(names));
             QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
         }
 
@@ -220,8 +234,8 @@ DeviceManager::DeviceManager() {
 
         setActiveIndex(selectDefaultDevice(common::readEnvironment("QL_OPENCL_DEFAULT_DEVICE"),
                                            common::readEnvironment("QL_OPENCL_DEFAULT_DEVICE_TYPE"),
-                                           types, std::cout));
-        std::cout << std::flush;
+                                           types, std::cerr));
+        std::cerr << std::flush;
         builtinCount = static_cast<int>(devices.size());
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
@@ -369,7 +383,7 @@ int maxJitLength() {
     // Read once, by whichever thread comes first (the others wait for it).
     static const int configured = [] {
         const std::string text = common::readEnvironment("QL_OPENCL_MAX_JIT_LEN");
-        return text.empty() ? 20 : std::stoi(text, nullptr, 10);
+        return text.empty() ? 20 : common::environmentInt("QL_OPENCL_MAX_JIT_LEN", text);
     }();
     return jitLengthLimit(configured, activePlatformKind());
 }

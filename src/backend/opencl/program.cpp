@@ -64,6 +64,16 @@ std::string hintOption(const cl::Device &device) {
     return simulator ? " -D QL_NO_HINTS" : "";
 }
 
+// The digest of a program: what shapes the device's binary, the build
+// options and the sources.
+store::Digest programDigest(const std::vector<std::string> &identity, const std::string &options,
+                            const cl::Program::Sources &sources) {
+    std::vector<std::string> parts = identity;
+    parts.push_back(options);
+    parts.insert(parts.end(), sources.begin(), sources.end());
+    return store::digestOf(parts);
+}
+
 }  // namespace
 
 std::vector<std::string> deviceIdentity(const cl::Device &device) {
@@ -71,6 +81,17 @@ std::vector<std::string> deviceIdentity(const cl::Device &device) {
     return {platform.getInfo<CL_PLATFORM_NAME>(), platform.getInfo<CL_PLATFORM_VERSION>(),
             device.getInfo<CL_DEVICE_NAME>(),     device.getInfo<CL_DEVICE_VERSION>(),
             device.getInfo<CL_DRIVER_VERSION>(),  device.getInfo<CL_DEVICE_VENDOR>()};
+}
+
+std::vector<std::string> binaryIdentity(const cl::Device &device) {
+    std::vector<std::string> parts = deviceIdentity(device);
+    std::vector<std::string> settings = store::compilerSettings();
+    // Without settings the keys are the device's alone, as before there
+    // were settings to key by, so that the binaries kept then stay in use.
+    if (settings.empty()) return parts;
+    parts.push_back("compiler settings");
+    for (std::string &setting : settings) parts.push_back(std::move(setting));
+    return parts;
 }
 
 void restoreCompilerDirectory() {
@@ -106,16 +127,19 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
         const cl::Device &device = deviceAt(-1);
         const std::string buildOptions = dimTypeOption() + hintOption(device) + options;
         const std::string dir = store::directory();
-        std::vector<std::string> parts = deviceIdentity(device);
-        parts.push_back(buildOptions);
-        parts.insert(parts.end(), list.begin(), list.end());
-        const store::Digest key = store::digestOf(parts);
+        const std::vector<std::string> identity = binaryIdentity(device);
+        const store::Digest key = programDigest(identity, buildOptions, list);
         if (!dir.empty() && buildFromStore(prog, device, dir, key, buildOptions)) return;
         // Another process may be building this program: wait for it, and
         // take its binary when it kept one. The turns are taken with the
         // store off too: the OpenCL implementation's own cache, which breaks
-        // when processes build one program at once, is shared either way.
-        const store::Lock lock(store::lockDirectory(), key);
+        // when processes build one program at once, is shared either way,
+        // and so they are whatever compiler settings each process has (that
+        // cache need not tell them apart).
+        const std::vector<std::string> plain = deviceIdentity(device);
+        const store::Lock lock(
+            store::lockDirectory(),
+            identity.size() == plain.size() ? key : programDigest(plain, buildOptions, list));
         if (!dir.empty() && buildFromStore(prog, device, dir, key, buildOptions)) return;
         // Each attempt builds a program object of its own: one whose build
         // failed is not built again.

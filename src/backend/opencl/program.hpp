@@ -18,9 +18,13 @@ const std::string &programPrefix();
 // " -D dim_t=long", put before every caller's options.
 const std::string &dimTypeOption();
 
-// What shapes a device binary besides the sources and options: the platform
-// and its version, the device, its version, driver version and vendor.
+// The platform and its version, the device, its version, driver version and
+// vendor: what the lock files of builds are chosen by.
 std::vector<std::string> deviceIdentity(const cl::Device &device);
+// What shapes a device binary besides the sources and options: the device's
+// identity and the compiler settings of the environment
+// (store::compilerSettings). Every key of the program store starts with it.
+std::vector<std::string> binaryIdentity(const cl::Device &device);
 
 // Builds count sources (not necessarily NUL-terminated) for the active
 // device. A failure leaves as the very cl::Error raised; with

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -114,13 +115,35 @@ std::string directory() {
     return "";
 }
 
+const char *const kCompilerSettings[9] = {"POCL_EXTRA_BUILD_FLAGS",
+                                          "POCL_WORK_GROUP_METHOD",
+                                          "POCL_WORK_GROUP_SPECIALIZATION",
+                                          "POCL_FORCE_PARALLEL_OUTER_LOOP",
+                                          "POCL_FULL_REPLICATION_THRESHOLD",
+                                          "POCL_WILOOPS_MAX_UNROLL_COUNT",
+                                          "POCL_BINARY_SPECIALIZE_WG",
+                                          "POCL_KERNELLIB_NAME",
+                                          "POCL_LLVM_CPU_NAME"};
+
+std::vector<std::string> compilerSettings() {
+    std::vector<std::string> settings;
+    for (const char *name : kCompilerSettings) {
+        std::string value = common::readEnvironment(name);
+        if (std::strcmp(name, "POCL_EXTRA_BUILD_FLAGS") == 0) {
+            std::istringstream words(value);
+            std::string word, kept;
+            while (words >> word)
+                if (word != "-w") kept += (kept.empty() ? "" : " ") + word;
+            value = kept;
+        }
+        if (!value.empty()) settings.push_back(std::string(name) + "=" + value);
+    }
+    return settings;
+}
+
 std::string poclCacheDirectory() {
-    const std::string set = common::readEnvironment("POCL_CACHE_DIR");
-    if (!set.empty()) return set;
-    const std::string folder =
-        poclCacheFolder(nullptr, common::readEnvironment("XDG_CACHE_HOME").c_str(),
-                        common::readEnvironment("HOME").c_str());
-    return folder.empty() ? "/tmp/pocl/kcache" : folder + "/kcache";
+    return poclKernelCacheFolder(std::getenv("POCL_CACHE_DIR"), std::getenv("XDG_CACHE_HOME"),
+                                 std::getenv("HOME"));
 }
 
 std::string lockDirectory() {

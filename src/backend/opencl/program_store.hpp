@@ -4,7 +4,8 @@
 // loading the binary the library kept itself costs about one. Each file
 // holds one device binary, named and checked by a digest of everything that
 // shapes it: the platform and its version, the device, its driver version,
-// the source texts and the build options.
+// the OpenCL implementation's compiler settings in the environment
+// (compilerSettings), the source texts and the build options.
 //
 // The directory is QL_OPENCL_PROGRAM_CACHE when it is set ("0" turns the
 // store off), else $XDG_CACHE_HOME/quelor/opencl or ~/.cache/quelor/opencl.
@@ -29,6 +30,20 @@ Digest digestOf(const std::vector<std::string> &parts);
 
 // The directory in use ("" when the store is off).
 std::string directory();
+
+// The variables of the environment through which PoCL, the CPU platform,
+// changes the code it compiles: its extra compiler options and the settings
+// of its work-group compilation. A binary built under one value is not the
+// binary of another (with POCL_EXTRA_BUILD_FLAGS=-cl-fast-relaxed-math a NaN
+// compares equal to itself), so every key of the store takes them.
+extern const char *const kCompilerSettings[9];
+
+// "NAME=value" for each variable of kCompilerSettings that is set and not
+// empty, in the list's order. The tokens -w of POCL_EXTRA_BUILD_FLAGS, which
+// only silence warnings (the library sets that value itself, see
+// platform.cpp), are left out, so that the binaries of a process that asks
+// for build logs and of one that does not are one.
+std::vector<std::string> compilerSettings();
 
 // The binary kept for key, or an empty vector when there is none or it is
 // damaged.

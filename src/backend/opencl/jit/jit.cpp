@@ -4,6 +4,7 @@
 
 #include "Param.hpp"
 #include "err_opencl.hpp"
+#include "kernel/forgotten_contexts.hpp"
 #include "kernel/launch.hpp"
 #include "platform.hpp"
 #include "program.hpp"
@@ -27,20 +28,20 @@ namespace opencl {
 
 namespace {
 
-// A fused kernel: its program and the kernel's name in it. Each thread makes
-// its own kernel object from them (kernel::threadKernel).
+// A fused kernel: its program, shared by the kernels built with it, and the
+// kernel's name in it. Each thread makes its own kernel object from them
+// (kernel::threadKernel).
 struct CachedKernel {
-    cl::Program *program;
+    std::shared_ptr<cl::Program> program;
     std::string name;
 };
 
 // The fused kernels of every device, keyed by the tree's full name text, and
 // the number of programs built per device. Keyed as the launchers' program
-// cache is. Entries, programs and kernels are never released: they live
-// until the process ends, and the tables are never destroyed, so nothing is
-// freed while the OpenCL runtime shuts down. The kernels a removed device
-// leaves behind keep its context alive, so its handle is never met again by
-// another device.
+// cache is. Entries and programs live until the process ends, or until
+// their context is forgotten (forgetJitContext), when the programs go with
+// the last of their kernels; the tables are never destroyed, so nothing is
+// freed while the OpenCL runtime shuts down.
 common::DeviceCache<ProgramCacheKey, CachedKernel> &kernelCache() {
     static auto *cache = new common::DeviceCache<ProgramCacheKey, CachedKernel>(
         "jit", common::CachePolicy::unbounded(), rethrowCopy);
@@ -55,7 +56,7 @@ std::map<ProgramCacheKey, size_t> &buildCounts() {
 
 // Builds the shared scalar operations, the element conversions and the
 // operation library followed by kernel text for the active device.
-std::unique_ptr<cl::Program> buildProgram(const std::string &kernels, bool isDouble) {
+std::shared_ptr<cl::Program> buildProgram(const std::string &kernels, bool isDouble) {
     const char *texts[] = {kernel_src::scalar_ops_h, kernel_src::convert_cl, kernel_src::jit_cl,
                            kernels.c_str()};
     const int lengths[] = {static_cast<int>(kernel_src::scalar_ops_h_len),
@@ -68,16 +69,16 @@ std::unique_ptr<cl::Program> buildProgram(const std::string &kernels, bool isDou
         std::lock_guard<std::mutex> lock(buildCountLock);
         buildCounts()[activeProgramCacheKey()]++;
     }
-    return std::make_unique<cl::Program>(built);
+    return std::make_shared<cl::Program>(built);
 }
 
 // The kernel name of program; the program object is shared by every kernel
 // of it. The kernel is made once here, so a program that lacks it fails
 // before anything is cached.
-CachedKernel kernelOf(const std::string &name, cl::Program *program) {
+CachedKernel kernelOf(const std::string &name, std::shared_ptr<cl::Program> program) {
     const cl::Kernel check(*program, name.c_str());
     (void)check;
-    return CachedKernel{program, name};
+    return CachedKernel{std::move(program), name};
 }
 
 unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
@@ -87,8 +88,9 @@ unsigned ceilDiv(unsigned num, unsigned den) { return (num + den - 1) / den; }
 // that finds its kernel here takes no lock, makes no string and counts no
 // reference of the kernel object. The key is the shared cache's own key, so
 // the two never disagree. Entries live as long as the thread, as its kernel
-// objects do; the shared cache never forgets a device's kernels, which keep
-// its context alive, so a device's handles here are never another's.
+// objects do, but for those of a forgotten context, which go at the
+// thread's next lookup: until then they keep their context alive, so a
+// device's handles here are never another's.
 struct ThreadJitKernels {
     struct Device {
         ProgramCacheKey key;
@@ -96,6 +98,19 @@ struct ThreadJitKernels {
     };
     std::vector<Device> devices;  // in the order this thread first used them; few
     std::string text;             // the name text being looked up, its capacity kept between calls
+    std::uint64_t forgottenSeen = 0;
+
+    // Drops the kernels of contexts forgotten since the table last looked.
+    void dropForgottenContexts() {
+        if (kernel::forgottenContextCount.load(std::memory_order_acquire) == forgottenSeen) return;
+        const std::vector<cl_context> gone = kernel::forgottenContextsSince(forgottenSeen);
+        devices.erase(std::remove_if(devices.begin(), devices.end(),
+                                     [&](const Device &d) {
+                                         return std::find(gone.begin(), gone.end(), d.key.first) !=
+                                                gone.end();
+                                     }),
+                      devices.end());
+    }
 
     std::unordered_map<std::string, cl::Kernel> &of(const ProgramCacheKey &device) {
         for (Device &known : devices)
@@ -114,6 +129,7 @@ ThreadJitKernels &threadJitKernels() {
 
 cl::Kernel &jitKernel(JIT::Node *node, JitShape shape) {
     ThreadJitKernels &mine = threadJitKernels();
+    mine.dropForgottenContexts();
     const ProgramCacheKey device = activeProgramCacheKey();
     std::unordered_map<std::string, cl::Kernel> &kernels = mine.of(device);
     writeJitNameText(mine.text, node, shape);
@@ -126,11 +142,7 @@ cl::Kernel &jitKernel(JIT::Node *node, JitShape shape) {
     const std::string text = mine.text;
     const auto entry = kernelCache().get(device, text, [&] {
         const std::string name = kernelNameOf(text);
-        std::unique_ptr<cl::Program> program =
-            buildProgram(jitKernelSource(name, node, shape), usesDouble(node));
-        const CachedKernel made = kernelOf(name, program.get());
-        program.release();
-        return made;
+        return kernelOf(name, buildProgram(jitKernelSource(name, node, shape), usesDouble(node)));
     });
     cl::Kernel made = kernel::threadKernel(*entry->program, entry->name);
     return kernels.emplace(text, std::move(made)).first->second;
@@ -159,14 +171,28 @@ void jitPrebuild(const std::vector<JitTree> &trees) {
         }
         for (int isDouble = 0; isDouble < 2; isDouble++) {
             if (kernels[isDouble].empty()) continue;
-            // Owned by the cache from here on, even if a later kernel fails.
-            cl::Program *program = buildProgram(texts[isDouble], isDouble == 1).release();
+            // Shared by the cache's entries from here on, even if a later
+            // kernel fails.
+            const std::shared_ptr<cl::Program> program =
+                buildProgram(texts[isDouble], isDouble == 1);
             for (const auto &kernel : kernels[isDouble])
                 kernelCache().insert(device, kernel.first, kernelOf(kernel.second, program));
         }
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
     }
+}
+
+void forgetJitContext(cl_context context) {
+    kernelCache().forgetDevices(
+        [context](const ProgramCacheKey &device) { return device.first == context; });
+    {
+        std::lock_guard<std::mutex> lock(buildCountLock);
+        std::map<ProgramCacheKey, size_t> &counts = buildCounts();
+        for (auto it = counts.begin(); it != counts.end();)
+            it = it->first.first == context ? counts.erase(it) : std::next(it);
+    }
+    threadJitKernels().dropForgottenContexts();
 }
 
 size_t jitCachedKernelCount() { return kernelCache().size(activeProgramCacheKey()); }

@@ -1,4 +1,5 @@
 #include "kernel/compute_store.hpp"
+#include "kernel/forgotten_contexts.hpp"
 
 #include "platform.hpp"
 #include "program.hpp"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -136,7 +138,7 @@ std::vector<Entry> parse(const std::vector<unsigned char> &bytes) {
 // The list of a site, or of one variant of a site's call when variant is not
 // empty.
 store::Digest listKey(const cl::Device &device, const char *site, const std::string &variant) {
-    std::vector<std::string> parts = deviceIdentity(device);
+    std::vector<std::string> parts = binaryIdentity(device);
     parts.push_back("boost.compute programs");
     parts.push_back(std::to_string(BOOST_COMPUTE_VERSION_MAJOR) + "." +
                     std::to_string(BOOST_COMPUTE_VERSION_MINOR) + "." +
@@ -178,8 +180,59 @@ struct SeenPrograms {
     bool callPending = false;
     std::vector<Entry> groupUses;
     std::set<std::pair<cl_context, std::string>> settledGroups;
+    // A reference on each context this thread's calls ran in, so that its
+    // programs in Boost.Compute's cache of this thread can be let go when
+    // the context is forgotten, whichever thread forgets it.
+    std::map<cl_context, bc::context> contexts;
 };
 thread_local SeenPrograms seen;
+
+template <typename Table, typename ContextOf>
+void eraseContext(Table &table, cl_context ctx, ContextOf contextOf) {
+    for (auto it = table.begin(); it != table.end();)
+        it = contextOf(*it) == ctx ? table.erase(it) : std::next(it);
+}
+
+// Forgets this thread's records of ctx and lets its programs of ctx in
+// Boost.Compute's cache go: a context's handle may be given to a new context
+// once the old one is released.
+void forgetSeenContext(cl_context ctx) {
+    const auto first = [](const auto &entry) { return entry.first; };
+    const auto firstOfKey = [](const auto &entry) { return entry.first.first; };
+    const auto idContext = [](const ProgramId &id) { return std::get<0>(id); };
+    const auto idKeyContext = [](const auto &entry) { return std::get<0>(entry.first); };
+    eraseContext(seen.restoredLists, ctx, first);
+    eraseContext(seen.restoredVariants, ctx, first);
+    eraseContext(seen.settledVariants, ctx, first);
+    eraseContext(seen.calledOnce, ctx, first);
+    eraseContext(seen.settledGroups, ctx, first);
+    eraseContext(seen.known, ctx, idContext);
+    eraseContext(seen.digests, ctx, idKeyContext);
+    eraseContext(seen.variantUses, ctx, firstOfKey);
+    if (seen.groupContext == ctx) seen.groupComplete = false;
+    const auto held = seen.contexts.find(ctx);
+    if (held == seen.contexts.end()) return;
+    try {
+        bc::program_cache::get_global_cache(held->second)->clear();
+    } catch (...) {
+        // Left to Boost.Compute's cache, which keeps the caches of eight
+        // contexts per thread.
+    }
+    seen.contexts.erase(held);
+}
+
+// Holds a reference on the active context for this thread's records.
+void holdActiveContext() {
+    const cl_context ctx = activeContext()();
+    if (seen.contexts.count(ctx) == 0) seen.contexts.emplace(ctx, bc::context(ctx, true));
+}
+
+// Forgets the records of contexts forgotten since this thread last looked.
+thread_local std::uint64_t forgottenSeen = 0;
+void forgetGoneContexts() {
+    if (forgottenContextCount.load(std::memory_order_acquire) == forgottenSeen) return;
+    for (cl_context ctx : forgottenContextsSince(forgottenSeen)) forgetSeenContext(ctx);
+}
 
 // Adds what a call of the open group used to the group's list.
 void noteGroupUse(cl_context ctx, const std::vector<Entry> &used) {
@@ -250,10 +303,17 @@ bool restoreList(const std::string &dir, cl_context ctx, const store::Digest &li
 
 }  // namespace
 
+void forgetComputeContext(cl_context ctx) {
+    forgetSeenContext(ctx);
+    forgetGoneContexts();
+}
+
 store::Lock lockComputeCall(const char *site, const std::string &variant) {
+    forgetGoneContexts();
     // With the store off too: the lock keeps processes from building one
     // program in the OpenCL implementation's cache at once.
     try {
+        holdActiveContext();
         const cl_context ctx = activeContext()();
         if (!seen.calledOnce.emplace(ctx, variantName(site, variant)).second) return store::Lock();
         // One lock for every such call on a device: the device library
@@ -392,7 +452,7 @@ void keepComputePrograms(const char *site, const std::string &variant) {
             if (source.empty()) continue;
             const std::vector<unsigned char> binary = prog.binary();
             if (binary.empty()) continue;
-            std::vector<std::string> parts = deviceIdentity(device);
+            std::vector<std::string> parts = binaryIdentity(device);
             parts.push_back(key.second);
             parts.push_back(source);
             const store::Digest digest = store::digestOf(parts);
@@ -425,7 +485,7 @@ void keepComputePrograms(const char *site, const std::string &variant) {
 namespace {
 
 store::Digest groupKey(const cl::Device &device, const std::string &name) {
-    std::vector<std::string> parts = deviceIdentity(device);
+    std::vector<std::string> parts = binaryIdentity(device);
     parts.push_back("boost.compute program group");
     parts.push_back(std::to_string(BOOST_COMPUTE_VERSION_MAJOR) + "." +
                     std::to_string(BOOST_COMPUTE_VERSION_MINOR) + "." +

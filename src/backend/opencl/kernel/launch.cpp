@@ -2,6 +2,7 @@
 
 #include <err_opencl.hpp>
 #include <kernel/array/line_bands.hpp>
+#include <kernel/forgotten_contexts.hpp>
 #include <platform.hpp>
 #include <program.hpp>
 
@@ -131,7 +132,9 @@ namespace {
 struct ThreadKernels {
     // Keyed by the program's handle: the kernels keep their program alive,
     // so a handle in this table is never reused for another program. The
-    // table, and with it this thread's kernels, goes when the thread ends.
+    // table, and with it this thread's kernels, goes when the thread ends;
+    // the kernels of a forgotten context go at the thread's next lookup
+    // (dropForgottenContexts).
     std::map<std::pair<cl_program, std::string>, cl::Kernel> kernels;
     // The bytes of each argument as last set on each of those kernels (a
     // leading 'L' and the size for local memory, a 'V' and the bytes for a
@@ -140,10 +143,31 @@ struct ThreadKernels {
     std::unordered_map<cl_kernel, std::vector<std::string>> arguments;
     // The kernel whose arguments were set last and its entry above: a launch
     // sets its arguments one after another on one kernel, so most calls find
-    // their entry without the table. Entries are never removed, and the
-    // table's rehashing moves none.
+    // their entry without the table. Entries are removed only with their
+    // kernel, and the table's rehashing moves none.
     cl_kernel lastKernel = nullptr;
     std::vector<std::string> *lastArguments = nullptr;
+
+    // How many forgotten contexts this table has dropped the kernels of.
+    std::uint64_t forgottenSeen = 0;
+
+    // Drops the kernels of contexts forgotten since the table last looked.
+    void dropForgottenContexts() {
+        if (forgottenContextCount.load(std::memory_order_acquire) == forgottenSeen) return;
+        const std::vector<cl_context> gone = forgottenContextsSince(forgottenSeen);
+        for (auto it = kernels.begin(); it != kernels.end();) {
+            cl_context context = nullptr;
+            clGetKernelInfo(it->second(), CL_KERNEL_CONTEXT, sizeof context, &context, nullptr);
+            if (std::find(gone.begin(), gone.end(), context) == gone.end()) {
+                ++it;
+                continue;
+            }
+            arguments.erase(it->second());
+            it = kernels.erase(it);
+        }
+        lastKernel = nullptr;
+        lastArguments = nullptr;
+    }
 
     // The entry of kern, or null for a kernel object made elsewhere.
     std::vector<std::string> *argumentsOf(cl_kernel kern) {
@@ -183,6 +207,7 @@ bool sameArgument(const std::string &last, size_t size, const void *value) {
 
 cl::Kernel threadKernel(const cl::Program &program, const std::string &kernelName) {
     ThreadKernels &table = threadKernels();
+    table.dropForgottenContexts();
     const auto key = std::make_pair(program(), kernelName);
     auto it = table.kernels.find(key);
     if (it != table.kernels.end()) return it->second;
@@ -279,12 +304,39 @@ std::vector<std::string> launchesForTesting() {
     return record.names;
 }
 
+namespace {
+
+std::mutex forgottenLock;
+std::vector<cl_context> &forgottenContexts() {
+    static auto *contexts = new std::vector<cl_context>();
+    return *contexts;
+}
+
+}  // namespace
+
+std::atomic<std::uint64_t> forgottenContextCount{0};
+
+std::vector<cl_context> forgottenContextsSince(std::uint64_t &seen) {
+    std::lock_guard<std::mutex> hold(forgottenLock);
+    const std::vector<cl_context> &all = forgottenContexts();
+    const std::vector<cl_context> gone(
+        all.begin() + std::ptrdiff_t(std::min<std::uint64_t>(seen, all.size())), all.end());
+    seen = all.size();
+    return gone;
+}
+
 void forgetContext(cl_context context) {
     const auto ofContext = [context](const ProgramCacheKey &device) {
         return device.first == context;
     };
     programCache().forgetDevices(ofContext);
     counterCache().forgetDevices(ofContext);
+    {
+        std::lock_guard<std::mutex> hold(forgottenLock);
+        forgottenContexts().push_back(context);
+        forgottenContextCount.store(forgottenContexts().size(), std::memory_order_release);
+    }
+    threadKernels().dropForgottenContexts();
 }
 
 void launchFailed(const cl::Error &err, const char *) { QL_CL_ERROR(err); }

@@ -3,6 +3,7 @@
 // given wait list on the host, translates the enumerations and passes the
 // status on unchanged.
 #include <linalg/clblas.hpp>
+#include <pocl_cache.hpp>
 
 #include <clblast_c.h>
 
@@ -173,9 +174,11 @@ clblasTranspose toClblasTranspose(ql_mat_prop opt) {
 }
 
 void throwClblasError(const char *funcName, const char *fileName, int line, int status) {
+    // CLBlast builds its programs on first use: a failure for want of the
+    // folder the compiler writes in says which folder.
     char message[1024];
-    std::snprintf(message, sizeof(message), "clblas Error (%d): %s\n", status,
-                  clblasErrorString(status));
+    std::snprintf(message, sizeof(message), "clblas Error (%d): %s%s\n", status,
+                  clblasErrorString(status), compilerFolderCause().c_str());
     throw common::QlError(funcName, fileName, line, message, QL_ERR_INTERNAL);
 }
 

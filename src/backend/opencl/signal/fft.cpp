@@ -8,6 +8,7 @@
 #include <exit_steps.hpp>
 #include <memory.hpp>
 #include <platform.hpp>
+#include <pocl_cache.hpp>
 #include <types.hpp>
 
 #include <array>
@@ -24,9 +25,11 @@ namespace {
 
 [[noreturn]] void throwClfftError(const char *function, const char *file, int line,
                                   clfftStatus status) {
+    // clFFT builds its programs as it bakes a plan: a failure for want of
+    // the folder the compiler writes in says which folder.
     char message[1024];
-    std::snprintf(message, sizeof(message), "clFFT Error (%d): %s\n", int(status),
-                  clfftErrorString(int(status)));
+    std::snprintf(message, sizeof(message), "clFFT Error (%d): %s%s\n", int(status),
+                  clfftErrorString(int(status)), compilerFolderCause().c_str());
     throw common::QlError(function, file, line, message, QL_ERR_INTERNAL);
 }
 
