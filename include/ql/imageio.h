@@ -7,52 +7,71 @@
 
    The loaders read BMP, JPEG, PNG and TIFF images. ql_load_image and
    ql_load_image_memory give f32 arrays of the stored sample values, unscaled
-   (8-bit samples 0 to 255, 16-bit samples 0 to 65535); signed 16-bit samples
-   are read as unsigned with their bits kept (-1 gives 65535). An RGBA image
-   whose alpha is 255 everywhere loads with its alpha plane, as
-   [height, width, 4]. Float colour images (three or four f32 samples a
-   pixel, as ql_save_image_native writes f32 arrays of 3 or 4 channels) are
-   refused by ql_load_image and ql_load_image_native with 301 "FreeImage
-   Error: Unknown image type"; ql_load_image_memory loads them. Palette,
-   1-bit and 4-bit images are refused with 301 "FreeImage Error: Bits per
-   channel not supported". A CMYK JPEG or TIFF loads as the RGB image its
+   (8-bit samples 0 to 255, 16-bit samples 0 to 65535, the samples of a 2-bit
+   grey PNG 0 to 3); signed 16-bit samples are read as unsigned with their
+   bits kept (-1 gives 65535). An RGBA image whose alpha is 255 everywhere
+   loads with its alpha plane, as [height, width, 4]. An orientation that a
+   file records (a TIFF orientation tag, an EXIF block) is not applied: rows
+   and columns load as stored. BMPs load with the Windows info headers of
+   every version (40, 52, 56, 108 or 124 bytes) and with RLE8 codes that end a
+   line right before the end of the image. A 16-bit BMP of 5-5-5 or 5-6-5
+   pixels loads as 8-bit RGB, each field v of n bits widened to v * 255 /
+   (2^n - 1) truncated (a 5-bit 16 gives 131). The fourth byte of a 32-bit
+   BMP's pixels is alpha only where the file says so: its header has an alpha
+   mask, or has no masks saying otherwise and some pixel's fourth byte is not
+   0; else the image loads as RGB. Float colour images (three or four f32
+   samples a pixel, as ql_save_image_native writes f32 arrays of 3 or 4
+   channels) are refused by ql_load_image and ql_load_image_native with 301
+   "FreeImage Error: Unknown image type"; ql_load_image_memory loads them.
+   Palette, 1-bit and 4-bit images are refused with 301 "FreeImage Error: Bits
+   per channel not supported". A CMYK JPEG or TIFF loads as the RGB image its
    decoder converts it to. The grey of a colour pixel is
-   0.2989 R + 0.5870 G + 0.1140 B (alpha takes no part), except that the
-   grey load of a JPEG of three components is its decoder's own grey, a
-   luma rounded to whole levels that can differ from that weighting (most
-   where a sample clips at 255); a CMYK JPEG's grey is that weighting of the
-   colours it loads as.
+   0.2989 R + 0.5870 G + 0.1140 B (alpha takes no part), except that the grey
+   load of a JPEG of three components is its decoder's own grey, a luma
+   rounded to whole levels that can differ from that weighting (most where a
+   sample clips at 255); a CMYK JPEG's grey is that weighting of the colours
+   it loads as.
 
    ql_save_image and ql_save_image_memory take arrays of every real element
    type (a complex one is refused with 204) and write 8 bits per channel: an
    array whose largest value is at most 1 is multiplied by 255 first, and
-   ql_save_image divides one whose largest value lies in [256, 65536) by 257;
-   each value is then truncated toward zero and its low 8 bits are stored.
+   ql_save_image divides one whose largest value lies in [256, 65536) by 257
+   (either by an f32 constant, so that an integer array scaled becomes f32);
+   each value is then truncated toward zero and its low 8 bits are stored,
+   in its own element type: integers of every width keep their low 8 bits
+   (16777217 gives 1), and f64 values are not rounded to f32 first
+   (2.9999999999 gives 2).
    The native forms keep the samples as they are: loading gives u8, u16, u32,
    s32 or f32 arrays by the file's sample type, and saving writes u8, u16 or
    f32 arrays at their own sample width (other element types are refused
    with 204). A four-channel image keeps its alpha plane in PNG, BMP and
-   TIFF, also where it is 255 everywhere.
+   TIFF, also where it is 255 or 0 everywhere (a BMP of four channels is
+   written with the 124-byte header and an alpha mask).
 
-   The savers take an existing file's format from its content and otherwise
-   the format of the file name's extension; they accept 1, 3 or 4 channels
-   and one image (an array whose dimension 3 is above 1 is refused with 203).
-   A format that cannot hold the array's sample type or channel count is
-   refused with 301 before anything is written, naming what it holds: BMP
-   holds u8 samples only, PNG u8 and u16, TIFF u8, u16 and f32; JPEG holds no
-   alpha plane, WebP no grey image and GIF no colour image.
-   ql_save_image_memory makes BMP, JPEG, PNG and TIFF images, the formats
-   ql_load_image_memory reads, and refuses other formats with 301.
-   Codes: 202 for a null file name or pointer, 203 for a channel count other
-   than 1, 3 or 4, an image without pixels or several images, 204 for an
-   element type a saver does not take, 301 for an unknown format or sample
-   layout, 103 when decoding, encoding or writing fails. A save writes
-   a new file beside the old one and puts it in the old one's place only once
-   it is complete, so a save that fails (no space left, a file size limit)
-   leaves the old image as it was; its error text names the file and the
-   system's reason. A load that fails says whether the file could not be
-   opened (and the system's reason) or exists but holds no image the loaders
-   read. */
+   The savers take the format of an existing regular file from its content and
+   otherwise that of the file name's extension, whose letters are compared in
+   ASCII in any locale (x.TIF is a TIFF also where the locale's tolower keeps
+   'I'). What is at the path but not a regular file (a named pipe, a device)
+   is not read: it is written in place, in the format of its name, and a named
+   pipe once a reader has opened it. They accept 1, 3 or 4 channels and one
+   image (an array whose dimension 3 is above 1 is refused with 203). A format
+   that cannot hold the array's sample type or channel count is refused with
+   301 before anything is written, naming what it holds: BMP holds u8 samples
+   only, PNG u8 and u16, TIFF u8, u16 and f32; JPEG holds no alpha plane, WebP
+   no grey image and GIF no colour image. ql_save_image_memory makes BMP,
+   JPEG, PNG and TIFF images, the formats ql_load_image_memory reads, and
+   refuses other formats with 301. Codes: 202 for a null file name or pointer,
+   203 for a channel count other than 1, 3 or 4, an image without pixels or
+   several images, 204 for an element type a saver does not take, 301 for an
+   unknown format or sample layout, 103 when decoding, encoding or writing
+   fails. A save writes a new file beside the old one and puts it in the old
+   one's place only once it is complete, so a save that fails (no space left,
+   a file size limit) leaves the old image as it was; its error text names the
+   file and the system's reason. A load that fails names the file and gives,
+   after "FreeImage Error: Error reading image or file does not exist", the
+   one case that holds: the system's reason when the file cannot be opened
+   (any path gives a code, however long), else "error reading image:" and what
+   keeps the file from being read. */
 #ifndef QL_IMAGEIO_H
 #define QL_IMAGEIO_H
 

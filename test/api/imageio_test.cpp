@@ -6,9 +6,13 @@
 // with FreeImage itself, which also checks the pixels the savers wrote.
 #include "api_test_util.hpp"
 #include "file_test_util.hpp"
+#include "made_locale.hpp"
 
 #include <FreeImage.h>
+#include <ql/exception.hpp>
+#include <ql/io.hpp>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -17,11 +21,15 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,14 +168,16 @@ TEST_F(ImageIO, RoundTripsThroughMemory) {
 
 // The bytes the 8-bit savers store, read by FreeImage: scaled by 255 when
 // the largest value is at most 1, by 1/257 (files only) in [256, 65536),
-// otherwise kept; then truncated and reduced to their low 8 bits. Every
-// element type arrives as f32 values.
+// otherwise kept; then truncated and reduced to their low 8 bits in the
+// element type they have: integers past 2^24 and 64-bit ones keep their low
+// byte, f64 values near a whole number are not rounded to f32 first.
 TEST_F(ImageIO, StoredBytesOfEveryElementType) {
     struct Case {
         const char *what;
         ql_dtype type;
         std::vector<double> values;  // a 1 x 4 grey image
         std::vector<int> file, memory;
+        std::vector<unsigned long long> wide = {};  // values beyond a double's
     };
     const Case cases[] = {
         {"f32 in [0, 1]", f32, {0, 0.5, 0.999, 1}, {0, 127, 254, 255}, {0, 127, 254, 255}},
@@ -185,10 +195,30 @@ TEST_F(ImageIO, StoredBytesOfEveryElementType) {
         {"u16", u16, {0, 514, 65535, 2570}, {0, 2, 255, 10}, {0, 2, 255, 10}},
         {"s64", s64, {3, 200, 17, 255}, {3, 200, 17, 255}, {3, 200, 17, 255}},
         {"u64", u64, {3, 200, 17, 255}, {3, 200, 17, 255}, {3, 200, 17, 255}},
+        {"s32 past 2^24", s32, {16777217, 16777473, 2, 3}, {1, 1, 2, 3}, {1, 1, 2, 3}},
+        {"u32 at its top", u32, {4294967295.0, 4294967041.0, 0, 9}, {255, 1, 0, 9}, {255, 1, 0, 9}},
+        {"s64 past 2^53",
+         s64,
+         {},
+         {3, 255, 0, 7},
+         {3, 255, 0, 7},
+         {(1ull << 53) + 3, (1ull << 40) - 1, 0, 7}},
+        {"u64 past 2^63", u64, {}, {2, 255, 1, 0}, {2, 255, 1, 0}, {(1ull << 63) + 2, ~0ull, 1, 0}},
+        {"f64 just below whole",
+         f64,
+         {2.9999999999, 255.99999999, 65536, 1.5},
+         {2, 255, 0, 1},
+         {2, 255, 0, 1}},
+        {"f64 in [0, 1], just below 1",
+         f64,
+         {0.9999999999, 0, 1, 0.5},
+         {254, 0, 255, 127},
+         {254, 0, 255, 127}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Handle source = hostArray<double>(c.values, {1, 4});
+        Handle source = c.wide.empty() ? hostArray<double>(c.values, {1, 4})
+                                       : hostArray<unsigned long long>(c.wide, {1, 4});
         Handle img;
         ASSERT_EQ(QL_SUCCESS, ql_cast(img.out(), source, c.type));
         const std::string path = dir.file("bytes.png");
@@ -407,9 +437,10 @@ TEST_F(ImageIO, Errors) {
         const char *text;
         const char *cause;
     };
-    // A file that exists but holds no image says so.
+    // A file that opens but holds no image says so, and only that: the text
+    // names the first case of "Error reading image or file does not exist".
     const char *noFile = std::strerror(ENOENT);
-    const char *exists = "the file exists but cannot be read as an image: ";
+    const char *exists = "error reading image: ";
     for (const Load &l :
          {Load{missingPng, QL_ERR_RUNTIME, "Error reading image or file does not exist", noFile},
           Load{missingOdd, QL_ERR_NOT_SUPPORTED, "Unknown File or Filetype", noFile},
@@ -430,6 +461,7 @@ TEST_F(ImageIO, Errors) {
             EXPECT_NE(std::string::npos, text.find(l.text)) << text;
             EXPECT_NE(std::string::npos, text.find("\"" + l.path + "\": " + l.cause)) << text;
             EXPECT_EQ(std::string::npos, text.find("[with")) << text;
+            EXPECT_EQ(std::string::npos, text.find("exists")) << text;
             EXPECT_EQ("", printed);
             EXPECT_EQ(nullptr, out.get());
         }
@@ -798,10 +830,9 @@ void expectRefused(const std::string &path, const Bytes &bytes) {
         EXPECT_NE(std::string::npos,
                   text.find("FreeImage Error: Error reading image or file does not exist"));
         if (entry < 3) {
-            EXPECT_NE(std::string::npos,
-                      text.find(path + "\": the file exists but cannot be read as an image: "))
-                << text;
+            EXPECT_NE(std::string::npos, text.find(path + "\": error reading image: ")) << text;
         }
+        EXPECT_EQ(std::string::npos, text.find("exists")) << text;
         EXPECT_EQ(nullptr, out.get());
     }
 }
@@ -1096,6 +1127,401 @@ TEST_F(ImageIO, FourDimensionalArraysAreRefused) {
         }
         std::filesystem::remove(path);
     }
+}
+
+void putLittle(Bytes &bytes, unsigned long long value, unsigned width) {
+    for (unsigned i = 0; i < width; i++)
+        bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// A BMP file: its info header of headerSize bytes (40 to 124; the masks in
+// it from the 52-byte one on, else after it for bit fields), a palette, and
+// pixels: rows given top row first (each padded to 4 bytes here, stored
+// bottom up), or codes as they are.
+struct BmpSpec {
+    int width, height, bits;
+    unsigned headerSize = 40, compression = 0;
+    std::vector<unsigned> masks = {};
+    Bytes palette = {};
+    std::vector<Bytes> rows = {};
+    Bytes codes = {};
+};
+
+Bytes bmpFile(const BmpSpec &b) {
+    Bytes pixels = b.codes;
+    for (auto row = b.rows.rbegin(); row != b.rows.rend(); ++row) {
+        pixels.insert(pixels.end(), row->begin(), row->end());
+        pixels.resize(pixels.size() + (4 - row->size() % 4) % 4, 0);
+    }
+    Bytes info;
+    putLittle(info, b.headerSize, 4);
+    putLittle(info, static_cast<unsigned>(b.width), 4);
+    putLittle(info, static_cast<unsigned>(b.height), 4);
+    putLittle(info, 1, 2);
+    putLittle(info, static_cast<unsigned>(b.bits), 2);
+    putLittle(info, b.compression, 4);
+    putLittle(info, pixels.size(), 4);
+    for (int i = 0; i < 4; i++) putLittle(info, i < 2 ? 2835 : 0, 4);
+    for (unsigned m : b.masks) putLittle(info, m, 4);
+    if (b.headerSize > 40) info.resize(b.headerSize, 0);
+    Bytes file = {'B', 'M'};
+    const size_t offset = 14 + info.size() + b.palette.size();
+    putLittle(file, offset + pixels.size(), 4);
+    putLittle(file, 0, 4);
+    putLittle(file, offset, 4);
+    file.insert(file.end(), info.begin(), info.end());
+    file.insert(file.end(), b.palette.begin(), b.palette.end());
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    return file;
+}
+
+// BMPs in the forms other readers take, as the loaders read them: headers of
+// every version, 16-bit pixels widened to 8 bits a field, an RLE8 end of line
+// right before the end, and the fourth byte of 32-bit pixels as alpha only
+// where the file says so. Each loads in colour, natively and from memory.
+TEST_F(ImageIO, BmpFormsOtherReadersTake) {
+    const int h = 2, w = 3;
+    const Pixel fourth = [](int y, int x, int) { return 7 + 40 * y + x; };
+    // Pixel rows of bytes per pixel, blue first, the fourth byte by alpha.
+    const auto rows = [&](int bytes, const Pixel &alpha) {
+        std::vector<Bytes> out;
+        for (int y = 0; y < h; y++) {
+            Bytes row;
+            for (int x = 0; x < w; x++) {
+                for (int c : {2, 1, 0})
+                    row.push_back(static_cast<unsigned char>(distinct(y, x, c)));
+                if (bytes == 4) row.push_back(static_cast<unsigned char>(alpha(y, x, 3)));
+            }
+            out.push_back(row);
+        }
+        return out;
+    };
+    const Pixel zero = [](int, int, int) { return 0; };
+    const Pixel withAlpha = [&](int y, int x, int c) {
+        return c == 3 ? fourth(y, x, c) : distinct(y, x, c);
+    };
+    const Pixel zeroAlpha = [&](int y, int x, int c) { return c == 3 ? 0 : distinct(y, x, c); };
+    // 16-bit pixels of fields of 5 bits, or 6 for the green of 5-6-5.
+    const auto field = [](int y, int x, int c, int bits) {
+        return (y * 7 + x * 11 + c * 5 + 3) % (1 << bits);
+    };
+    const auto packed = [&](int greenBits) {
+        std::vector<Bytes> out;
+        for (int y = 0; y < h; y++) {
+            Bytes row;
+            for (int x = 0; x < w; x++) {
+                const unsigned v = field(y, x, 0, 5) << (5 + greenBits) |
+                                   field(y, x, 1, greenBits) << 5 | field(y, x, 2, 5);
+                putLittle(row, v, 2);
+            }
+            out.push_back(row);
+        }
+        return out;
+    };
+    const auto widened = [&](int greenBits) -> Pixel {
+        return [=](int y, int x, int c) {
+            const int bits = c == 1 ? greenBits : 5;
+            return field(y, x, c, bits) * 255 / ((1 << bits) - 1);
+        };
+    };
+    Bytes greyPalette;
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 4; c++)
+            greyPalette.push_back(static_cast<unsigned char>(c < 3 ? i : 0));
+    // Each row an absolute run of its three pixels (padded to an even
+    // count) and an end of line, then the end of the image.
+    Bytes codes;
+    for (int y = h - 1; y >= 0; y--) {
+        codes.insert(codes.end(), {0, 3});
+        for (int x = 0; x < w; x++) codes.push_back(static_cast<unsigned char>(distinct(y, x, 0)));
+        codes.insert(codes.end(), {0, 0, 0});  // the pad byte, the end of line
+    }
+    codes.insert(codes.end(), {0, 1});
+    const std::vector<unsigned> colourMasks = {0xff0000, 0xff00, 0xff};
+    const std::vector<unsigned> alphaMasks = {0xff0000, 0xff00, 0xff, 0xff000000};
+    const std::vector<unsigned> noAlphaMasks = {0xff0000, 0xff00, 0xff, 0};
+    const std::vector<unsigned> masks565 = {0xf800, 0x7e0, 0x1f};
+    struct Case {
+        const char *what;
+        BmpSpec bmp;
+        int channels;
+        Pixel expected;
+    };
+    const Case cases[] = {
+        {"32-bit, fourth bytes 0", {w, h, 32, 40, 0, {}, {}, rows(4, zero)}, 3, distinct},
+        {"32-bit, fourth bytes set", {w, h, 32, 40, 0, {}, {}, rows(4, fourth)}, 4, withAlpha},
+        {"32-bit bit fields, fourth bytes 0",
+         {w, h, 32, 40, 3, colourMasks, {}, rows(4, zero)},
+         3,
+         distinct},
+        {"V4 header, alpha mask, alpha 0",
+         {w, h, 32, 108, 3, alphaMasks, {}, rows(4, zero)},
+         4,
+         zeroAlpha},
+        {"V5 header, alpha mask",
+         {w, h, 32, 124, 3, alphaMasks, {}, rows(4, fourth)},
+         4,
+         withAlpha},
+        {"V3 header, alpha mask", {w, h, 32, 56, 3, alphaMasks, {}, rows(4, fourth)}, 4, withAlpha},
+        {"V5 header, no alpha mask, fourth bytes set",
+         {w, h, 32, 124, 3, noAlphaMasks, {}, rows(4, fourth)},
+         3,
+         distinct},
+        {"V5 header, 24-bit", {w, h, 24, 124, 0, {}, {}, rows(3, zero)}, 3, distinct},
+        {"V2 header, 24-bit", {w, h, 24, 52, 0, {}, {}, rows(3, zero)}, 3, distinct},
+        {"16-bit 5-5-5", {w, h, 16, 40, 0, {}, {}, packed(5)}, 3, widened(5)},
+        {"16-bit 5-6-5", {w, h, 16, 40, 3, masks565, {}, packed(6)}, 3, widened(6)},
+        {"V4 header, 16-bit 5-6-5", {w, h, 16, 108, 3, masks565, {}, packed(6)}, 3, widened(6)},
+        {"RLE8, end of line before the end",
+         {w, h, 8, 40, 1, {}, greyPalette, {}, codes},
+         1,
+         distinct},
+        {"V5 header, RLE8", {w, h, 8, 124, 1, {}, greyPalette, {}, codes}, 1, distinct},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("form.bmp");
+        Bytes bytes = bmpFile(c.bmp);
+        writeFile(path, bytes);
+        const std::vector<double> expected = pixels(h, w, c.channels, c.expected);
+        Handle colour, native, fromMemory;
+        ASSERT_EQ(QL_SUCCESS, ql_load_image(colour.out(), path.c_str(), c.channels > 1))
+            << lastError();
+        EXPECT_EQ(imageDimsOf(h, w, c.channels), dimsOf(colour));
+        EXPECT_EQ(expected, valuesOf(colour));
+        ASSERT_EQ(QL_SUCCESS, ql_load_image_native(native.out(), path.c_str())) << lastError();
+        EXPECT_EQ(u8, typeOf(native));
+        EXPECT_EQ(expected, valuesOf(native));
+        FIMEMORY *stream = FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
+        ASSERT_EQ(QL_SUCCESS, ql_load_image_memory(fromMemory.out(), stream)) << lastError();
+        FreeImage_CloseMemory(stream);
+        EXPECT_EQ(expected, valuesOf(fromMemory));
+    }
+
+    // Damaged codes and later headers are refused as the others are.
+    Bytes cutRun = codes;
+    cutRun.resize(4);  // inside the first absolute run
+    BmpSpec cut{w, h, 8, 124, 1, {}, greyPalette, {}, cutRun};
+    BmpSpec tall{w, 50, 24, 124, 0, {}, {}, rows(3, zero)};
+    for (const auto &[what, bytes] : std::vector<std::pair<const char *, Bytes>>{
+             {"RLE8 codes cut in a run", bmpFile(cut)},
+             {"V5 header, height below the pixels", bmpFile(tall)}}) {
+        SCOPED_TRACE(what);
+        expectRefused(dir.file("damaged.bmp"), bytes);
+    }
+}
+
+// A four-channel BMP keeps its alpha plane whatever it holds, 0 everywhere
+// too: it is written with a header whose alpha mask says it is alpha.
+TEST_F(ImageIO, FourChannelBmpKeepsItsAlphaPlane) {
+    const Pixel clear = [](int y, int x, int c) { return c == 3 ? 0 : distinct(y, x, c); };
+    for (const Pixel *f : {&clear, &distinct}) {
+        SCOPED_TRACE(f == &clear ? "alpha 0" : "alpha set");
+        Handle asFloat = image<float>(2, 3, 4, *f), asBytes = image<unsigned char>(2, 3, 4, *f);
+        const std::string saved = dir.file("saved.bmp"), native = dir.file("native.bmp");
+        ASSERT_EQ(QL_SUCCESS, ql_save_image(saved.c_str(), asFloat)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_save_image_native(native.c_str(), asBytes)) << lastError();
+        void *memory = nullptr;
+        ASSERT_EQ(QL_SUCCESS, ql_save_image_memory(&memory, asFloat, QL_FIF_BMP)) << lastError();
+        Handle fromSaved, fromNative, fromMemory;
+        ASSERT_EQ(QL_SUCCESS, ql_load_image(fromSaved.out(), saved.c_str(), true)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_load_image_native(fromNative.out(), native.c_str()))
+            << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_load_image_memory(fromMemory.out(), memory)) << lastError();
+        EXPECT_EQ(QL_SUCCESS, ql_delete_image_memory(memory));
+        for (ql_array back : {fromSaved.get(), fromNative.get(), fromMemory.get()}) {
+            EXPECT_EQ(imageDimsOf(2, 3, 4), dimsOf(back));
+            EXPECT_EQ(pixels(2, 3, 4, *f), valuesOf(back));
+        }
+        const Bytes bytes = readFile(saved);
+        ASSERT_GE(bytes.size(), 70u);
+        EXPECT_EQ(124u, bytes[14]);  // the info header's size
+        EXPECT_EQ((Bytes{0, 0, 0, 0xff}), Bytes(bytes.begin() + 66, bytes.begin() + 70));
+    }
+}
+
+// A 4 x 1 grey PNG of 2-bit samples 0, 1, 2, 3 (FreeImage widens them to
+// 0, 85, 170, 255).
+const Bytes twoBitPng = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d,
+                         0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01,
+                         0x02, 0x00, 0x00, 0x00, 0x00, 0x96, 0xe7, 0x48, 0xb0, 0x00, 0x00, 0x00,
+                         0x0a, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x90, 0x06, 0x00, 0x00,
+                         0x1d, 0x00, 0x1c, 0x8e, 0xf4, 0xf5, 0x21, 0x00, 0x00, 0x00, 0x00, 0x49,
+                         0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+// Samples load as stored, also those of a 2-bit grey PNG.
+TEST_F(ImageIO, TwoBitGreyPngLoadsItsSamples) {
+    const std::string path = dir.file("two_bits.png");
+    writeFile(path, twoBitPng);
+    const std::vector<double> samples = {0, 1, 2, 3};
+    Handle grey, colour, native, fromMemory;
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(grey.out(), path.c_str(), false)) << lastError();
+    EXPECT_EQ(imageDimsOf(1, 4, 1), dimsOf(grey));
+    EXPECT_EQ(samples, valuesOf(grey));
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(colour.out(), path.c_str(), true)) << lastError();
+    EXPECT_EQ(pixels(1, 4, 3, [](int, int x, int) { return x; }), valuesOf(colour));
+    ASSERT_EQ(QL_SUCCESS, ql_load_image_native(native.out(), path.c_str())) << lastError();
+    EXPECT_EQ(u8, typeOf(native));
+    EXPECT_EQ(samples, valuesOf(native));
+    Bytes bytes = twoBitPng;
+    FIMEMORY *stream = FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size()));
+    ASSERT_EQ(QL_SUCCESS, ql_load_image_memory(fromMemory.out(), stream)) << lastError();
+    FreeImage_CloseMemory(stream);
+    EXPECT_EQ(samples, valuesOf(fromMemory));
+}
+
+// Any path gives a code: a missing file under a long path (which ended the
+// process inside FreeImage's message routine) gives 103 with the system's
+// reason, from every loader, and an image saved there loads back.
+TEST_F(ImageIO, LongPathsGiveCodes) {
+    std::filesystem::path deep = dir.path();
+    while (deep.string().size() < 940) deep /= std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string missing = (deep / "nope.png").string();
+    const std::string longName = (deep / (std::string(200, 'n') + ".png")).string();
+    const std::string tooLong = (deep / std::string(300, 'x')).string() + ".png";
+    ASSERT_GE(longName.size(), 1004u);
+    // And a name part longer than the system takes, which it refuses to open.
+    for (const std::string *path : {&missing, &longName, &tooLong}) {
+        SCOPED_TRACE(std::to_string(path->size()) + " characters");
+        Handle out;
+        for (int entry = 0; entry < 3; entry++) {
+            SCOPED_TRACE(entry);
+            const ql_err code = entry == 2 ? ql_load_image_native(out.out(), path->c_str())
+                                           : ql_load_image(out.out(), path->c_str(), entry == 0);
+            EXPECT_EQ(QL_ERR_RUNTIME, code);
+            // The text handed out stops at 1024 characters: the reason is past it.
+            EXPECT_NE(std::string::npos,
+                      lastError().find("FreeImage Error: Error reading image or file does not "
+                                       "exist: \"" +
+                                       path->substr(0, 100)));
+        }
+        try {
+            ql::loadImage(path->c_str(), true);
+            ADD_FAILURE() << "ql::loadImage loaded a missing file";
+        } catch (const ql::exception &e) {
+            EXPECT_EQ(QL_ERR_RUNTIME, e.err());
+        }
+    }
+    Handle img = image<float>(3, 4, 3, distinct), back;
+    ASSERT_EQ(QL_SUCCESS, ql_save_image(longName.c_str(), img)) << lastError();
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(back.out(), longName.c_str(), true)) << lastError();
+    EXPECT_EQ(pixels(3, 4, 3, distinct), valuesOf(back));
+}
+
+// A path that holds no regular file is written without being read (which
+// waited for a writer): a named pipe is written once its reader opens it,
+// in the format of its name, by both savers.
+TEST_F(ImageIO, SavesIntoANamedPipe) {
+    const std::string pipe = dir.file("pipe.png");
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600)) << std::strerror(errno);
+    Handle img = image<unsigned char>(3, 4, 3, distinct);
+    using Save = ql_err (*)(const char *, const ql_array);
+    for (const Save save : {ql_save_image, ql_save_image_native}) {
+        SCOPED_TRACE(save == ql_save_image ? "8-bit" : "native");
+        Bytes read;
+        std::thread reader([&] {
+            const int fd = open(pipe.c_str(), O_RDONLY);
+            if (fd < 0) return;
+            unsigned char chunk[4096];
+            for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+                read.insert(read.end(), chunk, chunk + n);
+            close(fd);
+        });
+        const ql_err code = save(pipe.c_str(), img);
+        reader.join();
+        ASSERT_EQ(QL_SUCCESS, code) << lastError();
+        FIMEMORY *stream = FreeImage_OpenMemory(read.data(), static_cast<DWORD>(read.size()));
+        EXPECT_EQ(FIF_PNG, FreeImage_GetFileTypeFromMemory(stream, 0));
+        Handle back;
+        EXPECT_EQ(QL_SUCCESS, ql_load_image_memory(back.out(), stream)) << lastError();
+        FreeImage_CloseMemory(stream);
+        EXPECT_EQ(pixels(3, 4, 3, distinct), valuesOf(back));
+        std::error_code ec;
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe, ec));
+    }
+}
+
+// The extension names the format in any letter case and any locale: in a
+// Turkish one, whose tolower keeps 'I', "x.TIF" is still TIFF.
+TEST_F(ImageIO, ExtensionsInEveryLocale) {
+    if (localetest::MadeLocale::missing()) GTEST_SKIP() << "localedef is not on this system";
+    Handle img = image<unsigned char>(3, 4, 3, distinct);
+    const localetest::MadeLocale turkish(dir.path(), "tr_TR", "UTF-8");
+    ASSERT_TRUE(turkish.ready()) << "the tr_TR.UTF-8 locale could not be made";
+    const int lowered = std::tolower('I');
+    ASSERT_EQ(int{'I'}, lowered) << "the locale lowers I as other locales do";
+    struct Case {
+        const char *name;
+        FREE_IMAGE_FORMAT format;
+    };
+    for (const Case &c : {Case{"x.TIF", FIF_TIFF}, Case{"y.TIFF", FIF_TIFF}, Case{"z.Png", FIF_PNG},
+                          Case{"w.BMP", FIF_BMP}}) {
+        for (const bool native : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (native ? ", native" : ""));
+            const std::string path = dir.file(c.name);
+            std::filesystem::remove(path);
+            ASSERT_EQ(QL_SUCCESS, native ? ql_save_image_native(path.c_str(), img)
+                                         : ql_save_image(path.c_str(), img))
+                << lastError();
+            EXPECT_EQ(c.format, FreeImage_GetFileType(path.c_str(), 0));
+        }
+    }
+}
+
+// A 3 x 2 grey TIFF whose orientation tag says its rows run bottom up and its
+// columns right to left (3): the loaders keep the rows and columns as stored.
+Bytes orientedTiff(unsigned orientation) {
+    Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const std::vector<std::pair<unsigned, unsigned>> tags = {
+        {256, 3}, {257, 2},           {258, 8}, {259, 1}, {262, 1},
+        {273, 0}, {274, orientation}, {277, 1}, {278, 2}, {279, 6}};
+    const size_t pixelsAt = 8 + 2 + 12 * tags.size() + 4;
+    putLittle(b, tags.size(), 2);
+    for (const auto &[tag, value] : tags) {
+        putLittle(b, tag, 2);
+        putLittle(b, tag == 273 || tag == 279 ? 4 : 3, 2);
+        putLittle(b, 1, 4);
+        putLittle(b, tag == 273 ? pixelsAt : value, 4);
+    }
+    putLittle(b, 0, 4);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++) b.push_back(static_cast<unsigned char>(distinct(y, x, 0)));
+    return b;
+}
+
+// An EXIF block that records orientation 6 (turned a quarter), put in a
+// JPEG after its start marker.
+Bytes withExifOrientation(const Bytes &jpeg) {
+    Bytes exif = {0xff, 0xe1, 0, 0, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    putLittle(exif, 1, 2);
+    putLittle(exif, 274, 2), putLittle(exif, 3, 2), putLittle(exif, 1, 4), putLittle(exif, 6, 4);
+    putLittle(exif, 0, 4);
+    exif[2] = static_cast<unsigned char>((exif.size() - 2) >> 8);
+    exif[3] = static_cast<unsigned char>(exif.size() - 2);
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), exif.begin(), exif.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// Orientation recorded in a file (a TIFF tag, an EXIF block) is not applied.
+TEST_F(ImageIO, RecordedOrientationIsNotApplied) {
+    const std::string tif = dir.file("oriented.tif");
+    writeFile(tif, orientedTiff(3));
+    Handle grey;
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(grey.out(), tif.c_str(), false)) << lastError();
+    EXPECT_EQ(imageDimsOf(2, 3, 1), dimsOf(grey));
+    EXPECT_EQ(pixels(2, 3, 1, distinct), valuesOf(grey));
+
+    const std::string plain = dir.file("plain.jpg"), turned = dir.file("turned.jpg");
+    ASSERT_EQ(QL_SUCCESS, ql_save_image(plain.c_str(), image<float>(8, 16, 3, ramp)));
+    writeFile(turned, withExifOrientation(readFile(plain)));
+    Handle asStored, asRecorded;
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(asStored.out(), plain.c_str(), true)) << lastError();
+    ASSERT_EQ(QL_SUCCESS, ql_load_image(asRecorded.out(), turned.c_str(), true)) << lastError();
+    EXPECT_EQ(imageDimsOf(8, 16, 3), dimsOf(asRecorded));
+    EXPECT_EQ(valuesOf(asStored), valuesOf(asRecorded));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "file_write.hpp"
 #include "handle.hpp"
 #include "imageio_check.hpp"
+#include "imageio_forms.hpp"
 #include "imageio_helper.hpp"
 #include "imageio_png.hpp"
 
@@ -21,8 +22,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -114,9 +117,11 @@ long DLL_CALLCONV sinkTell(fi_handle handle) { return static_cast<long>(sinkOf(h
 // file that was there.
 void saveToFile(FREE_IMAGE_FORMAT format, FIBITMAP *bitmap, const char *filename) {
     const FileOutcome outcome = writeReplacing(filename, [&](FileSink &sink) {
-        if (isOpaqueRgba(format, bitmap))
-            return writeRgbaPng(
-                bitmap, [&](const void *bytes, size_t count) { return sink.write(bytes, count); });
+        const auto write = [&](const void *bytes, size_t count) {
+            return sink.write(bytes, count);
+        };
+        if (isOpaqueRgba(format, bitmap)) return writeRgbaPng(bitmap, write);
+        if (isRgbaBmp(format, bitmap)) return writeRgbaBmp(bitmap, write);
         FreeImageIO io{sinkRead, sinkWrite, sinkSeek, sinkTell};
         return FreeImage_SaveToHandle(format, bitmap, &io, &sink, saveFlags(format)) == TRUE;
     });
@@ -133,14 +138,70 @@ FIBITMAP *decodeAs(const char *filename, FREE_IMAGE_FORMAT format, Decode &&deco
     return bitmap;
 }
 
+struct MemoryCloser {
+    void operator()(FIMEMORY *stream) const { FreeImage_CloseMemory(stream); }
+};
+
+// The bitmap FreeImage decodes from the checked image of format (whose header
+// says facts) with flags, as the loaders read it (settledBitmap): from the
+// bytes load decodes (the open file or memory image), or from the bytes of a
+// BMP rewritten in the form FreeImage's reader takes. Null when FreeImage
+// cannot decode it.
+template <typename Load>
+FIBITMAP *decodeChecked(FREE_IMAGE_FORMAT format, const EncodedImage &image,
+                        const ImageFacts &facts, int flags, Load &&load) {
+    FIBITMAP *bitmap = nullptr;
+    std::vector<unsigned char> rewritten;
+    if (format == FIF_BMP) rewritten = bmpForFreeImage(image);
+    if (!rewritten.empty()) {
+        const std::unique_ptr<FIMEMORY, MemoryCloser> stream(
+            FreeImage_OpenMemory(rewritten.data(), static_cast<DWORD>(rewritten.size())));
+        if (stream) bitmap = FreeImage_LoadFromMemory(format, stream.get(), flags);
+    } else {
+        bitmap = load();
+    }
+    return settledBitmap(bitmap, format, facts);
+}
+
+// FreeImage's reading of an image file through the stream opened here.
+unsigned DLL_CALLCONV streamRead(void *buffer, unsigned size, unsigned count, fi_handle handle) {
+    return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<std::FILE *>(handle)));
+}
+
+unsigned DLL_CALLCONV streamWrite(void *, unsigned, unsigned, fi_handle) { return 0; }
+
+int DLL_CALLCONV streamSeek(fi_handle handle, long offset, int origin) {
+    return fseeko(static_cast<std::FILE *>(handle), static_cast<off_t>(offset), origin);
+}
+
+long DLL_CALLCONV streamTell(fi_handle handle) {
+    return static_cast<long>(ftello(static_cast<std::FILE *>(handle)));
+}
+
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
 // The bitmap of the file filename; grey asks the JPEG decoder for its own
 // grey. A JPEG of four components (CMYK, YCCK) has no grey of the decoder's:
-// it is decoded in colour, which the grey load then weighs.
+// it is decoded in colour, which the grey load then weighs. FreeImage gets
+// the file opened here, never its name: its message about a name it cannot
+// open overflows a fixed buffer and ends the process once the name is long
+// (from about 480 characters).
 FIBITMAP *decodeFile(const char *filename, bool grey) {
-    return decodeAs(filename, formatOfFile(filename), [&](FREE_IMAGE_FORMAT format) {
-        const ImageFacts facts = checkImageFile(format, filename);
+    return decodeAs(filename, formatOfFile(filename), [&](FREE_IMAGE_FORMAT format) -> FIBITMAP * {
+        const std::unique_ptr<std::FILE, FileCloser> file(openImageFile(filename));
+        // Refused with the system's reason (readFailure).
+        if (!file) return nullptr;
+        const FileImage image(file.get());
+        const ImageFacts facts = checkImage(format, image, filename);
         const bool inColour = grey && format == FIF_JPEG && facts.jpegComponents == 4;
-        return FreeImage_Load(format, filename, loadFlags(format, grey && !inColour));
+        const int flags = loadFlags(format, grey && !inColour);
+        return decodeChecked(format, image, facts, flags, [&]() -> FIBITMAP * {
+            if (fseeko(file.get(), 0, SEEK_SET) != 0) return nullptr;
+            FreeImageIO io{streamRead, streamWrite, streamSeek, streamTell};
+            return FreeImage_LoadFromHandle(format, &io, file.get(), flags);
+        });
     });
 }
 
@@ -172,8 +233,14 @@ std::string writtenExtensions() {
     return list;
 }
 
+// The format a save writes: that of the file at filename when it is a
+// regular one, else that of its name. Anything else at filename (a pipe, a
+// device) is not read: opening a pipe to read waits for a writer, which the
+// save itself would be. It is written in place (writeReplacing).
 FREE_IMAGE_FORMAT formatToSave(const char *filename) {
-    const FREE_IMAGE_FORMAT format = formatOfFile(filename);
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(filename, ec);
+    const FREE_IMAGE_FORMAT format = regular ? formatOfFile(filename) : formatOfName(filename);
     if (format == FIF_UNKNOWN) {
         const std::string extension = extensionOf(filename);
         const std::string message =
@@ -271,19 +338,26 @@ FIBITMAP *newBitmap(FREE_IMAGE_TYPE type, const ql::dim4 &dims, unsigned bitsPer
 }
 
 // The low 8 bits of value truncated toward zero, as a 64-bit integer would
-// hold it (255.9 gives 255, 256 gives 0, -1 gives 255); NaN gives 0 and
-// values beyond the 64-bit range saturate.
-unsigned char lowByte(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 9223372036854775807.0f) return 0xff;
-    if (value < -9223372036854775808.0f) return 0;
-    return static_cast<unsigned char>(static_cast<long long>(value));
+// hold it (255.9 gives 255, 256 gives 0, -1 gives 255), in the value's own
+// type: an integer gives its low 8 bits; a float NaN gives 0 and floats
+// beyond the 64-bit range saturate.
+template <typename T>
+unsigned char lowByte(T value) {
+    if constexpr (std::is_integral_v<T>) {
+        return static_cast<unsigned char>(value);
+    } else {
+        if (std::isnan(value)) return 0;
+        if (value >= static_cast<T>(9223372036854775807.0)) return 0xff;
+        if (value < static_cast<T>(-9223372036854775808.0)) return 0;
+        return static_cast<unsigned char>(static_cast<long long>(value));
+    }
 }
 
 // Encodes in at 8 bits per channel and hands the bitmap to save, which
-// refuses what it cannot write. Values of at
-// most 1 are scaled by 255 and, with divideWide, values in [256, 65536) by
-// 1/257; every channel is then taken as f32, whatever in's element type.
+// refuses what it cannot write. Values of at most 1 are scaled by 255 and,
+// with divideWide, values in [256, 65536) by 1/257, by an f32 constant (the
+// scaled array has the element type the arithmetic gives); each value is
+// then brought to its byte in its own element type.
 template <typename Save>
 void saveEightBit(const ql_array in, bool divideWide, Save &&save) {
     const ql::dim4 dims = imageDims(in);
@@ -293,7 +367,7 @@ void saveEightBit(const ql_array in, bool divideWide, Save &&save) {
     QL_CHECK(ql_max_all(&maxValue, &maxImag, in));
     const double factor = maxValue <= 1 ? 255.0 : 0.0;
     const bool divide = divideWide && maxValue >= 256 && maxValue < 65536;
-    HandleGuard scaled, converted;
+    HandleGuard scaled;
     ql_array source = in;
     if (factor != 0 || divide) {
         HandleGuard constant;
@@ -303,25 +377,18 @@ void saveEightBit(const ql_array in, bool divideWide, Save &&save) {
                         : ql_mul(scaled.out(), in, constant.get(), false));
         source = scaled.get();
     }
-    if (getInfo(source).getType() != f32) {
-        QL_CHECK(ql_cast(converted.out(), source, f32));
-        source = converted.get();
-    }
-
-    const PinnedBuffer<float> planes = hostPlanes<float>(source);
     const unsigned width = static_cast<unsigned>(dims[1]), height = static_cast<unsigned>(dims[0]);
     const unsigned channels = static_cast<unsigned>(dims[2]);
     std::vector<unsigned char> bytes(static_cast<size_t>(width) * height * channels);
-    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = lowByte(planes.get()[i]);
+    dispatchType<EightBitImageTypes>(getInfo(source).getType(), 1, [&](auto tag) {
+        using T = typename decltype(tag)::type;
+        const PinnedBuffer<T> planes = hostPlanes<T>(source);
+        for (size_t i = 0; i < bytes.size(); i++) bytes[i] = lowByte(planes.get()[i]);
+    });
     writePixels<unsigned char>(bitmap.get(), bytes.data(), width, height, channels);
     save(bitmap.get());
-    converted.release();
     scaled.release();
 }
-
-struct MemoryCloser {
-    void operator()(FIMEMORY *stream) const { FreeImage_CloseMemory(stream); }
-};
 
 }  // namespace
 
@@ -349,9 +416,13 @@ ql_err ql_load_image_memory(ql_array *out, const void *ptr) {
         FreeImage_SeekMemory(stream, 0, SEEK_SET);
         const BitmapGuard bitmap(decodeAs(
             nullptr, FreeImage_GetFileTypeFromMemory(stream, 0), [&](FREE_IMAGE_FORMAT format) {
-                checkImageMemory(format, stream);
-                FreeImage_SeekMemory(stream, 0, SEEK_SET);
-                return FreeImage_LoadFromMemory(format, stream, loadFlags(format, false));
+                const MemoryImage image(stream);
+                const ImageFacts facts = checkImage(format, image, nullptr);
+                const int flags = loadFlags(format, false);
+                return decodeChecked(format, image, facts, flags, [&] {
+                    FreeImage_SeekMemory(stream, 0, SEEK_SET);
+                    return FreeImage_LoadFromMemory(format, stream, flags);
+                });
             }));
         const PixelLayout layout = pixelLayout(bitmap.get());
         // Float colour bitmaps load here; integer samples stay integers.
@@ -407,14 +478,14 @@ ql_err ql_save_image_memory(void **ptr, const ql_array in, const ql_image_format
             stream.reset(FreeImage_OpenMemory(nullptr, 0));
             if (!stream) refuseSave(nullptr, {});
             FIMEMORY *memory = stream.get();
+            const auto write = [&](const void *bytes, size_t count) {
+                return FreeImage_WriteMemory(bytes, 1, static_cast<unsigned>(count), memory) ==
+                       count;
+            };
             const bool saved =
-                isOpaqueRgba(fif, bitmap)
-                    ? writeRgbaPng(bitmap,
-                                   [&](const void *bytes, size_t count) {
-                                       return FreeImage_WriteMemory(bytes, 1,
-                                                                    static_cast<unsigned>(count),
-                                                                    memory) == count;
-                                   })
+                isOpaqueRgba(fif, bitmap) ? writeRgbaPng(bitmap, write)
+                : isRgbaBmp(fif, bitmap)
+                    ? writeRgbaBmp(bitmap, write)
                     : FreeImage_SaveToMemory(fif, bitmap, memory, saveFlags(fif)) == TRUE;
             if (!saved) refuseSave(nullptr, {});
         });

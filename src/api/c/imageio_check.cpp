@@ -67,7 +67,7 @@ constexpr std::uint64_t kDeflateRatio = 1032;
 constexpr std::uint64_t kLzwRatio = 4096;
 constexpr std::uint64_t kPackBitsRatio = 64;
 
-const char *bmpFault(const EncodedImage &image) {
+const char *bmpFault(const EncodedImage &image, ImageFacts &facts) {
     const Fields f(image, false);
     std::uint64_t pixelOffset = 0, headerSize = 0;
     if (!f.bytesAre(0, "BM", 2) || !f.get(10, 4, pixelOffset) || !f.get(14, 4, headerSize))
@@ -97,6 +97,13 @@ const char *bmpFault(const EncodedImage &image) {
         return "a BMP of an unknown pixel size";
     if (pixelOffset < 14 + headerSize || pixelOffset > f.size())
         return "BMP pixels outside the file";
+    // From the third version on, the header holds an alpha mask after the
+    // colour masks; colour masks without it say the fourth byte is unused.
+    std::uint64_t alphaMask = 0;
+    if (bits == 32 && headerSize >= 56 && f.get(14 + 52, 4, alphaMask))
+        facts.bmpFourthByte = alphaMask != 0     ? BmpFourthByte::alpha
+                              : compression == 3 ? BmpFourthByte::unused
+                                                 : BmpFourthByte::unsaid;
     const std::uint64_t data = f.size() - pixelOffset;
     switch (compression) {
         case 0:  // rows of pixels
@@ -118,7 +125,7 @@ const char *bmpFault(const EncodedImage &image) {
     }
 }
 
-const char *pngFault(const EncodedImage &image) {
+const char *pngFault(const EncodedImage &image, ImageFacts &facts) {
     const Fields f(image, true);
     static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
     std::uint64_t length = 0, width = 0, height = 0, depth = 0, colour = 0;
@@ -148,6 +155,7 @@ const char *pngFault(const EncodedImage &image) {
     }
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
         return "a PNG of an unknown sample depth";
+    if (colour == 0) facts.pngGreyDepth = static_cast<unsigned>(depth);
     // Every chunk must lie within the file, up to the closing one; the
     // image data chunks bound the pixels they can hold.
     std::uint64_t at = 8, compressed = 0;
@@ -358,39 +366,6 @@ const char *tiffFault(const EncodedImage &image) {
     return nullptr;
 }
 
-class FileImage : public EncodedImage {
-    std::FILE *file_;
-    std::uint64_t size_ = 0;
-
-  public:
-    explicit FileImage(std::FILE *file) : file_(file) {
-        if (fseeko(file_, 0, SEEK_END) == 0) {
-            const off_t end = ftello(file_);
-            if (end > 0) size_ = static_cast<std::uint64_t>(end);
-        }
-    }
-    std::uint64_t size() const override { return size_; }
-    bool read(std::uint64_t offset, void *dst, std::size_t count) const override {
-        if (offset > size_ || count > size_ - offset) return false;
-        return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-               std::fread(dst, 1, count, file_) == count;
-    }
-};
-
-class MemoryImage : public EncodedImage {
-    const BYTE *data_;
-    std::uint64_t size_;
-
-  public:
-    MemoryImage(const BYTE *data, std::uint64_t size) : data_(data), size_(data ? size : 0) {}
-    std::uint64_t size() const override { return size_; }
-    bool read(std::uint64_t offset, void *dst, std::size_t count) const override {
-        if (offset > size_ || count > size_ - offset) return false;
-        std::copy(data_ + offset, data_ + offset + count, static_cast<BYTE *>(dst));
-        return true;
-    }
-};
-
 // The loaders' refusal of a damaged image, named by its file when there is
 // one (which exists, as it was opened) and followed by what is wrong with it.
 void refuseFault(const char *fault, const char *filename) {
@@ -414,7 +389,7 @@ std::string unopenedFile(const char *filename) {
 }
 
 std::string existingFileFault(const char *fault) {
-    return std::string("the file exists but cannot be read as an image: ") + fault;
+    return std::string("error reading image: ") + fault;
 }
 
 bool loadersRead(FREE_IMAGE_FORMAT format) {
@@ -434,11 +409,11 @@ const char *encodedImageFault(FREE_IMAGE_FORMAT format, const EncodedImage &imag
     facts = ImageFacts{};
     switch (format) {
         case FIF_BMP:
-            return bmpFault(image);
+            return bmpFault(image, facts);
         case FIF_JPEG:
             return jpegFault(image, facts);
         case FIF_PNG:
-            return pngFault(image);
+            return pngFault(image, facts);
         case FIF_TIFF:
             return tiffFault(image);
         default:
@@ -446,25 +421,40 @@ const char *encodedImageFault(FREE_IMAGE_FORMAT format, const EncodedImage &imag
     }
 }
 
-ImageFacts checkImageFile(FREE_IMAGE_FORMAT format, const char *filename) {
-    struct Closer {
-        void operator()(std::FILE *file) const { std::fclose(file); }
-    };
-    // A folder opens on some systems: it is the loader's to refuse.
+FileImage::FileImage(std::FILE *file) : file_(file) {
+    if (fseeko(file_, 0, SEEK_END) == 0) {
+        const off_t end = ftello(file_);
+        if (end > 0) size_ = static_cast<std::uint64_t>(end);
+    }
+}
+
+bool FileImage::read(std::uint64_t offset, void *dst, std::size_t count) const {
+    if (offset > size_ || count > size_ - offset) return false;
+    return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fread(dst, 1, count, file_) == count;
+}
+
+MemoryImage::MemoryImage(FIMEMORY *stream) : data_(nullptr), size_(0) {
+    BYTE *data = nullptr;
+    DWORD size = 0;
+    if (FreeImage_AcquireMemory(stream, &data, &size) && data) data_ = data, size_ = size;
+}
+
+bool MemoryImage::read(std::uint64_t offset, void *dst, std::size_t count) const {
+    if (offset > size_ || count > size_ - offset) return false;
+    std::copy(data_ + offset, data_ + offset + count, static_cast<BYTE *>(dst));
+    return true;
+}
+
+ImageFacts checkImage(FREE_IMAGE_FORMAT format, const EncodedImage &image, const char *filename) {
     ImageFacts facts;
-    std::error_code ec;
-    if (std::filesystem::is_directory(filename, ec)) return facts;
-    const std::unique_ptr<std::FILE, Closer> file(std::fopen(filename, "rb"));
-    if (!file) return facts;
-    refuseFault(encodedImageFault(format, FileImage(file.get()), facts), filename);
+    refuseFault(encodedImageFault(format, image, facts), filename);
     return facts;
 }
 
-ImageFacts checkImageMemory(FREE_IMAGE_FORMAT format, FIMEMORY *stream) {
-    BYTE *data = nullptr;
-    DWORD size = 0;
-    if (!FreeImage_AcquireMemory(stream, &data, &size)) data = nullptr;
-    ImageFacts facts;
-    refuseFault(encodedImageFault(format, MemoryImage(data, size), facts), nullptr);
-    return facts;
+std::FILE *openImageFile(const char *filename) {
+    // A folder opens on some systems: it is no image file.
+    std::error_code ec;
+    if (std::filesystem::is_directory(filename, ec)) return nullptr;
+    return std::fopen(filename, "rb");
 }

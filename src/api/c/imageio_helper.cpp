@@ -8,6 +8,7 @@
 #include <ql/device.h>
 #include <ql/shape.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -79,6 +80,17 @@ struct FreeImageLibrary {
     ~FreeImageLibrary() { FreeImage_DeInitialise(); }
 };
 
+// Whether a and b hold the same letters, upper and lower case alike in
+// ASCII; other bytes must be equal.
+bool sameInAscii(const std::string &a, const std::string &b) {
+    const auto lower = [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
+           });
+}
+
 template <typename Sample>
 Sample loadSample(const BYTE *at) {
     Sample value;
@@ -138,7 +150,28 @@ std::string takeFreeImageMessage() {
 
 FREE_IMAGE_FORMAT formatOfFile(const char *filename) {
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(filename, 0);
-    return format != FIF_UNKNOWN ? format : FreeImage_GetFIFFromFilename(filename);
+    return format != FIF_UNKNOWN ? format : formatOfName(filename);
+}
+
+FREE_IMAGE_FORMAT formatOfName(const char *filename) {
+    const char *dot = std::strrchr(filename, '.');
+    const std::string extension = dot ? dot + 1 : filename;
+    for (int fif = 0; fif < FreeImage_GetFIFCount(); fif++) {
+        const auto format = static_cast<FREE_IMAGE_FORMAT>(fif);
+        if (FreeImage_IsPluginEnabled(format) != TRUE) continue;
+        const char *name = FreeImage_GetFormatFromFIF(format);
+        if (name && sameInAscii(name, extension)) return format;
+        const char *list = FreeImage_GetFIFExtensionList(format);
+        if (!list) continue;
+        const std::string all(list);
+        for (size_t from = 0; from <= all.size();) {
+            const size_t comma = std::min(all.find(',', from), all.size());
+            if (comma > from && sameInAscii(all.substr(from, comma - from), extension))
+                return format;
+            from = comma + 1;
+        }
+    }
+    return FIF_UNKNOWN;
 }
 
 PixelLayout pixelLayout(FIBITMAP *bitmap) {
@@ -288,3 +321,14 @@ QL_IMAGE_WRITTEN(unsigned char)
 QL_IMAGE_WRITTEN(unsigned short)
 QL_IMAGE_WRITTEN(float)
 #undef QL_IMAGE_WRITTEN
+
+// The other element types the 8-bit savers read back.
+#define QL_IMAGE_READ_BACK(S) template PinnedBuffer<S> hostPlanes<S>(const ql_array);
+QL_IMAGE_READ_BACK(double)
+QL_IMAGE_READ_BACK(char)
+QL_IMAGE_READ_BACK(short)
+QL_IMAGE_READ_BACK(int)
+QL_IMAGE_READ_BACK(unsigned)
+QL_IMAGE_READ_BACK(long long)
+QL_IMAGE_READ_BACK(unsigned long long)
+#undef QL_IMAGE_READ_BACK

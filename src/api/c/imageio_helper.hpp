@@ -81,6 +81,13 @@ class PinnedBuffer {
 // its extension names; FIF_UNKNOWN when neither is known.
 FREE_IMAGE_FORMAT formatOfFile(const char *filename);
 
+// The format FreeImage's extension lists (and format names) give the
+// extension of filename: what follows its last dot, or the whole name when it
+// has none, as FreeImage takes it. Letters are compared in ASCII, so that the
+// locale's case mapping plays no part (in a Turkish locale "TIF" does not
+// lower to "tif").
+FREE_IMAGE_FORMAT formatOfName(const char *filename);
+
 // How a decoded bitmap's pixels are laid out: samples per pixel (1, 3 or 4;
 // a 32-bit RGB bitmap, which is what FreeImage makes of RGBA pixels whose
 // alpha is 255 everywhere, has 4) and bits per sample (8, 16 or 32;
