@@ -58,6 +58,7 @@ function(ql_jit_library_outputs out_var dir ext compiler)
       COMMAND ${compiler} ${ARGN} ${QL_JIT_LIB_DIR}/${lib}.cu -o ${out}
       DEPENDS ${QL_JIT_LIB_DIR}/${lib}.cu ${QL_JIT_LIB_DIR}/prelude.cuh
               ${PROJECT_SOURCE_DIR}/src/backend/jit/scalar_ops.h
+              ${PROJECT_SOURCE_DIR}/src/backend/cuda/kernel/convert_rules.h
       COMMENT "Building the JIT device library ${lib}.${ext}")
     list(APPEND outputs ${out})
   endforeach()

@@ -35,10 +35,11 @@ __device__ __forceinline__ T scaleValue(T v, double factor) {
 }
 
 // A real value as outType: the conversion of the fused kernels' conversion
-// nodes (b8 gives 1 for any non-zero value). The same type is left as it is
-// but for b8, which holds 0 or 1 afterwards.
+// nodes (b8 gives 1 for any non-zero value). The same type is left as it is,
+// b8 too, as a plain copy of the array leaves it, whatever the copy's shape.
 template <typename outType, typename inType>
 __device__ __forceinline__ outType convertReal(inType v) {
+    if constexpr (std::is_same<outType, inType>::value) return v;
     return ql_convert::castReal<outType>(v);
 }
 

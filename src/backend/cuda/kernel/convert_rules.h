@@ -7,14 +7,13 @@
 // clang as host code. The includer defines QL_CONVERT_OP, the qualifiers of
 // an inline device function.
 //
-// The rules: to b8 (char), 1 for any non-zero value, a NaN included, while
-// b8 into b8 keeps its bytes; from a floating type to an integer type,
-// truncation toward zero clamped to the integer's range with NaN giving 0,
-// the 8- and 16-bit types through 32 bits keeping the low bits; from an
-// integer type the C conversion (low bits, extended by the source's
-// signedness, or rounding to nearest for floating targets). The clamp keeps
-// every cast in range, so the host stand-in, whose plain casts have host
-// behaviour, computes what a GPU does.
+// The rules: to b8 (char), 1 for any non-zero value, a NaN included; from a
+// floating type to an integer type, truncation toward zero clamped to the
+// integer's range with NaN giving 0, the 8- and 16-bit types through 32 bits
+// keeping the low bits; from an integer type the C conversion (low bits,
+// extended by the source's signedness, or rounding to nearest for floating
+// targets). The clamp keeps every cast in range, so the host stand-in, whose
+// plain casts have host behaviour, computes what a GPU does.
 #pragma once
 
 namespace ql_convert {
@@ -123,11 +122,6 @@ struct CastReal<To, double> {
 template <typename From>
 struct CastReal<char, From> {
     QL_CONVERT_OP char get(From v) { return v != 0; }
-};
-// b8 into b8 keeps its bytes, as a plain copy of the array does.
-template <>
-struct CastReal<char, char> {
-    QL_CONVERT_OP char get(char v) { return v; }
 };
 template <>
 struct CastReal<char, float> {
