@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -308,6 +309,42 @@ TEST_F(JitEval, KeepsTheTextOfEachCompiledKernel) {
     EXPECT_EQ(written, text);
     std::remove(path.c_str());
     rmdir(dir);
+}
+
+// Two trees whose tags hold the same digits: the root adds the nodes 0x12
+// and 0x121 of a chain in one and the nodes 0x121 and 0x21 in the other, and
+// every other node has the same tag in both. Each has its own kernel.
+TEST_F(JitEval, TreesWhoseNumbersRunTogetherNeverShareAKernel) {
+    DeviceVector<float> x = {0.5f, -2.0f}, out;
+    // chain[k] = x + (k - 1) is numbered k: x is 0, the constant 1 is 1.
+    const auto sumOf = [&](int lhs, int rhs) {
+        NodeHandle one = scalar(1.0f);
+        std::vector<NodeHandle> chain = {buffer(x.data(), 2), one};
+        while (int(chain.size()) <= std::max(lhs, rhs))
+            chain.push_back(binary<float, float>(
+                "___add", chain.size() == 2 ? chain[0] : chain.back(), one, ql_add_t));
+        return binary<float, float>("___add", chain[size_t(lhs)], chain[size_t(rhs)], ql_add_t);
+    };
+    const auto valuesOf = [&](int lhs, int rhs) {
+        NodeHandle root = sumOf(lhs, rhs);
+        cuda::Param<float> o = output(out, 2);
+        cuda::evalNodes(o, root.get());
+        sync();
+        return std::vector<float>{out[0], out[1]};
+    };
+    const auto expected = [&](int lhs, int rhs) {
+        std::vector<float> v;
+        for (float e : {x[0], x[1]}) v.push_back((e + float(lhs - 1)) + (e + float(rhs - 1)));
+        return v;
+    };
+    NodeHandle a = sumOf(0x12, 0x121), b = sumOf(0x121, 0x21);
+    const std::string name = cuda::jitNameText(a.get(), true);
+    EXPECT_TRUE(name != cuda::jitNameText(b.get(), true))
+        << "both trees are named ..." << name.substr(name.size() - 40);
+    a->clearMarks();
+    b->clearMarks();
+    EXPECT_EQ(valuesOf(0x12, 0x121), expected(0x12, 0x121));
+    EXPECT_EQ(valuesOf(0x121, 0x21), expected(0x121, 0x21));
 }
 
 TEST_F(JitEval, SharedNodeValueIsReused) {

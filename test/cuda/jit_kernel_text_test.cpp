@@ -16,7 +16,7 @@ const char *const kLinearSum =
 
 target triple = "nvptx64-unknown-cuda"
 
-define void @KER4130231411726698279 (
+define void @KER16839172857405936290 (
 float* %in0,
 float* %in1,
 float* %out,
@@ -84,7 +84,7 @@ float*,
 i32, i32, i32, i32,
 i32, i32, i32, i32,
 i32, i32, i32
-)* @KER4130231411726698279,
+)* @KER16839172857405936290,
  !"kernel", i32 1}
 !nvvmir.version = !{!2}
 !2 = !{i32 2, i32 0}
@@ -97,7 +97,7 @@ const char *const kGeneralScaled =
 
 target triple = "nvptx64-unknown-cuda"
 
-define void @KER7278822050501027130 (
+define void @KER10690154780260397150 (
 float* %in0,
 i32 %dim00,i32 %dim10,i32 %dim20,i32 %dim30,
 i32 %str10,i32 %str20,i32 %str30,
@@ -250,7 +250,7 @@ float*,
 i32, i32, i32, i32,
 i32, i32, i32, i32,
 i32, i32, i32
-)* @KER7278822050501027130,
+)* @KER10690154780260397150,
  !"kernel", i32 1}
 !nvvmir.version = !{!2}
 !2 = !{i32 2, i32 0}

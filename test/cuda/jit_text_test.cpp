@@ -37,7 +37,7 @@ TEST(JitNodes, SumOfTwoFloatBuffers) {
     NodeHandle la = buffer(a), lb = buffer(b);
     NodeHandle sum = binary<float, float>("___add", la, lb, 0);
 
-    EXPECT_EQ(cuda::jitNameText(sum.get(), true), "L_S_S00_S01_00000102S");
+    EXPECT_EQ(cuda::jitNameText(sum.get(), true), "L_S_S00_S01_00n00n01n02S");
     EXPECT_EQ(la->id(), 0);
     EXPECT_EQ(lb->id(), 1);
     EXPECT_EQ(sum->id(), 2);
@@ -66,7 +66,7 @@ TEST(JitNodes, SharedOperandIsOneParameterLoadAndArgument) {
     float x[10];
     NodeHandle lx = buffer(x);
     NodeHandle sum = binary<float, float>("___add", lx, lx, 0);
-    EXPECT_EQ(cuda::jitNameText(sum.get(), true), "L_S_S00_00000001S");
+    EXPECT_EQ(cuda::jitNameText(sum.get(), true), "L_S_S00_00n00n00n01S");
     Emitted e = emit(*sum, true);
     EXPECT_EQ(e.params, "float* %in0,\n");
     EXPECT_EQ(e.calls,
@@ -91,7 +91,7 @@ TEST(JitNodes, SharedSubtreeIsComputedOnce) {
     NodeHandle sin = unary<float, float>("___sin", lx, 20);
     NodeHandle mul = binary<float, float>("___mul", sin, sin, 2);
     NodeHandle top = binary<float, float>("___add", mul, sin, 0);
-    EXPECT_EQ(cuda::jitNameText(top.get(), true), "L_S_S00_140001S_02010102S_00020103S");
+    EXPECT_EQ(cuda::jitNameText(top.get(), true), "L_S_S00_14n00n01S_02n01n01n02S_00n02n01n03S");
     Emitted e = emit(*top, true);
     EXPECT_EQ(e.calls,
               "%inIdx0 = getelementptr inbounds float, float* %in0, i64 %idx\n"
@@ -166,7 +166,7 @@ TEST(JitNodes, NamesDependOnShapeNotOnData) {
     EXPECT_NE(n1, cuda::jitKernelName(t1.get(), false));
     t1->clearMarks();
     EXPECT_EQ(n1, cuda::jitKernelName(t1.get(), true));  // numbering again gives the same
-    EXPECT_EQ(n1, "@KER" + std::to_string(cuda::hashNameText("L_S_S00_s01_00000102S")));
+    EXPECT_EQ(n1, "@KER" + std::to_string(cuda::hashNameText("L_S_S00_s01_00n00n01n02S")));
 }
 
 TEST(JitNodes, NumbersFrom256OnTakeThreeDigits) {
@@ -174,8 +174,8 @@ TEST(JitNodes, NumbersFrom256OnTakeThreeDigits) {
     NodeHandle node = buffer(x);
     for (int i = 0; i < 300; ++i) node = unary<float, float>("___abs", node, 29);
     const std::string name = cuda::jitNameText(node.get(), true);
-    EXPECT_NE(name.find("_1dff100S"), std::string::npos) << name.substr(0, 64);
-    EXPECT_NE(name.find("_1d12b12cS"), std::string::npos);
+    EXPECT_NE(name.find("_1dnffn100S"), std::string::npos) << name.substr(0, 64);
+    EXPECT_NE(name.find("_1dn12bn12cS"), std::string::npos);
 }
 
 TEST(JitNodes, LinearAccessVotes) {

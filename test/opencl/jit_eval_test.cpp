@@ -4,14 +4,17 @@
 #include "jit_test_util.hpp"
 
 #include "jit/Node.hpp"
+#include "jit/ScalarNode.hpp"
 #include "interop.hpp"
 #include <tables/optypes.hpp>
 #include "platform.hpp"
 
 #include <core/err_common.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
+#include <thread>
 
 using namespace jittest;
 
@@ -147,6 +150,57 @@ TEST(JitEval, TreesThatDifferInOnePartNeverShareAKernel) {
                         << c.differs << ", round " << round << ", element " << i;
             }
     }
+}
+
+// Two trees whose tags hold the same digits: the root adds the nodes 123 and
+// 1231 of a chain in one and the nodes 1231 and 231 in the other, and every
+// other node has the same tag in both. Each has its name and its kernel, on a
+// thread that has just launched the other tree's (its own table of kernels)
+// and on a thread that has launched nothing (the shared cache).
+TEST(JitEval, TreesWhoseNumbersRunTogetherNeverShareAKernel) {
+    const std::vector<float> xv = {0.5f, -2.f};
+    const Array<float> x = upload(xv);
+    // chain[k] = x + (k - 1) is numbered k: x is 0, the constant 1 is 1.
+    const auto sumOf = [&](int lhs, int rhs) {
+        const auto add = [](JIT::Node_ptr l, JIT::Node_ptr r) {
+            return std::make_shared<JIT::BinaryNode>("float", "S", "__add", l, r, ql_add_t);
+        };
+        const JIT::Node_ptr one = std::make_shared<JIT::ScalarNode<float>>(1.f);
+        std::vector<JIT::Node_ptr> chain = {x.expressionNode(), one};
+        while (int(chain.size()) <= std::max(lhs, rhs))
+            chain.push_back(add(chain.size() == 2 ? chain[0] : chain.back(), one));
+        return add(chain[size_t(lhs)], chain[size_t(rhs)]);
+    };
+    const auto nameOf = [&](const JIT::Node_ptr &root) {
+        const std::string text =
+            jitNameText(root.get(), jitShape(root.get(), x.dims().get(), cpuKernelForms()));
+        root->clearMarks();
+        return text;
+    };
+    // Evaluated at once: the tree is far past the length limit.
+    const auto valuesOf = [&](int lhs, int rhs) {
+        return download(arrayFromNode<float>(x.dims(), sumOf(lhs, rhs)));
+    };
+    const auto expected = [&](int lhs, int rhs) {
+        std::vector<float> v;
+        for (float e : xv) v.push_back((e + float(lhs - 1)) + (e + float(rhs - 1)));
+        return v;
+    };
+    const std::string name = nameOf(sumOf(123, 1231));
+    EXPECT_TRUE(name != nameOf(sumOf(1231, 231)))
+        << "both trees are named ..." << name.substr(name.size() - 40);
+
+    std::vector<float> first, second, fresh;
+    std::thread one([&] {
+        first = valuesOf(123, 1231);
+        second = valuesOf(1231, 231);
+    });
+    one.join();
+    std::thread other([&] { fresh = valuesOf(1231, 231); });
+    other.join();
+    EXPECT_EQ(first, expected(123, 1231));
+    EXPECT_EQ(second, expected(1231, 231)) << "after the other tree on the same thread";
+    EXPECT_EQ(fresh, expected(1231, 231)) << "on a thread of its own";
 }
 
 TEST(JitEval, SharedSubtreeIsComputedOnce) {

@@ -77,12 +77,12 @@ TEST(JitText, SumOfTwoFloatBuffersHasTheGoldenNameAndHash) {
     Node_ptr b = bufferLeaf<float>(viewParam(100));
     Node_ptr sum = binary<float>("__add", ql_add_t, a, b);
 
-    EXPECT_EQ(jitNameText(sum.get(), false), "G_S_S000_S001_000000001002");
+    EXPECT_EQ(jitNameText(sum.get(), false), "G_S_S000_S001_000n000n001n002");
     sum->clearMarks();
     EXPECT_EQ(foldedHash("G_S_S000_S001_000000001002"), 11469170196738524064ULL);
 
     bool isDouble = true;
-    EXPECT_EQ(jitKernelName(sum.get(), false, isDouble), "KER11469170196738524064");
+    EXPECT_EQ(jitKernelName(sum.get(), false, isDouble), "KER322013000809236077");
     EXPECT_FALSE(isDouble);
     sum->clearMarks();
     EXPECT_EQ(sum->id(), 2);
@@ -95,7 +95,7 @@ TEST(JitText, SharedLeafIsWrittenOnce) {
     Node_ptr twice = binary<float>("__add", ql_add_t, a, a);
     const Walked w = walk(twice, true);
 
-    EXPECT_EQ(w.nameText, "L_S_S000_000000000001");
+    EXPECT_EQ(w.nameText, "L_S_S000_000n000n000n001");
     EXPECT_EQ(w.params, "__global float *in0, KParam iInfo0, \n");
     EXPECT_EQ(w.index, "int idx0 = idx + iInfo0.offset;\n");
     EXPECT_EQ(w.calls, "float val0 = in0[idx0];\nfloat val1 = __add(val0, val0);\n");
@@ -136,7 +136,7 @@ TEST(JitText, ConversionTermCarriesItsTypeLetter) {
     Node_ptr a = bufferLeaf<float>(viewParam(100));
     Node_ptr toInt = unary<int>("convert_int", ql_cast_t, a);
     const Walked w = walk(toInt, true);
-    EXPECT_EQ(w.nameText, "L_I_S000_I046000001");
+    EXPECT_EQ(w.nameText, "L_I_S000_I046n000n001");
     EXPECT_EQ(w.calls, "float val0 = in0[idx0];\nint val1 = convert_int(val0);\n");
 
     // Float to double and back: the only double sits inside the tree.

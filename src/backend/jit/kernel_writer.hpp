@@ -14,7 +14,9 @@ namespace jit {
 
 // Numbers the tree and returns the text that names its kernel: the shape
 // (its letter and "_"), the root's type letter, then each node's tag,
-// operands before their parents.
+// operands before their parents. The text is the key of the kernel caches,
+// so two trees that need different kernels must never write the same text:
+// each tag starts with "_" and keeps its numbers apart.
 template <typename NodeT>
 std::string nameText(NodeT *root, char shape) {
     root->assignIds(0);

@@ -60,14 +60,14 @@
     X(asin,      26, unary,  floating, same,    unary,    ql_asin,       "___asin",      0,            "asin",   0,         0)         \
     X(acos,      27, unary,  floating, same,    unary,    ql_acos,       "___acos",      0,            "acos",   0,         0)         \
     X(atan,      28, unary,  floating, same,    unary,    ql_atan,       "___atan",      0,            "atan",   0,         0)         \
-    X(sinh,      29, unary,  floating, same,    unary,    ql_sinh,       "___sinh",      0,            "sinh",   0,         0)         \
-    X(cosh,      30, unary,  floating, same,    unary,    ql_cosh,       "___cosh",      0,            "cosh",   0,         0)         \
-    X(tanh,      31, unary,  floating, same,    unary,    ql_tanh,       "___tanh",      0,            "tanh",   0,         0)         \
+    X(sinh,      29, unary,  floating, same,    unary,    ql_sinh,       "___sinh",      0,            "__sinh", 0,         0)         \
+    X(cosh,      30, unary,  floating, same,    unary,    ql_cosh,       "___cosh",      0,            "__cosh", 0,         0)         \
+    X(tanh,      31, unary,  floating, same,    unary,    ql_tanh,       "___tanh",      0,            "__tanh", 0,         0)         \
     X(asinh,     32, unary,  floating, same,    unary,    ql_asinh,      "___asinh",     0,            "asinh",  0,         0)         \
     X(acosh,     33, unary,  floating, same,    unary,    ql_acosh,      "___acosh",     0,            "acosh",  0,         0)         \
     X(atanh,     34, unary,  floating, same,    unary,    ql_atanh,      "___atanh",     0,            "atanh",  0,         0)         \
-    X(exp,       35, unary,  floating_or_complex, same, own, ql_exp,     "___exp",       0,            "exp",    "__cexpf", "__cexp")   \
-    X(expm1,     36, unary,  floating, same,    unary,    ql_expm1,      "___expm1",     0,            "expm1",  0,         0)         \
+    X(exp,       35, unary,  floating_or_complex, same, own, ql_exp,     "___exp",       0,            "__exp",  "__cexpf", "__cexp")   \
+    X(expm1,     36, unary,  floating, same,    unary,    ql_expm1,      "___expm1",     0,            "__expm1", 0,        0)         \
     X(erf,       37, unary,  floating, same,    unary,    ql_erf,        "___erf",       0,            "erf",    0,         0)         \
     X(erfc,      38, unary,  floating, same,    unary,    ql_erfc,       "___erfc",      0,            "erfc",   0,         0)         \
     X(log,       39, unary,  floating, same,    unary,    ql_log,        "___log",       0,            "log",    0,         0)         \

@@ -87,13 +87,19 @@ OpNode::OpNode(const char *irType, const char *nameLetter, const std::string &op
                std::vector<NodeHandle> operands, int opId)
     : common::jit::InnerNode<Node, NodeHandle>(irType, nameLetter, op, std::move(operands), opId) {}
 
-// The operation's number, the operands' and the node's own; the result type's
-// letter closes the tag, so trees that differ only in the type of an inner
-// node get different names.
+// The operation's number, the operands' and the node's own, each after the
+// first behind an "n": numbers are at least two digits wide, not exactly two,
+// so written side by side "12" "121" would read as "121" "21". The result
+// type's letter closes the tag, so trees that differ only in the type of an
+// inner node get different names.
 void OpNode::writeTag(std::ostream &name) {
     name << "_";
     writeHex(name, op_);
-    for (const NodeHandle &operand : operands_) writeHex(name, operand->id());
+    for (const NodeHandle &operand : operands_) {
+        name << 'n';
+        writeHex(name, operand->id());
+    }
+    name << 'n';
     writeHex(name, id());
     name << typeLetter();
 }

@@ -32,9 +32,16 @@ OpNode::OpNode(const char *typeName, const char *typeLetter, const char *opName,
     : common::jit::InnerNode<Node, Node_ptr>(typeName, typeLetter, opName, std::move(operands),
                                              op) {}
 
+// Each number after the first behind an "n": numbers are at least three
+// digits wide, not exactly three, so written side by side "123" "1231" would
+// read as "1231" "231", and two trees would share one kernel.
 void OpNode::appendOpTag(std::string &text) {
     writeTagNumber(text, op_);
-    for (const Node_ptr &operand : operands_) writeTagNumber(text, operand->id());
+    for (const Node_ptr &operand : operands_) {
+        text += 'n';
+        writeTagNumber(text, operand->id());
+    }
+    text += 'n';
     writeTagNumber(text, id());
 }
 

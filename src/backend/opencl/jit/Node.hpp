@@ -79,7 +79,7 @@ class OpNode : public common::jit::InnerNode<Node, Node_ptr> {
   protected:
     OpNode(const char *typeName, const char *typeLetter, const char *opName,
            std::vector<Node_ptr> operands, int op);
-    // The operation's number, each operand's and the node's own.
+    // The operation's number, each operand's and the node's own, apart.
     void appendOpTag(std::string &text);
 
   public:

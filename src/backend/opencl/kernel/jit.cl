@@ -61,6 +61,38 @@ QL_DEFINE_COMPLEX_EXP(float2, float)
 #define __cabs(in) hypot((in).x, (in).y)
 #define __sigmoid(in) (1.0 / (1 + exp(-(in))))
 
+// The exponential and hyperbolic functions at the ends of their ranges, as
+// the C library gives them. The device's own functions are accurate inside
+// the range but not at its ends: tanh of a float never reaches 1, tanh of a
+// double and expm1 reach their bound a little early, exp of a double
+// overflows just before the largest finite result, and sinh and cosh of a
+// double give NaN just before theirs. Each entry compares its operand with
+// the points where the correctly rounded result reaches the bound (or the
+// value next to it) and selects around the builtin.
+
+// tanh: +-1 from ONE_FROM on, +-BELOW_ONE (the value next to 1) from
+// BELOW_FROM on.
+#define QL_DEFINE_TANH(T, ONE_FROM, BELOW_FROM, BELOW_ONE) \
+    QL_DEVICE_OP T __tanh(T x) {                           \
+        const T a = fabs(x);                               \
+        return a >= ONE_FROM     ? copysign((T)1, x)       \
+               : a >= BELOW_FROM ? copysign(BELOW_ONE, x)  \
+                                 : tanh(x);                \
+    }
+// expm1: -1 up to MINUS_ONE_TO, ABOVE_MINUS_ONE (the value next to -1) up to
+// ABOVE_TO.
+#define QL_DEFINE_EXPM1(T, MINUS_ONE_TO, ABOVE_TO, ABOVE_MINUS_ONE)                    \
+    QL_DEVICE_OP T __expm1(T x) {                                                      \
+        return x <= MINUS_ONE_TO ? (T)-1 : x <= ABOVE_TO ? ABOVE_MINUS_ONE : expm1(x); \
+    }
+QL_DEFINE_TANH(float, 0x1.205968p+3f, 0x1.0ec57ep+3f, 0x1.fffffep-1f)
+QL_DEFINE_EXPM1(float, -0x1.154246p+4f, -0x1.03ae5cp+4f, -0x1.fffffep-1f)
+// In single precision the device's exp, sinh and cosh reach the ends as the
+// C library does.
+QL_DEVICE_OP float __exp(float x) { return exp(x); }
+QL_DEVICE_OP float __sinh(float x) { return sinh(x); }
+QL_DEVICE_OP float __cosh(float x) { return cosh(x); }
+
 // Single-precision complex arithmetic (x real part, y imaginary part)
 float2 __cconjf(float2 in) { return (float2)(in.x, -in.y); }
 
@@ -151,6 +183,29 @@ double2 __cmax(double2 lhs, double2 rhs) { return __cabs(lhs) > __cabs(rhs) ? lh
 double2 __cplx2(double lhs, double rhs) { return (double2)(lhs, rhs); }
 
 #define __cexp(z) ql_cexp(z)
+
+QL_DEFINE_TANH(double, 0x1.30fc1931f09cap+4, 0x1.283223f49a1b2p+4, 0x1.fffffffffffffp-1)
+QL_DEFINE_EXPM1(double, -0x1.2b708872320e2p+5, -0x1.22a69334db8cap+5, -0x1.fffffffffffffp-1)
+
+// Past 709 the device's exp of a double overflows in its own scaling before
+// the result does. There e^x is 2^1023 times e^(x - 1023 ln 2): 1023 ln 2 is
+// LN2_1023 + LN2_1023_LO, and x - LN2_1023 is exact for x within a factor of
+// two of it, so the reduced operand is as accurate as the operand. The
+// device's exp is called once, on either operand.
+#define QL_LN2_1023 0x1.628b76e3a7b61p+9
+#define QL_LN2_1023_LO -0x1.19508762aa710p-45
+QL_DEVICE_OP double __exp(double x) {
+    const bool top = x > 709.0;
+    const double reduced = top ? (x - QL_LN2_1023) - QL_LN2_1023_LO : x;
+    return exp(reduced) * (top ? 0x1p1023 : 1.0);
+}
+// sinh and cosh past 709: e^|x| / 2 (e^-|x| is far below the last place),
+// which is 2^1022 times e^(|x| - 1023 ln 2) as in __exp.
+double ql_halfExpTop(double a) { return exp((a - QL_LN2_1023) - QL_LN2_1023_LO) * 0x1p1022; }
+QL_DEVICE_OP double __sinh(double x) {
+    return fabs(x) > 709.0 ? copysign(ql_halfExpTop(fabs(x)), x) : sinh(x);
+}
+QL_DEVICE_OP double __cosh(double x) { return fabs(x) > 709.0 ? ql_halfExpTop(fabs(x)) : cosh(x); }
 
 double2 __convert_z2z(double2 in) { return in; }
 #endif
