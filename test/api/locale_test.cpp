@@ -178,6 +178,21 @@ TEST_P(LocaleText, PrintedArraysAreTheCText) {
     EXPECT_EQ("", firstDifference(cText, out)) << "ql_print_array_gen";
 }
 
+// The information text holds the devices' memory in MB, four digits and
+// more.
+TEST_P(LocaleText, InformationTextIsTheCText) {
+    auto info = [] {
+        char *text = nullptr;
+        EXPECT_EQ(QL_SUCCESS, ql_info_string(&text, true));
+        const std::string out = text ? text : "<no text>";
+        if (text) EXPECT_EQ(QL_SUCCESS, ql_free_host(text));
+        return out;
+    };
+    const std::string cText = info();
+    if (!enter()) return;
+    EXPECT_EQ(cText, info());
+}
+
 TEST_P(LocaleText, RefusalTextsWriteNumbersAsC) {
     const Handle ten = hostArray<float>(std::vector<float>(10, 1), {10});
     const std::vector<float> four = {0, 10, 0, 10}, fourY = {0, 0, 10, 10};
