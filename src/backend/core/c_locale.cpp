@@ -2,7 +2,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 
 namespace common {
 
