@@ -8,7 +8,8 @@ set -eu
 
 # libclang-common-15-dev holds clang 15's sanitizer and libFuzzer runtimes,
 # which the fuzz stage links; oclgrind is the OpenCL simulator of the race
-# stage.
+# stage; locales holds the locale sources and character maps from which the
+# tests compile their locales with localedef.
 PACKAGES="
   cmake ninja-build g++ make pkg-config ccache git python3 zstd clang-format
   clang-15 llvm-15-dev libclang-cpp15-dev libclang-common-15-dev
@@ -18,6 +19,7 @@ PACKAGES="
   libclblast-dev libclfft-dev
   libopenblas-dev liblapacke-dev libfftw3-dev
   libfreeimage-dev zlib1g-dev
+  locales
 "
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES="$PACKAGES libopencv-dev python3-numpy"

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <locale>
 #include <sstream>
 #include <unordered_map>
 
@@ -57,6 +58,7 @@ bool strayPointer(const Runtime &rt, const LaunchPointers &pointers, std::string
         const Allocation *a = rt.findDeviceRange(p, 0);
         if (a && (a->device < 0 || a->device == rt.current())) continue;
         std::ostringstream s;
+        s.imbue(std::locale::classic());
         s << "address " << p << " (device pointer " << i << " of the arguments) is "
           << (a ? "memory of another device" : "not device memory");
         why = s.str();
@@ -105,6 +107,7 @@ const std::string &kernelName(const void *kernel, const char *sourceName) {
 
 std::string extent(const dim3 &d) {
     std::ostringstream s;
+    s.imbue(std::locale::classic());
     s << "(" << d.x << ", " << d.y << ", " << d.z << ")";
     return s.str();
 }
@@ -113,6 +116,7 @@ std::string extent(const dim3 &d) {
 
 std::string LaunchRecord::text() const {
     std::ostringstream s;
+    s.imbue(std::locale::classic());
     s << kernel << " grid " << extent(grid) << " block " << extent(block) << " shared "
       << sharedBytes;
     if (status != cudaSuccess) s << " refused: " << cudaGetErrorName(status);
@@ -230,6 +234,7 @@ bool strayRange(const Runtime &rt, const DeviceRanges &ranges, std::string &why)
         const Allocation *a = rt.findDeviceRange(ranges[i].pointer, ranges[i].bytes);
         if (a && (a->device < 0 || a->device == rt.current())) continue;
         std::ostringstream s;
+        s.imbue(std::locale::classic());
         s << ranges[i].bytes << " bytes at " << ranges[i].pointer << " (operand " << i << ") are "
           << (a ? "memory of another device" : "not device memory of one allocation");
         why = s.str();

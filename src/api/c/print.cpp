@@ -1,9 +1,13 @@
 // ql_print_array, ql_print_array_gen and ql_array_to_string: the text of an
 // array, written from one host copy of its elements. The transposed layout is
 // made on the device (a reorder), not by walking the host copy out of order.
+// The text is written in the classic locale, whatever locale the program set,
+// and reaches standard output as written: both give the same text.
 #include <ql/io.h>
 
 #include "handle.hpp"
+
+#include <core/c_locale.hpp>
 
 #include <ql/array.h>
 #include <ql/memory.h>
@@ -107,26 +111,33 @@ void checkPrecision(const int precision, const int index) {
                           std::to_string(kMaxPrintPrecision) + " decimals a text can show");
 }
 
-void printTo(std::ostream &os, const char *exp, const ql_array arr, const int precision,
-             bool transpose, int typeArgIndex) {
+// The text of arr.
+std::string textOf(const char *exp, const ql_array arr, const int precision, bool transpose,
+                   int typeArgIndex) {
+    common::TextStream os;
     const common::ArrayInfo &info = getInfo(arr);
     dispatchType(info.getType(), typeArgIndex, [&](auto tag) {
         using T = typename decltype(tag)::type;
         print<T>(exp, arr, precision, os, transpose);
     });
+    return os.str();
+}
+
+void printOut(const char *exp, const ql_array arr, const int precision, int typeArgIndex) {
+    std::cout << textOf(exp, arr, precision, true, typeArgIndex) << std::flush;
 }
 
 }  // namespace
 
 ql_err ql_print_array(ql_array arr) {
-    return frame([&] { printTo(std::cout, nullptr, arr, 4, true, 0); });
+    return frame([&] { printOut(nullptr, arr, 4, 0); });
 }
 
 ql_err ql_print_array_gen(const char *exp, const ql_array arr, const int precision) {
     return frame([&] {
         QL_ARG_ASSERT(0, exp != NULL);
         checkPrecision(precision, 2);
-        printTo(std::cout, exp, arr, precision, true, 1);
+        printOut(exp, arr, precision, 1);
     });
 }
 
@@ -136,9 +147,7 @@ ql_err ql_array_to_string(char **output, const char *exp, const ql_array arr, co
         QL_ARG_ASSERT(0, exp != NULL);
         QL_ARG_ASSERT(0, output != NULL);
         checkPrecision(precision, 3);
-        std::ostringstream ss;
-        printTo(ss, exp, arr, precision, transpose, 1);
-        const std::string text = ss.str();
+        const std::string text = textOf(exp, arr, precision, transpose, 1);
         void *buffer = nullptr;
         QL_CHECK(ql_alloc_host(&buffer, static_cast<dim_t>(text.size() + 1)));
         if (buffer == nullptr) QL_ERROR("Failed to allocate the text", QL_ERR_OUT_OF_MEMORY);

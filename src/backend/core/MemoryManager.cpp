@@ -1,5 +1,6 @@
 #include "MemoryManager.hpp"
 
+#include <core/c_locale.hpp>
 #include "environment.hpp"
 #include "err_common.hpp"
 #include "util.hpp"
@@ -341,7 +342,7 @@ void printRow(std::ostream &os, const void *ptr, size_t bytes, const char *lock,
     }
     char address[32];
     std::snprintf(address, sizeof(address), "%016" PRIXPTR, reinterpret_cast<uintptr_t>(ptr));
-    std::ostringstream row;
+    common::TextStream row;
     row << std::right << "|  " << std::setw(14) << address << " "
         << " | " << std::setw(7) << std::setprecision(4) << size << " " << unit << " | "
         << std::setw(9) << lock << " | " << std::setw(9) << userLock << " |"
@@ -354,7 +355,7 @@ void printRow(std::ostream &os, const void *ptr, size_t bytes, const char *lock,
 void MemoryManager::printBuffers(const char *msg, int device) {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     const DeviceMemoryRecord &rec = record(device);
-    std::ostringstream os;
+    common::TextStream os;
     os << (msg ? msg : "") << "\n";
     os << kSeparator << "\n"
        << "|     POINTER      |    SIZE    |  QL LOCK  | USER LOCK |"

@@ -1,5 +1,6 @@
 #include <ql/dim4.hpp>
 
+#include "c_locale.hpp"
 #include "err_common.hpp"
 
 #include <cfloat>
@@ -118,10 +119,10 @@ std::uint64_t seqElements(const ql_seq &seq) {
 namespace {
 
 // A sequence bound to 17 significant digits: 20 and 2.5 as the caller
-// wrote them, 0.1 as 0.10000000000000001.
+// wrote them, 0.1 as 0.10000000000000001, with a "." in any locale.
 std::string boundText(double bound) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.17g", bound);
+    common::formatC(text, sizeof text, "%.17g", bound);
     return text;
 }
 

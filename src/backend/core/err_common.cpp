@@ -1,6 +1,7 @@
 #include "err_common.hpp"
 #include <tables/type_table.hpp>
 
+#include <core/c_locale.hpp>
 #include "util.hpp"
 
 #include <cstdio>
@@ -90,13 +91,13 @@ void reportError(const std::string &text) {
 
 namespace {
 
-void writeLocation(std::ostringstream &ss, const QlError &err) {
+void writeLocation(std::ostream &ss, const QlError &err) {
     ss << "In function " << err.functionName() << "\n"
        << "In file " << err.fileName() << ":" << err.line() << "\n";
 }
 
 // The line of a refusal's detail, when it has one.
-void writeDetail(std::ostringstream &ss, const std::string &detail) {
+void writeDetail(std::ostream &ss, const std::string &detail) {
     if (!detail.empty()) ss << detail << "\n";
 }
 
@@ -123,7 +124,7 @@ std::string messageOf(const QlError &err) {
 }  // namespace
 
 ql_err exceptionToCode() {
-    std::ostringstream ss;
+    common::TextStream ss;
     ql_err code = QL_ERR_UNKNOWN;
     try {
         throw;

@@ -1,5 +1,6 @@
 #include "device_manager.hpp"
 
+#include <core/c_locale.hpp>
 #include "err_cuda.hpp"
 #include "jit/driver.hpp"
 #include "memory.hpp"
@@ -68,7 +69,7 @@ int defaultDeviceIndex(int deviceCount) {
     const std::string text = common::readEnvironment("QL_CUDA_DEFAULT_DEVICE");
     if (text.empty()) return 0;
     int index = -1;
-    std::istringstream in(text);
+    common::TextStream in(text);
     int value = 0;
     if (in >> value) index = value;
     if (index < 0 || index >= deviceCount) {

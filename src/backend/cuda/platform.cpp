@@ -1,5 +1,6 @@
 #include "platform.hpp"
 
+#include <core/c_locale.hpp>
 #include <core/ArrayInfo.hpp>
 #include "err_cuda.hpp"
 #include <core/environment.hpp>
@@ -29,7 +30,7 @@ std::atomic<int> syncSwitch{-1};
 
 template <typename T>
 std::string streamed(T value) {
-    std::ostringstream ss;
+    common::TextStream ss;
     ss << value;
     return ss.str();
 }
@@ -73,7 +74,7 @@ std::string getCUDARuntimeVersion() {
 int queryDriverText(char *buffer, size_t size) {
     // There is no display-driver version text to read here; the driver version
     // comes from the runtime instead.
-    std::snprintf(buffer, size, "%.2f", 0.0);
+    common::formatC(buffer, size, "%.2f", 0.0);
     return 0;
 }
 
@@ -106,7 +107,7 @@ std::string osBannerText() {
 std::string deviceInfoLine(int device) {
     const cudaDeviceProp prop = deviceProperties(device);
     const size_t memoryMiB = prop.totalGlobalMem / kMiB + (prop.totalGlobalMem % kMiB ? 1 : 0);
-    std::ostringstream line;
+    common::TextStream line;
     if (device == activeDeviceIndex())
         line << "[" << device << "]";
     else
@@ -118,7 +119,7 @@ std::string deviceInfoLine(int device) {
 }
 
 std::string infoText() {
-    std::ostringstream info;
+    common::TextStream info;
     info << "Quelor v" << QL_VERSION_MAJOR << "." << QL_VERSION_MINOR << "." << QL_VERSION_PATCH
          << " (CUDA, " << osBannerText() << ", build " << ql_get_revision() << ")" << std::endl;
     info << platformLine();

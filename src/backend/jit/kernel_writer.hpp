@@ -4,6 +4,7 @@
 // GraphNode (graph.hpp), each node once.
 #pragma once
 
+#include <core/c_locale.hpp>
 #include <jit/graph.hpp>
 
 #include <sstream>
@@ -22,8 +23,9 @@ std::string nameText(NodeT *root, char shape) {
     root->assignIds(0);
     // Every evaluation writes its tree's name, so the stream is the calling
     // thread's own and kept: making one (its locale and buffers) cost about
-    // as much as writing a small tree's tags.
-    thread_local std::ostringstream text;
+    // as much as writing a small tree's tags. It writes in the classic
+    // locale, whatever the global locale is when it is made.
+    thread_local common::TextStream text;
     text.str(std::string());
     text.clear();
     // The format a new stream has, whatever a tag left behind.

@@ -1,5 +1,6 @@
 #include "info.hpp"
 
+#include <core/c_locale.hpp>
 #include "platform.hpp"
 
 #include <ql/version.h>
@@ -34,7 +35,7 @@ std::string osBannerText() { return std::string("64-bit ") + "Linux"; }
 
 std::string infoText() {
     DeviceManager &dm = deviceManager();
-    std::ostringstream text;
+    common::TextStream text;
     text << "Quelor v" << QL_VERSION_MAJOR << "." << QL_VERSION_MINOR << "." << QL_VERSION_PATCH
          << " (OpenCL, " << osBannerText() << ", build " << ql_get_revision() << ")\n";
     const int active = activeDeviceIndex();

@@ -2,6 +2,7 @@
 #include "platform.hpp"
 #include "exit_steps.hpp"
 
+#include <core/c_locale.hpp>
 #include "err_opencl.hpp"
 #include "pocl_cache.hpp"
 
@@ -132,7 +133,7 @@ int selectDefaultDevice(const std::string &indexText, const std::string &typeTex
     const int count = static_cast<int>(types.size());
     if (!indexText.empty()) {
         int index = -1;
-        std::istringstream in(indexText);
+        common::TextStream in(indexText);
         if (!(in >> index)) index = -1;
         if (index >= 0 && index < count && index < kMaxDevices) return index;
         log << "WARNING: QL_OPENCL_DEFAULT_DEVICE is out of range\n"

@@ -1,5 +1,6 @@
 #include "program_store.hpp"
 
+#include <core/c_locale.hpp>
 #include "pocl_cache.hpp"
 
 #include <core/util.hpp>
@@ -177,7 +178,7 @@ void save(const std::string &dir, const Digest &key, const std::vector<unsigned 
     if (dir.empty() || binary.empty() || binary.size() > kMaxBinary) return;
     if (!makeDirectories(dir)) return;
     static std::atomic<unsigned> counter{0};
-    std::ostringstream temp;
+    common::TextStream temp;
     temp << fileOf(dir, key) << ".tmp." << getpid() << "." << counter++;
     const std::string tempName = temp.str();
     {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <locale>
 #include <sstream>
 
 #include <dlfcn.h>
@@ -177,6 +178,7 @@ void save(const std::string &dir, const Digest &key, std::string_view bytes) {
     if (!makeDirectories(dir)) return;
     static std::atomic<unsigned> counter{0};
     std::ostringstream temp;
+    temp.imbue(std::locale::classic());
     temp << fileOf(dir, key) << ".tmp." << getpid() << "." << counter++;
     const std::string tempName = temp.str();
     {

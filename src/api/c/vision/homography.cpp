@@ -5,6 +5,7 @@
 #include "enum_arg.hpp"
 #include "handle.hpp"
 
+#include <core/c_locale.hpp>
 #include <vision/homography.hpp>
 
 #include <cstdio>
@@ -30,10 +31,10 @@ namespace {
 // The refusal of a threshold below 0.1 in the user's terms.
 std::string inlierThresholdRefusal(float threshold) {
     char text[200];
-    std::snprintf(text, sizeof(text),
-                  "The inlier threshold is %g; it is a distance in pixels and must be at "
-                  "least 0.1",
-                  static_cast<double>(threshold));
+    common::formatC(text, sizeof(text),
+                    "The inlier threshold is %g; it is a distance in pixels and must be at "
+                    "least 0.1",
+                    static_cast<double>(threshold));
     return text;
 }
 

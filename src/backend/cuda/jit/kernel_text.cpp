@@ -4,6 +4,7 @@
 // code and statements into it.
 #include <jit/kernel_text.hpp>
 
+#include <core/c_locale.hpp>
 #include <jit/Node.hpp>
 #include <jit/kernel_writer.hpp>
 #include <core/util.hpp>
@@ -144,8 +145,8 @@ const char *const kOutputParamTypes =
 // The NVVM IR pieces of a fused kernel. The parameter types are collected
 // for the kernel annotation, the device function declarations for the end.
 struct IrWriter {
-    std::ostringstream kernel;
-    std::ostringstream paramTypes;
+    common::TextStream kernel;
+    common::TextStream paramTypes;
     JIT::DeclarationSet decls;
 
     void open(const std::string &name, JIT::Node &) {

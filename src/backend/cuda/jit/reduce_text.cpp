@@ -11,6 +11,7 @@
 // followed by their number.
 #include <jit/reduce_text.hpp>
 
+#include <core/c_locale.hpp>
 #include <jit/Node.hpp>
 #include <jit/kernel_text.hpp>
 #include <jit/kernel_writer.hpp>
@@ -145,8 +146,8 @@ void combine(std::ostream &k, const FusedReduceShape &shape, const std::string &
 
 struct ReduceIrWriter {
     const FusedReduceShape &shape;
-    std::ostringstream kernel;
-    std::ostringstream paramTypes;
+    common::TextStream kernel;
+    common::TextStream paramTypes;
     JIT::DeclarationSet decls;
 
     explicit ReduceIrWriter(const FusedReduceShape &s) : shape(s) {}
@@ -245,7 +246,7 @@ struct ReduceIrWriter {
 }  // namespace
 
 std::string fusedReduceNameText(JIT::Node *root, bool linear, const FusedReduceShape &shape) {
-    std::ostringstream text;
+    common::TextStream text;
     text << "R" << static_cast<int>(shape.op) << shape.acc.letter << shape.dim
          << (shape.changeNan ? "n" : "k") << "_" << common::jit::nameText(root, linear);
     return text.str();

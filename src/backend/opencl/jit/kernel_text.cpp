@@ -2,6 +2,7 @@
 // of the shared kernel-text driver (jit/kernel_writer.hpp).
 #include "jit/jit.hpp"
 
+#include <core/c_locale.hpp>
 #include <jit/graph.hpp>
 #include <jit/kernel_writer.hpp>
 
@@ -157,7 +158,7 @@ void writeRowsPrologue(std::ostream &text) {
 // The OpenCL C pieces of a fused kernel.
 struct OpenClWriter {
     JitShape shape;
-    std::ostringstream text;
+    common::TextStream text;
 
     void open(const std::string &name, JIT::Node &) {
         text << "__kernel void"

@@ -9,6 +9,8 @@
 #include "platform.hpp"
 #include "program.hpp"
 
+#include <core/c_locale.hpp>
+
 #include <boost/compute/command_queue.hpp>
 #include <boost/compute/exception/opencl_error.hpp>
 #include <boost/compute/function.hpp>
@@ -97,8 +99,13 @@ void runCompute(const std::string &variant, Work &&work) {
         // A device-library build that failed (see retryBuildFailures) runs
         // work again from its start: nothing is cached for the failed
         // program, so it is built anew.
-        retryBuildFailures<bc::opencl_error>(
-            [&] { work(queue); }, [](const bc::opencl_error &err) { return err.error_code(); });
+        {
+            // Boost.Compute writes the programs it builds through string
+            // streams, which take the global locale when made.
+            const common::ClassicLocaleCall classic;
+            retryBuildFailures<bc::opencl_error>(
+                [&] { work(queue); }, [](const bc::opencl_error &err) { return err.error_code(); });
+        }
         keepComputePrograms(site, variant);
         if (synchronousCalls()) queue.finish();
     } catch (const common::QlError &) {

@@ -1,13 +1,14 @@
 // Typed constants in build options: the text with which a value of an
-// element type enters a program (" -D ONE=(T)(1.000000)").
+// element type enters a program (" -D ONE=(T)(1.000000)"), in the "C" locale
+// whatever locale the program set: "(T)(1,000000)" would be a comma
+// expression worth 0.
 #pragma once
 
+#include <core/c_locale.hpp>
 #include <kernel/launch.hpp>
 
 #include <types.hpp>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <type_traits>
 
@@ -20,12 +21,12 @@ namespace kernel {
 template <typename T>
 std::string optionText(double value) {
     if constexpr (isComplexType<T>()) {
-        std::ostringstream text;
+        common::TextStream text;
         text << value << "," << 0.0;
         return text.str();
     } else if constexpr (std::is_floating_point<T>::value) {
         char text[64];
-        std::snprintf(text, sizeof(text), "%f", value);
+        common::formatC(text, sizeof(text), "%f", value);
         return text;
     } else {
         return std::to_string(static_cast<long long>(value));

@@ -1,9 +1,13 @@
 // The clBLAS-style calls over CLBlast (see clblas.hpp). Each call checks
 // what CLBlast cannot take (other than exactly one queue), waits for a
 // given wait list on the host, translates the enumerations and passes the
-// status on unchanged.
+// status on unchanged. CLBlast writes the kernels it builds on first use
+// through streams and std::to_string, which follow the process's locales:
+// each call runs in the classic locale.
 #include <linalg/clblas.hpp>
 #include <pocl_cache.hpp>
+
+#include <core/c_locale.hpp>
 
 #include <clblast_c.h>
 
@@ -193,6 +197,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
                                            eventWaitList, &status);                              \
         if (!queue) return status;                                                               \
+        const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBlast##L##gemm(layoutOf(order), transposeOf(transA),                   \
                                          transposeOf(transB), M, N, K, alpha, A, offA, lda, B,   \
                                          offB, ldb, beta, C, offC, ldc, queue, events));         \
@@ -214,6 +219,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
             status = clearVector<T>(*queue, y, offy, incy, length);                              \
             if (status != clblasSuccess) return status;                                          \
         }                                                                                        \
+        const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBlast##L##gemv(layoutOf(order), transposeOf(transA), M, N, alpha, A,   \
                                          offA, lda, x, offx, size_t(incx), beta, y, offy,        \
                                          size_t(incy), queue, events));                          \
@@ -228,6 +234,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
                                            eventWaitList, &status);                              \
         if (!queue) return status;                                                               \
+        const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBlast##L##trsm(layoutOf(order), sideOf(side), triangleOf(uplo),        \
                                          transposeOf(transA), diagonalOf(diag), M, N, alpha, A,  \
                                          offA, lda, B, offB, ldb, queue, events));               \
@@ -242,6 +249,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
                                            eventWaitList, &status);                              \
         if (!queue) return status;                                                               \
+        const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBlast##L##trmm(layoutOf(order), sideOf(side), triangleOf(uplo),        \
                                          transposeOf(transA), diagonalOf(diag), M, N, alpha, A,  \
                                          offA, lda, B, offB, ldb, queue, events));               \
@@ -262,6 +270,7 @@ QL_CLBLAS_GEMM_DEF_(Z, cl_double2)
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
                                            eventWaitList, &status);                              \
         if (!queue) return status;                                                               \
+        const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBLAST(layoutOf(order), triangleOf(uplo), transposeOf(transA), N, K,    \
                                 alpha, A, offA, lda, beta, C, offC, ldc, queue, events));        \
     }

@@ -4,6 +4,7 @@
 #include <signal/clfft_plans.hpp>
 #include <signal/fft.hpp>
 
+#include <core/c_locale.hpp>
 #include <core/err_common.hpp>
 #include <exit_steps.hpp>
 #include <memory.hpp>
@@ -284,6 +285,10 @@ std::shared_ptr<ClfftPlan> obtain_clfft_plan(clfftLayout iLayout, clfftLayout oL
         fftplan::clfftKey(int(iLayout), int(oLayout), int(rank), lengths, iStrides, iDist, oStrides,
                           oDist, int(precision), batch);
     return clfftPlans().get(slot, key, [&] {
+        // clFFT writes the plan's kernels while it makes and bakes the plan,
+        // through streams that take the global locale ("1.024", "0,7071"
+        // in a program that set one): it does so in the classic locale.
+        const common::ClassicLocaleCall classic;
         clfftPlanHandle made = 0;
         QL_CLFFT_CALL(clfftCreateDefaultPlan(&made, context, rank, lengths));
         // From here the plan is destroyed when it leaves the cache, or at
@@ -369,6 +374,8 @@ void execute(const Plan &plan, const Array<Ti> &in, Array<To> &out, bool forward
     cl_mem output = (*out.get())();
     cl_command_queue queue = activeQueue()();
     clfftPlanHandle handle = clfftPlanHandle(plan.handle);
+    // A plan may still write kernels when it first runs.
+    const common::ClassicLocaleCall classic;
     QL_CLFFT_CALL(clfftEnqueueTransform(handle, forward ? CLFFT_FORWARD : CLFFT_BACKWARD, 1, &queue,
                                         0, nullptr, nullptr, &input, &output, nullptr));
 }

@@ -1,6 +1,6 @@
 #include <kernel/array/reduce_impl.hpp>
 
-#include <cstdio>
+#include <core/c_locale.hpp>
 
 namespace opencl {
 namespace kernel {
@@ -8,11 +8,11 @@ namespace kernel {
 namespace {
 
 // A floating value written exactly: infinities by name, the rest as a
-// hexadecimal literal.
+// hexadecimal literal (in the "C" locale: its point is a ".").
 std::string exactFloating(double v) {
     if (std::isinf(v)) return v > 0 ? "INFINITY" : "(-INFINITY)";
     char text[64];
-    std::snprintf(text, sizeof(text), "%a", v);
+    common::formatC(text, sizeof(text), "%a", v);
     return text;
 }
 

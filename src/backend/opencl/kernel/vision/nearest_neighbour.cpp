@@ -3,6 +3,7 @@
 #include <vision/nearest_neighbour.hpp>
 #include <tables/instances.hpp>
 
+#include <core/c_locale.hpp>
 #include <kernel/array/generators.hpp>
 #include <kernel/launch.hpp>
 #include <kernel/programs.hpp>
@@ -24,7 +25,7 @@ constexpr unsigned kCpuThreads = 16;  // the same on a CPU device
 
 template <typename To>
 std::string largestText() {
-    std::ostringstream s;
+    common::TextStream s;
     if constexpr (std::is_floating_point_v<To>) {
         s << (std::is_same_v<To, float> ? "FLT_MAX" : "DBL_MAX");
     } else {
