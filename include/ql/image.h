@@ -18,7 +18,12 @@
    pixel at full weight, while p = n keeps no pixel and reads zero: the
    edges are not symmetric, and a 3 x 3 image of ones translated by +0.5
    along dimension 0 gives [1, 1, 1] down each column, by -0.5 [0, 1, 1].
-   The caller owns every
+   A bilinear blend (of every resampling call, resize included) is kept
+   within the pixels it blends, so that the rounding of its weights never
+   takes equal pixels to another value: a constant image stays constant.
+   Integer results of every resampling call are the blend, in single
+   precision, converted toward zero (a blend of 0 and -1 that gives -0.5
+   is 0). The caller owns every
    returned handle and releases it with ql_release_array; on failure out is
    left as it was. */
 #ifndef QL_IMAGE_H
