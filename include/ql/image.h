@@ -187,9 +187,11 @@ QL_API ql_err ql_histogram(ql_array *out, const ql_array in, const unsigned nbin
                            const double minval, const double maxval);
 /* in with every value v replaced by its place in the normalised cumulative
    histogram hist (a u32 column of n counts, one bin per value from 0):
-   (cdf[v] - cdf[0]) (n - 1) / (cdf[n - 1] - cdf[0]) in single precision,
-   converted to in's type. A constant cumulative histogram leaves in
-   unchanged. Not for b8 and complex images. */
+   (cdf[v] - cdf[0]) (n - 1) / (cdf[n - 1] - cdf[0]) of the cumulative
+   counts in single precision, computed in double precision and rounded to
+   single precision once (the top of the histogram gives n - 1 itself),
+   converted to in's type (toward zero for integers). A constant cumulative
+   histogram leaves in unchanged. Not for b8 and complex images. */
 QL_API ql_err ql_hist_equal(ql_array *out, const ql_array in, const ql_array hist);
 
 /* Measures of ql_match_template (NCC, ZNCC and SHD are refused). */
