@@ -18,7 +18,12 @@
    pixel at full weight, while p = n keeps no pixel and reads zero: the
    edges are not symmetric, and a 3 x 3 image of ones translated by +0.5
    along dimension 0 gives [1, 1, 1] down each column, by -0.5 [0, 1, 1].
-   The caller owns every
+   A bilinear blend (of every resampling call, resize included) is kept
+   within the pixels it blends, so that the rounding of its weights never
+   takes equal pixels to another value: a constant image stays constant.
+   Integer results of every resampling call are the blend, in single
+   precision, converted toward zero (a blend of 0 and -1 that gives -0.5
+   is 0). The caller owns every
    returned handle and releases it with ql_release_array; on failure out is
    left as it was. */
 #ifndef QL_IMAGE_H
@@ -143,7 +148,13 @@ QL_API ql_err ql_gray2rgb(ql_array *out, const ql_array in, const float r, const
 
 /* RGB on a 0 to 1 scale to Y' (16 to 235), Cb, Cr (16 to 240) and back, f32
    and f64, at least three dimensions; the result has three planes. A
-   standard other than 709 and 2020 uses 601. */
+   standard other than 709 and 2020 uses 601. The coefficients come from
+   Kb and Kr in single precision (Kg = 1 - Kb - Kr, Kb - 1, Kr - 1 and the
+   coefficients of Y'CbCr to RGB rounded to single precision too), also for
+   f64, whose products and sums take them in double precision: f64 results
+   are as close as those coefficients allow, not as double precision would
+   (white gives Y' and Cr up to 1e-5 from 235 and 128 under 601 and 2020,
+   Cr 127.999994 under 601). */
 
 /* RGB images (planes along dimension 2) to Y'CbCr under the standard; in must be f32 or f64
    (else QL_ERR_UNSUPPORTED_TYPE) with at least three dimensions (QL_ERR_INVALID_ARGUMENT). */
@@ -167,9 +178,14 @@ QL_API ql_err ql_hsv2rgb(ql_array *out, const ql_array in);
    copied unchanged. */
 QL_API ql_err ql_rgb2hsv(ql_array *out, const ql_array in);
 
-/* The conversion from one colour space to another in one step (grey and RGB,
-   RGB and HSV, RGB and Y'CbCr 601); equal spaces give a new handle sharing
-   the input's data, pairs that would need two steps QL_ERR_NOT_SUPPORTED. */
+/* The conversion from one colour space to another in one step: RGB to grey
+   as ql_rgb2gray with the weights 0.2126 R + 0.7152 G + 0.0722 B, grey to
+   RGB as ql_gray2rgb with the weights 1, 1, 1 (the grey image repeated in
+   its own type), RGB and HSV, RGB and Y'CbCr 601; equal spaces give a new
+   handle sharing the input's data, pairs that would need two steps
+   QL_ERR_NOT_SUPPORTED. A conversion from RGB, HSV or Y'CbCr needs three
+   planes along dimension 2 (QL_ERR_INVALID_ARGUMENT, saying so, for an
+   image of fewer). */
 QL_API ql_err ql_color_space(ql_array *out, const ql_array in, const ql_cspace_t to,
                              const ql_cspace_t from);
 
@@ -182,9 +198,11 @@ QL_API ql_err ql_histogram(ql_array *out, const ql_array in, const unsigned nbin
                            const double minval, const double maxval);
 /* in with every value v replaced by its place in the normalised cumulative
    histogram hist (a u32 column of n counts, one bin per value from 0):
-   (cdf[v] - cdf[0]) (n - 1) / (cdf[n - 1] - cdf[0]) in single precision,
-   converted to in's type. A constant cumulative histogram leaves in
-   unchanged. Not for b8 and complex images. */
+   (cdf[v] - cdf[0]) (n - 1) / (cdf[n - 1] - cdf[0]) of the cumulative
+   counts in single precision, computed in double precision and rounded to
+   single precision once (the top of the histogram gives n - 1 itself),
+   converted to in's type (toward zero for integers). A constant cumulative
+   histogram leaves in unchanged. Not for b8 and complex images. */
 QL_API ql_err ql_hist_equal(ql_array *out, const ql_array in, const ql_array hist);
 
 /* Measures of ql_match_template (NCC, ZNCC and SHD are refused). */
@@ -341,8 +359,14 @@ QL_API ql_err ql_bilateral(ql_array *out, const ql_array in, const float spatial
    at most 100 times, whatever iter asks for), to
    the mean of the colours in its (2r + 1) x (2r + 1) window (r = max(1,
    trunc(1.5 min(s_sigma, 11.5))), positions outside reading the nearest edge
-   pixel) whose squared distance from it is at most c_sigma^2, stopping early
-   when none is that near or the change is at most 1. With is_color the three
+   pixel) whose squared distance from it is at most c_sigma^2. It stops early
+   when none is that near (the colour stays), or after a move when |sx -
+   mx| + |sy - my| + d is at most 1: sx and sy are the sums of the window
+   offsets (-r to r along dimensions 0 and 1) of the n colours taken, mx =
+   trunc(sx / n + 0.5) and my = trunc(sy / n + 0.5) their rounded means,
+   and d the squared distance the colour moved; the offset term keeps a
+   pixel whose near colours lie to one side walking however little its
+   colour moves. The window stays centred on the pixel. With is_color the three
    planes of dim 2 are one colour (dim 2 must be 3) and dim 3 the batch;
    without it every plane of dims 2 and 3 is filtered alone. The arithmetic is
    single precision; integer results are truncated toward zero. Every real

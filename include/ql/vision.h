@@ -181,7 +181,12 @@ QL_API ql_err ql_harris(ql_features *out, const ql_array in, const unsigned max_
    u16): every pixel at least edge from a side compares the pixels of a
    circle of radius radius with itself (similarity exp(-((m - c) / diff_thr)
    ^ 6)); below geom_thr the response is geom_thr minus the summed
-   similarity. Corners are strict maxima of their 8 neighbours, at most
+   similarity, in single precision. The response is held in the image's
+   type: on an integer image (b8 and every integer type) it is truncated
+   toward zero before the maxima are taken, so a response below 1 is none,
+   responses of one whole part tie (neither is a strict maximum), and the
+   scores are whole numbers; an f32 or f64 copy of the same image may keep
+   other corners. Corners are strict maxima of their 8 neighbours, at most
    feature_ratio times the pixel count (the strongest), none within edge + 1
    of a side. Unlike the other detectors, a corner's x is its position along
    dimension 0 and its y its position along dimension 1. Codes: 202 for another

@@ -6,7 +6,10 @@
 // (NaN, ties, zero, hues past a turn, infinities) among random ones: the
 // HSV conversions, the rotations and the resizes.
 #include "api/api_test_util.hpp"
+#include "api/image/geometry_util.hpp"
+#include "jit_test_util.hpp"
 
+#include <kernel/image/resize_rows.hpp>
 #include <platform.hpp>
 
 #include <gtest/gtest.h>
@@ -249,6 +252,61 @@ TYPED_TEST(ImageFormsResize, EveryMethodGivesTheSameBits) {
             };
             expectSameBits(inForm<T>(KernelForms::gpu, run), inForm<T>(KernelForms::cpu, run));
         }
+    }
+}
+
+// The halving rows form at a step of exactly 2 along rows of an odd length,
+// which the extents give only past 2^24 pixels a row (2^24 + 15 over
+// 2^23 + 8), given here through the launcher's steps: the last output pixel
+// of a row reads the row's last pixel alone (its neighbour clamped to it),
+// so the last eight of a row whose pixels from twice its first reach past
+// the row's end go pixel by pixel. The pixel just past each row holds a
+// NaN, which a vector read of it carries into the blend (at weight 0): each
+// output pixel must be the pixel rule's, and finite.
+TEST(ImageFormsResize, HalvedRowsOfAnOddLengthEndAtTheRow) {
+    struct Case {
+        dim_t width, height, outHeight;
+    };
+    const Case cases[] = {{31, 6, 3}, {31, 6, 4}, {47, 5, 5}, {63, 2, 1}};
+    for (const Case &c : cases) {
+        const dim_t stride = c.width + 1, outWidth = (c.width + 1) / 2;
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " to " +
+                     std::to_string(outWidth) + " x " + std::to_string(c.outHeight));
+        std::mt19937 gen{unsigned(c.width * c.height)};
+        std::uniform_real_distribution<float> dist(0, 255);
+        std::vector<float> values(size_t(stride * c.height));
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] =
+                dim_t(i) % stride == c.width ? std::numeric_limits<float>::quiet_NaN() : dist(gen);
+        const opencl::Array<float> whole =
+            jittest::upload(values, ql::dim4(stride, c.height, 1, 1));
+        opencl::Param in = whole;
+        in.info.dims[0] = c.width;
+        opencl::Array<float> result =
+            opencl::emptyArray<float>(ql::dim4(outWidth, c.outHeight, 1, 1));
+        const float yf = float(c.height) / float(c.outHeight);
+        opencl::kernel::resizeRows<float>(result, in, QL_INTERP_BILINEAR, 2.0f, yf);
+        const std::vector<float> got = jittest::download(result);
+        for (int oy = 0; oy < int(c.outHeight); ++oy)
+            for (int ox = 0; ox < int(outWidth); ++ox) {
+                const ql_resize_axis ax = ql_resize_bilinear_axis(ox, 2.0f, c.width);
+                const ql_resize_axis ay = ql_resize_bilinear_axis(oy, yf, c.height);
+                const float a = ay.frac, b = ax.frac;
+                const float w[4] = {(1.0f - a) * (1.0f - b), a * (1.0f - b), (1.0f - a) * b, a * b};
+                const int at[4][2] = {
+                    {ax.i0, ay.i0}, {ax.i0, ay.i1}, {ax.i1, ay.i0}, {ax.i1, ay.i1}};
+                float v = 0;
+                geomtest::SampleRange<float> range;
+                for (int k = 0; k < 4; ++k) {
+                    const float p = values[size_t(at[k][1] * stride + at[k][0])];
+                    v = v + w[k] * p;
+                    range.take(p);
+                }
+                const float want = range.keep(v);
+                const float pixel = got[size_t(oy * outWidth + ox)];
+                ASSERT_FALSE(std::isnan(pixel)) << "pixel " << ox << ", " << oy;
+                ASSERT_EQ(want, pixel) << "pixel " << ox << ", " << oy;
+            }
     }
 }
 

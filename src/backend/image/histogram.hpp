@@ -57,7 +57,8 @@ Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double
 
 // Histogram equalisation of in by the counts of hist (a vector of u32, as
 // histogram gives): every value v becomes (cdf[v] - cdf[0]) (n - 1) /
-// (cdf[n - 1] - cdf[0]) in single precision, converted back to T, through
+// (cdf[n - 1] - cdf[0]) of the single-precision cumulative counts, taken in
+// double precision and rounded to single precision, converted back to T, through
 // one read of the counts and a lookup: the cumulative counts are summed on
 // the host where their total is at most 2^24 (every partial sum exact, so
 // the device scan's values), else by the device scan; the table is converted

@@ -118,6 +118,22 @@ QL_SAMPLE_FN ql_bilinear_cell ql_bilinear_at(float xs, float ys, QL_SAMPLE_LONG 
     const WT W11 = ((c).flags & QL_CELL_11) ? (WT)(c).fx * (WT)(c).fy : (WT)0;             \
     const WT WSUM = W00 + W10 + W01 + W11
 
+// A blend kept within the samples it blends: the weights of a cell sum to 1
+// only up to rounding, so a blend of equal samples can land just below them
+// (255 to 254.99998, which an integer type truncates to 254) or above.
+// QL_BLEND_LOWER and QL_BLEND_UPPER give the smaller and the larger of two
+// samples (a when they are equal or b is not a number), QL_BLEND_WITHIN(v,
+// lo, hi) the blend v moved to the nearer end of [lo, hi] (lo <= hi) when
+// it lies outside: raised to lo, then lowered to hi. They compare, so that
+// a blend that is not a number stays one and a zero keeps its sign, and
+// work on the vectors of OpenCL C lane by lane, each a single minimum or
+// maximum of a CPU's vector unit; a blend with a NaN or infinite sample is
+// not a number or that infinity already, and only a finite blend of finite
+// samples moves. For real element types only.
+#define QL_BLEND_LOWER(a, b) ((b) < (a) ? (b) : (a))
+#define QL_BLEND_UPPER(a, b) ((b) > (a) ? (b) : (a))
+#define QL_BLEND_WITHIN(v, lo, hi) QL_BLEND_LOWER(QL_BLEND_UPPER(v, lo), hi)
+
 // Resize: output index o at scale f (input extent over output extent) reads
 // the input near o f; indices are clamped to the last pixel from above (the
 // positions are never negative).

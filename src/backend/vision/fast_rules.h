@@ -30,13 +30,23 @@ QL_FAST_REAL_FN QL_FAST_REAL ql_fast_tail(QL_FAST_REAL a, QL_FAST_REAL b, QL_FAS
    v - p >= thr and p - v >= thr. p + thr and p - thr are rounded to
    nearest; when the exact value lies beyond the rounded one, the bound is
    the next value past it, so that no pixel within thr of p (p itself
-   included, at any magnitude) passes. */
+   included, at any magnitude) passes. An infinite p has no pixel beyond it
+   on its own side (inf - inf is not a number, and no finite value passes
+   it): that bound is NaN, which no comparison passes, so that a circle
+   equal to it is neither brighter nor darker. */
 QL_FAST_REAL_FN void ql_fast_bounds(QL_FAST_REAL p, QL_FAST_REAL thr, QL_FAST_REAL *lo,
                                     QL_FAST_REAL *hi) {
     const QL_FAST_REAL up = p + thr;
     *hi = ql_fast_tail(p, thr, up) <= (QL_FAST_REAL)0 ? up : QL_FAST_NEXT_UP(up);
     const QL_FAST_REAL down = p - thr;
     *lo = ql_fast_tail(p, -thr, down) >= (QL_FAST_REAL)0 ? down : QL_FAST_NEXT_DOWN(down);
+    /* p - p is NaN exactly when p is infinite (or NaN, whose bounds are NaN
+       already). */
+    const QL_FAST_REAL none = p - p;
+    if (!(none == none)) {
+        if (p > (QL_FAST_REAL)0) *hi = none;
+        if (p < (QL_FAST_REAL)0) *lo = none;
+    }
 }
 
 /* Whether a score of a map is a corner's. */

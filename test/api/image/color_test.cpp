@@ -436,6 +436,36 @@ TEST(ColorYcc, EveryStandardAgainstTheHostFormulaAndBack) {
     EXPECT_NEAR(240, red[2], 1e-4);
 }
 
+// The coefficients come from Kb and Kr in single precision, also for f64
+// (image.h): white and grey f64 pixels give what those coefficients give in
+// double precision, which under 601 lies about 6e-6 from 128, far more than
+// a double's rounding; under 709 they land on 235 and 128 exactly.
+TEST(ColorYcc, DoubleImagesTakeTheSinglePrecisionCoefficients) {
+    for (const int standard : {601, 709, 2020}) {
+        const double kbWide = standard == 709 ? 0.0722 : standard == 2020 ? 0.0593 : 0.114;
+        const double krWide = standard == 709 ? 0.2126 : standard == 2020 ? 0.2627 : 0.299;
+        const float kb = float(kbWide), kr = float(krWide), kg = 1.0f - kb - kr;
+        const double kb1 = double(kb - 1.0f), kr1 = double(kr - 1.0f);
+        for (const double v : {1.0, 0.5}) {
+            const std::vector<double> got =
+                ycc(std::vector<double>{v, v, v}, {1, 1, 3}, true, standard, {1, 1, 3});
+            const double Y = (double(kr) * v + double(kg) * v) + double(kb) * v;
+            const double Cb =
+                ((0.5 * double(kr) / kb1) * v + (0.5 * double(kg) / kb1) * v) + 0.5 * v;
+            const double Cr =
+                (0.5 * v + (0.5 * double(kg) / kr1) * v) + (0.5 * double(kb) / kr1) * v;
+            const double want[3] = {219 * Y + 16, 224 * Cb + 128, 224 * Cr + 128};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(want[k], got[size_t(k)], 1e-12)
+                    << standard << ", grey " << v << ", plane " << k;
+        }
+    }
+    const std::vector<double> white =
+        ycc(std::vector<double>{1, 1, 1}, {1, 1, 3}, true, 601, {1, 1, 3});
+    EXPECT_NEAR(127.999994, white[2], 1e-6);
+    EXPECT_GT(std::fabs(white[2] - 128), 1e-6);
+}
+
 TEST(ColorYcc, ExtraPlanesAreDroppedAndMissingOnesRefused) {
     const std::vector<float> five = randomValues<float>(4 * 4 * 5, 5);
     const std::vector<float> got = ycc(five, {4, 4, 5}, true, 601, {4, 4, 3});
@@ -502,6 +532,44 @@ TEST(ColorSpace, TheMatrixDelegatesRefusesAndRetains) {
     EXPECT_NE(std::string::npos, text.find("color_space")) << text;
     EXPECT_NE(std::string::npos, text.find("Expected: (inputDims.ndims() >= 3)")) << text;
     EXPECT_EQ(std::string::npos, text.find("\n\n")) << text;
+}
+
+// The grey weights image.h names: pure red, green and blue, and white.
+TEST(ColorSpace, GreyTakesTheNamedWeights) {
+    Handle rgb = hostArray(std::vector<float>{1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1}, {4, 1, 3}), out;
+    ASSERT_EQ(QL_SUCCESS, ql_color_space(out.out(), rgb, QL_GRAY, QL_RGB));
+    const std::vector<float> grey = readBack<float>(out);
+    const float want[4] = {0.2126f, 0.7152f, 0.0722f, 1.0f};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(want[i], grey[size_t(i)], 1e-6f) << "pixel " << i;
+}
+
+// A conversion from a colour space of an image without three planes along
+// dimension 2 says what it needs, in the conversion's own words, whichever
+// entry point is asked: ql_color_space or the conversion itself.
+TEST(ColorSpace, RefusalsOfFlatImagesSayWhatIsNeeded) {
+    Handle flat = hostArray(std::vector<float>(12), {4, 3});
+    Handle two = hostArray(std::vector<float>(24), {4, 3, 2});
+    struct Case {
+        ql_cspace_t from, to;
+        const char *needs;
+    };
+    const Case cases[] = {{QL_RGB, QL_GRAY, "rgb2gray needs 3 colour planes"},
+                          {QL_RGB, QL_HSV, "rgb2hsv needs 3 planes (red, green, blue)"},
+                          {QL_HSV, QL_RGB, "hsv2rgb needs 3 planes (hue, saturation, value)"},
+                          {QL_RGB, QL_YCbCr, "rgb2ycbcr needs 3 planes (red, green, blue)"},
+                          {QL_YCbCr, QL_RGB, "ycbcr2rgb needs 3 planes (Y', Cb, Cr)"}};
+    for (const Case &c : cases) {
+        Handle out;
+        EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_color_space(out.out(), flat, c.to, c.from));
+        const std::string text = lastError();
+        EXPECT_NE(std::string::npos, text.find("The image is 4x3; ")) << text;
+        EXPECT_NE(std::string::npos, text.find(c.needs)) << text;
+    }
+    Handle out;
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_rgb2hsv(out.out(), two));
+    EXPECT_NE(std::string::npos, lastError().find("The image is 4x3x2; rgb2hsv needs 3 planes"));
+    EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_ycbcr2rgb(out.out(), flat, QL_YCC_709));
+    EXPECT_NE(std::string::npos, lastError().find("The image is 4x3; ycbcr2rgb needs 3 planes"));
 }
 
 }  // namespace

@@ -134,6 +134,24 @@ TEST(Smoothing, NaNPixelsStayAndAreIgnored) {
     }
 }
 
+// The mean shift's stop test holds the window offsets as well as the
+// colour's move (image.h): the centre of this 3 x 3 image (radius 1, the
+// whole image its window) first takes the colours 1.2 and 2 of its left two
+// columns but not the 0.5 below them, moving from 2 to 1.68 (d 0.1024); the
+// offsets of those colours sum to -2 along dimension 0 (rounded mean 0), so
+// it walks on, now near enough to 0.5 to take it, to 8.9 / 6 = 1.48333,
+// where it stays. A stop at the first small move would leave 1.68.
+TEST(Smoothing, MeanShiftWalksOnWhileItsColoursLieToOneSide) {
+    const std::vector<float> img = {1.2f, 2.0f, 10.0f, 1.2f, 2.0f, 10.0f, 0.5f, 2.0f, 10.0f};
+    Handle in = hostArray(img, {3, 3}), out;
+    ASSERT_EQ(QL_SUCCESS, ql_mean_shift(out.out(), in, 0.0f, std::sqrt(1.5f), 5, false))
+        << lastError();
+    const float centre = readBack<float>(out)[4];
+    EXPECT_NEAR(8.9f / 6.0f, centre, 1e-6f);
+    EXPECT_NEAR(hostMeanShift(img, Dims{3, 3, 1, 1}, 0.0f, std::sqrt(1.5f), 5, false)[4], centre,
+                1e-6f);
+}
+
 // The mean shift runs at most 100 iterations whatever it is asked for: its
 // stop test seldom holds, so the largest count ran 2^32 iterations a pixel.
 // Infinities, NaN and a colour distance that takes every value included.

@@ -1,5 +1,6 @@
 // Host references of the geometric image transforms: the blend arithmetic of
-// each element type, resize, and sampling under a matrix (the rules of
+// each element type (a real blend kept within its samples), resize, and
+// sampling under a matrix (the rules of
 // image/sampling.h, which test/core checks on their own), over images stored
 // densely as planes of w x h.
 #pragma once
@@ -98,6 +99,25 @@ struct HostBlend<CDouble> {
     static CDouble store(W re, W im) { return CDouble{re, im}; }
 };
 
+// Whether T's blends are kept within their samples (every real type).
+template <typename T>
+constexpr bool keptWithin() {
+    return !std::is_same<T, CFloat>::value && !std::is_same<T, CDouble>::value;
+}
+
+// The range of the samples of a blend (their real parts), and a blend moved
+// into it where it lies outside; NaN samples take no part, and a NaN blend
+// stays NaN.
+template <typename W>
+struct SampleRange {
+    W lo = std::numeric_limits<W>::infinity(), hi = -std::numeric_limits<W>::infinity();
+    void take(W p) {
+        if (p < lo) lo = p;
+        if (p > hi) hi = p;
+    }
+    W keep(W v) const { return v < lo ? lo : (v > hi ? hi : v); }
+};
+
 template <typename T>
 T zeroOf() {
     T z;
@@ -138,18 +158,22 @@ T sampleAt(const Image<T> &in, dim_t k, const float *m, bool perspective, ql_int
     if (!c.flags) return zeroOf<T>();
     QL_CELL_WEIGHTS(W, c, w00, w01, w10, w11, wsum);
     W re = 0, im = 0;
+    SampleRange<W> range;
     const auto add = [&](int flag, W wt, int dx, int dy) {
         if (!(c.flags & flag)) return;
         W r, i;
         B::load(in.at(c.x + dx, c.y + dy, k), r, i);
         re += wt * r;
         im += wt * i;
+        range.take(r);
     };
     add(QL_CELL_00, w00, 0, 0);
     add(QL_CELL_10, w10, 0, 1);
     add(QL_CELL_01, w01, 1, 0);
     add(QL_CELL_11, w11, 1, 1);
-    return B::store(re / wsum, im / wsum);
+    re /= wsum;
+    if (keptWithin<T>()) re = range.keep(re);
+    return B::store(re, im / wsum);
 }
 
 // Every plane of in under every matrix (L floats each), into planes of
@@ -191,12 +215,15 @@ Image<T> resizeRef(const Image<T> &in, dim_t ow, dim_t oh, ql_interp_type method
                     const T *ps[4] = {&in.at(ax.i0, ay.i0, k), &in.at(ax.i0, ay.i1, k),
                                       &in.at(ax.i1, ay.i0, k), &in.at(ax.i1, ay.i1, k)};
                     W re = 0, im = 0;
+                    SampleRange<W> range;
                     for (int i = 0; i < 4; ++i) {
                         W r, m;
                         B::load(*ps[i], r, m);
                         re = re + ws[i] * r;
                         im = im + ws[i] * m;
+                        range.take(r);
                     }
+                    if (keptWithin<T>()) re = range.keep(re);
                     out.data.push_back(B::store(re, im));
                 } else {
                     const int ix = method == QL_INTERP_NEAREST ? ql_resize_nearest(x, xf, in.w)

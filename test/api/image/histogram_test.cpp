@@ -225,15 +225,22 @@ TEST(Histogram, BinCountsAndTypesRefused) {
     EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_histogram(out.out(), c, 10, 0, 3));
 }
 
-// The equalised image as the library computes it, in single precision.
+// The equalised value of v by the single-precision cumulative counts cdf:
+// (cdf[v] - cdf[0]) (n - 1) / (cdf[n - 1] - cdf[0]), in double precision,
+// rounded to single precision.
+float equalisedValue(const std::vector<float> &cdf, size_t v) {
+    return float((double(cdf[v]) - double(cdf.front())) * double(cdf.size() - 1) /
+                 (double(cdf.back()) - double(cdf.front())));
+}
+
+// The equalised image as the library computes it.
 template <typename T>
 std::vector<T> hostEqualised(const std::vector<T> &in, const std::vector<unsigned> &hist) {
     std::vector<float> cdf(hist.size());
     float run = 0;
     for (size_t i = 0; i < hist.size(); ++i) cdf[i] = run += float(hist[i]);
-    const float factor = float(hist.size() - 1) / (cdf.back() - cdf.front());
     std::vector<T> out(in.size());
-    for (size_t i = 0; i < in.size(); ++i) out[i] = T((cdf[size_t(in[i])] - cdf.front()) * factor);
+    for (size_t i = 0; i < in.size(); ++i) out[i] = T(equalisedValue(cdf, size_t(in[i])));
     return out;
 }
 
@@ -274,9 +281,8 @@ std::vector<T> libraryEqualised(const std::vector<T> &in, ql_array hist) {
     EXPECT_EQ(QL_SUCCESS, ql_cast(counts.out(), hist, f32));
     EXPECT_EQ(QL_SUCCESS, ql_accum(cdfArray.out(), counts, 0));
     const std::vector<float> cdf = readBack<float>(cdfArray);
-    const float factor = float(cdf.size() - 1) / (cdf.back() - cdf.front());
     std::vector<float> values(cdf.size());
-    for (size_t i = 0; i < cdf.size(); ++i) values[i] = (cdf[i] - cdf.front()) * factor;
+    for (size_t i = 0; i < cdf.size(); ++i) values[i] = equalisedValue(cdf, i);
     Handle floats = hostArray(values, {dim_t(values.size())}), converted;
     EXPECT_EQ(QL_SUCCESS, ql_cast(converted.out(), floats, dtypeOf<T>()));
     const std::vector<T> table = readBack<T>(converted);
@@ -358,6 +364,64 @@ TEST(HistEqual, BytesThroughCountsOfEveryLength) {
                 << what << ", view of step " << cols.step;
         }
     }
+}
+
+// The top of the histogram gives n - 1 itself: as image.h computes it, not
+// through a factor (n - 1) / (cdf[n - 1] - cdf[0]) rounded first (7 x
+// (255 / 7) is 254.99998, truncated to 254), nor through the quotient in
+// single precision (255 x 65795 / 65795 is 254.99998 too). Each case: n
+// bins, counts at the first, the middle (1) and the last, each case's span
+// cdf[n - 1] - cdf[0] one that one of those two roundings, or both, takes
+// below n - 1; the image holds 0, the middle value and n - 1.
+TEST(HistEqual, TheTopOfTheHistogramGivesTheLastBin) {
+    struct Case {
+        size_t bins;
+        unsigned first, last;
+    };
+    const Case cases[] = {{256, 1, 6},       {256, 1, 65794}, {256, 3, 100030}, {4000, 1, 10},
+                          {4000, 2, 100048}, {65536, 1, 10},  {65536, 5, 286}};
+    for (const Case &c : cases) {
+        const std::string what = std::to_string(c.bins) + " bins, counts " +
+                                 std::to_string(c.first) + " and " + std::to_string(c.last);
+        std::vector<unsigned> counts(c.bins, 0);
+        counts.front() = c.first;
+        counts[c.bins / 2] = 1;
+        counts.back() = c.last;
+        std::vector<float> cdf(c.bins);
+        float run = 0;
+        for (size_t i = 0; i < c.bins; ++i) cdf[i] = run += float(counts[i]);
+        const unsigned top = unsigned(c.bins - 1), mid = unsigned(c.bins / 2);
+        Handle hist = hostArray(counts, {dim_t(c.bins)}), out;
+        const std::vector<unsigned short> wide = {0, (unsigned short)mid, (unsigned short)top};
+        Handle a = hostArray(wide, {3, 1});
+        ASSERT_EQ(QL_SUCCESS, ql_hist_equal(out.out(), a, hist)) << what;
+        EXPECT_EQ((std::vector<unsigned short>{0, (unsigned short)equalisedValue(cdf, mid),
+                                               (unsigned short)top}),
+                  readBack<unsigned short>(out))
+            << what;
+        const std::vector<float> floats = {0, float(mid), float(top)};
+        Handle f = hostArray(floats, {3, 1});
+        ASSERT_EQ(QL_SUCCESS, ql_hist_equal(out.out(), f, hist)) << what;
+        EXPECT_EQ((std::vector<float>{0, equalisedValue(cdf, mid), float(top)}),
+                  readBack<float>(out))
+            << what;
+        if (c.bins > 256) continue;
+        // u8 images gather through the byte table.
+        Handle b = hostArray(std::vector<unsigned char>{0, (unsigned char)mid, (unsigned char)top},
+                             {3, 1});
+        ASSERT_EQ(QL_SUCCESS, ql_hist_equal(out.out(), b, hist)) << what;
+        EXPECT_EQ((std::vector<unsigned char>{0, (unsigned char)equalisedValue(cdf, mid),
+                                              (unsigned char)top}),
+                  readBack<unsigned char>(out))
+            << what;
+    }
+    // The smallest image: 2 x 4 u8 of one 0 and seven 255, its own histogram.
+    std::vector<unsigned char> img(8, 255);
+    img[0] = 0;
+    Handle a = hostArray(img, {2, 4}), hist, out;
+    ASSERT_EQ(QL_SUCCESS, ql_histogram(hist.out(), a, 256, 0, 255));
+    ASSERT_EQ(QL_SUCCESS, ql_hist_equal(out.out(), a, hist));
+    EXPECT_EQ(img, readBack<unsigned char>(out));
 }
 
 TEST(HistEqual, ConstantHistogramsLeaveTheImageUnchanged) {

@@ -1,9 +1,11 @@
 // FAST corners in both libraries against a direct host segment test: blocks
-// of rectangles and single bright pixels in every accepted type, with and
-// without suppression, every arc length, narrow borders, budgets, views,
+// of rectangles and single bright pixels in every accepted type, infinite
+// pixels, with and without suppression, every arc length, narrow borders, budgets, views,
 // three-dimensional images, images too small to hold a corner, and the
 // entry's refusals in their order.
 #include "corner_util.hpp"
+
+#include <limits>
 
 namespace {
 
@@ -349,6 +351,46 @@ TEST(FastCorners, GiveAnEmptyListForFlatOrTooSmallImages) {
         const Handle in = imageOf<float>(img, {c.d0, c.d1});
         EXPECT_TRUE(detect<float>(in, 5.0f, 9, false, 1.0f, c.edge).empty());
     }
+}
+
+// Infinite pixels compare exactly too. A pixel whose circle equals it is
+// never a corner, at -inf as at +inf (inf - inf is no difference of thr),
+// whether the rows are scored one pixel or eight at a time (11 and 40
+// pixels wide); an infinite pixel among finite ones is a corner of
+// infinite score; and blocks strewn with infinities of both signs give the
+// host segment test's corners.
+template <typename T>
+void comparesInfinitiesExactly() {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const dim_t d0 : {11, 40})
+        for (const float v : {-inf, inf}) {
+            const std::vector<float> flat(size_t(d0 * 11), v);
+            const Handle in = imageOf<T>(flat, {d0, 11});
+            for (const bool nonMax : {false, true}) {
+                SCOPED_TRACE(std::string(typeid(T).name()) + ", " + std::to_string(d0) +
+                             " x 11 of " + std::to_string(v) + (nonMax ? ", nonmax" : ""));
+                EXPECT_EQ("", sameCorners({}, detect<T>(in, 5.0f, 9, nonMax, 1.0f, 3)));
+            }
+        }
+    for (const float v : {-inf, inf}) {
+        std::vector<float> lone(121, 0.0f);
+        lone[60] = v;
+        const Handle in = imageOf<T>(lone, {11, 11});
+        EXPECT_EQ("", sameCorners({{5, 5, inf}}, detect<T>(in, 5.0f, 9, true, 1.0f, 3)))
+            << typeid(T).name() << ", one pixel of " << v;
+    }
+    const dim_t d0 = 40, d1 = 24;
+    std::vector<float> img = blocks(d0, d1, 12, 5);
+    for (size_t i = 17; i < img.size(); i += 53) img[i] = i % 2 ? inf : -inf;
+    const Handle in = imageOf<T>(img, {d0, d1});
+    EXPECT_EQ("", sameCorners(hostFast(img, d0, d1, 5.0f, 9, false, 3),
+                              detect<T>(in, 5.0f, 9, false, 1.0f, 3)))
+        << typeid(T).name() << ", blocks with infinite pixels";
+}
+
+TEST(FastCorners, CompareInfinitePixelsExactly) {
+    comparesInfinitiesExactly<float>();
+    comparesInfinitiesExactly<double>();
 }
 
 TEST(FastCorners, KeepExactlyTheBudgetOfTheCornersFound) {

@@ -209,6 +209,27 @@ TEST(SusanCorners, KeepTheSameCornersInTheSameOrderEveryRun) {
     }
 }
 
+// On an integer image the response is held in the image's type, truncated
+// toward zero before the maxima are taken (vision.h): u8 noise gives whole
+// scores of at least 1 (a response below 1 is none) at the host's corners
+// of the truncated responses, and other corners than its f32 copy, whose
+// scores keep their fractions.
+TEST(SusanCorners, RankIntegerImagesByTheTruncatedResponse) {
+    const dim_t d = 64;
+    const std::vector<float> img = noise(d, d, 5);
+    const std::vector<Corner> bytes = detect(imageOf<unsigned char>(img, {d, d}), 3, 40, 20, 1, 3);
+    const std::vector<Corner> floats = detect(imageOf<float>(img, {d, d}), 3, 40, 20, 1, 3);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ("", sameCorners(hostSusan<unsigned char>(img, d, d, 3, 40, 20, 3), bytes));
+    for (const Corner &c : bytes) {
+        EXPECT_EQ(std::trunc(c.score), c.score) << c.x << ", " << c.y;
+        EXPECT_GE(c.score, 1.0f) << c.x << ", " << c.y;
+    }
+    EXPECT_TRUE(std::any_of(floats.begin(), floats.end(),
+                            [](const Corner &c) { return std::trunc(c.score) != c.score; }));
+    EXPECT_NE("", sameCorners(floats, bytes));
+}
+
 TEST(SusanCorners, RefuseBadArgumentsInTheirOrder) {
     const Handle image = imageOf<float>(blocks(20, 20, 5, 1), {20, 20});
     const Handle colour = imageOf<float>(std::vector<float>(64 * 64 * 3, 1.0f), {64, 64, 3});

@@ -6,6 +6,8 @@
 
 #include <image/color.hpp>
 
+#include <string>
+
 namespace {
 
 // The body of ql_hsv2rgb (true) and ql_rgb2hsv (false). The conversion reads
@@ -16,9 +18,13 @@ ql_err convert(ql_array *out, const ql_array in) {
     return answer(out, [&] {
         const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 inputDims = info.dims();
+        const std::string planes = "The image is " + common::shapeText(inputDims) + "; " +
+                                   (isHSV2RGB ? "hsv2rgb needs 3 planes (hue, saturation, value)"
+                                              : "rgb2hsv needs 3 planes (red, green, blue)") +
+                                   " along dimension 2: d0 x d1 x 3 (further planes pass through)";
         // clang-format off
-        QL_ARG_ASSERT(1, (inputDims.ndims() >= 3));
-        QL_ARG_ASSERT(1, (inputDims[2]>=3));
+        QL_ARG_ASSERT_SAY(1, (inputDims.ndims() >= 3), planes);
+        QL_ARG_ASSERT_SAY(1, (inputDims[2]>=3), planes);
         // clang-format on
         switch (info.getType()) {
             case f32: {

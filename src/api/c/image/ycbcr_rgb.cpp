@@ -8,6 +8,8 @@
 
 #include <array/join.hpp>
 
+#include <string>
+
 namespace {
 
 struct Luma {
@@ -88,7 +90,11 @@ ql_err convert(ql_array *out, const ql_array in, const ql_ycc_std standard) {
         const common::ArrayInfo &info = getInfo(in);
         const ql::dim4 inputDims = info.dims();
         // clang-format off
-        QL_ARG_ASSERT(1, (inputDims.ndims() >= 3));
+        QL_ARG_ASSERT_SAY(1, (inputDims.ndims() >= 3),
+                          "The image is " + common::shapeText(inputDims) + "; " +
+                              (isYCbCr2RGB ? "ycbcr2rgb needs 3 planes (Y', Cb, Cr)"
+                                           : "rgb2ycbcr needs 3 planes (red, green, blue)") +
+                              " along dimension 2: d0 x d1 x 3");
         // clang-format on
         switch (info.getType()) {
             case f32:

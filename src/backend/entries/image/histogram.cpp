@@ -142,9 +142,18 @@ Array<T> histEqual(const Array<T> &in, const Array<unsigned> &hist) {
     const float cdfMin = *std::min_element(cdf.begin(), cdf.end());
     const float cdfMax = *std::max_element(cdf.begin(), cdf.end());
     if (!(cdfMax > cdfMin)) return in;
-    const float factor = static_cast<float>(n - 1) / (cdfMax - cdfMin);
+    // (cdf[v] - cdf[0]) (n - 1) / (cdf[n - 1] - cdf[0]) of the single-precision
+    // cumulative counts, in double precision and rounded to single precision
+    // once. The differences of the counts and their products with n - 1 are
+    // exact there (below 2^53: for any histogram of fewer than 2^20 bins
+    // counting fewer than 2^32 values), so the top of the histogram gives
+    // n - 1 itself. A factor (n - 1) / (cdf[n - 1] - cdf[0]) rounded first
+    // can give just below it (7 times 255 / 7 gave 254.99998, truncated to
+    // 254), and so can the quotient in single precision at large counts.
+    const double span = double(cdfMax) - double(cdfMin), top = double(n - 1);
     std::vector<float> values(cdf.size());
-    for (size_t i = 0; i < cdf.size(); ++i) values[i] = (cdf[i] - cdfMin) * factor;
+    for (size_t i = 0; i < cdf.size(); ++i)
+        values[i] = static_cast<float>((double(cdf[i]) - double(cdfMin)) * top / span);
     Array<T> flat = in;
     flat.eval();
     flat = flat.isLinear() ? flat : copyArray<T>(flat);

@@ -15,21 +15,27 @@ namespace {
 constexpr unsigned kTile = 16;
 
 // The bilinear blend of resize: single-precision weights, the samples and
-// the sum in the blend type of T.
+// the sum in the blend type of T, kept within the four samples.
 template <typename T>
 __device__ __forceinline__ T resizeBilinear(const T *in, dim_t stride1, const ql_resize_axis &ax,
                                             const ql_resize_axis &ay) {
     using B = Blend<T>;
     using W = typename B::W;
+    using V = typename B::V;
     const float a = ay.frac, b = ax.frac;
     const W w1 = W((1.0f - a) * (1.0f - b)), w2 = W(a * (1.0f - b)), w3 = W((1.0f - a) * b),
             w4 = W(a * b);
-    const typename B::V p1 = B::load(in[ax.i0 + ay.i0 * stride1]);
-    const typename B::V p2 = B::load(in[ax.i0 + ay.i1 * stride1]);
-    const typename B::V p3 = B::load(in[ax.i1 + ay.i0 * stride1]);
-    const typename B::V p4 = B::load(in[ax.i1 + ay.i1 * stride1]);
-    return storeBlend<T>(B::add(
-        B::add(B::add(B::scale(w1, p1), B::scale(w2, p2)), B::scale(w3, p3)), B::scale(w4, p4)));
+    const V p1 = B::load(in[ax.i0 + ay.i0 * stride1]);
+    const V p2 = B::load(in[ax.i0 + ay.i1 * stride1]);
+    const V p3 = B::load(in[ax.i1 + ay.i0 * stride1]);
+    const V p4 = B::load(in[ax.i1 + ay.i1 * stride1]);
+    BlendRange<V> range;
+    range.take(p1);
+    range.take(p2);
+    range.take(p3);
+    range.take(p4);
+    return storeBlend<T>(range.keep(B::add(
+        B::add(B::add(B::scale(w1, p1), B::scale(w2, p2)), B::scale(w3, p3)), B::scale(w4, p4))));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // arithmetic of each element type in a bilinear blend: integer samples are
 // blended in single precision and truncated toward zero (saturating, as the
 // device converts), double ones in double precision, complex ones part by
-// part with real weights.
+// part with real weights; a real blend is kept within its samples.
 #pragma once
 
 #include <Param.hpp>
@@ -37,6 +37,20 @@ struct Blend {
 
 template <typename T>
 __device__ __forceinline__ T storeBlend(typename Blend<T>::V v);
+
+// The range of the samples a real blend takes, and the blend kept within it
+// (QL_BLEND_WITHIN of image/sampling.h), so that equal samples give
+// themselves.
+template <typename V>
+struct BlendRange {
+    V lo, hi;
+    __device__ __forceinline__ BlendRange() : lo(V(INFINITY)), hi(V(-INFINITY)) {}
+    __device__ __forceinline__ void take(V p) {
+        lo = QL_BLEND_LOWER(lo, p);
+        hi = QL_BLEND_UPPER(hi, p);
+    }
+    __device__ __forceinline__ V keep(V v) const { return QL_BLEND_WITHIN(v, lo, hi); }
+};
 
 // Integers: the quotient truncated toward zero to 32 bits (narrow types keep
 // the low bits) or to 64 bits.
@@ -126,6 +140,18 @@ template <>
 struct Blend<cfloat> : ComplexBlend<cfloat, float> {};
 template <>
 struct Blend<cdouble> : ComplexBlend<cdouble, double> {};
+
+// Complex blends have no order: kept as they are.
+template <>
+struct BlendRange<cfloat> {
+    __device__ __forceinline__ void take(cfloat) {}
+    __device__ __forceinline__ cfloat keep(cfloat v) const { return v; }
+};
+template <>
+struct BlendRange<cdouble> {
+    __device__ __forceinline__ void take(cdouble) {}
+    __device__ __forceinline__ cdouble keep(cdouble v) const { return v; }
+};
 template <>
 __device__ __forceinline__ cfloat storeBlend<cfloat>(cfloat v) {
     return v;
@@ -160,14 +186,19 @@ __device__ __forceinline__ void samplePixel(T *optr, const Param<T> &out, const 
             const T *src = iptr + dim_t(k) * in.strides[2];
             T value = zeroOf<T>();
             if (c.flags) {
-                typename B::V v = B::none();
-                if (c.flags & QL_CELL_00) v = B::add(v, B::scale(w00, B::load(src[i])));
-                if (c.flags & QL_CELL_10)
-                    v = B::add(v, B::scale(w10, B::load(src[i + in.strides[1]])));
-                if (c.flags & QL_CELL_01) v = B::add(v, B::scale(w01, B::load(src[i + 1])));
-                if (c.flags & QL_CELL_11)
-                    v = B::add(v, B::scale(w11, B::load(src[i + in.strides[1] + 1])));
-                value = storeBlend<T>(B::divide(v, wsum));
+                using V = typename B::V;
+                V v = B::none();
+                BlendRange<V> range;
+                const auto blend = [&](W w, const T &sample) {
+                    const V p = B::load(sample);
+                    v = B::add(v, B::scale(w, p));
+                    range.take(p);
+                };
+                if (c.flags & QL_CELL_00) blend(w00, src[i]);
+                if (c.flags & QL_CELL_10) blend(w10, src[i + in.strides[1]]);
+                if (c.flags & QL_CELL_01) blend(w01, src[i + 1]);
+                if (c.flags & QL_CELL_11) blend(w11, src[i + in.strides[1] + 1]);
+                value = storeBlend<T>(range.keep(B::divide(v, wsum)));
             }
             optr[o + dim_t(k) * out.strides[2]] = value;
         }

@@ -39,7 +39,8 @@ inline const char *interpName(ql_interp_type method) {
 // T, its blend types and the conversion of a blend back to T: integers are
 // blended in single precision and truncated toward zero, saturating as the
 // CUDA devices convert (narrow types through 32 bits); double and double
-// complex in double precision.
+// complex in double precision. CPLX is 1 for the complex types, whose blends
+// are not kept within their samples.
 template <typename T>
 BuildOptions blendOptions(ql_interp_type method) {
     BuildOptions opts;
@@ -48,6 +49,7 @@ BuildOptions blendOptions(ql_interp_type method) {
     opts.define("VT",
                 isComplexType<T>() || std::is_same<T, double>::value ? typeName<T>() : "float");
     opts.define("WT", wide ? "double" : "float");
+    opts.define("CPLX", isComplexType<T>() ? "1" : "0");
     const char *conv = "";
     if constexpr (std::is_integral<T>::value) {
         if (sizeof(T) == 8)

@@ -2,12 +2,26 @@
  * Resize of every plane: one work-item per output element; axis 0 holds b0
  * groups per image of dimension 2, axis 1 b1 groups per image of dimension
  * 3. INTERP names the rule (NEAREST, BILINEAR, LOWER); the bilinear blend
- * takes single-precision weights, samples and sums in VT, and CONV converts
- * it back to T's range (empty for floating types).
+ * takes single-precision weights, samples and sums in VT, kept within its
+ * samples (resize_within), and CONV converts it back to T's range toward
+ * zero (empty for floating types).
  */
 #define NEAREST 0
 #define BILINEAR 2
 #define LOWER 4
+
+/* A bilinear blend v kept within the four samples it blends (the rule of
+   sampling.h's QL_BLEND_WITHIN), so that equal samples give themselves;
+   complex blends (CPLX 1) as they are. */
+inline VT resize_within(const VT v, const VT p1, const VT p2, const VT p3, const VT p4) {
+#if CPLX
+    return v;
+#else
+    const VT lo = QL_BLEND_LOWER(QL_BLEND_LOWER(p1, p2), QL_BLEND_LOWER(p3, p4));
+    const VT hi = QL_BLEND_UPPER(QL_BLEND_UPPER(p1, p2), QL_BLEND_UPPER(p3, p4));
+    return QL_BLEND_WITHIN(v, lo, hi);
+#endif
+}
 
 __kernel void resize_kernel(__global T *d_out, KParam out, __global const T *d_in, KParam in,
                             int b0, int b1, float xf, float yf) {
@@ -28,7 +42,7 @@ __kernel void resize_kernel(__global T *d_out, KParam out, __global const T *d_i
     const VT p1 = (VT)src[ax.i0 + ay.i0 * s1], p2 = (VT)src[ax.i0 + ay.i1 * s1],
              p3 = (VT)src[ax.i1 + ay.i0 * s1], p4 = (VT)src[ax.i1 + ay.i1 * s1];
     const VT v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
-    dst[ox + oy * out.strides[1]] = (T)CONV(v);
+    dst[ox + oy * out.strides[1]] = (T)CONV(resize_within(v, p1, p2, p3, p4));
 #else
 #if INTERP == NEAREST
     const int ix = ql_resize_nearest(ox, xf, in.dims[0]);
@@ -73,7 +87,7 @@ inline T resize_pixel(const resize_row r, const int ox) {
     const VT p1 = (VT)r.row0[ax.i0], p2 = (VT)r.row1[ax.i0], p3 = (VT)r.row0[ax.i1],
              p4 = (VT)r.row1[ax.i1];
     const VT v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
-    return (T)CONV(v);
+    return (T)CONV(resize_within(v, p1, p2, p3, p4));
 #elif INTERP == NEAREST
     return r.row0[ql_resize_nearest(ox, r.xf, r.n)];
 #else
@@ -93,6 +107,14 @@ inline float8 resize_pick8(const float8 l, const int8 k) { return shuffle(l, as_
 /* Lane i of the result: lane k[i] of the sixteen in lo and hi. */
 inline float8 resize_pick16(const float8 lo, const float8 hi, const int8 k) {
     return select(resize_pick8(lo, k & 7), resize_pick8(hi, k & 7), k > (int8)(7));
+}
+
+/* resize_within of eight lanes. */
+inline float8 resize_within8(const float8 v, const float8 p1, const float8 p2, const float8 p3,
+                             const float8 p4) {
+    const float8 lo = QL_BLEND_LOWER(QL_BLEND_LOWER(p1, p2), QL_BLEND_LOWER(p3, p4));
+    const float8 hi = QL_BLEND_UPPER(QL_BLEND_UPPER(p1, p2), QL_BLEND_UPPER(p3, p4));
+    return QL_BLEND_WITHIN(v, lo, hi);
 }
 
 /* Eight bilinear pixels of a single-precision row from ox on, lane by lane
@@ -128,7 +150,7 @@ inline __attribute__((always_inline)) int resize_lanes(const resize_row r, const
         p3 = resize_pick8(l0, k1);
         p4 = resize_pick8(l1, k1);
     }
-    *v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
+    *v = resize_within8(w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4, p1, p2, p3, p4);
     return 1;
 }
 
@@ -147,7 +169,7 @@ inline __attribute__((always_inline)) int resize_half_lanes(const resize_row r, 
     const float8 w1 = (1.0f - a) * (1.0f - b), w2 = a * (1.0f - b), w3 = (1.0f - a) * b, w4 = a * b;
     const float16 l0 = vload16(0, r.row0 + base), l1 = vload16(0, r.row1 + base);
     const float8 p1 = l0.even, p2 = l1.even, p3 = l0.odd, p4 = l1.odd;
-    *v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
+    *v = resize_within8(w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4, p1, p2, p3, p4);
     return 1;
 }
 #endif

@@ -75,13 +75,18 @@ inline __attribute__((always_inline)) int rotate_lanes(
         (float8)(vload2(0, q0 + s1), vload2(0, q1 + s1), vload2(0, q2 + s1), vload2(0, q3 + s1));
     const float8 bottom1 =
         (float8)(vload2(0, q4 + s1), vload2(0, q5 + s1), vload2(0, q6 + s1), vload2(0, q7 + s1));
-    /* The blend of sample_value: from zero, in the order 00, 10, 01, 11. */
+    /* The blend of sample_value: from zero, in the order 00, 10, 01, 11,
+       kept within the four pixels. */
+    const float8 p00 = (float8)(top0.even, top1.even), p10 = (float8)(bottom0.even, bottom1.even);
+    const float8 p01 = (float8)(top0.odd, top1.odd), p11 = (float8)(bottom0.odd, bottom1.odd);
     float8 acc = (float8)(0.0f);
-    acc = acc + w00 * (float8)(top0.even, top1.even);
-    acc = acc + w10 * (float8)(bottom0.even, bottom1.even);
-    acc = acc + w01 * (float8)(top0.odd, top1.odd);
-    acc = acc + w11 * (float8)(bottom0.odd, bottom1.odd);
-    *v = acc / wsum;
+    acc = acc + w00 * p00;
+    acc = acc + w10 * p10;
+    acc = acc + w01 * p01;
+    acc = acc + w11 * p11;
+    const float8 lo = QL_BLEND_LOWER(QL_BLEND_LOWER(p00, p10), QL_BLEND_LOWER(p01, p11));
+    const float8 hi = QL_BLEND_UPPER(QL_BLEND_UPPER(p00, p10), QL_BLEND_UPPER(p01, p11));
+    *v = QL_BLEND_WITHIN(acc / wsum, lo, hi);
     return 1;
 }
 #endif

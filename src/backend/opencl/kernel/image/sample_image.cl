@@ -59,19 +59,37 @@ __attribute__((always_inline)) sample_cell sample_cell_at(KParam in, const ql_po
 }
 
 /* The value of one image (src at its first element) at a cell: the pixels
-   inside blended in the order 00, 10, 01, 11 and renormalised, zero where
-   none is. Every pixel is read and kept or left by a selection, without a
-   branch. */
+   inside blended in the order 00, 10, 01, 11 and renormalised, kept within
+   those pixels (sampling.h's QL_BLEND_WITHIN; complex blends, CPLX 1, as
+   they are), zero where none is. Every pixel is read and kept or left by a
+   selection, without a branch. */
 __attribute__((always_inline)) T sample_value(__global const T *src, const sample_cell s) {
 #if INTERP == BILINEAR
-    const VT s00 = s.w00 * (VT)src[s.i00], s10 = s.w10 * (VT)src[s.i10];
-    const VT s01 = s.w01 * (VT)src[s.i01], s11 = s.w11 * (VT)src[s.i11];
+    const VT p00 = (VT)src[s.i00], p10 = (VT)src[s.i10];
+    const VT p01 = (VT)src[s.i01], p11 = (VT)src[s.i11];
+    const VT s00 = s.w00 * p00, s10 = s.w10 * p10;
+    const VT s01 = s.w01 * p01, s11 = s.w11 * p11;
     VT v = (VT)0;
     v = (s.flags & QL_CELL_00) ? v + s00 : v;
     v = (s.flags & QL_CELL_10) ? v + s10 : v;
     v = (s.flags & QL_CELL_01) ? v + s01 : v;
     v = (s.flags & QL_CELL_11) ? v + s11 : v;
-    const T value = STORE(v / s.wsum);
+    v = v / s.wsum;
+#if !CPLX
+    /* The range of the pixels kept; a pixel left out reads the first
+       element, which takes no part. */
+    VT lo = (VT)INFINITY, hi = (VT)(-INFINITY);
+    lo = (s.flags & QL_CELL_00) ? QL_BLEND_LOWER(lo, p00) : lo;
+    hi = (s.flags & QL_CELL_00) ? QL_BLEND_UPPER(hi, p00) : hi;
+    lo = (s.flags & QL_CELL_10) ? QL_BLEND_LOWER(lo, p10) : lo;
+    hi = (s.flags & QL_CELL_10) ? QL_BLEND_UPPER(hi, p10) : hi;
+    lo = (s.flags & QL_CELL_01) ? QL_BLEND_LOWER(lo, p01) : lo;
+    hi = (s.flags & QL_CELL_01) ? QL_BLEND_UPPER(hi, p01) : hi;
+    lo = (s.flags & QL_CELL_11) ? QL_BLEND_LOWER(lo, p11) : lo;
+    hi = (s.flags & QL_CELL_11) ? QL_BLEND_UPPER(hi, p11) : hi;
+    v = QL_BLEND_WITHIN(v, lo, hi);
+#endif
+    const T value = STORE(v);
     return s.flags ? value : (T)0;
 #else
     const T value = src[s.i];

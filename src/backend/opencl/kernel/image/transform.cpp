@@ -8,6 +8,7 @@
 #include <image/transform_plan.hpp>
 #include <kernel/array/generators.hpp>
 #include <kernel/image/image_programs.hpp>
+#include <kernel/image/resize_rows.hpp>
 #include <kernel/image/row_pieces.hpp>
 #include <kernel/programs.hpp>
 #include <platform.hpp>
@@ -52,36 +53,49 @@ void checkMethod(ql_interp_type method) {
         QL_ERROR("Unsupported interpolation type", QL_ERR_INVALID_ARGUMENT);
 }
 
+// The kernel called name of the resize program of T and method.
+template <typename T>
+cl::Kernel resizeKernel(const ql_interp_type method, const char *name) {
+    static const ProgramSource source{kernel_src::resize_cl, kernel_src::resize_cl_len};
+    BuildOptions opts = blendOptions<T>(method);
+    opts.define("RESIZE_LANES",
+                std::is_same<T, float>::value && method == QL_INTERP_BILINEAR ? "1" : "0");
+    return getKernel("resize", {samplingDefsSource(), samplingRulesSource(), source}, name, opts);
+}
+
 }  // namespace
+
+template <typename T>
+void resizeRows(Param out, const Param in, const ql_interp_type method, const float xf,
+                const float yf) {
+    checkMethod(method);
+    const dim_t *od = out.info.dims;
+    // At a step of exactly 2 along single-precision rows whose positions
+    // are all exact floats, the cells of a halving are fixed.
+    const bool half = std::is_same<T, float>::value && method == QL_INTERP_BILINEAR && xf == 2.0f &&
+                      od[0] <= (dim_t(1) << 24);
+    const RowPieces range = rowPieces(od[0], od[1], od[2] * od[3]);
+    launch(resizeKernel<T>(method, half ? "resize_half_rows" : "resize_rows"), range.global,
+           range.local, out, in, xf, yf, static_cast<int>(kRowPiece),
+           static_cast<int>(streamOutput(out, in, sizeof(T))));
+}
+
+template void resizeRows<float>(Param out, const Param in, const ql_interp_type method,
+                                const float xf, const float yf);
 
 template <typename T>
 void resize(Param out, const Param in, const ql_interp_type method) {
     checkMethod(method);
-    static const ProgramSource source{kernel_src::resize_cl, kernel_src::resize_cl_len};
     const dim_t *od = out.info.dims, *id = in.info.dims;
     const float xf = float(id[0]) / float(od[0]);
     const float yf = float(id[1]) / float(od[1]);
-    const auto program = [&](const char *name) {
-        BuildOptions opts = blendOptions<T>(method);
-        opts.define("RESIZE_LANES",
-                    std::is_same<T, float>::value && method == QL_INTERP_BILINEAR ? "1" : "0");
-        return getKernel("resize", {samplingDefsSource(), samplingRulesSource(), source}, name,
-                         opts);
-    };
     if (cpuKernelForms()) {
-        // At a step of exactly 2 along single-precision rows whose positions
-        // are all exact floats, the cells of a halving are fixed.
-        const bool half = std::is_same<T, float>::value && method == QL_INTERP_BILINEAR &&
-                          xf == 2.0f && od[0] <= (dim_t(1) << 24);
-        const RowPieces range = rowPieces(od[0], od[1], od[2] * od[3]);
-        launch(program(half ? "resize_half_rows" : "resize_rows"), range.global, range.local, out,
-               in, xf, yf, static_cast<int>(kRowPiece),
-               static_cast<int>(streamOutput(out, in, sizeof(T))));
+        resizeRows<T>(out, in, method, xf, yf);
         return;
     }
     const Tile tile = pixelTile();
     const size_t b0 = groupsOf(od[0], tile.x), b1 = groupsOf(od[1], tile.y);
-    cl::Kernel kern = program("resize_kernel");
+    cl::Kernel kern = resizeKernel<T>(method, "resize_kernel");
     launch(kern, cl::NDRange(tile.x * b0 * id[2], tile.y * b1 * id[3]), cl::NDRange(tile.x, tile.y),
            out, in, static_cast<int>(b0), static_cast<int>(b1), xf, yf);
 }

@@ -272,6 +272,10 @@ __attribute__((always_inline)) inline void bounds8(FAST_REAL8 p, FAST_REAL t, FA
     const FAST_REAL8 down_tail = (p - (down - down_bs)) + (-t - down_bs);
     *hi = select(nextafter(up, (FAST_REAL8)(INFINITY)), up, up_tail <= (FAST_REAL)0);
     *lo = select(nextafter(down, (FAST_REAL8)(-INFINITY)), down, down_tail >= (FAST_REAL)0);
+    /* An infinite centre's own side: NaN, as ql_fast_bounds gives. */
+    const FAST_REAL8 none = p - p;
+    *hi = select(*hi, none, isnan(none) && p > (FAST_REAL)0);
+    *lo = select(*lo, none, isnan(none) && p < (FAST_REAL)0);
 }
 
 /* The same score of the eight pixels from at onwards as the lanes of

@@ -1,0 +1,118 @@
+// The levels the resampling calls give, as image.h states them: a bilinear
+// blend stays within the pixels it blends (a constant image stays constant
+// through resize, rotate and the transforms, at scales that put the row
+// forms' eight-pixel steps and the halving's fixed cells to work), and
+// integer results are the blend converted toward zero.
+#include "geometry_util.hpp"
+
+#include <cmath>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+using namespace geomtest;
+
+// Every element of out: value, or 0 where zeroOutside allows a pixel that
+// reads nothing of the image; at least one of them the value.
+template <typename T>
+void expectLevel(ql_array out, T value, bool zeroOutside, const std::string &what) {
+    const std::vector<T> got = readBack<T>(out);
+    ASSERT_FALSE(got.empty()) << what;
+    size_t bad = 0, level = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (got[i] == value) {
+            ++level;
+            continue;
+        }
+        if (zeroOutside && got[i] == T(0)) continue;
+        if (bad++ < 3) ADD_FAILURE() << what << ": element " << i << " is " << double(got[i]);
+    }
+    EXPECT_EQ(0u, bad) << what << ": " << bad << " of " << got.size() << " elements moved";
+    EXPECT_GT(level, 0u) << what;
+}
+
+// A constant w x h image of value through every resampling call.
+template <typename T>
+void expectConstantStays(T value, dim_t w, dim_t h) {
+    const std::string type = std::string(typeid(T).name()) + " of " + std::to_string(value);
+    Handle in = hostArray(std::vector<T>(size_t(w * h), value), {w, h});
+    // Scales down, up, past the row forms' vectors, and halvings along the
+    // rows with any step down the columns (fixed cells, fractional rows).
+    const std::pair<dim_t, dim_t> sizes[] = {
+        {std::lround(0.37 * w), std::lround(0.37 * h)},
+        {std::lround(1.7 * w), std::lround(1.7 * h)},
+        {3 * w, 3 * h},
+        {w / 2, std::lround(0.41 * h)},
+        {w, 3 * h},
+    };
+    for (const auto &size : sizes) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), in, size.first, size.second, QL_INTERP_BILINEAR))
+            << lastError();
+        expectLevel(out, value, false,
+                    type + ", resize to " + std::to_string(size.first) + " x " +
+                        std::to_string(size.second));
+    }
+    for (const float theta : {0.3f, -1.1f, 2.5f}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_rotate(out.out(), in, theta, true, QL_INTERP_BILINEAR))
+            << lastError();
+        expectLevel(out, value, true, type + ", rotate by " + std::to_string(theta));
+    }
+    const std::vector<float> affine = {0.8f, -0.6f, 1.3f, 0.6f, 0.8f, -0.7f};
+    const std::vector<float> perspective = {0.9f, 0.1f, 0.3f, -0.2f, 1.1f, 0.7f, 0.001f, 0.002f, 1};
+    for (const bool persp : {false, true}) {
+        const std::vector<float> &m = persp ? perspective : affine;
+        Handle tf = hostArray<float>(m, {3, persp ? 3 : 2});
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_transform(out.out(), in, tf, 0, 0, QL_INTERP_BILINEAR, true))
+            << lastError();
+        expectLevel(out, value, true, type + (persp ? ", perspective" : ", affine"));
+    }
+    Handle scaled, moved;
+    ASSERT_EQ(QL_SUCCESS, ql_scale(scaled.out(), in, 1.7f, 0.6f, 0, 0, QL_INTERP_BILINEAR));
+    expectLevel(scaled, value, true, type + ", scale");
+    ASSERT_EQ(QL_SUCCESS, ql_translate(moved.out(), in, 0.3f, -0.7f, 0, 0, QL_INTERP_BILINEAR));
+    expectLevel(moved, value, true, type + ", translate");
+}
+
+TEST(ResampleLevels, ConstantImagesStayConstant) {
+    // The smallest case: a 2 x 2 u8 image of 255 to 2 x 6.
+    Handle tiny = hostArray(std::vector<unsigned char>(4, 255), {2, 2}), out;
+    ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), tiny, 2, 6, QL_INTERP_BILINEAR));
+    expectLevel<unsigned char>(out, 255, false, "2 x 2 of 255 to 2 x 6");
+    expectConstantStays<unsigned char>(255, 64, 48);
+    expectConstantStays<unsigned char>(100, 37, 23);
+    expectConstantStays<short>(-7, 40, 30);
+    expectConstantStays<unsigned short>(65535, 33, 20);
+    expectConstantStays<int>(1000003, 40, 17);
+    expectConstantStays<float>(100.3f, 64, 48);
+    expectConstantStays<float>(-0.7f, 37, 29);
+    expectConstantStays<double>(0.1, 40, 30);
+}
+
+// Integer blends convert toward zero: a blend of 0 and -1 of -0.5 gives 0
+// (not -1, as a floor would), one of 0 and 1 of 0.5 gives 0, through resize
+// and a translation (the transforms' kernel).
+TEST(ResampleLevels, IntegerBlendsConvertTowardZero) {
+    // A row of (0, v) to four pixels reads positions 0, 0.5, 1 and 1.5: v / 2
+    // at the second, v at the last two (the last pixel repeated).
+    Handle s = hostArray(std::vector<short>{0, -1}, {2, 1}), r;
+    ASSERT_EQ(QL_SUCCESS, ql_resize(r.out(), s, 4, 1, QL_INTERP_BILINEAR));
+    EXPECT_EQ((std::vector<short>{0, 0, -1, -1}), readBack<short>(r));
+    Handle u = hostArray(std::vector<unsigned char>{0, 1}, {2, 1});
+    ASSERT_EQ(QL_SUCCESS, ql_resize(r.out(), u, 4, 1, QL_INTERP_BILINEAR));
+    EXPECT_EQ((std::vector<unsigned char>{0, 0, 1, 1}), readBack<unsigned char>(r));
+    Handle i = hostArray(std::vector<int>{0, -3}, {2, 1});
+    ASSERT_EQ(QL_SUCCESS, ql_resize(r.out(), i, 4, 1, QL_INTERP_BILINEAR));
+    EXPECT_EQ((std::vector<int>{0, -1, -3, -3}), readBack<int>(r));
+    // Translated by half a pixel along dimension 0: pixel 0 reads 0 and -1
+    // half and half, pixel 1 the last pixel alone.
+    Handle rows = hostArray(std::vector<short>{0, -1, 0, -1}, {2, 2}), t;
+    ASSERT_EQ(QL_SUCCESS, ql_translate(t.out(), rows, 0.5f, 0, 0, 0, QL_INTERP_BILINEAR));
+    EXPECT_EQ((std::vector<short>{0, -1, 0, -1}), readBack<short>(t));
+}
+
+}  // namespace
