@@ -3,11 +3,13 @@
 # and documents (the reference, under share/doc/quelor), what the package
 # says of a component it does not have,
 # then configures, builds and runs programs against the installed tree: the
-# C++ program that the README shows, taken from its first ```cpp block, and
-# the example programs, configured from examples/ outside the tree, of which
-# the primer runs.
+# C++ program that the README shows, taken from its first ```cpp block, the
+# programs of link/ (both libraries in one process), and the example
+# programs, configured from examples/ outside the tree, of which the primer
+# runs.
 #   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DWORK_DIR=<scratch>
-#         -DGENERATOR=<generator> -DCXX=<compiler> -P install_test.cmake
+#         -DGENERATOR=<generator> -DCC=<C compiler> -DCXX=<compiler>
+#         -P install_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -41,9 +43,10 @@ foreach(lib qlcuda qlopencl)
     continue()
   endif()
   run(readelf --dynamic --sections --wide ${file})
-  if(NOT run_output MATCHES "\\(SONAME\\)[^\n]*\\[lib${lib}\\.so\\.[0-9]+\\.[0-9]+\\]")
+  if(NOT run_output MATCHES "\\(SONAME\\)[^\n]*\\[(lib${lib}\\.so\\.[0-9]+\\.[0-9]+)\\]")
     message(FATAL_ERROR "lib${lib}.so has no versioned soname:\n${run_output}")
   endif()
+  set(soname_${lib} ${CMAKE_MATCH_1})
   if(run_output MATCHES "\\.debug_info")
     message(FATAL_ERROR "lib${lib}.so is installed with its debug information")
   endif()
@@ -103,6 +106,24 @@ endforeach()
 if(ran EQUAL 0)
   message(FATAL_ERROR "no backend library was installed")
 endif()
+
+# The programs of link/: with both libraries in one process each library's
+# entry points reach its own copies of the entry points they call, whichever
+# library came first.
+set(link_build ${WORK_DIR}/link)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/test/install/link -B ${link_build} -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${CC} -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} --build ${link_build})
+foreach(program two_libraries_cuda_first two_libraries_opencl_first two_libraries_global)
+  if(NOT EXISTS ${link_build}/${program})
+    continue()
+  endif()
+  # The loading program loads the libraries in the order of its arguments.
+  foreach(order "${soname_qlcuda};${soname_qlopencl}" "${soname_qlopencl};${soname_qlcuda}")
+    run(${link_build}/${program} ${order} ${link_build})
+    message(STATUS "${program} ${order}:\n${run_output}")
+  endforeach()
+endforeach()
 
 # The example programs, built outside the tree against the installed package.
 set(examples_build ${WORK_DIR}/examples)
