@@ -1,14 +1,15 @@
 # Installs the build tree under a fresh prefix, checks the installed
-# libraries (versioned soname, no debug information, a pkg-config file each)
-# and documents (the reference, under share/doc/quelor), what the package
-# says of a component it does not have,
+# libraries (versioned soname, no debug information, a pkg-config file each,
+# the CUDA stand-in's libraries exporting none of their internals) and
+# documents (the reference, under share/doc/quelor), what the package says
+# of a component it does not have,
 # then configures, builds and runs programs against the installed tree: the
 # C++ program that the README shows, taken from its first ```cpp block, the
-# programs of link/ (both libraries in one process), and the example
-# programs, configured from examples/ outside the tree, of which the primer
-# runs.
+# programs of link/ (both libraries in one process, a program with globals
+# named like CUDA's index variables), and the example programs, configured
+# from examples/ outside the tree, of which the primer runs.
 #   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DWORK_DIR=<scratch>
-#         -DGENERATOR=<generator> -DCC=<C compiler> -DCXX=<compiler>
+#         -DGENERATOR=<generator> -DCC=<C compiler> -DCXX=<compiler> -DNM=<nm>
 #         -P install_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -55,6 +56,32 @@ foreach(lib qlcuda qlopencl)
   string(REGEX MATCH "-I([^ \n]+)" include_flag "${run_output}")
   if(NOT include_flag OR NOT EXISTS "${CMAKE_MATCH_1}/quelor.h" OR NOT run_output MATCHES "-l${lib}")
     message(FATAL_ERROR "${lib}.pc does not name the installed headers and library: ${run_output}")
+  endif()
+endforeach()
+
+# The CUDA stand-in's libraries export the platform's functions (cuda*,
+# cublas*, cusolver*, cufft*, nvvm*, the driver's cu*), the JIT's test
+# controls (qljit*) and the stand-in's interface in namespace cudahost, which
+# holds device code's index variables: none of the code they are built from
+# (the standard library's, LLVM's or Boost's template instances, the JIT's
+# namespace qljit) and no global a program could define too.
+foreach(lib qlcudahost qlcudahost_cublas qlcudahost_cusolver qlcudahost_cufft qlnvvmhost)
+  if(NOT EXISTS ${prefix}/lib/lib${lib}.so)
+    continue()
+  endif()
+  run(${NM} -D --defined-only ${prefix}/lib/lib${lib}.so)
+  string(REGEX MATCHALL "[^\n]+" lines "${run_output}")
+  set(internals)
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[0-9a-f]* *[A-Za-z] " "" name "${line}")
+    if(NOT name MATCHES "^(cuda|cublas|cusolver|cufft|nvvm|cu[A-Z]|qljit[A-Z]|_Z(T[ISV])?NK?8cudahost)")
+      list(APPEND internals ${name})
+    endif()
+  endforeach()
+  if(internals)
+    list(LENGTH internals count)
+    list(JOIN internals "\n" internals)
+    message(FATAL_ERROR "lib${lib}.so exports ${count} symbols beside its interface:\n${internals}")
   endif()
 endforeach()
 
@@ -109,11 +136,16 @@ endif()
 
 # The programs of link/: with both libraries in one process each library's
 # entry points reach its own copies of the entry points they call, whichever
-# library came first.
+# library came first; a program's globals named like CUDA's index variables
+# link beside the CUDA library.
 set(link_build ${WORK_DIR}/link)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/test/install/link -B ${link_build} -G ${GENERATOR}
     -DCMAKE_C_COMPILER=${CC} -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${link_build})
+if(EXISTS ${link_build}/cuda_globals)
+  run(${link_build}/cuda_globals)
+  message(STATUS "cuda_globals: ${run_output}")
+endif()
 foreach(program two_libraries_cuda_first two_libraries_opencl_first two_libraries_global)
   if(NOT EXISTS ${link_build}/${program})
     continue()
