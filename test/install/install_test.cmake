@@ -4,13 +4,15 @@
 # documents (the reference, under share/doc/quelor), what the package says
 # of a component it does not have,
 # then configures, builds and runs programs against the installed tree: the
-# C++ program that the README shows, taken from its first ```cpp block, the
-# programs of link/ (both libraries in one process, a program with globals
-# named like CUDA's index variables), and the example programs, configured
-# from examples/ outside the tree, of which the primer runs.
+# C++ program that the README shows, taken from its first ```cpp block (its
+# configure quiet about the package's dependencies), the programs of link/
+# (both libraries in one process, a program with globals named like CUDA's
+# index variables), an interop program of each library built with the flags
+# pkg-config gives, and the example programs, configured from examples/
+# outside the tree, of which the primer runs.
 #   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DWORK_DIR=<scratch>
 #         -DGENERATOR=<generator> -DCC=<C compiler> -DCXX=<compiler> -DNM=<nm>
-#         -P install_test.cmake
+#         -DCUDA_INCLUDE_DIR=<the CUDA runtime's headers> -P install_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -114,6 +116,10 @@ set(consumer_build ${WORK_DIR}/build)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/test/install/consumer -B ${consumer_build} -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix}
     -DPROGRAM_SOURCE=${WORK_DIR}/program.cpp)
+# find_package(Quelor) reports nothing of the dependencies it finds.
+if(run_output MATCHES "[^\n]*OpenCL[^\n]*|[^\n]*Threads[^\n]*")
+  message(FATAL_ERROR "find_package(Quelor) printed its dependencies' checks: ${CMAKE_MATCH_0}")
+endif()
 run(${CMAKE_COMMAND} --build ${consumer_build})
 
 set(ran 0)
@@ -154,6 +160,34 @@ foreach(program two_libraries_cuda_first two_libraries_opencl_first two_librarie
   foreach(order "${soname_qlcuda};${soname_qlopencl}" "${soname_qlopencl};${soname_qlcuda}")
     run(${link_build}/${program} ${order} ${link_build})
     message(STATUS "${program} ${order}:\n${run_output}")
+  endforeach()
+endforeach()
+
+# An interop program of each library, built with nothing but the flags
+# pkg-config gives (and, for CUDA, the runtime's headers), then run.
+foreach(lib qlcuda qlopencl)
+  if(NOT EXISTS ${prefix}/lib/lib${lib}.so)
+    continue()
+  endif()
+  run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig
+      pkg-config --cflags --libs ${lib})
+  separate_arguments(flags UNIX_COMMAND "${run_output}")
+  if(lib STREQUAL qlcuda)
+    set(sources cuda_interop.c)
+    list(APPEND flags -I${CUDA_INCLUDE_DIR})
+  else()
+    set(sources opencl_interop.c opencl_wrapper.cpp)
+  endif()
+  foreach(source ${sources})
+    set(compiler ${CC})
+    if(source MATCHES "\\.cpp$")
+      set(compiler ${CXX})
+    endif()
+    get_filename_component(name ${source} NAME_WE)
+    run(${compiler} ${SOURCE_DIR}/test/install/link/${source} -o ${WORK_DIR}/${name} ${flags}
+        -Wl,-rpath,${prefix}/lib)
+    run(${WORK_DIR}/${name})
+    message(STATUS "${name} (pkg-config ${lib}): ${run_output}")
   endforeach()
 endforeach()
 
