@@ -40,7 +40,12 @@ endfunction()
 # A backend library exports its public interface alone: its sources (and the
 # core's) are compiled with hidden visibility, the interface's declarations
 # carry QL_API, and the link keeps every other symbol out of the dynamic
-# table (src/public_exports.map).
+# table (src/public_exports.map). Its own calls of its exported functions
+# (an entry point that calls another, the class interface calling the
+# function interface) are bound to its own definitions at link time
+# (-Bsymbolic-functions): with both libraries in one process they would
+# otherwise reach the copies of whichever library was loaded first, which
+# refuse this library's handles.
 set(QL_PUBLIC_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/../src/public_exports.map)
 function(ql_hidden_visibility target)
   set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden
@@ -48,7 +53,8 @@ function(ql_hidden_visibility target)
 endfunction()
 function(ql_public_interface_only target)
   ql_hidden_visibility(${target})
-  target_link_options(${target} PRIVATE "LINKER:--version-script=${QL_PUBLIC_EXPORTS_MAP}")
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${QL_PUBLIC_EXPORTS_MAP}"
+    "LINKER:-Bsymbolic-functions")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QL_PUBLIC_EXPORTS_MAP})
 endfunction()
 

@@ -53,15 +53,39 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/QuelorConfig.cmake
         DESTINATION ${QL_PACKAGE_DIR})
 
 # The .pc files name the prefix by their own place, so that an install under
-# any --prefix holds true ones.
+# any --prefix holds true ones. Beside the library they give what a program
+# of its interop header (ql/opencl.h, ql/cuda.h) calls itself: the OpenCL
+# library and its headers; the CUDA runtime the library runs on (the
+# stand-in's runtime in the host build, whose installed library is
+# libqlcudahost; the toolkit's cudart and headers in the toolkit build).
 string(REGEX REPLACE "[^/]+" ".." QL_PC_UP "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+function(ql_pc_library_flags out path)
+  get_filename_component(dir ${path} DIRECTORY)
+  get_filename_component(name ${path} NAME_WE)
+  string(REGEX REPLACE "^lib" "" name ${name})
+  set(${out} " -L${dir} -l${name}" PARENT_SCOPE)
+endfunction()
 foreach(lib qlcuda qlopencl)
   if(TARGET ${lib})
     set(QL_PC_LIBRARY ${lib})
+    set(QL_PC_CFLAGS "")
+    set(QL_PC_LIBS "")
     if(lib STREQUAL qlcuda)
       set(QL_PC_BACKEND "CUDA")
+      if(QL_CUDA_TOOLKIT)
+        foreach(dir ${CUDAToolkit_INCLUDE_DIRS})
+          string(APPEND QL_PC_CFLAGS " -I${dir}")
+        endforeach()
+        ql_pc_library_flags(QL_PC_LIBS ${CUDA_cudart_LIBRARY})
+      else()
+        set(QL_PC_LIBS " -lqlcudahost")
+      endif()
     else()
       set(QL_PC_BACKEND "OpenCL")
+      foreach(dir ${OpenCL_INCLUDE_DIR})
+        string(APPEND QL_PC_CFLAGS " -I${dir}")
+      endforeach()
+      ql_pc_library_flags(QL_PC_LIBS ${OpenCL_LIBRARY})
     endif()
     configure_file(${PROJECT_SOURCE_DIR}/cmake/package/quelor.pc.in
       ${CMAKE_CURRENT_BINARY_DIR}/package/${lib}.pc @ONLY)

@@ -121,6 +121,10 @@ class QL_API array {
     // Adopts the handle: the array releases it when it goes.
     explicit array(const ql_array handle);
     array(const array &in);
+    // Takes other's handle. A moved-from array holds no handle: it may be
+    // destroyed, assigned to (by copy, by move or with set) and moved from
+    // again; get() gives a null handle, and every query or operation on it
+    // throws ql::exception with code 201 (QL_ERR_INVALID_ARRAY).
     array(array &&other) noexcept;
 
     // Uninitialised arrays of the given extents (missing extents are 1).
@@ -156,6 +160,8 @@ class QL_API array {
     ~array();
 
     array &operator=(const array &other);
+    // Releases this array's old handle at once and takes other's; other is
+    // left moved-from (above). Moving an array to itself changes nothing.
     array &operator=(array &&other) noexcept;
 #define QL_ARRAY_SCALAR_ASSIGN(S, TY, ...) array &operator=(const S &value);
     QL_FOR_SCALAR_TYPES(QL_ARRAY_SCALAR_ASSIGN, )

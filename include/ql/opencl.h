@@ -5,8 +5,15 @@
 
 #include <ql/defines.h>
 
-#ifndef CL_TARGET_OPENCL_VERSION
-#define CL_TARGET_OPENCL_VERSION 120
+/* The interop functions take types of every OpenCL version, so the version
+   the OpenCL headers target is the program's own choice: the
+   CL_TARGET_OPENCL_VERSION it defined, or else the C++ wrapper's
+   CL_HPP_TARGET_OPENCL_VERSION (which the wrapper, included later, makes the
+   target too), or else the OpenCL headers' own default. This header sets no
+   version of its own, so OpenCL headers included after it (the C++ wrapper)
+   see the version they would have seen without it. */
+#if !defined(CL_TARGET_OPENCL_VERSION) && defined(CL_HPP_TARGET_OPENCL_VERSION)
+#define CL_TARGET_OPENCL_VERSION CL_HPP_TARGET_OPENCL_VERSION
 #endif
 #include <CL/cl.h>
 

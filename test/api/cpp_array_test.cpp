@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <type_traits>
 #include <vector>
 #include <utility>
@@ -136,6 +137,61 @@ TEST(CppArray, CopiesAndMovesOwnTheirHandles) {
     target = sharer;
     EXPECT_NE(handle, target.get());
     EXPECT_EQ(v, values<float>(target));
+}
+
+// Move-assignment releases the target's old handle at once (a copy sharing
+// its data sees the count drop) instead of handing it to the source. A
+// moved-from array holds no handle: every query and operation refuses it
+// with 201, and it can be assigned to and moved from again.
+TEST(CppArray, MovedFromArraysHoldNoHandle) {
+    const std::vector<float> v = {1, 2, 3};
+    ql::array target(3, v.data());
+    const ql::array keeper(target);
+    int uses = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_get_data_ref_count(&uses, keeper.get()));
+    ASSERT_EQ(2, uses);
+    ql::array source = ql::constant(7, 2);
+    target = std::move(source);
+    ASSERT_EQ(QL_SUCCESS, ql_get_data_ref_count(&uses, keeper.get()));
+    EXPECT_EQ(1, uses);
+    EXPECT_EQ((std::vector<float>{7, 7}), values<float>(target));
+    EXPECT_EQ(nullptr, source.get());
+
+    const std::vector<std::pair<const char *, std::function<void(const ql::array &)>>> calls = {
+        {"dims", [](const ql::array &a) { a.dims(); }},
+        {"elements", [](const ql::array &a) { a.elements(); }},
+        {"type", [](const ql::array &a) { a.type(); }},
+        {"isempty", [](const ql::array &a) { a.isempty(); }},
+        {"copy", [](const ql::array &a) { a.copy(); }},
+        {"host", [](const ql::array &a) { delete[] a.host<float>(); }},
+        {"operator+", [](const ql::array &a) { return a + 1; }},
+        {"sum", [](const ql::array &a) { ql::sum<float>(a); }},
+    };
+    for (const auto &call : calls)
+        EXPECT_EQ(QL_ERR_INVALID_ARRAY, thrown([&] { call.second(source); }).err()) << call.first;
+
+    source = keeper;
+    EXPECT_EQ(v, values<float>(source));
+    ql::array built(std::move(source));
+    EXPECT_EQ(QL_ERR_INVALID_ARRAY, thrown([&] { source.elements(); }).err());
+    source = std::move(built);
+    EXPECT_EQ(v, values<float>(source));
+    source = std::move(source);
+    EXPECT_EQ(v, values<float>(source));
+}
+
+// Host memory that the class interface cannot get is refused as the function
+// interface refuses it: a ql::exception with 101, not the allocator's
+// exception. A lazy constant of 2^40 elements needs no memory until it is
+// read; its host copy (4 TiB) is more than the host gives.
+TEST(CppArray, HostCopiesBeyondHostMemoryThrowCode101) {
+    const ql::array huge = ql::constant(1, dim_t(1) << 20, dim_t(1) << 20);
+    ASSERT_EQ(dim_t(1) << 40, huge.elements());
+    const ql::exception host = thrown([&] { delete[] huge.host<float>(); });
+    EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, host.err());
+    EXPECT_NE(std::string::npos, std::string(host.what()).find("Out of host memory"))
+        << host.what();
+    EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, thrown([&] { huge.scalar<float>(); }).err());
 }
 
 TEST(CppArray, AdoptsAndReplacesHandles) {

@@ -21,8 +21,8 @@ TEST(CppException, ConstructorsFormatTheirText) {
     EXPECT_STREQ("Quelor Exception (Invalid input size:203):\nmsg\nIn file.cpp:12", four.what());
     const ql::exception five("msg", "void f()", "file.cpp", 12, QL_ERR_WRONG_DEVICE);
     EXPECT_STREQ(
-        "Quelor Exception (Input Array not created on current device:208):\nmsg\nIn function "
-        "void f()\nIn file file.cpp:12",
+        "Quelor Exception (Handle not usable here: released, not made by this library, or of "
+        "another device:208):\nmsg\nIn function void f()\nIn file file.cpp:12",
         five.what());
     EXPECT_EQ(QL_ERR_WRONG_DEVICE, five.err());
 }

@@ -254,9 +254,10 @@ TEST(ErrToString, CodeTable) {
         {502, "Failed to load symbol"},
         {503, "There was a mismatch between an array and the current backend"},
         {998, "Internal error"},
-        // An array of another device: the class interface's exceptions lead
-        // with this text, so it names the fault rather than "Unknown error".
-        {208, "Input Array not created on current device"},
+        // A handle the library cannot use (released, another library's, of
+        // another device): the class interface's exceptions lead with this
+        // text, so it names the fault rather than "Unknown error".
+        {208, "Handle not usable here: released, not made by this library, or of another device"},
         {206, "Unknown error"},
         {999, "Unknown error"},
         {-1, "Unknown error"},

@@ -6,6 +6,9 @@
 
 #include <cuda_runtime.h>
 
+/* Declared visible: the stand-in's libraries are built with hidden visibility. */
+#pragma GCC visibility push(default)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -72,3 +75,5 @@ cufftResult cufftExecZ2D(cufftHandle plan, cufftDoubleComplex *idata, cufftDoubl
 #ifdef __cplusplus
 }
 #endif
+
+#pragma GCC visibility pop

@@ -60,10 +60,10 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
-__thread __attribute__((tls_model("initial-exec"))) uint3 threadIdx;
-__thread __attribute__((tls_model("initial-exec"))) uint3 blockIdx;
-__thread __attribute__((tls_model("initial-exec"))) dim3 blockDim;
-__thread __attribute__((tls_model("initial-exec"))) dim3 gridDim;
+__thread __attribute__((tls_model("initial-exec"))) uint3 cudahost::threadIdx;
+__thread __attribute__((tls_model("initial-exec"))) uint3 cudahost::blockIdx;
+__thread __attribute__((tls_model("initial-exec"))) dim3 cudahost::blockDim;
+__thread __attribute__((tls_model("initial-exec"))) dim3 cudahost::gridDim;
 __thread __attribute__((tls_model("initial-exec"))) unsigned char *cudahost::blockSharedArena;
 
 namespace cudahost {

@@ -34,8 +34,11 @@ const char *ql_err_to_string(const ql_err err) {
             return "Input types are not the same";
         case QL_ERR_INVALID_BATCH:
             return "Invalid batch configuration";
+        // Every handle the library cannot use: released, never made by this
+        // library (another library's too) or of another device.
         case QL_ERR_WRONG_DEVICE:
-            return "Input Array not created on current device";
+            return "Handle not usable here: released, not made by this library, or of another "
+                   "device";
         case QL_ERR_NOT_SUPPORTED:
             return "Function not supported";
         case QL_ERR_NOT_CONFIGURED:

@@ -6,6 +6,7 @@
 #include "types.hpp"
 
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace ql {
@@ -172,8 +173,14 @@ array &array::operator=(const array &other) {
     return *this;
 }
 
+// The old handle is released at once rather than handed to the source,
+// which is left holding none, as every moved-from array is.
 array &array::operator=(array &&other) noexcept {
-    std::swap(arr, other.arr);
+    if (this == &other) return *this;
+    const ql_array old = arr;
+    arr = other.arr;
+    other.arr = nullptr;
+    if (old) ql_release_array(old);
     return *this;
 }
 
@@ -257,11 +264,14 @@ void array::lock() const { QL_THROW_ON_ERR(ql_lock_array(arr)); }
 void array::unlock() const { QL_THROW_ON_ERR(ql_unlock_array(arr)); }
 
 // The buffer is released when the copy fails, so a failed read leaks nothing.
+// A buffer the host cannot give is refused as the function interface refuses
+// it (101), not with the allocator's own exception.
 template <typename U>
 U *array::host() const {
     if (type() != ScalarTag<U>::value)
         QL_THROW_MSG("Requested type doesn't match with array", QL_ERR_UNSUPPORTED_TYPE);
-    std::unique_ptr<U[]> buffer(new U[static_cast<size_t>(elements())]);
+    std::unique_ptr<U[]> buffer(new (std::nothrow) U[static_cast<size_t>(elements())]);
+    if (!buffer) QL_THROW_MSG("Out of host memory", QL_ERR_OUT_OF_MEMORY);
     QL_THROW_ON_ERR(ql_get_data_ptr(buffer.get(), arr));
     return buffer.release();
 }

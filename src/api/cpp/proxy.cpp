@@ -7,6 +7,7 @@
 #include "types.hpp"
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace ql {
@@ -104,12 +105,18 @@ dim4 regionDims(const array &parent, const ql_index_t *indices, bool linear) {
 
 }  // namespace
 
+// A record the host cannot give is refused with 101, as every host
+// allocation of the class interface is.
 array::array_proxy::array_proxy(array &parent, const ql_index_t *indices, bool linear)
-    : impl(new ProxyState{&parent, {}, linear, nullptr}) {
+    : impl(new (std::nothrow) ProxyState{&parent, {}, linear, nullptr}) {
+    if (!impl) QL_THROW_MSG("Out of host memory", QL_ERR_OUT_OF_MEMORY);
     for (int i = 0; i < 4; ++i) impl->indices[i] = indices[i];
 }
 
-array::array_proxy::array_proxy(const array_proxy &other) : impl(new ProxyState(*other.impl)) {}
+array::array_proxy::array_proxy(const array_proxy &other)
+    : impl(new (std::nothrow) ProxyState(*other.impl)) {
+    if (!impl) QL_THROW_MSG("Out of host memory", QL_ERR_OUT_OF_MEMORY);
+}
 
 array::array_proxy::~array_proxy() { delete impl; }
 
@@ -280,17 +287,32 @@ ql_array array::array_proxy::get() const {
 // lock is the one a caller can have set.
 void array::array_proxy::unlock() const { impl->parent->unlock(); }
 
+namespace {
+
+// The region's new handle, held by an array the proxies can share; a host
+// that cannot hold it releases the handle and refuses with 101.
+std::shared_ptr<array> heldRegion(ql_array handle) {
+    try {
+        return std::make_shared<array>(handle);
+    } catch (const std::bad_alloc &) {
+        ql_release_array(handle);
+        QL_THROW_MSG("Out of host memory", QL_ERR_OUT_OF_MEMORY);
+    }
+}
+
+}  // namespace
+
 // A proxy's selector indexes the region, held as an array of its own that
 // the returned proxy keeps alive.
 #define QL_DEFINE_PROXY_SELECTOR(NAME, PARAMS, ARGS)                   \
     array::array_proxy array::array_proxy::NAME PARAMS {               \
-        const auto region = std::make_shared<array>(get());            \
+        const auto region = heldRegion(get());                         \
         array_proxy p = region->NAME ARGS;                             \
         p.impl->owned = region;                                        \
         return p;                                                      \
     }                                                                  \
     const array::array_proxy array::array_proxy::NAME PARAMS const {   \
-        const auto region = std::make_shared<array>(get());            \
+        const auto region = heldRegion(get());                         \
         array_proxy p = static_cast<const array &>(*region).NAME ARGS; \
         p.impl->owned = region;                                        \
         return p;                                                      \

@@ -5,6 +5,9 @@
 
 #include <cstring>
 
+// Declared visible: the stand-in's libraries are built with hidden visibility.
+#pragma GCC visibility push(default)
+
 namespace cudahost {
 namespace detail {
 
@@ -79,3 +82,5 @@ CUDAHOST_ATOMIC_CAS(unsigned int)
 CUDAHOST_ATOMIC_CAS(unsigned long long)
 CUDAHOST_ATOMIC_CAS(unsigned short)
 #undef CUDAHOST_ATOMIC_CAS
+
+#pragma GCC visibility pop

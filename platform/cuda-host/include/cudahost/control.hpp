@@ -32,6 +32,9 @@
 
 #include <cuda_runtime.h>
 
+// Declared visible: the stand-in's libraries are built with hidden visibility.
+#pragma GCC visibility push(default)
+
 namespace cudahost {
 
 struct DeviceConfig {
@@ -132,3 +135,5 @@ template <typename T>
 using DeviceVector = std::vector<T, DeviceAllocator<T>>;
 
 }  // namespace cudahost
+
+#pragma GCC visibility pop

@@ -4,6 +4,9 @@
 
 #include <cufft.h>
 
+// Declared visible: the stand-in's libraries are built with hidden visibility.
+#pragma GCC visibility push(default)
+
 namespace cudahost {
 namespace fft {
 
@@ -17,3 +20,5 @@ long plansAlive();
 
 }  // namespace fft
 }  // namespace cudahost
+
+#pragma GCC visibility pop

@@ -16,14 +16,25 @@
 #include "qualifiers.hpp"
 #include "vector_types.hpp"
 
+// Declared visible: the stand-in's libraries are built with hidden visibility.
+#pragma GCC visibility push(default)
+
 // Each host thread runs one block at a time, so the built-in variables are
-// per host thread.
+// per host thread. They live in the stand-in's namespace, which device code
+// sees through the using-declarations: a program's own global of the same
+// name (a gridDim of its own) is another variable and links beside them.
+namespace cudahost {
 #define CUDAHOST_BUILTIN extern __thread __attribute__((tls_model("initial-exec")))
 CUDAHOST_BUILTIN uint3 threadIdx;
 CUDAHOST_BUILTIN uint3 blockIdx;
 CUDAHOST_BUILTIN dim3 blockDim;
 CUDAHOST_BUILTIN dim3 gridDim;
 #undef CUDAHOST_BUILTIN
+}  // namespace cudahost
+using cudahost::blockDim;
+using cudahost::blockIdx;
+using cudahost::gridDim;
+using cudahost::threadIdx;
 constexpr int warpSize = 32;
 
 namespace cudahost {
@@ -161,3 +172,5 @@ inline int __all_sync(unsigned int mask, int predicate) {
     auto r = cudahost::detail::warpExchange(mask, 0, -1, predicate != 0);
     return r.ballot == r.members;
 }
+
+#pragma GCC visibility pop

@@ -10,6 +10,9 @@
 #include <limits>
 #include <type_traits>
 
+// Declared visible: the stand-in's libraries are built with hidden visibility.
+#pragma GCC visibility push(default)
+
 namespace cudahost {
 namespace detail {
 
@@ -237,3 +240,5 @@ inline std::common_type_t<A, B> max(A a, B b) {
     else
         return C(a) < C(b) ? C(b) : C(a);
 }
+
+#pragma GCC visibility pop

@@ -14,6 +14,9 @@
 
 #include "types.hpp"
 
+// Declared visible: the stand-in's libraries are built with hidden visibility.
+#pragma GCC visibility push(default)
+
 namespace cudahost {
 
 struct LaunchConfig {
@@ -107,3 +110,5 @@ cudaError_t launch(const char *sourceName, void (*kernel)(Params...), dim3 grid,
 }
 
 }  // namespace cudahost
+
+#pragma GCC visibility pop

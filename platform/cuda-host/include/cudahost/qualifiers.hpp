@@ -39,6 +39,8 @@
 #define __launch_bounds__(maxThreads, ...) \
     __attribute__((patchable_function_entry(maxThreads, maxThreads), noinline))
 
+// Declared visible: the stand-in's libraries are built with hidden visibility.
+#pragma GCC visibility push(default)
 namespace cudahost {
 
 // The descriptor of one static shared variable of a kernel. It is constant
@@ -95,6 +97,7 @@ namespace cudahost {
 // Makes a module's table of patch areas known to the launcher.
 bool registerPatchAreas(const char *const *begin, const char *const *end);
 }  // namespace cudahost
+#pragma GCC visibility pop
 
 // Every source that can hold device code registers its module's table once;
 // the linker defines its bounds where the module has bounded kernels.

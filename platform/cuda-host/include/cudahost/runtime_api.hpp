@@ -6,6 +6,9 @@
 
 #include "types.hpp"
 
+// Declared visible: the stand-in's libraries are built with hidden visibility.
+#pragma GCC visibility push(default)
+
 // The runtime version these declarations follow.
 #define CUDART_VERSION 13000
 
@@ -125,3 +128,5 @@ template <class T>
 cudaError_t cudaHostAlloc(T **ptr, size_t size, unsigned int flags) {
     return cudaHostAlloc(reinterpret_cast<void **>(ptr), size, flags);
 }
+
+#pragma GCC visibility pop
