@@ -6,7 +6,7 @@
 // with FreeImage itself, which also checks the pixels the savers wrote.
 #include "api_test_util.hpp"
 #include "file_test_util.hpp"
-#include "made_locale.hpp"
+#include "common/test_locales.hpp"
 
 #include <FreeImage.h>
 #include <ql/exception.hpp>
@@ -1445,10 +1445,10 @@ TEST_F(ImageIO, SavesIntoANamedPipe) {
 // The extension names the format in any letter case and any locale: in a
 // Turkish one, whose tolower keeps 'I', "x.TIF" is still TIFF.
 TEST_F(ImageIO, ExtensionsInEveryLocale) {
-    if (localetest::MadeLocale::missing()) GTEST_SKIP() << "localedef is not on this system";
     Handle img = image<unsigned char>(3, 4, 3, distinct);
-    const localetest::MadeLocale turkish(dir.path(), "tr_TR", "UTF-8");
-    ASSERT_TRUE(turkish.ready()) << "the tr_TR.UTF-8 locale could not be made";
+    // The C++ global locale sets the C library's whole locale too.
+    const qltest::ScopedLocale turkish("tr_TR.UTF-8", qltest::LocaleScope::cxxGlobal);
+    ASSERT_TRUE(turkish.ok()) << turkish.why();
     const int lowered = std::tolower('I');
     ASSERT_EQ(int{'I'}, lowered) << "the locale lowers I as other locales do";
     struct Case {

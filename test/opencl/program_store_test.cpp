@@ -343,10 +343,15 @@ int nanEqualsItself(const cl::Program &prog) {
 int runChild(const std::string &name,
              const std::vector<std::pair<std::string, const char *>> &set) {
     std::vector<std::string> texts;
+    // The child runs its one test whatever shard of the suite this process
+    // runs.
+    std::vector<std::pair<std::string, const char *>> dropped = set;
+    dropped.push_back({"GTEST_TOTAL_SHARDS", nullptr});
+    dropped.push_back({"GTEST_SHARD_INDEX", nullptr});
     for (char **var = environ; *var != nullptr; ++var) {
         const std::string text = *var;
         bool replaced = false;
-        for (const auto &item : set)
+        for (const auto &item : dropped)
             replaced = replaced || text.compare(0, item.first.size() + 1, item.first + "=") == 0;
         if (!replaced) texts.push_back(text);
     }

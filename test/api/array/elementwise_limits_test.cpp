@@ -47,8 +47,8 @@ template <typename T>
         return false;
     };
     const auto fail = [&] {
-        return ::testing::AssertionFailure() << "got " << show(got) << ", the C library gives "
-                                             << show(want);
+        return ::testing::AssertionFailure()
+               << "got " << show(got) << ", the C library gives " << show(want);
     };
     if (std::isnan(want) || std::isnan(got))
         return std::isnan(want) && std::isnan(got) ? ::testing::AssertionSuccess() : fail();
@@ -169,11 +169,25 @@ std::vector<PowLimits<T>> powCases() {
     using L = std::numeric_limits<T>;
     const T inf = L::infinity();
     const T top = T(L::max_exponent - 1), bottom = T(L::min_exponent - L::digits);
-    return {{2, top},     {2, top + 1},       {-2, top},    {-2, top + 1},  {2, bottom},
-            {2, bottom - 1}, {0.5, -bottom},  {0.5, 1 - bottom}, {L::max(), 1}, {L::max(), 2},
-            {10, T(L::max_exponent10) + T(0.25)}, {10, T(L::max_exponent10) + T(0.3)},
-            {0, -1},     {T(-0.0), -1},      {T(-0.0), -2}, {inf, -1},      {-inf, 3},
-            {-inf, -3},  {T(1e-30), 2}};
+    return {{2, top},
+            {2, top + 1},
+            {-2, top},
+            {-2, top + 1},
+            {2, bottom},
+            {2, bottom - 1},
+            {0.5, -bottom},
+            {0.5, 1 - bottom},
+            {L::max(), 1},
+            {L::max(), 2},
+            {10, T(L::max_exponent10) + T(0.25)},
+            {10, T(L::max_exponent10) + T(0.3)},
+            {0, -1},
+            {T(-0.0), -1},
+            {T(-0.0), -2},
+            {inf, -1},
+            {-inf, 3},
+            {-inf, -3},
+            {T(1e-30), 2}};
 }
 
 template <typename T>

@@ -34,7 +34,8 @@ TEST(Constant, StoresTheValueByTheRulesOfEachType) {
     EXPECT_EQ(std::vector<CFloat>(2, (CFloat{0.1f, 0})), constantValues<CFloat>(0.1, {2}));
     EXPECT_EQ(std::vector<CDouble>(2, (CDouble{-3.5, 0})), constantValues<CDouble>(-3.5, {2}));
     EXPECT_EQ(std::vector<Bool8>(2, Bool8{0}), constantValues<Bool8>(0.9, {2}));
-    EXPECT_EQ(std::vector<Bool8>(2, Bool8{7}), constantValues<Bool8>(7.2, {2}));
+    // b8 takes ql_cast's rule after the truncation: 1 for any non-zero value.
+    EXPECT_EQ(std::vector<Bool8>(2, Bool8{1}), constantValues<Bool8>(7.2, {2}));
     EXPECT_EQ(std::vector<int>(2, -2), constantValues<int>(-2.7, {2}));
     EXPECT_EQ(std::vector<short>(2, -300), constantValues<short>(-300.9, {2}));
     EXPECT_EQ(std::vector<unsigned char>(2, 200), constantValues<unsigned char>(200.5, {2}));
@@ -49,7 +50,7 @@ TEST(Constant, StoresTheValueByTheRulesOfEachType) {
     EXPECT_EQ(std::vector<int>(1, 0), constantValues<int>(std::nan(""), {1}));
     EXPECT_EQ(std::vector<long long>(1, std::numeric_limits<long long>::max()),
               constantValues<long long>(1e300, {1}));
-    EXPECT_EQ(std::vector<Bool8>(1, Bool8{127}), constantValues<Bool8>(300, {1}));
+    EXPECT_EQ(std::vector<Bool8>(1, Bool8{1}), constantValues<Bool8>(300, {1}));
 }
 
 TEST(Constant, ShapeHasTheGivenExtentsAndOnesBeyond) {

@@ -35,11 +35,10 @@ __device__ __forceinline__ T scaleValue(T v, double factor) {
 }
 
 // A real value as outType: the conversion of the fused kernels' conversion
-// nodes (b8 gives 1 for any non-zero value). The same type is left as it is,
-// b8 too, as a plain copy of the array leaves it, whatever the copy's shape.
+// nodes (b8 gives 1 for any non-zero value). The same type is left as it is
+// but for b8, which holds 0 or 1 afterwards.
 template <typename outType, typename inType>
 __device__ __forceinline__ outType convertReal(inType v) {
-    if constexpr (std::is_same<outType, inType>::value) return v;
     return ql_convert::castReal<outType>(v);
 }
 
@@ -61,6 +60,17 @@ __device__ __forceinline__ outType convertValue(inType v) {
         static_assert(!is_complex<inType>::value, "no conversion from complex to real");
         return convertReal<outType>(v);
     }
+}
+
+// An element of the copy: scaled by factor and converted. A copy into the
+// same type with no scaling keeps every value as it is, b8's bytes too, as a
+// plain copy of the array does whatever the copy's shape.
+template <typename outType, typename inType>
+__device__ __forceinline__ outType copyValue(inType v, double factor) {
+    if constexpr (std::is_same<outType, inType>::value) {
+        if (factor == 1.0) return v;
+    }
+    return convertValue<outType>(scaleValue(v, factor));
 }
 
 }  // namespace kernel

@@ -106,7 +106,7 @@ __global__ void copy_kernel(Param<outType> dst, CParam<inType> src, outType defa
             (gy < trgt.dim[1] && gz < static_cast<unsigned>(trgt.dim[2]) && gw < trgt.dim[3]);
         for (dim_t rep = gx; rep < dst.dims[0]; rep += loop_offset) {
             if (same_dims || (inside && rep < trgt.dim[0])) {
-                out[rep * ostride0] = convertValue<outType>(scaleValue(in[rep * istride0], factor));
+                out[rep * ostride0] = copyValue<outType>(in[rep * istride0], factor);
             } else {
                 out[rep * ostride0] = default_value;
             }
