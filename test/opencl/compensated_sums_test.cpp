@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -94,32 +95,43 @@ std::string pairsText(const char *what, const Pairs &q) {
            std::to_string(q.a) + ", -big at " + std::to_string(q.b);
 }
 
-// Every line's sum of in (lines along dim, each of n positions) within ulp
-// of exact, and the whole array's within as many for each line.
+// The unit roundoff of T's parts.
 template <typename T>
-void expectSums(ql_array in, int dim, double exactRe, double exactIm, double ulp,
-                const std::string &at) {
+double unitRoundoff() {
+    return std::is_same<T, float>::value || std::is_same<T, CFloat>::value ? 0x1p-24 : 0x1p-53;
+}
+
+// The bound of the CPU forms' sums (docs/architecture.md) where the running
+// error holds every rounding error exactly, as it does for the whole
+// numbers below: 2u|S|, the final rounding.
+double finalRounding(double exact, double u) { return 2 * u * std::fabs(exact); }
+
+// Every line's sum of in (lines along dim, each of n positions), and the
+// whole array's, within that bound of exact.
+template <typename T>
+void expectSums(ql_array in, int dim, double exactRe, double exactIm, const std::string &at) {
+    const double u = unitRoundoff<T>();
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_sum(out.out(), in, dim)) << lastError();
     const std::vector<T> got = readBack<T>(out);
     for (size_t i = 0; i < got.size(); i++) {
-        EXPECT_NEAR(exactRe, real(got[i]), ulp) << at << " sum, line " << i;
-        EXPECT_NEAR(exactIm, imag(got[i]), ulp) << at << " sum, line " << i;
+        EXPECT_NEAR(exactRe, real(got[i]), finalRounding(exactRe, u)) << at << " sum, line " << i;
+        EXPECT_NEAR(exactIm, imag(got[i]), finalRounding(exactIm, u)) << at << " sum, line " << i;
     }
     double re = 0, im = 0;
     ASSERT_EQ(QL_SUCCESS, ql_sum_all(&re, &im, in)) << lastError();
     const double lines = double(got.size());
-    EXPECT_NEAR(lines * exactRe, re, lines * ulp) << at << " sum_all";
-    EXPECT_NEAR(lines * exactIm, im, lines * ulp) << at << " sum_all";
+    EXPECT_NEAR(lines * exactRe, re, finalRounding(lines * exactRe, u)) << at << " sum_all";
+    EXPECT_NEAR(lines * exactIm, im, finalRounding(lines * exactIm, u)) << at << " sum_all";
 }
 
-// Every pair of slots of cancellingPairs with big (its ulp given) and unit.
+// Every pair of slots of cancellingPairs with big and unit.
 template <typename T>
-void checkLayout(const Layout &l, T big, T unit, double ulp, const char *what) {
+void checkLayout(const Layout &l, T big, T unit, const char *what) {
     const dim_t n = l.dims[size_t(l.dim)];
     for (const Pairs &q : everyPairOfSlots()) {
         Handle in = hostArray(cancellingPairs(l, big, unit, q), l.dims);
-        expectSums<T>(in, l.dim, onesOfLine(n, real(unit), q), onesOfLine(n, imag(unit), q), ulp,
+        expectSums<T>(in, l.dim, onesOfLine(n, real(unit), q), onesOfLine(n, imag(unit), q),
                       pairsText(what, q));
         if (::testing::Test::HasFailure()) return;
     }
@@ -133,10 +145,10 @@ class CompensatedSums : public ::testing::TestWithParam<Layout> {
 
 TEST_P(CompensatedSums, ValuesCancellingWithinAGroupOfFour) {
     const Layout &l = GetParam();
-    checkLayout<float>(l, 1e8f, 1.0f, 8, "f32");
-    checkLayout<CFloat>(l, CFloat{1e8f, -1e8f}, CFloat{1, -1}, 8, "c32");
-    checkLayout<double>(l, 0x1p55, 1.0, 8, "f64");
-    checkLayout<CDouble>(l, CDouble{0x1p55, 0x1p55}, CDouble{1, 1}, 8, "c64");
+    checkLayout<float>(l, 1e8f, 1.0f, "f32");
+    checkLayout<CFloat>(l, CFloat{1e8f, -1e8f}, CFloat{1, -1}, "c32");
+    checkLayout<double>(l, 0x1p55, 1.0, "f64");
+    checkLayout<CDouble>(l, CDouble{0x1p55, 0x1p55}, CDouble{1, 1}, "c64");
 }
 
 // Lines of 4096 (the whole array then finished on the host) and of 10001
@@ -162,11 +174,86 @@ TEST(CompensatedSumsOfViews, ValuesCancellingWithinAGroupOfFour) {
                                                  {0, double(l.dims[1] - 1), 1},
                                                  {0, 0, 1},
                                                  {0, double(l.dims[3] - 1), 1}});
-            expectSums<float>(view, l.dim, onesOfLine(1030, 1.0, q), 0, 8,
+            expectSums<float>(view, l.dim, onesOfLine(1030, 1.0, q), 0,
                               pairsText(layoutText(l).c_str(), q));
             if (::testing::Test::HasFailure()) break;
         }
     }
+    opencl::setKernelFormsForTesting(opencl::KernelForms::device);
+}
+
+// The rounding errors of the running sums are kept on two levels: a large
+// error in the running error must not drop the small ones after it. Lines
+// whose first values leave an error far above the unit errors of the groups
+// that follow and whose last values take it back: f32 {2^50, 2^25, -2^50,
+// 0}, 1022 times {1e8, 1, -1e8, 1}, the first four negated (exact 2044;
+// the running error 2^25 in f32 drops every 2 added to it), and f64
+// {1e300, 1e300, 1e300, 1}, pairs of 1 and -1, four more ones, the first
+// three negated and 0 (exact 5; 3e300 rounds by about 1e284). Each pattern
+// as it is, and with each value repeated 16 times (so that every one of the
+// 16 running sums of a row sees it), along dimension 0 and 1, over the
+// whole array, and in several lines side by side. The bound is that of the
+// architecture's notes: 2u|S| + 2(n + 1)u times the sum of the errors of
+// the running error's own additions (each 1 of the f64 pattern; none in
+// f32, whose running error is kept in double precision and holds them).
+template <typename T>
+struct ErrorOfErrors {
+    const char *what;
+    std::vector<T> pattern;
+    double exact;         // the pattern's sum
+    double secondErrors;  // the magnitudes of the errors of the running error's additions
+};
+
+template <typename T>
+void checkErrorOfErrors(const ErrorOfErrors<T> &c) {
+    const double u = unitRoundoff<T>();
+    for (const dim_t repeat : {1, 16}) {
+        std::vector<T> line;
+        for (const T &x : c.pattern) line.insert(line.end(), size_t(repeat), x);
+        const dim_t n = dim_t(line.size());
+        const double exact = c.exact * double(repeat), second = c.secondErrors * double(repeat);
+        for (const dim_t lines : {1, 3}) {
+            const double lineBound = finalRounding(exact, u) + 2 * double(n + 1) * u * second;
+            const double allBound = finalRounding(exact * double(lines), u) +
+                                    2 * double(n * lines + 1) * u * second * double(lines);
+            for (int dim : {0, 1}) {
+                std::vector<T> values;
+                std::vector<dim_t> dims;
+                if (dim == 0) {
+                    for (dim_t l = 0; l < lines; l++)
+                        values.insert(values.end(), line.begin(), line.end());
+                    dims = {n, lines};
+                } else {
+                    for (const T &x : line) values.insert(values.end(), size_t(lines), x);
+                    dims = {lines, n};
+                }
+                const std::string at = std::string(c.what) + ", each value " +
+                                       std::to_string(repeat) + " times, " + std::to_string(lines) +
+                                       " lines along " + std::to_string(dim);
+                Handle in = hostArray(values, dims);
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, ql_sum(out.out(), in, dim)) << lastError();
+                const std::vector<T> got = readBack<T>(out);
+                for (size_t i = 0; i < got.size(); i++)
+                    EXPECT_NEAR(exact, double(got[i]), lineBound) << at << ": sum, line " << i;
+                double re = 0, im = 0;
+                ASSERT_EQ(QL_SUCCESS, ql_sum_all(&re, &im, in)) << lastError();
+                EXPECT_NEAR(exact * double(lines), re, allBound) << at << ": sum_all";
+            }
+        }
+    }
+}
+
+TEST(CompensatedSumsOfErrors, LargeErrorsKeepTheSmallOnesAfterThem) {
+    opencl::setKernelFormsForTesting(opencl::KernelForms::cpu);
+    ErrorOfErrors<float> f32{"f32", {0x1p50f, 0x1p25f, -0x1p50f, 0}, 2044, 0};
+    for (int k = 0; k < 1022; k++) f32.pattern.insert(f32.pattern.end(), {1e8f, 1, -1e8f, 1});
+    f32.pattern.insert(f32.pattern.end(), {-0x1p50f, -0x1p25f, 0x1p50f, 0});
+    checkErrorOfErrors(f32);
+    ErrorOfErrors<double> f64{"f64", {1e300, 1e300, 1e300, 1}, 5, 5};
+    for (int k = 0; k < 2040; k++) f64.pattern.insert(f64.pattern.end(), {1, -1});
+    f64.pattern.insert(f64.pattern.end(), {1, 1, 1, 1, -1e300, -1e300, -1e300, 0});
+    checkErrorOfErrors(f64);
     opencl::setKernelFormsForTesting(opencl::KernelForms::device);
 }
 

@@ -390,20 +390,50 @@ To hostCombinePartials(const To *partials, std::int64_t m) {
 
 namespace reduce_detail {
 
-// A running sum of real values with the rounding error of each addition kept
-// beside it (Neumaier's compensated sum): however many values it adds, it
-// loses about one rounding. Once the sum is infinite or NaN it is the result.
+// t = x + y, and its exact rounding error in err (a two-sum, whatever the
+// magnitudes).
+template <typename P>
+void twoSum(P x, P y, P &t, P &err) {
+    t = x + y;
+    const P z = t - x;
+    err = (x - (t - z)) + (y - z);
+}
+
+// A running sum of real values compensated on two levels, as the OpenCL CPU
+// programs add (reduce_tile.cl): the sum, and the sum of the exact rounding
+// errors of its additions kept so that a large error does not drop the
+// small ones after it: in double precision for single-precision sums, and
+// for double-precision ones with the rounding errors of its own additions
+// summed beside it. Once the sum is infinite or NaN it is the result.
 template <typename P>
 class CompensatedSum {
-    P sum_ = 0, err_ = 0;
+    static constexpr bool wide = std::is_same<P, float>::value;
+    using E = std::conditional_t<wide, double, P>;
+    P sum_ = 0;
+    E err_ = 0, err2_ = 0;
 
   public:
     void add(P v) {
-        const P t = sum_ + v;
-        err_ += std::fabs(sum_) >= std::fabs(v) ? (sum_ - t) + v : (v - t) + sum_;
-        sum_ = t;
+        P e;
+        twoSum(sum_, v, sum_, e);
+        if constexpr (wide) {
+            err_ += e;
+        } else {
+            P f;
+            twoSum(err_, e, err_, f);
+            err2_ += f;
+        }
     }
-    P result() const { return std::isfinite(sum_) ? sum_ + err_ : sum_; }
+    P result() const {
+        if (!std::isfinite(sum_)) return sum_;
+        if constexpr (wide) {
+            return static_cast<P>(static_cast<E>(sum_) + err_);
+        } else {
+            P high, low;
+            twoSum(sum_, err_, high, low);
+            return high + (low + err2_);
+        }
+    }
 };
 
 // The compensated sum of n values of a floating or complex To, value(i)

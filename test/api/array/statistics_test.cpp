@@ -379,7 +379,8 @@ TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
 // line hold means far apart) along each dimension and over the whole
 // array: the variance is infinite, not NaN (the rounding error kept beside
 // an infinite sum is NaN, and must not reach the result; nor may an
-// infinite square be weighted by a count of 0).
+// infinite square be weighted by a count of 0), and the standard
+// deviation, big sqrt(42 / 128), is finite.
 TEST(StatisticsEdges, OverflowingDeviationsAreInfinite) {
     const struct {
         std::vector<dim_t> dims;
@@ -416,13 +417,20 @@ TEST(StatisticsEdges, OverflowingDeviationsAreInfinite) {
                     EXPECT_EQ(HUGE_VAL, re) << "var_all of " << what;
                 }
                 if constexpr (!isComplexHost<T>()) {
+                    const ql_dtype type = dtypeOf<T>();
+                    const long double b = static_cast<long double>(big);
+                    const long double m = 86.0L / 128;
+                    const V want{static_cast<double>(
+                                     std::sqrt((21 * ((b - m) * (b - m) + (b + m) * (b + m)) +
+                                                86 * (1 - m) * (1 - m)) /
+                                               128)),
+                                 0};
                     Handle out;
                     ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), in, c.dim)) << lastError();
-                    for (const V &v : readAsV(out))
-                        EXPECT_EQ(HUGE_VAL, v.re) << "stdev of " << what;
+                    for (const V &v : readAsV(out)) expectNear(want, v, type, "stdev of " + what);
                     double re = 0;
                     ASSERT_EQ(QL_SUCCESS, ql_stdev_all(&re, nullptr, in)) << lastError();
-                    EXPECT_EQ(HUGE_VAL, re) << "stdev_all of " << what;
+                    expectNear(want, V{re, 0}, type, "stdev_all of " + what);
                 }
             }
     };
@@ -442,6 +450,138 @@ TEST(StatisticsEdges, OverflowingDeviationsAreInfinite) {
         SCOPED_TRACE("c64");
         check(CDouble(), 1e200);
     }
+}
+
+// Data whose sums on the way to the mean overflow as well as their squared
+// deviations, against the exact statistics (in long double): 255 values
+// (four blocks of a line in the CPU forms) of +-big in runs of 64 or of 128,
+// all of them near big, or the same value throughout, along dimension 0, along
+// dimension 1 of two such lines, over the whole array, and through a
+// strided view of twice as many. A variance beyond the largest finite value
+// is infinite and not NaN; the standard deviation, which never exceeds
+// the largest magnitude, is finite; a constant line has both 0.
+template <typename T>
+struct OverflowCase {
+    const char *name;
+    std::vector<T> values;  // 510: the view takes every other one
+};
+
+template <typename T>
+long double exactVariance(const std::vector<T> &xs, bool biased) {
+    long double re = 0, im = 0;
+    for (const T &x : xs) {
+        re += toV(x).re;
+        im += toV(x).im;
+    }
+    const long double n = static_cast<long double>(xs.size());
+    re /= n;
+    im /= n;
+    long double sum = 0;
+    for (const T &x : xs) {
+        const long double dr = toV(x).re - re, di = toV(x).im - im;
+        sum += dr * dr + di * di;
+    }
+    return sum / (biased ? n : n - 1);
+}
+
+// A variance (or its root) in type T's precision: infinite where it
+// overflows.
+template <typename T>
+V inPrecision(long double v) {
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, CFloat>) {
+        return {static_cast<double>(static_cast<float>(v)), 0};
+    } else {
+        return {static_cast<double>(v), 0};
+    }
+}
+
+template <typename T>
+void checkOverflowCase(const OverflowCase<T> &c) {
+    const ql_dtype type = statisticType(dtypeOf<T>());
+    Handle parent = hostArray(c.values, {dim_t(c.values.size())});
+    Handle view =
+        viewOf<T>(parent, {{0, double(c.values.size() - 1), 2}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}});
+    std::vector<T> taken;
+    for (size_t i = 0; i < c.values.size(); i += 2) taken.push_back(c.values[i]);
+    const std::vector<T> first(c.values.begin(), c.values.begin() + dim_t(taken.size()));
+    std::vector<T> rows;  // two rows: each line along dimension 1 is first
+    for (const T &x : first) rows.insert(rows.end(), {x, x});
+    Handle asRows = hostArray(rows, {2, dim_t(first.size())});
+    Handle dense = hostArray(first, {dim_t(first.size())});
+    const struct {
+        std::string what;
+        ql_array in;
+        const std::vector<T> &line;
+        int dim;
+    } inputs[] = {{"dense", dense, first, 0},
+                  {"two lines", asRows, first, 1},
+                  {"strided view", view, taken, 0}};
+    for (const auto &input : inputs) {
+        const std::string what = std::string(c.name) + ", " + input.what;
+        for (bool biased : {true, false}) {
+            const V want = inPrecision<T>(exactVariance(input.line, biased));
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), input.in, biased, input.dim)) << lastError();
+            for (const V &v : readAsV(out)) expectNear(want, v, type, "var of " + what);
+            double re = 0, im = 0;
+            ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, &im, input.in, biased)) << lastError();
+            if (input.dim == 0) expectNear(want, V{re, 0}, type, "var_all of " + what);
+        }
+        if constexpr (!isComplexHost<T>()) {
+            const V want = inPrecision<T>(std::sqrt(exactVariance(input.line, true)));
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), input.in, input.dim)) << lastError();
+            for (const V &v : readAsV(out)) expectNear(want, v, type, "stdev of " + what);
+            double re = 0;
+            ASSERT_EQ(QL_SUCCESS, ql_stdev_all(&re, nullptr, input.in)) << lastError();
+            if (input.dim == 0) expectNear(want, V{re, 0}, type, "stdev_all of " + what);
+        }
+    }
+}
+
+template <typename T, typename Value>
+OverflowCase<T> overflowCase(const char *name, Value value) {
+    OverflowCase<T> c{name, {}};
+    for (int i = 0; i < 510; i++) c.values.push_back(value(i));
+    return c;
+}
+
+TEST(StatisticsEdges, OverflowingSumsAndSquares) {
+    // Small irregular steps, so that no two runs have the same mean.
+    const auto wobble = [](int i) { return 1 + 0.001 * ((i * 37) % 101) / 101.0; };
+    for (const auto &c :
+         {overflowCase<float>(
+              "f32 runs of 64 of +-2e38",
+              [&](int i) { return float((i / 64 % 2 ? 2e38 : -2e38) * wobble(i)); }),
+          overflowCase<float>("f32 halves of +-3.15e37",
+                              [](int i) { return i % 255 < 128 ? 3.15e37f : -3.15e37f; }),
+          overflowCase<float>("f32 near 3e38", [&](int i) { return float(3e38 * wobble(i)); }),
+          overflowCase<float>("f32 constant 3e38", [](int) { return 3e38f; })})
+        checkOverflowCase(c);
+    for (const auto &c :
+         {overflowCase<double>("f64 runs of 64 of +-1e308",
+                               [&](int i) { return (i / 64 % 2 ? 1e308 : -1e308) * wobble(i); }),
+          overflowCase<double>("f64 constant 1.7e308", [](int) { return 1.7e308; })})
+        checkOverflowCase(c);
+    for (const auto &c :
+         {overflowCase<CFloat>(
+              "c32 runs of 64 of +-2e38",
+              [&](int i) {
+                  return CFloat{float((i / 64 % 2 ? 2e38 : -2e38) * wobble(i)), 1e30f};
+              }),
+          overflowCase<CFloat>("c32 constant", [](int) {
+              return CFloat{3e38f, -3e38f};
+          })})
+        checkOverflowCase(c);
+    for (const auto &c : {overflowCase<CDouble>(
+                              "c64 runs of 64 of +-1e308",
+                              [&](int i) {
+                                  return CDouble{(i / 64 % 2 ? 1e308 : -1e308) * wobble(i), 1e200};
+                              }),
+                          overflowCase<CDouble>("c64 halves of +-1e160", [](int i) {
+                              return CDouble{i % 255 < 128 ? 1e160 : -1e160, 1e160};
+                          })})
+        checkOverflowCase(c);
 }
 
 // The edge values of the counts: one element has variance 0 (population) or

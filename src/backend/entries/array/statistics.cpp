@@ -7,6 +7,9 @@
 #include <tables/type_table.hpp>
 
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace QL_BACKEND {
 namespace stats {
@@ -20,8 +23,70 @@ bool anyZero(const Array<P> &sums) {
     return static_cast<dim_t>(nonZero) != sums.elements();
 }
 
+// Whether the variances of Ti can overflow on the way: those of the
+// floating and complex types, which are computed in their own type (the
+// integers' in double cannot).
+template <typename Ti>
+constexpr bool mayOverflow() {
+    return std::is_floating_point<Ti>::value || isComplex<Ti>();
+}
+
+// Whether every element of v is finite (waits for v): v - v is 0 for a
+// finite element and NaN for an infinite or NaN one.
+template <typename P>
+bool allFinite(const Array<P> &v) {
+    const Array<P> zeroWhereFinite = apply<ql_sub_t>(v, v, v.dims());
+    return reduce_all<ql_notzero_t, P, unsigned>(zeroWhereFinite, false, 0) == 0u;
+}
+
+// Data of a floating or complex W whose squares, or sums on the way to the
+// mean, overflow give an infinite or NaN variance where the exact one may
+// be finite (and the standard deviation always is), or NaN where it is
+// infinite. The same statistics of the data scaled by 2^-shift, which
+// brings their largest part below 2^t (t a quarter of W's largest
+// exponent), overflow nowhere, and scaling back by a power of two is exact
+// up to the overflow of the result itself. The shift, for data whose
+// largest part lies above 2^t; none for smaller, empty or non-finite data
+// (then an infinite or NaN element is what made the statistic so).
+template <typename W>
+std::optional<int> overflowShift(const Array<W> &x) {
+    using P = Real<W>;
+    const auto largest = [](const Array<P> &part) {
+        return static_cast<double>(reduce_all<ql_max_t, P, P>(unaryOp<P, P, ql_abs_t>(part)));
+    };
+    double top = 0;
+    if constexpr (isComplex<W>()) {
+        top = std::fmax(largest(unaryOp<P, W, ql_real_t>(x)), largest(unaryOp<P, W, ql_imag_t>(x)));
+    } else {
+        top = largest(x);
+    }
+    if (!std::isfinite(top) || top == 0) return std::nullopt;
+    int exponent = 0;
+    std::frexp(top, &exponent);
+    const int t = std::numeric_limits<P>::max_exponent / 4;
+    if (exponent <= t) return std::nullopt;
+    return exponent - t;
+}
+
+// in in W, scaled by 2^-shift (exact: the scaled data stay normal).
+template <typename Ti>
+Array<Work<Ti>> scaledDown(const Array<Ti> &in, int shift) {
+    using W = Work<Ti>;
+    return apply<ql_mul_t>(castTo<W, Ti>(in), valueArray<W>(in.dims(), std::ldexp(1.0, -shift)),
+                           in.dims());
+}
+
+// A variance v of data scaled by 2^-shift, or with root its square root,
+// brought back to the scale of the data (infinite where it overflows).
+template <bool root, typename P>
+P scaledBack(P v, int shift) {
+    return root ? std::ldexp(v, shift) : std::ldexp(v, 2 * shift);
+}
+
 // The variance along dim, divided by N (isbiased) or N - 1; with root its
-// square root (real types only).
+// square root (real types only). Lines whose variance comes out infinite
+// or NaN are taken again from the data scaled down (overflowShift), which
+// ends in their exact value or, for a variance beyond the type, infinity.
 template <bool root, typename Ti>
 Array<Result<Ti>> varianceDim(const Array<Ti> &in, bool isbiased, int dim) {
     using W = Work<Ti>;
@@ -31,9 +96,26 @@ Array<Result<Ti>> varianceDim(const Array<Ti> &in, bool isbiased, int dim) {
     const dim_t n = in.dims()[dim];
     requireElements(n, 1);
     const double count = static_cast<double>(isbiased ? n : n - 1);
-    Array<P> variance = dividedDeviationsAlong(in, dim, count);
-    if constexpr (root) variance = unaryOp<P, P, ql_sqrt_t>(variance);
-    return castTo<Result<Ti>, W>(asWork<W>(variance));
+    const Array<P> variance = dividedDeviationsAlong(in, dim, count);
+    Array<P> result = root ? unaryOp<P, P, ql_sqrt_t>(variance) : variance;
+    if constexpr (mayOverflow<Ti>()) {
+        variance.eval();
+        std::optional<int> shift;
+        if (!allFinite(variance)) shift = overflowShift(castTo<W, Ti>(in));
+        if (shift) {
+            const Array<P> scaled = dividedDeviationsAlong(scaledDown(in, *shift), dim, count);
+            std::vector<P> values(size_t(odims.elements())), again(values.size());
+            copyData(values.data(), result);
+            copyData(again.data(), scaled);
+            for (size_t i = 0; i < values.size(); i++) {
+                if (std::isfinite(values[i])) continue;
+                const P v = root ? std::sqrt(again[i]) : again[i];
+                values[i] = std::isfinite(again[i]) ? scaledBack<root>(v, *shift) : values[i];
+            }
+            result = arrayFromHostData<P>(odims, values.data());
+        }
+    }
+    return castTo<Result<Ti>, W>(asWork<W>(result));
 }
 
 // The input and weights of a weighted statistic in the working type, and the
@@ -62,7 +144,8 @@ struct WeightedAlong {
     Array<W> mean(int dim) const { return weightedMean(x, castTo<W, P>(w), dim); }
 };
 
-// The whole-array variance of in about its mean, over count. The elements
+// The sum of squared deviations of all n elements of in about their mean,
+// over count, in the real working type P. The elements
 // of an evaluated linear input are one line, whose variance along dimension
 // 0 (the backend's one pass) forms the mean and the deviations in a single
 // read; a view or a pending expression goes through its mean and then the
@@ -70,13 +153,9 @@ struct WeightedAlong {
 // (a copy first would cost as much). The mean is rounded to W at the
 // scale of the data, and the sum behind it may have lost low places: the
 // deviations' own sum s gives what that adds to the squares, |s|^2 / n.
-template <bool root, typename Ti>
-HostValue varianceOfAll(const Array<Ti> &in, bool isbiased) {
+template <typename P, typename Ti>
+P sumOfSquaresOverCount(const Array<Ti> &in, dim_t n, double count) {
     using W = Work<Ti>;
-    using P = Real<W>;
-    const dim_t n = in.elements();
-    requireElements(n, 2);
-    const double count = static_cast<double>(isbiased ? n : n - 1);
     P variance;
     if (in.isEvaluated() && in.isLinear()) {
         copyData(&variance, dividedDeviationsAlong(asColumn(in), 0, count));
@@ -90,6 +169,32 @@ HostValue varianceOfAll(const Array<Ti> &in, bool isbiased) {
         const double squares = static_cast<double>(sum);
         variance =
             static_cast<P>(std::isfinite(squares) ? (squares - excess) / count : squares / count);
+    }
+    return variance;
+}
+
+// The whole-array variance over N (isbiased) or N - 1, or with root the
+// standard deviation. An infinite or NaN result is taken again from the
+// data scaled down (overflowShift), as along a dimension.
+template <bool root, typename Ti>
+HostValue varianceOfAll(const Array<Ti> &in, bool isbiased) {
+    using W = Work<Ti>;
+    using P = Real<W>;
+    const dim_t n = in.elements();
+    requireElements(n, 2);
+    const double count = static_cast<double>(isbiased ? n : n - 1);
+    P variance = sumOfSquaresOverCount<P>(in, n, count);
+    if constexpr (mayOverflow<Ti>()) {
+        if (!std::isfinite(variance)) {
+            if (const std::optional<int> shift = overflowShift(castTo<W, Ti>(in))) {
+                const P again = sumOfSquaresOverCount<P>(scaledDown(in, *shift), n, count);
+                if (std::isfinite(again)) {
+                    const P v = root ? std::sqrt(again) : again;
+                    return roundedTo<Result<Ti>>(
+                        HostValue{static_cast<double>(scaledBack<root>(v, *shift)), 0});
+                }
+            }
+        }
     }
     if constexpr (root) variance = std::sqrt(variance);
     return roundedTo<Result<Ti>>(HostValue{static_cast<double>(variance), 0});

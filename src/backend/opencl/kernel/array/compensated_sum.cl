@@ -41,3 +41,26 @@
         (e) += (ab_e_ + cd_e_) + (g_e_ + s_e_);       \
         (s) = s_;                                     \
     } while (0)
+/*
+ * The second level of the reductions' compensated sums (reduce_tile.cl):
+ * the running error e of a sum is itself compensated, with the rounding
+ * errors of its own additions summed plainly in f, so that one large error
+ * does not drop the small ones after it (2^25 in an f32 e swallows each
+ * error of 1 or 2 that follows). ADD_ERROR2(T, e, f, v) adds an error v;
+ * COMPENSATED_RESULT2(T, s, e, f, out) sets out to s + e + f, with a
+ * two-sum of s and e first so that a large e cancelling s keeps f, or to s
+ * once it is infinite or NaN.
+ */
+#define ADD_ERROR2(T, e, f, v)        \
+    do {                              \
+        T e2t_, e2y_;                 \
+        TWO_SUM(T, e, v, e2t_, e2y_); \
+        (e) = e2t_;                   \
+        (f) += e2y_;                  \
+    } while (0)
+#define COMPENSATED_RESULT2(T, s, e, f, out)         \
+    do {                                             \
+        T h_, l_;                                    \
+        TWO_SUM(T, s, e, h_, l_);                    \
+        (out) = isfinite(s) ? h_ + (l_ + (f)) : (s); \
+    } while (0)

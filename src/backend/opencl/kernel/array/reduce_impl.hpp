@@ -98,7 +98,20 @@ cl::Kernel cpuReduceKernel(const std::string &key, const char *kernelName, Build
     static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
     static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
     reduceOperatorOptions<Ti, To, op>(opts);
-    if (compensatedSum<To, op>()) opts.define("COMPENSATED");
+    if (compensatedSum<To, op>()) {
+        opts.define("COMPENSATED");
+        // Single-precision sums keep their errors in double precision where
+        // the device has it (reduce_tile.cl).
+        constexpr bool single = std::is_same<To, float>::value || std::is_same<To, cfloat>::value;
+        if (single && isDoubleSupported(-1)) {
+            const bool cplx = common::isComplexType<To>();
+            opts.define("WIDE_ERRORS")
+                .define("USE_DOUBLE")
+                .define("E_T", cplx ? "double2" : "double")
+                .define("TO_E", cplx ? "convert_double2" : "convert_double")
+                .define("FROM_E", cplx ? "convert_float2" : "convert_float");
+        }
+    }
     return getKernel(key, {ops, linePlacesSource(), compensatedSumSource(), src}, kernelName, opts);
 }
 
@@ -152,23 +165,26 @@ void reduce_dim_launcher(Param out, Param in, int dim, unsigned threads_y,
 }
 
 // The positions along the reduced dimension that one band's partial takes
-// in the CPU programs: a compensated sum's running value and its error, so
-// that the join of the bands loses nothing the rounding of a band's result
-// would (a band ending in a large value that the next one cancels).
+// in the CPU programs: a compensated sum's running value and its two levels
+// of error, so that the join of the bands loses nothing the rounding of a
+// band's result would (a band ending in a large value that the next one
+// cancels).
 template <typename To, ql_op_t op>
 constexpr unsigned partialParts() {
-    return compensatedSum<To, op>() ? 2 : 1;
+    return compensatedSum<To, op>() ? 3 : 1;
 }
 
 // The positions of dimension 0 one work-item of the CPU path along
 // dimensions 1 to 3 folds side by side: four pages of running values (4096
-// floats, or 2048 and their errors), which stay in the core's caches while
-// each step streams a run of the tile's input (runs of one page, a row
-// apart, made the sum along dimension 1 of 4096 x 4096 floats about a fifth
-// slower).
+// floats), which stay in the core's caches while each step streams a run
+// of the tile's input (runs of one page, a row apart, made the sum along
+// dimension 1 of 4096 x 4096 floats about a fifth slower); a compensated
+// sum's running values take a quarter as many beside their errors (1024
+// floats and their errors in double precision, or 512 doubles and their
+// two errors).
 template <typename To, ql_op_t op>
 constexpr unsigned reduceTileWidth() {
-    const unsigned values = compensatedSum<To, op>() ? 2 : 1;
+    const unsigned values = compensatedSum<To, op>() ? 4 : 1;
     return std::min<unsigned>(4096, unsigned(16384 / sizeof(To) / values));
 }
 

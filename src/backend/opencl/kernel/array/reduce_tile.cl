@@ -11,7 +11,8 @@
  *
  * When bands > 1 the output holds the bands' partial results (PARTS
  * positions along dim each: a compensated sum's running value and then its
- * error, so that the join loses nothing a band's rounding would) and the
+ * two levels of error, so that the join loses nothing a band's rounding
+ * would) and the
  * launch also finishes them, without any work-item waiting for another:
  * the bands of a tile are taken in groups of `group` consecutive bands,
  * each with a counter in counts[] (per tile and position of the other two
@@ -34,86 +35,161 @@
  * To.
  */
 /*
- * The running values of both passes: addInto(s, e, v) adds v to the value
- * *s, and finish(s, e) gives the result. Sums of a floating or complex To
- * (COMPENSATED) keep the rounding error of each addition in *e
- * (compensated_sum.cl); every other operator folds as binOp does, with *e
- * unused.
+ * The running values of both passes: addInto(s, e, f, v) adds v to the
+ * value *s, and finish(s, e, f) gives the result. Sums of a floating or
+ * complex To (COMPENSATED) keep the rounding error of each addition in *e
+ * and, for double precision, the rounding errors of e's own additions in
+ * *f (compensated_sum.cl); every other operator folds as binOp does, with *e
+ * and *f unused.
  */
 #ifdef COMPENSATED
-#define PARTS 2
-void addInto(To *s, To *e, To v) { ADD_COMPENSATED(To, *s, *e, v); }
+#define PARTS 3
+#ifdef WIDE_ERRORS
+/* Single-precision sums keep their rounding errors in double precision (E,
+   TO_E converting to it, FROM_E back), where the errors of single values
+   add without loss but for a rounding at double precision: the second
+   level costs four conversions and additions for four values, where two
+   levels of two-sums cost four two-sums more. *f stays unused. A
+   partial's error goes out as two single values, its high and low part. */
+typedef E_T E;
+void addError(E *e, E *f, To x) { *e += TO_E(x); }
+void addFourErrors(E *e, E *f, To a, To b, To c, To d) {
+    *e += (TO_E(a) + TO_E(b)) + (TO_E(c) + TO_E(d));
+}
+To finish(To s, E e, E f) { return isfinite(s) ? FROM_E(TO_E(s) + e) : s; }
+void joinErrors(E *e, E *f, E pe, E pf) { *e += pe; }
+To highPart(E e, E f) { return FROM_E(e); }
+To lowPart(E e, E f) { return FROM_E(e - TO_E(FROM_E(e))); }
+void joinParts(E *e, E *f, To hi, To lo) { *e += TO_E(hi) + TO_E(lo); }
+#else
+/* The errors on two levels of two-sums (compensated_sum.cl). */
+typedef To E;
+void addError(E *e, E *f, To x) { ADD_ERROR2(To, *e, *f, x); }
+void addFourErrors(E *e, E *f, To a, To b, To c, To d) {
+    To p, pe, r, re, q, qe;
+    TWO_SUM(To, a, b, p, pe);
+    TWO_SUM(To, c, d, r, re);
+    TWO_SUM(To, p, r, q, qe);
+    To n, ne;
+    TWO_SUM(To, *e, q, n, ne);
+    *e = n;
+    *f += (pe + re) + (qe + ne);
+}
+To finish(To s, E e, E f) {
+    To r;
+    COMPENSATED_RESULT2(To, s, e, f, r);
+    return r;
+}
+void joinErrors(E *e, E *f, E pe, E pf) {
+    ADD_ERROR2(To, *e, *f, pe);
+    *f += pf;
+}
+To highPart(E e, E f) { return e; }
+To lowPart(E e, E f) { return f; }
+void joinParts(E *e, E *f, To hi, To lo) { joinErrors(e, f, hi, lo); }
+#endif
+/* v added to the running value *s, its exact rounding error to the
+   running errors *e and *f. */
+void addInto(To *s, E *e, E *f, To v) {
+    To t, x;
+    TWO_SUM(To, *s, v, t, x);
+    *s = t;
+    addError(e, f, x);
+}
 
-To finish(To s, To e) { return COMPENSATED_RESULT(s, e); }
-
-/* Four values added in one step, each addition's rounding error kept
-   (ADD_FOUR_COMPENSATED): the running value and its error are read and
-   written once for the four. */
-void addFour(To *s, To *e, To a, To b, To c, To d) { ADD_FOUR_COMPENSATED(To, *s, *e, a, b, c, d); }
-/* The error of a partial for its join: none once the sum is infinite or
-   NaN (the sum is then the result). */
+/* Four values added in one step, pairwise and then into the running
+   value, each addition's rounding error kept on both levels
+   (addFourErrors): the running value and its errors are read and written
+   once for the four. */
+void addFour(To *s, E *e, E *f, To a, To b, To c, To d) {
+    To ab, cd, g, t, abe, cde, ge, te;
+    TWO_SUM(To, a, b, ab, abe);
+    TWO_SUM(To, c, d, cd, cde);
+    TWO_SUM(To, ab, cd, g, ge);
+    TWO_SUM(To, *s, g, t, te);
+    *s = t;
+    addFourErrors(e, f, abe, cde, ge, te);
+}
+/* A part of a partial's error for its join: none once the sum is infinite
+   or NaN (the sum is then the result). */
 To partialError(To s, To e) { return isfinite(s) ? e : (To)(0); }
 #else
 #define PARTS 1
-void addInto(To *s, To *e, To v) { *s = binOp(v, *s); }
+typedef To E;
+void addInto(To *s, E *e, E *f, To v) { *s = binOp(v, *s); }
 
-To finish(To s, To e) { return s; }
+To finish(To s, E e, E f) { return s; }
 #endif
 
 #ifdef TILE
 /* Folds the run of width positions from src into the running values acc
-   and their errors err (addInto), a line at a time, asking for the same
-   line of the next run (at next) as it goes. */
-void foldRun(To *acc, To *err, const global Ti *src, const global Ti *next, int width) {
+   and their errors err and err2 (addInto), a line at a time, asking for
+   the same line of the next run (at next) as it goes. */
+void foldRun(To *acc, E *err, E *err2, const global Ti *src, const global Ti *next, int width) {
     for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
         LINE_AHEAD(next + cb);
         const int end = min(cb + LINE_POSITIONS(Ti), width);
-        for (int c = cb; c < end; c++) addInto(acc + c, err + c, transform(src[c]));
+        for (int c = cb; c < end; c++) addInto(acc + c, err + c, err2 + c, transform(src[c]));
     }
 }
 
 #ifdef COMPENSATED
 /* Folds four runs of width positions, step elements apart, from src into
-   acc and err, each position's four values in one step (addFour), asking
-   for the same lines of the next four runs (at next) as it goes. */
-void foldFourRuns(To *acc, To *err, const global Ti *src, long step, const global Ti *next,
+   acc, err and err2, each position's four values in one step (addFour),
+   asking for the same lines of the next four runs (at next) as it goes. */
+void foldFourRuns(To *acc, E *err, E *err2, const global Ti *src, long step, const global Ti *next,
                   int width) {
     for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
         for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
         const int end = min(cb + LINE_POSITIONS(Ti), width);
         for (int c = cb; c < end; c++)
-            addFour(acc + c, err + c, transform(src[c]), transform(src[step + c]),
+            addFour(acc + c, err + c, err2 + c, transform(src[c]), transform(src[step + c]),
                     transform(src[2 * step + c]), transform(src[3 * step + c]));
     }
 }
 #endif
 
 /* The start of a tile's running values, and its results from them. */
-void startTile(To *acc, To *err) {
+void startTile(To *acc, E *err, E *err2) {
     for (int c = 0; c < TILE; c++) {
         acc[c] = init;
-        err[c] = (To)(0);
+        err[c] = (E)(0);
+        err2[c] = (E)(0);
     }
 }
 
-void finishTile(To *acc, const To *err, int width) {
-    for (int c = 0; c < width; c++) acc[c] = finish(acc[c], err[c]);
+void finishTile(To *acc, const E *err, const E *err2, int width) {
+    for (int c = 0; c < width; c++) acc[c] = finish(acc[c], err[c], err2[c]);
 }
 
 /* Folds n partial tiles of `width` positions, `step` elements apart, in
-   order from the start value into acc (err the running values' errors;
-   a compensated partial's error, estep elements after its value, joins
-   them). The partials are taken as they are: only input elements that are
-   NaN get the substitute. */
-void foldPartials(To *acc, To *err, const global To *part, long n, long step, long estep,
+   order from the start value into acc (err and err2 the running values'
+   errors; a compensated partial's two errors, estep and 2 estep elements
+   after its value, join them). The partials are taken as they are: only
+   input elements that are NaN get the substitute. */
+void foldPartials(To *acc, E *err, E *err2, const global To *part, long n, long step, long estep,
                   int width) {
-    startTile(acc, err);
+    startTile(acc, err, err2);
     for (long j = 0; j < n; j++, part += step) {
-        for (int c = 0; c < width; c++) addInto(acc + c, err + c, part[c]); /* joins */
+        for (int c = 0; c < width; c++) addInto(acc + c, err + c, err2 + c, part[c]); /* joins */
 #ifdef COMPENSATED
-        for (int c = 0; c < width; c++) err[c] += part[estep + c]; /* joins */
+        for (int c = 0; c < width; c++)
+            joinParts(err + c, err2 + c, part[estep + c], part[2 * estep + c]); /* joins */
 #endif
     }
+}
+
+/* Publishes a band's partial at dst: its running values and, for a
+   compensated sum, their two errors pstep and 2 pstep elements after. */
+void publishPartial(global To *dst, const To *acc, const E *err, const E *err2, long pstep,
+                    int width) {
+    for (int c = 0; c < width; c++) dst[c] = acc[c]; /* publishes */
+#ifdef COMPENSATED
+    for (int c = 0; c < width; c++)
+        dst[pstep + c] = partialError(acc[c], highPart(err[c], err2[c])); /* publishes */
+    for (int c = 0; c < width; c++)
+        dst[2 * pstep + c] = partialError(acc[c], lowPart(err[c], err2[c])); /* publishes */
+#endif
 }
 
 kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData, KParam fInfo,
@@ -128,8 +204,14 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     const long step = iInfo.strides[dim];
     const global Ti *src = iData + tileStart(p, iInfo) + first * step;
 
-    To acc[TILE], err[TILE];
-    startTile(acc, err);
+    To acc[TILE];
+    E err[TILE];
+#if defined(COMPENSATED) && !defined(WIDE_ERRORS)
+    E err2[TILE];
+#else
+    E *err2 = err; /* no second error of its own: unused */
+#endif
+    startTile(acc, err, err2);
 
     /* The next run is asked for while this one is folded; the last run of
        the band asks for itself again. Compensated sums take four runs at a
@@ -138,35 +220,31 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
 #ifdef COMPENSATED
     if (width == TILE && !change_nan) {
         for (; j + 4 <= last; j += 4, src += 4 * step)
-            foldFourRuns(acc, err, src, step, src + (j + 8 <= last ? 4 * step : 0), TILE);
+            foldFourRuns(acc, err, err2, src, step, src + (j + 8 <= last ? 4 * step : 0), TILE);
     } else if (!change_nan) {
         for (; j + 4 <= last; j += 4, src += 4 * step)
-            foldFourRuns(acc, err, src, step, src + (j + 8 <= last ? 4 * step : 0), width);
+            foldFourRuns(acc, err, err2, src, step, src + (j + 8 <= last ? 4 * step : 0), width);
     }
 #endif
     if (width == TILE && !change_nan) {
         for (; j < last; j++, src += step)
-            foldRun(acc, err, src, src + (j + 1 < last ? step : 0), TILE);
+            foldRun(acc, err, err2, src, src + (j + 1 < last ? step : 0), TILE);
     } else if (!change_nan) {
         for (; j < last; j++, src += step)
-            foldRun(acc, err, src, src + (j + 1 < last ? step : 0), width);
+            foldRun(acc, err, err2, src, src + (j + 1 < last ? step : 0), width);
     } else {
         for (; j < last; j++, src += step)
             for (int c = 0; c < width; c++)
-                addInto(acc + c, err + c, replaceNaN(transform(src[c]), nanval));
+                addInto(acc + c, err + c, err2 + c, replaceNaN(transform(src[c]), nanval));
     }
     const long pstep = oInfo.strides[dim];
     if (bands == 1) {
-        finishTile(acc, err, width);
+        finishTile(acc, err, err2, width);
         global To *dst = oData + tileStart(p, oInfo);
         for (int c = 0; c < width; c++) dst[c] = acc[c];
         return;
     }
-    global To *dst = oData + tileStart(p, oInfo) + PARTS * p.b * pstep;
-    for (int c = 0; c < width; c++) dst[c] = acc[c]; /* publishes */
-#ifdef COMPENSATED
-    for (int c = 0; c < width; c++) dst[pstep + c] = partialError(acc[c], err[c]); /* publishes */
-#endif
+    publishPartial(oData + tileStart(p, oInfo) + PARTS * p.b * pstep, acc, err, err2, pstep, width);
 
     const long groups = (bands + group - 1) / group;
     global int *count = counts + (id % tiles + tiles * (id / (tiles * bands))) * (groups + 1);
@@ -174,18 +252,22 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     const long from = g * group, members = min(group, bands - from);
     if (!lastToCount(count + g, members)) return;
     global To *part = oData + tileStart(p, oInfo);
-    foldPartials(acc, err, part + PARTS * from * pstep, members, PARTS * pstep, pstep, width);
+    foldPartials(acc, err, err2, part + PARTS * from * pstep, members, PARTS * pstep, pstep, width);
     if (groups > 1) {
         global To *gdst = part + PARTS * from * pstep;
         for (int c = 0; c < width; c++) gdst[c] = acc[c]; /* joins, publishes */
 #ifdef COMPENSATED
         for (int c = 0; c < width; c++)
-            gdst[pstep + c] = partialError(acc[c], err[c]); /* joins, publishes */
+            gdst[pstep + c] =
+                partialError(acc[c], highPart(err[c], err2[c])); /* joins, publishes */
+        for (int c = 0; c < width; c++)
+            gdst[2 * pstep + c] =
+                partialError(acc[c], lowPart(err[c], err2[c])); /* joins, publishes */
 #endif
         if (!lastToCount(count + groups, groups)) return;
-        foldPartials(acc, err, part, groups, PARTS * group * pstep, pstep, width);
+        foldPartials(acc, err, err2, part, groups, PARTS * group * pstep, pstep, width);
     }
-    finishTile(acc, err, width);
+    finishTile(acc, err, err2, width);
     global To *fin = fData + tileStart(p, fInfo);
     for (int c = 0; c < width; c++) fin[c] = acc[c];
 }
@@ -210,10 +292,12 @@ kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *
     const long first = p.first, last = p.last;
     const global Ti *src = iData + rowStart(p, iInfo);
 
-    To acc[LANES], err[LANES];
+    To acc[LANES];
+    E err[LANES], err2[LANES];
     for (int k = 0; k < LANES; k++) {
         acc[k] = init;
-        err[k] = (To)(0);
+        err[k] = (E)(0);
+        err2[k] = (E)(0);
     }
     const long whole = first + (last - first) / LANES * LANES;
     long j = first;
@@ -223,32 +307,36 @@ kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *
         for (; j + 4 * LANES <= whole; j += 4 * LANES)
             for (int k = 0; k < LANES; k++) {
                 const global Ti *q = src + j + k;
-                addFour(acc + k, err + k, transform(q[0]), transform(q[LANES]),
+                addFour(acc + k, err + k, err2 + k, transform(q[0]), transform(q[LANES]),
                         transform(q[2 * LANES]), transform(q[3 * LANES]));
             }
 #endif
         for (; j < whole; j += LANES)
-            for (int k = 0; k < LANES; k++) addInto(acc + k, err + k, transform(src[j + k]));
-        for (; j < last; j++) addInto(acc, err, transform(src[j]));
+            for (int k = 0; k < LANES; k++)
+                addInto(acc + k, err + k, err2 + k, transform(src[j + k]));
+        for (; j < last; j++) addInto(acc, err, err2, transform(src[j]));
     } else {
         for (; j < whole; j += LANES)
             for (int k = 0; k < LANES; k++)
-                addInto(acc + k, err + k, replaceNaN(transform(src[j + k]), nanval));
-        for (; j < last; j++) addInto(acc, err, replaceNaN(transform(src[j]), nanval));
+                addInto(acc + k, err + k, err2 + k, replaceNaN(transform(src[j + k]), nanval));
+        for (; j < last; j++) addInto(acc, err, err2, replaceNaN(transform(src[j]), nanval));
     }
     for (int k = 1; k < LANES; k++) {
-        addInto(acc, err, acc[k]);
-        err[0] += err[k];
+        addInto(acc, err, err2, acc[k]);
+#ifdef COMPENSATED
+        joinErrors(err, err2, err[k], err2[k]);
+#endif
     }
     if (bands == 1) {
-        oData[rowStart(p, oInfo)] = finish(acc[0], err[0]);
+        oData[rowStart(p, oInfo)] = finish(acc[0], err[0], err2[0]);
         return;
     }
-    /* A band's partial: PARTS positions (a compensated sum's error after
-       its value), which the pass over the partials adds as values. */
+    /* A band's partial: PARTS positions (a compensated sum's two errors
+       after its value), which the pass over the partials adds as values. */
     global To *dst = oData + rowStart(p, oInfo) + PARTS * p.b;
     dst[0] = acc[0];
 #ifdef COMPENSATED
-    dst[1] = partialError(acc[0], err[0]);
+    dst[1] = partialError(acc[0], highPart(err[0], err2[0]));
+    dst[2] = partialError(acc[0], lowPart(err[0], err2[0]));
 #endif
 }
