@@ -97,7 +97,7 @@ RACE_FORMS="gpu cpu"
 # The kernels that join the partial results of their places in one launch,
 # and the FFT library's kernels (see scripts/race_reports.awk).
 RACE_JOINS="reduce_tile_kernel scan_chain_rows_kernel scan_chain_tiles_kernel var_rows_kernel
-  var_tiles_kernel buildAndCountEach"
+  var_tiles_kernel buildAndCountEach corners_tiles"
 RACE_FOREIGN="fft_fwd fft_back"
 RACE_ALL=1
 if [ "$#" -gt 0 ]; then

@@ -60,10 +60,14 @@ namespace kernel {
 // order: returns the number found, and when it is above 0, makes x, y and
 // score and stores the corners in them, all of them when they have room
 // (lists made before the search have capacity elements, and then hold some
-// min(found, capacity) of them; lists made after it hold all).
+// min(found, capacity) of them; lists made after it hold all). With ranked,
+// a form that can put the corners in their order (corners::ranked) in the
+// search's own launch does so when its lists hold every corner, and sets
+// *ranked to whether they are in that order; the others set it to false.
 template <typename T>
 unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, InParam<T> in,
-                     float thr, unsigned arcLength, bool nonMax, unsigned capacity, unsigned edge);
+                     float thr, unsigned arcLength, bool nonMax, unsigned capacity, unsigned edge,
+                     bool *ranked);
 
 // The SUSAN responses of the dense image in at [edge, d - edge), then its
 // strict local maxima at [edge + 1, d - edge - 2]: returns the number found;

@@ -1,10 +1,12 @@
 // FAST corners in both libraries against a direct host segment test: blocks
 // of rectangles and single bright pixels in every accepted type, infinite
-// pixels, with and without suppression, every arc length, narrow borders, budgets, views,
-// three-dimensional images, images too small to hold a corner, and the
-// entry's refusals in their order.
+// pixels, with and without suppression, every arc length, narrow borders,
+// budgets, the order of the corners, views, three-dimensional images,
+// images too small to hold a corner, and the entry's refusals in their
+// order.
 #include "corner_util.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -96,7 +98,9 @@ void matchesHostInEveryCase(size_t cases) {
                      std::to_string(c.edge) + (c.nonMax ? " nonmax" : ""));
         const std::vector<Corner> want = hostFast(img, d0, d1, c.thr, int(c.arc), c.nonMax, c.edge);
         EXPECT_FALSE(want.empty());
-        EXPECT_EQ("", sameCorners(want, detect<T>(in, c.thr, c.arc, c.nonMax, 1.0f, c.edge)));
+        const std::vector<Corner> got = detect<T>(in, c.thr, c.arc, c.nonMax, 1.0f, c.edge);
+        EXPECT_EQ("", sameCorners(want, got));
+        EXPECT_EQ("", inRankOrder(got, true));
     }
 }
 
@@ -402,11 +406,21 @@ TEST(FastCorners, KeepExactlyTheBudgetOfTheCornersFound) {
     const std::vector<Corner> all = hostFast(img, d0, d1, 10.0f, 9, true, 3);
     ASSERT_EQ(all.size(), detect<float>(in, 10.0f, 9, true, 1.0f, 3).size());
     // Ratios below, at and above the number found (ceil(ratio * 10000)).
+    // The corners come in their rank order, and a budget keeps the first of
+    // that order, whether the search ranked them itself or not.
+    std::vector<Corner> ranked = all;
+    std::sort(ranked.begin(), ranked.end(),
+              [](const Corner &a, const Corner &b) { return rankedBefore(a, b, true); });
     for (const float ratio : {0.0125f, float(all.size()) / 10000.0f, 0.5f}) {
+        SCOPED_TRACE("ratio " + std::to_string(ratio));
         const std::vector<Corner> got = detect<float>(in, 10.0f, 9, true, ratio, 3);
         const size_t budget = size_t(std::ceil(ratio * 10000.0f));
         EXPECT_EQ(std::min(budget, all.size()), got.size());
         EXPECT_TRUE(subsetOf(got, all));
+        EXPECT_EQ("", inRankOrder(got, true));
+        const std::vector<Corner> first(ranked.begin(),
+                                        ranked.begin() + std::min(budget, ranked.size()));
+        EXPECT_EQ("", sameCorners(first, got));
     }
 }
 

@@ -19,14 +19,20 @@ namespace {
 // The search of fastUnranked on a dense image, with the border band already
 // taken: lists with room for room corners only hold the corners that arrived
 // first, so a search that finds more runs again with room for every one.
+// With ranked, *ranked says whether the search's lists hold the corners in
+// their order (where the backend ranks them in the search itself).
 template <typename T>
 unsigned searchAll(Array<float> &cx, Array<float> &cy, Array<float> &cs, const Array<T> &image,
                    const float thr, const unsigned arcLength, const bool nonMax,
-                   const unsigned room, const unsigned band) {
-    unsigned found = kernel::fastCorners<T>(cx, cy, cs, image, thr, arcLength, nonMax, room, band);
+                   const unsigned room, const unsigned band, bool *ranked = nullptr) {
+    unsigned found =
+        kernel::fastCorners<T>(cx, cy, cs, image, thr, arcLength, nonMax, room, band, ranked);
     if (found == 0) return 0;
-    if (dim_t(found) > cx.elements())
-        found = kernel::fastCorners<T>(cx, cy, cs, image, thr, arcLength, nonMax, found, band);
+    if (dim_t(found) > cx.elements()) {
+        found =
+            kernel::fastCorners<T>(cx, cy, cs, image, thr, arcLength, nonMax, found, band, nullptr);
+        if (ranked) *ranked = false;
+    }
     if (dim_t(found) > cx.elements()) found = unsigned(cx.elements());
     return found;
 }
@@ -63,10 +69,18 @@ unsigned fast(Array<float> &x, Array<float> &y, Array<float> &score, const Array
     // A dense image's first plane is its first d0 x d1 elements. The search
     // keeps every corner, so that the ranking chooses the budget's worth.
     Array<float> cx = emptyArray<float>(ql::dim4()), cy = cx, cs = cx;
-    const unsigned found =
-        searchAll<T>(cx, cy, cs, corners::densely(in), thr, arcLength, nonMax, budget, band);
+    bool inOrder = false;
+    const unsigned found = searchAll<T>(cx, cy, cs, corners::densely(in), thr, arcLength, nonMax,
+                                        budget, band, &inOrder);
     if (found == 0) return 0;
     const unsigned n = std::min(found, budget);
+    if (inOrder) {
+        // The search gave every corner (no more than the budget) in order.
+        x = cx;
+        y = cy;
+        score = cs;
+        return n;
+    }
     corners::ranked(x, y, score, cx, cy, cs, found, n, unsigned(dims[0]));
     return n;
 }

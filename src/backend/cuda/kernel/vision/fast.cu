@@ -257,7 +257,10 @@ void locate(const LaunchGeometry &geometry, CParam<T> in, float *score, float th
 
 template <typename T>
 unsigned fastCorners(Array<float> &x, Array<float> &y, Array<float> &score, CParam<T> in, float thr,
-                     unsigned arcLength, bool nonMax, unsigned /*capacity*/, unsigned edge) {
+                     unsigned arcLength, bool nonMax, unsigned /*capacity*/, unsigned edge,
+                     bool *ranked) {
+    // The lists are ranked by the shared ranking.
+    if (ranked) *ranked = false;
     fastTable();
     const dim_t d0 = in.dims[0], d1 = in.dims[1];
     Scratch<float> scores(d0 * d1);

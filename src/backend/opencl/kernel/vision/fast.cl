@@ -205,7 +205,10 @@ __kernel void get_features(__global float *x_out, __global float *y_out, __globa
    promise of either form). The total and the count of finished tiles are
    counters that are zero when the launch starts; the last tile to finish
    copies the total out and sets both back to zero, so no command clears
-   them. */
+      them. With rank it also puts the corners, when the lists hold every one,
+   in their order into the ranked lists (order_corners of corner_order.cl,
+   embedded in front of this text), so that a search and its ranking are
+   one launch. */
 #define TILE 64
 #define APRON_SIDE (TILE + 2)
 
@@ -517,7 +520,10 @@ inline unsigned list_corners(__global const float *restrict table, unsigned w, u
 __kernel void corners_tiles(__global float *x_out, __global float *y_out, __global float *score_out,
                             __global unsigned *counters, __global unsigned *total_out,
                             __global float *restrict work, __global const T *in, KParam iInfo,
-                            float thr, unsigned edge, unsigned budget) {
+                            float thr, unsigned edge, unsigned budget, unsigned rank,
+                            __global float *x_ranked, __global float *y_ranked,
+                            __global float *score_ranked, __global ulong *keys,
+                            __global uint *order) {
     const unsigned d0 = (unsigned)iInfo.dims[0], d1 = (unsigned)iInfo.dims[1];
     const unsigned tx = get_global_id(0), ty = get_global_id(1);
     const unsigned tiles = get_global_size(0) * get_global_size(1);
@@ -534,11 +540,18 @@ __kernel void corners_tiles(__global float *x_out, __global float *y_out, __glob
         if (count > 0) {
             const unsigned id = atomic_add(counters, count);
             for (unsigned q = 0; q < count && id + q < budget; ++q) {
-                x_out[id + q] = (float)(r.s2 + c.place[q] % TILE);
-                y_out[id + q] = (float)(r.s0 + c.place[q] / TILE);
-                score_out[id + q] = c.kept[q];
+                x_out[id + q] = (float)(r.s2 + c.place[q] % TILE); /* publishes */
+                y_out[id + q] = (float)(r.s0 + c.place[q] / TILE); /* publishes */
+                score_out[id + q] = c.kept[q];                     /* publishes */
             }
         }
     }
-    if (last_tile(counters + 1, tiles)) *total_out = atomic_xchg(counters, 0u);
+    if (!last_tile(counters + 1, tiles)) return;
+    const unsigned found = atomic_xchg(counters, 0u);
+    *total_out = found;
+    /* With rank, the last tile puts the corners in their order when the
+       lists hold every one of them. */
+    if (rank && found > 0 && found <= budget)
+        order_corners(score_ranked, x_ranked, y_ranked, score_out, x_out, y_out, found, found, d0,
+                      keys, order);
 }

@@ -164,67 +164,17 @@ __kernel void rank_features(__global float *score, KParam sInfo, __global float 
     yOut[yoInfo.offset + rank] = yIn[yiInfo.offset + i];
 }
 
-/* The digits of the radix sort of rank_sorted: eight bits, eight passes
-   over the 64-bit keys. */
-#define RADIX_BITS 8
-#define RADIX_BUCKETS (1 << RADIX_BITS)
-#define RADIX_PASSES (64 / RADIX_BITS)
-
 /* rank_features for a CPU device and any number of corners, as one
-   work-item: the keys of rank_keys, sorted by a least-significant-digit
-   radix sort that moves each corner's key and index between the two halves
-   of keys and order (2 * found elements each), then the features of rank
-   below n as rank_features writes them. The keys are unique, so the sorted
-   order is the order of counting. The digit histograms of every pass come
-   from one walk over the keys; a pass whose digit is the same for every key
-   (the high bits of the positions, say) moves nothing and is skipped. */
+   work-item (order_corners, corner_order.cl). */
 __kernel void rank_sorted(__global float *score, KParam sInfo, __global float *xOut, KParam xoInfo,
                           __global float *yOut, KParam yoInfo, __global const float *response,
                           KParam rInfo, __global const float *xIn, KParam xiInfo,
                           __global const float *yIn, KParam yiInfo, uint found, uint n, uint d0,
                           __global ulong *keys, __global uint *order) {
     if (get_global_id(0) != 0) return;
-    uint counts[RADIX_PASSES][RADIX_BUCKETS];
-    for (int d = 0; d < RADIX_PASSES; ++d)
-        for (int b = 0; b < RADIX_BUCKETS; ++b) counts[d][b] = 0u;
-    __global ulong *from_key = keys, *to_key = keys + found;
-    __global uint *from_index = order, *to_index = order + found;
-    for (uint f = 0; f < found; ++f) {
-        const uint p = ql_orb_position(xIn[xiInfo.offset + f], yIn[yiInfo.offset + f], d0);
-        const ulong k = ql_orb_rank_key(response[rInfo.offset + f], p);
-        from_key[f] = k;
-        from_index[f] = f;
-        for (int d = 0; d < RADIX_PASSES; ++d)
-            ++counts[d][(uint)(k >> (d * RADIX_BITS)) & (RADIX_BUCKETS - 1)];
-    }
-    for (int d = 0; d < RADIX_PASSES; ++d) {
-        const uint first = (uint)(from_key[0] >> (d * RADIX_BITS)) & (RADIX_BUCKETS - 1);
-        if (counts[d][first] == found) continue;
-        uint start = 0;
-        for (int b = 0; b < RADIX_BUCKETS; ++b) {
-            const uint c = counts[d][b];
-            counts[d][b] = start;
-            start += c;
-        }
-        for (uint f = 0; f < found; ++f) {
-            const ulong k = from_key[f];
-            const uint at = counts[d][(uint)(k >> (d * RADIX_BITS)) & (RADIX_BUCKETS - 1)]++;
-            to_key[at] = k;
-            to_index[at] = from_index[f];
-        }
-        __global ulong *kt = from_key;
-        from_key = to_key;
-        to_key = kt;
-        __global uint *it = from_index;
-        from_index = to_index;
-        to_index = it;
-    }
-    for (uint r = 0; r < n; ++r) {
-        const uint i = from_index[r];
-        score[sInfo.offset + r] = response[rInfo.offset + i];
-        xOut[xoInfo.offset + r] = xIn[xiInfo.offset + i];
-        yOut[yoInfo.offset + r] = yIn[yiInfo.offset + i];
-    }
+    order_corners(score + sInfo.offset, xOut + xoInfo.offset, yOut + yoInfo.offset,
+                  response + rInfo.offset, xIn + xiInfo.offset, yIn + yiInfo.offset, found, n, d0,
+                  keys, order);
 }
 
 /* Whether the patch around (x, y) lies in the image. */

@@ -1,7 +1,8 @@
 // The launchers of the per-feature kernels of the oriented binary feature
 // detector on the OpenCL backend: one program per element type, built from
 // the sampling pattern (vision/orb_pattern.h), the per-feature steps shared
-// with the CUDA kernels (vision/orb_rules.h) and orb.cl.
+// with the CUDA kernels (vision/orb_rules.h), the CPU ranking
+// (corner_order.cl) and orb.cl.
 #include <vision/orb.hpp>
 #include <tables/instances.hpp>
 
@@ -36,11 +37,12 @@ cl::Kernel orbKernel(const char *name) {
     static const ProgramSource pattern{kernel_src::orb_pattern_h, kernel_src::orb_pattern_h_len};
     static const ProgramSource defs{kernel_src::orb_defs_cl, kernel_src::orb_defs_cl_len};
     static const ProgramSource rules{kernel_src::orb_rules_h, kernel_src::orb_rules_h_len};
+    static const ProgramSource order{kernel_src::corner_order_cl, kernel_src::corner_order_cl_len};
     static const ProgramSource source{kernel_src::orb_cl, kernel_src::orb_cl_len};
     BuildOptions opts;
     opts.define("T", typeName<T>());
     if (isDoubleType<T>()) opts.define("USE_DOUBLE");
-    return getKernel("orb", {pattern, defs, rules, source}, name, opts);
+    return getKernel("orb", {pattern, defs, rules, order, source}, name, opts);
 }
 
 // A feature per row of 16 lanes.
