@@ -4,6 +4,7 @@
 // GraphNode (graph.hpp), each node once.
 #pragma once
 
+#include <core/thread_state.hpp>
 #include <jit/graph.hpp>
 
 #include <sstream>
@@ -21,7 +22,7 @@ std::string nameText(NodeT *root, char shape) {
     // Every evaluation writes its tree's name, so the stream is the calling
     // thread's own and kept: making one (its locale and buffers) cost about
     // as much as writing a small tree's tags.
-    thread_local std::ostringstream text;
+    std::ostringstream &text = ThreadState<std::ostringstream>::get();
     text.str(std::string());
     text.clear();
     // The format a new stream has, whatever a tag left behind.

@@ -11,6 +11,7 @@
 #include <kernel/programs.hpp>
 
 #include <core/DeviceCache.hpp>
+#include <core/thread_state.hpp>
 #include <jit/index_limits.hpp>
 
 #include <algorithm>
@@ -105,10 +106,7 @@ struct ThreadJitKernels {
     }
 };
 
-ThreadJitKernels &threadJitKernels() {
-    thread_local ThreadJitKernels table;
-    return table;
-}
+ThreadJitKernels &threadJitKernels() { return common::ThreadState<ThreadJitKernels>::get(); }
 
 }  // namespace
 
