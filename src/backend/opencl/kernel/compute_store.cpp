@@ -203,30 +203,30 @@ void forgetSeenContext(cl_context ctx) {
     const auto firstOfKey = [](const auto &entry) { return entry.first.first; };
     const auto idContext = [](const ProgramId &id) { return std::get<0>(id); };
     const auto idKeyContext = [](const auto &entry) { return std::get<0>(entry.first); };
-    eraseContext(seen().restoredLists, ctx, first);
-    eraseContext(seen().restoredVariants, ctx, first);
-    eraseContext(seen().settledVariants, ctx, first);
-    eraseContext(seen().calledOnce, ctx, first);
-    eraseContext(seen().settledGroups, ctx, first);
-    eraseContext(seen().known, ctx, idContext);
-    eraseContext(seen().digests, ctx, idKeyContext);
-    eraseContext(seen().variantUses, ctx, firstOfKey);
-    if (seen().groupContext == ctx) seen().groupComplete = false;
-    const auto held = seen().contexts.find(ctx);
-    if (held == seen().contexts.end()) return;
+    eraseContext(seen.restoredLists, ctx, first);
+    eraseContext(seen.restoredVariants, ctx, first);
+    eraseContext(seen.settledVariants, ctx, first);
+    eraseContext(seen.calledOnce, ctx, first);
+    eraseContext(seen.settledGroups, ctx, first);
+    eraseContext(seen.known, ctx, idContext);
+    eraseContext(seen.digests, ctx, idKeyContext);
+    eraseContext(seen.variantUses, ctx, firstOfKey);
+    if (seen.groupContext == ctx) seen.groupComplete = false;
+    const auto held = seen.contexts.find(ctx);
+    if (held == seen.contexts.end()) return;
     try {
         bc::program_cache::get_global_cache(held->second)->clear();
     } catch (...) {
         // Left to Boost.Compute's cache, which keeps the caches of eight
         // contexts per thread.
     }
-    seen().contexts.erase(held);
+    seen.contexts.erase(held);
 }
 
 // Holds a reference on the active context for this thread's records.
 void holdActiveContext() {
     const cl_context ctx = activeContext()();
-    if (seen().contexts.count(ctx) == 0) seen().contexts.emplace(ctx, bc::context(ctx, true));
+    if (seen.contexts.count(ctx) == 0) seen.contexts.emplace(ctx, bc::context(ctx, true));
 }
 
 // Forgets the records of contexts forgotten since this thread last looked.
