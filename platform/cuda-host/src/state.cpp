@@ -10,11 +10,9 @@
 namespace cudahost {
 namespace {
 
-// Never destroyed: calls at exit (from atexit handlers, static destructors)
-// still find the devices; their memory goes with the process.
 std::unique_ptr<Runtime> &instance() {
-    static auto *rt = new std::unique_ptr<Runtime>;
-    return *rt;
+    static std::unique_ptr<Runtime> rt;
+    return rt;
 }
 
 std::atomic<unsigned long long> generation{1};

@@ -54,17 +54,14 @@ class PoolSlot {
     }
 };
 
-// The slots are never destroyed: a call at exit still finds its pool, and
-// no memory is freed into the runtime while it shuts down (device memory
-// goes with the process). A reset for testing destroys the pools themselves.
 PoolSlot<MemoryManager> &deviceSlot() {
-    static auto *slot = new PoolSlot<MemoryManager>;
-    return *slot;
+    static PoolSlot<MemoryManager> slot;
+    return slot;
 }
 
 PoolSlot<MemoryManagerPinned> &pinnedSlot() {
-    static auto *slot = new PoolSlot<MemoryManagerPinned>;
-    return *slot;
+    static PoolSlot<MemoryManagerPinned> slot;
+    return slot;
 }
 
 // Throws the failure of an allocation of bytes, adding for a lack of memory
@@ -189,7 +186,8 @@ void MemoryManagerPinned::nativeFree(void *ptr) {
 }
 
 // Each accessor brings up the device manager, and with it the runtime, before
-// its slot exists.
+// its slot exists: objects are destroyed at exit in the reverse order, so the
+// pools free their caches while the runtime still works.
 MemoryManager &devicePool() {
     deviceManager();
     return deviceSlot().get();

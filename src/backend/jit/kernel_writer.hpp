@@ -5,7 +5,6 @@
 #pragma once
 
 #include <core/c_locale.hpp>
-#include <core/thread_state.hpp>
 #include <jit/graph.hpp>
 
 #include <sstream>
@@ -26,7 +25,7 @@ std::string nameText(NodeT *root, char shape) {
     // thread's own and kept: making one (its locale and buffers) cost about
     // as much as writing a small tree's tags. It writes in the classic
     // locale, whatever the global locale is when it is made.
-    common::TextStream &text = ThreadState<common::TextStream>::get();
+    thread_local common::TextStream text;
     text.str(std::string());
     text.clear();
     // The format a new stream has, whatever a tag left behind.

@@ -9,7 +9,6 @@
 #include <core/ArrayInfo.hpp>
 #include <core/err_common.hpp>
 #include <core/environment.hpp>
-#include <core/thread_state.hpp>
 #include <core/util.hpp>
 
 #include <ql/defines.h>
@@ -23,6 +22,9 @@
 #include <mutex>
 #include <sstream>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace common {
 int backendId() { return QL_BACKEND_OPENCL; }
@@ -171,19 +173,10 @@ void quietDeviceCompiler() {
     ::setenv("POCL_EXTRA_BUILD_FLAGS", "-w", 0);
 }
 
-// PoCL aborts the process at its first call when POCL_CACHE_DIR is set to
-// the empty string; the library treats an empty variable as unset, and so
-// unsets this one before PoCL reads it (PoCL then uses its default folder).
-void unsetEmptyCacheFolder() {
-    const char *cacheDir = std::getenv("POCL_CACHE_DIR");
-    if (cacheDir != nullptr && cacheDir[0] == '\0') ::unsetenv("POCL_CACHE_DIR");
-}
-
 }  // namespace
 
 DeviceManager::DeviceManager() {
     quietDeviceCompiler();
-    unsetEmptyCacheFolder();
     try {
         std::vector<cl::Platform> platforms;
         try {
@@ -249,7 +242,6 @@ DeviceManager::DeviceManager() {
         QL_CL_ERROR(err);
     }
     liveManager.store(this);
-    common::noteLibraryStarted();
 }
 
 DeviceManager::~DeviceManager() {
@@ -262,17 +254,9 @@ void DeviceManager::finishQueues() noexcept {
         if (queue != nullptr) (void)clFinish((*queue)());
 }
 
-namespace {
-void finishQueuesAtThreadEnd();
-}  // namespace
-
-// Never destroyed: calls at exit still find the devices, and no queue is
-// waited for or released while the OpenCL runtime shuts down. Every thread
-// that uses it gets its finisher (below), made after the manager.
 DeviceManager &deviceManager() {
-    static auto *manager = new DeviceManager;
-    finishQueuesAtThreadEnd();
-    return *manager;
+    static DeviceManager manager;
+    return manager;
 }
 
 void finishQueues() noexcept {
@@ -280,10 +264,6 @@ void finishQueues() noexcept {
 }
 
 namespace {
-
-// Set when the main thread's finisher is destroyed: its thread-local
-// objects, and those of the libraries it called, are gone.
-std::atomic<bool> mainThreadEnded{false};
 
 std::mutex &exitStepsMutex() {
     static auto *mutex = new std::mutex;
@@ -297,7 +277,9 @@ std::vector<void (*)() noexcept> &exitSteps() {
 
 void runExitStepsAtExit() { runExitSteps(); }
 
-// Made on every thread that uses the device manager. When the thread ends it waits for
+bool isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+// Made on every thread that takes a queue. When the thread ends it waits for
 // the queued work; for the thread that calls exit this happens before the
 // process destroys any static object (the compilers inside the OpenCL runtime
 // keep some in statics of their own, made on first use, so they are
@@ -306,17 +288,13 @@ void runExitStepsAtExit() { runExitSteps(); }
 struct FinishQueuesAtThreadEnd {
     ~FinishQueuesAtThreadEnd() {
         finishQueues();
-        if (!common::isMainThread()) return;
-        mainThreadEnded.store(true);
-        runExitSteps();
+        if (isMainThread()) runExitSteps();
     }
 };
 
 void finishQueuesAtThreadEnd() { thread_local FinishQueuesAtThreadEnd finisher; }
 
 }  // namespace
-
-bool threadStateGone() { return mainThreadEnded.load() && common::isMainThread(); }
 
 void runAtExit(void (*step)() noexcept) {
     std::lock_guard<std::mutex> lock(exitStepsMutex());
@@ -359,11 +337,13 @@ cl::Context &activeContext() {
 }
 
 cl::CommandQueue &activeQueue() {
+    finishQueuesAtThreadEnd();
     DeviceManager &dm = deviceManager();
     return *dm.queues[static_cast<size_t>(dm.activeQueueIndex)];
 }
 
 cl::CommandQueue &deviceQueue(int index) {
+    finishQueuesAtThreadEnd();
     DeviceManager &dm = deviceManager();
     return *dm.queues[static_cast<size_t>(index < 0 ? dm.activeQueueIndex : index)];
 }

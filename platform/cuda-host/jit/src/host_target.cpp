@@ -11,10 +11,8 @@
 
 namespace qljit {
 
-// Never destroyed: kernels compiled at exit (from atexit handlers, static
-// destructors) still find it.
 const llvm::orc::JITTargetMachineBuilder &hostMachineBuilder() {
-    static const auto *builder = new llvm::orc::JITTargetMachineBuilder([] {
+    static const llvm::orc::JITTargetMachineBuilder builder = [] {
         llvm::InitializeNativeTarget();
         llvm::InitializeNativeTargetAsmPrinter();
         llvm::InitializeNativeTargetAsmParser();
@@ -28,8 +26,8 @@ const llvm::orc::JITTargetMachineBuilder &hostMachineBuilder() {
         }
         detected->setCodeGenOptLevel(llvm::CodeGenOpt::Aggressive);
         return std::move(*detected);
-    }());
-    return *builder;
+    }();
+    return builder;
 }
 
 std::unique_ptr<llvm::TargetMachine> createHostMachine(std::string &log) {

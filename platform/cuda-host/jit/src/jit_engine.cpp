@@ -66,11 +66,9 @@ class KernelObjects : public llvm::ObjectCache {
 
 class Engine {
   public:
-    // Never destroyed: kernels loaded and launched at exit (from atexit
-    // handlers, static destructors) still find it.
     static Engine &instance() {
-        static auto *engine = new Engine;
-        return *engine;
+        static Engine engine;
+        return engine;
     }
 
     CUresult load(llvm::StringRef bitcode, CUmodule *out, std::string &log) {

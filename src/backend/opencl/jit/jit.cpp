@@ -12,7 +12,6 @@
 #include <kernel/programs.hpp>
 
 #include <core/DeviceCache.hpp>
-#include <core/thread_state.hpp>
 #include <jit/index_limits.hpp>
 
 #include <algorithm>
@@ -121,7 +120,10 @@ struct ThreadJitKernels {
     }
 };
 
-ThreadJitKernels &threadJitKernels() { return common::ThreadState<ThreadJitKernels>::get(); }
+ThreadJitKernels &threadJitKernels() {
+    thread_local ThreadJitKernels table;
+    return table;
+}
 
 }  // namespace
 

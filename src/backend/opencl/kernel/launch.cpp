@@ -7,7 +7,6 @@
 #include <program.hpp>
 
 #include <core/DeviceCache.hpp>
-#include <core/thread_state.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -37,8 +36,8 @@ struct LaunchRecord {
 };
 
 LaunchRecord &launchRecord() {
-    static auto *record = new LaunchRecord;  // never destroyed: launches at exit still use it
-    return *record;
+    static LaunchRecord record;
+    return record;
 }
 
 // Built programs by device and by name and option text. They live until the
@@ -181,7 +180,10 @@ struct ThreadKernels {
     }
 };
 
-ThreadKernels &threadKernels() { return common::ThreadState<ThreadKernels>::get(); }
+ThreadKernels &threadKernels() {
+    thread_local ThreadKernels table;
+    return table;
+}
 
 void encodeArgument(std::string &to, size_t size, const void *value) {
     if (value == nullptr) {
