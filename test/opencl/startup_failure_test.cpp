@@ -162,4 +162,23 @@ TEST(StartupFailure, AFolderTheCompilerCannotUseIsNamed) {
     EXPECT_EXIT(computeWithoutCompilerFolder(), ::testing::ExitedWithCode(0), "");
 }
 
+// A child process whose POCL_CACHE_DIR is set to the empty string: the
+// library starts, builds and runs a fused kernel, and exits cleanly.
+[[noreturn]] void startWithEmptyCacheVariable() {
+    setenv("POCL_CACHE_DIR", "", 1);
+    const dim_t n = 5;
+    ql_array a = nullptr, b = nullptr;
+    float values[5] = {};
+    check(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 1, takeLastError());
+    check(ql_mul(&b, a, a, false) == QL_SUCCESS, 2, takeLastError());
+    check(ql_get_data_ptr(values, b) == QL_SUCCESS, 3, takeLastError());
+    for (float v : values) check(v == 4, 4, std::to_string(v));
+    std::exit(0);
+}
+
+TEST(StartupFailure, AnEmptyKernelCacheVariableCountsAsUnset) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startWithEmptyCacheVariable(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

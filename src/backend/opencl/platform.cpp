@@ -173,10 +173,19 @@ void quietDeviceCompiler() {
     ::setenv("POCL_EXTRA_BUILD_FLAGS", "-w", 0);
 }
 
+// PoCL aborts the process at its first call when POCL_CACHE_DIR is set to
+// the empty string; the library treats an empty variable as unset, and so
+// unsets this one before PoCL reads it (PoCL then uses its default folder).
+void unsetEmptyCacheFolder() {
+    const char *cacheDir = std::getenv("POCL_CACHE_DIR");
+    if (cacheDir != nullptr && cacheDir[0] == '\0') ::unsetenv("POCL_CACHE_DIR");
+}
+
 }  // namespace
 
 DeviceManager::DeviceManager() {
     quietDeviceCompiler();
+    unsetEmptyCacheFolder();
     try {
         std::vector<cl::Platform> platforms;
         try {
