@@ -248,20 +248,9 @@ TEST(StatisticsPrecision, IntegersBeyond2To24AreNotLost) {
     }
 }
 
-// The exact variance of a line (long double: two passes, whose rounding
-// stays far below a unit in the last place of a double).
+// The exact variance of a line.
 double exactVariance(const std::vector<V> &line, bool isbiased) {
-    long double re = 0, im = 0;
-    for (const V &x : line) {
-        re += x.re;
-        im += x.im;
-    }
-    const long double n = line.size();
-    re /= n;
-    im /= n;
-    long double sum = 0;
-    for (const V &x : line) sum += (x.re - re) * (x.re - re) + (x.im - im) * (x.im - im);
-    return double(sum / (isbiased ? n : n - 1));
+    return double(exactLineVariance(line, isbiased));
 }
 
 // The variance of every line of vals (dims) along dim in got within units
@@ -371,6 +360,16 @@ TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
         SCOPED_TRACE("c32");
         check(CFloat(), float(), -0.5);
     }
+}
+
+// Variances and standard deviations of every floating and complex type,
+// along each dimension in short lines and in long ones taken in blocks,
+// over the whole array, through a view and a pending expression, within
+// the bound that every form of both backends keeps (docs/architecture.md):
+// (6 + log2 n) roundings of the result type. The CPU forms keep a tighter
+// one (test/opencl/variance_bound_test.cpp).
+TEST(StatisticsPrecision, VariancesWithinTheBoundOfEveryForm) {
+    expectVariancesWithin(treeVarianceBound, "any form");
 }
 
 // Squared deviations beyond the largest finite value (21 times big, 21

@@ -225,6 +225,163 @@ inline V correlation(const std::vector<V> &xs, const std::vector<V> &ys) {
             0};
 }
 
+// A running sum in long double with the rounding error of each addition
+// kept beside it (Neumaier's), for references over long lines: a plain long
+// double sum of 309 000 squared deviations drifts by three units in the
+// last place of a double.
+struct ExactSum {
+    long double sum = 0, error = 0;
+    void add(long double x) {
+        const long double t = sum + x;
+        error += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+        sum = t;
+    }
+    long double value() const { return sum + error; }
+};
+
+// The exact variance of a line, over n (isbiased) or n - 1: its squared
+// deviations about the mean of a compensated sum, less what that mean's
+// own rounding adds to them (the squared sum of the deviations over n).
+inline long double exactLineVariance(const std::vector<V> &line, bool isbiased) {
+    ExactSum re, im;
+    for (const V &x : line) {
+        re.add(x.re);
+        im.add(x.im);
+    }
+    const long double n = static_cast<long double>(line.size());
+    const long double mre = re.value() / n, mim = im.value() / n;
+    ExactSum squares, dre, dim;
+    for (const V &x : line) {
+        const long double a = x.re - mre, b = x.im - mim;
+        squares.add(a * a);
+        squares.add(b * b);
+        dre.add(a);
+        dim.add(b);
+    }
+    const long double excess = (dre.value() * dre.value() + dim.value() * dim.value()) / n;
+    return (squares.value() - excess) / (isbiased ? n : n - 1);
+}
+
+// The bound docs/architecture.md states for a variance over n values, in
+// units of the result type's rounding u (2^-24 or 2^-53): the GPU forms'
+// and the CUDA backend's trees add a rounding at each of their levels.
+inline double treeVarianceBound(dim_t n, bool /*complex*/) {
+    return 6 + std::ceil(std::log2(static_cast<double>(std::max<dim_t>(n, 1))));
+}
+
+// The variances (biased and sample), whole-array variances and, for real
+// data, standard deviations of data of each floating and complex type,
+// against the exact ones of the data as the type holds them: within
+// bound(n, complex) u of the variance, half that and one rounding more of a
+// standard deviation. The data: values on both sides of 0, values far above
+// their spread (1e4 plus fractions) and small whole numbers; lines of two to
+// five positions along each dimension, long lines taken in several blocks
+// along each dimension, a strided view and a pending expression.
+inline void expectVariancesWithin(const std::function<double(dim_t, bool)> &bound,
+                                  const std::string &forms) {
+    const auto dataOf = [](size_t n, int kind, auto tag) {
+        using T = decltype(tag);
+        std::vector<T> v(n);
+        for (size_t k = 0; k < n; k++) {
+            const double f = 0.618034 * double(k);
+            const double x = kind == 0   ? 3 * std::sin(0.7 * double(k)) + 0.001 * double(k % 97)
+                             : kind == 1 ? 1e4 + (f - std::floor(f))
+                                         : double((k * 37 + (k * k) % 13) % 50);
+            if constexpr (std::is_same_v<T, CFloat> || std::is_same_v<T, CDouble>) {
+                using R = decltype(tag.re);
+                v[k] = T{R(x), R(std::cos(double(k)) - 0.5 * x)};
+            } else {
+                v[k] = T(x);
+            }
+        }
+        return v;
+    };
+    const struct {
+        std::vector<dim_t> dims;
+        int dim;
+    } shapes[] = {{{2, 3, 4, 5}, 0}, {{2, 3, 4, 5}, 1}, {{2, 3, 4, 5}, 2},
+                  {{2, 3, 4, 5}, 3}, {{100003}, 0},     {{20001, 3}, 0},
+                  {{1030, 300}, 1},  {{3, 2, 5000}, 2}, {{2, 1, 1, 70000}, 3}};
+    const auto check = [&](auto tag, const char *type) {
+        using T = decltype(tag);
+        constexpr bool complex = std::is_same_v<T, CFloat> || std::is_same_v<T, CDouble>;
+        constexpr bool single = std::is_same_v<T, float> || std::is_same_v<T, CFloat>;
+        const double u = single ? std::ldexp(1.0, -24) : std::ldexp(1.0, -53);
+        const auto expectWithin = [&](double got, long double want, dim_t n, bool root,
+                                      const std::string &what) {
+            const double units = root ? bound(n, complex) / 2 + 1 : bound(n, complex);
+            const long double off = std::fabs(static_cast<long double>(got) - want);
+            EXPECT_LE(static_cast<double>(off / (want * u)), units)
+                << forms << ", " << type << ", " << what << ": got " << got << ", want "
+                << static_cast<double>(want);
+        };
+        // Every statistic of in, whose lines along dim are those of vals laid
+        // out in dims.
+        const auto expectAll = [&](ql_array in, const std::vector<V> &vals,
+                                   const std::vector<dim_t> &dims, int dim,
+                                   const std::string &what) {
+            const std::vector<std::vector<V>> lines = linesAlong(vals, dims, dim);
+            const dim_t n = dim_t(lines[0].size()), all = dim_t(vals.size());
+            for (bool biased : {true, false}) {
+                const std::string kind = biased ? "biased " : "sample ";
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, biased, dim)) << lastError();
+                const std::vector<V> got = readAsV(out);
+                for (size_t i = 0; i < lines.size(); i++)
+                    expectWithin(got[i].re, exactLineVariance(lines[i], biased), n, false,
+                                 kind + "variance of " + what + ", line " + std::to_string(i));
+                double re = 0, im = 0;
+                ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, &im, in, biased)) << lastError();
+                expectWithin(re, exactLineVariance(vals, biased), all, false,
+                             kind + "var_all of " + what);
+            }
+            if constexpr (!complex) {
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), in, dim)) << lastError();
+                const std::vector<V> got = readAsV(out);
+                for (size_t i = 0; i < lines.size(); i++)
+                    expectWithin(got[i].re, std::sqrt(exactLineVariance(lines[i], true)), n, true,
+                                 "stdev of " + what + ", line " + std::to_string(i));
+                double re = 0;
+                ASSERT_EQ(QL_SUCCESS, ql_stdev_all(&re, nullptr, in)) << lastError();
+                expectWithin(re, std::sqrt(exactLineVariance(vals, true)), all, true,
+                             "stdev_all of " + what);
+            }
+        };
+        for (int kind = 0; kind < 3; kind++) {
+            const std::string data = kind == 0   ? "signed data"
+                                     : kind == 1 ? "offset data"
+                                                 : "whole numbers";
+            for (const auto &s : shapes) {
+                dim_t n = 1;
+                for (dim_t d : s.dims) n *= d;
+                const std::vector<T> values = dataOf(size_t(n), kind, tag);
+                Handle in = hostArray(values, s.dims);
+                expectAll(in, toVs(values), s.dims, s.dim,
+                          data + " " + shapeText(s.dims) + " along " + std::to_string(s.dim));
+                if (::testing::Test::HasFailure()) return;
+            }
+            // Every second element of a long line, and the same line as a
+            // pending expression (the data plus 0).
+            const std::vector<T> values = dataOf(200001, kind, tag);
+            Handle parent = hostArray(values, {dim_t(values.size())});
+            Handle view = viewOf<T>(parent, {{1, double(values.size() - 1), 2}});
+            const std::vector<V> taken = readAsV(view);
+            expectAll(view, taken, {dim_t(taken.size())}, 0, data + ", a strided view");
+            Handle zero, pending;
+            const dim_t length = dim_t(values.size());
+            ASSERT_EQ(QL_SUCCESS, ql_constant(zero.out(), 0, 1, &length, dtypeOf<T>()));
+            ASSERT_EQ(QL_SUCCESS, ql_add(pending.out(), parent, zero, false));
+            expectAll(pending, toVs(values), {length}, 0, data + ", a pending expression");
+            if (::testing::Test::HasFailure()) return;
+        }
+    };
+    check(float(), "f32");
+    check(double(), "f64");
+    check(CFloat(), "c32");
+    check(CDouble(), "c64");
+}
+
 // The reference of stat applied to each line along dim.
 template <typename Stat>
 std::vector<V> alongLines(const std::vector<V> &vals, const std::vector<dim_t> &dims, int dim,
