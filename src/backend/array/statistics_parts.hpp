@@ -139,15 +139,16 @@ Array<Real<W>> squaredMagnitude(const Array<W> &d) {
 }
 
 // What the rounding of a line's mean adds to its sum of squared deviations:
-// |s|^2 / n for the deviations' own sum s over the line's n elements, formed
-// as s (s / n), part by part for complex values, so that it is finite
-// wherever the squares are.
+// |s|^2 / n for the deviations' own sum s over the line's n elements (for a
+// weighted line, s the sum of w d and n that of the weights), formed as
+// s (s / n), part by part for complex values, so that it is finite wherever
+// the squares are.
 template <typename W>
-Array<Real<W>> meanRoundingExcess(const Array<W> &s, double n) {
+Array<Real<W>> meanRoundingExcess(const Array<W> &s, const Array<Real<W>> &n) {
     using P = Real<W>;
     const ql::dim4 &dims = s.dims();
     const auto part = [&](const Array<P> &v) {
-        return apply<ql_mul_t>(v, apply<ql_div_t>(v, valueArray<P>(dims, n), dims), dims);
+        return apply<ql_mul_t>(v, apply<ql_div_t>(v, n, dims), dims);
     };
     if constexpr (isComplex<W>()) {
         return apply<ql_add_t>(part(unaryOp<P, W, ql_real_t>(s)), part(unaryOp<P, W, ql_imag_t>(s)),
@@ -157,13 +158,24 @@ Array<Real<W>> meanRoundingExcess(const Array<W> &s, double n) {
     }
 }
 
+// The sums of squares of each line less the excess of its mean's rounding;
+// a line whose squares are infinite or NaN keeps them (the excess, then
+// perhaps infinite too, counts as 0).
+template <typename P>
+Array<P> lessRoundingExcess(const Array<P> &squares, const Array<P> &excess) {
+    const ql::dim4 &dims = squares.dims();
+    const Array<P> bounded =
+        apply<ql_min_t>(excess, constant<P>(dims, std::numeric_limits<P>::max()), dims);
+    const Array<P> finite = castTo<P, char>(binaryOp<char, P, ql_lt_t>(
+        squares, constant<P>(dims, std::numeric_limits<P>::infinity()), dims));
+    return apply<ql_sub_t>(squares, apply<ql_mul_t>(bounded, finite, dims), dims);
+}
+
 // The sum of squared deviations of in from its mean along dim, in the real
 // working type, composed of a mean, the deviations about it (evaluated into
 // a temporary, which both sums below read) and their sums. The mean is
 // rounded to W at the scale of the data, so each line's squares are less
-// the excess that rounding adds (meanRoundingExcess); a line whose squares
-// are infinite or NaN keeps them (the excess, then perhaps infinite too,
-// counts as 0).
+// the excess that rounding adds (meanRoundingExcess, lessRoundingExcess).
 template <typename Ti>
 Array<Real<Work<Ti>>> squaredDeviationsComposed(const Array<Ti> &in, int dim) {
     using W = Work<Ti>;
@@ -174,13 +186,9 @@ Array<Real<Work<Ti>>> squaredDeviationsComposed(const Array<Ti> &in, int dim) {
     const Array<W> d = apply<ql_sub_t>(x, meanAlong<Ti, W>(in, dim), idims);
     d.eval();
     const Array<P> squares = sumAlong<P, P>(squaredMagnitude(d), dim);
-    const Array<P> excess =
-        meanRoundingExcess(sumAlong<W, W>(d, dim), static_cast<double>(idims[dim]));
-    const Array<P> bounded =
-        apply<ql_min_t>(excess, constant<P>(odims, std::numeric_limits<P>::max()), odims);
-    const Array<P> finite = castTo<P, char>(binaryOp<char, P, ql_lt_t>(
-        squares, constant<P>(odims, std::numeric_limits<P>::infinity()), odims));
-    return apply<ql_sub_t>(squares, apply<ql_mul_t>(bounded, finite, odims), odims);
+    const Array<P> excess = meanRoundingExcess(
+        sumAlong<W, W>(d, dim), valueArray<P>(odims, static_cast<double>(idims[dim])));
+    return lessRoundingExcess(squares, excess);
 }
 
 // One value per line of in along dim, in the real working type, written by

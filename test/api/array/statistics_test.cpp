@@ -362,6 +362,79 @@ TEST(StatisticsPrecision, OffsetDataKeepTheLastPlaces) {
     }
 }
 
+// Weighted variances of data far above their spread (1e4 and the
+// fractional part of 0.618034 k) in each floating and complex type, with
+// weights of f32 and of f64, along each dimension and over the whole array:
+// within four units in the last place of the exact weighted variance. A
+// weighted mean rounded at the data's scale and left uncorrected put f32
+// results 512 units off.
+TEST(StatisticsPrecision, WeightedOffsetDataKeepTheLastPlaces) {
+    const struct {
+        std::vector<dim_t> dims;
+        int dim;
+    } cases[] = {{{257}, 0},       {{20001}, 0},        {{3, 257}, 1},
+                 {{2, 3, 513}, 2}, {{3, 2, 2, 300}, 3}, {{1030, 30}, 1}};
+    const auto check = [&](auto tag, auto real, auto weight, double imag) {
+        using T = decltype(tag);
+        using R = decltype(real);
+        using Wt = decltype(weight);
+        for (const auto &c : cases) {
+            dim_t n = 1;
+            for (dim_t d : c.dims) n *= d;
+            std::vector<T> data(static_cast<size_t>(n));
+            std::vector<Wt> weights(data.size());
+            for (size_t k = 0; k < data.size(); k++) {
+                const double f = 0.618034 * double(k);
+                const double x = 1e4 + (f - std::floor(f));
+                if constexpr (isComplexHost<T>()) {
+                    data[k] = T{R(x), R(imag * x)};
+                } else {
+                    data[k] = T(x);
+                }
+                weights[k] = Wt(1 + (k * 5) % 4) / Wt(2);
+            }
+            const std::vector<V> vals = toVs(data), wvals = toVs(weights);
+            Handle in = hostArray(data, c.dims), w = hostArray(weights, c.dims);
+            const auto expectUlps = [&](double got, long double want, const std::string &what) {
+                const R rounded = R(want);
+                const double ulp =
+                    double(std::nextafter(rounded, std::numeric_limits<R>::infinity()) - rounded);
+                EXPECT_LE(double(std::fabs(got - want)) / ulp, 4.0)
+                    << what << " of " << shapeText(c.dims) << " along " << c.dim << ": got " << got
+                    << ", want " << double(want);
+            };
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), in, w, c.dim)) << lastError();
+            const std::vector<V> got = readAsV(out);
+            const auto lines = linesAlong(vals, c.dims, c.dim);
+            const auto wlines = linesAlong(wvals, c.dims, c.dim);
+            for (size_t i = 0; i < lines.size(); i++)
+                expectUlps(got[i].re, exactWeightedVariance(lines[i], wlines[i]),
+                           "weighted variance, line " + std::to_string(i));
+            double re = 0, im = 0;
+            ASSERT_EQ(QL_SUCCESS, ql_var_all_weighted(&re, &im, in, w)) << lastError();
+            expectUlps(re, exactWeightedVariance(vals, wvals), "var_all_weighted");
+            if (::testing::Test::HasFailure()) return;
+        }
+    };
+    {
+        SCOPED_TRACE("f32, f32 weights");
+        check(float(), float(), float(), 0);
+    }
+    {
+        SCOPED_TRACE("c32, f64 weights");
+        check(CFloat(), float(), double(), -0.5);
+    }
+    {
+        SCOPED_TRACE("f64, f64 weights");
+        check(double(), double(), double(), 0);
+    }
+    {
+        SCOPED_TRACE("c64, f32 weights");
+        check(CDouble(), double(), float(), -0.5);
+    }
+}
+
 // Variances and standard deviations of every floating and complex type,
 // along each dimension in short lines and in long ones taken in blocks,
 // over the whole array, through a view and a pending expression, within

@@ -262,6 +262,29 @@ inline long double exactLineVariance(const std::vector<V> &line, bool isbiased) 
     return (squares.value() - excess) / (isbiased ? n : n - 1);
 }
 
+// The exact weighted variance of a line: sum(w |x - m|^2) / sum(w) about
+// the weighted mean m, less what m's own rounding adds.
+inline long double exactWeightedVariance(const std::vector<V> &line, const std::vector<V> &ws) {
+    ExactSum re, im, wsum;
+    for (size_t i = 0; i < line.size(); i++) {
+        re.add(static_cast<long double>(line[i].re) * ws[i].re);
+        im.add(static_cast<long double>(line[i].im) * ws[i].re);
+        wsum.add(ws[i].re);
+    }
+    const long double total = wsum.value();
+    const long double mre = re.value() / total, mim = im.value() / total;
+    ExactSum squares, dre, dim;
+    for (size_t i = 0; i < line.size(); i++) {
+        const long double a = line[i].re - mre, b = line[i].im - mim, w = ws[i].re;
+        squares.add(w * a * a);
+        squares.add(w * b * b);
+        dre.add(w * a);
+        dim.add(w * b);
+    }
+    const long double excess = (dre.value() * dre.value() + dim.value() * dim.value()) / total;
+    return (squares.value() - excess) / total;
+}
+
 // The bound docs/architecture.md states for a variance over n values, in
 // units of the result type's rounding u (2^-24 or 2^-53): the GPU forms'
 // and the CUDA backend's trees add a rounding at each of their levels.

@@ -215,9 +215,14 @@ HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool vari
     const HostValue mean = roundedTo<W>(dividedBy(toHost(sumAll<W, W>(wx)), weightSum));
     if (!variance) return roundedTo<Result<Ti>>(mean);
     const Array<W> d = apply<ql_sub_t>(x, constant<W>(dims, fromHost<W>(mean)), dims);
+    d.eval();
     const Array<P> wq = apply<ql_mul_t>(squaredMagnitude(d), w, dims);
     const double sum = static_cast<double>(sumAll<P, P>(wq));
-    return roundedTo<Result<Ti>>(HostValue{sum / weightSum, 0});
+    // Less what the mean's rounding adds (as along a dimension).
+    const HostValue shift = toHost(sumAll<W, W>(apply<ql_mul_t>(d, castTo<W, P>(w), dims)));
+    const double excess = (shift.re * shift.re + shift.im * shift.im) / weightSum;
+    const double squares = std::isfinite(sum) && std::isfinite(excess) ? sum - excess : sum;
+    return roundedTo<Result<Ti>>(HostValue{squares / weightSum, 0});
 }
 
 }  // namespace
@@ -251,9 +256,21 @@ Array<Result<Ti>> varianceWeighted(const Array<Ti> &in, const Array<Weight<Ti>> 
     const ql::dim4 odims = reducedDims(in.dims(), dim);
     if (odims.elements() == 0) return emptyArray<Result<Ti>>(odims);
     requireElements(in.dims()[dim], 1);
+    using P = Real<W>;
     const WeightedAlong<Ti> data(in, weights, dim, 2);
-    const Array<W> d = apply<ql_sub_t>(data.x, data.mean(dim), in.dims());
-    return castTo<Result<Ti>, W>(asWork<W>(data.weightedMean(squaredMagnitude(d), data.w, dim)));
+    const ql::dim4 &dims = in.dims();
+    const Array<W> d = apply<ql_sub_t>(data.x, data.mean(dim), dims);
+    d.eval();
+    // The weighted mean is rounded at the scale of the data: the squares
+    // are less what that adds, |sum(w d)|^2 / sum(w), as for a plain
+    // variance, so that data far above their spread keep their last places.
+    const Array<P> squares =
+        sumAlong<P, P>(apply<ql_mul_t>(squaredMagnitude(d), data.w, dims), dim);
+    const Array<P> excess = meanRoundingExcess(
+        sumAlong<W, W>(apply<ql_mul_t>(d, castTo<W, P>(data.w), dims), dim), data.weightSums);
+    const Array<P> variance =
+        apply<ql_div_t>(lessRoundingExcess(squares, excess), data.weightSums, odims);
+    return castTo<Result<Ti>, W>(asWork<W>(variance));
 }
 
 template <typename Ti>
