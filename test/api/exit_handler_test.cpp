@@ -9,9 +9,12 @@
 #include <ql/arith.h>
 #include <ql/array.h>
 #include <ql/data.h>
-#include <ql/reduce.h>
 #include <ql/exception.h>
+#include <ql/linalg.h>
 #include <ql/memory.h>
+#include <ql/reduce.h>
+#include <ql/signal.h>
+#include <ql/sort.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -85,11 +89,12 @@ std::string lastErrorText() {
     return text;
 }
 
-void useLibraryAtExit() {
-    float sums[kColumns] = {};
-    const ql_err err = columnSums(handlerSquares, sums);
+// Ends the child unless the handler's call had the expected outcome: it
+// worked and valuesRight, or it was refused with QL_ERR_RUNTIME and a text
+// that says the process is exiting.
+void expectOutcomeAtExit(ql_err err, bool valuesRight) {
     if (err == QL_SUCCESS && expectedOutcome == Outcome::works) {
-        if (!columnSumsMatch(sums, [](float v) { return v + v; })) _exit(kWrongValues);
+        if (!valuesRight) _exit(kWrongValues);
         return;
     }
     const std::string text = err == QL_SUCCESS ? "" : lastErrorText();
@@ -98,6 +103,12 @@ void useLibraryAtExit() {
         return;
     std::fprintf(stderr, "at exit: code %d, %s\n", static_cast<int>(err), text.c_str());
     _exit(kWrongOutcome);
+}
+
+void useLibraryAtExit() {
+    float sums[kColumns] = {};
+    const ql_err err = columnSums(handlerSquares, sums);
+    expectOutcomeAtExit(err, columnSumsMatch(sums, [](float v) { return v + v; }));
 }
 
 [[noreturn]] void runCase(const ExitCase &c) {
@@ -137,6 +148,119 @@ TEST(ExitHandler, UsesTheLibraryOrIsRefusedWithoutACrash) {
     for (const ExitCase &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(runCase(c), ::testing::ExitedWithCode(0), ::testing::IsEmpty());
+    }
+}
+
+// The calls that run on a device library of the backend (the OpenCL
+// library's BLAS, FFT and sort libraries keep programs the runtime built,
+// which they release as exit begins), made by main and again by a handler
+// registered after the first call: before main's call, so that what main's
+// call makes is made after the handler was registered, or after it.
+enum class LibraryCall { product, transform, sort };
+
+struct LibraryExitCase {
+    const char *name;
+    LibraryCall call;
+    Registered registered;  // afterFirstCall or afterMainWork
+    Outcome handler;
+};
+
+LibraryCall handlerCall = LibraryCall::product;
+
+// The result of call on its small input, as floats (a complex result as
+// pairs); the first failing code, else QL_SUCCESS.
+ql_err libraryCall(LibraryCall call, std::vector<float> &result) {
+    const float square[4] = {1, 3, 2, 4}, ones[4] = {1, 1, 1, 1}, unsorted[4] = {3, 1, 2, 0};
+    const dim_t squareDims[2] = {2, 2}, n = 4;
+    ql_array in = nullptr, out = nullptr;
+    ql_err err = QL_SUCCESS;
+    switch (call) {
+        case LibraryCall::product:
+            err = ql_create_array(&in, square, 2, squareDims, f32);
+            if (err == QL_SUCCESS) err = ql_matmul(&out, in, in, QL_MAT_NONE, QL_MAT_NONE);
+            break;
+        case LibraryCall::transform:
+            err = ql_create_array(&in, ones, 1, &n, f32);
+            if (err == QL_SUCCESS) err = ql_fft(&out, in, 1.0, 0);
+            break;
+        case LibraryCall::sort:
+            err = ql_create_array(&in, unsorted, 1, &n, f32);
+            if (err == QL_SUCCESS) err = ql_sort(&out, in, 0, true);
+            break;
+    }
+    dim_t elements = 0;
+    if (err == QL_SUCCESS) err = ql_get_elements(&elements, out);
+    if (err == QL_SUCCESS) {
+        const dim_t floats = call == LibraryCall::transform ? 2 * elements : elements;
+        result.assign(static_cast<size_t>(floats), -1.0f);
+        err = ql_get_data_ptr(result.data(), out);
+    }
+    for (ql_array a : {out, in})
+        if (a != nullptr && ql_release_array(a) != QL_SUCCESS && err == QL_SUCCESS)
+            err = QL_ERR_INTERNAL;
+    return err;
+}
+
+std::vector<float> expectedResult(LibraryCall call) {
+    switch (call) {
+        case LibraryCall::product:
+            return {7, 15, 10, 22};
+        case LibraryCall::transform:
+            return {4, 0, 0, 0, 0, 0, 0, 0};
+        case LibraryCall::sort:
+            return {0, 1, 2, 3};
+    }
+    return {};
+}
+
+void useDeviceLibraryAtExit() {
+    std::vector<float> result;
+    const ql_err err = libraryCall(handlerCall, result);
+    expectOutcomeAtExit(err, result == expectedResult(handlerCall));
+}
+
+[[noreturn]] void runLibraryCase(const LibraryExitCase &c) {
+    expectedOutcome = c.handler;
+    handlerCall = c.call;
+    const dim_t one = 1;
+    ql_array first = nullptr;
+    if (ql_constant(&first, 1.0, 1, &one, f32) != QL_SUCCESS ||
+        ql_release_array(first) != QL_SUCCESS)
+        _exit(kMainFailed);
+    if (c.registered == Registered::afterFirstCall) std::atexit(useDeviceLibraryAtExit);
+    std::vector<float> result;
+    if (libraryCall(c.call, result) != QL_SUCCESS) _exit(kMainFailed);
+    if (result != expectedResult(c.call)) _exit(kWrongValues);
+    if (c.registered == Registered::afterMainWork) std::atexit(useDeviceLibraryAtExit);
+    std::exit(0);
+}
+
+#if defined(QL_BUILD_CUDA_BACKEND)
+// The stand-in's libraries run on the host and keep nothing of a runtime.
+constexpr Outcome kDeviceLibraryAtExit = Outcome::works;
+#else
+constexpr Outcome kDeviceLibraryAtExit = Outcome::refused;
+#endif
+
+TEST(ExitHandler, DeviceLibraryCallsWorkOrAreRefusedWithoutACrash) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const LibraryExitCase cases[] = {
+        {"a matrix product, registered before main's", LibraryCall::product,
+         Registered::afterFirstCall, kDeviceLibraryAtExit},
+        {"a matrix product, registered after main's", LibraryCall::product,
+         Registered::afterMainWork, kDeviceLibraryAtExit},
+        {"a transform, registered before main's", LibraryCall::transform,
+         Registered::afterFirstCall, kDeviceLibraryAtExit},
+        {"a transform, registered after main's", LibraryCall::transform, Registered::afterMainWork,
+         kDeviceLibraryAtExit},
+        {"a sort, registered before main's", LibraryCall::sort, Registered::afterFirstCall,
+         kDeviceLibraryAtExit},
+        {"a sort, registered after main's", LibraryCall::sort, Registered::afterMainWork,
+         kDeviceLibraryAtExit},
+    };
+    for (const LibraryExitCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(runLibraryCase(c), ::testing::ExitedWithCode(0), ::testing::IsEmpty());
     }
 }
 
