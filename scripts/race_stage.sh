@@ -32,7 +32,8 @@
 # way that the optimiser turns into a population count the simulator lacks.
 # A race (but those that scripts/race_reports.awk explains and lets pass) or
 # any other error the simulator reports fails the run, as does a group that
-# does not pass. A new family of kernels adds the gtest filter of its tests
+# does not pass or whose process ends by a signal or a nonzero status (after
+# its tests passed, at exit). A new family of kernels adds the gtest filter of its tests
 # as one line of RACE_TESTS. The simulator builds every program from source
 # (the store of built programs is off for it), and takes no turns with the
 # other processes to build a program (a cache directory of its own): the
@@ -100,6 +101,9 @@ RACE_JOINS="reduce_tile_kernel scan_chain_rows_kernel scan_chain_tiles_kernel va
   var_tiles_kernel buildAndCountEach corners_tiles"
 RACE_FOREIGN="fft_fwd fft_back"
 RACE_ALL=1
+# The simulator and the suite it runs (another pair for the stage's own test).
+OCLGRIND=${OCLGRIND:-oclgrind}
+TEST_BINARY=${TEST_BINARY:-build/host/test/test_qlopencl}
 if [ "$#" -gt 0 ]; then
   RACE_TESTS="$*"
   RACE_ALL=0
@@ -117,11 +121,13 @@ for t in $RACE_TESTS; do
     # shellcheck disable=SC2086
     (
       begun=$(date +%s)
+      status=0
       XDG_CACHE_HOME="$dir/$run.cache" QL_OPENCL_KERNEL_FORMS=$forms QL_OPENCL_PROGRAM_CACHE=0 \
-        QL_TEST_LAUNCH_LOG="$dir/$run.kernels" oclgrind --data-races --uniform-writes \
+        QL_TEST_LAUNCH_LOG="$dir/$run.kernels" "$OCLGRIND" --data-races --uniform-writes \
         --num-threads 1 $options \
-        --log "$dir/$run.races" build/host/test/test_qlopencl --gtest_filter="$t" \
-        --gtest_brief=1 >"$dir/$run.log" 2>&1 || true
+        --log "$dir/$run.races" "$TEST_BINARY" --gtest_filter="$t" \
+        --gtest_brief=1 >"$dir/$run.log" 2>&1 || status=$?
+      echo "$status" >"$dir/$run.status"
       echo "$(($(date +%s) - begun))" >"$dir/$run.seconds"
     ) &
   done
@@ -139,9 +145,17 @@ for t in $RACE_TESTS; do
       echo "race: $t with the $forms forms: the simulator reports:"
       head -n 40 "$dir/$run.reports"
     fi
+    status=$(cat "$dir/$run.status" 2>/dev/null || echo 1)
     if ! grep -q "PASSED  \] [1-9]" "$dir/$run.log" || grep -q "FAILED" "$dir/$run.log"; then
       failed=1
       echo "race: $t with the $forms forms did not pass under the simulator:"
+      tail -n 40 "$dir/$run.log"
+    elif [ "$status" -ne 0 ]; then
+      # Its tests passed, and then the process failed (at exit, say).
+      failed=1
+      how="status $status"
+      [ "$status" -gt 128 ] && how="signal $((status - 128))"
+      echo "race: $t with the $forms forms passed its tests, but its process ended by $how:"
       tail -n 40 "$dir/$run.log"
     fi
     echo "race: $t with the $forms forms took $(cat "$dir/$run.seconds") s"

@@ -7,6 +7,7 @@
 #include <ql/array.h>
 #include <ql/data.h>
 #include <ql/device.h>
+#include <ql/sort.h>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,37 @@ void expectQueueFinished() {
 TEST(Unload, WorkStillQueuedAtExitIsFinishedFirst) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exitWithWorkQueued(), ::testing::ExitedWithCode(0), "");
+}
+
+// Runs after the main thread's thread-local objects are destroyed, the sort
+// library's program caches among them. Exit code 5: the sort was not
+// refused with the runtime code; 6: a call that needs no sort failed.
+void sortAtExit() {
+    const dim_t n = 4;
+    const float data[4] = {3, 1, 2, 0};
+    ql_array a = nullptr, sorted = nullptr, doubled = nullptr;
+    if (ql_create_array(&a, data, 1, &n, f32) != QL_SUCCESS) _exit(6);
+    if (ql_add(&doubled, a, a, false) != QL_SUCCESS || ql_eval(doubled) != QL_SUCCESS) _exit(6);
+    if (ql_sort(&sorted, a, 0, true) != QL_ERR_RUNTIME || sorted != nullptr) _exit(5);
+}
+
+// A child process that sorts, so that the sort library has made its caches
+// on the main thread, and builds the sum that sortAtExit evaluates, then
+// registers sortAtExit and exits.
+[[noreturn]] void sortThenExit() {
+    const dim_t n = 4;
+    const float data[4] = {2, 3, 1, 0};
+    ql_array a = nullptr, sorted = nullptr, doubled = nullptr;
+    if (ql_create_array(&a, data, 1, &n, f32) != QL_SUCCESS) _exit(4);
+    if (ql_sort(&sorted, a, 0, true) != QL_SUCCESS || ql_eval(sorted) != QL_SUCCESS) _exit(4);
+    if (ql_add(&doubled, a, a, false) != QL_SUCCESS || ql_eval(doubled) != QL_SUCCESS) _exit(4);
+    std::atexit(sortAtExit);
+    std::exit(0);
+}
+
+TEST(Unload, ASortFromAnAtexitHandlerIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(sortThenExit(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The race stage's checks on small logs: what scripts/race_reports.awk lets
 through and counts, scripts/race_counts.py's comparison of the counts with a
-pinned table (a join that lets more reports through fails it), and the
+pinned table (a join that lets more reports through fails it), the stage
+failing a group whose process ends by a signal or a nonzero status, and the
 kernel instances scripts/forms_table.py finds in a source that defines one
 name under several #if lines.
 
@@ -107,6 +108,29 @@ class RaceChecks(unittest.TestCase):
             lines = [line for line in f.read().splitlines() if not line.startswith("#")]
         self.assertEqual(["G cpu fft_fwd 4", "H gpu fft_fwd 7"], lines)
         self.assertEqual(0, self.counts("--check", table).returncode)
+
+    def test_a_group_whose_process_fails_after_its_tests_passed_fails_the_stage(self):
+        # A stand-in simulator that writes no reports, prints a passing
+        # summary and then ends as the case says.
+        fake = os.path.join(self.dir, "simulator")
+        with open(fake, "w") as f:
+            f.write('#!/bin/sh\nwhile [ "$1" != --log ]; do shift; done\n: >"$2"\n'
+                    'echo "[  PASSED  ] 1 test."\neval "$RACE_END"\n')
+        os.chmod(fake, 0o755)
+        cases = [
+            ("a clean end", "exit 0", 0, "without a race report"),
+            ("an abort at exit", "kill -ABRT $$", 1, "its process ended by signal 6"),
+            ("a segmentation fault", "kill -SEGV $$", 1, "its process ended by signal 11"),
+            ("a nonzero status", "exit 3", 1, "its process ended by status 3"),
+        ]
+        for what, end, status, message in cases:
+            with self.subTest(what):
+                env = dict(os.environ, OCLGRIND=fake, TEST_BINARY="true", RACE_END=end,
+                           LOGS=os.path.join(self.dir, "logs"))
+                r = subprocess.run([os.path.join(SCRIPTS, "race_stage.sh"), "G"], env=env,
+                                   capture_output=True, text=True)
+                self.assertEqual(status, r.returncode, r.stdout + r.stderr)
+                self.assertIn(message, r.stdout)
 
     def test_kernels_of_one_name_under_several_if_lines_are_told_apart(self):
         sys.path.insert(0, SCRIPTS)

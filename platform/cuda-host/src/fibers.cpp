@@ -14,6 +14,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <link.h>
@@ -666,9 +667,24 @@ bool insideLaunch() { return runner != nullptr; }
 void *dynamicSharedMemory() { return runner ? runner->dynamicShared() : nullptr; }
 
 void *unplacedShared(SharedSlot &slot) {
-    // Thread-local like a plain __shared__ variable, but on the heap.
-    thread_local std::map<const SharedSlot *, std::unique_ptr<unsigned char, FreeAligned>> own;
-    auto &storage = own[&slot];
+    // Thread-local like a plain __shared__ variable, but on the heap. The
+    // table is freed when a thread ends, but for the main thread, whose end
+    // is the process's exit: launches from atexit handlers still use it.
+    using Table = std::map<const SharedSlot *, std::unique_ptr<unsigned char, FreeAligned>>;
+    thread_local Table *own = nullptr;  // trivially destructible: valid through exit
+    struct Release {
+        ~Release() {
+            if (::syscall(SYS_gettid) == ::getpid()) return;
+            delete own;
+            own = nullptr;
+        }
+    };
+    if (own == nullptr) {
+        own = new Table;
+        thread_local Release release;
+        static_cast<void>(release);
+    }
+    auto &storage = (*own)[&slot];
     if (!storage) {
         size_t align = std::max(slot.align, alignof(std::max_align_t));
         size_t size = std::max((slot.bytes + align - 1) / align * align, align);

@@ -87,7 +87,7 @@ std::string withoutSignature(std::string name) {
 // The kernel's name from its symbol where the symbol is visible, else its
 // text at the launch site. Called with the runtime's lock held.
 const std::string &kernelName(const void *kernel, const char *sourceName) {
-    static std::unordered_map<const void *, std::string> names;
+    static auto &names = *new std::unordered_map<const void *, std::string>;  // never destroyed
     auto it = names.find(kernel);
     if (it != names.end()) return it->second;
     std::string name;

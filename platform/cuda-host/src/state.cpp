@@ -10,9 +10,11 @@
 namespace cudahost {
 namespace {
 
+// Never destroyed: calls at exit (from atexit handlers, static destructors)
+// still find the devices; their memory goes with the process.
 std::unique_ptr<Runtime> &instance() {
-    static std::unique_ptr<Runtime> rt;
-    return rt;
+    static auto *rt = new std::unique_ptr<Runtime>;
+    return *rt;
 }
 
 std::atomic<unsigned long long> generation{1};

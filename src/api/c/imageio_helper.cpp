@@ -4,6 +4,8 @@
 
 #include "handle.hpp"
 
+#include <core/thread_state.hpp>
+
 #include <ql/array.h>
 #include <ql/device.h>
 #include <ql/shape.h>
@@ -23,10 +25,11 @@ namespace {
 // FreeImage's latest message on this thread. FreeImage reports a failure
 // through the handler and then returns null; the message is kept for the
 // error text of the call instead of reaching the user's terminal.
-std::string &freeImageMessage() {
-    thread_local std::string message;
-    return message;
-}
+struct FreeImageMessage {
+    std::string text;
+};
+
+std::string &freeImageMessage() { return common::ThreadState<FreeImageMessage>::get().text; }
 
 void freeImageErrorHandler(FREE_IMAGE_FORMAT, const char *message) {
     freeImageMessage() = message ? message : "";

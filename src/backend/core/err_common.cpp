@@ -79,8 +79,8 @@ std::string cutPathAtMarker(std::string path, std::string marker) {
 }
 
 std::string &lastErrorText() {
-    static std::string text;
-    return text;
+    static auto *text = new std::string;  // never destroyed: calls at exit still store texts
+    return *text;
 }
 
 void reportError(const std::string &text) {

@@ -3,6 +3,8 @@
 // through which every throw site records its function, file and line.
 #pragma once
 
+#include "process_exit.hpp"
+
 #include <ql/defines.h>
 
 #include <stdexcept>
@@ -156,10 +158,12 @@ namespace common {
 // work returns when it returns one. Whatever work throws becomes its code, and
 // its text the last error (exceptionToCode); nothing escapes. Outputs are the
 // work's to write, last, once nothing can fail any more (the answer forms of
-// the function interface do that for it).
+// the function interface do that for it). Once exit has gone past the
+// library's state (process_exit.hpp), every call is refused.
 template <typename Work>
 ql_err frame(Work &&work) noexcept {
     try {
+        refuseWhenStateGone();
         if constexpr (std::is_same_v<decltype(work()), ql_err>) {
             return work();
         } else {

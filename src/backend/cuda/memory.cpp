@@ -54,14 +54,17 @@ class PoolSlot {
     }
 };
 
+// The slots are never destroyed: a call at exit still finds its pool, and
+// no memory is freed into the runtime while it shuts down (device memory
+// goes with the process). A reset for testing destroys the pools themselves.
 PoolSlot<MemoryManager> &deviceSlot() {
-    static PoolSlot<MemoryManager> slot;
-    return slot;
+    static auto *slot = new PoolSlot<MemoryManager>;
+    return *slot;
 }
 
 PoolSlot<MemoryManagerPinned> &pinnedSlot() {
-    static PoolSlot<MemoryManagerPinned> slot;
-    return slot;
+    static auto *slot = new PoolSlot<MemoryManagerPinned>;
+    return *slot;
 }
 
 // Throws the failure of an allocation of bytes, adding for a lack of memory
@@ -186,8 +189,7 @@ void MemoryManagerPinned::nativeFree(void *ptr) {
 }
 
 // Each accessor brings up the device manager, and with it the runtime, before
-// its slot exists: objects are destroyed at exit in the reverse order, so the
-// pools free their caches while the runtime still works.
+// its slot exists.
 MemoryManager &devicePool() {
     deviceManager();
     return deviceSlot().get();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <core/c_locale.hpp>
+#include <core/thread_state.hpp>
 #include <jit/graph.hpp>
 
 #include <sstream>
@@ -25,7 +26,7 @@ std::string nameText(NodeT *root, char shape) {
     // thread's own and kept: making one (its locale and buffers) cost about
     // as much as writing a small tree's tags. It writes in the classic
     // locale, whatever the global locale is when it is made.
-    thread_local common::TextStream text;
+    common::TextStream &text = ThreadState<common::TextStream>::get();
     text.str(std::string());
     text.clear();
     // The format a new stream has, whatever a tag left behind.

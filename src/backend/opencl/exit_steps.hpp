@@ -1,7 +1,8 @@
 // Steps that release what a library of the OpenCL backend set up (clFFT's
-// plans and state) once the process exits: after every queue has finished,
-// and before the process destroys the static objects of the library, of the
-// device libraries and of the OpenCL runtime.
+// plans and state, CLBlast's caches of programs) once the process exits:
+// after every queue has finished, and before the process destroys the
+// static objects of the library, of the device libraries and of the OpenCL
+// runtime.
 #pragma once
 
 namespace opencl {

@@ -225,14 +225,17 @@ void MemoryManagerPinned::nativeFree(void *ptr) {
     }
 }
 
+// The pools are never destroyed: a call at exit still finds them, and
+// nothing is released into the OpenCL runtime while it shuts down (device
+// memory goes with the process).
 MemoryManager &devicePool() {
-    static MemoryManager pool;
-    return pool;
+    static auto *pool = new MemoryManager;
+    return *pool;
 }
 
 MemoryManagerPinned &pinnedPool() {
-    static MemoryManagerPinned pool;
-    return pool;
+    static auto *pool = new MemoryManagerPinned;
+    return *pool;
 }
 
 cl::Buffer *allocDeviceBuffer(dim_t bytes) {

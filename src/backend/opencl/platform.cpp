@@ -9,6 +9,7 @@
 #include <core/ArrayInfo.hpp>
 #include <core/err_common.hpp>
 #include <core/environment.hpp>
+#include <core/thread_state.hpp>
 #include <core/util.hpp>
 
 #include <ql/defines.h>
@@ -22,9 +23,6 @@
 #include <mutex>
 #include <sstream>
 #include <vector>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace common {
 int backendId() { return QL_BACKEND_OPENCL; }
@@ -251,6 +249,7 @@ DeviceManager::DeviceManager() {
         QL_CL_ERROR(err);
     }
     liveManager.store(this);
+    common::noteLibraryStarted();
 }
 
 DeviceManager::~DeviceManager() {
@@ -263,9 +262,17 @@ void DeviceManager::finishQueues() noexcept {
         if (queue != nullptr) (void)clFinish((*queue)());
 }
 
+namespace {
+void finishQueuesAtThreadEnd();
+}  // namespace
+
+// Never destroyed: calls at exit still find the devices, and no queue is
+// waited for or released while the OpenCL runtime shuts down. Every thread
+// that uses it gets its finisher (below), made after the manager.
 DeviceManager &deviceManager() {
-    static DeviceManager manager;
-    return manager;
+    static auto *manager = new DeviceManager;
+    finishQueuesAtThreadEnd();
+    return *manager;
 }
 
 void finishQueues() noexcept {
@@ -273,6 +280,10 @@ void finishQueues() noexcept {
 }
 
 namespace {
+
+// Set when the main thread's finisher is destroyed: its thread-local
+// objects, and those of the libraries it called, are gone.
+std::atomic<bool> mainThreadEnded{false};
 
 std::mutex &exitStepsMutex() {
     static auto *mutex = new std::mutex;
@@ -286,9 +297,7 @@ std::vector<void (*)() noexcept> &exitSteps() {
 
 void runExitStepsAtExit() { runExitSteps(); }
 
-bool isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
-
-// Made on every thread that takes a queue. When the thread ends it waits for
+// Made on every thread that uses the device manager. When the thread ends it waits for
 // the queued work; for the thread that calls exit this happens before the
 // process destroys any static object (the compilers inside the OpenCL runtime
 // keep some in statics of their own, made on first use, so they are
@@ -297,13 +306,17 @@ bool isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
 struct FinishQueuesAtThreadEnd {
     ~FinishQueuesAtThreadEnd() {
         finishQueues();
-        if (isMainThread()) runExitSteps();
+        if (!common::isMainThread()) return;
+        mainThreadEnded.store(true);
+        runExitSteps();
     }
 };
 
 void finishQueuesAtThreadEnd() { thread_local FinishQueuesAtThreadEnd finisher; }
 
 }  // namespace
+
+bool threadStateGone() { return mainThreadEnded.load() && common::isMainThread(); }
 
 void runAtExit(void (*step)() noexcept) {
     std::lock_guard<std::mutex> lock(exitStepsMutex());
@@ -346,13 +359,11 @@ cl::Context &activeContext() {
 }
 
 cl::CommandQueue &activeQueue() {
-    finishQueuesAtThreadEnd();
     DeviceManager &dm = deviceManager();
     return *dm.queues[static_cast<size_t>(dm.activeQueueIndex)];
 }
 
 cl::CommandQueue &deviceQueue(int index) {
-    finishQueuesAtThreadEnd();
     DeviceManager &dm = deviceManager();
     return *dm.queues[static_cast<size_t>(index < 0 ? dm.activeQueueIndex : index)];
 }

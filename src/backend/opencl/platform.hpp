@@ -50,9 +50,16 @@ class DeviceManager {
 DeviceManager &deviceManager();
 
 // The manager's finishQueues where a manager is built (it never builds one):
-// called when a thread that used a queue ends, and at unload by the objects
-// destroyed before the manager (the memory pools) before they release anything.
+// called when a thread that used a queue ends; for the main thread that is
+// the first step of exit, before anything else is destroyed. The manager
+// and the memory pools are never destroyed, so nothing else waits for or
+// releases anything at exit.
 void finishQueues() noexcept;
+
+// True on the main thread once its thread-local objects were destroyed (at
+// exit, before the atexit handlers run), those of the device libraries
+// included.
+bool threadStateGone();
 
 cl::Device &deviceAt(int index);  // -1: the active device
 cl::Context &activeContext();

@@ -5,6 +5,7 @@
 
 #include <kernel/programs.hpp>
 
+#include <core/err_common.hpp>
 #include <core/util.hpp>
 
 #include <iostream>
@@ -118,6 +119,13 @@ const std::string &dimTypeOption() {
 
 void compileProgram(cl::Program &prog, const int count, const char **sources, const int *lengths,
                     std::string options) {
+    // The OpenCL runtime's compiler may be shut down before an atexit
+    // handler runs.
+    if (threadStateGone())
+        QL_ERROR(
+            "The process is exiting: a kernel that was not built before is not built now, "
+            "and the call is refused",
+            QL_ERR_RUNTIME);
     try {
         cl::Program::Sources list;
         list.emplace_back(programPrefix().data(), programPrefix().size());

@@ -90,8 +90,8 @@ struct LaunchLog {
     CUresult failNext = CUDA_SUCCESS;
 
     static LaunchLog &instance() {
-        static LaunchLog log;
-        return log;
+        static auto *log = new LaunchLog;  // never destroyed: launches at exit still log
+        return *log;
     }
 
     // Records a launch; returns the status that the test hook asks for.

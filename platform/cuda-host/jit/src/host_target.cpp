@@ -11,8 +11,10 @@
 
 namespace qljit {
 
+// Never destroyed: kernels compiled at exit (from atexit handlers, static
+// destructors) still find it.
 const llvm::orc::JITTargetMachineBuilder &hostMachineBuilder() {
-    static const llvm::orc::JITTargetMachineBuilder builder = [] {
+    static const auto *builder = new llvm::orc::JITTargetMachineBuilder([] {
         llvm::InitializeNativeTarget();
         llvm::InitializeNativeTargetAsmPrinter();
         llvm::InitializeNativeTargetAsmParser();
@@ -26,8 +28,8 @@ const llvm::orc::JITTargetMachineBuilder &hostMachineBuilder() {
         }
         detected->setCodeGenOptLevel(llvm::CodeGenOpt::Aggressive);
         return std::move(*detected);
-    }();
-    return builder;
+    }());
+    return *builder;
 }
 
 std::unique_ptr<llvm::TargetMachine> createHostMachine(std::string &log) {

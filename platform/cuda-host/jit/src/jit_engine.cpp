@@ -66,9 +66,11 @@ class KernelObjects : public llvm::ObjectCache {
 
 class Engine {
   public:
+    // Never destroyed: kernels loaded and launched at exit (from atexit
+    // handlers, static destructors) still find it.
     static Engine &instance() {
-        static Engine engine;
-        return engine;
+        static auto *engine = new Engine;
+        return *engine;
     }
 
     CUresult load(llvm::StringRef bitcode, CUmodule *out, std::string &log) {

@@ -12,6 +12,7 @@
 #include <kernel/programs.hpp>
 
 #include <core/DeviceCache.hpp>
+#include <core/thread_state.hpp>
 #include <jit/index_limits.hpp>
 
 #include <algorithm>
@@ -120,10 +121,7 @@ struct ThreadJitKernels {
     }
 };
 
-ThreadJitKernels &threadJitKernels() {
-    thread_local ThreadJitKernels table;
-    return table;
-}
+ThreadJitKernels &threadJitKernels() { return common::ThreadState<ThreadJitKernels>::get(); }
 
 }  // namespace
 

@@ -88,8 +88,15 @@ void withKeyOrder(bool isAscending, Work &&work) {
 // a failed build runs it again. Errors of the device library keep their
 // meaning: out of memory stays 101, other OpenCL failures and foreign
 // exceptions become 998 with their text.
+// Boost.Compute keeps its program caches per thread, and the main thread's
+// are destroyed when exit begins: a call from an atexit handler is refused.
 template <typename Work>
 void runCompute(const std::string &variant, Work &&work) {
+    if (threadStateGone())
+        QL_ERROR(
+            "The process is exiting and the sort's device library has lost its state on "
+            "this thread: the call is refused",
+            QL_ERR_RUNTIME);
     try {
         const char *site = typeid(Work).name();
         const store::Lock lock = lockComputeCall(site, variant);

@@ -5,6 +5,8 @@
 #include "program.hpp"
 #include "program_store.hpp"
 
+#include <core/thread_state.hpp>
+
 #include <boost/compute/context.hpp>
 #include <boost/compute/program.hpp>
 #include <boost/compute/utility/program_cache.hpp>
@@ -185,7 +187,7 @@ struct SeenPrograms {
     // the context is forgotten, whichever thread forgets it.
     std::map<cl_context, bc::context> contexts;
 };
-thread_local SeenPrograms seen;
+SeenPrograms &seen() { return common::ThreadState<SeenPrograms>::get(); }
 
 template <typename Table, typename ContextOf>
 void eraseContext(Table &table, cl_context ctx, ContextOf contextOf) {
@@ -201,30 +203,30 @@ void forgetSeenContext(cl_context ctx) {
     const auto firstOfKey = [](const auto &entry) { return entry.first.first; };
     const auto idContext = [](const ProgramId &id) { return std::get<0>(id); };
     const auto idKeyContext = [](const auto &entry) { return std::get<0>(entry.first); };
-    eraseContext(seen.restoredLists, ctx, first);
-    eraseContext(seen.restoredVariants, ctx, first);
-    eraseContext(seen.settledVariants, ctx, first);
-    eraseContext(seen.calledOnce, ctx, first);
-    eraseContext(seen.settledGroups, ctx, first);
-    eraseContext(seen.known, ctx, idContext);
-    eraseContext(seen.digests, ctx, idKeyContext);
-    eraseContext(seen.variantUses, ctx, firstOfKey);
-    if (seen.groupContext == ctx) seen.groupComplete = false;
-    const auto held = seen.contexts.find(ctx);
-    if (held == seen.contexts.end()) return;
+    eraseContext(seen().restoredLists, ctx, first);
+    eraseContext(seen().restoredVariants, ctx, first);
+    eraseContext(seen().settledVariants, ctx, first);
+    eraseContext(seen().calledOnce, ctx, first);
+    eraseContext(seen().settledGroups, ctx, first);
+    eraseContext(seen().known, ctx, idContext);
+    eraseContext(seen().digests, ctx, idKeyContext);
+    eraseContext(seen().variantUses, ctx, firstOfKey);
+    if (seen().groupContext == ctx) seen().groupComplete = false;
+    const auto held = seen().contexts.find(ctx);
+    if (held == seen().contexts.end()) return;
     try {
         bc::program_cache::get_global_cache(held->second)->clear();
     } catch (...) {
         // Left to Boost.Compute's cache, which keeps the caches of eight
         // contexts per thread.
     }
-    seen.contexts.erase(held);
+    seen().contexts.erase(held);
 }
 
 // Holds a reference on the active context for this thread's records.
 void holdActiveContext() {
     const cl_context ctx = activeContext()();
-    if (seen.contexts.count(ctx) == 0) seen.contexts.emplace(ctx, bc::context(ctx, true));
+    if (seen().contexts.count(ctx) == 0) seen().contexts.emplace(ctx, bc::context(ctx, true));
 }
 
 // Forgets the records of contexts forgotten since this thread last looked.
@@ -236,24 +238,24 @@ void forgetGoneContexts() {
 
 // Adds what a call of the open group used to the group's list.
 void noteGroupUse(cl_context ctx, const std::vector<Entry> &used) {
-    if (!seen.recording) return;
-    seen.callPending = false;
-    if (ctx != seen.groupContext) {
-        seen.groupComplete = false;
+    if (!seen().recording) return;
+    seen().callPending = false;
+    if (ctx != seen().groupContext) {
+        seen().groupComplete = false;
         return;
     }
     for (const Entry &e : used) {
         bool listed = false;
-        for (const Entry &g : seen.groupUses)
+        for (const Entry &g : seen().groupUses)
             listed = listed || (g.key == e.key && g.options == e.options);
-        if (!listed) seen.groupUses.push_back(e);
+        if (!listed) seen().groupUses.push_back(e);
     }
 }
 
 // A call of the open group that cannot tell what it used.
 void noteUnknownUse() {
-    if (!seen.recording) return;
-    seen.groupComplete = false;
+    if (!seen().recording) return;
+    seen().groupComplete = false;
 }
 
 std::string variantName(const char *site, const std::string &variant) {
@@ -274,7 +276,7 @@ bool restoreList(const std::string &dir, cl_context ctx, const store::Digest &li
         std::vector<std::pair<const Entry *, std::future<bc::program>>> loads;
         for (const Entry &e : entries) {
             if (cache->get(e.key, e.options)) {
-                seen.known.emplace(ctx, e.key, e.options);
+                seen().known.emplace(ctx, e.key, e.options);
                 continue;
             }
             loads.emplace_back(&e, std::async(std::launch::async, [&dir, &context, &e] {
@@ -291,8 +293,8 @@ bool restoreList(const std::string &dir, cl_context ctx, const store::Digest &li
                 if (prog.get() == nullptr) continue;
                 cache->insert(load.first->key, load.first->options, prog);
                 const ProgramId id{ctx, load.first->key, load.first->options};
-                seen.known.insert(id);
-                seen.digests[id] = load.first->binary;
+                seen().known.insert(id);
+                seen().digests[id] = load.first->binary;
             } catch (...) {
                 // Refused: Boost.Compute builds this one from source.
             }
@@ -315,7 +317,8 @@ store::Lock lockComputeCall(const char *site, const std::string &variant) {
     try {
         holdActiveContext();
         const cl_context ctx = activeContext()();
-        if (!seen.calledOnce.emplace(ctx, variantName(site, variant)).second) return store::Lock();
+        if (!seen().calledOnce.emplace(ctx, variantName(site, variant)).second)
+            return store::Lock();
         // One lock for every such call on a device: the device library
         // builds a program where its algorithm needs it, and other call
         // sites share it. Calls on another implementation (a simulator run
@@ -336,9 +339,9 @@ void restoreComputePrograms(const char *site, const std::string &variant) {
         const cl::Device &device = deviceAt(-1);
         const auto cache = bc::program_cache::get_global_cache(bc::context(ctx, true));
         Lru &lru = lruOf(*cache);
-        if (seen.marked) {  // left by a call that failed
+        if (seen().marked) {  // left by a call that failed
             removeMark(lru);
-            seen.marked = false;
+            seen().marked = false;
         }
         // A variant's own list names only what its call needs: the first
         // call of a shape seen before loads those few programs, not every
@@ -346,12 +349,12 @@ void restoreComputePrograms(const char *site, const std::string &variant) {
         const std::pair<cl_context, std::string> name{ctx, variantName(site, variant)};
         bool restored = false;
         if (!variant.empty()) {
-            if (seen.restoredLists.insert(name).second &&
+            if (seen().restoredLists.insert(name).second &&
                 restoreList(dir, ctx, listKey(device, site, variant)))
-                seen.restoredVariants.insert(name);
-            restored = seen.restoredVariants.count(name) || seen.settledVariants.count(name);
+                seen().restoredVariants.insert(name);
+            restored = seen().restoredVariants.count(name) || seen().settledVariants.count(name);
         }
-        if (!restored && seen.restoredLists.emplace(ctx, site).second)
+        if (!restored && seen().restoredLists.emplace(ctx, site).second)
             restoreList(dir, ctx, listKey(device, site, ""));
     } catch (...) {
         // The store only saves time; any failure leaves the builds to
@@ -361,7 +364,7 @@ void restoreComputePrograms(const char *site, const std::string &variant) {
 
 void markComputeCall(const char *site, const std::string &variant) {
     // A call of the group whose last call never said what it used.
-    if (seen.callPending) noteUnknownUse();
+    if (seen().callPending) noteUnknownUse();
     if (variant.empty() || store::directory().empty()) {
         noteUnknownUse();
         return;
@@ -369,9 +372,9 @@ void markComputeCall(const char *site, const std::string &variant) {
     try {
         const cl_context ctx = activeContext()();
         const std::pair<cl_context, std::string> name{ctx, variantName(site, variant)};
-        if (seen.settledVariants.count(name)) {
-            const auto uses = seen.variantUses.find(name);
-            if (uses != seen.variantUses.end())
+        if (seen().settledVariants.count(name)) {
+            const auto uses = seen().variantUses.find(name);
+            if (uses != seen().variantUses.end())
                 noteGroupUse(ctx, uses->second);
             else
                 noteUnknownUse();
@@ -383,8 +386,8 @@ void markComputeCall(const char *site, const std::string &variant) {
         Lru &lru = lruOf(*cache);
         removeMark(lru);
         lru.insert(markKey(), bc::program());
-        seen.marked = true;
-        seen.callPending = seen.recording;
+        seen().marked = true;
+        seen().callPending = seen().recording;
     } catch (...) {
         // Not marked: the variant gets no list of its own.
         noteUnknownUse();
@@ -414,17 +417,17 @@ void keepVariant(const std::string &dir, cl_context ctx, const cl::Device &devic
     std::vector<Entry> used;
     for (const CacheKey &key : order) {
         if (key == markKey()) break;
-        const auto found = seen.digests.find(ProgramId{ctx, key.first, key.second});
+        const auto found = seen().digests.find(ProgramId{ctx, key.first, key.second});
         // A program that could not be kept is not listed: the call then
         // builds it, as it would without the store.
-        if (found == seen.digests.end()) continue;
+        if (found == seen().digests.end()) continue;
         used.push_back(Entry{key.first, key.second, found->second});
     }
     removeMark(lru);
-    seen.marked = false;
-    seen.settledVariants.emplace(ctx, name);
+    seen().marked = false;
+    seen().settledVariants.emplace(ctx, name);
     if (used.size() > kMaxEntries) used.resize(kMaxEntries);
-    seen.variantUses[{ctx, name}] = used;
+    seen().variantUses[{ctx, name}] = used;
     noteGroupUse(ctx, used);
     saveChangedList(dir, listKey(device, site, variant), used);
 }
@@ -446,7 +449,7 @@ void keepComputePrograms(const char *site, const std::string &variant) {
             const CacheKey &key = item.first;
             if (key == markKey()) continue;
             const ProgramId id{ctx, key.first, key.second};
-            if (!seen.known.insert(id).second) continue;
+            if (!seen().known.insert(id).second) continue;
             const bc::program &prog = item.second.first;
             const std::string source = prog.source();
             if (source.empty()) continue;
@@ -457,10 +460,10 @@ void keepComputePrograms(const char *site, const std::string &variant) {
             parts.push_back(source);
             const store::Digest digest = store::digestOf(parts);
             store::save(dir, digest, binary);
-            seen.digests[id] = digest;
+            seen().digests[id] = digest;
             fresh.push_back(Entry{key.first, key.second, digest});
         }
-        if (!variant.empty() && seen.marked) keepVariant(dir, ctx, device, lru, site, variant);
+        if (!variant.empty() && seen().marked) keepVariant(dir, ctx, device, lru, site, variant);
         if (fresh.empty()) return;
         // Merged with what another process may have listed meanwhile.
         const store::Digest listed = listKey(device, site, "");
@@ -497,41 +500,41 @@ store::Digest groupKey(const cl::Device &device, const std::string &name) {
 }  // namespace
 
 ComputeGroup::ComputeGroup(const std::string &name) : exceptions_(std::uncaught_exceptions()) {
-    if (seen.groupDepth++ > 0) return;
+    if (seen().groupDepth++ > 0) return;
     outer_ = true;
     const std::string dir = store::directory();
     if (dir.empty()) return;
     try {
         const cl_context ctx = activeContext()();
-        if (seen.settledGroups.count({ctx, name})) return;
-        if (seen.restoredLists.emplace(ctx, "group\n" + name).second)
+        if (seen().settledGroups.count({ctx, name})) return;
+        if (seen().restoredLists.emplace(ctx, "group\n" + name).second)
             restoreList(dir, ctx, groupKey(deviceAt(-1), name));
-        seen.recording = true;
-        seen.groupName = name;
-        seen.groupContext = ctx;
-        seen.groupComplete = true;
-        seen.callPending = false;
-        seen.groupUses.clear();
+        seen().recording = true;
+        seen().groupName = name;
+        seen().groupContext = ctx;
+        seen().groupComplete = true;
+        seen().callPending = false;
+        seen().groupUses.clear();
     } catch (...) {
         // The calls restore their own lists.
     }
 }
 
 ComputeGroup::~ComputeGroup() {
-    --seen.groupDepth;
-    if (!outer_ || !seen.recording) return;
-    seen.recording = false;
-    if (seen.callPending || !seen.groupComplete || std::uncaught_exceptions() > exceptions_) {
-        seen.callPending = false;
+    --seen().groupDepth;
+    if (!outer_ || !seen().recording) return;
+    seen().recording = false;
+    if (seen().callPending || !seen().groupComplete || std::uncaught_exceptions() > exceptions_) {
+        seen().callPending = false;
         return;
     }
     try {
         const std::string dir = store::directory();
         if (dir.empty()) return;
-        seen.settledGroups.emplace(seen.groupContext, seen.groupName);
-        std::vector<Entry> &uses = seen.groupUses;
+        seen().settledGroups.emplace(seen().groupContext, seen().groupName);
+        std::vector<Entry> &uses = seen().groupUses;
         if (uses.size() > kMaxEntries) uses.resize(kMaxEntries);
-        saveChangedList(dir, groupKey(deviceAt(-1), seen.groupName), uses);
+        saveChangedList(dir, groupKey(deviceAt(-1), seen().groupName), uses);
     } catch (...) {
         // Not kept: the group's calls restore their own lists next time.
     }

@@ -7,6 +7,7 @@
 #include <program.hpp>
 
 #include <core/DeviceCache.hpp>
+#include <core/thread_state.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -36,8 +37,8 @@ struct LaunchRecord {
 };
 
 LaunchRecord &launchRecord() {
-    static LaunchRecord record;
-    return record;
+    static auto *record = new LaunchRecord;  // never destroyed: launches at exit still use it
+    return *record;
 }
 
 // Built programs by device and by name and option text. They live until the
@@ -180,10 +181,7 @@ struct ThreadKernels {
     }
 };
 
-ThreadKernels &threadKernels() {
-    thread_local ThreadKernels table;
-    return table;
-}
+ThreadKernels &threadKernels() { return common::ThreadState<ThreadKernels>::get(); }
 
 void encodeArgument(std::string &to, size_t size, const void *value) {
     if (value == nullptr) {

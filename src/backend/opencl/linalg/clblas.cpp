@@ -5,12 +5,15 @@
 // through streams and std::to_string, which follow the process's locales:
 // each call runs in the classic locale.
 #include <linalg/clblas.hpp>
+#include <exit_steps.hpp>
+#include <platform.hpp>
 #include <pocl_cache.hpp>
 
 #include <core/c_locale.hpp>
 
 #include <clblast_c.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace opencl {
@@ -43,11 +46,37 @@ CLBlastSide sideOf(clblasSide side) {
     return side == clblasLeft ? CLBlastSideLeft : CLBlastSideRight;
 }
 
+// CLBlast keeps the programs and binaries it built in caches that are static
+// objects of its own library; their destructors release the programs into
+// the OpenCL runtime when the library is unloaded at exit, after the
+// runtime has shut down (under the race simulator that corrupts the heap).
+// The caches are cleared as exit begins, with the other exit steps, while
+// the runtime still works. A later call would build and cache its programs
+// anew, to be released too late again: it is refused.
+std::atomic<bool> cachesCleared{false};
+
+void clearCachesAtExit() noexcept {
+    cachesCleared.store(true);
+    (void)CLBlastClearCache();
+}
+
+void refuseAtExit() {
+    if (cachesCleared.load() || threadStateGone())
+        QL_ERROR(
+            "The process is exiting and the device BLAS library has released its programs: "
+            "the call is refused",
+            QL_ERR_RUNTIME);
+    static const bool registered = (runAtExit(clearCachesAtExit), true);
+    static_cast<void>(registered);
+}
+
 // The queue CLBlast runs on, once the events to wait for have completed; 0
 // when the queue list or the wait list is unusable (the status in *status).
+// Throws QL_ERR_RUNTIME once the process is exiting (refuseAtExit).
 cl_command_queue *queueFor(cl_uint numCommandQueues, cl_command_queue *commandQueues,
                            cl_uint numEventsInWaitList, const cl_event *eventWaitList,
                            clblasStatus *status) {
+    refuseAtExit();
     if (numCommandQueues != 1 || commandQueues == nullptr || *commandQueues == nullptr) {
         *status = clblasInvalidCommandQueue;
         return nullptr;

@@ -5,7 +5,8 @@
 // set-up. Status values are clBLAS's (CLBlast shares them from -1024 to
 // -1007 and passes OpenCL statuses through); clblasErrorString gives their
 // texts, and QL_CLBLAS_CHECK turns a failed call into QlError 998
-// "clblas Error (%d): %s\n".
+// "clblas Error (%d): %s\n". Once the process is exiting (CLBlast's caches
+// are cleared then), every routine throws QlError 103 instead.
 #pragma once
 
 #include <core/err_common.hpp>

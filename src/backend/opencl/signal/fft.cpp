@@ -72,6 +72,10 @@ std::mutex &plannerMutex() {
 // The table once clFFT is set up; null before, and again after teardown.
 PlannerTable *builtTable = nullptr;
 
+// Set by the teardown at exit: clFFT is not set up again then, as its plans
+// would build their programs while the OpenCL runtime shuts down.
+bool tornDown = false;
+
 // Run at exit once the queues have finished (runAtExit): the cached plans are
 // destroyed and clFFT torn down while the OpenCL runtime still works, so that
 // clFFT releases its programs and kernels instead of warning at its own
@@ -92,10 +96,15 @@ void teardownClfft() noexcept {
     clfftTeardown();
     delete builtTable;
     builtTable = nullptr;
+    tornDown = true;
 }
 
 PlannerTable &plannerTable() {
     std::lock_guard<std::mutex> lock(plannerMutex());
+    if (tornDown || (!builtTable && threadStateGone()))
+        QL_ERROR(
+            "The process is exiting and the FFT library has been torn down: the call is refused",
+            QL_ERR_RUNTIME);
     if (!builtTable) {
         builtTable = buildTable();  // a failure leaves the table unbuilt
         runAtExit(teardownClfft);

@@ -42,8 +42,8 @@ std::string randomOptions() {
 }  // namespace
 
 RandomState &randomState() {
-    static RandomState state;
-    return state;
+    static auto *state = new RandomState;  // never destroyed: draws at exit still use it
+    return *state;
 }
 
 namespace {

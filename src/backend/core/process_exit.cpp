@@ -1,0 +1,33 @@
+#include "process_exit.hpp"
+
+#include "err_common.hpp"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace common {
+
+namespace {
+
+std::atomic<bool> stateGone{false};
+
+void markStateGone() { stateGone.store(true); }
+
+}  // namespace
+
+void noteLibraryStarted() noexcept {
+    static const bool registered = std::atexit(markStateGone) == 0;
+    static_cast<void>(registered);
+}
+
+bool libraryStateGone() noexcept { return stateGone.load(std::memory_order_relaxed); }
+
+void refuseWhenStateGone() {
+    if (!libraryStateGone()) return;
+    QL_ERROR(
+        "The process is exiting and the library's state is gone: a call from an atexit "
+        "handler registered before the library's first call is refused",
+        QL_ERR_RUNTIME);
+}
+
+}  // namespace common
