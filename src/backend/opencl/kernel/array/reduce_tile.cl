@@ -94,22 +94,23 @@ void joinParts(E *e, E *f, To hi, To lo) { joinErrors(e, f, hi, lo); }
    take four floats at a time in 128-bit registers where the loop without
    them took eight, and the sums along dimensions 0 and 1 of 4096 x 4096
    floats took about a quarter longer than with single-precision errors.
-   FOLD_VECTORS asks for the values of a cache line at once (16 floats, 8
-   doubles), and FOLD_REGISTERS lets the function keep them in 512-bit
-   registers where the device has them: 16 errors then take two
-   conversions and two additions in double precision, where they took four
-   of each. Each position adds as before, so the results are the same.
+   FOLD_VECTORS(n) asks for n values at a time (a tile's cache line, 16
+   floats or 8 doubles; a row's 16 lanes), and FOLD_REGISTERS lets the
+   function keep them in 512-bit registers where the device has them: 16
+   errors then take two conversions and two additions in double precision,
+   where they took four of each. Each position adds as before, so the
+   results are the same.
    PoCL vectorises when it forms the work-group function, after a first
    pass over the program that reports the hint as not applied: that report
    is silenced. Compilers without clang's loop hints get neither; complex
    values, which the loop vectorizer does not take, are left as they
    were. */
 #if defined(__clang__) && !CPLX
-#define FOLD_VECTORS _Pragma("clang loop vectorize_width(FOLD_LANES)")
-#define FOLD_LANES (64 / (int)sizeof(To))
+#define FOLD_PRAGMA(text) _Pragma(#text)
+#define FOLD_VECTORS(n) FOLD_PRAGMA(clang loop vectorize_width(n))
 #pragma clang diagnostic ignored "-Wpass-failed"
 #else
-#define FOLD_VECTORS
+#define FOLD_VECTORS(n)
 #endif
 #if defined(__has_attribute) && !CPLX
 #if __has_attribute(min_vector_width)
@@ -169,7 +170,7 @@ void foldRun(To *acc, E *err, E *err2, const global Ti *src, const global Ti *ne
 /* Folds four runs of width positions, step elements apart, from src into
    acc, err and err2, each position's four values in one step (addFour),
    asking for the same lines of the next four runs (at next) as it goes:
-   whole lines first, each as one vector step (FOLD_VECTORS), then what is
+   whole lines first, each in vector steps (FOLD_VECTORS), then what is
    left of the last. */
 FOLD_REGISTERS void foldFourRuns(To *restrict acc, E *restrict err, E *restrict err2,
                                  const global Ti *restrict src, long step, const global Ti *next,
@@ -177,7 +178,7 @@ FOLD_REGISTERS void foldFourRuns(To *restrict acc, E *restrict err, E *restrict 
     int cb = 0;
     for (; cb + LINE_POSITIONS(Ti) <= width; cb += LINE_POSITIONS(Ti)) {
         for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
-        FOLD_VECTORS
+        FOLD_VECTORS(LINE_POSITIONS(To))
         for (int c = cb; c < cb + LINE_POSITIONS(Ti); c++)
             addFour(acc + c, err + c, err2 + c, transform(src[c]), transform(src[step + c]),
                     transform(src[2 * step + c]), transform(src[3 * step + c]));
@@ -328,11 +329,13 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
 #ifdef COMPENSATED
 /* Folds n steps of 4 LANES consecutive values from src into the lanes'
    running values acc, err and err2, each lane's four values in one step
-   (addFour), the lanes as vectors (FOLD_VECTORS). */
+   (addFour), all the lanes as one vector step (FOLD_VECTORS; in double
+   precision too: the sum along dimension 0 of 4096 x 4096 doubles took
+   about a fifth longer in steps of a cache line). */
 FOLD_REGISTERS void foldFourLanes(To *restrict acc, E *restrict err, E *restrict err2,
                                   const global Ti *restrict src, long n) {
     for (long i = 0; i < n; i++, src += 4 * LANES) {
-        FOLD_VECTORS
+        FOLD_VECTORS(LANES)
         for (int k = 0; k < LANES; k++) {
             const global Ti *q = src + k;
             addFour(acc + k, err + k, err2 + k, transform(q[0]), transform(q[LANES]),
