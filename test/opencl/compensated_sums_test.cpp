@@ -153,13 +153,16 @@ TEST_P(CompensatedSums, ValuesCancellingWithinAGroupOfFour) {
 
 // Lines of 4096 (the whole array then finished on the host) and of 10001
 // (by the line programs), one or several side by side, along each
-// dimension with and without positions below it.
+// dimension with and without positions below it; 37 side by side along
+// dimension 1 fill two cache lines of a tile, which it folds as whole
+// vectors, and part of a third.
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CompensatedSums,
     ::testing::Values(Layout{{4096}, 0}, Layout{{1, 4096}, 1}, Layout{{10001}, 0},
                       Layout{{10001, 3}, 0}, Layout{{1, 10001}, 1}, Layout{{5, 10001}, 1},
-                      Layout{{3, 10001, 2}, 1}, Layout{{1, 1, 10001}, 2}, Layout{{2, 3, 10001}, 2},
-                      Layout{{1, 1, 1, 10001}, 3}, Layout{{2, 1, 2, 10001}, 3}),
+                      Layout{{37, 10001}, 1}, Layout{{3, 10001, 2}, 1}, Layout{{1, 1, 10001}, 2},
+                      Layout{{2, 3, 10001}, 2}, Layout{{1, 1, 1, 10001}, 3},
+                      Layout{{2, 1, 2, 10001}, 3}),
     [](const ::testing::TestParamInfo<Layout> &info) { return layoutText(info.param); });
 
 // A strided view (every other position of dimension 0, lines along 1 and
@@ -192,10 +195,12 @@ TEST(CompensatedSumsOfViews, ValuesCancellingWithinAGroupOfFour) {
 // three negated and 0 (exact 5; 3e300 rounds by about 1e284). Each pattern
 // as it is, and with each value repeated 16 times (so that every one of the
 // 16 running sums of a row sees it), along dimension 0 and 1, over the
-// whole array, and in several lines side by side. The bound is that of the
-// architecture's notes: 2u|S| + 2(n + 1)u times the sum of the errors of
-// the running error's own additions (each 1 of the f64 pattern; none in
-// f32, whose running error is kept in double precision and holds them).
+// whole array, and in 3 and 37 lines side by side (37 along dimension 1:
+// two cache lines of a tile, folded as whole vectors, and part of a
+// third). The bound is that of the architecture's notes: 2u|S| + 2(n + 1)u
+// times the sum of the errors of the running error's own additions (each 1
+// of the f64 pattern; none in f32, whose running error is kept in double
+// precision and holds them).
 template <typename T>
 struct ErrorOfErrors {
     const char *what;
@@ -212,7 +217,7 @@ void checkErrorOfErrors(const ErrorOfErrors<T> &c) {
         for (const T &x : c.pattern) line.insert(line.end(), size_t(repeat), x);
         const dim_t n = dim_t(line.size());
         const double exact = c.exact * double(repeat), second = c.secondErrors * double(repeat);
-        for (const dim_t lines : {1, 3}) {
+        for (const dim_t lines : {1, 3, 37}) {
             const double lineBound = finalRounding(exact, u) + 2 * double(n + 1) * u * second;
             const double allBound = finalRounding(exact * double(lines), u) +
                                     2 * double(n * lines + 1) * u * second * double(lines);

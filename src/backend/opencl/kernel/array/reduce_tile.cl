@@ -88,6 +88,39 @@ To highPart(E e, E f) { return e; }
 To lowPart(E e, E f) { return f; }
 void joinParts(E *e, E *f, To hi, To lo) { joinErrors(e, f, hi, lo); }
 #endif
+/* The vectors of the compensated folds (foldFourRuns, foldFourLanes). The
+   device's compiler sizes a loop's vectors by the widest type in it: the
+   double-precision errors of single-precision sums (WIDE_ERRORS) made it
+   take four floats at a time in 128-bit registers where the loop without
+   them took eight, and the sums along dimensions 0 and 1 of 4096 x 4096
+   floats took about a quarter longer than with single-precision errors.
+   FOLD_VECTORS(n) asks for n values at a time (a tile's cache line, 16
+   floats or 8 doubles; a row's 16 lanes), and FOLD_REGISTERS lets the
+   function keep them in 512-bit registers where the device has them: 16
+   errors then take two conversions and two additions in double precision,
+   where they took four of each. Each position adds as before, so the
+   results are the same.
+   PoCL vectorises when it forms the work-group function, after a first
+   pass over the program that reports the hint as not applied: that report
+   is silenced. Compilers without clang's loop hints get neither; complex
+   values, which the loop vectorizer does not take, are left as they
+   were. */
+#if defined(__clang__) && !CPLX
+#define FOLD_PRAGMA(text) _Pragma(#text)
+#define FOLD_VECTORS(n) FOLD_PRAGMA(clang loop vectorize_width(n))
+#pragma clang diagnostic ignored "-Wpass-failed"
+#else
+#define FOLD_VECTORS(n)
+#endif
+#if defined(__has_attribute) && !CPLX
+#if __has_attribute(min_vector_width)
+#define FOLD_REGISTERS __attribute__((min_vector_width(512)))
+#endif
+#endif
+#ifndef FOLD_REGISTERS
+#define FOLD_REGISTERS
+#endif
+
 /* v added to the running value *s, its exact rounding error to the
    running errors *e and *f. */
 void addInto(To *s, E *e, E *f, To v) {
@@ -136,16 +169,25 @@ void foldRun(To *acc, E *err, E *err2, const global Ti *src, const global Ti *ne
 #ifdef COMPENSATED
 /* Folds four runs of width positions, step elements apart, from src into
    acc, err and err2, each position's four values in one step (addFour),
-   asking for the same lines of the next four runs (at next) as it goes. */
-void foldFourRuns(To *acc, E *err, E *err2, const global Ti *src, long step, const global Ti *next,
-                  int width) {
-    for (int cb = 0; cb < width; cb += LINE_POSITIONS(Ti)) {
+   asking for the same lines of the next four runs (at next) as it goes:
+   whole lines first, each in vector steps (FOLD_VECTORS), then what is
+   left of the last. */
+FOLD_REGISTERS void foldFourRuns(To *restrict acc, E *restrict err, E *restrict err2,
+                                 const global Ti *restrict src, long step, const global Ti *next,
+                                 int width) {
+    int cb = 0;
+    for (; cb + LINE_POSITIONS(Ti) <= width; cb += LINE_POSITIONS(Ti)) {
         for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
-        const int end = min(cb + LINE_POSITIONS(Ti), width);
-        for (int c = cb; c < end; c++)
+        FOLD_VECTORS(LINE_POSITIONS(To))
+        for (int c = cb; c < cb + LINE_POSITIONS(Ti); c++)
             addFour(acc + c, err + c, err2 + c, transform(src[c]), transform(src[step + c]),
                     transform(src[2 * step + c]), transform(src[3 * step + c]));
     }
+    if (cb == width) return;
+    for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
+    for (int c = cb; c < width; c++)
+        addFour(acc + c, err + c, err2 + c, transform(src[c]), transform(src[step + c]),
+                transform(src[2 * step + c]), transform(src[3 * step + c]));
 }
 #endif
 
@@ -284,6 +326,25 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
  * PARTS positions of the output row.
  */
 #define LANES 16
+#ifdef COMPENSATED
+/* Folds n steps of 4 LANES consecutive values from src into the lanes'
+   running values acc, err and err2, each lane's four values in one step
+   (addFour), all the lanes as one vector step (FOLD_VECTORS; in double
+   precision too: the sum along dimension 0 of 4096 x 4096 doubles took
+   about a fifth longer in steps of a cache line). */
+FOLD_REGISTERS void foldFourLanes(To *restrict acc, E *restrict err, E *restrict err2,
+                                  const global Ti *restrict src, long n) {
+    for (long i = 0; i < n; i++, src += 4 * LANES) {
+        FOLD_VECTORS(LANES)
+        for (int k = 0; k < LANES; k++) {
+            const global Ti *q = src + k;
+            addFour(acc + k, err + k, err2 + k, transform(q[0]), transform(q[LANES]),
+                    transform(q[2 * LANES]), transform(q[3 * LANES]));
+        }
+    }
+}
+#endif
+
 kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *iData, KParam iInfo,
                                long bands, long items, long band, int change_nan, To nanval) {
     const long id = get_global_id(0);
@@ -303,13 +364,10 @@ kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *
     long j = first;
     if (!change_nan) {
 #ifdef COMPENSATED
-        /* Four values of each lane in one step (addFour). */
-        for (; j + 4 * LANES <= whole; j += 4 * LANES)
-            for (int k = 0; k < LANES; k++) {
-                const global Ti *q = src + j + k;
-                addFour(acc + k, err + k, err2 + k, transform(q[0]), transform(q[LANES]),
-                        transform(q[2 * LANES]), transform(q[3 * LANES]));
-            }
+        /* Four values of each lane in one step (foldFourLanes). */
+        const long steps = (last - first) / (4 * LANES);
+        foldFourLanes(acc, err, err2, src + first, steps);
+        j += steps * 4 * LANES;
 #endif
         for (; j < whole; j += LANES)
             for (int k = 0; k < LANES; k++)
