@@ -192,8 +192,10 @@ TEST(CompensatedSumsOfViews, ValuesCancellingWithinAGroupOfFour) {
 // 0}, 1022 times {1e8, 1, -1e8, 1}, the first four negated (exact 2044;
 // the running error 2^25 in f32 drops every 2 added to it), and f64
 // {1e300, 1e300, 1e300, 1}, pairs of 1 and -1, four more ones, the first
-// three negated and 0 (exact 5; 3e300 rounds by about 1e284). Each pattern
-// as it is, and with each value repeated 16 times (so that every one of the
+// three negated and 0 (exact 5; 3e300 rounds by about 1e284); c32 and c64
+// with the f32 and f64 patterns in their real parts and the patterns
+// negated in their imaginary parts, each part summed as a real line is.
+// Each pattern as it is, and with each value repeated 16 times (so that every one of the
 // 16 running sums of a row sees it), along dimension 0 and 1, over the
 // whole array, and in 3 and 37 lines side by side (37 along dimension 1:
 // two cache lines of a tile, folded as whole vectors, and part of a
@@ -205,9 +207,19 @@ template <typename T>
 struct ErrorOfErrors {
     const char *what;
     std::vector<T> pattern;
-    double exact;         // the pattern's sum
+    double exact;         // the pattern's sum (of its real parts)
     double secondErrors;  // the magnitudes of the errors of the running error's additions
+    double exactIm = 0;   // the sum of its imaginary parts
 };
+
+// The complex pattern of real pattern p: p in the real parts, p negated in
+// the imaginary parts.
+template <typename C, typename R>
+ErrorOfErrors<C> withNegatedImaginary(const char *what, const ErrorOfErrors<R> &p) {
+    ErrorOfErrors<C> c{what, {}, p.exact, p.secondErrors, -p.exact};
+    for (const R &x : p.pattern) c.pattern.push_back(C{x, -x});
+    return c;
+}
 
 template <typename T>
 void checkErrorOfErrors(const ErrorOfErrors<T> &c) {
@@ -217,10 +229,15 @@ void checkErrorOfErrors(const ErrorOfErrors<T> &c) {
         for (const T &x : c.pattern) line.insert(line.end(), size_t(repeat), x);
         const dim_t n = dim_t(line.size());
         const double exact = c.exact * double(repeat), second = c.secondErrors * double(repeat);
+        const double exactIm = c.exactIm * double(repeat);
         for (const dim_t lines : {1, 3, 37}) {
             const double lineBound = finalRounding(exact, u) + 2 * double(n + 1) * u * second;
             const double allBound = finalRounding(exact * double(lines), u) +
                                     2 * double(n * lines + 1) * u * second * double(lines);
+            // The imaginary parts' bounds: the same magnitudes, as above.
+            const double lineBoundIm = finalRounding(exactIm, u) + 2 * double(n + 1) * u * second;
+            const double allBoundIm = finalRounding(exactIm * double(lines), u) +
+                                      2 * double(n * lines + 1) * u * second * double(lines);
             for (int dim : {0, 1}) {
                 std::vector<T> values;
                 std::vector<dim_t> dims;
@@ -239,11 +256,16 @@ void checkErrorOfErrors(const ErrorOfErrors<T> &c) {
                 Handle out;
                 ASSERT_EQ(QL_SUCCESS, ql_sum(out.out(), in, dim)) << lastError();
                 const std::vector<T> got = readBack<T>(out);
-                for (size_t i = 0; i < got.size(); i++)
-                    EXPECT_NEAR(exact, double(got[i]), lineBound) << at << ": sum, line " << i;
+                for (size_t i = 0; i < got.size(); i++) {
+                    EXPECT_NEAR(exact, real(got[i]), lineBound) << at << ": sum, line " << i;
+                    EXPECT_NEAR(exactIm, imag(got[i]), lineBoundIm)
+                        << at << ": sum, line " << i << ", imaginary part";
+                }
                 double re = 0, im = 0;
                 ASSERT_EQ(QL_SUCCESS, ql_sum_all(&re, &im, in)) << lastError();
                 EXPECT_NEAR(exact * double(lines), re, allBound) << at << ": sum_all";
+                EXPECT_NEAR(exactIm * double(lines), im, allBoundIm)
+                    << at << ": sum_all, imaginary part";
             }
         }
     }
@@ -259,6 +281,8 @@ TEST(CompensatedSumsOfErrors, LargeErrorsKeepTheSmallOnesAfterThem) {
     for (int k = 0; k < 2040; k++) f64.pattern.insert(f64.pattern.end(), {1, -1});
     f64.pattern.insert(f64.pattern.end(), {1, 1, 1, 1, -1e300, -1e300, -1e300, 0});
     checkErrorOfErrors(f64);
+    checkErrorOfErrors(withNegatedImaginary<CFloat>("c32", f32));
+    checkErrorOfErrors(withNegatedImaginary<CDouble>("c64", f64));
     opencl::setKernelFormsForTesting(opencl::KernelForms::device);
 }
 

@@ -98,7 +98,12 @@ cl::Kernel cpuReduceKernel(const std::string &key, const char *kernelName, Build
     static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
     static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
     reduceOperatorOptions<Ti, To, op>(opts);
-    if (compensatedSum<To, op>()) {
+    if constexpr (compensatedSum<To, op>()) {
+        // The folds add a complex value as its two parts (reduce_tile.cl).
+        if constexpr (common::isComplexType<To>())
+            opts.define("P", typeName<typename common::ComplexTraits<To>::Part>());
+        else
+            opts.define("P", typeName<To>());
         opts.define("COMPENSATED");
         // Single-precision sums keep their errors in double precision where
         // the device has it (reduce_tile.cl).

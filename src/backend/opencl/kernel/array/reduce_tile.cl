@@ -44,6 +44,24 @@
  */
 #ifdef COMPENSATED
 #define PARTS 3
+/* The compensated folds of four values at a time (addFour, foldFourRuns,
+   foldFourLanes) add parts: a complex sum is two real sums side by side,
+   its real and imaginary parts each added with the arithmetic of a real
+   value, so the folds take a complex value as its two parts, the vectors
+   the device's compiler forms take the parts of neighbouring values, and
+   every part adds as the complex addition added it. P is the part type
+   (the launcher's, To for a real To), PI the input type the folds read
+   (Ti for a real To, P for a complex one, whose input is of its type),
+   PE the type of a part's errors and PART_COUNT the parts of a value. */
+#if CPLX
+typedef P PI;
+#define PART_COUNT 2
+#define PART_IN(x) (x)
+#else
+typedef Ti PI;
+#define PART_COUNT 1
+#define PART_IN(x) transform(x)
+#endif
 #ifdef WIDE_ERRORS
 /* Single-precision sums keep their rounding errors in double precision (E,
    TO_E converting to it, FROM_E back), where the errors of single values
@@ -52,9 +70,10 @@
    levels of two-sums cost four two-sums more. *f stays unused. A
    partial's error goes out as two single values, its high and low part. */
 typedef E_T E;
+typedef double PE;
 void addError(E *e, E *f, To x) { *e += TO_E(x); }
-void addFourErrors(E *e, E *f, To a, To b, To c, To d) {
-    *e += (TO_E(a) + TO_E(b)) + (TO_E(c) + TO_E(d));
+void addFourErrors(PE *e, PE *f, P a, P b, P c, P d) {
+    *e += (convert_double(a) + convert_double(b)) + (convert_double(c) + convert_double(d));
 }
 To finish(To s, E e, E f) { return isfinite(s) ? FROM_E(TO_E(s) + e) : s; }
 void joinErrors(E *e, E *f, E pe, E pf) { *e += pe; }
@@ -64,14 +83,15 @@ void joinParts(E *e, E *f, To hi, To lo) { *e += TO_E(hi) + TO_E(lo); }
 #else
 /* The errors on two levels of two-sums (compensated_sum.cl). */
 typedef To E;
+typedef P PE;
 void addError(E *e, E *f, To x) { ADD_ERROR2(To, *e, *f, x); }
-void addFourErrors(E *e, E *f, To a, To b, To c, To d) {
-    To p, pe, r, re, q, qe;
-    TWO_SUM(To, a, b, p, pe);
-    TWO_SUM(To, c, d, r, re);
-    TWO_SUM(To, p, r, q, qe);
-    To n, ne;
-    TWO_SUM(To, *e, q, n, ne);
+void addFourErrors(PE *e, PE *f, P a, P b, P c, P d) {
+    P p, pe, r, re, q, qe;
+    TWO_SUM(P, a, b, p, pe);
+    TWO_SUM(P, c, d, r, re);
+    TWO_SUM(P, p, r, q, qe);
+    P n, ne;
+    TWO_SUM(P, *e, q, n, ne);
     *e = n;
     *f += (pe + re) + (qe + ne);
 }
@@ -99,20 +119,20 @@ void joinParts(E *e, E *f, To hi, To lo) { joinErrors(e, f, hi, lo); }
    function keep them in 512-bit registers where the device has them: 16
    errors then take two conversions and two additions in double precision,
    where they took four of each. Each position adds as before, so the
-   results are the same.
+   results are the same. Complex values, whose two-part vector types the
+   loop vectoriser does not take, are folded as their parts (P), to which
+   the hints apply as to real values.
    PoCL vectorises when it forms the work-group function, after a first
    pass over the program that reports the hint as not applied: that report
-   is silenced. Compilers without clang's loop hints get neither; complex
-   values, which the loop vectorizer does not take, are left as they
-   were. */
-#if defined(__clang__) && !CPLX
+   is silenced. Compilers without clang's loop hints get neither. */
+#if defined(__clang__)
 #define FOLD_PRAGMA(text) _Pragma(#text)
 #define FOLD_VECTORS(n) FOLD_PRAGMA(clang loop vectorize_width(n))
 #pragma clang diagnostic ignored "-Wpass-failed"
 #else
 #define FOLD_VECTORS(n)
 #endif
-#if defined(__has_attribute) && !CPLX
+#if defined(__has_attribute)
 #if __has_attribute(min_vector_width)
 #define FOLD_REGISTERS __attribute__((min_vector_width(512)))
 #endif
@@ -130,16 +150,16 @@ void addInto(To *s, E *e, E *f, To v) {
     addError(e, f, x);
 }
 
-/* Four values added in one step, pairwise and then into the running
-   value, each addition's rounding error kept on both levels
+/* Four values of a part added in one step, pairwise and then into the
+   running value, each addition's rounding error kept on both levels
    (addFourErrors): the running value and its errors are read and written
    once for the four. */
-void addFour(To *s, E *e, E *f, To a, To b, To c, To d) {
-    To ab, cd, g, t, abe, cde, ge, te;
-    TWO_SUM(To, a, b, ab, abe);
-    TWO_SUM(To, c, d, cd, cde);
-    TWO_SUM(To, ab, cd, g, ge);
-    TWO_SUM(To, *s, g, t, te);
+void addFour(P *s, PE *e, PE *f, P a, P b, P c, P d) {
+    P ab, cd, g, t, abe, cde, ge, te;
+    TWO_SUM(P, a, b, ab, abe);
+    TWO_SUM(P, c, d, cd, cde);
+    TWO_SUM(P, ab, cd, g, ge);
+    TWO_SUM(P, *s, g, t, te);
     *s = t;
     addFourErrors(e, f, abe, cde, ge, te);
 }
@@ -167,27 +187,36 @@ void foldRun(To *acc, E *err, E *err2, const global Ti *src, const global Ti *ne
 }
 
 #ifdef COMPENSATED
-/* Folds four runs of width positions, step elements apart, from src into
-   acc, err and err2, each position's four values in one step (addFour),
-   asking for the same lines of the next four runs (at next) as it goes:
-   whole lines first, each in vector steps (FOLD_VECTORS), then what is
-   left of the last. */
-FOLD_REGISTERS void foldFourRuns(To *restrict acc, E *restrict err, E *restrict err2,
-                                 const global Ti *restrict src, long step, const global Ti *next,
-                                 int width) {
+/* Folds four runs of width parts, step parts apart, from src into acc,
+   err and err2, each part's four values in one step (addFour), asking for
+   the same lines of the next four runs (at next) as it goes: whole lines
+   first, each in vector steps (FOLD_VECTORS), then what is left of the
+   last. */
+FOLD_REGISTERS void foldFourRunParts(P *restrict acc, PE *restrict err, PE *restrict err2,
+                                     const global PI *restrict src, long step,
+                                     const global PI *next, int width) {
     int cb = 0;
-    for (; cb + LINE_POSITIONS(Ti) <= width; cb += LINE_POSITIONS(Ti)) {
+    for (; cb + LINE_POSITIONS(PI) <= width; cb += LINE_POSITIONS(PI)) {
         for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
-        FOLD_VECTORS(LINE_POSITIONS(To))
-        for (int c = cb; c < cb + LINE_POSITIONS(Ti); c++)
-            addFour(acc + c, err + c, err2 + c, transform(src[c]), transform(src[step + c]),
-                    transform(src[2 * step + c]), transform(src[3 * step + c]));
+        FOLD_VECTORS(LINE_POSITIONS(P))
+        for (int c = cb; c < cb + LINE_POSITIONS(PI); c++)
+            addFour(acc + c, err + c, err2 + c, PART_IN(src[c]), PART_IN(src[step + c]),
+                    PART_IN(src[2 * step + c]), PART_IN(src[3 * step + c]));
     }
     if (cb == width) return;
     for (int r = 0; r < 4; r++) LINE_AHEAD(next + r * step + cb);
     for (int c = cb; c < width; c++)
-        addFour(acc + c, err + c, err2 + c, transform(src[c]), transform(src[step + c]),
-                transform(src[2 * step + c]), transform(src[3 * step + c]));
+        addFour(acc + c, err + c, err2 + c, PART_IN(src[c]), PART_IN(src[step + c]),
+                PART_IN(src[2 * step + c]), PART_IN(src[3 * step + c]));
+}
+
+/* Folds four runs of width positions, step elements apart, from src into
+   acc, err and err2 (foldFourRunParts, on their parts), asking for the
+   next four runs at next. */
+void foldFourRuns(To *acc, E *err, E *err2, const global Ti *src, long step, const global Ti *next,
+                  int width) {
+    foldFourRunParts((P *)acc, (PE *)err, (PE *)err2, (const global PI *)src, PART_COUNT * step,
+                     (const global PI *)next, PART_COUNT * width);
 }
 #endif
 
@@ -327,21 +356,30 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
  */
 #define LANES 16
 #ifdef COMPENSATED
+/* The lanes' parts: a complex lane is two, its real part at an even
+   place and its imaginary part after it, as they lie in the input. */
+#define PART_LANES (PART_COUNT * LANES)
 /* Folds n steps of 4 LANES consecutive values from src into the lanes'
-   running values acc, err and err2, each lane's four values in one step
-   (addFour), all the lanes as one vector step (FOLD_VECTORS; in double
-   precision too: the sum along dimension 0 of 4096 x 4096 doubles took
-   about a fifth longer in steps of a cache line). */
-FOLD_REGISTERS void foldFourLanes(To *restrict acc, E *restrict err, E *restrict err2,
-                                  const global Ti *restrict src, long n) {
-    for (long i = 0; i < n; i++, src += 4 * LANES) {
-        FOLD_VECTORS(LANES)
-        for (int k = 0; k < LANES; k++) {
-            const global Ti *q = src + k;
-            addFour(acc + k, err + k, err2 + k, transform(q[0]), transform(q[LANES]),
-                    transform(q[2 * LANES]), transform(q[3 * LANES]));
+   running values acc, err and err2, each lane part's four values in one
+   step (addFour), all the lanes' parts as one vector step (FOLD_VECTORS;
+   in double precision too: the sum along dimension 0 of 4096 x 4096
+   doubles took about a fifth longer in steps of a cache line). */
+FOLD_REGISTERS void foldFourLaneParts(P *restrict acc, PE *restrict err, PE *restrict err2,
+                                      const global PI *restrict src, long n) {
+    for (long i = 0; i < n; i++, src += 4 * PART_LANES) {
+        FOLD_VECTORS(PART_LANES)
+        for (int k = 0; k < PART_LANES; k++) {
+            const global PI *q = src + k;
+            addFour(acc + k, err + k, err2 + k, PART_IN(q[0]), PART_IN(q[PART_LANES]),
+                    PART_IN(q[2 * PART_LANES]), PART_IN(q[3 * PART_LANES]));
         }
     }
+}
+
+/* Folds n steps of 4 LANES values from src into the lanes' running values
+   (foldFourLaneParts, on their parts). */
+void foldFourLanes(To *acc, E *err, E *err2, const global Ti *src, long n) {
+    foldFourLaneParts((P *)acc, (PE *)err, (PE *)err2, (const global PI *)src, n);
 }
 #endif
 
