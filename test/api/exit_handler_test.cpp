@@ -6,6 +6,8 @@
 // give the right values where they need only kernels main built; a call
 // that would build a kernel at exit, or any call once the library's state
 // is gone, is refused with QL_ERR_RUNTIME and a text that says so.
+#include "common/entry_util.hpp"
+
 #include <ql/arith.h>
 #include <ql/array.h>
 #include <ql/data.h>
@@ -80,15 +82,6 @@ struct ExitCase {
 Outcome expectedOutcome = Outcome::works;
 bool handlerSquares = false;
 
-std::string lastErrorText() {
-    char *msg = nullptr;
-    dim_t len = 0;
-    ql_get_last_error(&msg, &len);
-    std::string text = msg ? msg : "";
-    ql_free_host(msg);
-    return text;
-}
-
 // Ends the child unless the handler's call had the expected outcome: it
 // worked and valuesRight, or it was refused with QL_ERR_RUNTIME and a text
 // that says the process is exiting.
@@ -97,7 +90,7 @@ void expectOutcomeAtExit(ql_err err, bool valuesRight) {
         if (!valuesRight) _exit(kWrongValues);
         return;
     }
-    const std::string text = err == QL_SUCCESS ? "" : lastErrorText();
+    const std::string text = err == QL_SUCCESS ? "" : qltest::lastError();
     if (err == QL_ERR_RUNTIME && expectedOutcome == Outcome::refused &&
         text.find("The process is exiting") != std::string::npos)
         return;

@@ -32,15 +32,6 @@ namespace {
 using devtest::SimulatedMachine;
 using devtest::TwoDeviceMachine;
 
-std::string lastErrorText() {
-    char *text = nullptr;
-    dim_t length = 0;
-    ql_get_last_error(&text, &length);
-    std::string s = text ? text : "";
-    ql_free_host(text);
-    return s;
-}
-
 // (a + b) * a over `n` floats, created, computed and read back on the calling
 // thread; returns a description of the first problem, or an empty text.
 std::string chain(float base, float offset, dim_t n) {
@@ -53,7 +44,7 @@ std::string chain(float base, float offset, dim_t n) {
         problem = "create";
     else if (ql_add(&sum, x, y, false) != QL_SUCCESS ||
              ql_mul(&product, sum, x, false) != QL_SUCCESS)
-        problem = "arithmetic: " + lastErrorText();
+        problem = "arithmetic: " + qltest::lastError();
     else if (ql_get_data_ptr(out.data(), product) != QL_SUCCESS)
         problem = "read back";
     for (size_t i = 0; problem.empty() && i < a.size(); ++i)
@@ -231,7 +222,7 @@ std::string runSharedMemoryCases() {
         const std::vector<float> want = c.expected();
         std::vector<float> got(want.size());
         if (c.run(&out, in) != QL_SUCCESS)
-            problem = std::string(c.what) + ": " + lastErrorText();
+            problem = std::string(c.what) + ": " + qltest::lastError();
         else if (ql_get_data_ptr(got.data(), out) != QL_SUCCESS)
             problem = std::string(c.what) + ": read back";
         else if (got != want)
