@@ -104,15 +104,21 @@ void useLibraryAtExit() {
     expectOutcomeAtExit(err, columnSumsMatch(sums, [](float v) { return v + v; }));
 }
 
-[[noreturn]] void runCase(const ExitCase &c) {
-    expectedOutcome = c.handler;
-    handlerSquares = c.handlerSquares;
-    if (c.registered == Registered::beforeFirstCall) std::atexit(useLibraryAtExit);
+// The library's first call, which starts its device; the child ends with
+// kMainFailed if it fails.
+void firstCall() {
     const dim_t one = 1;
     ql_array first = nullptr;
     if (ql_constant(&first, 1.0, 1, &one, f32) != QL_SUCCESS ||
         ql_release_array(first) != QL_SUCCESS)
         _exit(kMainFailed);
+}
+
+[[noreturn]] void runCase(const ExitCase &c) {
+    expectedOutcome = c.handler;
+    handlerSquares = c.handlerSquares;
+    if (c.registered == Registered::beforeFirstCall) std::atexit(useLibraryAtExit);
+    firstCall();
     if (c.registered == Registered::afterFirstCall) std::atexit(useLibraryAtExit);
     if (c.mainComputes) {
         float sums[kColumns] = {};
@@ -215,11 +221,7 @@ void useDeviceLibraryAtExit() {
 [[noreturn]] void runLibraryCase(const LibraryExitCase &c) {
     expectedOutcome = c.handler;
     handlerCall = c.call;
-    const dim_t one = 1;
-    ql_array first = nullptr;
-    if (ql_constant(&first, 1.0, 1, &one, f32) != QL_SUCCESS ||
-        ql_release_array(first) != QL_SUCCESS)
-        _exit(kMainFailed);
+    firstCall();
     if (c.registered == Registered::afterFirstCall) std::atexit(useDeviceLibraryAtExit);
     std::vector<float> result;
     if (libraryCall(c.call, result) != QL_SUCCESS) _exit(kMainFailed);
