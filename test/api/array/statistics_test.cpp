@@ -248,11 +248,6 @@ TEST(StatisticsPrecision, IntegersBeyond2To24AreNotLost) {
     }
 }
 
-// The exact variance of a line.
-double exactVariance(const std::vector<V> &line, bool isbiased) {
-    return double(exactLineVariance(line, isbiased));
-}
-
 // The variance of every line of vals (dims) along dim in got within units
 // units in the last place (in T) of the exact one; the farthest is named.
 template <typename T>
@@ -264,10 +259,8 @@ void expectLinesUlpNear(const std::vector<V> &vals, const std::vector<dim_t> &di
     double worst = 0, worstWant = 0, worstGot = 0;
     size_t at = 0;
     for (size_t i = 0; i < lines.size(); i++) {
-        const double want = exactVariance(lines[i], isbiased);
-        const T w = T(want);
-        const double ulp = double(std::nextafter(w, std::numeric_limits<T>::infinity()) - w);
-        const double off = std::isnan(got[i].re) ? HUGE_VAL : std::fabs(got[i].re - want) / ulp;
+        const double want = double(exactLineVariance(lines[i], isbiased));
+        const double off = std::isnan(got[i].re) ? HUGE_VAL : ulpsOff<T>(got[i].re, want);
         if (i == 0 || off > worst) {
             worst = off;
             worstWant = want;
@@ -396,10 +389,7 @@ TEST(StatisticsPrecision, WeightedOffsetDataKeepTheLastPlaces) {
             const std::vector<V> vals = toVs(data), wvals = toVs(weights);
             Handle in = hostArray(data, c.dims), w = hostArray(weights, c.dims);
             const auto expectUlps = [&](double got, long double want, const std::string &what) {
-                const R rounded = R(want);
-                const double ulp =
-                    double(std::nextafter(rounded, std::numeric_limits<R>::infinity()) - rounded);
-                EXPECT_LE(double(std::fabs(got - want)) / ulp, 4.0)
+                EXPECT_LE(ulpsOff<R>(got, want), 4.0)
                     << what << " of " << shapeText(c.dims) << " along " << c.dim << ": got " << got
                     << ", want " << double(want);
             };
@@ -540,20 +530,7 @@ struct OverflowCase {
 
 template <typename T>
 long double exactVariance(const std::vector<T> &xs, bool biased) {
-    long double re = 0, im = 0;
-    for (const T &x : xs) {
-        re += toV(x).re;
-        im += toV(x).im;
-    }
-    const long double n = static_cast<long double>(xs.size());
-    re /= n;
-    im /= n;
-    long double sum = 0;
-    for (const T &x : xs) {
-        const long double dr = toV(x).re - re, di = toV(x).im - im;
-        sum += dr * dr + di * di;
-    }
-    return sum / (biased ? n : n - 1);
+    return exactLineVariance(toVs(xs), biased);
 }
 
 // A variance (or its root) in type T's precision: infinite where it

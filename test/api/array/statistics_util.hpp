@@ -239,50 +239,55 @@ struct ExactSum {
     long double value() const { return sum + error; }
 };
 
-// The exact variance of a line, over n (isbiased) or n - 1: its squared
-// deviations about the mean of a compensated sum, less what that mean's
-// own rounding adds to them (the squared sum of the deviations over n).
-inline long double exactLineVariance(const std::vector<V> &line, bool isbiased) {
-    ExactSum re, im;
-    for (const V &x : line) {
-        re.add(x.re);
-        im.add(x.im);
-    }
-    const long double n = static_cast<long double>(line.size());
-    const long double mre = re.value() / n, mim = im.value() / n;
-    ExactSum squares, dre, dim;
-    for (const V &x : line) {
-        const long double a = x.re - mre, b = x.im - mim;
-        squares.add(a * a);
-        squares.add(b * b);
-        dre.add(a);
-        dim.add(b);
-    }
-    const long double excess = (dre.value() * dre.value() + dim.value() * dim.value()) / n;
-    return (squares.value() - excess) / (isbiased ? n : n - 1);
-}
+// The exact sum of w |x - m|^2 over a line about its weighted mean m (all
+// weights 1 where ws is empty), less what m's own rounding adds to it (the
+// squared sum of the weighted deviations over the weights' sum), and that
+// sum of the weights.
+struct ExactSquares {
+    long double squares, weights;
+};
 
-// The exact weighted variance of a line: sum(w |x - m|^2) / sum(w) about
-// the weighted mean m, less what m's own rounding adds.
-inline long double exactWeightedVariance(const std::vector<V> &line, const std::vector<V> &ws) {
+inline ExactSquares exactSquares(const std::vector<V> &line, const std::vector<V> &ws = {}) {
+    const auto weight = [&](size_t i) -> long double { return ws.empty() ? 1 : ws[i].re; };
     ExactSum re, im, wsum;
     for (size_t i = 0; i < line.size(); i++) {
-        re.add(static_cast<long double>(line[i].re) * ws[i].re);
-        im.add(static_cast<long double>(line[i].im) * ws[i].re);
-        wsum.add(ws[i].re);
+        re.add(line[i].re * weight(i));
+        im.add(line[i].im * weight(i));
+        wsum.add(weight(i));
     }
     const long double total = wsum.value();
     const long double mre = re.value() / total, mim = im.value() / total;
     ExactSum squares, dre, dim;
     for (size_t i = 0; i < line.size(); i++) {
-        const long double a = line[i].re - mre, b = line[i].im - mim, w = ws[i].re;
+        const long double a = line[i].re - mre, b = line[i].im - mim, w = weight(i);
         squares.add(w * a * a);
         squares.add(w * b * b);
         dre.add(w * a);
         dim.add(w * b);
     }
     const long double excess = (dre.value() * dre.value() + dim.value() * dim.value()) / total;
-    return (squares.value() - excess) / total;
+    return {squares.value() - excess, total};
+}
+
+// The exact variance of a line, over n (isbiased) or n - 1.
+inline long double exactLineVariance(const std::vector<V> &line, bool isbiased) {
+    const long double n = static_cast<long double>(line.size());
+    return exactSquares(line).squares / (isbiased ? n : n - 1);
+}
+
+// The exact weighted variance of a line: over the sum of the weights.
+inline long double exactWeightedVariance(const std::vector<V> &line, const std::vector<V> &ws) {
+    const ExactSquares e = exactSquares(line, ws);
+    return e.squares / e.weights;
+}
+
+// How many units in the last place of R got lies from want.
+template <typename R>
+double ulpsOff(double got, long double want) {
+    const R rounded = R(want);
+    const double ulp =
+        double(std::nextafter(rounded, std::numeric_limits<R>::infinity()) - rounded);
+    return double(std::fabs(static_cast<long double>(got) - want)) / ulp;
 }
 
 // The bound docs/architecture.md states for a variance over n values, in

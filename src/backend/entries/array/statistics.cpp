@@ -144,6 +144,15 @@ struct WeightedAlong {
     Array<W> mean(int dim) const { return weightedMean(x, castTo<W, P>(w), dim); }
 };
 
+// A sum of squared deviations, on the host, less what the rounding of the
+// mean they are taken about adds to it: |s|^2 / n for the deviations' own
+// sum s (of w d for weighted ones) and n their count (the weights' sum). A
+// sum that is infinite or NaN, or an excess that is, leaves the sum as it is.
+double lessRoundingExcess(double squares, const HostValue &s, double n) {
+    const double excess = (s.re * s.re + s.im * s.im) / n;
+    return std::isfinite(squares) && std::isfinite(excess) ? squares - excess : squares;
+}
+
 // The sum of squared deviations of all n elements of in about their mean,
 // over count, in the real working type P. The elements
 // of an evaluated linear input are one line, whose variance along dimension
@@ -165,10 +174,8 @@ P sumOfSquaresOverCount(const Array<Ti> &in, dim_t n, double count) {
         const Array<W> d = apply<ql_sub_t>(x, constant<W>(in.dims(), mean), in.dims());
         const P sum = sumAll<P, P>(squaredMagnitude(d));
         const HostValue shift = toHost(sumAll<W, W>(d));
-        const double excess = (shift.re * shift.re + shift.im * shift.im) / static_cast<double>(n);
-        const double squares = static_cast<double>(sum);
-        variance =
-            static_cast<P>(std::isfinite(squares) ? (squares - excess) / count : squares / count);
+        variance = static_cast<P>(
+            lessRoundingExcess(static_cast<double>(sum), shift, static_cast<double>(n)) / count);
     }
     return variance;
 }
@@ -218,11 +225,9 @@ HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool vari
     d.eval();
     const Array<P> wq = apply<ql_mul_t>(squaredMagnitude(d), w, dims);
     const double sum = static_cast<double>(sumAll<P, P>(wq));
-    // Less what the mean's rounding adds (as along a dimension).
     const HostValue shift = toHost(sumAll<W, W>(apply<ql_mul_t>(d, castTo<W, P>(w), dims)));
-    const double excess = (shift.re * shift.re + shift.im * shift.im) / weightSum;
-    const double squares = std::isfinite(sum) && std::isfinite(excess) ? sum - excess : sum;
-    return roundedTo<Result<Ti>>(HostValue{squares / weightSum, 0});
+    return roundedTo<Result<Ti>>(
+        HostValue{lessRoundingExcess(sum, shift, weightSum) / weightSum, 0});
 }
 
 }  // namespace
