@@ -196,7 +196,7 @@ TEST_F(OpenCLInterop, SyncLeavesTheActiveDevice) {
     EXPECT_NO_THROW(opencl::sync(kMaxDevices + 5));  // refused index: the active device
     EXPECT_EQ(0, activeDeviceIndex());
     ASSERT_EQ(QL_SUCCESS, qlcl_delete_device_context(device, context));
-    EXPECT_EQ(refs, ocltest::contextReferenceCount(context));  // every reference given back
+    EXPECT_EQ(refs, ocltest::settledReferenceCount(context, refs));  // every reference given back
 }
 
 // The getters refuse a null place for their answer instead of writing through
@@ -290,7 +290,7 @@ TEST_F(OpenCLInterop, DeletingAnEntryReleasesWhatWasBuiltForIt) {
             turn.notify_all();
             turn.wait(hold, [&] { return step == 3; });
         }
-        EXPECT_EQ(refs, ocltest::contextReferenceCount(context));
+        EXPECT_EQ(refs, ocltest::settledReferenceCount(context, refs));
         if (otherThread) {
             {
                 std::lock_guard<std::mutex> hold(lock);

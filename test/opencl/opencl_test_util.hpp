@@ -86,6 +86,19 @@ inline cl_uint contextReferenceCount(cl_context ctx) {
     return count;
 }
 
+// The context's reference count once it has come down to want, or after ten
+// seconds what it is then: the runtime drops the references its finished
+// commands held on threads of its own, a little after the queue has
+// reported them done.
+inline cl_uint settledReferenceCount(cl_context ctx, cl_uint want) {
+    for (int i = 0; i < 10000; i++) {
+        const cl_uint count = contextReferenceCount(ctx);
+        if (count <= want) return count;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return contextReferenceCount(ctx);
+}
+
 using qltest::ScopedEnv;
 
 }  // namespace ocltest
