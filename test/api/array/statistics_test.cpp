@@ -519,9 +519,10 @@ TEST(StatisticsEdges, OverflowingDeviationsAreInfinite) {
 // (four blocks of a line in the CPU forms) of +-big in runs of 64 or of 128,
 // all of them near big, or the same value throughout, along dimension 0, along
 // dimension 1 of two such lines, over the whole array, and through a
-// strided view of twice as many. A variance beyond the largest finite value
-// is infinite and not NaN; the standard deviation, which never exceeds
-// the largest magnitude, is finite; a constant line has both 0.
+// strided view of twice as many, plain and weighted. A variance beyond the
+// largest finite value is infinite and not NaN; the standard deviation,
+// which never exceeds the largest magnitude, is finite; a constant line has
+// both 0.
 template <typename T>
 struct OverflowCase {
     const char *name;
@@ -575,6 +576,28 @@ void checkOverflowCase(const OverflowCase<T> &c) {
             double re = 0, im = 0;
             ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, &im, input.in, biased)) << lastError();
             if (input.dim == 0) expectNear(want, V{re, 0}, type, "var_all of " + what);
+        }
+        // Weights 1, 2, 3 in turn along each line.
+        using Weight = std::conditional_t<std::is_same_v<T, float> || std::is_same_v<T, CFloat>,
+                                          float, double>;
+        std::vector<Weight> lineWeights, weights;
+        for (size_t i = 0; i < input.line.size(); i++) {
+            lineWeights.push_back(Weight(1 + i % 3));
+            weights.insert(weights.end(), input.dim == 1 ? 2 : 1, lineWeights.back());
+        }
+        {
+            const V want =
+                inPrecision<T>(exactWeightedVariance(toVs(input.line), toVs(lineWeights)));
+            Handle w =
+                hostArray(weights, input.dim == 1 ? std::vector<dim_t>{2, dim_t(input.line.size())}
+                                                  : std::vector<dim_t>{dim_t(input.line.size())});
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), input.in, w, input.dim))
+                << lastError();
+            for (const V &v : readAsV(out)) expectNear(want, v, type, "var_weighted of " + what);
+            double re = 0, im = 0;
+            ASSERT_EQ(QL_SUCCESS, ql_var_all_weighted(&re, &im, input.in, w)) << lastError();
+            if (input.dim == 0) expectNear(want, V{re, 0}, type, "var_all_weighted of " + what);
         }
         if constexpr (!isComplexHost<T>()) {
             const V want = inPrecision<T>(std::sqrt(exactVariance(input.line, true)));

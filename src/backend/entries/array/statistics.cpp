@@ -83,6 +83,21 @@ P scaledBack(P v, int shift) {
     return root ? std::ldexp(v, shift) : std::ldexp(v, 2 * shift);
 }
 
+// result (variances, or with root their square roots) with each infinite
+// or NaN element taken from again, the variances of the data scaled by
+// 2^-shift, brought back to the data's scale where they are finite.
+template <bool root, typename P>
+Array<P> withScaledBack(const Array<P> &result, const Array<P> &again, int shift) {
+    std::vector<P> values(size_t(result.elements())), scaled(values.size());
+    copyData(values.data(), result);
+    copyData(scaled.data(), again);
+    for (size_t i = 0; i < values.size(); i++) {
+        if (std::isfinite(values[i]) || !std::isfinite(scaled[i])) continue;
+        values[i] = scaledBack<root>(root ? std::sqrt(scaled[i]) : scaled[i], shift);
+    }
+    return arrayFromHostData<P>(result.dims(), values.data());
+}
+
 // The variance along dim, divided by N (isbiased) or N - 1; with root its
 // square root (real types only). Lines whose variance comes out infinite
 // or NaN are taken again from the data scaled down (overflowShift), which
@@ -102,18 +117,9 @@ Array<Result<Ti>> varianceDim(const Array<Ti> &in, bool isbiased, int dim) {
         variance.eval();
         std::optional<int> shift;
         if (!allFinite(variance)) shift = overflowShift(castTo<W, Ti>(in));
-        if (shift) {
-            const Array<P> scaled = dividedDeviationsAlong(scaledDown(in, *shift), dim, count);
-            std::vector<P> values(size_t(odims.elements())), again(values.size());
-            copyData(values.data(), result);
-            copyData(again.data(), scaled);
-            for (size_t i = 0; i < values.size(); i++) {
-                if (std::isfinite(values[i])) continue;
-                const P v = root ? std::sqrt(again[i]) : again[i];
-                values[i] = std::isfinite(again[i]) ? scaledBack<root>(v, *shift) : values[i];
-            }
-            result = arrayFromHostData<P>(odims, values.data());
-        }
+        if (shift)
+            result = withScaledBack<root>(
+                result, dividedDeviationsAlong(scaledDown(in, *shift), dim, count), *shift);
     }
     return castTo<Result<Ti>, W>(asWork<W>(result));
 }
@@ -208,7 +214,8 @@ HostValue varianceOfAll(const Array<Ti> &in, bool isbiased) {
 }
 
 // The weighted whole-array mean, or with variance the weighted variance
-// about it; either divides by the sum of the weights.
+// about it; either divides by the sum of the weights. An infinite or NaN
+// variance is taken again from the data scaled down, as for the plain ones.
 template <typename Ti>
 HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool variance) {
     using W = Work<Ti>;
@@ -226,8 +233,16 @@ HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool vari
     const Array<P> wq = apply<ql_mul_t>(squaredMagnitude(d), w, dims);
     const double sum = static_cast<double>(sumAll<P, P>(wq));
     const HostValue shift = toHost(sumAll<W, W>(apply<ql_mul_t>(d, castTo<W, P>(w), dims)));
-    return roundedTo<Result<Ti>>(
-        HostValue{lessRoundingExcess(sum, shift, weightSum) / weightSum, 0});
+    double v = lessRoundingExcess(sum, shift, weightSum) / weightSum;
+    if constexpr (mayOverflow<Ti>()) {
+        if (!std::isfinite(v)) {
+            if (const std::optional<int> scale = overflowShift(x)) {
+                const HostValue again = weightedAll(scaledDown(in, *scale), w, true);
+                if (std::isfinite(again.re)) v = scaledBack<false>(again.re, *scale);
+            }
+        }
+    }
+    return roundedTo<Result<Ti>>(HostValue{v, 0});
 }
 
 }  // namespace
@@ -255,15 +270,15 @@ Array<Result<Ti>> variance(const Array<Ti> &in, bool isbiased, int dim) {
     return varianceDim<false>(in, isbiased, dim);
 }
 
+namespace {
+
+// The weighted variances along dim of data, over the sums of the weights.
 template <typename Ti>
-Array<Result<Ti>> varianceWeighted(const Array<Ti> &in, const Array<Weight<Ti>> &weights, int dim) {
+Array<Weight<Ti>> weightedVariancesAlong(const WeightedAlong<Ti> &data, int dim) {
     using W = Work<Ti>;
-    const ql::dim4 odims = reducedDims(in.dims(), dim);
-    if (odims.elements() == 0) return emptyArray<Result<Ti>>(odims);
-    requireElements(in.dims()[dim], 1);
     using P = Real<W>;
-    const WeightedAlong<Ti> data(in, weights, dim, 2);
-    const ql::dim4 &dims = in.dims();
+    const ql::dim4 &dims = data.x.dims();
+    const ql::dim4 odims = data.weightSums.dims();
     const Array<W> d = apply<ql_sub_t>(data.x, data.mean(dim), dims);
     d.eval();
     // The weighted mean is rounded at the scale of the data: the squares
@@ -273,8 +288,32 @@ Array<Result<Ti>> varianceWeighted(const Array<Ti> &in, const Array<Weight<Ti>> 
         sumAlong<P, P>(apply<ql_mul_t>(squaredMagnitude(d), data.w, dims), dim);
     const Array<P> excess = meanRoundingExcess(
         sumAlong<W, W>(apply<ql_mul_t>(d, castTo<W, P>(data.w), dims), dim), data.weightSums);
-    const Array<P> variance =
-        apply<ql_div_t>(lessRoundingExcess(squares, excess), data.weightSums, odims);
+    return apply<ql_div_t>(stats::lessRoundingExcess(squares, excess), data.weightSums, odims);
+}
+
+}  // namespace
+
+template <typename Ti>
+Array<Result<Ti>> varianceWeighted(const Array<Ti> &in, const Array<Weight<Ti>> &weights, int dim) {
+    using W = Work<Ti>;
+    using P = Real<W>;
+    const ql::dim4 odims = reducedDims(in.dims(), dim);
+    if (odims.elements() == 0) return emptyArray<Result<Ti>>(odims);
+    requireElements(in.dims()[dim], 1);
+    const WeightedAlong<Ti> data(in, weights, dim, 2);
+    Array<P> variance = weightedVariancesAlong(data, dim);
+    // Lines whose variance comes out infinite or NaN are taken again from
+    // the data scaled down, as for the plain variances (the weights, by
+    // which the variance is divided, stay as they are).
+    if constexpr (mayOverflow<Ti>()) {
+        variance.eval();
+        std::optional<int> shift;
+        if (!allFinite(variance)) shift = overflowShift(data.x);
+        if (shift) {
+            const WeightedAlong<W> scaled(scaledDown(in, *shift), weights, dim, 2);
+            variance = withScaledBack<false>(variance, weightedVariancesAlong(scaled, dim), *shift);
+        }
+    }
     return castTo<Result<Ti>, W>(asWork<W>(variance));
 }
 
