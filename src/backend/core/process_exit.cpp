@@ -1,6 +1,7 @@
 #include "process_exit.hpp"
 
 #include "err_common.hpp"
+#include "thread_state.hpp"
 
 #include <atomic>
 #include <cstdlib>
@@ -10,6 +11,7 @@ namespace common {
 namespace {
 
 std::atomic<bool> stateGone{false};
+std::atomic<bool> mainThreadEnded{false};
 
 void markStateGone() { stateGone.store(true); }
 
@@ -27,6 +29,20 @@ void refuseWhenStateGone() {
     QL_ERROR(
         "The process is exiting and the library's state is gone: a call from an atexit "
         "handler registered before the library's first call is refused",
+        QL_ERR_RUNTIME);
+}
+
+void noteThreadEnding() noexcept {
+    if (isMainThread()) mainThreadEnded.store(true);
+}
+
+bool threadStateGone() noexcept { return mainThreadEnded.load() && isMainThread(); }
+
+void refuseNewKernelWhenStateGone() {
+    if (!threadStateGone()) return;
+    QL_ERROR(
+        "The process is exiting: a kernel that was not built before is not built now, and the "
+        "call is refused",
         QL_ERR_RUNTIME);
 }
 

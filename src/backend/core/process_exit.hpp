@@ -24,4 +24,16 @@ bool libraryStateGone() noexcept;
 // Throws the refusal of a call that comes once the library's state is gone.
 void refuseWhenStateGone();
 
+// Called by a backend's per-thread finisher as the thread ends; on the main
+// thread that is the first step of exit, before the atexit handlers run.
+void noteThreadEnding() noexcept;
+
+// True on the main thread once noteThreadEnding ran there: its thread-local
+// objects, and those of the libraries it called, are gone.
+bool threadStateGone() noexcept;
+
+// Throws the refusal of a kernel build once threadStateGone: the runtime's
+// compiler may be shut down by then.
+void refuseNewKernelWhenStateGone();
+
 }  // namespace common

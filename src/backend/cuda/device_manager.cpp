@@ -4,7 +4,6 @@
 #include "err_cuda.hpp"
 #include "jit/driver.hpp"
 #include "memory.hpp"
-#include <core/thread_state.hpp>
 #include <core/util.hpp>
 
 #include <ql/defines.h>
@@ -158,11 +157,9 @@ thread_local ThreadBinding binding;
 // the thread that calls exit this happens before the process destroys any
 // static object, so queued work does not run after what it needs is gone
 // (the memory pools, destroyed last, would otherwise wait for it then).
-std::atomic<bool> mainThreadEnded{false};
-
 struct FinishStreamsAtThreadEnd {
     ~FinishStreamsAtThreadEnd() {
-        if (common::isMainThread()) mainThreadEnded.store(true);
+        common::noteThreadEnding();
         const DeviceManager *manager = managerInstance.load(std::memory_order_acquire);
         if (manager == nullptr) return;
         for (int i = 0; i < manager->count() && i < DeviceManager::kMaxDevices; ++i)
@@ -172,8 +169,6 @@ struct FinishStreamsAtThreadEnd {
 
 void finishStreamsAtThreadEnd() { thread_local FinishStreamsAtThreadEnd finisher; }
 }  // namespace
-
-bool threadStateGone() { return mainThreadEnded.load() && common::isMainThread(); }
 
 DeviceManager::DeviceManager() : serial(++managerSerial), activeDevice(0), deviceCount(0) {
     for (auto &stream : streams) stream.store(nullptr);

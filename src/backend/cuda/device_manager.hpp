@@ -84,10 +84,6 @@ class DeviceManager {
 // so the next call tries again.
 DeviceManager &deviceManager();
 
-// True on the main thread once its thread-local objects were destroyed: exit
-// has begun, and the atexit handlers and static destructors run.
-bool threadStateGone();
-
 // The device's stream, created when missing; the active device is kept.
 cudaStream_t deviceStream(int device);
 // The native ordinal of a device index; -1 outside the list.

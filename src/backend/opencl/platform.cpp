@@ -281,10 +281,6 @@ void finishQueues() noexcept {
 
 namespace {
 
-// Set when the main thread's finisher is destroyed: its thread-local
-// objects, and those of the libraries it called, are gone.
-std::atomic<bool> mainThreadEnded{false};
-
 std::mutex &exitStepsMutex() {
     static auto *mutex = new std::mutex;
     return *mutex;
@@ -306,17 +302,14 @@ void runExitStepsAtExit() { runExitSteps(); }
 struct FinishQueuesAtThreadEnd {
     ~FinishQueuesAtThreadEnd() {
         finishQueues();
-        if (!common::isMainThread()) return;
-        mainThreadEnded.store(true);
-        runExitSteps();
+        common::noteThreadEnding();
+        if (common::isMainThread()) runExitSteps();
     }
 };
 
 void finishQueuesAtThreadEnd() { thread_local FinishQueuesAtThreadEnd finisher; }
 
 }  // namespace
-
-bool threadStateGone() { return mainThreadEnded.load() && common::isMainThread(); }
 
 void runAtExit(void (*step)() noexcept) {
     std::lock_guard<std::mutex> lock(exitStepsMutex());

@@ -56,11 +56,6 @@ DeviceManager &deviceManager();
 // releases anything at exit.
 void finishQueues() noexcept;
 
-// True on the main thread once its thread-local objects were destroyed (at
-// exit, before the atexit handlers run), those of the device libraries
-// included.
-bool threadStateGone();
-
 cl::Device &deviceAt(int index);  // -1: the active device
 cl::Context &activeContext();
 cl::CommandQueue &activeQueue();

@@ -121,11 +121,7 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
                     std::string options) {
     // The OpenCL runtime's compiler may be shut down before an atexit
     // handler runs.
-    if (threadStateGone())
-        QL_ERROR(
-            "The process is exiting: a kernel that was not built before is not built now, "
-            "and the call is refused",
-            QL_ERR_RUNTIME);
+    common::refuseNewKernelWhenStateGone();
     try {
         cl::Program::Sources list;
         list.emplace_back(programPrefix().data(), programPrefix().size());

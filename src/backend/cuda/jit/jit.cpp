@@ -155,11 +155,7 @@ void keepKernelText(const char *name, const std::string &text) {
 
 kc_entry_t compileKernel(const char *name, std::string text) {
     // The compiler's state may be destroyed before an atexit handler runs.
-    if (threadStateGone())
-        QL_ERROR(
-            "The process is exiting: a kernel that was not built before is not built now, "
-            "and the call is refused",
-            QL_ERR_RUNTIME);
+    common::refuseNewKernelWhenStateGone();
     driver::requireDriver();
     size_t size = 0;
     std::unique_ptr<char[]> ptx(irToPtx(text, &size));

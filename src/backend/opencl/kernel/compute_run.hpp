@@ -92,7 +92,7 @@ void withKeyOrder(bool isAscending, Work &&work) {
 // are destroyed when exit begins: a call from an atexit handler is refused.
 template <typename Work>
 void runCompute(const std::string &variant, Work &&work) {
-    if (threadStateGone())
+    if (common::threadStateGone())
         QL_ERROR(
             "The process is exiting and the sort's device library has lost its state on "
             "this thread: the call is refused",

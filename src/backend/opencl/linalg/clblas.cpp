@@ -61,7 +61,7 @@ void clearCachesAtExit() noexcept {
 }
 
 void refuseAtExit() {
-    if (cachesCleared.load() || threadStateGone())
+    if (cachesCleared.load() || common::threadStateGone())
         QL_ERROR(
             "The process is exiting and the device BLAS library has released its programs: "
             "the call is refused",

@@ -101,7 +101,7 @@ void teardownClfft() noexcept {
 
 PlannerTable &plannerTable() {
     std::lock_guard<std::mutex> lock(plannerMutex());
-    if (tornDown || (!builtTable && threadStateGone()))
+    if (tornDown || (!builtTable && common::threadStateGone()))
         QL_ERROR(
             "The process is exiting and the FFT library has been torn down: the call is refused",
             QL_ERR_RUNTIME);
