@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Writes the table of families into docs/architecture.md of a Quelor tree.
 
-Run:  scripts/family_table.py [REPO]   (REPO defaults to the cwd; rewrites the text
-between the two marker lines, or fails if they are missing)
+Run:  scripts/family_table.py [--check] [REPO]   (REPO defaults to the cwd;
+rewrites the text between the two marker lines, or fails if they are missing;
+with --check it writes nothing and fails when the table differs from what it
+would write)
 
 A family is an entry-point file of the function interface in a domain folder
 (src/api/c/<domain>/<F>.cpp). Its files are those of the domain's folder at
 each layer whose name is F or starts with F and "_" (tests: F_test.cpp and
-the class interface's cpp_F_test.cpp). Its kind:
+the class interface's cpp_F_test.cpp), and the backends' and the core's
+tests of that name (their folders hold every domain's). Its kind:
 - library-backed when its shared entries call a library seam (the linear
   algebra's blas::/lapack:: or the FFT's fft::plan/execute), or a backend
   keeps an adapter of that name beside the domain;
@@ -32,6 +35,13 @@ LAYERS = [
     ("OpenCL library", "src/backend/opencl/{d}"),
     ("tests", "test/api/{d}"),
 ]
+# Test folders of every domain at once: a family claims its own files there,
+# and what no family claims is nobody's row.
+FLAT_LAYERS = [
+    ("core tests", "test/core"),
+    ("CUDA tests", "test/cuda"),
+    ("OpenCL tests", "test/opencl"),
+]
 # Files a family owns under other names than its own (the generators behind
 # the constants' entry file, the shape tests, the index lookups).
 ALSO = {
@@ -51,6 +61,9 @@ ALSO = {
     "color": ["hsv_rgb"],
     "morph": ["morph3d"],
     "transform": ["cpp_geometry", "geometry_util"],
+    # the one-work-item ranking of the CPU forms, which both detectors run
+    "fast": ["corner_order"],
+    "orb": ["corner_order"],
 }
 # Families whose operations are nodes the JIT fuses (rows of the operation table).
 ELEMENTWISE = {"binary", "unary", "complex", "elementwise", "cast"}
@@ -65,7 +78,10 @@ def belongs(name, family, tests):
 
 
 def main():
-    repo = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
+    args = sys.argv[1:]
+    check = "--check" in args
+    args = [a for a in args if a != "--check"]
+    repo = os.path.abspath(args[0] if args else ".")
     os.chdir(repo)
     files = set(subprocess.run(["git", "ls-files"], check=True, text=True,
                                stdout=subprocess.PIPE).stdout.split())
@@ -79,10 +95,10 @@ def main():
         claimed = set()
         for family in entries:
             places, kernel, library = [], False, False
-            for label, pattern in LAYERS:
+            for label, pattern in LAYERS + FLAT_LAYERS:
                 folder = pattern.format(d=d)
                 names = sorted(n for n in by_dir.get(folder, [])
-                               if belongs(n, family, label == "tests"))
+                               if belongs(n, family, label.endswith("tests")))
                 if not names:
                     continue
                 claimed.update(f"{folder}/{n}" for n in names)
@@ -131,6 +147,16 @@ def main():
         sys.exit(f"{doc}: the family table's marker lines are missing")
     start, stop = text.index(BEGIN), text.index(END) + len(END)
     new = text[:start] + table + text[stop:]
+    if check:
+        if new != text:
+            old_rows = set(text[start:stop].splitlines())
+            for row in rows:
+                if row not in old_rows:
+                    print(f"{doc}: the family table lacks or differs in: {row[:160]}")
+            sys.exit(f"{doc}: the family table is not what scripts/family_table.py writes; "
+                     "run it to write the table")
+        print(f"{doc}: the family table is the tree's ({len(rows)} families)")
+        return
     if new != text:
         with open(doc, "w", encoding="utf-8") as fh:
             fh.write(new)

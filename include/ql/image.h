@@ -20,10 +20,13 @@
    along dimension 0 gives [1, 1, 1] down each column, by -0.5 [0, 1, 1].
    A bilinear blend (of every resampling call, resize included) is kept
    within the pixels it blends, so that the rounding of its weights never
-   takes equal pixels to another value: a constant image stays constant.
-   Integer results of every resampling call are the blend, in single
-   precision, converted toward zero (a blend of 0 and -1 that gives -0.5
-   is 0). The caller owns every
+   takes equal pixels to another value: a constant image stays constant,
+   an infinite one and one of -0 included, and pixels that are all equal
+   give that pixel. Integer results of every resampling call are the blend,
+   in single precision, converted toward zero (a blend of 0 and -1 that
+   gives -0.5 is 0) and then kept within the pixels it blends, so that an
+   integer beyond single precision (16 777 217) is never taken to a value
+   none of them has. The caller owns every
    returned handle and releases it with ql_release_array; on failure out is
    left as it was. */
 #ifndef QL_IMAGE_H
@@ -113,7 +116,8 @@ QL_API ql_err ql_transform_coordinates(ql_array *out, const ql_array tf, const f
 
 /* The windows of wx x wy elements of every plane, stepping sx, sy over the
    plane padded with px, py zeros on each side (0 <= px < wx, 0 <= py < wy):
-   one window per column (is_column) or per row. */
+   one window per column (is_column) or per row. A window must fit the plane
+   with one side's padding, wx <= d0 + px and wy <= d1 + py (else 202). */
 QL_API ql_err ql_unwrap(ql_array *out, const ql_array in, const dim_t wx, const dim_t wy,
                         const dim_t sx, const dim_t sy, const dim_t px, const dim_t py,
                         const bool is_column);
@@ -221,7 +225,9 @@ typedef enum QL_ENUM_BASE {
 /* The map of every d0 x d1 slice of search_img (at least two dimensions):
    element (x, y) is the measure between the template (exactly two
    dimensions, the same type) and the window whose top-left element is (x,
-   y), window elements beyond the image counting as 0. f64 for f64 input,
+   y), window elements beyond the image counting as 0. LSAD and LSSD compare
+   a template whose mean is 0 (an all-zero one) unscaled, as SAD and SSD do,
+   so that its map is finite. f64 for f64 input,
    f32 for f32, b8, u8, s16, u16, s32 and u32. */
 QL_API ql_err ql_match_template(ql_array *out, const ql_array search_img,
                                 const ql_array template_img, const ql_match_type m_type);

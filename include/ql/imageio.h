@@ -16,10 +16,13 @@
    every version (40, 52, 56, 108 or 124 bytes) and with RLE8 codes that end a
    line right before the end of the image. A 16-bit BMP of 5-5-5 or 5-6-5
    pixels loads as 8-bit RGB, each field v of n bits widened to v * 255 /
-   (2^n - 1) truncated (a 5-bit 16 gives 131). The fourth byte of a 32-bit
-   BMP's pixels is alpha only where the file says so: its header has an alpha
-   mask, or has no masks saying otherwise and some pixel's fourth byte is not
-   0; else the image loads as RGB. Float colour images (three or four f32
+   (2^n - 1) truncated (a 5-bit 16 gives 131). A 32-bit BMP of bit fields
+   reads each channel through its mask, whatever byte order or widths the
+   masks give (10-10-10-2 included), widened the same way. The fourth byte of
+   a 32-bit BMP's pixels is alpha only where the file says so: its header has
+   a non-zero alpha mask, or has no masks at all and some pixel's fourth byte
+   is not 0; else the image loads as RGB (colour masks without an alpha mask,
+   under any header, say the fourth byte is unused). Float colour images (three or four f32
    samples a pixel, as ql_save_image_native writes f32 arrays of 3 or 4
    channels) are refused by ql_load_image and ql_load_image_native with 301
    "FreeImage Error: Unknown image type"; ql_load_image_memory loads them.

@@ -82,7 +82,8 @@ QL_API ql_err ql_select_scalar_l(ql_array *out, const ql_array cond, const doubl
                                  const ql_array b);
 
 /* In place: a keeps its element where cond is non-zero and takes b's
-   elsewhere; b may repeat extents of 1. cond and b are read as they were
+   elsewhere; b may repeat extents of 1, and cond has a's extents or, along
+   each dimension, the smaller of a's and b's. cond and b are read as they were
    before the write, also where they share a's buffer (views of one array). */
 QL_API ql_err ql_replace(ql_array a, const ql_array cond, const ql_array b);
 

@@ -1176,9 +1176,10 @@ Bytes bmpFile(const BmpSpec &b) {
 }
 
 // BMPs in the forms other readers take, as the loaders read them: headers of
-// every version, 16-bit pixels widened to 8 bits a field, an RLE8 end of line
-// right before the end, and the fourth byte of 32-bit pixels as alpha only
-// where the file says so. Each loads in colour, natively and from memory.
+// every version, 16-bit pixels widened to 8 bits a field, 32-bit bit fields
+// of every byte order and of 10-10-10-2 read through their masks, an RLE8
+// end of line right before the end, and the fourth byte of 32-bit pixels as
+// alpha only where the file says so. Each loads in colour, natively and from memory.
 TEST_F(ImageIO, BmpFormsOtherReadersTake) {
     const int h = 2, w = 3;
     const Pixel fourth = [](int y, int x, int) { return 7 + 40 * y + x; };
@@ -1241,6 +1242,47 @@ TEST_F(ImageIO, BmpFormsOtherReadersTake) {
     const std::vector<unsigned> alphaMasks = {0xff0000, 0xff00, 0xff, 0xff000000};
     const std::vector<unsigned> noAlphaMasks = {0xff0000, 0xff00, 0xff, 0};
     const std::vector<unsigned> masks565 = {0xf800, 0x7e0, 0x1f};
+    // 32-bit bit fields under masks {red, green, blue, alpha} of any order
+    // and width: each field a value of its width, loaded widened to 8 bits.
+    const auto widthOf = [](unsigned mask) {
+        int n = 0;
+        for (; mask; mask >>= 1) n += mask & 1;
+        return n;
+    };
+    const auto fieldValue = [&](int y, int x, int c, unsigned mask) {
+        const int bits = widthOf(mask);
+        return unsigned(c == 3 ? fourth(y, x, c) : distinct(y, x, c) * 3 + c) % (1u << bits);
+    };
+    const auto fields32 = [&](const std::vector<unsigned> &m) {
+        std::vector<Bytes> out;
+        for (int y = 0; y < h; y++) {
+            Bytes row;
+            for (int x = 0; x < w; x++) {
+                unsigned long long v = 0;
+                for (int c = 0; c < 4; c++) {
+                    if (!m[size_t(c)]) continue;
+                    int shift = 0;
+                    while (!(m[size_t(c)] >> shift & 1)) shift++;
+                    v |= (unsigned long long)fieldValue(y, x, c, m[size_t(c)]) << shift;
+                }
+                putLittle(row, v, 4);
+            }
+            out.push_back(row);
+        }
+        return out;
+    };
+    const auto read32 = [&](const std::vector<unsigned> &m) -> Pixel {
+        return [=](int y, int x, int c) {
+            const unsigned top = (1u << widthOf(m[size_t(c)])) - 1;
+            return int(fieldValue(y, x, c, m[size_t(c)]) * 255ull / top);
+        };
+    };
+    const std::vector<unsigned> rgbaMasks = {0xff, 0xff00, 0xff0000, 0xff000000};
+    const std::vector<unsigned> argbMasks = {0xff00, 0xff0000, 0xff000000, 0xff};
+    const std::vector<unsigned> abgrMasks = {0xff000000, 0xff0000, 0xff00, 0xff};
+    const std::vector<unsigned> gbraMasks = {0xff0000, 0xff, 0xff00, 0xff000000};
+    const std::vector<unsigned> masks1010102 = {0x3ff00000, 0xffc00, 0x3ff, 0xc0000000};
+    const std::vector<unsigned> rgbMasks = {0xff, 0xff00, 0xff0000};
     struct Case {
         const char *what;
         BmpSpec bmp;
@@ -1265,6 +1307,52 @@ TEST_F(ImageIO, BmpFormsOtherReadersTake) {
         {"V3 header, alpha mask", {w, h, 32, 56, 3, alphaMasks, {}, rows(4, fourth)}, 4, withAlpha},
         {"V5 header, no alpha mask, fourth bytes set",
          {w, h, 32, 124, 3, noAlphaMasks, {}, rows(4, fourth)},
+         3,
+         distinct},
+        {"V3 header, RGBA masks",
+         {w, h, 32, 56, 3, rgbaMasks, {}, fields32(rgbaMasks)},
+         4,
+         read32(rgbaMasks)},
+        {"V4 header, RGBA masks",
+         {w, h, 32, 108, 3, rgbaMasks, {}, fields32(rgbaMasks)},
+         4,
+         read32(rgbaMasks)},
+        {"V5 header, ARGB masks",
+         {w, h, 32, 124, 3, argbMasks, {}, fields32(argbMasks)},
+         4,
+         read32(argbMasks)},
+        {"V4 header, ABGR masks",
+         {w, h, 32, 108, 3, abgrMasks, {}, fields32(abgrMasks)},
+         4,
+         read32(abgrMasks)},
+        {"V3 header, GBRA masks",
+         {w, h, 32, 56, 3, gbraMasks, {}, fields32(gbraMasks)},
+         4,
+         read32(gbraMasks)},
+        {"V5 header, 10-10-10-2",
+         {w, h, 32, 124, 3, masks1010102, {}, fields32(masks1010102)},
+         4,
+         read32(masks1010102)},
+        {"V3 header, 10-10-10 without alpha",
+         {w, h, 32, 56, 3, {0x3ff00000, 0xffc00, 0x3ff, 0}, {}, fields32(masks1010102)},
+         3,
+         read32(masks1010102)},
+        {"40-byte header, RGB masks",
+         {w, h, 32, 40, 3, rgbMasks, {}, fields32(rgbaMasks)},
+         3,
+         read32(rgbaMasks)},
+        {"52-byte header, RGB masks",
+         {w, h, 32, 52, 3, rgbMasks, {}, fields32(rgbaMasks)},
+         3,
+         read32(rgbaMasks)},
+        // Colour masks without an alpha mask say the fourth byte is unused,
+        // under every header.
+        {"40-byte header, bit fields, fourth bytes set",
+         {w, h, 32, 40, 3, colourMasks, {}, rows(4, fourth)},
+         3,
+         distinct},
+        {"52-byte header, bit fields, fourth bytes set",
+         {w, h, 32, 52, 3, colourMasks, {}, rows(4, fourth)},
          3,
          distinct},
         {"V5 header, 24-bit", {w, h, 24, 124, 0, {}, {}, rows(3, zero)}, 3, distinct},

@@ -98,9 +98,11 @@ const char *bmpFault(const EncodedImage &image, ImageFacts &facts) {
     if (pixelOffset < 14 + headerSize || pixelOffset > f.size())
         return "BMP pixels outside the file";
     // From the third version on, the header holds an alpha mask after the
-    // colour masks; colour masks without it say the fourth byte is unused.
+    // colour masks; colour masks (bit fields) without one, under any header,
+    // say the fourth byte is unused.
     std::uint64_t alphaMask = 0;
-    if (bits == 32 && headerSize >= 56 && f.get(14 + 52, 4, alphaMask))
+    if (bits == 32 && headerSize >= 56) f.get(14 + 52, 4, alphaMask);
+    if (bits == 32)
         facts.bmpFourthByte = alphaMask != 0     ? BmpFourthByte::alpha
                               : compression == 3 ? BmpFourthByte::unused
                                                  : BmpFourthByte::unsaid;

@@ -63,6 +63,29 @@ FIBITMAP *asRgb(FIBITMAP *bitmap) {
     return rgb;
 }
 
+// The field of a pixel under a mask, widened to 8 bits as v * 255 / (2^n - 1)
+// truncated for a field of n bits (0 for an empty mask).
+unsigned char widenedField(std::uint32_t pixel, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (!(mask >> shift & 1u)) shift++;
+    const std::uint64_t top = mask >> shift, value = (pixel & mask) >> shift;
+    return static_cast<unsigned char>(value * 255 / top);
+}
+
+// The 32-bit bit-field pixels in place as the bytes blue, green, red and
+// alpha (0 without an alpha mask), each read through its mask: the masks
+// may name the channels in any byte order, or fields of other widths.
+void bitFieldsAsBgra(std::vector<unsigned char> &pixels, const std::uint32_t masks[4]) {
+    for (size_t at = 0; at + 4 <= pixels.size(); at += 4) {
+        const std::uint32_t pixel = littleEndian(pixels.data() + at);
+        pixels[at] = widenedField(pixel, masks[2]);
+        pixels[at + 1] = widenedField(pixel, masks[1]);
+        pixels[at + 2] = widenedField(pixel, masks[0]);
+        pixels[at + 3] = widenedField(pixel, masks[3]);
+    }
+}
+
 }  // namespace
 
 std::vector<unsigned char> bmpForFreeImage(const EncodedImage &image) {
@@ -73,30 +96,43 @@ std::vector<unsigned char> bmpForFreeImage(const EncodedImage &image) {
     const unsigned bits = head[28] | head[29] << 8;
     const bool laterHeader =
         headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124;
+    // 32-bit bit fields are read here through their masks, whatever order
+    // or widths they give the channels, and handed on as plain pixels.
+    const bool bitFields32 = bits == 32 && compression == 3;
     if (headerSize != 40 && !laterHeader) return {};
-    if (!laterHeader && compression != 1) return {};
+    if (!laterHeader && compression != 1 && !bitFields32) return {};
     // The checks put the header and the pixels within the image.
     const std::uint64_t headerEnd = 14 + std::uint64_t(headerSize);
     if (pixelOffset < headerEnd || pixelOffset > image.size()) return {};
     std::vector<unsigned char> pixels(static_cast<size_t>(image.size() - pixelOffset));
     if (!pixels.empty() && !image.read(pixelOffset, pixels.data(), pixels.size())) return {};
     const std::uint64_t endOfLine = compression == 1 ? endOfLineBeforeEnd(pixels) : kNone;
-    if (!laterHeader && endOfLine == kNone) return {};
+    if (!laterHeader && endOfLine == kNone && !bitFields32) return {};
     if (endOfLine != kNone)
         pixels.erase(pixels.begin() + static_cast<std::ptrdiff_t>(endOfLine),
                      pixels.begin() + static_cast<std::ptrdiff_t>(endOfLine + 2));
 
     // The file header and the 40-byte info header, then the colour masks of
-    // bit-field pixels (the first three fields after the 40 bytes of a later
-    // header), then what lay between the header and the pixels (a palette).
+    // 16-bit bit-field pixels (the first three fields after the 40 bytes of a
+    // later header), then what lay between the header and the pixels (a
+    // palette; nothing for 32-bit pixels, whose masks are used up here).
     std::vector<unsigned char> out(head, head + sizeof head);
     putLittleEndian(out.data() + 14, 40);
-    if (laterHeader && compression == 3 && (bits == 16 || bits == 32)) {
+    if (bitFields32) {
+        // Red, green and blue masks follow the first 40 bytes under every
+        // header (after it, for the 40-byte one); alpha comes from 56 on.
+        unsigned char fields[16] = {};
+        if (!image.read(14 + 40, fields, headerSize >= 56 ? 16 : 12)) return {};
+        std::uint32_t masks[4];
+        for (int i = 0; i < 4; i++) masks[i] = littleEndian(fields + 4 * i);
+        bitFieldsAsBgra(pixels, masks);
+        putLittleEndian(out.data() + 30, 0);  // plain pixels
+    } else if (laterHeader && compression == 3 && bits == 16) {
         unsigned char masks[12];
         if (!image.read(14 + 40, masks, sizeof masks)) return {};
         out.insert(out.end(), masks, masks + sizeof masks);
     }
-    const size_t between = static_cast<size_t>(pixelOffset - headerEnd);
+    const size_t between = bitFields32 ? 0 : static_cast<size_t>(pixelOffset - headerEnd);
     const size_t palette = out.size();
     out.resize(palette + between);
     if (between && !image.read(headerEnd, out.data() + palette, between)) return {};

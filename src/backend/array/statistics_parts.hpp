@@ -62,10 +62,10 @@ inline ql::dim4 reducedDims(const ql::dim4 &dims, int dim) {
 inline void requireElements(dim_t count, int argIndex) { QL_DIM_ASSERT(argIndex, count > 0); }
 
 // A sum of weights that is 0 is refused (argument argIndex) rather than
-// divided by.
-inline void refuseZeroWeightSum(bool anyZero, int argIndex) {
+// divided by; why says which sum, in the caller's terms.
+inline void refuseZeroWeightSum(bool anyZero, int argIndex, const char *why = "") {
     const bool weightSumIsNotZero = !anyZero;
-    QL_ARG_ASSERT(argIndex, weightSumIsNotZero);
+    QL_ARG_ASSERT_SAY(argIndex, weightSumIsNotZero, std::string(why));
 }
 
 // Binary node over one type, output dims odims (operands broadcast).

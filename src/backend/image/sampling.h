@@ -133,6 +133,16 @@ QL_SAMPLE_FN ql_bilinear_cell ql_bilinear_at(float xs, float ys, QL_SAMPLE_LONG 
 #define QL_BLEND_LOWER(a, b) ((b) < (a) ? (b) : (a))
 #define QL_BLEND_UPPER(a, b) ((b) > (a) ? (b) : (a))
 #define QL_BLEND_WITHIN(v, lo, hi) QL_BLEND_LOWER(QL_BLEND_UPPER(v, lo), hi)
+// QL_BLEND_KEPT(v, lo, hi, s): QL_BLEND_WITHIN, except that where the
+// samples are all equal (lo == hi, and s, their sum, is a number: the range
+// passes over a NaN sample, the sum does not) the blend is that sample
+// itself: a weight of 0 times an infinite sample is not a number, and a sum
+// begun at +0 turns -0 into +0, so that a constant image of an infinity or
+// of -0 would not stay constant. An integer blend, whose single-precision
+// sum cannot hold every integer of the wider types, is kept within its
+// samples once more after its conversion, in the element type.
+#define QL_BLEND_KEPT(v, lo, hi, s) \
+    ((((lo) == (hi)) & ((s) == (s))) ? (lo) : QL_BLEND_WITHIN(v, lo, hi))
 
 // Resize: output index o at scale f (input extent over output extent) reads
 // the input near o f; indices are clamped to the last pixel from above (the

@@ -1,13 +1,14 @@
 // The functions that the fused kernels compute with the devices' own math
 // functions, at the ends of their ranges and next to them, against the
-// host's C library: where the exponentials, the hyperbolic functions and the
-// powers overflow and underflow, where tanh and expm1 reach their bounds, and
-// the logarithm of the extreme values. The values next to an end are the
-// hard ones: the last finite result, the last one before 1 or -1.
+// host's C library: where the exponentials, the hyperbolic functions, the
+// logistic function and the powers overflow and underflow, where tanh and expm1 reach their bounds,
+// and the logarithm of the extreme values. The values next to an end are the hard ones: the last
+// finite result, the last one before 1 or -1.
 #include "elementwise_util.hpp"
 
 #include <cfloat>
 #include <cstdint>
+#include <complex>
 #include <cstring>
 
 namespace ewtest {
@@ -110,6 +111,13 @@ const std::vector<UnaryLimits<float>> &floatCases() {
          [](float x) { return std::cosh(x); },
          {0x1.65a9f8p+6f, 0x1.65a9fap+6f, -0x1.65a9f8p+6f, -0x1.65a9fap+6f, 89, kInfF, -kInfF},
          {}},
+        // The logistic function as the kernels write it: 1 / (1 + e^-x), the
+        // sum in the operand's type; past -88.7 e^-x overflows and it is 0.
+        {"sigmoid",
+         ql_sigmoid,
+         [](float x) { return float(1.0 / (1.0f + std::exp(-x))); },
+         {kInfF, -kInfF, -89, -88.5f, -87, 0, 5, 100, -FLT_MAX},
+         {1}},
         {"log",
          ql_log,
          [](float x) { return std::log(x); },
@@ -153,6 +161,14 @@ const std::vector<UnaryLimits<double>> &doubleCases() {
          {0x1.633ce8fb9f87dp+9, 0x1.633ce8fb9f87ep+9, -0x1.633ce8fb9f87dp+9, -0x1.633ce8fb9f87ep+9,
           710.4758, 710.34, 709.5, kInf, -kInf},
          {}},
+        // Down to the last finite e^-x the value is its reciprocal, a
+        // subnormal past -708.4.
+        {"sigmoid",
+         ql_sigmoid,
+         [](double x) { return 1.0 / (1.0 + std::exp(-x)); },
+         {-709.78271124, -0x1.62e42fefa39efp+9, -0x1.62e42fefa39f0p+9, -709.0, -745.0, -746, 0, 30,
+          40, kInf, -kInf, -DBL_MAX},
+         {1}},
         {"log",
          ql_log,
          [](double x) { return std::log(x); },
@@ -253,6 +269,36 @@ void checkLimits(const std::vector<UnaryLimits<T>> &cases) {
             text << pows[i].base << ", " << pows[i].exponent;
         return text.str();
     });
+}
+
+// The complex exponential where e^x overflows (or nearly) but a part of the
+// result does not: each part as C's cexp gives it, the ends exactly.
+template <typename T>
+void checkComplexExp(const std::vector<std::complex<T>> &z) {
+    Handle in = upload(z), out;
+    ASSERT_EQ(QL_SUCCESS, ql_exp(out.out(), in.get()));
+    const std::vector<std::complex<T>> got = download<std::complex<T>>(out.get());
+    ASSERT_EQ(z.size(), got.size());
+    for (size_t i = 0; i < z.size(); i++) {
+        const std::complex<T> want = std::exp(z[i]);
+        EXPECT_TRUE(sameAtTheEnds(got[i].real(), want.real(), {})) << "real part of exp" << z[i];
+        EXPECT_TRUE(sameAtTheEnds(got[i].imag(), want.imag(), {}))
+            << "imaginary part of exp" << z[i];
+    }
+}
+
+TEST(ElementwiseLimits, ComplexExpNearOverflow) {
+    using cf = std::complex<float>;
+    using cd = std::complex<double>;
+    const float piF = 3.14159274f;
+    checkComplexExp<float>({cf(89, 1), cf(89, piF), cf(89, -piF / 2), cf(0x1.62e42ep+6f, 0),
+                            cf(0x1.62e430p+6f, 0), cf(100, 1e-10f), cf(88.5f, 0.5f), cf(200, 1),
+                            cf(87, 1), cf(-80, 1), cf(kInfF, 1), cf(-kInfF, 2)});
+    const double pi = 3.141592653589793;
+    checkComplexExp<double>({cd(710, 1.2), cd(710, pi), cd(710, -pi / 2),
+                             cd(0x1.62e42fefa39efp+9, 0), cd(0x1.62e42fefa39efp+9, 1),
+                             cd(0x1.62e42fefa39f0p+9, 0), cd(1400, 1e-300), cd(709.5, 0.25),
+                             cd(2000, 1), cd(700, 1), cd(-800, 1), cd(kInf, 1), cd(-kInf, 2)});
 }
 
 TEST(ElementwiseLimits, SinglePrecision) { checkLimits(floatCases()); }

@@ -147,6 +147,28 @@ TEST(Replace, WritesThroughAViewIntoItsParent) {
         pending, "pending target");
 }
 
+// A condition of a's own extents picks element by element where b repeats,
+// a one-element b among them; the smaller extents still work as before.
+TEST(Replace, ConditionOfTheTargetsExtentsWithARepeatedRightSide) {
+    struct Case {
+        Dims a, b;
+    };
+    for (const Case &c : {Case{{3, 1, 1, 1}, {1, 1, 1, 1}}, Case{{4, 3, 1, 1}, {1, 1, 1, 1}},
+                          Case{{4, 3, 1, 1}, {4, 1, 1, 1}}, Case{{4, 3, 1, 1}, {1, 3, 1, 1}}}) {
+        const Host<float> ha = distinct<float>(c.a, 1), hb = distinct<float>(c.b, 2);
+        const Host<Bool8> hc = condition(c.a);
+        Handle a = toDevice(ha), b = toDevice(hb), cond = toDevice(hc);
+        ASSERT_EQ(QL_SUCCESS, ql_replace(a, cond, b)) << dimsText(c.a) << dimsText(c.b);
+        expectEqual(selectRef(hc, ha, hb), a, "replace " + dimsText(c.a) + dimsText(c.b));
+    }
+    // A condition of neither a's extents nor the smaller ones is refused.
+    Handle a = toDevice(distinct<float>({4, 3, 1, 1}, 1));
+    Handle b = toDevice(distinct<float>({1, 3, 1, 1}, 2));
+    Handle cond = toDevice(condition({2, 3, 1, 1}));
+    EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_replace(a, cond, b));
+    EXPECT_NE(std::string::npos, lastError().find("cdims[i] == std::min(adims[i], bdims[i])"));
+}
+
 TEST(Select, RefusalsNameTheirCondition) {
     auto make = [](Dims d, ql_dtype type) {
         Handle h;

@@ -435,6 +435,46 @@ TEST(StatisticsPrecision, VariancesWithinTheBoundOfEveryForm) {
     expectVariancesWithin(treeVarianceBound, "any form");
 }
 
+// Squares whose small terms each fall below the last place of the running
+// sum they join: 16 values of +-2^20 (one in each of the CPU forms' lanes
+// along dimension 0), then a thousand of +-small each, whose squares (2^-26
+// of a large one in f32, 2^-56 in f64: four of them are still below half
+// its last place) only the sums' errors keep. Every
+// form keeps them within its bound, the sums of lanes joined with their
+// errors.
+TEST(StatisticsPrecision, SmallSquaresBesideLargeOnesAreKept) {
+    const auto check = [](auto tag, double small, ql_dtype type) {
+        using T = decltype(tag);
+        SCOPED_TRACE(type == f32 ? "f32" : "f64");
+        const dim_t lanes = 16, perLane = 1028, n = lanes * perLane;
+        std::vector<T> x(static_cast<size_t>(n));
+        for (dim_t i = 0; i < n; i++) {
+            const dim_t lane = i % lanes, r = i / lanes;
+            x[size_t(i)] = T(r == 0 ? (lane % 2 ? -0x1p20 : 0x1p20) : (r % 2 ? small : -small));
+        }
+        const std::vector<V> vals = toVs(x);
+        Handle column = hostArray(x, {n}), rows = hostArray(x, {1, n});
+        const double u = std::ldexp(1.0, type == f32 ? -24 : -53);
+        for (bool biased : {true, false}) {
+            const long double want = exactLineVariance(vals, biased);
+            for (const auto &[in, dim] : {std::pair<ql_array, int>{column, 0}, {rows, 1}}) {
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, biased, dim)) << lastError();
+                const double got = readAsV(out)[0].re;
+                EXPECT_LE(double(std::fabs(got - want) / (want * u)), treeVarianceBound(n, false))
+                    << "along " << dim << (biased ? ", biased" : ", sample") << ": got " << got
+                    << ", want " << double(want);
+            }
+            double re = 0;
+            ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, nullptr, column, biased)) << lastError();
+            EXPECT_LE(double(std::fabs(re - want) / (want * u)), treeVarianceBound(n, false))
+                << "var_all: got " << re;
+        }
+    };
+    check(float(), 0x1p7, f32);
+    check(double(), 0x1p-8, f64);
+}
+
 // Squared deviations beyond the largest finite value (21 times big, 21
 // times -big and 86 ones, big 1e30 in single and 1e200 in double
 // precision, in that order or scattered over the line, so that blocks of a
@@ -656,6 +696,126 @@ TEST(StatisticsEdges, OverflowingSumsAndSquares) {
         checkOverflowCase(c);
 }
 
+// The rescue of overflowing statistics decides line by line and part by
+// part: an infinite element in one line leaves the next line to the rescue;
+// a complex part of 1 beside one of 3e38 keeps its digits; weights that
+// overflow, or whose products with the data do, are scaled as well; and a
+// line with a NaN stays NaN beside a rescued one.
+TEST(StatisticsEdges, RescueLineByLineAndPartByPart) {
+    const double inf = HUGE_VAL, nan = std::numeric_limits<double>::quiet_NaN();
+    {
+        SCOPED_TRACE("f32 4 x 3: an infinity, a NaN and +-1.8e19");
+        const float f = 1.8e19f;
+        Handle in = hostArray(
+            std::vector<float>{float(inf), 1, 2, 3, 1, float(nan), 2, 3, -f, f, -f, f}, {4, 3});
+        const double sq = double(f) * double(f);
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, true, 0)) << lastError();
+        expectAllNear({{nan, 0}, {nan, 0}, {double(float(sq)), 0}}, out, f32, "biased var");
+        ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, false, 0)) << lastError();
+        expectAllNear({{nan, 0}, {nan, 0}, {inf, 0}}, out, f32, "sample var (beyond f32)");
+        ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), in, 0)) << lastError();
+        expectAllNear({{nan, 0}, {nan, 0}, {double(f), 0}}, out, f32, "stdev");
+    }
+    // big +- 1i, or with the parts swapped +-1 + big i.
+    const auto complexCase = [&](auto tag, double big, ql_dtype type, bool swapped) {
+        using C = decltype(tag);
+        using R = decltype(tag.re);
+        SCOPED_TRACE(std::string(type == c32 ? "c32 3e38" : "c64 1.7e308") +
+                     (swapped ? ", parts swapped" : ""));
+        const auto at = [&](R small) { return swapped ? C{small, R(big)} : C{R(big), small}; };
+        const std::vector<C> values = {at(1), at(-1), at(1), at(-1)};
+        Handle in = hostArray(values, {4});
+        Handle rows = hostArray(values, {1, 4});
+        using Wt = std::conditional_t<std::is_same_v<R, float>, float, double>;
+        Handle w = hostArray(std::vector<Wt>(4, 1), {4});
+        Handle wRows = hostArray(std::vector<Wt>(4, 1), {1, 4});
+        for (bool biased : {true, false}) {
+            const double want = biased ? 1 : 4.0 / 3;
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), in, biased, 0)) << lastError();
+            expectAllNear({{want, 0}}, out, type, "var along 0");
+            ASSERT_EQ(QL_SUCCESS, ql_var(out.out(), rows, biased, 1)) << lastError();
+            expectAllNear({{want, 0}}, out, type, "var along 1");
+            double re = 0, im = 0;
+            ASSERT_EQ(QL_SUCCESS, ql_var_all(&re, &im, in, biased)) << lastError();
+            expectNear({want, 0}, {re, im}, type, "var_all");
+        }
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), in, w, 0)) << lastError();
+        expectAllNear({{1, 0}}, out, type, "var_weighted along 0");
+        ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), rows, wRows, 1)) << lastError();
+        expectAllNear({{1, 0}}, out, type, "var_weighted along 1");
+        double re = 0, im = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_var_all_weighted(&re, &im, in, w)) << lastError();
+        expectNear({1, 0}, {re, im}, type, "var_all_weighted");
+    };
+    for (bool swapped : {false, true}) {
+        complexCase(CFloat(), 3e38, c32, swapped);
+        complexCase(CDouble(), 1.7e308, c64, swapped);
+    }
+    {
+        SCOPED_TRACE("f32 +-1e5 with weights 1e30");
+        Handle in =
+            hostArray(std::vector<float>{-1e5f, 1e5f, -1e5f, 1e5f, -1e5f, 1e5f, -1e5f, 1e5f}, {8});
+        Handle w = hostArray(std::vector<float>(8, 1e30f), {8});
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), in, w, 0)) << lastError();
+        expectAllNear({{1e10, 0}}, out, f32, "var_weighted");
+        double re = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_var_all_weighted(&re, nullptr, in, w)) << lastError();
+        expectNear({1e10, 0}, {re, 0}, f32, "var_all_weighted");
+    }
+    {
+        SCOPED_TRACE("f32 1..8 with weights FLT_MAX / 2, two lines along 1");
+        std::vector<float> x, w;
+        for (int line = 0; line < 2; line++)
+            for (int i = 1; i <= 8; i++) x.push_back(float(i + 8 * line));
+        const float half = std::numeric_limits<float>::max() / 2;
+        Handle in = hostArray(x, {8, 2}), ws = hostArray(std::vector<float>(16, half), {8, 2});
+        Handle col = hostArray(std::vector<float>(x.begin(), x.begin() + 8), {8});
+        Handle wcol = hostArray(std::vector<float>(8, half), {8});
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_mean_weighted(out.out(), in, ws, 0)) << lastError();
+        expectAllNear({{4.5, 0}, {12.5, 0}}, out, f32, "mean_weighted");
+        ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), in, ws, 0)) << lastError();
+        expectAllNear({{5.25, 0}, {5.25, 0}}, out, f32, "var_weighted");
+        double re = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_mean_all_weighted(&re, nullptr, col, wcol)) << lastError();
+        expectNear({4.5, 0}, {re, 0}, f32, "mean_all_weighted");
+        ASSERT_EQ(QL_SUCCESS, ql_var_all_weighted(&re, nullptr, col, wcol)) << lastError();
+        expectNear({5.25, 0}, {re, 0}, f32, "var_all_weighted");
+    }
+    {
+        // 1000 values near 1e35 with weights near 1e4 along dimension 0: the
+        // weighted sums overflow in every order of adding them, the means
+        // are finite; a line with a NaN beside them stays NaN.
+        SCOPED_TRACE("f32 weighted means near 1e35");
+        const dim_t n = 1000;
+        std::vector<float> x, w;
+        std::vector<V> want;
+        for (int line = 0; line < 3; line++) {
+            long double sum = 0, wsum = 0;
+            for (dim_t i = 0; i < n; i++) {
+                x.push_back(line == 2 && i == 7 ? float(nan) : float(1e35 * (1 + (i % 17) / 16.0)));
+                w.push_back(float(1e4 * (1 + (i * 7 % 13) / 8.0)));
+                sum += static_cast<long double>(x.back()) * w.back();
+                wsum += w.back();
+            }
+            want.push_back({double(float(sum / wsum)), 0});
+        }
+        Handle in = hostArray(x, {n, 3}), ws = hostArray(w, {n, 3});
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_mean_weighted(out.out(), in, ws, 0)) << lastError();
+        expectAllNear(want, out, f32, "mean_weighted");
+        Handle col = hostArray(std::vector<float>(x.begin(), x.begin() + n), {n});
+        Handle wcol = hostArray(std::vector<float>(w.begin(), w.begin() + n), {n});
+        double re = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_mean_all_weighted(&re, nullptr, col, wcol)) << lastError();
+        expectNear(want[0], {re, 0}, f32, "mean_all_weighted");
+    }
+}
+
 // The edge values of the counts: one element has variance 0 (population) or
 // 0 / 0 (sample); a dimension beyond the last gives the input converted; a
 // constant input has variance 0; NaN propagates.
@@ -837,12 +997,16 @@ TEST(StatisticsEmpty, EmptyResultsOrRefused) {
 // when any line sums to 0, over the whole array when the total does.
 TEST(StatisticsWeights, ZeroWeightSumIsRefused) {
     Handle in = hostArray(std::vector<float>{1, 2, 3, 4}, {2, 2});
-    Handle oneLine = hostArray(std::vector<float>{1, -1, 1, 2}, {2, 2});
+    Handle oneLine = hostArray(std::vector<float>{1, 2, 1, -1}, {2, 2});
     Handle none = hostArray(std::vector<double>{0, 0, 1, -1}, {2, 2});
     ql_array out = nullptr;
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_mean_weighted(&out, in, oneLine, 0));
-    EXPECT_NE(std::string::npos, lastError().find("weightSumIsNotZero")) << lastError();
+    const std::string text = lastError();
+    EXPECT_NE(std::string::npos, text.find("weightSumIsNotZero")) << text;
+    // The text names the line whose weights sum to 0 (the second column).
+    EXPECT_NE(std::string::npos, text.find("the line at (0, 1, 0, 0) along dimension 0")) << text;
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_var_weighted(&out, in, oneLine, 0));
+    EXPECT_NE(std::string::npos, lastError().find("sum to 0")) << lastError();
     EXPECT_EQ(nullptr, out);
     Handle fine;
     EXPECT_EQ(QL_SUCCESS, ql_mean_weighted(fine.out(), in, oneLine, 1)) << lastError();

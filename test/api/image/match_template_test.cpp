@@ -35,7 +35,8 @@ std::vector<W> hostMatch(const std::vector<T> &s, dim_t d0, dim_t d1, dim_t k,
                 for (dim_t j = 0; j < t1; ++j)
                     for (dim_t i = 0; i < t0; ++i) wm += S(i, j);
                 wm /= area;
-                const W r = mean ? wm / tm : W(0);
+                // A template of mean 0 is compared unscaled.
+                const W r = mean && tm != 0 ? wm / tm : W(1);
                 W acc = 0;
                 for (dim_t j = 0; j < t1; ++j)
                     for (dim_t i = 0; i < t0; ++i) {
@@ -60,14 +61,26 @@ void expectClose(const std::vector<W> &want, const std::vector<W> &got, const ch
     }
 }
 
+// The templates of expectEveryMeasure: values of 1 to 60, all zero, or of
+// mean zero (alternating signs about 0).
+enum class Template { Random, Zero, ZeroMean };
+
 template <typename T>
-void expectEveryMeasure(dim_t d0, dim_t d1, dim_t k, dim_t t0, dim_t t1, unsigned seed) {
+void expectEveryMeasure(dim_t d0, dim_t d1, dim_t k, dim_t t0, dim_t t1, unsigned seed,
+                        Template kind = Template::Random) {
     using W = std::conditional_t<std::is_same_v<T, double>, double, float>;
     std::mt19937 gen(seed);
     std::uniform_int_distribution<int> dist(1, 60);
     std::vector<T> s(size_t(d0 * d1 * k)), t(size_t(t0 * t1));
     for (T &v : s) v = T(dist(gen));
-    for (T &v : t) v = T(dist(gen));
+    for (size_t i = 0; i < t.size(); ++i) {
+        // Zero mean: pairs +v, -v, and a last 0 in an odd template.
+        const int pair = 3 * int(i / 2 + 1);
+        const bool last = i + 1 == t.size() && i % 2 == 0;
+        t[i] = kind == Template::Random         ? T(dist(gen))
+               : kind == Template::Zero || last ? T(0)
+                                                : T(i % 2 ? -pair : pair);
+    }
     Handle hs = hostArray(s, {d0, d1, k}), ht = hostArray(t, {t0, t1});
     for (int m = QL_SAD; m <= QL_LSSD; ++m) {
         Handle out;
@@ -99,6 +112,18 @@ TEST(MatchTemplate, EveryMeasureAndTypeAgainstTheHostReference) {
     expectEveryMeasure<unsigned char>(70, 5, 1, 3, 2, 11);
     // A row one pixel short of a whole run of 32 windows inside it.
     expectEveryMeasure<float>(33, 6, 1, 3, 3, 12);
+}
+
+// LSAD and LSSD cannot scale a template of mean 0 to the window's mean: it is
+// compared unscaled, and the map stays finite (a black patch as template).
+TEST(MatchTemplate, TemplatesOfMeanZeroGiveFiniteMaps) {
+    for (Template kind : {Template::Zero, Template::ZeroMean}) {
+        expectEveryMeasure<float>(19, 17, 2, 4, 3, 13, kind);
+        expectEveryMeasure<float>(75, 6, 1, 5, 3, 14, kind);
+        expectEveryMeasure<double>(19, 17, 1, 3, 3, 15, kind);
+        expectEveryMeasure<int>(70, 5, 1, 3, 2, 16, kind);
+        if (kind == Template::Zero) expectEveryMeasure<unsigned char>(70, 5, 1, 3, 2, 17, kind);
+    }
 }
 
 TEST(MatchTemplate, ABatchAlongDimensionsTwoAndThreeIsMatchedImageByImage) {

@@ -6,6 +6,7 @@
 #include "geometry_util.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -22,7 +23,8 @@ void expectLevel(ql_array out, T value, bool zeroOutside, const std::string &wha
     ASSERT_FALSE(got.empty()) << what;
     size_t bad = 0, level = 0;
     for (size_t i = 0; i < got.size(); ++i) {
-        if (got[i] == value) {
+        // The level itself, its sign included (-0 stays -0).
+        if (got[i] == value && std::signbit(double(got[i])) == std::signbit(double(value))) {
             ++level;
             continue;
         }
@@ -36,7 +38,8 @@ void expectLevel(ql_array out, T value, bool zeroOutside, const std::string &wha
 // A constant w x h image of value through every resampling call.
 template <typename T>
 void expectConstantStays(T value, dim_t w, dim_t h) {
-    const std::string type = std::string(typeid(T).name()) + " of " + std::to_string(value);
+    const std::string type = std::string(typeid(T).name()) + " of " + std::to_string(value) +
+                             (std::signbit(double(value)) ? " (negative)" : "");
     Handle in = hostArray(std::vector<T>(size_t(w * h), value), {w, h});
     // Scales down, up, past the row forms' vectors, and halvings along the
     // rows with any step down the columns (fixed cells, fractional rows).
@@ -91,6 +94,123 @@ TEST(ResampleLevels, ConstantImagesStayConstant) {
     expectConstantStays<float>(100.3f, 64, 48);
     expectConstantStays<float>(-0.7f, 37, 29);
     expectConstantStays<double>(0.1, 40, 30);
+    // Infinities (a weight of 0 times one is not a number) and -0 (a sum
+    // begun at +0 gives +0).
+    const float inf = std::numeric_limits<float>::infinity();
+    expectConstantStays<float>(inf, 37, 29);
+    expectConstantStays<float>(-inf, 64, 48);
+    expectConstantStays<double>(-std::numeric_limits<double>::infinity(), 40, 30);
+    expectConstantStays<float>(-0.0f, 64, 48);
+    expectConstantStays<double>(-0.0, 37, 29);
+    // Integers that single precision does not hold.
+    expectConstantStays<int>(16777217, 40, 17);
+    expectConstantStays<unsigned>(4294967295u, 33, 20);
+    expectConstantStays<long long>((1LL << 53) + 1, 40, 17);
+    expectConstantStays<unsigned long long>((1ULL << 53) + 1, 37, 23);
+}
+
+// Integer blends of samples beyond single precision stay within the samples
+// they blend, in the element type: an image of two such values (and zeros
+// outside, for the rotation) gives no other.
+TEST(ResampleLevels, WideIntegerBlendsStayWithinTheirSamples) {
+    const unsigned lo = 581813064u, hi = 4009227331u;
+    std::vector<unsigned> pixels(64 * 48);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (i * 7919 % 13) < 6 ? lo : hi;
+    Handle in = hostArray(pixels, {64, 48});
+    const auto expectWithin = [&](ql_array out, bool zeroOutside, const std::string &what) {
+        size_t bad = 0;
+        for (unsigned v : readBack<unsigned>(out))
+            if (!(v >= lo && v <= hi) && !(zeroOutside && v == 0) && bad++ < 3)
+                ADD_FAILURE() << what << ": " << v;
+        EXPECT_EQ(0u, bad) << what;
+    };
+    for (const auto &size : {std::pair<dim_t, dim_t>{24, 18}, {109, 82}, {32, 20}}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_resize(out.out(), in, size.first, size.second, QL_INTERP_BILINEAR));
+        expectWithin(out, false, "resize to " + std::to_string(size.first));
+    }
+    for (const float theta : {0.0f, 0.3f}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_rotate(out.out(), in, theta, true, QL_INTERP_BILINEAR));
+        expectWithin(out, true, "rotate by " + std::to_string(theta));
+    }
+    Handle moved;
+    ASSERT_EQ(QL_SUCCESS, ql_translate(moved.out(), in, 0.3f, -0.7f, 0, 0, QL_INTERP_BILINEAR));
+    expectWithin(moved, true, "translate");
+}
+
+// A NaN pixel makes every blend that takes it NaN, beside pixels that are
+// all equal too (the range of a blend passes over a NaN; the blend must
+// not), through resize, rotate and translate.
+TEST(ResampleLevels, BlendsOfANaNPixelAreNaN) {
+    const dim_t w = 37, h = 29;
+    std::vector<float> pixels(size_t(w * h), 5.0f);
+    pixels[size_t(10 + 10 * w)] = std::numeric_limits<float>::quiet_NaN();
+    pixels.back() = std::numeric_limits<float>::quiet_NaN();  // at the last cells
+    Handle in = hostArray(pixels, {w, h});
+    const auto expectSomeNaN = [](ql_array out, const std::string &what) {
+        size_t nans = 0;
+        for (float v : readBack<float>(out)) nans += std::isnan(v);
+        EXPECT_GT(nans, 1u) << what;
+    };
+    for (const auto &size : {std::pair<dim_t, dim_t>{111, 87}, {64, 48}, {18, 29}}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_resize(out.out(), in, size.first, size.second, QL_INTERP_BILINEAR));
+        expectSomeNaN(out, "resize to " + std::to_string(size.first));
+    }
+    Handle turned, moved;
+    ASSERT_EQ(QL_SUCCESS, ql_rotate(turned.out(), in, 0.3f, false, QL_INTERP_BILINEAR));
+    expectSomeNaN(turned, "rotate");
+    ASSERT_EQ(QL_SUCCESS, ql_translate(moved.out(), in, 0.3f, 0.6f, 0, 0, QL_INTERP_BILINEAR));
+    expectSomeNaN(moved, "translate");
+}
+
+// A blend at the edge, where pixels beyond the image are left out, is kept
+// within the pixels it takes alone: an image of 255 whose first pixel is 0
+// gives 255 wherever a translation or a scaling reads away from that pixel
+// (a pixel left out reads the image's first element, which must take no
+// part). The scalings give every column and row a fraction of its own.
+TEST(ResampleLevels, PixelsLeftOutTakeNoPartInTheRange) {
+    const dim_t w = 41, h = 33;
+    std::vector<unsigned char> pixels(size_t(w * h), 255);
+    pixels[0] = 0;
+    Handle in = hostArray(pixels, {w, h});
+    // Output pixels (x, y) with x < near0 and y < near1 read cells that may
+    // hold the first pixel.
+    const auto expectLevels = [&](ql_array out, float near0, float near1, const std::string &what) {
+        const std::vector<dim_t> d = dimsOf(out);
+        const std::vector<unsigned char> got = readBack<unsigned char>(out);
+        size_t bad = 0;
+        for (dim_t y = 0; y < d[1]; y++)
+            for (dim_t x = 0; x < d[0]; x++) {
+                const unsigned v = got[size_t(x + y * d[0])];
+                if (float(x) < near0 && float(y) < near1) continue;
+                if (v != 255 && v != 0 && bad++ < 3)
+                    ADD_FAILURE() << what << ": (" << x << ", " << y << ") is " << v;
+            }
+        EXPECT_EQ(0u, bad) << what;
+    };
+    // Shifts back, so that the last row and column read cells whose far
+    // pixels lie beyond the image.
+    for (const auto &shift : {std::pair<float, float>{-0.3f, -0.7f},
+                              {-0.55f, -0.15f},
+                              {-0.9f, -0.45f},
+                              {-0.17f, -0.83f}}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_translate(out.out(), in, shift.first, shift.second, 0, 0, QL_INTERP_BILINEAR));
+        expectLevels(out, 2, 2, "translate by " + std::to_string(shift.first));
+    }
+    for (const auto &scale :
+         {std::pair<float, float>{1.37f, 1.61f}, {2.9f, 1.13f}, {1.07f, 3.3f}}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS,
+                  ql_scale(out.out(), in, scale.first, scale.second, 0, 0, QL_INTERP_BILINEAR));
+        expectLevels(out, 2 * scale.first + 1, 2 * scale.second + 1,
+                     "scale by " + std::to_string(scale.first));
+    }
 }
 
 // Integer blends convert toward zero: a blend of 0 and -1 of -0.5 gives 0

@@ -215,6 +215,35 @@ TEST(FastCorners, FindASingleBrightPixelAtItsRowAndColumn) {
     EXPECT_FLOAT_EQ(16 * 40.0f, got[0].score);
 }
 
+// Corners of one score rank by their position (column times the rows, plus
+// the row): single bright pixels of one value, all at positions below 2^16
+// but one beyond, so that every rank key but one shares the digit of bits
+// 16 to 23; that digit alone puts the far corner last, and the list keeps
+// the rank order when the whole of it is returned and when a budget keeps
+// only the first.
+TEST(FastCorners, RankEqualScoresByPositionWhereOneKeyDiffersInADigit) {
+    const dim_t d0 = 300, d1 = 300;
+    std::vector<float> img(size_t(d0 * d1), 0.0f);
+    for (dim_t j : {12, 40, 77, 150, 211})
+        for (dim_t i : {20, 95, 180, 260}) img[size_t(j * d0 + i)] = 50.0f;
+    img[size_t(250 * d0 + 30)] = 50.0f;  // position 75030: bit 16 set
+    const Handle in = imageOf<float>(img, {d0, d1});
+    std::vector<Corner> ranked = hostFast(img, d0, d1, 10.0f, 9, true, 3);
+    ASSERT_EQ(21u, ranked.size());
+    std::sort(ranked.begin(), ranked.end(),
+              [](const Corner &a, const Corner &b) { return rankedBefore(a, b, true); });
+    EXPECT_EQ(250.0f, ranked.back().x);
+    for (const float ratio : {1.0f, 0.0002f}) {  // all, or the first 18 (of 90000 pixels)
+        SCOPED_TRACE("ratio " + std::to_string(ratio));
+        const std::vector<Corner> got = detect<float>(in, 10.0f, 9, true, ratio, 3);
+        const size_t budget =
+            std::min(ranked.size(), size_t(std::ceil(double(ratio) * double(d0 * d1))));
+        EXPECT_EQ("",
+                  sameCorners(std::vector<Corner>(ranked.begin(), ranked.begin() + budget), got));
+        EXPECT_EQ("", inRankOrder(got, true));
+    }
+}
+
 // Where corners are reported, as vision.h states it: with e = max(edge, 3),
 // at indices e + 2 to n - e - 2 along each dimension. A single bright pixel
 // is a corner wherever its circle lies inside the image; one at each index

@@ -19,12 +19,16 @@ ql_err ql_replace(ql_array a, const ql_array cond, const ql_array b) {
         QL_ARG_ASSERT(2, ainfo.getType() == binfo.getType());
         QL_ARG_ASSERT(1, cinfo.getType() == b8);
         QL_DIM_ASSERT(1, ainfo.ndims() >= binfo.ndims());
-        QL_DIM_ASSERT(1, cinfo.ndims() == std::min(ainfo.ndims(), binfo.ndims()));
         const ql::dim4 &adims = ainfo.dims();
         const ql::dim4 &bdims = binfo.dims();
         const ql::dim4 &cdims = cinfo.dims();
+        // The condition has the smaller extents of a and b, or a's own: where
+        // b repeats an extent of 1, a condition of a's extents still picks
+        // element by element which of a's elements take b's value.
+        const bool condOfA = cdims == adims;
+        if (!condOfA) QL_DIM_ASSERT(1, cinfo.ndims() == std::min(ainfo.ndims(), binfo.ndims()));
         for (unsigned i = 0; i < 4; i++) {
-            QL_DIM_ASSERT(1, cdims[i] == std::min(adims[i], bdims[i]));
+            if (!condOfA) QL_DIM_ASSERT(1, cdims[i] == std::min(adims[i], bdims[i]));
             QL_DIM_ASSERT(2, adims[i] == bdims[i] || bdims[i] == 1);
         }
         dispatchType<ShapeTypes>(ainfo.getType(), 2, [&](auto tag) {

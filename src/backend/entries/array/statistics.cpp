@@ -7,8 +7,8 @@
 #include <tables/type_table.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
-#include <optional>
 #include <vector>
 
 namespace QL_BACKEND {
@@ -23,105 +23,33 @@ bool anyZero(const Array<P> &sums) {
     return static_cast<dim_t>(nonZero) != sums.elements();
 }
 
+// Refuses (argument argIndex) weights of which a line along dim sums to 0,
+// naming the first such line by its position in the result.
+template <typename P>
+void refuseZeroWeightLines(const Array<P> &sums, int dim, int argIndex) {
+    if (!anyZero(sums)) return;
+    std::vector<P> host(static_cast<size_t>(sums.elements()));
+    copyData(host.data(), sums);
+    const ql::dim4 &d = sums.dims();
+    dim_t at = 0;
+    while (at < sums.elements() && host[static_cast<size_t>(at)] != P(0)) ++at;
+    const dim_t pos[4] = {at % d[0], at / d[0] % d[1], at / (d[0] * d[1]) % d[2],
+                          at / (d[0] * d[1] * d[2])};
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the weights of the line at (%lld, %lld, %lld, %lld) along dimension %d sum "
+                  "to 0; a weighted statistic divides by each line's sum",
+                  static_cast<long long>(pos[0]), static_cast<long long>(pos[1]),
+                  static_cast<long long>(pos[2]), static_cast<long long>(pos[3]), dim);
+    refuseZeroWeightSum(true, argIndex, text);
+}
+
 // Whether the variances of Ti can overflow on the way: those of the
 // floating and complex types, which are computed in their own type (the
 // integers' in double cannot).
 template <typename Ti>
 constexpr bool mayOverflow() {
     return std::is_floating_point<Ti>::value || isComplex<Ti>();
-}
-
-// Whether every element of v is finite (waits for v): v - v is 0 for a
-// finite element and NaN for an infinite or NaN one.
-template <typename P>
-bool allFinite(const Array<P> &v) {
-    const Array<P> zeroWhereFinite = apply<ql_sub_t>(v, v, v.dims());
-    return reduce_all<ql_notzero_t, P, unsigned>(zeroWhereFinite, false, 0) == 0u;
-}
-
-// Data of a floating or complex W whose squares, or sums on the way to the
-// mean, overflow give an infinite or NaN variance where the exact one may
-// be finite (and the standard deviation always is), or NaN where it is
-// infinite. The same statistics of the data scaled by 2^-shift, which
-// brings their largest part below 2^t (t a quarter of W's largest
-// exponent), overflow nowhere, and scaling back by a power of two is exact
-// up to the overflow of the result itself. The shift, for data whose
-// largest part lies above 2^t; none for smaller, empty or non-finite data
-// (then an infinite or NaN element is what made the statistic so).
-template <typename W>
-std::optional<int> overflowShift(const Array<W> &x) {
-    using P = Real<W>;
-    const auto largest = [](const Array<P> &part) {
-        return static_cast<double>(reduce_all<ql_max_t, P, P>(unaryOp<P, P, ql_abs_t>(part)));
-    };
-    double top = 0;
-    if constexpr (isComplex<W>()) {
-        top = std::fmax(largest(unaryOp<P, W, ql_real_t>(x)), largest(unaryOp<P, W, ql_imag_t>(x)));
-    } else {
-        top = largest(x);
-    }
-    if (!std::isfinite(top) || top == 0) return std::nullopt;
-    int exponent = 0;
-    std::frexp(top, &exponent);
-    const int t = std::numeric_limits<P>::max_exponent / 4;
-    if (exponent <= t) return std::nullopt;
-    return exponent - t;
-}
-
-// in in W, scaled by 2^-shift (exact: the scaled data stay normal).
-template <typename Ti>
-Array<Work<Ti>> scaledDown(const Array<Ti> &in, int shift) {
-    using W = Work<Ti>;
-    return apply<ql_mul_t>(castTo<W, Ti>(in), valueArray<W>(in.dims(), std::ldexp(1.0, -shift)),
-                           in.dims());
-}
-
-// A variance v of data scaled by 2^-shift, or with root its square root,
-// brought back to the scale of the data (infinite where it overflows).
-template <bool root, typename P>
-P scaledBack(P v, int shift) {
-    return root ? std::ldexp(v, shift) : std::ldexp(v, 2 * shift);
-}
-
-// result (variances, or with root their square roots) with each infinite
-// or NaN element taken from again, the variances of the data scaled by
-// 2^-shift, brought back to the data's scale where they are finite.
-template <bool root, typename P>
-Array<P> withScaledBack(const Array<P> &result, const Array<P> &again, int shift) {
-    std::vector<P> values(size_t(result.elements())), scaled(values.size());
-    copyData(values.data(), result);
-    copyData(scaled.data(), again);
-    for (size_t i = 0; i < values.size(); i++) {
-        if (std::isfinite(values[i]) || !std::isfinite(scaled[i])) continue;
-        values[i] = scaledBack<root>(root ? std::sqrt(scaled[i]) : scaled[i], shift);
-    }
-    return arrayFromHostData<P>(result.dims(), values.data());
-}
-
-// The variance along dim, divided by N (isbiased) or N - 1; with root its
-// square root (real types only). Lines whose variance comes out infinite
-// or NaN are taken again from the data scaled down (overflowShift), which
-// ends in their exact value or, for a variance beyond the type, infinity.
-template <bool root, typename Ti>
-Array<Result<Ti>> varianceDim(const Array<Ti> &in, bool isbiased, int dim) {
-    using W = Work<Ti>;
-    using P = Real<W>;
-    const ql::dim4 odims = reducedDims(in.dims(), dim);
-    if (odims.elements() == 0) return emptyArray<Result<Ti>>(odims);
-    const dim_t n = in.dims()[dim];
-    requireElements(n, 1);
-    const double count = static_cast<double>(isbiased ? n : n - 1);
-    const Array<P> variance = dividedDeviationsAlong(in, dim, count);
-    Array<P> result = root ? unaryOp<P, P, ql_sqrt_t>(variance) : variance;
-    if constexpr (mayOverflow<Ti>()) {
-        variance.eval();
-        std::optional<int> shift;
-        if (!allFinite(variance)) shift = overflowShift(castTo<W, Ti>(in));
-        if (shift)
-            result = withScaledBack<root>(
-                result, dividedDeviationsAlong(scaledDown(in, *shift), dim, count), *shift);
-    }
-    return castTo<Result<Ti>, W>(asWork<W>(result));
 }
 
 // The input and weights of a weighted statistic in the working type, and the
@@ -136,7 +64,7 @@ struct WeightedAlong {
 
     WeightedAlong(const Array<Ti> &in, const Array<P> &weights, int dim, int weightsArg)
         : x(castTo<W, Ti>(in)), w(weights), weightSums(sumAlong<P, P>(w, dim)) {
-        refuseZeroWeightSum(anyZero(weightSums), weightsArg);
+        refuseZeroWeightLines(weightSums, dim, weightsArg);
     }
 
     // sum(values * w) / sum(w) along dim, pending.
@@ -149,6 +77,197 @@ struct WeightedAlong {
 
     Array<W> mean(int dim) const { return weightedMean(x, castTo<W, P>(w), dim); }
 };
+
+// The weighted variances along dim of data, over the sums of the weights.
+template <typename Ti>
+Array<Weight<Ti>> weightedVariancesAlong(const WeightedAlong<Ti> &data, int dim) {
+    using W = Work<Ti>;
+    using P = Real<W>;
+    const ql::dim4 &dims = data.x.dims();
+    const ql::dim4 odims = data.weightSums.dims();
+    const Array<W> d = apply<ql_sub_t>(data.x, data.mean(dim), dims);
+    d.eval();
+    // The weighted mean is rounded at the scale of the data: the squares
+    // are less what that adds, |sum(w d)|^2 / sum(w), as for a plain
+    // variance, so that data far above their spread keep their last places.
+    const Array<P> squares =
+        sumAlong<P, P>(apply<ql_mul_t>(squaredMagnitude(d), data.w, dims), dim);
+    const Array<P> excess = meanRoundingExcess(
+        sumAlong<W, W>(apply<ql_mul_t>(d, castTo<W, P>(data.w), dims), dim), data.weightSums);
+    return apply<ql_div_t>(stats::lessRoundingExcess(squares, excess), data.weightSums, odims);
+}
+
+// Whether every element of v is finite (waits for v): v - v is 0 for a
+// finite element and NaN for an infinite or NaN one; a complex element is
+// finite when both its parts are.
+template <typename T>
+bool allFinite(const Array<T> &v) {
+    if constexpr (isComplex<T>()) {
+        using P = Real<T>;
+        return allFinite(unaryOp<P, T, ql_real_t>(v)) && allFinite(unaryOp<P, T, ql_imag_t>(v));
+    } else {
+        const Array<T> zeroWhereFinite = apply<ql_sub_t>(v, v, v.dims());
+        return reduce_all<ql_notzero_t, T, unsigned>(zeroWhereFinite, false, 0) == 0u;
+    }
+}
+
+template <typename T>
+std::vector<T> hostValues(const Array<T> &a) {
+    std::vector<T> values(static_cast<size_t>(a.elements()));
+    copyData(values.data(), a);
+    return values;
+}
+
+// The rescue of statistics whose sums or squares overflow on the way. Data
+// whose squares, weights or sums on the way to a mean overflow give an
+// infinite or NaN statistic where the exact one may be finite (the
+// standard deviation always is), or NaN where it is infinite. Such lines
+// are taken again from each real part of the data scaled by a power of two
+// of the line's own, 2^-shift, that brings the line's largest part to at
+// most 2^t (t a quarter of the type's largest exponent), with the weights
+// scaled by one that brings their largest to [1, 2): at those scales no sum
+// or square overflows, and scaling back by a power of two is exact up to
+// the overflow of the result itself. A line with an infinite or NaN element
+// keeps its NaN: the scale is decided line by line, so such a line leaves
+// the others to the rescue. The variance of complex data is that of the
+// real parts plus that of the imaginary parts, each part at its own scale,
+// so that a small part beside a huge one keeps its digits.
+
+// Beyond this an exponent of a line says the line has no finite, non-zero
+// largest magnitude.
+constexpr int kNoExponent = std::numeric_limits<int>::min();
+
+// The frexp exponent of each line's largest magnitude along dim, or
+// kNoExponent where it is 0, infinite or NaN.
+template <typename P>
+std::vector<int> lineExponents(const Array<P> &part, int dim) {
+    const std::vector<P> top =
+        hostValues(reduce<ql_max_t, P, P>(unaryOp<P, P, ql_abs_t>(part), dim, false, 0));
+    std::vector<int> exponents(top.size(), kNoExponent);
+    for (size_t i = 0; i < top.size(); i++)
+        if (std::isfinite(top[i]) && top[i] != 0)
+            std::frexp(static_cast<double>(top[i]), &exponents[i]);
+    return exponents;
+}
+
+// part with each line along dim multiplied by 2^-shifts[line].
+template <typename P>
+Array<P> scaledLines(const Array<P> &part, int dim, const std::vector<int> &shifts) {
+    std::vector<P> factors(shifts.size());
+    for (size_t i = 0; i < shifts.size(); i++)
+        factors[i] = static_cast<P>(std::ldexp(1.0, -shifts[i]));
+    const ql::dim4 odims = reducedDims(part.dims(), dim);
+    return apply<ql_mul_t>(part, arrayFromHostData<P>(odims, factors.data()), part.dims());
+}
+
+// The statistics of one real part, line by line along dim, at the scale
+// 2^-shift of each line: the mean and, with variance, the variance (over
+// count, or with weights about the weighted mean over the weights' sum).
+struct RescaledPart {
+    std::vector<double> mean, variance;
+    std::vector<int> shift;
+};
+
+template <typename P>
+RescaledPart rescaledPart(const Array<P> &part, int dim, double count, const Array<P> *weights,
+                          bool variance) {
+    constexpr int t = std::numeric_limits<P>::max_exponent / 4;
+    // Weights scaled up or down, but never by a factor beyond the type.
+    constexpr int wLimit = std::numeric_limits<P>::max_exponent - 2;
+    RescaledPart r;
+    for (int e : lineExponents(part, dim)) r.shift.push_back(e != kNoExponent && e > t ? e - t : 0);
+    const Array<P> xs = scaledLines(part, dim, r.shift);
+    const auto take = [](std::vector<double> &to, const Array<P> &values) {
+        for (P v : hostValues(values)) to.push_back(static_cast<double>(v));
+    };
+    if (weights) {
+        std::vector<int> wShift;
+        for (int e : lineExponents(*weights, dim))
+            wShift.push_back(e == kNoExponent ? 0 : std::max(-wLimit, std::min(wLimit, e - 1)));
+        const WeightedAlong<P> data(xs, scaledLines(*weights, dim, wShift), dim, 2);
+        take(r.mean, data.mean(dim));
+        if (variance) take(r.variance, weightedVariancesAlong(data, dim));
+    } else {
+        take(r.mean, meanAlong<P, P>(xs, dim));
+        if (variance) take(r.variance, dividedDeviationsAlong(xs, dim, count));
+    }
+    return r;
+}
+
+// The rescued statistics of x (in W) along dim, one per line, in double:
+// each real part through rescaledPart, brought back to the data's scale.
+template <typename W>
+class Rescued {
+    using P = Real<W>;
+    RescaledPart re_, im_;
+
+  public:
+    Rescued(const Array<W> &x, int dim, double count, const Array<P> *weights, bool variance) {
+        if constexpr (isComplex<W>()) {
+            re_ = rescaledPart(unaryOp<P, W, ql_real_t>(x), dim, count, weights, variance);
+            im_ = rescaledPart(unaryOp<P, W, ql_imag_t>(x), dim, count, weights, variance);
+        } else {
+            re_ = rescaledPart(x, dim, count, weights, variance);
+        }
+    }
+
+    HostValue mean(size_t line) const {
+        const double re = std::ldexp(re_.mean[line], re_.shift[line]);
+        if constexpr (isComplex<W>()) return {re, std::ldexp(im_.mean[line], im_.shift[line])};
+        return {re, 0};
+    }
+
+    // The variance, or with root its square root (real data only).
+    double variance(size_t line, bool root) const {
+        if constexpr (isComplex<W>()) {
+            return std::ldexp(re_.variance[line], 2 * re_.shift[line]) +
+                   std::ldexp(im_.variance[line], 2 * im_.shift[line]);
+        }
+        const double v = re_.variance[line];
+        return root ? std::ldexp(std::sqrt(v), re_.shift[line])
+                    : std::ldexp(v, 2 * re_.shift[line]);
+    }
+};
+
+// result (variances, or with root their square roots, along dim of x) with
+// each infinite or NaN element, and with weights each line whose weights'
+// sum (in weightSums) is not finite, taken from the rescue.
+template <bool root, typename W>
+Array<Real<W>> withRescuedVariances(const Array<Real<W>> &result, const Array<W> &x, int dim,
+                                    double count, const Array<Real<W>> *weights = nullptr,
+                                    const Array<Real<W>> *weightSums = nullptr) {
+    using P = Real<W>;
+    std::vector<P> values = hostValues(result);
+    const std::vector<P> sums = weightSums ? hostValues(*weightSums) : std::vector<P>();
+    const Rescued<W> again(x, dim, count, weights, true);
+    for (size_t i = 0; i < values.size(); i++)
+        if (!std::isfinite(values[i]) || (weightSums && !std::isfinite(sums[i])))
+            values[i] = static_cast<P>(again.variance(i, root));
+    return arrayFromHostData<P>(result.dims(), values.data());
+}
+
+// The variance along dim, divided by N (isbiased) or N - 1; with root its
+// square root (real types only). Lines whose variance comes out infinite
+// or NaN are taken again by the rescue (Rescued), which ends in their exact
+// value or, for a variance beyond the type, infinity.
+template <bool root, typename Ti>
+Array<Result<Ti>> varianceDim(const Array<Ti> &in, bool isbiased, int dim) {
+    using W = Work<Ti>;
+    using P = Real<W>;
+    const ql::dim4 odims = reducedDims(in.dims(), dim);
+    if (odims.elements() == 0) return emptyArray<Result<Ti>>(odims);
+    const dim_t n = in.dims()[dim];
+    requireElements(n, 1);
+    const double count = static_cast<double>(isbiased ? n : n - 1);
+    const Array<P> variance = dividedDeviationsAlong(in, dim, count);
+    Array<P> result = root ? unaryOp<P, P, ql_sqrt_t>(variance) : variance;
+    if constexpr (mayOverflow<Ti>()) {
+        variance.eval();
+        if (!allFinite(variance))
+            result = withRescuedVariances<root>(result, castTo<W, Ti>(in), dim, count);
+    }
+    return castTo<Result<Ti>, W>(asWork<W>(result));
+}
 
 // A sum of squared deviations, on the host, less what the rounding of the
 // mean they are taken about adds to it: |s|^2 / n for the deviations' own
@@ -187,8 +306,8 @@ P sumOfSquaresOverCount(const Array<Ti> &in, dim_t n, double count) {
 }
 
 // The whole-array variance over N (isbiased) or N - 1, or with root the
-// standard deviation. An infinite or NaN result is taken again from the
-// data scaled down (overflowShift), as along a dimension.
+// standard deviation. An infinite or NaN result is taken again by the
+// rescue, as along a dimension, with the elements as one line.
 template <bool root, typename Ti>
 HostValue varianceOfAll(const Array<Ti> &in, bool isbiased) {
     using W = Work<Ti>;
@@ -199,14 +318,8 @@ HostValue varianceOfAll(const Array<Ti> &in, bool isbiased) {
     P variance = sumOfSquaresOverCount<P>(in, n, count);
     if constexpr (mayOverflow<Ti>()) {
         if (!std::isfinite(variance)) {
-            if (const std::optional<int> shift = overflowShift(castTo<W, Ti>(in))) {
-                const P again = sumOfSquaresOverCount<P>(scaledDown(in, *shift), n, count);
-                if (std::isfinite(again)) {
-                    const P v = root ? std::sqrt(again) : again;
-                    return roundedTo<Result<Ti>>(
-                        HostValue{static_cast<double>(scaledBack<root>(v, *shift)), 0});
-                }
-            }
+            const Rescued<W> again(asColumn(castTo<W, Ti>(in)), 0, count, nullptr, true);
+            return roundedTo<Result<Ti>>(HostValue{again.variance(0, root), 0});
         }
     }
     if constexpr (root) variance = std::sqrt(variance);
@@ -214,8 +327,9 @@ HostValue varianceOfAll(const Array<Ti> &in, bool isbiased) {
 }
 
 // The weighted whole-array mean, or with variance the weighted variance
-// about it; either divides by the sum of the weights. An infinite or NaN
-// variance is taken again from the data scaled down, as for the plain ones.
+// about it; either divides by the sum of the weights. A result that is
+// infinite or NaN, or one whose weights' sum is, is taken again by the
+// rescue, the elements and the weights as one line each.
 template <typename Ti>
 HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool variance) {
     using W = Work<Ti>;
@@ -224,24 +338,27 @@ HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool vari
     const ql::dim4 &dims = in.dims();
     const Array<W> x = castTo<W, Ti>(in);
     const double weightSum = static_cast<double>(sumAll<P, P>(w));
-    refuseZeroWeightSum(weightSum == 0, 3);
+    refuseZeroWeightSum(weightSum == 0, 3,
+                        "the weights sum to 0; a weighted statistic divides by their sum");
     const Array<W> wx = apply<ql_mul_t>(x, castTo<W, P>(w), dims);
     const HostValue mean = roundedTo<W>(dividedBy(toHost(sumAll<W, W>(wx)), weightSum));
-    if (!variance) return roundedTo<Result<Ti>>(mean);
+    const auto rescued = [&] {
+        const Array<P> weights = asColumn(w);
+        return Rescued<W>(asColumn(x), 0, 0, &weights, variance);
+    };
+    const bool sumFinite = std::isfinite(weightSum);
+    if (!variance) {
+        if (sumFinite && std::isfinite(mean.re) && std::isfinite(mean.im))
+            return roundedTo<Result<Ti>>(mean);
+        return roundedTo<Result<Ti>>(rescued().mean(0));
+    }
     const Array<W> d = apply<ql_sub_t>(x, constant<W>(dims, fromHost<W>(mean)), dims);
     d.eval();
     const Array<P> wq = apply<ql_mul_t>(squaredMagnitude(d), w, dims);
     const double sum = static_cast<double>(sumAll<P, P>(wq));
     const HostValue shift = toHost(sumAll<W, W>(apply<ql_mul_t>(d, castTo<W, P>(w), dims)));
     double v = lessRoundingExcess(sum, shift, weightSum) / weightSum;
-    if constexpr (mayOverflow<Ti>()) {
-        if (!std::isfinite(v)) {
-            if (const std::optional<int> scale = overflowShift(x)) {
-                const HostValue again = weightedAll(scaledDown(in, *scale), w, true);
-                if (std::isfinite(again.re)) v = scaledBack<false>(again.re, *scale);
-            }
-        }
-    }
+    if (!sumFinite || !std::isfinite(v)) v = rescued().variance(0, false);
     return roundedTo<Result<Ti>>(HostValue{v, 0});
 }
 
@@ -261,37 +378,30 @@ Array<Result<Ti>> meanWeighted(const Array<Ti> &in, const Array<Weight<Ti>> &wei
     const ql::dim4 odims = reducedDims(in.dims(), dim);
     if (odims.elements() == 0) return emptyArray<Result<Ti>>(odims);
     requireElements(in.dims()[dim], 1);
+    using W = Work<Ti>;
     const WeightedAlong<Ti> data(in, weights, dim, 2);
-    return castTo<Result<Ti>, Work<Ti>>(data.mean(dim));
+    Array<W> means = data.mean(dim);
+    // Lines whose mean, or whose weights' sum, is infinite or NaN are taken
+    // again by the rescue.
+    means.eval();
+    if (!allFinite(means) || !allFinite(data.weightSums)) {
+        std::vector<W> values = hostValues(means);
+        const std::vector<Real<W>> sums = hostValues(data.weightSums);
+        const Rescued<W> again(data.x, dim, 0, &data.w, false);
+        for (size_t i = 0; i < values.size(); i++) {
+            const HostValue m = toHost(values[i]);
+            if (!std::isfinite(m.re) || !std::isfinite(m.im) || !std::isfinite(sums[i]))
+                values[i] = fromHost<W>(again.mean(i));
+        }
+        means = arrayFromHostData<W>(odims, values.data());
+    }
+    return castTo<Result<Ti>, W>(means);
 }
 
 template <typename Ti>
 Array<Result<Ti>> variance(const Array<Ti> &in, bool isbiased, int dim) {
     return varianceDim<false>(in, isbiased, dim);
 }
-
-namespace {
-
-// The weighted variances along dim of data, over the sums of the weights.
-template <typename Ti>
-Array<Weight<Ti>> weightedVariancesAlong(const WeightedAlong<Ti> &data, int dim) {
-    using W = Work<Ti>;
-    using P = Real<W>;
-    const ql::dim4 &dims = data.x.dims();
-    const ql::dim4 odims = data.weightSums.dims();
-    const Array<W> d = apply<ql_sub_t>(data.x, data.mean(dim), dims);
-    d.eval();
-    // The weighted mean is rounded at the scale of the data: the squares
-    // are less what that adds, |sum(w d)|^2 / sum(w), as for a plain
-    // variance, so that data far above their spread keep their last places.
-    const Array<P> squares =
-        sumAlong<P, P>(apply<ql_mul_t>(squaredMagnitude(d), data.w, dims), dim);
-    const Array<P> excess = meanRoundingExcess(
-        sumAlong<W, W>(apply<ql_mul_t>(d, castTo<W, P>(data.w), dims), dim), data.weightSums);
-    return apply<ql_div_t>(stats::lessRoundingExcess(squares, excess), data.weightSums, odims);
-}
-
-}  // namespace
 
 template <typename Ti>
 Array<Result<Ti>> varianceWeighted(const Array<Ti> &in, const Array<Weight<Ti>> &weights, int dim) {
@@ -302,18 +412,11 @@ Array<Result<Ti>> varianceWeighted(const Array<Ti> &in, const Array<Weight<Ti>> 
     requireElements(in.dims()[dim], 1);
     const WeightedAlong<Ti> data(in, weights, dim, 2);
     Array<P> variance = weightedVariancesAlong(data, dim);
-    // Lines whose variance comes out infinite or NaN are taken again from
-    // the data scaled down, as for the plain variances (the weights, by
-    // which the variance is divided, stay as they are).
-    if constexpr (mayOverflow<Ti>()) {
-        variance.eval();
-        std::optional<int> shift;
-        if (!allFinite(variance)) shift = overflowShift(data.x);
-        if (shift) {
-            const WeightedAlong<W> scaled(scaledDown(in, *shift), weights, dim, 2);
-            variance = withScaledBack<false>(variance, weightedVariancesAlong(scaled, dim), *shift);
-        }
-    }
+    // Lines whose variance, or whose weights' sum, comes out infinite or
+    // NaN are taken again by the rescue, as for the plain variances.
+    variance.eval();
+    if (!allFinite(variance) || !allFinite(data.weightSums))
+        variance = withRescuedVariances<false>(variance, data.x, dim, 0, &data.w, &data.weightSums);
     return castTo<Result<Ti>, W>(asWork<W>(variance));
 }
 

@@ -25,7 +25,7 @@ QL_DEFINE_INTEGER_OPS(long, ulong)
 QL_DEFINE_INTEGER_OPS(ulong, ulong)
 QL_DEFINE_COMPLEX_TRUTH(float2)
 QL_DEFINE_COMPLEX_ARITH(float2, float)
-QL_DEFINE_COMPLEX_EXP(float2, float)
+QL_DEFINE_COMPLEX_EXP_OF(float2, float, QL_CEXP_FLOAT_TOP)
 
 // Scalar macros. The compiler's headers may define sign as a macro already;
 // this one takes its place.
@@ -59,7 +59,9 @@ QL_DEFINE_COMPLEX_EXP(float2, float)
 #define __creal(in) ((in).x)
 #define __cimag(in) ((in).y)
 #define __cabs(in) hypot((in).x, (in).y)
-#define __sigmoid(in) (1.0 / (1 + exp(-(in))))
+// The logistic function through the library's exp, which reaches the end of
+// the double range where the device's overflows early.
+#define __sigmoid(in) (1.0 / (1 + __exp(-(in))))
 
 // The exponential and hyperbolic functions at the ends of their ranges, as
 // the C library gives them. The device's own functions are accurate inside
@@ -163,7 +165,7 @@ float2 __convert_c2c(float2 in) { return in; }
 #ifdef USE_DOUBLE
 QL_DEFINE_COMPLEX_TRUTH(double2)
 QL_DEFINE_COMPLEX_ARITH(double2, double)
-QL_DEFINE_COMPLEX_EXP(double2, double)
+QL_DEFINE_COMPLEX_EXP_OF(double2, double, QL_CEXP_DOUBLE_TOP)
 
 // Double-precision complex arithmetic, selection and conversions
 double2 __cconj(double2 in) { return (double2)(in.x, -in.y); }

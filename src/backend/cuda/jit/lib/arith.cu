@@ -21,8 +21,6 @@ QL_MATH1(fabs)
 QL_MATH1(logb)
 QL_MATH2(fmax)
 QL_MATH2(copysign)
-QL_INLINE float m_ldexp(float x, int e) { return ldexpf(x, e); }
-QL_INLINE double m_ldexp(double x, int e) { return ldexp(x, e); }
 QL_DEFINE_COMPLEX_ARITH(float2, float)
 QL_DEFINE_COMPLEX_ARITH(double2, double)
 

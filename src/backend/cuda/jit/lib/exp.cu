@@ -48,8 +48,8 @@ QL_LIB_FLOAT_TYPES(QL_EXP_FLOAT)
 QL_LIB_COMPLEX_TYPES(QL_EXP_COMPLEX)
 
 // The complex exponential of the shared scalar operations.
-QL_DEFINE_COMPLEX_EXP(float2, float)
-QL_DEFINE_COMPLEX_EXP(double2, double)
+QL_DEFINE_COMPLEX_EXP_OF(float2, float, QL_CEXP_FLOAT_TOP)
+QL_DEFINE_COMPLEX_EXP_OF(double2, double, QL_CEXP_DOUBLE_TOP)
 #define QL_EXP_COMPLEX_EXP(C, R, M)              \
     QL_FN C ___exp(C z) QL_NAMED("_Z6___exp" M); \
     QL_FN C ___exp(C z) { return ql_cexp(z); }

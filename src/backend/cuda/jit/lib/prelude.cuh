@@ -135,6 +135,10 @@ using ql_convert::fromFloat;
     QL_INLINE float m_##NAME(float x, float y) { return NAME##f(x, y); } \
     QL_INLINE double m_##NAME(double x, double y) { return NAME(x, y); }
 
+// x 2^e, for the shared complex division and exponential.
+QL_INLINE float m_ldexp(float x, int e) { return ldexpf(x, e); }
+QL_INLINE double m_ldexp(double x, int e) { return ldexp(x, e); }
+
 // The eight integer types and the two floating types, in the family order.
 #define QL_LIB_INTEGER_TYPES(X) \
     X(char)                     \

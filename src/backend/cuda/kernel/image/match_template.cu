@@ -53,7 +53,9 @@ __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CPa
                         s, (gx + i) * sImg.strides[0] + (gy + j) * sImg.strides[1]);
         wMean /= area;
     }
-    const outType r = needMean ? wMean / tMean : outType(0);
+    // A template whose mean is 0 (an all-zero one among them) cannot be scaled
+    // to the window's mean: it is compared unscaled.
+    const outType r = needMean && tMean != 0 ? wMean / tMean : outType(1);
     outType disparity = 0;
     if (mType <= 5) {
         for (dim_t j = 0; j < tDim1; ++j)

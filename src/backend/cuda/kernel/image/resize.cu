@@ -25,17 +25,16 @@ __device__ __forceinline__ T resizeBilinear(const T *in, dim_t stride1, const ql
     const float a = ay.frac, b = ax.frac;
     const W w1 = W((1.0f - a) * (1.0f - b)), w2 = W(a * (1.0f - b)), w3 = W((1.0f - a) * b),
             w4 = W(a * b);
-    const V p1 = B::load(in[ax.i0 + ay.i0 * stride1]);
-    const V p2 = B::load(in[ax.i0 + ay.i1 * stride1]);
-    const V p3 = B::load(in[ax.i1 + ay.i0 * stride1]);
-    const V p4 = B::load(in[ax.i1 + ay.i1 * stride1]);
-    BlendRange<V> range;
-    range.take(p1);
-    range.take(p2);
-    range.take(p3);
-    range.take(p4);
-    return storeBlend<T>(range.keep(B::add(
-        B::add(B::add(B::scale(w1, p1), B::scale(w2, p2)), B::scale(w3, p3)), B::scale(w4, p4))));
+    const T t1 = in[ax.i0 + ay.i0 * stride1], t2 = in[ax.i0 + ay.i1 * stride1];
+    const T t3 = in[ax.i1 + ay.i0 * stride1], t4 = in[ax.i1 + ay.i1 * stride1];
+    BlendRange<T> range;
+    range.take(t1);
+    range.take(t2);
+    range.take(t3);
+    range.take(t4);
+    const V p1 = B::load(t1), p2 = B::load(t2), p3 = B::load(t3), p4 = B::load(t4);
+    return range.keep(B::add(B::add(B::add(B::scale(w1, p1), B::scale(w2, p2)), B::scale(w3, p3)),
+                             B::scale(w4, p4)));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <ql/defines.h>
 
+#include <type_traits>
+
 #define QL_SAMPLE_FN static __device__ __forceinline__
 #define QL_SAMPLE_LONG long long
 #define QL_MATRIX_SRC const
@@ -38,18 +40,30 @@ struct Blend {
 template <typename T>
 __device__ __forceinline__ T storeBlend(typename Blend<T>::V v);
 
-// The range of the samples a real blend takes, and the blend kept within it
-// (QL_BLEND_WITHIN of image/sampling.h), so that equal samples give
-// themselves.
-template <typename V>
+// The range of the samples of T a real blend takes, and the blend (of type
+// V) stored as T and kept within it (QL_BLEND_KEPT of image/sampling.h), so
+// that equal samples give themselves: an integer blend after its
+// conversion, in T, where the single-precision blend cannot hold every
+// integer of the wider types. At least one sample is taken before keep.
+template <typename T>
 struct BlendRange {
-    V lo, hi;
-    __device__ __forceinline__ BlendRange() : lo(V(INFINITY)), hi(V(-INFINITY)) {}
-    __device__ __forceinline__ void take(V p) {
-        lo = QL_BLEND_LOWER(lo, p);
-        hi = QL_BLEND_UPPER(hi, p);
+    using V = typename Blend<T>::V;
+    T lo{}, hi{}, sum{};  // sum is NaN where a sample is
+    bool taken = false;
+    __device__ __forceinline__ void take(T p) {
+        lo = taken ? QL_BLEND_LOWER(lo, p) : p;
+        hi = taken ? QL_BLEND_UPPER(hi, p) : p;
+        if constexpr (!std::is_integral<T>::value) sum = taken ? sum + p : p;
+        taken = true;
     }
-    __device__ __forceinline__ V keep(V v) const { return QL_BLEND_WITHIN(v, lo, hi); }
+    __device__ __forceinline__ T keep(V v) const {
+        if constexpr (std::is_integral<T>::value) {
+            const T stored = storeBlend<T>(v);
+            return QL_BLEND_WITHIN(stored, lo, hi);
+        } else {
+            return storeBlend<T>(QL_BLEND_KEPT(v, V(lo), V(hi), V(sum)));
+        }
+    }
 };
 
 // Integers: the quotient truncated toward zero to 32 bits (narrow types keep
@@ -188,17 +202,16 @@ __device__ __forceinline__ void samplePixel(T *optr, const Param<T> &out, const 
             if (c.flags) {
                 using V = typename B::V;
                 V v = B::none();
-                BlendRange<V> range;
+                BlendRange<T> range;
                 const auto blend = [&](W w, const T &sample) {
-                    const V p = B::load(sample);
-                    v = B::add(v, B::scale(w, p));
-                    range.take(p);
+                    v = B::add(v, B::scale(w, B::load(sample)));
+                    range.take(sample);
                 };
                 if (c.flags & QL_CELL_00) blend(w00, src[i]);
                 if (c.flags & QL_CELL_10) blend(w10, src[i + in.strides[1]]);
                 if (c.flags & QL_CELL_01) blend(w01, src[i + 1]);
                 if (c.flags & QL_CELL_11) blend(w11, src[i + in.strides[1] + 1]);
-                value = storeBlend<T>(range.keep(B::divide(v, wsum)));
+                value = range.keep(B::divide(v, wsum));
             }
             optr[o + dim_t(k) * out.strides[2]] = value;
         }

@@ -40,7 +40,8 @@ inline const char *interpName(ql_interp_type method) {
 // blended in single precision and truncated toward zero, saturating as the
 // CUDA devices convert (narrow types through 32 bits); double and double
 // complex in double precision. CPLX is 1 for the complex types, whose blends
-// are not kept within their samples.
+// are not kept within their samples; INTEGRAL is 1 for the integer types,
+// whose converted blends are kept within their samples in T.
 template <typename T>
 BuildOptions blendOptions(ql_interp_type method) {
     BuildOptions opts;
@@ -50,6 +51,7 @@ BuildOptions blendOptions(ql_interp_type method) {
                 isComplexType<T>() || std::is_same<T, double>::value ? typeName<T>() : "float");
     opts.define("WT", wide ? "double" : "float");
     opts.define("CPLX", isComplexType<T>() ? "1" : "0");
+    opts.define("INTEGRAL", std::is_integral<T>::value ? "1" : "0");
     const char *conv = "";
     if constexpr (std::is_integral<T>::value) {
         if (sizeof(T) == 8)

@@ -31,7 +31,9 @@ __kernel void matchTemplate(__global outType *out, KParam oInfo, __global const 
                     wMean += (outType)s[(gx + i) * sInfo.strides[0] + (gy + j) * sInfo.strides[1]];
         wMean /= area;
     }
-    const outType r = needMean ? wMean / tMean : (outType)0;
+    // A template whose mean is 0 (an all-zero one among them) cannot be scaled
+    // to the window's mean: it is compared unscaled.
+    const outType r = needMean && tMean != 0 ? wMean / tMean : (outType)1;
     outType disparity = 0;
     if (mType <= 5) {
         for (dim_t j = 0; j < tDim1; ++j)
@@ -92,7 +94,7 @@ __kernel void matchRows(__global outType *out, KParam oInfo, __global const inTy
                             wMean[k] += (outType)s[(x0 + k + i) * s0 + (gy + j) * s1];
             for (int k = 0; k < RUN; ++k) wMean[k] /= area;
         }
-        for (int k = 0; k < RUN; ++k) r[k] = needMean ? wMean[k] / tMean : (outType)0;
+        for (int k = 0; k < RUN; ++k) r[k] = needMean && tMean != 0 ? wMean[k] / tMean : (outType)1;
         for (dim_t j = 0; j < tDim1; ++j) {
             __global const inType *line = s + (gy + j) * s1;
             const bool row = gy + j < sDim1;

@@ -2,24 +2,29 @@
  * Resize of every plane: one work-item per output element; axis 0 holds b0
  * groups per image of dimension 2, axis 1 b1 groups per image of dimension
  * 3. INTERP names the rule (NEAREST, BILINEAR, LOWER); the bilinear blend
- * takes single-precision weights, samples and sums in VT, kept within its
- * samples (resize_within), and CONV converts it back to T's range toward
- * zero (empty for floating types).
+ * takes single-precision weights, samples and sums in VT, CONV converts it
+ * back to T's range toward zero (empty for floating types), and it is kept
+ * within its samples (resize_store).
  */
 #define NEAREST 0
 #define BILINEAR 2
 #define LOWER 4
 
-/* A bilinear blend v kept within the four samples it blends (the rule of
-   sampling.h's QL_BLEND_WITHIN), so that equal samples give themselves;
+/* The bilinear blend v of the samples t1 to t4 as T, kept within them (the
+   rule of sampling.h's QL_BLEND_KEPT), so that equal samples give
+   themselves: an integer blend (INTEGRAL 1) after its conversion, in T;
    complex blends (CPLX 1) as they are. */
-inline VT resize_within(const VT v, const VT p1, const VT p2, const VT p3, const VT p4) {
+inline T resize_store(const VT v, const T t1, const T t2, const T t3, const T t4) {
 #if CPLX
     return v;
+#elif INTEGRAL
+    const T lo = QL_BLEND_LOWER(QL_BLEND_LOWER(t1, t2), QL_BLEND_LOWER(t3, t4));
+    const T hi = QL_BLEND_UPPER(QL_BLEND_UPPER(t1, t2), QL_BLEND_UPPER(t3, t4));
+    return QL_BLEND_WITHIN((T)CONV(v), lo, hi);
 #else
-    const VT lo = QL_BLEND_LOWER(QL_BLEND_LOWER(p1, p2), QL_BLEND_LOWER(p3, p4));
-    const VT hi = QL_BLEND_UPPER(QL_BLEND_UPPER(p1, p2), QL_BLEND_UPPER(p3, p4));
-    return QL_BLEND_WITHIN(v, lo, hi);
+    const T lo = QL_BLEND_LOWER(QL_BLEND_LOWER(t1, t2), QL_BLEND_LOWER(t3, t4));
+    const T hi = QL_BLEND_UPPER(QL_BLEND_UPPER(t1, t2), QL_BLEND_UPPER(t3, t4));
+    return QL_BLEND_KEPT(v, lo, hi, (t1 + t2) + (t3 + t4));
 #endif
 }
 
@@ -39,10 +44,10 @@ __kernel void resize_kernel(__global T *d_out, KParam out, __global const T *d_i
     const WT w1 = (WT)((1.0f - a) * (1.0f - b)), w2 = (WT)(a * (1.0f - b)),
              w3 = (WT)((1.0f - a) * b), w4 = (WT)(a * b);
     const long s1 = in.strides[1];
-    const VT p1 = (VT)src[ax.i0 + ay.i0 * s1], p2 = (VT)src[ax.i0 + ay.i1 * s1],
-             p3 = (VT)src[ax.i1 + ay.i0 * s1], p4 = (VT)src[ax.i1 + ay.i1 * s1];
-    const VT v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
-    dst[ox + oy * out.strides[1]] = (T)CONV(resize_within(v, p1, p2, p3, p4));
+    const T t1 = src[ax.i0 + ay.i0 * s1], t2 = src[ax.i0 + ay.i1 * s1],
+            t3 = src[ax.i1 + ay.i0 * s1], t4 = src[ax.i1 + ay.i1 * s1];
+    const VT v = w1 * (VT)t1 + w2 * (VT)t2 + w3 * (VT)t3 + w4 * (VT)t4;
+    dst[ox + oy * out.strides[1]] = resize_store(v, t1, t2, t3, t4);
 #else
 #if INTERP == NEAREST
     const int ix = ql_resize_nearest(ox, xf, in.dims[0]);
@@ -84,10 +89,9 @@ inline T resize_pixel(const resize_row r, const int ox) {
     const float a = r.a, b = ax.frac;
     const WT w1 = (WT)((1.0f - a) * (1.0f - b)), w2 = (WT)(a * (1.0f - b)),
              w3 = (WT)((1.0f - a) * b), w4 = (WT)(a * b);
-    const VT p1 = (VT)r.row0[ax.i0], p2 = (VT)r.row1[ax.i0], p3 = (VT)r.row0[ax.i1],
-             p4 = (VT)r.row1[ax.i1];
-    const VT v = w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4;
-    return (T)CONV(resize_within(v, p1, p2, p3, p4));
+    const T t1 = r.row0[ax.i0], t2 = r.row1[ax.i0], t3 = r.row0[ax.i1], t4 = r.row1[ax.i1];
+    const VT v = w1 * (VT)t1 + w2 * (VT)t2 + w3 * (VT)t3 + w4 * (VT)t4;
+    return resize_store(v, t1, t2, t3, t4);
 #elif INTERP == NEAREST
     return r.row0[ql_resize_nearest(ox, r.xf, r.n)];
 #else
@@ -109,12 +113,12 @@ inline float8 resize_pick16(const float8 lo, const float8 hi, const int8 k) {
     return select(resize_pick8(lo, k & 7), resize_pick8(hi, k & 7), k > (int8)(7));
 }
 
-/* resize_within of eight lanes. */
+/* resize_store of eight single-precision lanes. */
 inline float8 resize_within8(const float8 v, const float8 p1, const float8 p2, const float8 p3,
                              const float8 p4) {
     const float8 lo = QL_BLEND_LOWER(QL_BLEND_LOWER(p1, p2), QL_BLEND_LOWER(p3, p4));
     const float8 hi = QL_BLEND_UPPER(QL_BLEND_UPPER(p1, p2), QL_BLEND_UPPER(p3, p4));
-    return QL_BLEND_WITHIN(v, lo, hi);
+    return QL_BLEND_KEPT(v, lo, hi, (p1 + p2) + (p3 + p4));
 }
 
 /* Eight bilinear pixels of a single-precision row from ox on, lane by lane

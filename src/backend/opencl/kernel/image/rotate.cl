@@ -86,7 +86,7 @@ inline __attribute__((always_inline)) int rotate_lanes(
     acc = acc + w11 * p11;
     const float8 lo = QL_BLEND_LOWER(QL_BLEND_LOWER(p00, p10), QL_BLEND_LOWER(p01, p11));
     const float8 hi = QL_BLEND_UPPER(QL_BLEND_UPPER(p00, p10), QL_BLEND_UPPER(p01, p11));
-    *v = QL_BLEND_WITHIN(acc / wsum, lo, hi);
+    *v = QL_BLEND_KEPT(acc / wsum, lo, hi, (p00 + p10) + (p01 + p11));
     return 1;
 }
 #endif

@@ -60,13 +60,14 @@ __attribute__((always_inline)) sample_cell sample_cell_at(KParam in, const ql_po
 
 /* The value of one image (src at its first element) at a cell: the pixels
    inside blended in the order 00, 10, 01, 11 and renormalised, kept within
-   those pixels (sampling.h's QL_BLEND_WITHIN; complex blends, CPLX 1, as
-   they are), zero where none is. Every pixel is read and kept or left by a
-   selection, without a branch. */
+   those pixels (sampling.h's QL_BLEND_KEPT, an integer blend after its
+   conversion in T; complex blends, CPLX 1, as they are), zero where none
+   is. Every pixel is read and kept or left by a selection, without a
+   branch. */
 __attribute__((always_inline)) T sample_value(__global const T *src, const sample_cell s) {
 #if INTERP == BILINEAR
-    const VT p00 = (VT)src[s.i00], p10 = (VT)src[s.i10];
-    const VT p01 = (VT)src[s.i01], p11 = (VT)src[s.i11];
+    const T t00 = src[s.i00], t10 = src[s.i10], t01 = src[s.i01], t11 = src[s.i11];
+    const VT p00 = (VT)t00, p10 = (VT)t10, p01 = (VT)t01, p11 = (VT)t11;
     const VT s00 = s.w00 * p00, s10 = s.w10 * p10;
     const VT s01 = s.w01 * p01, s11 = s.w11 * p11;
     VT v = (VT)0;
@@ -75,21 +76,31 @@ __attribute__((always_inline)) T sample_value(__global const T *src, const sampl
     v = (s.flags & QL_CELL_01) ? v + s01 : v;
     v = (s.flags & QL_CELL_11) ? v + s11 : v;
     v = v / s.wsum;
-#if !CPLX
-    /* The range of the pixels kept; a pixel left out reads the first
-       element, which takes no part. */
-    VT lo = (VT)INFINITY, hi = (VT)(-INFINITY);
-    lo = (s.flags & QL_CELL_00) ? QL_BLEND_LOWER(lo, p00) : lo;
-    hi = (s.flags & QL_CELL_00) ? QL_BLEND_UPPER(hi, p00) : hi;
-    lo = (s.flags & QL_CELL_10) ? QL_BLEND_LOWER(lo, p10) : lo;
-    hi = (s.flags & QL_CELL_10) ? QL_BLEND_UPPER(hi, p10) : hi;
-    lo = (s.flags & QL_CELL_01) ? QL_BLEND_LOWER(lo, p01) : lo;
-    hi = (s.flags & QL_CELL_01) ? QL_BLEND_UPPER(hi, p01) : hi;
-    lo = (s.flags & QL_CELL_11) ? QL_BLEND_LOWER(lo, p11) : lo;
-    hi = (s.flags & QL_CELL_11) ? QL_BLEND_UPPER(hi, p11) : hi;
-    v = QL_BLEND_WITHIN(v, lo, hi);
+#if CPLX
+    const T value = v;
+#else
+    /* The range of the pixels kept, from the first one kept; a pixel left
+       out reads the first element, which takes no part. */
+    const T first = (s.flags & QL_CELL_00)   ? t00
+                    : (s.flags & QL_CELL_10) ? t10
+                    : (s.flags & QL_CELL_01) ? t01
+                                             : t11;
+    T lo = first, hi = first;
+    lo = (s.flags & QL_CELL_10) ? QL_BLEND_LOWER(lo, t10) : lo;
+    hi = (s.flags & QL_CELL_10) ? QL_BLEND_UPPER(hi, t10) : hi;
+    lo = (s.flags & QL_CELL_01) ? QL_BLEND_LOWER(lo, t01) : lo;
+    hi = (s.flags & QL_CELL_01) ? QL_BLEND_UPPER(hi, t01) : hi;
+    lo = (s.flags & QL_CELL_11) ? QL_BLEND_LOWER(lo, t11) : lo;
+    hi = (s.flags & QL_CELL_11) ? QL_BLEND_UPPER(hi, t11) : hi;
+#if INTEGRAL
+    const T value = QL_BLEND_WITHIN(STORE(v), lo, hi);
+#else
+    /* The sum of the pixels kept, which a NaN among them makes NaN. */
+    const T sum = ((s.flags & QL_CELL_00) ? t00 : (T)0) + ((s.flags & QL_CELL_10) ? t10 : (T)0) +
+                  ((s.flags & QL_CELL_01) ? t01 : (T)0) + ((s.flags & QL_CELL_11) ? t11 : (T)0);
+    const T value = QL_BLEND_KEPT(v, lo, hi, sum);
 #endif
-    const T value = STORE(v);
+#endif
     return s.flags ? value : (T)0;
 #else
     const T value = src[s.i];
