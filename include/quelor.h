@@ -1,4 +1,19 @@
-/* Quelor: array computing on CUDA and OpenCL devices. */
+/* Quelor: array computing on CUDA and OpenCL devices.
+
+   Threads. The library's calls must not run from several threads at once:
+   its state (the active device, the stream or queue of each device, the
+   last-error text, the kernels being built, gfor's flag, the device
+   libraries it drives) is not guarded against concurrent calls, and calls
+   that overlap can give wrong values or crash. A program may call it from
+   different threads one at a time: a thread pool that uses the library
+   holds one lock around every call (and around every use of a ql::array),
+   so that no two calls overlap. The active device (ql_set_device) is the
+   process's, whichever thread set it. A program that changes its C++
+   global locale while the library makes an FFT plan or a BLAS kernel (a
+   first call of a size) may have that plan's kernel text written in its
+   locale, which the device's compiler then refuses; the library makes those
+   texts in the classic locale and restores the program's global locale
+   after, unless the program set another one meanwhile. */
 #ifndef QL_QUELOR_H
 #define QL_QUELOR_H
 

@@ -55,9 +55,8 @@ QL_API ql_err ql_retain_array(ql_array *out, const ql_array in);
    that a feature list lends (ql_get_features_xpos and the others) belongs
    to the list: its release is refused with 208 and a text that says so;
    the list's release releases it (ql_retain_array gives a handle of one's
-   own). A handle may not be used by one thread while another releases it:
-   the library guards its tables, but not a call already under way against
-   the release of its handle. */
+   own). Like every call, a release must not run while another thread's
+   call of the library is under way (quelor.h says why). */
 QL_API ql_err ql_release_array(ql_array arr);
 
 /* Copies every element, packed in column-major order, into host memory. */

@@ -36,7 +36,11 @@ extern "C" {
 #endif
 
 /* Writes the text of arr to standard output, transposed, with precision 4
-   and the name "No Name Array". */
+   and the name "No Name Array", after what the program's own streams hold.
+   A text that cannot be written (standard output on a full disk, a pipe
+   whose reader has gone with SIGPIPE ignored) is refused with
+   QL_ERR_RUNTIME (103) and the system's reason; a write that a signal
+   interrupts goes on with the rest. */
 QL_API ql_err ql_print_array(ql_array arr);
 
 /* The same under the name exp (not null) with the given precision. */

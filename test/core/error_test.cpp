@@ -100,7 +100,9 @@ TEST_F(ErrorTest, StoredTextOfEachErrorClass) {
          [] { throw common::SupportError("void n()", "src/backend/z.cpp", 99, "CUDA"); },
          QL_ERR_NOT_SUPPORTED, "void n() not supported for CUDA backend\n"},
         {"standard exception", [] { throw std::runtime_error("not ours"); }, QL_ERR_UNKNOWN, ""},
-        {"bad_alloc", [] { throw std::bad_alloc(); }, QL_ERR_UNKNOWN, ""},
+        {"bad_alloc: the host's memory ran out", [] { throw std::bad_alloc(); },
+         QL_ERR_OUT_OF_MEMORY,
+         "Out of host memory: the system refused an allocation the call needs\n"},
         {"non-exception object", [] { throw 42; }, QL_ERR_UNKNOWN, ""},
     };
     for (const auto &c : cases) {

@@ -75,21 +75,31 @@ TEST_F(TwoDeviceMachine, AThreadOfTheUserFindsTheActiveDeviceCurrent) {
     EXPECT_EQ(active, 1);
 }
 
-// Each of two user threads works on a device of its own, the one it chose:
-// neither may see the other's choice between two of its calls.
-TEST_F(TwoDeviceMachine, TwoThreadsOnTheirOwnDevicesKeepTheirArrays) {
-    std::string problems[2];
-    auto work = [&](int device) {
-        std::string &problem = problems[device];
-        if (ql_set_device(device) != QL_SUCCESS) problem = "set device";
-        for (int round = 0; round < 200 && problem.empty(); ++round)
-            problem = chain(float(device * 1000 + round), float(round % 7), 1000 + 37 * device);
-    };
-    std::thread first(work, 0), second(work, 1);
-    first.join();
-    second.join();
-    EXPECT_EQ(problems[0], "");
-    EXPECT_EQ(problems[1], "");
+// The active device is the process's: the device one thread sets is the
+// one the next thread's calls use, in turn, and their work runs there.
+TEST_F(TwoDeviceMachine, TheActiveDeviceIsTheProcesssFromThreadToThread) {
+    std::string problem;
+    int seen = -1;
+    std::thread([&] {
+        if (ql_set_device(1) != QL_SUCCESS) problem = "set device 1";
+        if (problem.empty()) problem = chain(1.0f, 2.0f, 1000);
+    }).join();
+    ASSERT_EQ(problem, "");
+    std::thread([&] {
+        if (ql_get_device(&seen) != QL_SUCCESS) problem = "get device";
+        if (problem.empty()) problem = chain(3.0f, 4.0f, 1037);
+        int native = -1;
+        cudaGetDevice(&native);
+        if (problem.empty() && native != cuda::nativeDeviceId(1))
+            problem = "runtime device " + std::to_string(native);
+        if (problem.empty() && ql_set_device(0) != QL_SUCCESS) problem = "set device 0";
+    }).join();
+    ASSERT_EQ(problem, "");
+    EXPECT_EQ(seen, 1);
+    int active = -1;
+    ASSERT_EQ(ql_get_device(&active), QL_SUCCESS);
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(chain(5.0f, 6.0f, 999), "");
 }
 
 // Eight threads whose first call is an allocation, all at once, on a backend

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -155,6 +156,36 @@ TEST(ProgramStore, DamagedFilesAreIgnored) {
     for (const Damage &d : damages) {
         writeFile(file, d.bytes);
         EXPECT_TRUE(store::load(sub, key).empty()) << d.what;
+    }
+    std::remove(file.c_str());
+    rmdir(sub.c_str());
+}
+
+// Entries that are not the user's alone are never loaded: a folder that
+// other users can write is neither read nor written, and a file that
+// another user can write, or owns, is passed over.
+TEST(ProgramStore, EntriesOtherUsersCanWriteAreNotLoaded) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string sub = dir.path() + "/kept";
+    const store::Digest key = store::digestOf({"key"}), other = store::digestOf({"other"});
+    const std::vector<unsigned char> binary = {9, 8, 7, 6, 5};
+    store::save(sub, key, binary);
+    ASSERT_EQ(binary, store::load(sub, key));
+    const std::string file = sub + "/" + key.hex() + ".bin";
+    ASSERT_EQ(0, chmod(sub.c_str(), 0777));
+    EXPECT_TRUE(store::load(sub, key).empty());
+    store::save(sub, other, binary);
+    EXPECT_NE(0, access((sub + "/" + other.hex() + ".bin").c_str(), F_OK));
+    ASSERT_EQ(0, chmod(sub.c_str(), 0700));
+    EXPECT_EQ(binary, store::load(sub, key));
+    ASSERT_EQ(0, chmod(file.c_str(), 0660));
+    EXPECT_TRUE(store::load(sub, key).empty());
+    ASSERT_EQ(0, chmod(file.c_str(), 0600));
+    EXPECT_EQ(binary, store::load(sub, key));
+    if (geteuid() == 0) {
+        ASSERT_EQ(0, chown(file.c_str(), 65534, 65534));
+        EXPECT_TRUE(store::load(sub, key).empty());
     }
     std::remove(file.c_str());
     rmdir(sub.c_str());

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include <fcntl.h>
@@ -36,6 +37,36 @@ std::FILE *createBeside(const std::string &target, std::string &name) {
     return nullptr;
 }
 
+// An unnamed file in the folder of target, open for update, which no kill
+// can leave behind (it has no name until it is linked); null where the file
+// system has no unnamed files or /proc is not there to name it through.
+std::FILE *createUnnamedBeside(const std::string &target) {
+    // Naming it later goes through /proc.
+    if (access("/proc/self/fd", X_OK) != 0) return nullptr;
+    const std::filesystem::path path(target);
+    const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+    const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE *file = fdopen(fd, "w+b");
+    if (!file) close(fd);
+    return file;
+}
+
+// Gives the unnamed file a name beside target (a free one that name
+// receives): through the process's view of its descriptors, which needs no
+// privilege.
+bool nameUnnamed(std::FILE *file, const std::string &target, std::string &name) {
+    static std::atomic<unsigned> serial{0};
+    const std::string self = "/proc/self/fd/" + std::to_string(fileno(file));
+    for (int attempt = 0; attempt < 100; attempt++) {
+        name = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool FileSink::failWith(int error) {
@@ -45,9 +76,20 @@ bool FileSink::failWith(int error) {
 
 bool FileSink::write(const void *bytes, size_t count) {
     if (failed()) return false;
-    if (count == 0) return true;
-    errno = 0;
-    return std::fwrite(bytes, 1, count, file_) == count || failWith(errno);
+    const char *at = static_cast<const char *>(bytes);
+    while (count > 0) {
+        errno = 0;
+        const size_t wrote = std::fwrite(at, 1, count, file_);
+        at += wrote;
+        count -= wrote;
+        if (count == 0) break;
+        // A signal whose handler returned stopped the write (a pipe or a
+        // terminal; such files are written unbuffered, so the count is what
+        // reached the file): go on with the rest.
+        if (errno != EINTR) return failWith(errno);
+        std::clearerr(file_);
+    }
+    return true;
 }
 
 size_t FileSink::read(void *bytes, size_t count) {
@@ -65,8 +107,12 @@ off_t FileSink::tell() { return failed() ? -1 : ftello(file_); }
 
 bool FileSink::flush() {
     if (failed()) return false;
-    errno = 0;
-    return std::fflush(file_) == 0 || failWith(errno);
+    for (;;) {
+        errno = 0;
+        if (std::fflush(file_) == 0) return true;
+        if (errno != EINTR) return failWith(errno);
+        std::clearerr(file_);
+    }
 }
 
 bool FileSink::truncate(off_t bytes) {
@@ -100,9 +146,17 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
     const fs::file_status status = fs::status(filename, ec);
     const bool exists = fs::exists(status);
     if (exists && !fs::is_regular_file(status)) {
-        errno = 0;
-        std::FILE *file = std::fopen(filename, "wb");
+        // Opening a pipe waits for its reader, and a signal may stop the
+        // wait: it goes on waiting.
+        std::FILE *file = nullptr;
+        do {
+            errno = 0;
+            file = std::fopen(filename, "wb");
+        } while (!file && errno == EINTR);
         if (!file) return {FileOutcome::opening, errno};
+        // Unbuffered, so that a write a signal interrupts says how much of
+        // it reached the pipe or device, and the rest can follow.
+        std::setvbuf(file, nullptr, _IONBF, 0);
         return writeAndClose(file, write);
     }
     // The file a link names is the one replaced; the link stays.
@@ -110,14 +164,48 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
     const std::string target = exists ? fs::canonical(filename, resolved).string() : filename;
     if (resolved) return {FileOutcome::opening, resolved.value()};
     std::string name;
-    std::FILE *file = createBeside(target, name);
+    // Where it can, the new file is written without a name and named only
+    // once complete, so that a save killed on the way leaves nothing.
+    std::FILE *file = createUnnamedBeside(target);
+    const bool unnamed = file != nullptr;
+    if (!file) file = createBeside(target, name);
     if (!file) return {FileOutcome::opening, errno};
     struct stat old;
     if (exists && stat(target.c_str(), &old) == 0) fchmod(fileno(file), old.st_mode & 07777);
-    const FileOutcome outcome = writeAndClose(file, write);
-    if (outcome.failed()) {
-        std::remove(name.c_str());
-        return outcome;
+    if (unnamed) {
+        // Written and named before it is closed; a complete file only.
+        FileSink sink(file);
+        const bool wrote = write(sink) && sink.flush();
+        if (!wrote) {
+            std::fclose(file);
+            return {FileOutcome::writing, sink.error()};
+        }
+        // A new file takes its name at once; an old one is replaced by a
+        // rename from a name beside it.
+        const std::string self = "/proc/self/fd/" + std::to_string(fileno(file));
+        if (!exists &&
+            linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            errno = 0;
+            if (std::fclose(file) != 0) return {FileOutcome::writing, errno};
+            return {};
+        }
+        if (!nameUnnamed(file, target, name)) {
+            const int error = errno;
+            std::fclose(file);
+            return {FileOutcome::renaming, error};
+        }
+        errno = 0;
+        if (std::fclose(file) != 0) {
+            const int error = errno;
+            std::remove(name.c_str());
+            return {FileOutcome::writing, error};
+        }
+    } else {
+        const FileOutcome outcome = writeAndClose(file, write);
+        if (outcome.failed()) {
+            std::remove(name.c_str());
+            return outcome;
+        }
     }
     if (std::rename(name.c_str(), target.c_str()) != 0) {
         const int error = errno;
@@ -125,4 +213,29 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
         return {FileOutcome::renaming, error};
     }
     return {};
+}
+
+bool writeToStandardOutput(const std::string &text) {
+    // What the program wrote before, through either stream, goes first.
+    std::cout.flush();
+    for (;;) {
+        errno = 0;
+        if (std::fflush(stdout) == 0) break;
+        if (errno != EINTR) return false;
+        std::clearerr(stdout);
+    }
+    const int fd = fileno(stdout);
+    if (fd < 0) return false;
+    const char *at = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t wrote = ::write(fd, at, left);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        at += wrote;
+        left -= static_cast<size_t>(wrote);
+    }
+    return true;
 }

@@ -2,7 +2,10 @@
 // for its first failure, and, for a regular file, under a new name beside it
 // that replaces the old file only once the new one is complete. A save that
 // fails (a full disk, a file size limit, a folder that cannot be written)
-// leaves the old file as it was and nothing beside it.
+// leaves the old file as it was and nothing beside it. Where the file system
+// has unnamed files, the new file has no name until it is complete, so that
+// a save killed on the way leaves nothing either (else it may leave its
+// NAME.tmp<pid>.<n>).
 #pragma once
 
 #include <cstddef>
@@ -68,3 +71,9 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
 // Writes through file (opened for update) and closes it: the outcome of
 // write, of the last flush and of the close.
 FileOutcome writeAndClose(std::FILE *file, const std::function<bool(FileSink &)> &write);
+
+// Writes text to standard output after what the program's streams hold,
+// the whole of it, again after a signal interrupts a write; false with
+// errno saying why when it cannot (a full disk, a pipe whose reader has
+// gone).
+bool writeToStandardOutput(const std::string &text);

@@ -5,6 +5,7 @@
 // and reaches standard output as written: both give the same text.
 #include <ql/io.h>
 
+#include "file_write.hpp"
 #include "handle.hpp"
 
 #include <core/c_locale.hpp>
@@ -123,8 +124,15 @@ std::string textOf(const char *exp, const ql_array arr, const int precision, boo
     return os.str();
 }
 
+// Prints the text of arr on standard output; a text that cannot be written
+// there is refused with the system's reason.
 void printOut(const char *exp, const ql_array arr, const int precision, int typeArgIndex) {
-    std::cout << textOf(exp, arr, precision, true, typeArgIndex) << std::flush;
+    if (!writeToStandardOutput(textOf(exp, arr, precision, true, typeArgIndex))) {
+        const int error = errno;
+        const std::string message =
+            "The text could not be written to standard output: " + systemReason(error);
+        QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
+    }
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ ClassicLocaleCall::ClassicLocaleCall() {
 
 ClassicLocaleCall::~ClassicLocaleCall() {
     if (!global_) return;
+    // Only the swap made here is undone: a global locale that another
+    // thread of the program set meanwhile stays.
+    if (!(std::locale() == unnamedClassic())) return;
     // Setting a named global locale sets the C library's locale to its
     // name; the program may have set that locale apart since.
     std::locale::global(*global_);

@@ -63,7 +63,8 @@ class ThreadCLocale {
 // when the global C++ locale is not the classic one, the global locale is a
 // copy of the classic one, without a name so that setting it leaves the
 // process's C locale alone; after, the global locale and the process's C
-// locale are those found. The global locale is the process's, so the swap
+// locale are those found, unless another thread set a global locale
+// meanwhile, which then stays. The global locale is the process's, so the swap
 // holds a lock that every such call takes: two of them never interleave.
 // Other threads of the program that make a stream during the call get the
 // classic locale too; there is no per-thread C++ global locale to use

@@ -1,4 +1,7 @@
 #include "err_common.hpp"
+
+#include <exception>
+#include <new>
 #include <tables/type_table.hpp>
 
 #include <core/c_locale.hpp>
@@ -124,40 +127,52 @@ std::string messageOf(const QlError &err) {
 }  // namespace
 
 ql_err exceptionToCode() {
-    common::TextStream ss;
     ql_err code = QL_ERR_UNKNOWN;
     try {
-        throw;
-    } catch (const DimensionError &err) {
-        writeLocation(ss, err);
-        ss << "Invalid dimension for argument " << err.argIndex() << "\n"
-           << "Expected: " << err.expected() << "\n";
-        writeDetail(ss, err.detail());
-        code = QL_ERR_INVALID_SIZE;
-    } catch (const ArgumentError &err) {
-        writeLocation(ss, err);
-        ss << "Invalid argument at index " << err.argIndex() << "\n"
-           << "Expected: " << err.expected() << "\n";
-        writeDetail(ss, err.detail());
-        code = QL_ERR_INVALID_ARGUMENT;
-    } catch (const SupportError &err) {
-        ss << err.functionName() << " not supported for " << err.backendName() << " backend\n";
-        code = QL_ERR_NOT_SUPPORTED;
-    } catch (const TypeError &err) {
-        writeLocation(ss, err);
-        ss << "Invalid type for argument " << err.argIndex() << "\n";
-        if (!err.accepted().empty())
-            ss << "The argument is " << err.typeCode() << "; accepted types: " << err.accepted()
-               << "\n";
-        code = QL_ERR_UNSUPPORTED_TYPE;
-    } catch (const QlError &err) {
-        writeLocation(ss, err);
-        ss << messageOf(err) << "\n";
-        code = err.errorCode();
+        common::TextStream ss;
+        try {
+            throw;
+        } catch (const DimensionError &err) {
+            writeLocation(ss, err);
+            ss << "Invalid dimension for argument " << err.argIndex() << "\n"
+               << "Expected: " << err.expected() << "\n";
+            writeDetail(ss, err.detail());
+            code = QL_ERR_INVALID_SIZE;
+        } catch (const ArgumentError &err) {
+            writeLocation(ss, err);
+            ss << "Invalid argument at index " << err.argIndex() << "\n"
+               << "Expected: " << err.expected() << "\n";
+            writeDetail(ss, err.detail());
+            code = QL_ERR_INVALID_ARGUMENT;
+        } catch (const SupportError &err) {
+            ss << err.functionName() << " not supported for " << err.backendName() << " backend\n";
+            code = QL_ERR_NOT_SUPPORTED;
+        } catch (const TypeError &err) {
+            writeLocation(ss, err);
+            ss << "Invalid type for argument " << err.argIndex() << "\n";
+            if (!err.accepted().empty())
+                ss << "The argument is " << err.typeCode() << "; accepted types: " << err.accepted()
+                   << "\n";
+            code = QL_ERR_UNSUPPORTED_TYPE;
+        } catch (const QlError &err) {
+            writeLocation(ss, err);
+            ss << messageOf(err) << "\n";
+            code = err.errorCode();
+        } catch (const std::bad_alloc &) {
+            // A host allocation of the call (a text, a file's buffer, a host
+            // copy of the data) that the system refused.
+            code = QL_ERR_OUT_OF_MEMORY;
+            ss << "Out of host memory: the system refused an allocation the call needs\n";
+        } catch (...) {
+        }
+        reportError(ss.str());
     } catch (...) {
-        code = QL_ERR_UNKNOWN;
+        // The text itself could not be made or kept: the host's memory is
+        // exhausted. The code still answers, and no older text stands for
+        // this failure.
+        if (code == QL_ERR_UNKNOWN) code = QL_ERR_OUT_OF_MEMORY;
+        lastErrorText().clear();
     }
-    reportError(ss.str());
     return code;
 }
 

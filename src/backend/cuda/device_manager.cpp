@@ -263,10 +263,9 @@ void DeviceManager::markBound(int nativeId, int index) const {
     finishStreamsAtThreadEnd();
 }
 
-int DeviceManager::activeIndex() const {
-    if (binding.manager == serial && binding.index >= 0) return binding.index;
-    return activeDevice.load();
-}
+// The active device is the process's, whichever thread set it last; each
+// thread's own binding only says which runtime device it has set.
+int DeviceManager::activeIndex() const { return activeDevice.load(); }
 
 void DeviceManager::bindCallingThread() const {
     if (devices.empty()) return;

@@ -155,28 +155,65 @@ std::string lockDirectory() {
     return directory();
 }
 
+namespace {
+
+// Whether dir is a folder of this process's user that no other user can
+// write: a shared folder's entries could be anyone's.
+bool privateFolder(const std::string &dir) {
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 022) == 0;
+}
+
+// The bytes of the regular file at path (at most limit), when this
+// process's user owns it and no other user can write it; false otherwise,
+// a link included.
+bool readPrivateFile(const std::string &path, uint64_t limit, std::vector<char> &bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                      (st.st_mode & 022) == 0 && uint64_t(st.st_size) <= limit;
+    bytes.clear();
+    if (ours) {
+        bytes.resize(size_t(st.st_size));
+        size_t at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            at += size_t(n);
+        }
+        bytes.resize(at);
+    }
+    close(fd);
+    return ours;
+}
+
+}  // namespace
+
 std::vector<unsigned char> load(const std::string &dir, const Digest &key) {
-    if (dir.empty()) return {};
-    std::ifstream in(fileOf(dir, key), std::ios::binary);
-    if (!in) return {};
-    char magic[8];
-    uint64_t head[4];  // high, low, size, checksum
-    if (!in.read(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0) return {};
-    if (!in.read(reinterpret_cast<char *>(head), sizeof head)) return {};
+    if (dir.empty() || !privateFolder(dir)) return {};
+    std::vector<char> file;
+    constexpr size_t kHead = sizeof kMagic + 4 * sizeof(uint64_t);
+    if (!readPrivateFile(fileOf(dir, key), kHead + kMaxBinary, file)) return {};
+    // The magic, then high, low, size and checksum, then the binary and
+    // nothing after it.
+    if (file.size() < kHead || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) return {};
+    uint64_t head[4];
+    std::memcpy(head, file.data() + sizeof kMagic, sizeof head);
     if (head[0] != key.high || head[1] != key.low || head[2] == 0 || head[2] > kMaxBinary)
         return {};
-    std::vector<unsigned char> binary(static_cast<size_t>(head[2]));
-    if (!in.read(reinterpret_cast<char *>(binary.data()), std::streamsize(binary.size())))
-        return {};
-    // Nothing may follow the binary.
-    if (in.peek() != std::char_traits<char>::eof()) return {};
+    if (file.size() - kHead != head[2]) return {};
+    std::vector<unsigned char> binary(file.begin() + kHead, file.end());
     if (checksumOf(binary.data(), binary.size()) != head[3]) return {};
     return binary;
 }
 
 void save(const std::string &dir, const Digest &key, const std::vector<unsigned char> &binary) {
     if (dir.empty() || binary.empty() || binary.size() > kMaxBinary) return;
-    if (!makeDirectories(dir)) return;
+    // A folder that another user can write is never read: keep nothing there.
+    if (!makeDirectories(dir) || !privateFolder(dir)) return;
     static std::atomic<unsigned> counter{0};
     common::TextStream temp;
     temp << fileOf(dir, key) << ".tmp." << getpid() << "." << counter++;

@@ -45,8 +45,11 @@ extern const char *const kCompilerSettings[9];
 // for build logs and of one that does not are one.
 std::vector<std::string> compilerSettings();
 
-// The binary kept for key, or an empty vector when there is none or it is
-// damaged.
+// The binary kept for key, or an empty vector when there is none, it is
+// damaged, or it is not this user's alone: a file that another user owns or
+// can write, or one in a folder that another user can write, is never
+// loaded (a shared folder's entries are built afresh, and nothing is kept
+// there).
 std::vector<unsigned char> load(const std::string &dir, const Digest &key);
 // Keeps binary for key; failures (a read-only disk, no home) are ignored:
 // the program is then built from source next time.

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,21 +153,57 @@ std::string directory() {
     return "";
 }
 
+namespace {
+
+// Whether dir is a folder of this process's user that no other user can
+// write: a shared folder's entries could be anyone's.
+bool privateFolder(const std::string &dir) {
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 022) == 0;
+}
+
+// The bytes of the regular file at path (at most limit), when this
+// process's user owns it and no other user can write it; false otherwise,
+// a link included.
+bool readPrivateFile(const std::string &path, uint64_t limit, std::string &bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                      (st.st_mode & 022) == 0 && uint64_t(st.st_size) <= limit;
+    bytes.clear();
+    if (ours) {
+        bytes.resize(size_t(st.st_size));
+        size_t at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = ::read(fd, &bytes[at], bytes.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            at += size_t(n);
+        }
+        bytes.resize(at);
+    }
+    close(fd);
+    return ours;
+}
+
+}  // namespace
+
 bool load(const std::string &dir, const Digest &key, std::string &bytes) {
-    if (dir.empty()) return false;
-    std::ifstream in(fileOf(dir, key), std::ios::binary);
-    if (!in) return false;
-    char magic[8];
-    uint64_t head[4];  // high, low, size, checksum
-    if (!in.read(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof magic) != 0)
-        return false;
-    if (!in.read(reinterpret_cast<char *>(head), sizeof head)) return false;
+    if (dir.empty() || !privateFolder(dir)) return false;
+    std::string file;
+    constexpr size_t kHead = sizeof kMagic + 4 * sizeof(uint64_t);
+    if (!readPrivateFile(fileOf(dir, key), kHead + kMaxBytes, file)) return false;
+    // The magic, then high, low, size and checksum, then the entry and
+    // nothing after it.
+    if (file.size() < kHead || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0) return false;
+    uint64_t head[4];
+    std::memcpy(head, file.data() + sizeof kMagic, sizeof head);
     if (head[0] != key.high() || head[1] != key.low() || head[2] == 0 || head[2] > kMaxBytes)
         return false;
-    std::string read(static_cast<size_t>(head[2]), '\0');
-    if (!in.read(&read[0], std::streamsize(read.size()))) return false;
-    // Nothing may follow the entry.
-    if (in.peek() != std::char_traits<char>::eof()) return false;
+    if (file.size() - kHead != head[2]) return false;
+    std::string read = file.substr(kHead);
     if (checksumOf(read) != head[3]) return false;
     bytes = std::move(read);
     ++hits();
@@ -175,7 +212,8 @@ bool load(const std::string &dir, const Digest &key, std::string &bytes) {
 
 void save(const std::string &dir, const Digest &key, std::string_view bytes) {
     if (dir.empty() || bytes.empty() || bytes.size() > kMaxBytes) return;
-    if (!makeDirectories(dir)) return;
+    // A folder that another user can write is never read: keep nothing there.
+    if (!makeDirectories(dir) || !privateFolder(dir)) return;
     static std::atomic<unsigned> counter{0};
     std::ostringstream temp;
     temp.imbue(std::locale::classic());

@@ -162,6 +162,29 @@ TEST_F(JitDiskCache, DamagedOrForeignFilesAreLinkedAgain) {
     EXPECT_EQ(runOnce("KERdiskSpoilt"), 2u);
 }
 
+// Entries that are not the user's alone are never used: a folder that other
+// users can write (a shared cache) is neither read nor written, and a file
+// that another user can write, or owns, is linked again.
+TEST_F(JitDiskCache, EntriesOtherUsersCanWriteAreLinkedAgain) {
+    EXPECT_EQ(runOnce("KERdiskShared"), 0u);
+    EXPECT_EQ(runOnce("KERdiskShared"), 2u);
+    const std::vector<std::string> files = filesIn(dir_);
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    EXPECT_EQ(runOnce("KERdiskShared"), 0u);
+    EXPECT_EQ(runOnce("KERdiskSharedNew"), 0u);
+    EXPECT_EQ(filesIn(dir_).size(), 2u);  // nothing kept in the shared folder
+    ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
+    for (const std::string &file : files) ASSERT_EQ(chmod(file.c_str(), 0622), 0);
+    EXPECT_EQ(runOnce("KERdiskShared"), 0u);
+    // Written again by this user, private: used.
+    EXPECT_EQ(runOnce("KERdiskShared"), 2u);
+    if (geteuid() == 0) {
+        for (const std::string &file : files) ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(runOnce("KERdiskShared"), 0u);
+    }
+}
+
 TEST_F(JitDiskCache, FailedLinksAreNotKeptAndZeroTurnsTheCacheOff) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         JitKernel kernel(
