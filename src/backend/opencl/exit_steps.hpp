@@ -13,6 +13,13 @@ namespace opencl {
 // order of their registration.
 void runAtExit(void (*step)() noexcept);
 
+// Registers the handler that runs the steps once more, now: a device
+// library calls it once it has made the static objects its steps release
+// (clFFT's repository of plans, CLBlast's caches), so that exit runs the
+// steps before those objects are destroyed even where the first
+// registration came earlier. The steps still run once.
+void runExitStepsBeforeStaticsMadeSoFar() noexcept;
+
 // Runs the registered steps now, once; what exit runs (public for tests).
 void runExitSteps() noexcept;
 

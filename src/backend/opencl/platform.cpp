@@ -318,6 +318,13 @@ void runAtExit(void (*step)() noexcept) {
     exitSteps().push_back(step);
 }
 
+void runExitStepsBeforeStaticsMadeSoFar() noexcept {
+    // Handlers run in the reverse order of their registration, and the
+    // destructors of static objects among them: this one runs before the
+    // destructor of any static object made until now.
+    static_cast<void>(std::atexit(runExitStepsAtExit));
+}
+
 void runExitSteps() noexcept {
     std::vector<void (*)() noexcept> steps;
     {

@@ -96,7 +96,14 @@ cl_command_queue *queueFor(cl_uint numCommandQueues, cl_command_queue *commandQu
     return commandQueues;
 }
 
-clblasStatus statusOf(CLBlastStatusCode code) { return static_cast<clblasStatus>(code); }
+// The status of a CLBlast call that has returned. CLBlast makes the caches
+// that clearCachesAtExit empties on its first call: the exit steps are then
+// registered once more, to run before those caches are destroyed.
+clblasStatus statusOf(CLBlastStatusCode code) {
+    static const bool reregistered = (runExitStepsBeforeStaticsMadeSoFar(), true);
+    static_cast<void>(reregistered);
+    return static_cast<clblasStatus>(code);
+}
 
 bool isZero(cl_float v) { return v == 0.0f; }
 bool isZero(cl_double v) { return v == 0.0; }

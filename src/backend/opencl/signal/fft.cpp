@@ -316,6 +316,10 @@ std::shared_ptr<ClfftPlan> obtain_clfft_plan(clfftLayout iLayout, clfftLayout oL
         QL_CLFFT_CALL(clfftSetPlanScale(made, CLFFT_BACKWARD, 1.0f));
         cl_command_queue queue = activeQueue()();
         QL_CLFFT_CALL(clfftBakePlan(made, 1, &queue, nullptr, nullptr));
+        // clFFT has made its repository of plans by now, a static object the
+        // teardown at exit uses: the exit steps run before it is destroyed.
+        static const bool reregistered = (runExitStepsBeforeStaticsMadeSoFar(), true);
+        static_cast<void>(reregistered);
         return plan;
     });
 }
