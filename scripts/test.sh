@@ -75,7 +75,11 @@ stamp "host tests done"
 # shards side by side (each test in the same shard on every run) with the
 # variables set, the logs in build/ci/NAME/. Prints each shard's summary and
 # time, and for a shard that fails its failures, or the end of its log when
-# it stopped (a memory guard's report follows the test that was running).
+# it stopped (a memory guard's report follows the test that was running),
+# and each shard's peak resident memory (scripts/peak_rss.py). The tests of
+# arrays past 2^31 elements take turns across processes and give their
+# memory back when they end (test/common/large_arrays.hpp), so that the
+# shards side by side hold at most one such test's gigabytes at a time.
 suite_shards() {
   name=$1 library=$2 shards=$3 filter=$4
   shift 4
@@ -86,6 +90,7 @@ suite_shards() {
   pids=""
   while [ "$shard" -lt "$shards" ]; do
     env "$@" GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX=$shard \
+      scripts/peak_rss.py "$name shard $shard" \
       "build/host/test/test_$library" --gtest_filter="$filter" >"$dir/shard$shard.log" 2>&1 &
     pids="$pids $!"
     shard=$((shard + 1))
@@ -105,7 +110,8 @@ suite_shards() {
     fi
     shard=$((shard + 1))
   done
-  grep -h -e "^\[==========\] .* ran" -e "^\[  PASSED  \]" -e "^\[  SKIPPED \] [0-9]" "$dir"/shard*.log
+  grep -h -e "^\[==========\] .* ran" -e "^\[  PASSED  \]" -e "^\[  SKIPPED \] [0-9]" \
+    -e "peak resident memory" "$dir"/shard*.log
   echo "$name: the $shards shards took $(($(date +%s) - begun)) s"
   return "$failed"
 }
@@ -161,8 +167,8 @@ background memory_guards_cuda suite_shards memory_guards_cuda qlcuda 4 "-$CUDA_G
 JIT_IR_DIR=$(pwd)/build/host/jit_ir
 rm -rf "$JIT_IR_DIR" && mkdir -p "$JIT_IR_DIR"
 async_suite() {
-  QL_CUDAHOST_EXECUTION=async=1 QL_JIT_IR_DIR="$JIT_IR_DIR" build/host/test/test_qlcuda \
-    --gtest_brief=1
+  QL_CUDAHOST_EXECUTION=async=1 QL_JIT_IR_DIR="$JIT_IR_DIR" scripts/peak_rss.py async_cuda \
+    build/host/test/test_qlcuda --gtest_brief=1
 }
 background async_cuda async_suite
 

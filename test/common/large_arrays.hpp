@@ -3,8 +3,9 @@
 // each library either gives the right result or refuses with
 // QL_ERR_INVALID_SIZE before it launches anything, and never writes out of
 // bounds. The checks hold at most two such arrays at a time and free them at
-// once; they take turns with the other processes' checks, and skip, saying
-// why, where the machine lacks the memory.
+// once; they take turns with the other processes' checks, give their memory
+// back to the system at their end, and skip, saying why, where the machine
+// lacks the memory.
 #pragma once
 
 #include "common/entry_util.hpp"
@@ -56,7 +57,11 @@ class LargeArraysTurn {
         while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
+    // The memory the test used goes back to the system before the next
+    // test's turn: the library's cache of freed buffers would otherwise hold
+    // gigabytes for the rest of the process, beside every other process's.
     ~LargeArraysTurn() {
+        ql_device_gc();
         if (fd_ >= 0) ::close(fd_);
     }
     LargeArraysTurn(const LargeArraysTurn &) = delete;

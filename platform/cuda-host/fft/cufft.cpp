@@ -418,6 +418,17 @@ cufftResult cufftPlanMany(cufftHandle *plan, int rank, int *n, int *inembed, int
     }
     int device = 0;
     if (cudaGetDevice(&device) != cudaSuccess) return CUFFT_SETUP_FAILED;
+    // FFTW takes a plan's work space and copies from the host's heap when the
+    // plan first runs, and ends the process when the heap refuses: room for
+    // twice the transform's points is asked for here, where a refusal is a
+    // status.
+    {
+        size_t points = size_t(batch);
+        for (int i = 0; i < rank; i++) points *= size_t(n[i]);
+        void *room = std::malloc(2 * points * (isDouble(type) ? 16 : 8));
+        if (!room) return CUFFT_ALLOC_FAILED;
+        std::free(room);
+    }
     Library &lib = library();
     std::lock_guard<std::mutex> lock(lib.m);
     if (lib.failWith != CUFFT_SUCCESS) {

@@ -7,6 +7,7 @@
 #include "types.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <mutex>
@@ -103,6 +104,24 @@ cl::Buffer *toBuffer(void *ptr) {
 
 }  // namespace
 
+// The host's room is asked for with an allocation that is not touched and is
+// freed at once, so that what the host cannot hold is refused while the
+// call can still say so.
+void checkHostRoom(size_t bytes) {
+    if (!deviceAt(-1).getInfo<CL_DEVICE_HOST_UNIFIED_MEMORY>()) return;
+    void *room = std::malloc(bytes);
+    if (room != nullptr) {
+        std::free(room);
+        return;
+    }
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "Out of memory: the host, whose memory the device uses, cannot hold %zu "
+                  "bytes of buffers",
+                  bytes);
+    QL_ERROR(text, QL_ERR_OUT_OF_MEMORY);
+}
+
 MemoryManager::MemoryManager() : common::MemoryManager(managedSlots(), 1000, false) {
     initByteLimits();
 }
@@ -123,6 +142,7 @@ size_t MemoryManager::memorySize(int device) { return slotMemorySize(device); }
 void *MemoryManager::nativeAlloc(const size_t bytes) {
     try {
         checkBufferSize(bytes);
+        checkHostRoom(bytes);
         auto *buffer = new cl::Buffer(activeContext(), CL_MEM_READ_WRITE, bytes);
         freedDeviceMemory().erase((*buffer)());
         registerHandle(buffer);

@@ -46,4 +46,10 @@ void *allocPinned(dim_t elements);
 template <typename T>
 void freePinned(void *ptr);
 
+// On a device whose memory is the host's, refuses (out of memory, 101) work
+// whose buffers the host cannot hold, bytes in all: the runtime would take
+// them from the host's heap at their first use, where a failure ends the
+// process. Nothing on other devices.
+void checkHostRoom(size_t bytes);
+
 }  // namespace opencl

@@ -35,7 +35,10 @@ void checkDeviceIndex(int device) {
     char message[1024];
     std::snprintf(message, sizeof(message), "cuFFT Error (%d): %s\n", int(result),
                   cufftErrorString(int(result)));
-    throw common::QlError(function, file, line, message, QL_ERR_INTERNAL);
+    // A plan whose work space the host or device cannot hold is out of
+    // memory, which a caller can act on.
+    throw common::QlError(function, file, line, message,
+                          result == CUFFT_ALLOC_FAILED ? QL_ERR_OUT_OF_MEMORY : QL_ERR_INTERNAL);
 }
 
 #define QL_CUFFT_CHECK(CALL)                                                            \
