@@ -6,6 +6,8 @@
 #include "api_test_util.hpp"
 #include "common/test_locales.hpp"
 
+#include <core/c_locale.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -13,6 +15,7 @@
 #include <locale>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -219,5 +222,40 @@ INSTANTIATE_TEST_SUITE_P(Locales, LocaleText,
                                          LocaleCase{"fr_FR.UTF-8", LocaleScope::cxxGlobal, 192},
                                          LocaleCase{"tr_TR.UTF-8", LocaleScope::cxxGlobal, 240}),
                          caseName);
+
+}  // namespace
+
+namespace {
+
+// A comma for the decimal point, for a locale of the test's own making.
+struct CommaPoint : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
+// A call into a device library swaps in the classic locale for its time and
+// then restores the program's global locale, but not over a global locale
+// that another thread of the program set meanwhile: that one stays.
+TEST(LocaleSwap, AGlobalLocaleAnotherThreadSetMeanwhileStays) {
+    std::locale named;
+    try {
+        named = std::locale("C.UTF-8");
+    } catch (const std::runtime_error &) {
+        GTEST_SKIP() << "the system has no C.UTF-8 locale";
+    }
+    const std::locale before = std::locale::global(named);
+    const std::locale comma(std::locale::classic(), new CommaPoint);
+    {
+        const common::ClassicLocaleCall classic;
+        EXPECT_FALSE(std::locale() == named);  // the classic copy is in place
+        std::thread([&] { std::locale::global(comma); }).join();
+    }
+    EXPECT_TRUE(std::locale() == comma);
+    // Without another thread's change the program's locale comes back.
+    std::locale::global(named);
+    { const common::ClassicLocaleCall classic; }
+    EXPECT_TRUE(std::locale() == named);
+    std::locale::global(before);
+    std::setlocale(LC_ALL, "C");
+}
 
 }  // namespace
