@@ -78,8 +78,8 @@ stamp "host tests done"
 # it stopped (a memory guard's report follows the test that was running),
 # and each shard's peak resident memory (scripts/peak_rss.py). The tests of
 # arrays past 2^31 elements take turns across processes and give their
-# memory back when they end (test/common/large_arrays.hpp), so that the
-# shards side by side hold at most one such test's gigabytes at a time.
+# memory back when they end (test/common/large_arrays.hpp); the background
+# stages run them apart from their shards (large_arrays_stages).
 suite_shards() {
   name=$1 library=$2 shards=$3 filter=$4
   shift 4
@@ -126,7 +126,13 @@ suite_shards() {
 # seconds more than the same tests take in the ordinary mode).
 GUARD_SKIPS="Memory.*:OpenCLMemory*:DeviceArray.*:DevicePointer.*:*UserLock.*"
 GUARD_SKIPS="$GUARD_SKIPS:OpenCLArray.StridedHostArrayHoldsItsWholeExtent"
-background memory_guards suite_shards memory_guards qlopencl 4 "-$GUARD_SKIPS" QL_MEM_GUARD=1
+# The tests of arrays past 2^31 elements (LARGE) hold gigabytes while they
+# run: the shards side by side leave them out, and large_arrays_stages below
+# runs them for each of these configurations, one after another, once the
+# sanitizer builds are done.
+LARGE="LargeArrays.*"
+background memory_guards suite_shards memory_guards qlopencl 4 "-$GUARD_SKIPS:$LARGE" \
+  QL_MEM_GUARD=1
 
 # The OpenCL suite once more with the GPU forms of the kernels that have a
 # form for CPU devices (QL_OPENCL_KERNEL_FORMS=gpu): PoCL is a CPU device,
@@ -140,8 +146,8 @@ background memory_guards suite_shards memory_guards qlopencl 4 "-$GUARD_SKIPS" Q
 # element too late) are where the CPU forms' are not.
 gpu_forms_stages() {
   status=0
-  suite_shards gpu_forms qlopencl 4 "*" QL_OPENCL_KERNEL_FORMS=gpu || status=1
-  suite_shards memory_guards_gpu qlopencl 4 "-$GUARD_SKIPS" QL_MEM_GUARD=1 \
+  suite_shards gpu_forms qlopencl 4 "-$LARGE" QL_OPENCL_KERNEL_FORMS=gpu || status=1
+  suite_shards memory_guards_gpu qlopencl 4 "-$GUARD_SKIPS:$LARGE" QL_MEM_GUARD=1 \
     QL_OPENCL_KERNEL_FORMS=gpu || status=1
   return "$status"
 }
@@ -158,7 +164,7 @@ CUDA_GUARD_SKIPS="Memory.*:MemoryArrays.*:MemoryEntry.*:MemoryPool.*:DeviceArray
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:*UserLock.*:SortTemporaries.ComeFromTheMemoryManager"
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ReduceFused.OtherInputsAreEvaluatedFirst"
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ShapeLaunch.SynchronousModeReportsRefusedLaunchesAndFailedWaits"
-background memory_guards_cuda suite_shards memory_guards_cuda qlcuda 4 "-$CUDA_GUARD_SKIPS" \
+background memory_guards_cuda suite_shards memory_guards_cuda qlcuda 4 "-$CUDA_GUARD_SKIPS:$LARGE" \
   QL_MEM_GUARD=1
 
 # The CUDA suite once more with work queued until the next synchronisation,
@@ -168,7 +174,7 @@ JIT_IR_DIR=$(pwd)/build/host/jit_ir
 rm -rf "$JIT_IR_DIR" && mkdir -p "$JIT_IR_DIR"
 async_suite() {
   QL_CUDAHOST_EXECUTION=async=1 QL_JIT_IR_DIR="$JIT_IR_DIR" scripts/peak_rss.py async_cuda \
-    build/host/test/test_qlcuda --gtest_brief=1
+    build/host/test/test_qlcuda --gtest_filter="-$LARGE" --gtest_brief=1
 }
 background async_cuda async_suite
 
@@ -217,6 +223,22 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/fuzz -j "$JOBS" --target fuzz_qlcuda fuzz_qlopencl test_files_qlcuda \
   test_handles_qlcuda test_handles_qlopencl
 stamp "fuzz build done"
+
+# The tests of arrays past 2^31 elements in each configuration of the
+# stages above, one process at a time (each such test holds up to about
+# 6 GB while it runs and gives it back at its end): the GPU forms, the
+# guarded modes of both libraries and the CUDA suite's queued execution.
+large_arrays_stages() {
+  status=0
+  suite_shards large_gpu_forms qlopencl 1 "$LARGE" QL_OPENCL_KERNEL_FORMS=gpu || status=1
+  suite_shards large_guards qlopencl 1 "$LARGE" QL_MEM_GUARD=1 || status=1
+  suite_shards large_guards_gpu qlopencl 1 "$LARGE" QL_MEM_GUARD=1 \
+    QL_OPENCL_KERNEL_FORMS=gpu || status=1
+  suite_shards large_guards_cuda qlcuda 1 "$LARGE" QL_MEM_GUARD=1 || status=1
+  suite_shards large_async_cuda qlcuda 1 "$LARGE" QL_CUDAHOST_EXECUTION=async=1 || status=1
+  return "$status"
+}
+background large_arrays large_arrays_stages
 
 # The readers of array files and images under the same sanitizers: damaged
 # files must be refused without a byte read or written out of bounds.

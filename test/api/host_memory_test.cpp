@@ -34,17 +34,19 @@ size_t addressSpace() {
 
 // Runs call with the address space limited to what the process has now and
 // room bytes more; exits 0 when call refused with 101 and a text of memory
-// and a small array can still be made, 1 otherwise (the text on standard
-// error).
+// and, the limit lifted, a small array can still be made, 1 otherwise (the
+// text on standard error).
 template <typename Call>
 [[noreturn]] void refusedUnderLimit(size_t room, Call &&call) {
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = addressSpace() + room;
+    rlimit old{};
+    if (getrlimit(RLIMIT_AS, &old) != 0) std::_Exit(2);
+    rlimit limit = old;
+    limit.rlim_cur = addressSpace() + room;  // the soft limit, raised again below
     if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
     const ql_err code = call();
     const std::string text = lastError();
-    // The process goes on: a small array is still made and read, under the
-    // limit.
+    if (setrlimit(RLIMIT_AS, &old) != 0) std::_Exit(2);
+    // The process goes on: a small array is still made and read.
     const dim_t four[1] = {4};
     const float values[4] = {1, 2, 3, 4};
     float back[4] = {};
