@@ -15,13 +15,33 @@
 
 namespace {
 
+// A name beside target that no save of this process has used:
+// target.tmp<pid>.<n>.
+std::string nameBeside(const std::string &target) {
+    static std::atomic<unsigned> serial{0};
+    return target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
+}
+
+// The path through which the process reaches file's descriptor, which
+// links an unnamed file into a folder without any privilege.
+std::string selfPath(std::FILE *file) { return "/proc/self/fd/" + std::to_string(fileno(file)); }
+
+// fflush, again after a signal interrupts it.
+bool flushResuming(std::FILE *file) {
+    for (;;) {
+        errno = 0;
+        if (std::fflush(file) == 0) return true;
+        if (errno != EINTR) return false;
+        std::clearerr(file);
+    }
+}
+
 // A file of a new name beside target, created here (so that no other file of
 // that name is written over) and open for update; null when none can be
 // made, with errno saying why.
 std::FILE *createBeside(const std::string &target, std::string &name) {
-    static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; attempt++) {
-        name = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
+        name = nameBeside(target);
         const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             std::FILE *file = fdopen(fd, "w+b");
@@ -52,14 +72,11 @@ std::FILE *createUnnamedBeside(const std::string &target) {
     return file;
 }
 
-// Gives the unnamed file a name beside target (a free one that name
-// receives): through the process's view of its descriptors, which needs no
-// privilege.
+// Gives the unnamed file a free name beside target, which name receives.
 bool nameUnnamed(std::FILE *file, const std::string &target, std::string &name) {
-    static std::atomic<unsigned> serial{0};
-    const std::string self = "/proc/self/fd/" + std::to_string(fileno(file));
+    const std::string self = selfPath(file);
     for (int attempt = 0; attempt < 100; attempt++) {
-        name = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
+        name = nameBeside(target);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST) return false;
@@ -107,12 +124,7 @@ off_t FileSink::tell() { return failed() ? -1 : ftello(file_); }
 
 bool FileSink::flush() {
     if (failed()) return false;
-    for (;;) {
-        errno = 0;
-        if (std::fflush(file_) == 0) return true;
-        if (errno != EINTR) return failWith(errno);
-        std::clearerr(file_);
-    }
+    return flushResuming(file_) || failWith(errno);
 }
 
 bool FileSink::truncate(off_t bytes) {
@@ -182,9 +194,8 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
         }
         // A new file takes its name at once; an old one is replaced by a
         // rename from a name beside it.
-        const std::string self = "/proc/self/fd/" + std::to_string(fileno(file));
-        if (!exists &&
-            linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (!exists && linkat(AT_FDCWD, selfPath(file).c_str(), AT_FDCWD, target.c_str(),
+                              AT_SYMLINK_FOLLOW) == 0) {
             errno = 0;
             if (std::fclose(file) != 0) return {FileOutcome::writing, errno};
             return {};
@@ -218,12 +229,7 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
 bool writeToStandardOutput(const std::string &text) {
     // What the program wrote before, through either stream, goes first.
     std::cout.flush();
-    for (;;) {
-        errno = 0;
-        if (std::fflush(stdout) == 0) break;
-        if (errno != EINTR) return false;
-        std::clearerr(stdout);
-    }
+    if (!flushResuming(stdout)) return false;
     const int fd = fileno(stdout);
     if (fd < 0) return false;
     const char *at = text.data();

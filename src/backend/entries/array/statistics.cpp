@@ -23,13 +23,20 @@ bool anyZero(const Array<P> &sums) {
     return static_cast<dim_t>(nonZero) != sums.elements();
 }
 
+// The elements of a, read to the host.
+template <typename T>
+std::vector<T> hostValues(const Array<T> &a) {
+    std::vector<T> values(static_cast<size_t>(a.elements()));
+    copyData(values.data(), a);
+    return values;
+}
+
 // Refuses (argument argIndex) weights of which a line along dim sums to 0,
 // naming the first such line by its position in the result.
 template <typename P>
 void refuseZeroWeightLines(const Array<P> &sums, int dim, int argIndex) {
     if (!anyZero(sums)) return;
-    std::vector<P> host(static_cast<size_t>(sums.elements()));
-    copyData(host.data(), sums);
+    const std::vector<P> host = hostValues(sums);
     const ql::dim4 &d = sums.dims();
     dim_t at = 0;
     while (at < sums.elements() && host[static_cast<size_t>(at)] != P(0)) ++at;
@@ -109,13 +116,6 @@ bool allFinite(const Array<T> &v) {
         const Array<T> zeroWhereFinite = apply<ql_sub_t>(v, v, v.dims());
         return reduce_all<ql_notzero_t, T, unsigned>(zeroWhereFinite, false, 0) == 0u;
     }
-}
-
-template <typename T>
-std::vector<T> hostValues(const Array<T> &a) {
-    std::vector<T> values(static_cast<size_t>(a.elements()));
-    copyData(values.data(), a);
-    return values;
 }
 
 // The rescue of statistics whose sums or squares overflow on the way. Data

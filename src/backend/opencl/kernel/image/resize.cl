@@ -17,14 +17,14 @@
 inline T resize_store(const VT v, const T t1, const T t2, const T t3, const T t4) {
 #if CPLX
     return v;
-#elif INTEGRAL
-    const T lo = QL_BLEND_LOWER(QL_BLEND_LOWER(t1, t2), QL_BLEND_LOWER(t3, t4));
-    const T hi = QL_BLEND_UPPER(QL_BLEND_UPPER(t1, t2), QL_BLEND_UPPER(t3, t4));
-    return QL_BLEND_WITHIN((T)CONV(v), lo, hi);
 #else
     const T lo = QL_BLEND_LOWER(QL_BLEND_LOWER(t1, t2), QL_BLEND_LOWER(t3, t4));
     const T hi = QL_BLEND_UPPER(QL_BLEND_UPPER(t1, t2), QL_BLEND_UPPER(t3, t4));
+#if INTEGRAL
+    return QL_BLEND_WITHIN((T)CONV(v), lo, hi);
+#else
     return QL_BLEND_KEPT(v, lo, hi, (t1 + t2) + (t3 + t4));
+#endif
 #endif
 }
 
