@@ -22,12 +22,20 @@ size_t lockedBuffers() {
 }
 
 // A cl_mem of the caller's own with a second reference that the test keeps,
-// so the count shows what the library released.
+// so the count shows what the library released. Its address is none the
+// library destroyed lately: the implementation may give a new buffer such an
+// address, which ql_free_device refuses (see its comment in ql/memory.h).
 cl_mem watchedBuffer(size_t bytes) {
-    cl_int status = 0;
-    cl_mem mem =
-        clCreateBuffer(opencl::activeContext()(), CL_MEM_READ_WRITE, bytes, nullptr, &status);
-    EXPECT_EQ(CL_SUCCESS, status);
+    std::vector<cl_mem> passedOver;
+    cl_mem mem = nullptr;
+    for (;;) {
+        cl_int status = 0;
+        mem = clCreateBuffer(opencl::activeContext()(), CL_MEM_READ_WRITE, bytes, nullptr, &status);
+        EXPECT_EQ(CL_SUCCESS, status);
+        if (status != CL_SUCCESS || !opencl::isFreedHandle(mem)) break;
+        passedOver.push_back(mem);  // kept until the loop ends, so its address is not given again
+    }
+    for (cl_mem other : passedOver) clReleaseMemObject(other);
     clRetainMemObject(mem);
     return mem;
 }

@@ -108,7 +108,7 @@ cl::Buffer *toBuffer(void *ptr) {
 // freed at once, so that what the host cannot hold is refused while the
 // call can still say so.
 void checkHostRoom(size_t bytes) {
-    if (!deviceAt(-1).getInfo<CL_DEVICE_HOST_UNIFIED_MEMORY>()) return;
+    if (!hostUnifiedMemory(deviceAt(-1))) return;
     void *room = std::malloc(bytes);
     if (room != nullptr) {
         std::free(room);
@@ -300,6 +300,8 @@ cl::Buffer *adoptHandle(cl_mem mem) {
     return buffer;
 }
 
+bool isFreedHandle(cl_mem mem) { return freedDeviceMemory().contains(mem); }
+
 template <typename T>
 void *allocDeviceMemory(dim_t elements) {
     return devicePool().acquire(common::bufferBytes(elements, sizeof(T)), false);
@@ -335,7 +337,7 @@ void deviceFreeLocked(void *handle) {
         return;
     }
     // A handle the library destroyed is no handle any more.
-    if (freedDeviceMemory().contains(mem)) common::refuseFreedDeviceMemory();
+    if (isFreedHandle(mem)) common::refuseFreedDeviceMemory();
     // A handle the library never wrapped is the caller's own: the pool frees
     // it at once, through a wrapper that takes over the caller's reference.
     devicePool().freeByUser(adoptHandle(mem));

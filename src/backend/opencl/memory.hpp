@@ -36,6 +36,10 @@ cl::Buffer *bufferOfHandle(cl_mem mem);
 // A wrapper taking over the caller's reference to mem (no retain), known to
 // bufferOfHandle until it is freed.
 cl::Buffer *adoptHandle(cl_mem mem);
+// Whether mem has the address of a handle the library destroyed lately, so
+// that ql_free_device would refuse it (tests: a caller's new cl_mem may be
+// given such an address).
+bool isFreedHandle(cl_mem mem);
 
 template <typename T>
 void *allocDeviceMemory(dim_t elements);  // cl::Buffer*

@@ -193,6 +193,12 @@ void forgetJitContext(cl_context context) {
     threadJitKernels().dropForgottenContexts();
 }
 
+void dropJitKernelsForTesting() {
+    const ProgramCacheKey device = activeProgramCacheKey();
+    kernelCache().forgetDevices([&](const ProgramCacheKey &d) { return d == device; });
+    threadJitKernels().devices.clear();
+}
+
 size_t jitCachedKernelCount() { return kernelCache().size(activeProgramCacheKey()); }
 
 size_t jitProgramBuildCount() {

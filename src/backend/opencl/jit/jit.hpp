@@ -84,6 +84,10 @@ void jitPrebuild(const std::vector<JitTree> &trees);
 size_t jitCachedKernelCount();
 // Number of programs the JIT has built on the active device.
 size_t jitProgramBuildCount();
+// Tests: drops the active device's fused kernels and the calling thread's
+// kernel objects of them (their programs go with the last kernel); the
+// build count stays.
+void dropJitKernelsForTesting();
 
 // The work sizes and launch counts of one fused kernel.
 struct JitLaunch {

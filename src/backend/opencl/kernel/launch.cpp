@@ -183,6 +183,20 @@ struct ThreadKernels {
 
 ThreadKernels &threadKernels() { return common::ThreadState<ThreadKernels>::get(); }
 
+}  // namespace
+
+void dropProgramsForTesting() {
+    const ProgramCacheKey device = activeProgramCacheKey();
+    programCache().forgetDevices([&](const ProgramCacheKey &d) { return d == device; });
+    ThreadKernels &mine = threadKernels();
+    mine.kernels.clear();
+    mine.arguments.clear();
+    mine.lastKernel = nullptr;
+    mine.lastArguments = nullptr;
+}
+
+namespace {
+
 void encodeArgument(std::string &to, size_t size, const void *value) {
     if (value == nullptr) {
         to.assign(1, 'L');

@@ -104,6 +104,12 @@ void forgetContext(cl_context context);
 bool recordLaunchesForTesting(bool on);
 std::vector<std::string> launchesForTesting();  // the record so far
 
+// Tests: drops the active device's built programs and the calling thread's
+// kernel objects, so that their memory goes with them once no other thread's
+// kernel holds them; a later launch builds or loads them again. The context
+// stays as it is (unlike forgetContext).
+void dropProgramsForTesting();
+
 namespace detail {
 
 inline void setArg(cl::Kernel &kern, cl_uint &index, const Param &p) {
