@@ -103,6 +103,12 @@ RACE_FOREIGN="fft_fwd fft_back"
 RACE_ALL=1
 # The simulator and the suite it runs (another pair for the stage's own test).
 OCLGRIND=${OCLGRIND:-oclgrind}
+# At most RACE_JOBS simulators at once (at least 2; more than the cores
+# only share them): most hold 100 to 300 MB, those of RACE_LARGE about 2 GB.
+RACE_JOBS=${RACE_JOBS:-$(nproc)}
+[ "$RACE_JOBS" -le 8 ] || RACE_JOBS=8
+[ "$RACE_JOBS" -ge 2 ] || RACE_JOBS=2
+RACE_LARGE="RaceKernels.HomographyRansac RaceKernels.HomographyLmeds"
 TEST_BINARY=${TEST_BINARY:-build/host/test/test_qlopencl}
 if [ "$#" -gt 0 ]; then
   RACE_TESTS="$*"
@@ -113,23 +119,47 @@ fi
 set -f
 dir=$LOGS/races
 rm -rf "$dir" && mkdir -p "$dir"
-for t in $RACE_TESTS; do
+# simulate TEST FORMS: one group in one form under the simulator, its log,
+# races, launches, status and seconds in $dir.
+simulate() {
+  t=$1 forms=$2
   options=""
   case " $RACE_UNOPTIMISED " in *" $t "*) options="--build-options -cl-opt-disable" ;; esac
+  run=$(echo "$t.$forms" | tr '/*' '-+')
+  begun=$(date +%s)
+  status=0
+  XDG_CACHE_HOME="$dir/$run.cache" QL_OPENCL_KERNEL_FORMS=$forms QL_OPENCL_PROGRAM_CACHE=0 \
+    QL_TEST_LAUNCH_LOG="$dir/$run.kernels" "$OCLGRIND" --data-races --uniform-writes \
+    --num-threads 1 $options \
+    --log "$dir/$run.races" "$TEST_BINARY" --gtest_filter="$t" \
+    --gtest_brief=1 >"$dir/$run.log" 2>&1 || status=$?
+  echo "$status" >"$dir/$run.status"
+  echo "$(($(date +%s) - begun))" >"$dir/$run.seconds"
+}
+# The groups of RACE_LARGE, whose simulator holds about 2 GB, one after
+# another in one of the RACE_JOBS places; the others in the rest, oldest
+# waited for first.
+(
+  for t in $RACE_TESTS; do
+    case " $RACE_LARGE " in *" $t "*) ;; *) continue ;; esac
+    for forms in $RACE_FORMS; do simulate "$t" "$forms"; done
+  done
+) &
+running=""
+count=1
+for t in $RACE_TESTS; do
+  case " $RACE_LARGE " in *" $t "*) continue ;; esac
   for forms in $RACE_FORMS; do
-    run=$(echo "$t.$forms" | tr '/*' '-+')
-    # shellcheck disable=SC2086
-    (
-      begun=$(date +%s)
-      status=0
-      XDG_CACHE_HOME="$dir/$run.cache" QL_OPENCL_KERNEL_FORMS=$forms QL_OPENCL_PROGRAM_CACHE=0 \
-        QL_TEST_LAUNCH_LOG="$dir/$run.kernels" "$OCLGRIND" --data-races --uniform-writes \
-        --num-threads 1 $options \
-        --log "$dir/$run.races" "$TEST_BINARY" --gtest_filter="$t" \
-        --gtest_brief=1 >"$dir/$run.log" 2>&1 || status=$?
-      echo "$status" >"$dir/$run.status"
-      echo "$(($(date +%s) - begun))" >"$dir/$run.seconds"
-    ) &
+    if [ "$count" -ge "$RACE_JOBS" ]; then
+      set -- $running
+      wait "$1" || true
+      shift
+      running="$*"
+      count=$((count - 1))
+    fi
+    simulate "$t" "$forms" &
+    running="$running $!"
+    count=$((count + 1))
   done
 done
 wait

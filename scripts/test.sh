@@ -14,13 +14,52 @@ cd "$(dirname "$0")/.."
 ./scripts/check_format.sh
 
 JOBS=$(nproc)
+# The builds that run beside the background stages take one compile job per
+# 2 GB of the machine's memory at most (a job of the sanitizer or toolkit
+# builds holds up to about 700 MB), so that they and the stages together
+# stay well under half of it.
+MEMORY_JOBS=$(awk '/^MemTotal:/ { print int($2 / 2097152) }' /proc/meminfo)
+SIDE_JOBS=$((MEMORY_JOBS < JOBS ? MEMORY_JOBS : JOBS))
+[ "$SIDE_JOBS" -ge 1 ] || SIDE_JOBS=1
+echo "test: $JOBS cores; the builds beside the background stages take $SIDE_JOBS compile jobs"
 export OPENBLAS_NUM_THREADS=1
 LOGS=$(pwd)/build/ci
 rm -rf "$LOGS" && mkdir -p "$LOGS"
 STARTED=$(date +%s)
 PIDS=""
+WAITING=""
 
 stamp() { echo "test: $(($(date +%s) - STARTED)) s: $*"; }
+
+# The machine's memory in use (its total less what /proc/meminfo says is
+# available), sampled every 2 s while the script runs; the most seen, and
+# when, is kept in build/ci/memory_peak and printed at the end, beside what
+# was in use at the start (other work on the machine). The sampler ends
+# with the script, however it ends.
+memory_in_use() {
+  awk '/^MemTotal:/ { t = $2 } /^MemAvailable:/ { a = $2 } END { print int((t - a) / 1024) }' \
+    /proc/meminfo
+}
+MEMORY_AT_START=$(memory_in_use)
+watch_memory() {
+  peak=0
+  while kill -0 "$1" 2>/dev/null; do
+    used=$(memory_in_use)
+    if [ "$used" -gt "$peak" ]; then
+      peak=$used
+      echo "$peak MB at $(($(date +%s) - STARTED)) s" >"$LOGS/memory_peak"
+    fi
+    sleep 2
+  done
+}
+watch_memory $$ >/dev/null 2>&1 &
+WATCHER=$!
+trap 'kill "$WATCHER" 2>/dev/null || true' EXIT
+memory_report() {
+  total=$(awk '/^MemTotal:/ { print int($2 / 1024) }' /proc/meminfo)
+  echo "test: the machine's memory in use peaked at $(cat "$LOGS/memory_peak") of $total MB" \
+    "($MEMORY_AT_START MB in use at the start)"
+}
 
 # background NAME COMMAND...: runs COMMAND with its output in build/ci/NAME.log.
 background() {
@@ -29,12 +68,15 @@ background() {
   stamp "started $name in the background"
   (if "$@" >"$LOGS/$name.log" 2>&1; then echo 0; else echo $?; fi >"$LOGS/$name.rc") &
   PIDS="$PIDS $name"
+  WAITING="$WAITING $!"
 }
 
-# Waits for every background run, prints the tail of each log and fails if
-# any run failed.
+# Waits for every background run, prints the tail of each log and the
+# machine's peak of memory in use, and fails if any run failed.
 finish_background() {
-  wait
+  for pid in $WAITING; do wait "$pid" || true; done
+  kill "$WATCHER" 2>/dev/null || true
+  memory_report
   failed=""
   for name in $PIDS; do
     rc=$(cat "$LOGS/$name.rc" 2>/dev/null || echo 1)
@@ -121,9 +163,10 @@ suite_shards() {
 # asked for, with guard bytes after it that its free checks, so that a store
 # past the end, which the ordinary rounding to 1024 bytes hides, aborts the
 # shard with a report of the buffer. The tests of the memory manager's
-# ordinary rounding, reuse and texts are left out. Four shards, in the
-# background beside the GPU forms (about 40 s with the programs built, a few
-# seconds more than the same tests take in the ordinary mode).
+# ordinary rounding, reuse and texts are left out. Four shards, after the
+# CUDA suite's guarded run below and beside the GPU forms (about 40 s with
+# the programs built, a few seconds more than the same tests take in the
+# ordinary mode, 90 s on a loaded machine).
 GUARD_SKIPS="Memory.*:OpenCLMemory*:DeviceArray.*:DevicePointer.*:*UserLock.*"
 GUARD_SKIPS="$GUARD_SKIPS:OpenCLArray.StridedHostArrayHoldsItsWholeExtent"
 # The tests of arrays past 2^31 elements (LARGE) hold gigabytes while they
@@ -131,8 +174,6 @@ GUARD_SKIPS="$GUARD_SKIPS:OpenCLArray.StridedHostArrayHoldsItsWholeExtent"
 # runs them for each of these configurations, one after another, once the
 # sanitizer builds are done.
 LARGE="LargeArrays.*"
-background memory_guards suite_shards memory_guards qlopencl 4 "-$GUARD_SKIPS:$LARGE" \
-  QL_MEM_GUARD=1
 
 # The OpenCL suite once more with the GPU forms of the kernels that have a
 # form for CPU devices (QL_OPENCL_KERNEL_FORMS=gpu): PoCL is a CPU device,
@@ -164,8 +205,16 @@ CUDA_GUARD_SKIPS="Memory.*:MemoryArrays.*:MemoryEntry.*:MemoryPool.*:DeviceArray
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:*UserLock.*:SortTemporaries.ComeFromTheMemoryManager"
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ReduceFused.OtherInputsAreEvaluatedFirst"
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ShapeLaunch.SynchronousModeReportsRefusedLaunchesAndFailedWaits"
-background memory_guards_cuda suite_shards memory_guards_cuda qlcuda 4 "-$CUDA_GUARD_SKIPS:$LARGE" \
-  QL_MEM_GUARD=1
+# The two guarded runs of the CPU forms one after the other, so that no more
+# than two sets of four shards run at once (each shard process holds 0.2 to
+# 1 GB): both end well before the sanitizer build beside them.
+guard_stages() {
+  status=0
+  suite_shards memory_guards_cuda qlcuda 4 "-$CUDA_GUARD_SKIPS:$LARGE" QL_MEM_GUARD=1 || status=1
+  suite_shards memory_guards qlopencl 4 "-$GUARD_SKIPS:$LARGE" QL_MEM_GUARD=1 || status=1
+  return "$status"
+}
+background memory_guards guard_stages
 
 # The CUDA suite once more with work queued until the next synchronisation,
 # as a device runs it, so a missing wait shows. The run keeps the text of
@@ -191,7 +240,7 @@ TSAN="-fsanitize=thread"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_BUILD_EXAMPLES=OFF \
   -DQL_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$TSAN" "-DCMAKE_C_FLAGS=$TSAN" \
   "-DCMAKE_EXE_LINKER_FLAGS=$TSAN" "-DCMAKE_SHARED_LINKER_FLAGS=$TSAN"
-cmake --build build/tsan -j "$JOBS" --target test_threads_qlcuda test_threads_qlopencl
+cmake --build build/tsan -j "$SIDE_JOBS" --target test_threads_qlcuda test_threads_qlopencl
 stamp "TSan build done"
 tsan_suites() {
   TSAN_OPTIONS="halt_on_error=1" build/tsan/test/test_threads_qlcuda --gtest_brief=1 &&
@@ -220,7 +269,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" "-DCMAKE_CXX_FLAGS=$FUZZ -fsanitize=fuzzer-no-link" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
   "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
-cmake --build build/fuzz -j "$JOBS" --target fuzz_qlcuda fuzz_qlopencl test_files_qlcuda \
+cmake --build build/fuzz -j "$SIDE_JOBS" --target fuzz_qlcuda fuzz_qlopencl test_files_qlcuda \
   test_handles_qlcuda test_handles_qlopencl
 stamp "fuzz build done"
 
@@ -296,7 +345,7 @@ background fuzz_qlopencl fuzz_run qlopencl
 # same sanitizers: the host libraries then run on the mapped buffers and on
 # the host copies of the decompositions, where a read or write past a matrix
 # shows. The library's objects are the fuzz build's; only the tests compile.
-cmake --build build/fuzz -j "$JOBS" --target test_linalg_qlopencl
+cmake --build build/fuzz -j "$SIDE_JOBS" --target test_linalg_qlopencl
 linalg_offload_suite() {
   ASAN_OPTIONS=detect_leaks=0 QL_OPENCL_CPU_OFFLOAD=1 \
     build/fuzz/test/test_linalg_qlopencl --gtest_brief=1
@@ -309,9 +358,9 @@ if command -v nvcc >/dev/null 2>&1; then
 elif [ -x /usr/local/cuda/bin/nvcc ]; then NVCC=/usr/local/cuda/bin/nvcc; fi
 if [ -n "$NVCC" ]; then
   cmake -S . -B build/toolkit -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_CUDA_TOOLKIT=ON
-  cmake --build build/toolkit -j "$JOBS"
+  cmake --build build/toolkit -j "$SIDE_JOBS"
   stamp "toolkit build done"
-  ctest --test-dir build/toolkit -j "$JOBS" --output-on-failure --timeout 600 --no-tests=ignore
+  ctest --test-dir build/toolkit -j "$SIDE_JOBS" --output-on-failure --timeout 600 --no-tests=ignore
   # Every kernel text the host suite generated, through libNVVM and the
   # library's link with the fat-binary libraries for sm_75: the texts are
   # complete once the asynchronous run has ended.
