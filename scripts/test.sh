@@ -58,7 +58,8 @@ trap 'kill "$WATCHER" 2>/dev/null || true' EXIT
 memory_report() {
   total=$(awk '/^MemTotal:/ { print int($2 / 1024) }' /proc/meminfo)
   echo "test: the machine's memory in use peaked at $(cat "$LOGS/memory_peak") of $total MB" \
-    "($MEMORY_AT_START MB in use at the start)"
+    "($MEMORY_AT_START MB in use at the start); the most one process of each stage held:"
+  grep -rh "peak resident memory" "$LOGS" --include="*.log" | sort -u | sed 's/^/  /'
 }
 
 # background NAME COMMAND...: runs COMMAND with its output in build/ci/NAME.log.
@@ -71,8 +72,9 @@ background() {
   WAITING="$WAITING $!"
 }
 
-# Waits for every background run, prints the tail of each log and the
-# machine's peak of memory in use, and fails if any run failed.
+# Waits for every background run, prints the machine's peak of memory in
+# use, each process's peak and the tail of each log, and fails if any run
+# failed.
 finish_background() {
   for pid in $WAITING; do wait "$pid" || true; done
   kill "$WATCHER" 2>/dev/null || true
@@ -243,8 +245,10 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQL_BUILD_E
 cmake --build build/tsan -j "$SIDE_JOBS" --target test_threads_qlcuda test_threads_qlopencl
 stamp "TSan build done"
 tsan_suites() {
-  TSAN_OPTIONS="halt_on_error=1" build/tsan/test/test_threads_qlcuda --gtest_brief=1 &&
-    TSAN_OPTIONS="halt_on_error=1" build/tsan/test/test_threads_qlopencl --gtest_brief=1
+  TSAN_OPTIONS="halt_on_error=1" scripts/peak_rss.py tsan_qlcuda \
+    build/tsan/test/test_threads_qlcuda --gtest_brief=1 &&
+    TSAN_OPTIONS="halt_on_error=1" scripts/peak_rss.py tsan_qlopencl \
+      build/tsan/test/test_threads_qlopencl --gtest_brief=1
 }
 background tsan tsan_suites
 
@@ -292,15 +296,18 @@ background large_arrays large_arrays_stages
 # The readers of array files and images under the same sanitizers: damaged
 # files must be refused without a byte read or written out of bounds.
 files_suite() {
-  ASAN_OPTIONS=detect_leaks=0 build/fuzz/test/test_files_qlcuda --gtest_brief=1
+  ASAN_OPTIONS=detect_leaks=0 scripts/peak_rss.py files build/fuzz/test/test_files_qlcuda \
+    --gtest_brief=1
 }
 background files files_suite
 # Every call on handles that are no live array or feature list (released,
 # released twice, values no call of the library made), on both libraries:
 # each is refused without a byte behind the handle read or freed.
 handles_suite() {
-  ASAN_OPTIONS=detect_leaks=0 build/fuzz/test/test_handles_qlcuda --gtest_brief=1 &&
-    ASAN_OPTIONS=detect_leaks=0 build/fuzz/test/test_handles_qlopencl --gtest_brief=1
+  ASAN_OPTIONS=detect_leaks=0 scripts/peak_rss.py handles_qlcuda \
+    build/fuzz/test/test_handles_qlcuda --gtest_brief=1 &&
+    ASAN_OPTIONS=detect_leaks=0 scripts/peak_rss.py handles_qlopencl \
+      build/fuzz/test/test_handles_qlopencl --gtest_brief=1
 }
 background handles handles_suite
 fuzz_run() {
@@ -347,7 +354,7 @@ background fuzz_qlopencl fuzz_run qlopencl
 # shows. The library's objects are the fuzz build's; only the tests compile.
 cmake --build build/fuzz -j "$SIDE_JOBS" --target test_linalg_qlopencl
 linalg_offload_suite() {
-  ASAN_OPTIONS=detect_leaks=0 QL_OPENCL_CPU_OFFLOAD=1 \
+  ASAN_OPTIONS=detect_leaks=0 QL_OPENCL_CPU_OFFLOAD=1 scripts/peak_rss.py linalg_offload \
     build/fuzz/test/test_linalg_qlopencl --gtest_brief=1
 }
 background linalg_offload linalg_offload_suite
