@@ -14,11 +14,13 @@ cd "$(dirname "$0")/.."
 ./scripts/check_format.sh
 
 JOBS=$(nproc)
+# memory_mb FIELD: a field of /proc/meminfo (MemTotal, MemAvailable) in MB.
+memory_mb() { awk -v field="$1:" '$1 == field { print int($2 / 1024) }' /proc/meminfo; }
 # The builds that run beside the background stages take one compile job per
 # 2 GB of the machine's memory at most (a job of the sanitizer or toolkit
 # builds holds up to about 700 MB), so that they and the stages together
 # stay well under half of it.
-MEMORY_JOBS=$(awk '/^MemTotal:/ { print int($2 / 2097152) }' /proc/meminfo)
+MEMORY_JOBS=$(($(memory_mb MemTotal) / 2048))
 SIDE_JOBS=$((MEMORY_JOBS < JOBS ? MEMORY_JOBS : JOBS))
 [ "$SIDE_JOBS" -ge 1 ] || SIDE_JOBS=1
 echo "test: $JOBS cores; the builds beside the background stages take $SIDE_JOBS compile jobs"
@@ -36,10 +38,7 @@ stamp() { echo "test: $(($(date +%s) - STARTED)) s: $*"; }
 # when, is kept in build/ci/memory_peak and printed at the end, beside what
 # was in use at the start (other work on the machine). The sampler ends
 # with the script, however it ends.
-memory_in_use() {
-  awk '/^MemTotal:/ { t = $2 } /^MemAvailable:/ { a = $2 } END { print int((t - a) / 1024) }' \
-    /proc/meminfo
-}
+memory_in_use() { echo $(($(memory_mb MemTotal) - $(memory_mb MemAvailable))); }
 MEMORY_AT_START=$(memory_in_use)
 watch_memory() {
   peak=0
@@ -56,8 +55,8 @@ watch_memory $$ >/dev/null 2>&1 &
 WATCHER=$!
 trap 'kill "$WATCHER" 2>/dev/null || true' EXIT
 memory_report() {
-  total=$(awk '/^MemTotal:/ { print int($2 / 1024) }' /proc/meminfo)
-  echo "test: the machine's memory in use peaked at $(cat "$LOGS/memory_peak") of $total MB" \
+  echo "test: the machine's memory in use peaked at $(cat "$LOGS/memory_peak") of" \
+    "$(memory_mb MemTotal) MB" \
     "($MEMORY_AT_START MB in use at the start); the most one process of each stage held:"
   grep -rh "peak resident memory" "$LOGS" --include="*.log" | sort -u | sed 's/^/  /'
 }

@@ -183,20 +183,6 @@ struct ThreadKernels {
 
 ThreadKernels &threadKernels() { return common::ThreadState<ThreadKernels>::get(); }
 
-}  // namespace
-
-void dropProgramsForTesting() {
-    const ProgramCacheKey device = activeProgramCacheKey();
-    programCache().forgetDevices([&](const ProgramCacheKey &d) { return d == device; });
-    ThreadKernels &mine = threadKernels();
-    mine.kernels.clear();
-    mine.arguments.clear();
-    mine.lastKernel = nullptr;
-    mine.lastArguments = nullptr;
-}
-
-namespace {
-
 void encodeArgument(std::string &to, size_t size, const void *value) {
     if (value == nullptr) {
         to.assign(1, 'L');
@@ -349,6 +335,16 @@ void forgetContext(cl_context context) {
         forgottenContextCount.store(forgottenContexts().size(), std::memory_order_release);
     }
     threadKernels().dropForgottenContexts();
+}
+
+void dropProgramsForTesting() {
+    const ProgramCacheKey device = activeProgramCacheKey();
+    programCache().forgetDevices([&](const ProgramCacheKey &d) { return d == device; });
+    ThreadKernels &mine = threadKernels();
+    mine.kernels.clear();
+    mine.arguments.clear();
+    mine.lastKernel = nullptr;
+    mine.lastArguments = nullptr;
 }
 
 void launchFailed(const cl::Error &err, const char *) { QL_CL_ERROR(err); }
