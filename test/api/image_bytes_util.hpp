@@ -9,6 +9,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -27,9 +28,12 @@ inline void putBig(Bytes &bytes, std::uint64_t value, unsigned width) {
         bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-// An uncompressed little-endian TIFF of one strip per plane. samples holds
-// the sample bytes as stored: pixel after pixel (contiguous) or plane after
-// plane (separate), rows top first. extraSamples < 0 leaves the tag out.
+// A little-endian TIFF. samples holds the image's sample bytes: pixel after
+// pixel (contiguous) or plane after plane (separate), rows top first. They
+// are stored in one strip per plane, or in square tiles of tileSize pixels
+// (a multiple of 16; padded with zeros), each deflated with horizontal
+// differencing first when deflate is set (integer samples only).
+// extraSamples < 0 leaves the tag out.
 struct TiffSpec {
     unsigned width, height, bits, samplesPerPixel;
     unsigned sampleFormat = 1;  // 1 unsigned integers, 3 floats
@@ -37,27 +41,96 @@ struct TiffSpec {
     int extraSamples = -1;      // 0 unspecified, 1 associated alpha, 2 unassociated alpha
     bool separatePlanes = false;
     Bytes samples = {};
+    unsigned tileSize = 0;
+    bool deflate = false;
 };
+
+// The samples of each strip or tile of t, as stored before any coding.
+inline std::vector<Bytes> tiffPieces(const TiffSpec &t) {
+    const unsigned planes = t.separatePlanes ? t.samplesPerPixel : 1;
+    const unsigned perPixel = t.separatePlanes ? 1 : t.samplesPerPixel;
+    const size_t pixelBytes = perPixel * t.bits / 8;
+    const size_t planeBytes = t.samples.size() / planes;
+    std::vector<Bytes> pieces;
+    for (unsigned p = 0; p < planes; p++) {
+        const unsigned char *plane = t.samples.data() + p * planeBytes;
+        if (t.tileSize == 0) {
+            pieces.emplace_back(plane, plane + planeBytes);
+            continue;
+        }
+        for (unsigned ty = 0; ty < t.height; ty += t.tileSize)
+            for (unsigned tx = 0; tx < t.width; tx += t.tileSize) {
+                Bytes tile(size_t(t.tileSize) * t.tileSize * pixelBytes, 0);
+                for (unsigned y = ty; y < t.height && y < ty + t.tileSize; y++)
+                    for (unsigned x = tx; x < t.width && x < tx + t.tileSize; x++)
+                        std::copy_n(
+                            plane + (size_t(y) * t.width + x) * pixelBytes, pixelBytes,
+                            tile.data() + (size_t(y - ty) * t.tileSize + (x - tx)) * pixelBytes);
+                pieces.push_back(tile);
+            }
+    }
+    return pieces;
+}
+
+// Horizontal differencing of the integer samples of a piece of rows of
+// rowPixels pixels of perPixel samples: each sample less the one a pixel
+// before it, modulo its width.
+inline void differenced(Bytes &piece, unsigned rowPixels, unsigned perPixel, unsigned bits) {
+    const unsigned bytes = bits / 8;
+    const size_t rowSamples = size_t(rowPixels) * perPixel;
+    const auto get = [&](size_t i) {
+        std::uint64_t v = 0;
+        for (unsigned b = 0; b < bytes; b++) v |= std::uint64_t(piece[i * bytes + b]) << (8 * b);
+        return v;
+    };
+    for (size_t row = 0; row * rowSamples * bytes < piece.size(); row++)
+        for (size_t i = rowSamples; i-- > perPixel;) {
+            const size_t at = row * rowSamples + i;
+            const std::uint64_t v = get(at) - get(at - perPixel);
+            for (unsigned b = 0; b < bytes; b++)
+                piece[at * bytes + b] = static_cast<unsigned char>(v >> (8 * b));
+        }
+}
 
 inline Bytes tiffFile(const TiffSpec &t) {
     const unsigned planes = t.separatePlanes ? t.samplesPerPixel : 1;
-    const std::uint64_t planeBytes = t.samples.size() / planes;
-    // Each tag: its field type (3 SHORT, 4 LONG) and values.
+    std::vector<Bytes> pieces = tiffPieces(t);
+    for (Bytes &piece : pieces) {
+        if (!t.deflate) continue;
+        differenced(piece, t.tileSize ? t.tileSize : t.width,
+                    t.separatePlanes ? 1 : t.samplesPerPixel, t.bits);
+        Bytes packed(piece.size() + piece.size() / 1000 + 64);
+        packed.resize(FreeImage_ZLibCompress(packed.data(), static_cast<DWORD>(packed.size()),
+                                             piece.data(), static_cast<DWORD>(piece.size())));
+        piece = packed;
+    }
+    std::vector<std::uint64_t> counts;
+    for (const Bytes &piece : pieces) counts.push_back(piece.size());
+
+    // Each tag: its field type (3 SHORT, 4 LONG) and values, in the order of
+    // the tags.
     std::vector<std::pair<unsigned, std::pair<unsigned, std::vector<std::uint64_t>>>> tags;
     const auto add = [&](unsigned tag, unsigned type, std::vector<std::uint64_t> values) {
         tags.push_back({tag, {type, std::move(values)}});
     };
-    const std::vector<std::uint64_t> perSample(t.samplesPerPixel, t.bits);
+    const unsigned offsetsTag = t.tileSize ? 324 : 273;
     add(256, 4, {t.width});
     add(257, 4, {t.height});
-    add(258, 3, perSample);
-    add(259, 3, {1});
+    add(258, 3, std::vector<std::uint64_t>(t.samplesPerPixel, t.bits));
+    add(259, 3, {t.deflate ? 8u : 1u});
     add(262, 3, {t.photometric});
-    add(273, 4, std::vector<std::uint64_t>(planes, 0));  // filled in below
+    if (!t.tileSize) add(273, 4, std::vector<std::uint64_t>(pieces.size(), 0));  // filled in below
     add(277, 3, {t.samplesPerPixel});
-    add(278, 4, {t.height});
-    add(279, 4, std::vector<std::uint64_t>(planes, planeBytes));
-    add(284, 3, {t.separatePlanes ? 2u : 1u});
+    if (!t.tileSize) add(278, 4, {t.height});
+    if (!t.tileSize) add(279, 4, counts);
+    add(284, 3, {planes == 1 ? 1u : 2u});
+    if (t.deflate) add(317, 3, {2});
+    if (t.tileSize) {
+        add(322, 4, {t.tileSize});
+        add(323, 4, {t.tileSize});
+        add(324, 4, std::vector<std::uint64_t>(pieces.size(), 0));
+        add(325, 4, counts);
+    }
     if (t.extraSamples >= 0)
         add(338, 3,
             std::vector<std::uint64_t>(t.samplesPerPixel - 1,
@@ -65,15 +138,17 @@ inline Bytes tiffFile(const TiffSpec &t) {
     add(339, 3, std::vector<std::uint64_t>(t.samplesPerPixel, t.sampleFormat));
 
     // The header, the directory, the values that do not fit in an entry,
-    // then the strips.
+    // then the strips or tiles.
     const std::uint64_t directoryEnd = 8 + 2 + 12 * tags.size() + 4;
-    std::uint64_t outside = 0;
+    std::uint64_t at = directoryEnd;
     for (const auto &tag : tags) {
         const std::uint64_t bytes = tag.second.second.size() * (tag.second.first == 3 ? 2 : 4);
-        if (bytes > 4) outside += bytes;
+        if (bytes > 4) at += bytes;
     }
-    const std::uint64_t stripsAt = directoryEnd + outside;
-    for (unsigned p = 0; p < planes; p++) tags[5].second.second[p] = stripsAt + p * planeBytes;
+    for (auto &tag : tags)
+        if (tag.first == offsetsTag)
+            for (size_t i = 0; i < pieces.size(); at += pieces[i].size(), i++)
+                tag.second.second[i] = at;
 
     Bytes file = {'I', 'I', 42, 0, 8, 0, 0, 0};
     Bytes values;
@@ -95,7 +170,7 @@ inline Bytes tiffFile(const TiffSpec &t) {
     }
     putLittle(file, 0, 4);
     file.insert(file.end(), values.begin(), values.end());
-    file.insert(file.end(), t.samples.begin(), t.samples.end());
+    for (const Bytes &piece : pieces) file.insert(file.end(), piece.begin(), piece.end());
     return file;
 }
 

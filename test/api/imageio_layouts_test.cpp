@@ -9,6 +9,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -91,17 +92,18 @@ class ImageLayouts : public ::testing::Test {
     ScratchDir dir;
 };
 
-constexpr unsigned kRows = 2, kColumns = 3;
+// Two tiles of 16 pixels across, the second one part filled.
+constexpr unsigned kRows = 3, kColumns = 20;
 
 // The grey and alpha samples of pixel (y, x) of the TIFFs below, in the
 // range of their sample type: high and low bytes differ in 16-bit ones,
 // fractions in f32 ones.
 double greySample(unsigned bits, unsigned y, unsigned x) {
-    const double v = 10 + 70 * y + 30 * x;
+    const double v = (10 + 70 * y + 11 * x) % 256;
     return bits == 8 ? v : bits == 16 ? v * 257 + 3 : v + 0.25;
 }
 double alphaSample(unsigned bits, unsigned y, unsigned x) {
-    const double v = 255 - 40 * y - 20 * x;
+    const double v = 255 - 40 * y - 9 * x;
     return bits == 8 ? v : bits == 16 ? v * 256 + 1 : v / 4;
 }
 
@@ -116,12 +118,23 @@ void putSample(Bytes &bytes, unsigned bits, double value) {
     }
 }
 
+// How a TIFF stores its samples.
+struct Storage {
+    int extraSamples;
+    bool separate;
+    unsigned tileSize;
+    bool deflate;
+};
+
 // A grey and alpha TIFF of kRows x kColumns pixels.
-Bytes greyAlphaTiff(unsigned bits, unsigned sampleFormat, int extraSamples, bool separate) {
+Bytes greyAlphaTiff(unsigned bits, unsigned sampleFormat, const Storage &storage) {
     TiffSpec t{kColumns, kRows, bits, 2};
     t.sampleFormat = sampleFormat;
-    t.extraSamples = extraSamples;
-    t.separatePlanes = separate;
+    t.extraSamples = storage.extraSamples;
+    t.separatePlanes = storage.separate;
+    t.tileSize = storage.tileSize;
+    t.deflate = storage.deflate;
+    const bool separate = storage.separate;
     for (unsigned plane = 0; plane < (separate ? 2u : 1u); plane++)
         for (unsigned y = 0; y < kRows; y++)
             for (unsigned x = 0; x < kColumns; x++)
@@ -148,36 +161,48 @@ std::vector<double> greyAlphaPlanes(unsigned bits, bool greyOnly) {
 
 // A grey TIFF with an alpha plane loads as [height, width, 4], its grey in
 // the three colour planes and its alpha in the fourth, at 8 and 16 bits and
-// in f32, whatever kind of alpha the file records (or none) and whether
-// its samples are stored pixel by pixel or plane by plane. Its grey load is
-// its grey plane.
+// in f32, whatever kind of alpha the file records (or none), whether its
+// samples are stored pixel by pixel or plane by plane, in strips or tiles,
+// deflated after horizontal differencing or not. Its grey load is its grey
+// plane.
 TEST_F(ImageLayouts, GreyTiffKeepsItsAlphaPlane) {
     struct Form {
         unsigned bits, sampleFormat;
         ql_dtype native;
     };
     const Form forms[] = {{8, 1, u8}, {16, 1, u16}, {32, 3, f32}};
+    std::vector<Storage> storages;
+    for (bool separate : {false, true}) {
+        for (int extra : {-1, 0, 1, 2}) storages.push_back({extra, separate, 0, false});
+        storages.push_back({2, separate, 16, false});
+        storages.push_back({2, separate, 0, true});
+        storages.push_back({2, separate, 16, true});
+    }
     const std::string path = dir.file("grey_alpha.tif");
     for (const Form &form : forms)
-        for (int extra : {-1, 0, 1, 2})
-            for (bool separate : {false, true}) {
-                SCOPED_TRACE(std::to_string(form.bits) + " bits, extra samples " +
-                             std::to_string(extra) + (separate ? ", separate" : ", contiguous"));
-                const Bytes bytes = greyAlphaTiff(form.bits, form.sampleFormat, extra, separate);
-                for (Loader loader : allLoaders) {
-                    SCOPED_TRACE(nameOf(loader));
-                    Handle out;
-                    ASSERT_EQ(QL_SUCCESS, load(loader, path, bytes, out)) << lastError();
-                    const bool grey = loader == Loader::grey;
-                    EXPECT_EQ((std::vector<dim_t>{kRows, kColumns, grey ? 1 : 4, 1}), dimsOf(out));
-                    EXPECT_EQ(loader == Loader::native ? form.native : f32, typeOf(out));
-                    EXPECT_EQ(greyAlphaPlanes(form.bits, grey), valuesOf(out));
-                }
+        for (const Storage &storage : storages) {
+            // Differencing is for integer samples.
+            if (storage.deflate && form.sampleFormat == 3) continue;
+            SCOPED_TRACE(std::to_string(form.bits) + " bits, extra samples " +
+                         std::to_string(storage.extraSamples) +
+                         (storage.separate ? ", separate" : ", contiguous") +
+                         (storage.tileSize ? ", tiles" : ", strips") +
+                         (storage.deflate ? ", deflated" : ""));
+            const Bytes bytes = greyAlphaTiff(form.bits, form.sampleFormat, storage);
+            for (Loader loader : allLoaders) {
+                SCOPED_TRACE(nameOf(loader));
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, load(loader, path, bytes, out)) << lastError();
+                const bool grey = loader == Loader::grey;
+                EXPECT_EQ((std::vector<dim_t>{kRows, kColumns, grey ? 1 : 4, 1}), dimsOf(out));
+                EXPECT_EQ(loader == Loader::native ? form.native : f32, typeOf(out));
+                EXPECT_EQ(greyAlphaPlanes(form.bits, grey), valuesOf(out));
             }
+        }
 }
 
 // Grey and alpha TIFFs of sample types that no image array holds in four
-// planes are refused by every loader.
+// planes, or whose samples cannot be decoded, are refused by every loader.
 TEST_F(ImageLayouts, GreyAlphaTiffsOfOtherSampleTypesAreRefused) {
     struct Case {
         const char *name;
@@ -197,6 +222,11 @@ TEST_F(ImageLayouts, GreyAlphaTiffsOfOtherSampleTypesAreRefused) {
         t.samples.assign(2 * 2 * c.bits / 8, 0x11);
         expectRefusedByAll(dir.file("other.tif"), tiffFile(t), QL_ERR_NOT_SUPPORTED, c.text);
     }
+    // Deflated samples that do not inflate are an image that cannot be read.
+    Bytes damaged = greyAlphaTiff(8, 1, {2, false, 0, true});
+    std::fill(damaged.end() - 8, damaged.end(), 0xff);
+    expectRefusedByAll(dir.file("damaged.tif"), damaged, QL_ERR_RUNTIME,
+                       "FreeImage Error: Error reading image or file does not exist");
 }
 
 // A PNG's gamma chunk is not applied: its samples load as stored, whatever
