@@ -219,7 +219,10 @@ FIBITMAP *greyAlphaTiffBitmap(const EncodedImage &image) {
     calls.getFieldDefaulted(tiff.get(), kPlanarConfig, &planar);
     calls.getFieldDefaulted(tiff.get(), kSampleFormat, &sampleFormat);
     const FREE_IMAGE_TYPE type = bitmapTypeFor(bits, sampleFormat);
-    if (width == 0 || height == 0 || samples != 2) return nullptr;
+    // The extents libtiff reads are those the check bounded.
+    if (width == 0 || height == 0 || std::uint64_t(width) * height > kMaxImagePixels ||
+        samples != 2)
+        return nullptr;
     FIBITMAP *bitmap = FreeImage_AllocateT(type, static_cast<int>(width), static_cast<int>(height),
                                            type == FIT_BITMAP ? 32 : 0);
     if (!bitmap) return nullptr;

@@ -17,6 +17,7 @@
 // ones (signed ones with their bits kept) FIT_RGBA16, f32 ones FIT_RGBAF.
 // Other samples are refused with 301, as the loaders refuse them in other
 // images: "Bits per channel not supported" for other depths, "Unknown image
-// type" for other 32-bit samples. Null when libtiff cannot decode the image
-// (its message is then FreeImage's latest), or cannot be reached.
+// type" for other 32-bit samples; so is every such image when libtiff cannot
+// be reached in the process. Null when libtiff cannot decode the image (its
+// message is then FreeImage's latest).
 FIBITMAP *greyAlphaTiffBitmap(const EncodedImage &image);
