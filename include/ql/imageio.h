@@ -8,9 +8,16 @@
    The loaders read BMP, JPEG, PNG and TIFF images. ql_load_image and
    ql_load_image_memory give f32 arrays of the stored sample values, unscaled
    (8-bit samples 0 to 255, 16-bit samples 0 to 65535, the samples of a 2-bit
-   grey PNG 0 to 3); signed 16-bit samples are read as unsigned with their
-   bits kept (-1 gives 65535). An RGBA image whose alpha is 255 everywhere
-   loads with its alpha plane, as [height, width, 4]. An orientation that a
+   grey PNG 0 to 3; the gamma a PNG's gAMA chunk records is not applied);
+   signed 16-bit samples are read as unsigned with their bits kept (-1 gives
+   65535). An RGBA image whose alpha is 255 everywhere loads with its alpha
+   plane, as [height, width, 4]. A grey TIFF with an alpha plane (two samples
+   a pixel, of 8 or 16 bits or f32, whatever kind of alpha it records, stored
+   pixel by pixel or plane by plane) loads as [height, width, 4] too: its grey
+   in the red, green and blue planes, its alpha in the fourth; its grey load
+   is its grey plane. Those of other samples are refused with 301: 32-bit
+   integers with "FreeImage Error: Unknown image type", other depths with
+   "FreeImage Error: Bits per channel not supported". An orientation that a
    file records (a TIFF orientation tag, an EXIF block) is not applied: rows
    and columns load as stored. BMPs load with the Windows info headers of
    every version (40, 52, 56, 108 or 124 bytes) and with RLE8 codes that end a
@@ -26,9 +33,10 @@
    samples a pixel, as ql_save_image_native writes f32 arrays of 3 or 4
    channels) are refused by ql_load_image and ql_load_image_native with 301
    "FreeImage Error: Unknown image type"; ql_load_image_memory loads them.
-   Palette, 1-bit and 4-bit images are refused with 301 "FreeImage Error: Bits
-   per channel not supported". A CMYK JPEG or TIFF loads as the RGB image its
-   decoder converts it to. The grey of a colour pixel is
+   Palette, 1-bit and 4-bit images (a grey PNG with a tRNS chunk too) are
+   refused with 301 "FreeImage Error: Bits per channel not supported". A CMYK
+   JPEG or TIFF loads as the RGB image its decoder converts it to. The grey of
+   a colour pixel is
    0.2989 R + 0.5870 G + 0.1140 B (alpha takes no part), except that the grey
    load of a JPEG of three components is its decoder's own grey, a luma
    rounded to whole levels that can differ from that weighting (most where a

@@ -11,6 +11,7 @@
 #include "imageio_forms.hpp"
 #include "imageio_helper.hpp"
 #include "imageio_png.hpp"
+#include "imageio_tiff.hpp"
 
 #include <ql/arith.h>
 #include <ql/array.h>
@@ -44,7 +45,10 @@ using EightBitImageTypes = QL_TYPE_LIST(QL_EIGHT_BIT_IMAGE_TYPES);
 constexpr int lastImageFormat = QL_FIF_RAW;
 static_assert(sizeof(ql_image_format) == sizeof(int), "the format argument is read as an int");
 
+// The load flags of format. A PNG's samples load as stored: FreeImage
+// would apply the gamma its gAMA chunk records (for 1.0, 10 would load as 59).
 int loadFlags(FREE_IMAGE_FORMAT format, bool grey) {
+    if (format == FIF_PNG) return PNG_IGNOREGAMMA;
     if (format != FIF_JPEG) return 0;
     return grey ? JPEG_ACCURATE | JPEG_GREYSCALE : JPEG_ACCURATE;
 }
@@ -145,11 +149,13 @@ struct MemoryCloser {
 // The bitmap FreeImage decodes from the checked image of format (whose header
 // says facts) with flags, as the loaders read it (settledBitmap): from the
 // bytes load decodes (the open file or memory image), or from the bytes of a
-// BMP rewritten in the form FreeImage's reader takes. Null when FreeImage
-// cannot decode it.
+// BMP rewritten in the form FreeImage's reader takes. A grey TIFF with an
+// alpha plane is read by greyAlphaTiffBitmap instead. Null when the image
+// cannot be decoded.
 template <typename Load>
 FIBITMAP *decodeChecked(FREE_IMAGE_FORMAT format, const EncodedImage &image,
                         const ImageFacts &facts, int flags, Load &&load) {
+    if (format == FIF_TIFF && facts.tiffGreyAlpha) return greyAlphaTiffBitmap(image);
     FIBITMAP *bitmap = nullptr;
     std::vector<unsigned char> rewritten;
     if (format == FIF_BMP) rewritten = bmpForFreeImage(image);
@@ -187,14 +193,16 @@ struct FileCloser {
 // it is decoded in colour, which the grey load then weighs. FreeImage gets
 // the file opened here, never its name: its message about a name it cannot
 // open overflows a fixed buffer and ends the process once the name is long
-// (from about 480 characters).
-FIBITMAP *decodeFile(const char *filename, bool grey) {
+// (from about 480 characters). greyAlpha receives whether the image is grey
+// with an alpha plane (decodeChecked).
+FIBITMAP *decodeFile(const char *filename, bool grey, bool &greyAlpha) {
     return decodeAs(filename, formatOfFile(filename), [&](FREE_IMAGE_FORMAT format) -> FIBITMAP * {
         const std::unique_ptr<std::FILE, FileCloser> file(openImageFile(filename));
         // Refused with the system's reason (readFailure).
         if (!file) return nullptr;
         const FileImage image(file.get());
         const ImageFacts facts = checkImage(format, image, filename);
+        greyAlpha = facts.tiffGreyAlpha;
         const bool inColour = grey && format == FIF_JPEG && facts.jpegComponents == 4;
         const int flags = loadFlags(format, grey && !inColour);
         return decodeChecked(format, image, facts, flags, [&]() -> FIBITMAP * {
@@ -396,11 +404,13 @@ ql_err ql_load_image(ql_array *out, const char *filename, const bool isColor) {
     return answer(out, [&] {
         QL_ARG_ASSERT(1, filename != NULL);
         const FreeImageScope freeImage = startFreeImage();
-        const BitmapGuard bitmap(decodeFile(filename, !isColor));
-        const PixelLayout layout = pixelLayout(bitmap.get());
+        bool greyAlpha = false;
+        const BitmapGuard bitmap(decodeFile(filename, !isColor, greyAlpha));
+        const PixelLayout layout = pixelLayout(bitmap.get(), greyAlpha);
         const bool grey = layout.channels == QLFI_GRAY;
+        const PixelMode toGrey = greyAlpha ? PixelMode::firstSample : PixelMode::colourToGrey;
         const PixelMode mode = isColor ? (grey ? PixelMode::greyToColour : PixelMode::channels)
-                                       : (grey ? PixelMode::channels : PixelMode::colourToGrey);
+                                       : (grey ? PixelMode::channels : toGrey);
         return withSampleType(layout, false, [&](auto tag) {
             using Sample = typename decltype(tag)::type;
             return readImage<Sample, float>(bitmap.get(), layout.channels, mode);
@@ -414,17 +424,19 @@ ql_err ql_load_image_memory(ql_array *out, const void *ptr) {
         const FreeImageScope freeImage = startFreeImage();
         FIMEMORY *stream = static_cast<FIMEMORY *>(const_cast<void *>(ptr));
         FreeImage_SeekMemory(stream, 0, SEEK_SET);
+        bool greyAlpha = false;
         const BitmapGuard bitmap(decodeAs(
             nullptr, FreeImage_GetFileTypeFromMemory(stream, 0), [&](FREE_IMAGE_FORMAT format) {
                 const MemoryImage image(stream);
                 const ImageFacts facts = checkImage(format, image, nullptr);
+                greyAlpha = facts.tiffGreyAlpha;
                 const int flags = loadFlags(format, false);
                 return decodeChecked(format, image, facts, flags, [&] {
                     FreeImage_SeekMemory(stream, 0, SEEK_SET);
                     return FreeImage_LoadFromMemory(format, stream, flags);
                 });
             }));
-        const PixelLayout layout = pixelLayout(bitmap.get());
+        const PixelLayout layout = pixelLayout(bitmap.get(), greyAlpha);
         // Float colour bitmaps load here; integer samples stay integers.
         return withSampleType(layout, true, [&](auto tag) {
             using Sample = typename decltype(tag)::type;
@@ -437,8 +449,9 @@ ql_err ql_load_image_native(ql_array *out, const char *filename) {
     return answer(out, [&] {
         QL_ARG_ASSERT(1, filename != NULL);
         const FreeImageScope freeImage = startFreeImage();
-        const BitmapGuard bitmap(decodeFile(filename, false));
-        const PixelLayout layout = pixelLayout(bitmap.get());
+        bool greyAlpha = false;
+        const BitmapGuard bitmap(decodeFile(filename, false, greyAlpha));
+        const PixelLayout layout = pixelLayout(bitmap.get(), greyAlpha);
         return withSampleType(layout, false, [&](auto tag) {
             using Sample = typename decltype(tag)::type;
             return readImage<Sample, Sample>(bitmap.get(), layout.channels, PixelMode::channels);

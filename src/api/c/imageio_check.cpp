@@ -328,14 +328,17 @@ class TiffDirectory {
     }
 };
 
-const char *tiffFault(const EncodedImage &image) {
+const char *tiffFault(const EncodedImage &image, ImageFacts &facts) {
     Fields f(image, false);
     TiffDirectory dir(f);
     if (const char *fault = dir.open()) return fault;
-    std::uint64_t width = 0, height = 0, bits = 0, samples = 0, compression = 0;
+    std::uint64_t width = 0, height = 0, bits = 0, samples = 0, compression = 0, photometric = 0;
     if (!dir.value(256, width, 0) || !dir.value(257, height, 0) || !dir.value(258, bits, 1) ||
-        !dir.value(277, samples, 1) || !dir.value(259, compression, 1))
+        !dir.value(277, samples, 1) || !dir.value(259, compression, 1) ||
+        !dir.value(262, photometric, 1))
         return "a TIFF directory entry reaching past the end of the file";
+    // 0 is white at its least, 1 black.
+    facts.tiffGreyAlpha = samples == 2 && photometric <= 1;
     if (!extentsFit(width, height)) return "TIFF extents out of range";
     if (samples == 0 || samples > 8) return "a TIFF of an unknown number of samples";
     if (bits == 0 || bits > 64) return "a TIFF of an unknown sample depth";
@@ -417,7 +420,7 @@ const char *encodedImageFault(FREE_IMAGE_FORMAT format, const EncodedImage &imag
         case FIF_PNG:
             return pngFault(image, facts);
         case FIF_TIFF:
-            return tiffFault(image);
+            return tiffFault(image, facts);
         default:
             return "a format the image loaders do not take";
     }

@@ -57,12 +57,14 @@ enum class BmpFourthByte { unsaid, alpha, unused };
 
 // What the check of a header found that decoding depends on: the number of
 // colour components of a JPEG frame (4 for CMYK and YCCK), what a BMP says
-// of its fourth bytes, and the sample depth of a grey PNG (colour type 0);
-// 0 and unsaid for other images.
+// of its fourth bytes, the sample depth of a grey PNG (colour type 0), and
+// whether a TIFF is grey with an alpha plane (two samples a pixel, grey or
+// no photometric interpretation); 0, unsaid and false for other images.
 struct ImageFacts {
     unsigned jpegComponents = 0;
     BmpFourthByte bmpFourthByte = BmpFourthByte::unsaid;
     unsigned pngGreyDepth = 0;
+    bool tiffGreyAlpha = false;
 };
 
 // What is wrong with image as a file of format: nullptr when FreeImage may

@@ -2,6 +2,8 @@
 // into what the loaders give.
 #include "imageio_forms.hpp"
 
+#include <core/err_common.hpp>
+
 #include <cstdint>
 #include <limits>
 
@@ -146,6 +148,11 @@ std::vector<unsigned char> bmpForFreeImage(const EncodedImage &image) {
 FIBITMAP *settledBitmap(FIBITMAP *bitmap, FREE_IMAGE_FORMAT format, const ImageFacts &facts) {
     if (!bitmap || FreeImage_GetImageType(bitmap) != FIT_BITMAP) return bitmap;
     const unsigned bits = FreeImage_GetBPP(bitmap);
+    const bool lowDepthGrey = facts.pngGreyDepth == 1 || facts.pngGreyDepth == 4;
+    if (format == FIF_PNG && lowDepthGrey && bits == 8) {
+        FreeImage_Unload(bitmap);
+        QL_ERROR("FreeImage Error: Bits per channel not supported", QL_ERR_NOT_SUPPORTED);
+    }
     if (format == FIF_PNG && facts.pngGreyDepth == 2 && bits == 8 &&
         FreeImage_GetColorType(bitmap) == FIC_MINISBLACK) {
         const unsigned width = FreeImage_GetWidth(bitmap), height = FreeImage_GetHeight(bitmap);

@@ -28,7 +28,10 @@ std::vector<unsigned char> bmpForFreeImage(const EncodedImage &image);
 // - a 32-bit BMP whose fourth byte is no alpha (its header says so, or says
 //   nothing and every fourth byte is 0) becomes 24-bit RGB;
 // - a 2-bit grey PNG, which FreeImage widens to 8 bits (0, 85, 170, 255),
-//   gets its stored samples 0 to 3 back.
+//   gets its stored samples 0 to 3 back;
+// - a 1-bit or 4-bit grey PNG that FreeImage widened to 8 bits (it does so
+//   for one with a tRNS chunk: 1 to 255, 4-bit 5 to 85) is refused with 301,
+//   as 1-bit and 4-bit images are.
 FIBITMAP *settledBitmap(FIBITMAP *bitmap, FREE_IMAGE_FORMAT format, const ImageFacts &facts);
 
 // Whether bitmap, saved in format, is a BMP of 32-bit pixels: FreeImage

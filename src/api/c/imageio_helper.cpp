@@ -49,9 +49,7 @@ void keepTiffError(const char *module, const char *format, va_list args) {
 }
 
 // The libtiff handlers that image calls route, and how many calls run. The
-// setters are those of the libtiff FreeImage calls: looked up through
-// FreeImage's own library, whose dependencies dlsym searches too, so that
-// they are found however this library was loaded.
+// setters are those of the libtiff FreeImage calls.
 struct TiffRouting {
     std::mutex mutex;
     int calls = 0;
@@ -59,15 +57,8 @@ struct TiffRouting {
     TiffHandler oldWarning = nullptr, oldError = nullptr;
 
     TiffRouting() {
-        Dl_info info;
-        if (dladdr(reinterpret_cast<void *>(&FreeImage_Initialise), &info) == 0 || !info.dli_fname)
-            return;
-        void *freeImage = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-        if (!freeImage) return;
-        setWarning = reinterpret_cast<TiffHandlerSetter>(dlsym(freeImage, "TIFFSetWarningHandler"));
-        setError = reinterpret_cast<TiffHandlerSetter>(dlsym(freeImage, "TIFFSetErrorHandler"));
-        // FreeImage stays loaded: this library depends on it.
-        dlclose(freeImage);
+        setWarning = reinterpret_cast<TiffHandlerSetter>(freeImageSymbol("TIFFSetWarningHandler"));
+        setError = reinterpret_cast<TiffHandlerSetter>(freeImageSymbol("TIFFSetErrorHandler"));
         if (!setWarning || !setError) setWarning = setError = nullptr;
     }
 };
@@ -119,6 +110,18 @@ unsigned colourSample(unsigned c) {
 }
 
 }  // namespace
+
+void *freeImageSymbol(const char *name) {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&FreeImage_Initialise), &info) == 0 || !info.dli_fname)
+        return nullptr;
+    void *freeImage = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!freeImage) return nullptr;
+    void *symbol = dlsym(freeImage, name);
+    // FreeImage stays loaded: this library depends on it.
+    dlclose(freeImage);
+    return symbol;
+}
 
 FreeImageScope::FreeImageScope() {
     TiffRouting &routing = tiffRouting();
@@ -177,7 +180,7 @@ FREE_IMAGE_FORMAT formatOfName(const char *filename) {
     return FIF_UNKNOWN;
 }
 
-PixelLayout pixelLayout(FIBITMAP *bitmap) {
+PixelLayout pixelLayout(FIBITMAP *bitmap, bool greyAlpha) {
     unsigned channels = QLFI_RGB;
     switch (FreeImage_GetColorType(bitmap)) {
         case FIC_MINISWHITE:
@@ -199,7 +202,7 @@ PixelLayout pixelLayout(FIBITMAP *bitmap) {
     const unsigned bits = FreeImage_GetBPP(bitmap) / channels;
     if (bits != 8 && bits != 16 && bits != 32)
         QL_ERROR("FreeImage Error: Bits per channel not supported", QL_ERR_NOT_SUPPORTED);
-    return {channels, bits, FreeImage_GetImageType(bitmap)};
+    return {channels, bits, FreeImage_GetImageType(bitmap), greyAlpha};
 }
 
 template <typename Sample, typename Out>
@@ -243,6 +246,9 @@ ql_array readImage(FIBITMAP *bitmap, unsigned channels, PixelMode mode) {
                 const Out value = static_cast<Out>(loadSample<Sample>(pixel));
                 for (unsigned c = 0; c < 3; c++) out[c * plane + i] = value;
             });
+            break;
+        case PixelMode::firstSample:
+            forEachPixel([&](const BYTE *pixel, size_t i) { out[i] = channel(pixel, 0); });
             break;
         case PixelMode::colourToGrey:
             forEachPixel([&](const BYTE *pixel, size_t i) {

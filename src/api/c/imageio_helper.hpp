@@ -34,6 +34,12 @@ class [[nodiscard]] FreeImageScope {
     FreeImageScope &operator=(const FreeImageScope &) = delete;
 };
 
+// A function of FreeImage's library or of the libraries it calls (its
+// libtiff): looked up through FreeImage's own library, whose dependencies
+// dlsym searches too, so that it is found however this library was loaded.
+// Null when there is none of that name.
+void *freeImageSymbol(const char *name);
+
 // Starts FreeImage once per process (it stops when the library is unloaded)
 // and installs the handler of its messages, on every call. The handler
 // prints nothing: it keeps FreeImage's latest message on the calling thread
@@ -90,19 +96,22 @@ FREE_IMAGE_FORMAT formatOfName(const char *filename);
 
 // How a decoded bitmap's pixels are laid out: samples per pixel (1, 3 or 4;
 // a 32-bit RGB bitmap, which is what FreeImage makes of RGBA pixels whose
-// alpha is 255 everywhere, has 4) and bits per sample (8, 16 or 32;
-// anything else is refused with 301).
+// alpha is 255 everywhere, has 4), bits per sample (8, 16 or 32; anything
+// else is refused with 301), and whether the four samples are those of a
+// grey image with an alpha plane (greyAlpha: the grey in the first three).
 struct PixelLayout {
     unsigned channels;
     unsigned bitsPerChannel;
     FREE_IMAGE_TYPE imageType;
+    bool greyAlpha;
 };
-PixelLayout pixelLayout(FIBITMAP *bitmap);
+PixelLayout pixelLayout(FIBITMAP *bitmap, bool greyAlpha);
 
 // Calls f with the TypeTag of the sample type of layout: u8 for 8 bits, u16
 // for 16 bits (signed samples keep their bits), and by the image type for 32
-// bits: u32, s32 or f32, and with floatColour also f32 for float colour
-// bitmaps. Other 32-bit image types are refused with 301.
+// bits: u32, s32 or f32, and with floatColour, or for grey and alpha, also
+// f32 for float colour bitmaps. Other 32-bit image types are refused with
+// 301.
 template <typename F>
 auto withSampleType(const PixelLayout &layout, bool floatColour, F &&f) {
     if (layout.bitsPerChannel == 8) return f(TypeTag<unsigned char>{});
@@ -116,7 +125,7 @@ auto withSampleType(const PixelLayout &layout, bool floatColour, F &&f) {
             return f(TypeTag<float>{});
         case FIT_RGBF:
         case FIT_RGBAF:
-            if (floatColour) return f(TypeTag<float>{});
+            if (floatColour || layout.greyAlpha) return f(TypeTag<float>{});
             break;
         default:
             break;
@@ -129,6 +138,7 @@ enum class PixelMode {
     channels,      // each sample to its own plane
     greyToColour,  // the one grey sample to three equal planes
     colourToGrey,  // 0.2989 R + 0.5870 G + 0.1140 B to one plane
+    firstSample,   // the grey of a grey and alpha pixel (its first sample) to one plane
 };
 
 // A new array of element type Out, [height, width, planes], from the pixels
