@@ -2,24 +2,136 @@
 // the replacement of a file by a complete new one.
 #include "file_write.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#if defined(__GLIBCXX__)
+#include <ext/stdio_sync_filebuf.h>
+#endif
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// The longest name a temporary's suffix ".tmp<pid>.<n>" can take: a pid
+// and a serial of at most ten digits each.
+constexpr size_t kSuffixBytes = 4 + 10 + 1 + 10;
+// What stands for the cut part of a long name: "~" and 16 hexadecimal digits.
+constexpr size_t kHashBytes = 17;
+
+// The longest name a file of folder dir can have.
+size_t nameLimit(const std::filesystem::path &dir) {
+    const long limit = pathconf(dir.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+// The folder of path and its last part.
+std::pair<std::filesystem::path, std::string> splitPath(const std::string &path) {
+    const std::filesystem::path p(path);
+    return {p.has_parent_path() ? p.parent_path() : ".", p.filename().string()};
+}
+
+// FNV-1a, 64 bits: the same hash of a name in every process and release.
+std::uint64_t nameHash(const std::string &name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// The start of the temporaries' names for a file named base in a folder of
+// names of at most limit bytes: base itself when a suffix still fits, else
+// as much of base as fits (cut between characters of UTF-8), "~" and a
+// hash of the whole of base, so that every name that can be saved can be
+// replaced.
+std::string temporaryStem(const std::string &base, size_t limit) {
+    if (base.size() + kSuffixBytes <= limit) return base;
+    size_t keep = limit > kSuffixBytes + kHashBytes ? limit - kSuffixBytes - kHashBytes : 0;
+    keep = std::min(keep, base.size());
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) keep--;
+    char hash[kHashBytes + 1];
+    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(nameHash(base)));
+    return base.substr(0, keep) + hash;
+}
+
+// The digits at text[at...] as a number, which at then passes; false when
+// there are none or too many.
+bool readNumber(const std::string &text, size_t &at, unsigned long &number) {
+    const size_t start = at;
+    number = 0;
+    while (at < text.size() && at - start < 10 && text[at] >= '0' && text[at] <= '9')
+        number = number * 10 + static_cast<unsigned long>(text[at++] - '0');
+    return at > start && (at == text.size() || text[at] < '0' || text[at] > '9');
+}
+
+// The writer's pid when name is a temporary of a file whose temporaries'
+// names begin with stem (stem.tmp<pid>.<n>), else 0.
+pid_t temporaryWriter(const std::string &name, const std::string &stem) {
+    const std::string mark = stem + ".tmp";
+    if (name.compare(0, mark.size(), mark) != 0) return 0;
+    size_t at = mark.size();
+    unsigned long pid = 0, serial = 0;
+    if (!readNumber(name, at, pid) || at == name.size() || name[at++] != '.') return 0;
+    if (!readNumber(name, at, serial) || at != name.size()) return 0;
+    return pid > 0 && pid <= static_cast<unsigned long>(INT_MAX) ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporaries that writers of target which have died left
+// beside it (a save killed between naming its new file and putting it in
+// place leaves one): those whose pid names no process. A live writer's,
+// whatever its user, stays.
+void removeDeadWritersTemporaries(const std::string &target) {
+    const auto [dir, base] = splitPath(target);
+    const std::string stem = temporaryStem(base, nameLimit(dir));
+    DIR *folder = opendir(dir.c_str());
+    if (!folder) return;
+    std::vector<std::string> dead;
+    while (const dirent *entry = readdir(folder)) {
+        const pid_t writer = temporaryWriter(entry->d_name, stem);
+        if (writer != 0 && kill(writer, 0) != 0 && errno == ESRCH) dead.push_back(entry->d_name);
+    }
+    closedir(folder);
+    for (const std::string &name : dead) unlink((dir / name).c_str());
+}
+
 // A name beside target that no save of this process has used:
-// target.tmp<pid>.<n>.
+// target.tmp<pid>.<n>, its last part shortened as temporaryStem says.
 std::string nameBeside(const std::string &target) {
     static std::atomic<unsigned> serial{0};
-    return target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
+    const auto [dir, base] = splitPath(target);
+    const std::string name = temporaryStem(base, nameLimit(dir)) + ".tmp" +
+                             std::to_string(getpid()) + "." + std::to_string(serial++);
+    return (dir / name).string();
+}
+
+// Where filename, a name that leads to no file, leads: to itself, or to
+// the name at the end of the links it is (a link to a deleted file), where
+// a new file then keeps the links. ELOOP for links that lead round.
+int newFileTarget(const std::string &filename, std::string &target) {
+    namespace fs = std::filesystem;
+    fs::path at(filename);
+    for (int hops = 0; hops < 40; hops++) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec))) {
+            target = at.string();
+            return 0;
+        }
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) return ec.value();
+        at = next.is_absolute() ? next : splitPath(at.string()).first / next;
+    }
+    return ELOOP;
 }
 
 // The path through which the process reaches file's descriptor, which
@@ -63,9 +175,7 @@ std::FILE *createBeside(const std::string &target, std::string &name) {
 std::FILE *createUnnamedBeside(const std::string &target) {
     // Naming it later goes through /proc.
     if (access("/proc/self/fd", X_OK) != 0) return nullptr;
-    const std::filesystem::path path(target);
-    const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
-    const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const int fd = open(splitPath(target).first.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     std::FILE *file = fdopen(fd, "w+b");
     if (!file) close(fd);
@@ -171,10 +281,16 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
         std::setvbuf(file, nullptr, _IONBF, 0);
         return writeAndClose(file, write);
     }
-    // The file a link names is the one replaced; the link stays.
-    std::error_code resolved;
-    const std::string target = exists ? fs::canonical(filename, resolved).string() : filename;
-    if (resolved) return {FileOutcome::opening, resolved.value()};
+    // The file a link names is the one replaced, or made; the link stays.
+    std::string target;
+    if (exists) {
+        std::error_code resolved;
+        target = fs::canonical(filename, resolved).string();
+        if (resolved) return {FileOutcome::opening, resolved.value()};
+    } else if (const int error = newFileTarget(filename, target)) {
+        return {FileOutcome::opening, error};
+    }
+    removeDeadWritersTemporaries(target);
     std::string name;
     // Where it can, the new file is written without a name and named only
     // once complete, so that a save killed on the way leaves nothing.
@@ -192,13 +308,21 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
             std::fclose(file);
             return {FileOutcome::writing, sink.error()};
         }
-        // A new file takes its name at once; an old one is replaced by a
-        // rename from a name beside it.
-        if (!exists && linkat(AT_FDCWD, selfPath(file).c_str(), AT_FDCWD, target.c_str(),
-                              AT_SYMLINK_FOLLOW) == 0) {
-            errno = 0;
-            if (std::fclose(file) != 0) return {FileOutcome::writing, errno};
-            return {};
+        // A new file takes its name at once (unless a file took it
+        // meanwhile); an old one is replaced by a rename from a name beside
+        // it.
+        if (!exists) {
+            if (linkat(AT_FDCWD, selfPath(file).c_str(), AT_FDCWD, target.c_str(),
+                       AT_SYMLINK_FOLLOW) == 0) {
+                errno = 0;
+                if (std::fclose(file) != 0) return {FileOutcome::writing, errno};
+                return {};
+            }
+            if (errno != EEXIST) {
+                const int error = errno;
+                std::fclose(file);
+                return {FileOutcome::opening, error};
+            }
         }
         if (!nameUnnamed(file, target, name)) {
             const int error = errno;
@@ -226,9 +350,24 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
     return {};
 }
 
-bool writeToStandardOutput(const std::string &text) {
-    // What the program wrote before, through either stream, goes first.
-    std::cout.flush();
+namespace {
+
+// Whether std::cout writes through the C stream stdout, as it does unless
+// the program gave it another buffer or stopped its synchronisation with
+// stdio.
+bool coutIsStdout() {
+#if defined(__GLIBCXX__)
+    auto *buffer = dynamic_cast<__gnu_cxx::stdio_sync_filebuf<char> *>(std::cout.rdbuf());
+    return buffer && buffer->file() == stdout;
+#else
+    return false;
+#endif
+}
+
+// Writes text to the process's standard output after what stdout holds,
+// the whole of it, again after a signal interrupts a write (which stdio
+// would give up on, with no count of what went).
+bool writeToStdout(const std::string &text) {
     if (!flushResuming(stdout)) return false;
     const int fd = fileno(stdout);
     if (fd < 0) return false;
@@ -244,4 +383,31 @@ bool writeToStandardOutput(const std::string &text) {
         left -= static_cast<size_t>(wrote);
     }
     return true;
+}
+
+// Writes text through std::cout's own buffer, flushed: false when the
+// stream fails (or was failed before), errno then the system's reason
+// where the buffer met one (0 else).
+bool writeToCout(const std::string &text) {
+    errno = 0;
+    try {
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+        std::cout.flush();
+    } catch (const std::ios_base::failure &) {
+        // The program asked std::cout to throw on failure; the failure is
+        // answered like any other.
+    }
+    const int error = errno;
+    if (std::cout.good()) return true;
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+bool writeToStandardOutput(const std::string &text) {
+    if (!coutIsStdout()) return writeToCout(text);
+    // What the program wrote before, through either stream, goes first.
+    std::cout.flush();
+    return writeToStdout(text);
 }

@@ -5,7 +5,8 @@
 // leaves the old file as it was and nothing beside it. Where the file system
 // has unnamed files, the new file has no name until it is complete, so that
 // a save killed on the way leaves nothing either (else it may leave its
-// NAME.tmp<pid>.<n>).
+// NAME.tmp<pid>.<n>, a long NAME cut and hashed so that the name fits the
+// folder); the next save of NAME removes what writers that have died left.
 #pragma once
 
 #include <cstddef>
@@ -72,8 +73,11 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
 // write, of the last flush and of the close.
 FileOutcome writeAndClose(std::FILE *file, const std::function<bool(FileSink &)> &write);
 
-// Writes text to standard output after what the program's streams hold,
-// the whole of it, again after a signal interrupts a write; false with
-// errno saying why when it cannot (a full disk, a pipe whose reader has
-// gone).
+// Writes text where std::cout goes, after what the program's streams hold.
+// While std::cout writes to the process's standard output (as it does
+// unless the program gave it a buffer of its own), the text goes there
+// whole, again after a signal interrupts a write; else it goes through
+// std::cout's buffer, flushed. False when it cannot be written (a full
+// disk, a pipe whose reader has gone, a std::cout that fails), with errno
+// saying why where the system said (0 else).
 bool writeToStandardOutput(const std::string &text);
