@@ -36,7 +36,8 @@ struct Saver {
 
 Handle image(int serial) {
     std::vector<unsigned char> pixels(size_t(6 * 5 * 3));
-    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<unsigned char>(i * 7 + serial);
+    for (size_t i = 0; i < pixels.size(); i++)
+        pixels[i] = static_cast<unsigned char>(i * 7 + serial);
     return hostArray(pixels, {6, 5, 3});
 }
 
@@ -133,12 +134,9 @@ TEST(SavedFiles, TheNextSaveClearsTheTemporariesOfDeadWriters) {
             temporariesOfADeadWriter(dir, {file + ".tmp", other + ".tmp"});
         const std::string dying = dead[0];
         std::vector<std::string> staying = {
-            dead[1],
-            file + ".tmp" + std::to_string(getpid()) + ".77777",
-            file + ".tmp1.0",
-            dying + ".bak",
-            dying + "x",
-            dying.substr(0, dying.size() - 2),
+            dead[1],          file + ".tmp" + std::to_string(getpid()) + ".77777",
+            file + ".tmp1.0", dying + ".bak",
+            dying + "x",      dying.substr(0, dying.size() - 2),
             file + ".tmp.0",
         };
         for (const std::string &name : staying) filetest::writeFile(dir.file(name), {1, 2, 3});
