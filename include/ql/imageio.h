@@ -71,7 +71,7 @@
    one's place only once it is complete, so a save that fails (no space left,
    a file size limit) leaves the old image as it was; its error text names the
    file and the system's reason. A save killed in the moment between the two
-   may leave the new file beside the old one (NAME.tmp<pid>.<n>, a long name
+   may leave the new file beside the old one (NAME.tmp-ql<n>, a long name
    shortened); the next save of the file removes it. Every name that can be
    saved can be saved over, and a symbolic link keeps pointing at the file it
    names, which the save replaces or makes. A load that fails names the file and gives,

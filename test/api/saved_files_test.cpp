@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -97,58 +98,70 @@ TEST(SavedFiles, LongNamesCanBeSavedOver) {
     }
 }
 
-// A child that wrote the temporaries named by names (each with "<pid>"
-// standing for its own pid) and died: the names it left.
-std::vector<std::string> temporariesOfADeadWriter(const ScratchDir &dir,
-                                                  const std::vector<std::string> &names) {
-    const pid_t child = fork();
-    if (child == 0) {
-        for (const std::string &name : names) {
-            const std::string path = dir.file(name + std::to_string(getpid()) + ".0");
-            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-            if (fd < 0 || write(fd, "old", 3) != 3) std::_Exit(2);
-            close(fd);
-        }
-        std::_Exit(0);
-    }
-    int status = 0;
-    EXPECT_EQ(child, waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::vector<std::string> left;
-    for (const std::string &name : names) left.push_back(name + std::to_string(child) + ".0");
-    return left;
+// Takes the writer's lock on the whole file open at fd, as a saver holds it
+// on its temporary.
+bool lockAsWriter(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// A save clears the temporaries of its file that writers which have died
-// left (of a save killed between writing its new file and putting it in
-// place), and only those: a live writer's stay (the test's own, and
-// init's, whose pid answers but cannot be signalled), and so do another
-// file's and names that only begin like a temporary's.
+// A child that made the files at paths and held the writer's lock on each,
+// killed (SIGKILL) while it held them, as a save killed between naming its
+// new file and putting it in place.
+void killWriterOf(const std::vector<std::string> &paths) {
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    std::vector<const char *> names;
+    for (const std::string &path : paths) names.push_back(path.c_str());
+    const pid_t child = fork();
+    if (child == 0) {
+        for (const char *name : names) {
+            const int fd = open(name, O_RDWR | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 || !lockAsWriter(fd) || write(fd, "new", 3) != 3) std::_Exit(2);
+        }
+        if (write(ready[1], "r", 1) != 1) std::_Exit(3);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(1, read(ready[0], &byte, 1));
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+// A save clears the temporaries of its file that no writer holds: those of
+// a writer killed on the way, and one made by hand. A live writer's stays
+// (one of this process, which the save's own lock excludes as well), and
+// so do another file's, a folder in a temporary's place and names that only
+// begin like a temporary's; the save takes a free name beside them.
 TEST(SavedFiles, TheNextSaveClearsTheTemporariesOfDeadWriters) {
     for (const Saver &saver : savers()) {
         SCOPED_TRACE(saver.what);
         ScratchDir dir;
         const std::string file = std::string("saved") + saver.extension;
-        const std::string other = std::string("other") + saver.extension;
-        const std::vector<std::string> dead =
-            temporariesOfADeadWriter(dir, {file + ".tmp", other + ".tmp"});
-        const std::string dying = dead[0];
-        std::vector<std::string> staying = {
-            dead[1],          file + ".tmp" + std::to_string(getpid()) + ".77777",
-            file + ".tmp1.0", dying + ".bak",
-            dying + "x",      dying.substr(0, dying.size() - 2),
-            file + ".tmp.0",
-        };
-        for (const std::string &name : staying) filetest::writeFile(dir.file(name), {1, 2, 3});
+        const std::string temporary = file + ".tmp-ql";
+        const std::string other = std::string("other") + saver.extension + ".tmp-ql0";
+        killWriterOf({dir.file(temporary + "0"), dir.file(temporary + "5"), dir.file(other)});
+        const int live = open(dir.file(temporary + "1").c_str(), O_RDWR | O_CREAT, 0644);
+        ASSERT_TRUE(live >= 0 && lockAsWriter(live)) << std::strerror(errno);
+        std::filesystem::create_directory(dir.file(temporary + "2"));
+        const std::vector<std::string> alike = {temporary + "0.bak", temporary, temporary + "x"};
+        for (const std::string &name : alike) filetest::writeFile(dir.file(name), {1, 2, 3});
+        std::vector<std::string> want = alike;
+        want.insert(want.end(), {file, other, temporary + "1", temporary + "2"});
+        std::sort(want.begin(), want.end());
         for (const bool replacing : {false, true}) {
             SCOPED_TRACE(replacing ? "saving over the file" : "saving a new file");
-            if (replacing) filetest::writeFile(dir.file(dying), {4});
+            if (replacing) filetest::writeFile(dir.file(temporary + "0"), {4});
             ASSERT_EQ(QL_SUCCESS, saver.save(dir.file(file).c_str(), 1)) << lastError();
-            std::vector<std::string> want = staying;
-            want.push_back(file);
-            std::sort(want.begin(), want.end());
             EXPECT_EQ(want, dir.entries());
         }
+        close(live);
     }
 }
 

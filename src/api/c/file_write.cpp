@@ -3,9 +3,7 @@
 #include "file_write.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,19 +13,19 @@
 #endif
 #include <system_error>
 #include <utility>
-#include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The longest name a temporary's suffix ".tmp<pid>.<n>" can take: a pid
-// and a serial of at most ten digits each.
-constexpr size_t kSuffixBytes = 4 + 10 + 1 + 10;
+// A temporary's name is the file's, then ".tmp-ql" and the number of its
+// slot: slots 0 to kSlots - 1, the first free one taken.
+constexpr int kSlots = 100;
+// The slots a save looks through for abandoned temporaries.
+constexpr int kSweptSlots = 16;
+constexpr size_t kSuffixBytes = 7 + 2;
 // What stands for the cut part of a long name: "~" and 16 hexadecimal digits.
 constexpr size_t kHashBytes = 17;
 
@@ -65,55 +63,69 @@ std::string temporaryStem(const std::string &base, size_t limit) {
     return base.substr(0, keep) + hash;
 }
 
-// The digits at text[at...] as a number, which at then passes; false when
-// there are none or too many.
-bool readNumber(const std::string &text, size_t &at, unsigned long &number) {
-    const size_t start = at;
-    number = 0;
-    while (at < text.size() && at - start < 10 && text[at] >= '0' && text[at] <= '9')
-        number = number * 10 + static_cast<unsigned long>(text[at++] - '0');
-    return at > start && (at == text.size() || text[at] < '0' || text[at] > '9');
+// The name of slot slot beside target: target.tmp-ql<slot>, its last part
+// shortened as temporaryStem says.
+std::string nameBeside(const std::string &target, int slot) {
+    const auto [dir, base] = splitPath(target);
+    return (dir / (temporaryStem(base, nameLimit(dir)) + ".tmp-ql" + std::to_string(slot)))
+        .string();
 }
 
-// The writer's pid when name is a temporary of a file whose temporaries'
-// names begin with stem (stem.tmp<pid>.<n>), else 0.
-pid_t temporaryWriter(const std::string &name, const std::string &stem) {
-    const std::string mark = stem + ".tmp";
-    if (name.compare(0, mark.size(), mark) != 0) return 0;
-    size_t at = mark.size();
-    unsigned long pid = 0, serial = 0;
-    if (!readNumber(name, at, pid) || at == name.size() || name[at++] != '.') return 0;
-    if (!readNumber(name, at, serial) || at != name.size()) return 0;
-    return pid > 0 && pid <= static_cast<unsigned long>(INT_MAX) ? static_cast<pid_t>(pid) : 0;
+// A lock of the whole file open at fd, held by its open file description
+// (so that two of one process exclude each other as well) until the last
+// descriptor of it is closed: a writer holds a write lock on its temporary
+// from before it has a name until it has taken the file's place, and the
+// system drops the lock when the writer dies. EAGAIN or EACCES: another
+// holds one; other errors: the file system has no such locks.
+int lockWhole(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+bool heldByAnother(int error) { return error == EAGAIN || error == EACCES; }
+
+// Whether path still names the file open at fd.
+bool namesFile(const std::string &path, int fd) {
+    struct stat named, open;
+    return stat(path.c_str(), &named) == 0 && fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Removes the temporary at path when no writer holds it: its writer died
+// between naming it and putting it in place. A live writer's stays, and so
+// does any file where the file system cannot tell.
+void removeIfAbandoned(const std::string &path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockWhole(fd, F_RDLCK) == 0 &&
+        namesFile(path, fd))
+        unlink(path.c_str());
+    close(fd);
 }
 
 // Removes the temporaries that writers of target which have died left
 // beside it (a save killed between naming its new file and putting it in
-// place leaves one): those whose pid names no process. A live writer's,
-// whatever its user, stays.
+// place leaves one).
 void removeDeadWritersTemporaries(const std::string &target) {
-    const auto [dir, base] = splitPath(target);
-    const std::string stem = temporaryStem(base, nameLimit(dir));
-    DIR *folder = opendir(dir.c_str());
-    if (!folder) return;
-    std::vector<std::string> dead;
-    while (const dirent *entry = readdir(folder)) {
-        const pid_t writer = temporaryWriter(entry->d_name, stem);
-        if (writer != 0 && kill(writer, 0) != 0 && errno == ESRCH) dead.push_back(entry->d_name);
-    }
-    closedir(folder);
-    for (const std::string &name : dead) unlink((dir / name).c_str());
+    for (int slot = 0; slot < kSweptSlots; slot++) removeIfAbandoned(nameBeside(target, slot));
 }
 
-// A name beside target that no save of this process has used:
-// target.tmp<pid>.<n>, its last part shortened as temporaryStem says.
-std::string nameBeside(const std::string &target) {
-    static std::atomic<unsigned> serial{0};
-    const auto [dir, base] = splitPath(target);
-    const std::string name = temporaryStem(base, nameLimit(dir)) + ".tmp" +
-                             std::to_string(getpid()) + "." + std::to_string(serial++);
-    return (dir / name).string();
-}
+// A descriptor that keeps an open file description, and the lock its
+// writer holds, until it goes.
+class HeldOpen {
+    int fd_;
+
+  public:
+    explicit HeldOpen(int fd) : fd_(fd >= 0 ? dup(fd) : -1) {}
+    HeldOpen(const HeldOpen &) = delete;
+    HeldOpen &operator=(const HeldOpen &) = delete;
+    ~HeldOpen() {
+        if (fd_ >= 0) close(fd_);
+    }
+};
 
 // Where filename, a name that leads to no file, leads: to itself, or to
 // the name at the end of the links it is (a link to a deleted file), where
@@ -149,34 +161,44 @@ bool flushResuming(std::FILE *file) {
 }
 
 // A file of a new name beside target, created here (so that no other file of
-// that name is written over) and open for update; null when none can be
-// made, with errno saying why.
+// that name is written over), locked as its writer's and open for update;
+// null when none can be made, with errno saying why.
 std::FILE *createBeside(const std::string &target, std::string &name) {
-    for (int attempt = 0; attempt < 100; attempt++) {
-        name = nameBeside(target);
+    for (int slot = 0; slot < kSlots; slot++) {
+        name = nameBeside(target, slot);
         const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            std::FILE *file = fdopen(fd, "w+b");
-            if (file) return file;
-            const int error = errno;
-            close(fd);
-            std::remove(name.c_str());
-            errno = error;
-            return nullptr;
+        if (fd < 0) {
+            if (errno != EEXIST) return nullptr;
+            continue;
         }
-        if (errno != EEXIST) return nullptr;
+        // Until it holds its lock, another save may take the new file for
+        // an abandoned one and remove it: the slot is then left to it.
+        if (heldByAnother(lockWhole(fd, F_WRLCK)) || !namesFile(name, fd)) {
+            close(fd);
+            continue;
+        }
+        std::FILE *file = fdopen(fd, "w+b");
+        if (file) return file;
+        const int error = errno;
+        close(fd);
+        std::remove(name.c_str());
+        errno = error;
+        return nullptr;
     }
+    errno = EEXIST;
     return nullptr;
 }
 
-// An unnamed file in the folder of target, open for update, which no kill
-// can leave behind (it has no name until it is linked); null where the file
-// system has no unnamed files or /proc is not there to name it through.
+// An unnamed file in the folder of target, locked as its writer's and open
+// for update, which no kill can leave behind (it has no name until it is
+// linked); null where the file system has no unnamed files or /proc is not
+// there to name it through.
 std::FILE *createUnnamedBeside(const std::string &target) {
     // Naming it later goes through /proc.
     if (access("/proc/self/fd", X_OK) != 0) return nullptr;
     const int fd = open(splitPath(target).first.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
+    lockWhole(fd, F_WRLCK);
     std::FILE *file = fdopen(fd, "w+b");
     if (!file) close(fd);
     return file;
@@ -185,8 +207,8 @@ std::FILE *createUnnamedBeside(const std::string &target) {
 // Gives the unnamed file a free name beside target, which name receives.
 bool nameUnnamed(std::FILE *file, const std::string &target, std::string &name) {
     const std::string self = selfPath(file);
-    for (int attempt = 0; attempt < 100; attempt++) {
-        name = nameBeside(target);
+    for (int slot = 0; slot < kSlots; slot++) {
+        name = nameBeside(target, slot);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST) return false;
@@ -298,6 +320,8 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
     const bool unnamed = file != nullptr;
     if (!file) file = createBeside(target, name);
     if (!file) return {FileOutcome::opening, errno};
+    // The writer's lock stays until the new file has taken its place.
+    const HeldOpen held(fileno(file));
     struct stat old;
     if (exists && stat(target.c_str(), &old) == 0) fchmod(fileno(file), old.st_mode & 07777);
     if (unnamed) {

@@ -4,9 +4,11 @@
 // fails (a full disk, a file size limit, a folder that cannot be written)
 // leaves the old file as it was and nothing beside it. Where the file system
 // has unnamed files, the new file has no name until it is complete, so that
-// a save killed on the way leaves nothing either (else it may leave its
-// NAME.tmp<pid>.<n>, a long NAME cut and hashed so that the name fits the
-// folder); the next save of NAME removes what writers that have died left.
+// a save killed on the way leaves nothing either. A save killed between
+// naming its new file and putting it in place leaves NAME.tmp-ql<n> (a long
+// NAME cut and hashed, so that the name fits the folder); the writer holds
+// a lock on it while it lives, and the next save of NAME removes those that
+// no writer holds.
 #pragma once
 
 #include <cstddef>
