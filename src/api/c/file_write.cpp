@@ -25,6 +25,7 @@ namespace {
 constexpr int kSlots = 100;
 // The slots a save looks through for abandoned temporaries.
 constexpr int kSweptSlots = 16;
+// ".tmp-ql" and a slot of at most two digits.
 constexpr size_t kSuffixBytes = 7 + 2;
 // What stands for the cut part of a long name: "~" and 16 hexadecimal digits.
 constexpr size_t kHashBytes = 17;

@@ -65,10 +65,11 @@ std::string systemReason(int error);
 
 // Writes the file filename through write, which returns false when it could
 // not write all it had to. A regular file, or a new one, is written under a
-// new name in the same folder and renamed over filename once written and
-// closed; a link keeps pointing at the file it named, which is the one
-// replaced, and the replacement keeps the old file's permissions. Anything
-// else that can be opened for writing (a device, a pipe) is written in place.
+// new name in the same folder and renamed over filename once written; a
+// link keeps pointing at the file it names, which is the one replaced (or,
+// for a link to a deleted file, made), and the replacement keeps the old
+// file's permissions. Anything else that can be opened for writing (a
+// device, a pipe) is written in place.
 FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSink &)> &write);
 
 // Writes through file (opened for update) and closes it: the outcome of
