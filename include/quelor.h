@@ -8,7 +8,13 @@
    different threads one at a time: a thread pool that uses the library
    holds one lock around every call (and around every use of a ql::array),
    so that no two calls overlap. The active device (ql_set_device) is the
-   process's, whichever thread set it. A program that changes its C++
+   process's, whichever thread set it, and so is the last-error text: a
+   thread reads it (ql_get_last_error) under the same lock as the call that
+   failed, before releasing it, or it may read another thread's text (a
+   ql::exception carries its own call's text). A gfor loop spans many calls:
+   the lock is held for the whole loop, since its flag is the process's and
+   another thread's call inside the loop would broadcast as the loop's do.
+   A program that changes its C++
    global locale while the library makes an FFT plan or a BLAS kernel (a
    first call of a size) may have that plan's kernel text written in its
    locale, which the device's compiler then refuses; the library makes those

@@ -3,14 +3,27 @@
 # programs it runs (nothing else), and runs them on each library: the option
 # pricer on its two smallest input sizes and the convolution benchmark, with
 # their timings, then the backend primer.
+#
+#   scripts/example.sh [--build-only [BUILD_DIR]]
+#
+# --build-only builds the same, in BUILD_DIR (default build/host), and runs
+# nothing: CI builds so in a folder of its own and installs that build as
+# the README does after this script.
 set -eu
 cd "$(dirname "$0")/.."
+run=1
+build=build/host
+if [ "${1:-}" = "--build-only" ]; then
+  run=0
+  build=${2:-build/host}
+fi
 ./scripts/setup.sh
-cmake -S . -B build/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/host -j "$(nproc)" --target pricer_gpu pricer_gpu_qlopencl \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$(nproc)" --target pricer_gpu pricer_gpu_qlopencl \
   filtering_host filtering_host_qlcuda primer_host primer_host_qlcuda
+[ "$run" -eq 1 ] || exit 0
 export OPENBLAS_NUM_THREADS=1
-bin=build/host/examples
+bin=$build/examples
 echo "== qlcuda (CUDA stand-in) =="
 "$bin/financial/pricer_gpu" 0 2
 "$bin/getting_started/filtering_host_qlcuda" 0

@@ -113,6 +113,17 @@ cmake --build build/host --target reference
 ctest --test-dir build/host -j "$JOBS" --output-on-failure --timeout 600
 stamp "host tests done"
 
+# The README's first two commands in its order: ./scripts/example.sh's build
+# (its targets alone, here in a folder of its own and without running the
+# programs), then `cmake --install` of that build, checked as the host
+# build's install is (test/install: the libraries, headers, package and
+# documents installed, and programs built and run against them). The
+# libraries' objects come from the compiler cache after the first run.
+./scripts/example.sh --build-only build/example
+ctest --test-dir build/example -R '^InstalledPackageBuildsTheReadmeProgramAndTheExamples$' --no-tests=error \
+  --output-on-failure --timeout 600
+stamp "the README's install of the examples' build done"
+
 # suite_shards NAME LIBRARY SHARDS FILTER VARIABLE=VALUE...: the suite of
 # LIBRARY (qlopencl or qlcuda; the tests of the gtest FILTER) in SHARDS gtest
 # shards side by side (each test in the same shard on every run) with the

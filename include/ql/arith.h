@@ -220,7 +220,8 @@ QL_API ql_err ql_trunc(ql_array *out, const ql_array in);
    sign-bit test, not the -1/0/1 sign function. */
 QL_API ql_err ql_sign(ql_array *out, const ql_array in);
 /* The gamma function of every element of a real in (f64 stays f64, every other type gives f32);
-   a complex in gives QL_ERR_INVALID_ARGUMENT. */
+   a complex in gives QL_ERR_INVALID_ARGUMENT. As C's tgamma: NaN at the negative integers, +Inf
+   at +0 and -Inf at -0. */
 QL_API ql_err ql_tgamma(ql_array *out, const ql_array in);
 /* The natural logarithm of the magnitude of the gamma function of every element of a real in
    (f64 stays f64, every other type gives f32); a complex in gives QL_ERR_INVALID_ARGUMENT. */

@@ -68,7 +68,10 @@ QL_API ql_err ql_randn(ql_array *out, const unsigned ndims, const dim_t *const d
 /* The seed of the random numbers of the active device, and its setting. A
    new seed restarts the numbers from it. Setting the seed already in force
    restarts them in qlopencl, while qlcuda goes on with the current
-   sequence (a different seed in between restarts both). */
+   sequence (a different seed in between restarts both). The two libraries
+   have generators of their own: the same seed gives different numbers on
+   qlcuda and on qlopencl (each library gives the same numbers for it on
+   every run). */
 
 /* Sets the seed of the random numbers of the active device and restarts them from it (see above
    for a seed already in force). */

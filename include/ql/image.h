@@ -117,7 +117,13 @@ QL_API ql_err ql_transform_coordinates(ql_array *out, const ql_array tf, const f
 /* The windows of wx x wy elements of every plane, stepping sx, sy over the
    plane padded with px, py zeros on each side (0 <= px < wx, 0 <= py < wy):
    one window per column (is_column) or per row. A window must fit the plane
-   with one side's padding, wx <= d0 + px and wy <= d1 + py (else 202). */
+   with one side's padding, wx <= d0 + px and wy <= d1 + py (else 202).
+   There are nx = (d0 + 2 px - wx) / sx + 1 windows along dimension 0 and
+   ny = (d1 + 2 py - wy) / sy + 1 along dimension 1, taken down dimension 0
+   first: window p starts at ((p % nx) sx - px, (p / nx) sy - py). Its
+   elements come down dimension 0 first too (element e at (e % wx, e / wx)
+   of the window). With is_column the result is wx wy x nx ny x d2 x d3,
+   column p holding window p; otherwise nx ny x wx wy x d2 x d3, row p. */
 QL_API ql_err ql_unwrap(ql_array *out, const ql_array in, const dim_t wx, const dim_t wy,
                         const dim_t sx, const dim_t sy, const dim_t px, const dim_t py,
                         const bool is_column);

@@ -78,7 +78,11 @@
    fails. A save writes a new file beside the old one and puts it in the old
    one's place only once it is complete, so a save that fails (no space left,
    a file size limit) leaves the old image as it was; its error text names the
-   file and the system's reason. A load that fails names the file and gives,
+   file and the system's reason. A save killed in the moment between the two
+   may leave the new file beside the old one (NAME.tmp-ql<n>, a long name
+   shortened); the next save of the file removes it. Every name that can be
+   saved can be saved over, and a symbolic link keeps pointing at the file it
+   names, which the save replaces or makes. A load that fails names the file and gives,
    after "FreeImage Error: Error reading image or file does not exist", the
    one case that holds: the system's reason when the file cannot be opened
    (any path gives a code, however long), else "error reading image:" and what

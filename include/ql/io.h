@@ -37,10 +37,12 @@ extern "C" {
 
 /* Writes the text of arr to standard output, transposed, with precision 4
    and the name "No Name Array", after what the program's own streams hold.
-   A text that cannot be written (standard output on a full disk, a pipe
-   whose reader has gone with SIGPIPE ignored) is refused with
-   QL_ERR_RUNTIME (103) and the system's reason; a write that a signal
-   interrupts goes on with the rest. */
+   In C++ the text goes where std::cout goes: a program that gave std::cout
+   another buffer (its rdbuf) receives it there. A text that cannot be
+   written (standard output on a full disk, a pipe whose reader has gone
+   with SIGPIPE ignored, a std::cout whose buffer fails) is refused with
+   QL_ERR_RUNTIME (103) and the system's reason; a write to standard output
+   that a signal interrupts goes on with the rest. */
 QL_API ql_err ql_print_array(ql_array arr);
 
 /* The same under the name exp (not null) with the given precision. */
@@ -58,7 +60,8 @@ QL_API ql_err ql_array_to_string(char **output, const char *exp, const ql_array 
    receives the new record's position. With append, an existing file that is
    not an array file is refused (202) and not changed; a failed write is an
    error whose text names the file and the system's reason, and the file
-   keeps its earlier records. */
+   keeps its earlier records. Without append the file is written beside the
+   old one and takes its place once complete, as ql_save_image's are. */
 QL_API ql_err ql_save_array(int *index, const char *key, const ql_array arr, const char *filename,
                             const bool append);
 

@@ -9,8 +9,9 @@
 
 namespace ql {
 
-// Writes the text of arr under the name exp to standard output, transposed
-// (one matrix row per line), with 4 or precision decimals.
+// Writes the text of arr under the name exp where std::cout goes (standard
+// output unless the program redirected std::cout), transposed (one matrix
+// row per line), with 4 or precision decimals.
 QL_API void print(const char *const exp, const array &arr);
 QL_API void print(const char *const exp, const array &arr, const int precision);
 

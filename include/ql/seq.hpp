@@ -19,8 +19,10 @@ class QL_API seq {
 
     // Positions 0 to n - 1 (n itself when n is negative); no checks.
     seq(double n = 0);
-    // begin to end by step: a step of 0 needs begin == end, and with both
-    // ends non-negative the step must point from begin to end.
+    // begin to end by step, end included when a step lands on it (seq(1, 4)
+    // is 1, 2, 3, 4; seq(0, 9, 2) is 0, 2, 4, 6, 8): a step of 0 needs
+    // begin == end, and with both ends non-negative the step must point
+    // from begin to end.
     seq(double begin, double end, double step = 1);
     // The record's values, unchecked.
     seq(ql_seq record);
@@ -69,7 +71,9 @@ QL_API extern const double Inf;
 QL_API extern const double Pi;
 
 // The process-wide gfor flag: while it is set, two-operand operations of the
-// class interface broadcast operands of extent 1.
+// class interface broadcast operands of extent 1. It is the process's, not
+// the thread's: a program that calls the library from several threads holds
+// its lock for the whole of a gfor loop.
 QL_API bool gforGet();
 QL_API void gforSet(bool val);
 QL_API bool gforToggle();

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,12 @@ TEST(CppIO, PrintAndToString) {
     ql::print("ones", ones, 4);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(expected + expected, printed);
+    // A program's own buffer of std::cout receives the text.
+    std::stringstream taken;
+    std::streambuf *const old = std::cout.rdbuf(taken.rdbuf());
+    ql::print("ones", ones);
+    std::cout.rdbuf(old);
+    EXPECT_EQ(expected, taken.str());
     EXPECT_EQ(expected, takeText(ql::toString("ones", ones)));
     char *stored = nullptr;
     ql::toString(&stored, "ones", ones, 1, false);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,67 @@ TEST(Print, PrecisionAndNames) {
     EXPECT_EQ("p\n[1 2 1 1]\n     3      1 \n", textOf(arr, "p", 0));
     EXPECT_EQ("p\n[1 2 1 1]\n    3.00000000     1.25000000 \n", textOf(arr, "p", 8));
     EXPECT_EQ("\n[1 2 1 1]\n    3.0000     1.2500 \n", textOf(arr, ""));
+}
+
+// std::cout given another buffer for the life of the object, its state and
+// exceptions put back afterwards.
+class CoutTo {
+    std::streambuf *old_;
+    std::ios_base::iostate exceptions_ = std::cout.exceptions();
+
+  public:
+    explicit CoutTo(std::streambuf *buffer) : old_(std::cout.rdbuf(buffer)) {}
+    ~CoutTo() {
+        std::cout.rdbuf(old_);
+        std::cout.exceptions(exceptions_);
+        std::cout.clear();
+    }
+};
+
+// A buffer that takes nothing: every write through it fails.
+struct RefusingBuffer : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char *, std::streamsize) override { return 0; }
+};
+
+// The prints reach a program's own buffer of std::cout, whole and in order,
+// with nothing on the process's standard output; a buffer that takes
+// nothing is answered 103, with or without std::cout's exceptions.
+TEST(Print, ReachesWhereStdCoutGoes) {
+    Handle arr = hostArray<float>({1, 2, 3, 4, 5, 6}, {2, 3});
+    {
+        std::stringstream taken;
+        testing::internal::CaptureStdout();
+        ql_err plain = QL_SUCCESS, named = QL_SUCCESS;
+        {
+            const CoutTo redirected(taken.rdbuf());
+            std::cout << "before\n";
+            plain = ql_print_array(arr);
+            named = ql_print_array_gen("named", arr, 2);
+        }
+        EXPECT_EQ("", testing::internal::GetCapturedStdout());
+        ASSERT_EQ(QL_SUCCESS, plain) << lastError();
+        ASSERT_EQ(QL_SUCCESS, named) << lastError();
+        EXPECT_EQ("before\n" + textOf(arr, "No Name Array") + textOf(arr, "named", 2), taken.str());
+    }
+    for (const bool throwing : {false, true}) {
+        SCOPED_TRACE(throwing ? "std::cout throws on failure" : "std::cout does not throw");
+        RefusingBuffer refusing;
+        ql_err code = QL_SUCCESS;
+        std::string text;
+        {
+            const CoutTo redirected(&refusing);
+            if (throwing) std::cout.exceptions(std::ios_base::badbit);
+            code = ql_print_array_gen("x", arr, 2);
+            text = lastError();
+        }
+        EXPECT_EQ(QL_ERR_RUNTIME, code);
+        EXPECT_NE(std::string::npos, text.find("could not be written to standard output")) << text;
+    }
+    // Printing works again once std::cout does.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(QL_SUCCESS, ql_print_array_gen("again", arr, 1)) << lastError();
+    EXPECT_EQ(textOf(arr, "again", 1), testing::internal::GetCapturedStdout());
 }
 
 TEST(Print, StandardOutputMatchesTheString) {

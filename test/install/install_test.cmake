@@ -9,7 +9,9 @@
 # (both libraries in one process, a program with globals named like CUDA's
 # index variables), an interop program of each library built with the flags
 # pkg-config gives, and the example programs, configured from examples/
-# outside the tree, of which the primer runs.
+# outside the tree, of which the primer runs. CI runs it on the host build
+# and on a build of the examples' targets alone (scripts/example.sh
+# --build-only), the README's install after the README's example.
 #   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DWORK_DIR=<scratch>
 #         -DGENERATOR=<generator> -DCC=<C compiler> -DCXX=<compiler> -DNM=<nm>
 #         -DCUDA_INCLUDE_DIR=<the CUDA runtime's headers> -P install_test.cmake

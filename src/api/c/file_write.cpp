@@ -2,12 +2,17 @@
 // the replacement of a file by a complete new one.
 #include "file_write.hpp"
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#if defined(__GLIBCXX__)
+#include <ext/stdio_sync_filebuf.h>
+#endif
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,11 +20,131 @@
 
 namespace {
 
-// A name beside target that no save of this process has used:
-// target.tmp<pid>.<n>.
-std::string nameBeside(const std::string &target) {
-    static std::atomic<unsigned> serial{0};
-    return target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
+// A temporary's name is the file's, then ".tmp-ql" and the number of its
+// slot: slots 0 to kSlots - 1, the first free one taken.
+constexpr int kSlots = 100;
+// The slots a save looks through for abandoned temporaries.
+constexpr int kSweptSlots = 16;
+// ".tmp-ql" and a slot of at most two digits.
+constexpr size_t kSuffixBytes = 7 + 2;
+// What stands for the cut part of a long name: "~" and 16 hexadecimal digits.
+constexpr size_t kHashBytes = 17;
+
+// The longest name a file of folder dir can have.
+size_t nameLimit(const std::filesystem::path &dir) {
+    const long limit = pathconf(dir.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+// The folder of path and its last part.
+std::pair<std::filesystem::path, std::string> splitPath(const std::string &path) {
+    const std::filesystem::path p(path);
+    return {p.has_parent_path() ? p.parent_path() : ".", p.filename().string()};
+}
+
+// FNV-1a, 64 bits: the same hash of a name in every process and release.
+std::uint64_t nameHash(const std::string &name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// The start of the temporaries' names for a file named base in a folder of
+// names of at most limit bytes: base itself when a suffix still fits, else
+// as much of base as fits (cut between characters of UTF-8), "~" and a
+// hash of the whole of base, so that every name that can be saved can be
+// replaced.
+std::string temporaryStem(const std::string &base, size_t limit) {
+    if (base.size() + kSuffixBytes <= limit) return base;
+    size_t keep = limit > kSuffixBytes + kHashBytes ? limit - kSuffixBytes - kHashBytes : 0;
+    keep = std::min(keep, base.size());
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) keep--;
+    char hash[kHashBytes + 1];
+    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(nameHash(base)));
+    return base.substr(0, keep) + hash;
+}
+
+// The name of slot slot beside target: target.tmp-ql<slot>, its last part
+// shortened as temporaryStem says.
+std::string nameBeside(const std::string &target, int slot) {
+    const auto [dir, base] = splitPath(target);
+    return (dir / (temporaryStem(base, nameLimit(dir)) + ".tmp-ql" + std::to_string(slot)))
+        .string();
+}
+
+// A lock of the whole file open at fd, held by its open file description
+// (so that two of one process exclude each other as well) until the last
+// descriptor of it is closed: a writer holds a write lock on its temporary
+// from before it has a name until it has taken the file's place, and the
+// system drops the lock when the writer dies. EAGAIN or EACCES: another
+// holds one; other errors: the file system has no such locks.
+int lockWhole(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+bool heldByAnother(int error) { return error == EAGAIN || error == EACCES; }
+
+// Whether path still names the file open at fd.
+bool namesFile(const std::string &path, int fd) {
+    struct stat named, open;
+    return stat(path.c_str(), &named) == 0 && fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Removes the temporary at path when no writer holds it: its writer died
+// between naming it and putting it in place. A live writer's stays, and so
+// does any file where the file system cannot tell.
+void removeIfAbandoned(const std::string &path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockWhole(fd, F_RDLCK) == 0 &&
+        namesFile(path, fd))
+        unlink(path.c_str());
+    close(fd);
+}
+
+// Removes the temporaries that writers of target which have died left
+// beside it (a save killed between naming its new file and putting it in
+// place leaves one).
+void removeDeadWritersTemporaries(const std::string &target) {
+    for (int slot = 0; slot < kSweptSlots; slot++) removeIfAbandoned(nameBeside(target, slot));
+}
+
+// A descriptor that keeps an open file description, and the lock its
+// writer holds, until it goes.
+class HeldOpen {
+    int fd_;
+
+  public:
+    explicit HeldOpen(int fd) : fd_(fd >= 0 ? dup(fd) : -1) {}
+    HeldOpen(const HeldOpen &) = delete;
+    HeldOpen &operator=(const HeldOpen &) = delete;
+    ~HeldOpen() {
+        if (fd_ >= 0) close(fd_);
+    }
+};
+
+// Where filename, a name that leads to no file, leads: to itself, or to
+// the name at the end of the links it is (a link to a deleted file), where
+// a new file then keeps the links. ELOOP for links that lead round.
+int newFileTarget(const std::string &filename, std::string &target) {
+    namespace fs = std::filesystem;
+    fs::path at(filename);
+    for (int hops = 0; hops < 40; hops++) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(at, ec))) {
+            target = at.string();
+            return 0;
+        }
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec) return ec.value();
+        at = next.is_absolute() ? next : splitPath(at.string()).first / next;
+    }
+    return ELOOP;
 }
 
 // The path through which the process reaches file's descriptor, which
@@ -37,36 +162,44 @@ bool flushResuming(std::FILE *file) {
 }
 
 // A file of a new name beside target, created here (so that no other file of
-// that name is written over) and open for update; null when none can be
-// made, with errno saying why.
+// that name is written over), locked as its writer's and open for update;
+// null when none can be made, with errno saying why.
 std::FILE *createBeside(const std::string &target, std::string &name) {
-    for (int attempt = 0; attempt < 100; attempt++) {
-        name = nameBeside(target);
+    for (int slot = 0; slot < kSlots; slot++) {
+        name = nameBeside(target, slot);
         const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            std::FILE *file = fdopen(fd, "w+b");
-            if (file) return file;
-            const int error = errno;
-            close(fd);
-            std::remove(name.c_str());
-            errno = error;
-            return nullptr;
+        if (fd < 0) {
+            if (errno != EEXIST) return nullptr;
+            continue;
         }
-        if (errno != EEXIST) return nullptr;
+        // Until it holds its lock, another save may take the new file for
+        // an abandoned one and remove it: the slot is then left to it.
+        if (heldByAnother(lockWhole(fd, F_WRLCK)) || !namesFile(name, fd)) {
+            close(fd);
+            continue;
+        }
+        std::FILE *file = fdopen(fd, "w+b");
+        if (file) return file;
+        const int error = errno;
+        close(fd);
+        std::remove(name.c_str());
+        errno = error;
+        return nullptr;
     }
+    errno = EEXIST;
     return nullptr;
 }
 
-// An unnamed file in the folder of target, open for update, which no kill
-// can leave behind (it has no name until it is linked); null where the file
-// system has no unnamed files or /proc is not there to name it through.
+// An unnamed file in the folder of target, locked as its writer's and open
+// for update, which no kill can leave behind (it has no name until it is
+// linked); null where the file system has no unnamed files or /proc is not
+// there to name it through.
 std::FILE *createUnnamedBeside(const std::string &target) {
     // Naming it later goes through /proc.
     if (access("/proc/self/fd", X_OK) != 0) return nullptr;
-    const std::filesystem::path path(target);
-    const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
-    const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const int fd = open(splitPath(target).first.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
+    lockWhole(fd, F_WRLCK);
     std::FILE *file = fdopen(fd, "w+b");
     if (!file) close(fd);
     return file;
@@ -75,8 +208,8 @@ std::FILE *createUnnamedBeside(const std::string &target) {
 // Gives the unnamed file a free name beside target, which name receives.
 bool nameUnnamed(std::FILE *file, const std::string &target, std::string &name) {
     const std::string self = selfPath(file);
-    for (int attempt = 0; attempt < 100; attempt++) {
-        name = nameBeside(target);
+    for (int slot = 0; slot < kSlots; slot++) {
+        name = nameBeside(target, slot);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST) return false;
@@ -171,10 +304,16 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
         std::setvbuf(file, nullptr, _IONBF, 0);
         return writeAndClose(file, write);
     }
-    // The file a link names is the one replaced; the link stays.
-    std::error_code resolved;
-    const std::string target = exists ? fs::canonical(filename, resolved).string() : filename;
-    if (resolved) return {FileOutcome::opening, resolved.value()};
+    // The file a link names is the one replaced, or made; the link stays.
+    std::string target;
+    if (exists) {
+        std::error_code resolved;
+        target = fs::canonical(filename, resolved).string();
+        if (resolved) return {FileOutcome::opening, resolved.value()};
+    } else if (const int error = newFileTarget(filename, target)) {
+        return {FileOutcome::opening, error};
+    }
+    removeDeadWritersTemporaries(target);
     std::string name;
     // Where it can, the new file is written without a name and named only
     // once complete, so that a save killed on the way leaves nothing.
@@ -182,6 +321,8 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
     const bool unnamed = file != nullptr;
     if (!file) file = createBeside(target, name);
     if (!file) return {FileOutcome::opening, errno};
+    // The writer's lock stays until the new file has taken its place.
+    const HeldOpen held(fileno(file));
     struct stat old;
     if (exists && stat(target.c_str(), &old) == 0) fchmod(fileno(file), old.st_mode & 07777);
     if (unnamed) {
@@ -192,13 +333,21 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
             std::fclose(file);
             return {FileOutcome::writing, sink.error()};
         }
-        // A new file takes its name at once; an old one is replaced by a
-        // rename from a name beside it.
-        if (!exists && linkat(AT_FDCWD, selfPath(file).c_str(), AT_FDCWD, target.c_str(),
-                              AT_SYMLINK_FOLLOW) == 0) {
-            errno = 0;
-            if (std::fclose(file) != 0) return {FileOutcome::writing, errno};
-            return {};
+        // A new file takes its name at once (unless a file took it
+        // meanwhile); an old one is replaced by a rename from a name beside
+        // it.
+        if (!exists) {
+            if (linkat(AT_FDCWD, selfPath(file).c_str(), AT_FDCWD, target.c_str(),
+                       AT_SYMLINK_FOLLOW) == 0) {
+                errno = 0;
+                if (std::fclose(file) != 0) return {FileOutcome::writing, errno};
+                return {};
+            }
+            if (errno != EEXIST) {
+                const int error = errno;
+                std::fclose(file);
+                return {FileOutcome::opening, error};
+            }
         }
         if (!nameUnnamed(file, target, name)) {
             const int error = errno;
@@ -226,9 +375,24 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
     return {};
 }
 
-bool writeToStandardOutput(const std::string &text) {
-    // What the program wrote before, through either stream, goes first.
-    std::cout.flush();
+namespace {
+
+// Whether std::cout writes through the C stream stdout, as it does unless
+// the program gave it another buffer or stopped its synchronisation with
+// stdio.
+bool coutIsStdout() {
+#if defined(__GLIBCXX__)
+    auto *buffer = dynamic_cast<__gnu_cxx::stdio_sync_filebuf<char> *>(std::cout.rdbuf());
+    return buffer && buffer->file() == stdout;
+#else
+    return false;
+#endif
+}
+
+// Writes text to the process's standard output after what stdout holds,
+// the whole of it, again after a signal interrupts a write (which stdio
+// would give up on, with no count of what went).
+bool writeToStdout(const std::string &text) {
     if (!flushResuming(stdout)) return false;
     const int fd = fileno(stdout);
     if (fd < 0) return false;
@@ -244,4 +408,31 @@ bool writeToStandardOutput(const std::string &text) {
         left -= static_cast<size_t>(wrote);
     }
     return true;
+}
+
+// Writes text through std::cout's own buffer, flushed: false when the
+// stream fails (or was failed before), errno then the system's reason
+// where the buffer met one (0 else).
+bool writeToCout(const std::string &text) {
+    errno = 0;
+    try {
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+        std::cout.flush();
+    } catch (const std::ios_base::failure &) {
+        // The program asked std::cout to throw on failure; the failure is
+        // answered like any other.
+    }
+    const int error = errno;
+    if (std::cout.good()) return true;
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+bool writeToStandardOutput(const std::string &text) {
+    if (!coutIsStdout()) return writeToCout(text);
+    // What the program wrote before, through either stream, goes first.
+    std::cout.flush();
+    return writeToStdout(text);
 }

@@ -4,8 +4,11 @@
 // fails (a full disk, a file size limit, a folder that cannot be written)
 // leaves the old file as it was and nothing beside it. Where the file system
 // has unnamed files, the new file has no name until it is complete, so that
-// a save killed on the way leaves nothing either (else it may leave its
-// NAME.tmp<pid>.<n>).
+// a save killed on the way leaves nothing either. A save killed between
+// naming its new file and putting it in place leaves NAME.tmp-ql<n> (a long
+// NAME cut and hashed, so that the name fits the folder); the writer holds
+// a lock on it while it lives, and the next save of NAME removes those that
+// no writer holds.
 #pragma once
 
 #include <cstddef>
@@ -62,18 +65,22 @@ std::string systemReason(int error);
 
 // Writes the file filename through write, which returns false when it could
 // not write all it had to. A regular file, or a new one, is written under a
-// new name in the same folder and renamed over filename once written and
-// closed; a link keeps pointing at the file it named, which is the one
-// replaced, and the replacement keeps the old file's permissions. Anything
-// else that can be opened for writing (a device, a pipe) is written in place.
+// new name in the same folder and renamed over filename once written; a
+// link keeps pointing at the file it names, which is the one replaced (or,
+// for a link to a deleted file, made), and the replacement keeps the old
+// file's permissions. Anything else that can be opened for writing (a
+// device, a pipe) is written in place.
 FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSink &)> &write);
 
 // Writes through file (opened for update) and closes it: the outcome of
 // write, of the last flush and of the close.
 FileOutcome writeAndClose(std::FILE *file, const std::function<bool(FileSink &)> &write);
 
-// Writes text to standard output after what the program's streams hold,
-// the whole of it, again after a signal interrupts a write; false with
-// errno saying why when it cannot (a full disk, a pipe whose reader has
-// gone).
+// Writes text where std::cout goes, after what the program's streams hold.
+// While std::cout writes to the process's standard output (as it does
+// unless the program gave it a buffer of its own), the text goes there
+// whole, again after a signal interrupts a write; else it goes through
+// std::cout's buffer, flushed. False when it cannot be written (a full
+// disk, a pipe whose reader has gone, a std::cout that fails), with errno
+// saying why where the system said (0 else).
 bool writeToStandardOutput(const std::string &text);

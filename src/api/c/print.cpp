@@ -2,7 +2,8 @@
 // array, written from one host copy of its elements. The transposed layout is
 // made on the device (a reorder), not by walking the host copy out of order.
 // The text is written in the classic locale, whatever locale the program set,
-// and reaches standard output as written: both give the same text.
+// and reaches standard output (where std::cout goes) as written: both give
+// the same text.
 #include <ql/io.h>
 
 #include "file_write.hpp"
@@ -124,13 +125,15 @@ std::string textOf(const char *exp, const ql_array arr, const int precision, boo
     return os.str();
 }
 
-// Prints the text of arr on standard output; a text that cannot be written
-// there is refused with the system's reason.
+// Prints the text of arr where std::cout goes (standard output, unless the
+// program redirected it); a text that cannot be written there is refused
+// with the system's reason, or the stream's failure when it gave none.
 void printOut(const char *exp, const ql_array arr, const int precision, int typeArgIndex) {
     if (!writeToStandardOutput(textOf(exp, arr, precision, true, typeArgIndex))) {
         const int error = errno;
         const std::string message =
-            "The text could not be written to standard output: " + systemReason(error);
+            "The text could not be written to standard output: " +
+            (error != 0 ? systemReason(error) : std::string("std::cout failed"));
         QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
     }
 }
