@@ -25,6 +25,10 @@ SIDE_JOBS=$((MEMORY_JOBS < JOBS ? MEMORY_JOBS : JOBS))
 [ "$SIDE_JOBS" -ge 1 ] || SIDE_JOBS=1
 echo "test: $JOBS cores; the builds beside the background stages take $SIDE_JOBS compile jobs"
 export OPENBLAS_NUM_THREADS=1
+# The compiler cache takes paths below the tree as relative ones and leaves
+# the build folder out of its key, so that a second build folder with the
+# same flags (the examples' build below) reuses the host build's objects.
+export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
 LOGS=$(pwd)/build/ci
 rm -rf "$LOGS" && mkdir -p "$LOGS"
 STARTED=$(date +%s)
