@@ -25,6 +25,23 @@ std::string poclKernelCacheFolder(const char *cacheDir, const char *xdgCacheHome
 // can, or when folder is empty.
 std::string cacheFolderFault(const std::string &folder);
 
+// Readies the folder PoCL will keep its kernels in, before PoCL starts its
+// devices (which is when it reads POCL_CACHE_DIR), given the names of the
+// platforms found; nothing unless one is PoCL. The folder comes from this
+// process's environment by PoCL's rule. When it (or the folder over it,
+// when PoCL chose both) exists and another user owns it, or a user other
+// than its owner can write it, kernels planted there would run as this
+// process's and give wrong answers with no error: the start is refused,
+// and the text returned names the folder, the reason and what to set. When
+// the folder cannot be made or written for want of permission or on a
+// read-only disk (PoCL writes every build there, cached or not, and would
+// fail each one), POCL_CACHE_DIR is set to a new private folder of the
+// process (under XDG_RUNTIME_DIR, TMPDIR or /tmp), removed at exit, and
+// PoCL compiles every program afresh there; the text is empty, as it is
+// when the folder can be used. Only when no private folder can be made is
+// the start refused.
+std::string prepareCacheFolder(const std::vector<std::string> &platformNames);
+
 // What a refusal for want of a device adds after "No OpenCL devices found",
 // given the names of the platforms found: when one is PoCL and its cache
 // folder (from this process's environment) is at fault, that folder, the
