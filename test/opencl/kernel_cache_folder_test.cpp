@@ -71,8 +71,9 @@ std::string whyNoPrivateMount() {
     return mounted ? "" : "a private mount namespace with a tmpfs cannot be made here (needs root)";
 }
 
-// 2 + 3 through a fused kernel, which the library builds on first use.
-float fusedSum() {
+// 2 + 3 through a fused kernel, which the library builds on first use;
+// the code of the call, and the sum in *sum.
+ql_err fusedSum(float *sum) {
     const dim_t n = 4;
     ql_array a = nullptr, b = nullptr, c = nullptr;
     float values[4] = {};
@@ -82,8 +83,37 @@ float fusedSum() {
     if (err == QL_SUCCESS) err = ql_get_data_ptr(values, c);
     for (ql_array arr : {a, b, c})
         if (arr) ql_release_array(arr);
-    check(err == QL_SUCCESS, 90, takeLastError());
-    return values[0];
+    *sum = values[0];
+    return err;
+}
+
+// The product of the matrix {1, 2; 3, 4} (column by column) with itself
+// and its transform along the columns, each built by a device library on
+// its first call; checks their values when they succeed, and that each
+// answers want; the last code.
+ql_err productAndTransform(ql_err want) {
+    const dim_t dims[] = {2, 2};
+    const float host[] = {1, 2, 3, 4};
+    ql_array a = nullptr, product = nullptr, spectrum = nullptr;
+    check(ql_create_array(&a, host, 2, dims, f32) == QL_SUCCESS, 80, takeLastError());
+    const ql_err multiplied = ql_matmul(&product, a, a, QL_MAT_NONE, QL_MAT_NONE);
+    check(multiplied == want, 81, "matmul: " + takeLastError());
+    if (multiplied == QL_SUCCESS) {
+        float values[4] = {};
+        check(ql_get_data_ptr(values, product) == QL_SUCCESS, 82, takeLastError());
+        check(values[0] == 7 && values[1] == 10 && values[2] == 15 && values[3] == 22, 83,
+              "matmul");
+    }
+    const ql_err transformed = ql_fft(&spectrum, a, 1.0, 0);
+    check(transformed == want, 84, "fft: " + takeLastError());
+    if (transformed == QL_SUCCESS) {
+        float parts[8] = {};  // {1 + 2, 1 - 2, 3 + 4, 3 - 4} as complex values
+        check(ql_get_data_ptr(parts, spectrum) == QL_SUCCESS, 85, takeLastError());
+        check(parts[0] == 3 && parts[2] == -1 && parts[4] == 7 && parts[6] == -1, 86, "fft");
+    }
+    for (ql_array arr : {a, product, spectrum})
+        if (arr) ql_release_array(arr);
+    return transformed;
 }
 
 // ---- A folder other users can change --------------------------------------
@@ -175,24 +205,10 @@ TEST(KernelCacheFolder, AFolderOtherUsersCanChangeIsRefused) {
     setenv("TMPDIR", tmp.c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
     check(ql_init() == QL_SUCCESS, 4, takeLastError());
-    check(fusedSum() == 5, 7, "2 + 3");
-    if (withEntry) {
-        const dim_t dims[] = {2, 2};
-        const float host[] = {1, 2, 3, 4};
-        ql_array a = nullptr, product = nullptr, spectrum = nullptr;
-        check(ql_create_array(&a, host, 2, dims, f32) == QL_SUCCESS, 8, takeLastError());
-        check(ql_matmul(&product, a, a, QL_MAT_NONE, QL_MAT_NONE) == QL_SUCCESS, 9,
-              takeLastError());
-        float values[4] = {};
-        check(ql_get_data_ptr(values, product) == QL_SUCCESS, 10, takeLastError());
-        check(values[0] == 7 && values[1] == 10 && values[2] == 15 && values[3] == 22, 11,
-              "matmul");
-        check(ql_fft(&spectrum, a, 1.0, 0) == QL_SUCCESS, 12, takeLastError());
-        float parts[8] = {};  // {1 + 2, 1 - 2, 3 + 4, 3 - 4} as complex values
-        check(ql_get_data_ptr(parts, spectrum) == QL_SUCCESS, 13, takeLastError());
-        check(parts[0] == 3 && parts[2] == -1 && parts[4] == 7 && parts[6] == -1, 14, "fft");
-        for (ql_array arr : {a, product, spectrum}) ql_release_array(arr);
-    }
+    float sum = 0;
+    check(fusedSum(&sum) == QL_SUCCESS, 7, takeLastError());
+    check(sum == 5, 8, "2 + 3");
+    if (withEntry) productAndTransform(QL_SUCCESS);
     const char *used = std::getenv("POCL_CACHE_DIR");
     check(used != nullptr && std::string(used).rfind(tmp + "/", 0) == 0, 5, used ? used : "");
     check(fs::is_directory(used), 6, used);
@@ -215,6 +231,77 @@ TEST(KernelCacheFolder, AReadOnlyFolderLeavesTheBuildsToAPrivateOne) {
         fs::remove_all(base, ec);
         fs::remove_all(tmp, ec);
     }
+}
+
+// ---- A folder on a full disk -----------------------------------------------
+
+// Fills the file system of folder with a file at path, and then gives back
+// room bytes of it: a little room is what makes the compiler fail part-way.
+void fill(const std::string &path, long room) {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    check(file != nullptr, 60, path);
+    static const std::vector<char> block(1 << 16, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
+    }
+    const int error = errno;
+    std::fclose(file);
+    check(error == ENOSPC, 61, std::strerror(error));
+    check(truncate(path.c_str(), long(fs::file_size(path)) - room) == 0, 62, std::strerror(errno));
+}
+
+// A child whose PoCL folder is on a small file system mounted at base, which
+// it fills after a sort, all but 1 MiB: every call that would build a program (a fused
+// kernel, the product and the transform, whose device libraries build on
+// first use) is refused with the runtime code and a text naming the folder
+// and the reason, and the process lives on; once there is room again the
+// same calls compute, and the process ends well (its exit once waited for
+// ever on a lock of the build the compiler ended the process in).
+[[noreturn]] void computeOnFullDisk(const std::string &base) {
+    // A child that hangs (as one did at exit) ends, far beyond its seconds
+    // of work, and the test fails instead of waiting with it.
+    alarm(600);
+    check(mountPrivateTmpfs(base, "size=20m"), 1, std::strerror(errno));
+    const std::string folder = base + "/pocl";
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    const dim_t n = 5;
+    const float keys[5] = {4, 1, 3, 0, 2};
+    ql_array unsorted = nullptr, sorted = nullptr;
+    check(ql_create_array(&unsorted, keys, 1, &n, f32) == QL_SUCCESS, 2, takeLastError());
+    check(ql_sort(&sorted, unsorted, 0, true) == QL_SUCCESS, 3, takeLastError());
+    // Read back before the disk fills: PoCL compiles a kernel's code for
+    // its work-group size when the kernel first runs.
+    float values[5] = {};
+    check(ql_get_data_ptr(values, sorted) == QL_SUCCESS, 4, takeLastError());
+    check(values[0] == 0 && values[4] == 4, 5, "sort");
+    fill(base + "/filler", 1 << 20);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        float sum = 0;
+        check(fusedSum(&sum) == QL_ERR_RUNTIME, 10, "a full disk let a build through");
+        const std::string text = takeLastError();
+        check(text.find("kernel cache folder \"" + folder + "\"") != std::string::npos, 11, text);
+        check(text.find(std::strerror(ENOSPC)) != std::string::npos, 12, text);
+        check(text.find("set POCL_CACHE_DIR") != std::string::npos, 13, text);
+        productAndTransform(QL_ERR_RUNTIME);
+    }
+    check(std::remove((base + "/filler").c_str()) == 0, 20, std::strerror(errno));
+    float sum = 0;
+    check(fusedSum(&sum) == QL_SUCCESS, 21, takeLastError());
+    check(sum == 5, 22, "2 + 3");
+    productAndTransform(QL_SUCCESS);
+    for (ql_array arr : {unsorted, sorted}) ql_release_array(arr);
+    std::exit(0);
+}
+
+TEST(KernelCacheFolder, AFullDiskRefusesBuildsUntilThereIsRoom) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string noMount = whyNoPrivateMount();
+    if (!noMount.empty()) GTEST_SKIP() << noMount;
+    const std::string base = newFolder("ql_full_disk");
+    ASSERT_FALSE(base.empty());
+    EXPECT_EXIT(computeOnFullDisk(base), ::testing::ExitedWithCode(0), "");
+    std::error_code ec;
+    fs::remove_all(base, ec);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform.hpp"
 
+#include <core/err_common.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace opencl {
@@ -169,6 +172,32 @@ std::string compilerFolderCause() {
     } catch (...) {
         return "";
     }
+}
+
+void requireRoomToCompile() {
+    try {
+        if (activePlatformKind() != kPoclPlatformKind) return;
+    } catch (...) {
+        return;
+    }
+    const std::string folder = poclKernelCacheFolder(
+        std::getenv("POCL_CACHE_DIR"), std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+    struct statvfs disk {};
+    if (statvfs(folder.c_str(), &disk) != 0) return;
+    const unsigned long long room =
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    // A file system that reports no count of files has no limit on them.
+    const bool files = disk.f_files == 0 || disk.f_favail >= kBuildFiles;
+    if (room >= kBuildRoom && files) return;
+    char message[1024];
+    std::snprintf(message, sizeof message,
+                  "The platform PoCL compiles every program in its kernel cache folder \"%s\", "
+                  "whose disk has too little room left for a build (%s: %llu KiB free, %llu KiB "
+                  "needed%s); make room there or set POCL_CACHE_DIR to a folder on a disk with "
+                  "room",
+                  folder.c_str(), std::strerror(ENOSPC), room >> 10, kBuildRoom >> 10,
+                  files ? "" : ", and no more files can be made");
+    QL_ERROR(message, QL_ERR_RUNTIME);
 }
 
 }  // namespace opencl

@@ -57,4 +57,20 @@ std::string missingDeviceCause(const std::vector<std::string> &platformNames);
 // throws.
 std::string compilerFolderCause();
 
+// The room a build takes in the folder PoCL compiles in, at most: its
+// compiler writes the preprocessed program there (1 to 2 MB with the
+// language's headers) and then the binaries, and a few files.
+constexpr unsigned long long kBuildRoom = 16ull << 20;
+constexpr unsigned long long kBuildFiles = 64;
+
+// Refuses a build, with QL_ERR_RUNTIME, when the active device's platform is
+// PoCL and the disk of the folder it compiles in (from this process's
+// environment) has less than kBuildRoom free for the user, or fewer than
+// kBuildFiles files: PoCL's compiler ends the process when a write there
+// fails. The text names the folder, the room left and what to do. Called
+// before every build the library or a device library makes, so that the
+// same call computes again once there is room. Nothing is refused when the
+// folder is missing (the build restores it) or the platform is not PoCL.
+void requireRoomToCompile();
+
 }  // namespace opencl
