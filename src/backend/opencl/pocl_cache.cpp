@@ -51,15 +51,17 @@ std::string poclKernelCacheFolder(const char *cacheDir, const char *xdgCacheHome
 namespace {
 
 // The system's reason (an errno value) why folder cannot serve as a folder
-// PoCL writes in, made when it is missing; 0 when it can.
+// PoCL writes in, or 0 when it can. Missing folders are made as PoCL makes
+// them, private to the user, so that none is refused later for being open
+// to others.
 int folderWriteError(const std::string &folder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) {
-        fs::create_directories(folder, ec);
-        if (ec) return ec.value() != 0 ? ec.value() : EIO;
+    for (size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/') continue;
+        if (mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return errno;
     }
-    if (!fs::is_directory(folder, ec)) return ENOTDIR;
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     if (access(folder.c_str(), W_OK | X_OK) != 0) return errno;
     return 0;
 }
