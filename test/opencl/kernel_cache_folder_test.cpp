@@ -65,8 +65,8 @@ std::string whyNoPrivateMount() {
     const pid_t child = fork();
     if (child == 0) _exit(mountPrivateTmpfs(folder, "size=64k") ? 0 : 1);
     int status = 0;
-    const bool mounted = child > 0 && waitpid(child, &status, 0) == child &&
-                         WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool mounted = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                         WEXITSTATUS(status) == 0;
     rmdir(folder.c_str());
     return mounted ? "" : "a private mount namespace with a tmpfs cannot be made here (needs root)";
 }
@@ -121,7 +121,7 @@ ql_err productAndTransform(ql_err want) {
 struct UntrustedCase {
     const char *label;
     mode_t mode;
-    uid_t owner;   // 0: this process's user
+    uid_t owner;    // 0: this process's user
     bool homeless;  // HOME and XDG_CACHE_HOME unset: PoCL's folder for the machine
     const char *reason;
 };
@@ -178,8 +178,7 @@ TEST(KernelCacheFolder, AFolderOtherUsersCanChangeIsRefused) {
         }
         const std::string base = newFolder("ql_untrusted");
         ASSERT_FALSE(base.empty());
-        EXPECT_EXIT(startWithUntrustedFolder(c, base), ::testing::ExitedWithCode(0), "")
-            << c.label;
+        EXPECT_EXIT(startWithUntrustedFolder(c, base), ::testing::ExitedWithCode(0), "") << c.label;
         std::error_code ec;
         fs::remove_all(base, ec);
     }

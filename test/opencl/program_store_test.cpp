@@ -483,9 +483,9 @@ TEST(ProgramStore, AStoppedHolderDoesNotStopOthers) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const store::Digest key{0, 11};
-    const pid_t holder = startChild("ProgramStoreChild.DISABLED_HoldLockStopped",
-                                    {{"QL_TEST_LOCK_DIR", dir.path().c_str()},
-                                     {"QL_TEST_LOCK_KEY", "11"}});
+    const pid_t holder =
+        startChild("ProgramStoreChild.DISABLED_HoldLockStopped",
+                   {{"QL_TEST_LOCK_DIR", dir.path().c_str()}, {"QL_TEST_LOCK_KEY", "11"}});
     ASSERT_GT(holder, 0);
     int status = 0;
     ASSERT_EQ(holder, waitpid(holder, &status, WUNTRACED));

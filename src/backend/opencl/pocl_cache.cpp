@@ -186,8 +186,7 @@ void requireRoomToCompile() {
         std::getenv("POCL_CACHE_DIR"), std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
     struct statvfs disk {};
     if (statvfs(folder.c_str(), &disk) != 0) return;
-    const unsigned long long room =
-        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    const unsigned long long room = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
     // A file system that reports no count of files has no limit on them.
     const bool files = disk.f_files == 0 || disk.f_favail >= kBuildFiles;
     if (room >= kBuildRoom && files) return;
