@@ -1,6 +1,9 @@
-// Why an OpenCL platform may offer no device: PoCL, the CPU platform, offers
-// none when it cannot make or write the folder of its kernel cache, and then
-// "No OpenCL devices found" alone leaves the user guessing.
+// The folder of the kernel cache of PoCL, the CPU platform: where it is,
+// whether it may be used (the start refuses one other users can change and
+// moves PoCL's builds out of one that cannot be written), whether its disk
+// has room for a build, and why the platform may offer no device (it offers
+// none when it cannot make or write the folder, and then "No OpenCL devices
+// found" alone leaves the user guessing).
 #pragma once
 
 #include <string>
