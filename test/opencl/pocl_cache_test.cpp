@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +52,14 @@ TEST(PoclCache, FolderFaults) {
     EXPECT_EQ("", opencl::cacheFolderFault(scratch.string()));
     EXPECT_EQ("", opencl::cacheFolderFault((scratch / "new" / "pocl").string()));
     EXPECT_TRUE(fs::is_directory(scratch / "new" / "pocl"));
+    // Made private to the user whatever the process's mask, as PoCL makes
+    // its folders: a folder open to others is refused at the next start.
+    const mode_t mask = umask(0);
+    EXPECT_EQ("", opencl::cacheFolderFault((scratch / "open" / "pocl").string()));
+    umask(mask);
+    for (const char *made : {"open", "open/pocl"})
+        EXPECT_EQ(fs::perms::owner_all, fs::status(scratch / made).permissions() & fs::perms::all)
+            << made;
     // A file, or a folder under one, does not.
     EXPECT_EQ(std::strerror(ENOTDIR), opencl::cacheFolderFault(file.string()));
     EXPECT_EQ(std::strerror(ENOTDIR), opencl::cacheFolderFault((file / "pocl").string()));

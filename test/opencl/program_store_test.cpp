@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <sys/wait.h>
@@ -369,10 +370,11 @@ int nanEqualsItself(const cl::Program &prog) {
     return out;
 }
 
-// Runs this test program's test `name` (a disabled one) in a new process,
-// with the variables of `set` set (a null value unsets one); its exit code.
-int runChild(const std::string &name,
-             const std::vector<std::pair<std::string, const char *>> &set) {
+// Starts this test program's test `name` (a disabled one) in a new process,
+// with the variables of `set` set (a null value unsets one); its process id,
+// or -1.
+pid_t startChild(const std::string &name,
+                 const std::vector<std::pair<std::string, const char *>> &set) {
     std::vector<std::string> texts;
     // The child runs its one test whatever shard of the suite this process
     // runs.
@@ -399,9 +401,21 @@ int runChild(const std::string &name,
         execve("/proc/self/exe", argv, envp.data());
         _exit(127);
     }
+    return child;
+}
+
+// The exit code of child once it ends (128 and the signal when one ended it).
+int exitCode(pid_t child) {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the disabled test `name` in a new process (see startChild); its exit
+// code.
+int runChild(const std::string &name,
+             const std::vector<std::pair<std::string, const char *>> &set) {
+    return exitCode(startChild(name, set));
 }
 
 }  // namespace
@@ -446,4 +460,51 @@ TEST(ProgramStore, CompilerFlagsOfTheEnvironmentKeepBinariesApart) {
         }
         EXPECT_EQ(2u, dir.files().size());
     }
+}
+
+// A process of the test below: takes the lock of QL_TEST_LOCK_KEY in the
+// folder QL_TEST_LOCK_DIR and stops itself while it holds it, as a process
+// stopped by Ctrl-Z or a debugger during its first build.
+TEST(ProgramStoreChild, DISABLED_HoldLockStopped) {
+    const char *dir = std::getenv("QL_TEST_LOCK_DIR");
+    const char *key = std::getenv("QL_TEST_LOCK_KEY");
+    ASSERT_TRUE(dir != nullptr && key != nullptr);
+    const store::Lock lock(dir, store::Digest{0, std::strtoull(key, nullptr, 10)});
+    ASSERT_TRUE(lock.held());
+    raise(SIGSTOP);
+}
+
+// A process stopped while it holds a lock does not stop the work of
+// others: the lock is given up at once, not after the longest wait, and
+// the program is built without it. The stopped holder is killed after the
+// checks (which releases its lock), or as soon as the waiter has taken too
+// long, so that a waiter that waits for ever fails instead of hanging.
+TEST(ProgramStore, AStoppedHolderDoesNotStopOthers) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const store::Digest key{0, 11};
+    const pid_t holder =
+        startChild("ProgramStoreChild.DISABLED_HoldLockStopped",
+                   {{"QL_TEST_LOCK_DIR", dir.path().c_str()}, {"QL_TEST_LOCK_KEY", "11"}});
+    ASSERT_GT(holder, 0);
+    int status = 0;
+    ASSERT_EQ(holder, waitpid(holder, &status, WUNTRACED));
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the holder ended with status " << status;
+    std::atomic<bool> done{false}, held{true};
+    std::thread waiter([&] {
+        held = store::Lock(dir.path(), key).held();
+        done = true;
+    });
+    // Far longer than the check takes, shorter than the longest wait.
+    const auto limit = std::chrono::steady_clock::now() + store::Lock::kLongestWait / 2;
+    while (!done && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool gaveUp = done;
+    kill(holder, SIGKILL);
+    waiter.join();
+    EXPECT_EQ(128 + SIGKILL, exitCode(holder));
+    EXPECT_TRUE(gaveUp) << "the lock of a stopped process was waited for";
+    EXPECT_FALSE(held);
+    // Once the holder is gone the lock is taken again.
+    EXPECT_TRUE(store::Lock(dir.path(), key).held());
 }

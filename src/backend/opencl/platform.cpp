@@ -197,6 +197,11 @@ DeviceManager::DeviceManager() {
                 "(installable client driver) to load",
                 QL_ERR_INTERNAL);
         }
+        std::vector<std::string> names;
+        for (cl::Platform &platform : platforms)
+            names.push_back(platform.getInfo<CL_PLATFORM_NAME>());
+        const std::string refusal = prepareCacheFolder(names);
+        if (!refusal.empty()) QL_ERROR(refusal.c_str(), QL_ERR_RUNTIME);
         const cl_device_type type =
             deviceTypeFromText(common::readEnvironment("QL_OPENCL_DEVICE_TYPE"));
 
@@ -211,9 +216,6 @@ DeviceManager::DeviceManager() {
             for (cl::Device &device : list) found.push_back(new cl::Device(device));
         }
         if (found.empty()) {
-            std::vector<std::string> names;
-            for (cl::Platform &platform : platforms)
-                names.push_back(platform.getInfo<CL_PLATFORM_NAME>());
             const std::string message =
                 "No OpenCL devices found" + (platforms.empty()
                                                  ? std::string(": no OpenCL platform was found")

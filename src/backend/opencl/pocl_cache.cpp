@@ -2,12 +2,17 @@
 
 #include "platform.hpp"
 
+#include <core/err_common.hpp>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace opencl {
@@ -20,6 +25,12 @@ bool isSet(const char *value) { return value != nullptr && value[0] != '\0'; }
 // gives it.
 constexpr const char *kPoclPlatformName = "Portable Computing Language";
 constexpr int kPoclPlatformKind = 5;
+
+bool namesPocl(const std::vector<std::string> &platformNames) {
+    for (const std::string &name : platformNames)
+        if (name.find(kPoclPlatformName) != std::string::npos) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -37,24 +48,109 @@ std::string poclKernelCacheFolder(const char *cacheDir, const char *xdgCacheHome
     return poclCacheFolder(nullptr, xdgCacheHome, home) + "/kcache";
 }
 
+namespace {
+
+// The system's reason (an errno value) why folder cannot serve as a folder
+// PoCL writes in, or 0 when it can. Missing folders are made as PoCL makes
+// them, private to the user, so that none is refused later for being open
+// to others.
+int folderWriteError(const std::string &folder) {
+    for (size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/') continue;
+        if (mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    }
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return errno;
+    return 0;
+}
+
+// Why an existing folder PoCL would keep kernels in is not to be trusted,
+// or empty: kernels planted there would run as this process's, and give
+// wrong answers with no error. What is not a folder is PoCL's to refuse.
+std::string untrustedFolderFault(const std::string &folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    if ((st.st_mode & 022) != 0) return "users other than its owner can write it";
+    return "";
+}
+
+// The private folder this process made for PoCL, removed at exit by the
+// process that made it. Plain storage: an atexit handler may run after the
+// static objects made before its registration are gone.
+char privateFolder[4096];
+pid_t privateFolderMaker = 0;
+
+void removePrivateFolder() {
+    if (privateFolder[0] == '\0' || getpid() != privateFolderMaker) return;
+    std::error_code ec;
+    std::filesystem::remove_all(privateFolder, ec);
+}
+
+// A new folder of this process's own for PoCL, under the user's runtime
+// folder, else the temporary folder TMPDIR names, else /tmp; empty when
+// none can be made.
+std::string makePrivateFolder() {
+    std::vector<std::string> bases;
+    for (const char *name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char *value = std::getenv(name);
+        if (isSet(value) && value[0] == '/') bases.push_back(value);
+    }
+    bases.push_back("/tmp");
+    for (const std::string &base : bases) {
+        std::string name = base + "/quelor-pocl-XXXXXX";
+        if (name.size() >= sizeof privateFolder || mkdtemp(&name[0]) == nullptr) continue;
+        std::snprintf(privateFolder, sizeof privateFolder, "%s", name.c_str());
+        privateFolderMaker = getpid();
+        std::atexit(removePrivateFolder);
+        return name;
+    }
+    return "";
+}
+
+}  // namespace
+
 std::string cacheFolderFault(const std::string &folder) {
     if (folder.empty()) return "";
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) {
-        fs::create_directories(folder, ec);
-        if (ec) return ec.message();
+    const int error = folderWriteError(folder);
+    return error == 0 ? "" : std::strerror(error);
+}
+
+std::string prepareCacheFolder(const std::vector<std::string> &platformNames) {
+    if (!namesPocl(platformNames)) return "";
+    const char *cacheDir = std::getenv("POCL_CACHE_DIR");
+    const char *xdg = std::getenv("XDG_CACHE_HOME");
+    const char *home = std::getenv("HOME");
+    // The folder over the kernel cache first: whoever can change it can
+    // put a kernel cache of their own in its place.
+    std::vector<std::string> folders;
+    if (!isSet(cacheDir)) folders.push_back(poclCacheFolder(nullptr, xdg, home));
+    const std::string kernels = poclKernelCacheFolder(cacheDir, xdg, home);
+    folders.push_back(kernels);
+    const auto refusal = [](const std::string &folder, const std::string &fault) {
+        return "The platform PoCL keeps the kernels it compiles in its kernel cache folder \"" +
+               folder + "\", which cannot be used (" + fault +
+               "); set POCL_CACHE_DIR to a folder of this user's own that can be written";
+    };
+    for (const std::string &folder : folders) {
+        const std::string fault = untrustedFolderFault(folder);
+        if (!fault.empty()) return refusal(folder, fault);
     }
-    if (!fs::is_directory(folder, ec)) return std::strerror(ENOTDIR);
-    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    // A folder on a read-only disk or without the user's write permission:
+    // PoCL compiles in a private folder instead. Any other fault (a file in
+    // the way) is PoCL's to refuse.
+    const int error = folderWriteError(kernels);
+    if (error != EROFS && error != EACCES && error != EPERM) return "";
+    const std::string own = makePrivateFolder();
+    if (own.empty()) return refusal(kernels, std::strerror(error));
+    ::setenv("POCL_CACHE_DIR", own.c_str(), 1);
     return "";
 }
 
 std::string missingDeviceCause(const std::vector<std::string> &platformNames) {
-    bool pocl = false;
-    for (const std::string &name : platformNames)
-        pocl = pocl || name.find(kPoclPlatformName) != std::string::npos;
-    if (!pocl) return "";
+    if (!namesPocl(platformNames)) return "";
     const std::string folder = poclCacheFolder(std::getenv("POCL_CACHE_DIR"),
                                                std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
     const std::string fault = cacheFolderFault(folder);
@@ -78,6 +174,31 @@ std::string compilerFolderCause() {
     } catch (...) {
         return "";
     }
+}
+
+void requireRoomToCompile() {
+    try {
+        if (activePlatformKind() != kPoclPlatformKind) return;
+    } catch (...) {
+        return;
+    }
+    const std::string folder = poclKernelCacheFolder(
+        std::getenv("POCL_CACHE_DIR"), std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+    struct statvfs disk {};
+    if (statvfs(folder.c_str(), &disk) != 0) return;
+    const unsigned long long room = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    // A file system that reports no count of files has no limit on them.
+    const bool files = disk.f_files == 0 || disk.f_favail >= kBuildFiles;
+    if (room >= kBuildRoom && files) return;
+    char message[1024];
+    std::snprintf(message, sizeof message,
+                  "The platform PoCL compiles every program in its kernel cache folder \"%s\", "
+                  "whose disk has too little room left for a build (%s: %llu KiB free, %llu KiB "
+                  "needed%s); make room there or set POCL_CACHE_DIR to a folder on a disk with "
+                  "room",
+                  folder.c_str(), std::strerror(ENOSPC), room >> 10, kBuildRoom >> 10,
+                  files ? "" : ", and no more files can be made");
+    QL_ERROR(message, QL_ERR_RUNTIME);
 }
 
 }  // namespace opencl

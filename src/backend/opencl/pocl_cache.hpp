@@ -1,6 +1,9 @@
-// Why an OpenCL platform may offer no device: PoCL, the CPU platform, offers
-// none when it cannot make or write the folder of its kernel cache, and then
-// "No OpenCL devices found" alone leaves the user guessing.
+// The folder of the kernel cache of PoCL, the CPU platform: where it is,
+// whether it may be used (the start refuses one other users can change and
+// moves PoCL's builds out of one that cannot be written), whether its disk
+// has room for a build, and why the platform may offer no device (it offers
+// none when it cannot make or write the folder, and then "No OpenCL devices
+// found" alone leaves the user guessing).
 #pragma once
 
 #include <string>
@@ -25,6 +28,23 @@ std::string poclKernelCacheFolder(const char *cacheDir, const char *xdgCacheHome
 // can, or when folder is empty.
 std::string cacheFolderFault(const std::string &folder);
 
+// Readies the folder PoCL will keep its kernels in, before PoCL starts its
+// devices (which is when it reads POCL_CACHE_DIR), given the names of the
+// platforms found; nothing unless one is PoCL. The folder comes from this
+// process's environment by PoCL's rule. When it (or the folder over it,
+// when PoCL chose both) exists and another user owns it, or a user other
+// than its owner can write it, kernels planted there would run as this
+// process's and give wrong answers with no error: the start is refused,
+// and the text returned names the folder, the reason and what to set. When
+// the folder cannot be made or written for want of permission or on a
+// read-only disk (PoCL writes every build there, cached or not, and would
+// fail each one), POCL_CACHE_DIR is set to a new private folder of the
+// process (under XDG_RUNTIME_DIR, TMPDIR or /tmp), removed at exit, and
+// PoCL compiles every program afresh there; the text is empty, as it is
+// when the folder can be used. Only when no private folder can be made is
+// the start refused.
+std::string prepareCacheFolder(const std::vector<std::string> &platformNames);
+
 // What a refusal for want of a device adds after "No OpenCL devices found",
 // given the names of the platforms found: when one is PoCL and its cache
 // folder (from this process's environment) is at fault, that folder, the
@@ -39,5 +59,21 @@ std::string missingDeviceCause(const std::vector<std::string> &platformNames);
 // folder, the system's reason and what to set; otherwise nothing. Never
 // throws.
 std::string compilerFolderCause();
+
+// The room a build takes in the folder PoCL compiles in, at most: its
+// compiler writes the preprocessed program there (1 to 2 MB with the
+// language's headers) and then the binaries, and a few files.
+constexpr unsigned long long kBuildRoom = 16ull << 20;
+constexpr unsigned long long kBuildFiles = 64;
+
+// Refuses a build, with QL_ERR_RUNTIME, when the active device's platform is
+// PoCL and the disk of the folder it compiles in (from this process's
+// environment) has less than kBuildRoom free for the user, or fewer than
+// kBuildFiles files: PoCL's compiler ends the process when a write there
+// fails. The text names the folder, the room left and what to do. Called
+// before every build the library or a device library makes, so that the
+// same call computes again once there is room. Nothing is refused when the
+// folder is missing (the build restores it) or the platform is not PoCL.
+void requireRoomToCompile();
 
 }  // namespace opencl

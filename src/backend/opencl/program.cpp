@@ -1,6 +1,7 @@
 #include "program.hpp"
 
 #include "platform.hpp"
+#include "pocl_cache.hpp"
 #include "program_store.hpp"
 
 #include <kernel/programs.hpp>
@@ -122,6 +123,7 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
     // The OpenCL runtime's compiler may be shut down before an atexit
     // handler runs.
     common::refuseNewKernelWhenStateGone();
+    requireRoomToCompile();
     try {
         cl::Program::Sources list;
         list.emplace_back(programPrefix().data(), programPrefix().size());

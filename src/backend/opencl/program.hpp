@@ -29,6 +29,8 @@ std::vector<std::string> binaryIdentity(const cl::Device &device);
 // Builds count sources (not necessarily NUL-terminated) for the active
 // device. A failure leaves as the very cl::Error raised; with
 // QL_OPENCL_SHOW_BUILD_INFO set (and not "0") the build logs are printed first.
+// While the disk PoCL compiles on is full, nothing is built and the
+// refusal of requireRoomToCompile leaves instead.
 void compileProgram(cl::Program &prog, const int count, const char **sources, const int *lengths,
                     std::string options);
 void compileProgram(cl::Program &prog, const char *source, const int length, std::string options);

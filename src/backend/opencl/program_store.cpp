@@ -5,13 +5,17 @@
 
 #include <core/util.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -236,20 +240,69 @@ void save(const std::string &dir, const Digest &key, const std::vector<unsigned 
     if (std::rename(tempName.c_str(), fileOf(dir, key).c_str()) != 0) std::remove(tempName.c_str());
 }
 
+namespace {
+
+// The process holding a lock taken with flock on the file open as fd, from
+// the kernel's list of locks; 0 when it is not listed. Lines read
+// "1: FLOCK  ADVISORY  WRITE 14010 fe:00:10952980 0 EOF" for a holder and
+// "1: -> FLOCK ..." for a waiter. Only the inode is compared: the device
+// number listed is the file system's, which need not be the one stat gives.
+pid_t flockHolder(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return 0;
+    std::FILE *list = std::fopen("/proc/locks", "re");
+    if (list == nullptr) return 0;
+    pid_t holder = 0;
+    char line[256];
+    while (holder == 0 && std::fgets(line, sizeof line, list) != nullptr) {
+        char kind[16] = {};
+        long pid = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(line, "%*d: %15s %*s %*s %ld %*x:%*x:%llu", kind, &pid, &inode) == 3 &&
+            std::strcmp(kind, "FLOCK") == 0 && inode == uint64_t(st.st_ino))
+            holder = pid_t(pid);
+    }
+    std::fclose(list);
+    return holder;
+}
+
+// Whether process pid is stopped (a job-control stop, SIGSTOP) or held by a
+// debugger: the state letter after the name in its stat line.
+bool stoppedProcess(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    std::FILE *file = std::fopen(path.c_str(), "re");
+    if (file == nullptr) return false;
+    char text[512] = {};
+    const size_t read = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[read] = '\0';
+    const char *end = std::strrchr(text, ')');
+    return end != nullptr && end[1] == ' ' && (end[2] == 'T' || end[2] == 't');
+}
+
+}  // namespace
+
 Lock::Lock(const std::string &dir, const Digest &key) {
     if (dir.empty() || !makeDirectories(dir)) return;
     const std::string name = dir + "/lock-" + std::to_string(key.low % kLockStripes);
     const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    int taken;
-    do {
-        taken = flock(fd, LOCK_EX);
-    } while (taken != 0 && errno == EINTR);
-    if (taken != 0) {
-        close(fd);
-        return;
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            return;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) break;
+        const pid_t holder = flockHolder(fd);
+        if ((holder > 0 && stoppedProcess(holder)) || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    fd_ = fd;
+    close(fd);
 }
 
 Lock::Lock(Lock &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

@@ -14,6 +14,7 @@
 // header, length or checksum does not match is ignored and rebuilt.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,10 +78,16 @@ std::string lockDirectory();
 // build one program and read its binary at the same moment (a read of the
 // binary can crash inside the implementation), and the one that waits then
 // finds the program in the store instead of building it again. Without a
-// directory, or when the lock file cannot be opened, it holds nothing.
+// directory, or when the lock file cannot be opened, it holds nothing. A
+// cache never stops a process's work: the wait for another holder ends
+// after kLongestWait, and at once when the holder is a stopped process (a
+// job-control stop, SIGSTOP, a debugger), which could keep the lock for
+// ever; the lock then holds nothing and the caller builds as it would
+// without one.
 class Lock {
   public:
     static constexpr unsigned kLockStripes = 64;
+    static constexpr std::chrono::seconds kLongestWait{30};
     Lock() = default;
     Lock(const std::string &dir, const Digest &key);
     Lock(Lock &&other) noexcept;

@@ -2,6 +2,7 @@
 #include "kernel/forgotten_contexts.hpp"
 
 #include "platform.hpp"
+#include "pocl_cache.hpp"
 #include "program.hpp"
 #include "program_store.hpp"
 
@@ -314,11 +315,19 @@ store::Lock lockComputeCall(const char *site, const std::string &variant) {
     forgetGoneContexts();
     // With the store off too: the lock keeps processes from building one
     // program in the OpenCL implementation's cache at once.
+    std::pair<cl_context, std::string> call;
     try {
         holdActiveContext();
-        const cl_context ctx = activeContext()();
-        if (!seen().calledOnce.emplace(ctx, variantName(site, variant)).second)
-            return store::Lock();
+        call = {activeContext()(), variantName(site, variant)};
+    } catch (...) {
+        return store::Lock();
+    }
+    if (seen().calledOnce.count(call) != 0) return store::Lock();
+    // A first call builds: refused, and tried again next time, while the
+    // compiler's disk is full.
+    requireRoomToCompile();
+    seen().calledOnce.insert(call);
+    try {
         // One lock for every such call on a device: the device library
         // builds a program where its algorithm needs it, and other call
         // sites share it. Calls on another implementation (a simulator run

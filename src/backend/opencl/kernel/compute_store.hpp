@@ -24,7 +24,8 @@ namespace kernel {
 // builds and keeps its programs, so that no two processes build one program
 // or read its binary side by side (see store::Lock); one that waits restores
 // what the other kept. The lock is taken with the store off too. Later
-// calls build nothing and get no lock.
+// calls build nothing and get no lock. A first call is refused (see
+// requireRoomToCompile) while the disk the compiler writes on is full.
 store::Lock lockComputeCall(const char *site, const std::string &variant);
 // Puts the programs kept for site into Boost.Compute's program cache of the
 // active context and this thread, once per context and thread. A call whose

@@ -15,6 +15,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace opencl {
 namespace {
@@ -70,12 +74,31 @@ void refuseAtExit() {
     static_cast<void>(registered);
 }
 
-// The queue CLBlast runs on, once the events to wait for have completed; 0
-// when the queue list or the wait list is unusable (the status in *status).
-// Throws QL_ERR_RUNTIME once the process is exiting (refuseAtExit).
+// The first call of routine on the context of queue builds CLBlast's
+// programs for it: it is refused (requireRoomToCompile), and tried again
+// next time, while the compiler's disk is full.
+void requireRoomForFirstCall(const char *routine, cl_command_queue queue) {
+    cl_context context = nullptr;
+    if (clGetCommandQueueInfo(queue, CL_QUEUE_CONTEXT, sizeof context, &context, nullptr) !=
+        CL_SUCCESS)
+        return;
+    static std::mutex mutex;
+    static std::set<std::pair<cl_context, std::string>> called;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const std::pair<cl_context, std::string> call(context, routine);
+    if (called.count(call) != 0) return;
+    requireRoomToCompile();
+    called.insert(call);
+}
+
+// The queue CLBlast runs on for routine, once the events to wait for have
+// completed; 0 when the queue list or the wait list is unusable (the status
+// in *status). Throws QL_ERR_RUNTIME once the process is exiting
+// (refuseAtExit), and for the first call of a routine while the compiler's
+// disk is full (requireRoomForFirstCall).
 cl_command_queue *queueFor(cl_uint numCommandQueues, cl_command_queue *commandQueues,
                            cl_uint numEventsInWaitList, const cl_event *eventWaitList,
-                           clblasStatus *status) {
+                           clblasStatus *status, const char *routine) {
     refuseAtExit();
     if (numCommandQueues != 1 || commandQueues == nullptr || *commandQueues == nullptr) {
         *status = clblasInvalidCommandQueue;
@@ -92,6 +115,7 @@ cl_command_queue *queueFor(cl_uint numCommandQueues, cl_command_queue *commandQu
             return nullptr;
         }
     }
+    requireRoomForFirstCall(routine, *commandQueues);
     *status = clblasSuccess;
     return commandQueues;
 }
@@ -231,7 +255,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
         const cl_event *eventWaitList, cl_event *events) {                                       \
         clblasStatus status;                                                                     \
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
-                                           eventWaitList, &status);                              \
+                                           eventWaitList, &status, __func__);                    \
         if (!queue) return status;                                                               \
         const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBlast##L##gemm(layoutOf(order), transposeOf(transA),                   \
@@ -245,7 +269,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
         cl_uint numEventsInWaitList, const cl_event *eventWaitList, cl_event *events) {          \
         clblasStatus status;                                                                     \
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
-                                           eventWaitList, &status);                              \
+                                           eventWaitList, &status, __func__);                    \
         if (!queue) return status;                                                               \
         /* CLBlast takes increments as sizes: a negative one is refused. */                      \
         if (incx <= 0) return static_cast<clblasStatus>(-1013);                                  \
@@ -268,7 +292,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
                                  const cl_event *eventWaitList, cl_event *events) {              \
         clblasStatus status;                                                                     \
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
-                                           eventWaitList, &status);                              \
+                                           eventWaitList, &status, __func__);                    \
         if (!queue) return status;                                                               \
         const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBlast##L##trsm(layoutOf(order), sideOf(side), triangleOf(uplo),        \
@@ -283,7 +307,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
                                  const cl_event *eventWaitList, cl_event *events) {              \
         clblasStatus status;                                                                     \
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
-                                           eventWaitList, &status);                              \
+                                           eventWaitList, &status, __func__);                    \
         if (!queue) return status;                                                               \
         const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBlast##L##trmm(layoutOf(order), sideOf(side), triangleOf(uplo),        \
@@ -304,7 +328,7 @@ QL_CLBLAS_GEMM_DEF_(Z, cl_double2)
                       const cl_event *eventWaitList, cl_event *events) {                         \
         clblasStatus status;                                                                     \
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
-                                           eventWaitList, &status);                              \
+                                           eventWaitList, &status, __func__);                    \
         if (!queue) return status;                                                               \
         const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBLAST(layoutOf(order), triangleOf(uplo), transposeOf(transA), N, K,    \

@@ -321,6 +321,7 @@ std::shared_ptr<ClfftPlan> obtain_clfft_plan(clfftLayout iLayout, clfftLayout oL
         size_t points = batch;
         for (int d = 0; d < int(rank); d++) points *= lengths[d];
         checkHostRoom(2 * points * (precision == CLFFT_DOUBLE ? 16 : 8));
+        requireRoomToCompile();
         QL_CLFFT_CALL(clfftBakePlan(made, 1, &queue, nullptr, nullptr));
         // clFFT has made its repository of plans by now, a static object the
         // teardown at exit uses: the exit steps run before it is destroyed.

@@ -1,0 +1,306 @@
+// PoCL's kernel cache folder in the places users' machines put it: one that
+// other users can change, one that cannot be written, one on a full disk.
+// Each case runs in a child process whose library starts there; the cases
+// that need a file system of their own make it in a private mount
+// namespace, and are skipped where that is not possible.
+#include <quelor.h>
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string takeLastError() {
+    char *msg = nullptr;
+    ql_get_last_error(&msg, nullptr);
+    const std::string text = msg ? msg : "";
+    ql_free_host(msg);
+    return text;
+}
+
+// Exits with the number of the first check that fails, after printing what
+// it saw.
+void check(bool ok, int number, const std::string &seen) {
+    if (ok) return;
+    std::fprintf(stderr, "check %d failed on:\n%s\n", number, seen.c_str());
+    _exit(number);
+}
+
+// A new folder under the system's temporary one.
+std::string newFolder(const char *name) {
+    std::string path = std::string("/tmp/") + name + "_XXXXXX";
+    return mkdtemp(&path[0]) ? path : "";
+}
+
+// Makes this process's mount namespace its own (mounts made after it stay
+// in it) and mounts a tmpfs with options at folder; false when either
+// cannot be done.
+bool mountPrivateTmpfs(const std::string &folder, const std::string &options) {
+    if (unshare(CLONE_NEWNS) != 0) return false;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    return mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// Why a child cannot mount a file system of its own, or empty when it can:
+// a process of its own tries, so that this one keeps its mounts.
+std::string whyNoPrivateMount() {
+    const std::string folder = newFolder("ql_mount_probe");
+    if (folder.empty()) return "no temporary folder";
+    const pid_t child = fork();
+    if (child == 0) _exit(mountPrivateTmpfs(folder, "size=64k") ? 0 : 1);
+    int status = 0;
+    const bool mounted = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                         WEXITSTATUS(status) == 0;
+    rmdir(folder.c_str());
+    return mounted ? "" : "a private mount namespace with a tmpfs cannot be made here (needs root)";
+}
+
+// 2 + 3 through a fused kernel, which the library builds on first use;
+// the code of the call, and the sum in *sum.
+ql_err fusedSum(float *sum) {
+    const dim_t n = 4;
+    ql_array a = nullptr, b = nullptr, c = nullptr;
+    float values[4] = {};
+    ql_err err = ql_constant(&a, 2, 1, &n, f32);
+    if (err == QL_SUCCESS) err = ql_constant(&b, 3, 1, &n, f32);
+    if (err == QL_SUCCESS) err = ql_add(&c, a, b, false);
+    if (err == QL_SUCCESS) err = ql_get_data_ptr(values, c);
+    for (ql_array arr : {a, b, c})
+        if (arr) ql_release_array(arr);
+    *sum = values[0];
+    return err;
+}
+
+// The product of the matrix {1, 2; 3, 4} (column by column) with itself
+// and its transform along the columns, each built by a device library on
+// its first call; checks their values when they succeed, and that each
+// answers want; the last code.
+ql_err productAndTransform(ql_err want) {
+    const dim_t dims[] = {2, 2};
+    const float host[] = {1, 2, 3, 4};
+    ql_array a = nullptr, product = nullptr, spectrum = nullptr;
+    check(ql_create_array(&a, host, 2, dims, f32) == QL_SUCCESS, 80, takeLastError());
+    const ql_err multiplied = ql_matmul(&product, a, a, QL_MAT_NONE, QL_MAT_NONE);
+    check(multiplied == want, 81, "matmul: " + takeLastError());
+    if (multiplied == QL_SUCCESS) {
+        float values[4] = {};
+        check(ql_get_data_ptr(values, product) == QL_SUCCESS, 82, takeLastError());
+        check(values[0] == 7 && values[1] == 10 && values[2] == 15 && values[3] == 22, 83,
+              "matmul");
+    }
+    const ql_err transformed = ql_fft(&spectrum, a, 1.0, 0);
+    check(transformed == want, 84, "fft: " + takeLastError());
+    if (transformed == QL_SUCCESS) {
+        float parts[8] = {};  // {1 + 2, 1 - 2, 3 + 4, 3 - 4} as complex values
+        check(ql_get_data_ptr(parts, spectrum) == QL_SUCCESS, 85, takeLastError());
+        check(parts[0] == 3 && parts[2] == -1 && parts[4] == 7 && parts[6] == -1, 86, "fft");
+    }
+    for (ql_array arr : {a, product, spectrum})
+        if (arr) ql_release_array(arr);
+    return transformed;
+}
+
+// ---- A folder other users can change --------------------------------------
+
+struct UntrustedCase {
+    const char *label;
+    mode_t mode;
+    uid_t owner;    // 0: this process's user
+    bool homeless;  // HOME and XDG_CACHE_HOME unset: PoCL's folder for the machine
+    const char *reason;
+};
+
+// A child whose PoCL would keep its kernels in a folder of the case: the
+// start is refused with the runtime code, every time, naming the folder and
+// the reason; no program is built.
+[[noreturn]] void startWithUntrustedFolder(const UntrustedCase &c, const std::string &base) {
+    std::string folder = base + "/pocl";
+    if (c.homeless) {
+        // /tmp of this namespace alone, so that the machine's is not touched.
+        check(mountPrivateTmpfs("/tmp", "size=1m"), 1, std::strerror(errno));
+        unsetenv("HOME");
+        unsetenv("XDG_CACHE_HOME");
+        unsetenv("POCL_CACHE_DIR");
+        folder = "/tmp/pocl";
+    } else {
+        setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    }
+    check(mkdir(folder.c_str(), 0700) == 0, 2, folder);
+    check(chmod(folder.c_str(), c.mode) == 0, 3, folder);
+    if (c.owner != 0) check(chown(folder.c_str(), c.owner, c.owner) == 0, 4, folder);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        const ql_err started = ql_init();
+        const std::string text = takeLastError();
+        check(started == QL_ERR_RUNTIME, 10, text);
+        check(text.find("kernel cache folder \"" + folder + "\"") != std::string::npos, 11, text);
+        check(text.find(c.reason) != std::string::npos, 12, text);
+        check(text.find("set POCL_CACHE_DIR") != std::string::npos, 13, text);
+    }
+    check(fs::is_empty(folder), 20, "PoCL wrote in the folder");
+    std::exit(0);
+}
+
+TEST(KernelCacheFolder, AFolderOtherUsersCanChangeIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool root = geteuid() == 0;
+    const std::string noMount = whyNoPrivateMount();
+    const UntrustedCase cases[] = {
+        {"others can write", 0777, 0, false, "users other than its owner can write it"},
+        {"its group can write", 0770, 0, false, "users other than its owner can write it"},
+        {"another user's", 0755, 54321, false, "it belongs to another user"},
+        {"another user's, for everyone, without HOME", 0777, 54321, true,
+         "it belongs to another user"},
+    };
+    for (const UntrustedCase &c : cases) {
+        if (c.owner != 0 && !root) {
+            std::printf("skipped \"%s\": giving a folder to another user needs root\n", c.label);
+            continue;
+        }
+        if (c.homeless && !noMount.empty()) {
+            std::printf("skipped \"%s\": %s\n", c.label, noMount.c_str());
+            continue;
+        }
+        const std::string base = newFolder("ql_untrusted");
+        ASSERT_FALSE(base.empty());
+        EXPECT_EXIT(startWithUntrustedFolder(c, base), ::testing::ExitedWithCode(0), "") << c.label;
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+}
+
+// ---- A folder that cannot be written --------------------------------------
+
+// A child whose PoCL folder is on a read-only file system mounted at base,
+// empty or holding an entry (a cache filled beforehand): the library starts
+// and computes, the transform and the product included (their device
+// libraries build from source in every process), with PoCL's builds in a
+// private folder under TMPDIR (tmp), not in the read-only one.
+[[noreturn]] void computeWithReadOnlyFolder(const std::string &base, const std::string &tmp,
+                                            bool withEntry) {
+    check(mountPrivateTmpfs(base, "size=1m"), 1, std::strerror(errno));
+    const std::string folder = base + "/pocl";
+    check(mkdir(folder.c_str(), 0700) == 0, 2, folder);
+    if (withEntry) std::ofstream(folder + "/entry") << "kept";
+    check(mount(nullptr, base.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0, 3,
+          std::strerror(errno));
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    check(ql_init() == QL_SUCCESS, 4, takeLastError());
+    float sum = 0;
+    check(fusedSum(&sum) == QL_SUCCESS, 7, takeLastError());
+    check(sum == 5, 8, "2 + 3");
+    if (withEntry) productAndTransform(QL_SUCCESS);
+    const char *used = std::getenv("POCL_CACHE_DIR");
+    check(used != nullptr && std::string(used).rfind(tmp + "/", 0) == 0, 5, used ? used : "");
+    check(fs::is_directory(used), 6, used);
+    std::exit(0);
+}
+
+TEST(KernelCacheFolder, AReadOnlyFolderLeavesTheBuildsToAPrivateOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string noMount = whyNoPrivateMount();
+    if (!noMount.empty()) GTEST_SKIP() << noMount;
+    for (const bool withEntry : {false, true}) {
+        const std::string base = newFolder("ql_read_only"), tmp = newFolder("ql_private");
+        ASSERT_FALSE(base.empty() || tmp.empty());
+        EXPECT_EXIT(computeWithReadOnlyFolder(base, tmp, withEntry), ::testing::ExitedWithCode(0),
+                    "")
+            << (withEntry ? "with an entry" : "empty");
+        // The private folder goes with the process.
+        EXPECT_TRUE(fs::is_empty(tmp)) << (withEntry ? "with an entry" : "empty");
+        std::error_code ec;
+        fs::remove_all(base, ec);
+        fs::remove_all(tmp, ec);
+    }
+}
+
+// ---- A folder on a full disk -----------------------------------------------
+
+// Fills the file system of folder with a file at path, and then gives back
+// room bytes of it: a little room is what makes the compiler fail part-way.
+void fill(const std::string &path, long room) {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    check(file != nullptr, 60, path);
+    static const std::vector<char> block(1 << 16, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
+    }
+    const int error = errno;
+    std::fclose(file);
+    check(error == ENOSPC, 61, std::strerror(error));
+    check(truncate(path.c_str(), long(fs::file_size(path)) - room) == 0, 62, std::strerror(errno));
+}
+
+// A child whose PoCL folder is on a small file system mounted at base, which
+// it fills after a sort, all but 1 MiB: every call that would build a program (a fused
+// kernel, the product and the transform, whose device libraries build on
+// first use) is refused with the runtime code and a text naming the folder
+// and the reason, and the process lives on; once there is room again the
+// same calls compute, and the process ends well (its exit once waited for
+// ever on a lock of the build the compiler ended the process in).
+[[noreturn]] void computeOnFullDisk(const std::string &base) {
+    // A child that hangs (as one did at exit) ends, far beyond its seconds
+    // of work, and the test fails instead of waiting with it.
+    alarm(600);
+    check(mountPrivateTmpfs(base, "size=20m"), 1, std::strerror(errno));
+    const std::string folder = base + "/pocl";
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    const dim_t n = 5;
+    const float keys[5] = {4, 1, 3, 0, 2};
+    ql_array unsorted = nullptr, sorted = nullptr;
+    check(ql_create_array(&unsorted, keys, 1, &n, f32) == QL_SUCCESS, 2, takeLastError());
+    check(ql_sort(&sorted, unsorted, 0, true) == QL_SUCCESS, 3, takeLastError());
+    // Read back before the disk fills: PoCL compiles a kernel's code for
+    // its work-group size when the kernel first runs.
+    float values[5] = {};
+    check(ql_get_data_ptr(values, sorted) == QL_SUCCESS, 4, takeLastError());
+    check(values[0] == 0 && values[4] == 4, 5, "sort");
+    fill(base + "/filler", 1 << 20);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        float sum = 0;
+        check(fusedSum(&sum) == QL_ERR_RUNTIME, 10, "a full disk let a build through");
+        const std::string text = takeLastError();
+        check(text.find("kernel cache folder \"" + folder + "\"") != std::string::npos, 11, text);
+        check(text.find(std::strerror(ENOSPC)) != std::string::npos, 12, text);
+        check(text.find("set POCL_CACHE_DIR") != std::string::npos, 13, text);
+        productAndTransform(QL_ERR_RUNTIME);
+    }
+    check(std::remove((base + "/filler").c_str()) == 0, 20, std::strerror(errno));
+    float sum = 0;
+    check(fusedSum(&sum) == QL_SUCCESS, 21, takeLastError());
+    check(sum == 5, 22, "2 + 3");
+    productAndTransform(QL_SUCCESS);
+    for (ql_array arr : {unsorted, sorted}) ql_release_array(arr);
+    std::exit(0);
+}
+
+TEST(KernelCacheFolder, AFullDiskRefusesBuildsUntilThereIsRoom) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string noMount = whyNoPrivateMount();
+    if (!noMount.empty()) GTEST_SKIP() << noMount;
+    const std::string base = newFolder("ql_full_disk");
+    ASSERT_FALSE(base.empty());
+    EXPECT_EXIT(computeOnFullDisk(base), ::testing::ExitedWithCode(0), "");
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+
+}  // namespace
