@@ -15,14 +15,20 @@
 #include <ql/defines.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace common {
 int backendId() { return QL_BACKEND_OPENCL; }
@@ -179,11 +185,37 @@ void unsetEmptyCacheFolder() {
     if (cacheDir != nullptr && cacheDir[0] == '\0') ::unsetenv("POCL_CACHE_DIR");
 }
 
+// The OpenCL loader reads its platform drivers once, at the first OpenCL
+// call of the process: made while no file descriptor is free, that call
+// finds no driver, and so does every later one. The start is refused before
+// it reaches the loader until a few descriptors (what the loader and the
+// driver open at once, with room to spare) are free; a later call starts.
+void requireFreeDescriptors() {
+    constexpr int kNeeded = 8;
+    int opened[kNeeded];
+    int count = 0, error = 0;
+    for (; count < kNeeded; count++) {
+        opened[count] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (opened[count] < 0) {
+            error = errno;
+            break;
+        }
+    }
+    for (int i = 0; i < count; i++) ::close(opened[i]);
+    if (error != EMFILE && error != ENFILE) return;
+    const std::string message =
+        "The OpenCL platform cannot start now: fewer than " + std::to_string(kNeeded) +
+        " file descriptors are free for the OpenCL loader to open its drivers (" +
+        std::strerror(error) + "); close some and call again";
+    QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
+}
+
 }  // namespace
 
 DeviceManager::DeviceManager() {
     quietDeviceCompiler();
     unsetEmptyCacheFolder();
+    requireFreeDescriptors();
     try {
         std::vector<cl::Platform> platforms;
         try {
