@@ -15,16 +15,19 @@
 #include <ql/defines.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -210,12 +213,38 @@ void requireFreeDescriptors() {
     QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
 }
 
+// The CPU driver starts a worker thread per core with the platform and ends
+// the process when one cannot start (past the process's thread limit). As
+// many threads are started and ended first, all alive at once; the start is
+// refused when they cannot be, and a later call starts.
+void requireHostThreads() {
+    const unsigned wanted = std::max(1u, std::thread::hardware_concurrency());
+    std::promise<void> go;
+    const std::shared_future<void> started = go.get_future().share();
+    std::vector<std::thread> threads;
+    std::string failure;
+    try {
+        threads.reserve(wanted);
+        for (unsigned i = 0; i < wanted; i++) threads.emplace_back([started] { started.wait(); });
+    } catch (const std::system_error &err) {
+        failure = err.code().message();
+    }
+    go.set_value();
+    for (std::thread &thread : threads) thread.join();
+    if (failure.empty()) return;
+    const std::string message = "The OpenCL platform cannot start now: the host cannot start the " +
+                                std::to_string(wanted) + " threads its driver runs (" + failure +
+                                "); call again once threads are free";
+    QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
+}
+
 }  // namespace
 
 DeviceManager::DeviceManager() {
     quietDeviceCompiler();
     unsetEmptyCacheFolder();
     requireFreeDescriptors();
+    requireHostThreads();
     try {
         std::vector<cl::Platform> platforms;
         try {
