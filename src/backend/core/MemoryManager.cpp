@@ -226,8 +226,10 @@ void MemoryManager::release(void *ptr, bool userRelease) {
         info.managerLock = false;
     if (info.managerLock || info.userLock) return;
 
-    DeviceMemoryRecord &rec = record(info.device);
+    // info goes with its entry: what the free needs is copied first.
+    const int device = info.device;
     const size_t size = info.bytes;
+    DeviceMemoryRecord &rec = record(device);
     rec.lockBytes -= size;
     rec.lockBuffers -= 1;
     lockedBuffers.erase(it);
@@ -238,7 +240,7 @@ void MemoryManager::release(void *ptr, bool userRelease) {
     } else {
         rec.totalBuffers -= 1;
         rec.totalBytes -= size;
-        freeNative(ptr, size, info.device);
+        freeNative(ptr, size, device);
     }
 }
 
