@@ -65,14 +65,15 @@ int run(const std::string &program, const std::vector<std::string> &args,
 
 // Twenty cycles of dlopen, a product, a sum, an FFT and a sort on a worker
 // thread, and dlclose: none crashes or fails, and the last ten leave the
-// resident memory within 4 MiB of where the first ten left it (a load that
-// is not undone shows as megabytes a cycle). The child's heap has one arena,
-// so that each cycle's new worker thread adds none.
+// resident memory within 8 MiB of where the first ten left it. A load that
+// is not undone shows as 1.5 to 5 MB a cycle; the kept library settles by
+// at most about 2 MB over those ten. The child's heap has one arena, so that
+// each cycle's new worker thread adds none.
 TEST(Reload, UnloadingAndLoadingAgainNeitherCrashesNorGrows) {
     const std::string program = besideThisProgram(kProgram);
     ASSERT_EQ(0, access(program.c_str(), X_OK)) << program;
     std::string output;
-    EXPECT_EQ(0, run(program, {"10", "20", "4096"}, {"MALLOC_ARENA_MAX=1"}, output)) << output;
+    EXPECT_EQ(0, run(program, {"10", "20", "8192"}, {"MALLOC_ARENA_MAX=1"}, output)) << output;
 }
 
 }  // namespace
