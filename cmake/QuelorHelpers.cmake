@@ -46,6 +46,11 @@ endfunction()
 # (-Bsymbolic-functions): with both libraries in one process they would
 # otherwise reach the copies of whichever library was loaded first, which
 # refuse this library's handles.
+# Once loaded, a library stays loaded until the process ends (-z nodelete):
+# a program that unloads it with dlclose and loads it again (a plugin host)
+# gets the same library, its arrays and state intact, instead of leaving the
+# threads it started (the OpenCL runtime's, the CUDA stand-in's) in code that
+# is no longer mapped and its state behind with every load.
 set(QL_PUBLIC_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/../src/public_exports.map)
 function(ql_hidden_visibility target)
   set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden
@@ -54,7 +59,7 @@ endfunction()
 function(ql_public_interface_only target)
   ql_hidden_visibility(${target})
   target_link_options(${target} PRIVATE "LINKER:--version-script=${QL_PUBLIC_EXPORTS_MAP}"
-    "LINKER:-Bsymbolic-functions")
+    "LINKER:-Bsymbolic-functions" "LINKER:-z,nodelete")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QL_PUBLIC_EXPORTS_MAP})
 endfunction()
 

@@ -12,7 +12,10 @@
 extern "C" {
 #endif
 
-/* Initialises the backend and its device manager; safe to call repeatedly. */
+/* Initialises the backend and its device manager; safe to call repeatedly.
+   On OpenCL a start that the system cannot give now (fewer than 8 free file
+   descriptors, or fewer host threads than the driver starts) is refused
+   with QL_ERR_RUNTIME and a text that says so, and a later call starts. */
 QL_API ql_err ql_init(void);
 
 /* Prints the device information text (library, platform, one line per

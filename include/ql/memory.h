@@ -64,11 +64,21 @@ QL_API ql_err ql_alloc_host(void **ptr, const dim_t bytes);
    does nothing. */
 QL_API ql_err ql_free_host(void *ptr);
 
-/* Frees the cached (unused) buffers of the active device. */
+/* Frees the cached (unused) buffers of the active device and gives the
+   host memory they held back to the system. */
 QL_API ql_err ql_device_gc(void);
 
 /* Bytes and buffers held by the active device's cache (in use and cached),
-   then those in use; null pointers are skipped. */
+   then those in use; null pointers are skipped. Freed buffers stay cached
+   for reuse until ql_device_gc, or until the device's buffers in use reach
+   most of its memory or the buffers held reach QL_MAX_BUFFERS (default
+   1000): the next allocation then frees every cached buffer first. On a
+   device whose memory is the host's (a CPU or integrated device, and the
+   CUDA library's host stand-in), cached buffers hold at most
+   QL_MAX_CACHED_MB MiB (default 256): a release past it frees cached
+   buffers, the largest first and the buffer just released last. Set,
+   QL_MAX_CACHED_MB bounds every device's cache (0 caches nothing); both
+   variables are read when the library's memory manager is built. */
 QL_API ql_err ql_device_mem_info(size_t *alloc_bytes, size_t *alloc_buffers, size_t *lock_bytes,
                                  size_t *lock_buffers);
 

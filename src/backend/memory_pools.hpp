@@ -20,6 +20,9 @@ class MemoryManager : public common::MemoryManager {
     ~MemoryManager() override;
     int activeDevice() override;
     size_t memorySize(int device) override;
+    // CUDA: an integrated device, and every device of the host stand-in, whose
+    // memory is the host heap; OpenCL: a device with host-unified memory.
+    bool sharesHostMemory(int device) override;
     void *nativeAlloc(const size_t bytes) override;
     void nativeFree(void *ptr) override;
 
@@ -54,7 +57,8 @@ void deviceFreeLocked(void *ptr);
 // a cl_mem handle or the library's cl::Buffer pointer).
 void lockDevicePtr(void *ptr);
 void unlockDevicePtr(void *ptr);
-// Frees the cached buffers of the active device.
+// Frees the cached buffers of the active device and gives the host heap's
+// free pages back to the system.
 void collectGarbage();
 // Bytes and buffers held, then in use, on the active device; null is skipped.
 void deviceMemoryInfo(size_t *allocBytes, size_t *allocBuffers, size_t *lockBytes,

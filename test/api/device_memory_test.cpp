@@ -1,6 +1,11 @@
 // The device, backend-identity and memory entry points as every backend
 // library offers them: each reports itself as the only backend.
 #include "api_test_util.hpp"
+#include "common/child_process.hpp"
+#include "memory_test_util.hpp"
+
+#include <cstdlib>
+#include <vector>
 
 using namespace apitest;
 
@@ -128,3 +133,77 @@ TEST(Memory, StepSizeAndTableChecks) {
     ASSERT_EQ(QL_SUCCESS, ql_get_device_count(&count));
     EXPECT_EQ(QL_ERR_INVALID_ARGUMENT, ql_print_mem_info(nullptr, count));
 }
+
+namespace {
+
+constexpr size_t kMiB = size_t(1) << 20;
+
+// A child process whose cache is bounded at boundMb MiB (setting, when not
+// null, is the value of QL_MAX_CACHED_MB): 24 device buffers of about an
+// eighth of the bound each, of different sizes and never written, go back
+// to the cache one after another. What the cache keeps stays within the
+// bound after every release, and the buffer just released is kept.
+[[noreturn]] void releaseBuffersOfDifferentSizes(const char *setting, size_t boundMb) {
+    if (setting) setenv("QL_MAX_CACHED_MB", setting, 1);
+    const size_t bound = boundMb * kMiB;
+    for (int i = 0; i < 24; i++) {
+        const dim_t bytes = static_cast<dim_t>(bound / 8 + size_t(i) * 4096);
+        void *ptr = nullptr;
+        qltest::childCheck(ql_alloc_device(&ptr, bytes) == QL_SUCCESS, 1, "ql_alloc_device");
+        memtest::giveBack(ptr);
+        const qltest::Usage u = qltest::usage();
+        const size_t cached = u.allocBytes - u.lockBytes;
+        qltest::childCheck(
+            cached <= bound, 2,
+            std::to_string(cached) + " bytes cached after release " + std::to_string(i));
+        qltest::childCheck(cached >= size_t(bytes), 3, "the buffer just released went");
+    }
+    std::exit(0);
+}
+
+TEST(Memory, FreedBuffersKeepAtMostTheCacheBound) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char *setting;
+        size_t boundMb;
+    } cases[] = {{nullptr, 256}, {"16", 16}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "unset");
+        EXPECT_EXIT(releaseBuffersOfDifferentSizes(c.setting, c.boundMb),
+                    ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A child process that holds arrays of different sizes made from host data
+// (about 40 MiB, within the cache's bound), releases them and collects: the
+// process's resident memory falls by at least half of what they held.
+[[noreturn]] void collectReleasedArrays() {
+    std::vector<float> host((kMiB + 24 * 64 * 1024) / sizeof(float), 1.0f);
+    std::vector<ql_array> arrays;
+    size_t held = 0;
+    for (int i = 0; i < 24; i++) {
+        const dim_t n = static_cast<dim_t>((kMiB + size_t(i) * 64 * 1024) / sizeof(float));
+        ql_array a = nullptr;
+        qltest::childCheck(ql_create_array(&a, host.data(), 1, &n, f32) == QL_SUCCESS, 1,
+                           "ql_create_array");
+        arrays.push_back(a);
+        held += size_t(n) * sizeof(float);
+    }
+    qltest::childCheck(ql_sync(-1) == QL_SUCCESS, 2, "ql_sync");
+    const size_t holding = qltest::residentBytes();
+    for (ql_array a : arrays) qltest::childCheck(ql_release_array(a) == QL_SUCCESS, 3, "release");
+    qltest::childCheck(ql_device_gc() == QL_SUCCESS, 4, "ql_device_gc");
+    const size_t collected = qltest::residentBytes();
+    qltest::childCheck(holding > collected && holding - collected >= held / 2, 5,
+                       std::to_string(holding) + " bytes resident holding " + std::to_string(held) +
+                           " bytes of arrays, " + std::to_string(collected) +
+                           " after ql_device_gc");
+    std::exit(0);
+}
+
+TEST(Memory, CollectionGivesTheHostMemoryBack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(collectReleasedArrays(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -85,10 +85,9 @@ TEST(EnvironmentMessages, NumberSettingsThatAreNoNumbersAreNamed) {
     const struct {
         const char *variable, *value;
     } cases[] = {
-        {kMaxJitLength, "word"},
-        {kMaxJitLength, "99999999999"},
-        {"QL_MAX_BUFFERS", "abc"},
-        {"QL_MAX_BUFFERS", "-99999999999"},
+        {kMaxJitLength, "word"},      {kMaxJitLength, "99999999999"},
+        {"QL_MAX_BUFFERS", "abc"},    {"QL_MAX_BUFFERS", "-99999999999"},
+        {"QL_MAX_CACHED_MB", "lots"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + c.value);

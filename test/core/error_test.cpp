@@ -12,6 +12,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -103,6 +104,19 @@ TEST_F(ErrorTest, StoredTextOfEachErrorClass) {
         {"bad_alloc: the host's memory ran out", [] { throw std::bad_alloc(); },
          QL_ERR_OUT_OF_MEMORY,
          "Out of host memory: the system refused an allocation the call needs\n"},
+        {"system_error: a thread past the process's limit",
+         [] {
+             throw std::system_error(
+                 std::make_error_code(std::errc::resource_unavailable_try_again));
+         },
+         QL_ERR_RUNTIME,
+         "The system refused a resource the call needs (a host thread, lock or file): "
+         "Resource temporarily unavailable\n"},
+        {"system_error: no memory for it",
+         [] { throw std::system_error(std::make_error_code(std::errc::not_enough_memory)); },
+         QL_ERR_OUT_OF_MEMORY,
+         "The system refused a resource the call needs (a host thread, lock or file): "
+         "Cannot allocate memory\n"},
         {"non-exception object", [] { throw 42; }, QL_ERR_UNKNOWN, ""},
     };
     for (const auto &c : cases) {

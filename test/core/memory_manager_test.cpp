@@ -28,8 +28,9 @@ constexpr size_t GiB = 1024 * MiB;
 // made to fail with a chosen code.
 class HeapManager : public common::MemoryManager {
   public:
-    explicit HeapManager(int slots = 2, std::vector<size_t> sizes = {}, bool debug = false)
-        : MemoryManager(slots, 1000, debug), sizes_(std::move(sizes)) {
+    explicit HeapManager(int slots = 2, std::vector<size_t> sizes = {}, bool debug = false,
+                         bool hostMemory = true)
+        : MemoryManager(slots, 1000, debug), sizes_(std::move(sizes)), hostMemory_(hostMemory) {
         initByteLimits();
     }
     ~HeapManager() override {
@@ -42,6 +43,7 @@ class HeapManager : public common::MemoryManager {
     size_t memorySize(int device) override {
         return static_cast<size_t>(device) < sizes_.size() ? sizes_[device] : 0;
     }
+    bool sharesHostMemory(int) override { return hostMemory_; }
     void *nativeAlloc(const size_t bytes) override {
         if (failures > 0) {
             failures--;
@@ -87,6 +89,7 @@ class HeapManager : public common::MemoryManager {
 
   private:
     std::vector<size_t> sizes_;
+    bool hostMemory_;
 };
 
 std::ostream &operator<<(std::ostream &os, const HeapManager::Usage &u) {
@@ -107,6 +110,7 @@ class MemoryManagerTest : public ::testing::Test {
     ScopedEnv debug_{"QL_MEM_DEBUG", std::nullopt};
     ScopedEnv guard_{"QL_MEM_GUARD", std::nullopt};
     ScopedEnv maxBuffers_{"QL_MAX_BUFFERS", std::nullopt};
+    ScopedEnv maxCached_{"QL_MAX_CACHED_MB", std::nullopt};
 };
 
 TEST_F(MemoryManagerTest, ZeroBytesAndNull) {
@@ -362,6 +366,68 @@ TEST_F(MemoryManagerTest, BufferLimitCollectsTheCacheFirst) {
     EXPECT_EQ(1u, mm.freed.size());
     EXPECT_EQ(5, mm.allocCalls);
     for (void *p : {a, c, d, e}) mm.release(p, false);
+}
+
+TEST_F(MemoryManagerTest, CacheBoundFromEnvironmentAndTheDevicesMemory) {
+    const struct {
+        std::optional<std::string> value;
+        bool hostMemory;
+        size_t bound;
+    } cases[] = {
+        {std::nullopt, true, 256 * MiB},      {std::nullopt, false, SIZE_MAX},
+        {std::string(""), true, 256 * MiB},   {std::string("16"), true, 16 * MiB},
+        {std::string("16"), false, 16 * MiB}, {std::string("0"), true, 0},
+        {std::string("-3"), false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("QL_MAX_CACHED_MB " + envLabel(c.value) + (c.hostMemory ? ", host" : ""));
+        ScopedEnv env("QL_MAX_CACHED_MB", c.value);
+        HeapManager mm(2, {}, false, c.hostMemory);
+        for (int slot : {0, 1}) {
+            mm.active = slot;
+            EXPECT_EQ(c.bound, mm.maxCachedByteCount()) << "slot " << slot;
+        }
+    }
+    ScopedEnv env("QL_MAX_CACHED_MB", std::string("lots"));
+    EXPECT_THROW(HeapManager mm, common::QlError);
+}
+
+// Past the bound a release frees cached buffers of its slot, the largest
+// first and the one just released last; a buffer larger than the bound is
+// not kept.
+TEST_F(MemoryManagerTest, ReleasesPastTheCacheBoundFreeTheLargestFirst) {
+    ScopedEnv env("QL_MAX_CACHED_MB", std::string("1"));
+    HeapManager mm;
+    void *small = mm.acquire(300 * KiB, false);
+    void *middle = mm.acquire(400 * KiB, false);
+    void *newest = mm.acquire(500 * KiB, false);
+    void *last = mm.acquire(200 * KiB, false);
+    mm.active = 1;
+    void *elsewhere = mm.acquire(400 * KiB, false);
+    mm.active = 0;
+    mm.release(small, false);
+    mm.release(middle, false);
+    EXPECT_TRUE(mm.freed.empty());
+    mm.release(newest, false);  // 1200 KiB cached: the 400 KiB go, not the 500 just released
+    EXPECT_EQ(std::vector<void *>{middle}, mm.freed);
+    EXPECT_EQ((HeapManager::Usage{1000 * KiB, 3, 200 * KiB, 1}), mm.usage());
+    mm.release(elsewhere, false);  // the other slot's cache holds 400 KiB
+    mm.release(last, false);       // 1000 KiB cached
+    EXPECT_EQ(std::vector<void *>{middle}, mm.freed);
+    void *large = mm.acquire(2 * MiB, false);
+    mm.release(large, false);
+    EXPECT_EQ((std::vector<void *>{middle, newest, small, last, large}), mm.freed);
+    EXPECT_EQ((HeapManager::Usage{0, 0, 0, 0}), mm.usage());
+    EXPECT_EQ((HeapManager::Usage{400 * KiB, 1, 0, 0}), mm.usageOn(1));
+}
+
+TEST_F(MemoryManagerTest, ACacheBoundOfZeroKeepsNothing) {
+    ScopedEnv env("QL_MAX_CACHED_MB", std::string("0"));
+    HeapManager mm;
+    void *a = mm.acquire(1024, false);
+    mm.release(a, false);
+    EXPECT_EQ(std::vector<void *>{a}, mm.freed);
+    EXPECT_EQ((HeapManager::Usage{0, 0, 0, 0}), mm.usage());
 }
 
 TEST_F(MemoryManagerTest, ByteLimitsFromMemorySize) {

@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -179,6 +182,74 @@ TEST(StartupFailure, AFolderTheCompilerCannotUseIsNamed) {
 TEST(StartupFailure, AnEmptyKernelCacheVariableCountsAsUnset) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(startWithEmptyCacheVariable(), ::testing::ExitedWithCode(0), "");
+}
+
+// A child process whose first call is made while no file descriptor is
+// free, then while one is: each is refused as a lack of descriptors (the
+// OpenCL loader, which reads its drivers once, is not reached), and once the
+// descriptors are free again a call starts the platform and computes.
+[[noreturn]] void startWithoutFreeDescriptors() {
+    const rlimit limit{64, 64};
+    check(setrlimit(RLIMIT_NOFILE, &limit) == 0, 1, std::strerror(errno));
+    std::vector<int> taken;
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
+    check(errno == EMFILE, 2, std::strerror(errno));
+    for (int attempt = 0; attempt < 2; attempt++) {
+        if (attempt == 1) {
+            close(taken.back());
+            taken.pop_back();
+        }
+        const dim_t n = 3;
+        ql_array a = nullptr;
+        const ql_err made = ql_constant(&a, 1, 1, &n, f32);
+        const std::string text = takeLastError();
+        check(made == QL_ERR_RUNTIME && a == nullptr, 10 * attempt + 3, text);
+        check(text.find("file descriptors are free") != std::string::npos, 10 * attempt + 4, text);
+    }
+    for (int fd : taken) close(fd);
+    const dim_t n = 5;
+    ql_array a = nullptr, b = nullptr;
+    float values[5] = {};
+    check(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 21, takeLastError());
+    check(ql_mul(&b, a, a, false) == QL_SUCCESS, 22, takeLastError());
+    check(ql_get_data_ptr(values, b) == QL_SUCCESS, 23, takeLastError());
+    for (float v : values) check(v == 4, 24, std::to_string(v));
+    std::exit(0);
+}
+
+TEST(StartupFailure, AStartWithoutFreeDescriptorsIsRefusedAndALaterOneStarts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startWithoutFreeDescriptors(), ::testing::ExitedWithCode(0), "");
+}
+
+// A child process whose first call is made at its thread limit (every new
+// thread asks for a stack larger than the address space), where the CPU
+// driver could not start its worker threads: the start is refused with the
+// cause, and once threads can start again a call starts the platform.
+[[noreturn]] void startAtTheThreadLimit() {
+    pthread_attr_t previous, huge;
+    check(pthread_getattr_default_np(&previous) == 0, 1, "default attributes");
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, size_t(1) << 46);
+    check(pthread_setattr_default_np(&huge) == 0, 2, "thread limit");
+    const ql_err started = ql_init();
+    const std::string text = takeLastError();
+    check(started == QL_ERR_RUNTIME, 3, text);
+    check(text.find("cannot start the") != std::string::npos, 4, text);
+    check(pthread_setattr_default_np(&previous) == 0, 5, "restore");
+    const dim_t n = 5;
+    ql_array a = nullptr, b = nullptr;
+    float values[5] = {};
+    check(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 6, takeLastError());
+    check(ql_mul(&b, a, a, false) == QL_SUCCESS, 7, takeLastError());
+    check(ql_get_data_ptr(values, b) == QL_SUCCESS, 8, takeLastError());
+    for (float v : values) check(v == 4, 9, std::to_string(v));
+    std::exit(0);
+}
+
+TEST(StartupFailure, AStartAtTheThreadLimitIsRefusedAndALaterOneStarts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startAtTheThreadLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

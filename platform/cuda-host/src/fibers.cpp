@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -593,19 +594,34 @@ class BlockPool {
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            while (threads_.size() < job.helpersWanted)
-                threads_.emplace_back([this] { serve(); }).detach();
-            job_ = &job;
-            ++generation_;
+            startHelpers(job.helpersWanted);
+            // A device runs a launch whatever the host's threads: past the
+            // process's thread limit the blocks run on the helpers there are,
+            // or on the launching thread alone.
+            job.helpersWanted = std::min(job.helpersWanted, unsigned(threads_.size()));
+            if (job.helpersWanted > 0) {
+                job_ = &job;
+                ++generation_;
+            }
         }
-        wake_.notify_all();
+        if (job.helpersWanted > 0) wake_.notify_all();
         runBlocks(job);
+        if (job.helpersWanted == 0) return;
         std::unique_lock<std::mutex> lock(mutex_);
         job_ = nullptr;
         done_.wait(lock, [this] { return busy_ == 0; });
     }
 
   private:
+    // Starts helpers up to `wanted`, as many as the system lets it.
+    void startHelpers(unsigned wanted) {
+        try {
+            while (threads_.size() < wanted) threads_.emplace_back([this] { serve(); }).detach();
+        } catch (const std::system_error &) {
+            // The thread that could not start left threads_ as it was.
+        }
+    }
+
     void serve() {
         std::unique_lock<std::mutex> lock(mutex_);
         unsigned long long seen = generation_;

@@ -6,11 +6,13 @@
 #include "util.hpp"
 
 #include <cinttypes>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -45,11 +47,21 @@ MemoryManager::MemoryManager(int deviceCount, unsigned maxBuffers_, bool debug)
         const int value = environmentInt("QL_MAX_BUFFERS", maxEnv);
         maxBuffers = static_cast<unsigned>(value > 1 ? value : 1);
     }
+    const std::string cacheEnv = readEnvironment("QL_MAX_CACHED_MB");
+    if (!cacheEnv.empty()) {
+        const int value = environmentInt("QL_MAX_CACHED_MB", cacheEnv);
+        cacheBoundSet = true;
+        cacheBound = value > 0 ? static_cast<size_t>(value) << 20 : 0;
+    }
+    for (auto &rec : deviceRecords)
+        rec.maxCachedBytes = cacheBoundSet ? cacheBound : kDefaultMaxCachedBytes;
 }
 
 MemoryManager::~MemoryManager() = default;
 
 size_t MemoryManager::memorySize(int) { return 0; }
+
+bool MemoryManager::sharesHostMemory(int) { return true; }
 
 void *MemoryManager::nativeAlloc(const size_t bytes) {
     void *ptr = std::malloc(bytes);
@@ -214,18 +226,21 @@ void MemoryManager::release(void *ptr, bool userRelease) {
         info.managerLock = false;
     if (info.managerLock || info.userLock) return;
 
-    DeviceMemoryRecord &rec = record(info.device);
+    // info goes with its entry: what the free needs is copied first.
+    const int device = info.device;
     const size_t size = info.bytes;
+    DeviceMemoryRecord &rec = record(device);
     rec.lockBytes -= size;
     rec.lockBuffers -= 1;
     lockedBuffers.erase(it);
 
     if (!debugMode) {
         rec.freeBuffers[size].push_back(ptr);
+        trimCache(rec, size);
     } else {
         rec.totalBuffers -= 1;
         rec.totalBytes -= size;
-        freeNative(ptr, size, info.device);
+        freeNative(ptr, size, device);
     }
 }
 
@@ -278,6 +293,26 @@ void MemoryManager::collectGarbageOn(DeviceMemoryRecord &rec) {
     rec.freeBuffers.clear();
 }
 
+void MemoryManager::trimCache(DeviceMemoryRecord &rec, size_t newest) {
+    const auto over = [&rec] { return rec.totalBytes - rec.lockBytes > rec.maxCachedBytes; };
+    if (!over()) return;
+    const auto freeCached = [&rec, this](size_t size, std::vector<void *> &ptrs, size_t index) {
+        nativeFree(ptrs[index]);
+        ptrs.erase(ptrs.begin() + static_cast<std::ptrdiff_t>(index));
+        rec.totalBytes -= size;
+        rec.totalBuffers -= 1;
+    };
+    for (auto it = rec.freeBuffers.rbegin(); it != rec.freeBuffers.rend() && over(); ++it) {
+        const size_t keep = it->first == newest ? 1 : 0;
+        while (it->second.size() > keep && over()) freeCached(it->first, it->second, 0);
+    }
+    auto last = rec.freeBuffers.find(newest);
+    if (over() && last != rec.freeBuffers.end() && !last->second.empty())
+        freeCached(newest, last->second, last->second.size() - 1);
+    for (auto it = rec.freeBuffers.begin(); it != rec.freeBuffers.end();)
+        it = it->second.empty() ? rec.freeBuffers.erase(it) : std::next(it);
+}
+
 void MemoryManager::collectGarbage() {
     if (debugMode) return;
     std::lock_guard<std::recursive_mutex> guard(mutex);
@@ -305,6 +340,11 @@ size_t MemoryManager::maxByteCount() {
     return record(activeDevice()).maxBytes;
 }
 
+size_t MemoryManager::maxCachedByteCount() {
+    std::lock_guard<std::recursive_mutex> guard(mutex);
+    return record(activeDevice()).maxCachedBytes;
+}
+
 size_t MemoryManager::stepSize() {
     std::lock_guard<std::recursive_mutex> guard(mutex);
     return memStepSize;
@@ -327,6 +367,12 @@ void MemoryManager::initByteLimits() {
         const double threeQuarters = 0.75 * md;
         deviceRecords[i].maxBytes =
             static_cast<size_t>(lessOneGiB > threeQuarters ? lessOneGiB : threeQuarters);
+    }
+    for (size_t i = 0; i < deviceRecords.size(); i++) {
+        deviceRecords[i].maxCachedBytes = cacheBoundSet ? cacheBound
+                                          : sharesHostMemory(static_cast<int>(i))
+                                              ? kDefaultMaxCachedBytes
+                                              : SIZE_MAX;
     }
 }
 

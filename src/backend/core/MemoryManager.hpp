@@ -7,7 +7,13 @@
 // - QL_MEM_DEBUG (a value not beginning with 0): debug mode, in which every
 //   buffer has exactly the bytes asked for and goes back to the native free
 //   at once, never into a cache.
-// - QL_MAX_BUFFERS: the number of buffers at which the cache is freed.
+// - QL_MAX_BUFFERS: the number of buffers (in use and cached) at which the
+//   cache is freed; default 1000.
+// - QL_MAX_CACHED_MB: the MiB of freed buffers that a device's cache keeps
+//   for reuse (0: none); past it, cached buffers are freed at their release,
+//   the largest first and the one just released last. The default bounds the
+//   cache at kDefaultMaxCachedBytes (256 MiB) where a device's memory is the
+//   host's (sharesHostMemory), and leaves it unbounded elsewhere.
 // - QL_MEM_GUARD (a value not beginning with 0): debug mode, and each buffer
 //   framed by guard bytes of a known pattern (core/memory_guards.hpp) that
 //   are checked when the buffer is freed; a changed guard byte is reported on
@@ -48,7 +54,11 @@ class MemoryManager {
         size_t totalBytes = 0;
         size_t totalBuffers = 0;
         size_t maxBytes = 1073741824;
+        // The most bytes that freed buffers keep in freeBuffers.
+        size_t maxCachedBytes = kDefaultMaxCachedBytes;
     };
+
+    static constexpr size_t kDefaultMaxCachedBytes = size_t(256) << 20;
 
     MemoryManager(int deviceCount, unsigned maxBuffers, bool debug);
     MemoryManager(const MemoryManager &) = delete;
@@ -56,6 +66,9 @@ class MemoryManager {
 
     virtual int activeDevice() { return 0; }
     virtual size_t memorySize(int device);
+    // Whether the memory of the device in slot `device` is the host's, so that
+    // what its cache keeps is taken from every other use of the host.
+    virtual bool sharesHostMemory(int device);
     virtual void *nativeAlloc(const size_t bytes);
     virtual void nativeFree(void *ptr);
     virtual ~MemoryManager();
@@ -75,6 +88,7 @@ class MemoryManager {
                    size_t *lockBuffers);
     unsigned maxBufferCount() const { return maxBuffers; }
     size_t maxByteCount();
+    size_t maxCachedByteCount();
     size_t stepSize();
     void setStepSize(size_t step);
     bool overLimit();
@@ -103,6 +117,10 @@ class MemoryManager {
   private:
     DeviceMemoryRecord &record(int device);
     void collectGarbageOn(DeviceMemoryRecord &rec);
+    // Frees cached buffers of rec until what it caches fits its bound: the
+    // largest first, the oldest of a size first, and the buffer of `newest`
+    // bytes that was released last after every other.
+    void trimCache(DeviceMemoryRecord &rec, size_t newest);
     bool isCached(void *ptr) const;
     size_t rounded(size_t bytes) const;
     // A native buffer of `size` bytes, framed by guards in the guarded mode.
@@ -120,6 +138,9 @@ class MemoryManager {
 
     size_t memStepSize;
     unsigned maxBuffers;
+    // QL_MAX_CACHED_MB in bytes, when it is set.
+    bool cacheBoundSet = false;
+    size_t cacheBound = 0;
     std::vector<DeviceMemoryRecord> deviceRecords;
     bool debugMode;
     bool guardMode = false;

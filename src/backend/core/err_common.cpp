@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace common {
 
@@ -163,6 +164,13 @@ ql_err exceptionToCode() {
             // copy of the data) that the system refused.
             code = QL_ERR_OUT_OF_MEMORY;
             ss << "Out of host memory: the system refused an allocation the call needs\n";
+        } catch (const std::system_error &err) {
+            // A host thread, lock or descriptor of the call that the system
+            // refused, such as a thread past the process's thread limit.
+            code =
+                err.code() == std::errc::not_enough_memory ? QL_ERR_OUT_OF_MEMORY : QL_ERR_RUNTIME;
+            ss << "The system refused a resource the call needs (a host thread, lock or file): "
+               << err.code().message() << "\n";
         } catch (...) {
         }
         reportError(ss.str());

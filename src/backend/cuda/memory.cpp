@@ -112,6 +112,15 @@ int MemoryManager::activeDevice() { return activeDeviceIndex(); }
 
 size_t MemoryManager::memorySize(int device) { return deviceTotalMemory(device); }
 
+bool MemoryManager::sharesHostMemory(int device) {
+#if defined(QL_CUDA_TOOLKIT_BUILD)
+    return deviceProperties(device).integrated != 0;
+#else
+    (void)device;
+    return true;  // the stand-in's devices take their memory from the host heap
+#endif
+}
+
 namespace {
 
 // Device addresses given to cudaFree, as the pool handed them out (past the

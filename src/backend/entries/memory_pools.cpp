@@ -1,9 +1,22 @@
 // The memory functions that only forward to the backend's device pool.
 #include <memory_pools.hpp>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace QL_BACKEND {
 
-void collectGarbage() { devicePool().collectGarbage(); }
+// The C library keeps the pages of freed heap memory for its own reuse: the
+// buffers just freed (the host's own memory on a CPU device or the host
+// stand-in, the implementation's allocations of them) go back to the system
+// only when it is asked to trim.
+void collectGarbage() {
+    devicePool().collectGarbage();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 void deviceMemoryInfo(size_t *allocBytes, size_t *allocBuffers, size_t *lockBytes,
                       size_t *lockBuffers) {

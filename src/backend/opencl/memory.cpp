@@ -139,6 +139,11 @@ int MemoryManager::activeDevice() { return activeDeviceIndex(); }
 
 size_t MemoryManager::memorySize(int device) { return slotMemorySize(device); }
 
+// A slot without a device yet (one the user may add) counts as the host's.
+bool MemoryManager::sharesHostMemory(int device) {
+    return device >= getDeviceCount() || hostUnifiedMemory(deviceAt(device));
+}
+
 void *MemoryManager::nativeAlloc(const size_t bytes) {
     try {
         checkBufferSize(bytes);

@@ -16,13 +16,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace common {
 int backendId() { return QL_BACKEND_OPENCL; }
@@ -179,11 +188,63 @@ void unsetEmptyCacheFolder() {
     if (cacheDir != nullptr && cacheDir[0] == '\0') ::unsetenv("POCL_CACHE_DIR");
 }
 
+// The OpenCL loader reads its platform drivers once, at the first OpenCL
+// call of the process: made while no file descriptor is free, that call
+// finds no driver, and so does every later one. The start is refused before
+// it reaches the loader until a few descriptors (what the loader and the
+// driver open at once, with room to spare) are free; a later call starts.
+void requireFreeDescriptors() {
+    constexpr int kNeeded = 8;
+    int opened[kNeeded];
+    int count = 0, error = 0;
+    for (; count < kNeeded; count++) {
+        opened[count] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (opened[count] < 0) {
+            error = errno;
+            break;
+        }
+    }
+    for (int i = 0; i < count; i++) ::close(opened[i]);
+    if (error != EMFILE && error != ENFILE) return;
+    const std::string message =
+        "The OpenCL platform cannot start now: fewer than " + std::to_string(kNeeded) +
+        " file descriptors are free for the OpenCL loader to open its drivers (" +
+        std::strerror(error) + "); close some and call again";
+    QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
+}
+
+// The CPU driver starts a worker thread per core with the platform and ends
+// the process when one cannot start (past the process's thread limit). As
+// many threads are started and ended first, all alive at once; the start is
+// refused when they cannot be, and a later call starts.
+void requireHostThreads() {
+    const unsigned wanted = std::max(1u, std::thread::hardware_concurrency());
+    std::promise<void> go;
+    const std::shared_future<void> started = go.get_future().share();
+    std::vector<std::thread> threads;
+    std::string failure;
+    try {
+        threads.reserve(wanted);
+        for (unsigned i = 0; i < wanted; i++) threads.emplace_back([started] { started.wait(); });
+    } catch (const std::system_error &err) {
+        failure = err.code().message();
+    }
+    go.set_value();
+    for (std::thread &thread : threads) thread.join();
+    if (failure.empty()) return;
+    const std::string message = "The OpenCL platform cannot start now: the host cannot start the " +
+                                std::to_string(wanted) + " threads its driver runs (" + failure +
+                                "); call again once threads are free";
+    QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
+}
+
 }  // namespace
 
 DeviceManager::DeviceManager() {
     quietDeviceCompiler();
     unsetEmptyCacheFolder();
+    requireFreeDescriptors();
+    requireHostThreads();
     try {
         std::vector<cl::Platform> platforms;
         try {

@@ -1,0 +1,31 @@
+// Helpers of the tests whose cases run in child processes (EXPECT_EXIT with
+// the threadsafe style): a check that ends the child with its number, and
+// the child's resident memory.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+namespace qltest {
+
+// Exits with number after printing what was seen, unless ok.
+inline void childCheck(bool ok, int number, const std::string &seen) {
+    if (ok) return;
+    std::fprintf(stderr, "check %d failed on:\n%s\n", number, seen.c_str());
+    std::fflush(stderr);
+    _exit(number);
+}
+
+// The process's resident memory in bytes (/proc/self/statm); 0 if unread.
+inline size_t residentBytes() {
+    long pages = 0, resident = 0;
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace qltest
