@@ -22,7 +22,11 @@
    within the pixels it blends, so that the rounding of its weights never
    takes equal pixels to another value: a constant image stays constant,
    an infinite one and one of -0 included, and pixels that are all equal
-   give that pixel. Integer results of every resampling call are the blend,
+   give that pixel (complex pixels: equal in both parts). A pixel of weight
+   0 takes no part in a blend, so that an infinite or NaN pixel leaves the
+   positions that fall exactly on its neighbours as they are (translating a
+   3 x 3 image of ones with an infinite centre by +0.5 along dimension 0
+   gives 1 at (0, 0)). Integer results of every resampling call are the blend,
    in single precision, converted toward zero (a blend of 0 and -1 that
    gives -0.5 is 0) and then kept within the pixels it blends, so that an
    integer beyond single precision (16 777 217) is never taken to a value

@@ -18,7 +18,8 @@
 
    Minimum and maximum compare complex values by magnitude and leave NaN
    elements out (a complex element is NaN when either part is); they give
-   one of the elements, b8 ones as truth values (1 when not 0). The _nan
+   one of the elements, b8 ones as truth values (1 when not 0), and NaN
+   (complex: NaN + 0i) where every element is NaN. The _nan
    forms, along a dimension and over the whole array, count NaN elements of
    floating and complex arrays as nanval (a complex one as (nanval, 0)).
    Arrays of 2^31 elements or more are refused (203). */

@@ -102,6 +102,41 @@ TEST(ImageSampling, BilinearCellBorders) {
 }
 
 // Renormalised, a position just before the first column takes that column.
+// The pixels a blend takes: those inside of weight other than 0; a position
+// on a pixel's column (row) takes none of the next column (row).
+TEST(ImageSampling, BilinearCellTakesNoPixelOfWeightZero) {
+    struct Case {
+        const char *name;
+        float x, y;
+        int taken;
+    };
+    const Case cases[] = {
+        {"on a pixel", 2.0f, 1.0f, QL_CELL_00},
+        {"on a column", 2.0f, 1.5f, QL_CELL_00 | QL_CELL_10},
+        {"on a row", 1.25f, 1.0f, QL_CELL_00 | QL_CELL_01},
+        {"inside", 1.25f, 2.5f, QL_CELL_00 | QL_CELL_01 | QL_CELL_10 | QL_CELL_11},
+        {"on the last column", 3.0f, 1.5f, QL_CELL_00 | QL_CELL_10},
+    };
+    for (const Case &c : cases) {
+        const ql_bilinear_cell cell = ql_bilinear_at(c.x, c.y, 4, 4);
+        QL_CELL_WEIGHTS(float, cell, w00, w01, w10, w11, wsum);
+        EXPECT_EQ(c.taken, QL_CELL_TAKEN(cell.flags, w00, w01, w10, w11)) << c.name;
+        EXPECT_GT(wsum, 0.0f) << c.name;
+    }
+}
+
+// Complex samples are the same when both parts are equal: -0 equals +0, an
+// infinity itself, NaN nothing.
+TEST(ImageSampling, ComplexSamplesCompareByBothParts) {
+    struct C {
+        float x, y;
+    };
+    EXPECT_TRUE(QL_BLEND_SAME((C{1.5f, -2}), (C{1.5f, -2})));
+    EXPECT_TRUE(QL_BLEND_SAME((C{kInf, 0}), (C{kInf, -0.0f})));
+    EXPECT_FALSE(QL_BLEND_SAME((C{1.5f, -2}), (C{1.5f, 2})));
+    EXPECT_FALSE(QL_BLEND_SAME((C{1, kNaN}), (C{1, kNaN})));
+}
+
 TEST(ImageSampling, BilinearRenormalisesAtTheBorder) {
     const ql_bilinear_cell c = ql_bilinear_at(-0.00005f, 0.0f, 4, 4);
     const Weights w = weightsOf(c);

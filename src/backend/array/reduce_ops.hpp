@@ -104,15 +104,6 @@ QL_REDUCE_FN float partAbs(float v) { return fabsf(v); }
 QL_REDUCE_FN double partAbs(double v) { return fabs(v); }
 QL_REDUCE_FN float partFma(float a, float b, float c) { return fmaf(a, b, c); }
 QL_REDUCE_FN double partFma(double a, double b, double c) { return fma(a, b, c); }
-QL_REDUCE_FN bool partNegative(float v) { return copysignf(1.0f, v) < 0; }
-QL_REDUCE_FN bool partNegative(double v) { return copysign(1.0, v) < 0; }
-
-// Whether two parts are the same value bit for bit, apart from NaN payloads:
-// equal and of one sign, so that +0 and -0 differ.
-template <typename P>
-QL_REDUCE_FN bool samePart(P a, P b) {
-    return a == b && partNegative(a) == partNegative(b);
-}
 
 template <typename T>
 QL_REDUCE_FN bool isNonZero(const T &v) {
@@ -225,38 +216,39 @@ struct WrappingType<T, true> {
 // The operator table for (op, Ti, To). init is the start value of every
 // accumulator; transform turns an element into an accumulation value;
 // binOp combines two (on equal keys of minimum and maximum the right
-// operand wins, unless it is the complex start value).
+// operand wins; a NaN operand of minimum and maximum, the start value,
+// loses to any other).
 template <ql_op_t op, typename Ti, typename To>
 struct ReduceOp;
 
 // Start values, by operator and accumulation type. The minimum and maximum
-// of the floating types start from the infinities, not from the finite
-// limits, so that a reduction of infinities gives infinity.
+// of the floating and complex types start from NaN (complex: (NaN, 0)),
+// which every element that is not NaN beats, so that a reduction of
+// infinities gives infinity and a line of NaN only gives NaN.
 template <ql_op_t op, typename To>
 QL_REDUCE_FN To reduceInit() {
+    constexpr bool extreme = op == ql_min_t || op == ql_max_t;
     if constexpr (isComplexType<To>()) {
         using CT = ComplexTraits<To>;
         using P = typename CT::Part;
         if constexpr (op == ql_mul_t)
             return CT::make(P(1), P(0));
-        else if constexpr (op == ql_min_t)
-            return CT::make(std::numeric_limits<P>::infinity(), P(0));
+        else if constexpr (extreme)
+            return CT::make(std::numeric_limits<P>::quiet_NaN(), P(0));
         else
             return CT::make(P(0), P(0));
+    } else if constexpr (extreme && isFloatingType<To>()) {
+        return std::numeric_limits<To>::quiet_NaN();
     } else if constexpr (op == ql_mul_t || op == ql_and_t) {
         return To(1);
     } else if constexpr (op == ql_min_t) {
         if constexpr (std::is_same<To, char>::value)
             return To(1);
-        else if constexpr (isFloatingType<To>())
-            return std::numeric_limits<To>::infinity();
         else
             return limitMax<To>();
     } else if constexpr (op == ql_max_t) {
         if constexpr (std::is_same<To, char>::value)
             return To(0);
-        else if constexpr (isFloatingType<To>())
-            return -std::numeric_limits<To>::infinity();
         else
             return limitMin<To>();
     } else {
@@ -312,13 +304,13 @@ struct ReduceOp {
         } else if constexpr (op == ql_or_t) {
             return (lhs != 0 || rhs != 0) ? To(1) : To(0);
         } else {
+            // NaN (the start value, which every NaN element becomes) holds
+            // no element: whatever stands beside it wins, so the result is
+            // one of the inputs unless all of them are NaN.
             constexpr bool less = op == ql_min_t;
+            if (isNaN(rhs)) return lhs;
+            if (isNaN(lhs)) return rhs;
             if constexpr (isComplexType<To>()) {
-                // The start value holds no element: whatever stands beside it
-                // wins, also at its magnitude (a minimum of infinite
-                // magnitude, a maximum of magnitude 0), so the result is
-                // always one of the inputs.
-                if (isStart(rhs)) return lhs;
                 const auto kl = complexMagnitude(lhs);
                 const auto kr = complexMagnitude(rhs);
                 return (less ? kl < kr : kl > kr) ? lhs : rhs;
@@ -326,14 +318,6 @@ struct ReduceOp {
                 return (less ? lhs < rhs : lhs > rhs) ? lhs : rhs;
             }
         }
-    }
-
-    // Whether a complex v is the start value itself, bit for bit.
-    QL_REDUCE_FN static bool isStart(const To &v) {
-        using CT = ComplexTraits<To>;
-        const To start = init();
-        return reduce_detail::samePart(CT::re(v), CT::re(start)) &&
-               reduce_detail::samePart(CT::im(v), CT::im(start));
     }
 
     // One element into an accumulation value: transform, then under

@@ -39,10 +39,12 @@ namespace kernel {
 
 // One thread per element of out (sImg's dims, dense), 16 x 16 tiles, the
 // slices along dimensions 2 and 3 folded into the grid; needMean asks for
-// the template's and the window's means.
+// the template's and the window's means, and scaled for the template's
+// scaling to the window's mean (r = window mean / template mean, where the
+// template mean computed is not 0; otherwise r = 1).
 template <typename inType, typename outType>
 void matchTemplate(OutParam<outType> out, InParam<inType> sImg, InParam<inType> tImg,
-                   const int mType, const bool needMean);
+                   const int mType, const bool needMean, const bool scaled);
 
 }  // namespace kernel
 

@@ -118,6 +118,13 @@ QL_SAMPLE_FN ql_bilinear_cell ql_bilinear_at(float xs, float ys, QL_SAMPLE_LONG 
     const WT W11 = ((c).flags & QL_CELL_11) ? (WT)(c).fx * (WT)(c).fy : (WT)0;             \
     const WT WSUM = W00 + W10 + W01 + W11
 
+// The flags of a cell without its pixels of weight 0: such a pixel takes no
+// part in the blend nor in the range that keeps it (0 times an infinite
+// sample would make the blend NaN).
+#define QL_CELL_TAKEN(flags, W00, W01, W10, W11)                                \
+    ((flags) & (((W00) != 0 ? QL_CELL_00 : 0) | ((W01) != 0 ? QL_CELL_01 : 0) | \
+                ((W10) != 0 ? QL_CELL_10 : 0) | ((W11) != 0 ? QL_CELL_11 : 0)))
+
 // A blend kept within the samples it blends: the weights of a cell sum to 1
 // only up to rounding, so a blend of equal samples can land just below them
 // (255 to 254.99998, which an integer type truncates to 254) or above.
@@ -143,6 +150,18 @@ QL_SAMPLE_FN ql_bilinear_cell ql_bilinear_at(float xs, float ys, QL_SAMPLE_LONG 
 // samples once more after its conversion, in the element type.
 #define QL_BLEND_KEPT(v, lo, hi, s) \
     ((((lo) == (hi)) & ((s) == (s))) ? (lo) : QL_BLEND_WITHIN(v, lo, hi))
+// Complex samples have no order, but the same rule holds: where every sample
+// a blend takes equals the first in both parts (QL_BLEND_SAME of the first
+// and each other, by their parts .x and .y; a NaN part equals nothing), the
+// blend is that first sample, so that a constant image of any value, -0
+// and the infinities included, stays constant; elsewhere the blend as it is.
+#define QL_BLEND_SAME(a, b) ((((a).x == (b).x) & ((a).y == (b).y)) != 0)
+
+// The blends take no sample of weight 0 (whose product would be NaN for an
+// infinite sample): its term is 0, and in the range it stands as the
+// first sample, whose weight is never 0.
+#define QL_BLEND_TERM(w, v, zero) ((w) == 0 ? (zero) : (w) * (v))
+#define QL_BLEND_TAKEN(w, t, first) ((w) == 0 ? (first) : (t))
 
 // Resize: output index o at scale f (input extent over output extent) reads
 // the input near o f; indices are clamped to the last pixel from above (the

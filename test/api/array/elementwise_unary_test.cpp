@@ -193,6 +193,11 @@ TEST(ElementwiseUnary, ComposedFunctions) {
     Handle real = upload<int>({-1, 2}), argr;
     ASSERT_EQ(QL_SUCCESS, ql_arg(argr.out(), real.get()));
     batch.expect<int>("arg on s32", std::move(argr), {3, 0});  // pi truncated for -1
+    // b8 bytes are truth values, never negative: 255 (0 - 1 in b8) and 128
+    // included, every angle is 0.
+    Handle bytes = upload<char>({0, 1, char(255), char(128)}), argb;
+    ASSERT_EQ(QL_SUCCESS, ql_arg(argb.out(), bytes.get()));
+    batch.expect<char>("arg on b8", std::move(argb), {0, 0, 0, 0});
     Handle fact = upload<float>({0, 1, 4, 5}), fo;
     ASSERT_EQ(QL_SUCCESS, ql_factorial(fo.out(), fact.get()));
     batch.expect<float>("factorial on f32", std::move(fo), {1, 1, 24, 120}, 1e-5);

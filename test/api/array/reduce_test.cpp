@@ -778,6 +778,111 @@ TEST(ReduceNaN, ComplexElementsWithOneNaNPart) {
     EXPECT_EQ((CDouble{6, 1}), readBack<CDouble>(out)[0]);
 }
 
+// Elements for the NaN-line cases: real values as they are, complex ones
+// as (v, 1), and the NaN elements of complex lines NaN in one part only.
+template <typename T>
+T elementOf(double v) {
+    if constexpr (isComplexHost<T>()) {
+        using P = decltype(T{}.re);
+        return T{P(v), P(1)};
+    } else {
+        return T(v);
+    }
+}
+
+template <typename T>
+T nanElement(size_t i) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if constexpr (isComplexHost<T>()) {
+        using P = decltype(T{}.re);
+        return i % 2 ? T{P(2), P(nan)} : T{P(nan), P(0)};
+    } else {
+        return T(nan);
+    }
+}
+
+template <typename T>
+std::pair<double, double> partsOf(const T &v) {
+    if constexpr (isComplexHost<T>())
+        return {double(v.re), double(v.im)};
+    else
+        return {double(v), 0};
+}
+
+// The minimum and maximum of a line of NaN only are NaN (complex: NaN +
+// 0i), along either dimension, over the whole array, on the host path and
+// through the device passes (5000 elements), and from a pending input; a
+// line beside it keeps its own, NaN elements left out. The index forms
+// agree.
+template <typename T>
+void expectNaNLines() {
+    for (const size_t n : {size_t(3), size_t(5000)}) {
+        // Line 0 all NaN; line 1 holds n, n - 1, ..., 1 with a NaN at 1.
+        std::vector<T> cols(2 * n), rows(2 * n);
+        for (size_t i = 0; i < n; i++) {
+            const T v = i == 1 ? nanElement<T>(i) : elementOf<T>(double(n - i));
+            cols[i] = rows[2 * i] = nanElement<T>(i);
+            cols[n + i] = rows[2 * i + 1] = v;
+        }
+        const dim_t len = dim_t(n);
+        struct Layout {
+            const char *name;
+            Handle in;
+            int dim;
+        } layouts[] = {{"lines along 0", hostArray(cols, {len, 2}), 0},
+                       {"lines along 1", hostArray(rows, {2, len}), 1}};
+        for (const Layout &l : layouts) {
+            for (const bool min : {true, false}) {
+                const std::string what = std::string(min ? "min" : "max") + " of " +
+                                         typeid(T).name() + ", " + l.name + " x " +
+                                         std::to_string(n);
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS,
+                          min ? ql_min(out.out(), l.in, l.dim) : ql_max(out.out(), l.in, l.dim));
+                const std::vector<T> got = readBack<T>(out);
+                ASSERT_EQ(2u, got.size()) << what;
+                EXPECT_TRUE(std::isnan(partsOf(got[0]).first)) << what << ": " << got[0];
+                EXPECT_EQ(0.0, partsOf(got[0]).second) << what;
+                EXPECT_EQ(partsOf(elementOf<T>(min ? 1.0 : double(n))), partsOf(got[1])) << what;
+
+                Handle vals, idx;
+                ASSERT_EQ(QL_SUCCESS, min ? ql_imin(vals.out(), idx.out(), l.in, l.dim)
+                                          : ql_imax(vals.out(), idx.out(), l.in, l.dim));
+                EXPECT_TRUE(std::isnan(partsOf(readBack<T>(vals)[0]).first)) << what << " index";
+                EXPECT_EQ(0u, readBack<unsigned>(idx)[0]) << what << " index";
+            }
+        }
+        Handle allNaN = hostArray(std::vector<T>(cols.begin(), cols.begin() + dim_t(n)), {len});
+        for (const bool min : {true, false}) {
+            double re = 0, im = -1;
+            ASSERT_EQ(QL_SUCCESS,
+                      min ? ql_min_all(&re, &im, allNaN) : ql_max_all(&re, &im, allNaN));
+            EXPECT_TRUE(std::isnan(re)) << typeid(T).name() << " whole x " << n << ": " << re;
+            EXPECT_EQ(0.0, im) << typeid(T).name() << " whole x " << n;
+        }
+        if constexpr (!isComplexHost<T>()) {
+            // A pending sum as input: the CUDA library reads it inside the
+            // reduction.
+            Handle twice;
+            ASSERT_EQ(QL_SUCCESS, ql_add(twice.out(), layouts[0].in, layouts[0].in, false));
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_min(out.out(), twice, 0));
+            const std::vector<T> got = readBack<T>(out);
+            EXPECT_TRUE(std::isnan(double(got[0]))) << "pending x " << n << ": " << got[0];
+            EXPECT_EQ(T(2), got[1]) << "pending x " << n;
+            ASSERT_EQ(QL_SUCCESS, ql_max(out.out(), twice, 0));
+            EXPECT_TRUE(std::isnan(double(readBack<T>(out)[0]))) << "pending max x " << n;
+        }
+    }
+}
+
+TEST(ReduceNaN, LinesOfNaNOnlyGiveNaN) {
+    expectNaNLines<float>();
+    expectNaNLines<double>();
+    expectNaNLines<CFloat>();
+    expectNaNLines<CDouble>();
+}
+
 // A minimum or maximum gives one of its inputs: a complex element of the
 // start value's magnitude (infinite for the minimum, 0 for the maximum)
 // beats the start value itself, on every path.

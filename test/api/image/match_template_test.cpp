@@ -61,9 +61,10 @@ void expectClose(const std::vector<W> &want, const std::vector<W> &got, const ch
     }
 }
 
-// The templates of expectEveryMeasure: values of 1 to 60, all zero, or of
-// mean zero (alternating signs about 0).
-enum class Template { Random, Zero, ZeroMean };
+// The templates of expectEveryMeasure: values of 1 to 60, of -60 to -1 (a
+// negative mean, scaled as a positive one), all zero, or of mean zero
+// (alternating signs about 0).
+enum class Template { Random, Negative, Zero, ZeroMean };
 
 template <typename T>
 void expectEveryMeasure(dim_t d0, dim_t d1, dim_t k, dim_t t0, dim_t t1, unsigned seed,
@@ -78,6 +79,7 @@ void expectEveryMeasure(dim_t d0, dim_t d1, dim_t k, dim_t t0, dim_t t1, unsigne
         const int pair = 3 * int(i / 2 + 1);
         const bool last = i + 1 == t.size() && i % 2 == 0;
         t[i] = kind == Template::Random         ? T(dist(gen))
+               : kind == Template::Negative     ? T(-dist(gen))
                : kind == Template::Zero || last ? T(0)
                                                 : T(i % 2 ? -pair : pair);
     }
@@ -124,6 +126,54 @@ TEST(MatchTemplate, TemplatesOfMeanZeroGiveFiniteMaps) {
         expectEveryMeasure<int>(70, 5, 1, 3, 2, 16, kind);
         if (kind == Template::Zero) expectEveryMeasure<unsigned char>(70, 5, 1, 3, 2, 17, kind);
     }
+}
+
+// A template of negative mean is scaled to the window's mean as one of
+// positive mean is (r = window mean / template mean, negative).
+TEST(MatchTemplate, TemplatesOfNegativeMeanAreScaled) {
+    expectEveryMeasure<float>(19, 17, 2, 4, 3, 18, Template::Negative);
+    expectEveryMeasure<float>(75, 6, 1, 5, 3, 19, Template::Negative);
+    expectEveryMeasure<double>(19, 17, 1, 3, 3, 20, Template::Negative);
+    expectEveryMeasure<short>(70, 5, 1, 3, 2, 21, Template::Negative);
+    expectEveryMeasure<int>(9, 8, 1, 3, 3, 22, Template::Negative);
+}
+
+// Whether a template's mean is 0 is decided exactly, not from its rounded
+// sum: {1e8, 1, -1e8, -1} sums to -1 in single precision (a mean of -0.25,
+// which would scale the template by -4 to a window of ones), yet its mean
+// is 0, so LSAD and LSSD give the maps of SAD and SSD. {1e8, 1, -1e8} has a
+// mean of 1/3 that rounds to 0 in the kernels' sum: compared unscaled too,
+// and finite.
+TEST(MatchTemplate, AMeanOfZeroIsDecidedExactly) {
+    Handle ones = hostArray(std::vector<float>(36, 1.0f), {6, 6});
+    struct Case {
+        std::vector<float> t;
+        dim_t t0, t1;
+    } cases[] = {{{1e8f, 1, -1e8f, -1}, 2, 2}, {{1e8f, 1, -1e8f}, 1, 3}};
+    for (const Case &c : cases) {
+        Handle t = hostArray(c.t, {c.t0, c.t1});
+        for (const auto &[scaled, plain] :
+             {std::pair{QL_LSAD, QL_SAD}, std::pair{QL_LSSD, QL_SSD}}) {
+            Handle got, want;
+            ASSERT_EQ(QL_SUCCESS, ql_match_template(got.out(), ones, t, scaled));
+            ASSERT_EQ(QL_SUCCESS, ql_match_template(want.out(), ones, t, plain));
+            const std::vector<float> g = readBack<float>(got);
+            EXPECT_EQ(readBack<float>(want), g) << "measure " << scaled << ", " << c.t.size();
+            for (float v : g) ASSERT_TRUE(std::isfinite(v)) << "measure " << scaled;
+        }
+    }
+    // The exact decision in double precision and for integers.
+    Handle dones = hostArray(std::vector<double>(36, 1.0), {6, 6});
+    Handle dt = hostArray(std::vector<double>{1e17, 1, -1e17, -1}, {2, 2});
+    Handle got, want;
+    ASSERT_EQ(QL_SUCCESS, ql_match_template(got.out(), dones, dt, QL_LSAD));
+    ASSERT_EQ(QL_SUCCESS, ql_match_template(want.out(), dones, dt, QL_SAD));
+    EXPECT_EQ(readBack<double>(want), readBack<double>(got)) << "f64";
+    Handle iones = hostArray(std::vector<int>(36, 1), {6, 6});
+    Handle it = hostArray(std::vector<int>{100000000, 1, -100000000, -1}, {2, 2});
+    ASSERT_EQ(QL_SUCCESS, ql_match_template(got.out(), iones, it, QL_LSSD));
+    ASSERT_EQ(QL_SUCCESS, ql_match_template(want.out(), iones, it, QL_SSD));
+    EXPECT_EQ(readBack<float>(want), readBack<float>(got)) << "s32";
 }
 
 TEST(MatchTemplate, ABatchAlongDimensionsTwoAndThreeIsMatchedImageByImage) {

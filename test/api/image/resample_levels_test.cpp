@@ -8,12 +8,31 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
 namespace {
 
 using namespace geomtest;
+
+// Whether a and b are one value, the signs of zeros included (-0 stays
+// -0); complex values part by part.
+template <typename T>
+bool sameValue(const T &a, const T &b) {
+    if constexpr (std::is_same_v<T, CFloat> || std::is_same_v<T, CDouble>)
+        return sameValue(a.re, b.re) && sameValue(a.im, b.im);
+    else
+        return a == b && std::signbit(double(a)) == std::signbit(double(b));
+}
+
+template <typename T>
+std::string valueText(const T &v) {
+    if constexpr (std::is_same_v<T, CFloat> || std::is_same_v<T, CDouble>)
+        return "(" + valueText(v.re) + ", " + valueText(v.im) + ")";
+    else
+        return std::to_string(v) + (std::signbit(double(v)) ? " (negative)" : "");
+}
 
 // Every element of out: value, or 0 where zeroOutside allows a pixel that
 // reads nothing of the image; at least one of them the value.
@@ -23,13 +42,12 @@ void expectLevel(ql_array out, T value, bool zeroOutside, const std::string &wha
     ASSERT_FALSE(got.empty()) << what;
     size_t bad = 0, level = 0;
     for (size_t i = 0; i < got.size(); ++i) {
-        // The level itself, its sign included (-0 stays -0).
-        if (got[i] == value && std::signbit(double(got[i])) == std::signbit(double(value))) {
+        if (sameValue(got[i], value)) {
             ++level;
             continue;
         }
-        if (zeroOutside && got[i] == T(0)) continue;
-        if (bad++ < 3) ADD_FAILURE() << what << ": element " << i << " is " << double(got[i]);
+        if (zeroOutside && got[i] == T{}) continue;
+        if (bad++ < 3) ADD_FAILURE() << what << ": element " << i << " is " << valueText(got[i]);
     }
     EXPECT_EQ(0u, bad) << what << ": " << bad << " of " << got.size() << " elements moved";
     EXPECT_GT(level, 0u) << what;
@@ -38,8 +56,7 @@ void expectLevel(ql_array out, T value, bool zeroOutside, const std::string &wha
 // A constant w x h image of value through every resampling call.
 template <typename T>
 void expectConstantStays(T value, dim_t w, dim_t h) {
-    const std::string type = std::string(typeid(T).name()) + " of " + std::to_string(value) +
-                             (std::signbit(double(value)) ? " (negative)" : "");
+    const std::string type = std::string(typeid(T).name()) + " of " + valueText(value);
     Handle in = hostArray(std::vector<T>(size_t(w * h), value), {w, h});
     // Scales down, up, past the row forms' vectors, and halvings along the
     // rows with any step down the columns (fixed cells, fractional rows).
@@ -109,6 +126,103 @@ TEST(ResampleLevels, ConstantImagesStayConstant) {
     expectConstantStays<unsigned long long>((1ULL << 53) + 1, 37, 23);
 }
 
+// Complex images too, compared part by part: weights that sum to 1 only up
+// to rounding would take 1.5 - 2i to 1.49999998 - 1.99999997i, an
+// infinite part times a weight of 0 to NaN, and a sum begun at +0 -0 to +0.
+TEST(ResampleLevels, ComplexConstantImagesStayConstant) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const double dinf = std::numeric_limits<double>::infinity();
+    expectConstantStays<CDouble>({1.5, -2}, 40, 30);
+    expectConstantStays<CDouble>({dinf, 0}, 37, 29);
+    expectConstantStays<CDouble>({-0.0, -0.0}, 64, 48);
+    expectConstantStays<CFloat>({1.5f, -2}, 64, 48);
+    expectConstantStays<CFloat>({-inf, 0.25f}, 37, 29);
+    expectConstantStays<CFloat>({0.0f, -0.0f}, 40, 30);
+}
+
+// An image of ones whose pixel (x, y) is infinite where x and y are both
+// odd: (fill, 0) for complex.
+template <typename T>
+std::vector<T> onesWithInfinities(dim_t w, dim_t h) {
+    std::vector<T> pixels(size_t(w * h));
+    for (dim_t y = 0; y < h; y++)
+        for (dim_t x = 0; x < w; x++) {
+            const double v = x % 2 && y % 2 ? std::numeric_limits<double>::infinity() : 1.0;
+            if constexpr (std::is_same_v<T, CFloat> || std::is_same_v<T, CDouble>)
+                pixels[size_t(x + y * w)] = T{decltype(T{}.re)(v), 0};
+            else
+                pixels[size_t(x + y * w)] = T(v);
+        }
+    return pixels;
+}
+
+// A pixel of weight 0 takes no part in a blend: every resampling call whose
+// positions fall on whole pixels gives the image itself, infinite pixels
+// included, where 0 times an infinite neighbour would give NaN; a halving
+// along dimension 0 (of an even w) that reads the even columns only gives
+// ones.
+template <typename T>
+void expectWholePixelsRead(dim_t w, dim_t h) {
+    const std::vector<T> pixels = onesWithInfinities<T>(w, h);
+    Handle in = hostArray(pixels, {w, h});
+    const std::string type = typeid(T).name();
+    const auto expectImage = [&](ql_array out, const std::string &what) {
+        const std::vector<T> got = readBack<T>(out);
+        ASSERT_EQ(pixels.size(), got.size()) << what;
+        size_t bad = 0;
+        for (size_t i = 0; i < got.size(); i++)
+            if (!sameValue(pixels[i], got[i]) && bad++ < 3)
+                ADD_FAILURE() << type << ", " << what << ": element " << i << " is "
+                              << valueText(got[i]);
+        EXPECT_EQ(0u, bad) << type << ", " << what;
+    };
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), in, w, h, QL_INTERP_BILINEAR)) << lastError();
+    expectImage(out, "resize to its own extents");
+    ASSERT_EQ(QL_SUCCESS, ql_rotate(out.out(), in, 0.0f, true, QL_INTERP_BILINEAR));
+    expectImage(out, "rotate by 0");
+    ASSERT_EQ(QL_SUCCESS, ql_translate(out.out(), in, 0, 0, 0, 0, QL_INTERP_BILINEAR));
+    expectImage(out, "translate by 0");
+    ASSERT_EQ(QL_SUCCESS, ql_scale(out.out(), in, 1, 1, 0, 0, QL_INTERP_BILINEAR));
+    expectImage(out, "scale by 1");
+    ASSERT_EQ(QL_SUCCESS, ql_skew(out.out(), in, 0, 0, 0, 0, QL_INTERP_BILINEAR, false));
+    expectImage(out, "skew by 0");
+    const std::vector<float> identity = {1, 0, 0, 0, 1, 0}, flat = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (const bool persp : {false, true}) {
+        Handle tf = hostArray<float>(persp ? flat : identity, {3, persp ? 3 : 2});
+        ASSERT_EQ(QL_SUCCESS, ql_transform(out.out(), in, tf, 0, 0, QL_INTERP_BILINEAR, true));
+        expectImage(out, persp ? "perspective identity" : "affine identity");
+    }
+    if (w % 2) return;
+    ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), in, w / 2, h, QL_INTERP_BILINEAR));
+    T one{};
+    if constexpr (std::is_same_v<T, CFloat> || std::is_same_v<T, CDouble>)
+        one.re = 1;
+    else
+        one = T(1);
+    expectLevel(out, one, false, type + ", halving along dimension 0");
+}
+
+TEST(ResampleLevels, PixelsOfWeightZeroTakeNoPart) {
+    // The case of image.h: a 3 x 3 image of ones with an infinite centre,
+    // translated by half a pixel along dimension 0, reads (0.5, 0) at (0, 0):
+    // pixels (0, 0) and (1, 0) half and half, the row below at weight 0.
+    std::vector<float> small(9, 1.0f);
+    small[4] = std::numeric_limits<float>::infinity();
+    Handle in = hostArray(small, {3, 3}), out;
+    ASSERT_EQ(QL_SUCCESS, ql_translate(out.out(), in, 0.5f, 0, 3, 3, QL_INTERP_BILINEAR));
+    EXPECT_EQ(1.0f, readBack<float>(out)[0]);
+    // Resized to 5 x 5, (0, 0) reads pixel (0, 0) alone.
+    ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), in, 5, 5, QL_INTERP_BILINEAR));
+    EXPECT_EQ(1.0f, readBack<float>(out)[0]);
+    // Rows long enough for the row forms' eight pixels at a time.
+    expectWholePixelsRead<float>(64, 48);
+    expectWholePixelsRead<float>(37, 29);
+    expectWholePixelsRead<double>(40, 30);
+    expectWholePixelsRead<CFloat>(64, 48);
+    expectWholePixelsRead<CDouble>(37, 29);
+}
+
 // Integer blends of samples beyond single precision stay within the samples
 // they blend, in the element type: an image of two such values (and zeros
 // outside, for the rotation) gives no other.
@@ -140,6 +254,24 @@ TEST(ResampleLevels, WideIntegerBlendsStayWithinTheirSamples) {
     expectWithin(moved, true, "translate");
 }
 
+// The values of u32 blends beyond the signed 32-bit range, exactly: a 2 x 2
+// image of 3e9 and 4e9 resized to 3 x 3 (thirds), and translated by half a
+// pixel along dimension 0 (halves), each the single-precision blend
+// truncated.
+TEST(ResampleLevels, WideUnsignedBlendsKeepTheirValues) {
+    Handle in = hostArray(std::vector<unsigned>{3000000000u, 4000000000u, 4000000000u, 3000000000u},
+                          {2, 2});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), in, 3, 3, QL_INTERP_BILINEAR));
+    EXPECT_EQ(
+        (std::vector<unsigned>{3000000000u, 3666666752u, 4000000000u, 3666666752u, 3444444160u,
+                               3333333248u, 4000000000u, 3333333248u, 3000000000u}),
+        readBack<unsigned>(out));
+    ASSERT_EQ(QL_SUCCESS, ql_translate(out.out(), in, 0.5f, 0, 0, 0, QL_INTERP_BILINEAR));
+    EXPECT_EQ((std::vector<unsigned>{3500000000u, 4000000000u, 3500000000u, 3000000000u}),
+              readBack<unsigned>(out));
+}
+
 // A NaN pixel makes every blend that takes it NaN, beside pixels that are
 // all equal too (the range of a blend passes over a NaN; the blend must
 // not), through resize, rotate and translate.
@@ -154,12 +286,20 @@ TEST(ResampleLevels, BlendsOfANaNPixelAreNaN) {
         for (float v : readBack<float>(out)) nans += std::isnan(v);
         EXPECT_GT(nans, 1u) << what;
     };
-    for (const auto &size : {std::pair<dim_t, dim_t>{111, 87}, {64, 48}, {18, 29}}) {
+    for (const auto &size : {std::pair<dim_t, dim_t>{111, 87}, {64, 48}}) {
         Handle out;
         ASSERT_EQ(QL_SUCCESS,
                   ql_resize(out.out(), in, size.first, size.second, QL_INTERP_BILINEAR));
         expectSomeNaN(out, "resize to " + std::to_string(size.first));
     }
+    // To 18 x 29 the rows are read whole, each at weight 1 (its neighbour at
+    // weight 0 takes no part), and columns 10 and 11 by output column 5
+    // alone: the one NaN is at (5, 10).
+    Handle narrow;
+    ASSERT_EQ(QL_SUCCESS, ql_resize(narrow.out(), in, 18, 29, QL_INTERP_BILINEAR));
+    const std::vector<float> got = readBack<float>(narrow);
+    for (size_t i = 0; i < got.size(); i++)
+        EXPECT_EQ(i == 5 + 10 * 18, std::isnan(got[i])) << "resize to 18 x 29 at " << i;
     Handle turned, moved;
     ASSERT_EQ(QL_SUCCESS, ql_rotate(turned.out(), in, 0.3f, false, QL_INTERP_BILINEAR));
     expectSomeNaN(turned, "rotate");

@@ -89,11 +89,14 @@ ql_array withConstant(ql_err (*entry)(ql_array *, const ql_array, const ql_array
 // The phase angle of real elements, atan2(0, x), formed in W (f64 for f64,
 // f32 for the other real types: only the sign, zero and NaN of x matter)
 // and held in T: 0 for x >= 0, pi for x < 0 and for -0, NaN for NaN; an
-// integer T keeps pi truncated (3).
+// integer T keeps pi truncated (3). b8 elements are truth values, never
+// negative: every angle is 0, whatever byte (255 from 0 - 1) holds them.
 template <typename T, typename W>
 ql_array applyRealArg(const ql_array in) {
-    const Array<W> x = castArray<W>(in);
     const ql::dim4 &dims = getInfo(in).dims();
+    if constexpr (std::is_same<T, char>::value)
+        return makeHandle<T>(detail::constantArray<T>(dims, 0.0));
+    const Array<W> x = castArray<W>(in);
     const Array<W> zero = detail::constantArray<W>(dims, 0.0);
     const Array<W> angle = detail::binaryOp<W, W, ql_atan2_t>(zero, x, dims);
     if constexpr (std::is_same<T, W>::value) {

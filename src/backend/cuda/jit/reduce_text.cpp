@@ -114,7 +114,7 @@ std::string transform(std::ostream &k, const FusedReduceShape &shape, const std:
 
 // "%r_accn" = binOp(v, %r_acc), the element first as in the reduction
 // kernels' loops: on equal keys of minimum and maximum the running value
-// stays.
+// stays, and a NaN running value (the start value) gives way to the element.
 void combine(std::ostream &k, const FusedReduceShape &shape, const std::string &v) {
     const IrScalar &acc = shape.acc;
     const std::string to = acc.ir;
@@ -140,8 +140,14 @@ void combine(std::ostream &k, const FusedReduceShape &shape, const std::string &
     const char *test = fp                ? (less ? "fcmp olt " : "fcmp ogt ")
                        : acc.kind == 'u' ? (less ? "icmp ult " : "icmp ugt ")
                                          : (less ? "icmp slt " : "icmp sgt ");
-    k << "%r_keep = " << test << to << " " << v << ", %r_acc\n"
-      << "%r_accn = select i1 %r_keep, " << to << " " << v << ", " << to << " %r_acc\n";
+    if (fp) {
+        k << "%r_less = " << test << to << " " << v << ", %r_acc\n"
+          << "%r_none = fcmp uno " << to << " %r_acc, %r_acc\n"
+          << "%r_keep = or i1 %r_less, %r_none\n";
+    } else {
+        k << "%r_keep = " << test << to << " " << v << ", %r_acc\n";
+    }
+    k << "%r_accn = select i1 %r_keep, " << to << " " << v << ", " << to << " %r_acc\n";
 }
 
 struct ReduceIrWriter {

@@ -27,8 +27,8 @@ __device__ __forceinline__ outType element(const inType *p, dim_t at) {
 
 template <typename inType, typename outType>
 __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CParam<inType> tImg,
-                                    int mType, bool needMean, unsigned nBBS0, unsigned nBBS1,
-                                    BlockGrid grid) {
+                                    int mType, bool needMean, bool scaled, unsigned nBBS0,
+                                    unsigned nBBS1, BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     const unsigned b2 = block.x / nBBS0, b3 = block.y / nBBS1;
@@ -53,9 +53,8 @@ __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CPa
                         s, (gx + i) * sImg.strides[0] + (gy + j) * sImg.strides[1]);
         wMean /= area;
     }
-    // A template whose mean is 0 (an all-zero one among them) cannot be scaled
-    // to the window's mean: it is compared unscaled.
-    const outType r = needMean && tMean != 0 ? wMean / tMean : outType(1);
+    // A template whose mean is 0, or rounds to 0 here, is compared unscaled.
+    const outType r = scaled && tMean != 0 ? wMean / tMean : outType(1);
     outType disparity = 0;
     if (mType <= 5) {
         for (dim_t j = 0; j < tDim1; ++j)
@@ -75,12 +74,12 @@ __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CPa
 
 template <typename inType, typename outType>
 void matchTemplate(Param<outType> out, CParam<inType> sImg, CParam<inType> tImg, const int mType,
-                   const bool needMean) {
+                   const bool needMean, const bool scaled) {
     const dim3 threads(kTile, kTile);
     const dim_t nBBS0 = divUp(sImg.dims[0], kTile), nBBS1 = divUp(sImg.dims[1], kTile);
     const LaunchGeometry geometry = blocksOver(threads, nBBS0 * sImg.dims[2], nBBS1 * sImg.dims[3]);
     QL_CUDA_RUN((matchTemplateKernel<inType, outType>), geometry, out, sImg, tImg, mType, needMean,
-                static_cast<unsigned>(nBBS0), static_cast<unsigned>(nBBS1), geometry.grid);
+                scaled, static_cast<unsigned>(nBBS0), static_cast<unsigned>(nBBS1), geometry.grid);
 }
 
 QL_MATCH_TEMPLATE_INSTANCES(matchTemplate)

@@ -15,7 +15,8 @@ namespace {
 constexpr unsigned kTile = 16;
 
 // The bilinear blend of resize: single-precision weights, the samples and
-// the sum in the blend type of T, kept within the four samples.
+// the sum in the blend type of T, kept within the four samples; a sample of
+// weight 0 takes no part (in the range t1 stands for it).
 template <typename T>
 __device__ __forceinline__ T resizeBilinear(const T *in, dim_t stride1, const ql_resize_axis &ax,
                                             const ql_resize_axis &ay) {
@@ -29,12 +30,13 @@ __device__ __forceinline__ T resizeBilinear(const T *in, dim_t stride1, const ql
     const T t3 = in[ax.i1 + ay.i0 * stride1], t4 = in[ax.i1 + ay.i1 * stride1];
     BlendRange<T> range;
     range.take(t1);
-    range.take(t2);
-    range.take(t3);
-    range.take(t4);
+    range.take(QL_BLEND_TAKEN(w2, t2, t1));
+    range.take(QL_BLEND_TAKEN(w3, t3, t1));
+    range.take(QL_BLEND_TAKEN(w4, t4, t1));
     const V p1 = B::load(t1), p2 = B::load(t2), p3 = B::load(t3), p4 = B::load(t4);
-    return range.keep(B::add(B::add(B::add(B::scale(w1, p1), B::scale(w2, p2)), B::scale(w3, p3)),
-                             B::scale(w4, p4)));
+    return range.keep(
+        B::add(B::add(B::add(weighted<B>(w1, p1), weighted<B>(w2, p2)), weighted<B>(w3, p3)),
+               weighted<B>(w4, p4)));
 }
 
 }  // namespace

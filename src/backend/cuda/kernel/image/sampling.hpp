@@ -2,7 +2,8 @@
 // arithmetic of each element type in a bilinear blend: integer samples are
 // blended in single precision and truncated toward zero (saturating, as the
 // device converts), double ones in double precision, complex ones part by
-// part with real weights; a real blend is kept within its samples.
+// part with real weights; a blend is kept within its samples (a complex one
+// where they are all equal), and a sample of weight 0 takes no part.
 #pragma once
 
 #include <Param.hpp>
@@ -155,17 +156,24 @@ struct Blend<cfloat> : ComplexBlend<cfloat, float> {};
 template <>
 struct Blend<cdouble> : ComplexBlend<cdouble, double> {};
 
-// Complex blends have no order: kept as they are.
-template <>
-struct BlendRange<cfloat> {
-    __device__ __forceinline__ void take(cfloat) {}
-    __device__ __forceinline__ cfloat keep(cfloat v) const { return v; }
+// Complex blends have no order: a blend whose samples all equal the first
+// is that sample (QL_BLEND_SAME of image/sampling.h), any other is kept as
+// it is.
+template <typename C>
+struct ComplexBlendRange {
+    C first{};
+    bool same = false, taken = false;
+    __device__ __forceinline__ void take(C p) {
+        same = taken ? same && QL_BLEND_SAME(first, p) : QL_BLEND_SAME(p, p);
+        if (!taken) first = p;
+        taken = true;
+    }
+    __device__ __forceinline__ C keep(C v) const { return same ? first : v; }
 };
 template <>
-struct BlendRange<cdouble> {
-    __device__ __forceinline__ void take(cdouble) {}
-    __device__ __forceinline__ cdouble keep(cdouble v) const { return v; }
-};
+struct BlendRange<cfloat> : ComplexBlendRange<cfloat> {};
+template <>
+struct BlendRange<cdouble> : ComplexBlendRange<cdouble> {};
 template <>
 __device__ __forceinline__ cfloat storeBlend<cfloat>(cfloat v) {
     return v;
@@ -173,6 +181,13 @@ __device__ __forceinline__ cfloat storeBlend<cfloat>(cfloat v) {
 template <>
 __device__ __forceinline__ cdouble storeBlend<cdouble>(cdouble v) {
     return v;
+}
+
+// The term of sample v of weight w in a blend: none for a weight of 0,
+// which takes no part (QL_BLEND_TERM of image/sampling.h).
+template <typename B>
+__device__ __forceinline__ typename B::V weighted(typename B::W w, typename B::V v) {
+    return w == 0 ? B::none() : B::scale(w, v);
 }
 
 template <typename T>
@@ -195,11 +210,12 @@ __device__ __forceinline__ void samplePixel(T *optr, const Param<T> &out, const 
         using W = typename B::W;
         const ql_bilinear_cell c = ql_bilinear_at(p.x, p.y, in.dims[0], in.dims[1]);
         QL_CELL_WEIGHTS(W, c, w00, w01, w10, w11, wsum);
+        const int taken = QL_CELL_TAKEN(c.flags, w00, w01, w10, w11);
         const dim_t i = dim_t(c.y) * in.strides[1] + c.x;
         for (int k = 0; k < n; ++k) {
             const T *src = iptr + dim_t(k) * in.strides[2];
             T value = zeroOf<T>();
-            if (c.flags) {
+            if (taken) {
                 using V = typename B::V;
                 V v = B::none();
                 BlendRange<T> range;
@@ -207,10 +223,10 @@ __device__ __forceinline__ void samplePixel(T *optr, const Param<T> &out, const 
                     v = B::add(v, B::scale(w, B::load(sample)));
                     range.take(sample);
                 };
-                if (c.flags & QL_CELL_00) blend(w00, src[i]);
-                if (c.flags & QL_CELL_10) blend(w10, src[i + in.strides[1]]);
-                if (c.flags & QL_CELL_01) blend(w01, src[i + 1]);
-                if (c.flags & QL_CELL_11) blend(w11, src[i + in.strides[1] + 1]);
+                if (taken & QL_CELL_00) blend(w00, src[i]);
+                if (taken & QL_CELL_10) blend(w10, src[i + in.strides[1]]);
+                if (taken & QL_CELL_01) blend(w01, src[i + 1]);
+                if (taken & QL_CELL_11) blend(w11, src[i + in.strides[1] + 1]);
                 value = range.keep(B::divide(v, wsum));
             }
             optr[o + dim_t(k) * out.strides[2]] = value;

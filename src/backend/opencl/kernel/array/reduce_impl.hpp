@@ -34,7 +34,7 @@ namespace opencl {
 namespace kernel {
 
 // The build-option text of op's start value for To, exact: integers as
-// literals of their own type, infinities as INFINITY, complex values as
+// literals of their own type, infinities as INFINITY, NaN as NAN, complex values as
 // vector literals.
 std::string reduceInitText(double re, double im, const char *typeName, bool isComplex);
 

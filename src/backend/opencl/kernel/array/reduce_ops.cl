@@ -82,31 +82,27 @@ To replaceNaN(To v, To nanval) { return v; }
 #endif
 
 /* NaN elements (complex ones with a NaN in either part) take the start
-   value, so they never win; b8 elements are truth values, 1 when not 0. */
+   value, NaN; b8 elements are truth values, 1 when not 0. */
+#if CPLX
+#define NAN_VALUE(v) (IS_NAN((v).x) || IS_NAN((v).y))
+#else
+#define NAN_VALUE(v) IS_NAN(v)
+#endif
+
 T transform(T in) {
 #if B8
     return in != 0 ? 1 : 0;
-#elif CPLX
-    return IS_NAN(in.x) || IS_NAN(in.y) ? (T)(init) : in;
 #else
-    return IS_NAN(in) ? (T)(init) : in;
+    return NAN_VALUE(in) ? (T)(init) : in;
 #endif
 }
 
-#if CPLX
-/* Whether v is the start value bit for bit (signed zeros told apart). */
-bool isStart(T v) {
-    const T start = init;
-    return v.x == start.x && v.y == start.y && signbit(v.x) == signbit(start.x) &&
-           signbit(v.y) == signbit(start.y);
-}
-#endif
-
-/* The start value holds no element: whatever stands beside it wins, also at
-   its magnitude, so the result is always one of the inputs. */
+/* A NaN, the start value, holds no element: whatever stands beside it wins,
+   so the result is one of the inputs unless all of them are NaN. */
 T binOp(T lhs, T rhs) {
-#if CPLX
-    if (isStart(rhs)) return lhs;
+#if !B8
+    if (NAN_VALUE(rhs)) return lhs;
+    if (NAN_VALUE(lhs)) return rhs;
 #endif
 #if defined(MIN_OP)
     return KEY(lhs) < KEY(rhs) ? lhs : rhs;

@@ -7,10 +7,11 @@ namespace kernel {
 
 namespace {
 
-// A floating value written exactly: infinities by name, the rest as a
-// hexadecimal literal (in the "C" locale: its point is a ".").
+// A floating value written exactly: infinities and NaN by name, the rest as
+// a hexadecimal literal (in the "C" locale: its point is a ".").
 std::string exactFloating(double v) {
     if (std::isinf(v)) return v > 0 ? "INFINITY" : "(-INFINITY)";
+    if (std::isnan(v)) return "NAN";
     char text[64];
     common::formatC(text, sizeof(text), "%a", v);
     return text;

@@ -40,8 +40,8 @@ inline const char *interpName(ql_interp_type method) {
 // blended in single precision and truncated toward zero, saturating as the
 // CUDA devices convert (narrow types through 32 bits); double and double
 // complex in double precision. CPLX is 1 for the complex types, whose blends
-// are not kept within their samples; INTEGRAL is 1 for the integer types,
-// whose converted blends are kept within their samples in T.
+// are kept only where their samples are all equal; INTEGRAL is 1 for the
+// integer types, whose converted blends are kept within their samples in T.
 template <typename T>
 BuildOptions blendOptions(ql_interp_type method) {
     BuildOptions opts;

@@ -8,7 +8,7 @@ QL_DEFINE_MATCH_RULE(outType, , fabs)
 
 __kernel void matchTemplate(__global outType *out, KParam oInfo, __global const inType *sData,
                             KParam sInfo, __global const inType *tData, KParam tInfo, int mType,
-                            int needMean, int nBBS0, int nBBS1) {
+                            int needMean, int scaled, int nBBS0, int nBBS1) {
     const int b2 = get_group_id(0) / nBBS0;
     const int b3 = get_group_id(1) / nBBS1;
     const dim_t gx = get_local_id(0) + (dim_t)(get_group_id(0) - b2 * nBBS0) * get_local_size(0);
@@ -31,9 +31,8 @@ __kernel void matchTemplate(__global outType *out, KParam oInfo, __global const 
                     wMean += (outType)s[(gx + i) * sInfo.strides[0] + (gy + j) * sInfo.strides[1]];
         wMean /= area;
     }
-    // A template whose mean is 0 (an all-zero one among them) cannot be scaled
-    // to the window's mean: it is compared unscaled.
-    const outType r = needMean && tMean != 0 ? wMean / tMean : (outType)1;
+    // A template whose mean is 0, or rounds to 0 here, is compared unscaled.
+    const outType r = scaled && tMean != 0 ? wMean / tMean : (outType)1;
     outType disparity = 0;
     if (mType <= 5) {
         for (dim_t j = 0; j < tDim1; ++j)
@@ -59,7 +58,8 @@ __kernel void matchTemplate(__global outType *out, KParam oInfo, __global const 
    the loop over a run vectorises. */
 #define RUN 32
 __kernel void matchRows(__global outType *out, KParam oInfo, __global const inType *sData,
-                        KParam sInfo, __global const inType *tData, KParam tInfo, int needMean) {
+                        KParam sInfo, __global const inType *tData, KParam tInfo, int needMean,
+                        int scaled) {
     const dim_t gy = get_global_id(0), b = get_global_id(1);
     const dim_t sDim0 = sInfo.dims[0], sDim1 = sInfo.dims[1];
     if (gy >= sDim1) return;
@@ -94,7 +94,7 @@ __kernel void matchRows(__global outType *out, KParam oInfo, __global const inTy
                             wMean[k] += (outType)s[(x0 + k + i) * s0 + (gy + j) * s1];
             for (int k = 0; k < RUN; ++k) wMean[k] /= area;
         }
-        for (int k = 0; k < RUN; ++k) r[k] = needMean && tMean != 0 ? wMean[k] / tMean : (outType)1;
+        for (int k = 0; k < RUN; ++k) r[k] = scaled && tMean != 0 ? wMean[k] / tMean : (outType)1;
         for (dim_t j = 0; j < tDim1; ++j) {
             __global const inType *line = s + (gy + j) * s1;
             const bool row = gy + j < sDim1;

@@ -19,7 +19,7 @@ namespace kernel {
 
 template <typename inType, typename outType>
 void matchTemplate(Param out, const Param sImg, const Param tImg, const int mType,
-                   const bool needMean) {
+                   const bool needMean, const bool scaled) {
     static const ProgramSource source{kernel_src::match_template_cl,
                                       kernel_src::match_template_cl_len};
     BuildOptions opts;
@@ -33,14 +33,15 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
             getKernel("match_template", {imageRulesSource(), source}, "matchRows", opts);
         constexpr size_t group = 4;
         launch(rows, cl::NDRange(groupsOf(d[1], group) * group, size_t(d[2] * d[3])),
-               cl::NDRange(group, 1), out, sImg, tImg, needMean ? 1 : 0);
+               cl::NDRange(group, 1), out, sImg, tImg, needMean ? 1 : 0, scaled ? 1 : 0);
         return;
     }
     cl::Kernel kern =
         getKernel("match_template", {imageRulesSource(), source}, "matchTemplate", opts);
     const size_t nBBS0 = groupsOf(d[0], 16), nBBS1 = groupsOf(d[1], 16);
     launch(kern, cl::NDRange(nBBS0 * 16 * d[2], nBBS1 * 16 * d[3]), cl::NDRange(16, 16), out, sImg,
-           tImg, mType, needMean ? 1 : 0, static_cast<int>(nBBS0), static_cast<int>(nBBS1));
+           tImg, mType, needMean ? 1 : 0, scaled ? 1 : 0, static_cast<int>(nBBS0),
+           static_cast<int>(nBBS1));
 }
 
 QL_MATCH_TEMPLATE_INSTANCES(matchTemplate)

@@ -13,10 +13,12 @@
 /* The bilinear blend v of the samples t1 to t4 as T, kept within them (the
    rule of sampling.h's QL_BLEND_KEPT), so that equal samples give
    themselves: an integer blend (INTEGRAL 1) after its conversion, in T;
-   complex blends (CPLX 1) as they are. */
+   complex blends (CPLX 1) by QL_BLEND_SAME. */
 inline T resize_store(const VT v, const T t1, const T t2, const T t3, const T t4) {
 #if CPLX
-    return v;
+    const bool same = QL_BLEND_SAME(t1, t1) && QL_BLEND_SAME(t1, t2) && QL_BLEND_SAME(t1, t3) &&
+                      QL_BLEND_SAME(t1, t4);
+    return same ? t1 : v;
 #else
     const T lo = QL_BLEND_LOWER(QL_BLEND_LOWER(t1, t2), QL_BLEND_LOWER(t3, t4));
     const T hi = QL_BLEND_UPPER(QL_BLEND_UPPER(t1, t2), QL_BLEND_UPPER(t3, t4));
@@ -26,6 +28,21 @@ inline T resize_store(const VT v, const T t1, const T t2, const T t3, const T t4
     return QL_BLEND_KEPT(v, lo, hi, (t1 + t2) + (t3 + t4));
 #endif
 #endif
+}
+
+/* The bilinear pixel of the samples t1 (base), t2 (next along dimension 1),
+   t3 (next along dimension 0) and t4 at the fractions a (along dimension 1)
+   and b (along dimension 0): single-precision weights, the blend in VT, a
+   sample of weight 0 left out of the blend and, standing as t1, out of the
+   range that keeps it. */
+inline T resize_blend(const float a, const float b, const T t1, const T t2, const T t3,
+                      const T t4) {
+    const WT w1 = (WT)((1.0f - a) * (1.0f - b)), w2 = (WT)(a * (1.0f - b)),
+             w3 = (WT)((1.0f - a) * b), w4 = (WT)(a * b);
+    const VT v = QL_BLEND_TERM(w1, (VT)t1, (VT)0) + QL_BLEND_TERM(w2, (VT)t2, (VT)0) +
+                 QL_BLEND_TERM(w3, (VT)t3, (VT)0) + QL_BLEND_TERM(w4, (VT)t4, (VT)0);
+    return resize_store(v, t1, QL_BLEND_TAKEN(w2, t2, t1), QL_BLEND_TAKEN(w3, t3, t1),
+                        QL_BLEND_TAKEN(w4, t4, t1));
 }
 
 __kernel void resize_kernel(__global T *d_out, KParam out, __global const T *d_in, KParam in,
@@ -40,14 +57,10 @@ __kernel void resize_kernel(__global T *d_out, KParam out, __global const T *d_i
 #if INTERP == BILINEAR
     const ql_resize_axis ax = ql_resize_bilinear_axis(ox, xf, in.dims[0]);
     const ql_resize_axis ay = ql_resize_bilinear_axis(oy, yf, in.dims[1]);
-    const float a = ay.frac, b = ax.frac;
-    const WT w1 = (WT)((1.0f - a) * (1.0f - b)), w2 = (WT)(a * (1.0f - b)),
-             w3 = (WT)((1.0f - a) * b), w4 = (WT)(a * b);
     const long s1 = in.strides[1];
-    const T t1 = src[ax.i0 + ay.i0 * s1], t2 = src[ax.i0 + ay.i1 * s1],
-            t3 = src[ax.i1 + ay.i0 * s1], t4 = src[ax.i1 + ay.i1 * s1];
-    const VT v = w1 * (VT)t1 + w2 * (VT)t2 + w3 * (VT)t3 + w4 * (VT)t4;
-    dst[ox + oy * out.strides[1]] = resize_store(v, t1, t2, t3, t4);
+    dst[ox + oy * out.strides[1]] =
+        resize_blend(ay.frac, ax.frac, src[ax.i0 + ay.i0 * s1], src[ax.i0 + ay.i1 * s1],
+                     src[ax.i1 + ay.i0 * s1], src[ax.i1 + ay.i1 * s1]);
 #else
 #if INTERP == NEAREST
     const int ix = ql_resize_nearest(ox, xf, in.dims[0]);
@@ -86,12 +99,7 @@ typedef struct {
 inline T resize_pixel(const resize_row r, const int ox) {
 #if INTERP == BILINEAR
     const ql_resize_axis ax = ql_resize_bilinear_axis(ox, r.xf, r.n);
-    const float a = r.a, b = ax.frac;
-    const WT w1 = (WT)((1.0f - a) * (1.0f - b)), w2 = (WT)(a * (1.0f - b)),
-             w3 = (WT)((1.0f - a) * b), w4 = (WT)(a * b);
-    const T t1 = r.row0[ax.i0], t2 = r.row1[ax.i0], t3 = r.row0[ax.i1], t4 = r.row1[ax.i1];
-    const VT v = w1 * (VT)t1 + w2 * (VT)t2 + w3 * (VT)t3 + w4 * (VT)t4;
-    return resize_store(v, t1, t2, t3, t4);
+    return resize_blend(r.a, ax.frac, r.row0[ax.i0], r.row1[ax.i0], r.row0[ax.i1], r.row1[ax.i1]);
 #elif INTERP == NEAREST
     return r.row0[ql_resize_nearest(ox, r.xf, r.n)];
 #else
@@ -113,12 +121,14 @@ inline float8 resize_pick16(const float8 lo, const float8 hi, const int8 k) {
     return select(resize_pick8(lo, k & 7), resize_pick8(hi, k & 7), k > (int8)(7));
 }
 
-/* resize_store of eight single-precision lanes. */
-inline float8 resize_within8(const float8 v, const float8 p1, const float8 p2, const float8 p3,
-                             const float8 p4) {
-    const float8 lo = QL_BLEND_LOWER(QL_BLEND_LOWER(p1, p2), QL_BLEND_LOWER(p3, p4));
-    const float8 hi = QL_BLEND_UPPER(QL_BLEND_UPPER(p1, p2), QL_BLEND_UPPER(p3, p4));
-    return QL_BLEND_KEPT(v, lo, hi, (p1 + p2) + (p3 + p4));
+/* resize_blend of eight single-precision lanes, from their weights. */
+inline float8 resize_blend8(const float8 w1, const float8 w2, const float8 w3, const float8 w4,
+                            const float8 p1, const float8 p2, const float8 p3, const float8 p4) {
+    const float8 v = ql_term8(w1, p1) + ql_term8(w2, p2) + ql_term8(w3, p3) + ql_term8(w4, p4);
+    const float8 q2 = ql_taken8(w2, p2, p1), q3 = ql_taken8(w3, p3, p1), q4 = ql_taken8(w4, p4, p1);
+    const float8 lo = QL_BLEND_LOWER(QL_BLEND_LOWER(p1, q2), QL_BLEND_LOWER(q3, q4));
+    const float8 hi = QL_BLEND_UPPER(QL_BLEND_UPPER(p1, q2), QL_BLEND_UPPER(q3, q4));
+    return QL_BLEND_KEPT(v, lo, hi, (p1 + q2) + (q3 + q4));
 }
 
 /* Eight bilinear pixels of a single-precision row from ox on, lane by lane
@@ -154,7 +164,7 @@ inline __attribute__((always_inline)) int resize_lanes(const resize_row r, const
         p3 = resize_pick8(l0, k1);
         p4 = resize_pick8(l1, k1);
     }
-    *v = resize_within8(w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4, p1, p2, p3, p4);
+    *v = resize_blend8(w1, w2, w3, w4, p1, p2, p3, p4);
     return 1;
 }
 
@@ -173,7 +183,7 @@ inline __attribute__((always_inline)) int resize_half_lanes(const resize_row r, 
     const float8 w1 = (1.0f - a) * (1.0f - b), w2 = a * (1.0f - b), w3 = (1.0f - a) * b, w4 = a * b;
     const float16 l0 = vload16(0, r.row0 + base), l1 = vload16(0, r.row1 + base);
     const float8 p1 = l0.even, p2 = l1.even, p3 = l0.odd, p4 = l1.odd;
-    *v = resize_within8(w1 * p1 + w2 * p2 + w3 * p3 + w4 * p4, p1, p2, p3, p4);
+    *v = resize_blend8(w1, w2, w3, w4, p1, p2, p3, p4);
     return 1;
 }
 #endif

@@ -76,17 +76,21 @@ inline __attribute__((always_inline)) int rotate_lanes(
     const float8 bottom1 =
         (float8)(vload2(0, q4 + s1), vload2(0, q5 + s1), vload2(0, q6 + s1), vload2(0, q7 + s1));
     /* The blend of sample_value: from zero, in the order 00, 10, 01, 11,
-       kept within the four pixels. */
+       without pixels of weight 0, kept within the others. */
     const float8 p00 = (float8)(top0.even, top1.even), p10 = (float8)(bottom0.even, bottom1.even);
     const float8 p01 = (float8)(top0.odd, top1.odd), p11 = (float8)(bottom0.odd, bottom1.odd);
     float8 acc = (float8)(0.0f);
-    acc = acc + w00 * p00;
-    acc = acc + w10 * p10;
-    acc = acc + w01 * p01;
-    acc = acc + w11 * p11;
-    const float8 lo = QL_BLEND_LOWER(QL_BLEND_LOWER(p00, p10), QL_BLEND_LOWER(p01, p11));
-    const float8 hi = QL_BLEND_UPPER(QL_BLEND_UPPER(p00, p10), QL_BLEND_UPPER(p01, p11));
-    *v = QL_BLEND_KEPT(acc / wsum, lo, hi, (p00 + p10) + (p01 + p11));
+    acc = acc + ql_term8(w00, p00);
+    acc = acc + ql_term8(w10, p10);
+    acc = acc + ql_term8(w01, p01);
+    acc = acc + ql_term8(w11, p11);
+    /* A pixel of weight 0 stands in the range as pixel 00, whose weight
+       inside the image is never 0. */
+    const float8 q10 = ql_taken8(w10, p10, p00), q01 = ql_taken8(w01, p01, p00),
+                 q11 = ql_taken8(w11, p11, p00);
+    const float8 lo = QL_BLEND_LOWER(QL_BLEND_LOWER(p00, q10), QL_BLEND_LOWER(q01, q11));
+    const float8 hi = QL_BLEND_UPPER(QL_BLEND_UPPER(p00, q10), QL_BLEND_UPPER(q01, q11));
+    *v = QL_BLEND_KEPT(acc / wsum, lo, hi, (p00 + q10) + (q01 + q11));
     return 1;
 }
 #endif

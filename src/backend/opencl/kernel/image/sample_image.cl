@@ -14,9 +14,9 @@
 #define STORE(v) ((T)CONV(v))
 
 /* Where a position reads: the element offsets of the pixels it blends (a
-   pixel left out reads the image's first element, so that every read is
-   inside and a CPU device reads all lanes at once) and, for a blend, their
-   weights. */
+   pixel left out, outside the image or of weight 0, reads the image's first
+   element, so that every read is inside and a CPU device reads all lanes at
+   once) and, for a blend, their weights. */
 typedef struct {
 #if INTERP == BILINEAR
     long i00, i10, i01, i11;
@@ -34,16 +34,16 @@ __attribute__((always_inline)) sample_cell sample_cell_at(KParam in, const ql_po
     const ql_bilinear_cell c = ql_bilinear_at(p.x, p.y, in.dims[0], in.dims[1]);
     QL_CELL_WEIGHTS(WT, c, w00, w01, w10, w11, wsum);
     const long i = (long)c.y * in.strides[1] + c.x;
-    s.i00 = (c.flags & QL_CELL_00) ? i : 0;
-    s.i10 = (c.flags & QL_CELL_10) ? i + in.strides[1] : 0;
-    s.i01 = (c.flags & QL_CELL_01) ? i + 1 : 0;
-    s.i11 = (c.flags & QL_CELL_11) ? i + in.strides[1] + 1 : 0;
+    s.flags = QL_CELL_TAKEN(c.flags, w00, w01, w10, w11);
+    s.i00 = (s.flags & QL_CELL_00) ? i : 0;
+    s.i10 = (s.flags & QL_CELL_10) ? i + in.strides[1] : 0;
+    s.i01 = (s.flags & QL_CELL_01) ? i + 1 : 0;
+    s.i11 = (s.flags & QL_CELL_11) ? i + in.strides[1] + 1 : 0;
     s.w00 = w00;
     s.w10 = w10;
     s.w01 = w01;
     s.w11 = w11;
     s.wsum = wsum;
-    s.flags = c.flags;
 #else
 #if INTERP == NEAREST
     const int xi = ql_nearest_index(p.x, in.dims[0]);
@@ -61,8 +61,8 @@ __attribute__((always_inline)) sample_cell sample_cell_at(KParam in, const ql_po
 /* The value of one image (src at its first element) at a cell: the pixels
    inside blended in the order 00, 10, 01, 11 and renormalised, kept within
    those pixels (sampling.h's QL_BLEND_KEPT, an integer blend after its
-   conversion in T; complex blends, CPLX 1, as they are), zero where none
-   is. Every pixel is read and kept or left by a selection, without a
+   conversion in T; complex blends, CPLX 1, by QL_BLEND_SAME), zero where
+   none is. Every pixel is read and kept or left by a selection, without a
    branch. */
 __attribute__((always_inline)) T sample_value(__global const T *src, const sample_cell s) {
 #if INTERP == BILINEAR
@@ -76,15 +76,19 @@ __attribute__((always_inline)) T sample_value(__global const T *src, const sampl
     v = (s.flags & QL_CELL_01) ? v + s01 : v;
     v = (s.flags & QL_CELL_11) ? v + s11 : v;
     v = v / s.wsum;
-#if CPLX
-    const T value = v;
-#else
     /* The range of the pixels kept, from the first one kept; a pixel left
        out reads the first element, which takes no part. */
     const T first = (s.flags & QL_CELL_00)   ? t00
                     : (s.flags & QL_CELL_10) ? t10
                     : (s.flags & QL_CELL_01) ? t01
                                              : t11;
+#if CPLX
+    const bool same = QL_BLEND_SAME(first, first) &&
+                      (!(s.flags & QL_CELL_10) || QL_BLEND_SAME(first, t10)) &&
+                      (!(s.flags & QL_CELL_01) || QL_BLEND_SAME(first, t01)) &&
+                      (!(s.flags & QL_CELL_11) || QL_BLEND_SAME(first, t11));
+    const T value = same ? first : v;
+#else
     T lo = first, hi = first;
     lo = (s.flags & QL_CELL_10) ? QL_BLEND_LOWER(lo, t10) : lo;
     hi = (s.flags & QL_CELL_10) ? QL_BLEND_UPPER(hi, t10) : hi;
