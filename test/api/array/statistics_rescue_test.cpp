@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace stattest;
@@ -40,6 +41,18 @@ V exactMean(const std::vector<V> &line, const std::vector<V> &ws, ql_dtype type)
         return type == f32 || type == c32 ? double(float(v)) : double(v);
     };
     return {part(re, plainRe), part(im, plainIm)};
+}
+
+// Each part of got within the precision of type relative to that part of
+// want, however small (expectNear is absolute below 1).
+void expectRelative(const V &want, const V &got, ql_dtype type, const std::string &what) {
+    const double tol = type == f32 || type == c32 ? 4e-6 : 1e-12;
+    const auto near = [&](double w, double g) {
+        return g == w || std::fabs(g - w) <= tol * std::fabs(w);
+    };
+    EXPECT_TRUE(near(want.re, got.re) && near(want.im, got.im))
+        << what << ": want (" << want.re << "," << want.im << "), got (" << got.re << "," << got.im
+        << ")";
 }
 
 // The lines of values (each of n elements), one after the other, as an
@@ -143,15 +156,15 @@ void checkWeightedLine(const std::string &what, const std::vector<T> &x, const s
     const V var{type == f32 || type == c32 ? double(float(v)) : double(v), 0};
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_mean_weighted(out.out(), in, ws, 0)) << lastError();
-    expectAllNear({mean}, out, type, "mean_weighted of " + what);
+    expectRelative(mean, readAsV(out)[0], type, "mean_weighted of " + what);
     ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), in, ws, 0)) << lastError();
-    expectAllNear({var}, out, type, "var_weighted of " + what);
+    expectRelative(var, readAsV(out)[0], type, "var_weighted of " + what);
     double re = 0, im = 0;
     ASSERT_EQ(QL_SUCCESS, ql_mean_all_weighted(&re, &im, in, ws)) << lastError();
     const bool complex = type == c32 || type == c64;
-    expectNear(mean, {re, complex ? im : 0}, type, "mean_all_weighted of " + what);
+    expectRelative(mean, {re, complex ? im : 0}, type, "mean_all_weighted of " + what);
     ASSERT_EQ(QL_SUCCESS, ql_var_all_weighted(&re, &im, in, ws)) << lastError();
-    expectNear(var, {re, 0}, type, "var_all_weighted of " + what);
+    expectRelative(var, {re, 0}, type, "var_all_weighted of " + what);
 }
 
 // Weights whose sum overflows beside ones far below the largest (more than
@@ -177,45 +190,48 @@ TEST(StatisticsRescue, WeightsAndPartsAtScalesOfTheirOwn) {
 }
 
 // Weighted variances of complex lines with a real part constant near the
-// top of the range and imaginary parts between 0 and 2, weights near 1e30:
-// the products overflow, the exact variance is that of the imaginary parts,
-// 0 to 1.2; and of real lines constant near the top, whose variance is 0.
+// top of the range and imaginary parts between 0 and 2, weights near 1e30,
+// 2 to 43 elements a line: the products overflow, the exact variance is that
+// of the imaginary parts, 0 to 1.2; and of real lines constant near the top,
+// whose variance is 0.
 TEST(StatisticsRescue, ConstantPartsNearTheTopWithWeightsNear1e30) {
-    for (const dim_t n : {6, 10, 17, 42}) {
-        std::vector<std::vector<CFloat>> lines;
-        std::vector<std::vector<float>> real, weights;
-        for (int k = 0; k < 7; k++) {
-            const float top = 3.3e38f * (1 - 0.01f * float(k));
-            std::vector<CFloat> l;
-            std::vector<float> r, w;
+    const dim_t count = 21;
+    for (dim_t n = 2; n <= 43; n++) {
+        std::vector<CFloat> x;
+        std::vector<float> real, w;
+        std::vector<V> want, zeros(count);
+        for (dim_t k = 0; k < count; k++) {
+            const float top = 3.3e38f * (1 - 0.01f * float(k % 7));
+            std::vector<CFloat> line;
+            std::vector<float> lineWeights;
             for (dim_t i = 0; i < n; i++) {
-                l.push_back({top, float((i * 37 + k * 11) % 97) / 48.5f});
-                r.push_back(top);
-                w.push_back(1e30f * (0.5f + float((i * 7 + k * 5) % 23) / 15.0f));
+                line.push_back({top, float((i * 37 + k * 11) % 97) / 48.5f});
+                lineWeights.push_back(1e30f * (0.5f + float((i * 7 + k * 5) % 23) / 15.0f));
+                real.push_back(top);
             }
-            lines.push_back(l);
-            real.push_back(r);
-            weights.push_back(w);
-        }
-        std::vector<V> want, zeros(lines.size());
-        for (size_t k = 0; k < lines.size(); k++)
             want.push_back(
-                {double(float(exactWeightedVariance(toVs(lines[k]), toVs(weights[k])))), 0});
+                {double(float(exactWeightedVariance(toVs(line), toVs(lineWeights)))), 0});
+            x.insert(x.end(), line.begin(), line.end());
+            w.insert(w.end(), lineWeights.begin(), lineWeights.end());
+        }
         const std::string what = std::to_string(n) + " elements a line";
-        const dim_t count = dim_t(lines.size());
-        Handle in = hostArray(joined(lines), {n, count}),
-               w = hostArray(joined(weights), {n, count});
-        Handle re = hostArray(joined(real), {n, count});
+        Handle in = hostArray(x, {n, count}), ws = hostArray(w, {n, count});
+        Handle re = hostArray(real, {n, count});
         Handle out;
-        ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), in, w, 0)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), in, ws, 0)) << lastError();
         expectAllNear(want, out, c32, "c32 var_weighted, " + what);
-        ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), re, w, 0)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), re, ws, 0)) << lastError();
         expectAllNear(zeros, out, f32, "f32 var_weighted, " + what);
-        for (size_t k = 0; k < lines.size(); k++) {
-            Handle one = hostArray(lines[k], {n}), wk = hostArray(weights[k], {n});
+        for (dim_t k = 0; k < count; k++) {
+            const auto from = [&](const auto &v) {
+                using E = typename std::decay_t<decltype(v)>::value_type;
+                return std::vector<E>(v.begin() + k * n, v.begin() + (k + 1) * n);
+            };
+            Handle one = hostArray(from(x), {n}), wk = hostArray(from(w), {n});
             double v = 0, im = 0;
             ASSERT_EQ(QL_SUCCESS, ql_var_all_weighted(&v, &im, one, wk)) << lastError();
-            expectNear(want[k], {v, 0}, c32, "c32 var_all_weighted, " + what);
+            expectNear(want[size_t(k)], {v, 0}, c32,
+                       "c32 var_all_weighted, line " + std::to_string(k) + ", " + what);
         }
     }
 }

@@ -122,19 +122,21 @@ bool allFinite(const Array<T> &v) {
 // whose squares, weights or sums on the way to a mean overflow give an
 // infinite or NaN statistic where the exact one may be finite (the
 // standard deviation always is), or NaN where it is infinite. Such lines
-// are taken again in double from each real part of the data less the
-// line's midpoint (half its largest plus half its smallest value), scaled
-// by a power of two of the line's own, 2^-shift, that brings the line's
-// largest part to at most 2^t (t a quarter of double's largest exponent),
-// with the weights scaled by one that brings their largest to 2^wTop: at
-// those scales no sum or square overflows, no weight that a single type's
-// range holds beside the largest is lost, a constant part is exactly 0,
-// and scaling back by a power of two is exact up to the overflow of the
-// result itself. A line with an infinite or NaN element keeps its NaN: the
-// midpoint and the scale are decided line by line, so such a line leaves
-// the others to the rescue. The variance of complex data is that of the
-// real parts plus that of the imaginary parts, each part at its own scale,
-// so that a small part beside a huge one keeps its digits.
+// are taken again in double from each real part of the data (for a
+// variance less the line's midpoint, half its largest plus half its
+// smallest value; a mean far below the data's range would lose its places
+// to it), scaled by a power of two of the line's own, 2^-shift, that brings
+// the line's largest part to at most 2^t (t a quarter of double's largest
+// exponent), with the weights scaled by one that brings their largest to
+// 2^wTop: at those scales no sum or square overflows, no weight that a
+// single type's range holds beside the largest is lost, a part constant
+// near the top of the range has a variance of exactly 0, and scaling back
+// by a power of two is exact up to the overflow of the result itself. A
+// line with an infinite or NaN element keeps its NaN: the midpoint and the
+// scale are decided line by line, so such a line leaves the others to the
+// rescue. The variance of complex data is that of the real parts plus that
+// of the imaginary parts, each part at its own scale, so that a small part
+// beside a huge one keeps its digits.
 
 // Beyond this an exponent of a line says the line has no finite, non-zero
 // largest magnitude.
@@ -183,10 +185,19 @@ Array<P> scaledLines(const Array<P> &part, int dim, const std::vector<int> &shif
     return apply<ql_mul_t>(part, perLine(part, dim, factors), part.dims());
 }
 
+// num / den * 2^shift, without the quotient of a mean far below the scaled
+// data underflowing on the way: such a quotient is taken as (num 2^shift) /
+// den.
+double scaledQuotient(double num, double den, int shift) {
+    const double q = num / den;
+    return std::fabs(q) < std::numeric_limits<double>::min() ? std::ldexp(num, shift) / den
+                                                             : std::ldexp(q, shift);
+}
+
 // The statistics of one real part, line by line along dim, less the line's
-// midpoint and at the scale 2^-shift of each line: the mean and, with
-// variance, the variance (over count, or with weights about the weighted
-// mean over the weights' sum).
+// midpoint: the mean, at the data's scale, and with variance the variance
+// (over count, or with weights about the weighted mean over the weights'
+// sum) at the scale 2^-shift of each line.
 struct RescaledPart {
     std::vector<double> mean, variance, midpoint;
     std::vector<int> shift;
@@ -204,7 +215,8 @@ RescaledPart rescaledPart(const Array<P> &part, int dim, double count, const Arr
     constexpr int wLimit = L::max_exponent - 2;
     RescaledPart r;
     const Array<double> x = castTo<double, P>(part);
-    r.midpoint = lineMidpoints(x, dim);
+    const size_t lines = static_cast<size_t>(reducedDims(x.dims(), dim).elements());
+    r.midpoint = variance ? lineMidpoints(x, dim) : std::vector<double>(lines, 0);
     const Array<double> centred = apply<ql_sub_t>(x, perLine(x, dim, r.midpoint), x.dims());
     for (int e : lineExponents(centred, dim))
         r.shift.push_back(e != kNoExponent && e > t ? e - t : 0);
@@ -215,10 +227,15 @@ RescaledPart rescaledPart(const Array<P> &part, int dim, double count, const Arr
         for (int e : lineExponents(w, dim))
             wShift.push_back(e == kNoExponent ? 0 : std::max(-wLimit, std::min(wLimit, e - wTop)));
         const WeightedAlong<double> data(xs, scaledLines(w, dim, wShift), dim, 2);
-        r.mean = hostValues(data.mean(dim));
+        const std::vector<double> num =
+            hostValues(sumAlong<double, double>(apply<ql_mul_t>(data.x, data.w, x.dims()), dim));
+        const std::vector<double> den = hostValues(data.weightSums);
+        for (size_t i = 0; i < num.size(); i++)
+            r.mean.push_back(scaledQuotient(num[i], den[i], r.shift[i]));
         if (variance) r.variance = hostValues(weightedVariancesAlong(data, dim));
     } else {
         r.mean = hostValues(meanAlong<double, double>(xs, dim));
+        for (size_t i = 0; i < r.mean.size(); i++) r.mean[i] = std::ldexp(r.mean[i], r.shift[i]);
         if (variance) r.variance = hostValues(dividedDeviationsAlong(xs, dim, count));
     }
     return r;
@@ -232,7 +249,7 @@ class Rescued {
     RescaledPart re_, im_;
 
     static double meanOf(const RescaledPart &part, size_t line) {
-        return part.midpoint[line] + std::ldexp(part.mean[line], part.shift[line]);
+        return part.midpoint[line] + part.mean[line];
     }
 
   public:
