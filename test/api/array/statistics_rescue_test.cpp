@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <ios>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -279,7 +280,8 @@ TEST(StatisticsRescue, FiniteLinesBesideRescuedOnesAreLeftAlone) {
         const std::vector<V> direct = readAsV(a), beside = readAsV(b);
         for (dim_t line = 0; line < count - 1; line++)
             EXPECT_EQ(direct[size_t(line)].re, beside[size_t(line)].re)
-                << s.what << " of line " << line;
+                << s.what << " of line " << line << ": " << std::hexfloat << direct[size_t(line)].re
+                << " alone, " << beside[size_t(line)].re << " beside";
         EXPECT_TRUE(std::isfinite(beside[size_t(count - 1)].re)) << s.what << " of the last line";
     }
 }
