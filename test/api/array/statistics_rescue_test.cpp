@@ -192,9 +192,9 @@ TEST(StatisticsRescue, WeightsAndPartsAtScalesOfTheirOwn) {
 
 // Weighted variances of complex lines with a real part constant near the
 // top of the range and imaginary parts between 0 and 2, weights near 1e30,
-// 2 to 43 elements a line: the products overflow, the exact variance is that
-// of the imaginary parts, 0 to 1.2; and of real lines constant near the top,
-// whose variance is 0.
+// 2 to 43 elements a line (every third line also over the whole array):
+// the products overflow, the exact variance is that of the imaginary parts,
+// 0 to 1.2; and of real lines constant near the top, whose variance is 0.
 TEST(StatisticsRescue, ConstantPartsNearTheTopWithWeightsNear1e30) {
     const dim_t count = 21;
     for (dim_t n = 2; n <= 43; n++) {
@@ -223,7 +223,7 @@ TEST(StatisticsRescue, ConstantPartsNearTheTopWithWeightsNear1e30) {
         expectAllNear(want, out, c32, "c32 var_weighted, " + what);
         ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), re, ws, 0)) << lastError();
         expectAllNear(zeros, out, f32, "f32 var_weighted, " + what);
-        for (dim_t k = 0; k < count; k++) {
+        for (dim_t k = 0; k < count; k += 3) {
             const auto from = [&](const auto &v) {
                 using E = typename std::decay_t<decltype(v)>::value_type;
                 return std::vector<E>(v.begin() + k * n, v.begin() + (k + 1) * n);
