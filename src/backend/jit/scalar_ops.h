@@ -119,26 +119,32 @@
 // as 2^k exp(r) with k = floor(x / ln 2) and r = x - k ln 2 in [0, ln 2),
 // ln 2 in two parts (LN2_HI of few digits, so that k LN2_HI and x less it
 // are exact), and the power of two is applied to each part last, as C's
-// cexp scales. From LIMIT on every part that is not zero overflows.
-#define QL_DEFINE_COMPLEX_EXP(C, R, TOP, LIMIT, INV_LN2, LN2_HI, LN2_LO)           \
-    QL_DEVICE_OP C ql_cexp(C z) {                                                  \
-        const bool top = z.x > (R)(TOP) && z.x < (R)(LIMIT);                       \
-        const int k = top ? (int)(z.x * (R)(INV_LN2)) : 0;                         \
-        const R r = top ? (z.x - (R)k * (R)(LN2_HI)) - (R)k * (R)(LN2_LO) : z.x;   \
-        const R e = m_exp(r);                                                      \
-        if (z.y == (R)0) return QL_CPLX(C, m_ldexp(e, k), z.y);                    \
-        if (isinf(z.x) && !isfinite(z.y)) {                                        \
-            if (z.x < (R)0) return QL_CPLX(C, (R)0, m_copysign((R)0, z.y));        \
-            return QL_CPLX(C, z.x, z.y - z.y);                                     \
-        }                                                                          \
-        return QL_CPLX(C, m_ldexp(e * m_cos(z.y), k), m_ldexp(e * m_sin(z.y), k)); \
+// cexp scales. A cosine or sine there may be subnormal (a subnormal y), and
+// e times it would round to the few places of a subnormal before the
+// scaling: it is scaled up by 2^DIGITS first (exact, and k is larger), so
+// that the product keeps every place and rounds once, at the end. From
+// LIMIT on every part that is not zero overflows.
+#define QL_DEFINE_COMPLEX_EXP(C, R, TOP, LIMIT, INV_LN2, LN2_HI, LN2_LO, DIGITS) \
+    QL_DEVICE_OP C ql_cexp(C z) {                                                \
+        const bool top = z.x > (R)(TOP) && z.x < (R)(LIMIT);                     \
+        const int k = top ? (int)(z.x * (R)(INV_LN2)) : 0;                       \
+        const R r = top ? (z.x - (R)k * (R)(LN2_HI)) - (R)k * (R)(LN2_LO) : z.x; \
+        const R e = m_exp(r);                                                    \
+        if (z.y == (R)0) return QL_CPLX(C, m_ldexp(e, k), z.y);                  \
+        if (isinf(z.x) && !isfinite(z.y)) {                                      \
+            if (z.x < (R)0) return QL_CPLX(C, (R)0, m_copysign((R)0, z.y));      \
+            return QL_CPLX(C, z.x, z.y - z.y);                                   \
+        }                                                                        \
+        const int up = top ? (DIGITS) : 0;                                       \
+        return QL_CPLX(C, m_ldexp(e * m_ldexp(m_cos(z.y), up), k - up),          \
+                       m_ldexp(e * m_ldexp(m_sin(z.y), up), k - up));            \
     }
 // QL_DEFINE_COMPLEX_EXP for float or double parts, with the limits below.
 #define QL_DEFINE_COMPLEX_EXP_OF(C, R, LIMITS) QL_DEFINE_COMPLEX_EXP(C, R, LIMITS)
 #define QL_CEXP_FLOAT_TOP \
-    88.0f, 200.0f, 1.44269502e+00f, 0.693145751953125f, 1.428606765330187045e-06f
+    88.0f, 200.0f, 1.44269502e+00f, 0.693145751953125f, 1.428606765330187045e-06f, 24
 #define QL_CEXP_DOUBLE_TOP                                                 \
     709.0, 1500.0, 1.44269504088896338700e+00, 6.93147180369123816490e-01, \
-        1.90821492927058770002e-10
+        1.90821492927058770002e-10, 53
 
 #endif  // QL_JIT_SCALAR_OPS_H

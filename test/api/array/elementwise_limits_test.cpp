@@ -60,6 +60,12 @@ template <typename T>
     return ::testing::AssertionSuccess();
 }
 
+// The logistic function of the C library's exp: e^x / (1 + e^x) below 0,
+// where e^-x may overflow while the value is not yet 0.
+double logistic(double x) {
+    return x < 0 ? std::exp(x) / (1 + std::exp(x)) : 1 / (1 + std::exp(-x));
+}
+
 template <typename T>
 struct UnaryLimits {
     const char *name;
@@ -111,12 +117,13 @@ const std::vector<UnaryLimits<float>> &floatCases() {
          [](float x) { return std::cosh(x); },
          {0x1.65a9f8p+6f, 0x1.65a9fap+6f, -0x1.65a9f8p+6f, -0x1.65a9fap+6f, 89, kInfF, -kInfF},
          {}},
-        // The logistic function as the kernels write it: 1 / (1 + e^-x), the
-        // sum in the operand's type; past -88.7 e^-x overflows and it is 0.
+        // The logistic function, e^x / (1 + e^x) below 0 (in double, then
+        // rounded): past -88.7, where e^-x overflows, it is e^x, subnormal,
+        // down to the last value before 0.
         {"sigmoid",
          ql_sigmoid,
-         [](float x) { return float(1.0 / (1.0f + std::exp(-x))); },
-         {kInfF, -kInfF, -89, -88.5f, -87, 0, 5, 100, -FLT_MAX},
+         [](float x) { return float(logistic(double(x))); },
+         {kInfF, -kInfF, -89, -88.5f, -87, -95, -103.27f, -103.28f, -103.98f, 0, 5, 100, -FLT_MAX},
          {1}},
         {"log",
          ql_log,
@@ -161,13 +168,13 @@ const std::vector<UnaryLimits<double>> &doubleCases() {
          {0x1.633ce8fb9f87dp+9, 0x1.633ce8fb9f87ep+9, -0x1.633ce8fb9f87dp+9, -0x1.633ce8fb9f87ep+9,
           710.4758, 710.34, 709.5, kInf, -kInf},
          {}},
-        // Down to the last finite e^-x the value is its reciprocal, a
-        // subnormal past -708.4.
+        // A subnormal past -708.4; past -709.78, where e^-x overflows, e^x,
+        // down to the last value before 0 at -745.13.
         {"sigmoid",
          ql_sigmoid,
-         [](double x) { return 1.0 / (1.0 + std::exp(-x)); },
-         {-709.78271124, -0x1.62e42fefa39efp+9, -0x1.62e42fefa39f0p+9, -709.0, -745.0, -746, 0, 30,
-          40, kInf, -kInf, -DBL_MAX},
+         [](double x) { return logistic(x); },
+         {-709.78271124, -0x1.62e42fefa39efp+9, -0x1.62e42fefa39f0p+9, -709.0, -720, -745.0,
+          -745.13, -745.14, -746, 0, 30, 40, kInf, -kInf, -DBL_MAX},
          {1}},
         {"log",
          ql_log,
@@ -272,7 +279,10 @@ void checkLimits(const std::vector<UnaryLimits<T>> &cases) {
 }
 
 // The complex exponential where e^x overflows (or nearly) but a part of the
-// result does not: each part as C's cexp gives it, the ends exactly.
+// result does not: each part as C's cexp gives it, the ends exactly. Among
+// the points: real parts between the ends of the scaled range, and
+// subnormal imaginary parts, whose sine keeps its places only when scaled
+// before the product.
 template <typename T>
 void checkComplexExp(const std::vector<std::complex<T>> &z) {
     Handle in = upload(z), out;
@@ -293,12 +303,16 @@ TEST(ElementwiseLimits, ComplexExpNearOverflow) {
     const float piF = 3.14159274f;
     checkComplexExp<float>({cf(89, 1), cf(89, piF), cf(89, -piF / 2), cf(0x1.62e42ep+6f, 0),
                             cf(0x1.62e430p+6f, 0), cf(100, 1e-10f), cf(88.5f, 0.5f), cf(200, 1),
-                            cf(87, 1), cf(-80, 1), cf(kInfF, 1), cf(-kInfF, 2)});
+                            cf(87, 1), cf(-80, 1), cf(kInfF, 1), cf(-kInfF, 2), cf(160, 1e-35f),
+                            cf(190, 7 * FLT_TRUE_MIN), cf(100, 1e-40f), cf(150, -FLT_TRUE_MIN),
+                            cf(120, 1.5f)});
     const double pi = 3.141592653589793;
     checkComplexExp<double>({cd(710, 1.2), cd(710, pi), cd(710, -pi / 2),
                              cd(0x1.62e42fefa39efp+9, 0), cd(0x1.62e42fefa39efp+9, 1),
                              cd(0x1.62e42fefa39f0p+9, 0), cd(1400, 1e-300), cd(709.5, 0.25),
-                             cd(2000, 1), cd(700, 1), cd(-800, 1), cd(kInf, 1), cd(-kInf, 2)});
+                             cd(2000, 1), cd(700, 1), cd(-800, 1), cd(kInf, 1), cd(-kInf, 2),
+                             cd(709.85, 1.5), cd(1000, DBL_TRUE_MIN), cd(1000, 1e-310),
+                             cd(800, -3 * DBL_TRUE_MIN), cd(1100, 1.5)});
 }
 
 TEST(ElementwiseLimits, SinglePrecision) { checkLimits(floatCases()); }

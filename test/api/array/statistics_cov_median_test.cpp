@@ -119,6 +119,71 @@ TEST(Corrcoef, LinesConstantsAndOffsets) {
     EXPECT_NEAR(correlation(toVs(x), toVs(y)).re, re, 1e-5);
 }
 
+// The correlation of data near the ends of the range, whose squares on the
+// way overflow or underflow, against the exact coefficient (in long
+// double): the same pattern at every scale, and data of very different
+// scales in the two inputs.
+template <typename T>
+struct ScaledCorrelation {
+    const char *what;
+    std::vector<T> x, y;
+};
+
+template <typename T>
+long double exactCorrelation(const std::vector<T> &x, const std::vector<T> &y) {
+    long double mx = 0, my = 0;
+    for (size_t i = 0; i < x.size(); i++) mx += x[i], my += y[i];
+    mx /= x.size(), my /= y.size();
+    long double sxx = 0, syy = 0, sxy = 0;
+    for (size_t i = 0; i < x.size(); i++) {
+        const long double dx = x[i] - mx, dy = y[i] - my;
+        sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
+    }
+    return sxy / std::sqrt(sxx * syy);
+}
+
+template <typename T>
+void checkScaledCorrelations(const std::vector<ScaledCorrelation<T>> &cases) {
+    for (const auto &c : cases) {
+        Handle x = hostArray(c.x, {dim_t(c.x.size())}), y = hostArray(c.y, {dim_t(c.y.size())});
+        double re = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_corrcoef(&re, nullptr, x, y)) << lastError();
+        expectNear({double(exactCorrelation(c.x, c.y)), 0}, {re, 0}, dtypeOf<T>(), c.what);
+        EXPECT_LE(std::fabs(re), 1.0) << c.what;
+    }
+}
+
+template <typename T>
+ScaledCorrelation<T> patternAt(const char *what, double scale) {
+    ScaledCorrelation<T> c{what, {}, {}};
+    for (int i = 0; i < 9; i++) {
+        c.x.push_back(T(scale * (1 + i)));
+        c.y.push_back(T(scale * (1 + (i * 4) % 9 + 0.5 * (i % 2))));
+    }
+    return c;
+}
+
+TEST(Corrcoef, DataNearTheEndsOfTheRange) {
+    checkScaledCorrelations<double>({
+        patternAt<double>("f64 near 1e154", 1e154),
+        patternAt<double>("f64 near 1e300", 1e300),
+        patternAt<double>("f64 near 1e-200", 1e-200),
+        patternAt<double>("f64 near 1e-310", 1e-310),
+        {"f64 small beside tiny",
+         {0.004434375, 0.004756007, 0.003911996, 0.0038005, 0.003409971},
+         {2.48e-188, 7.4e-181, 4.09e-208, 2.08e-223, 2.66e-245}},
+        {"f64 near 1e200 and 1e201",
+         {2.3e200, 4.5e200, 6.7e200, 8e200},
+         {1.2e199, 5.5e200, 3.3e201, 1.0e200}},
+    });
+    checkScaledCorrelations<float>({
+        patternAt<float>("f32 near 1e19", 1e19),
+        patternAt<float>("f32 near 1e36", 1e36),
+        patternAt<float>("f32 near 1e-25", 1e-25),
+        {"f32 tiny beside huge", {1e-30f, 3e-30f, 2e-30f, 5e-30f}, {3e37f, 1e38f, 2e38f, 1e37f}},
+    });
+}
+
 template <typename T>
 class MedianTyped : public ::testing::Test {};
 TYPED_TEST_SUITE(MedianTyped, MedianHostTypes);

@@ -7,6 +7,11 @@
 #include <array/statistics_parts.hpp>
 #include <array/statistics_types.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
 namespace QL_BACKEND {
 namespace stats {
 
@@ -25,17 +30,49 @@ Array<Result<T>> covariance(const Array<T> &X, const Array<T> &Y, bool isbiased)
     return castTo<Result<T>, W>(apply<ql_div_t>(sum, valueArray<W>(odims, count), odims));
 }
 
+namespace {
+
+// Floating data scaled by a power of two that brings their largest
+// magnitude to [1/2, 1), as far as the type's range allows, and other data
+// as they are. Scaling is exact, the coefficient does not depend on it, and
+// at that scale no square of data near the top of the range overflows and
+// none of data near its bottom underflows. Data whose largest magnitude is
+// 0, infinite or NaN are left as they are.
+template <typename T>
+Array<T> scaledNearOne(const Array<T> &in) {
+    if constexpr (!std::is_floating_point<T>::value) {
+        return in;
+    } else {
+        constexpr int limit = std::numeric_limits<T>::max_exponent - 2;
+        const T top = reduce_all<ql_max_t, T, T>(unaryOp<T, T, ql_abs_t>(in), false, 0);
+        if (!std::isfinite(top) || top == 0) return in;
+        int e = 0;
+        std::frexp(static_cast<double>(top), &e);
+        const T factor = static_cast<T>(std::ldexp(1.0, std::max(-limit, std::min(limit, -e))));
+        return apply<ql_mul_t>(in, constant<T>(in.dims(), factor), in.dims());
+    }
+}
+
+// The deviations of the elements of in from their mean, in W.
+template <typename T>
+Array<Work<T>> deviations(const Array<T> &in) {
+    using W = Work<T>;
+    const ql::dim4 &dims = in.dims();
+    const W mean = fromHost<W>(meanOfAll<T, W>(in));
+    return apply<ql_sub_t>(castTo<W, T>(in), constant<W>(dims, mean), dims);
+}
+
+}  // namespace
+
 // sum(dx dy) / (sqrt(sum dx^2) sqrt(sum dy^2)), the deviations taken from the
-// means of all elements.
+// means of all elements of each input scaled near 1 (scaledNearOne).
 template <typename T>
 double correlation(const Array<T> &X, const Array<T> &Y) {
     using W = Work<T>;
     const ql::dim4 &dims = X.dims();
     requireElements(X.elements(), 2);
-    const W meanX = fromHost<W>(meanOfAll<T, W>(X));
-    const W meanY = fromHost<W>(meanOfAll<T, W>(Y));
-    const Array<W> dX = apply<ql_sub_t>(castTo<W, T>(X), constant<W>(dims, meanX), dims);
-    const Array<W> dY = apply<ql_sub_t>(castTo<W, T>(Y), constant<W>(dims, meanY), dims);
+    const Array<W> dX = deviations(scaledNearOne(X));
+    const Array<W> dY = deviations(scaledNearOne(Y));
     const W sxx = sumAll<W, W>(apply<ql_mul_t>(dX, dX, dims));
     const W syy = sumAll<W, W>(apply<ql_mul_t>(dY, dY, dims));
     const W sxy = sumAll<W, W>(apply<ql_mul_t>(dX, dY, dims));

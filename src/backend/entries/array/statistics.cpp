@@ -122,16 +122,21 @@ bool allFinite(const Array<T> &v) {
 // whose squares, weights or sums on the way to a mean overflow give an
 // infinite or NaN statistic where the exact one may be finite (the
 // standard deviation always is), or NaN where it is infinite. Such lines
-// are taken again from each real part of the data scaled by a power of two
-// of the line's own, 2^-shift, that brings the line's largest part to at
-// most 2^t (t a quarter of the type's largest exponent), with the weights
-// scaled by one that brings their largest to [1, 2): at those scales no sum
-// or square overflows, and scaling back by a power of two is exact up to
-// the overflow of the result itself. A line with an infinite or NaN element
-// keeps its NaN: the scale is decided line by line, so such a line leaves
-// the others to the rescue. The variance of complex data is that of the
-// real parts plus that of the imaginary parts, each part at its own scale,
-// so that a small part beside a huge one keeps its digits.
+// are taken again in double from each real part of the data (for a
+// variance less the line's midpoint, half its largest plus half its
+// smallest value; a mean far below the data's range would lose its places
+// to it), scaled by a power of two of the line's own, 2^-shift, that brings
+// the line's largest part to at most 2^t (t a quarter of double's largest
+// exponent), with the weights scaled by one that brings their largest to
+// 2^wTop: at those scales no sum or square overflows, no weight that a
+// single type's range holds beside the largest is lost, a part constant
+// near the top of the range has a variance of exactly 0, and scaling back
+// by a power of two is exact up to the overflow of the result itself. A
+// line with an infinite or NaN element keeps its NaN: the midpoint and the
+// scale are decided line by line, so such a line leaves the others to the
+// rescue. The variance of complex data is that of the real parts plus that
+// of the imaginary parts, each part at its own scale, so that a small part
+// beside a huge one keeps its digits.
 
 // Beyond this an exponent of a line says the line has no finite, non-zero
 // largest magnitude.
@@ -150,46 +155,88 @@ std::vector<int> lineExponents(const Array<P> &part, int dim) {
     return exponents;
 }
 
+// Half the largest plus half the smallest value of each line along dim, or
+// 0 where that is not finite.
+std::vector<double> lineMidpoints(const Array<double> &part, int dim) {
+    const std::vector<double> top =
+        hostValues(reduce<ql_max_t, double, double>(part, dim, false, 0));
+    const std::vector<double> bottom =
+        hostValues(reduce<ql_min_t, double, double>(part, dim, false, 0));
+    std::vector<double> mid(top.size(), 0);
+    for (size_t i = 0; i < top.size(); i++) {
+        const double m = top[i] / 2 + bottom[i] / 2;
+        if (std::isfinite(m)) mid[i] = m;
+    }
+    return mid;
+}
+
+// One value per line of part along dim, broadcast along it.
+template <typename P>
+Array<P> perLine(const Array<P> &part, int dim, const std::vector<P> &values) {
+    return arrayFromHostData<P>(reducedDims(part.dims(), dim), values.data());
+}
+
 // part with each line along dim multiplied by 2^-shifts[line].
 template <typename P>
 Array<P> scaledLines(const Array<P> &part, int dim, const std::vector<int> &shifts) {
     std::vector<P> factors(shifts.size());
     for (size_t i = 0; i < shifts.size(); i++)
         factors[i] = static_cast<P>(std::ldexp(1.0, -shifts[i]));
-    const ql::dim4 odims = reducedDims(part.dims(), dim);
-    return apply<ql_mul_t>(part, arrayFromHostData<P>(odims, factors.data()), part.dims());
+    return apply<ql_mul_t>(part, perLine(part, dim, factors), part.dims());
 }
 
-// The statistics of one real part, line by line along dim, at the scale
-// 2^-shift of each line: the mean and, with variance, the variance (over
-// count, or with weights about the weighted mean over the weights' sum).
+// num / den * 2^shift, without the quotient of a mean far below the scaled
+// data underflowing on the way: such a quotient is taken as (num 2^shift) /
+// den.
+double scaledQuotient(double num, double den, int shift) {
+    const double q = num / den;
+    return std::fabs(q) < std::numeric_limits<double>::min() ? std::ldexp(num, shift) / den
+                                                             : std::ldexp(q, shift);
+}
+
+// The statistics of one real part, line by line along dim, less the line's
+// midpoint: the mean, at the data's scale, and with variance the variance
+// (over count, or with weights about the weighted mean over the weights'
+// sum) at the scale 2^-shift of each line.
 struct RescaledPart {
-    std::vector<double> mean, variance;
+    std::vector<double> mean, variance, midpoint;
     std::vector<int> shift;
 };
 
 template <typename P>
 RescaledPart rescaledPart(const Array<P> &part, int dim, double count, const Array<P> *weights,
                           bool variance) {
-    constexpr int t = std::numeric_limits<P>::max_exponent / 4;
+    using L = std::numeric_limits<double>;
+    constexpr int t = L::max_exponent / 4;
+    // The weights' largest at 2^wTop: times squares up to 2^(2t), 2^64 of
+    // them still sum below the largest double.
+    constexpr int wTop = L::max_exponent - 2 * t - 64;
     // Weights scaled up or down, but never by a factor beyond the type.
-    constexpr int wLimit = std::numeric_limits<P>::max_exponent - 2;
+    constexpr int wLimit = L::max_exponent - 2;
     RescaledPart r;
-    for (int e : lineExponents(part, dim)) r.shift.push_back(e != kNoExponent && e > t ? e - t : 0);
-    const Array<P> xs = scaledLines(part, dim, r.shift);
-    const auto take = [](std::vector<double> &to, const Array<P> &values) {
-        for (P v : hostValues(values)) to.push_back(static_cast<double>(v));
-    };
+    const Array<double> x = castTo<double, P>(part);
+    const size_t lines = static_cast<size_t>(reducedDims(x.dims(), dim).elements());
+    r.midpoint = variance ? lineMidpoints(x, dim) : std::vector<double>(lines, 0);
+    const Array<double> centred = apply<ql_sub_t>(x, perLine(x, dim, r.midpoint), x.dims());
+    for (int e : lineExponents(centred, dim))
+        r.shift.push_back(e != kNoExponent && e > t ? e - t : 0);
+    const Array<double> xs = scaledLines(centred, dim, r.shift);
     if (weights) {
+        const Array<double> w = castTo<double, P>(*weights);
         std::vector<int> wShift;
-        for (int e : lineExponents(*weights, dim))
-            wShift.push_back(e == kNoExponent ? 0 : std::max(-wLimit, std::min(wLimit, e - 1)));
-        const WeightedAlong<P> data(xs, scaledLines(*weights, dim, wShift), dim, 2);
-        take(r.mean, data.mean(dim));
-        if (variance) take(r.variance, weightedVariancesAlong(data, dim));
+        for (int e : lineExponents(w, dim))
+            wShift.push_back(e == kNoExponent ? 0 : std::max(-wLimit, std::min(wLimit, e - wTop)));
+        const WeightedAlong<double> data(xs, scaledLines(w, dim, wShift), dim, 2);
+        const std::vector<double> num =
+            hostValues(sumAlong<double, double>(apply<ql_mul_t>(data.x, data.w, x.dims()), dim));
+        const std::vector<double> den = hostValues(data.weightSums);
+        for (size_t i = 0; i < num.size(); i++)
+            r.mean.push_back(scaledQuotient(num[i], den[i], r.shift[i]));
+        if (variance) r.variance = hostValues(weightedVariancesAlong(data, dim));
     } else {
-        take(r.mean, meanAlong<P, P>(xs, dim));
-        if (variance) take(r.variance, dividedDeviationsAlong(xs, dim, count));
+        r.mean = hostValues(meanAlong<double, double>(xs, dim));
+        for (size_t i = 0; i < r.mean.size(); i++) r.mean[i] = std::ldexp(r.mean[i], r.shift[i]);
+        if (variance) r.variance = hostValues(dividedDeviationsAlong(xs, dim, count));
     }
     return r;
 }
@@ -200,6 +247,10 @@ template <typename W>
 class Rescued {
     using P = Real<W>;
     RescaledPart re_, im_;
+
+    static double meanOf(const RescaledPart &part, size_t line) {
+        return part.midpoint[line] + part.mean[line];
+    }
 
   public:
     Rescued(const Array<W> &x, int dim, double count, const Array<P> *weights, bool variance) {
@@ -212,9 +263,8 @@ class Rescued {
     }
 
     HostValue mean(size_t line) const {
-        const double re = std::ldexp(re_.mean[line], re_.shift[line]);
-        if constexpr (isComplex<W>()) return {re, std::ldexp(im_.mean[line], im_.shift[line])};
-        return {re, 0};
+        if constexpr (isComplex<W>()) return {meanOf(re_, line), meanOf(im_, line)};
+        return {meanOf(re_, line), 0};
     }
 
     // The variance, or with root its square root (real data only).
@@ -244,6 +294,24 @@ Array<Real<W>> withRescuedVariances(const Array<Real<W>> &result, const Array<W>
         if (!std::isfinite(values[i]) || (weightSums && !std::isfinite(sums[i])))
             values[i] = static_cast<P>(again.variance(i, root));
     return arrayFromHostData<P>(result.dims(), values.data());
+}
+
+// means (along dim of x, evaluated) with each infinite or NaN element, and
+// with weights each line whose weights' sum (in weightSums) is not finite,
+// taken from the rescue.
+template <typename W>
+Array<W> withRescuedMeans(const Array<W> &means, const Array<W> &x, int dim,
+                          const Array<Real<W>> *weights = nullptr,
+                          const Array<Real<W>> *weightSums = nullptr) {
+    std::vector<W> values = hostValues(means);
+    const std::vector<Real<W>> sums = weightSums ? hostValues(*weightSums) : std::vector<Real<W>>();
+    const Rescued<W> again(x, dim, 0, weights, false);
+    for (size_t i = 0; i < values.size(); i++) {
+        const HostValue m = toHost(values[i]);
+        if (!std::isfinite(m.re) || !std::isfinite(m.im) || (weightSums && !std::isfinite(sums[i])))
+            values[i] = fromHost<W>(again.mean(i));
+    }
+    return arrayFromHostData<W>(means.dims(), values.data());
 }
 
 // The variance along dim, divided by N (isbiased) or N - 1; with root its
@@ -364,13 +432,25 @@ HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool vari
 
 }  // namespace
 
+// The mean along dim: the sums over the count, pending. Lines whose sum
+// overflows are taken again by the rescue.
 template <typename Ti>
 Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
     using W = Work<Ti>;
     const ql::dim4 odims = reducedDims(in.dims(), dim);
     if (odims.elements() == 0) return emptyArray<Result<Ti>>(odims);
-    requireElements(in.dims()[dim], 1);
-    return castTo<Result<Ti>, W>(meanAlong<Ti, W>(in, dim));
+    const dim_t n = in.dims()[dim];
+    requireElements(n, 1);
+    const Array<W> sums = sumAlong<Ti, W>(in, dim);
+    Array<W> means = dividedBy(sums, static_cast<double>(n));
+    if constexpr (mayOverflow<Ti>()) {
+        sums.eval();
+        if (!allFinite(sums)) {
+            means.eval();
+            means = withRescuedMeans(means, castTo<W, Ti>(in), dim);
+        }
+    }
+    return castTo<Result<Ti>, W>(means);
 }
 
 template <typename Ti>
@@ -384,17 +464,8 @@ Array<Result<Ti>> meanWeighted(const Array<Ti> &in, const Array<Weight<Ti>> &wei
     // Lines whose mean, or whose weights' sum, is infinite or NaN are taken
     // again by the rescue.
     means.eval();
-    if (!allFinite(means) || !allFinite(data.weightSums)) {
-        std::vector<W> values = hostValues(means);
-        const std::vector<Real<W>> sums = hostValues(data.weightSums);
-        const Rescued<W> again(data.x, dim, 0, &data.w, false);
-        for (size_t i = 0; i < values.size(); i++) {
-            const HostValue m = toHost(values[i]);
-            if (!std::isfinite(m.re) || !std::isfinite(m.im) || !std::isfinite(sums[i]))
-                values[i] = fromHost<W>(again.mean(i));
-        }
-        means = arrayFromHostData<W>(odims, values.data());
-    }
+    if (!allFinite(means) || !allFinite(data.weightSums))
+        means = withRescuedMeans(means, data.x, dim, &data.w, &data.weightSums);
     return castTo<Result<Ti>, W>(means);
 }
 
@@ -425,10 +496,19 @@ Array<Result<Ti>> stdev(const Array<Ti> &in, int dim) {
     return varianceDim<true>(in, true, dim);
 }
 
+// The mean of all elements; one that is infinite or NaN is taken again by
+// the rescue, the elements as one line.
 template <typename Ti>
 HostValue meanAll(const Array<Ti> &in) {
+    using W = Work<Ti>;
     requireElements(in.elements(), 2);
-    return roundedTo<Result<Ti>>(meanOfAll<Ti, Work<Ti>>(in));
+    const HostValue mean = meanOfAll<Ti, W>(in);
+    if constexpr (mayOverflow<Ti>()) {
+        if (!std::isfinite(mean.re) || !std::isfinite(mean.im))
+            return roundedTo<Result<Ti>>(
+                Rescued<W>(asColumn(castTo<W, Ti>(in)), 0, 0, nullptr, false).mean(0));
+    }
+    return roundedTo<Result<Ti>>(mean);
 }
 
 template <typename Ti>

@@ -60,8 +60,10 @@ QL_DEFINE_COMPLEX_EXP_OF(float2, float, QL_CEXP_FLOAT_TOP)
 #define __cimag(in) ((in).y)
 #define __cabs(in) hypot((in).x, (in).y)
 // The logistic function through the library's exp, which reaches the end of
-// the double range where the device's overflows early.
-#define __sigmoid(in) (1.0 / (1 + __exp(-(in))))
+// the double range where the device's overflows early. Below -88, where
+// e^-x overflows in single precision and e^x is below 2^-126, 1 + e^x is 1
+// in either precision and the value is e^x itself, subnormal at the end.
+#define __sigmoid(in) ((in) < -88 ? __exp(in) : 1.0 / (1 + __exp(-(in))))
 
 // The exponential and hyperbolic functions at the ends of their ranges, as
 // the C library gives them. The device's own functions are accurate inside

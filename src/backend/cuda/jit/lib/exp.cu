@@ -19,8 +19,11 @@ QL_MATH2(copysign)
 QL_MATH1(cos)
 QL_MATH1(sin)
 
-QL_INLINE float m_sigmoid(float x) { return 1.0f / (1.0f + expf(-x)); }
-QL_INLINE double m_sigmoid(double x) { return 1.0 / (1.0 + exp(-x)); }
+// Below -88, where e^-x overflows in single precision and e^x is below
+// 2^-126, 1 + e^x is 1 in either precision and the value is e^x itself,
+// subnormal at the end.
+QL_INLINE float m_sigmoid(float x) { return x < -88.0f ? expf(x) : 1.0f / (1.0f + expf(-x)); }
+QL_INLINE double m_sigmoid(double x) { return x < -88.0 ? exp(x) : 1.0 / (1.0 + exp(-x)); }
 
 #define QL_EXP(FN, FN2, T) \
     FN(exp, T)             \

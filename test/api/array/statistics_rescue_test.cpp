@@ -1,0 +1,289 @@
+// The rescue of means and variances whose sums overflow on the way, against
+// exact references in long double: plain means of overflowing lines, weights
+// far below a line's largest beside overflowing ones, parts constant near the
+// top of the range, complex parts at scales of their own, and the lines the
+// rescue must leave as the direct computation gives them.
+#include "statistics_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <ios>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+using namespace stattest;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The exact (weighted) mean of a line, each part rounded to the precision
+// of type; infinite and NaN elements give what they give in long double.
+V exactMean(const std::vector<V> &line, const std::vector<V> &ws, ql_dtype type) {
+    ExactSum re, im, wsum;
+    long double plainRe = 0, plainIm = 0;
+    for (size_t i = 0; i < line.size(); i++) {
+        const long double w = ws.empty() ? 1 : ws[i].re;
+        re.add(w * line[i].re);
+        im.add(w * line[i].im);
+        wsum.add(w);
+        plainRe += w * line[i].re;
+        plainIm += w * line[i].im;
+    }
+    // The compensated sum makes NaN of an infinity.
+    const auto part = [&](const ExactSum &exact, long double plain) {
+        const long double v = (std::isfinite(plain) ? exact.value() : plain) / wsum.value();
+        return type == f32 || type == c32 ? double(float(v)) : double(v);
+    };
+    return {part(re, plainRe), part(im, plainIm)};
+}
+
+// Each part of got within the precision of type relative to that part of
+// want, however small (expectNear is absolute below 1).
+void expectRelative(const V &want, const V &got, ql_dtype type, const std::string &what) {
+    const double tol = type == f32 || type == c32 ? 4e-6 : 1e-12;
+    const auto near = [&](double w, double g) {
+        return g == w || std::fabs(g - w) <= tol * std::fabs(w);
+    };
+    EXPECT_TRUE(near(want.re, got.re) && near(want.im, got.im))
+        << what << ": want (" << want.re << "," << want.im << "), got (" << got.re << "," << got.im
+        << ")";
+}
+
+// The lines of values (each of n elements), one after the other, as an
+// n x lines array.
+template <typename T>
+std::vector<T> joined(const std::vector<std::vector<T>> &lines) {
+    std::vector<T> all;
+    for (const auto &l : lines) all.insert(all.end(), l.begin(), l.end());
+    return all;
+}
+
+// The plain mean along 0 of f32, c32 and f64 lines whose sums overflow in
+// every order of adding them, with their exact means finite; beside them a
+// line with an infinity (infinite), one with both infinities and one with a
+// NaN (NaN), and an ordinary line. Along dimension 1 of the same lines, and
+// over the whole of each line.
+template <typename T>
+void checkOverflowingMeans(const std::vector<std::vector<T>> &lines) {
+    const ql_dtype type = dtypeOf<T>();
+    const dim_t n = dim_t(lines[0].size()), count = dim_t(lines.size());
+    std::vector<V> want;
+    for (const auto &l : lines) want.push_back(exactMean(toVs(l), {}, type));
+    const std::vector<T> all = joined(lines);
+    std::vector<T> rows(all.size());
+    for (dim_t line = 0; line < count; line++)
+        for (dim_t i = 0; i < n; i++) rows[size_t(i * count + line)] = all[size_t(line * n + i)];
+    Handle along0 = hostArray(all, {n, count}), along1 = hostArray(rows, {count, n});
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), along0, 0)) << lastError();
+    expectAllNear(want, out, type, "mean along 0");
+    ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), along1, 1)) << lastError();
+    expectAllNear(want, out, type, "mean along 1");
+    for (size_t line = 0; line < lines.size(); line++) {
+        Handle one = hostArray(lines[line], {n});
+        double re = 0, im = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_mean_all(&re, &im, one)) << lastError();
+        const bool complex = type == c32 || type == c64;
+        expectNear(want[line], {re, complex ? im : 0}, type,
+                   "mean_all of line " + std::to_string(line));
+    }
+}
+
+TEST(StatisticsRescue, PlainMeansOfOverflowingSums) {
+    const int n = 1000;
+    const auto line = [&](auto value) {
+        using T = decltype(value(0));
+        std::vector<T> l;
+        for (int i = 0; i < n; i++) l.push_back(value(i));
+        return l;
+    };
+    {
+        SCOPED_TRACE("f32");
+        const float big = 3e38f, inf = float(kInf), nan = float(kNaN);
+        checkOverflowingMeans<float>({
+            line([&](int) { return big; }),
+            line([&](int i) { return i < n / 2 ? big : -1e38f; }),
+            line([&](int i) { return i % 2 ? big : -1e38f; }),
+            line([&](int i) { return float(1.6e38 * (1 + (i % 17) / 16.0)); }),
+            line([&](int i) { return i == 7 ? inf : big; }),
+            line([&](int i) { return i == 7   ? inf
+                                     : i == 9 ? -inf
+                                              : big; }),
+            line([&](int i) { return i == 7 ? nan : big; }),
+            line([&](int i) { return float(i % 10); }),
+        });
+    }
+    {
+        SCOPED_TRACE("c32");
+        checkOverflowingMeans<CFloat>({
+            line([&](int) {
+                return CFloat{3e38f, -3e38f};
+            }),
+            line([&](int i) {
+                return CFloat{i % 2 ? 3e38f : -1e38f, float(i % 3)};
+            }),
+            line([&](int i) {
+                return CFloat{float(i % 10), 1e-3f};
+            }),
+        });
+    }
+    {
+        SCOPED_TRACE("f64");
+        checkOverflowingMeans<double>({
+            line([&](int) { return 1.7e308; }),
+            line([&](int i) { return i % 2 ? 1.7e308 : -1e308; }),
+            line([&](int i) { return i == 7 ? kInf : 1.7e308; }),
+            line([&](int i) { return double(i % 10); }),
+        });
+    }
+}
+
+// A weighted statistic of one line along 0 and over the whole line, against
+// the exact mean and variance.
+template <typename T, typename Wt>
+void checkWeightedLine(const std::string &what, const std::vector<T> &x, const std::vector<Wt> &w) {
+    const ql_dtype type = dtypeOf<T>();
+    const dim_t n = dim_t(x.size());
+    Handle in = hostArray(x, {n}), ws = hostArray(w, {n});
+    const V mean = exactMean(toVs(x), toVs(w), type);
+    const long double v = exactWeightedVariance(toVs(x), toVs(w));
+    const V var{type == f32 || type == c32 ? double(float(v)) : double(v), 0};
+    Handle out;
+    ASSERT_EQ(QL_SUCCESS, ql_mean_weighted(out.out(), in, ws, 0)) << lastError();
+    expectRelative(mean, readAsV(out)[0], type, "mean_weighted of " + what);
+    ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), in, ws, 0)) << lastError();
+    expectRelative(var, readAsV(out)[0], type, "var_weighted of " + what);
+    double re = 0, im = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_mean_all_weighted(&re, &im, in, ws)) << lastError();
+    const bool complex = type == c32 || type == c64;
+    expectRelative(mean, {re, complex ? im : 0}, type, "mean_all_weighted of " + what);
+    ASSERT_EQ(QL_SUCCESS, ql_var_all_weighted(&re, &im, in, ws)) << lastError();
+    expectRelative(var, {re, 0}, type, "var_all_weighted of " + what);
+}
+
+// Weights whose sum overflows beside ones far below the largest (more than
+// the type's normal range below it), weights whose sum overflows while
+// their products with the data do not, and complex parts whose means lie at
+// scales of their own.
+TEST(StatisticsRescue, WeightsAndPartsAtScalesOfTheirOwn) {
+    checkWeightedLine<float, float>("f32 0, 1e19, 0 with weights 3e38, 1e-12, 3e38", {0, 1e19f, 0},
+                                    {3e38f, 1e-12f, 3e38f});
+    checkWeightedLine<double, double>("f64 0, 1e300, 0 with weights 1e308, 1e-100, 1e308",
+                                      {0, 1e300, 0}, {1e308, 1e-100, 1e308});
+    const float half = FLT_MAX / 2;
+    checkWeightedLine<float, float>(
+        "f32 1e-15 .. 8e-15 with weights FLT_MAX / 2",
+        {1e-15f, 2e-15f, 3e-15f, 4e-15f, 5e-15f, 6e-15f, 7e-15f, 8e-15f},
+        std::vector<float>(8, half));
+    checkWeightedLine<CFloat, float>("c32 small real parts, imaginary parts near 3e38",
+                                     {{1, 3e38f}, {2, 2e38f}, {3, 3.2e38f}, {4, 2.5e38f}},
+                                     {1, 2, 3, 4});
+    checkWeightedLine<CDouble, double>("c64 small real parts, imaginary parts near 1e308",
+                                       {{1, 1.5e308}, {2, -1e308}, {3, 1.2e308}, {4, 1.7e308}},
+                                       {1, 2, 3, 4});
+}
+
+// Weighted variances of complex lines with a real part constant near the
+// top of the range and imaginary parts between 0 and 2, weights near 1e30,
+// 2 to 43 elements a line (every third line also over the whole array):
+// the products overflow, the exact variance is that of the imaginary parts,
+// 0 to 1.2; and of real lines constant near the top, whose variance is 0.
+TEST(StatisticsRescue, ConstantPartsNearTheTopWithWeightsNear1e30) {
+    const dim_t count = 21;
+    for (dim_t n = 2; n <= 43; n++) {
+        std::vector<CFloat> x;
+        std::vector<float> real, w;
+        std::vector<V> want, zeros(count);
+        for (dim_t k = 0; k < count; k++) {
+            const float top = 3.3e38f * (1 - 0.01f * float(k % 7));
+            std::vector<CFloat> line;
+            std::vector<float> lineWeights;
+            for (dim_t i = 0; i < n; i++) {
+                line.push_back({top, float((i * 37 + k * 11) % 97) / 48.5f});
+                lineWeights.push_back(1e30f * (0.5f + float((i * 7 + k * 5) % 23) / 15.0f));
+                real.push_back(top);
+            }
+            want.push_back(
+                {double(float(exactWeightedVariance(toVs(line), toVs(lineWeights)))), 0});
+            x.insert(x.end(), line.begin(), line.end());
+            w.insert(w.end(), lineWeights.begin(), lineWeights.end());
+        }
+        const std::string what = std::to_string(n) + " elements a line";
+        Handle in = hostArray(x, {n, count}), ws = hostArray(w, {n, count});
+        Handle re = hostArray(real, {n, count});
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), in, ws, 0)) << lastError();
+        expectAllNear(want, out, c32, "c32 var_weighted, " + what);
+        ASSERT_EQ(QL_SUCCESS, ql_var_weighted(out.out(), re, ws, 0)) << lastError();
+        expectAllNear(zeros, out, f32, "f32 var_weighted, " + what);
+        for (dim_t k = 0; k < count; k += 3) {
+            const auto from = [&](const auto &v) {
+                using E = typename std::decay_t<decltype(v)>::value_type;
+                return std::vector<E>(v.begin() + k * n, v.begin() + (k + 1) * n);
+            };
+            Handle one = hostArray(from(x), {n}), wk = hostArray(from(w), {n});
+            double v = 0, im = 0;
+            ASSERT_EQ(QL_SUCCESS, ql_var_all_weighted(&v, &im, one, wk)) << lastError();
+            expectNear(want[size_t(k)], {v, 0}, c32,
+                       "c32 var_all_weighted, line " + std::to_string(k) + ", " + what);
+        }
+    }
+}
+
+// Lines whose statistics are finite are left as the direct computation
+// gives them when another line of the same array is taken again: each of
+// eight ordinary f32 lines beside one constant at 3e38 (whose sums and
+// products overflow) has, to the bit, the value it has beside an ordinary
+// ninth line, for the means, variances and standard deviations, plain and
+// weighted.
+TEST(StatisticsRescue, FiniteLinesBesideRescuedOnesAreLeftAlone) {
+    const dim_t n = 300, count = 9;
+    std::vector<float> x, w;
+    for (dim_t line = 0; line < count - 1; line++)
+        for (dim_t i = 0; i < n; i++) {
+            x.push_back(
+                float(1000 + double((i * 7919 + line * 131) % 1009) / 7 + double(line) / 3));
+            w.push_back(float(1 + double((i * 13 + line) % 29) / 9));
+        }
+    std::vector<float> ordinary = x, overflowing = x;
+    for (dim_t i = 0; i < n; i++) {
+        ordinary.push_back(float(i % 10));
+        overflowing.push_back(3e38f);
+        w.push_back(2);
+    }
+    Handle plain = hostArray(ordinary, {n, count}), rescued = hostArray(overflowing, {n, count});
+    Handle weights = hostArray(w, {n, count});
+    const struct {
+        const char *what;
+        std::function<ql_err(ql_array *, ql_array)> fn;
+    } statistics[] = {
+        {"mean", [](ql_array *o, ql_array in) { return ql_mean(o, in, 0); }},
+        {"var", [](ql_array *o, ql_array in) { return ql_var(o, in, true, 0); }},
+        {"sample var", [](ql_array *o, ql_array in) { return ql_var(o, in, false, 0); }},
+        {"stdev", [](ql_array *o, ql_array in) { return ql_stdev(o, in, 0); }},
+        {"mean_weighted",
+         [&](ql_array *o, ql_array in) { return ql_mean_weighted(o, in, weights, 0); }},
+        {"var_weighted",
+         [&](ql_array *o, ql_array in) { return ql_var_weighted(o, in, weights, 0); }},
+    };
+    for (const auto &s : statistics) {
+        Handle a, b;
+        ASSERT_EQ(QL_SUCCESS, s.fn(a.out(), plain)) << s.what << ": " << lastError();
+        ASSERT_EQ(QL_SUCCESS, s.fn(b.out(), rescued)) << s.what << ": " << lastError();
+        const std::vector<V> direct = readAsV(a), beside = readAsV(b);
+        for (dim_t line = 0; line < count - 1; line++)
+            EXPECT_EQ(direct[size_t(line)].re, beside[size_t(line)].re)
+                << s.what << " of line " << line << ": " << std::hexfloat << direct[size_t(line)].re
+                << " alone, " << beside[size_t(line)].re << " beside";
+        EXPECT_TRUE(std::isfinite(beside[size_t(count - 1)].re)) << s.what << " of the last line";
+    }
+}
+
+}  // namespace
