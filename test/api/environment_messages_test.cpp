@@ -3,6 +3,8 @@
 // setting whose value is no number fails with 999 and a text that names the
 // variable and its value. Each case runs in a child process, whose library
 // reads its environment afresh.
+#include "common/child_process.hpp"
+
 #include <quelor.h>
 
 #include <gtest/gtest.h>
@@ -24,13 +26,6 @@ const char *const kDefaultDevice = "QL_OPENCL_DEFAULT_DEVICE";
 const char *const kMaxJitLength = "QL_OPENCL_MAX_JIT_LEN";
 #endif
 
-// Exits with number after printing what was seen, unless ok.
-void check(bool ok, int number, const std::string &seen) {
-    if (ok) return;
-    std::fprintf(stderr, "check %d failed on:\n%s\n", number, seen.c_str());
-    _exit(number);
-}
-
 // Starts the library with a default device out of range while standard
 // output goes to a file, which must stay empty; the warning is left on
 // standard error for the parent to match.
@@ -38,17 +33,17 @@ void check(bool ok, int number, const std::string &seen) {
     setenv(kDefaultDevice, "99", 1);
     char name[] = "/tmp/ql_stdout_XXXXXX";
     const int file = mkstemp(name);
-    check(file >= 0, 1, name);
+    qltest::childCheck(file >= 0, 1, name);
     unlink(name);
     std::fflush(stdout);
-    check(dup2(file, STDOUT_FILENO) == STDOUT_FILENO, 2, "dup2");
-    check(ql_init() == QL_SUCCESS, 3, "ql_init");
+    qltest::childCheck(dup2(file, STDOUT_FILENO) == STDOUT_FILENO, 2, "dup2");
+    qltest::childCheck(ql_init() == QL_SUCCESS, 3, "ql_init");
     int count = 0;
-    check(ql_get_device_count(&count) == QL_SUCCESS && count > 0, 4, "device count");
+    qltest::childCheck(ql_get_device_count(&count) == QL_SUCCESS && count > 0, 4, "device count");
     std::cout.flush();
     std::fflush(stdout);
     const off_t written = lseek(file, 0, SEEK_END);
-    check(written == 0, 5, std::to_string(written) + " bytes on standard output");
+    qltest::childCheck(written == 0, 5, std::to_string(written) + " bytes on standard output");
     std::exit(0);
 }
 
@@ -74,9 +69,9 @@ TEST(EnvironmentMessages, DefaultDeviceWarningGoesToStandardError) {
     ql_get_last_error(&text, nullptr);
     const std::string seen = text ? text : "";
     ql_free_host(text);
-    check(code == QL_ERR_UNKNOWN, 1, "code " + std::to_string(code) + ": " + seen);
-    check(seen.find(variable) != std::string::npos, 2, seen);
-    check(seen.find(std::string("\"") + value + "\"") != std::string::npos, 3, seen);
+    qltest::childCheck(code == QL_ERR_UNKNOWN, 1, "code " + std::to_string(code) + ": " + seen);
+    qltest::childCheck(seen.find(variable) != std::string::npos, 2, seen);
+    qltest::childCheck(seen.find(std::string("\"") + value + "\"") != std::string::npos, 3, seen);
     std::exit(0);
 }
 

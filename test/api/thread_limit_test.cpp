@@ -4,6 +4,7 @@
 // threads (the CUDA stand-in's blocks) still answer, with the right values.
 // The case runs in a child process.
 #include "common/child_process.hpp"
+#include "common/entry_util.hpp"
 
 #include <quelor.h>
 
@@ -19,19 +20,11 @@
 
 namespace {
 
-std::string takeLastError() {
-    char *msg = nullptr;
-    ql_get_last_error(&msg, nullptr);
-    const std::string text = msg ? msg : "";
-    ql_free_host(msg);
-    return text;
-}
-
 // The first float of arr, as ql_get_data_ptr gives it (count elements of
 // elementBytes).
 float firstValue(ql_array arr, size_t count, size_t elementBytes) {
     std::vector<float> host(count * elementBytes / sizeof(float));
-    qltest::childCheck(ql_get_data_ptr(host.data(), arr) == QL_SUCCESS, 90, takeLastError());
+    qltest::childCheck(ql_get_data_ptr(host.data(), arr) == QL_SUCCESS, 90, qltest::lastError());
     return host[0];
 }
 
@@ -49,7 +42,7 @@ float firstValue(ql_array arr, size_t count, size_t elementBytes) {
     const dim_t dims[] = {kSide, kSide};
     ql_array a = nullptr;
     qltest::childCheck(ql_create_array(&a, twos.data(), 2, dims, f32) == QL_SUCCESS, 1,
-                       takeLastError());
+                       qltest::lastError());
 
     pthread_attr_t previous, huge;
     qltest::childCheck(pthread_getattr_default_np(&previous) == 0, 2, "default attributes");
@@ -60,15 +53,15 @@ float firstValue(ql_array arr, size_t count, size_t elementBytes) {
     ql_array spectrum = nullptr, sums = nullptr;
     ql_err code = ql_fft(&spectrum, a, 1.0, kSide);
     qltest::childCheck(code == QL_SUCCESS, 4,
-                       "ql_fft " + std::to_string(code) + ": " + takeLastError());
+                       "ql_fft " + std::to_string(code) + ": " + qltest::lastError());
     qltest::childCheck(firstValue(spectrum, kSide * kSide, 8) == 2.0f * kSide, 5, "the FFT");
     code = ql_sum(&sums, a, 0);
     qltest::childCheck(code == QL_SUCCESS, 6,
-                       "ql_sum " + std::to_string(code) + ": " + takeLastError());
+                       "ql_sum " + std::to_string(code) + ": " + qltest::lastError());
     qltest::childCheck(firstValue(sums, kSide, 4) == 2.0f * kSide, 7, "the sum");
     const std::string file = "/tmp/ql_thread_limit_" + std::to_string(getpid()) + ".png";
     code = ql_save_image(file.c_str(), a);
-    const std::string saved = takeLastError();
+    const std::string saved = qltest::lastError();
     std::remove(file.c_str());
     qltest::childCheck(code == QL_SUCCESS, 8,
                        "ql_save_image " + std::to_string(code) + ": " + saved);

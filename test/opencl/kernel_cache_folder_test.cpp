@@ -3,6 +3,9 @@
 // Each case runs in a child process whose library starts there; the cases
 // that need a file system of their own make it in a private mount
 // namespace, and are skipped where that is not possible.
+#include "common/child_process.hpp"
+#include "common/entry_util.hpp"
+
 #include <quelor.h>
 
 #include <gtest/gtest.h>
@@ -25,22 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string takeLastError() {
-    char *msg = nullptr;
-    ql_get_last_error(&msg, nullptr);
-    const std::string text = msg ? msg : "";
-    ql_free_host(msg);
-    return text;
-}
-
-// Exits with the number of the first check that fails, after printing what
-// it saw.
-void check(bool ok, int number, const std::string &seen) {
-    if (ok) return;
-    std::fprintf(stderr, "check %d failed on:\n%s\n", number, seen.c_str());
-    _exit(number);
-}
 
 // A new folder under the system's temporary one.
 std::string newFolder(const char *name) {
@@ -95,21 +82,23 @@ ql_err productAndTransform(ql_err want) {
     const dim_t dims[] = {2, 2};
     const float host[] = {1, 2, 3, 4};
     ql_array a = nullptr, product = nullptr, spectrum = nullptr;
-    check(ql_create_array(&a, host, 2, dims, f32) == QL_SUCCESS, 80, takeLastError());
+    qltest::childCheck(ql_create_array(&a, host, 2, dims, f32) == QL_SUCCESS, 80,
+                       qltest::lastError());
     const ql_err multiplied = ql_matmul(&product, a, a, QL_MAT_NONE, QL_MAT_NONE);
-    check(multiplied == want, 81, "matmul: " + takeLastError());
+    qltest::childCheck(multiplied == want, 81, "matmul: " + qltest::lastError());
     if (multiplied == QL_SUCCESS) {
         float values[4] = {};
-        check(ql_get_data_ptr(values, product) == QL_SUCCESS, 82, takeLastError());
-        check(values[0] == 7 && values[1] == 10 && values[2] == 15 && values[3] == 22, 83,
-              "matmul");
+        qltest::childCheck(ql_get_data_ptr(values, product) == QL_SUCCESS, 82, qltest::lastError());
+        qltest::childCheck(values[0] == 7 && values[1] == 10 && values[2] == 15 && values[3] == 22,
+                           83, "matmul");
     }
     const ql_err transformed = ql_fft(&spectrum, a, 1.0, 0);
-    check(transformed == want, 84, "fft: " + takeLastError());
+    qltest::childCheck(transformed == want, 84, "fft: " + qltest::lastError());
     if (transformed == QL_SUCCESS) {
         float parts[8] = {};  // {1 + 2, 1 - 2, 3 + 4, 3 - 4} as complex values
-        check(ql_get_data_ptr(parts, spectrum) == QL_SUCCESS, 85, takeLastError());
-        check(parts[0] == 3 && parts[2] == -1 && parts[4] == 7 && parts[6] == -1, 86, "fft");
+        qltest::childCheck(ql_get_data_ptr(parts, spectrum) == QL_SUCCESS, 85, qltest::lastError());
+        qltest::childCheck(parts[0] == 3 && parts[2] == -1 && parts[4] == 7 && parts[6] == -1, 86,
+                           "fft");
     }
     for (ql_array arr : {a, product, spectrum})
         if (arr) ql_release_array(arr);
@@ -133,7 +122,7 @@ struct UntrustedCase {
     std::string folder = base + "/pocl";
     if (c.homeless) {
         // /tmp of this namespace alone, so that the machine's is not touched.
-        check(mountPrivateTmpfs("/tmp", "size=1m"), 1, std::strerror(errno));
+        qltest::childCheck(mountPrivateTmpfs("/tmp", "size=1m"), 1, std::strerror(errno));
         unsetenv("HOME");
         unsetenv("XDG_CACHE_HOME");
         unsetenv("POCL_CACHE_DIR");
@@ -141,18 +130,19 @@ struct UntrustedCase {
     } else {
         setenv("POCL_CACHE_DIR", folder.c_str(), 1);
     }
-    check(mkdir(folder.c_str(), 0700) == 0, 2, folder);
-    check(chmod(folder.c_str(), c.mode) == 0, 3, folder);
-    if (c.owner != 0) check(chown(folder.c_str(), c.owner, c.owner) == 0, 4, folder);
+    qltest::childCheck(mkdir(folder.c_str(), 0700) == 0, 2, folder);
+    qltest::childCheck(chmod(folder.c_str(), c.mode) == 0, 3, folder);
+    if (c.owner != 0) qltest::childCheck(chown(folder.c_str(), c.owner, c.owner) == 0, 4, folder);
     for (int attempt = 0; attempt < 2; attempt++) {
         const ql_err started = ql_init();
-        const std::string text = takeLastError();
-        check(started == QL_ERR_RUNTIME, 10, text);
-        check(text.find("kernel cache folder \"" + folder + "\"") != std::string::npos, 11, text);
-        check(text.find(c.reason) != std::string::npos, 12, text);
-        check(text.find("set POCL_CACHE_DIR") != std::string::npos, 13, text);
+        const std::string text = qltest::lastError();
+        qltest::childCheck(started == QL_ERR_RUNTIME, 10, text);
+        qltest::childCheck(text.find("kernel cache folder \"" + folder + "\"") != std::string::npos,
+                           11, text);
+        qltest::childCheck(text.find(c.reason) != std::string::npos, 12, text);
+        qltest::childCheck(text.find("set POCL_CACHE_DIR") != std::string::npos, 13, text);
     }
-    check(fs::is_empty(folder), 20, "PoCL wrote in the folder");
+    qltest::childCheck(fs::is_empty(folder), 20, "PoCL wrote in the folder");
     std::exit(0);
 }
 
@@ -193,24 +183,25 @@ TEST(KernelCacheFolder, AFolderOtherUsersCanChangeIsRefused) {
 // private folder under TMPDIR (tmp), not in the read-only one.
 [[noreturn]] void computeWithReadOnlyFolder(const std::string &base, const std::string &tmp,
                                             bool withEntry) {
-    check(mountPrivateTmpfs(base, "size=1m"), 1, std::strerror(errno));
+    qltest::childCheck(mountPrivateTmpfs(base, "size=1m"), 1, std::strerror(errno));
     const std::string folder = base + "/pocl";
-    check(mkdir(folder.c_str(), 0700) == 0, 2, folder);
+    qltest::childCheck(mkdir(folder.c_str(), 0700) == 0, 2, folder);
     if (withEntry) std::ofstream(folder + "/entry") << "kept";
-    check(mount(nullptr, base.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0, 3,
-          std::strerror(errno));
+    qltest::childCheck(mount(nullptr, base.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0,
+                       3, std::strerror(errno));
     setenv("POCL_CACHE_DIR", folder.c_str(), 1);
     setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
     setenv("TMPDIR", tmp.c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
-    check(ql_init() == QL_SUCCESS, 4, takeLastError());
+    qltest::childCheck(ql_init() == QL_SUCCESS, 4, qltest::lastError());
     float sum = 0;
-    check(fusedSum(&sum) == QL_SUCCESS, 7, takeLastError());
-    check(sum == 5, 8, "2 + 3");
+    qltest::childCheck(fusedSum(&sum) == QL_SUCCESS, 7, qltest::lastError());
+    qltest::childCheck(sum == 5, 8, "2 + 3");
     if (withEntry) productAndTransform(QL_SUCCESS);
     const char *used = std::getenv("POCL_CACHE_DIR");
-    check(used != nullptr && std::string(used).rfind(tmp + "/", 0) == 0, 5, used ? used : "");
-    check(fs::is_directory(used), 6, used);
+    qltest::childCheck(used != nullptr && std::string(used).rfind(tmp + "/", 0) == 0, 5,
+                       used ? used : "");
+    qltest::childCheck(fs::is_directory(used), 6, used);
     std::exit(0);
 }
 
@@ -238,14 +229,15 @@ TEST(KernelCacheFolder, AReadOnlyFolderLeavesTheBuildsToAPrivateOne) {
 // room bytes of it: a little room is what makes the compiler fail part-way.
 void fill(const std::string &path, long room) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
-    check(file != nullptr, 60, path);
+    qltest::childCheck(file != nullptr, 60, path);
     static const std::vector<char> block(1 << 16, 'x');
     while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
     }
     const int error = errno;
     std::fclose(file);
-    check(error == ENOSPC, 61, std::strerror(error));
-    check(truncate(path.c_str(), long(fs::file_size(path)) - room) == 0, 62, std::strerror(errno));
+    qltest::childCheck(error == ENOSPC, 61, std::strerror(error));
+    qltest::childCheck(truncate(path.c_str(), long(fs::file_size(path)) - room) == 0, 62,
+                       std::strerror(errno));
 }
 
 // A child whose PoCL folder is on a small file system mounted at base, which
@@ -259,34 +251,36 @@ void fill(const std::string &path, long room) {
     // A child that hangs (as one did at exit) ends, far beyond its seconds
     // of work, and the test fails instead of waiting with it.
     alarm(600);
-    check(mountPrivateTmpfs(base, "size=20m"), 1, std::strerror(errno));
+    qltest::childCheck(mountPrivateTmpfs(base, "size=20m"), 1, std::strerror(errno));
     const std::string folder = base + "/pocl";
     setenv("POCL_CACHE_DIR", folder.c_str(), 1);
     setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
     const dim_t n = 5;
     const float keys[5] = {4, 1, 3, 0, 2};
     ql_array unsorted = nullptr, sorted = nullptr;
-    check(ql_create_array(&unsorted, keys, 1, &n, f32) == QL_SUCCESS, 2, takeLastError());
-    check(ql_sort(&sorted, unsorted, 0, true) == QL_SUCCESS, 3, takeLastError());
+    qltest::childCheck(ql_create_array(&unsorted, keys, 1, &n, f32) == QL_SUCCESS, 2,
+                       qltest::lastError());
+    qltest::childCheck(ql_sort(&sorted, unsorted, 0, true) == QL_SUCCESS, 3, qltest::lastError());
     // Read back before the disk fills: PoCL compiles a kernel's code for
     // its work-group size when the kernel first runs.
     float values[5] = {};
-    check(ql_get_data_ptr(values, sorted) == QL_SUCCESS, 4, takeLastError());
-    check(values[0] == 0 && values[4] == 4, 5, "sort");
+    qltest::childCheck(ql_get_data_ptr(values, sorted) == QL_SUCCESS, 4, qltest::lastError());
+    qltest::childCheck(values[0] == 0 && values[4] == 4, 5, "sort");
     fill(base + "/filler", 1 << 20);
     for (int attempt = 0; attempt < 2; attempt++) {
         float sum = 0;
-        check(fusedSum(&sum) == QL_ERR_RUNTIME, 10, "a full disk let a build through");
-        const std::string text = takeLastError();
-        check(text.find("kernel cache folder \"" + folder + "\"") != std::string::npos, 11, text);
-        check(text.find(std::strerror(ENOSPC)) != std::string::npos, 12, text);
-        check(text.find("set POCL_CACHE_DIR") != std::string::npos, 13, text);
+        qltest::childCheck(fusedSum(&sum) == QL_ERR_RUNTIME, 10, "a full disk let a build through");
+        const std::string text = qltest::lastError();
+        qltest::childCheck(text.find("kernel cache folder \"" + folder + "\"") != std::string::npos,
+                           11, text);
+        qltest::childCheck(text.find(std::strerror(ENOSPC)) != std::string::npos, 12, text);
+        qltest::childCheck(text.find("set POCL_CACHE_DIR") != std::string::npos, 13, text);
         productAndTransform(QL_ERR_RUNTIME);
     }
-    check(std::remove((base + "/filler").c_str()) == 0, 20, std::strerror(errno));
+    qltest::childCheck(std::remove((base + "/filler").c_str()) == 0, 20, std::strerror(errno));
     float sum = 0;
-    check(fusedSum(&sum) == QL_SUCCESS, 21, takeLastError());
-    check(sum == 5, 22, "2 + 3");
+    qltest::childCheck(fusedSum(&sum) == QL_SUCCESS, 21, qltest::lastError());
+    qltest::childCheck(sum == 5, 22, "2 + 3");
     productAndTransform(QL_SUCCESS);
     for (ql_array arr : {unsorted, sorted}) ql_release_array(arr);
     std::exit(0);

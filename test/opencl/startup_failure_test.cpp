@@ -1,6 +1,9 @@
 // A library that cannot start (no device of the type QL_OPENCL_DEVICE_TYPE
 // asks for) says why, in the function interface's last error and in the
 // class interface's exception, however the start is reached.
+#include "common/child_process.hpp"
+#include "common/entry_util.hpp"
+
 #include <quelor.h>
 
 #include <gtest/gtest.h>
@@ -22,22 +25,6 @@ namespace {
 
 const char *const kCause = "No OpenCL devices found";
 
-std::string takeLastError() {
-    char *msg = nullptr;
-    ql_get_last_error(&msg, nullptr);
-    const std::string text = msg ? msg : "";
-    ql_free_host(msg);
-    return text;
-}
-
-// Exits with the number of the first check that fails, after printing what
-// it saw; 0 when all hold.
-void check(bool ok, int number, const std::string &seen) {
-    if (ok) return;
-    std::fprintf(stderr, "check %d failed on:\n%s\n", number, seen.c_str());
-    _exit(number);
-}
-
 // A child process whose library starts on a machine without a GPU device:
 // an array made from nothing, the explicit start, and the class interface
 // all fail with the runtime code and the cause, every time they are asked.
@@ -47,24 +34,25 @@ void check(bool ok, int number, const std::string &seen) {
         const dim_t n = 3;
         ql_array a = nullptr;
         const ql_err made = ql_constant(&a, 1, 1, &n, f32);
-        std::string text = takeLastError();
-        check(made == QL_ERR_RUNTIME, 1, text);
-        check(a == nullptr, 2, text);
-        check(text.find(kCause) != std::string::npos, 3, text);
+        std::string text = qltest::lastError();
+        qltest::childCheck(made == QL_ERR_RUNTIME, 1, text);
+        qltest::childCheck(a == nullptr, 2, text);
+        qltest::childCheck(text.find(kCause) != std::string::npos, 3, text);
         // PoCL's kernel cache folder is fine here, and is not blamed.
-        check(text.find("POCL_CACHE_DIR") == std::string::npos, 9, text);
+        qltest::childCheck(text.find("POCL_CACHE_DIR") == std::string::npos, 9, text);
 
         const ql_err started = ql_init();
-        text = takeLastError();
-        check(started == QL_ERR_RUNTIME, 4, text);
-        check(text.find(kCause) != std::string::npos, 5, text);
+        text = qltest::lastError();
+        qltest::childCheck(started == QL_ERR_RUNTIME, 4, text);
+        qltest::childCheck(text.find(kCause) != std::string::npos, 5, text);
 
         try {
             const ql::array b = ql::constant(1, 3);
-            check(false, 6, "no exception");
+            qltest::childCheck(false, 6, "no exception");
         } catch (const ql::exception &e) {
-            check(e.err() == QL_ERR_RUNTIME, 7, e.what());
-            check(std::string(e.what()).find(kCause) != std::string::npos, 8, e.what());
+            qltest::childCheck(e.err() == QL_ERR_RUNTIME, 7, e.what());
+            qltest::childCheck(std::string(e.what()).find(kCause) != std::string::npos, 8,
+                               e.what());
         }
     }
     std::exit(0);
@@ -84,13 +72,13 @@ TEST(StartupFailure, TheCauseReachesBothInterfaces) {
     const std::string folder = "/dev/null/pocl";
     setenv("POCL_CACHE_DIR", folder.c_str(), 1);
     const ql_err started = ql_init();
-    const std::string text = takeLastError();
-    check(started == QL_ERR_RUNTIME, 1, text);
-    check(text.find(kCause) != std::string::npos, 2, text);
-    check(text.find("kernel cache folder") != std::string::npos, 3, text);
-    check(text.find("\"" + folder + "\"") != std::string::npos, 4, text);
-    check(text.find(std::strerror(ENOTDIR)) != std::string::npos, 5, text);
-    check(text.find("set POCL_CACHE_DIR") != std::string::npos, 6, text);
+    const std::string text = qltest::lastError();
+    qltest::childCheck(started == QL_ERR_RUNTIME, 1, text);
+    qltest::childCheck(text.find(kCause) != std::string::npos, 2, text);
+    qltest::childCheck(text.find("kernel cache folder") != std::string::npos, 3, text);
+    qltest::childCheck(text.find("\"" + folder + "\"") != std::string::npos, 4, text);
+    qltest::childCheck(text.find(std::strerror(ENOTDIR)) != std::string::npos, 5, text);
+    qltest::childCheck(text.find("set POCL_CACHE_DIR") != std::string::npos, 6, text);
     std::exit(0);
 }
 
@@ -104,14 +92,14 @@ TEST(StartupFailure, AKernelCacheFolderThatCannotBeMadeIsNamed) {
 // had and says that no platform was found, instead of an unknown status.
 [[noreturn]] void startWithoutPlatform() {
     char folder[] = "/tmp/ql_no_vendors_XXXXXX";
-    check(mkdtemp(folder) != nullptr, 1, "mkdtemp");
+    qltest::childCheck(mkdtemp(folder) != nullptr, 1, "mkdtemp");
     setenv("OCL_ICD_VENDORS", folder, 1);
     const ql_err started = ql_init();
-    const std::string text = takeLastError();
+    const std::string text = qltest::lastError();
     rmdir(folder);
-    check(started == QL_ERR_INTERNAL, 2, text);
-    check(text.find("No OpenCL platform was found") != std::string::npos, 3, text);
-    check(text.find("Unknown OpenCL Error") == std::string::npos, 4, text);
+    qltest::childCheck(started == QL_ERR_INTERNAL, 2, text);
+    qltest::childCheck(text.find("No OpenCL platform was found") != std::string::npos, 3, text);
+    qltest::childCheck(text.find("Unknown OpenCL Error") == std::string::npos, 4, text);
     std::exit(0);
 }
 
@@ -127,16 +115,17 @@ TEST(StartupFailure, NoPlatformIsNamed) {
 [[noreturn]] void computeWithoutCompilerFolder() {
     namespace fs = std::filesystem;
     char base[] = "/tmp/ql_kcache_XXXXXX";
-    check(mkdtemp(base) != nullptr, 1, "mkdtemp");
+    qltest::childCheck(mkdtemp(base) != nullptr, 1, "mkdtemp");
     const std::string folder = std::string(base) + "/kcache";
     fs::create_directories(folder);
     setenv("POCL_CACHE_DIR", folder.c_str(), 1);
-    check(ql_init() == QL_SUCCESS, 2, takeLastError());
+    qltest::childCheck(ql_init() == QL_SUCCESS, 2, qltest::lastError());
     std::vector<float> host(64);
     for (size_t i = 0; i < host.size(); i++) host[i] = float(i % 7);
     const dim_t dims[] = {8, 8};
     ql_array a = nullptr;
-    check(ql_create_array(&a, host.data(), 2, dims, f32) == QL_SUCCESS, 3, takeLastError());
+    qltest::childCheck(ql_create_array(&a, host.data(), 2, dims, f32) == QL_SUCCESS, 3,
+                       qltest::lastError());
     fs::remove_all(folder);
     std::ofstream(folder) << "not a folder";
     const struct {
@@ -151,10 +140,10 @@ TEST(StartupFailure, NoPlatformIsNamed) {
     for (const auto &step : steps) {
         ql_array out = nullptr;
         const ql_err code = step.call(&out, a);
-        const std::string text = std::string(step.name) + ": " + takeLastError();
-        check(code != QL_SUCCESS, number++, text);
-        check(text.find("\"" + folder + "\"") != std::string::npos, number++, text);
-        check(text.find("set POCL_CACHE_DIR") != std::string::npos, number++, text);
+        const std::string text = std::string(step.name) + ": " + qltest::lastError();
+        qltest::childCheck(code != QL_SUCCESS, number++, text);
+        qltest::childCheck(text.find("\"" + folder + "\"") != std::string::npos, number++, text);
+        qltest::childCheck(text.find("set POCL_CACHE_DIR") != std::string::npos, number++, text);
     }
     fs::remove_all(base);
     std::exit(0);
@@ -172,10 +161,10 @@ TEST(StartupFailure, AFolderTheCompilerCannotUseIsNamed) {
     const dim_t n = 5;
     ql_array a = nullptr, b = nullptr;
     float values[5] = {};
-    check(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 1, takeLastError());
-    check(ql_mul(&b, a, a, false) == QL_SUCCESS, 2, takeLastError());
-    check(ql_get_data_ptr(values, b) == QL_SUCCESS, 3, takeLastError());
-    for (float v : values) check(v == 4, 4, std::to_string(v));
+    qltest::childCheck(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 1, qltest::lastError());
+    qltest::childCheck(ql_mul(&b, a, a, false) == QL_SUCCESS, 2, qltest::lastError());
+    qltest::childCheck(ql_get_data_ptr(values, b) == QL_SUCCESS, 3, qltest::lastError());
+    for (float v : values) qltest::childCheck(v == 4, 4, std::to_string(v));
     std::exit(0);
 }
 
@@ -190,10 +179,10 @@ TEST(StartupFailure, AnEmptyKernelCacheVariableCountsAsUnset) {
 // descriptors are free again a call starts the platform and computes.
 [[noreturn]] void startWithoutFreeDescriptors() {
     const rlimit limit{64, 64};
-    check(setrlimit(RLIMIT_NOFILE, &limit) == 0, 1, std::strerror(errno));
+    qltest::childCheck(setrlimit(RLIMIT_NOFILE, &limit) == 0, 1, std::strerror(errno));
     std::vector<int> taken;
     for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
-    check(errno == EMFILE, 2, std::strerror(errno));
+    qltest::childCheck(errno == EMFILE, 2, std::strerror(errno));
     for (int attempt = 0; attempt < 2; attempt++) {
         if (attempt == 1) {
             close(taken.back());
@@ -202,18 +191,19 @@ TEST(StartupFailure, AnEmptyKernelCacheVariableCountsAsUnset) {
         const dim_t n = 3;
         ql_array a = nullptr;
         const ql_err made = ql_constant(&a, 1, 1, &n, f32);
-        const std::string text = takeLastError();
-        check(made == QL_ERR_RUNTIME && a == nullptr, 10 * attempt + 3, text);
-        check(text.find("file descriptors are free") != std::string::npos, 10 * attempt + 4, text);
+        const std::string text = qltest::lastError();
+        qltest::childCheck(made == QL_ERR_RUNTIME && a == nullptr, 10 * attempt + 3, text);
+        qltest::childCheck(text.find("file descriptors are free") != std::string::npos,
+                           10 * attempt + 4, text);
     }
     for (int fd : taken) close(fd);
     const dim_t n = 5;
     ql_array a = nullptr, b = nullptr;
     float values[5] = {};
-    check(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 21, takeLastError());
-    check(ql_mul(&b, a, a, false) == QL_SUCCESS, 22, takeLastError());
-    check(ql_get_data_ptr(values, b) == QL_SUCCESS, 23, takeLastError());
-    for (float v : values) check(v == 4, 24, std::to_string(v));
+    qltest::childCheck(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 21, qltest::lastError());
+    qltest::childCheck(ql_mul(&b, a, a, false) == QL_SUCCESS, 22, qltest::lastError());
+    qltest::childCheck(ql_get_data_ptr(values, b) == QL_SUCCESS, 23, qltest::lastError());
+    for (float v : values) qltest::childCheck(v == 4, 24, std::to_string(v));
     std::exit(0);
 }
 
@@ -228,22 +218,22 @@ TEST(StartupFailure, AStartWithoutFreeDescriptorsIsRefusedAndALaterOneStarts) {
 // cause, and once threads can start again a call starts the platform.
 [[noreturn]] void startAtTheThreadLimit() {
     pthread_attr_t previous, huge;
-    check(pthread_getattr_default_np(&previous) == 0, 1, "default attributes");
+    qltest::childCheck(pthread_getattr_default_np(&previous) == 0, 1, "default attributes");
     pthread_attr_init(&huge);
     pthread_attr_setstacksize(&huge, size_t(1) << 46);
-    check(pthread_setattr_default_np(&huge) == 0, 2, "thread limit");
+    qltest::childCheck(pthread_setattr_default_np(&huge) == 0, 2, "thread limit");
     const ql_err started = ql_init();
-    const std::string text = takeLastError();
-    check(started == QL_ERR_RUNTIME, 3, text);
-    check(text.find("cannot start the") != std::string::npos, 4, text);
-    check(pthread_setattr_default_np(&previous) == 0, 5, "restore");
+    const std::string text = qltest::lastError();
+    qltest::childCheck(started == QL_ERR_RUNTIME, 3, text);
+    qltest::childCheck(text.find("cannot start the") != std::string::npos, 4, text);
+    qltest::childCheck(pthread_setattr_default_np(&previous) == 0, 5, "restore");
     const dim_t n = 5;
     ql_array a = nullptr, b = nullptr;
     float values[5] = {};
-    check(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 6, takeLastError());
-    check(ql_mul(&b, a, a, false) == QL_SUCCESS, 7, takeLastError());
-    check(ql_get_data_ptr(values, b) == QL_SUCCESS, 8, takeLastError());
-    for (float v : values) check(v == 4, 9, std::to_string(v));
+    qltest::childCheck(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 6, qltest::lastError());
+    qltest::childCheck(ql_mul(&b, a, a, false) == QL_SUCCESS, 7, qltest::lastError());
+    qltest::childCheck(ql_get_data_ptr(values, b) == QL_SUCCESS, 8, qltest::lastError());
+    for (float v : values) qltest::childCheck(v == 4, 9, std::to_string(v));
     std::exit(0);
 }
 
