@@ -5,12 +5,15 @@
 #include "err_opencl.hpp"
 #include "platform.hpp"
 #include "types.hpp"
+#include "kernel/forgotten_contexts.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace opencl {
@@ -107,19 +110,83 @@ cl::Buffer *toBuffer(void *ptr) {
 // The host's room is asked for with an allocation that is not touched and is
 // freed at once, so that what the host cannot hold is refused while the
 // call can still say so.
-void checkHostRoom(size_t bytes) {
-    if (!hostUnifiedMemory(deviceAt(-1))) return;
+bool hostHasRoom(size_t bytes) {
+    if (!hostUnifiedMemory(deviceAt(-1))) return true;
     void *room = std::malloc(bytes);
-    if (room != nullptr) {
-        std::free(room);
-        return;
-    }
+    if (room == nullptr) return false;
+    std::free(room);
+    return true;
+}
+
+void checkHostRoom(size_t bytes) {
+    if (hostHasRoom(bytes)) return;
     char text[160];
     std::snprintf(text, sizeof(text),
                   "Out of memory: the host, whose memory the device uses, cannot hold %zu "
                   "bytes of buffers",
                   bytes);
     QL_ERROR(text, QL_ERR_OUT_OF_MEMORY);
+}
+
+void checkBuildRoom(bool binaries, size_t buffers) {
+    const size_t compiler = kCompilerRoom + (binaries ? kBinariesRoom : 0);
+    if (buffers <= SIZE_MAX - compiler && hostHasRoom(compiler + buffers)) return;
+    char text[240];
+    if (buffers == 0)
+        std::snprintf(text, sizeof(text),
+                      "Out of memory: the host, whose memory the device uses, cannot hold the "
+                      "%zu bytes the device compiler needs to build a program",
+                      compiler);
+    else
+        std::snprintf(text, sizeof(text),
+                      "Out of memory: the host, whose memory the device uses, cannot hold %zu "
+                      "bytes of buffers beside the %zu bytes the device compiler needs to build "
+                      "the call's programs",
+                      buffers, compiler);
+    QL_ERROR(text, QL_ERR_OUT_OF_MEMORY);
+}
+
+namespace {
+
+// The device-library calls that have been let through, by context: their
+// programs are built. A forgotten context's entries go at the next look,
+// before its handle can name a new context.
+struct LibraryCalls {
+    std::mutex mutex;
+    std::set<std::pair<cl_context, std::string>> done;
+    std::uint64_t forgottenSeen = 0;
+
+    void dropForgottenContexts() {
+        if (kernel::forgottenContextCount.load(std::memory_order_acquire) == forgottenSeen) return;
+        for (cl_context gone : kernel::forgottenContextsSince(forgottenSeen))
+            for (auto it = done.begin(); it != done.end();)
+                it = it->first == gone ? done.erase(it) : std::next(it);
+    }
+};
+
+LibraryCalls &libraryCalls() {
+    static auto *calls = new LibraryCalls();  // device-library calls at exit still use it
+    return *calls;
+}
+
+}  // namespace
+
+void checkLibraryRoom(const std::string &call, size_t buffers) {
+    LibraryCalls &calls = libraryCalls();
+    const std::pair<cl_context, std::string> key(activeContext()(), call);
+    bool built = false;
+    {
+        std::lock_guard<std::mutex> guard(calls.mutex);
+        calls.dropForgottenContexts();
+        built = calls.done.count(key) != 0;
+    }
+    if (built) {
+        checkHostRoom(buffers);
+        return;
+    }
+    checkBuildRoom(true, buffers);
+    std::lock_guard<std::mutex> guard(calls.mutex);
+    calls.done.insert(key);
 }
 
 MemoryManager::MemoryManager() : common::MemoryManager(managedSlots(), 1000, false) {

@@ -12,6 +12,7 @@
 #include <ql/defines.h>
 
 #include <memory>
+#include <string>
 
 namespace opencl {
 
@@ -55,5 +56,30 @@ void freePinned(void *ptr);
 // them from the host's heap at their first use, where a failure ends the
 // process. Nothing on other devices.
 void checkHostRoom(size_t bytes);
+
+// The device compiler of a device whose memory is the host's runs in the
+// process, with LLVM: a build from source takes address space, and a failed
+// allocation ends the process inside the OpenCL implementation. Measured on
+// PoCL's CPU device: the first build of a process takes about 130 MB (the
+// compiler's own state, kept afterwards), later builds a few MB; reading a
+// built program's binaries back takes a buffer of 256 MiB besides.
+constexpr size_t kCompilerRoom = size_t(160) << 20;
+constexpr size_t kBinariesRoom = size_t(264) << 20;
+
+// Whether the host can give bytes more now, on a device whose memory is the
+// host's (always true on other devices).
+bool hostHasRoom(size_t bytes);
+// Refuses (out of memory, 101) a build from source that the host cannot
+// hold: the compiler's room, and the binaries' too when the build's binaries
+// are read back (a device library that keeps them), beside buffers bytes of
+// the call's own buffers. Nothing on devices whose memory is not the host's.
+void checkBuildRoom(bool binaries, size_t buffers = 0);
+
+// The room a call of a device library needs: its programs, which it builds
+// on its first call, and buffers bytes of temporaries it makes itself (the
+// runtime takes those from the host's heap at their first use, unchecked).
+// Refused (101) as checkBuildRoom refuses it; the programs are counted until
+// a call of the same name has passed this check on the active context.
+void checkLibraryRoom(const std::string &call, size_t buffers);
 
 }  // namespace opencl

@@ -1,5 +1,6 @@
 #include "program.hpp"
 
+#include "memory.hpp"
 #include "platform.hpp"
 #include "pocl_cache.hpp"
 #include "program_store.hpp"
@@ -44,7 +45,10 @@ bool buildFromStore(cl::Program &prog, const cl::Device &device, const std::stri
     }
 }
 
+// Nothing is kept when the host cannot hold the binaries' room: reading them
+// back would end the process (the program is built all the same).
 void keepInStore(const cl::Program &prog, const std::string &dir, const store::Digest &key) {
+    if (!hostHasRoom(kBinariesRoom)) return;
     try {
         const std::vector<std::vector<unsigned char>> binaries =
             prog.getInfo<CL_PROGRAM_BINARIES>();
@@ -147,6 +151,7 @@ void compileProgram(cl::Program &prog, const int count, const char **sources, co
             store::lockDirectory(),
             identity.size() == plain.size() ? key : programDigest(plain, buildOptions, list));
         if (!dir.empty() && buildFromStore(prog, device, dir, key, buildOptions)) return;
+        checkBuildRoom(false);
         // Each attempt builds a program object of its own: one whose build
         // failed is not built again.
         retryBuildFailures<cl::Error>(

@@ -6,6 +6,7 @@
 #include "Array.hpp"
 #include "err_opencl.hpp"
 #include "kernel/compute_store.hpp"
+#include "memory.hpp"
 #include "platform.hpp"
 #include "program.hpp"
 
@@ -90,8 +91,12 @@ void withKeyOrder(bool isAscending, Work &&work) {
 // exceptions become 998 with their text.
 // Boost.Compute keeps its program caches per thread, and the main thread's
 // are destroyed when exit begins: a call from an atexit handler is refused.
+// scratch is the most bytes of temporaries work makes Boost.Compute
+// allocate: with the room for building its programs on the variant's first
+// call, it is asked of a host whose memory the device uses first
+// (checkLibraryRoom).
 template <typename Work>
-void runCompute(const std::string &variant, Work &&work) {
+void runCompute(const std::string &variant, size_t scratch, Work &&work) {
     if (common::threadStateGone())
         QL_ERROR(
             "The process is exiting and the sort's device library has lost its state on "
@@ -99,6 +104,7 @@ void runCompute(const std::string &variant, Work &&work) {
             QL_ERR_RUNTIME);
     try {
         const char *site = typeid(Work).name();
+        checkLibraryRoom(std::string("boost.compute ") + site + "\n" + variant, scratch);
         const store::Lock lock = lockComputeCall(site, variant);
         restoreComputePrograms(site, variant);
         markComputeCall(site, variant);
@@ -130,9 +136,15 @@ void runCompute(const std::string &variant, Work &&work) {
     }
 }
 
+// Work that makes no temporaries of its own.
+template <typename Work>
+void runCompute(const std::string &variant, Work &&work) {
+    runCompute(variant, 0, std::forward<Work>(work));
+}
+
 template <typename Work>
 void runCompute(Work &&work) {
-    runCompute(std::string(), std::forward<Work>(work));
+    runCompute(std::string(), 0, std::forward<Work>(work));
 }
 
 }  // namespace kernel

@@ -7,6 +7,7 @@
 #include <linalg/clblas.hpp>
 #include <exit_steps.hpp>
 #include <platform.hpp>
+#include <memory.hpp>
 #include <pocl_cache.hpp>
 
 #include <core/c_locale.hpp>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <string>
@@ -127,6 +129,19 @@ clblasStatus statusOf(CLBlastStatusCode code) {
     static const bool reregistered = (runExitStepsBeforeStaticsMadeSoFar(), true);
     static_cast<void>(reregistered);
     return static_cast<clblasStatus>(code);
+}
+
+// A bound on the temporaries CLBlast makes for a call over matrices of the
+// shapes given (rows, columns), which the runtime takes from the host's heap
+// at their first use: a copy of each matrix padded to the largest tile in
+// both dimensions, twice (a routine's own copy, and the padded copies of the
+// matrix product it runs on them).
+size_t temporaries(size_t elementBytes, std::initializer_list<std::pair<size_t, size_t>> shapes) {
+    constexpr size_t tile = 256;
+    const auto padded = [](size_t extent) { return (extent + tile - 1) / tile * tile; };
+    size_t elements = 0;
+    for (const auto &shape : shapes) elements += padded(shape.first) * padded(shape.second);
+    return 2 * elements * elementBytes;
 }
 
 bool isZero(cl_float v) { return v == 0.0f; }
@@ -257,6 +272,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
                                            eventWaitList, &status, __func__);                    \
         if (!queue) return status;                                                               \
+        checkLibraryRoom(__func__, temporaries(sizeof(T), {{M, K}, {K, N}, {M, N}}));            \
         const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBlast##L##gemm(layoutOf(order), transposeOf(transA),                   \
                                          transposeOf(transB), M, N, K, alpha, A, offA, lda, B,   \
@@ -279,6 +295,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
             status = clearVector<T>(*queue, y, offy, incy, length);                              \
             if (status != clblasSuccess) return status;                                          \
         }                                                                                        \
+        checkLibraryRoom(__func__, 0);                                                           \
         const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBlast##L##gemv(layoutOf(order), transposeOf(transA), M, N, alpha, A,   \
                                          offA, lda, x, offx, size_t(incx), beta, y, offy,        \
@@ -294,6 +311,8 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
                                            eventWaitList, &status, __func__);                    \
         if (!queue) return status;                                                               \
+        const size_t k = side == clblasLeft ? M : N;                                             \
+        checkLibraryRoom(__func__, temporaries(sizeof(T), {{k, k}, {M, N}, {M, N}}));            \
         const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBlast##L##trsm(layoutOf(order), sideOf(side), triangleOf(uplo),        \
                                          transposeOf(transA), diagonalOf(diag), M, N, alpha, A,  \
@@ -309,6 +328,8 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
                                            eventWaitList, &status, __func__);                    \
         if (!queue) return status;                                                               \
+        const size_t k = side == clblasLeft ? M : N;                                             \
+        checkLibraryRoom(__func__, temporaries(sizeof(T), {{k, k}, {M, N}, {M, N}}));            \
         const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBlast##L##trmm(layoutOf(order), sideOf(side), triangleOf(uplo),        \
                                          transposeOf(transA), diagonalOf(diag), M, N, alpha, A,  \
@@ -330,6 +351,7 @@ QL_CLBLAS_GEMM_DEF_(Z, cl_double2)
         cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
                                            eventWaitList, &status, __func__);                    \
         if (!queue) return status;                                                               \
+        checkLibraryRoom(__func__, temporaries(sizeof(T), {{N, K}, {N, N}}));                    \
         const common::ClassicLocaleCall classic;                                                 \
         return statusOf(CLBLAST(layoutOf(order), triangleOf(uplo), transposeOf(transA), N, K,    \
                                 alpha, A, offA, lda, beta, C, offC, ldc, queue, events));        \

@@ -315,12 +315,13 @@ std::shared_ptr<ClfftPlan> obtain_clfft_plan(clfftLayout iLayout, clfftLayout oL
         QL_CLFFT_CALL(clfftSetPlanPrecision(made, precision));
         QL_CLFFT_CALL(clfftSetPlanScale(made, CLFFT_BACKWARD, 1.0f));
         cl_command_queue queue = activeQueue()();
-        // The bake makes the plan's temporary buffers, as large as the data
-        // or twice as large: room for twice the data is asked of a host
+        // The bake builds the plan's programs, reads their binaries back and
+        // makes the plan's temporary buffers, as large as the data or twice
+        // as large: room for the build and twice the data is asked of a host
         // whose memory the device uses.
         size_t points = batch;
         for (int d = 0; d < int(rank); d++) points *= lengths[d];
-        checkHostRoom(2 * points * (precision == CLFFT_DOUBLE ? 16 : 8));
+        checkBuildRoom(true, 2 * points * (precision == CLFFT_DOUBLE ? 16 : 8));
         requireRoomToCompile();
         QL_CLFFT_CALL(clfftBakePlan(made, 1, &queue, nullptr, nullptr));
         // clFFT has made its repository of plans by now, a static object the

@@ -65,7 +65,9 @@ void sortLine(Array<T> &lines, bool isAscending) {
     using CT = ComputeType<T>;
     const auto first = computeBegin<CT>(lines);
     const size_t n = lines.elements();
-    runCompute(orderVariant(n, isAscending), [&](bc::command_queue &queue) {
+    // The merge sort of a CPU device merges into a copy of the keys.
+    const size_t scratch = n * sizeof(CT);
+    runCompute(orderVariant(n, isAscending), scratch, [&](bc::command_queue &queue) {
         withKeyOrder<T>(isAscending, [&](auto order) { bc::sort(first, first + n, order, queue); });
     });
 }
@@ -81,7 +83,9 @@ void sortWithPositions(Array<T> &keys, Array<unsigned> &perm, bool isAscending) 
     const size_t n = keys.elements();
     launch(sortStep<4>("sort_positions"), stepRange(n), cl::NDRange(kStepGroup), memOf(perm),
            cl_ulong(perm.getOffset()), cl_ulong(n));
-    runCompute(orderVariant(n, isAscending), [&](bc::command_queue &queue) {
+    // Merged into copies of the keys and the positions.
+    const size_t scratch = n * (sizeof(CT) + sizeof(cl_uint));
+    runCompute(orderVariant(n, isAscending), scratch, [&](bc::command_queue &queue) {
         withKeyOrder<T>(isAscending, [&](auto order) {
             bc::stable_sort_by_key(first, first + n, positions, order, queue);
         });
@@ -98,7 +102,7 @@ void groupLines(Array<unsigned> &perm, unsigned len) {
     launch(sortStep<4>("sort_line_of"), stepRange(n), cl::NDRange(kStepGroup), memOf(lineIds),
            cl_ulong(lineIds.getOffset()), memOf(perm), cl_ulong(perm.getOffset()), cl_ulong(n),
            cl_uint(len));
-    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
+    runCompute(std::to_string(n), n * 2 * sizeof(cl_uint), [&](bc::command_queue &queue) {
         bc::stable_sort_by_key(ids, ids + n, positions, bc::less<cl_uint>(), queue);
     });
 }
@@ -159,7 +163,9 @@ dim_t uniqueInPlace(Array<T> &values) {
     const auto first = computeBegin<CT>(values);
     const size_t n = values.elements();
     dim_t kept = 0;
-    runCompute(std::to_string(n), [&](bc::command_queue &queue) {
+    // A copy of the values, and a flag and an index for each.
+    const size_t scratch = n * (sizeof(CT) + 2 * sizeof(cl_uint));
+    runCompute(std::to_string(n), scratch, [&](bc::command_queue &queue) {
         if constexpr (std::is_floating_point<T>::value) {
             const auto same =
                 pairFunction<bool(CT, CT), CT>("ql_same_key", "a == b || (isnan(a) && isnan(b))");
