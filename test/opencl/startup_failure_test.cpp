@@ -154,18 +154,25 @@ TEST(StartupFailure, AFolderTheCompilerCannotUseIsNamed) {
     EXPECT_EXIT(computeWithoutCompilerFolder(), ::testing::ExitedWithCode(0), "");
 }
 
+// Builds and runs a fused kernel (2 * 2 over five elements) and exits with 0
+// when it gives 4 everywhere, else with the number of the failed check
+// (first .. first + 3).
+[[noreturn]] void squareTwosAndExit(int first) {
+    const dim_t n = 5;
+    ql_array a = nullptr, b = nullptr;
+    float values[5] = {};
+    qltest::childCheck(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, first, qltest::lastError());
+    qltest::childCheck(ql_mul(&b, a, a, false) == QL_SUCCESS, first + 1, qltest::lastError());
+    qltest::childCheck(ql_get_data_ptr(values, b) == QL_SUCCESS, first + 2, qltest::lastError());
+    for (float v : values) qltest::childCheck(v == 4, first + 3, std::to_string(v));
+    std::exit(0);
+}
+
 // A child process whose POCL_CACHE_DIR is set to the empty string: the
 // library starts, builds and runs a fused kernel, and exits cleanly.
 [[noreturn]] void startWithEmptyCacheVariable() {
     setenv("POCL_CACHE_DIR", "", 1);
-    const dim_t n = 5;
-    ql_array a = nullptr, b = nullptr;
-    float values[5] = {};
-    qltest::childCheck(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 1, qltest::lastError());
-    qltest::childCheck(ql_mul(&b, a, a, false) == QL_SUCCESS, 2, qltest::lastError());
-    qltest::childCheck(ql_get_data_ptr(values, b) == QL_SUCCESS, 3, qltest::lastError());
-    for (float v : values) qltest::childCheck(v == 4, 4, std::to_string(v));
-    std::exit(0);
+    squareTwosAndExit(1);
 }
 
 TEST(StartupFailure, AnEmptyKernelCacheVariableCountsAsUnset) {
@@ -197,14 +204,7 @@ TEST(StartupFailure, AnEmptyKernelCacheVariableCountsAsUnset) {
                            10 * attempt + 4, text);
     }
     for (int fd : taken) close(fd);
-    const dim_t n = 5;
-    ql_array a = nullptr, b = nullptr;
-    float values[5] = {};
-    qltest::childCheck(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 21, qltest::lastError());
-    qltest::childCheck(ql_mul(&b, a, a, false) == QL_SUCCESS, 22, qltest::lastError());
-    qltest::childCheck(ql_get_data_ptr(values, b) == QL_SUCCESS, 23, qltest::lastError());
-    for (float v : values) qltest::childCheck(v == 4, 24, std::to_string(v));
-    std::exit(0);
+    squareTwosAndExit(21);
 }
 
 TEST(StartupFailure, AStartWithoutFreeDescriptorsIsRefusedAndALaterOneStarts) {
@@ -227,14 +227,7 @@ TEST(StartupFailure, AStartWithoutFreeDescriptorsIsRefusedAndALaterOneStarts) {
     qltest::childCheck(started == QL_ERR_RUNTIME, 3, text);
     qltest::childCheck(text.find("cannot start the") != std::string::npos, 4, text);
     qltest::childCheck(pthread_setattr_default_np(&previous) == 0, 5, "restore");
-    const dim_t n = 5;
-    ql_array a = nullptr, b = nullptr;
-    float values[5] = {};
-    qltest::childCheck(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 6, qltest::lastError());
-    qltest::childCheck(ql_mul(&b, a, a, false) == QL_SUCCESS, 7, qltest::lastError());
-    qltest::childCheck(ql_get_data_ptr(values, b) == QL_SUCCESS, 8, qltest::lastError());
-    for (float v : values) qltest::childCheck(v == 4, 9, std::to_string(v));
-    std::exit(0);
+    squareTwosAndExit(6);
 }
 
 TEST(StartupFailure, AStartAtTheThreadLimitIsRefusedAndALaterOneStarts) {
