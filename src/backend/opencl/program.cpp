@@ -100,6 +100,16 @@ std::vector<std::string> binaryIdentity(const cl::Device &device) {
     return parts;
 }
 
+store::Lock deviceLibraryBuildLock(const char *library) {
+    try {
+        std::vector<std::string> parts = deviceIdentity(deviceAt(-1));
+        parts.push_back(library);
+        return store::Lock(store::lockDirectory(), store::digestOf(parts));
+    } catch (...) {
+        return store::Lock();
+    }
+}
+
 void restoreCompilerDirectory() {
     constexpr int poclKind = 5;  // the platform kind qlcl_get_platform gives PoCL
     try {

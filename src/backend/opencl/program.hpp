@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cl_api.hpp"
+#include "program_store.hpp"
 
 #include <chrono>
 #include <string>
@@ -52,6 +53,13 @@ constexpr int buildAttempts = 5;
 // Never throws: the next attempt reports what remains.
 void restoreCompilerDirectory();
 
+// The lock on which the builds of a device library's programs (library:
+// "clblast builds", "clfft builds", "boost.compute builds") on the active
+// device take turns across processes, as the library's own builds do: the
+// OpenCL implementation's kernel cache breaks when processes build one
+// program at once. An empty lock where none can be taken.
+store::Lock deviceLibraryBuildLock(const char *library);
+
 // The pause before attempt number `attempt` (2 and later), doubling from
 // 50 ms: tried again at once, a build meets the other process's build still
 // running (PoCL takes 0.3 to 1 s for a program, more on a busy machine).
@@ -72,6 +80,22 @@ void retryBuildFailures(Build &&build, CodeOf &&codeOf) {
         } catch (const Error &err) {
             if (codeOf(err) != CL_BUILD_PROGRAM_FAILURE || attempt >= buildAttempts) throw;
         }
+        std::this_thread::sleep_for(buildRetryPause(attempt + 1));
+        restoreCompilerDirectory();
+    }
+}
+
+// Calls call() until it returns a status other than CL_BUILD_PROGRAM_FAILURE
+// or buildAttempts calls have failed so; returns the last status. For the
+// device libraries' calls that report a failed build as a status: call must
+// be safe to make again after such a failure (the libraries build a call's
+// programs before they enqueue any of its work).
+template <typename Call>
+auto retryBuildFailureStatus(Call &&call) -> decltype(call()) {
+    for (int attempt = 1;; attempt++) {
+        const auto status = call();
+        if (static_cast<int>(status) != CL_BUILD_PROGRAM_FAILURE || attempt >= buildAttempts)
+            return status;
         std::this_thread::sleep_for(buildRetryPause(attempt + 1));
         restoreCompilerDirectory();
     }

@@ -327,17 +327,11 @@ store::Lock lockComputeCall(const char *site, const std::string &variant) {
     // compiler's disk is full.
     requireRoomToCompile();
     seen().calledOnce.insert(call);
-    try {
-        // One lock for every such call on a device: the device library
-        // builds a program where its algorithm needs it, and other call
-        // sites share it. Calls on another implementation (a simulator run
-        // with the store off) keep to a lock of their own.
-        std::vector<std::string> parts = deviceIdentity(deviceAt(-1));
-        parts.push_back("boost.compute builds");
-        return store::Lock(store::lockDirectory(), store::digestOf(parts));
-    } catch (...) {
-        return store::Lock();
-    }
+    // One lock for every such call on a device: the device library builds a
+    // program where its algorithm needs it, and other call sites share it.
+    // Calls on another implementation (a simulator run with the store off)
+    // keep to a lock of their own.
+    return deviceLibraryBuildLock("boost.compute builds");
 }
 
 void restoreComputePrograms(const char *site, const std::string &variant) {

@@ -9,6 +9,7 @@
 #include <platform.hpp>
 #include <memory.hpp>
 #include <pocl_cache.hpp>
+#include <program.hpp>
 
 #include <core/c_locale.hpp>
 
@@ -78,29 +79,32 @@ void refuseAtExit() {
 
 // The first call of routine on the context of queue builds CLBlast's
 // programs for it: it is refused (requireRoomToCompile), and tried again
-// next time, while the compiler's disk is full.
-void requireRoomForFirstCall(const char *routine, cl_command_queue queue) {
+// next time, while the compiler's disk is full. Whether the call is the
+// first (a context whose queue cannot be read counts as seen).
+bool requireRoomForFirstCall(const char *routine, cl_command_queue queue) {
     cl_context context = nullptr;
     if (clGetCommandQueueInfo(queue, CL_QUEUE_CONTEXT, sizeof context, &context, nullptr) !=
         CL_SUCCESS)
-        return;
+        return false;
     static std::mutex mutex;
     static std::set<std::pair<cl_context, std::string>> called;
     const std::lock_guard<std::mutex> lock(mutex);
     const std::pair<cl_context, std::string> call(context, routine);
-    if (called.count(call) != 0) return;
+    if (called.count(call) != 0) return false;
     requireRoomToCompile();
     called.insert(call);
+    return true;
 }
 
 // The queue CLBlast runs on for routine, once the events to wait for have
 // completed; 0 when the queue list or the wait list is unusable (the status
 // in *status). Throws QL_ERR_RUNTIME once the process is exiting
 // (refuseAtExit), and for the first call of a routine while the compiler's
-// disk is full (requireRoomForFirstCall).
+// disk is full (requireRoomForFirstCall); *first says whether it is that
+// call.
 cl_command_queue *queueFor(cl_uint numCommandQueues, cl_command_queue *commandQueues,
                            cl_uint numEventsInWaitList, const cl_event *eventWaitList,
-                           clblasStatus *status, const char *routine) {
+                           clblasStatus *status, const char *routine, bool *first) {
     refuseAtExit();
     if (numCommandQueues != 1 || commandQueues == nullptr || *commandQueues == nullptr) {
         *status = clblasInvalidCommandQueue;
@@ -117,7 +121,7 @@ cl_command_queue *queueFor(cl_uint numCommandQueues, cl_command_queue *commandQu
             return nullptr;
         }
     }
-    requireRoomForFirstCall(routine, *commandQueues);
+    *first = requireRoomForFirstCall(routine, *commandQueues);
     *status = clblasSuccess;
     return commandQueues;
 }
@@ -129,6 +133,21 @@ clblasStatus statusOf(CLBlastStatusCode code) {
     static const bool reregistered = (runExitStepsBeforeStaticsMadeSoFar(), true);
     static_cast<void>(reregistered);
     return static_cast<clblasStatus>(code);
+}
+
+// Runs a CLBlast call (in the classic locale: CLBlast writes its kernels'
+// text through streams that take the global locale). The first call of a
+// routine on a context builds its programs: it takes its turn on the
+// device's build lock, as the library's own builds do, and is made again
+// when its build failed with CL_BUILD_PROGRAM_FAILURE (another process's
+// build of the same program in the OpenCL implementation's cache); CLBlast
+// builds a routine's programs before it enqueues any of its work.
+template <typename Call>
+clblasStatus runClblast(bool first, Call &&call) {
+    const common::ClassicLocaleCall classic;
+    if (!first) return statusOf(call());
+    const store::Lock turn = deviceLibraryBuildLock("clblast builds");
+    return statusOf(retryBuildFailureStatus(call));
 }
 
 // A bound on the temporaries CLBlast makes for a call over matrices of the
@@ -261,79 +280,87 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
     throw common::QlError(funcName, fileName, line, message, QL_ERR_INTERNAL);
 }
 
-#define QL_CLBLAS_GEMM_DEF_(L, T)                                                                \
-    clblasStatus clblas##L##gemm(                                                                \
-        clblasOrder order, clblasTranspose transA, clblasTranspose transB, size_t M, size_t N,   \
-        size_t K, T alpha, const cl_mem A, size_t offA, size_t lda, const cl_mem B, size_t offB, \
-        size_t ldb, T beta, cl_mem C, size_t offC, size_t ldc, cl_uint numCommandQueues,         \
-        cl_command_queue *commandQueues, cl_uint numEventsInWaitList,                            \
-        const cl_event *eventWaitList, cl_event *events) {                                       \
-        clblasStatus status;                                                                     \
-        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
-                                           eventWaitList, &status, __func__);                    \
-        if (!queue) return status;                                                               \
-        checkLibraryRoom(__func__, temporaries(sizeof(T), {{M, K}, {K, N}, {M, N}}));            \
-        const common::ClassicLocaleCall classic;                                                 \
-        return statusOf(CLBlast##L##gemm(layoutOf(order), transposeOf(transA),                   \
-                                         transposeOf(transB), M, N, K, alpha, A, offA, lda, B,   \
-                                         offB, ldb, beta, C, offC, ldc, queue, events));         \
-    }                                                                                            \
-    clblasStatus clblas##L##gemv(                                                                \
-        clblasOrder order, clblasTranspose transA, size_t M, size_t N, T alpha, const cl_mem A,  \
-        size_t offA, size_t lda, const cl_mem x, size_t offx, int incx, T beta, cl_mem y,        \
-        size_t offy, int incy, cl_uint numCommandQueues, cl_command_queue *commandQueues,        \
-        cl_uint numEventsInWaitList, const cl_event *eventWaitList, cl_event *events) {          \
-        clblasStatus status;                                                                     \
-        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
-                                           eventWaitList, &status, __func__);                    \
-        if (!queue) return status;                                                               \
-        /* CLBlast takes increments as sizes: a negative one is refused. */                      \
-        if (incx <= 0) return static_cast<clblasStatus>(-1013);                                  \
-        if (incy <= 0) return static_cast<clblasStatus>(-1012);                                  \
-        if (isZero(beta)) {                                                                      \
-            const size_t length = transA == clblasNoTrans ? M : N;                               \
-            status = clearVector<T>(*queue, y, offy, incy, length);                              \
-            if (status != clblasSuccess) return status;                                          \
-        }                                                                                        \
-        checkLibraryRoom(__func__, 0);                                                           \
-        const common::ClassicLocaleCall classic;                                                 \
-        return statusOf(CLBlast##L##gemv(layoutOf(order), transposeOf(transA), M, N, alpha, A,   \
-                                         offA, lda, x, offx, size_t(incx), beta, y, offy,        \
-                                         size_t(incy), queue, events));                          \
-    }                                                                                            \
-    clblasStatus clblas##L##trsm(clblasOrder order, clblasSide side, clblasUplo uplo,            \
-                                 clblasTranspose transA, clblasDiag diag, size_t M, size_t N,    \
-                                 T alpha, const cl_mem A, size_t offA, size_t lda, cl_mem B,     \
-                                 size_t offB, size_t ldb, cl_uint numCommandQueues,              \
-                                 cl_command_queue *commandQueues, cl_uint numEventsInWaitList,   \
-                                 const cl_event *eventWaitList, cl_event *events) {              \
-        clblasStatus status;                                                                     \
-        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
-                                           eventWaitList, &status, __func__);                    \
-        if (!queue) return status;                                                               \
-        const size_t k = side == clblasLeft ? M : N;                                             \
-        checkLibraryRoom(__func__, temporaries(sizeof(T), {{k, k}, {M, N}, {M, N}}));            \
-        const common::ClassicLocaleCall classic;                                                 \
-        return statusOf(CLBlast##L##trsm(layoutOf(order), sideOf(side), triangleOf(uplo),        \
-                                         transposeOf(transA), diagonalOf(diag), M, N, alpha, A,  \
-                                         offA, lda, B, offB, ldb, queue, events));               \
-    }                                                                                            \
-    clblasStatus clblas##L##trmm(clblasOrder order, clblasSide side, clblasUplo uplo,            \
-                                 clblasTranspose transA, clblasDiag diag, size_t M, size_t N,    \
-                                 T alpha, const cl_mem A, size_t offA, size_t lda, cl_mem B,     \
-                                 size_t offB, size_t ldb, cl_uint numCommandQueues,              \
-                                 cl_command_queue *commandQueues, cl_uint numEventsInWaitList,   \
-                                 const cl_event *eventWaitList, cl_event *events) {              \
-        clblasStatus status;                                                                     \
-        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
-                                           eventWaitList, &status, __func__);                    \
-        if (!queue) return status;                                                               \
-        const size_t k = side == clblasLeft ? M : N;                                             \
-        checkLibraryRoom(__func__, temporaries(sizeof(T), {{k, k}, {M, N}, {M, N}}));            \
-        const common::ClassicLocaleCall classic;                                                 \
-        return statusOf(CLBlast##L##trmm(layoutOf(order), sideOf(side), triangleOf(uplo),        \
-                                         transposeOf(transA), diagonalOf(diag), M, N, alpha, A,  \
-                                         offA, lda, B, offB, ldb, queue, events));               \
+#define QL_CLBLAS_GEMM_DEF_(L, T)                                                                 \
+    clblasStatus clblas##L##gemm(                                                                 \
+        clblasOrder order, clblasTranspose transA, clblasTranspose transB, size_t M, size_t N,    \
+        size_t K, T alpha, const cl_mem A, size_t offA, size_t lda, const cl_mem B, size_t offB,  \
+        size_t ldb, T beta, cl_mem C, size_t offC, size_t ldc, cl_uint numCommandQueues,          \
+        cl_command_queue *commandQueues, cl_uint numEventsInWaitList,                             \
+        const cl_event *eventWaitList, cl_event *events) {                                        \
+        clblasStatus status;                                                                      \
+        bool first = false;                                                                       \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList,  \
+                                           eventWaitList, &status, __func__, &first);             \
+        if (!queue) return status;                                                                \
+        checkLibraryRoom(__func__, temporaries(sizeof(T), {{M, K}, {K, N}, {M, N}}));             \
+        return runClblast(first, [&] {                                                            \
+            return CLBlast##L##gemm(layoutOf(order), transposeOf(transA), transposeOf(transB), M, \
+                                    N, K, alpha, A, offA, lda, B, offB, ldb, beta, C, offC, ldc,  \
+                                    queue, events);                                               \
+        });                                                                                       \
+    }                                                                                             \
+    clblasStatus clblas##L##gemv(                                                                 \
+        clblasOrder order, clblasTranspose transA, size_t M, size_t N, T alpha, const cl_mem A,   \
+        size_t offA, size_t lda, const cl_mem x, size_t offx, int incx, T beta, cl_mem y,         \
+        size_t offy, int incy, cl_uint numCommandQueues, cl_command_queue *commandQueues,         \
+        cl_uint numEventsInWaitList, const cl_event *eventWaitList, cl_event *events) {           \
+        clblasStatus status;                                                                      \
+        bool first = false;                                                                       \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList,  \
+                                           eventWaitList, &status, __func__, &first);             \
+        if (!queue) return status;                                                                \
+        /* CLBlast takes increments as sizes: a negative one is refused. */                       \
+        if (incx <= 0) return static_cast<clblasStatus>(-1013);                                   \
+        if (incy <= 0) return static_cast<clblasStatus>(-1012);                                   \
+        if (isZero(beta)) {                                                                       \
+            const size_t length = transA == clblasNoTrans ? M : N;                                \
+            status = clearVector<T>(*queue, y, offy, incy, length);                               \
+            if (status != clblasSuccess) return status;                                           \
+        }                                                                                         \
+        checkLibraryRoom(__func__, 0);                                                            \
+        return runClblast(first, [&] {                                                            \
+            return CLBlast##L##gemv(layoutOf(order), transposeOf(transA), M, N, alpha, A, offA,   \
+                                    lda, x, offx, size_t(incx), beta, y, offy, size_t(incy),      \
+                                    queue, events);                                               \
+        });                                                                                       \
+    }                                                                                             \
+    clblasStatus clblas##L##trsm(clblasOrder order, clblasSide side, clblasUplo uplo,             \
+                                 clblasTranspose transA, clblasDiag diag, size_t M, size_t N,     \
+                                 T alpha, const cl_mem A, size_t offA, size_t lda, cl_mem B,      \
+                                 size_t offB, size_t ldb, cl_uint numCommandQueues,               \
+                                 cl_command_queue *commandQueues, cl_uint numEventsInWaitList,    \
+                                 const cl_event *eventWaitList, cl_event *events) {               \
+        clblasStatus status;                                                                      \
+        bool first = false;                                                                       \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList,  \
+                                           eventWaitList, &status, __func__, &first);             \
+        if (!queue) return status;                                                                \
+        const size_t k = side == clblasLeft ? M : N;                                              \
+        checkLibraryRoom(__func__, temporaries(sizeof(T), {{k, k}, {M, N}, {M, N}}));             \
+        return runClblast(first, [&] {                                                            \
+            return CLBlast##L##trsm(layoutOf(order), sideOf(side), triangleOf(uplo),              \
+                                    transposeOf(transA), diagonalOf(diag), M, N, alpha, A, offA,  \
+                                    lda, B, offB, ldb, queue, events);                            \
+        });                                                                                       \
+    }                                                                                             \
+    clblasStatus clblas##L##trmm(clblasOrder order, clblasSide side, clblasUplo uplo,             \
+                                 clblasTranspose transA, clblasDiag diag, size_t M, size_t N,     \
+                                 T alpha, const cl_mem A, size_t offA, size_t lda, cl_mem B,      \
+                                 size_t offB, size_t ldb, cl_uint numCommandQueues,               \
+                                 cl_command_queue *commandQueues, cl_uint numEventsInWaitList,    \
+                                 const cl_event *eventWaitList, cl_event *events) {               \
+        clblasStatus status;                                                                      \
+        bool first = false;                                                                       \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList,  \
+                                           eventWaitList, &status, __func__, &first);             \
+        if (!queue) return status;                                                                \
+        const size_t k = side == clblasLeft ? M : N;                                              \
+        checkLibraryRoom(__func__, temporaries(sizeof(T), {{k, k}, {M, N}, {M, N}}));             \
+        return runClblast(first, [&] {                                                            \
+            return CLBlast##L##trmm(layoutOf(order), sideOf(side), triangleOf(uplo),              \
+                                    transposeOf(transA), diagonalOf(diag), M, N, alpha, A, offA,  \
+                                    lda, B, offB, ldb, queue, events);                            \
+        });                                                                                       \
     }
 QL_CLBLAS_GEMM_DEF_(S, cl_float)
 QL_CLBLAS_GEMM_DEF_(D, cl_double)
@@ -341,20 +368,22 @@ QL_CLBLAS_GEMM_DEF_(C, cl_float2)
 QL_CLBLAS_GEMM_DEF_(Z, cl_double2)
 #undef QL_CLBLAS_GEMM_DEF_
 
-#define QL_CLBLAS_RANKK_DEF_(NAME, CLBLAST, T, R)                                                \
-    clblasStatus NAME(clblasOrder order, clblasUplo uplo, clblasTranspose transA, size_t N,      \
-                      size_t K, R alpha, const cl_mem A, size_t offA, size_t lda, R beta,        \
-                      cl_mem C, size_t offC, size_t ldc, cl_uint numCommandQueues,               \
-                      cl_command_queue *commandQueues, cl_uint numEventsInWaitList,              \
-                      const cl_event *eventWaitList, cl_event *events) {                         \
-        clblasStatus status;                                                                     \
-        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
-                                           eventWaitList, &status, __func__);                    \
-        if (!queue) return status;                                                               \
-        checkLibraryRoom(__func__, temporaries(sizeof(T), {{N, K}, {N, N}}));                    \
-        const common::ClassicLocaleCall classic;                                                 \
-        return statusOf(CLBLAST(layoutOf(order), triangleOf(uplo), transposeOf(transA), N, K,    \
-                                alpha, A, offA, lda, beta, C, offC, ldc, queue, events));        \
+#define QL_CLBLAS_RANKK_DEF_(NAME, CLBLAST, T, R)                                                  \
+    clblasStatus NAME(clblasOrder order, clblasUplo uplo, clblasTranspose transA, size_t N,        \
+                      size_t K, R alpha, const cl_mem A, size_t offA, size_t lda, R beta,          \
+                      cl_mem C, size_t offC, size_t ldc, cl_uint numCommandQueues,                 \
+                      cl_command_queue *commandQueues, cl_uint numEventsInWaitList,                \
+                      const cl_event *eventWaitList, cl_event *events) {                           \
+        clblasStatus status;                                                                       \
+        bool first = false;                                                                        \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList,   \
+                                           eventWaitList, &status, __func__, &first);              \
+        if (!queue) return status;                                                                 \
+        checkLibraryRoom(__func__, temporaries(sizeof(T), {{N, K}, {N, N}}));                      \
+        return runClblast(first, [&] {                                                             \
+            return CLBLAST(layoutOf(order), triangleOf(uplo), transposeOf(transA), N, K, alpha, A, \
+                           offA, lda, beta, C, offC, ldc, queue, events);                          \
+        });                                                                                        \
     }
 QL_CLBLAS_RANKK_DEF_(clblasSsyrk, CLBlastSsyrk, cl_float, cl_float)
 QL_CLBLAS_RANKK_DEF_(clblasDsyrk, CLBlastDsyrk, cl_double, cl_double)
