@@ -323,50 +323,44 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
                                     lda, x, offx, size_t(incx), beta, y, offy, size_t(incy),      \
                                     queue, events);                                               \
         });                                                                                       \
-    }                                                                                             \
-    clblasStatus clblas##L##trsm(clblasOrder order, clblasSide side, clblasUplo uplo,             \
-                                 clblasTranspose transA, clblasDiag diag, size_t M, size_t N,     \
-                                 T alpha, const cl_mem A, size_t offA, size_t lda, cl_mem B,      \
-                                 size_t offB, size_t ldb, cl_uint numCommandQueues,               \
-                                 cl_command_queue *commandQueues, cl_uint numEventsInWaitList,    \
-                                 const cl_event *eventWaitList, cl_event *events) {               \
-        clblasStatus status;                                                                      \
-        bool first = false;                                                                       \
-        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList,  \
-                                           eventWaitList, &status, __func__, &first);             \
-        if (!queue) return status;                                                                \
-        const size_t k = side == clblasLeft ? M : N;                                              \
-        checkLibraryRoom(__func__, temporaries(sizeof(T), {{k, k}, {M, N}, {M, N}}));             \
-        return runClblast(first, [&] {                                                            \
-            return CLBlast##L##trsm(layoutOf(order), sideOf(side), triangleOf(uplo),              \
-                                    transposeOf(transA), diagonalOf(diag), M, N, alpha, A, offA,  \
-                                    lda, B, offB, ldb, queue, events);                            \
-        });                                                                                       \
-    }                                                                                             \
-    clblasStatus clblas##L##trmm(clblasOrder order, clblasSide side, clblasUplo uplo,             \
-                                 clblasTranspose transA, clblasDiag diag, size_t M, size_t N,     \
-                                 T alpha, const cl_mem A, size_t offA, size_t lda, cl_mem B,      \
-                                 size_t offB, size_t ldb, cl_uint numCommandQueues,               \
-                                 cl_command_queue *commandQueues, cl_uint numEventsInWaitList,    \
-                                 const cl_event *eventWaitList, cl_event *events) {               \
-        clblasStatus status;                                                                      \
-        bool first = false;                                                                       \
-        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList,  \
-                                           eventWaitList, &status, __func__, &first);             \
-        if (!queue) return status;                                                                \
-        const size_t k = side == clblasLeft ? M : N;                                              \
-        checkLibraryRoom(__func__, temporaries(sizeof(T), {{k, k}, {M, N}, {M, N}}));             \
-        return runClblast(first, [&] {                                                            \
-            return CLBlast##L##trmm(layoutOf(order), sideOf(side), triangleOf(uplo),              \
-                                    transposeOf(transA), diagonalOf(diag), M, N, alpha, A, offA,  \
-                                    lda, B, offB, ldb, queue, events);                            \
-        });                                                                                       \
     }
 QL_CLBLAS_GEMM_DEF_(S, cl_float)
 QL_CLBLAS_GEMM_DEF_(D, cl_double)
 QL_CLBLAS_GEMM_DEF_(C, cl_float2)
 QL_CLBLAS_GEMM_DEF_(Z, cl_double2)
 #undef QL_CLBLAS_GEMM_DEF_
+
+// The triangular solve (trsm) and product (trmm), which take the same
+// arguments.
+#define QL_CLBLAS_TRIANGULAR_DEF_(L, T, OP)                                                      \
+    clblasStatus clblas##L##OP(clblasOrder order, clblasSide side, clblasUplo uplo,              \
+                               clblasTranspose transA, clblasDiag diag, size_t M, size_t N,      \
+                               T alpha, const cl_mem A, size_t offA, size_t lda, cl_mem B,       \
+                               size_t offB, size_t ldb, cl_uint numCommandQueues,                \
+                               cl_command_queue *commandQueues, cl_uint numEventsInWaitList,     \
+                               const cl_event *eventWaitList, cl_event *events) {                \
+        clblasStatus status;                                                                     \
+        bool first = false;                                                                      \
+        cl_command_queue *queue = queueFor(numCommandQueues, commandQueues, numEventsInWaitList, \
+                                           eventWaitList, &status, __func__, &first);            \
+        if (!queue) return status;                                                               \
+        const size_t k = side == clblasLeft ? M : N;                                             \
+        checkLibraryRoom(__func__, temporaries(sizeof(T), {{k, k}, {M, N}, {M, N}}));            \
+        return runClblast(first, [&] {                                                           \
+            return CLBlast##L##OP(layoutOf(order), sideOf(side), triangleOf(uplo),               \
+                                  transposeOf(transA), diagonalOf(diag), M, N, alpha, A, offA,   \
+                                  lda, B, offB, ldb, queue, events);                             \
+        });                                                                                      \
+    }
+QL_CLBLAS_TRIANGULAR_DEF_(S, cl_float, trsm)
+QL_CLBLAS_TRIANGULAR_DEF_(S, cl_float, trmm)
+QL_CLBLAS_TRIANGULAR_DEF_(D, cl_double, trsm)
+QL_CLBLAS_TRIANGULAR_DEF_(D, cl_double, trmm)
+QL_CLBLAS_TRIANGULAR_DEF_(C, cl_float2, trsm)
+QL_CLBLAS_TRIANGULAR_DEF_(C, cl_float2, trmm)
+QL_CLBLAS_TRIANGULAR_DEF_(Z, cl_double2, trsm)
+QL_CLBLAS_TRIANGULAR_DEF_(Z, cl_double2, trmm)
+#undef QL_CLBLAS_TRIANGULAR_DEF_
 
 #define QL_CLBLAS_RANKK_DEF_(NAME, CLBLAST, T, R)                                                  \
     clblasStatus NAME(clblasOrder order, clblasUplo uplo, clblasTranspose transA, size_t N,        \
