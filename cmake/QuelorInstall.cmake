@@ -17,13 +17,26 @@ set(QL_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 
 # The package's targets: the two backend libraries and, where the CUDA
 # library runs on the host stand-in, the stand-in's libraries it loads.
+#
+# Installed libraries find each other beside themselves ($ORIGIN). In the
+# build tree they lie in one folder too (lib/) and carry the same run path,
+# so the install copies them as they are. Had the build given them run paths
+# of its own, the install would rewrite those in place, and the build pads
+# them for that with ':' (an empty element, or ":::::::" where the build
+# needs none); the dynamic loader reads an empty element as the current
+# folder, so a program started in a folder holding a libz.so.1 or
+# libOpenCL.so.1 would load that one. The toolkit build adds the folders of
+# the CUDA libraries it links, which need not be on the loader's path.
 set(QL_INSTALL_TARGETS)
 foreach(target qlcuda qlopencl qlcudahost qlcudahost_cublas qlcudahost_cusolver qlcudahost_cufft qlnvvmhost)
   if(TARGET ${target})
     list(APPEND QL_INSTALL_TARGETS ${target})
-    # Installed libraries find each other beside themselves.
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN"
+      BUILD_WITH_INSTALL_RPATH ON LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
       VERSION ${PROJECT_VERSION} SOVERSION ${QL_SOVERSION})
+    if(QL_CUDA_TOOLKIT)
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH_USE_LINK_PATH ON)
+    endif()
   endif()
 endforeach()
 

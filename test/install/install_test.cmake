@@ -63,6 +63,9 @@ foreach(lib qlcuda qlopencl)
   endif()
 endforeach()
 
+# The installed libraries' run paths hold no empty element either.
+run(${CMAKE_COMMAND} -DDIR=${prefix}/lib -P ${SOURCE_DIR}/test/install/run_paths.cmake)
+
 # The CUDA stand-in's libraries export the platform's functions (cuda*,
 # cublas*, cusolver*, cufft*, nvvm*, the driver's cu*), the JIT's test
 # controls (qljit*) and the stand-in's interface in namespace cudahost, which
