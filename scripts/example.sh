@@ -19,7 +19,9 @@ if [ "${1:-}" = "--build-only" ]; then
 fi
 ./scripts/setup.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)" --target pricer_gpu pricer_gpu_qlopencl \
+# As many compile jobs as there are cores, or fewer where the memory would
+# not hold them (scripts/build_jobs.sh).
+cmake --build "$build" -j "$(scripts/build_jobs.sh)" --target pricer_gpu pricer_gpu_qlopencl \
   filtering_host filtering_host_qlcuda primer_host primer_host_qlcuda
 [ "$run" -eq 1 ] || exit 0
 export OPENBLAS_NUM_THREADS=1

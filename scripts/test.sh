@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./scripts/check_format.sh
 
-JOBS=$(nproc)
+# One compile job per core, or fewer where the memory would not hold them.
+JOBS=$(scripts/build_jobs.sh)
 # memory_mb FIELD: a field of /proc/meminfo (MemTotal, MemAvailable) in MB.
 memory_mb() { awk -v field="$1:" '$1 == field { print int($2 / 1024) }' /proc/meminfo; }
 # The builds that run beside the background stages take one compile job per
@@ -23,7 +24,7 @@ memory_mb() { awk -v field="$1:" '$1 == field { print int($2 / 1024) }' /proc/me
 MEMORY_JOBS=$(($(memory_mb MemTotal) / 2048))
 SIDE_JOBS=$((MEMORY_JOBS < JOBS ? MEMORY_JOBS : JOBS))
 [ "$SIDE_JOBS" -ge 1 ] || SIDE_JOBS=1
-echo "test: $JOBS cores; the builds beside the background stages take $SIDE_JOBS compile jobs"
+echo "test: $JOBS compile jobs on $(nproc) cores; the builds beside the background stages take $SIDE_JOBS compile jobs"
 export OPENBLAS_NUM_THREADS=1
 # The compiler cache takes paths below the tree as relative ones and leaves
 # the build folder out of its key, so that a second build folder with the

@@ -188,7 +188,9 @@ TEST_P(LocaleText, InformationTextIsTheCText) {
         char *text = nullptr;
         EXPECT_EQ(QL_SUCCESS, ql_info_string(&text, true));
         const std::string out = text ? text : "<no text>";
-        if (text) EXPECT_EQ(QL_SUCCESS, ql_free_host(text));
+        if (text) {
+            EXPECT_EQ(QL_SUCCESS, ql_free_host(text));
+        }
         return out;
     };
     const std::string cText = info();

@@ -42,7 +42,7 @@ void refuseZeroWeightLines(const Array<P> &sums, int dim, int argIndex) {
     while (at < sums.elements() && host[static_cast<size_t>(at)] != P(0)) ++at;
     const dim_t pos[4] = {at % d[0], at / d[0] % d[1], at / (d[0] * d[1]) % d[2],
                           at / (d[0] * d[1] * d[2])};
-    char text[160];
+    char text[256];
     std::snprintf(text, sizeof text,
                   "the weights of the line at (%lld, %lld, %lld, %lld) along dimension %d sum "
                   "to 0; a weighted statistic divides by each line's sum",
