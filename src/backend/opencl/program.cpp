@@ -110,6 +110,42 @@ store::Lock deviceLibraryBuildLock(const char *library) {
     }
 }
 
+std::string deviceLibraryMarkFolder() {
+    constexpr int poclKind = 5;  // the platform kind qlcl_get_platform gives PoCL
+    try {
+        if (activePlatformKind() == poclKind) return store::poclCacheDirectory() + "/quelor-built";
+        const std::string locks = store::lockDirectory();
+        return locks.empty() ? "" : locks + "/built";
+    } catch (...) {
+        return "";
+    }
+}
+
+DeviceLibraryTurn::DeviceLibraryTurn(const char *library, const std::string &call) {
+    try {
+        folder_ = deviceLibraryMarkFolder();
+        if (!folder_.empty()) {
+            // What shapes the binaries the OpenCL implementation keeps: the
+            // device, the compiler settings of the environment, the library
+            // and the call.
+            std::vector<std::string> parts = binaryIdentity(deviceAt(-1));
+            parts.push_back(library);
+            parts.push_back(call);
+            mark_ = store::digestOf(parts);
+            marked_ = !store::load(folder_, mark_).empty();
+        }
+    } catch (...) {
+        folder_.clear();
+        marked_ = false;
+    }
+    if (!marked_) lock_ = deviceLibraryBuildLock(library);
+}
+
+void DeviceLibraryTurn::built() {
+    if (marked_ || folder_.empty()) return;
+    store::save(folder_, mark_, {1});
+}
+
 void restoreCompilerDirectory() {
     constexpr int poclKind = 5;  // the platform kind qlcl_get_platform gives PoCL
     try {
