@@ -19,15 +19,15 @@ static int check(ql_err err, const char *what) {
 int main(void) {
     const dim_t square[2] = {64, 64}, line[1] = {4096}, plane[2] = {512, 512};
     ql_array a = 0, product = 0, x = 0, spectrum = 0, y = 0, image = 0;
-    int bad = check(ql_randu(&a, 2, square, f32), "ql_randu")
-              || check(ql_matmul(&product, a, a, QL_MAT_NONE, QL_MAT_NONE), "ql_matmul")
-              || check(ql_eval(product), "ql_eval") || check(ql_sync(-1), "ql_sync")
-              || check(ql_randu(&x, 1, line, f32), "ql_randu")
-              || check(ql_fft(&spectrum, x, 1.0, 4096), "ql_fft")
-              || check(ql_eval(spectrum), "ql_eval") || check(ql_sync(-1), "ql_sync")
-              || check(ql_randu(&y, 2, plane, c32), "ql_randu")
-              || check(ql_fft2(&image, y, 1.0, 512, 512), "ql_fft2")
-              || check(ql_eval(image), "ql_eval") || check(ql_sync(-1), "ql_sync");
+    int bad = check(ql_randu(&a, 2, square, f32), "ql_randu") ||
+              check(ql_matmul(&product, a, a, QL_MAT_NONE, QL_MAT_NONE), "ql_matmul") ||
+              check(ql_eval(product), "ql_eval") || check(ql_sync(-1), "ql_sync") ||
+              check(ql_randu(&x, 1, line, f32), "ql_randu") ||
+              check(ql_fft(&spectrum, x, 1.0, 4096), "ql_fft") ||
+              check(ql_eval(spectrum), "ql_eval") || check(ql_sync(-1), "ql_sync") ||
+              check(ql_randu(&y, 2, plane, c32), "ql_randu") ||
+              check(ql_fft2(&image, y, 1.0, 512, 512), "ql_fft2") ||
+              check(ql_eval(image), "ql_eval") || check(ql_sync(-1), "ql_sync");
     const ql_array arrays[6] = {a, product, x, spectrum, y, image};
     for (int i = 0; i < 6; i++)
         if (arrays[i]) ql_release_array(arrays[i]);
