@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
@@ -507,4 +508,162 @@ TEST(ProgramStore, AStoppedHolderDoesNotStopOthers) {
     EXPECT_FALSE(held);
     // Once the holder is gone the lock is taken again.
     EXPECT_TRUE(store::Lock(dir.path(), key).held());
+}
+
+namespace {
+
+// Sets the longest wait of the build locks while it lives.
+class ScopedLongestWait {
+  public:
+    explicit ScopedLongestWait(std::chrono::milliseconds wait) {
+        store::Lock::setLongestWaitForTesting(wait);
+    }
+    ~ScopedLongestWait() {
+        store::Lock::setLongestWaitForTesting(
+            std::chrono::duration_cast<std::chrono::milliseconds>(store::Lock::kLongestWait));
+    }
+};
+
+constexpr std::chrono::hours kForEver{24};
+
+// Starts a process of the test below that holds the lock of key in dir and
+// hangs, running; returns it once it holds the lock (it writes the file
+// "held" then), or -1 when it ended before.
+pid_t startHangingHolder(const std::string &dir, uint64_t key) {
+    const std::string held = dir + "/held";
+    std::remove(held.c_str());
+    const std::string number = std::to_string(key);
+    const pid_t holder = startChild("ProgramStoreChild.DISABLED_HoldLockHanging",
+                                    {{"QL_TEST_LOCK_DIR", dir.c_str()},
+                                     {"QL_TEST_LOCK_KEY", number.c_str()},
+                                     {"QL_TEST_LOCK_HELD", held.c_str()}});
+    if (holder <= 0) return -1;
+    while (access(held.c_str(), F_OK) != 0) {
+        int status = 0;
+        if (waitpid(holder, &status, WNOHANG) == holder) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return holder;
+}
+
+// Ends a process that hangs: its exit code, as exitCode gives it.
+int endHolder(pid_t holder) {
+    kill(holder, SIGKILL);
+    return exitCode(holder);
+}
+
+// Takes the lock of key in dir on a thread of its own; done() says once the
+// wait has ended, held() what it ended with.
+class Waiter {
+  public:
+    Waiter(const std::string &dir, uint64_t key)
+        : thread_([this, dir, key] {
+              store::Lock lock(dir, store::Digest{0, key});
+              held_ = lock.held();
+              done_ = true;
+          }) {}
+    ~Waiter() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // Whether the wait ends within half the longest wait, which is far
+    // longer than giving up takes.
+    bool endsSoon() {
+        const auto limit = std::chrono::steady_clock::now() + store::Lock::kLongestWait / 2;
+        while (!done_ && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done_;
+    }
+    bool done() const { return done_; }
+    bool join() {
+        thread_.join();
+        return held_;
+    }
+
+  private:
+    std::atomic<bool> done_{false}, held_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+// A process of the tests below: takes the lock of QL_TEST_LOCK_KEY in the
+// folder QL_TEST_LOCK_DIR, writes the file QL_TEST_LOCK_HELD and then hangs
+// while it holds the lock, running (a build that never ends) until it is
+// killed or stopped.
+TEST(ProgramStoreChild, DISABLED_HoldLockHanging) {
+    const char *dir = std::getenv("QL_TEST_LOCK_DIR");
+    const char *key = std::getenv("QL_TEST_LOCK_KEY");
+    const char *held = std::getenv("QL_TEST_LOCK_HELD");
+    ASSERT_TRUE(dir != nullptr && key != nullptr && held != nullptr);
+    const store::Lock lock(dir, store::Digest{0, std::strtoull(key, nullptr, 10)});
+    ASSERT_TRUE(lock.held());
+    std::ofstream(held).put('1');
+    for (;;) pause();
+}
+
+// A holder that runs but never lets its lock go costs the longest wait
+// once: later waits of the process for that same holder end at once, and
+// the lock is built without. A new holder of the same lock is waited for
+// again. The waits that must end soon have a bound far beyond the check,
+// so that only the memory of the holder can end them.
+TEST(ProgramStore, AHangingHolderIsWaitedForOnce) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const uint64_t key = 12;
+    const pid_t hanging = startHangingHolder(dir.path(), key);
+    ASSERT_GT(hanging, 0) << "the holder did not take the lock";
+    {
+        const ScopedLongestWait shortWait(std::chrono::milliseconds(100));
+        EXPECT_FALSE(store::Lock(dir.path(), store::Digest{0, key}).held());
+    }
+    const ScopedLongestWait longWait(kForEver);
+    Waiter again(dir.path(), key);
+    const bool gaveUp = again.endsSoon();
+    EXPECT_EQ(128 + SIGKILL, endHolder(hanging));
+    EXPECT_TRUE(gaveUp) << "the holder that outlasted the longest wait was waited for again";
+    EXPECT_FALSE(again.join());
+
+    // Another holder of the same lock file: waited for until it ends.
+    const pid_t next = startHangingHolder(dir.path(), key);
+    ASSERT_GT(next, 0) << "the second holder did not take the lock";
+    Waiter waiter(dir.path(), key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool endedEarly = waiter.done();
+    EXPECT_EQ(128 + SIGKILL, endHolder(next));
+    EXPECT_FALSE(endedEarly) << "a new holder was taken for the one that outlasted the wait";
+    EXPECT_TRUE(waiter.join());
+}
+
+// A holder that a debugger holds in a tracing stop (state 't', not the 'T'
+// of SIGSTOP) could keep the lock for ever, as a stopped one could: the
+// wait for it ends at once.
+TEST(ProgramStore, AHolderInATracingStopDoesNotStopOthers) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const uint64_t key = 13;
+    const pid_t holder = startHangingHolder(dir.path(), key);
+    ASSERT_GT(holder, 0) << "the holder did not take the lock";
+    if (ptrace(PTRACE_SEIZE, holder, nullptr, nullptr) != 0) {
+        const int error = errno;
+        endHolder(holder);
+        GTEST_SKIP() << "this process may not trace its child: " << std::strerror(error);
+    }
+    int status = 0;
+    ASSERT_EQ(0, ptrace(PTRACE_INTERRUPT, holder, nullptr, nullptr));
+    ASSERT_EQ(holder, waitpid(holder, &status, 0));
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the holder ended with status " << status;
+    std::ifstream statLine("/proc/" + std::to_string(holder) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(statLine)),
+                           std::istreambuf_iterator<char>());
+    const size_t name = line.rfind(')');
+    ASSERT_TRUE(name != std::string::npos && name + 2 < line.size());
+    ASSERT_EQ('t', line[name + 2]) << line;
+
+    const ScopedLongestWait longWait(kForEver);
+    Waiter waiter(dir.path(), key);
+    const bool gaveUp = waiter.endsSoon();
+    EXPECT_EQ(128 + SIGKILL, endHolder(holder));
+    EXPECT_TRUE(gaveUp) << "the lock of a process in a tracing stop was waited for";
+    EXPECT_FALSE(waiter.join());
+    EXPECT_TRUE(store::Lock(dir.path(), store::Digest{0, key}).held());
 }
