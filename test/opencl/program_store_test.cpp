@@ -7,6 +7,8 @@
 #include <program.hpp>
 #include <program_store.hpp>
 
+#include <quelor.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <filesystem>
@@ -666,4 +670,126 @@ TEST(ProgramStore, AHolderInATracingStopDoesNotStopOthers) {
     EXPECT_TRUE(gaveUp) << "the lock of a process in a tracing stop was waited for";
     EXPECT_FALSE(waiter.join());
     EXPECT_TRUE(store::Lock(dir.path(), store::Digest{0, key}).held());
+}
+
+namespace {
+
+// Whether a thread or process holds one of the lock files of the folder
+// lockDirectory names.
+bool anyLockHeld() {
+    for (unsigned i = 0; i < store::Lock::kLockStripes; i++) {
+        const std::string name = store::lockDirectory() + "/lock-" + std::to_string(i);
+        const int fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) continue;
+        const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(fd);  // releases it when it was taken here
+        if (held) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A device library's call takes its turn on the build lock until a build of
+// its programs has succeeded; then the mark kept in PoCL's cache folder lets
+// the calls of every process run without it. The mark is the call's alone,
+// under the compiler settings it was built with, and goes with PoCL's cache.
+TEST(ProgramStore, DeviceLibraryCallsTakeTurnsUntilBuilt) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string pocl = dir.path() + "/pocl";
+    ocltest::ScopedEnv xdg("XDG_CACHE_HOME", dir.path().c_str());
+    ocltest::ScopedEnv cache("POCL_CACHE_DIR", pocl.c_str());
+    ocltest::ScopedEnv flags("POCL_EXTRA_BUILD_FLAGS", nullptr);
+    ASSERT_EQ(pocl + "/quelor-built", deviceLibraryMarkFolder());
+    const auto turnOf = [](const char *library, const char *call) {
+        const DeviceLibraryTurn turn(library, call);
+        return turn.tookTurn() && anyLockHeld();
+    };
+    {
+        const DeviceLibraryTurn failed("clfft builds", "plan a");
+        EXPECT_TRUE(failed.tookTurn());
+        EXPECT_TRUE(anyLockHeld());
+    }
+    EXPECT_FALSE(anyLockHeld());
+    EXPECT_TRUE(turnOf("clfft builds", "plan a")) << "a call that failed left a mark";
+    DeviceLibraryTurn("clfft builds", "plan a").built();
+    {
+        const DeviceLibraryTurn warm("clfft builds", "plan a");
+        EXPECT_FALSE(warm.tookTurn());
+        EXPECT_FALSE(anyLockHeld());
+    }
+    const struct {
+        const char *what, *library, *call, *flags;
+    } others[] = {
+        {"another plan", "clfft builds", "plan b", nullptr},
+        {"another library", "clblast builds", "plan a", nullptr},
+        {"other compiler flags", "clfft builds", "plan a", "-cl-fast-relaxed-math"},
+    };
+    for (const auto &other : others) {
+        ocltest::ScopedEnv set("POCL_EXTRA_BUILD_FLAGS", other.flags);
+        EXPECT_TRUE(turnOf(other.library, other.call)) << other.what;
+    }
+    std::filesystem::remove_all(pocl);
+    EXPECT_TRUE(turnOf("clfft builds", "plan a")) << "the mark outlived PoCL's cache";
+    std::filesystem::remove_all(dir.path() + "/quelor");
+}
+
+// A process of the test below: a 4096-point transform and a 64 x 64
+// product, the first clFFT plan and CLBlast call of the process, with no
+// bound on the wait for a build lock.
+TEST(ProgramStoreChild, DISABLED_DeviceLibraryCalls) {
+    store::Lock::setLongestWaitForTesting(kForEver);
+    std::vector<float> values(4096, 0.5f);
+    const dim_t line[1] = {4096}, square[2] = {64, 64};
+    ql_array x = 0, spectrum = 0, a = 0, product = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_create_array(&x, values.data(), 1, line, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_fft(&spectrum, x, 1.0, 4096));
+    ASSERT_EQ(QL_SUCCESS, ql_create_array(&a, values.data(), 2, square, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_matmul(&product, a, a, QL_MAT_NONE, QL_MAT_NONE));
+    ASSERT_EQ(QL_SUCCESS, ql_sync(-1));
+    for (ql_array made : {x, spectrum, a, product}) ql_release_array(made);
+}
+
+// Processes whose clFFT plans and CLBlast routines were built before run
+// them while other processes hold every build lock: warm processes do not
+// wait on one another. The first process builds (or finds in PoCL's cache)
+// and marks them; the second waits for ever if it takes a turn, and is
+// ended after far longer than its calls take.
+TEST(ProgramStore, WarmDeviceLibraryCallsDoNotTakeTurns) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    // PoCL's cache stays this process's, where the programs are likely
+    // built already.
+    const std::string pocl = store::poclCacheDirectory();
+    const std::vector<std::pair<std::string, const char *>> env = {
+        {"XDG_CACHE_HOME", dir.path().c_str()},
+        {"POCL_CACHE_DIR", pocl.c_str()},
+        {"QL_OPENCL_PROGRAM_CACHE", nullptr}};
+    ASSERT_EQ(0, runChild("ProgramStoreChild.DISABLED_DeviceLibraryCalls", env));
+    bool ended = false;
+    int code = -1;
+    {
+        ocltest::ScopedEnv xdg("XDG_CACHE_HOME", dir.path().c_str());
+        std::vector<store::Lock> stripes;
+        for (uint64_t i = 0; i < store::Lock::kLockStripes; i++) {
+            stripes.emplace_back(store::lockDirectory(), store::Digest{0, i});
+            ASSERT_TRUE(stripes.back().held());
+        }
+        const pid_t warm = startChild("ProgramStoreChild.DISABLED_DeviceLibraryCalls", env);
+        ASSERT_GT(warm, 0);
+        const auto limit = std::chrono::steady_clock::now() + 2 * store::Lock::kLongestWait;
+        int status = 0;
+        while (!ended && std::chrono::steady_clock::now() < limit) {
+            ended = waitpid(warm, &status, WNOHANG) == warm;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (ended)
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        else
+            endHolder(warm);
+    }
+    EXPECT_TRUE(ended) << "a warm process waited for the build locks";
+    EXPECT_EQ(0, code);
+    std::filesystem::remove_all(dir.path() + "/quelor");
 }
