@@ -58,6 +58,11 @@ void keepInStore(const cl::Program &prog, const std::string &dir, const store::D
     }
 }
 
+bool activePlatformIsPocl() {
+    constexpr int poclKind = 5;  // the platform kind qlcl_get_platform gives PoCL
+    return activePlatformKind() == poclKind;
+}
+
 // " -D QL_NO_HINTS" for the race checker's simulator (its platform is named
 // Oclgrind), which cannot load kernels that carry some of the hints meant
 // for real devices: restrict pointers and prefetch requests. The kernels
@@ -111,9 +116,8 @@ store::Lock deviceLibraryBuildLock(const char *library) {
 }
 
 std::string deviceLibraryMarkFolder() {
-    constexpr int poclKind = 5;  // the platform kind qlcl_get_platform gives PoCL
     try {
-        if (activePlatformKind() == poclKind) return store::poclCacheDirectory() + "/quelor-built";
+        if (activePlatformIsPocl()) return store::poclCacheDirectory() + "/quelor-built";
         const std::string locks = store::lockDirectory();
         return locks.empty() ? "" : locks + "/built";
     } catch (...) {
@@ -147,9 +151,8 @@ void DeviceLibraryTurn::built() {
 }
 
 void restoreCompilerDirectory() {
-    constexpr int poclKind = 5;  // the platform kind qlcl_get_platform gives PoCL
     try {
-        if (activePlatformKind() != poclKind) return;
+        if (!activePlatformIsPocl()) return;
         store::makeDirectories(store::poclCacheDirectory());
     } catch (...) {
         // Without an active device there is nothing to restore.

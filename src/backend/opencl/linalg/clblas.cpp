@@ -143,11 +143,16 @@ clblasStatus statusOf(CLBlastStatusCode code) {
 // failed with CL_BUILD_PROGRAM_FAILURE (another process's build of the same
 // program in the OpenCL implementation's cache); CLBlast builds a routine's
 // programs before it enqueues any of its work.
+// The marks of built routines name CLBlast's version with the routine:
+// another version builds other programs.
 template <typename Call>
 clblasStatus runClblast(const char *routine, bool first, Call &&call) {
     const common::ClassicLocaleCall classic;
     if (!first) return statusOf(call());
-    DeviceLibraryTurn turn("clblast builds", routine);
+    static const std::string version = "CLBlast " + std::to_string(CLBLAST_VERSION_MAJOR) + "." +
+                                       std::to_string(CLBLAST_VERSION_MINOR) + "." +
+                                       std::to_string(CLBLAST_VERSION_PATCH) + " ";
+    DeviceLibraryTurn turn("clblast builds", version + routine);
     const clblasStatus status = statusOf(retryBuildFailureStatus(call));
     if (status == clblasSuccess) turn.built();
     return status;
