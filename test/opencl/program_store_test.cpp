@@ -693,7 +693,8 @@ bool anyLockHeld() {
 // A device library's call takes its turn on the build lock until a build of
 // its programs has succeeded; then the mark kept in PoCL's cache folder lets
 // the calls of every process run without it. The mark is the call's alone,
-// under the compiler settings it was built with, and goes with PoCL's cache.
+// under the compiler settings it was built with, is not read while PoCL
+// keeps no cache, and goes with PoCL's cache.
 TEST(ProgramStore, DeviceLibraryCallsTakeTurnsUntilBuilt) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
@@ -729,6 +730,10 @@ TEST(ProgramStore, DeviceLibraryCallsTakeTurnsUntilBuilt) {
     for (const auto &other : others) {
         ocltest::ScopedEnv set("POCL_EXTRA_BUILD_FLAGS", other.flags);
         EXPECT_TRUE(turnOf(other.library, other.call)) << other.what;
+    }
+    {
+        ocltest::ScopedEnv off("POCL_KERNEL_CACHE", "0");
+        EXPECT_TRUE(turnOf("clfft builds", "plan a")) << "a mark was read with PoCL's cache off";
     }
     std::filesystem::remove_all(pocl);
     EXPECT_TRUE(turnOf("clfft builds", "plan a")) << "the mark outlived PoCL's cache";

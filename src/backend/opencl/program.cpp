@@ -117,7 +117,11 @@ store::Lock deviceLibraryBuildLock(const char *library) {
 
 std::string deviceLibraryMarkFolder() {
     try {
-        if (activePlatformIsPocl()) return store::poclCacheDirectory() + "/quelor-built";
+        if (activePlatformIsPocl()) {
+            // With its cache off PoCL keeps nothing a mark could speak for.
+            if (common::readEnvironment("POCL_KERNEL_CACHE") == "0") return "";
+            return store::poclCacheDirectory() + "/quelor-built";
+        }
         const std::string locks = store::lockDirectory();
         return locks.empty() ? "" : locks + "/built";
     } catch (...) {

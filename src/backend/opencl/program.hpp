@@ -70,8 +70,8 @@ store::Lock deviceLibraryBuildLock(const char *library);
 // process took made them wait on one another for nothing. On PoCL the marks
 // are kept inside its kernel cache folder, so that clearing that cache
 // clears them too and the builds that follow take turns again; elsewhere
-// beside the lock files. Without a place for marks every call takes its
-// turn.
+// beside the lock files. Without a place for marks (PoCL with its cache
+// off, POCL_KERNEL_CACHE=0, included) every call takes its turn.
 class DeviceLibraryTurn {
   public:
     DeviceLibraryTurn(const char *library, const std::string &call);
