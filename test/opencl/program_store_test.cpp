@@ -2,6 +2,7 @@
 // checks, and building through it, damaged files included.
 #include "opencl_test_util.hpp"
 
+#include <core/util.hpp>
 #include <kernel/compute_run.hpp>
 #include <platform.hpp>
 #include <program.hpp>
@@ -759,19 +760,23 @@ TEST(ProgramStoreChild, DISABLED_DeviceLibraryCalls) {
 // Processes whose clFFT plans and CLBlast routines were built before run
 // them while other processes hold every build lock: warm processes do not
 // wait on one another. The first process builds (or finds in PoCL's cache)
-// and marks them; the second waits for ever if it takes a turn, and is
-// ended after far longer than its calls take.
+// and marks them, taking turns with other processes as usual; the second,
+// whose lock folder is the test's own, waits for ever if it takes a turn,
+// and is ended after far longer than its calls take. It shares the first
+// one's PoCL cache and program store, so that it builds nothing.
 TEST(ProgramStore, WarmDeviceLibraryCallsDoNotTakeTurns) {
+    if (common::readEnvironment("POCL_KERNEL_CACHE") == "0")
+        GTEST_SKIP() << "PoCL keeps no kernel cache here (POCL_KERNEL_CACHE=0): every call builds";
+    const std::string programs = store::directory();
+    if (programs.empty()) GTEST_SKIP() << "the program store is off: every process builds";
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    // PoCL's cache stays this process's, where the programs are likely
-    // built already.
+    ASSERT_EQ(0, runChild("ProgramStoreChild.DISABLED_DeviceLibraryCalls", {}));
     const std::string pocl = store::poclCacheDirectory();
     const std::vector<std::pair<std::string, const char *>> env = {
         {"XDG_CACHE_HOME", dir.path().c_str()},
         {"POCL_CACHE_DIR", pocl.c_str()},
-        {"QL_OPENCL_PROGRAM_CACHE", nullptr}};
-    ASSERT_EQ(0, runChild("ProgramStoreChild.DISABLED_DeviceLibraryCalls", env));
+        {"QL_OPENCL_PROGRAM_CACHE", programs.c_str()}};
     bool ended = false;
     int code = -1;
     {
