@@ -531,34 +531,44 @@ class ScopedLongestWait {
 
 constexpr std::chrono::hours kForEver{24};
 
-// Starts a process of the test below that holds the lock of key in dir and
-// hangs, running; returns it once it holds the lock (it writes the file
-// "held" then), or -1 when it ended before.
-pid_t startHangingHolder(const std::string &dir, uint64_t key) {
-    const std::string held = dir + "/held";
-    std::remove(held.c_str());
-    const std::string number = std::to_string(key);
-    const pid_t holder = startChild("ProgramStoreChild.DISABLED_HoldLockHanging",
-                                    {{"QL_TEST_LOCK_DIR", dir.c_str()},
-                                     {"QL_TEST_LOCK_KEY", number.c_str()},
-                                     {"QL_TEST_LOCK_HELD", held.c_str()}});
-    if (holder <= 0) return -1;
-    while (access(held.c_str(), F_OK) != 0) {
-        int status = 0;
-        if (waitpid(holder, &status, WNOHANG) == holder) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// A process of the tests below that holds the lock of key in dir and
+// hangs, running; ready once it holds the lock (it writes the file "held"
+// then). It is killed by end() or, when a check failed first, on leaving
+// the test.
+class HangingHolder {
+  public:
+    HangingHolder(const std::string &dir, uint64_t key) {
+        const std::string held = dir + "/held";
+        std::remove(held.c_str());
+        const std::string number = std::to_string(key);
+        pid_ = startChild("ProgramStoreChild.DISABLED_HoldLockHanging",
+                          {{"QL_TEST_LOCK_DIR", dir.c_str()},
+                           {"QL_TEST_LOCK_KEY", number.c_str()},
+                           {"QL_TEST_LOCK_HELD", held.c_str()}});
+        while (pid_ > 0 && access(held.c_str(), F_OK) != 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
-    return holder;
-}
+    ~HangingHolder() { end(); }
+    pid_t pid() const { return pid_; }
+    bool ready() const { return pid_ > 0; }
+    // Kills the holder; its exit code, as exitCode gives it.
+    int end() {
+        if (pid_ <= 0) return -1;
+        kill(pid_, SIGKILL);
+        const int code = exitCode(pid_);
+        pid_ = -1;
+        return code;
+    }
 
-// Ends a process that hangs: its exit code, as exitCode gives it.
-int endHolder(pid_t holder) {
-    kill(holder, SIGKILL);
-    return exitCode(holder);
-}
+  private:
+    pid_t pid_ = -1;
+};
 
-// Takes the lock of key in dir on a thread of its own; done() says once the
-// wait has ended, held() what it ended with.
+// Takes the lock of key in dir on a thread of its own; done() says whether
+// the wait has ended, join() whether it ended with the lock.
 class Waiter {
   public:
     Waiter(const std::string &dir, uint64_t key)
@@ -608,15 +618,15 @@ TEST(ProgramStoreChild, DISABLED_HoldLockHanging) {
 
 // A holder that runs but never lets its lock go costs the longest wait
 // once: later waits of the process for that same holder end at once, and
-// the lock is built without. A new holder of the same lock is waited for
+// the caller builds without the lock. A new holder of the same lock is waited for
 // again. The waits that must end soon have a bound far beyond the check,
 // so that only the memory of the holder can end them.
 TEST(ProgramStore, AHangingHolderIsWaitedForOnce) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const uint64_t key = 12;
-    const pid_t hanging = startHangingHolder(dir.path(), key);
-    ASSERT_GT(hanging, 0) << "the holder did not take the lock";
+    HangingHolder hanging(dir.path(), key);
+    ASSERT_TRUE(hanging.ready()) << "the holder did not take the lock";
     {
         const ScopedLongestWait shortWait(std::chrono::milliseconds(100));
         EXPECT_FALSE(store::Lock(dir.path(), store::Digest{0, key}).held());
@@ -624,17 +634,17 @@ TEST(ProgramStore, AHangingHolderIsWaitedForOnce) {
     const ScopedLongestWait longWait(kForEver);
     Waiter again(dir.path(), key);
     const bool gaveUp = again.endsSoon();
-    EXPECT_EQ(128 + SIGKILL, endHolder(hanging));
+    EXPECT_EQ(128 + SIGKILL, hanging.end());
     EXPECT_TRUE(gaveUp) << "the holder that outlasted the longest wait was waited for again";
     EXPECT_FALSE(again.join());
 
     // Another holder of the same lock file: waited for until it ends.
-    const pid_t next = startHangingHolder(dir.path(), key);
-    ASSERT_GT(next, 0) << "the second holder did not take the lock";
+    HangingHolder next(dir.path(), key);
+    ASSERT_TRUE(next.ready()) << "the second holder did not take the lock";
     Waiter waiter(dir.path(), key);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const bool endedEarly = waiter.done();
-    EXPECT_EQ(128 + SIGKILL, endHolder(next));
+    EXPECT_EQ(128 + SIGKILL, next.end());
     EXPECT_FALSE(endedEarly) << "a new holder was taken for the one that outlasted the wait";
     EXPECT_TRUE(waiter.join());
 }
@@ -646,11 +656,11 @@ TEST(ProgramStore, AHolderInATracingStopDoesNotStopOthers) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
     const uint64_t key = 13;
-    const pid_t holder = startHangingHolder(dir.path(), key);
-    ASSERT_GT(holder, 0) << "the holder did not take the lock";
+    HangingHolder traced(dir.path(), key);
+    ASSERT_TRUE(traced.ready()) << "the holder did not take the lock";
+    const pid_t holder = traced.pid();
     if (ptrace(PTRACE_SEIZE, holder, nullptr, nullptr) != 0) {
         const int error = errno;
-        endHolder(holder);
         GTEST_SKIP() << "this process may not trace its child: " << std::strerror(error);
     }
     int status = 0;
@@ -667,7 +677,7 @@ TEST(ProgramStore, AHolderInATracingStopDoesNotStopOthers) {
     const ScopedLongestWait longWait(kForEver);
     Waiter waiter(dir.path(), key);
     const bool gaveUp = waiter.endsSoon();
-    EXPECT_EQ(128 + SIGKILL, endHolder(holder));
+    EXPECT_EQ(128 + SIGKILL, traced.end());
     EXPECT_TRUE(gaveUp) << "the lock of a process in a tracing stop was waited for";
     EXPECT_FALSE(waiter.join());
     EXPECT_TRUE(store::Lock(dir.path(), store::Digest{0, key}).held());
@@ -794,10 +804,12 @@ TEST(ProgramStore, WarmDeviceLibraryCallsDoNotTakeTurns) {
             ended = waitpid(warm, &status, WNOHANG) == warm;
             if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (ended)
+        if (ended) {
             code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        else
-            endHolder(warm);
+        } else {
+            kill(warm, SIGKILL);
+            exitCode(warm);
+        }
     }
     EXPECT_TRUE(ended) << "a warm process waited for the build locks";
     EXPECT_EQ(0, code);
