@@ -2,10 +2,13 @@
 // checks, and building through it, damaged files included.
 #include "opencl_test_util.hpp"
 
+#include <core/util.hpp>
 #include <kernel/compute_run.hpp>
 #include <platform.hpp>
 #include <program.hpp>
 #include <program_store.hpp>
+
+#include <quelor.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,9 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
@@ -507,4 +513,305 @@ TEST(ProgramStore, AStoppedHolderDoesNotStopOthers) {
     EXPECT_FALSE(held);
     // Once the holder is gone the lock is taken again.
     EXPECT_TRUE(store::Lock(dir.path(), key).held());
+}
+
+namespace {
+
+// Sets the longest wait of the build locks while it lives.
+class ScopedLongestWait {
+  public:
+    explicit ScopedLongestWait(std::chrono::milliseconds wait) {
+        store::Lock::setLongestWaitForTesting(wait);
+    }
+    ~ScopedLongestWait() {
+        store::Lock::setLongestWaitForTesting(
+            std::chrono::duration_cast<std::chrono::milliseconds>(store::Lock::kLongestWait));
+    }
+};
+
+constexpr std::chrono::hours kForEver{24};
+
+// A process of the tests below that holds the lock of key in dir and
+// hangs, running; ready once it holds the lock (it writes the file "held"
+// then). It is killed by end() or, when a check failed first, on leaving
+// the test.
+class HangingHolder {
+  public:
+    HangingHolder(const std::string &dir, uint64_t key) {
+        const std::string held = dir + "/held";
+        std::remove(held.c_str());
+        const std::string number = std::to_string(key);
+        pid_ = startChild("ProgramStoreChild.DISABLED_HoldLockHanging",
+                          {{"QL_TEST_LOCK_DIR", dir.c_str()},
+                           {"QL_TEST_LOCK_KEY", number.c_str()},
+                           {"QL_TEST_LOCK_HELD", held.c_str()}});
+        while (pid_ > 0 && access(held.c_str(), F_OK) != 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~HangingHolder() { end(); }
+    pid_t pid() const { return pid_; }
+    bool ready() const { return pid_ > 0; }
+    // Kills the holder; its exit code, as exitCode gives it.
+    int end() {
+        if (pid_ <= 0) return -1;
+        kill(pid_, SIGKILL);
+        const int code = exitCode(pid_);
+        pid_ = -1;
+        return code;
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// Takes the lock of key in dir on a thread of its own; done() says whether
+// the wait has ended, join() whether it ended with the lock.
+class Waiter {
+  public:
+    Waiter(const std::string &dir, uint64_t key)
+        : thread_([this, dir, key] {
+              store::Lock lock(dir, store::Digest{0, key});
+              held_ = lock.held();
+              done_ = true;
+          }) {}
+    ~Waiter() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // Whether the wait ends within half the longest wait, which is far
+    // longer than giving up takes.
+    bool endsSoon() {
+        const auto limit = std::chrono::steady_clock::now() + store::Lock::kLongestWait / 2;
+        while (!done_ && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done_;
+    }
+    bool done() const { return done_; }
+    bool join() {
+        thread_.join();
+        return held_;
+    }
+
+  private:
+    std::atomic<bool> done_{false}, held_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+// A process of the tests below: takes the lock of QL_TEST_LOCK_KEY in the
+// folder QL_TEST_LOCK_DIR, writes the file QL_TEST_LOCK_HELD and then hangs
+// while it holds the lock, running (a build that never ends) until it is
+// killed or stopped.
+TEST(ProgramStoreChild, DISABLED_HoldLockHanging) {
+    const char *dir = std::getenv("QL_TEST_LOCK_DIR");
+    const char *key = std::getenv("QL_TEST_LOCK_KEY");
+    const char *held = std::getenv("QL_TEST_LOCK_HELD");
+    ASSERT_TRUE(dir != nullptr && key != nullptr && held != nullptr);
+    const store::Lock lock(dir, store::Digest{0, std::strtoull(key, nullptr, 10)});
+    ASSERT_TRUE(lock.held());
+    std::ofstream(held).put('1');
+    for (;;) pause();
+}
+
+// A holder that runs but never lets its lock go costs the longest wait
+// once: later waits of the process for that same holder end at once, and
+// the caller builds without the lock. A new holder of the same lock is waited for
+// again. The waits that must end soon have a bound far beyond the check,
+// so that only the memory of the holder can end them.
+TEST(ProgramStore, AHangingHolderIsWaitedForOnce) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const uint64_t key = 12;
+    HangingHolder hanging(dir.path(), key);
+    ASSERT_TRUE(hanging.ready()) << "the holder did not take the lock";
+    {
+        const ScopedLongestWait shortWait(std::chrono::milliseconds(100));
+        EXPECT_FALSE(store::Lock(dir.path(), store::Digest{0, key}).held());
+    }
+    const ScopedLongestWait longWait(kForEver);
+    Waiter again(dir.path(), key);
+    const bool gaveUp = again.endsSoon();
+    EXPECT_EQ(128 + SIGKILL, hanging.end());
+    EXPECT_TRUE(gaveUp) << "the holder that outlasted the longest wait was waited for again";
+    EXPECT_FALSE(again.join());
+
+    // Another holder of the same lock file: waited for until it ends.
+    HangingHolder next(dir.path(), key);
+    ASSERT_TRUE(next.ready()) << "the second holder did not take the lock";
+    Waiter waiter(dir.path(), key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool endedEarly = waiter.done();
+    EXPECT_EQ(128 + SIGKILL, next.end());
+    EXPECT_FALSE(endedEarly) << "a new holder was taken for the one that outlasted the wait";
+    EXPECT_TRUE(waiter.join());
+}
+
+// A holder that a debugger holds in a tracing stop (state 't', not the 'T'
+// of SIGSTOP) could keep the lock for ever, as a stopped one could: the
+// wait for it ends at once.
+TEST(ProgramStore, AHolderInATracingStopDoesNotStopOthers) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const uint64_t key = 13;
+    HangingHolder traced(dir.path(), key);
+    ASSERT_TRUE(traced.ready()) << "the holder did not take the lock";
+    const pid_t holder = traced.pid();
+    if (ptrace(PTRACE_SEIZE, holder, nullptr, nullptr) != 0) {
+        const int error = errno;
+        GTEST_SKIP() << "this process may not trace its child: " << std::strerror(error);
+    }
+    int status = 0;
+    ASSERT_EQ(0, ptrace(PTRACE_INTERRUPT, holder, nullptr, nullptr));
+    ASSERT_EQ(holder, waitpid(holder, &status, 0));
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the holder ended with status " << status;
+    std::ifstream statLine("/proc/" + std::to_string(holder) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(statLine)),
+                           std::istreambuf_iterator<char>());
+    const size_t name = line.rfind(')');
+    ASSERT_TRUE(name != std::string::npos && name + 2 < line.size());
+    ASSERT_EQ('t', line[name + 2]) << line;
+
+    const ScopedLongestWait longWait(kForEver);
+    Waiter waiter(dir.path(), key);
+    const bool gaveUp = waiter.endsSoon();
+    EXPECT_EQ(128 + SIGKILL, traced.end());
+    EXPECT_TRUE(gaveUp) << "the lock of a process in a tracing stop was waited for";
+    EXPECT_FALSE(waiter.join());
+    EXPECT_TRUE(store::Lock(dir.path(), store::Digest{0, key}).held());
+}
+
+namespace {
+
+// Whether a thread or process holds one of the lock files of the folder
+// lockDirectory names.
+bool anyLockHeld() {
+    for (unsigned i = 0; i < store::Lock::kLockStripes; i++) {
+        const std::string name = store::lockDirectory() + "/lock-" + std::to_string(i);
+        const int fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) continue;
+        const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(fd);  // releases it when it was taken here
+        if (held) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A device library's call takes its turn on the build lock until a build of
+// its programs has succeeded; then the mark kept in PoCL's cache folder lets
+// the calls of every process run without it. The mark is the call's alone,
+// under the compiler settings it was built with, is not read while PoCL
+// keeps no cache, and goes with PoCL's cache.
+TEST(ProgramStore, DeviceLibraryCallsTakeTurnsUntilBuilt) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string pocl = dir.path() + "/pocl";
+    ocltest::ScopedEnv xdg("XDG_CACHE_HOME", dir.path().c_str());
+    ocltest::ScopedEnv cache("POCL_CACHE_DIR", pocl.c_str());
+    ocltest::ScopedEnv flags("POCL_EXTRA_BUILD_FLAGS", nullptr);
+    ASSERT_EQ(pocl + "/quelor-built", deviceLibraryMarkFolder());
+    const auto turnOf = [](const char *library, const char *call) {
+        const DeviceLibraryTurn turn(library, call);
+        return turn.tookTurn() && anyLockHeld();
+    };
+    {
+        const DeviceLibraryTurn failed("clfft builds", "plan a");
+        EXPECT_TRUE(failed.tookTurn());
+        EXPECT_TRUE(anyLockHeld());
+    }
+    EXPECT_FALSE(anyLockHeld());
+    EXPECT_TRUE(turnOf("clfft builds", "plan a")) << "a call that failed left a mark";
+    DeviceLibraryTurn("clfft builds", "plan a").built();
+    {
+        const DeviceLibraryTurn warm("clfft builds", "plan a");
+        EXPECT_FALSE(warm.tookTurn());
+        EXPECT_FALSE(anyLockHeld());
+    }
+    const struct {
+        const char *what, *library, *call, *flags;
+    } others[] = {
+        {"another plan", "clfft builds", "plan b", nullptr},
+        {"another library", "clblast builds", "plan a", nullptr},
+        {"other compiler flags", "clfft builds", "plan a", "-cl-fast-relaxed-math"},
+    };
+    for (const auto &other : others) {
+        ocltest::ScopedEnv set("POCL_EXTRA_BUILD_FLAGS", other.flags);
+        EXPECT_TRUE(turnOf(other.library, other.call)) << other.what;
+    }
+    {
+        ocltest::ScopedEnv off("POCL_KERNEL_CACHE", "0");
+        EXPECT_TRUE(turnOf("clfft builds", "plan a")) << "a mark was read with PoCL's cache off";
+    }
+    std::filesystem::remove_all(pocl);
+    EXPECT_TRUE(turnOf("clfft builds", "plan a")) << "the mark outlived PoCL's cache";
+    std::filesystem::remove_all(dir.path() + "/quelor");
+}
+
+// A process of the test below: a 4096-point transform and a 64 x 64
+// product, the first clFFT plan and CLBlast call of the process, with no
+// bound on the wait for a build lock.
+TEST(ProgramStoreChild, DISABLED_DeviceLibraryCalls) {
+    store::Lock::setLongestWaitForTesting(kForEver);
+    std::vector<float> values(4096, 0.5f);
+    const dim_t line[1] = {4096}, square[2] = {64, 64};
+    ql_array x = 0, spectrum = 0, a = 0, product = 0;
+    ASSERT_EQ(QL_SUCCESS, ql_create_array(&x, values.data(), 1, line, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_fft(&spectrum, x, 1.0, 4096));
+    ASSERT_EQ(QL_SUCCESS, ql_create_array(&a, values.data(), 2, square, f32));
+    ASSERT_EQ(QL_SUCCESS, ql_matmul(&product, a, a, QL_MAT_NONE, QL_MAT_NONE));
+    ASSERT_EQ(QL_SUCCESS, ql_sync(-1));
+    for (ql_array made : {x, spectrum, a, product}) ql_release_array(made);
+}
+
+// Processes whose clFFT plans and CLBlast routines were built before run
+// them while other processes hold every build lock: warm processes do not
+// wait on one another. The first process builds (or finds in PoCL's cache)
+// and marks them, taking turns with other processes as usual; the second,
+// whose lock folder is the test's own, waits for ever if it takes a turn,
+// and is ended after far longer than its calls take. It shares the first
+// one's PoCL cache and program store, so that it builds nothing.
+TEST(ProgramStore, WarmDeviceLibraryCallsDoNotTakeTurns) {
+    if (common::readEnvironment("POCL_KERNEL_CACHE") == "0")
+        GTEST_SKIP() << "PoCL keeps no kernel cache here (POCL_KERNEL_CACHE=0): every call builds";
+    const std::string programs = store::directory();
+    if (programs.empty()) GTEST_SKIP() << "the program store is off: every process builds";
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    ASSERT_EQ(0, runChild("ProgramStoreChild.DISABLED_DeviceLibraryCalls", {}));
+    const std::string pocl = store::poclCacheDirectory();
+    const std::vector<std::pair<std::string, const char *>> env = {
+        {"XDG_CACHE_HOME", dir.path().c_str()},
+        {"POCL_CACHE_DIR", pocl.c_str()},
+        {"QL_OPENCL_PROGRAM_CACHE", programs.c_str()}};
+    bool ended = false;
+    int code = -1;
+    {
+        ocltest::ScopedEnv xdg("XDG_CACHE_HOME", dir.path().c_str());
+        std::vector<store::Lock> stripes;
+        for (uint64_t i = 0; i < store::Lock::kLockStripes; i++) {
+            stripes.emplace_back(store::lockDirectory(), store::Digest{0, i});
+            ASSERT_TRUE(stripes.back().held());
+        }
+        const pid_t warm = startChild("ProgramStoreChild.DISABLED_DeviceLibraryCalls", env);
+        ASSERT_GT(warm, 0);
+        const auto limit = std::chrono::steady_clock::now() + 2 * store::Lock::kLongestWait;
+        int status = 0;
+        while (!ended && std::chrono::steady_clock::now() < limit) {
+            ended = waitpid(warm, &status, WNOHANG) == warm;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (ended) {
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        } else {
+            kill(warm, SIGKILL);
+            exitCode(warm);
+        }
+    }
+    EXPECT_TRUE(ended) << "a warm process waited for the build locks";
+    EXPECT_EQ(0, code);
+    std::filesystem::remove_all(dir.path() + "/quelor");
 }

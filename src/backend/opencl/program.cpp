@@ -58,6 +58,11 @@ void keepInStore(const cl::Program &prog, const std::string &dir, const store::D
     }
 }
 
+bool activePlatformIsPocl() {
+    constexpr int poclKind = 5;  // the platform kind qlcl_get_platform gives PoCL
+    return activePlatformKind() == poclKind;
+}
+
 // " -D QL_NO_HINTS" for the race checker's simulator (its platform is named
 // Oclgrind), which cannot load kernels that carry some of the hints meant
 // for real devices: restrict pointers and prefetch requests. The kernels
@@ -110,10 +115,48 @@ store::Lock deviceLibraryBuildLock(const char *library) {
     }
 }
 
-void restoreCompilerDirectory() {
-    constexpr int poclKind = 5;  // the platform kind qlcl_get_platform gives PoCL
+std::string deviceLibraryMarkFolder() {
     try {
-        if (activePlatformKind() != poclKind) return;
+        if (activePlatformIsPocl()) {
+            // With its cache off PoCL keeps nothing a mark could speak for.
+            if (common::readEnvironment("POCL_KERNEL_CACHE") == "0") return "";
+            return store::poclCacheDirectory() + "/quelor-built";
+        }
+        const std::string locks = store::lockDirectory();
+        return locks.empty() ? "" : locks + "/built";
+    } catch (...) {
+        return "";
+    }
+}
+
+DeviceLibraryTurn::DeviceLibraryTurn(const char *library, const std::string &call) {
+    try {
+        folder_ = deviceLibraryMarkFolder();
+        if (!folder_.empty()) {
+            // What shapes the binaries the OpenCL implementation keeps: the
+            // device, the compiler settings of the environment, the library
+            // and the call.
+            std::vector<std::string> parts = binaryIdentity(deviceAt(-1));
+            parts.push_back(library);
+            parts.push_back(call);
+            mark_ = store::digestOf(parts);
+            marked_ = !store::load(folder_, mark_).empty();
+        }
+    } catch (...) {
+        folder_.clear();
+        marked_ = false;
+    }
+    if (!marked_) lock_ = deviceLibraryBuildLock(library);
+}
+
+void DeviceLibraryTurn::built() {
+    if (marked_ || folder_.empty()) return;
+    store::save(folder_, mark_, {1});
+}
+
+void restoreCompilerDirectory() {
+    try {
+        if (!activePlatformIsPocl()) return;
         store::makeDirectories(store::poclCacheDirectory());
     } catch (...) {
         // Without an active device there is nothing to restore.

@@ -60,6 +60,37 @@ void restoreCompilerDirectory();
 // program at once. An empty lock where none can be taken.
 store::Lock deviceLibraryBuildLock(const char *library);
 
+// The turn of a device library's call that builds programs on the active
+// device: library as for deviceLibraryBuildLock, call what shapes the
+// programs the call builds (a routine's name, a plan's key). A call whose
+// programs were never built takes its turn on the library's lock; once such
+// a build has succeeded, built() keeps a mark of it, and from then on the
+// calls of every process find those programs in the OpenCL implementation's
+// cache and run side by side, without the lock: a lock that every warm
+// process took made them wait on one another for nothing. On PoCL the marks
+// are kept inside its kernel cache folder, so that clearing that cache
+// clears them too and the builds that follow take turns again; elsewhere
+// beside the lock files. Without a place for marks (PoCL with its cache
+// off, POCL_KERNEL_CACHE=0, included) every call takes its turn.
+class DeviceLibraryTurn {
+  public:
+    DeviceLibraryTurn(const char *library, const std::string &call);
+    // Keeps the mark once the call that took its turn has succeeded.
+    void built();
+    // Whether the call took its turn (its programs had no mark).
+    bool tookTurn() const { return !marked_; }
+
+  private:
+    std::string folder_;
+    store::Digest mark_{};
+    bool marked_ = false;
+    store::Lock lock_;
+};
+
+// The folder of the marks of DeviceLibraryTurn for the active device ("" when
+// there is none).
+std::string deviceLibraryMarkFolder();
+
 // The pause before attempt number `attempt` (2 and later), doubling from
 // 50 ms: tried again at once, a build meets the other process's build still
 // running (PoCL takes 0.3 to 1 s for a program, more on a busy machine).

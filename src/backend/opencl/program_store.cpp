@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -242,14 +243,12 @@ void save(const std::string &dir, const Digest &key, const std::vector<unsigned 
 
 namespace {
 
-// The process holding a lock taken with flock on the file open as fd, from
+// The process holding a lock taken with flock on the file of inode, from
 // the kernel's list of locks; 0 when it is not listed. Lines read
 // "1: FLOCK  ADVISORY  WRITE 14010 fe:00:10952980 0 EOF" for a holder and
 // "1: -> FLOCK ..." for a waiter. Only the inode is compared: the device
 // number listed is the file system's, which need not be the one stat gives.
-pid_t flockHolder(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return 0;
+pid_t flockHolder(ino_t inode) {
     std::FILE *list = std::fopen("/proc/locks", "re");
     if (list == nullptr) return 0;
     pid_t holder = 0;
@@ -257,37 +256,99 @@ pid_t flockHolder(int fd) {
     while (holder == 0 && std::fgets(line, sizeof line, list) != nullptr) {
         char kind[16] = {};
         long pid = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(line, "%*d: %15s %*s %*s %ld %*x:%*x:%llu", kind, &pid, &inode) == 3 &&
-            std::strcmp(kind, "FLOCK") == 0 && inode == uint64_t(st.st_ino))
+        unsigned long long number = 0;
+        if (std::sscanf(line, "%*d: %15s %*s %*s %ld %*x:%*x:%llu", kind, &pid, &number) == 3 &&
+            std::strcmp(kind, "FLOCK") == 0 && number == uint64_t(inode))
             holder = pid_t(pid);
     }
     std::fclose(list);
     return holder;
 }
 
-// Whether process pid is stopped (a job-control stop, SIGSTOP) or held by a
-// debugger: the state letter after the name in its stat line.
-bool stoppedProcess(pid_t pid) {
+// What the stat line of a process says of it: its state letter, which
+// follows its name, and the time it started (the 19th field after the
+// state), which tells it from a later process given the same id.
+struct ProcessState {
+    bool known = false;
+    char state = 0;
+    unsigned long long start = 0;
+    // Stopped (a job-control stop, SIGSTOP: 'T') or held by a debugger (a
+    // tracing stop: 't').
+    bool stopped() const { return state == 'T' || state == 't'; }
+};
+
+ProcessState processState(pid_t pid) {
+    ProcessState seen;
+    if (pid <= 0) return seen;
     const std::string path = "/proc/" + std::to_string(pid) + "/stat";
     std::FILE *file = std::fopen(path.c_str(), "re");
-    if (file == nullptr) return false;
-    char text[512] = {};
+    if (file == nullptr) return seen;
+    char text[1024] = {};
     const size_t read = std::fread(text, 1, sizeof text - 1, file);
     std::fclose(file);
     text[read] = '\0';
     const char *end = std::strrchr(text, ')');
-    return end != nullptr && end[1] == ' ' && (end[2] == 'T' || end[2] == 't');
+    if (end == nullptr || end[1] != ' ' || end[2] == '\0') return seen;
+    seen.state = end[2];
+    const char *field = end + 3;
+    for (int skipped = 0; skipped < 18 && field != nullptr; ++skipped)
+        field = std::strchr(field + 1, ' ');
+    seen.known = field != nullptr && std::sscanf(field, " %llu", &seen.start) == 1;
+    return seen;
 }
 
+// A process that held a lock past the longest wait, with the time it
+// started.
+struct Holder {
+    pid_t pid;
+    unsigned long long start;
+    bool operator==(const Holder &other) const { return pid == other.pid && start == other.start; }
+};
+
+// The holders that outlasted a wait of this process: a holder that runs but
+// never releases its lock (a hung build) would otherwise cost every later
+// build of the process the longest wait again. Later waits for one of them,
+// on any lock file, end at once; another holder is waited for as before.
+class OutlastedHolders {
+  public:
+    bool contains(const Holder &holder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return std::find(holders_.begin(), holders_.end(), holder) != holders_.end();
+    }
+    void add(const Holder &holder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (std::find(holders_.begin(), holders_.end(), holder) == holders_.end())
+            holders_.push_back(holder);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<Holder> holders_;
+};
+
+OutlastedHolders &outlastedHolders() {
+    static auto *holders = new OutlastedHolders;
+    return *holders;
+}
+
+std::atomic<long long> longestWaitMs{
+    std::chrono::duration_cast<std::chrono::milliseconds>(Lock::kLongestWait).count()};
+
 }  // namespace
+
+void Lock::setLongestWaitForTesting(std::chrono::milliseconds wait) {
+    longestWaitMs.store(wait.count());
+}
 
 Lock::Lock(const std::string &dir, const Digest &key) {
     if (dir.empty() || !makeDirectories(dir)) return;
     const std::string name = dir + "/lock-" + std::to_string(key.low % kLockStripes);
     const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+    struct stat file {};
+    const bool identified = fstat(fd, &file) == 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(longestWaitMs.load());
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -296,9 +357,15 @@ Lock::Lock(const std::string &dir, const Digest &key) {
         }
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) break;
-        const pid_t holder = flockHolder(fd);
-        if ((holder > 0 && stoppedProcess(holder)) || std::chrono::steady_clock::now() >= deadline)
+        const pid_t pid = identified ? flockHolder(file.st_ino) : 0;
+        const ProcessState state = processState(pid);
+        if (state.stopped()) break;
+        const Holder holder{pid, state.start};
+        if (state.known && outlastedHolders().contains(holder)) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (state.known) outlastedHolders().add(holder);
             break;
+        }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }

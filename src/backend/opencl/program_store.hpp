@@ -81,13 +81,17 @@ std::string lockDirectory();
 // directory, or when the lock file cannot be opened, it holds nothing. A
 // cache never stops a process's work: the wait for another holder ends
 // after kLongestWait, and at once when the holder is a stopped process (a
-// job-control stop, SIGSTOP, a debugger), which could keep the lock for
-// ever; the lock then holds nothing and the caller builds as it would
-// without one.
+// job-control stop, SIGSTOP, a debugger's tracing stop), which could keep
+// the lock for ever; the lock then holds nothing and the caller builds as
+// it would without one. A holder that outlasted the longest wait (one that
+// runs but hangs) is remembered: later waits of the process for that same
+// holder end at once.
 class Lock {
   public:
     static constexpr unsigned kLockStripes = 64;
     static constexpr std::chrono::seconds kLongestWait{30};
+    // Tests shorten the longest wait in-process; kLongestWait restores it.
+    static void setLongestWaitForTesting(std::chrono::milliseconds wait);
     Lock() = default;
     Lock(const std::string &dir, const Digest &key);
     Lock(Lock &&other) noexcept;

@@ -137,17 +137,25 @@ clblasStatus statusOf(CLBlastStatusCode code) {
 
 // Runs a CLBlast call (in the classic locale: CLBlast writes its kernels'
 // text through streams that take the global locale). The first call of a
-// routine on a context builds its programs: it takes its turn on the
-// device's build lock, as the library's own builds do, and is made again
-// when its build failed with CL_BUILD_PROGRAM_FAILURE (another process's
-// build of the same program in the OpenCL implementation's cache); CLBlast
-// builds a routine's programs before it enqueues any of its work.
+// routine on a context builds its programs: until a build of them has
+// succeeded it takes its turn on the device's build lock, as the library's
+// own builds do (DeviceLibraryTurn), and it is made again when its build
+// failed with CL_BUILD_PROGRAM_FAILURE (another process's build of the same
+// program in the OpenCL implementation's cache); CLBlast builds a routine's
+// programs before it enqueues any of its work.
+// The marks of built routines name CLBlast's version with the routine:
+// another version builds other programs.
 template <typename Call>
-clblasStatus runClblast(bool first, Call &&call) {
+clblasStatus runClblast(const char *routine, bool first, Call &&call) {
     const common::ClassicLocaleCall classic;
     if (!first) return statusOf(call());
-    const store::Lock turn = deviceLibraryBuildLock("clblast builds");
-    return statusOf(retryBuildFailureStatus(call));
+    static const std::string version = "CLBlast " + std::to_string(CLBLAST_VERSION_MAJOR) + "." +
+                                       std::to_string(CLBLAST_VERSION_MINOR) + "." +
+                                       std::to_string(CLBLAST_VERSION_PATCH) + " ";
+    DeviceLibraryTurn turn("clblast builds", version + routine);
+    const clblasStatus status = statusOf(retryBuildFailureStatus(call));
+    if (status == clblasSuccess) turn.built();
+    return status;
 }
 
 // A bound on the temporaries CLBlast makes for a call over matrices of the
@@ -293,7 +301,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
                                            eventWaitList, &status, __func__, &first);             \
         if (!queue) return status;                                                                \
         checkLibraryRoom(__func__, temporaries(sizeof(T), {{M, K}, {K, N}, {M, N}}));             \
-        return runClblast(first, [&] {                                                            \
+        return runClblast(__func__, first, [&] {                                                  \
             return CLBlast##L##gemm(layoutOf(order), transposeOf(transA), transposeOf(transB), M, \
                                     N, K, alpha, A, offA, lda, B, offB, ldb, beta, C, offC, ldc,  \
                                     queue, events);                                               \
@@ -318,7 +326,7 @@ void throwClblasError(const char *funcName, const char *fileName, int line, int 
             if (status != clblasSuccess) return status;                                           \
         }                                                                                         \
         checkLibraryRoom(__func__, 0);                                                            \
-        return runClblast(first, [&] {                                                            \
+        return runClblast(__func__, first, [&] {                                                  \
             return CLBlast##L##gemv(layoutOf(order), transposeOf(transA), M, N, alpha, A, offA,   \
                                     lda, x, offx, size_t(incx), beta, y, offy, size_t(incy),      \
                                     queue, events);                                               \
@@ -346,7 +354,7 @@ QL_CLBLAS_GEMM_DEF_(Z, cl_double2)
         if (!queue) return status;                                                               \
         const size_t k = side == clblasLeft ? M : N;                                             \
         checkLibraryRoom(__func__, temporaries(sizeof(T), {{k, k}, {M, N}, {M, N}}));            \
-        return runClblast(first, [&] {                                                           \
+        return runClblast(__func__, first, [&] {                                                 \
             return CLBlast##L##OP(layoutOf(order), sideOf(side), triangleOf(uplo),               \
                                   transposeOf(transA), diagonalOf(diag), M, N, alpha, A, offA,   \
                                   lda, B, offB, ldb, queue, events);                             \
@@ -374,7 +382,7 @@ QL_CLBLAS_TRIANGULAR_DEF_(Z, cl_double2, trmm)
                                            eventWaitList, &status, __func__, &first);              \
         if (!queue) return status;                                                                 \
         checkLibraryRoom(__func__, temporaries(sizeof(T), {{N, K}, {N, N}}));                      \
-        return runClblast(first, [&] {                                                             \
+        return runClblast(__func__, first, [&] {                                                   \
             return CLBLAST(layoutOf(order), triangleOf(uplo), transposeOf(transA), N, K, alpha, A, \
                            offA, lda, beta, C, offC, ldc, queue, events);                          \
         });                                                                                        \

@@ -267,6 +267,22 @@ template void verifySupported<1>(const ql::dim4);
 template void verifySupported<2>(const ql::dim4);
 template void verifySupported<3>(const ql::dim4);
 
+namespace {
+
+// clFFT's version, as the marks of baked plans name it with the plan's key:
+// another version writes other kernels for a plan.
+const std::string &clfftVersionText() {
+    static const std::string text = [] {
+        cl_uint major = 0, minor = 0, patch = 0;
+        clfftGetVersion(&major, &minor, &patch);
+        return "clFFT " + std::to_string(major) + "." + std::to_string(minor) + "." +
+               std::to_string(patch) + " ";
+    }();
+    return text;
+}
+
+}  // namespace
+
 ClfftPlanCache &clfftPlans() {
     static auto *plans =
         new ClfftPlanCache("clFFT plans", common::CachePolicy::firstInFirstOut(kClfftPlansPerSlot));
@@ -324,12 +340,14 @@ std::shared_ptr<ClfftPlan> obtain_clfft_plan(clfftLayout iLayout, clfftLayout oL
         for (int d = 0; d < int(rank); d++) points *= lengths[d];
         checkBuildRoom(true, 2 * points * (precision == CLFFT_DOUBLE ? 16 : 8));
         requireRoomToCompile();
-        // The bake's builds take their turn with other processes' and are
-        // tried again after a build failure, as the library's own builds are
-        // (deviceLibraryBuildLock, retryBuildFailureStatus).
-        const store::Lock turn = deviceLibraryBuildLock("clfft builds");
+        // The bake's builds take their turn with other processes' until a
+        // bake of this plan has succeeded, and are tried again after a build
+        // failure, as the library's own builds are (DeviceLibraryTurn,
+        // retryBuildFailureStatus).
+        DeviceLibraryTurn turn("clfft builds", clfftVersionText() + key);
         QL_CLFFT_CALL(retryBuildFailureStatus(
             [&] { return clfftBakePlan(made, 1, &queue, nullptr, nullptr); }));
+        turn.built();
         // clFFT has made its repository of plans by now, a static object the
         // teardown at exit uses: the exit steps run before it is destroyed.
         static const bool reregistered = (runExitStepsBeforeStaticsMadeSoFar(), true);
