@@ -216,8 +216,11 @@ QL_API ql_err ql_round(ql_array *out, const ql_array in);
 /* The integral part (rounded toward zero) of every element of a real in (f64 stays f64, every
    other type gives f32); a complex in gives QL_ERR_INVALID_ARGUMENT. */
 QL_API ql_err ql_trunc(ql_array *out, const ql_array in);
-/* 1 for negative values and 0 otherwise (zero and positive values alike): a
-   sign-bit test, not the -1/0/1 sign function. */
+/* 1 where the sign bit of an element of a real in is set and 0 where it is
+   not (f64 stays f64, every other type gives f32); a complex in gives
+   QL_ERR_INVALID_ARGUMENT. A sign-bit test, not the -1/0/1 sign function:
+   -0 and a NaN with the sign bit give 1 like the negative values; +0, the
+   positive values and a NaN without the sign bit give 0. */
 QL_API ql_err ql_sign(ql_array *out, const ql_array in);
 /* The gamma function of every element of a real in (f64 stays f64, every other type gives f32);
    a complex in gives QL_ERR_INVALID_ARGUMENT. As C's tgamma: NaN at the negative integers, +Inf

@@ -239,7 +239,10 @@ QL_API ql_err ql_fft_convolve3(ql_array *out, const ql_array signal, const ql_ar
    is QL_INTERP_NEAREST (the nearest element, halves away from zero) or
    QL_INTERP_LINEAR (the two neighbours weighted); any other value gives
    QL_ERR_INVALID_ARGUMENT. A position below 0, above the last element or
-   NaN gives off_grid (imaginary part 0). */
+   NaN gives off_grid (imaginary part 0). An element of weight 0 takes no
+   part in a linear blend: a position on an element gives that element
+   beside an infinite or NaN neighbour ({1, NaN, 3} at 0 and 2 gives 1 and
+   3). */
 QL_API ql_err ql_approx1(ql_array *out, const ql_array in, const ql_array pos,
                          const ql_interp_type method, const float off_grid);
 
@@ -247,9 +250,9 @@ QL_API ql_err ql_approx1(ql_array *out, const ql_array in, const ql_array pos,
    points (pos0, pos1) (two real arrays of equal extents), one plane of
    points for every plane or one per plane. The result has the points'
    extents along dimensions 0 and 1 and in's along 2 and 3. QL_INTERP_LINEAR
-   is bilinear: neighbours beyond the last row or column are left out and
-   the sum divided by the weights used. Off-grid and NaN points give
-   off_grid. */
+   is bilinear: neighbours beyond the last row or column, and those of
+   weight 0 (as along dimension 0), are left out and the sum divided by the
+   weights used. Off-grid and NaN points give off_grid. */
 QL_API ql_err ql_approx2(ql_array *out, const ql_array in, const ql_array pos0, const ql_array pos1,
                          const ql_interp_type method, const float off_grid);
 

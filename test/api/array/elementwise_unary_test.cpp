@@ -120,6 +120,26 @@ TEST(ElementwiseUnary, MathematicalFunctions) {
     batch.run();
 }
 
+// sign tests the sign bit: -0, a NaN with the sign bit, -inf and tiny
+// negative values (a subnormal in f32) give 1 like other negative values;
+// +0, a NaN without the sign bit and +inf give 0.
+TEST(ElementwiseUnary, SignTestsTheSignBit) {
+    Batch batch;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> in = {
+        std::copysign(nan, -1.0), std::copysign(nan, 1.0), -0.0, 0.0, -inf, inf, -1e-300, 3};
+    const std::vector<double> want = {1, 0, 1, 0, 1, 0, 1, 0};
+    std::vector<float> in32 = cast<float>(in);
+    in32[6] = -std::numeric_limits<float>::denorm_min();
+    Handle f = upload(in32), fo, d = upload(in), dout;
+    ASSERT_EQ(QL_SUCCESS, ql_sign(fo.out(), f.get()));
+    batch.expect<float>("sign on f32", std::move(fo), cast<float>(want));
+    ASSERT_EQ(QL_SUCCESS, ql_sign(dout.out(), d.get()));
+    batch.expect<double>("sign on f64", std::move(dout), want);
+    batch.run();
+}
+
 TEST(ElementwiseUnary, ClassificationOfEveryType) {
     Batch batch;
     const double inf = std::numeric_limits<double>::infinity();

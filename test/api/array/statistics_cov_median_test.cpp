@@ -9,7 +9,9 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace stattest;
@@ -119,6 +121,82 @@ TEST(Corrcoef, LinesConstantsAndOffsets) {
     EXPECT_NEAR(correlation(toVs(x), toVs(y)).re, re, 1e-5);
 }
 
+// The coefficient of data on an exact line is kept within [-1, 1], where
+// the rounded sums would put it a unit in the last place past 1 (and acos
+// or sqrt(1 - r r) of it NaN); NaN stays NaN.
+template <typename T>
+struct LineCase {
+    const char *what;
+    std::vector<T> x, y;
+    double want;
+};
+
+template <typename T>
+double corrcoefOf(const std::vector<T> &x, const std::vector<T> &y) {
+    Handle hx = hostArray(x, {dim_t(x.size())}), hy = hostArray(y, {dim_t(y.size())});
+    double re = 0;
+    EXPECT_EQ(QL_SUCCESS, ql_corrcoef(&re, nullptr, hx, hy)) << lastError();
+    return re;
+}
+
+template <typename T>
+void checkLines(const std::vector<LineCase<T>> &cases) {
+    for (const auto &c : cases) {
+        const double r = corrcoefOf(c.x, c.y);
+        if (std::isnan(c.want))
+            EXPECT_TRUE(std::isnan(r)) << c.what << ": " << r;
+        else
+            EXPECT_EQ(c.want, r) << c.what << ": " << r - c.want << " off";
+    }
+}
+
+// y = a x + b for every element of x.
+template <typename T>
+std::vector<T> lineOf(const std::vector<T> &x, T a, T b) {
+    std::vector<T> y;
+    for (T v : x) y.push_back(a * v + b);
+    return y;
+}
+
+// Lines y = a x + b of 3 to 22 points with random slopes and offsets (a
+// fixed seed): every coefficient within [-1, 1] and near the slope's sign.
+template <typename T>
+void checkRandomLines(double tol) {
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> u(-100, 100);
+    for (int k = 0; k < 200; k++) {
+        const T a = T(u(gen)), b = T(u(gen));
+        std::vector<T> x;
+        for (int i = 0; i < 3 + k % 20; i++) x.push_back(T(i) + T(std::round(u(gen)) / 256));
+        const double r = corrcoefOf(x, lineOf(x, a, b));
+        const std::string what = "line " + std::to_string(k) + " of " + typeid(T).name();
+        EXPECT_LE(std::fabs(r), 1.0) << what << ": " << r - std::copysign(1.0, r);
+        EXPECT_NEAR(a > 0 ? 1.0 : -1.0, r, tol) << what;
+    }
+}
+
+TEST(Corrcoef, ExactLinesStayWithinOne) {
+    const std::vector<float> x = {61.5f, 81.125f, 52.625f, 45.25f, 3.375f};
+    checkLines<float>({
+        {"{1, 2, 3} and {2, 4, 6}", {1, 2, 3}, {2, 4, 6}, 1.0},
+        {"x and 2 x + 2", x, lineOf(x, 2.0f, 2.0f), 1.0},
+        {"x and -2 x + 2", x, lineOf(x, -2.0f, 2.0f), -1.0},
+        {"{1, 2, 3} and {6, 4, 2}", {1, 2, 3}, {6, 4, 2}, -1.0},
+        {"constant", {5, 5, 5}, {1, 2, 3}, NAN},
+        {"NaN element", {1, NAN, 3}, {1, 2, 3}, NAN},
+    });
+    const std::vector<double> p = {7, 39.375, -6.25, 39.625, -48.125};
+    const std::vector<double> q = {-27.5, -18.5, -9.375, 6.25};
+    checkLines<double>({
+        {"x and x", p, p, 1.0},
+        {"x and -x", p, lineOf(p, -1.0, 0.0), -1.0},
+        {"another x and x", q, q, 1.0},
+        {"another x and -x", q, lineOf(q, -1.0, 0.0), -1.0},
+    });
+    checkRandomLines<float>(1e-5);
+    checkRandomLines<double>(1e-12);
+}
+
 // The correlation of data near the ends of the range, whose squares on the
 // way overflow or underflow, against the exact coefficient (in long
 // double): the same pattern at every scale, and data of very different
@@ -181,6 +259,9 @@ TEST(Corrcoef, DataNearTheEndsOfTheRange) {
         patternAt<float>("f32 near 1e36", 1e36),
         patternAt<float>("f32 near 1e-25", 1e-25),
         {"f32 tiny beside huge", {1e-30f, 3e-30f, 2e-30f, 5e-30f}, {3e37f, 1e38f, 2e38f, 1e37f}},
+        // The scale follows the largest magnitude, here of a negative element
+        // (scaled by the largest value, 3, the squares overflow).
+        {"f32 negative largest", {-1e20f, -2e20f, 1, 3}, {1, 2, 3, 4}},
     });
 }
 

@@ -223,6 +223,53 @@ TEST(ResampleLevels, PixelsOfWeightZeroTakeNoPart) {
     expectWholePixelsRead<CDouble>(37, 29);
 }
 
+// Resize leaves a pixel of weight 0 out of the blend and out of the range
+// that keeps it. A 3 x 3 image of 1 .. 9 with an infinite centre, resized
+// to 5 x 5: the border reads no more than the border pixels (0 times the
+// centre would be NaN), the inside takes the centre.
+TEST(ResampleLevels, ResizeLeavesPixelsOfWeightZeroOut) {
+    const float inf = std::numeric_limits<float>::infinity();
+    Handle in = hostArray(std::vector<float>{1, 2, 3, 4, inf, 6, 7, 8, 9}, {3, 3}), out;
+    ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), in, 5, 5, QL_INTERP_BILINEAR)) << lastError();
+    const std::vector<float> want = {1,    1.6f, 2.2f, 2.8f, 3,    2.8f, inf,  inf, inf,
+                                     4.8f, 4.6f, inf,  inf,  inf,  6.6f, 6.4f, inf, inf,
+                                     inf,  8.4f, 7,    7.6f, 8.2f, 8.8f, 9};
+    const std::vector<float> got = readBack<float>(out);
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t i = 0; i < got.size(); i++)
+        EXPECT_FLOAT_EQ(want[i], got[i]) << "(" << i % 5 << ", " << i / 5 << ")";
+}
+
+// Integer images of 255 with every third pixel 0, resized to extents at
+// which no blend of a 0 at a weight other than 0 comes to 254: a blend whose
+// pixels of weight other than 0 are all 255 gives 255, never 254, which it
+// would where a 0 of weight 0 widened the range that keeps the blend (the
+// weights sum to 1 only up to rounding).
+template <typename T>
+void expectNoLevelBelowFull(dim_t n, dim_t to) {
+    const std::string what =
+        std::string(typeid(T).name()) + ", " + std::to_string(n) + " to " + std::to_string(to);
+    std::vector<T> pixels(size_t(n * n));
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = i % 3 ? T(255) : T(0);
+    Handle in = hostArray(pixels, {n, n}), out;
+    ASSERT_EQ(QL_SUCCESS, ql_resize(out.out(), in, to, to, QL_INTERP_BILINEAR)) << lastError();
+    const std::vector<T> got = readBack<T>(out);
+    size_t full = 0;
+    for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_NE(T(254), got[i]) << what << " at (" << i % size_t(to) << ", " << i / size_t(to)
+                                  << ")";
+        full += got[i] == T(255);
+    }
+    EXPECT_GT(full, 0u) << what;
+}
+
+TEST(ResampleLevels, ResizeRangeTakesNoPixelOfWeightZero) {
+    for (const auto &extents : {std::pair<dim_t, dim_t>{7, 15}, {7, 21}, {5, 15}}) {
+        expectNoLevelBelowFull<unsigned char>(extents.first, extents.second);
+        expectNoLevelBelowFull<unsigned short>(extents.first, extents.second);
+    }
+}
+
 // Integer blends of samples beyond single precision stay within the samples
 // they blend, in the element type: an image of two such values (and zeros
 // outside, for the rotation) gives no other.

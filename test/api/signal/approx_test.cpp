@@ -1,8 +1,9 @@
 // Interpolation in both libraries against a host reference: nearest and
 // linear along dimension 0, nearest and bilinear over dimensions 0 and 1,
 // for the four value types, with positions at, between, before and after
-// the grid and NaN, shared and per-column (per-plane) positions, views as
-// operands, and the refusals of types, shapes and methods.
+// the grid and NaN, shared and per-column (per-plane) positions, samples
+// beside infinite and NaN ones, views as operands, and the refusals of
+// types, shapes and methods.
 #include "complex_values.hpp"
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -32,13 +34,14 @@ dim_t at(const Dims &d, int i) { return i < int(d.size()) ? d[size_t(i)] : 1; }
 
 bool onGrid(double x, dim_t n) { return x >= 0 && !(double(n) < x + 1); }
 
-// One sample of a line of n values at x (stride between values).
+// One sample of a line of n values at x (stride between values); a
+// neighbour of weight 0 takes no part.
 template <typename Ty>
 cd sample1(const std::vector<Ty> &in, dim_t base, dim_t stride, dim_t n, double x, bool linear) {
     if (!linear) return toCd(in[size_t(base + dim_t(std::round(x)) * stride)]);
     const dim_t i = dim_t(std::floor(x));
     const double t = x - double(i);
-    const bool right = x < double(n - 1);
+    const bool right = x < double(n - 1) && t != 0;
     cd v = toCd(in[size_t(base + i * stride)]) * (1 - t);
     if (right) v += toCd(in[size_t(base + (i + 1) * stride)]) * t;
     return v / (right ? 1.0 : 1 - t);
@@ -84,18 +87,15 @@ std::vector<Ty> reference2(const std::vector<Ty> &in, const Dims &idims, const s
                     const dim_t b = base + i + j * n0;
                     double w = (1 - tx) * (1 - ty);
                     v = toCd(in[size_t(b)]) * w;
-                    if (cy) {
-                        v += toCd(in[size_t(b + n0)]) * ((1 - tx) * ty);
-                        w += (1 - tx) * ty;
-                    }
-                    if (cx) {
-                        v += toCd(in[size_t(b + 1)]) * (tx * (1 - ty));
-                        w += tx * (1 - ty);
-                    }
-                    if (cx && cy) {
-                        v += toCd(in[size_t(b + n0 + 1)]) * (tx * ty);
-                        w += tx * ty;
-                    }
+                    // Neighbours of weight 0 take no part.
+                    const auto take = [&](bool inside, dim_t at, double weight) {
+                        if (!inside || weight == 0) return;
+                        v += toCd(in[size_t(at)]) * weight;
+                        w += weight;
+                    };
+                    take(cy, b + n0, (1 - tx) * ty);
+                    take(cx, b + 1, tx * (1 - ty));
+                    take(cx && cy, b + n0 + 1, tx * ty);
                     v /= w;
                 }
             }
@@ -181,6 +181,73 @@ TYPED_TEST(ApproxTyped, TwoDimensionsMatchReference) {
             EXPECT_EQ((Dims{4, 3, 3, 1}), dimsOf(out)) << what;
             expectClose(reference2(in, idims, p, q, pdims, linear, 0.5f), readBack<Ty>(out), what);
         }
+    }
+}
+
+// A value of the test types from a real one: (v, -v) for complex types, so
+// that both parts carry an infinity or NaN.
+template <typename Ty>
+Ty valueOf(double v) {
+    return fromCd<Ty>(cd(v, std::is_floating_point<Ty>::value ? 0.0 : -v));
+}
+
+// Whether got is expected, part by part, NaN matching NaN.
+bool sameOrBothNaN(cd expected, cd got) {
+    const auto same = [](double e, double g) { return std::isnan(e) ? std::isnan(g) : e == g; };
+    return same(expected.real(), got.real()) && same(expected.imag(), got.imag());
+}
+
+// A sample of weight 0 takes no part in a linear blend: a position on a
+// sample gives that sample beside an infinite or NaN neighbour (0 times
+// which would be NaN), and only positions that weigh such a neighbour take
+// its value. Along dimension 0 and over a plane whose centre is missing.
+TYPED_TEST(ApproxTyped, MissingNeighboursTakeNoPart) {
+    using Ty = TypeParam;
+    using Tp = PosOf<Ty>;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *what;
+        std::vector<double> in;
+        Dims dims;
+        std::vector<double> x, y, want;  // y empty: along dimension 0
+    };
+    const std::vector<Case> cases = {
+        {"NaN inside", {1, kNaN, 3}, {3}, {0, 2, 1, 0.5}, {}, {1, 3, kNaN, kNaN}},
+        {"infinity inside", {1, 2, inf, 4}, {4}, {0, 1, 3, 1.5, 2.5}, {}, {1, 2, 4, inf, inf}},
+        {"NaN last", {-inf, 5, kNaN}, {3}, {0, 1, 2, 0.5}, {}, {-inf, 5, kNaN, -inf}},
+        {"NaN centre",
+         {1, 2, 3, 4, kNaN, 6, 7, 8, 9},
+         {3, 3},
+         {0, 1, 0, 2, 1, 2, 0.5, 0, 2, 1.5, 1, 0.5},
+         {0, 0, 1, 1, 2, 2, 0, 0.5, 1.5, 2, 1, 0.5},
+         {1, 2, 4, 6, 8, 9, 1.5, 2.5, 7.5, 8.5, kNaN, kNaN}},
+        {"infinite centre",
+         {1, 2, 3, 4, inf, 6, 7, 8, 9},
+         {3, 3},
+         {1, 0, 2, 1, 0.5, 1.5},
+         {0, 1, 1, 2, 0.5, 1},
+         {2, 4, 6, 8, inf, inf}},
+    };
+    for (const Case &c : cases) {
+        std::vector<Ty> in;
+        for (double v : c.in) in.push_back(valueOf<Ty>(v));
+        std::vector<Tp> x(c.x.begin(), c.x.end()), y(c.y.begin(), c.y.end());
+        const dim_t n = dim_t(x.size());
+        Handle input = hostArray<Ty>(in, c.dims), px = hostArray<Tp>(x, {n}), out;
+        if (y.empty()) {
+            ASSERT_EQ(QL_SUCCESS, ql_approx1(out.out(), input, px, QL_INTERP_LINEAR, -1.f))
+                << c.what << ": " << lastError();
+        } else {
+            Handle py = hostArray<Tp>(y, {n});
+            ASSERT_EQ(QL_SUCCESS, ql_approx2(out.out(), input, px, py, QL_INTERP_LINEAR, -1.f))
+                << c.what << ": " << lastError();
+        }
+        const std::vector<Ty> got = readBack<Ty>(out);
+        ASSERT_EQ(c.want.size(), got.size()) << c.what;
+        for (size_t i = 0; i < got.size(); i++)
+            EXPECT_TRUE(sameOrBothNaN(toCd(valueOf<Ty>(c.want[i])), toCd(got[i])))
+                << c.what << " at (" << c.x[i] << (y.empty() ? "" : ", " + std::to_string(c.y[i]))
+                << "): expected " << c.want[i] << " got " << toCd(got[i]);
     }
 }
 

@@ -65,7 +65,10 @@ Array<Work<T>> deviations(const Array<T> &in) {
 }  // namespace
 
 // sum(dx dy) / (sqrt(sum dx^2) sqrt(sum dy^2)), the deviations taken from the
-// means of all elements of each input scaled near 1 (scaledNearOne).
+// means of all elements of each input scaled near 1 (scaledNearOne). The
+// rounded sums can put an exact line a unit in the last place past 1, where
+// acos(r) and sqrt(1 - r r) would give NaN: the coefficient is kept within
+// [-1, 1], a NaN staying NaN.
 template <typename T>
 double correlation(const Array<T> &X, const Array<T> &Y) {
     using W = Work<T>;
@@ -77,7 +80,8 @@ double correlation(const Array<T> &X, const Array<T> &Y) {
     const W syy = sumAll<W, W>(apply<ql_mul_t>(dY, dY, dims));
     const W sxy = sumAll<W, W>(apply<ql_mul_t>(dX, dY, dims));
     const W r = sxy / (std::sqrt(sxx) * std::sqrt(syy));
-    return static_cast<double>(static_cast<Result<T>>(r));
+    const W kept = r > W(1) ? W(1) : r < W(-1) ? W(-1) : r;
+    return static_cast<double>(static_cast<Result<T>>(kept));
 }
 
 #define QL_INSTANTIATE_COVARIANCE(D)                                       \

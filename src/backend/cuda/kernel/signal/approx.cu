@@ -62,6 +62,16 @@ struct Weigh<cfloat, float> : WeighComplex<cfloat, float> {};
 template <>
 struct Weigh<cdouble, double> : WeighComplex<cdouble, double> {};
 
+// v plus sample s at weight w, w added to wsum; a sample of weight 0 takes
+// no part, so that a position on a sample keeps that sample beside an
+// infinite or NaN neighbour (0 times which is NaN).
+template <typename Ty, typename Tp>
+__device__ __forceinline__ void takeWeighted(Ty &v, Tp &wsum, Ty s, Tp w) {
+    if (w == Tp(0)) return;
+    v = Weigh<Ty, Tp>::add(v, Weigh<Ty, Tp>::scale(s, w));
+    wsum += w;
+}
+
 // Whether x lies on the grid 0 .. n - 1 (NaN does not).
 template <typename Tp>
 __device__ __forceinline__ bool onGrid(Tp x, dim_t n) {
@@ -91,9 +101,11 @@ __global__ void approx1_kernel(Param<Ty> out, CParam<Ty> in, CParam<Tp> pos, flo
         out.pointer[o] = in.pointer[col + i * in.strides[0]];
         return;
     }
+    // The left weight 1 - t is never 0 (t < 1); the right one is 0 on a
+    // sample, whose right neighbour then takes no part.
     const dim_t i = dim_t(floor(x));
     const Tp t = x - Tp(i);
-    const bool right = x < Tp(len - 1);
+    const bool right = x < Tp(len - 1) && t != Tp(0);
     Ty v = W::scale(in.pointer[col + i * in.strides[0]], Tp(1) - t);
     if (right) v = W::add(v, W::scale(in.pointer[col + (i + 1) * in.strides[0]], t));
     out.pointer[o] = W::divide(v, right ? Tp(1) : Tp(1) - t);
@@ -131,24 +143,14 @@ __global__ void approx2_kernel(Param<Ty> out, CParam<Ty> in, CParam<Tp> pos0, CP
     const Tp tx = x - Tp(i), ty = y - Tp(j);
     const bool condX = x < Tp(n0 - 1), condY = y < Tp(n1 - 1);
     const dim_t base = plane + i * s0 + j * s1;
+    // The weight of the base sample is never 0; a neighbour's is 0 on the
+    // base sample's row or column, and such a neighbour takes no part.
     const Tp w00 = (Tp(1) - tx) * (Tp(1) - ty);
     Ty v = W::scale(in.pointer[base], w00);
     Tp wsum = w00;
-    if (condY) {
-        const Tp w = (Tp(1) - tx) * ty;
-        v = W::add(v, W::scale(in.pointer[base + s1], w));
-        wsum += w;
-    }
-    if (condX) {
-        const Tp w = tx * (Tp(1) - ty);
-        v = W::add(v, W::scale(in.pointer[base + s0], w));
-        wsum += w;
-    }
-    if (condX && condY) {
-        const Tp w = tx * ty;
-        v = W::add(v, W::scale(in.pointer[base + s0 + s1], w));
-        wsum += w;
-    }
+    if (condY) takeWeighted(v, wsum, in.pointer[base + s1], (Tp(1) - tx) * ty);
+    if (condX) takeWeighted(v, wsum, in.pointer[base + s0], tx * (Tp(1) - ty));
+    if (condX && condY) takeWeighted(v, wsum, in.pointer[base + s0 + s1], tx * ty);
     out.pointer[o] = W::divide(v, wsum);
 }
 

@@ -4,7 +4,10 @@
  * type, Tp the position type; CPLX is 1 for complex values (weighted part
  * by part). LINEAR selects linear (bilinear) weighting, else the nearest
  * element. A position off the grid 0 .. n - 1, or NaN, gives offGrid
- * (imaginary part 0). Every array is addressed through its strides.
+ * (imaginary part 0). Every array is addressed through its strides. A
+ * sample of weight 0 takes no part in a linear blend, so that a position on
+ * a sample keeps that sample beside an infinite or NaN neighbour (0 times
+ * which is NaN).
  */
 
 bool onGrid(Tp x, dim_t n) { return x >= (Tp)0 && !((Tp)n < x + (Tp)1); }
@@ -39,9 +42,11 @@ __kernel void approx1_kernel(__global Ty *out, KParam op, __global const Ty *in,
     const dim_t col =
         ip.offset + k.c[1] * ip.strides[1] + k.c[2] * ip.strides[2] + k.c[3] * ip.strides[3];
 #if LINEAR
+    /* The left weight 1 - t is never 0 (t < 1); the right one is 0 on a
+       sample, whose right neighbour then takes no part. */
     const dim_t i = (dim_t)floor(x);
     const Tp t = x - (Tp)i;
-    const bool right = x < (Tp)(len - 1);
+    const bool right = x < (Tp)(len - 1) && t != (Tp)0;
     Ty v = in[col + i * ip.strides[0]] * ((Tp)1 - t);
     if (right) v = v + in[col + (i + 1) * ip.strides[0]] * t;
     out[o] = v / (right ? (Tp)1 : (Tp)1 - t);
@@ -78,23 +83,23 @@ __kernel void approx2_kernel(__global Ty *out, KParam op, __global const Ty *in,
     const Tp tx = x - (Tp)i, ty = y - (Tp)j;
     const bool condX = x < (Tp)(n0 - 1), condY = y < (Tp)(n1 - 1);
     const dim_t base = plane + i * s0 + j * s1;
+    /* The weight of the base sample is never 0; a neighbour's is 0 on the
+       base sample's row or column, and such a neighbour takes no part. */
     const Tp w00 = ((Tp)1 - tx) * ((Tp)1 - ty);
+    const Tp w01 = ((Tp)1 - tx) * ty, w10 = tx * ((Tp)1 - ty), w11 = tx * ty;
     Ty v = in[base] * w00;
     Tp wsum = w00;
-    if (condY) {
-        const Tp w = ((Tp)1 - tx) * ty;
-        v = v + in[base + s1] * w;
-        wsum += w;
+    if (condY && w01 != (Tp)0) {
+        v = v + in[base + s1] * w01;
+        wsum += w01;
     }
-    if (condX) {
-        const Tp w = tx * ((Tp)1 - ty);
-        v = v + in[base + s0] * w;
-        wsum += w;
+    if (condX && w10 != (Tp)0) {
+        v = v + in[base + s0] * w10;
+        wsum += w10;
     }
-    if (condX && condY) {
-        const Tp w = tx * ty;
-        v = v + in[base + s0 + s1] * w;
-        wsum += w;
+    if (condX && condY && w11 != (Tp)0) {
+        v = v + in[base + s0 + s1] * w11;
+        wsum += w11;
     }
     out[o] = v / wsum;
 #else
