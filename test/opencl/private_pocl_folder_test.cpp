@@ -265,16 +265,18 @@ constexpr const char *kMountVariable = "QL_TEST_HEIR_MOUNT";
 constexpr int kReadyFd = 100, kMakerAliveFd = 101;
 
 // Starts this test program's test `name` (a disabled one) in a new process,
-// with this process's variables (those of test shards left out) and extra,
-// and with the descriptors of moves (from, to) at the numbers given; its
-// process id, or -1.
+// with this process's variables (those of test shards and reports left
+// out) and extra, and with the descriptors of moves (from, to) at the
+// numbers given; its process id, or -1.
 pid_t startTest(const std::string &name, const std::vector<std::string> &extra,
                 const std::vector<std::pair<int, int>> &moves) {
     std::vector<std::string> texts;
     for (char **var = environ; *var != nullptr; ++var) {
         const std::string text = *var;
-        if (text.rfind("GTEST_TOTAL_SHARDS=", 0) != 0 && text.rfind("GTEST_SHARD_INDEX=", 0) != 0)
-            texts.push_back(text);
+        bool dropped = false;
+        for (const char *name : {"GTEST_TOTAL_SHARDS=", "GTEST_SHARD_INDEX=", "GTEST_OUTPUT="})
+            dropped = dropped || text.rfind(name, 0) == 0;
+        if (!dropped) texts.push_back(text);
     }
     texts.insert(texts.end(), extra.begin(), extra.end());
     std::vector<char *> envp;
