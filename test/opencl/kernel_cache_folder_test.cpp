@@ -1,7 +1,8 @@
 // PoCL's kernel cache folder in the places users' machines put it: one that
-// other users can change, one that cannot be written, one on a full disk.
-// Each case runs in a child process whose library starts there; the cases
-// that need a file system of their own make it in a private mount
+// other users can change, one its owner's own group can write, one that
+// cannot be written, one on a full disk or a disk without free files. Each
+// case runs in a child process whose library starts there; the cases that
+// need a file system or accounts of their own make them in a private mount
 // namespace, and are skipped where that is not possible.
 #include "pocl_folder_child.hpp"
 
