@@ -185,9 +185,9 @@ enum class Ending { killed, underscoreExit };
     _exit(0);
 }
 
-// The first folder in tmp whose name begins with the private folders'
-// prefix and ends with tag, made as a process of the library makes one:
-// a folder of the user's own with its lock file.
+// A folder in tmp named as a private folder (the prefix, then tag) and made
+// as the library makes one, a folder of the user's own with its lock file,
+// with a file in it.
 std::string makeFolderLike(const std::string &tmp, const std::string &tag) {
     const std::string folder = tmp + "/" + kPrefix + tag;
     childCheck(mkdir(folder.c_str(), 0700) == 0, 60, folder);
