@@ -1,10 +1,10 @@
 // PoCL's kernel cache folder in the places users' machines put it: one that
-// other users can change, one that cannot be written, one on a full disk.
-// Each case runs in a child process whose library starts there; the cases
-// that need a file system of their own make it in a private mount
+// other users can change, one its owner's own group can write, one that
+// cannot be written, one on a full disk or a disk without free files. Each
+// case runs in a child process whose library starts there; the cases that
+// need a file system or accounts of their own make them in a private mount
 // namespace, and are skipped where that is not possible.
-#include "common/child_process.hpp"
-#include "common/entry_util.hpp"
+#include "pocl_folder_child.hpp"
 
 #include <quelor.h>
 
@@ -29,81 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A new folder under the system's temporary one.
-std::string newFolder(const char *name) {
-    std::string path = std::string("/tmp/") + name + "_XXXXXX";
-    return mkdtemp(&path[0]) ? path : "";
-}
-
-// Makes this process's mount namespace its own (mounts made after it stay
-// in it) and mounts a tmpfs with options at folder; false when either
-// cannot be done.
-bool mountPrivateTmpfs(const std::string &folder, const std::string &options) {
-    if (unshare(CLONE_NEWNS) != 0) return false;
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    return mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-}
-
-// Why a child cannot mount a file system of its own, or empty when it can:
-// a process of its own tries, so that this one keeps its mounts.
-std::string whyNoPrivateMount() {
-    const std::string folder = newFolder("ql_mount_probe");
-    if (folder.empty()) return "no temporary folder";
-    const pid_t child = fork();
-    if (child == 0) _exit(mountPrivateTmpfs(folder, "size=64k") ? 0 : 1);
-    int status = 0;
-    const bool mounted = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-                         WEXITSTATUS(status) == 0;
-    rmdir(folder.c_str());
-    return mounted ? "" : "a private mount namespace with a tmpfs cannot be made here (needs root)";
-}
-
-// 2 + 3 through a fused kernel, which the library builds on first use;
-// the code of the call, and the sum in *sum.
-ql_err fusedSum(float *sum) {
-    const dim_t n = 4;
-    ql_array a = nullptr, b = nullptr, c = nullptr;
-    float values[4] = {};
-    ql_err err = ql_constant(&a, 2, 1, &n, f32);
-    if (err == QL_SUCCESS) err = ql_constant(&b, 3, 1, &n, f32);
-    if (err == QL_SUCCESS) err = ql_add(&c, a, b, false);
-    if (err == QL_SUCCESS) err = ql_get_data_ptr(values, c);
-    for (ql_array arr : {a, b, c})
-        if (arr) ql_release_array(arr);
-    *sum = values[0];
-    return err;
-}
-
-// The product of the matrix {1, 2; 3, 4} (column by column) with itself
-// and its transform along the columns, each built by a device library on
-// its first call; checks their values when they succeed, and that each
-// answers want; the last code.
-ql_err productAndTransform(ql_err want) {
-    const dim_t dims[] = {2, 2};
-    const float host[] = {1, 2, 3, 4};
-    ql_array a = nullptr, product = nullptr, spectrum = nullptr;
-    qltest::childCheck(ql_create_array(&a, host, 2, dims, f32) == QL_SUCCESS, 80,
-                       qltest::lastError());
-    const ql_err multiplied = ql_matmul(&product, a, a, QL_MAT_NONE, QL_MAT_NONE);
-    qltest::childCheck(multiplied == want, 81, "matmul: " + qltest::lastError());
-    if (multiplied == QL_SUCCESS) {
-        float values[4] = {};
-        qltest::childCheck(ql_get_data_ptr(values, product) == QL_SUCCESS, 82, qltest::lastError());
-        qltest::childCheck(values[0] == 7 && values[1] == 10 && values[2] == 15 && values[3] == 22,
-                           83, "matmul");
-    }
-    const ql_err transformed = ql_fft(&spectrum, a, 1.0, 0);
-    qltest::childCheck(transformed == want, 84, "fft: " + qltest::lastError());
-    if (transformed == QL_SUCCESS) {
-        float parts[8] = {};  // {1 + 2, 1 - 2, 3 + 4, 3 - 4} as complex values
-        qltest::childCheck(ql_get_data_ptr(parts, spectrum) == QL_SUCCESS, 85, qltest::lastError());
-        qltest::childCheck(parts[0] == 3 && parts[2] == -1 && parts[4] == 7 && parts[6] == -1, 86,
-                           "fft");
-    }
-    for (ql_array arr : {a, product, spectrum})
-        if (arr) ql_release_array(arr);
-    return transformed;
-}
+using qltest::fusedSum;
+using qltest::mountPrivateTmpfs;
+using qltest::productAndTransform;
+using qltest::whyNoPrivateMount;
 
 // ---- A folder other users can change --------------------------------------
 
@@ -152,12 +81,14 @@ TEST(KernelCacheFolder, AFolderOtherUsersCanChangeIsRefused) {
     const std::string noMount = whyNoPrivateMount();
     const UntrustedCase cases[] = {
         {"others can write", 0777, 0, false, "users other than its owner can write it"},
-        {"its group can write", 0770, 0, false, "users other than its owner can write it"},
         {"another user's", 0755, 54321, false, "it belongs to another user"},
         {"another user's, for everyone, without HOME", 0777, 54321, true,
          "it belongs to another user"},
     };
-    for (const UntrustedCase &c : cases) {
+    const qltest::SharedFolder shared("ql_untrusted");
+    ASSERT_FALSE(shared.path().empty());
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const UntrustedCase &c = cases[i];
         if (c.owner != 0 && !root) {
             std::printf("skipped \"%s\": giving a folder to another user needs root\n", c.label);
             continue;
@@ -166,12 +97,91 @@ TEST(KernelCacheFolder, AFolderOtherUsersCanChangeIsRefused) {
             std::printf("skipped \"%s\": %s\n", c.label, noMount.c_str());
             continue;
         }
-        const std::string base = newFolder("ql_untrusted");
-        ASSERT_FALSE(base.empty());
-        EXPECT_EXIT(startWithUntrustedFolder(c, base), ::testing::ExitedWithCode(0), "") << c.label;
-        std::error_code ec;
-        fs::remove_all(base, ec);
+        EXPECT_EXIT(startWithUntrustedFolder(c, shared.casePath(i)), ::testing::ExitedWithCode(0),
+                    "")
+            << c.label;
     }
+}
+
+// ---- A folder its group can write ------------------------------------------
+
+struct GroupCase {
+    const char *label;
+    mode_t mode;
+    gid_t group;
+    const char *reason;  // null: the folder serves
+};
+
+// The accounts of the group cases, beside the system's: the test user with
+// a group of its own (as useradd makes), another user with its own, a
+// group of both, one that lists the test user alone, and one of no member.
+constexpr gid_t kOwnGroup = qltest::kTestUser, kOthersGroup = 54323, kSharedGroup = 54330,
+                kListsOwnerGroup = 54331, kMemberlessGroup = 54332;
+
+// A child, as the test user in a private mount namespace whose accounts
+// hold those of the cases, whose PoCL folder (POCL_CACHE_DIR) is its own
+// with the case's mode and group: the library starts and computes there,
+// or refuses the start with the runtime code and the reason.
+[[noreturn]] void startWithGroupFolder(const GroupCase &c, const std::string &base) {
+    const std::string users =
+        "qluser:x:54321:54321::/nonexistent:/usr/sbin/nologin\n"
+        "qlother:x:54322:54323::/nonexistent:/usr/sbin/nologin\n";
+    const std::string groups =
+        "qluser:x:54321:\nqlother:x:54323:\nqlteam:x:54330:qluser,qlother\n"
+        "qlsolo:x:54331:qluser\nqlnobody:x:54332:\n";
+    const std::string accounts = base + "/accounts";
+    qltest::childCheck(
+        mkdir(accounts.c_str(), 0700) == 0 && qltest::addAccounts(accounts, users, groups), 1,
+        std::strerror(errno));
+    const std::string folder = base + "/pocl";
+    qltest::childCheck(mkdir(folder.c_str(), 0700) == 0, 2, folder);
+    // The user passes through the test's folder to its own.
+    qltest::childCheck(chmod(fs::path(base).parent_path().c_str(), 0711) == 0 &&
+                           chown(base.c_str(), qltest::kTestUser, kOwnGroup) == 0 &&
+                           chown(folder.c_str(), qltest::kTestUser, c.group) == 0 &&
+                           chmod(folder.c_str(), c.mode) == 0,
+                       3, std::strerror(errno));
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    qltest::childCheck(qltest::becomeUser(qltest::kTestUser, kOwnGroup), 4, std::strerror(errno));
+    const ql_err started = ql_init();
+    const std::string text = qltest::lastError();
+    if (c.reason == nullptr) {
+        qltest::childCheck(started == QL_SUCCESS, 10, text);
+        qltest::requireFusedSum(11);
+        qltest::childCheck(!fs::is_empty(folder), 13, "PoCL did not compile in the folder");
+        std::exit(0);
+    }
+    qltest::childCheck(started == QL_ERR_RUNTIME, 20, text);
+    qltest::childCheck(text.find("kernel cache folder \"" + folder + "\"") != std::string::npos, 21,
+                       text);
+    qltest::childCheck(text.find(c.reason) != std::string::npos, 22, text);
+    qltest::childCheck(fs::is_empty(folder), 23, "PoCL wrote in the folder");
+    std::exit(0);
+}
+
+TEST(KernelCacheFolder, AGroupMayWriteItWhenItsOneMemberIsTheOwner) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string noMount = whyNoPrivateMount();
+    if (!noMount.empty()) GTEST_SKIP() << noMount;
+    const char *const others = "users other than its owner can write it";
+    const GroupCase cases[] = {
+        // mkdir under umask 002 where each user has a group of their own.
+        {"its owner's own group", 0775, kOwnGroup, nullptr},
+        {"a group that lists its owner alone", 0770, kListsOwnerGroup, nullptr},
+        {"a group of its owner and another user", 0770, kSharedGroup,
+         "its group \"qlteam\" has members other than its owner"},
+        {"another user's own group", 0770, kOthersGroup,
+         "its group \"qlother\" has members other than its owner"},
+        {"a group of no member", 0770, kMemberlessGroup, "its group \"qlnobody\" has no member"},
+        {"its owner's own group, and others", 0777, kOwnGroup, others},
+    };
+    const qltest::SharedFolder shared("ql_group");
+    ASSERT_FALSE(shared.path().empty());
+    for (size_t i = 0; i < std::size(cases); i++)
+        EXPECT_EXIT(startWithGroupFolder(cases[i], shared.casePath(i)),
+                    ::testing::ExitedWithCode(0), "")
+            << cases[i].label;
 }
 
 // ---- A folder that cannot be written --------------------------------------
@@ -209,18 +219,56 @@ TEST(KernelCacheFolder, AReadOnlyFolderLeavesTheBuildsToAPrivateOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string noMount = whyNoPrivateMount();
     if (!noMount.empty()) GTEST_SKIP() << noMount;
+    const qltest::SharedFolder shared("ql_read_only");
+    ASSERT_FALSE(shared.path().empty());
     for (const bool withEntry : {false, true}) {
-        const std::string base = newFolder("ql_read_only"), tmp = newFolder("ql_private");
-        ASSERT_FALSE(base.empty() || tmp.empty());
-        EXPECT_EXIT(computeWithReadOnlyFolder(base, tmp, withEntry), ::testing::ExitedWithCode(0),
-                    "")
+        const std::string base = shared.casePath(withEntry ? 1 : 0), tmp = base + "/tmp";
+        mkdir((base + "/pocl").c_str(), 0700);
+        mkdir(tmp.c_str(), 0700);
+        EXPECT_EXIT(computeWithReadOnlyFolder(base + "/pocl", tmp, withEntry),
+                    ::testing::ExitedWithCode(0), "")
             << (withEntry ? "with an entry" : "empty");
         // The private folder goes with the process.
         EXPECT_TRUE(fs::is_empty(tmp)) << (withEntry ? "with an entry" : "empty");
-        std::error_code ec;
-        fs::remove_all(base, ec);
-        fs::remove_all(tmp, ec);
     }
+}
+
+// A child, as a user other than root (who may write any folder), whose own
+// PoCL folder has no write permission (mode 0555): the library starts and
+// computes, with PoCL's builds in a private folder under TMPDIR (tmp), and
+// the folder stays as it was.
+[[noreturn]] void computeWithoutWritePermission(const std::string &base) {
+    const std::string folder = base + "/pocl", tmp = base + "/tmp";
+    qltest::childCheck(mkdir(folder.c_str(), 0555) == 0 && mkdir(tmp.c_str(), 0700) == 0, 1,
+                       std::strerror(errno));
+    qltest::childCheck(chmod(fs::path(base).parent_path().c_str(), 0711) == 0, 2,
+                       std::strerror(errno));
+    for (const std::string &made : {base, folder, tmp})
+        qltest::childCheck(chown(made.c_str(), qltest::kTestUser, qltest::kTestUser) == 0, 2, made);
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    qltest::childCheck(qltest::becomeUser(qltest::kTestUser, qltest::kTestUser), 3,
+                       std::strerror(errno));
+    qltest::childCheck(ql_init() == QL_SUCCESS, 4, qltest::lastError());
+    qltest::requireFusedSum(5);
+    const char *used = std::getenv("POCL_CACHE_DIR");
+    qltest::childCheck(used != nullptr && std::string(used).rfind(tmp + "/", 0) == 0, 7,
+                       used ? used : "");
+    qltest::childCheck(fs::is_empty(folder), 8, "PoCL wrote in the folder");
+    std::exit(0);
+}
+
+TEST(KernelCacheFolder, AnOwnFolderWithoutWritePermissionLeavesTheBuildsToAPrivateOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (geteuid() != 0) GTEST_SKIP() << "running a child as another user needs root";
+    const qltest::SharedFolder shared("ql_no_write");
+    ASSERT_FALSE(shared.path().empty());
+    EXPECT_EXIT(computeWithoutWritePermission(shared.casePath(0)), ::testing::ExitedWithCode(0),
+                "");
+    // The private folder goes with the process.
+    EXPECT_TRUE(fs::is_empty(shared.casePath(0) + "/tmp"));
 }
 
 // ---- A folder on a full disk -----------------------------------------------
@@ -290,11 +338,59 @@ TEST(KernelCacheFolder, AFullDiskRefusesBuildsUntilThereIsRoom) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string noMount = whyNoPrivateMount();
     if (!noMount.empty()) GTEST_SKIP() << noMount;
-    const std::string base = newFolder("ql_full_disk");
-    ASSERT_FALSE(base.empty());
-    EXPECT_EXIT(computeOnFullDisk(base), ::testing::ExitedWithCode(0), "");
-    std::error_code ec;
-    fs::remove_all(base, ec);
+    const qltest::SharedFolder shared("ql_full_disk");
+    ASSERT_FALSE(shared.path().empty());
+    EXPECT_EXIT(computeOnFullDisk(shared.casePath(0)), ::testing::ExitedWithCode(0), "");
+}
+
+// A child whose PoCL folder is on a small file system mounted at base with
+// room to spare but files for few more (3 free): every call that would
+// build a program is refused with the runtime code and a text that says
+// no more files can be made, and the process lives on (PoCL's compiler
+// would end it when it cannot make a file); once files are free again the
+// same call computes.
+[[noreturn]] void computeWithoutFreeFiles(const std::string &base) {
+    alarm(600);
+    qltest::childCheck(mountPrivateTmpfs(base, "size=64m,nr_inodes=400"), 1, std::strerror(errno));
+    const std::string folder = base + "/pocl";
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    qltest::childCheck(ql_init() == QL_SUCCESS, 2, qltest::lastError());
+    const std::string fillers = base + "/fillers";
+    qltest::childCheck(mkdir(fillers.c_str(), 0700) == 0, 3, std::strerror(errno));
+    std::vector<std::string> made;
+    for (;;) {
+        const std::string name = fillers + "/" + std::to_string(made.size());
+        std::FILE *file = std::fopen(name.c_str(), "w");
+        if (file == nullptr) break;
+        std::fclose(file);
+        made.push_back(name);
+    }
+    qltest::childCheck(errno == ENOSPC, 4, std::strerror(errno));
+    for (int freed = 0; freed < 3; freed++) {
+        std::remove(made.back().c_str());
+        made.pop_back();
+    }
+    for (int attempt = 0; attempt < 2; attempt++) {
+        float sum = 0;
+        qltest::childCheck(fusedSum(&sum) == QL_ERR_RUNTIME, 10, "a full disk let a build through");
+        const std::string text = qltest::lastError();
+        qltest::childCheck(text.find("kernel cache folder \"" + folder + "\"") != std::string::npos,
+                           11, text);
+        qltest::childCheck(text.find("no more files can be made") != std::string::npos, 12, text);
+    }
+    for (const std::string &name : made) std::remove(name.c_str());
+    qltest::requireFusedSum(20);
+    std::exit(0);
+}
+
+TEST(KernelCacheFolder, ADiskWithoutFreeFilesRefusesBuildsUntilThereAreSome) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string noMount = whyNoPrivateMount();
+    if (!noMount.empty()) GTEST_SKIP() << noMount;
+    const qltest::SharedFolder shared("ql_no_files");
+    ASSERT_FALSE(shared.path().empty());
+    EXPECT_EXIT(computeWithoutFreeFiles(shared.casePath(0)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // class interface's exception, however the start is reached.
 #include "common/child_process.hpp"
 #include "common/entry_util.hpp"
+#include "pocl_folder_child.hpp"
 
 #include <quelor.h>
+
+#include <CL/cl.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +20,9 @@
 #include <fstream>
 #include <string>
 #include <pthread.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -152,6 +157,74 @@ TEST(StartupFailure, NoPlatformIsNamed) {
 TEST(StartupFailure, AFolderTheCompilerCannotUseIsNamed) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(computeWithoutCompilerFolder(), ::testing::ExitedWithCode(0), "");
+}
+
+// A child process that starts OpenCL itself (its devices included) before
+// its first call of the library, while PoCL's folder cannot be written (it
+// is on a read-only file system): PoCL has read its folder by then, and
+// the library's private folder comes too late. The transform and the
+// product, which build their programs in every process, fail, and name the
+// folder PoCL uses, why it cannot serve, and what such a program must set
+// before it starts OpenCL.
+[[noreturn]] void computeAfterOpenCLStarted(const std::string &base) {
+    qltest::childCheck(qltest::mountPrivateTmpfs(base, "size=1m"), 1, std::strerror(errno));
+    const std::string folder = base + "/pocl", tmp = base + "/tmp";
+    qltest::childCheck(mkdir(folder.c_str(), 0700) == 0 && mkdir(tmp.c_str(), 0700) == 0, 2,
+                       std::strerror(errno));
+    // The private folder's disk, which can be written; PoCL's is not.
+    qltest::childCheck(mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=16m") == 0, 3,
+                       std::strerror(errno));
+    qltest::childCheck(mount(nullptr, base.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0,
+                       4, std::strerror(errno));
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    cl_platform_id platform = nullptr;
+    cl_device_id device = nullptr;
+    cl_uint found = 0;
+    qltest::childCheck(clGetPlatformIDs(1, &platform, &found) == CL_SUCCESS && found == 1, 5,
+                       "no platform");
+    qltest::childCheck(
+        clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &device, &found) == CL_SUCCESS, 6,
+        "no device");
+    qltest::childCheck(ql_init() == QL_SUCCESS, 7, qltest::lastError());
+    const std::vector<float> host(64, 1.0f);
+    const dim_t dims[] = {8, 8};
+    ql_array a = nullptr;
+    qltest::childCheck(ql_create_array(&a, host.data(), 2, dims, f32) == QL_SUCCESS, 8,
+                       qltest::lastError());
+    const struct {
+        const char *name;
+        ql_err (*call)(ql_array *, ql_array);
+    } steps[] = {
+        {"fft", [](ql_array *out, ql_array in) { return ql_fft(out, in, 1.0, 0); }},
+        {"matmul", [](ql_array *out,
+                      ql_array in) { return ql_matmul(out, in, in, QL_MAT_NONE, QL_MAT_NONE); }},
+    };
+    int number = 10;
+    for (const auto &step : steps) {
+        ql_array out = nullptr;
+        const ql_err code = step.call(&out, a);
+        const std::string text = std::string(step.name) + ": " + qltest::lastError();
+        qltest::childCheck(code != QL_SUCCESS, number++, text);
+        for (const std::string &named :
+             {"\"" + folder + "\"", std::string(std::strerror(EROFS)),
+              std::string("before the library's first call"), std::string("set POCL_CACHE_DIR")})
+            qltest::childCheck(text.find(named) != std::string::npos, number,
+                               named + " in " + text);
+        number++;
+    }
+    std::exit(0);
+}
+
+TEST(StartupFailure, AFolderPoclReadBeforeTheLibraryStartedIsNamed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string noMount = qltest::whyNoPrivateMount();
+    if (!noMount.empty()) GTEST_SKIP() << noMount;
+    const qltest::SharedFolder shared("ql_opencl_first");
+    ASSERT_FALSE(shared.path().empty());
+    EXPECT_EXIT(computeAfterOpenCLStarted(shared.casePath(0)), ::testing::ExitedWithCode(0), "");
 }
 
 // Builds and runs a fused kernel (2 * 2 over five elements) and exits with 0

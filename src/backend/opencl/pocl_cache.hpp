@@ -1,9 +1,9 @@
 // The folder of the kernel cache of PoCL, the CPU platform: where it is,
-// whether it may be used (the start refuses one other users can change and
-// moves PoCL's builds out of one that cannot be written), whether its disk
-// has room for a build, and why the platform may offer no device (it offers
-// none when it cannot make or write the folder, and then "No OpenCL devices
-// found" alone leaves the user guessing).
+// whether it may be used (the start refuses one other users can change, and
+// moves PoCL's builds to a private folder out of one that cannot be written
+// or run from), whether its disk has room for a build, and why the platform
+// may offer no device (it offers none when it cannot make or write the
+// folder, and then "No OpenCL devices found" alone leaves the user guessing).
 #pragma once
 
 #include <string>
@@ -33,16 +33,23 @@ std::string cacheFolderFault(const std::string &folder);
 // platforms found; nothing unless one is PoCL. The folder comes from this
 // process's environment by PoCL's rule. When it (or the folder over it,
 // when PoCL chose both) exists and another user owns it, or a user other
-// than its owner can write it, kernels planted there would run as this
-// process's and give wrong answers with no error: the start is refused,
-// and the text returned names the folder, the reason and what to set. When
-// the folder cannot be made or written for want of permission or on a
-// read-only disk (PoCL writes every build there, cached or not, and would
-// fail each one), POCL_CACHE_DIR is set to a new private folder of the
-// process (under XDG_RUNTIME_DIR, TMPDIR or /tmp), removed at exit, and
-// PoCL compiles every program afresh there; the text is empty, as it is
-// when the folder can be used. Only when no private folder can be made is
-// the start refused.
+// than its owner can write it (its group may, when the group's one member
+// is its owner), kernels planted there would run as this process's and
+// give wrong answers with no error: the start is refused, and the text
+// returned names the folder, the reason and what to set. When the folder
+// cannot be made or written for want of permission or on a read-only disk
+// (PoCL writes every build there, cached or not, and would fail each one),
+// or is on a file system mounted noexec (PoCL loads each kernel it builds
+// from there, and the refusal ends the process), POCL_CACHE_DIR is set to a
+// new private folder of the process (under XDG_RUNTIME_DIR, TMPDIR, /tmp,
+// /dev/shm or the user's cache folder, the first where one can be made and
+// programs can run) and PoCL compiles every program afresh there; the text
+// is empty, as it is when the folder can be used. The private folder goes
+// at exit with the last process that uses it (its children that inherit it
+// through POCL_CACHE_DIR included); a later start that makes one removes
+// those that processes ended by a signal or _exit left. Only when no
+// private folder can be made is the start refused, with a text that names
+// each folder tried and why it cannot serve.
 std::string prepareCacheFolder(const std::vector<std::string> &platformNames);
 
 // What a refusal for want of a device adds after "No OpenCL devices found",
@@ -56,8 +63,11 @@ std::string missingDeviceCause(const std::vector<std::string> &platformNames);
 // cannot be used: PoCL writes every program there before it compiles it, so
 // with a folder it cannot write (a read-only cache, however warm) every
 // build fails, with only "failed to build the program" in its log. The
-// folder, the system's reason and what to set; otherwise nothing. Never
-// throws.
+// folder, the system's reason and what to set; otherwise nothing. When the
+// start moved PoCL's builds to a private folder where PoCL has built
+// nothing, OpenCL was started before the library's first call and PoCL
+// compiles in the folder it read then: that folder and its fault, and what
+// such a program must set first. Never throws.
 std::string compilerFolderCause();
 
 // The room a build takes in the folder PoCL compiles in, at most: its
