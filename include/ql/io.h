@@ -36,13 +36,16 @@ extern "C" {
 #endif
 
 /* Writes the text of arr to standard output, transposed, with precision 4
-   and the name "No Name Array", after what the program's own streams hold.
-   In C++ the text goes where std::cout goes: a program that gave std::cout
-   another buffer (its rdbuf) receives it there. A text that cannot be
-   written (standard output on a full disk, a pipe whose reader has gone
-   with SIGPIPE ignored, a std::cout whose buffer fails) is refused with
-   QL_ERR_RUNTIME (103) and the system's reason; a write to standard output
-   that a signal interrupts goes on with the rest. */
+   and the name "No Name Array", after what the program's own streams hold:
+   what it wrote earlier with printf (stdout is flushed first) or through
+   std::cout comes before the text, also after
+   std::ios::sync_with_stdio(false). In C++ the text goes where std::cout
+   goes: a program that gave std::cout another buffer (its rdbuf) receives
+   it there. A text that cannot be written (standard output on a full disk,
+   a pipe whose reader has gone with SIGPIPE ignored, a std::cout whose
+   buffer fails) is refused with QL_ERR_RUNTIME (103) and the system's
+   reason; a write to standard output that a signal interrupts goes on with
+   the rest. */
 QL_API ql_err ql_print_array(ql_array arr);
 
 /* The same under the name exp (not null) with the given precision. */

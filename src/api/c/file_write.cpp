@@ -431,7 +431,14 @@ bool writeToCout(const std::string &text) {
 }  // namespace
 
 bool writeToStandardOutput(const std::string &text) {
-    if (!coutIsStdout()) return writeToCout(text);
+    if (!coutIsStdout()) {
+        // What the program wrote before through stdout goes first, also
+        // where std::cout has a buffer of its own on the same output (its
+        // synchronisation with stdio stopped). A failure there is stdout's,
+        // not the text's: the text's own write says whether it went.
+        flushResuming(stdout);
+        return writeToCout(text);
+    }
     // What the program wrote before, through either stream, goes first.
     std::cout.flush();
     return writeToStdout(text);

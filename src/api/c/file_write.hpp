@@ -76,11 +76,13 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
 // write, of the last flush and of the close.
 FileOutcome writeAndClose(std::FILE *file, const std::function<bool(FileSink &)> &write);
 
-// Writes text where std::cout goes, after what the program's streams hold.
-// While std::cout writes to the process's standard output (as it does
-// unless the program gave it a buffer of its own), the text goes there
-// whole, again after a signal interrupts a write; else it goes through
-// std::cout's buffer, flushed. False when it cannot be written (a full
-// disk, a pipe whose reader has gone, a std::cout that fails), with errno
-// saying why where the system said (0 else).
+// Writes text where std::cout goes, after what the program's streams hold
+// (stdout is flushed first, also where std::cout no longer goes through it).
+// While std::cout writes to the process's standard output through stdout (as
+// it does unless the program gave it a buffer of its own or stopped its
+// synchronisation with stdio), the text goes there whole, again after a
+// signal interrupts a write; else it goes through std::cout's buffer,
+// flushed. False when it cannot be written (a full disk, a pipe whose
+// reader has gone, a std::cout that fails), with errno saying why where the
+// system said (0 else).
 bool writeToStandardOutput(const std::string &text);
