@@ -36,13 +36,16 @@ extern "C" {
 #endif
 
 /* Writes the text of arr to standard output, transposed, with precision 4
-   and the name "No Name Array", after what the program's own streams hold.
-   In C++ the text goes where std::cout goes: a program that gave std::cout
-   another buffer (its rdbuf) receives it there. A text that cannot be
-   written (standard output on a full disk, a pipe whose reader has gone
-   with SIGPIPE ignored, a std::cout whose buffer fails) is refused with
-   QL_ERR_RUNTIME (103) and the system's reason; a write to standard output
-   that a signal interrupts goes on with the rest. */
+   and the name "No Name Array", after what the program's own streams hold:
+   what it wrote earlier with printf (stdout is flushed first) or through
+   std::cout comes before the text, also after
+   std::ios::sync_with_stdio(false). In C++ the text goes where std::cout
+   goes: a program that gave std::cout another buffer (its rdbuf) receives
+   it there. A text that cannot be written (standard output on a full disk,
+   a pipe whose reader has gone with SIGPIPE ignored, a std::cout whose
+   buffer fails) is refused with QL_ERR_RUNTIME (103) and the system's
+   reason; a write to standard output that a signal interrupts goes on with
+   the rest. */
 QL_API ql_err ql_print_array(ql_array arr);
 
 /* The same under the name exp (not null) with the given precision. */
@@ -61,7 +64,22 @@ QL_API ql_err ql_array_to_string(char **output, const char *exp, const ql_array 
    not an array file is refused (202) and not changed; a failed write is an
    error whose text names the file and the system's reason, and the file
    keeps its earlier records. Without append the file is written beside the
-   old one and takes its place once complete, as ql_save_image's are. */
+   old one and takes its place once complete, as ql_save_image's are.
+
+   Saves of one file from several threads or processes at once take turns
+   through an advisory lock on the file (fcntl's open file description
+   locks): an append waits while another append holds the file, or while a
+   save without append is putting its new file in the file's place, and then
+   appends to the file the name leads to. So every append that answers 0 is
+   in the file, after the records counted before it, until a later save
+   without append replaces the file; no earlier record is lost, and a
+   missing file that several appends start at once holds all their records.
+   A save without append replaces the file whole, with its one record,
+   between appends. Readers take no lock: they see the records counted when
+   they read the header. On a file system without such locks (the system
+   answers ENOLCK or EOPNOTSUPP) saves go on without them: appends of one
+   thread at a time keep every record, while appends from several at once
+   can then overwrite one another. */
 QL_API ql_err ql_save_array(int *index, const char *key, const ql_array arr, const char *filename,
                             const bool append);
 

@@ -174,6 +174,25 @@ inline Bytes tiffFile(const TiffSpec &t) {
     return file;
 }
 
+// Sets the value of tag, a field of one LONG value in the first directory of
+// the little-endian TIFF file (as tiffFile writes the tile extents).
+inline void setTiffLong(Bytes &file, unsigned tag, std::uint32_t value) {
+    const auto get = [&](size_t at, unsigned width) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < width; i++) v |= std::uint64_t(file[at + i]) << (8 * i);
+        return static_cast<size_t>(v);
+    };
+    const size_t dir = get(4, 4);
+    for (size_t i = 0, n = get(dir, 2); i < n; i++) {
+        const size_t entry = dir + 2 + 12 * i;
+        if (get(entry, 2) != tag) continue;
+        for (unsigned b = 0; b < 4; b++)
+            file[entry + 8 + b] = static_cast<unsigned char>(value >> (8 * b));
+        return;
+    }
+    ADD_FAILURE() << "no tag " << tag;
+}
+
 // A PNG of one image data chunk. rows holds each row's packed samples (no
 // filter byte), top row first. gamma is the gAMA chunk's value (100000 times
 // the gamma; 0 leaves the chunk out); transparency the tRNS chunk's bytes

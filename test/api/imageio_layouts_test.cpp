@@ -4,6 +4,7 @@
 // gamma chunk, and 1-bit and 4-bit grey PNGs with a transparency chunk.
 // Every file is read by all four loaders.
 #include "api_test_util.hpp"
+#include "common/child_process.hpp"
 #include "file_test_util.hpp"
 #include "image_bytes_util.hpp"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -227,6 +229,86 @@ TEST_F(ImageLayouts, GreyAlphaTiffsOfOtherSampleTypesAreRefused) {
     std::fill(damaged.end() - 8, damaged.end(), 0xff);
     expectRefusedByAll(dir.file("damaged.tif"), damaged, QL_ERR_RUNTIME,
                        "FreeImage Error: Error reading image or file does not exist");
+}
+
+// TIFFs whose tiles hold more than their data can (a tile is decoded whole,
+// so its readers allocate for all of it): each loader refuses them before
+// decoding, whichever reader would read them, while a tile far larger than
+// its image whose data holds it loads. The tiles of each refused file are
+// made 16 x 16, then given larger extents.
+TEST_F(ImageLayouts, TilesLargerThanTheirDataAreRefused) {
+    const char *const larger = "TIFF tiles larger than their data can hold";
+    const auto greyAlpha = [](unsigned bits, unsigned sampleFormat, bool separate, bool deflate) {
+        return greyAlphaTiff(bits, sampleFormat, {2, separate, 16, deflate});
+    };
+    const auto rgb = [] {
+        TiffSpec t{16, 16, 8, 3};
+        t.photometric = 2;
+        for (unsigned i = 0; i < 16 * 16 * 3; i++)
+            t.samples.push_back(static_cast<unsigned char>(i));
+        t.tileSize = 16;
+        t.deflate = true;
+        return tiffFile(t);
+    };
+    const struct {
+        const char *name;
+        Bytes bytes;
+        std::uint32_t tileExtent;
+        const char *text;
+    } cases[] = {
+        {"8-bit grey and alpha, deflated", greyAlpha(8, 1, false, true), 16384, larger},
+        {"8-bit grey and alpha", greyAlpha(8, 1, false, false), 16384, larger},
+        {"16-bit grey and alpha planes, deflated", greyAlpha(16, 1, true, true), 8192, larger},
+        {"f32 grey and alpha", greyAlpha(32, 3, false, false), 4096, larger},
+        {"f32 grey and alpha, tiles beyond the pixel limit", greyAlpha(32, 3, false, false), 65520,
+         "TIFF tile extents out of range"},
+        {"8-bit RGB, deflated", rgb(), 4096, larger},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", tiles of " + std::to_string(c.tileExtent));
+        Bytes bytes = c.bytes;
+        setTiffLong(bytes, 322, c.tileExtent);
+        setTiffLong(bytes, 323, c.tileExtent);
+        expectRefusedByAll(dir.file("tiles.tif"), bytes, QL_ERR_RUNTIME, c.text);
+    }
+    for (const bool deflate : {false, true}) {
+        SCOPED_TRACE(deflate ? "a deflated 256 x 256 tile" : "a 256 x 256 tile");
+        const Bytes bytes = greyAlphaTiff(8, 1, {2, false, 256, deflate});
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, load(Loader::native, dir.file("tile.tif"), bytes, out))
+            << lastError();
+        EXPECT_EQ(greyAlphaPlanes(8, false), valuesOf(out));
+    }
+}
+
+// Loading the small TIFF of a 16384 x 16384 tile leaves the process's peak
+// resident memory where it was after a small image: a child process of its
+// own measures it, in a folder of its own.
+void loadHugeTileTiff(const std::filesystem::path &folder) {
+    const std::string small = (folder / "small.tif").string();
+    const std::string huge = (folder / "huge_tile.tif").string();
+    Bytes bytes = greyAlphaTiff(8, 1, {2, false, 16, true});
+    writeFile(small, bytes);
+    setTiffLong(bytes, 322, 16384);
+    setTiffLong(bytes, 323, 16384);
+    writeFile(huge, bytes);
+    Handle first;
+    qltest::childCheck(ql_load_image_native(first.out(), small.c_str()) == QL_SUCCESS, 2,
+                       lastError());
+    const size_t before = qltest::peakResidentBytes();
+    Handle out;
+    const ql_err code = ql_load_image_native(out.out(), huge.c_str());
+    const size_t grown = qltest::peakResidentBytes() - before;
+    std::filesystem::remove_all(folder);
+    qltest::childCheck(code == QL_ERR_RUNTIME, 3, lastError());
+    qltest::childCheck(before > 0 && grown < (size_t(32) << 20), 4,
+                       "the peak grew by " + std::to_string(grown >> 20) + " MiB");
+    std::_Exit(0);
+}
+
+TEST_F(ImageLayouts, HugeTilesOfASmallFileTakeNoMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(loadHugeTileTiff(dir.path()), ::testing::ExitedWithCode(0), "");
 }
 
 // A PNG's gamma chunk is not applied: its samples load as stored, whatever

@@ -2,15 +2,22 @@
 // every element type and for the layouts (transposed or not, views, empty,
 // scalar, vectors, four dimensions).
 #include "api_test_util.hpp"
+#include "common/child_process.hpp"
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -206,6 +213,40 @@ TEST(Print, ReachesWhereStdCoutGoes) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(QL_SUCCESS, ql_print_array_gen("again", arr, 1)) << lastError();
     EXPECT_EQ(textOf(arr, "again", 1), testing::internal::GetCapturedStdout());
+}
+
+// After std::ios::sync_with_stdio(false) std::cout has a buffer of its own
+// on standard output: what the program wrote before with printf, and then
+// through std::cout, still comes before the text. In a child process, as
+// the synchronisation stays off for the life of the process; its standard
+// output goes to a file that it reads back.
+void printAfterUnsynchronisedStreams() {
+    std::ios::sync_with_stdio(false);
+    char path[] = "/tmp/ql_print_order_XXXXXX";
+    const int fd = mkstemp(path);
+    qltest::childCheck(fd >= 0, 2, "no file");
+    std::fflush(stdout);
+    qltest::childCheck(dup2(fd, 1) == 1, 3, "no redirection");
+    Handle arr = hostArray<float>({1, 2, 3, 4, 5, 6}, {2, 3});
+    const std::string want = "printf\ncout\n" + textOf(arr, "named", 2) + "after\n";
+    std::printf("printf\n");
+    std::cout << "cout\n";
+    const ql_err code = ql_print_array_gen("named", arr, 2);
+    std::printf("after\n");
+    std::fflush(stdout);
+    const std::string text = qltest::lastError();
+    std::ifstream in(path, std::ios::binary);
+    const std::string printed((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    unlink(path);
+    qltest::childCheck(code == QL_SUCCESS, 4, text);
+    qltest::childCheck(printed == want, 5, printed);
+    std::_Exit(0);
+}
+
+TEST(Print, ComesAfterWhatStdoutHoldsWhenStdioIsNotSynchronised) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(printAfterUnsynchronisedStreams(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Print, StandardOutputMatchesTheString) {

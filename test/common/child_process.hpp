@@ -28,4 +28,17 @@ inline size_t residentBytes() {
     return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
+// The most resident memory the process has had in bytes (VmHWM of
+// /proc/self/status); 0 if unread.
+inline size_t peakResidentBytes() {
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    size_t kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %zu kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib * 1024;
+}
+
 }  // namespace qltest

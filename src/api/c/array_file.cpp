@@ -2,8 +2,11 @@
 // outside: every length, size and extent it holds is checked against the
 // bytes the file really has before anything is allocated or read, so a
 // damaged or foreign file is refused (202) and never read past its end. An
-// append writes its record before it counts it in the header, and puts a
-// file back to its counted records when a write fails; a save without
+// append holds the file's writers' lock (UpdateLock) from reading where the
+// counted records end to writing the count, writes its record before it
+// counts it in the header, and puts a file back to its counted records when
+// a write fails; an append to a missing file writes the whole new file and
+// gives it the name only if no other append did meanwhile. A save without
 // append writes a new file and renames it over the old one.
 #include <ql/io.h>
 
@@ -17,7 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -80,7 +83,11 @@ class ArrayFileReader {
     // Opens the file and checks its header. An empty file is refused unless
     // allowEmpty, in which case it counts no records.
     ArrayFileReader(const char *filename, bool allowEmpty)
-        : file_(openForReading(filename)), name_(filename) {
+        : ArrayFileReader(FileHandle(openForReading(filename)), filename, allowEmpty) {}
+
+    // The same through file, the open file filename.
+    ArrayFileReader(FileHandle file, const char *filename, bool allowEmpty)
+        : file_(std::move(file)), name_(filename) {
         if (!file_) refuse("Failed to open: " + name_ + ": " + systemReason(errno));
         if (fseeko(file_.get(), 0, SEEK_END) != 0) refuse(name_ + " cannot be read");
         const off_t end = ftello(file_.get());
@@ -203,8 +210,9 @@ struct AppendPoint {
     std::uint64_t end;
 };
 
-AppendPoint appendPoint(const char *filename) {
-    ArrayFileReader file(filename, true);
+AppendPoint appendPoint(const UpdateLock &locked, const char *filename) {
+    errno = 0;
+    ArrayFileReader file(FileHandle(locked.stream()), filename, true);
     for (std::int32_t i = 0; i < file.count(); i++) file.skipRecord();
     if (file.count() == std::numeric_limits<std::int32_t>::max())
         refuse(std::string(filename) + " holds as many records as an array file can");
@@ -235,20 +243,23 @@ std::vector<char> header(std::int32_t count) {
     return out;
 }
 
-// Appends one record after the counted records of filename (an existing
-// file) and gives its position. The record is written before the header
-// counts it, so a writer killed in between leaves a file that the next
-// append repairs; a failed write puts the file back to its counted records.
-std::int32_t appendRecord(const char *filename, const std::vector<char> &fields, const void *data,
+// Appends one record after the counted records of the file locked (the
+// existing file filename) and gives its position. The record is written
+// before the header counts it, so a writer killed in between leaves a file
+// that the next append repairs; a failed write puts the file back to its
+// counted records. All of it under the lock, so that appends take turns.
+std::int32_t appendLocked(const UpdateLock &locked, const char *filename,
+                          const std::vector<char> &fields, const void *data,
                           std::uint64_t dataBytes) {
-    const AppendPoint at = appendPoint(filename);
+    const AppendPoint at = appendPoint(locked, filename);
     errno = 0;
-    std::FILE *file = std::fopen(filename, "r+b");
+    std::FILE *file = locked.stream();
     if (!file) refuseFile("File failed to open", filename, {FileOutcome::opening, errno});
     const std::uint64_t start = at.end == 0 ? headerBytes : at.end;
     const std::uint64_t end = start + fields.size() + dataBytes;
     const FileOutcome outcome = writeAndClose(file, [&](FileSink &sink) {
-        if (at.end == 0 && !sink.write(header(0).data(), headerBytes)) return false;
+        if (at.end == 0 && !(sink.seek(0, SEEK_SET) && sink.write(header(0).data(), headerBytes)))
+            return false;
         // What an unfinished append left beyond the new record goes.
         return sink.seek(static_cast<off_t>(start), SEEK_SET) &&
                sink.write(fields.data(), fields.size()) &&
@@ -257,11 +268,47 @@ std::int32_t appendRecord(const char *filename, const std::vector<char> &fields,
                sink.write(header(at.count + 1).data(), headerBytes);
     });
     if (outcome.failed()) {
-        std::error_code ec;
-        std::filesystem::resize_file(filename, at.end, ec);
+        locked.truncate(static_cast<off_t>(at.end));
         refuseFile("File failed to write", filename, outcome);
     }
     return at.count;
+}
+
+// A save's refusal of a file it could not write or put in place.
+[[noreturn]] void refuseSave(const char *filename, const FileOutcome &outcome) {
+    refuseFile(
+        outcome.step == FileOutcome::writing ? "File failed to write" : "File failed to open",
+        filename, outcome);
+}
+
+// The bytes of a file holding this record alone.
+std::function<bool(FileSink &)> aloneWriter(const std::vector<char> &fields, const void *data,
+                                            std::uint64_t dataBytes) {
+    return [&fields, data, dataBytes](FileSink &sink) {
+        return sink.write(header(1).data(), headerBytes) &&
+               sink.write(fields.data(), fields.size()) &&
+               sink.write(data, static_cast<size_t>(dataBytes));
+    };
+}
+
+// Appends one record to filename and gives its position: after the
+// counted records of an existing file, or as the first record of a new
+// one, which takes the name only once complete and only if no other append
+// started the file meanwhile (the append then goes to that file).
+std::int32_t appendRecord(const char *filename, const std::vector<char> &fields, const void *data,
+                          std::uint64_t dataBytes) {
+    // A file that keeps coming and going under the name is given up on.
+    for (int attempt = 0; attempt < 100; attempt++) {
+        const UpdateLock locked(filename);
+        if (locked.opened()) return appendLocked(locked, filename, fields, data, dataBytes);
+        if (locked.error() != ENOENT)
+            refuseFile("File failed to open", filename, {FileOutcome::opening, locked.error()});
+        const FileOutcome outcome = writeNew(filename, aloneWriter(fields, data, dataBytes));
+        if (!outcome.failed()) return 0;
+        if (!(outcome.step == FileOutcome::opening && outcome.error == EEXIST))
+            refuseSave(filename, outcome);
+    }
+    refuseFile("File failed to open", filename, {FileOutcome::opening, EEXIST});
 }
 
 // Writes a file holding this record alone, in place of any file there once
@@ -269,15 +316,8 @@ std::int32_t appendRecord(const char *filename, const std::vector<char> &fields,
 // file, records and all.
 void writeAlone(const char *filename, const std::vector<char> &fields, const void *data,
                 std::uint64_t dataBytes) {
-    const std::vector<char> head = header(1);
-    const FileOutcome outcome = writeReplacing(filename, [&](FileSink &sink) {
-        return sink.write(head.data(), head.size()) && sink.write(fields.data(), fields.size()) &&
-               sink.write(data, static_cast<size_t>(dataBytes));
-    });
-    if (outcome.failed())
-        refuseFile(
-            outcome.step == FileOutcome::writing ? "File failed to write" : "File failed to open",
-            filename, outcome);
+    const FileOutcome outcome = writeReplacing(filename, aloneWriter(fields, data, dataBytes));
+    if (outcome.failed()) refuseSave(filename, outcome);
 }
 
 template <typename T>
@@ -293,9 +333,7 @@ int save(const char *key, const ql_array arr, const char *filename, const bool a
 
     // An existing file is appended to only when it reads as an array file;
     // one that cannot be read is left as it is, never replaced.
-    std::error_code ec;
-    if (append && std::filesystem::exists(filename, ec))
-        return appendRecord(filename, fields, host.data(), bytes);
+    if (append) return appendRecord(filename, fields, host.data(), bytes);
     writeAlone(filename, fields, host.data(), bytes);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "file_write.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,17 +74,27 @@ std::string nameBeside(const std::string &target, int slot) {
         .string();
 }
 
+std::atomic<void (*)(TemporaryStep, const char *)> temporaryStepHook{nullptr};
+
+void tellStep(TemporaryStep step, const std::string &path) {
+    if (const auto hook = temporaryStepHook.load()) hook(step, path.c_str());
+}
+
 // A lock of the whole file open at fd, held by its open file description
 // (so that two of one process exclude each other as well) until the last
 // descriptor of it is closed: a writer holds a write lock on its temporary
 // from before it has a name until it has taken the file's place, and the
-// system drops the lock when the writer dies. EAGAIN or EACCES: another
-// holds one; other errors: the file system has no such locks.
-int lockWhole(int fd, short type) {
+// system drops the lock when the writer dies. With wait, it waits while
+// another holds a lock that excludes it. EAGAIN or EACCES: another holds
+// one; other errors: the file system has no such locks.
+int lockWhole(int fd, short type, bool wait = false) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    return fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+    for (;;) {
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return 0;
+        if (!wait || errno != EINTR) return errno;
+    }
 }
 
 bool heldByAnother(int error) { return error == EAGAIN || error == EACCES; }
@@ -96,14 +108,21 @@ bool namesFile(const std::string &path, int fd) {
 
 // Removes the temporary at path when no writer holds it: its writer died
 // between naming it and putting it in place. A live writer's stays, and so
-// does any file where the file system cannot tell.
+// does any file where the file system cannot tell. One save at a time looks
+// at a temporary (it holds the file's exclusive flock meanwhile, which no
+// writer takes): two saves that both found it abandoned would otherwise both
+// remove its name, the second one the name a new writer took after the
+// first. While a save holds it, the name leads to the file it checked: only
+// such a save removes that name, and no writer takes a name that is there.
 void removeIfAbandoned(const std::string &path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockWhole(fd, F_RDLCK) == 0 &&
-        namesFile(path, fd))
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lockWhole(fd, F_RDLCK) == 0 && namesFile(path, fd)) {
+        tellStep(TemporaryStep::abandonedFound, path);
         unlink(path.c_str());
+    }
     close(fd);
 }
 
@@ -114,19 +133,39 @@ void removeDeadWritersTemporaries(const std::string &target) {
     for (int slot = 0; slot < kSweptSlots; slot++) removeIfAbandoned(nameBeside(target, slot));
 }
 
-// A descriptor that keeps an open file description, and the lock its
-// writer holds, until it goes.
-class HeldOpen {
+// A descriptor (or -1), closed when it goes: it keeps its open file
+// description, and the locks held through it, until then.
+class Descriptor {
     int fd_;
 
   public:
-    explicit HeldOpen(int fd) : fd_(fd >= 0 ? dup(fd) : -1) {}
-    HeldOpen(const HeldOpen &) = delete;
-    HeldOpen &operator=(const HeldOpen &) = delete;
-    ~HeldOpen() {
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor() {
         if (fd_ >= 0) close(fd_);
     }
 };
+
+// The file at target open with a read lock, which a replacement holds while
+// it renames over the file, so that it waits for an update in place to end
+// (UpdateLock): an update is then wholly in the file replaced or wholly in
+// the new one. -1 where there is none to hold: no regular file there, one
+// that cannot be read, a file system without locks.
+int holdForReplacement(const std::string &target) {
+    for (;;) {
+        const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) return -1;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || lockWhole(fd, F_RDLCK, true) != 0) {
+            close(fd);
+            return -1;
+        }
+        // Another replacement may have put a new file there meanwhile.
+        if (namesFile(target, fd)) return fd;
+        close(fd);
+    }
+}
 
 // Where filename, a name that leads to no file, leads: to itself, or to
 // the name at the end of the links it is (a link to a deleted file), where
@@ -285,6 +324,106 @@ FileOutcome writeAndClose(std::FILE *file, const std::function<bool(FileSink &)>
     return {FileOutcome::writing, closed == 0 ? 0 : closeError};
 }
 
+namespace {
+
+// How a complete new file takes its name: in place of any file there, or
+// only where no file has it.
+enum class Placing { replacing, onlyNew };
+
+// Errors of a hard link on a file system that has none.
+bool noHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP; }
+
+// Puts the complete new file named name (beside target) in target's place:
+// renamed over it under the old file's read lock, or, only new, linked
+// there unless a file has the name (EEXIST at the opening step then), its
+// own name removed either way.
+FileOutcome putInPlace(const std::string &name, const std::string &target, Placing placing) {
+    tellStep(TemporaryStep::named, name);
+    if (placing == Placing::onlyNew) {
+        if (link(name.c_str(), target.c_str()) == 0) {
+            unlink(name.c_str());
+            return {};
+        }
+        const int error = errno;
+        // Where there are no hard links, it takes the name as a
+        // replacement does.
+        if (!noHardLinks(error)) {
+            std::remove(name.c_str());
+            return {error == EEXIST ? FileOutcome::opening : FileOutcome::renaming, error};
+        }
+    }
+    const Descriptor old(holdForReplacement(target));
+    if (std::rename(name.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        std::remove(name.c_str());
+        return {FileOutcome::renaming, error};
+    }
+    return {};
+}
+
+// Writes a new file through write beside target (a regular file when
+// exists, else a name that leads to no file) and places it there.
+FileOutcome writeBeside(const std::string &target, bool exists, Placing placing,
+                        const std::function<bool(FileSink &)> &write) {
+    removeDeadWritersTemporaries(target);
+    std::string name;
+    // Where it can, the new file is written without a name and named only
+    // once complete, so that a save killed on the way leaves nothing.
+    std::FILE *file = createUnnamedBeside(target);
+    const bool unnamed = file != nullptr;
+    if (!file) file = createBeside(target, name);
+    if (!file) return {FileOutcome::opening, errno};
+    // The writer's lock stays until the new file has taken its place.
+    const Descriptor held(dup(fileno(file)));
+    struct stat old;
+    if (exists && stat(target.c_str(), &old) == 0) fchmod(fileno(file), old.st_mode & 07777);
+    if (unnamed) {
+        // Written and named before it is closed; a complete file only.
+        FileSink sink(file);
+        const bool wrote = write(sink) && sink.flush();
+        if (!wrote) {
+            std::fclose(file);
+            return {FileOutcome::writing, sink.error()};
+        }
+        // A new file takes its name at once (unless a file took it
+        // meanwhile); an old one is replaced by a rename from a name beside
+        // it.
+        if (!exists) {
+            if (linkat(AT_FDCWD, selfPath(file).c_str(), AT_FDCWD, target.c_str(),
+                       AT_SYMLINK_FOLLOW) == 0) {
+                errno = 0;
+                if (std::fclose(file) != 0) return {FileOutcome::writing, errno};
+                return {};
+            }
+            if (errno != EEXIST || placing == Placing::onlyNew) {
+                const int error = errno;
+                std::fclose(file);
+                return {FileOutcome::opening, error};
+            }
+        }
+        if (!nameUnnamed(file, target, name)) {
+            const int error = errno;
+            std::fclose(file);
+            return {FileOutcome::renaming, error};
+        }
+        errno = 0;
+        if (std::fclose(file) != 0) {
+            const int error = errno;
+            std::remove(name.c_str());
+            return {FileOutcome::writing, error};
+        }
+    } else {
+        const FileOutcome outcome = writeAndClose(file, write);
+        if (outcome.failed()) {
+            std::remove(name.c_str());
+            return outcome;
+        }
+    }
+    return putInPlace(name, target, placing);
+}
+
+}  // namespace
+
 FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSink &)> &write) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -313,66 +452,54 @@ FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSi
     } else if (const int error = newFileTarget(filename, target)) {
         return {FileOutcome::opening, error};
     }
-    removeDeadWritersTemporaries(target);
-    std::string name;
-    // Where it can, the new file is written without a name and named only
-    // once complete, so that a save killed on the way leaves nothing.
-    std::FILE *file = createUnnamedBeside(target);
-    const bool unnamed = file != nullptr;
-    if (!file) file = createBeside(target, name);
-    if (!file) return {FileOutcome::opening, errno};
-    // The writer's lock stays until the new file has taken its place.
-    const HeldOpen held(fileno(file));
-    struct stat old;
-    if (exists && stat(target.c_str(), &old) == 0) fchmod(fileno(file), old.st_mode & 07777);
-    if (unnamed) {
-        // Written and named before it is closed; a complete file only.
-        FileSink sink(file);
-        const bool wrote = write(sink) && sink.flush();
-        if (!wrote) {
-            std::fclose(file);
-            return {FileOutcome::writing, sink.error()};
+    return writeBeside(target, exists, Placing::replacing, write);
+}
+
+FileOutcome writeNew(const char *filename, const std::function<bool(FileSink &)> &write) {
+    std::error_code ec;
+    if (std::filesystem::exists(filename, ec)) return {FileOutcome::opening, EEXIST};
+    std::string target;
+    if (const int error = newFileTarget(filename, target)) return {FileOutcome::opening, error};
+    return writeBeside(target, false, Placing::onlyNew, write);
+}
+
+UpdateLock::UpdateLock(const char *filename) {
+    for (;;) {
+        const int fd = open(filename, O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            error_ = errno;
+            return;
         }
-        // A new file takes its name at once (unless a file took it
-        // meanwhile); an old one is replaced by a rename from a name beside
-        // it.
-        if (!exists) {
-            if (linkat(AT_FDCWD, selfPath(file).c_str(), AT_FDCWD, target.c_str(),
-                       AT_SYMLINK_FOLLOW) == 0) {
-                errno = 0;
-                if (std::fclose(file) != 0) return {FileOutcome::writing, errno};
-                return {};
-            }
-            if (errno != EEXIST) {
-                const int error = errno;
-                std::fclose(file);
-                return {FileOutcome::opening, error};
-            }
+        // A device or a pipe is written as it is, without a lock; so is a
+        // file where the file system has no locks.
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || lockWhole(fd, F_WRLCK, true) != 0 ||
+            namesFile(filename, fd)) {
+            fd_ = fd;
+            return;
         }
-        if (!nameUnnamed(file, target, name)) {
-            const int error = errno;
-            std::fclose(file);
-            return {FileOutcome::renaming, error};
-        }
-        errno = 0;
-        if (std::fclose(file) != 0) {
-            const int error = errno;
-            std::remove(name.c_str());
-            return {FileOutcome::writing, error};
-        }
-    } else {
-        const FileOutcome outcome = writeAndClose(file, write);
-        if (outcome.failed()) {
-            std::remove(name.c_str());
-            return outcome;
-        }
+        // A replacement put a new file in its place (or removed it) while
+        // this one waited: the name's file now.
+        close(fd);
     }
-    if (std::rename(name.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        std::remove(name.c_str());
-        return {FileOutcome::renaming, error};
-    }
-    return {};
+}
+
+UpdateLock::~UpdateLock() {
+    if (fd_ >= 0) close(fd_);
+}
+
+std::FILE *UpdateLock::stream() const {
+    const int fd = dup(fd_);
+    if (fd < 0) return nullptr;
+    std::FILE *file = fdopen(fd, "r+b");
+    if (!file) close(fd);
+    return file;
+}
+
+bool UpdateLock::truncate(off_t bytes) const { return ftruncate(fd_, bytes) == 0; }
+
+void setTemporaryStepHookForTesting(void (*hook)(TemporaryStep step, const char *path)) {
+    temporaryStepHook = hook;
 }
 
 namespace {
@@ -431,7 +558,14 @@ bool writeToCout(const std::string &text) {
 }  // namespace
 
 bool writeToStandardOutput(const std::string &text) {
-    if (!coutIsStdout()) return writeToCout(text);
+    if (!coutIsStdout()) {
+        // What the program wrote before through stdout goes first, also
+        // where std::cout has a buffer of its own on the same output (its
+        // synchronisation with stdio stopped). A failure there is stdout's,
+        // not the text's: the text's own write says whether it went.
+        flushResuming(stdout);
+        return writeToCout(text);
+    }
     // What the program wrote before, through either stream, goes first.
     std::cout.flush();
     return writeToStdout(text);

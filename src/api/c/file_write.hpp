@@ -8,7 +8,16 @@
 // naming its new file and putting it in place leaves NAME.tmp-ql<n> (a long
 // NAME cut and hashed, so that the name fits the folder); the writer holds
 // a lock on it while it lives, and the next save of NAME removes those that
-// no writer holds.
+// no writer holds (one save at a time looks at each, so that none removes a
+// name that a live writer has taken meanwhile).
+//
+// Writers of one file take turns through the same advisory lock (an open
+// file description's lock, so that threads of one process take turns as
+// well): an updater of the file in place holds a write lock on it, and a
+// replacement holds a read lock on the file it replaces while it renames
+// over it. So an update is either wholly in the file that a replacement
+// replaces, or in the new file. Where the file system has no such locks,
+// both go on without them.
 #pragma once
 
 #include <cstddef>
@@ -72,15 +81,55 @@ std::string systemReason(int error);
 // device, a pipe) is written in place.
 FileOutcome writeReplacing(const char *filename, const std::function<bool(FileSink &)> &write);
 
+// Writes the new file filename through write, as writeReplacing writes one:
+// complete before it has the name. The name is taken only if no file took
+// it meanwhile: then nothing is left and the outcome is the opening step
+// with EEXIST.
+FileOutcome writeNew(const char *filename, const std::function<bool(FileSink &)> &write);
+
+// The existing file filename open for update in place, under the writers'
+// write lock where it is a regular file: it waits while another writer
+// holds the lock, and once it has it, the name still leads to the file (a
+// file that a replacement put in its place meanwhile is opened and waited
+// for in turn). The lock lasts as long as the object, and streams made by
+// stream() share it.
+class UpdateLock {
+    int fd_ = -1;
+    int error_ = 0;
+
+  public:
+    explicit UpdateLock(const char *filename);
+    UpdateLock(const UpdateLock &) = delete;
+    UpdateLock &operator=(const UpdateLock &) = delete;
+    ~UpdateLock();
+    bool opened() const { return fd_ >= 0; }
+    // errno of the failed opening (ENOENT when no file has the name).
+    int error() const { return error_; }
+    // A new stream on the file, opened for update; null when none can be made.
+    std::FILE *stream() const;
+    // Truncates the file to bytes.
+    bool truncate(off_t bytes) const;
+};
+
+// The steps of the savers' temporaries that the test seam is told of: a
+// save found the temporary at a path abandoned and is about to remove it;
+// a writer's temporary has its name and is about to take the file's place.
+enum class TemporaryStep { abandonedFound, named };
+// Test seam: hook (null for none) is called at each such step with the
+// temporary's path, in the thread of the save.
+void setTemporaryStepHookForTesting(void (*hook)(TemporaryStep step, const char *path));
+
 // Writes through file (opened for update) and closes it: the outcome of
 // write, of the last flush and of the close.
 FileOutcome writeAndClose(std::FILE *file, const std::function<bool(FileSink &)> &write);
 
-// Writes text where std::cout goes, after what the program's streams hold.
-// While std::cout writes to the process's standard output (as it does
-// unless the program gave it a buffer of its own), the text goes there
-// whole, again after a signal interrupts a write; else it goes through
-// std::cout's buffer, flushed. False when it cannot be written (a full
-// disk, a pipe whose reader has gone, a std::cout that fails), with errno
-// saying why where the system said (0 else).
+// Writes text where std::cout goes, after what the program's streams hold
+// (stdout is flushed first, also where std::cout no longer goes through it).
+// While std::cout writes to the process's standard output through stdout (as
+// it does unless the program gave it a buffer of its own or stopped its
+// synchronisation with stdio), the text goes there whole, again after a
+// signal interrupts a write; else it goes through std::cout's buffer,
+// flushed. False when it cannot be written (a full disk, a pipe whose
+// reader has gone, a std::cout that fails), with errno saying why where the
+// system said (0 else).
 bool writeToStandardOutput(const std::string &text);

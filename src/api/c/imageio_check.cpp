@@ -308,14 +308,15 @@ class TiffDirectory {
         return false;
     }
     // The bytes of the pieces offsets and counts name (at most maxPieces),
-    // each within the file.
+    // each within the file: in all, and in the smallest piece.
     bool pieceBytes(unsigned offsetsTag, unsigned countsTag, std::uint64_t maxPieces,
-                    std::uint64_t &total) const {
+                    std::uint64_t &total, std::uint64_t &smallest) const {
         Values offsets, counts;
         if (!find(offsetsTag, offsets) || !find(countsTag, counts) ||
             offsets.count != counts.count || counts.count > maxPieces)
             return false;
         total = 0;
+        smallest = ~std::uint64_t(0);
         for (std::uint64_t i = 0; i < counts.count; i++) {
             std::uint64_t offset = 0, count = 0;
             if (!f_.get(offsets.offset + i * offsets.width, offsets.width, offset) ||
@@ -323,6 +324,7 @@ class TiffDirectory {
                 offset > f_.size() || count > f_.size() - offset)
                 return false;
             total += count;
+            smallest = std::min(smallest, count);
         }
         return true;
     }
@@ -360,14 +362,29 @@ const char *tiffFault(const EncodedImage &image, ImageFacts &facts) {
         default:
             return "a TIFF coding the loaders do not take";
     }
-    std::uint64_t data = 0;
-    const bool tiled = dir.hasTag(324);
+    std::uint64_t data = 0, smallest = 0;
+    // libtiff reads tiles wherever the directory gives tile extents.
+    const bool tiled = dir.hasTag(322) || dir.hasTag(323) || dir.hasTag(324);
     // A strip holds at least a row, a tile at least a pixel, of one plane.
-    if (!(tiled ? dir.pieceBytes(324, 325, width * height * samples, data)
-                : dir.pieceBytes(273, 279, height * samples, data)))
+    if (!(tiled ? dir.pieceBytes(324, 325, width * height * samples, data, smallest)
+                : dir.pieceBytes(273, 279, height * samples, data, smallest)))
         return "TIFF pixel data reaching past the end of the file";
     const std::uint64_t raw = height * ceilDiv(width * samples * bits, 8);
     if (!compressedFits(data, raw, ratio)) return "TIFF pixel data too short for its extents";
+    if (tiled) {
+        // A tile is decoded whole, whatever part of it lies in the image, so
+        // its readers allocate for all of it: it holds no more pixels than an
+        // image may, and each tile's data can hold all of its pixels.
+        std::uint64_t tileWidth = 0, tileLength = 0, planar = 0;
+        if (!dir.value(322, tileWidth, 0) || !dir.value(323, tileLength, 0) ||
+            !dir.value(284, planar, 1))
+            return "a TIFF directory entry reaching past the end of the file";
+        if (!extentsFit(tileWidth, tileLength)) return "TIFF tile extents out of range";
+        const std::uint64_t tileSamples = planar == 2 ? 1 : samples;
+        const std::uint64_t tileBytes = tileLength * ceilDiv(tileWidth * tileSamples * bits, 8);
+        if (!compressedFits(smallest, tileBytes, ratio))
+            return "TIFF tiles larger than their data can hold";
+    }
     return nullptr;
 }
 
