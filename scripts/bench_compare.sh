@@ -14,8 +14,12 @@
 # NEW / BASE (above 1: the new revision is slower).
 #
 # Environment: ROUNDS, JOBS (build jobs, default 4), BENCH_FILTER (a
-# --benchmark_filter for every run). The exported trees stay for the next run
-# (a revision already exported is not exported again).
+# --benchmark_filter for every run), BENCHES (the benchmarks to run, in place
+# of the list above, e.g. "statistics_qlopencl matching_qlcuda") and
+# BENCH_FROM_NEW (1: the base revision is built with the new revision's
+# bench/ folder, so that benchmarks the new revision adds measure the base
+# as well; they call the C interface only). The exported trees stay for the
+# next run (a revision already exported is not exported again).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -26,8 +30,9 @@ JOBS=${JOBS:-4}
 export OPENBLAS_NUM_THREADS=1
 WORK=$ROOT/build/bench_compare
 OUT=$WORK/results
-BENCHES="class_node_qlcuda class_node_qlopencl cuda_jit_fused_qlcuda jit_fused_qlopencl \
-reduce_qlcuda reduce_qlopencl"
+BENCHES=${BENCHES:-"class_node_qlcuda class_node_qlopencl cuda_jit_fused_qlcuda jit_fused_qlopencl \
+reduce_qlcuda reduce_qlopencl"}
+BENCH_FROM_NEW=${BENCH_FROM_NEW:-0}
 
 base_id=$(git rev-parse --short "$BASE^{commit}")
 new_id=$(git rev-parse --short "$NEW^{commit}")
@@ -43,6 +48,12 @@ build() {
         rm -rf "$src" && mkdir -p "$src"
         git archive "$rev" | tar -x -C "$src"
         git rev-parse "$rev^{commit}" >"$src/.revision"
+    fi
+    if [ "$name" = base ] && [ "$BENCH_FROM_NEW" = 1 ]; then
+        rm -rf "$src/bench" && mkdir -p "$src/bench"
+        git archive "$NEW" bench | tar -x -C "$src"
+        # The tree is no longer the base revision's alone.
+        echo mixed >"$src/.revision"
     fi
     cmake -S "$src" -B "$src/build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     targets=""

@@ -26,5 +26,9 @@ Array<Real<Work<Ti>>> dividedDeviationsAlong(const Array<Ti> &in, int dim, doubl
     return dividedBy(squaredDeviationsAlong(in, dim), count);
 }
 
+// Whether the means along a dimension take their overflowing lines again on
+// the device (kernel::rescuedMeans): always, every device has double.
+constexpr bool rescuesMeansOnDevice() { return true; }
+
 }  // namespace stats
 }  // namespace cuda

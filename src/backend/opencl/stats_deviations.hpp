@@ -24,5 +24,9 @@ Array<Real<Work<Ti>>> dividedDeviationsAlong(const Array<Ti> &in, int dim, doubl
     });
 }
 
+// Whether the means along a dimension take their overflowing lines again on
+// the device (kernel::rescuedMeans), which does so in double.
+inline bool rescuesMeansOnDevice() { return isDoubleSupported(-1); }
+
 }  // namespace stats
 }  // namespace opencl

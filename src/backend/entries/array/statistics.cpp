@@ -2,6 +2,7 @@
 // dimension and over the whole array, written once for both backends.
 #include <array/statistics.hpp>
 
+#include <array/mean_rescue.hpp>
 #include <array/statistics_parts.hpp>
 #include <stats_deviations.hpp>
 #include <tables/type_table.hpp>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace QL_BACKEND {
@@ -142,12 +144,17 @@ bool allFinite(const Array<T> &v) {
 // largest magnitude.
 constexpr int kNoExponent = std::numeric_limits<int>::min();
 
-// The frexp exponent of each line's largest magnitude along dim, or
-// kNoExponent where it is 0, infinite or NaN.
+// The frexp exponent of each line's largest magnitude along dim, an
+// infinity counting as the largest finite value, or kNoExponent where it is
+// 0 or NaN: a line of values near the top with an infinity is then scaled
+// as its finite values need, so that they add up finite and the infinity
+// decides the line, rather than overflowing both ways to NaN.
 template <typename P>
 std::vector<int> lineExponents(const Array<P> &part, int dim) {
-    const std::vector<P> top =
-        hostValues(reduce<ql_max_t, P, P>(unaryOp<P, P, ql_abs_t>(part), dim, false, 0));
+    const Array<P> magnitude = unaryOp<P, P, ql_abs_t>(part);
+    const Array<P> bounded = apply<ql_min_t>(
+        magnitude, constant<P>(part.dims(), std::numeric_limits<P>::max()), part.dims());
+    const std::vector<P> top = hostValues(reduce<ql_max_t, P, P>(bounded, dim, false, 0));
     std::vector<int> exponents(top.size(), kNoExponent);
     for (size_t i = 0; i < top.size(); i++)
         if (std::isfinite(top[i]) && top[i] != 0)
@@ -432,8 +439,12 @@ HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool vari
 
 }  // namespace
 
-// The mean along dim: the sums over the count, pending. Lines whose sum
-// overflows are taken again by the rescue.
+// The mean along dim: the sums over the count. For the floating and
+// complex types the device divides the sums and takes again each line whose
+// sum overflows (kernel::rescuedMeans), so that no sum is read on the host;
+// where the device cannot (rescuesMeansOnDevice), the sums are read and
+// such lines go through the rescue on the host. The integers' sums over the
+// count stay pending.
 template <typename Ti>
 Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
     using W = Work<Ti>;
@@ -442,6 +453,18 @@ Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
     const dim_t n = in.dims()[dim];
     requireElements(n, 1);
     const Array<W> sums = sumAlong<Ti, W>(in, dim);
+    if constexpr (mayOverflow<Ti>()) {
+        if (rescuesMeansOnDevice()) {
+            static_assert(std::is_same<Ti, W>::value, "the floating types sum in their own type");
+            // The sums first: a pending input is read inside their reduction,
+            // as for a plain sum, and evaluated for the kernel after it.
+            in.eval();
+            Array<W> means = emptyArray<W>(odims);
+            const OutParam<W> o = means;
+            kernel::rescuedMeans<W>(o, sums, in, dim);
+            return means;
+        }
+    }
     Array<W> means = dividedBy(sums, static_cast<double>(n));
     if constexpr (mayOverflow<Ti>()) {
         sums.eval();
