@@ -25,6 +25,26 @@ __device__ __forceinline__ outType element(const inType *p, dim_t at) {
     return outType(p[at]);
 }
 
+// The template's sum for the scale of LSAD and LSSD, in double and
+// compensated (each addition's rounding error kept apart and added at the
+// end): exact for the integer types, and exact or correctly rounded for
+// floating templates whose values cancel, where the rounded sum of the
+// kernel's means is not (the sum of {1e8, 1, -1e8, 0} in single precision
+// is 0).
+template <typename inType>
+__device__ double scaleSum(const CParam<inType> &tImg) {
+    double sum = 0, compensation = 0;
+    for (dim_t j = 0; j < tImg.dims[1]; ++j)
+        for (dim_t i = 0; i < tImg.dims[0]; ++i) {
+            const double v =
+                element<double>(tImg.pointer, i * tImg.strides[0] + j * tImg.strides[1]);
+            const double s = sum + v;
+            compensation += fabs(sum) >= fabs(v) ? (sum - s) + v : (v - s) + sum;
+            sum = s;
+        }
+    return sum + compensation;
+}
+
 template <typename inType, typename outType>
 __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CParam<inType> tImg,
                                     int mType, bool needMean, bool scaled, unsigned nBBS0,
@@ -53,8 +73,11 @@ __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CPa
                         s, (gx + i) * sImg.strides[0] + (gy + j) * sImg.strides[1]);
         wMean /= area;
     }
-    // A template whose mean is 0, or rounds to 0 here, is compared unscaled.
-    const outType r = scaled && tMean != 0 ? wMean / tMean : outType(1);
+    // r = the window's mean over the template's, the latter from its exact
+    // sum; a template whose sum is 0 is compared unscaled.
+    const double tSum = scaled ? scaleSum(tImg) : 0;
+    const outType r =
+        tSum != 0 ? outType(double(wMean) / (tSum / double(tDim0 * tDim1))) : outType(1);
     outType disparity = 0;
     if (mType <= 5) {
         for (dim_t j = 0; j < tDim1; ++j)
