@@ -45,10 +45,12 @@ V exactMean(const std::vector<V> &line, const std::vector<V> &ws, ql_dtype type)
 }
 
 // Each part of got within the precision of type relative to that part of
-// want, however small (expectNear is absolute below 1).
+// want, however small (expectNear is absolute below 1); an infinite part
+// only as the same infinity.
 void expectRelative(const V &want, const V &got, ql_dtype type, const std::string &what) {
     const double tol = type == f32 || type == c32 ? 4e-6 : 1e-12;
     const auto near = [&](double w, double g) {
+        if (std::isinf(w) || std::isinf(g)) return g == w;
         return g == w || std::fabs(g - w) <= tol * std::fabs(w);
     };
     EXPECT_TRUE(near(want.re, got.re) && near(want.im, got.im))
@@ -238,15 +240,15 @@ TEST(StatisticsRescue, WeightsAndPartsAtScalesOfTheirOwn) {
                                        {1, 2, 3, 4});
 }
 
-// Weighted variances at the edge of the range: beyond it (6e331 in f64,
+// Weighted variances at the edge of the range: beyond it (9.6e315 in f64,
 // and the real part of c64 beyond it beside a small imaginary one), they
 // are +inf; far below the data where the heavy weights' elements sit at one
 // end of the line's range (0, 1e19, 0 with weights 3e38, 1e-12, 3e38,
 // extended by zeros of weight 3e38 to 65 537 elements, whose weights' sum
 // overflows: 5.09e-18), they are finite, not 0.
 TEST(StatisticsRescue, WeightedVariancesAtTheEdgeOfTheRange) {
-    checkWeightedLine<double, double>("f64 1.7e308, 0, 0, 0 with weights 1, 1.6e284",
-                                      {1.7e308, 0, 0, 0}, {1, 1.6e284, 1.6e284, 1.6e284});
+    checkWeightedLine<double, double>("f64 1.7e308, 0, 0, 0 with weights 1, 1e300",
+                                      {1.7e308, 0, 0, 0}, {1, 1e300, 1e300, 1e300});
     checkWeightedLine<CDouble, double>("c64 real parts 1.7e308, 0, 0, 0 with weights 1, 1e300",
                                        {{1.7e308, 1}, {0, 0}, {0, 0}, {0, 3}},
                                        {1, 1e300, 1e300, 1e300});
