@@ -11,7 +11,8 @@
 # of the two revisions then run interleaved, ROUNDS times (default 3; the
 # order within a round alternates), and the script prints, for every figure,
 # the median real time of each revision over the rounds and the ratio
-# NEW / BASE (above 1: the new revision is slower).
+# NEW / BASE (above 1: the new revision is slower), and the same of each
+# counter a benchmark reports.
 #
 # Environment: ROUNDS, JOBS (build jobs, default 4), BENCH_FILTER (a
 # --benchmark_filter for every run), BENCHES (the benchmarks to run, in place
@@ -105,9 +106,14 @@ import json, os, statistics, sys
 out, rounds, benches, base_id, new_id = sys.argv[1], int(sys.argv[2]), sys.argv[3].split(), sys.argv[4], sys.argv[5]
 
 
+STANDARD = {"family_index", "per_family_instance_index", "repetitions", "repetition_index",
+            "threads", "iterations", "real_time", "cpu_time"}
+
+
 def figures(path):
-    """The real time of each benchmark of one run: the median aggregate of a
-    repeated benchmark, else the run itself."""
+    """The real time of each benchmark of one run, and of each of its user
+    counters (as "name [counter]"): the median aggregate of a repeated
+    benchmark, else the run itself."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     medians = {r["run_name"]: r for r in runs
@@ -119,6 +125,9 @@ def figures(path):
             continue
         chosen = medians.get(name, r)
         result[name] = (chosen["real_time"], chosen["time_unit"])
+        for key, value in chosen.items():
+            if key not in STANDARD and isinstance(value, (int, float)) and not isinstance(value, bool):
+                result["%s [%s]" % (name, key)] = (value, "")
     return result
 
 
@@ -138,7 +147,8 @@ for b in benches:
         base = statistics.median(v for v, _ in per["base"][name])
         new = statistics.median(v for v, _ in per["new"][name])
         ratio = new / base if base > 0 else float("nan")
-        worst = max(worst, ratio)
+        if unit:
+            worst = max(worst, ratio)
         print("%-52s %11.1f %-2s %11.1f %-2s %8.3f" % (b + " " + name, base, unit, new, unit, ratio))
 print()
 print("largest ratio new/base: %.3f" % worst)
