@@ -2,7 +2,8 @@
 // statistics of the CUDA backend form it: one pass over the input
 // (kernel::squaredDeviationSums, Welford's update and Chan's merge), where
 // the composed form of statistics_parts.hpp reads it three times and writes
-// and reads the deviations once.
+// and reads the deviations once. Also whether the device takes the means'
+// overflowing lines again (rescuesMeansOnDevice).
 #pragma once
 
 #include <array/statistics_parts.hpp>

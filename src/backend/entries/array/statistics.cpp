@@ -2,7 +2,7 @@
 // dimension and over the whole array, written once for both backends.
 #include <array/statistics.hpp>
 
-#include <array/mean_rescue.hpp>
+#include <array/statistics_means.hpp>
 #include <array/select.hpp>
 #include <array/statistics_parts.hpp>
 #include <stats_deviations.hpp>

@@ -1,6 +1,6 @@
 /*
  * The means along dimension DIM from their sums, one work-item per line
- * (array/mean_rescue.hpp): a line whose sum is finite gets sum / n, for
+ * (array/statistics_means.hpp): a line whose sum is finite gets sum / n, for
  * complex T (CPLX 1, parts P) as the complex division by (n, 0) gives it; a
  * line whose sum has an infinite or NaN part is taken again part by part in
  * double (SCALE 2^-64 for double parts, else 1), in a compensated sum with

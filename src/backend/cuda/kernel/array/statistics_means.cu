@@ -1,6 +1,6 @@
 // The means along a dimension from their sums, one thread per line, with the
-// lines whose sums overflow taken again in double (array/mean_rescue.hpp).
-#include <array/mean_rescue.hpp>
+// lines whose sums overflow taken again in double (array/statistics_means.hpp).
+#include <array/statistics_means.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>

@@ -1,6 +1,6 @@
-// The launcher of rescuedMeans (mean_rescue.cl), one program per element
+// The launcher of rescuedMeans (statistics_means.cl), one program per element
 // type and dimension.
-#include <array/mean_rescue.hpp>
+#include <array/statistics_means.hpp>
 #include <tables/instances.hpp>
 
 #include <kernel/launch.hpp>
@@ -18,7 +18,8 @@ namespace kernel {
 template <typename T>
 void rescuedMeans(Param out, const Param sums, const Param in, const int dim) {
     using P = std::conditional_t<isDoubleType<T>(), double, float>;
-    static const ProgramSource source{kernel_src::mean_rescue_cl, kernel_src::mean_rescue_cl_len};
+    static const ProgramSource source{kernel_src::statistics_means_cl,
+                                      kernel_src::statistics_means_cl_len};
     BuildOptions opts;
     opts.define("T", typeName<T>())
         .define("P", typeName<P>())
@@ -32,7 +33,7 @@ void rescuedMeans(Param out, const Param sums, const Param in, const int dim) {
     const int k = std::ilogb(n);
     const P c = static_cast<P>(std::ldexp(n, -k)), unscale = static_cast<P>(std::ldexp(1.0, -k));
     const size_t local = 64;
-    cl::Kernel kern = getKernel("mean_rescue", {source}, "rescuedMeans", opts);
+    cl::Kernel kern = getKernel("statistics_means", {source}, "rescuedMeans", opts);
     launch(kern, cl::NDRange((lines + local - 1) / local * local), cl::NDRange(local), out, sums,
            in, c, unscale);
 }

@@ -1,7 +1,7 @@
 // The means along a dimension of the floating and complex types, from their
 // sums, with the lines whose sums overflow taken again on the device: the
-// launcher each backend defines (cuda/kernel/array/mean_rescue.cu,
-// opencl/kernel/array/mean_rescue.cpp), which the statistics entries call
+// launcher each backend defines (cuda/kernel/array/statistics_means.cu,
+// opencl/kernel/array/statistics_means.cpp), which the statistics entries call
 // (entries/array/statistics.cpp), so that a mean needs no look at its sums
 // on the host.
 #pragma once
