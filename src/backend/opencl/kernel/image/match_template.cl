@@ -14,18 +14,21 @@ typedef double MeanType;
 typedef outType MeanType;
 #endif
 
-/* The template's sum for the scale of LSAD and LSSD, compensated (each
-   addition's rounding error kept apart and added at the end): exact for the
-   integer types, and exact or correctly rounded for floating templates
-   whose values cancel, where the rounded sum of the kernels' means is not
-   (the sum of {1e8, 1, -1e8, 0} in single precision is 0). */
+/* The template's sum for the scale of LSAD and LSSD: exact in double for
+   the integer types (below 2^53), and for the floating types (FLOATING_IN)
+   compensated (each addition's rounding error kept apart and added at the
+   end), exact or correctly rounded for templates whose values cancel, where
+   the rounded sum of the kernels' means is not (the sum of {1e8, 1, -1e8, 0}
+   in single precision is 0). */
 MeanType scaleSum(__global const inType *t, KParam tInfo) {
     MeanType sum = 0, compensation = 0;
     for (dim_t j = 0; j < tInfo.dims[1]; ++j)
         for (dim_t i = 0; i < tInfo.dims[0]; ++i) {
             const MeanType v = (MeanType)t[i * tInfo.strides[0] + j * tInfo.strides[1]];
             const MeanType s = sum + v;
+#ifdef FLOATING_IN
             compensation += fabs(sum) >= fabs(v) ? (sum - s) + v : (v - s) + sum;
+#endif
             sum = s;
         }
     return sum + compensation;
@@ -50,12 +53,16 @@ __kernel void matchTemplate(__global outType *out, KParam oInfo, __global const 
     __global const inType *s = sData + sInfo.offset + b2 * sInfo.strides[2] + b3 * sInfo.strides[3];
     __global const inType *t = tData + tInfo.offset;
     const outType area = (outType)(tDim0 * tDim1);
+    /* The template's rounded mean is the zero-mean measures' term; the
+       scaled ones take its exact sum below instead. */
     outType tMean = 0, wMean = 0;
     if (needMean) {
-        for (dim_t j = 0; j < tDim1; ++j)
-            for (dim_t i = 0; i < tDim0; ++i)
-                tMean += (outType)t[i * tInfo.strides[0] + j * tInfo.strides[1]];
-        tMean /= area;
+        if (!scaled) {
+            for (dim_t j = 0; j < tDim1; ++j)
+                for (dim_t i = 0; i < tDim0; ++i)
+                    tMean += (outType)t[i * tInfo.strides[0] + j * tInfo.strides[1]];
+            tMean /= area;
+        }
         for (dim_t j = 0; j < tDim1; ++j)
             for (dim_t i = 0; i < tDim0; ++i)
                 if (gx + i < sDim0 && gy + j < sDim1)
@@ -104,7 +111,7 @@ __kernel void matchRows(__global outType *out, KParam oInfo, __global const inTy
         out + oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3] + gy * oInfo.strides[1];
     const outType area = (outType)(tDim0 * tDim1);
     outType tMean = 0;
-    if (needMean) {
+    if (needMean && !scaled) {
         for (dim_t j = 0; j < tDim1; ++j)
             for (dim_t i = 0; i < tDim0; ++i) tMean += (outType)t[i * t0 + j * t1];
         tMean /= area;

@@ -29,6 +29,7 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
     const bool meanInDouble = scaled && isDoubleSupported(-1);
     if (isDoubleType<outType>() || meanInDouble) opts.define("USE_DOUBLE");
     if (meanInDouble) opts.define("MEAN_DOUBLE");
+    if (std::is_floating_point<inType>::value) opts.define("FLOATING_IN");
     const dim_t *d = sImg.info.dims;
     if (cpuKernelForms()) {
         // A CPU device: one row per work-item, the measure built in.
