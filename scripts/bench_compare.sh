@@ -149,7 +149,10 @@ for b in benches:
         ratio = new / base if base > 0 else float("nan")
         if unit:
             worst = max(worst, ratio)
-        print("%-52s %11.1f %-2s %11.1f %-2s %8.3f" % (b + " " + name, base, unit, new, unit, ratio))
+        if unit:
+            print("%-52s %11.1f %-2s %11.1f %-2s %8.3f" % (b + " " + name, base, unit, new, unit, ratio))
+        else:
+            print("%-52s %14.4g %14.4g %8.3f" % (b + " " + name, base, new, ratio))
 print()
 print("largest ratio new/base: %.3f" % worst)
 EOF
