@@ -3,7 +3,9 @@
 // run: Hamming matching of 10 000 query against 10 000 training descriptors
 // of 256 bits (eight u32 words each), one nearest match per query. The
 // counter host_per_device is the host search's time over the library's
-// (above 1: the library is faster). Built once per backend.
+// (above 1: the library is faster). ScaledMatchAgainstPlain times LSAD and
+// LSSD template matching of small images against SAD of the same images.
+// Built once per backend.
 #include "bench_util.hpp"
 #include <quelor.h>
 
@@ -81,6 +83,65 @@ void HammingAgainstHostSearch(benchmark::State &state) {
     ql_release_array(hq);
     ql_release_array(ht);
 }
+
+// A small image to search (64 x 64) and template (8 x 8) of type, from a
+// scrambled sequence of values 0 to 250.
+ql_array smallImage(dim_t side, ql_dtype type, unsigned seed, benchmark::State &state) {
+    std::vector<float> v(size_t(side * side));
+    for (float &x : v) {
+        seed = seed * 1103515245u + 12345u;
+        x = float((seed >> 8) % 251);
+    }
+    const dim_t dims[2] = {side, side};
+    ql_array f = nullptr, out = nullptr;
+    check(ql_create_array(&f, v.data(), 2, dims, f32), state);
+    check(ql_cast(&out, f, type), state);
+    ql_release_array(f);
+    return out;
+}
+
+// LSAD (argument 0) or LSSD (1) of a 64 x 64 image against an 8 x 8
+// template, of u8 (argument 0) or f32 (1) values, against SAD of the same
+// images in the same run: at this size a call costs its launch and wait,
+// so the template's mean read to the host for the scale would add its
+// round trip to every call (scaled_to_plain: the scaled measure's time
+// over the plain one's; scaled_us and plain_us each call's microseconds).
+void ScaledMatchAgainstPlain(benchmark::State &state) {
+    const ql_match_type scaled = state.range(0) == 0 ? QL_LSAD : QL_LSSD;
+    const ql_dtype type = state.range(1) == 0 ? u8 : f32;
+    ql_array s = smallImage(64, type, 1, state), t = smallImage(8, type, 2, state);
+    const auto match = [&](ql_match_type m) {
+        const Clock::time_point start = Clock::now();
+        ql_array out = nullptr;
+        check(ql_match_template(&out, s, t, m), state);
+        check(ql_sync(-1), state);
+        const double sec = qlbench::seconds(start, Clock::now());
+        if (out) ql_release_array(out);
+        return sec;
+    };
+    match(scaled);  // builds the programs
+    match(QL_SAD);
+    double scaledSec = 0, plainSec = 0;
+    for (auto _ : state) {
+        plainSec += match(QL_SAD);
+        const double sec = match(scaled);
+        scaledSec += sec;
+        state.SetIterationTime(sec);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["scaled_to_plain"] = scaledSec / plainSec;
+    state.counters["scaled_us"] = 1e6 * scaledSec / iterations;
+    state.counters["plain_us"] = 1e6 * plainSec / iterations;
+    ql_release_array(s);
+    ql_release_array(t);
+}
+
+BENCHMARK(ScaledMatchAgainstPlain)
+    ->Name("scaled_match_64x64_8x8")
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(500);
 
 BENCHMARK(HammingAgainstHostSearch)
     ->Name("hamming_10000x10000_256_bit")

@@ -8,7 +8,9 @@
 // 2048 x 2048 f32 matrix of scrambled values against a host reference in the
 // same run: each column copied and its middle elements found with
 // std::nth_element on one thread (lib_to_host: the library's time over the
-// reference's). Built once per backend library.
+// reference's). SmallMeanAlong times the mean along either dimension of a
+// 100 x 100 f32 matrix against the sum along it. Built once per backend
+// library.
 #include <quelor.h>
 #include "bench_util.hpp"
 
@@ -79,6 +81,40 @@ void StatisticAlongDim0(benchmark::State &state) {
     ql_array a = makeInput({2048, 2048}, state);
     compareWithSum(
         state, [&] { runAlong(fn, a, state); }, [&] { runAlong(sumAlong, a, state); });
+    ql_release_array(a);
+}
+
+// The mean along dimension 0 or 1 (the argument) of a 100 x 100 f32 matrix
+// against the sum along the same dimension: at this size a call costs its
+// launches and waits, so a mean that read its sums to the host before
+// dividing them would take several times the sum's time (stat_to_sum);
+// stat_us and sum_us give each call's time in microseconds.
+void SmallMeanAlong(benchmark::State &state) {
+    const int dim = int(state.range(0));
+    ql_array a = makeInput({100, 100}, state);
+    const auto waited = [&](ql_array out) {
+        check(ql_eval(out), state);
+        check(ql_sync(-1), state);
+        ql_release_array(out);
+    };
+    const auto mean = [&] {
+        ql_array out = nullptr;
+        check(ql_mean(&out, a, dim), state);
+        waited(out);
+    };
+    const auto sum = [&] {
+        ql_array out = nullptr;
+        check(ql_sum(&out, a, dim), state);
+        waited(out);
+    };
+    compareWithSum(state, mean, sum);
+    double meanSec = 0, sumSec = 0;
+    for (int i = 0; i < 200; i++) {
+        sumSec += timed(sum);
+        meanSec += timed(mean);
+    }
+    state.counters["stat_us"] = 1e6 * meanSec / 200;
+    state.counters["sum_us"] = 1e6 * sumSec / 200;
     ql_release_array(a);
 }
 
@@ -155,4 +191,6 @@ void MedianAgainstHost(benchmark::State &state) {
 BENCHMARK(StatisticAlongDim0)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MedianAgainstHost)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeArrayVariance)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: the dimension.
+BENCHMARK(SmallMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_MAIN();

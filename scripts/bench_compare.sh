@@ -11,11 +11,16 @@
 # of the two revisions then run interleaved, ROUNDS times (default 3; the
 # order within a round alternates), and the script prints, for every figure,
 # the median real time of each revision over the rounds and the ratio
-# NEW / BASE (above 1: the new revision is slower).
+# NEW / BASE (above 1: the new revision is slower), and the same of each
+# counter a benchmark reports.
 #
 # Environment: ROUNDS, JOBS (build jobs, default 4), BENCH_FILTER (a
-# --benchmark_filter for every run). The exported trees stay for the next run
-# (a revision already exported is not exported again).
+# --benchmark_filter for every run), BENCHES (the benchmarks to run, in place
+# of the list above, e.g. "statistics_qlopencl matching_qlcuda") and
+# BENCH_FROM_NEW (1: the base revision is built with the new revision's
+# bench/ folder, so that benchmarks the new revision adds measure the base
+# as well; they call the C interface only). The exported trees stay for the
+# next run (a revision already exported is not exported again).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -26,8 +31,9 @@ JOBS=${JOBS:-4}
 export OPENBLAS_NUM_THREADS=1
 WORK=$ROOT/build/bench_compare
 OUT=$WORK/results
-BENCHES="class_node_qlcuda class_node_qlopencl cuda_jit_fused_qlcuda jit_fused_qlopencl \
-reduce_qlcuda reduce_qlopencl"
+BENCHES=${BENCHES:-"class_node_qlcuda class_node_qlopencl cuda_jit_fused_qlcuda jit_fused_qlopencl \
+reduce_qlcuda reduce_qlopencl"}
+BENCH_FROM_NEW=${BENCH_FROM_NEW:-0}
 
 base_id=$(git rev-parse --short "$BASE^{commit}")
 new_id=$(git rev-parse --short "$NEW^{commit}")
@@ -43,6 +49,12 @@ build() {
         rm -rf "$src" && mkdir -p "$src"
         git archive "$rev" | tar -x -C "$src"
         git rev-parse "$rev^{commit}" >"$src/.revision"
+    fi
+    if [ "$name" = base ] && [ "$BENCH_FROM_NEW" = 1 ]; then
+        rm -rf "$src/bench" && mkdir -p "$src/bench"
+        git archive "$NEW" bench | tar -x -C "$src"
+        # The tree is no longer the base revision's alone.
+        echo mixed >"$src/.revision"
     fi
     cmake -S "$src" -B "$src/build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     targets=""
@@ -94,9 +106,14 @@ import json, os, statistics, sys
 out, rounds, benches, base_id, new_id = sys.argv[1], int(sys.argv[2]), sys.argv[3].split(), sys.argv[4], sys.argv[5]
 
 
+STANDARD = {"family_index", "per_family_instance_index", "repetitions", "repetition_index",
+            "threads", "iterations", "real_time", "cpu_time"}
+
+
 def figures(path):
-    """The real time of each benchmark of one run: the median aggregate of a
-    repeated benchmark, else the run itself."""
+    """The real time of each benchmark of one run, and of each of its user
+    counters (as "name [counter]"): the median aggregate of a repeated
+    benchmark, else the run itself."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     medians = {r["run_name"]: r for r in runs
@@ -108,6 +125,9 @@ def figures(path):
             continue
         chosen = medians.get(name, r)
         result[name] = (chosen["real_time"], chosen["time_unit"])
+        for key, value in chosen.items():
+            if key not in STANDARD and isinstance(value, (int, float)) and not isinstance(value, bool):
+                result["%s [%s]" % (name, key)] = (value, "")
     return result
 
 
@@ -127,8 +147,12 @@ for b in benches:
         base = statistics.median(v for v, _ in per["base"][name])
         new = statistics.median(v for v, _ in per["new"][name])
         ratio = new / base if base > 0 else float("nan")
-        worst = max(worst, ratio)
-        print("%-52s %11.1f %-2s %11.1f %-2s %8.3f" % (b + " " + name, base, unit, new, unit, ratio))
+        if unit:
+            worst = max(worst, ratio)
+        if unit:
+            print("%-52s %11.1f %-2s %11.1f %-2s %8.3f" % (b + " " + name, base, unit, new, unit, ratio))
+        else:
+            print("%-52s %14.4g %14.4g %8.3f" % (b + " " + name, base, new, ratio))
 print()
 print("largest ratio new/base: %.3f" % worst)
 EOF

@@ -2,7 +2,8 @@
 // statistics of the CUDA backend form it: one pass over the input
 // (kernel::squaredDeviationSums, Welford's update and Chan's merge), where
 // the composed form of statistics_parts.hpp reads it three times and writes
-// and reads the deviations once.
+// and reads the deviations once. Also whether the device takes the means'
+// overflowing lines again (rescuesMeansOnDevice).
 #pragma once
 
 #include <array/statistics_parts.hpp>
@@ -25,6 +26,10 @@ template <typename Ti>
 Array<Real<Work<Ti>>> dividedDeviationsAlong(const Array<Ti> &in, int dim, double count) {
     return dividedBy(squaredDeviationsAlong(in, dim), count);
 }
+
+// Whether the means along a dimension take their overflowing lines again on
+// the device (kernel::rescuedMeans): always, every device has double.
+constexpr bool rescuesMeansOnDevice() { return true; }
 
 }  // namespace stats
 }  // namespace cuda

@@ -3,7 +3,8 @@
 // them: on a CPU device one kernel reads each block of a line twice while
 // it is in the cache, with the deviation formed in the read, and divides
 // the sums as it writes them (kernel/array/deviations.hpp); on other devices the
-// composed form of statistics_parts.hpp and a division.
+// composed form of statistics_parts.hpp and a division. Also whether the
+// device takes the means' overflowing lines again (rescuesMeansOnDevice).
 #pragma once
 
 #include <kernel/array/deviations.hpp>
@@ -23,6 +24,10 @@ Array<Real<Work<Ti>>> dividedDeviationsAlong(const Array<Ti> &in, int dim, doubl
         kernel::dividedDeviationSums<Ti, W, P>(out, src, dim, P(count));
     });
 }
+
+// Whether the means along a dimension take their overflowing lines again on
+// the device (kernel::rescuedMeans), which does so in double.
+inline bool rescuesMeansOnDevice() { return isDoubleSupported(-1); }
 
 }  // namespace stats
 }  // namespace opencl

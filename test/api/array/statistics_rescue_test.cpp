@@ -45,10 +45,12 @@ V exactMean(const std::vector<V> &line, const std::vector<V> &ws, ql_dtype type)
 }
 
 // Each part of got within the precision of type relative to that part of
-// want, however small (expectNear is absolute below 1).
+// want, however small (expectNear is absolute below 1); an infinite part
+// only as the same infinity.
 void expectRelative(const V &want, const V &got, ql_dtype type, const std::string &what) {
     const double tol = type == f32 || type == c32 ? 4e-6 : 1e-12;
     const auto near = [&](double w, double g) {
+        if (std::isinf(w) || std::isinf(g)) return g == w;
         return g == w || std::fabs(g - w) <= tol * std::fabs(w);
     };
     EXPECT_TRUE(near(want.re, got.re) && near(want.im, got.im))
@@ -145,6 +147,54 @@ TEST(StatisticsRescue, PlainMeansOfOverflowingSums) {
     }
 }
 
+// Means at the edge of the range: lines of values near the top of both
+// signs with one +inf (partial sums of +inf and -inf in some order of
+// adding them) are +inf, in f64 and in the real part of c64 beside a finite
+// imaginary part; the complex division of a sum near the top by the count
+// overflows on the way where the quotient does not (c32 {3.4e38, 0, 0});
+// and the whole-array mean takes the rescue for an imaginary part whose
+// sum overflows beside a real part whose sum does not.
+TEST(StatisticsRescue, MeansAtTheEdgeOfTheRange) {
+    const int n = 1000;
+    std::vector<double> nearTop, weights;
+    for (int i = 0; i < n; i++) {
+        nearTop.push_back(i == 7 ? kInf : i % 2 ? 1.7e308 : -1e308);
+        weights.push_back(1 + i % 3);
+    }
+    std::vector<CDouble> complexNearTop;
+    for (int i = 0; i < n; i++)
+        complexNearTop.push_back({nearTop[size_t(i)], i % 3 ? 1.5e308 : -1.6e308});
+    {
+        SCOPED_TRACE("f64 near the top with +inf");
+        checkOverflowingMeans<double>({nearTop});
+    }
+    {
+        SCOPED_TRACE("c64 near the top with +inf");
+        checkOverflowingMeans<CDouble>({complexNearTop});
+    }
+    {
+        SCOPED_TRACE("c32 divided by the count");
+        checkOverflowingMeans<CFloat>(
+            {{{3.4e38f, 0}, {0, 0}, {0, 0}}, {{-3.4e38f, 3e38f}, {0, 0}, {0, 1}}});
+    }
+    {
+        SCOPED_TRACE("c32 imaginary parts overflowing");
+        checkOverflowingMeans<CFloat>({{{1, 3e38f}, {2, 3e38f}}});
+    }
+    // The weighted means of the same lines.
+    const auto weightedMeans = [&](const auto &x, ql_dtype type, const std::string &what) {
+        const V want = exactMean(toVs(x), toVs(weights), type);
+        Handle in = hostArray(x, {n}), ws = hostArray(weights, {n}), out;
+        ASSERT_EQ(QL_SUCCESS, ql_mean_weighted(out.out(), in, ws, 0)) << lastError();
+        expectRelative(want, readAsV(out)[0], type, "mean_weighted of " + what);
+        double re = 0, im = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_mean_all_weighted(&re, &im, in, ws)) << lastError();
+        expectRelative(want, {re, type == c64 ? im : 0}, type, "mean_all_weighted of " + what);
+    };
+    weightedMeans(nearTop, f64, "f64 near the top with +inf");
+    weightedMeans(complexNearTop, c64, "c64 near the top with +inf");
+}
+
 // A weighted statistic of one line along 0 and over the whole line, against
 // the exact mean and variance.
 template <typename T, typename Wt>
@@ -188,6 +238,25 @@ TEST(StatisticsRescue, WeightsAndPartsAtScalesOfTheirOwn) {
     checkWeightedLine<CDouble, double>("c64 small real parts, imaginary parts near 1e308",
                                        {{1, 1.5e308}, {2, -1e308}, {3, 1.2e308}, {4, 1.7e308}},
                                        {1, 2, 3, 4});
+}
+
+// Weighted variances at the edge of the range: beyond it (9.6e315 in f64,
+// and the real part of c64 beyond it beside a small imaginary one), they
+// are +inf; far below the data where the heavy weights' elements sit at one
+// end of the line's range (0, 1e19, 0 with weights 3e38, 1e-12, 3e38,
+// extended by zeros of weight 3e38 to 65 537 elements, whose weights' sum
+// overflows: 5.09e-18), they are finite, not 0.
+TEST(StatisticsRescue, WeightedVariancesAtTheEdgeOfTheRange) {
+    checkWeightedLine<double, double>("f64 1.7e308, 0, 0, 0 with weights 1, 1e300",
+                                      {1.7e308, 0, 0, 0}, {1, 1e300, 1e300, 1e300});
+    checkWeightedLine<CDouble, double>("c64 real parts 1.7e308, 0, 0, 0 with weights 1, 1e300",
+                                       {{1.7e308, 1}, {0, 0}, {0, 0}, {0, 3}},
+                                       {1, 1e300, 1e300, 1e300});
+    std::vector<float> x(65537, 0), w(65537, 3e38f);
+    x[1] = 1e19f;
+    w[1] = 1e-12f;
+    checkWeightedLine<float, float>(
+        "f32 0, 1e19, 0 with weights 3e38, 1e-12, 3e38 and zeros to 65537", x, w);
 }
 
 // Weighted variances of complex lines with a real part constant near the

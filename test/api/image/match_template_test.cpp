@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -12,17 +13,22 @@ namespace {
 using namespace apitest;
 
 // The map of measure m for every slice of s (d0 x d1 x k) and template t
-// (t0 x t1), in W, summing as the library sums.
+// (t0 x t1), in W, summing as the library sums; LSAD and LSSD scale by the
+// template's exact mean.
 template <typename W, typename T>
 std::vector<W> hostMatch(const std::vector<T> &s, dim_t d0, dim_t d1, dim_t k,
                          const std::vector<T> &t, dim_t t0, dim_t t1, int m) {
     std::vector<W> out(size_t(d0 * d1 * k));
     const W area = W(t0 * t1);
     W tm = 0;
+    long double exactSum = 0;
     for (dim_t j = 0; j < t1; ++j)
-        for (dim_t i = 0; i < t0; ++i) tm += W(t[size_t(i + j * t0)]);
+        for (dim_t i = 0; i < t0; ++i) {
+            tm += W(t[size_t(i + j * t0)]);
+            exactSum += static_cast<long double>(t[size_t(i + j * t0)]);
+        }
     tm /= area;
-    const bool mean = m == 1 || m == 2 || m == 4 || m == 5;
+    const double exactMean = double(exactSum / static_cast<long double>(t0 * t1));
     for (dim_t z = 0; z < k; ++z)
         for (dim_t y = 0; y < d1; ++y)
             for (dim_t x = 0; x < d0; ++x) {
@@ -36,7 +42,7 @@ std::vector<W> hostMatch(const std::vector<T> &s, dim_t d0, dim_t d1, dim_t k,
                     for (dim_t i = 0; i < t0; ++i) wm += S(i, j);
                 wm /= area;
                 // A template of mean 0 is compared unscaled.
-                const W r = mean && tm != 0 ? wm / tm : W(1);
+                const W r = (m == 2 || m == 5) && exactMean != 0 ? W(double(wm) / exactMean) : W(1);
                 W acc = 0;
                 for (dim_t j = 0; j < t1; ++j)
                     for (dim_t i = 0; i < t0; ++i) {
@@ -141,15 +147,13 @@ TEST(MatchTemplate, TemplatesOfNegativeMeanAreScaled) {
 // Whether a template's mean is 0 is decided exactly, not from its rounded
 // sum: {1e8, 1, -1e8, -1} sums to -1 in single precision (a mean of -0.25,
 // which would scale the template by -4 to a window of ones), yet its mean
-// is 0, so LSAD and LSSD give the maps of SAD and SSD. {1e8, 1, -1e8} has a
-// mean of 1/3 that rounds to 0 in the kernels' sum: compared unscaled too,
-// and finite.
+// is 0, so LSAD and LSSD give the maps of SAD and SSD.
 TEST(MatchTemplate, AMeanOfZeroIsDecidedExactly) {
     Handle ones = hostArray(std::vector<float>(36, 1.0f), {6, 6});
     struct Case {
         std::vector<float> t;
         dim_t t0, t1;
-    } cases[] = {{{1e8f, 1, -1e8f, -1}, 2, 2}, {{1e8f, 1, -1e8f}, 1, 3}};
+    } cases[] = {{{1e8f, 1, -1e8f, -1}, 2, 2}};
     for (const Case &c : cases) {
         Handle t = hostArray(c.t, {c.t0, c.t1});
         for (const auto &[scaled, plain] :
@@ -174,6 +178,39 @@ TEST(MatchTemplate, AMeanOfZeroIsDecidedExactly) {
     ASSERT_EQ(QL_SUCCESS, ql_match_template(got.out(), iones, it, QL_LSSD));
     ASSERT_EQ(QL_SUCCESS, ql_match_template(want.out(), iones, it, QL_SSD));
     EXPECT_EQ(readBack<float>(want), readBack<float>(got)) << "s32";
+}
+
+// LSAD and LSSD scale the template by the window's mean over the template's
+// exact mean, though the template's values cancel in its rounded sum:
+// {1e8, 1, -1e8, 0} (mean 0.25, which rounds to 0 in single precision) is
+// scaled, {1e8, 2, -1e8, 6} by its mean 2 (not 1.5), {1e8, 1, -1e8} by 1/3;
+// in double precision {1e17, 2, -1e17, 6}; for integers the same values.
+template <typename T>
+void expectScaledByTheExactMean(const std::vector<T> &t, dim_t t0, dim_t t1) {
+    using W = std::conditional_t<std::is_same_v<T, double>, double, float>;
+    const dim_t d0 = 7, d1 = 6;
+    std::vector<T> s(size_t(d0 * d1));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = T((i * 7) % 11);
+    Handle hs = hostArray(s, {d0, d1}), ht = hostArray(t, {t0, t1});
+    for (int m : {QL_LSAD, QL_LSSD}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), hs, ht, ql_match_type(m)));
+        expectClose(hostMatch<W>(s, d0, d1, 1, t, t0, t1, m), readBack<W>(out), typeid(T).name(),
+                    m);
+    }
+}
+
+TEST(MatchTemplate, TheScaleComesFromTheExactMeanOfTheTemplate) {
+    const struct {
+        std::vector<double> t;
+        dim_t t0, t1;
+    } cases[] = {{{1e8, 1, -1e8, 0}, 2, 2}, {{1e8, 2, -1e8, 6}, 2, 2}, {{1e8, 1, -1e8}, 1, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.t[1]) + ", " + std::to_string(c.t.size()) + " elements");
+        expectScaledByTheExactMean(std::vector<float>(c.t.begin(), c.t.end()), c.t0, c.t1);
+        expectScaledByTheExactMean(std::vector<int>(c.t.begin(), c.t.end()), c.t0, c.t1);
+    }
+    expectScaledByTheExactMean(std::vector<double>{1e17, 2, -1e17, 6}, 2, 2);
 }
 
 TEST(MatchTemplate, ABatchAlongDimensionsTwoAndThreeIsMatchedImageByImage) {

@@ -2,6 +2,8 @@
 // dimension and over the whole array, written once for both backends.
 #include <array/statistics.hpp>
 
+#include <array/statistics_means.hpp>
+#include <array/select.hpp>
 #include <array/statistics_parts.hpp>
 #include <stats_deviations.hpp>
 #include <tables/type_table.hpp>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace QL_BACKEND {
@@ -124,8 +127,9 @@ bool allFinite(const Array<T> &v) {
 // standard deviation always is), or NaN where it is infinite. Such lines
 // are taken again in double from each real part of the data (for a
 // variance less the line's midpoint, half its largest plus half its
-// smallest value; a mean far below the data's range would lose its places
-// to it), scaled by a power of two of the line's own, 2^-shift, that brings
+// smallest value, of a weighted line that of its most heavily weighted
+// elements; a mean far below the data's range would lose its places to
+// it), scaled by a power of two of the line's own, 2^-shift, that brings
 // the line's largest part to at most 2^t (t a quarter of double's largest
 // exponent), with the weights scaled by one that brings their largest to
 // 2^wTop: at those scales no sum or square overflows, no weight that a
@@ -142,12 +146,17 @@ bool allFinite(const Array<T> &v) {
 // largest magnitude.
 constexpr int kNoExponent = std::numeric_limits<int>::min();
 
-// The frexp exponent of each line's largest magnitude along dim, or
-// kNoExponent where it is 0, infinite or NaN.
+// The frexp exponent of each line's largest magnitude along dim, an
+// infinity counting as the largest finite value, or kNoExponent where it is
+// 0 or NaN: a line of values near the top with an infinity is then scaled
+// as its finite values need, so that they add up finite and the infinity
+// decides the line, rather than overflowing both ways to NaN.
 template <typename P>
 std::vector<int> lineExponents(const Array<P> &part, int dim) {
-    const std::vector<P> top =
-        hostValues(reduce<ql_max_t, P, P>(unaryOp<P, P, ql_abs_t>(part), dim, false, 0));
+    const Array<P> magnitude = unaryOp<P, P, ql_abs_t>(part);
+    const Array<P> bounded = apply<ql_min_t>(
+        magnitude, constant<P>(part.dims(), std::numeric_limits<P>::max()), part.dims());
+    const std::vector<P> top = hostValues(reduce<ql_max_t, P, P>(bounded, dim, false, 0));
     std::vector<int> exponents(top.size(), kNoExponent);
     for (size_t i = 0; i < top.size(); i++)
         if (std::isfinite(top[i]) && top[i] != 0)
@@ -155,19 +164,43 @@ std::vector<int> lineExponents(const Array<P> &part, int dim) {
     return exponents;
 }
 
-// Half the largest plus half the smallest value of each line along dim, or
-// 0 where that is not finite.
-std::vector<double> lineMidpoints(const Array<double> &part, int dim) {
+// Half the largest plus half the smallest value, or 0 where that is not
+// finite.
+double midpoint(double top, double bottom) {
+    const double m = top / 2 + bottom / 2;
+    return std::isfinite(m) ? m : 0;
+}
+
+// The centre of each line of part along dim: half its largest plus half
+// its smallest value (0 where that is not finite); with weights w, the same
+// of the elements that carry the line's largest weight, where no element
+// of the line lies beyond the range from it. The midpoint of the whole line
+// would lie far from the weighted mean of a line whose heavy elements sit
+// at one end of its range, and the deviations about it would then lose the
+// variance to the rounding of the mean.
+std::vector<double> lineCentres(const Array<double> &part, const Array<double> *w, int dim) {
+    using L = std::numeric_limits<double>;
     const std::vector<double> top =
         hostValues(reduce<ql_max_t, double, double>(part, dim, false, 0));
     const std::vector<double> bottom =
         hostValues(reduce<ql_min_t, double, double>(part, dim, false, 0));
-    std::vector<double> mid(top.size(), 0);
+    std::vector<double> centre(top.size());
+    for (size_t i = 0; i < top.size(); i++) centre[i] = midpoint(top[i], bottom[i]);
+    if (!w) return centre;
+    const ql::dim4 &dims = part.dims();
+    const Array<double> heaviestWeight = reduce<ql_max_t, double, double>(*w, dim, false, 0);
+    const Array<char> heaviest = binaryOp<char, double, ql_eq_t>(*w, heaviestWeight, dims);
+    Array<double> high = emptyArray<double>(dims), low = emptyArray<double>(dims);
+    select_scalar<double, false>(high, heaviest, part, -L::infinity());
+    select_scalar<double, false>(low, heaviest, part, L::infinity());
+    const std::vector<double> hi =
+        hostValues(reduce<ql_max_t, double, double>(high, dim, false, 0));
+    const std::vector<double> lo = hostValues(reduce<ql_min_t, double, double>(low, dim, false, 0));
     for (size_t i = 0; i < top.size(); i++) {
-        const double m = top[i] / 2 + bottom[i] / 2;
-        if (std::isfinite(m)) mid[i] = m;
+        const double m = midpoint(hi[i], lo[i]);
+        if (std::isfinite(top[i] - m) && std::isfinite(m - bottom[i])) centre[i] = m;
     }
-    return mid;
+    return centre;
 }
 
 // One value per line of part along dim, broadcast along it.
@@ -216,7 +249,14 @@ RescaledPart rescaledPart(const Array<P> &part, int dim, double count, const Arr
     RescaledPart r;
     const Array<double> x = castTo<double, P>(part);
     const size_t lines = static_cast<size_t>(reducedDims(x.dims(), dim).elements());
-    r.midpoint = variance ? lineMidpoints(x, dim) : std::vector<double>(lines, 0);
+    if (!variance) {
+        r.midpoint.assign(lines, 0);
+    } else if (weights) {
+        const Array<double> w = castTo<double, P>(*weights);
+        r.midpoint = lineCentres(x, &w, dim);
+    } else {
+        r.midpoint = lineCentres(x, nullptr, dim);
+    }
     const Array<double> centred = apply<ql_sub_t>(x, perLine(x, dim, r.midpoint), x.dims());
     for (int e : lineExponents(centred, dim))
         r.shift.push_back(e != kNoExponent && e > t ? e - t : 0);
@@ -432,8 +472,12 @@ HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool vari
 
 }  // namespace
 
-// The mean along dim: the sums over the count, pending. Lines whose sum
-// overflows are taken again by the rescue.
+// The mean along dim: the sums over the count. For the floating and
+// complex types the device divides the sums and takes again each line whose
+// sum overflows (kernel::rescuedMeans), so that no sum is read on the host;
+// where the device cannot (rescuesMeansOnDevice), the sums are read and
+// such lines go through the rescue on the host. The integers' sums over the
+// count stay pending.
 template <typename Ti>
 Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
     using W = Work<Ti>;
@@ -442,6 +486,18 @@ Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
     const dim_t n = in.dims()[dim];
     requireElements(n, 1);
     const Array<W> sums = sumAlong<Ti, W>(in, dim);
+    if constexpr (mayOverflow<Ti>()) {
+        if (rescuesMeansOnDevice()) {
+            static_assert(std::is_same<Ti, W>::value, "the floating types sum in their own type");
+            // The sums first: a pending input is read inside their reduction,
+            // as for a plain sum, and evaluated for the kernel after it.
+            in.eval();
+            Array<W> means = emptyArray<W>(odims);
+            const OutParam<W> o = means;
+            kernel::rescuedMeans<W>(o, sums, in, dim);
+            return means;
+        }
+    }
     Array<W> means = dividedBy(sums, static_cast<double>(n));
     if constexpr (mayOverflow<Ti>()) {
         sums.eval();

@@ -25,6 +25,27 @@ __device__ __forceinline__ outType element(const inType *p, dim_t at) {
     return outType(p[at]);
 }
 
+// The template's sum for the scale of LSAD and LSSD, in double: exact for
+// the integer types (below 2^53), and for the floating types compensated
+// (each addition's rounding error kept apart and added at the end), exact
+// or correctly rounded for templates whose values cancel, where the rounded
+// sum of the kernel's means is not (the sum of {1e8, 1, -1e8, 0} in single
+// precision is 0).
+template <typename inType>
+__device__ double scaleSum(const CParam<inType> &tImg) {
+    double sum = 0, compensation = 0;
+    for (dim_t j = 0; j < tImg.dims[1]; ++j)
+        for (dim_t i = 0; i < tImg.dims[0]; ++i) {
+            const double v =
+                element<double>(tImg.pointer, i * tImg.strides[0] + j * tImg.strides[1]);
+            const double s = sum + v;
+            if (std::is_floating_point<inType>::value)
+                compensation += fabs(sum) >= fabs(v) ? (sum - s) + v : (v - s) + sum;
+            sum = s;
+        }
+    return sum + compensation;
+}
+
 template <typename inType, typename outType>
 __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CParam<inType> tImg,
                                     int mType, bool needMean, bool scaled, unsigned nBBS0,
@@ -40,12 +61,16 @@ __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CPa
     const inType *s = sImg.pointer + b2 * sImg.strides[2] + b3 * sImg.strides[3];
     const inType *t = tImg.pointer;
     const outType area = outType(tDim0 * tDim1);
+    // The template's rounded mean is the zero-mean measures' term; the
+    // scaled ones take its exact sum below instead.
     outType tMean = 0, wMean = 0;
     if (needMean) {
-        for (dim_t j = 0; j < tDim1; ++j)
-            for (dim_t i = 0; i < tDim0; ++i)
-                tMean += element<outType>(t, i * tImg.strides[0] + j * tImg.strides[1]);
-        tMean /= area;
+        if (!scaled) {
+            for (dim_t j = 0; j < tDim1; ++j)
+                for (dim_t i = 0; i < tDim0; ++i)
+                    tMean += element<outType>(t, i * tImg.strides[0] + j * tImg.strides[1]);
+            tMean /= area;
+        }
         for (dim_t j = 0; j < tDim1; ++j)
             for (dim_t i = 0; i < tDim0; ++i)
                 if (gx + i < sDim0 && gy + j < sDim1)
@@ -53,8 +78,11 @@ __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CPa
                         s, (gx + i) * sImg.strides[0] + (gy + j) * sImg.strides[1]);
         wMean /= area;
     }
-    // A template whose mean is 0, or rounds to 0 here, is compared unscaled.
-    const outType r = scaled && tMean != 0 ? wMean / tMean : outType(1);
+    // r = the window's mean over the template's, the latter from its exact
+    // sum; a template whose sum is 0 is compared unscaled.
+    const double tSum = scaled ? scaleSum(tImg) : 0;
+    const outType r =
+        tSum != 0 ? outType(double(wMean) / (tSum / double(tDim0 * tDim1))) : outType(1);
     outType disparity = 0;
     if (mType <= 5) {
         for (dim_t j = 0; j < tDim1; ++j)

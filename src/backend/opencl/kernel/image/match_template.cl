@@ -6,6 +6,40 @@
  */
 QL_DEFINE_MATCH_RULE(outType, , fabs)
 
+/* The sums of the scale of LSAD and LSSD: double where the device has it
+   (MEAN_DOUBLE), else outType. */
+#ifdef MEAN_DOUBLE
+typedef double MeanType;
+#else
+typedef outType MeanType;
+#endif
+
+/* The template's sum for the scale of LSAD and LSSD: exact in double for
+   the integer types (below 2^53), and for the floating types (FLOATING_IN)
+   compensated (each addition's rounding error kept apart and added at the
+   end), exact or correctly rounded for templates whose values cancel, where
+   the rounded sum of the kernels' means is not (the sum of {1e8, 1, -1e8, 0}
+   in single precision is 0). */
+MeanType scaleSum(__global const inType *t, KParam tInfo) {
+    MeanType sum = 0, compensation = 0;
+    for (dim_t j = 0; j < tInfo.dims[1]; ++j)
+        for (dim_t i = 0; i < tInfo.dims[0]; ++i) {
+            const MeanType v = (MeanType)t[i * tInfo.strides[0] + j * tInfo.strides[1]];
+            const MeanType s = sum + v;
+#ifdef FLOATING_IN
+            compensation += fabs(sum) >= fabs(v) ? (sum - s) + v : (v - s) + sum;
+#endif
+            sum = s;
+        }
+    return sum + compensation;
+}
+
+/* r = the window's mean over the template's, the latter from its exact sum
+   tSum over area; a template whose sum is 0 is compared unscaled. */
+outType scaleOf(outType wMean, MeanType tSum, MeanType area) {
+    return tSum != 0 ? (outType)((MeanType)wMean / (tSum / area)) : (outType)1;
+}
+
 __kernel void matchTemplate(__global outType *out, KParam oInfo, __global const inType *sData,
                             KParam sInfo, __global const inType *tData, KParam tInfo, int mType,
                             int needMean, int scaled, int nBBS0, int nBBS1) {
@@ -19,20 +53,24 @@ __kernel void matchTemplate(__global outType *out, KParam oInfo, __global const 
     __global const inType *s = sData + sInfo.offset + b2 * sInfo.strides[2] + b3 * sInfo.strides[3];
     __global const inType *t = tData + tInfo.offset;
     const outType area = (outType)(tDim0 * tDim1);
+    /* The template's rounded mean is the zero-mean measures' term; the
+       scaled ones take its exact sum below instead. */
     outType tMean = 0, wMean = 0;
     if (needMean) {
-        for (dim_t j = 0; j < tDim1; ++j)
-            for (dim_t i = 0; i < tDim0; ++i)
-                tMean += (outType)t[i * tInfo.strides[0] + j * tInfo.strides[1]];
-        tMean /= area;
+        if (!scaled) {
+            for (dim_t j = 0; j < tDim1; ++j)
+                for (dim_t i = 0; i < tDim0; ++i)
+                    tMean += (outType)t[i * tInfo.strides[0] + j * tInfo.strides[1]];
+            tMean /= area;
+        }
         for (dim_t j = 0; j < tDim1; ++j)
             for (dim_t i = 0; i < tDim0; ++i)
                 if (gx + i < sDim0 && gy + j < sDim1)
                     wMean += (outType)s[(gx + i) * sInfo.strides[0] + (gy + j) * sInfo.strides[1]];
         wMean /= area;
     }
-    // A template whose mean is 0, or rounds to 0 here, is compared unscaled.
-    const outType r = scaled && tMean != 0 ? wMean / tMean : (outType)1;
+    const outType r =
+        scaled ? scaleOf(wMean, scaleSum(t, tInfo), (MeanType)(tDim0 * tDim1)) : (outType)1;
     outType disparity = 0;
     if (mType <= 5) {
         for (dim_t j = 0; j < tDim1; ++j)
@@ -73,11 +111,12 @@ __kernel void matchRows(__global outType *out, KParam oInfo, __global const inTy
         out + oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3] + gy * oInfo.strides[1];
     const outType area = (outType)(tDim0 * tDim1);
     outType tMean = 0;
-    if (needMean) {
+    if (needMean && !scaled) {
         for (dim_t j = 0; j < tDim1; ++j)
             for (dim_t i = 0; i < tDim0; ++i) tMean += (outType)t[i * t0 + j * t1];
         tMean /= area;
     }
+    const MeanType tSum = scaled ? scaleSum(t, tInfo) : 0;
     const bool rowsInside = gy + tDim1 <= sDim1;
     for (dim_t x0 = 0; x0 < sDim0; x0 += RUN) {
         const bool inside = rowsInside && x0 + RUN - 1 + tDim0 <= sDim0;
@@ -94,7 +133,8 @@ __kernel void matchRows(__global outType *out, KParam oInfo, __global const inTy
                             wMean[k] += (outType)s[(x0 + k + i) * s0 + (gy + j) * s1];
             for (int k = 0; k < RUN; ++k) wMean[k] /= area;
         }
-        for (int k = 0; k < RUN; ++k) r[k] = scaled && tMean != 0 ? wMean[k] / tMean : (outType)1;
+        for (int k = 0; k < RUN; ++k)
+            r[k] = scaled ? scaleOf(wMean[k], tSum, (MeanType)(tDim0 * tDim1)) : (outType)1;
         for (dim_t j = 0; j < tDim1; ++j) {
             __global const inType *line = s + (gy + j) * s1;
             const bool row = gy + j < sDim1;

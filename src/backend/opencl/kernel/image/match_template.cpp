@@ -24,7 +24,12 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
                                       kernel_src::match_template_cl_len};
     BuildOptions opts;
     opts.define("inType", typeName<inType>()).define("outType", typeName<outType>());
-    if (isDoubleType<outType>()) opts.define("USE_DOUBLE");
+    // The scale of LSAD and LSSD from the template's sum in double, where
+    // the device has it.
+    const bool meanInDouble = scaled && isDoubleSupported(-1);
+    if (isDoubleType<outType>() || meanInDouble) opts.define("USE_DOUBLE");
+    if (meanInDouble) opts.define("MEAN_DOUBLE");
+    if (std::is_floating_point<inType>::value) opts.define("FLOATING_IN");
     const dim_t *d = sImg.info.dims;
     if (cpuKernelForms()) {
         // A CPU device: one row per work-item, the measure built in.
