@@ -244,8 +244,8 @@ TEST(RaceKernels, Random) {
 }
 
 // Variances along each dimension (the deviations from the mean, in one
-// launch and with bands of a line joined), their whole-array form and the
-// median along dimensions 0 and 1.
+// launch and with bands of a line joined), their whole-array form, the means
+// along dimensions 0 and 1 and the median along dimensions 0 and 1.
 TEST(RaceKernels, Statistics) {
     const racetest::LineGroups groups(4);
     struct Case {
@@ -278,6 +278,24 @@ TEST(RaceKernels, Statistics) {
             const double mean = sum / double(n), want = (sq - sum * mean) / double(n - 1);
             ASSERT_NEAR(want, got[o.at(i, j, k, l)], 1e-4 * (1 + want)) << i << ", " << j;
         });
+    }
+    // Means along dimensions 0 and 1 from their sums, with a line whose sum
+    // overflows (taken again in double) beside finite ones.
+    for (const int dim : {0, 1}) {
+        SCOPED_TRACE("mean along " + std::to_string(dim));
+        const Grid g({40, 6});
+        std::vector<float> in = smallValues(size_t(g.count()), 7);
+        for (dim_t t = 0; t < g.d[dim]; t++) in[dim == 0 ? g.at(t, 1) : g.at(1, t)] = 3e38f;
+        Handle m = hostArray(in, {40, 6}), mean;
+        ASSERT_EQ(QL_SUCCESS, ql_mean(mean.out(), m, dim)) << lastError();
+        const std::vector<float> got = readBack<float>(mean);
+        const dim_t lines = g.d[1 - dim], n = g.d[dim];
+        for (dim_t line = 0; line < lines; line++) {
+            double sum = 0;
+            for (dim_t t = 0; t < n; t++) sum += in[dim == 0 ? g.at(t, line) : g.at(line, t)];
+            const double want = sum / double(n);
+            EXPECT_NEAR(want, got[size_t(line)], 1e-5 * (1 + std::fabs(want))) << line;
+        }
     }
     const std::vector<float> whole = smallValues(5000, 6);
     Handle a = hostArray(whole, {5000});
