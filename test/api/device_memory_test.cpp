@@ -281,9 +281,15 @@ TEST(Memory, ALoopLevelsOffAfterItsSizesChange) {
 // A child process that makes 60 arrays of 1.5 MB, each followed by an array
 // of 4 KB that stays, releases the 60 and collects: the host memory the 60
 // held goes back to the system although the kept arrays lie between them.
+// An array of 16 MiB made, released and collected first raises the C
+// library's mmap threshold past 1.5 MB, as in any program that freed a
+// large block, so that the arrays come from the heap.
 [[noreturn]] void collectBetweenKeptArrays() {
     const dim_t large = 1536 * 1024 / sizeof(float), small = 1024;
-    const std::vector<float> host(large, 1.0f);
+    const std::vector<float> host(16 * kMiB / sizeof(float), 1.0f);
+    ql_array first = childUpload(host, dim_t(host.size()), 8);
+    qltest::childCheck(ql_release_array(first) == QL_SUCCESS && ql_device_gc() == QL_SUCCESS, 9,
+                       "release and collect the first array");
     std::vector<ql_array> released, kept;
     for (int i = 0; i < 60; i++) {
         released.push_back(childUpload(host, large, 1));
