@@ -14,8 +14,14 @@
 # NEW / BASE (above 1: the new revision is slower).
 #
 # Environment: ROUNDS, JOBS (build jobs, default 4), BENCH_FILTER (a
-# --benchmark_filter for every run). The exported trees stay for the next run
-# (a revision already exported is not exported again).
+# --benchmark_filter for every run), BENCHES (the benchmarks to run, as
+# <name>_<library>, instead of the list above; for example
+# BENCHES="memory_loops_qlopencl memory_loops_qlcuda" for the loops that
+# release their buffers each pass). A benchmark source that one revision
+# lacks (a benchmark added after BASE) is copied into its tree from the
+# other revision, so that both run the same benchmark. The exported trees
+# stay for the next run (a revision already exported is not exported
+# again).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -26,24 +32,33 @@ JOBS=${JOBS:-4}
 export OPENBLAS_NUM_THREADS=1
 WORK=$ROOT/build/bench_compare
 OUT=$WORK/results
-BENCHES="class_node_qlcuda class_node_qlopencl cuda_jit_fused_qlcuda jit_fused_qlopencl \
-reduce_qlcuda reduce_qlopencl"
+BENCHES=${BENCHES:-"class_node_qlcuda class_node_qlopencl cuda_jit_fused_qlcuda jit_fused_qlopencl \
+reduce_qlcuda reduce_qlopencl"}
 
 base_id=$(git rev-parse --short "$BASE^{commit}")
 new_id=$(git rev-parse --short "$NEW^{commit}")
 rm -rf "$OUT" && mkdir -p "$OUT"
 
-# build NAME REV: exports REV into build/bench_compare/NAME and builds the
-# benchmarks there.
+# build NAME REV OTHER: exports REV into build/bench_compare/NAME, adds the
+# benchmark sources it lacks from revision OTHER, and builds the benchmarks
+# there.
 build() {
     name=$1
     rev=$2
+    other=$3
     src=$WORK/$name
     if [ "$(cat "$src/.revision" 2>/dev/null || true)" != "$(git rev-parse "$rev^{commit}")" ]; then
         rm -rf "$src" && mkdir -p "$src"
         git archive "$rev" | tar -x -C "$src"
         git rev-parse "$rev^{commit}" >"$src/.revision"
     fi
+    for b in $BENCHES; do
+        file=bench/${b%_*}.cpp
+        if [ ! -f "$src/$file" ]; then
+            echo "bench_compare: $rev has no $file; it is taken from $other"
+            git show "$other:$file" >"$src/$file"
+        fi
+    done
     cmake -S "$src" -B "$src/build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     targets=""
     for b in $BENCHES; do targets="$targets bench_$b"; done
@@ -52,8 +67,8 @@ build() {
 }
 
 echo "bench_compare: base $BASE ($base_id), new $NEW ($new_id), $ROUNDS rounds"
-build base "$BASE"
-build new "$NEW"
+build base "$BASE" "$NEW"
+build new "$NEW" "$BASE"
 
 # run NAME BENCH ROUND: one run of a benchmark of one revision, its figures
 # in JSON.
