@@ -56,7 +56,8 @@ build() {
         file=bench/${b%_*}.cpp
         if [ ! -f "$src/$file" ]; then
             echo "bench_compare: $rev has no $file; it is taken from $other"
-            git show "$other:$file" >"$src/$file"
+            git show "$other:$file" >"$src/$file.part"
+            mv "$src/$file.part" "$src/$file"
         fi
     done
     cmake -S "$src" -B "$src/build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
