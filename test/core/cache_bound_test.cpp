@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <sys/resource.h>
@@ -32,6 +34,55 @@ TEST(CacheBound, IsAShareOfTheUsableMemoryWithAFloor) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.bound, common::cacheBoundFor(c.usable)) << "usable " << c.usable;
+}
+
+// A control-group tree in a temporary folder: the unified hierarchy with a
+// limit of 3 GiB on /a (and none on /a/b), and the memory controller's
+// hierarchy with a limit of 2 GiB at its root (and none on /x).
+class GroupTree {
+  public:
+    GroupTree() {
+        char name[] = "/tmp/ql_groups_XXXXXX";
+        root_ = mkdtemp(name) ? name : "";
+        if (root_.empty()) return;
+        std::filesystem::create_directories(root_ + "/unified/a/b");
+        std::filesystem::create_directories(root_ + "/memory/x");
+        write("/unified/a/b/memory.max", "max\n");
+        write("/unified/a/memory.max", "3221225472\n");
+        write("/memory/memory.limit_in_bytes", "2147483648\n");
+        write("/memory/x/memory.limit_in_bytes", "9223372036854771712\n");
+    }
+    ~GroupTree() {
+        if (!root_.empty()) std::filesystem::remove_all(root_);
+    }
+    bool ok() const { return !root_.empty(); }
+    size_t limit(const std::string &membership) const {
+        return common::controlGroupLimit(membership, root_ + "/unified", root_ + "/memory");
+    }
+
+  private:
+    void write(const char *file, const char *text) { std::ofstream(root_ + file) << text; }
+    std::string root_;
+};
+
+TEST(CacheBound, ControlGroupLimitsAreTheLeastOfTheGroupsAndTheirParents) {
+    GroupTree tree;
+    ASSERT_TRUE(tree.ok());
+    const struct {
+        const char *membership;
+        size_t limit;
+    } cases[] = {
+        {"0::/a/b\n", 3 * GiB},               // from the parent
+        {"0::/a\n", 3 * GiB},                 // its own
+        {"0::/elsewhere\n", 0},               // no group files: none
+        {"0::/a/b\n4:memory:/x\n", 2 * GiB},  // the least of both hierarchies
+        {"4:cpu,memory:/x\n", 2 * GiB},       // the memory controller among others
+        {"4:memory:/\n", 2 * GiB},            // a group namespace's root
+        {"4:cpu:/x\n3:memoryless:/x\n", 0},   // no memory controller
+        {"", 0},
+        {"no colons\n", 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.limit, tree.limit(c.membership)) << c.membership;
 }
 
 // A child process that lowers its soft limit of `resource` to half of the

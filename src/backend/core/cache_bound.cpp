@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <sys/resource.h>
@@ -48,23 +49,37 @@ void takeGroupLimits(size_t &least, const std::string &root, std::string path, c
     }
 }
 
-void takeControlGroupLimits(size_t &least) {
-    std::ifstream groups("/proc/self/cgroup");
+}  // namespace
+
+size_t controlGroupLimit(const std::string &membership, const std::string &unified,
+                         const std::string &memory) {
+    size_t least = 0;
+    std::istringstream lines(membership);
     std::string line;
-    while (std::getline(groups, line)) {
+    while (std::getline(lines, line)) {
         // hierarchy-id:controllers:path; the unified hierarchy has id 0 and
         // no controllers.
         const size_t first = line.find(':');
         const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
         if (second == std::string::npos) continue;
+        const std::string id = line.substr(0, first);
         const std::string controllers = line.substr(first + 1, second - first - 1);
         const std::string path = line.substr(second + 1);
-        if (line.compare(0, first, "0") == 0 && controllers.empty())
-            takeGroupLimits(least, "/sys/fs/cgroup", path, "memory.max");
-        else if (controllers == "memory" || controllers.find("memory,") == 0 ||
-                 controllers.find(",memory") != std::string::npos)
-            takeGroupLimits(least, "/sys/fs/cgroup/memory", path, "memory.limit_in_bytes");
+        if (id == "0" && controllers.empty())
+            takeGroupLimits(least, unified, path, "memory.max");
+        else if (("," + controllers + ",").find(",memory,") != std::string::npos)
+            takeGroupLimits(least, memory, path, "memory.limit_in_bytes");
     }
+    return least;
+}
+
+namespace {
+
+std::string fileText(const char *file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 void takeResourceLimit(size_t &least, int resource) {
@@ -83,7 +98,8 @@ size_t cacheBoundFor(size_t usable) {
 size_t usableHostMemory() {
     size_t least = 0;
     takeLimit(least, physicalHostMemory());
-    takeControlGroupLimits(least);
+    takeLimit(least, controlGroupLimit(fileText("/proc/self/cgroup"), "/sys/fs/cgroup",
+                                       "/sys/fs/cgroup/memory"));
     takeResourceLimit(least, RLIMIT_AS);
     takeResourceLimit(least, RLIMIT_DATA);
     return least;

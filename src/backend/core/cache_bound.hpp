@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace common {
 
@@ -17,6 +18,13 @@ size_t cacheBoundFor(size_t usable);
 // the memory limit of its control group (and of every group above it) and
 // its address-space and data limits (soft limits); 0 when none is known.
 size_t usableHostMemory();
+
+// The least memory limit of the control groups that `membership` (the text
+// of /proc/self/cgroup) names, and of the groups above them, with the
+// unified hierarchy mounted at `unified` and the memory controller's own
+// hierarchy at `memory`; 0 when none is set.
+size_t controlGroupLimit(const std::string &membership, const std::string &unified,
+                         const std::string &memory);
 
 // cacheBoundFor(usableHostMemory()).
 size_t defaultCacheBound();
