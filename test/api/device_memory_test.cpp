@@ -211,8 +211,8 @@ TEST(Memory, CollectionGivesTheHostMemoryBack) {
 
 namespace {
 
-// n f32 elements of the value v, made from host data; in a child's check
-// `number`.
+// A 1-D f32 array of the first n elements of host, in a child process whose
+// check `number` ends it if the upload fails.
 ql_array childUpload(const std::vector<float> &host, dim_t n, int number) {
     ql_array a = nullptr;
     qltest::childCheck(ql_create_array(&a, host.data(), 1, &n, f32) == QL_SUCCESS, number,
