@@ -15,12 +15,15 @@
 # counter a benchmark reports.
 #
 # Environment: ROUNDS, JOBS (build jobs, default 4), BENCH_FILTER (a
-# --benchmark_filter for every run), BENCHES (the benchmarks to run, in place
-# of the list above, e.g. "statistics_qlopencl matching_qlcuda") and
-# BENCH_FROM_NEW (1: the base revision is built with the new revision's
-# bench/ folder, so that benchmarks the new revision adds measure the base
-# as well; they call the C interface only). The exported trees stay for the
-# next run (a revision already exported is not exported again).
+# --benchmark_filter for every run), BENCHES (the benchmarks to run, as
+# <name>_<library>, in place of the list above, e.g. "statistics_qlopencl
+# matching_qlcuda") and BENCH_FROM_NEW (1: the base revision is built with
+# the new revision's bench/ folder, so that benchmarks the new revision adds
+# to a file measure the base as well; they call the C interface only). A
+# benchmark source that one revision lacks (a benchmark added after BASE) is
+# copied into its tree from the other revision, so that both run the same
+# benchmark. The exported trees stay for the next run (a revision already
+# exported is not exported again).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -39,11 +42,13 @@ base_id=$(git rev-parse --short "$BASE^{commit}")
 new_id=$(git rev-parse --short "$NEW^{commit}")
 rm -rf "$OUT" && mkdir -p "$OUT"
 
-# build NAME REV: exports REV into build/bench_compare/NAME and builds the
-# benchmarks there.
+# build NAME REV OTHER: exports REV into build/bench_compare/NAME, adds the
+# benchmark sources it lacks from revision OTHER, and builds the benchmarks
+# there.
 build() {
     name=$1
     rev=$2
+    other=$3
     src=$WORK/$name
     if [ "$(cat "$src/.revision" 2>/dev/null || true)" != "$(git rev-parse "$rev^{commit}")" ]; then
         rm -rf "$src" && mkdir -p "$src"
@@ -56,6 +61,14 @@ build() {
         # The tree is no longer the base revision's alone.
         echo mixed >"$src/.revision"
     fi
+    for b in $BENCHES; do
+        file=bench/${b%_*}.cpp
+        if [ ! -f "$src/$file" ]; then
+            echo "bench_compare: $rev has no $file; it is taken from $other"
+            git show "$other:$file" >"$src/$file.part"
+            mv "$src/$file.part" "$src/$file"
+        fi
+    done
     cmake -S "$src" -B "$src/build/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     targets=""
     for b in $BENCHES; do targets="$targets bench_$b"; done
@@ -64,8 +77,8 @@ build() {
 }
 
 echo "bench_compare: base $BASE ($base_id), new $NEW ($new_id), $ROUNDS rounds"
-build base "$BASE"
-build new "$NEW"
+build base "$BASE" "$NEW"
+build new "$NEW" "$BASE"
 
 # run NAME BENCH ROUND: one run of a benchmark of one revision, its figures
 # in JSON.

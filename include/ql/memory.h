@@ -75,8 +75,14 @@ QL_API ql_err ql_device_gc(void);
    1000): the next allocation then frees every cached buffer first. On a
    device whose memory is the host's (a CPU or integrated device, and the
    CUDA library's host stand-in), cached buffers hold at most
-   QL_MAX_CACHED_MB MiB (default 256): a release past it frees cached
-   buffers, the largest first and the buffer just released last. Set,
+   QL_MAX_CACHED_MB MiB: a release past it frees cached buffers, those
+   released longest ago first (a loop's buffers of the sizes it uses now
+   stay cached), and the host heap gives the memory of freed buffers back to
+   the system once 16 MiB of them were freed. The default is a sixteenth of
+   the host memory the process may use, and no less than 256 MiB unless that
+   is more than a quarter of it; that memory is the least of the physical
+   memory, the memory limit of the process's control group and its soft
+   address-space and data limits (RLIMIT_AS, RLIMIT_DATA). Set,
    QL_MAX_CACHED_MB bounds every device's cache (0 caches nothing); both
    variables are read when the library's memory manager is built. */
 QL_API ql_err ql_device_mem_info(size_t *alloc_bytes, size_t *alloc_buffers, size_t *lock_bytes,

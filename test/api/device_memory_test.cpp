@@ -4,6 +4,8 @@
 #include "common/child_process.hpp"
 #include "memory_test_util.hpp"
 
+#include <core/cache_bound.hpp>
+
 #include <cstdlib>
 #include <vector>
 
@@ -138,14 +140,13 @@ namespace {
 
 constexpr size_t kMiB = size_t(1) << 20;
 
-// A child process whose cache is bounded at boundMb MiB (setting, when not
+// A child process whose cache is bounded at bound bytes (setting, when not
 // null, is the value of QL_MAX_CACHED_MB): 24 device buffers of about an
 // eighth of the bound each, of different sizes and never written, go back
 // to the cache one after another. What the cache keeps stays within the
 // bound after every release, and the buffer just released is kept.
-[[noreturn]] void releaseBuffersOfDifferentSizes(const char *setting, size_t boundMb) {
+[[noreturn]] void releaseBuffersOfDifferentSizes(const char *setting, size_t bound) {
     if (setting) setenv("QL_MAX_CACHED_MB", setting, 1);
-    const size_t bound = boundMb * kMiB;
     for (int i = 0; i < 24; i++) {
         const dim_t bytes = static_cast<dim_t>(bound / 8 + size_t(i) * 4096);
         void *ptr = nullptr;
@@ -165,11 +166,11 @@ TEST(Memory, FreedBuffersKeepAtMostTheCacheBound) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         const char *setting;
-        size_t boundMb;
-    } cases[] = {{nullptr, 256}, {"16", 16}};
+        size_t bound;
+    } cases[] = {{nullptr, common::defaultCacheBound()}, {"16", 16 * kMiB}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "unset");
-        EXPECT_EXIT(releaseBuffersOfDifferentSizes(c.setting, c.boundMb),
+        EXPECT_EXIT(releaseBuffersOfDifferentSizes(c.setting, c.bound),
                     ::testing::ExitedWithCode(0), "");
     }
 }
@@ -204,6 +205,112 @@ TEST(Memory, FreedBuffersKeepAtMostTheCacheBound) {
 TEST(Memory, CollectionGivesTheHostMemoryBack) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(collectReleasedArrays(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A 1-D f32 array of the first n elements of host, in a child process whose
+// check `number` ends it if the upload fails.
+ql_array childUpload(const std::vector<float> &host, dim_t n, int number) {
+    ql_array a = nullptr;
+    qltest::childCheck(ql_create_array(&a, host.data(), 1, &n, f32) == QL_SUCCESS, number,
+                       "ql_create_array");
+    return a;
+}
+
+// One pass of a loop over arrays of n elements: an upload and `results`
+// products of it, evaluated, then all released.
+void childPass(const std::vector<float> &host, dim_t n, int results) {
+    ql_array a = childUpload(host, n, 10);
+    std::vector<ql_array> made;
+    for (int i = 1; i <= results; i++) {
+        ql_array k = nullptr, r = nullptr;
+        qltest::childCheck(ql_constant(&k, i, 1, &n, f32) == QL_SUCCESS, 11, "ql_constant");
+        qltest::childCheck(ql_mul(&r, a, k, false) == QL_SUCCESS && ql_eval(r) == QL_SUCCESS, 12,
+                           "ql_mul");
+        qltest::childCheck(ql_release_array(k) == QL_SUCCESS, 13, "release");
+        made.push_back(r);
+    }
+    qltest::childCheck(ql_sync(-1) == QL_SUCCESS, 14, "ql_sync");
+    made.push_back(a);
+    for (ql_array h : made) qltest::childCheck(ql_release_array(h) == QL_SUCCESS, 15, "release");
+}
+
+// A child process (setting, when not null, is QL_MAX_CACHED_MB) that makes
+// and releases 70 arrays of 3 MiB, then runs 30 passes of a loop over 8
+// arrays of 8 MiB. Past its first passes the loop levels off: its resident
+// memory grows by less than one pass's buffers from pass 5 to pass 30, and
+// the freed buffers stay within the bound.
+[[noreturn]] void loopAfterASizeChange(const char *setting, size_t bound) {
+    if (setting) setenv("QL_MAX_CACHED_MB", setting, 1);
+    const dim_t small = 3 * kMiB / sizeof(float), large = 8 * kMiB / sizeof(float);
+    const std::vector<float> host(large, 0.5f);
+    std::vector<ql_array> earlier;
+    for (int i = 0; i < 70; i++) earlier.push_back(childUpload(host, small, 1));
+    qltest::childCheck(ql_sync(-1) == QL_SUCCESS, 2, "ql_sync");
+    for (ql_array a : earlier) qltest::childCheck(ql_release_array(a) == QL_SUCCESS, 3, "release");
+    size_t atPass5 = 0;
+    for (int pass = 1; pass <= 30; pass++) {
+        childPass(host, large, 7);
+        const qltest::Usage u = qltest::usage();
+        qltest::childCheck(u.allocBytes - u.lockBytes <= bound, 4,
+                           std::to_string(u.allocBytes - u.lockBytes) + " bytes cached");
+        if (pass == 5) atPass5 = qltest::residentBytes();
+    }
+    const size_t atPass30 = qltest::residentBytes();
+    qltest::childCheck(atPass30 < atPass5 + 64 * kMiB, 5,
+                       std::to_string(atPass5) + " bytes resident after pass 5, " +
+                           std::to_string(atPass30) + " after pass 30");
+    std::exit(0);
+}
+
+TEST(Memory, ALoopLevelsOffAfterItsSizesChange) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char *setting;
+        size_t bound;
+    } cases[] = {{nullptr, common::defaultCacheBound()}, {"256", 256 * kMiB}, {"0", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "unset");
+        EXPECT_EXIT(loopAfterASizeChange(c.setting, c.bound), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A child process that makes 60 arrays of 1.5 MB, each followed by an array
+// of 4 KB that stays, releases the 60 and collects: the host memory the 60
+// held goes back to the system although the kept arrays lie between them.
+// An array of 16 MiB made, released and collected first raises the C
+// library's mmap threshold past 1.5 MB, as in any program that freed a
+// large block, so that the arrays come from the heap.
+[[noreturn]] void collectBetweenKeptArrays() {
+    const dim_t large = 1536 * 1024 / sizeof(float), small = 1024;
+    const std::vector<float> host(16 * kMiB / sizeof(float), 1.0f);
+    ql_array first = childUpload(host, dim_t(host.size()), 8);
+    qltest::childCheck(ql_release_array(first) == QL_SUCCESS && ql_device_gc() == QL_SUCCESS, 9,
+                       "release and collect the first array");
+    std::vector<ql_array> released, kept;
+    for (int i = 0; i < 60; i++) {
+        released.push_back(childUpload(host, large, 1));
+        kept.push_back(childUpload(host, small, 2));
+    }
+    qltest::childCheck(ql_sync(-1) == QL_SUCCESS, 3, "ql_sync");
+    const size_t holding = qltest::residentBytes();
+    for (ql_array a : released) qltest::childCheck(ql_release_array(a) == QL_SUCCESS, 4, "release");
+    qltest::childCheck(ql_device_gc() == QL_SUCCESS, 5, "ql_device_gc");
+    const size_t collected = qltest::residentBytes();
+    const size_t held = 60 * size_t(large) * sizeof(float);
+    qltest::childCheck(holding > collected && holding - collected >= held * 3 / 4, 6,
+                       std::to_string(holding) + " bytes resident holding the arrays, " +
+                           std::to_string(collected) + " after ql_device_gc");
+    for (ql_array a : kept) qltest::childCheck(ql_release_array(a) == QL_SUCCESS, 7, "release");
+    std::exit(0);
+}
+
+TEST(Memory, CollectionGivesBackMemoryBetweenKeptArrays) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(collectBetweenKeptArrays(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

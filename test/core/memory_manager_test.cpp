@@ -1,6 +1,7 @@
 // The caching memory manager, run over the host heap with several modelled
 // device slots and injectable native failures.
 #include <core/MemoryManager.hpp>
+#include <core/cache_bound.hpp>
 #include "core_test_util.hpp"
 #include <core/err_common.hpp>
 
@@ -59,6 +60,7 @@ class HeapManager : public common::MemoryManager {
         live.erase(ptr);
         MemoryManager::nativeFree(ptr);
     }
+    void trimHostHeap() override { trims++; }
 
     struct Usage {
         size_t totalBytes, totalBuffers, lockBytes, lockBuffers;
@@ -84,6 +86,7 @@ class HeapManager : public common::MemoryManager {
     int failures = 0;
     ql_err failCode = QL_ERR_OUT_OF_MEMORY;
     int allocCalls = 0;
+    int trims = 0;
     std::set<void *> live;
     std::vector<void *> freed;
 
@@ -369,13 +372,14 @@ TEST_F(MemoryManagerTest, BufferLimitCollectsTheCacheFirst) {
 }
 
 TEST_F(MemoryManagerTest, CacheBoundFromEnvironmentAndTheDevicesMemory) {
+    const size_t host = common::defaultCacheBound();
     const struct {
         std::optional<std::string> value;
         bool hostMemory;
         size_t bound;
     } cases[] = {
-        {std::nullopt, true, 256 * MiB},      {std::nullopt, false, SIZE_MAX},
-        {std::string(""), true, 256 * MiB},   {std::string("16"), true, 16 * MiB},
+        {std::nullopt, true, host},           {std::nullopt, false, SIZE_MAX},
+        {std::string(""), true, host},        {std::string("16"), true, 16 * MiB},
         {std::string("16"), false, 16 * MiB}, {std::string("0"), true, 0},
         {std::string("-3"), false, 0},
     };
@@ -392,10 +396,10 @@ TEST_F(MemoryManagerTest, CacheBoundFromEnvironmentAndTheDevicesMemory) {
     EXPECT_THROW(HeapManager mm, common::QlError);
 }
 
-// Past the bound a release frees cached buffers of its slot, the largest
-// first and the one just released last; a buffer larger than the bound is
-// not kept.
-TEST_F(MemoryManagerTest, ReleasesPastTheCacheBoundFreeTheLargestFirst) {
+// Past the bound a release frees cached buffers of its slot, those released
+// longest ago first whatever their size, the one just released last; a
+// buffer larger than the bound is not kept.
+TEST_F(MemoryManagerTest, ReleasesPastTheCacheBoundFreeTheOldestFirst) {
     ScopedEnv env("QL_MAX_CACHED_MB", std::string("1"));
     HeapManager mm;
     void *small = mm.acquire(300 * KiB, false);
@@ -408,17 +412,65 @@ TEST_F(MemoryManagerTest, ReleasesPastTheCacheBoundFreeTheLargestFirst) {
     mm.release(small, false);
     mm.release(middle, false);
     EXPECT_TRUE(mm.freed.empty());
-    mm.release(newest, false);  // 1200 KiB cached: the 400 KiB go, not the 500 just released
-    EXPECT_EQ(std::vector<void *>{middle}, mm.freed);
-    EXPECT_EQ((HeapManager::Usage{1000 * KiB, 3, 200 * KiB, 1}), mm.usage());
+    mm.release(newest, false);  // 1200 KiB cached: the 300 KiB released first go
+    EXPECT_EQ(std::vector<void *>{small}, mm.freed);
+    EXPECT_EQ((HeapManager::Usage{1100 * KiB, 3, 200 * KiB, 1}), mm.usage());
     mm.release(elsewhere, false);  // the other slot's cache holds 400 KiB
-    mm.release(last, false);       // 1000 KiB cached
-    EXPECT_EQ(std::vector<void *>{middle}, mm.freed);
+    mm.release(last, false);       // 1100 KiB cached: the 400 KiB go
+    EXPECT_EQ((std::vector<void *>{small, middle}), mm.freed);
     void *large = mm.acquire(2 * MiB, false);
     mm.release(large, false);
-    EXPECT_EQ((std::vector<void *>{middle, newest, small, last, large}), mm.freed);
+    EXPECT_EQ((std::vector<void *>{small, middle, newest, last, large}), mm.freed);
     EXPECT_EQ((HeapManager::Usage{0, 0, 0, 0}), mm.usage());
     EXPECT_EQ((HeapManager::Usage{400 * KiB, 1, 0, 0}), mm.usageOn(1));
+}
+
+// A loop whose buffers are larger than those cached before it keeps its own
+// buffers past the bound: each pass takes them from the cache, and the
+// earlier buffers make room.
+TEST_F(MemoryManagerTest, ALoopKeepsItsBuffersPastTheCacheBound) {
+    ScopedEnv env("QL_MAX_CACHED_MB", std::string("1"));
+    HeapManager mm;
+    std::vector<void *> earlier;
+    for (int i = 0; i < 4; i++) earlier.push_back(mm.acquire(200 * KiB, false));
+    for (void *p : earlier) mm.release(p, false);
+    std::vector<void *> first;
+    for (int pass = 0; pass < 4; pass++) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        void *a = mm.acquire(300 * KiB, false);
+        void *b = mm.acquire(300 * KiB, false);
+        if (pass == 0) first = {a, b};
+        EXPECT_EQ(first, (std::vector<void *>{a, b}));
+        mm.release(b, false);
+        mm.release(a, false);
+        EXPECT_EQ(6, mm.allocCalls);
+        EXPECT_EQ((HeapManager::Usage{1000 * KiB, 4, 0, 0}), mm.usage());
+    }
+    EXPECT_EQ((std::vector<void *>{earlier[0], earlier[1]}), mm.freed);
+}
+
+// What a release frees from the cache of a host-memory slot goes back to the
+// system once kTrimAfterBytes of it were freed; a slot whose memory is not
+// the host's never trims the host heap.
+TEST_F(MemoryManagerTest, FreedCacheMemoryTrimsTheHostHeapInBatches) {
+    static_assert(common::MemoryManager::kTrimAfterBytes == 16 * MiB, "the cases count on it");
+    ScopedEnv env("QL_MAX_CACHED_MB", std::string("0"));
+    const struct {
+        bool hostMemory;
+        size_t bytes;
+        int releases, trims;
+    } cases[] = {
+        {true, 4 * MiB, 3, 0},  {true, 4 * MiB, 4, 1},   {true, 4 * MiB, 9, 2},
+        {true, 20 * MiB, 2, 2}, {true, 1 * KiB, 100, 0}, {false, 20 * MiB, 2, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.releases) + " releases of " + std::to_string(c.bytes) +
+                     (c.hostMemory ? " bytes, host memory" : " bytes"));
+        HeapManager mm(1, {}, false, c.hostMemory);
+        for (int i = 0; i < c.releases; i++) mm.release(mm.acquire(c.bytes, false), false);
+        EXPECT_EQ(size_t(c.releases), mm.freed.size());
+        EXPECT_EQ(c.trims, mm.trims);
+    }
 }
 
 TEST_F(MemoryManagerTest, ACacheBoundOfZeroKeepsNothing) {

@@ -1,4 +1,5 @@
 #include "MemoryManager.hpp"
+#include "cache_bound.hpp"
 
 #include <core/c_locale.hpp>
 #include "environment.hpp"
@@ -17,6 +18,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace common {
 
@@ -52,9 +57,10 @@ MemoryManager::MemoryManager(int deviceCount, unsigned maxBuffers_, bool debug)
         const int value = environmentInt("QL_MAX_CACHED_MB", cacheEnv);
         cacheBoundSet = true;
         cacheBound = value > 0 ? static_cast<size_t>(value) << 20 : 0;
+    } else {
+        cacheBound = defaultCacheBound();
     }
-    for (auto &rec : deviceRecords)
-        rec.maxCachedBytes = cacheBoundSet ? cacheBound : kDefaultMaxCachedBytes;
+    for (auto &rec : deviceRecords) rec.maxCachedBytes = cacheBound;
 }
 
 MemoryManager::~MemoryManager() = default;
@@ -169,8 +175,9 @@ void *MemoryManager::acquire(const size_t bytes, bool userLock) {
         if (overLimit()) collectGarbage();
         auto it = rec.freeBuffers.find(size);
         if (it != rec.freeBuffers.end() && !it->second.empty()) {
-            ptr = it->second.back();
+            ptr = it->second.back().ptr;
             it->second.pop_back();
+            if (it->second.empty()) rec.freeBuffers.erase(it);
         }
     }
 
@@ -235,8 +242,8 @@ void MemoryManager::release(void *ptr, bool userRelease) {
     lockedBuffers.erase(it);
 
     if (!debugMode) {
-        rec.freeBuffers[size].push_back(ptr);
-        trimCache(rec, size);
+        rec.freeBuffers[size].push_back(CachedBuffer{ptr, releases++});
+        trimCache(rec);
     } else {
         rec.totalBuffers -= 1;
         rec.totalBytes -= size;
@@ -247,8 +254,8 @@ void MemoryManager::release(void *ptr, bool userRelease) {
 bool MemoryManager::isCached(void *ptr) const {
     for (const auto &rec : deviceRecords)
         for (const auto &entry : rec.freeBuffers)
-            for (void *cached : entry.second)
-                if (cached == ptr) return true;
+            for (const CachedBuffer &cached : entry.second)
+                if (cached.ptr == ptr) return true;
     return false;
 }
 
@@ -283,8 +290,7 @@ void MemoryManager::collectGarbageOn(DeviceMemoryRecord &rec) {
     for (auto &entry : rec.freeBuffers) {
         auto &ptrs = entry.second;
         while (!ptrs.empty()) {
-            void *ptr = ptrs.back();
-            nativeFree(ptr);
+            nativeFree(ptrs.back().ptr);
             rec.totalBytes -= entry.first;
             rec.totalBuffers -= 1;
             ptrs.pop_back();
@@ -293,24 +299,34 @@ void MemoryManager::collectGarbageOn(DeviceMemoryRecord &rec) {
     rec.freeBuffers.clear();
 }
 
-void MemoryManager::trimCache(DeviceMemoryRecord &rec, size_t newest) {
-    const auto over = [&rec] { return rec.totalBytes - rec.lockBytes > rec.maxCachedBytes; };
-    if (!over()) return;
-    const auto freeCached = [&rec, this](size_t size, std::vector<void *> &ptrs, size_t index) {
-        nativeFree(ptrs[index]);
-        ptrs.erase(ptrs.begin() + static_cast<std::ptrdiff_t>(index));
+void MemoryManager::trimCache(DeviceMemoryRecord &rec) {
+    size_t freedBytes = 0;
+    while (rec.totalBytes - rec.lockBytes > rec.maxCachedBytes) {
+        // Each list is in release order: the oldest release is at the front
+        // of one of them.
+        auto oldest = rec.freeBuffers.begin();
+        for (auto it = rec.freeBuffers.begin(); it != rec.freeBuffers.end(); ++it)
+            if (it->second.front().released < oldest->second.front().released) oldest = it;
+        if (oldest == rec.freeBuffers.end()) break;
+        const size_t size = oldest->first;
+        nativeFree(oldest->second.front().ptr);
+        oldest->second.erase(oldest->second.begin());
+        if (oldest->second.empty()) rec.freeBuffers.erase(oldest);
         rec.totalBytes -= size;
         rec.totalBuffers -= 1;
-    };
-    for (auto it = rec.freeBuffers.rbegin(); it != rec.freeBuffers.rend() && over(); ++it) {
-        const size_t keep = it->first == newest ? 1 : 0;
-        while (it->second.size() > keep && over()) freeCached(it->first, it->second, 0);
+        freedBytes += size;
     }
-    auto last = rec.freeBuffers.find(newest);
-    if (over() && last != rec.freeBuffers.end() && !last->second.empty())
-        freeCached(newest, last->second, last->second.size() - 1);
-    for (auto it = rec.freeBuffers.begin(); it != rec.freeBuffers.end();)
-        it = it->second.empty() ? rec.freeBuffers.erase(it) : std::next(it);
+    if (freedBytes == 0 || !rec.hostMemory) return;
+    untrimmedBytes += freedBytes;
+    if (untrimmedBytes < kTrimAfterBytes) return;
+    untrimmedBytes = 0;
+    trimHostHeap();
+}
+
+void MemoryManager::trimHostHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void MemoryManager::collectGarbage() {
@@ -369,10 +385,9 @@ void MemoryManager::initByteLimits() {
             static_cast<size_t>(lessOneGiB > threeQuarters ? lessOneGiB : threeQuarters);
     }
     for (size_t i = 0; i < deviceRecords.size(); i++) {
-        deviceRecords[i].maxCachedBytes = cacheBoundSet ? cacheBound
-                                          : sharesHostMemory(static_cast<int>(i))
-                                              ? kDefaultMaxCachedBytes
-                                              : SIZE_MAX;
+        DeviceMemoryRecord &rec = deviceRecords[i];
+        rec.hostMemory = sharesHostMemory(static_cast<int>(i));
+        rec.maxCachedBytes = cacheBoundSet || rec.hostMemory ? cacheBound : SIZE_MAX;
     }
 }
 
@@ -412,7 +427,8 @@ void MemoryManager::printBuffers(const char *msg, int device) {
         printRow(os, entry.first, entry.second.bytes, "Yes", entry.second.userLock ? "Yes" : "No");
     }
     for (const auto &entry : rec.freeBuffers)
-        for (void *ptr : entry.second) printRow(os, ptr, entry.first, "No", "No");
+        for (const CachedBuffer &cached : entry.second)
+            printRow(os, cached.ptr, entry.first, "No", "No");
     os << kSeparator << "\n";
     std::cout << os.str() << std::flush;
 }

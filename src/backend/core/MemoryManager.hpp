@@ -10,10 +10,14 @@
 // - QL_MAX_BUFFERS: the number of buffers (in use and cached) at which the
 //   cache is freed; default 1000.
 // - QL_MAX_CACHED_MB: the MiB of freed buffers that a device's cache keeps
-//   for reuse (0: none); past it, cached buffers are freed at their release,
-//   the largest first and the one just released last. The default bounds the
-//   cache at kDefaultMaxCachedBytes (256 MiB) where a device's memory is the
-//   host's (sharesHostMemory), and leaves it unbounded elsewhere.
+//   for reuse (0: none); past it, a release frees cached buffers, those
+//   released longest ago first, so that the buffers a loop uses now stay
+//   and those of sizes it no longer asks for go. The default bounds the
+//   cache at defaultCacheBound() (core/cache_bound.hpp: a share of the host
+//   memory the process may use) where a device's memory is the host's
+//   (sharesHostMemory), and leaves it unbounded elsewhere. On such a device
+//   the host heap gives the memory of freed buffers back to the system once
+//   kTrimAfterBytes of them were freed since it last did.
 // - QL_MEM_GUARD (a value not beginning with 0): debug mode, and each buffer
 //   framed by guard bytes of a known pattern (core/memory_guards.hpp) that
 //   are checked when the buffer is freed; a changed guard byte is reported on
@@ -24,6 +28,7 @@
 #include "memory_guards.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -47,18 +52,28 @@ class MemoryManager {
         int device;
     };
 
+    // A buffer in a free list, with the number of its release: a list holds
+    // its buffers in the order of their release.
+    struct CachedBuffer {
+        void *ptr;
+        std::uint64_t released;
+    };
+
     struct DeviceMemoryRecord {
-        std::map<size_t, std::vector<void *>> freeBuffers;
+        std::map<size_t, std::vector<CachedBuffer>> freeBuffers;
         size_t lockBytes = 0;
         size_t lockBuffers = 0;
         size_t totalBytes = 0;
         size_t totalBuffers = 0;
         size_t maxBytes = 1073741824;
         // The most bytes that freed buffers keep in freeBuffers.
-        size_t maxCachedBytes = kDefaultMaxCachedBytes;
+        size_t maxCachedBytes = SIZE_MAX;
+        // Whether the device's memory is the host's (sharesHostMemory).
+        bool hostMemory = true;
     };
 
-    static constexpr size_t kDefaultMaxCachedBytes = size_t(256) << 20;
+    // The bytes of freed buffers after which the host heap is trimmed.
+    static constexpr size_t kTrimAfterBytes = size_t(16) << 20;
 
     MemoryManager(int deviceCount, unsigned maxBuffers, bool debug);
     MemoryManager(const MemoryManager &) = delete;
@@ -109,6 +124,13 @@ class MemoryManager {
     virtual void nativeWrite(int device, void *base, size_t offset, const void *src, size_t size);
     virtual void nativeRead(int device, void *base, size_t offset, void *dst, size_t size);
 
+    // Gives the free pages of the host heap back to the system (glibc keeps
+    // freed blocks below its mmap threshold, which rises to the size of the
+    // large blocks freed, and a block freed between blocks in use is never
+    // returned otherwise). Called after buffers of a device whose memory is
+    // the host's were freed from the cache.
+    virtual void trimHostHeap();
+
     // Frees every cached buffer of every device slot; derived destructors
     // call it while the native calls still work.
     void collectAllDevices();
@@ -117,10 +139,10 @@ class MemoryManager {
   private:
     DeviceMemoryRecord &record(int device);
     void collectGarbageOn(DeviceMemoryRecord &rec);
-    // Frees cached buffers of rec until what it caches fits its bound: the
-    // largest first, the oldest of a size first, and the buffer of `newest`
-    // bytes that was released last after every other.
-    void trimCache(DeviceMemoryRecord &rec, size_t newest);
+    // Frees cached buffers of rec until what it caches fits its bound, those
+    // released longest ago first, whatever their size; then trims the host
+    // heap once kTrimAfterBytes were freed so from host-memory devices.
+    void trimCache(DeviceMemoryRecord &rec);
     bool isCached(void *ptr) const;
     size_t rounded(size_t bytes) const;
     // A native buffer of `size` bytes, framed by guards in the guarded mode.
@@ -138,9 +160,13 @@ class MemoryManager {
 
     size_t memStepSize;
     unsigned maxBuffers;
-    // QL_MAX_CACHED_MB in bytes, when it is set.
+    // QL_MAX_CACHED_MB in bytes, when it is set, else the default bound.
     bool cacheBoundSet = false;
     size_t cacheBound = 0;
+    // The number of the next release into a cache.
+    std::uint64_t releases = 0;
+    // Bytes freed from host-memory caches since the host heap was trimmed.
+    size_t untrimmedBytes = 0;
     std::vector<DeviceMemoryRecord> deviceRecords;
     bool debugMode;
     bool guardMode = false;
