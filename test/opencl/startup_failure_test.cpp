@@ -28,6 +28,17 @@
 
 namespace {
 
+// A call of each device library (clFFT, CLBlast) on an array: the calls whose
+// builds PoCL's folder must serve.
+const struct {
+    const char *name;
+    ql_err (*call)(ql_array *, ql_array);
+} kDeviceLibraryCalls[] = {
+    {"fft", [](ql_array *out, ql_array in) { return ql_fft(out, in, 1.0, 0); }},
+    {"matmul",
+     [](ql_array *out, ql_array in) { return ql_matmul(out, in, in, QL_MAT_NONE, QL_MAT_NONE); }},
+};
+
 const char *const kCause = "No OpenCL devices found";
 
 // A child process whose library starts on a machine without a GPU device:
@@ -133,16 +144,8 @@ TEST(StartupFailure, NoPlatformIsNamed) {
                        qltest::lastError());
     fs::remove_all(folder);
     std::ofstream(folder) << "not a folder";
-    const struct {
-        const char *name;
-        ql_err (*call)(ql_array *, ql_array);
-    } steps[] = {
-        {"fft", [](ql_array *out, ql_array in) { return ql_fft(out, in, 1.0, 0); }},
-        {"matmul", [](ql_array *out,
-                      ql_array in) { return ql_matmul(out, in, in, QL_MAT_NONE, QL_MAT_NONE); }},
-    };
     int number = 10;
-    for (const auto &step : steps) {
+    for (const auto &step : kDeviceLibraryCalls) {
         ql_array out = nullptr;
         const ql_err code = step.call(&out, a);
         const std::string text = std::string(step.name) + ": " + qltest::lastError();
@@ -194,16 +197,8 @@ TEST(StartupFailure, AFolderTheCompilerCannotUseIsNamed) {
     ql_array a = nullptr;
     qltest::childCheck(ql_create_array(&a, host.data(), 2, dims, f32) == QL_SUCCESS, 8,
                        qltest::lastError());
-    const struct {
-        const char *name;
-        ql_err (*call)(ql_array *, ql_array);
-    } steps[] = {
-        {"fft", [](ql_array *out, ql_array in) { return ql_fft(out, in, 1.0, 0); }},
-        {"matmul", [](ql_array *out,
-                      ql_array in) { return ql_matmul(out, in, in, QL_MAT_NONE, QL_MAT_NONE); }},
-    };
     int number = 10;
-    for (const auto &step : steps) {
+    for (const auto &step : kDeviceLibraryCalls) {
         ql_array out = nullptr;
         const ql_err code = step.call(&out, a);
         const std::string text = std::string(step.name) + ": " + qltest::lastError();

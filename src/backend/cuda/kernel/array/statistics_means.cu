@@ -9,6 +9,9 @@
 #include <cfloat>
 #include <cmath>
 
+#define QL_MEANS_FN __device__ __forceinline__
+#include <array/statistics_means_rules.h>
+
 namespace cuda {
 namespace kernel {
 
@@ -48,30 +51,10 @@ struct Parts<cdouble> : ComplexParts<cdouble, double> {};
 // apart, each taken by part() and scaled by scale; see rescuedMeans.
 template <typename T, typename Part>
 __device__ double rescuedPartMean(const T *x, dim_t n, dim_t step, double scale, Part part) {
-    double sum = 0, compensation = 0;
-    bool above = false, below = false, nan = false;
-    for (dim_t i = 0; i < n; ++i) {
-        const double v = static_cast<double>(part(x[i * step])) * scale;
-        if (v != v) {
-            nan = true;
-        } else if (v > DBL_MAX) {
-            above = true;
-        } else if (v < -DBL_MAX) {
-            below = true;
-        } else {
-            const double t = sum + v;
-            compensation += fabs(sum) >= fabs(v) ? (sum - t) + v : (v - t) + sum;
-            sum = t;
-        }
-    }
-    const double inf = HUGE_VAL;
-    if (nan || (above && below)) return inf - inf;
-    if (above) return inf;
-    if (below) return -inf;
-    const double total = sum + compensation, count = static_cast<double>(n);
-    // The scaled sum back at the data's scale before the division where that
-    // is exact, so that a mean far below the data keeps its places.
-    return fabs(total) <= DBL_MAX * scale ? (total / scale) / count : (total / count) / scale;
+    ql_mean_redo r = {0, 0, 0, 0, 0};
+    for (dim_t i = 0; i < n; ++i)
+        ql_mean_redo_add(&r, static_cast<double>(part(x[i * step])) * scale);
+    return ql_mean_redo_finish(&r, static_cast<double>(n), scale);
 }
 
 // x / n as the complex division by (n, 0) gives it (rescuedMeans); a part

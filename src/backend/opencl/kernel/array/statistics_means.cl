@@ -4,7 +4,7 @@
  * complex T (CPLX 1, parts P) as the complex division by (n, 0) gives it; a
  * line whose sum has an infinite or NaN part is taken again part by part in
  * double (SCALE 2^-64 for double parts, else 1), in a compensated sum with
- * its infinities counted apart.
+ * its infinities counted apart (statistics_means_rules.h, embedded in front).
  */
 #if CPLX
 #define PART(v, imag) ((imag) ? (v).y : (v).x)
@@ -12,31 +12,11 @@
 #define PART(v, imag) (v)
 #endif
 
+/* The mean of one part of a line in double (statistics_means_rules.h). */
 double rescuedPartMean(__global const T *x, long n, long step, int imag) {
-    double sum = 0, compensation = 0;
-    bool above = false, below = false, nan = false;
-    for (long i = 0; i < n; ++i) {
-        const double v = (double)PART(x[i * step], imag) * SCALE;
-        if (v != v) {
-            nan = true;
-        } else if (v > DBL_MAX) {
-            above = true;
-        } else if (v < -DBL_MAX) {
-            below = true;
-        } else {
-            const double t = sum + v;
-            compensation += fabs(sum) >= fabs(v) ? (sum - t) + v : (v - t) + sum;
-            sum = t;
-        }
-    }
-    const double inf = (double)INFINITY;
-    if (nan || (above && below)) return inf - inf;
-    if (above) return inf;
-    if (below) return -inf;
-    const double total = sum + compensation, count = (double)n;
-    /* The scaled sum back at the data's scale before the division where that
-       is exact, so that a mean far below the data keeps its places. */
-    return fabs(total) <= DBL_MAX * SCALE ? (total / SCALE) / count : (total / count) / SCALE;
+    ql_mean_redo r = {0, 0, 0, 0, 0};
+    for (long i = 0; i < n; ++i) ql_mean_redo_add(&r, (double)PART(x[i * step], imag) * SCALE);
+    return ql_mean_redo_finish(&r, (double)n, SCALE);
 }
 
 /* x / n as the complex division by (n, 0) gives it; a part whose product

@@ -1,4 +1,5 @@
-// The launcher of rescuedMeans (statistics_means.cl), one program per element
+// The launcher of rescuedMeans (statistics_means.cl, after the rules it shares
+// with the CUDA kernel, statistics_means_rules.h), one program per element
 // type and dimension.
 #include <array/statistics_means.hpp>
 #include <tables/instances.hpp>
@@ -18,6 +19,8 @@ namespace kernel {
 template <typename T>
 void rescuedMeans(Param out, const Param sums, const Param in, const int dim) {
     using P = std::conditional_t<isDoubleType<T>(), double, float>;
+    static const ProgramSource rules{kernel_src::statistics_means_rules_h,
+                                     kernel_src::statistics_means_rules_h_len};
     static const ProgramSource source{kernel_src::statistics_means_cl,
                                       kernel_src::statistics_means_cl_len};
     BuildOptions opts;
@@ -33,7 +36,7 @@ void rescuedMeans(Param out, const Param sums, const Param in, const int dim) {
     const int k = std::ilogb(n);
     const P c = static_cast<P>(std::ldexp(n, -k)), unscale = static_cast<P>(std::ldexp(1.0, -k));
     const size_t local = 64;
-    cl::Kernel kern = getKernel("statistics_means", {source}, "rescuedMeans", opts);
+    cl::Kernel kern = getKernel("statistics_means", {rules, source}, "rescuedMeans", opts);
     launch(kern, cl::NDRange((lines + local - 1) / local * local), cl::NDRange(local), out, sums,
            in, c, unscale);
 }
