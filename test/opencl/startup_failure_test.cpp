@@ -235,4 +235,65 @@ TEST(StartupFailure, AStartAtTheThreadLimitIsRefusedAndALaterOneStarts) {
     EXPECT_EXIT(startAtTheThreadLimit(), ::testing::ExitedWithCode(0), "");
 }
 
+// The process's address space in bytes (from /proc/self/statm).
+size_t addressSpace() {
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// A child process whose first call (a transform or a product, which start
+// the platform and build programs) is made with its address space limited
+// to what it maps now and megabytes more: the call computes, or is refused
+// as out of memory with a text that names the limit; it never ends the
+// process or blames the installation. Once the limit is lifted, a start
+// that was refused before the platform was reached starts and computes.
+[[noreturn]] void firstCallUnderAddressLimit(size_t megabytes, bool product) {
+    // A child that hangs (at exit) fails instead of waiting for ever.
+    alarm(300);
+    rlimit old{};
+    qltest::childCheck(getrlimit(RLIMIT_AS, &old) == 0, 1, std::strerror(errno));
+    rlimit limit = old;
+    limit.rlim_cur = addressSpace() + (megabytes << 20);
+    qltest::childCheck(setrlimit(RLIMIT_AS, &limit) == 0, 2, std::strerror(errno));
+    const float host[4] = {1, 2, 3, 4};
+    const dim_t dims[] = {2, 2};
+    ql_array a = nullptr, out = nullptr;
+    ql_err code = ql_create_array(&a, host, 2, dims, f32);
+    if (code == QL_SUCCESS)
+        code = product ? ql_matmul(&out, a, a, QL_MAT_NONE, QL_MAT_NONE) : ql_fft(&out, a, 1.0, 0);
+    float values[8] = {};
+    if (code == QL_SUCCESS) code = ql_get_data_ptr(values, out);
+    const std::string text = qltest::lastError();
+    const bool started = a != nullptr;
+    qltest::childCheck(code == QL_SUCCESS || code == QL_ERR_OUT_OF_MEMORY, 3,
+                       std::to_string(code) + ": " + text);
+    if (code == QL_SUCCESS)
+        qltest::childCheck(
+            product ? values[0] == 7 && values[3] == 22 : values[0] == 3 && values[2] == -1, 4,
+            "wrong values");
+    if (code != QL_SUCCESS) {
+        qltest::childCheck(text.find("memory") != std::string::npos, 5, text);
+        if (!started) qltest::childCheck(text.find("RLIMIT_AS") != std::string::npos, 6, text);
+    }
+    qltest::childCheck(setrlimit(RLIMIT_AS, &old) == 0, 7, std::strerror(errno));
+    if (!started && text.find("map about") != std::string::npos) squareTwosAndExit(10);
+    std::exit(0);
+}
+
+TEST(StartupFailure, AFirstCallUnderAnAddressLimitComputesOrRefusesForMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const size_t megabytes : {150, 300, 600, 1000, 1500}) {
+        for (const bool product : {false, true}) {
+            EXPECT_EXIT(firstCallUnderAddressLimit(megabytes, product),
+                        ::testing::ExitedWithCode(0), "")
+                << (product ? "product" : "transform") << " under " << megabytes << " MB more";
+        }
+    }
+}
+
 }  // namespace
