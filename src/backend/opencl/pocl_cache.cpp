@@ -176,7 +176,12 @@ std::string compilerFolderCause() {
     }
 }
 
-void requireRoomToCompile() {
+namespace {
+
+// Refuses, with QL_ERR_RUNTIME, what writes in the folder PoCL compiles in
+// while its disk has less than a build's room; work says what PoCL writes
+// there.
+void requireBuildRoomFor(const char *work) {
     try {
         if (activePlatformKind() != kPoclPlatformKind) return;
     } catch (...) {
@@ -192,13 +197,23 @@ void requireRoomToCompile() {
     if (room >= kBuildRoom && files) return;
     char message[1024];
     std::snprintf(message, sizeof message,
-                  "The platform PoCL compiles every program in its kernel cache folder \"%s\", "
+                  "The platform PoCL %s in its kernel cache folder \"%s\", "
                   "whose disk has too little room left for a build (%s: %llu KiB free, %llu KiB "
                   "needed%s); make room there or set POCL_CACHE_DIR to a folder on a disk with "
                   "room",
-                  folder.c_str(), std::strerror(ENOSPC), room >> 10, kBuildRoom >> 10,
+                  work, folder.c_str(), std::strerror(ENOSPC), room >> 10, kBuildRoom >> 10,
                   files ? "" : ", and no more files can be made");
     QL_ERROR(message, QL_ERR_RUNTIME);
+}
+
+}  // namespace
+
+void requireRoomToCompile() { requireBuildRoomFor("compiles every program"); }
+
+void requireRoomToLink() {
+    requireBuildRoomFor(
+        "links a kernel's code for each work-group size when the kernel first runs at it, and "
+        "writes it");
 }
 
 }  // namespace opencl
