@@ -296,4 +296,103 @@ TEST(StartupFailure, AFirstCallUnderAnAddressLimitComputesOrRefusesForMemory) {
     }
 }
 
+// The number of threads of this process (from /proc/self/status).
+rlim_t threadCount() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return rlim_t(std::stoul(line.substr(8)));
+    return 0;
+}
+
+// The calls of a child at its task limit: a new fused kernel (a product of
+// 2 and 2, which the first call did not build) and a launch at a new size
+// (a constant of 100000 elements, whose kernel the first call built); each
+// of its own, the code of the call and whether its values are right.
+struct NewKernelCall {
+    const char *name;
+    ql_err (*call)(bool *right);
+};
+
+const NewKernelCall kNewKernelCalls[] = {
+    {"a new fused kernel",
+     [](bool *right) {
+         const dim_t n = 5;
+         ql_array a = nullptr, b = nullptr;
+         float values[5] = {};
+         ql_err code = ql_constant(&a, 2, 1, &n, f32);
+         if (code == QL_SUCCESS) code = ql_mul(&b, a, a, false);
+         if (code == QL_SUCCESS) code = ql_get_data_ptr(values, b);
+         *right = values[0] == 4 && values[4] == 4;
+         for (ql_array arr : {a, b})
+             if (arr) ql_release_array(arr);
+         return code;
+     }},
+    {"a launch at a new size",
+     [](bool *right) {
+         const dim_t n = 100000;
+         ql_array a = nullptr;
+         std::vector<float> values(size_t(n), 0.0f);
+         ql_err code = ql_constant(&a, 7, 1, &n, f32);
+         if (code == QL_SUCCESS) code = ql_get_data_ptr(values.data(), a);
+         *right = values[0] == 7 && values.back() == 7;
+         if (a) ql_release_array(a);
+         return code;
+     }},
+};
+
+// A child process that has started and computed, and then runs as a user of
+// its own whose thread and process limit (RLIMIT_NPROC) its threads have
+// reached: PoCL would start its linker for the case's call and end the
+// process when it cannot; the call is refused with the runtime code and a
+// text that says why, every time, and once the limit is raised the same
+// call computes.
+[[noreturn]] void newKernelAtTheTaskLimit(const std::string &folder, const NewKernelCall &c) {
+    alarm(300);
+    constexpr uid_t kUser = 54329;  // a user no other process runs as
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    const dim_t n = 4;
+    ql_array first = nullptr;
+    float values[4] = {};
+    qltest::childCheck(ql_constant(&first, 3, 1, &n, f32) == QL_SUCCESS, 1, qltest::lastError());
+    qltest::childCheck(ql_get_data_ptr(values, first) == QL_SUCCESS && values[3] == 3, 2,
+                       qltest::lastError());
+    // The kernels PoCL keeps become the user's, as they would be had the
+    // user built them.
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        qltest::childCheck(lchown(entry.path().c_str(), kUser, kUser) == 0, 3, entry.path());
+    qltest::childCheck(chown(folder.c_str(), kUser, kUser) == 0, 4, folder);
+    qltest::childCheck(setresgid(kUser, kUser, kUser) == 0 && setresuid(kUser, kUser, kUser) == 0,
+                       5, std::strerror(errno));
+    rlimit tasks{};
+    qltest::childCheck(getrlimit(RLIMIT_NPROC, &tasks) == 0, 6, std::strerror(errno));
+    const rlimit atTheLimit{threadCount(), tasks.rlim_max};
+    qltest::childCheck(setrlimit(RLIMIT_NPROC, &atTheLimit) == 0, 7, std::strerror(errno));
+    bool right = false;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        const ql_err code = c.call(&right);
+        const std::string text = qltest::lastError();
+        qltest::childCheck(code == QL_ERR_RUNTIME, 10, std::to_string(code) + ": " + text);
+        qltest::childCheck(text.find("cannot start another thread or process") != std::string::npos,
+                           11, text);
+    }
+    qltest::childCheck(setrlimit(RLIMIT_NPROC, &tasks) == 0, 12, std::strerror(errno));
+    qltest::childCheck(c.call(&right) == QL_SUCCESS, 13, qltest::lastError());
+    qltest::childCheck(right, 14, "wrong values");
+    std::exit(0);
+}
+
+TEST(StartupFailure, ANewKernelAtTheTaskLimitIsRefusedAndComputesLater) {
+    if (geteuid() != 0) GTEST_SKIP() << "running as a user of its own at a task limit needs root";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const NewKernelCall &c : kNewKernelCalls) {
+        char folder[] = "/tmp/ql_task_limit_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        EXPECT_EXIT(newKernelAtTheTaskLimit(folder, c), ::testing::ExitedWithCode(0), "") << c.name;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+}
+
 }  // namespace

@@ -74,6 +74,9 @@ constexpr unsigned long long kBuildFiles = 64;
 // before every build the library or a device library makes, so that the
 // same call computes again once there is room. Nothing is refused when the
 // folder is missing (the build restores it) or the platform is not PoCL.
+// Refused as well, with QL_ERR_RUNTIME, while the process cannot start
+// another thread or process: PoCL runs its linker as a process of its own
+// and ends this one when it cannot start.
 void requireRoomToCompile();
 
 // Refuses, as requireRoomToCompile does and for the same room, the first
