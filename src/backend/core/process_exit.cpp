@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include <sys/resource.h>
+
 namespace common {
 
 namespace {
@@ -13,7 +15,24 @@ namespace {
 std::atomic<bool> stateGone{false};
 std::atomic<bool> mainThreadEnded{false};
 
-void markStateGone() { stateGone.store(true); }
+// The host BLAS library (OpenBLAS) maps a buffer of 128 MB for each of its
+// worker threads as they start, and its exit waits for every worker: under
+// an address-space limit set while they started, those that cannot map
+// theirs try again for ever, and the process would never end. The soft
+// limit is raised to the hard one as the process exits (after the atexit
+// handlers registered since the library started, before the destructors of
+// the libraries), so that they can; the hard limit stays.
+void liftAddressLimitForExit() noexcept {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    static_cast<void>(setrlimit(RLIMIT_AS, &limit));
+}
+
+void markStateGone() {
+    stateGone.store(true);
+    liftAddressLimitForExit();
+}
 
 }  // namespace
 
