@@ -1,4 +1,5 @@
 #include "process_exit.hpp"
+#include "exit_address_limit.hpp"
 
 #include "err_common.hpp"
 #include "thread_state.hpp"
@@ -15,13 +16,8 @@ namespace {
 std::atomic<bool> stateGone{false};
 std::atomic<bool> mainThreadEnded{false};
 
-// The host BLAS library (OpenBLAS) maps a buffer of 128 MB for each of its
-// worker threads as they start, and its exit waits for every worker: under
-// an address-space limit set while they started, those that cannot map
-// theirs try again for ever, and the process would never end. The soft
-// limit is raised to the hard one as the process exits (after the atexit
-// handlers registered since the library started, before the destructors of
-// the libraries), so that they can; the hard limit stays.
+// Raises the soft address-space limit to the hard one (see
+// liftAddressLimitAtExit).
 void liftAddressLimitForExit() noexcept {
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
@@ -29,12 +25,14 @@ void liftAddressLimitForExit() noexcept {
     static_cast<void>(setrlimit(RLIMIT_AS, &limit));
 }
 
-void markStateGone() {
-    stateGone.store(true);
-    liftAddressLimitForExit();
-}
+void markStateGone() { stateGone.store(true); }
 
 }  // namespace
+
+void liftAddressLimitAtExit() noexcept {
+    static const bool registered = std::atexit(liftAddressLimitForExit) == 0;
+    static_cast<void>(registered);
+}
 
 void noteLibraryStarted() noexcept {
     static const bool registered = std::atexit(markStateGone) == 0;

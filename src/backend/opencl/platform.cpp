@@ -10,6 +10,7 @@
 #include <core/ArrayInfo.hpp>
 #include <core/err_common.hpp>
 #include <core/environment.hpp>
+#include <core/exit_address_limit.hpp>
 #include <core/thread_state.hpp>
 #include <core/util.hpp>
 
@@ -318,6 +319,7 @@ void requireHostThreads(unsigned wanted) {
 }  // namespace
 
 DeviceManager::DeviceManager() {
+    common::liftAddressLimitAtExit();
     quietDeviceCompiler();
     unsetEmptyCacheFolder();
     requireFreeDescriptors();
