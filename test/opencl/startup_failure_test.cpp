@@ -305,6 +305,20 @@ rlim_t threadCount() {
     return 0;
 }
 
+// Whether a thread (of a small stack of its own) starts and ends now.
+bool threadStarts() {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, size_t(1) << 20);
+    pthread_t thread;
+    const bool started =
+        pthread_create(
+            &thread, &attributes, [](void *) -> void * { return nullptr; }, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started) pthread_join(thread, nullptr);
+    return started;
+}
+
 // The calls of a child at its task limit: a new fused kernel (a product of
 // 2 and 2, which the first call did not build) and a launch at a new size
 // (a constant of 100000 elements, whose kernel the first call built); each
@@ -367,8 +381,15 @@ const NewKernelCall kNewKernelCalls[] = {
                        5, std::strerror(errno));
     rlimit tasks{};
     qltest::childCheck(getrlimit(RLIMIT_NPROC, &tasks) == 0, 6, std::strerror(errno));
-    const rlimit atTheLimit{threadCount(), tasks.rlim_max};
-    qltest::childCheck(setrlimit(RLIMIT_NPROC, &atTheLimit) == 0, 7, std::strerror(errno));
+    // At the count of the process's threads; set again while a thread can
+    // still start (one that ended may have counted a little longer).
+    for (int tries = 0;; tries++) {
+        const rlimit atTheLimit{threadCount(), tasks.rlim_max};
+        qltest::childCheck(setrlimit(RLIMIT_NPROC, &atTheLimit) == 0, 7, std::strerror(errno));
+        if (!threadStarts()) break;
+        qltest::childCheck(tries < 100, 8, "a thread still starts at the limit");
+        usleep(10000);
+    }
     bool right = false;
     for (int attempt = 0; attempt < 2; attempt++) {
         const ql_err code = c.call(&right);
