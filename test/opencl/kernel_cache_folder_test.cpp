@@ -370,6 +370,9 @@ struct LaterLaunchCase {
     qltest::childCheck(std::remove((base + "/filler").c_str()) == 0, 20, std::strerror(errno));
     qltest::childCheck(c.call(&right) == QL_SUCCESS, 21, qltest::lastError());
     qltest::childCheck(right, 22, "wrong values");
+    // The child's own folder (the parent removes the one it made).
+    umount2(base.c_str(), MNT_DETACH);
+    rmdir(base.c_str());
     std::exit(0);
 }
 

@@ -401,6 +401,10 @@ const NewKernelCall kNewKernelCalls[] = {
     qltest::childCheck(setrlimit(RLIMIT_NPROC, &tasks) == 0, 12, std::strerror(errno));
     qltest::childCheck(c.call(&right) == QL_SUCCESS, 13, qltest::lastError());
     qltest::childCheck(right, 14, "wrong values");
+    // The child's own folder, now its user's (the parent removes the one it
+    // made).
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
     std::exit(0);
 }
 
