@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -216,6 +217,40 @@ TEST(HostMemory, FirstBuildsUnderALimitAnswerOrRefuse) {
         };
         EXPECT_EXIT(firstBuild(), ::testing::ExitedWithCode(0), "") << c.name;
     }
+}
+
+// A child process of a started library whose host BLAS library starts
+// worker threads under an address-space limit that cannot hold their
+// buffers (128 MB each): those workers try again for ever, and the BLAS
+// library's exit waits for them. The process still ends, well: the library
+// lifts the soft limit as the process exits.
+[[noreturn]] void exitWithBlasWorkersStartedUnderALimit() {
+    // A child that hangs at exit fails instead of waiting for ever.
+    alarm(120);
+    using SetThreads = void (*)(int);
+    const auto setThreads =
+        reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+    if (setThreads == nullptr) std::_Exit(3);
+    const dim_t four[1] = {4};
+    ql_array small = nullptr;
+    float back[4] = {};
+    if (ql_constant(&small, 2, 1, four, f32) != QL_SUCCESS || ql_get_data_ptr(back, small) != 0 ||
+        back[3] != 2)
+        std::_Exit(4);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(5);
+    limit.rlim_cur = addressSpace() + (size_t(64) << 20);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(5);
+    // More workers than the library runs: they start now, under the limit.
+    setThreads(64);
+    std::exit(0);
+}
+
+TEST(HostMemory, AProgramWhoseBlasWorkersStartUnderALimitEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (dlsym(RTLD_DEFAULT, "openblas_set_num_threads") == nullptr)
+        GTEST_SKIP() << "the host BLAS library is not OpenBLAS";
+    EXPECT_EXIT(exitWithBlasWorkersStartedUnderALimit(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -393,4 +393,105 @@ TEST(KernelCacheFolder, ADiskWithoutFreeFilesRefusesBuildsUntilThereAreSome) {
     EXPECT_EXIT(computeWithoutFreeFiles(shared.casePath(0)), ::testing::ExitedWithCode(0), "");
 }
 
+// ---- A disk that fills after the first calls --------------------------------
+
+// Sums over the columns of a rows x columns array of ones through the
+// library's reduction (built on first use); the call's code, and whether
+// every sum is rows.
+ql_err columnSums(dim_t rows, dim_t columns, bool *right) {
+    const dim_t dims[] = {rows, columns};
+    ql_array ones = nullptr, sums = nullptr;
+    ql_err err = ql_constant(&ones, 1, 2, dims, f32);
+    if (err == QL_SUCCESS) err = ql_sum(&sums, ones, 0);
+    std::vector<float> values(size_t(columns), 0.0f);
+    if (err == QL_SUCCESS) err = ql_get_data_ptr(values.data(), sums);
+    *right = true;
+    for (float v : values) *right = *right && v == float(rows);
+    for (ql_array arr : {ones, sums})
+        if (arr) ql_release_array(arr);
+    return err;
+}
+
+// 2 + 3 over count elements through a fused kernel; the call's code, and
+// whether every element is 5.
+ql_err fusedSumOf(dim_t count, bool *right) {
+    ql_array a = nullptr, b = nullptr, c = nullptr;
+    ql_err err = ql_constant(&a, 2, 1, &count, f32);
+    if (err == QL_SUCCESS) err = ql_constant(&b, 3, 1, &count, f32);
+    if (err == QL_SUCCESS) err = ql_add(&c, a, b, false);
+    std::vector<float> values(size_t(count), 0.0f);
+    if (err == QL_SUCCESS) err = ql_get_data_ptr(values.data(), c);
+    *right = true;
+    for (float v : values) *right = *right && v == 5;
+    for (ql_array arr : {a, b, c})
+        if (arr) ql_release_array(arr);
+    return err;
+}
+
+struct LaterLaunchCase {
+    const char *label;
+    long room;  // bytes left on the disk once it is filled
+    // A call whose kernels are built by the first calls (a fused sum of 4
+    // and the column sums of a 4 x 4 array) and launched at new sizes.
+    ql_err (*call)(bool *right);
+};
+
+// A child whose PoCL folder is on a small file system mounted at base: the
+// first calls build and run their kernels, the disk then fills but for the
+// case's room, and the case's call, whose kernels PoCL would link anew for
+// their new work-group sizes, is refused with the runtime code and a text
+// naming the folder and the reason, every time; the process lives on, and
+// once there is room again the same call computes.
+[[noreturn]] void launchOnDiskFilledLater(const std::string &base, const LaterLaunchCase &c) {
+    alarm(600);
+    qltest::childCheck(mountPrivateTmpfs(base, "size=20m"), 1, std::strerror(errno));
+    const std::string folder = base + "/pocl";
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    bool right = false;
+    qltest::childCheck(fusedSumOf(4, &right) == QL_SUCCESS && right, 2, qltest::lastError());
+    qltest::childCheck(columnSums(4, 4, &right) == QL_SUCCESS && right, 3, qltest::lastError());
+    fill(base + "/filler", c.room);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        const ql_err code = c.call(&right);
+        const std::string text = qltest::lastError();
+        qltest::childCheck(code == QL_ERR_RUNTIME, 10, std::to_string(code) + ": " + text);
+        qltest::childCheck(text.find("kernel cache folder \"" + folder + "\"") != std::string::npos,
+                           11, text);
+        qltest::childCheck(text.find(std::strerror(ENOSPC)) != std::string::npos, 12, text);
+        qltest::childCheck(text.find("set POCL_CACHE_DIR") != std::string::npos, 13, text);
+    }
+    // The sizes already run at still compute on the full disk.
+    qltest::childCheck(fusedSumOf(4, &right) == QL_SUCCESS && right, 14, qltest::lastError());
+    qltest::childCheck(std::remove((base + "/filler").c_str()) == 0, 20, std::strerror(errno));
+    qltest::childCheck(c.call(&right) == QL_SUCCESS, 21, qltest::lastError());
+    qltest::childCheck(right, 22, "wrong values");
+    // The child's own folder (the parent removes the one it made).
+    umount2(base.c_str(), MNT_DETACH);
+    rmdir(base.c_str());
+    std::exit(0);
+}
+
+TEST(KernelCacheFolder, ADiskThatFillsAfterTheFirstCallsRefusesNewLaunchSizes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string noMount = whyNoPrivateMount();
+    if (!noMount.empty()) GTEST_SKIP() << noMount;
+    const auto manyFused = [](bool *right) { return fusedSumOf(100000, right); };
+    const auto longColumns = [](bool *right) { return columnSums(3000, 4, right); };
+    const auto wideRows = [](bool *right) { return columnSums(4, 3000, right); };
+    const LaterLaunchCase cases[] = {
+        {"a fused sum of 100000, no room", 0, manyFused},
+        {"a fused sum of 100000, 64 KiB", 64 << 10, manyFused},
+        {"column sums of 3000 x 4, 64 KiB", 64 << 10, longColumns},
+        {"column sums of 4 x 3000, no room", 0, wideRows},
+    };
+    for (const LaterLaunchCase &c : cases) {
+        const std::string base = newFolder("ql_filled_later");
+        ASSERT_FALSE(base.empty());
+        EXPECT_EXIT(launchOnDiskFilledLater(base, c), ::testing::ExitedWithCode(0), "") << c.label;
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+}
+
 }  // namespace

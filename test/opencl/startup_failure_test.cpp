@@ -303,4 +303,189 @@ TEST(StartupFailure, AStartAtTheThreadLimitIsRefusedAndALaterOneStarts) {
     EXPECT_EXIT(startAtTheThreadLimit(), ::testing::ExitedWithCode(0), "");
 }
 
+// The process's address space in bytes (from /proc/self/statm).
+size_t addressSpace() {
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// A child process whose first call (a transform or a product, which start
+// the platform and build programs) is made with its address space limited
+// to what it maps now and megabytes more: the call computes, or is refused
+// as out of memory with a text that names the limit; it never ends the
+// process or blames the installation. Once the limit is lifted, a start
+// that was refused before the platform was reached starts and computes.
+[[noreturn]] void firstCallUnderAddressLimit(size_t megabytes, bool product) {
+    // A child that hangs (at exit) fails instead of waiting for ever.
+    alarm(300);
+    rlimit old{};
+    qltest::childCheck(getrlimit(RLIMIT_AS, &old) == 0, 1, std::strerror(errno));
+    rlimit limit = old;
+    limit.rlim_cur = addressSpace() + (megabytes << 20);
+    qltest::childCheck(setrlimit(RLIMIT_AS, &limit) == 0, 2, std::strerror(errno));
+    const float host[4] = {1, 2, 3, 4};
+    const dim_t dims[] = {2, 2};
+    ql_array a = nullptr, out = nullptr;
+    ql_err code = ql_create_array(&a, host, 2, dims, f32);
+    if (code == QL_SUCCESS)
+        code = product ? ql_matmul(&out, a, a, QL_MAT_NONE, QL_MAT_NONE) : ql_fft(&out, a, 1.0, 0);
+    float values[8] = {};
+    if (code == QL_SUCCESS) code = ql_get_data_ptr(values, out);
+    const std::string text = qltest::lastError();
+    const bool started = a != nullptr;
+    qltest::childCheck(code == QL_SUCCESS || code == QL_ERR_OUT_OF_MEMORY, 3,
+                       std::to_string(code) + ": " + text);
+    if (code == QL_SUCCESS)
+        qltest::childCheck(
+            product ? values[0] == 7 && values[3] == 22 : values[0] == 3 && values[2] == -1, 4,
+            "wrong values");
+    if (code != QL_SUCCESS) {
+        qltest::childCheck(text.find("memory") != std::string::npos, 5, text);
+        if (!started) qltest::childCheck(text.find("RLIMIT_AS") != std::string::npos, 6, text);
+    }
+    qltest::childCheck(setrlimit(RLIMIT_AS, &old) == 0, 7, std::strerror(errno));
+    if (!started && text.find("map about") != std::string::npos) squareTwosAndExit(10);
+    std::exit(0);
+}
+
+TEST(StartupFailure, AFirstCallUnderAnAddressLimitComputesOrRefusesForMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const size_t megabytes : {150, 300, 600, 1000, 1500}) {
+        for (const bool product : {false, true}) {
+            EXPECT_EXIT(firstCallUnderAddressLimit(megabytes, product),
+                        ::testing::ExitedWithCode(0), "")
+                << (product ? "product" : "transform") << " under " << megabytes << " MB more";
+        }
+    }
+}
+
+// The number of threads of this process (from /proc/self/status).
+rlim_t threadCount() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return rlim_t(std::stoul(line.substr(8)));
+    return 0;
+}
+
+// Whether a thread (of a small stack of its own) starts and ends now.
+bool threadStarts() {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, size_t(1) << 20);
+    pthread_t thread;
+    const bool started =
+        pthread_create(
+            &thread, &attributes, [](void *) -> void * { return nullptr; }, nullptr) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started) pthread_join(thread, nullptr);
+    return started;
+}
+
+// The calls of a child at its task limit: a new fused kernel (a product of
+// 2 and 2, which the first call did not build) and a launch at a new size
+// (a constant of 100000 elements, whose kernel the first call built); each
+// of its own, the code of the call and whether its values are right.
+struct NewKernelCall {
+    const char *name;
+    ql_err (*call)(bool *right);
+};
+
+const NewKernelCall kNewKernelCalls[] = {
+    {"a new fused kernel",
+     [](bool *right) {
+         const dim_t n = 5;
+         ql_array a = nullptr, b = nullptr;
+         float values[5] = {};
+         ql_err code = ql_constant(&a, 2, 1, &n, f32);
+         if (code == QL_SUCCESS) code = ql_mul(&b, a, a, false);
+         if (code == QL_SUCCESS) code = ql_get_data_ptr(values, b);
+         *right = values[0] == 4 && values[4] == 4;
+         for (ql_array arr : {a, b})
+             if (arr) ql_release_array(arr);
+         return code;
+     }},
+    {"a launch at a new size",
+     [](bool *right) {
+         const dim_t n = 100000;
+         ql_array a = nullptr;
+         std::vector<float> values(size_t(n), 0.0f);
+         ql_err code = ql_constant(&a, 7, 1, &n, f32);
+         if (code == QL_SUCCESS) code = ql_get_data_ptr(values.data(), a);
+         *right = values[0] == 7 && values.back() == 7;
+         if (a) ql_release_array(a);
+         return code;
+     }},
+};
+
+// A child process that has started and computed, and then runs as a user of
+// its own whose thread and process limit (RLIMIT_NPROC) its threads have
+// reached: PoCL would start its linker for the case's call and end the
+// process when it cannot; the call is refused with the runtime code and a
+// text that says why, every time, and once the limit is raised the same
+// call computes.
+[[noreturn]] void newKernelAtTheTaskLimit(const std::string &folder, const NewKernelCall &c) {
+    alarm(300);
+    constexpr uid_t kUser = 54329;  // a user no other process runs as
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    const dim_t n = 4;
+    ql_array first = nullptr;
+    float values[4] = {};
+    qltest::childCheck(ql_constant(&first, 3, 1, &n, f32) == QL_SUCCESS, 1, qltest::lastError());
+    qltest::childCheck(ql_get_data_ptr(values, first) == QL_SUCCESS && values[3] == 3, 2,
+                       qltest::lastError());
+    // The kernels PoCL keeps become the user's, as they would be had the
+    // user built them.
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        qltest::childCheck(lchown(entry.path().c_str(), kUser, kUser) == 0, 3, entry.path());
+    qltest::childCheck(chown(folder.c_str(), kUser, kUser) == 0, 4, folder);
+    qltest::childCheck(setresgid(kUser, kUser, kUser) == 0 && setresuid(kUser, kUser, kUser) == 0,
+                       5, std::strerror(errno));
+    rlimit tasks{};
+    qltest::childCheck(getrlimit(RLIMIT_NPROC, &tasks) == 0, 6, std::strerror(errno));
+    // At the count of the process's threads; set again while a thread can
+    // still start (one that ended may have counted a little longer).
+    for (int tries = 0;; tries++) {
+        const rlimit atTheLimit{threadCount(), tasks.rlim_max};
+        qltest::childCheck(setrlimit(RLIMIT_NPROC, &atTheLimit) == 0, 7, std::strerror(errno));
+        if (!threadStarts()) break;
+        qltest::childCheck(tries < 100, 8, "a thread still starts at the limit");
+        usleep(10000);
+    }
+    bool right = false;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        const ql_err code = c.call(&right);
+        const std::string text = qltest::lastError();
+        qltest::childCheck(code == QL_ERR_RUNTIME, 10, std::to_string(code) + ": " + text);
+        qltest::childCheck(text.find("cannot start another thread or process") != std::string::npos,
+                           11, text);
+    }
+    qltest::childCheck(setrlimit(RLIMIT_NPROC, &tasks) == 0, 12, std::strerror(errno));
+    qltest::childCheck(c.call(&right) == QL_SUCCESS, 13, qltest::lastError());
+    qltest::childCheck(right, 14, "wrong values");
+    // The child's own folder, now its user's (the parent removes the one it
+    // made).
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::exit(0);
+}
+
+TEST(StartupFailure, ANewKernelAtTheTaskLimitIsRefusedAndComputesLater) {
+    if (geteuid() != 0) GTEST_SKIP() << "running as a user of its own at a task limit needs root";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const NewKernelCall &c : kNewKernelCalls) {
+        char folder[] = "/tmp/ql_task_limit_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        EXPECT_EXIT(newKernelAtTheTaskLimit(folder, c), ::testing::ExitedWithCode(0), "") << c.name;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+}
+
 }  // namespace

@@ -1,10 +1,13 @@
 #include "process_exit.hpp"
+#include "exit_address_limit.hpp"
 
 #include "err_common.hpp"
 #include "thread_state.hpp"
 
 #include <atomic>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 namespace common {
 
@@ -13,9 +16,23 @@ namespace {
 std::atomic<bool> stateGone{false};
 std::atomic<bool> mainThreadEnded{false};
 
+// Raises the soft address-space limit to the hard one (see
+// liftAddressLimitAtExit).
+void liftAddressLimitForExit() noexcept {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    static_cast<void>(setrlimit(RLIMIT_AS, &limit));
+}
+
 void markStateGone() { stateGone.store(true); }
 
 }  // namespace
+
+void liftAddressLimitAtExit() noexcept {
+    static const bool registered = std::atexit(liftAddressLimitForExit) == 0;
+    static_cast<void>(registered);
+}
 
 void noteLibraryStarted() noexcept {
     static const bool registered = std::atexit(markStateGone) == 0;

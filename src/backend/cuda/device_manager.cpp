@@ -1,6 +1,7 @@
 #include "device_manager.hpp"
 
 #include <core/c_locale.hpp>
+#include <core/exit_address_limit.hpp>
 #include "err_cuda.hpp"
 #include "jit/driver.hpp"
 #include "memory.hpp"
@@ -171,6 +172,7 @@ void finishStreamsAtThreadEnd() { thread_local FinishStreamsAtThreadEnd finisher
 }  // namespace
 
 DeviceManager::DeviceManager() : serial(++managerSerial), activeDevice(0), deviceCount(0) {
+    common::liftAddressLimitAtExit();
     for (auto &stream : streams) stream.store(nullptr);
     const cudaError_t counted = cudaGetDeviceCount(&deviceCount);
     if (counted != cudaSuccess) {

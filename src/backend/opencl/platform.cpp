@@ -1,5 +1,6 @@
 // The OpenCL device manager and the switches that depend on the active device.
 #include "platform.hpp"
+#include "address_limit.hpp"
 #include "exit_steps.hpp"
 
 #include <core/c_locale.hpp>
@@ -9,6 +10,7 @@
 #include <core/ArrayInfo.hpp>
 #include <core/err_common.hpp>
 #include <core/environment.hpp>
+#include <core/exit_address_limit.hpp>
 #include <core/thread_state.hpp>
 #include <core/util.hpp>
 
@@ -20,17 +22,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace common {
@@ -213,38 +215,118 @@ void requireFreeDescriptors() {
     QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
 }
 
-// The CPU driver starts a worker thread per core with the platform and ends
-// the process when one cannot start (past the process's thread limit). As
-// many threads are started and ended first, all alive at once; the start is
-// refused when they cannot be, and a later call starts.
-void requireHostThreads() {
-    const unsigned wanted = std::max(1u, std::thread::hardware_concurrency());
-    std::promise<void> go;
-    const std::shared_future<void> started = go.get_future().share();
-    std::vector<std::thread> threads;
-    std::string failure;
-    try {
-        threads.reserve(wanted);
-        for (unsigned i = 0; i < wanted; i++) threads.emplace_back([started] { started.wait(); });
-    } catch (const std::system_error &err) {
-        failure = err.code().message();
+// The worker threads the CPU driver starts: one per core, or as many as
+// POCL_MAX_PTHREAD_COUNT says when it is set to a count.
+unsigned driverThreadCount() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const char *set = std::getenv("POCL_MAX_PTHREAD_COUNT");
+    if (set == nullptr || set[0] == '\0') return cores;
+    char *end = nullptr;
+    const unsigned long count = std::strtoul(set, &end, 10);
+    return *end == '\0' && count > 0 && count < cores ? static_cast<unsigned>(count) : cores;
+}
+
+// Under an address-space limit every worker thread of the CPU driver maps
+// its stack and a heap arena: fifteen of them take about 1 GB, more than the
+// room a low limit leaves. Unless the user chose the count, the driver is
+// given as many as the room holds beside its start and a first build (see
+// driverThreadsForRoom); the count is read when the driver starts.
+void fitDriverThreadsToAddressLimit() {
+    const size_t limit = addressSpaceLimit();
+    if (limit == 0 || std::getenv("POCL_MAX_PTHREAD_COUNT") != nullptr) return;
+    const size_t used = addressSpaceUsed();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = driverThreadsForRoom(used < limit ? limit - used : 0, cores);
+    if (threads < cores) ::setenv("POCL_MAX_PTHREAD_COUNT", std::to_string(threads).c_str(), 0);
+}
+
+[[noreturn]] void refuseStartForMemory(const std::string &what) {
+    const std::string message =
+        "The OpenCL platform cannot start in the host memory left: " + what + addressLimitNote() +
+        "; raise the limit and call again";
+    QL_ERROR(message.c_str(), QL_ERR_OUT_OF_MEMORY);
+}
+
+// The OpenCL loader loads the platform drivers once, at the first OpenCL
+// call: a driver that cannot be mapped is lost to the process, and one whose
+// threads or heap run out of address space later ends the process. Under an
+// address-space limit the room the start maps (the driver, its compiler and
+// its threads) is asked for first, with a mapping that is never touched and
+// is released at once; the start is refused while it is not there, and a
+// later call, with more room, starts.
+void requireRoomToStart(unsigned threads) {
+    if (addressSpaceLimit() == 0) return;
+    const size_t room = kDriverStartRoom + size_t(threads) * kDriverThreadRoom;
+    void *probe =
+        ::mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe != MAP_FAILED) {
+        ::munmap(probe, room);
+        return;
     }
-    go.set_value();
-    for (std::thread &thread : threads) thread.join();
-    if (failure.empty()) return;
+    refuseStartForMemory("its driver and device compiler map about " + std::to_string(room >> 20) +
+                         " MB with their " + std::to_string(threads) + " threads");
+}
+
+// Whether the process runs under an address-space limit that leaves less
+// than a few times the start's room free.
+bool tightAddressLimit() {
+    const size_t limit = addressSpaceLimit(), used = addressSpaceUsed();
+    return limit != 0 && (used >= limit || limit - used < 3 * kDriverStartRoom);
+}
+
+struct StartGate {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t opened = PTHREAD_COND_INITIALIZER;
+    bool open = false;
+};
+
+// Waits until the gate opens; allocates nothing, so that no thread is given
+// a heap arena of its own (64 MB of address space each) for the probe.
+void *waitAtGate(void *arg) {
+    auto *gate = static_cast<StartGate *>(arg);
+    pthread_mutex_lock(&gate->lock);
+    while (!gate->open) pthread_cond_wait(&gate->opened, &gate->lock);
+    pthread_mutex_unlock(&gate->lock);
+    return nullptr;
+}
+
+// The CPU driver starts its worker threads with the platform and ends the
+// process when one cannot start (past the process's thread limit). As many
+// threads are started and ended first, all alive at once; the start is
+// refused when they cannot be, and a later call starts.
+void requireHostThreads(unsigned wanted) {
+    StartGate gate;
+    std::vector<pthread_t> threads;
+    threads.reserve(wanted);
+    int failure = 0;
+    for (unsigned i = 0; i < wanted && failure == 0; i++) {
+        pthread_t thread;
+        failure = pthread_create(&thread, nullptr, waitAtGate, &gate);
+        if (failure == 0) threads.push_back(thread);
+    }
+    pthread_mutex_lock(&gate.lock);
+    gate.open = true;
+    pthread_cond_broadcast(&gate.opened);
+    pthread_mutex_unlock(&gate.lock);
+    for (pthread_t thread : threads) pthread_join(thread, nullptr);
+    if (failure == 0) return;
     const std::string message = "The OpenCL platform cannot start now: the host cannot start the " +
-                                std::to_string(wanted) + " threads its driver runs (" + failure +
-                                "); call again once threads are free";
+                                std::to_string(wanted) + " threads its driver runs (" +
+                                std::strerror(failure) + "); call again once threads are free";
     QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
 }
 
 }  // namespace
 
 DeviceManager::DeviceManager() {
+    common::liftAddressLimitAtExit();
     quietDeviceCompiler();
     unsetEmptyCacheFolder();
     requireFreeDescriptors();
-    requireHostThreads();
+    fitDriverThreadsToAddressLimit();
+    const unsigned driverThreads = driverThreadCount();
+    requireRoomToStart(driverThreads);
+    requireHostThreads(driverThreads);
     try {
         std::vector<cl::Platform> platforms;
         try {
@@ -253,6 +335,12 @@ DeviceManager::DeviceManager() {
             // The loader's answer when it finds no platform driver to load.
             constexpr cl_int platformNotFound = -1001;  // CL_PLATFORM_NOT_FOUND_KHR
             if (err.err() != platformNotFound) throw;
+            // A driver that could not be mapped under a low limit is not
+            // found either.
+            if (tightAddressLimit())
+                refuseStartForMemory(
+                    "the OpenCL loader found no platform driver (installable client driver) it "
+                    "could load, and the process runs under an address-space limit");
             QL_ERROR(
                 "No OpenCL platform was found: the OpenCL loader found no platform driver "
                 "(installable client driver) to load",
@@ -309,6 +397,7 @@ DeviceManager::DeviceManager() {
         std::cerr << std::flush;
         builtinCount = static_cast<int>(devices.size());
     } catch (const cl::Error &err) {
+        if (err.err() == CL_OUT_OF_HOST_MEMORY) refuseStartForMemory(openclErrorMessage(err));
         QL_CL_ERROR(err);
     }
     liveManager.store(this);

@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -445,12 +446,51 @@ std::string compilerFolderCause() {
     }
 }
 
-void requireRoomToCompile() {
+namespace {
+
+void *returnAtOnce(void *) { return nullptr; }
+
+// PoCL links the code it compiles with a linker it runs as a process of its
+// own, and ends the process when that cannot start (past the thread and
+// process limit of the user, RLIMIT_NPROC, or of the cgroup). A thread,
+// which those limits count as they count processes, is started and joined
+// first; it asks for a small stack of its own (1 MiB) and allocates nothing, so
+// that it measures the count of tasks and not the room of the default
+// stack. Refused with QL_ERR_RUNTIME when it cannot start; work says what
+// PoCL would link.
+void requireTaskForLinker(const char *work) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return;
+    pthread_attr_setstacksize(&attributes, size_t(1) << 20);
+    pthread_t thread;
+    const int failure = pthread_create(&thread, &attributes, returnAtOnce, nullptr);
+    pthread_attr_destroy(&attributes);
+    if (failure == 0) {
+        pthread_join(thread, nullptr);
+        return;
+    }
+    // A stack too small for the threads' storage of this process tells
+    // nothing of the limit.
+    if (failure == EINVAL) return;
+    char message[512];
+    std::snprintf(message, sizeof message,
+                  "The platform PoCL %s with a linker it runs as a new process, and the process "
+                  "cannot start another thread or process now (%s); call again once threads are "
+                  "free",
+                  work, std::strerror(failure));
+    QL_ERROR(message, QL_ERR_RUNTIME);
+}
+
+// Refuses, with QL_ERR_RUNTIME, what writes in the folder PoCL compiles in
+// while its disk has less than a build's room, or while its linker could
+// not start (requireTaskForLinker); work says what PoCL writes there.
+void requireBuildRoomFor(const char *work, const char *linked) {
     try {
         if (activePlatformKind() != kPoclPlatformKind) return;
     } catch (...) {
         return;
     }
+    requireTaskForLinker(linked);
     const std::string folder = poclKernelCacheFolder(
         std::getenv("POCL_CACHE_DIR"), std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
     struct statvfs disk {};
@@ -461,13 +501,26 @@ void requireRoomToCompile() {
     if (room >= kBuildRoom && files) return;
     char message[1024];
     std::snprintf(message, sizeof message,
-                  "The platform PoCL compiles every program in its kernel cache folder \"%s\", "
+                  "The platform PoCL %s in its kernel cache folder \"%s\", "
                   "whose disk has too little room left for a build (%s: %llu KiB free, %llu KiB "
                   "needed%s); make room there or set POCL_CACHE_DIR to a folder on a disk with "
                   "room",
-                  folder.c_str(), std::strerror(ENOSPC), room >> 10, kBuildRoom >> 10,
+                  work, folder.c_str(), std::strerror(ENOSPC), room >> 10, kBuildRoom >> 10,
                   files ? "" : ", and no more files can be made");
     QL_ERROR(message, QL_ERR_RUNTIME);
+}
+
+}  // namespace
+
+void requireRoomToCompile() {
+    requireBuildRoomFor("compiles every program", "links every program it builds");
+}
+
+void requireRoomToLink() {
+    requireBuildRoomFor(
+        "links a kernel's code for each work-group size when the kernel first runs at it, and "
+        "writes it",
+        "links a kernel's code for each work-group size when the kernel first runs at it");
 }
 
 }  // namespace opencl

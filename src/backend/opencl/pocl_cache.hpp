@@ -84,6 +84,18 @@ constexpr unsigned long long kBuildFiles = 64;
 // before every build the library or a device library makes, so that the
 // same call computes again once there is room. Nothing is refused when the
 // folder is missing (the build restores it) or the platform is not PoCL.
+// Refused as well, with QL_ERR_RUNTIME, while the process cannot start
+// another thread or process: PoCL runs its linker as a process of its own
+// and ends this one when it cannot start.
 void requireRoomToCompile();
+
+// Refuses, as requireRoomToCompile does and for the same room, the first
+// launch in this process of a kernel at a work size: PoCL links the
+// kernel's code for each work-group size when the kernel first runs at it,
+// writes it in the folder it compiles in, and ends the process when that
+// write fails. The launchers call it for work sizes they have not launched
+// a kernel at before (kernel::requireRoomForNewLaunch), so that a launch at
+// a known size costs no look at the disk.
+void requireRoomToLink();
 
 }  // namespace opencl

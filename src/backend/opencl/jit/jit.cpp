@@ -312,11 +312,11 @@ void evalNodes(Param &out, JIT::Node *node) {
         kernel::setKernelArg(kernel, next + 3, geo.groups1);
         kernel::setKernelArg(kernel, next + 4, geo.numDims);
 
+        const cl::NDRange global(geo.global[0], geo.global[1]), local(geo.local[0], geo.local[1]);
+        kernel::requireRoomForNewLaunch(kernel, global, local);
         // Not waited for, even in synchronous mode: later reads on the same
         // in-order queue see the result.
-        activeQueue().enqueueNDRangeKernel(kernel, cl::NullRange,
-                                           cl::NDRange(geo.global[0], geo.global[1]),
-                                           cl::NDRange(geo.local[0], geo.local[1]));
+        activeQueue().enqueueNDRangeKernel(kernel, cl::NullRange, global, local);
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
     }

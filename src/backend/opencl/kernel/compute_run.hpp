@@ -6,6 +6,7 @@
 #include "Array.hpp"
 #include "err_opencl.hpp"
 #include "kernel/compute_store.hpp"
+#include "kernel/launch.hpp"
 #include "memory.hpp"
 #include "platform.hpp"
 #include "program.hpp"
@@ -105,6 +106,10 @@ void runCompute(const std::string &variant, size_t scratch, Work &&work) {
     try {
         const char *site = typeid(Work).name();
         checkLibraryRoom(std::string("boost.compute ") + site + "\n" + variant, scratch);
+        // Its kernels run at sizes of the call's own: a call of a new
+        // variant (a new size) may link their code for new work-group sizes.
+        requireRoomForNewLaunch(std::string(site) + "\n" + variant + "\n" +
+                                std::to_string(scratch));
         const store::Lock lock = lockComputeCall(site, variant);
         restoreComputePrograms(site, variant);
         markComputeCall(site, variant);

@@ -4,6 +4,7 @@
 #include <kernel/array/line_bands.hpp>
 #include <kernel/forgotten_contexts.hpp>
 #include <platform.hpp>
+#include <pocl_cache.hpp>
 #include <program.hpp>
 
 #include <core/DeviceCache.hpp>
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -129,6 +131,32 @@ cl::Kernel getKernel(const std::string &key, std::initializer_list<ProgramSource
 
 namespace {
 
+// A kernel with the global and local sizes of a launch (zeros past its
+// dimensions; local all zeros when the implementation picks it).
+struct LaunchSizes {
+    cl_kernel kernel = nullptr;
+    size_t global[3] = {};
+    size_t local[3] = {};
+
+    bool operator==(const LaunchSizes &other) const {
+        return kernel == other.kernel && std::equal(global, global + 3, other.global) &&
+               std::equal(local, local + 3, other.local);
+    }
+};
+
+struct LaunchSizesHash {
+    size_t operator()(const LaunchSizes &sizes) const {
+        size_t hash = std::hash<const void *>()(sizes.kernel);
+        for (size_t i = 0; i < 3; i++)
+            hash = hash * 1000003u ^ sizes.global[i] ^ (sizes.local[i] << 24);
+        return hash;
+    }
+};
+
+// The number of sizes a thread remembers launching at: past it the record
+// starts again, and each size costs one look at the disk again.
+constexpr size_t kLaunchSizesKept = 1 << 14;
+
 // The calling thread's kernel objects and the arguments it set on each.
 struct ThreadKernels {
     // Keyed by the program's handle: the kernels keep their program alive,
@@ -152,6 +180,12 @@ struct ThreadKernels {
     // How many forgotten contexts this table has dropped the kernels of.
     std::uint64_t forgottenSeen = 0;
 
+    // The sizes this thread has launched kernels at (requireRoomForNewLaunch),
+    // and the device-library calls it has made; cleared with the kernels,
+    // whose handles may then be reused.
+    std::unordered_set<LaunchSizes, LaunchSizesHash> launched;
+    std::unordered_set<std::string> libraryLaunches;
+
     // Drops the kernels of contexts forgotten since the table last looked.
     void dropForgottenContexts() {
         if (forgottenContextCount.load(std::memory_order_acquire) == forgottenSeen) return;
@@ -166,6 +200,7 @@ struct ThreadKernels {
             arguments.erase(it->second());
             it = kernels.erase(it);
         }
+        launched.clear();
         lastKernel = nullptr;
         lastArguments = nullptr;
     }
@@ -343,11 +378,33 @@ void dropProgramsForTesting() {
     ThreadKernels &mine = threadKernels();
     mine.kernels.clear();
     mine.arguments.clear();
+    mine.launched.clear();
     mine.lastKernel = nullptr;
     mine.lastArguments = nullptr;
 }
 
 void launchFailed(const cl::Error &err, const char *) { QL_CL_ERROR(err); }
+
+void requireRoomForNewLaunch(const cl::Kernel &kern, const cl::NDRange &global,
+                             const cl::NDRange &local) {
+    LaunchSizes sizes;
+    sizes.kernel = kern();
+    for (cl_uint i = 0; i < global.dimensions() && i < 3; i++) sizes.global[i] = global.get()[i];
+    for (cl_uint i = 0; i < local.dimensions() && i < 3; i++) sizes.local[i] = local.get()[i];
+    std::unordered_set<LaunchSizes, LaunchSizesHash> &launched = threadKernels().launched;
+    if (launched.count(sizes) != 0) return;
+    requireRoomToLink();
+    if (launched.size() >= kLaunchSizesKept) launched.clear();
+    launched.insert(sizes);
+}
+
+void requireRoomForNewLaunch(const std::string &work) {
+    std::unordered_set<std::string> &made = threadKernels().libraryLaunches;
+    if (made.count(work) != 0) return;
+    requireRoomToLink();
+    if (made.size() >= kLaunchSizesKept) made.clear();
+    made.insert(work);
+}
 
 namespace detail {
 
@@ -364,6 +421,7 @@ void enqueue(cl::Kernel &kern, const cl::NDRange &global, const cl::NDRange &loc
             std::lock_guard<std::mutex> hold(record.lock);
             record.names.push_back(launchName(kern, record));
         }
+        requireRoomForNewLaunch(kern, global, local);
         activeQueue().enqueueNDRangeKernel(kern, cl::NullRange, global, local);
         if (synchronousCalls()) activeQueue().finish();
     } catch (const cl::Error &err) {

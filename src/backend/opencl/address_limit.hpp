@@ -1,0 +1,46 @@
+// The process's address-space limit (RLIMIT_AS) as the OpenCL library meets
+// it: the CPU platform's driver, its device compiler and every thread it
+// starts take address space in this process, so under a low limit the start
+// is fitted to the room left (fewer driver threads) or refused with a text
+// that names the limit, and later refusals of memory name it too.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace opencl {
+
+// The soft limit of the process's address space in bytes; 0 when there is
+// none.
+size_t addressSpaceLimit();
+
+// The address space the process maps now, in bytes (/proc/self/statm).
+size_t addressSpaceUsed();
+
+// What a refusal for want of host memory adds when the process runs under an
+// address-space limit: "; the process's address-space limit (RLIMIT_AS) is
+// N MB, M MB of it free" (MB of 2^20 bytes); empty without a limit.
+std::string addressLimitNote();
+
+// The address space the CPU platform maps when it starts, besides its
+// threads: its driver, the device compiler's libraries and their heap.
+// Measured on PoCL 3.1: about 230 MB.
+constexpr size_t kDriverStartRoom = size_t(256) << 20;
+
+// What each worker thread of the CPU platform maps: its stack (8 MB by
+// default) and the heap arena of its own that the C library gives a thread
+// that allocates (64 MB of address space); 73 MB measured.
+constexpr size_t kDriverThreadRoom = size_t(80) << 20;
+
+// The room a first build takes beside the start (the compiler's state and
+// the binaries read back), kept free when the driver's threads are counted.
+constexpr size_t kFirstBuildRoom = size_t(424) << 20;
+
+// How many worker threads the CPU platform may start in free bytes of
+// address space, of cores at most: all of them when the room holds the
+// start, a first build and twice what the threads map; otherwise as many as
+// half of what is left after the start and a first build holds, at least
+// one.
+unsigned driverThreadsForRoom(size_t free, unsigned cores);
+
+}  // namespace opencl
