@@ -486,7 +486,7 @@ TEST(KernelCacheFolder, ADiskThatFillsAfterTheFirstCallsRefusesNewLaunchSizes) {
         {"column sums of 4 x 3000, no room", 0, wideRows},
     };
     for (const LaterLaunchCase &c : cases) {
-        const std::string base = newFolder("ql_filled_later");
+        const std::string base = qltest::newFolder("ql_filled_later");
         ASSERT_FALSE(base.empty());
         EXPECT_EXIT(launchOnDiskFilledLater(base, c), ::testing::ExitedWithCode(0), "") << c.label;
         std::error_code ec;
