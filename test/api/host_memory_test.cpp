@@ -3,6 +3,7 @@
 // QL_ERR_OUT_OF_MEMORY and a text that says so, and the process goes on.
 // Each case runs in a child process of its own, whose limit ends with it.
 #include "api_test_util.hpp"
+#include "common/child_process.hpp"
 
 #include <ql/data.h>
 #include <ql/io.h>
@@ -24,17 +25,6 @@ namespace {
 
 using namespace apitest;
 
-// The process's address space in bytes (from /proc/self/statm).
-size_t addressSpace() {
-    std::FILE *statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (statm) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
-}
-
 // Runs call with the address space limited to what the process has now and
 // room bytes more; gives 0 when call refused with 101 and a text of memory
 // (or, with mayAnswer, succeeded) and, the limit lifted, a small array can
@@ -44,7 +34,7 @@ int outcomeUnderLimit(size_t room, bool mayAnswer, Call &&call) {
     rlimit old{};
     if (getrlimit(RLIMIT_AS, &old) != 0) return 2;
     rlimit limit = old;
-    limit.rlim_cur = addressSpace() + room;  // the soft limit, raised again below
+    limit.rlim_cur = qltest::addressSpace() + room;  // the soft limit, raised again below
     if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
     const ql_err code = call();
     const std::string text = lastError();
@@ -239,7 +229,7 @@ TEST(HostMemory, FirstBuildsUnderALimitAnswerOrRefuse) {
         std::_Exit(4);
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(5);
-    limit.rlim_cur = addressSpace() + (size_t(64) << 20);
+    limit.rlim_cur = qltest::addressSpace() + (size_t(64) << 20);
     if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(5);
     // More workers than the library runs: they start now, under the limit.
     setThreads(64);

@@ -18,6 +18,16 @@ inline void childCheck(bool ok, int number, const std::string &seen) {
     _exit(number);
 }
 
+// The process's address space in bytes (/proc/self/statm); 0 if unread.
+inline size_t addressSpace() {
+    unsigned long pages = 0;
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+    return static_cast<size_t>(pages) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
 // The process's resident memory in bytes (/proc/self/statm); 0 if unread.
 inline size_t residentBytes() {
     long pages = 0, resident = 0;

@@ -303,17 +303,6 @@ TEST(StartupFailure, AStartAtTheThreadLimitIsRefusedAndALaterOneStarts) {
     EXPECT_EXIT(startAtTheThreadLimit(), ::testing::ExitedWithCode(0), "");
 }
 
-// The process's address space in bytes (from /proc/self/statm).
-size_t addressSpace() {
-    std::FILE *statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (statm) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
-}
-
 // A child process whose first call (a transform or a product, which start
 // the platform and build programs) is made with its address space limited
 // to what it maps now and megabytes more: the call computes, or is refused
@@ -326,7 +315,7 @@ size_t addressSpace() {
     rlimit old{};
     qltest::childCheck(getrlimit(RLIMIT_AS, &old) == 0, 1, std::strerror(errno));
     rlimit limit = old;
-    limit.rlim_cur = addressSpace() + (megabytes << 20);
+    limit.rlim_cur = qltest::addressSpace() + (megabytes << 20);
     qltest::childCheck(setrlimit(RLIMIT_AS, &limit) == 0, 2, std::strerror(errno));
     const float host[4] = {1, 2, 3, 4};
     const dim_t dims[] = {2, 2};
