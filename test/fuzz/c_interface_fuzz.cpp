@@ -1257,7 +1257,8 @@ class Session {
         const bool realPositions = b.type == f32 || b.type == f64;
         const bool single = a.type == f32 || a.type == c32;
         const bool samePrecision = single == (b.type == f32);
-        const bool column = p[0] > 1 && p[1] == 1 && p[2] == 1 && p[3] == 1;
+        // A column of positions (one position too) serves every line of a.
+        const bool column = p[1] == 1 && p[2] == 1 && p[3] == 1;
         ql_err want = QL_SUCCESS;
         if (!floating || !realPositions || !samePrecision)
             want = QL_ERR_INVALID_ARGUMENT;
