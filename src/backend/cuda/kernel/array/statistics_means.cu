@@ -66,7 +66,7 @@ __device__ __forceinline__ P dividedPart(P x, P count, P c, P unscale) {
 }
 
 template <typename T>
-__global__ void rescuedMeansKernel(Param<T> out, CParam<T> sums, CParam<T> in, int dim,
+__global__ void rescuedMeansKernel(Param<T> out, CParam<T> sums, CParam<T> in, dim_t n, dim_t step,
                                    typename Parts<T>::P c, typename Parts<T>::P unscale) {
     using CT = Parts<T>;
     using P = typename CT::P;
@@ -82,7 +82,6 @@ __global__ void rescuedMeansKernel(Param<T> out, CParam<T> sums, CParam<T> in, i
         inAt += i[k] * in.strides[k];
     }
     const T s = sums.pointer[sumAt];
-    const dim_t n = in.dims[dim];
     const P count = static_cast<P>(n);
     const P re = CT::re(s), im = CT::im(s);
     if (re - re == P(0) && im - im == P(0)) {
@@ -94,7 +93,6 @@ __global__ void rescuedMeansKernel(Param<T> out, CParam<T> sums, CParam<T> in, i
         return;
     }
     const T *x = in.pointer + inAt;
-    const dim_t step = in.strides[dim];
     const double scale = sizeof(P) == sizeof(double) ? 0x1p-64 : 1.0;
     const auto realPart = [](const T &v) { return CT::re(v); };
     const P mre = static_cast<P>(rescuedPartMean(x, n, step, scale, realPart));
@@ -117,7 +115,10 @@ void rescuedMeans(Param<T> out, CParam<T> sums, CParam<T> in, const int dim) {
     const P c = static_cast<P>(ldexp(static_cast<double>(in.dims[dim]), -k));
     const P unscale = static_cast<P>(ldexp(1.0, -k));
     const LaunchGeometry geometry = blocksOver(dim3(kLinesPerBlock), divUp(lines, kLinesPerBlock));
-    QL_CUDA_RUN((rescuedMeansKernel<T>), geometry, out, sums, in, dim, c, unscale);
+    // The line's length and step come as values: indexing the records by a
+    // run-time dimension would copy them into the thread's local memory.
+    QL_CUDA_RUN((rescuedMeansKernel<T>), geometry, out, sums, in, in.dims[dim], in.strides[dim], c,
+                unscale);
 }
 
 QL_INSTANCES(rescuedMeans, QL_MEAN_RESCUE_TYPES)
