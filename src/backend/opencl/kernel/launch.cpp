@@ -385,25 +385,32 @@ void dropProgramsForTesting() {
 
 void launchFailed(const cl::Error &err, const char *) { QL_CL_ERROR(err); }
 
+namespace {
+
+// Refuses (requireRoomToLink) a launch whose key the thread has not seen,
+// and records the key once it has passed; the record starts again past
+// kLaunchSizesKept keys.
+template <typename Set, typename Key>
+void requireRoomOnce(Set &seen, const Key &key) {
+    if (seen.count(key) != 0) return;
+    requireRoomToLink();
+    if (seen.size() >= kLaunchSizesKept) seen.clear();
+    seen.insert(key);
+}
+
+}  // namespace
+
 void requireRoomForNewLaunch(const cl::Kernel &kern, const cl::NDRange &global,
                              const cl::NDRange &local) {
     LaunchSizes sizes;
     sizes.kernel = kern();
     for (cl_uint i = 0; i < global.dimensions() && i < 3; i++) sizes.global[i] = global.get()[i];
     for (cl_uint i = 0; i < local.dimensions() && i < 3; i++) sizes.local[i] = local.get()[i];
-    std::unordered_set<LaunchSizes, LaunchSizesHash> &launched = threadKernels().launched;
-    if (launched.count(sizes) != 0) return;
-    requireRoomToLink();
-    if (launched.size() >= kLaunchSizesKept) launched.clear();
-    launched.insert(sizes);
+    requireRoomOnce(threadKernels().launched, sizes);
 }
 
 void requireRoomForNewLaunch(const std::string &work) {
-    std::unordered_set<std::string> &made = threadKernels().libraryLaunches;
-    if (made.count(work) != 0) return;
-    requireRoomToLink();
-    if (made.size() >= kLaunchSizesKept) made.clear();
-    made.insert(work);
+    requireRoomOnce(threadKernels().libraryLaunches, work);
 }
 
 namespace detail {
