@@ -25,6 +25,20 @@ QL_API array transform(const array &in, const array &transform, const dim_t odim
                        const dim_t odim1 = 0, const ql_interp_type method = QL_INTERP_NEAREST,
                        const bool inverse = true);
 
+// The transforms with one built matrix (ql_translate, ql_scale, ql_skew);
+// odim0 and odim1 of 0 keep the input's extents (for scale, its extents
+// times the scales). skew takes the inverse flag before the method (ql_skew
+// takes them the other way round); with it (the default) output (x, y)
+// reads the position whose skew is (x, y).
+QL_API array translate(const array &in, const float trans0, const float trans1,
+                       const dim_t odim0 = 0, const dim_t odim1 = 0,
+                       const ql_interp_type method = QL_INTERP_NEAREST);
+QL_API array scale(const array &in, const float scale0, const float scale1, const dim_t odim0 = 0,
+                   const dim_t odim1 = 0, const ql_interp_type method = QL_INTERP_NEAREST);
+QL_API array skew(const array &in, const float skew0, const float skew1, const dim_t odim0 = 0,
+                  const dim_t odim1 = 0, const bool inverse = true,
+                  const ql_interp_type method = QL_INTERP_NEAREST);
+
 QL_API array transformCoordinates(const array &tf, const float d0, const float d1);
 
 QL_API array unwrap(const array &in, const dim_t wx, const dim_t wy, const dim_t sx, const dim_t sy,

@@ -1,14 +1,17 @@
 // The geometric image functions of the class interface: the lengths resize
 // works out from scale factors, and that each function reaches its entry
-// point with its arguments in order.
+// point with its arguments in order (the one-matrix transforms against their
+// entry points, results and refusals alike).
 #include "../cpp_test_util.hpp"
 
+#include <functional>
 #include <vector>
 
 namespace {
 
 using cpptest::extents;
 using cpptest::floats;
+using cpptest::thrown;
 using cpptest::values;
 
 std::vector<float> ramp(size_t n) {
@@ -44,6 +47,78 @@ TEST(CppGeometry, RotateTransformAndWindows) {
     EXPECT_EQ((std::vector<dim_t>{2, 2, 1, 1}), extents(patches.dims()));
     EXPECT_EQ((std::vector<float>{1, 3, 2, 4}), values<float>(patches));
     EXPECT_EQ((std::vector<float>{1, 2, 3, 4}), values<float>(ql::wrap(patches, 2, 2, 1, 2, 1, 1)));
+}
+
+// A call of an entry point and of its class-interface wrapper with the same
+// arguments.
+struct WrapperCase {
+    const char *what;
+    std::function<ql_err(ql_array *)> entry;
+    std::function<ql::array()> wrapper;
+};
+
+TEST(CppGeometry, OneMatrixTransformsPassTheirArgumentsInOrder) {
+    // Unequal factors, extents and a non-default method, so that any two
+    // arguments passed in each other's place change the result.
+    const ql::array img = floats(ramp(20), 4, 5);
+    const ql_array h = img.get();
+    const std::vector<WrapperCase> cases = {
+        {"translate",
+         [&](ql_array *o) { return ql_translate(o, h, 1.0f, 0.5f, 3, 6, QL_INTERP_BILINEAR); },
+         [&] { return ql::translate(img, 1.0f, 0.5f, 3, 6, QL_INTERP_BILINEAR); }},
+        {"translate, defaults",
+         [&](ql_array *o) { return ql_translate(o, h, -1.0f, 2.0f, 0, 0, QL_INTERP_NEAREST); },
+         [&] { return ql::translate(img, -1.0f, 2.0f); }},
+        {"scale", [&](ql_array *o) { return ql_scale(o, h, 2.0f, 0.5f, 0, 0, QL_INTERP_BILINEAR); },
+         [&] { return ql::scale(img, 2.0f, 0.5f, 0, 0, QL_INTERP_BILINEAR); }},
+        {"scale with extents",
+         [&](ql_array *o) { return ql_scale(o, h, 1.5f, 3.0f, 5, 7, QL_INTERP_LOWER); },
+         [&] { return ql::scale(img, 1.5f, 3.0f, 5, 7, QL_INTERP_LOWER); }},
+        // The entry point takes the method before the inverse flag.
+        {"skew",
+         [&](ql_array *o) { return ql_skew(o, h, 0.3f, -0.2f, 6, 5, QL_INTERP_BILINEAR, true); },
+         [&] { return ql::skew(img, 0.3f, -0.2f, 6, 5, true, QL_INTERP_BILINEAR); }},
+        {"forward skew",
+         [&](ql_array *o) { return ql_skew(o, h, 0.3f, -0.2f, 6, 5, QL_INTERP_BILINEAR, false); },
+         [&] { return ql::skew(img, 0.3f, -0.2f, 6, 5, false, QL_INTERP_BILINEAR); }},
+        {"skew, defaults",
+         [&](ql_array *o) { return ql_skew(o, h, 0.5f, 0.1f, 0, 0, QL_INTERP_NEAREST, true); },
+         [&] { return ql::skew(img, 0.5f, 0.1f); }},
+    };
+    for (const WrapperCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ql_array out = nullptr;
+        ASSERT_EQ(QL_SUCCESS, c.entry(&out));
+        const ql::array expected(out);
+        const ql::array got = c.wrapper();
+        EXPECT_EQ(extents(expected.dims()), extents(got.dims()));
+        EXPECT_EQ(values<float>(expected), values<float>(got));
+    }
+}
+
+TEST(CppGeometry, OneMatrixTransformsThrowTheCodeOfTheirEntryPoints) {
+    const ql::array img = floats(ramp(20), 4, 5);
+    const ql_array h = img.get();
+    // tan(a) is 1, so the skew by (a, a) has no inverse.
+    const float a = 0.785398185f;
+    const std::vector<WrapperCase> cases = {
+        {"translate, linear method",
+         [&](ql_array *o) { return ql_translate(o, h, 1, 1, 0, 0, QL_INTERP_LINEAR); },
+         [&] { return ql::translate(img, 1, 1, 0, 0, QL_INTERP_LINEAR); }},
+        {"scale, negative extent",
+         [&](ql_array *o) { return ql_scale(o, h, 2, 2, -3, 4, QL_INTERP_NEAREST); },
+         [&] { return ql::scale(img, 2, 2, -3, 4); }},
+        {"skew without an inverse",
+         [&](ql_array *o) { return ql_skew(o, h, a, a, 0, 0, QL_INTERP_NEAREST, true); },
+         [&] { return ql::skew(img, a, a); }},
+    };
+    for (const WrapperCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ql_array out = nullptr;
+        const ql_err code = c.entry(&out);
+        EXPECT_NE(QL_SUCCESS, code);
+        EXPECT_EQ(code, thrown([&] { c.wrapper(); }).err());
+    }
 }
 
 }  // namespace

@@ -40,6 +40,28 @@ array transform(const array &in, const array &transform, const dim_t odim0, cons
     return array(out);
 }
 
+array translate(const array &in, const float trans0, const float trans1, const dim_t odim0,
+                const dim_t odim1, const ql_interp_type method) {
+    ql_array out = nullptr;
+    QL_THROW_ON_ERR(ql_translate(&out, in.get(), trans0, trans1, odim0, odim1, method));
+    return array(out);
+}
+
+array scale(const array &in, const float scale0, const float scale1, const dim_t odim0,
+            const dim_t odim1, const ql_interp_type method) {
+    ql_array out = nullptr;
+    QL_THROW_ON_ERR(ql_scale(&out, in.get(), scale0, scale1, odim0, odim1, method));
+    return array(out);
+}
+
+// The function interface takes the method before the inverse flag.
+array skew(const array &in, const float skew0, const float skew1, const dim_t odim0,
+           const dim_t odim1, const bool inverse, const ql_interp_type method) {
+    ql_array out = nullptr;
+    QL_THROW_ON_ERR(ql_skew(&out, in.get(), skew0, skew1, odim0, odim1, method, inverse));
+    return array(out);
+}
+
 array transformCoordinates(const array &tf, const float d0, const float d1) {
     ql_array out = nullptr;
     QL_THROW_ON_ERR(ql_transform_coordinates(&out, tf.get(), d0, d1));
