@@ -92,6 +92,8 @@ class QL_API array {
         void eval() const;
         void host(void *ptr) const;
         QL_FOR_KIND_TESTS(QL_DECLARE_KIND_TEST)
+        // Not complex: the negation of iscomplex.
+        bool isreal() const;
         unsigned numdims() const;
         ql_dtype type() const;
 
@@ -189,6 +191,8 @@ class QL_API array {
     ql_dtype type() const;
 
     QL_FOR_KIND_TESTS(QL_DECLARE_KIND_TEST)
+    // Not complex: the negation of iscomplex.
+    bool isreal() const;
 
     // The elements converted to another element type (lazily).
     const array as(ql_dtype type) const;

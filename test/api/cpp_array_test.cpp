@@ -313,6 +313,8 @@ TEST(CppArray, Queries) {
         EXPECT_EQ(k.bytes, a.bytes());
         EXPECT_EQ(9, a.elements());
         EXPECT_EQ(k.complex, a.iscomplex());
+        EXPECT_EQ(!k.complex, a.isreal());
+        EXPECT_EQ(!k.complex, a(ql::span, 1).isreal());
         EXPECT_EQ(k.dbl, a.isdouble());
         EXPECT_EQ(k.single, a.issingle());
         EXPECT_EQ(k.realfloating, a.isrealfloating());

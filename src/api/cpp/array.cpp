@@ -243,6 +243,8 @@ ql_dtype array::type() const {
 QL_FOR_KIND_TESTS(QL_DEFINE_KIND_TEST)
 #undef QL_DEFINE_KIND_TEST
 
+bool array::isreal() const { return !iscomplex(); }
+
 const array array::as(ql_dtype type) const {
     ql_array out = nullptr;
     QL_THROW_ON_ERR(ql_cast(&out, arr, type));

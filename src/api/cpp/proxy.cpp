@@ -245,6 +245,7 @@ ql_dtype array::array_proxy::type() const { return QL_PROXY_REGION.type(); }
     bool array::array_proxy::NAME() const { return QL_PROXY_REGION.NAME(); }
 QL_FOR_KIND_TESTS(QL_DEFINE_PROXY_KIND_TEST)
 #undef QL_DEFINE_PROXY_KIND_TEST
+bool array::array_proxy::isreal() const { return !iscomplex(); }
 
 template <typename U>
 U *array::array_proxy::host() const {
