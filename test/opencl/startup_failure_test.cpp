@@ -172,8 +172,9 @@ TEST(StartupFailure, AFolderTheCompilerCannotUseIsNamed) {
 // code whether the program store is on (its default) or off, and name the
 // folder PoCL uses, why it cannot serve, and what such a program must set
 // before it starts OpenCL. With the store on, the transform's own kernels
-// come from it, and the device library's build succeeds from PoCL's warm
-// folder: its mark is kept in the private folder, where PoCL built nothing.
+// come from it, and the transform library's bake reports success there: its
+// build mark is kept in the private folder, where PoCL built nothing, and
+// the transform fails when it runs.
 [[noreturn]] void computeAfterOpenCLStarted(const std::string &base, bool storeOff) {
     qltest::childCheck(qltest::mountPrivateTmpfs(base, "size=64m"), 1, std::strerror(errno));
     const std::string folder = base + "/pocl", tmp = base + "/tmp";
