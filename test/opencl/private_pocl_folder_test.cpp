@@ -90,6 +90,7 @@ struct PlaceCase {
     const char *label;
     bool tmpNoexec, shmNoexec;
     Mount runtime;       // XDG_RUNTIME_DIR: unset, or a tmpfs of its own
+    Mount tmpdir;        // TMPDIR: unset, or a tmpfs of its own
     bool cacheOnNoexec;  // POCL_CACHE_DIR on a noexec tmpfs that can be written,
                          // else the home's cache on a read-only file system
     const char *place;   // where the private folder goes; null: the start is refused
@@ -97,7 +98,7 @@ struct PlaceCase {
 
 // A child with /tmp and /dev/shm of its own: PoCL's folder cannot serve,
 // and the library's private folder goes to the first folder of the runtime
-// folder, /tmp and /dev/shm where programs can run, and the library
+// folder, TMPDIR, /tmp and /dev/shm where programs can run, and the library
 // computes; or, where there is none, the start is refused with the runtime
 // code and a text that names the folders and why (PoCL's loader would end
 // the process at its first kernel).
@@ -110,13 +111,17 @@ struct PlaceCase {
     unsetenv("XDG_CACHE_HOME");
     unsetenv("XDG_RUNTIME_DIR");
     setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
-    if (c.runtime != Mount::none) {
-        childCheck(mkdir("/tmp/run", 0700) == 0, 3, std::strerror(errno));
-        childCheck(mount("tmpfs", "/tmp/run", "tmpfs", c.runtime == Mount::noexec ? MS_NOEXEC : 0,
-                         "size=64m") == 0,
-                   4, std::strerror(errno));
-        setenv("XDG_RUNTIME_DIR", "/tmp/run", 1);
-    }
+    // A folder a variable names, on a tmpfs of its own.
+    const auto mountNamed = [](const char *variable, const char *folder, Mount how, int check) {
+        if (how == Mount::none) return;
+        childCheck(mkdir(folder, 0700) == 0, check, std::strerror(errno));
+        childCheck(
+            mount("tmpfs", folder, "tmpfs", how == Mount::noexec ? MS_NOEXEC : 0, "size=64m") == 0,
+            check + 1, std::strerror(errno));
+        setenv(variable, folder, 1);
+    };
+    mountNamed("XDG_RUNTIME_DIR", "/tmp/run", c.runtime, 3);
+    mountNamed("TMPDIR", "/tmp/tmpdir", c.tmpdir, 12);
     std::string folder;
     if (c.cacheOnNoexec) {
         childCheck(mkdir("/tmp/cache", 0700) == 0, 5, std::strerror(errno));
@@ -159,11 +164,15 @@ TEST(PrivatePoclFolder, GoesWhereProgramsCanRun) {
     const std::string noMount = qltest::whyNoPrivateMount();
     if (!noMount.empty()) GTEST_SKIP() << noMount;
     const PlaceCase cases[] = {
-        {"a read-only container with a noexec /tmp and /dev/shm", true, true, Mount::none, false,
-         nullptr},
-        {"a runtime folder where programs can run", true, true, Mount::exec, false, "/tmp/run"},
-        {"a noexec runtime folder and /tmp", true, false, Mount::noexec, false, "/dev/shm"},
-        {"PoCL's folder on a noexec file system", false, false, Mount::none, true, "/tmp"},
+        {"a read-only container with a noexec /tmp and /dev/shm", true, true, Mount::none,
+         Mount::none, false, nullptr},
+        {"a runtime folder where programs can run", true, true, Mount::exec, Mount::none, false,
+         "/tmp/run"},
+        {"a noexec runtime folder and /tmp", true, false, Mount::noexec, Mount::none, false,
+         "/dev/shm"},
+        {"a noexec TMPDIR", false, false, Mount::none, Mount::noexec, false, "/tmp"},
+        {"PoCL's folder on a noexec file system", false, false, Mount::none, Mount::none, true,
+         "/tmp"},
     };
     for (const PlaceCase &c : cases)
         EXPECT_EXIT(startWithPlaces(c), ::testing::ExitedWithCode(0), "") << c.label;
@@ -255,8 +264,21 @@ TEST(PrivatePoclFolder, ALaterStartRemovesTheFoldersOfEndedProcesses) {
 
 // ---- A child that inherits the folder -------------------------------------------
 
-// How the maker of a private folder and the child that inherits it end.
-enum class Order { makerFirst, makerFirstHeirWithoutDescriptors, heirFirst };
+// How the maker of a private folder and the child that inherits it end, and
+// how the maker starts the child: itself, or through a shell that outlives
+// it (a command of system() left in the background, one of popen() not
+// closed, a script), whose shell holds what it inherited until the heir
+// has ended; or by a fork without exec, the child running no program of
+// its own.
+enum class Order {
+    makerFirst,
+    makerFirstHeirWithoutDescriptors,
+    heirFirst,
+    throughSystem,
+    throughPopen,
+    throughScript,
+    forkedWithoutExec,
+};
 
 // The variables that carry a case to the processes of the test below.
 constexpr const char *kOrderVariable = "QL_TEST_HEIR_ORDER";
@@ -296,9 +318,9 @@ pid_t startTest(const std::string &name, const std::vector<std::string> &extra,
 }
 
 // The supervisor of a case: it takes the processes that lose their parent
-// (the child of the maker once the maker ends), starts the maker, which
-// starts the heir, and waits for both; they succeed, and the folder is
-// gone once both have ended.
+// (the child of the maker once the maker ends: the heir, or the shell that
+// started it), starts the maker, which starts the heir, and waits for
+// every process; they succeed, and the folder is gone once all have ended.
 [[noreturn]] void superviseHeirCase(Order order, const std::string &mountPoint,
                                     const std::string &tmp) {
     childCheck(prctl(PR_SET_CHILD_SUBREAPER, 1) == 0, 1, std::strerror(errno));
@@ -336,6 +358,10 @@ TEST(PrivatePoclFolder, AChildThatInheritsItKeepsItAndTheLastToEndRemovesIt) {
         {"the maker ends first, and the heir closed the descriptors it inherited",
          Order::makerFirstHeirWithoutDescriptors},
         {"the heir ends first", Order::heirFirst},
+        {"the heir is started by system() in the background", Order::throughSystem},
+        {"the heir is started by popen(), not closed", Order::throughPopen},
+        {"the heir is started by a script", Order::throughScript},
+        {"the heir is forked without exec", Order::forkedWithoutExec},
     };
     for (size_t i = 0; i < std::size(cases); i++) {
         const std::string base = shared.casePath(i);
@@ -346,6 +372,47 @@ TEST(PrivatePoclFolder, AChildThatInheritsItKeepsItAndTheLastToEndRemovesIt) {
                     ::testing::ExitedWithCode(0), "")
             << cases[i].label;
     }
+}
+
+// Starts the heir through a shell as how says, with the descriptors of
+// moves (from, to) at the numbers given: the shell stays until the heir has
+// ended, and the maker does not wait for it. False when it cannot start.
+bool startThroughShell(Order how, const std::string &tmp,
+                       const std::vector<std::pair<int, int>> &moves) {
+    // The shell inherits the descriptors as they are in this process.
+    for (const auto &[from, to] : moves)
+        if (dup2(from, to) != to) return false;
+    const std::string heir = "'" + fs::read_symlink("/proc/self/exe").string() +
+                             "' --gtest_filter=PrivatePoclFolderChild.DISABLED_Heir "
+                             "--gtest_also_run_disabled_tests --gtest_brief=1";
+    bool started = false;
+    if (how == Order::throughSystem) {
+        started = std::system(("(" + heir + "; exit $?) &").c_str()) == 0;
+    } else if (how == Order::throughPopen) {
+        started = popen((heir + "; exit $?").c_str(), "w") != nullptr;
+    } else {
+        const std::string script = tmp + "/../heir.sh";
+        std::ofstream(script) << "#!/bin/sh\n" << heir << "\nexit $?\n";
+        char *argv[] = {const_cast<char *>("sh"), const_cast<char *>(script.c_str()), nullptr};
+        pid_t shell = -1;
+        started = posix_spawn(&shell, "/bin/sh", nullptr, nullptr, argv, environ) == 0;
+    }
+    for (const auto &[from, to] : moves) close(to);
+    return started;
+}
+
+// The heir forked without exec from the maker, after the maker's builds:
+// it runs no kernel (PoCL's threads stay with the maker), holds the folder
+// through the maker's lock and exit code, tells the maker, and once the
+// maker has ended finds the folder there and ends, last, through exit.
+[[noreturn]] void forkedHeir(const std::string &folder, int ready, const int alive[2]) {
+    close(alive[1]);
+    childCheck(write(ready, "r", 1) == 1, 40, std::strerror(errno));
+    close(ready);
+    char byte = 0;
+    childCheck(read(alive[0], &byte, 1) == 0, 41, "the maker has not ended");
+    childCheck(fs::is_directory(folder), 42, "the maker removed the folder at its end");
+    std::exit(0);
 }
 
 // The maker: its PoCL folder cannot be written, so its library makes a
@@ -368,14 +435,25 @@ TEST(PrivatePoclFolderChild, DISABLED_Maker) {
     int ready[2], alive[2];
     ASSERT_EQ(0, pipe2(ready, O_CLOEXEC));
     ASSERT_EQ(0, pipe2(alive, O_CLOEXEC));
-    const pid_t heir = startTest("PrivatePoclFolderChild.DISABLED_Heir", {},
-                                 {{ready[1], kReadyFd}, {alive[0], kMakerAliveFd}});
-    ASSERT_GT(heir, 0);
+    const Order how = Order(std::atoi(order));
+    const std::vector<std::pair<int, int>> moves = {{ready[1], kReadyFd},
+                                                    {alive[0], kMakerAliveFd}};
+    pid_t heir = -1;
+    if (how == Order::forkedWithoutExec) {
+        heir = fork();
+        if (heir == 0) forkedHeir(folder, ready[1], alive);
+    } else if (how == Order::throughSystem || how == Order::throughPopen ||
+               how == Order::throughScript) {
+        heir = startThroughShell(how, tmp, moves) ? 0 : -1;
+    } else {
+        heir = startTest("PrivatePoclFolderChild.DISABLED_Heir", {}, moves);
+    }
+    ASSERT_GE(heir, 0) << std::strerror(errno);
     close(ready[1]);
     close(alive[0]);
     char byte = 0;
     ASSERT_EQ(1, read(ready[0], &byte, 1)) << "the heir did not build";
-    if (Order(std::atoi(order)) != Order::heirFirst) return;  // the heir is left to the supervisor
+    if (how != Order::heirFirst) return;  // the heir is left to the supervisor
     int status = 0;
     ASSERT_EQ(heir, waitpid(heir, &status, 0));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -23,6 +23,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -164,45 +165,70 @@ TEST(StartupFailure, AFolderTheCompilerCannotUseIsNamed) {
 
 // A child process that starts OpenCL itself (its devices included) before
 // its first call of the library, while PoCL's folder cannot be written (it
-// is on a read-only file system): PoCL has read its folder by then, and
+// is on a read-only file system, warm with what an earlier process built
+// there, as is the program store): PoCL has read its folder by then, and
 // the library's private folder comes too late. The transform and the
-// product, which build their programs in every process, fail, and name the
+// product, which build their programs in every process, fail with the same
+// code whether the program store is on (its default) or off, and name the
 // folder PoCL uses, why it cannot serve, and what such a program must set
-// before it starts OpenCL.
-[[noreturn]] void computeAfterOpenCLStarted(const std::string &base) {
-    qltest::childCheck(qltest::mountPrivateTmpfs(base, "size=1m"), 1, std::strerror(errno));
+// before it starts OpenCL. With the store on, the transform's own kernels
+// come from it, and the transform library's bake reports success there: its
+// build mark is kept in the private folder, where PoCL built nothing, and
+// the transform fails when it runs.
+[[noreturn]] void computeAfterOpenCLStarted(const std::string &base, bool storeOff) {
+    qltest::childCheck(qltest::mountPrivateTmpfs(base, "size=64m"), 1, std::strerror(errno));
     const std::string folder = base + "/pocl", tmp = base + "/tmp";
     qltest::childCheck(mkdir(folder.c_str(), 0700) == 0 && mkdir(tmp.c_str(), 0700) == 0, 2,
                        std::strerror(errno));
+    setenv("XDG_CACHE_HOME", (base + "/cache").c_str(), 1);
+    if (storeOff)
+        setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    else
+        unsetenv("QL_OPENCL_PROGRAM_CACHE");
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    std::vector<float> host(64);
+    for (size_t i = 0; i < host.size(); i++) host[i] = float(i % 5);
+    const dim_t dims[] = {8, 8};
+    // An earlier process, whose PoCL could write the folder, built there.
+    const pid_t earlier = fork();
+    if (earlier == 0) {
+        ql_array a = nullptr;
+        bool built = ql_create_array(&a, host.data(), 2, dims, f32) == QL_SUCCESS;
+        for (const auto &step : kDeviceLibraryCalls) {
+            ql_array out = nullptr;
+            built = built && step.call(&out, a) == QL_SUCCESS;
+        }
+        _exit(built ? 0 : 1);
+    }
+    int status = -1;
+    qltest::childCheck(earlier > 0 && waitpid(earlier, &status, 0) == earlier &&
+                           WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                       3, "the earlier process failed: " + std::to_string(status));
     // The private folder's disk, which can be written; PoCL's is not.
-    qltest::childCheck(mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=16m") == 0, 3,
+    qltest::childCheck(mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=64m") == 0, 4,
                        std::strerror(errno));
     qltest::childCheck(mount(nullptr, base.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0,
-                       4, std::strerror(errno));
-    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
-    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+                       5, std::strerror(errno));
     setenv("TMPDIR", tmp.c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
     cl_platform_id platform = nullptr;
     cl_device_id device = nullptr;
     cl_uint found = 0;
-    qltest::childCheck(clGetPlatformIDs(1, &platform, &found) == CL_SUCCESS && found == 1, 5,
+    qltest::childCheck(clGetPlatformIDs(1, &platform, &found) == CL_SUCCESS && found == 1, 6,
                        "no platform");
     qltest::childCheck(
-        clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &device, &found) == CL_SUCCESS, 6,
+        clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &device, &found) == CL_SUCCESS, 7,
         "no device");
-    qltest::childCheck(ql_init() == QL_SUCCESS, 7, qltest::lastError());
-    const std::vector<float> host(64, 1.0f);
-    const dim_t dims[] = {8, 8};
+    qltest::childCheck(ql_init() == QL_SUCCESS, 8, qltest::lastError());
     ql_array a = nullptr;
-    qltest::childCheck(ql_create_array(&a, host.data(), 2, dims, f32) == QL_SUCCESS, 8,
+    qltest::childCheck(ql_create_array(&a, host.data(), 2, dims, f32) == QL_SUCCESS, 9,
                        qltest::lastError());
     int number = 10;
     for (const auto &step : kDeviceLibraryCalls) {
         ql_array out = nullptr;
         const ql_err code = step.call(&out, a);
         const std::string text = std::string(step.name) + ": " + qltest::lastError();
-        qltest::childCheck(code != QL_SUCCESS, number++, text);
+        qltest::childCheck(code == QL_ERR_INTERNAL, number++, std::to_string(code) + " " + text);
         for (const std::string &named :
              {"\"" + folder + "\"", std::string(std::strerror(EROFS)),
               std::string("before the library's first call"), std::string("set POCL_CACHE_DIR")})
@@ -219,7 +245,10 @@ TEST(StartupFailure, AFolderPoclReadBeforeTheLibraryStartedIsNamed) {
     if (!noMount.empty()) GTEST_SKIP() << noMount;
     const qltest::SharedFolder shared("ql_opencl_first");
     ASSERT_FALSE(shared.path().empty());
-    EXPECT_EXIT(computeAfterOpenCLStarted(shared.casePath(0)), ::testing::ExitedWithCode(0), "");
+    for (const bool storeOff : {true, false})
+        EXPECT_EXIT(computeAfterOpenCLStarted(shared.casePath(storeOff), storeOff),
+                    ::testing::ExitedWithCode(0), "")
+            << (storeOff ? "the program store off" : "the program store on");
 }
 
 // Builds and runs a fused kernel (2 * 2 over five elements) and exits with 0

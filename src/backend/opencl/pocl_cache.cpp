@@ -149,15 +149,19 @@ std::string noRunFault(const std::string &path) {
 // ---- The private folder ---------------------------------------------------
 //
 // A private folder is named quelor-pocl-XXXXXX and holds a lock file, on
-// which every process that uses the folder holds a shared lock for its
-// life: the process that made it, each child that inherited it through
-// POCL_CACHE_DIR and started the library (which takes a lock of its own),
-// and each child that inherited the maker's descriptor of the lock (left
-// open across exec, so that a child that runs PoCL without the library
-// keeps the folder too). At exit a process lets its lock go and removes the
-// folder when no process holds one any more. A process ended by a signal or
-// _exit runs no exit code: a later start that makes a private folder removes
-// the private folders of the user that no process holds.
+// which every process of the library that uses the folder holds a shared
+// lock for its life: the process that made it, and each child that
+// inherited it through POCL_CACHE_DIR and started the library (which takes
+// a lock of its own). The descriptor of a lock is closed across exec: a
+// program the process runs without the library (a shell of system() or
+// popen(), a script) runs no exit code of the library, and holding the
+// lock it would keep the folder after the last process of the library has
+// ended. A child forked without exec shares its parent's lock and exit
+// code, and removes the folder when it ends last. At exit a process lets
+// its lock go and removes the folder when no process holds one any more. A
+// process ended by a signal or _exit runs no exit code: a later start that
+// makes a private folder removes the private folders of the user that no
+// process holds.
 
 constexpr const char *kPrivatePrefix = "quelor-pocl-";
 constexpr size_t kPrivateSuffix = 6;  // mkdtemp's XXXXXX
@@ -218,9 +222,9 @@ void leavePrivateFolder() {
 }
 
 // Closes this process's descriptors of the file open at fd but fd: those a
-// parent that used the same private folder left to it. Held on, they would
-// keep the folder from going at this process's exit, as another process's
-// lock would.
+// parent that used the same private folder left open to it (a parent of an
+// earlier version did). Held on, they would keep the folder from going at
+// this process's exit, as another process's lock would.
 void closeOtherDescriptorsOf(int fd) {
     struct stat lock {};
     if (fstat(fd, &lock) != 0) return;
@@ -239,14 +243,15 @@ void closeOtherDescriptorsOf(int fd) {
 // Holds the private folder folder for this process's life (making it and
 // its lock file again when the last process that held it has just removed
 // it), to be removed at exit by the last process that holds it; false when
-// it cannot be held. The lock's descriptor is inherited by children.
+// it cannot be held. The lock's descriptor is closed across exec.
 bool holdPrivateFolder(const std::string &folder) {
     if (privateLock >= 0) return folder == privateFolder;
     if (folder.size() >= sizeof privateFolder) return false;
     for (int attempt = 0; attempt < 4; attempt++) {
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
         if (!isOwnFolder(folder)) return false;
-        const int fd = open(lockPath(folder).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
+        const int fd =
+            open(lockPath(folder).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return false;
         struct stat st {};
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
@@ -343,12 +348,15 @@ std::string makePrivateFolder(std::string *why) {
 // before its first call of the library had PoCL read it first.
 std::string movedFrom, movedFromFault;
 
-// Whether folder holds nothing but the private folder's lock file, that is
-// PoCL has built nothing there.
-bool holdsOnlyTheLock(const std::string &folder) {
+// Whether folder holds nothing but what the library keeps there (the
+// private folder's lock file, the marks of device libraries' builds), that
+// is PoCL has built nothing there.
+bool holdsOnlyTheLibrarysFiles(const std::string &folder) {
     std::error_code ec;
-    for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.path().filename() != kLockName) return false;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename();
+        if (name != kLockName && name != kBuildMarkFolder) return false;
+    }
     return !ec;
 }
 
@@ -434,7 +442,8 @@ std::string compilerFolderCause() {
         // The start moved PoCL's builds to a private folder, where PoCL has
         // built nothing: OpenCL was started before the library's first call,
         // and PoCL had read its folder by then.
-        if (movedFrom.empty() || folder != privateFolder || !holdsOnlyTheLock(folder)) return "";
+        if (movedFrom.empty() || folder != privateFolder || !holdsOnlyTheLibrarysFiles(folder))
+            return "";
         return "; the platform PoCL compiles every program in its kernel cache folder, which it "
                "read when OpenCL was first started in this process, before the library's first "
                "call: \"" +

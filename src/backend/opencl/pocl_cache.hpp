@@ -45,9 +45,11 @@ std::string cacheFolderFault(const std::string &folder);
 // /dev/shm or the user's cache folder, the first where one can be made and
 // programs can run) and PoCL compiles every program afresh there; the text
 // is empty, as it is when the folder can be used. The private folder goes
-// at exit with the last process that uses it (its children that inherit it
-// through POCL_CACHE_DIR included); a later start that makes one removes
-// those that processes ended by a signal or _exit left. Only when no
+// at exit with the last process of the library that uses it (its children
+// that inherit it through POCL_CACHE_DIR and start the library included,
+// and not the programs it runs without the library, a shell among them); a
+// later start that makes one removes those that processes ended by a
+// signal or _exit left. Only when no
 // private folder can be made is the start refused, with a text that names
 // each folder tried and why it cannot serve.
 std::string prepareCacheFolder(const std::vector<std::string> &platformNames);
@@ -69,6 +71,11 @@ std::string missingDeviceCause(const std::vector<std::string> &platformNames);
 // compiles in the folder it read then: that folder and its fault, and what
 // such a program must set first. Never throws.
 std::string compilerFolderCause();
+
+// The folder, inside PoCL's kernel cache folder, where the library keeps the
+// marks of the device libraries' builds that succeeded there
+// (DeviceLibraryTurn): the library's, not PoCL's.
+constexpr const char *kBuildMarkFolder = "quelor-built";
 
 // The room a build takes in the folder PoCL compiles in, at most: its
 // compiler writes the preprocessed program there (1 to 2 MB with the

@@ -120,7 +120,7 @@ std::string deviceLibraryMarkFolder() {
         if (activePlatformIsPocl()) {
             // With its cache off PoCL keeps nothing a mark could speak for.
             if (common::readEnvironment("POCL_KERNEL_CACHE") == "0") return "";
-            return store::poclCacheDirectory() + "/quelor-built";
+            return store::poclCacheDirectory() + "/" + kBuildMarkFolder;
         }
         const std::string locks = store::lockDirectory();
         return locks.empty() ? "" : locks + "/built";
