@@ -27,10 +27,7 @@ TEST(TaskRoom, IsTheLeastRoomUnderTheLimitsThatApply) {
         {"the user's at the system's count: not sure", {500, 32768, 500, kNoTaskLimit}, 0},
         {"a group's", {500, 32768, 4096, 7}, 7},
         {"a group at its limit", {500, 32768, kNoTaskLimit, 0}, 0},
-        {"limits with no count of the system's tasks", {kNoTaskLimit, 32768, 4096, 100}, 0},
-        {"only a group with no count of the system's tasks",
-         {kNoTaskLimit, kNoTaskLimit, kNoTaskLimit, 100},
-         100},
+        {"no count of the system's tasks", {kNoTaskLimit, kNoTaskLimit, kNoTaskLimit, 100}, 0},
     };
     for (const auto &c : cases) EXPECT_EQ(c.room, common::sureTaskRoom(c.readings)) << c.label;
 }

@@ -39,12 +39,11 @@ bool inFirstUserNamespace() {
 }  // namespace
 
 unsigned long long sureTaskRoom(const TaskReadings &readings) {
+    // Where the system's count cannot be read, neither can much else.
+    if (readings.tasks == kNoTaskLimit) return 0;
     unsigned long long room = readings.groupRoom;
-    for (const unsigned long long limit : {readings.systemMax, readings.userMax}) {
-        if (limit == kNoTaskLimit) continue;
-        if (readings.tasks == kNoTaskLimit) return 0;
-        room = std::min(room, roomUnder(limit, readings.tasks));
-    }
+    for (const unsigned long long limit : {readings.systemMax, readings.userMax})
+        if (limit != kNoTaskLimit) room = std::min(room, roomUnder(limit, readings.tasks));
     return room;
 }
 

@@ -25,8 +25,8 @@ struct TaskReadings {
 
 // The tasks that can surely still start: the least room under each limit
 // that applies, with the user's count bounded by the system's; 0 when that
-// is not sure (the user's own count may be at its limit). kNoTaskLimit when
-// no limit applies.
+// is not sure (the user's own count may be at its limit, or the system's
+// count is not known). kNoTaskLimit when no limit applies.
 unsigned long long sureTaskRoom(const TaskReadings &readings);
 
 // The least room (pids.max less pids.current) of the groups that membership
