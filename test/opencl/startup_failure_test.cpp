@@ -533,7 +533,8 @@ bool writeGroupFile(const std::string &file, const std::string &text) {
                                                const NewKernelCall &c) {
     alarm(300);
     computeFirst(folder);
-    taskGroup = root + "/ql_tasks_" + std::to_string(getpid());
+    // Named after the test's process too, so that it removes only its own.
+    taskGroup = root + "/ql_tasks_" + std::to_string(getppid()) + "_" + std::to_string(getpid());
     qltest::childCheck(mkdir(taskGroup.c_str(), 0755) == 0, 3, std::strerror(errno));
     qltest::childCheck(writeGroupFile(taskGroup + "/cgroup.procs", std::to_string(getpid())), 4,
                        std::strerror(errno));
@@ -559,11 +560,10 @@ TEST(StartupFailure, ANewKernelAtAControlGroupsTaskLimitIsRefusedAndComputesLate
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
-    // The groups of children that failed before removing theirs (a group
-    // that holds a process is not removed).
+    // The groups of its children that failed before removing theirs.
+    const std::string ours = "ql_tasks_" + std::to_string(getpid()) + "_";
     for (const auto &entry : std::filesystem::directory_iterator(root))
-        if (entry.path().filename().string().rfind("ql_tasks_", 0) == 0)
-            rmdir(entry.path().c_str());
+        if (entry.path().filename().string().rfind(ours, 0) == 0) rmdir(entry.path().c_str());
 }
 
 // Makes every later start of a thread or process by this process fail with
