@@ -6,6 +6,9 @@
 // namespace, and are skipped where that is not possible.
 #include "pocl_folder_child.hpp"
 
+#include <core/err_common.hpp>
+#include <kernel/launch.hpp>
+#include <platform.hpp>
 #include <quelor.h>
 
 #include <gtest/gtest.h>
@@ -492,6 +495,74 @@ TEST(KernelCacheFolder, ADiskThatFillsAfterTheFirstCallsRefusesNewLaunchSizes) {
         std::error_code ec;
         fs::remove_all(base, ec);
     }
+}
+
+// Writes the work-group size of a launch at work-item 0.
+const char *const kGroupSize =
+    "kernel void group_size(global int *out) {\n"
+    "    if (get_global_id(0) == 0) out[0] = (int)get_local_size(0);\n"
+    "}\n";
+
+// Launches kernel at global and local sizes and reads what it wrote; the
+// code of the launch (a refusal's code) and its text in *text.
+ql_err launchGroupSize(cl::Kernel &kernel, const cl::Buffer &out, size_t global, size_t local,
+                       int *written, std::string *text) {
+    try {
+        opencl::kernel::launch(kernel, cl::NDRange(global), cl::NDRange(local), out());
+        opencl::activeQueue().enqueueReadBuffer(out, CL_TRUE, 0, sizeof *written, written);
+        return QL_SUCCESS;
+    } catch (const common::QlError &err) {
+        *text = err.what();
+        return err.errorCode();
+    }
+}
+
+// A child whose PoCL folder is on a small file system mounted at base: a
+// kernel runs at 120 work-items in groups of 40, the disk fills, and the
+// same kernel at the same global size in groups of 24 (code PoCL links anew
+// for the new group size) is refused with the runtime code, every time,
+// while groups of 40 still run; once there is room the groups of 24 run.
+[[noreturn]] void newGroupSizeOnAFullDisk(const std::string &base) {
+    alarm(600);
+    qltest::childCheck(mountPrivateTmpfs(base, "size=20m"), 1, std::strerror(errno));
+    const std::string folder = base + "/pocl";
+    setenv("POCL_CACHE_DIR", folder.c_str(), 1);
+    setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
+    qltest::childCheck(ql_init() == QL_SUCCESS, 2, qltest::lastError());
+    static const opencl::kernel::ProgramSource source{kGroupSize, std::strlen(kGroupSize)};
+    cl::Kernel kernel = opencl::kernel::getKernel("test_group_size", {source}, "group_size", "");
+    const cl::Buffer out(opencl::activeContext(), CL_MEM_READ_WRITE, sizeof(int));
+    int written = 0;
+    std::string text;
+    qltest::childCheck(launchGroupSize(kernel, out, 120, 40, &written, &text) == QL_SUCCESS, 3,
+                       text);
+    qltest::childCheck(written == 40, 4, std::to_string(written));
+    fill(base + "/filler", 0);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        const ql_err code = launchGroupSize(kernel, out, 120, 24, &written, &text);
+        qltest::childCheck(code == QL_ERR_RUNTIME, 10, std::to_string(code) + ": " + text);
+        qltest::childCheck(text.find(std::strerror(ENOSPC)) != std::string::npos, 11, text);
+    }
+    qltest::childCheck(launchGroupSize(kernel, out, 120, 40, &written, &text) == QL_SUCCESS, 12,
+                       text);
+    qltest::childCheck(std::remove((base + "/filler").c_str()) == 0, 20, std::strerror(errno));
+    qltest::childCheck(launchGroupSize(kernel, out, 120, 24, &written, &text) == QL_SUCCESS, 21,
+                       text);
+    qltest::childCheck(written == 24, 22, std::to_string(written));
+    umount2(base.c_str(), MNT_DETACH);
+    rmdir(base.c_str());
+    std::exit(0);
+}
+
+TEST(KernelCacheFolder, ADiskThatFillsRefusesANewGroupSizeAtAKnownGlobalSize) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string noMount = whyNoPrivateMount();
+    if (!noMount.empty()) GTEST_SKIP() << noMount;
+    const std::string base = qltest::newFolder("ql_new_group_size");
+    ASSERT_FALSE(base.empty());
+    EXPECT_EXIT(newGroupSizeOnAFullDisk(base), ::testing::ExitedWithCode(0), "");
+    std::error_code ec;
+    fs::remove_all(base, ec);
 }
 
 }  // namespace

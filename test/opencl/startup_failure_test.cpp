@@ -12,15 +12,22 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <pthread.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -441,15 +448,9 @@ const NewKernelCall kNewKernelCalls[] = {
      }},
 };
 
-// A child process that has started and computed, and then runs as a user of
-// its own whose thread and process limit (RLIMIT_NPROC) its threads have
-// reached: PoCL would start its linker for the case's call and end the
-// process when it cannot; the call is refused with the runtime code and a
-// text that says why, every time, and once the limit is raised the same
-// call computes.
-[[noreturn]] void newKernelAtTheTaskLimit(const std::string &folder, const NewKernelCall &c) {
-    alarm(300);
-    constexpr uid_t kUser = 54329;  // a user no other process runs as
+// A child's first call, which starts the library with PoCL's folder at
+// folder and builds and runs a kernel.
+void computeFirst(const std::string &folder) {
     setenv("POCL_CACHE_DIR", folder.c_str(), 1);
     setenv("QL_OPENCL_PROGRAM_CACHE", "0", 1);
     const dim_t n = 4;
@@ -458,24 +459,25 @@ const NewKernelCall kNewKernelCalls[] = {
     qltest::childCheck(ql_constant(&first, 3, 1, &n, f32) == QL_SUCCESS, 1, qltest::lastError());
     qltest::childCheck(ql_get_data_ptr(values, first) == QL_SUCCESS && values[3] == 3, 2,
                        qltest::lastError());
-    // The kernels PoCL keeps become the user's, as they would be had the
-    // user built them.
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
-        qltest::childCheck(lchown(entry.path().c_str(), kUser, kUser) == 0, 3, entry.path());
-    qltest::childCheck(chown(folder.c_str(), kUser, kUser) == 0, 4, folder);
-    qltest::childCheck(setresgid(kUser, kUser, kUser) == 0 && setresuid(kUser, kUser, kUser) == 0,
-                       5, std::strerror(errno));
-    rlimit tasks{};
-    qltest::childCheck(getrlimit(RLIMIT_NPROC, &tasks) == 0, 6, std::strerror(errno));
-    // At the count of the process's threads; set again while a thread can
-    // still start (one that ended may have counted a little longer).
+}
+
+// Sets a limit at the count of the process's threads through setLimit
+// (false where it cannot), again while a thread can still start (one that
+// ended may have counted a little longer).
+void reachTaskLimit(bool (*setLimit)(rlim_t tasks)) {
     for (int tries = 0;; tries++) {
-        const rlimit atTheLimit{threadCount(), tasks.rlim_max};
-        qltest::childCheck(setrlimit(RLIMIT_NPROC, &atTheLimit) == 0, 7, std::strerror(errno));
+        qltest::childCheck(setLimit(threadCount()), 7, std::strerror(errno));
         if (!threadStarts()) break;
         qltest::childCheck(tries < 100, 8, "a thread still starts at the limit");
         usleep(10000);
     }
+}
+
+// At a task limit, the case's call, for which PoCL would start its linker
+// and end the process when it cannot, is refused with the runtime code and
+// a text that says why, every time; once lift has raised the limit the same
+// call computes.
+void refusedUntilLifted(const NewKernelCall &c, bool (*lift)()) {
     bool right = false;
     for (int attempt = 0; attempt < 2; attempt++) {
         const ql_err code = c.call(&right);
@@ -484,9 +486,35 @@ const NewKernelCall kNewKernelCalls[] = {
         qltest::childCheck(text.find("cannot start another thread or process") != std::string::npos,
                            11, text);
     }
-    qltest::childCheck(setrlimit(RLIMIT_NPROC, &tasks) == 0, 12, std::strerror(errno));
+    qltest::childCheck(lift(), 12, std::strerror(errno));
     qltest::childCheck(c.call(&right) == QL_SUCCESS, 13, qltest::lastError());
     qltest::childCheck(right, 14, "wrong values");
+}
+
+constexpr uid_t kTaskLimitUser = 54329;  // a user no other process runs as
+rlimit savedTaskLimit{};
+
+// A child process that has started and computed, and then runs as a user of
+// its own whose thread and process limit (RLIMIT_NPROC) its threads have
+// reached (refusedUntilLifted).
+[[noreturn]] void newKernelAtTheTaskLimit(const std::string &folder, const NewKernelCall &c) {
+    alarm(300);
+    computeFirst(folder);
+    // The kernels PoCL keeps become the user's, as they would be had the
+    // user built them.
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        qltest::childCheck(lchown(entry.path().c_str(), kTaskLimitUser, kTaskLimitUser) == 0, 3,
+                           entry.path());
+    qltest::childCheck(chown(folder.c_str(), kTaskLimitUser, kTaskLimitUser) == 0, 4, folder);
+    qltest::childCheck(setresgid(kTaskLimitUser, kTaskLimitUser, kTaskLimitUser) == 0 &&
+                           setresuid(kTaskLimitUser, kTaskLimitUser, kTaskLimitUser) == 0,
+                       5, std::strerror(errno));
+    qltest::childCheck(getrlimit(RLIMIT_NPROC, &savedTaskLimit) == 0, 6, std::strerror(errno));
+    reachTaskLimit([](rlim_t tasks) {
+        const rlimit atTheLimit{tasks, savedTaskLimit.rlim_max};
+        return setrlimit(RLIMIT_NPROC, &atTheLimit) == 0;
+    });
+    refusedUntilLifted(c, [] { return setrlimit(RLIMIT_NPROC, &savedTaskLimit) == 0; });
     // The child's own folder, now its user's (the parent removes the one it
     // made).
     std::error_code ec;
@@ -504,6 +532,139 @@ TEST(StartupFailure, ANewKernelAtTheTaskLimitIsRefusedAndComputesLater) {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
+}
+
+// The hierarchy of the pids controller where this process can make groups
+// (its own, or the unified one where that has the controller), or empty.
+std::string taskGroupRoot() {
+    for (const char *root : {"/sys/fs/cgroup/pids", "/sys/fs/cgroup"}) {
+        const std::string probe = std::string(root) + "/ql_task_probe_" + std::to_string(getpid());
+        if (mkdir(probe.c_str(), 0755) != 0) continue;
+        const bool counts = std::ifstream(probe + "/pids.max").good();
+        rmdir(probe.c_str());
+        if (counts) return root;
+    }
+    return "";
+}
+
+std::string taskGroup;  // the child's group, made by newKernelAtTheGroupTaskLimit
+
+bool writeGroupFile(const std::string &file, const std::string &text) {
+    std::ofstream out(file);
+    out << text << std::flush;
+    return bool(out);
+}
+
+// A child process that has started and computed, and then moves into a new
+// control group whose task limit (pids.max) its threads have reached
+// (refusedUntilLifted); it moves back and removes the group at its end.
+[[noreturn]] void newKernelAtTheGroupTaskLimit(const std::string &root, const std::string &folder,
+                                               const NewKernelCall &c) {
+    alarm(300);
+    computeFirst(folder);
+    // Named after the test's process too, so that it removes only its own.
+    taskGroup = root + "/ql_tasks_" + std::to_string(getppid()) + "_" + std::to_string(getpid());
+    qltest::childCheck(mkdir(taskGroup.c_str(), 0755) == 0, 3, std::strerror(errno));
+    qltest::childCheck(writeGroupFile(taskGroup + "/cgroup.procs", std::to_string(getpid())), 4,
+                       std::strerror(errno));
+    reachTaskLimit([](rlim_t tasks) {
+        return writeGroupFile(taskGroup + "/pids.max", std::to_string(tasks));
+    });
+    refusedUntilLifted(c, [] { return writeGroupFile(taskGroup + "/pids.max", "max"); });
+    qltest::childCheck(writeGroupFile(root + "/cgroup.procs", std::to_string(getpid())), 20,
+                       std::strerror(errno));
+    qltest::childCheck(rmdir(taskGroup.c_str()) == 0, 21, std::strerror(errno));
+    std::exit(0);
+}
+
+TEST(StartupFailure, ANewKernelAtAControlGroupsTaskLimitIsRefusedAndComputesLater) {
+    const std::string root = taskGroupRoot();
+    if (root.empty()) GTEST_SKIP() << "no control group of the pids controller can be made here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const NewKernelCall &c : kNewKernelCalls) {
+        char folder[] = "/tmp/ql_task_group_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        EXPECT_EXIT(newKernelAtTheGroupTaskLimit(root, folder, c), ::testing::ExitedWithCode(0), "")
+            << c.name;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    // The groups of its children that failed before removing theirs.
+    const std::string ours = "ql_tasks_" + std::to_string(getpid()) + "_";
+    for (const auto &entry : std::filesystem::directory_iterator(root))
+        if (entry.path().filename().string().rfind(ours, 0) == 0) rmdir(entry.path().c_str());
+}
+
+// Makes every later start of a thread or process by this process fail with
+// EAGAIN, as at a task limit; false when the system does not let it.
+bool forbidNewTasks() {
+    const unsigned refuse = SECCOMP_RET_ERRNO | (EAGAIN & SECCOMP_RET_DATA);
+    sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 6),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 4, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fork, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_vfork, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, refuse),
+    };
+    const sock_fprog program{static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Why a child cannot forbid itself new tasks, or empty when it can.
+std::string whyNoTaskFilter() {
+    const pid_t child = fork();
+    if (child == 0) _exit(forbidNewTasks() && !threadStarts() ? 0 : 1);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return std::strerror(errno);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the system does not let a process filter its own calls";
+    return "";
+}
+
+// An identity matrix batch of 1 x 1 x count, evaluated: its launch has
+// work-groups of one size and count of them. The call's code; whether it is
+// right in *right.
+ql_err identityBatch(dim_t count, bool *right) {
+    const dim_t dims[3] = {1, 1, count};
+    ql_array ones = nullptr;
+    std::vector<float> values(size_t(count), 0.0f);
+    ql_err code = ql_identity(&ones, 3, dims, f32);
+    if (code == QL_SUCCESS) code = ql_get_data_ptr(values.data(), ones);
+    *right = true;
+    for (float v : values) *right = *right && v == 1;
+    if (ones) ql_release_array(ones);
+    return code;
+}
+
+// A child that has computed once and can then start no thread or process:
+// 50 launches of a kernel it ran at new global sizes with its work-group
+// size compute (the platform makes no new code for them, and the library's
+// own checks of a new size start nothing).
+[[noreturn]] void newSizesWithoutNewTasks() {
+    alarm(300);
+    bool right = false;
+    qltest::childCheck(identityBatch(1, &right) == QL_SUCCESS && right, 1, qltest::lastError());
+    qltest::childCheck(forbidNewTasks(), 2, std::strerror(errno));
+    for (dim_t count = 2; count < 52; count++) {
+        const ql_err code = identityBatch(count, &right);
+        qltest::childCheck(
+            code == QL_SUCCESS, 10,
+            std::to_string(count) + ": " + std::to_string(code) + " " + qltest::lastError());
+        qltest::childCheck(right, 11, std::to_string(count) + ": wrong values");
+    }
+    std::exit(0);
+}
+
+TEST(StartupFailure, LaunchesAtNewSizesStartNoTask) {
+    const std::string noFilter = whyNoTaskFilter();
+    if (!noFilter.empty()) GTEST_SKIP() << noFilter;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(newSizesWithoutNewTasks(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

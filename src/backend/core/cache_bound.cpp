@@ -1,10 +1,10 @@
 #include "cache_bound.hpp"
+#include "control_groups.hpp"
 #include "util.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <sys/resource.h>
@@ -36,51 +36,19 @@ unsigned long long readLimitFile(const std::string &file) {
     return value;
 }
 
-// The memory limits of the control group at `path` (as /proc/self/cgroup
-// names it) and of every group above it, read from the hierarchy mounted at
-// root from files called name. A group namespace shows a process its own
-// group as the root, so the root's own file is read too.
-void takeGroupLimits(size_t &least, const std::string &root, std::string path, const char *name) {
-    while (true) {
-        takeLimit(least, readLimitFile(root + path + "/" + name));
-        const size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos || path.empty()) break;
-        path.erase(slash);
-    }
-}
-
 }  // namespace
 
 size_t controlGroupLimit(const std::string &membership, const std::string &unified,
                          const std::string &memory) {
     size_t least = 0;
-    std::istringstream lines(membership);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // hierarchy-id:controllers:path; the unified hierarchy has id 0 and
-        // no controllers.
-        const size_t first = line.find(':');
-        const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
-        if (second == std::string::npos) continue;
-        const std::string id = line.substr(0, first);
-        const std::string controllers = line.substr(first + 1, second - first - 1);
-        const std::string path = line.substr(second + 1);
-        if (id == "0" && controllers.empty())
-            takeGroupLimits(least, unified, path, "memory.max");
-        else if (("," + controllers + ",").find(",memory,") != std::string::npos)
-            takeGroupLimits(least, memory, path, "memory.limit_in_bytes");
-    }
+    for (const ControlGroupFolder &group :
+         controlGroupFolders(membership, "memory", unified, memory))
+        takeLimit(least, readLimitFile(group.path +
+                                       (group.unified ? "/memory.max" : "/memory.limit_in_bytes")));
     return least;
 }
 
 namespace {
-
-std::string fileText(const char *file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void takeResourceLimit(size_t &least, int resource) {
     rlimit limit{};

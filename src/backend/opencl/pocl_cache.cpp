@@ -3,13 +3,17 @@
 #include "platform.hpp"
 
 #include <core/err_common.hpp>
+#include <core/task_room.hpp>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <system_error>
 
 #include <dirent.h>
@@ -18,6 +22,7 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -459,28 +464,42 @@ namespace {
 
 void *returnAtOnce(void *) { return nullptr; }
 
+// Tasks that leave room enough, and disk room beyond a build's, for a look
+// to be taken again only after kLookAgainAfter: no system starts that many
+// tasks, or writes that much, in the time.
+constexpr unsigned long long kPlentyOfTasks = 256;
+constexpr unsigned long long kPlentyOfRoom = kBuildRoom + (1ull << 30);
+constexpr unsigned long long kPlentyOfFiles = kBuildFiles + 65536;
+constexpr auto kLookAgainAfter = std::chrono::milliseconds(10);
+
 // PoCL links the code it compiles with a linker it runs as a process of its
 // own, and ends the process when that cannot start (past the thread and
-// process limit of the user, RLIMIT_NPROC, or of the cgroup). A thread,
-// which those limits count as they count processes, is started and joined
-// first; it asks for a small stack of its own (1 MiB) and allocates nothing, so
-// that it measures the count of tasks and not the room of the default
-// stack. Refused with QL_ERR_RUNTIME when it cannot start; work says what
-// PoCL would link.
-void requireTaskForLinker(const char *work) {
+// process limit of the user, RLIMIT_NPROC, of the pids control group or of
+// the system). Where the limits the system shows leave room for a task
+// (common::sureTaskRoom) nothing is started; where they cannot tell (the
+// user's own count is not shown, and the system's is at or past the user's
+// limit) a thread, which those limits count as they count processes, is
+// started and joined; it asks for a small stack of its own (1 MiB) and
+// allocates nothing, so that it measures the count of tasks and not the
+// room of the default stack. Refused with QL_ERR_RUNTIME when it cannot
+// start; work says what PoCL would link. Whether the room was plenty
+// (kPlentyOfTasks).
+bool requireTaskForLinker(const char *work) {
+    const unsigned long long room = common::sureTaskRoom(common::taskReadingsNow());
+    if (room != 0) return room >= kPlentyOfTasks;
     pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return;
+    if (pthread_attr_init(&attributes) != 0) return false;
     pthread_attr_setstacksize(&attributes, size_t(1) << 20);
     pthread_t thread;
     const int failure = pthread_create(&thread, &attributes, returnAtOnce, nullptr);
     pthread_attr_destroy(&attributes);
     if (failure == 0) {
         pthread_join(thread, nullptr);
-        return;
+        return false;
     }
     // A stack too small for the threads' storage of this process tells
     // nothing of the limit.
-    if (failure == EINVAL) return;
+    if (failure == EINVAL) return false;
     char message[512];
     std::snprintf(message, sizeof message,
                   "The platform PoCL %s with a linker it runs as a new process, and the process "
@@ -490,23 +509,72 @@ void requireTaskForLinker(const char *work) {
     QL_ERROR(message, QL_ERR_RUNTIME);
 }
 
+// The last look at the room for a link that found plenty of tasks and disk
+// room: while it is recent, and the folder, the user and the user's task
+// limit are those it looked with, a new launch size takes no look of its
+// own. A look that finds less than plenty is never kept, so that a disk or
+// a count of tasks near its limit is looked at for every new size.
+struct PlentifulLook {
+    std::mutex lock;
+    bool kept = false;
+    std::chrono::steady_clock::time_point at;
+    std::string folder;
+    uid_t user = 0;
+    rlim_t taskLimit = 0;
+
+    static rlim_t currentTaskLimit() {
+        rlimit limit{};
+        return getrlimit(RLIMIT_NPROC, &limit) == 0 ? limit.rlim_cur : 0;
+    }
+
+    bool holdsFor(const std::string &now) {
+        std::lock_guard<std::mutex> hold(lock);
+        return kept && std::chrono::steady_clock::now() - at < kLookAgainAfter && folder == now &&
+               user == getuid() && taskLimit == currentTaskLimit();
+    }
+
+    void keep(bool plenty, const std::string &looked) {
+        std::lock_guard<std::mutex> hold(lock);
+        kept = plenty;
+        if (!plenty) return;
+        at = std::chrono::steady_clock::now();
+        folder = looked;
+        user = getuid();
+        taskLimit = currentTaskLimit();
+    }
+};
+
+PlentifulLook &plentifulLook() {
+    static auto *look = new PlentifulLook;  // never destroyed: launches at exit still use it
+    return *look;
+}
+
 // Refuses, with QL_ERR_RUNTIME, what writes in the folder PoCL compiles in
 // while its disk has less than a build's room, or while its linker could
-// not start (requireTaskForLinker); work says what PoCL writes there.
-void requireBuildRoomFor(const char *work, const char *linked) {
+// not start (requireTaskForLinker); work says what PoCL writes there. With
+// mayTrustLastLook, a recent look that found plenty (PlentifulLook) stands
+// for this one.
+void requireBuildRoomFor(const char *work, const char *linked, bool mayTrustLastLook) {
     try {
         if (activePlatformKind() != kPoclPlatformKind) return;
     } catch (...) {
         return;
     }
-    requireTaskForLinker(linked);
     const std::string folder = poclKernelCacheFolder(
         std::getenv("POCL_CACHE_DIR"), std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+    PlentifulLook &last = plentifulLook();
+    if (mayTrustLastLook && last.holdsFor(folder)) return;
+    last.keep(false, folder);  // until this look has passed
+    const bool plentyOfTasks = requireTaskForLinker(linked);
     struct statvfs disk {};
     if (statvfs(folder.c_str(), &disk) != 0) return;
     const unsigned long long room = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
     // A file system that reports no count of files has no limit on them.
-    const bool files = disk.f_files == 0 || disk.f_favail >= kBuildFiles;
+    const bool noFileLimit = disk.f_files == 0;
+    last.keep(
+        plentyOfTasks && room >= kPlentyOfRoom && (noFileLimit || disk.f_favail >= kPlentyOfFiles),
+        folder);
+    const bool files = noFileLimit || disk.f_favail >= kBuildFiles;
     if (room >= kBuildRoom && files) return;
     char message[1024];
     std::snprintf(message, sizeof message,
@@ -522,14 +590,14 @@ void requireBuildRoomFor(const char *work, const char *linked) {
 }  // namespace
 
 void requireRoomToCompile() {
-    requireBuildRoomFor("compiles every program", "links every program it builds");
+    requireBuildRoomFor("compiles every program", "links every program it builds", false);
 }
 
 void requireRoomToLink() {
     requireBuildRoomFor(
         "links a kernel's code for each work-group size when the kernel first runs at it, and "
         "writes it",
-        "links a kernel's code for each work-group size when the kernel first runs at it");
+        "links a kernel's code for each work-group size when the kernel first runs at it", true);
 }
 
 }  // namespace opencl

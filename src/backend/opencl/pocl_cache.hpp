@@ -93,7 +93,9 @@ constexpr unsigned long long kBuildFiles = 64;
 // folder is missing (the build restores it) or the platform is not PoCL.
 // Refused as well, with QL_ERR_RUNTIME, while the process cannot start
 // another thread or process: PoCL runs its linker as a process of its own
-// and ends this one when it cannot start.
+// and ends this one when it cannot start. That is read from the limits on
+// tasks where they tell (common::sureTaskRoom), and tried with a thread
+// where they do not.
 void requireRoomToCompile();
 
 // Refuses, as requireRoomToCompile does and for the same room, the first
@@ -102,7 +104,11 @@ void requireRoomToCompile();
 // writes it in the folder it compiles in, and ends the process when that
 // write fails. The launchers call it for work sizes they have not launched
 // a kernel at before (kernel::requireRoomForNewLaunch), so that a launch at
-// a known size costs no look at the disk.
+// a known size costs no look at the disk. No thread is started for it where
+// the limits on tasks leave room, and a look that found plenty of room on
+// the disk and for tasks stands for those of the next 10 ms (no system
+// fills a gigabyte or starts hundreds of tasks in that time), so that a run
+// of launches at new sizes costs a look now and then.
 void requireRoomToLink();
 
 }  // namespace opencl
