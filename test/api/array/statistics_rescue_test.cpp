@@ -330,9 +330,10 @@ void checkPendingMeans() {
                 expectAllNear(want, out, dtypeOf<T>(), what);
             });
             EXPECT_FALSE(isEvaluated<T>(pending)) << what;
-            if (!overflow)
+            if (!overflow) {
                 EXPECT_LE(meanHeld, sumHeld + double(rows * cols * sizeof(T)) / 4)
                     << what << ": the mean holds " << meanHeld << " bytes, the sum " << sumHeld;
+            }
         }
     }
 }
