@@ -9,7 +9,14 @@
 // same run: each column copied and its middle elements found with
 // std::nth_element on one thread (lib_to_host: the library's time over the
 // reference's). SmallMeanAlong times the mean along either dimension of a
-// 100 x 100 f32 matrix against the sum along it. Built once per backend
+// 100 x 100 f32 matrix against the sum along it. PendingMeanAlong times the
+// mean along dimension 0 or 1 of a pending expression, tanh(sin(a) cos(b) +
+// exp(a)) over 1024 x 1024 f32, against the sum of the same expression (a
+// mean that evaluated the expression again would take about twice the
+// sum's time), and reports the bytes each leaves held by the memory manager
+// past a collected cache (stat_alloc_MB, sum_alloc_MB). StackMeanAlong
+// times the mean along dimension 2 of 480 x 640 x 16 f32 frames and along 3
+// of 400 x 600 x 3 x 16 against the sum along it. Built once per backend
 // library.
 #include <quelor.h>
 #include "bench_util.hpp"
@@ -66,6 +73,10 @@ ql_err varAlong(ql_array *out, ql_array a) { return ql_var(out, a, false, 0); }
 ql_err medianAlong(ql_array *out, ql_array a) { return ql_median(out, a, 0); }
 ql_err sumAlong(ql_array *out, ql_array a) { return ql_sum(out, a, 0); }
 
+// The mean and the sum along a dimension, of one signature.
+using AlongDimFn = ql_err (*)(ql_array *, ql_array, int);
+ql_err meanAlongDim(ql_array *out, ql_array a, int dim) { return ql_mean(out, a, dim); }
+
 // fn along dimension 0, its result evaluated and waited for.
 void runAlong(AlongFn fn, ql_array a, benchmark::State &state) {
     ql_array out = nullptr;
@@ -115,6 +126,60 @@ void SmallMeanAlong(benchmark::State &state) {
     }
     state.counters["stat_us"] = 1e6 * meanSec / 200;
     state.counters["sum_us"] = 1e6 * sumSec / 200;
+    ql_release_array(a);
+}
+
+// The bytes the memory manager holds after one call of run past those it
+// held with its cache collected before, in MB.
+template <typename Run>
+double heldMB(Run &&run, benchmark::State &state) {
+    size_t before = 0, after = 0;
+    check(ql_device_gc(), state);
+    check(ql_device_mem_info(&before, nullptr, nullptr, nullptr), state);
+    run();
+    check(ql_device_mem_info(&after, nullptr, nullptr, nullptr), state);
+    return (double(after) - double(before)) / 1e6;
+}
+
+void PendingMeanAlong(benchmark::State &state) {
+    const int dim = int(state.range(0));
+    ql_array a = makeInput({1024, 1024}, state), b = makeInput({1024, 1024}, state);
+    // tanh(sin(a) cos(b) + exp(a)), pending, then fn of it along dim.
+    const auto run = [&](AlongDimFn fn) {
+        ql_array s = nullptr, c = nullptr, sc = nullptr, e = nullptr, x = nullptr, t = nullptr;
+        check(ql_sin(&s, a), state);
+        check(ql_cos(&c, b), state);
+        check(ql_mul(&sc, s, c, false), state);
+        check(ql_exp(&e, a), state);
+        check(ql_add(&x, sc, e, false), state);
+        check(ql_tanh(&t, x), state);
+        ql_array out = nullptr;
+        check(fn(&out, t, dim), state);
+        check(ql_eval(out), state);
+        check(ql_sync(-1), state);
+        for (ql_array h : {out, t, x, e, sc, c, s}) ql_release_array(h);
+    };
+    const auto mean = [&] { run(meanAlongDim); };
+    const auto sum = [&] { run(ql_sum); };
+    compareWithSum(state, mean, sum);
+    state.counters["stat_alloc_MB"] = heldMB(mean, state);
+    state.counters["sum_alloc_MB"] = heldMB(sum, state);
+    ql_release_array(a);
+    ql_release_array(b);
+}
+
+void StackMeanAlong(benchmark::State &state) {
+    const int dim = int(state.range(0));
+    ql_array a = dim == 2 ? makeInput({480, 640, 16}, state) : makeInput({400, 600, 3, 16}, state);
+    const auto run = [&](AlongDimFn fn) {
+        ql_array out = nullptr;
+        check(fn(&out, a, dim), state);
+        check(ql_eval(out), state);
+        check(ql_sync(-1), state);
+        ql_release_array(out);
+    };
+    compareWithSum(
+        state, [&] { run(meanAlongDim); }, [&] { run(ql_sum); });
     ql_release_array(a);
 }
 
@@ -193,4 +258,6 @@ BENCHMARK(MedianAgainstHost)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeArrayVariance)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Argument: the dimension.
 BENCHMARK(SmallMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(PendingMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StackMeanAlong)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

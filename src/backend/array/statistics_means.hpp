@@ -17,7 +17,8 @@ namespace kernel {
 
 // Writes into out (sums' extents, dense) the mean of each line of in along
 // dim, whose count is n (in's extent along dim) and whose sum in T is the
-// element of sums at the line's place. A line whose sum is finite gets
+// element of sums (dense too, as a reduction writes them) at the line's
+// place. Only a line taken again reads in. A line whose sum is finite gets
 // sum / n: for a real T the quotient by n in T; for a complex T the
 // quotient the complex division by (n, 0) gives, c = n 2^-k in [1, 2) and
 // each part x as (x c) / (c c) 2^-k, with a part whose product x c

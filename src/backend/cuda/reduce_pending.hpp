@@ -3,7 +3,8 @@
 // a temporary of its size that the reduction then reads again, so its inputs
 // are read once and nothing of the input's size is written. The shared
 // entry (entries/array/reduce.cpp) asks here first and takes its own path when
-// these decline.
+// these decline; the means along a dimension (entries/array/statistics.cpp)
+// ask reducesPending whether their sums will read the expression so.
 //
 // Fused: every operator of the table on the real element types (sum,
 // product, minimum, maximum, all-true, any-true, count; the integer and
@@ -100,6 +101,35 @@ JIT::Node *pendingTree(const Array<Ti> &in, JIT::NodeHandle &keep) {
 
 }  // namespace fused
 
+namespace fused {
+
+// The tree of the pending in and the plan of its reduction along dim, or a
+// null tree where the reduction does not read in itself.
+template <typename Ti, typename To, ql_op_t op>
+JIT::Node *alongPlan(const Array<Ti> &in, int dim, JIT::NodeHandle &keep,
+                     common::FusedReducePlan &plan) {
+    if constexpr (!supported<Ti, To, op>()) {
+        return nullptr;
+    } else {
+        JIT::Node *root = pendingTree(in, keep);
+        if (!root) return nullptr;
+        const dim_t *dims = in.dims().get();
+        plan = common::fusedReducePlan(dims, dim, fillThreads());
+        return fusedReduceFits(root, dims, plan) ? root : nullptr;
+    }
+}
+
+}  // namespace fused
+
+// Whether reducePending reduces in along dim itself, reading its expression
+// inside the reduction.
+template <typename Ti, typename To, ql_op_t op>
+bool reducesPending(const Array<Ti> &in, int dim) {
+    JIT::NodeHandle keep;
+    common::FusedReducePlan plan;
+    return fused::alongPlan<Ti, To, op>(in, dim, keep, plan) != nullptr;
+}
+
 // Writes the reduction of the pending in along dim into out (in's extents
 // with 1 along dim) and returns true, or returns false having done nothing.
 template <typename Ti, typename To, ql_op_t op>
@@ -108,12 +138,10 @@ bool reducePending(Array<To> &out, const Array<Ti> &in, int dim, bool change_nan
         return false;
     } else {
         JIT::NodeHandle keep;
-        JIT::Node *root = fused::pendingTree(in, keep);
+        common::FusedReducePlan plan;
+        JIT::Node *root = fused::alongPlan<Ti, To, op>(in, dim, keep, plan);
         if (!root) return false;
         const dim_t *dims = in.dims().get();
-        const common::FusedReducePlan plan =
-            common::fusedReducePlan(dims, dim, fused::fillThreads());
-        if (!fusedReduceFits(root, dims, plan)) return false;
         const bool linear = root->linearAccess(dims);
         const FusedReduceShape shape = fused::reduceShape<Ti, To, op>(change_nan, dim);
         const To nv = common::scalar<To>(nanval);

@@ -11,6 +11,11 @@ namespace opencl {
 namespace kernel {
 
 template <typename Ti, typename To, ql_op_t op>
+bool reducesPending(const Array<Ti> &, int) {
+    return false;
+}
+
+template <typename Ti, typename To, ql_op_t op>
 bool reducePending(Array<To> &, const Array<Ti> &, int, bool, double) {
     return false;
 }

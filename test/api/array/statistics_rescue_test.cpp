@@ -195,6 +195,160 @@ TEST(StatisticsRescue, MeansAtTheEdgeOfTheRange) {
     weightedMeans(complexNearTop, c64, "c64 near the top with +inf");
 }
 
+// Means whose sums overflow below the range, or that are taken of a view:
+// f32 {-3e38, -3e38, -3e38} along 0 is -3e38 (the sum is -inf), evaluated and
+// as a pending expression of it; the mean along 0 of rows 1 to 3 of a 5 x 3
+// array holding 3e38 in those rows of column 1 (and 0 elsewhere) is
+// {0, 3e38, 0}, the rescue reading the view's own elements.
+TEST(StatisticsRescue, NegativeOverflowAndViews) {
+    Handle negative = hostArray<float>({-3e38f, -3e38f, -3e38f}, {3});
+    Handle one = hostArray<float>({1, 1, 1}, {3}), pending;
+    ASSERT_EQ(QL_SUCCESS, ql_mul(pending.out(), negative, one, false)) << lastError();
+    std::vector<float> grid(15, 0);
+    for (int row = 1; row <= 3; row++) grid[size_t(5 + row)] = 3e38f;
+    Handle parent = hostArray(grid, {5, 3});
+    Handle rows = viewOf<float>(parent, {ql_seq{1, 3, 1}, ql_seq{0, 2, 1}});
+    const struct {
+        const char *what;
+        ql_array in;
+        std::vector<float> want;
+    } cases[] = {
+        {"-3e38 three times", negative, {-3e38f}},
+        {"-3e38 three times, pending", pending, {-3e38f}},
+        {"rows 1 to 3 of a 5 x 3 array", rows, {0, 3e38f, 0}},
+    };
+    for (const auto &c : cases) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), c.in, 0)) << c.what << ": " << lastError();
+        EXPECT_EQ(c.want, readBack<float>(out)) << c.what;
+    }
+}
+
+// A complex mean along a dimension is the line's sum divided by the count as
+// a complex number (n, 0), to the bit: for n = 3, c = 3 / 2 and each part x
+// of the sum as ((x c) / (c c)) / 2, which is not x / 3 where x c rounds.
+// Lines of one element v (the others 0, so that every order of adding gives
+// the sum v exactly), v with an odd last bit; c32 and c64, along 0 and 1.
+template <typename C>
+void checkComplexQuotients() {
+    using P = decltype(C{}.re);
+    const dim_t n = 3, lines = 8;
+    const P c = P(1.5), unscale = P(0.5);
+    const auto quotient = [&](P x) { return ((x * c) / (c * c)) * unscale; };
+    std::vector<C> along0, along1(size_t(n * lines));
+    std::vector<C> want;
+    bool anyPartApart = false;
+    for (dim_t line = 0; line < lines; line++) {
+        const P low = std::numeric_limits<P>::epsilon();
+        const C v{P(1 + 2 * line) * (1 + low), -P(5 + 4 * line) / 3 * (1 + 3 * low)};
+        for (dim_t i = 0; i < n; i++) {
+            const C x = i == line % n ? v : C{0, 0};
+            along0.push_back(x);
+            along1[size_t(i * lines + line)] = x;
+        }
+        want.push_back({quotient(v.re), quotient(v.im)});
+        anyPartApart =
+            anyPartApart || quotient(v.re) != v.re / P(n) || quotient(v.im) != v.im / P(n);
+    }
+    ASSERT_TRUE(anyPartApart) << "the fixture must tell the complex quotient from x / 3";
+    Handle a0 = hostArray(along0, {n, lines}), a1 = hostArray(along1, {lines, n});
+    for (const auto &[in, dim] : {std::pair<ql_array, int>{a0, 0}, {a1, 1}}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), in, dim)) << lastError();
+        const std::vector<C> got = readBack<C>(out);
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t line = 0; line < want.size(); line++)
+            EXPECT_TRUE(got[line].re == want[line].re && got[line].im == want[line].im)
+                << "along " << dim << ", line " << line << std::hexfloat << ": want ("
+                << want[line].re << ", " << want[line].im << "), got (" << got[line].re << ", "
+                << got[line].im << ")";
+    }
+}
+
+TEST(StatisticsRescue, ComplexMeansAreTheQuotientByTheCount) {
+    {
+        SCOPED_TRACE("c32");
+        checkComplexQuotients<CFloat>();
+    }
+    {
+        SCOPED_TRACE("c64");
+        checkComplexQuotients<CDouble>();
+    }
+}
+
+// The bytes the active device's memory manager holds after run past those it
+// held with its cache collected before.
+template <typename Run>
+double heldAfter(Run &&run) {
+    size_t before = 0, after = 0;
+    EXPECT_EQ(QL_SUCCESS, ql_device_gc());
+    EXPECT_EQ(QL_SUCCESS, ql_device_mem_info(&before, nullptr, nullptr, nullptr));
+    run();
+    EXPECT_EQ(QL_SUCCESS, ql_device_mem_info(&after, nullptr, nullptr, nullptr));
+    return double(after) - double(before);
+}
+
+// The mean along 0 and 1 of a pending expression, a * b + a over 256 x 512
+// f32 and f64: the expression is left pending (evaluated for the call, not
+// in the caller's array) and, where no line's sum overflows, the call holds
+// no more memory than the sum of the same expression does (nothing of the
+// expression's size where the sum reads it inside its reduction); with a
+// column whose sum overflows the means are still the exact ones.
+template <typename T>
+void checkPendingMeans() {
+    const dim_t rows = 256, cols = 512;
+    const T big = sizeof(T) == 4 ? T(1e38) : T(5e307);
+    for (const bool overflow : {false, true}) {
+        std::vector<T> a, b;
+        for (dim_t i = 0; i < rows * cols; i++) {
+            const bool bigColumn = overflow && i / rows == 3;
+            a.push_back(bigColumn ? big : T(i % 7) - 3);
+            b.push_back(bigColumn ? T(2) : T(i % 5) / 4);
+        }
+        std::vector<V> x;
+        for (size_t i = 0; i < a.size(); i++) x.push_back(toV(T(a[i] * b[i] + a[i])));
+        Handle ha = hostArray(a, {rows, cols}), hb = hostArray(b, {rows, cols});
+        for (int dim = 0; dim < 2; dim++) {
+            const std::string what =
+                std::string(overflow ? "with an overflowing column" : "finite") + ", along " +
+                std::to_string(dim);
+            Handle ab, pending;
+            ASSERT_EQ(QL_SUCCESS, ql_mul(ab.out(), ha, hb, false)) << lastError();
+            ASSERT_EQ(QL_SUCCESS, ql_add(pending.out(), ab, ha, false)) << lastError();
+            ASSERT_FALSE(isEvaluated<T>(pending));
+            const double sumHeld = heldAfter([&] {
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, ql_sum(out.out(), pending, dim)) << lastError();
+                ASSERT_EQ(QL_SUCCESS, ql_eval(out));
+            });
+            std::vector<V> want;
+            for (const auto &line : linesAlong(x, {rows, cols}, dim))
+                want.push_back(exactMean(line, {}, dtypeOf<T>()));
+            const double meanHeld = heldAfter([&] {
+                Handle out;
+                ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), pending, dim)) << lastError();
+                expectAllNear(want, out, dtypeOf<T>(), what);
+            });
+            EXPECT_FALSE(isEvaluated<T>(pending)) << what;
+            if (!overflow) {
+                EXPECT_LE(meanHeld, sumHeld + double(rows * cols * sizeof(T)) / 4)
+                    << what << ": the mean holds " << meanHeld << " bytes, the sum " << sumHeld;
+            }
+        }
+    }
+}
+
+TEST(StatisticsRescue, MeansOfAPendingExpression) {
+    {
+        SCOPED_TRACE("f32");
+        checkPendingMeans<float>();
+    }
+    {
+        SCOPED_TRACE("f64");
+        checkPendingMeans<double>();
+    }
+}
+
 // A weighted statistic of one line along 0 and over the whole line, against
 // the exact mean and variance.
 template <typename T, typename Wt>

@@ -5,6 +5,7 @@
 #include <array/statistics_means.hpp>
 #include <array/select.hpp>
 #include <array/statistics_parts.hpp>
+#include <reduce_pending.hpp>
 #include <stats_deviations.hpp>
 #include <tables/type_table.hpp>
 
@@ -476,7 +477,14 @@ HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool vari
 // complex types the device divides the sums and takes again each line whose
 // sum overflows (kernel::rescuedMeans), so that no sum is read on the host;
 // where the device cannot (rescuesMeansOnDevice), the sums are read and
-// such lines go through the rescue on the host. The integers' sums over the
+// such lines go through the rescue on the host. A pending input is
+// evaluated at most once, and only where its sum needs it: one whose sums'
+// reduction reads the expression itself (kernel::reducesPending) is
+// divided as it is summed, pending, with only a line whose sum is not
+// finite (a check of the small sums on the host) having the expression
+// evaluated for the kernel; any other is evaluated into a temporary that
+// the sums and the kernel both read, as the sum alone would evaluate it.
+// The caller's array stays pending either way. The integers' sums over the
 // count stay pending.
 template <typename Ti>
 Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
@@ -485,19 +493,27 @@ Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
     if (odims.elements() == 0) return emptyArray<Result<Ti>>(odims);
     const dim_t n = in.dims()[dim];
     requireElements(n, 1);
-    const Array<W> sums = sumAlong<Ti, W>(in, dim);
     if constexpr (mayOverflow<Ti>()) {
         if (rescuesMeansOnDevice()) {
             static_assert(std::is_same<Ti, W>::value, "the floating types sum in their own type");
-            // The sums first: a pending input is read inside their reduction,
-            // as for a plain sum, and evaluated for the kernel after it.
-            in.eval();
-            Array<W> means = emptyArray<W>(odims);
-            const OutParam<W> o = means;
-            kernel::rescuedMeans<W>(o, sums, in, dim);
-            return means;
+            const auto rescued = [&](const Array<W> &sums, const Array<Ti> &src) {
+                Array<W> means = emptyArray<W>(odims);
+                const OutParam<W> o = means;
+                kernel::rescuedMeans<W>(o, sums, src, dim);
+                return means;
+            };
+            Array<Ti> src = in;
+            if (kernel::reducesPending<Ti, W, ql_add_t>(in, dim)) {
+                const Array<W> sums = sumAlong<Ti, W>(in, dim);
+                if (allFinite(sums)) return dividedBy(sums, static_cast<double>(n));
+                src.eval();
+                return rescued(sums, src);
+            }
+            src.eval();
+            return rescued(sumAlong<Ti, W>(src, dim), src);
         }
     }
+    const Array<W> sums = sumAlong<Ti, W>(in, dim);
     Array<W> means = dividedBy(sums, static_cast<double>(n));
     if constexpr (mayOverflow<Ti>()) {
         sums.eval();

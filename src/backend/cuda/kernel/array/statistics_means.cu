@@ -74,14 +74,9 @@ __global__ void rescuedMeansKernel(Param<T> out, CParam<T> sums, CParam<T> in, d
     const dim_t line = dim_t(blockIdx.x) * blockDim.x + threadIdx.x;
     const dim_t *d = out.dims;
     if (line >= d[0] * d[1] * d[2] * d[3]) return;
-    const dim_t i[4] = {line % d[0], line / d[0] % d[1], line / (d[0] * d[1]) % d[2],
-                        line / (d[0] * d[1] * d[2])};
-    dim_t sumAt = 0, inAt = 0;
-    for (int k = 0; k < 4; ++k) {
-        sumAt += i[k] * sums.strides[k];
-        inAt += i[k] * in.strides[k];
-    }
-    const T s = sums.pointer[sumAt];
+    // The sums are dense, as out is: a line's sum is at its own index, and
+    // only a line taken again finds its elements in the input.
+    const T s = sums.pointer[line];
     const P count = static_cast<P>(n);
     const P re = CT::re(s), im = CT::im(s);
     if (re - re == P(0) && im - im == P(0)) {
@@ -92,6 +87,10 @@ __global__ void rescuedMeansKernel(Param<T> out, CParam<T> sums, CParam<T> in, d
             out.pointer[line] = s / count;
         return;
     }
+    const dim_t i[4] = {line % d[0], line / d[0] % d[1], line / (d[0] * d[1]) % d[2],
+                        line / (d[0] * d[1] * d[2])};
+    dim_t inAt = 0;
+    for (int k = 0; k < 4; ++k) inAt += i[k] * in.strides[k];
     const T *x = in.pointer + inAt;
     const double scale = sizeof(P) == sizeof(double) ? 0x1p-64 : 1.0;
     const auto realPart = [](const T &v) { return CT::re(v); };

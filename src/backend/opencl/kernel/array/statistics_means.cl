@@ -26,15 +26,14 @@ P dividedPart(P x, P count, P c, P unscale) {
     return q - q == (P)0 ? q : x / count;
 }
 
+/* The sums are dense, as out is: a line's sum is at its own index, and only
+   a line taken again finds its elements in the input. */
 __kernel void rescuedMeans(__global T *out, KParam oInfo, __global const T *sums, KParam sInfo,
                            __global const T *in, KParam iInfo, P c, P unscale) {
     const long line = get_global_id(0);
     const long d0 = oInfo.dims[0], d1 = oInfo.dims[1], d2 = oInfo.dims[2];
     if (line >= d0 * d1 * d2 * oInfo.dims[3]) return;
-    const long i0 = line % d0, i1 = line / d0 % d1, i2 = line / (d0 * d1) % d2,
-               i3 = line / (d0 * d1 * d2);
-    const T s = sums[sInfo.offset + i0 * sInfo.strides[0] + i1 * sInfo.strides[1] +
-                     i2 * sInfo.strides[2] + i3 * sInfo.strides[3]];
+    const T s = sums[sInfo.offset + line];
     const long n = iInfo.dims[DIM];
     const P count = (P)n;
 #if CPLX
@@ -51,6 +50,8 @@ __kernel void rescuedMeans(__global T *out, KParam oInfo, __global const T *sums
 #endif
         return;
     }
+    const long i0 = line % d0, i1 = line / d0 % d1, i2 = line / (d0 * d1) % d2,
+               i3 = line / (d0 * d1 * d2);
     __global const T *x = in + iInfo.offset + i0 * iInfo.strides[0] + i1 * iInfo.strides[1] +
                           i2 * iInfo.strides[2] + i3 * iInfo.strides[3];
     const long step = iInfo.strides[DIM];
