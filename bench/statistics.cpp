@@ -8,9 +8,10 @@
 // 2048 x 2048 f32 matrix of scrambled values against a host reference in the
 // same run: each column copied and its middle elements found with
 // std::nth_element on one thread (lib_to_host: the library's time over the
-// reference's). SmallMeanAlong times the mean along either dimension of a
-// 100 x 100 f32 matrix against the sum along it. Built once per backend
-// library.
+// reference's). WholeArrayCorrelation times the correlation coefficient of
+// 2^22 f32 pairs off a line and on one against the sum. SmallMeanAlong times
+// the mean along either dimension of a 100 x 100 f32 matrix against the sum
+// along it. Built once per backend library.
 #include <quelor.h>
 #include "bench_util.hpp"
 
@@ -135,6 +136,36 @@ void WholeArrayVariance(benchmark::State &state) {
     ql_release_array(a);
 }
 
+// The correlation coefficient of two arrays of 2^22 f32 elements against
+// the sum of one: the argument 0 pairs data off any line, 1 data on the line
+// y = 3 x - 1, whose coefficient is taken again from the residuals of the
+// line (about two reductions more than data off a line).
+void WholeArrayCorrelation(benchmark::State &state) {
+    const dim_t n = dim_t(1) << 22;
+    ql_array x = makeInput({n}, state);
+    std::vector<float> host(static_cast<size_t>(n));
+    for (dim_t i = 0; i < n; i++) {
+        const float v = float((i * 37) % 101) - 50.0f;
+        host[size_t(i)] = state.range(0) ? 3 * v - 1 : float((i * 53) % 97) + 0.5f * v;
+    }
+    ql_array y = nullptr;
+    check(ql_create_array(&y, host.data(), 1, &n, f32), state);
+    compareWithSum(
+        state,
+        [&] {
+            double re = 0;
+            check(ql_corrcoef(&re, nullptr, x, y), state);
+            benchmark::DoNotOptimize(re);
+        },
+        [&] {
+            double re = 0;
+            check(ql_sum_all(&re, nullptr, x), state);
+            benchmark::DoNotOptimize(re);
+        });
+    ql_release_array(y);
+    ql_release_array(x);
+}
+
 // The medians of the columns of a rows x cols column-major matrix, as the
 // library computes them: the middle element, or the mean of the two middle
 // ones taken in double and rounded to f32.
@@ -191,6 +222,8 @@ void MedianAgainstHost(benchmark::State &state) {
 BENCHMARK(StatisticAlongDim0)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MedianAgainstHost)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeArrayVariance)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: 0 data off a line, 1 data on a line.
+BENCHMARK(WholeArrayCorrelation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Argument: the dimension.
 BENCHMARK(SmallMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_MAIN();
