@@ -278,7 +278,8 @@ struct LineRange {
 template <typename T>
 LineRange lineRangeOf() {
     if (std::is_same<T, float>::value) return {-500, 500, 0.125, 16, 0.25, -500, 500, 0.5};
-    if (std::is_same<T, double>::value) return {-4096, 4096, 1.0 / 256, 64, 1.0 / 16, -4096, 4096, 0.25};
+    if (std::is_same<T, double>::value)
+        return {-4096, 4096, 1.0 / 256, 64, 1.0 / 16, -4096, 4096, 0.25};
     if (std::is_same<T, long long>::value) return {-1e9, 1e9, 1, 1024, 1, -1e9, 1e9, 1};
     if (std::is_same<T, unsigned long long>::value) return {0, 1e9, 1, 1024, 1, 2e12, 3e12, 1};
     if (std::is_same<T, int>::value) return {-3e4, 3e4, 1, 256, 1, -3e4, 3e4, 1};
