@@ -119,20 +119,22 @@ void SmallMeanAlong(benchmark::State &state) {
     ql_release_array(a);
 }
 
+// A whole-array statistic, stat(&value), against the sum of all of a.
+template <typename Stat>
+void wholeAgainstSum(benchmark::State &state, ql_array a, Stat stat) {
+    const auto called = [&](auto call) {
+        double re = 0;
+        check(call(&re), state);
+        benchmark::DoNotOptimize(re);
+    };
+    compareWithSum(
+        state, [&] { called(stat); },
+        [&] { called([&](double *re) { return ql_sum_all(re, nullptr, a); }); });
+}
+
 void WholeArrayVariance(benchmark::State &state) {
     ql_array a = makeInput({dim_t(1) << 22}, state);
-    compareWithSum(
-        state,
-        [&] {
-            double re = 0;
-            check(ql_var_all(&re, nullptr, a, false), state);
-            benchmark::DoNotOptimize(re);
-        },
-        [&] {
-            double re = 0;
-            check(ql_sum_all(&re, nullptr, a), state);
-            benchmark::DoNotOptimize(re);
-        });
+    wholeAgainstSum(state, a, [&](double *re) { return ql_var_all(re, nullptr, a, false); });
     ql_release_array(a);
 }
 
@@ -150,18 +152,7 @@ void WholeArrayCorrelation(benchmark::State &state) {
     }
     ql_array y = nullptr;
     check(ql_create_array(&y, host.data(), 1, &n, f32), state);
-    compareWithSum(
-        state,
-        [&] {
-            double re = 0;
-            check(ql_corrcoef(&re, nullptr, x, y), state);
-            benchmark::DoNotOptimize(re);
-        },
-        [&] {
-            double re = 0;
-            check(ql_sum_all(&re, nullptr, x), state);
-            benchmark::DoNotOptimize(re);
-        });
+    wholeAgainstSum(state, x, [&](double *re) { return ql_corrcoef(re, nullptr, x, y); });
     ql_release_array(y);
     ql_release_array(x);
 }
