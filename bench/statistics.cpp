@@ -8,12 +8,12 @@
 // 2048 x 2048 f32 matrix of scrambled values against a host reference in the
 // same run: each column copied and its middle elements found with
 // std::nth_element on one thread (lib_to_host: the library's time over the
-// reference's). SmallMeanAlong times the mean along either dimension of a
-// 100 x 100 f32 matrix against the sum along it. PendingMeanAlong times the
-// mean along dimension 0 or 1 of a pending expression, tanh(sin(a) cos(b) +
-// exp(a)) over 1024 x 1024 f32, against the sum of the same expression (a
-// mean that evaluated the expression again would take about twice the
-// sum's time), and reports the bytes each leaves held by the memory manager
+// reference's). WholeArrayCorrelation times the correlation coefficient of
+// 2^22 f32 pairs off a line and on one against the sum. SmallMeanAlong times the mean along either
+// dimension of a 100 x 100 f32 matrix against the sum along it. PendingMeanAlong times the mean
+// along dimension 0 or 1 of a pending expression, tanh(sin(a) cos(b) + exp(a)) over 1024 x 1024
+// f32, against the sum of the same expression (a mean that evaluated the expression again would
+// take about twice the sum's time), and reports the bytes each leaves held by the memory manager
 // past a collected cache (stat_alloc_MB, sum_alloc_MB). StackMeanAlong
 // times the mean along dimension 2 of 480 x 640 x 16 f32 frames and along 3
 // of 400 x 600 x 3 x 16 against the sum along it. Built once per backend
@@ -183,21 +183,42 @@ void StackMeanAlong(benchmark::State &state) {
     ql_release_array(a);
 }
 
+// A whole-array statistic, stat(&value), against the sum of all of a.
+template <typename Stat>
+void wholeAgainstSum(benchmark::State &state, ql_array a, Stat stat) {
+    const auto called = [&](auto call) {
+        double re = 0;
+        check(call(&re), state);
+        benchmark::DoNotOptimize(re);
+    };
+    compareWithSum(
+        state, [&] { called(stat); },
+        [&] { called([&](double *re) { return ql_sum_all(re, nullptr, a); }); });
+}
+
 void WholeArrayVariance(benchmark::State &state) {
     ql_array a = makeInput({dim_t(1) << 22}, state);
-    compareWithSum(
-        state,
-        [&] {
-            double re = 0;
-            check(ql_var_all(&re, nullptr, a, false), state);
-            benchmark::DoNotOptimize(re);
-        },
-        [&] {
-            double re = 0;
-            check(ql_sum_all(&re, nullptr, a), state);
-            benchmark::DoNotOptimize(re);
-        });
+    wholeAgainstSum(state, a, [&](double *re) { return ql_var_all(re, nullptr, a, false); });
     ql_release_array(a);
+}
+
+// The correlation coefficient of two arrays of 2^22 f32 elements against
+// the sum of one: the argument 0 pairs data off any line, 1 data on the line
+// y = 3 x - 1, whose coefficient is taken again from the residuals of the
+// line (about two reductions more than data off a line).
+void WholeArrayCorrelation(benchmark::State &state) {
+    const dim_t n = dim_t(1) << 22;
+    ql_array x = makeInput({n}, state);
+    std::vector<float> host(static_cast<size_t>(n));
+    for (dim_t i = 0; i < n; i++) {
+        const float v = float((i * 37) % 101) - 50.0f;
+        host[size_t(i)] = state.range(0) ? 3 * v - 1 : float((i * 53) % 97) + 0.5f * v;
+    }
+    ql_array y = nullptr;
+    check(ql_create_array(&y, host.data(), 1, &n, f32), state);
+    wholeAgainstSum(state, x, [&](double *re) { return ql_corrcoef(re, nullptr, x, y); });
+    ql_release_array(y);
+    ql_release_array(x);
 }
 
 // The medians of the columns of a rows x cols column-major matrix, as the
@@ -256,6 +277,8 @@ void MedianAgainstHost(benchmark::State &state) {
 BENCHMARK(StatisticAlongDim0)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MedianAgainstHost)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeArrayVariance)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: 0 data off a line, 1 data on a line.
+BENCHMARK(WholeArrayCorrelation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Argument: the dimension.
 BENCHMARK(SmallMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(PendingMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -26,10 +26,24 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ql_warm.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0
 
+# library_folder BUILD: the folder of BUILD's libqlopencl: lib/, where the
+# libraries are built, or src/backend/opencl/ in builds of heads from before
+# they moved there (a REFERENCE_BUILD of an older head).
+library_folder() {
+  for d in "$1/lib" "$1/src/backend/opencl"; do
+    if [ -e "$d/libqlopencl.so" ]; then
+      (cd "$d" && pwd)
+      return
+    fi
+  done
+  echo "warm: no libqlopencl.so in $1/lib or $1/src/backend/opencl" >&2
+  exit 1
+}
+
 # prepare NAME BUILD: the program linked against BUILD's library, and its
 # caches filled by one process.
 prepare() {
-  lib=$(cd "$2/src/backend/opencl" && pwd)
+  lib=$(library_folder "$2")
   cc -O1 -Iinclude scripts/warm_process.c -L"$lib" -Wl,-rpath,"$lib" -lqlopencl -o "$work/$1"
   mkdir -p "$work/$1.cache"
   if ! run_one "$1" warmup; then

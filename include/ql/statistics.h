@@ -95,7 +95,9 @@ QL_API ql_err ql_cov(ql_array *out, const ql_array X, const ql_array Y, const bo
 /* Pearson's correlation coefficient of all elements of X and Y (the same
    type and extents; complex: 204), through real; imag is never written. A
    constant input gives 0 / 0 (NaN). The coefficient is kept within [-1, 1]:
-   data on an exact line give 1 or -1, never a rounding past them. */
+   data on an exact line give exactly 1 or -1, never a rounding past or short
+   of them. s64 and u64 are computed in f64, so their elements past 2^53 are
+   rounded first and may no longer lie on the line. */
 QL_API ql_err ql_corrcoef(double *real, double *imag, const ql_array X, const ql_array Y);
 
 /* The median along dim: the middle value, or the mean of the two middle

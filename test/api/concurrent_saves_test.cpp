@@ -12,6 +12,7 @@
 #include <ql/io.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -328,6 +332,65 @@ void twoSavesFindOneAbandonedTemporary() {
 TEST(ConcurrentSaves, ALiveWritersTemporaryStays) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(twoSavesFindOneAbandonedTemporary(), ::testing::ExitedWithCode(0), "");
+}
+
+// An append that waits for the file's lock while a save without append puts
+// a new file in its place: the child holds a read lock on the file; a
+// worker's append opens the file and waits for the lock (the child sees the
+// open through inotify: the append's first open of the file is its lock's);
+// the child's own save renames a new file over it, and the child then lets
+// its lock go. The append must go to the file the name leads to now, not to
+// the old one that no name leads to any more: it answers 0 and its record
+// follows the save's.
+void appendWaitsWhileTheFileIsReplaced() {
+    const std::string dir = newFolder();
+    childCheck(!dir.empty(), 2, "no folder");
+    const std::string path = dir + "/replaced.qla";
+    writeStartFile(path);
+    const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    const int watch = inotify_init1(IN_CLOEXEC);
+    childCheck(held >= 0 && fcntl(held, F_OFD_SETLK, &lock) == 0 && watch >= 0 &&
+                   inotify_add_watch(watch, path.c_str(), IN_OPEN) >= 0,
+               3, "no lock or no watch on the file");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t appender = fork();
+    if (appender == 0) {
+        // The lock is the child's alone: the description it is held through
+        // stays open here too unless closed.
+        close(held);
+        close(watch);
+        _exit(saveMany(path, 1, 1, 4, true));
+    }
+    // A bound for an appender that never opens the file, not a wait for it.
+    pollfd opened = {watch, POLLIN, 0};
+    alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+    childCheck(appender > 0 && poll(&opened, 1, 60000) == 1 && read(watch, event, sizeof event) > 0,
+               4, "the append did not open the file");
+    const int replaced = saveMany(path, 0, 1, 4, false);
+    close(held);
+    int status = 0;
+    childCheck(
+        waitpid(appender, &status, 0) == appender && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        5, "the append failed");
+    childCheck(replaced == 0, 6, "the save without append failed");
+    std::vector<Record> records;
+    std::string why;
+    childCheck(readRecords(path, records, why), 7, why);
+    std::string keys;
+    for (const Record &r : records) keys += r.key + " ";
+    childCheck(records.size() == 2 && records[0].key == "0-0" && records[1].key == "1-0", 8,
+               "the file holds " + keys);
+    std::filesystem::remove_all(dir);
+    std::_Exit(0);
+}
+
+TEST(ConcurrentSaves, AnAppendWaitingWhileTheFileIsReplacedGoesToTheNewFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(appendWaitsWhileTheFileIsReplaced(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 using namespace stattest;
@@ -263,6 +265,98 @@ TEST(Corrcoef, DataNearTheEndsOfTheRange) {
         // (scaled by the largest value, 3, the squares overflow).
         {"f32 negative largest", {-1e20f, -2e20f, 1, 3}, {1, 2, 3, 4}},
     });
+}
+
+// The ranges of random exact lines y = a x + b in T: x on a grid of step
+// xStep in [xLo, xHi], a a nonzero multiple of aStep up to aMax in
+// magnitude, b on a grid of step bStep in [bLo, bHi]; every y is held
+// exactly by T (and by double, which the integers are computed in).
+struct LineRange {
+    double xLo, xHi, xStep, aMax, aStep, bLo, bHi, bStep;
+};
+
+template <typename T>
+LineRange lineRangeOf() {
+    if (std::is_same<T, float>::value) return {-500, 500, 0.125, 16, 0.25, -500, 500, 0.5};
+    if (std::is_same<T, double>::value)
+        return {-4096, 4096, 1.0 / 256, 64, 1.0 / 16, -4096, 4096, 0.25};
+    if (std::is_same<T, long long>::value) return {-1e9, 1e9, 1, 1024, 1, -1e9, 1e9, 1};
+    if (std::is_same<T, unsigned long long>::value) return {0, 1e9, 1, 1024, 1, 2e12, 3e12, 1};
+    if (std::is_same<T, int>::value) return {-3e4, 3e4, 1, 256, 1, -3e4, 3e4, 1};
+    if (std::is_same<T, unsigned>::value) return {0, 3e4, 1, 256, 1, 1e7, 2e7, 1};
+    if (std::is_same<T, short>::value) return {-100, 100, 1, 100, 1, -100, 100, 1};
+    if (std::is_same<T, unsigned short>::value) return {0, 200, 1, 100, 1, 20100, 25000, 1};
+    if (std::is_same<T, unsigned char>::value) return {0, 15, 1, 8, 1, 120, 135, 1};
+    return {0, 1, 1, 1, 1, 0, 0, 1};  // b8: y = x or y = 1 - x
+}
+
+template <typename T>
+T fromDouble(double v) {
+    if constexpr (std::is_same<T, Bool8>::value)
+        return Bool8{static_cast<unsigned char>(v)};
+    else
+        return static_cast<T>(v);
+}
+
+// n points of a random exact line in T with the sign of its slope; the first
+// two points are the ends of the x range, so x is never constant.
+template <typename T>
+std::pair<std::vector<T>, std::vector<T>> randomLine(std::mt19937 &gen, int n, double *sign) {
+    const LineRange l = lineRangeOf<T>();
+    auto onGrid = [&](double lo, double hi, double step) {
+        std::uniform_int_distribution<long long> k(0, static_cast<long long>((hi - lo) / step));
+        return lo + static_cast<double>(k(gen)) * step;
+    };
+    std::uniform_int_distribution<long long> m(1, static_cast<long long>(l.aMax / l.aStep));
+    double a = static_cast<double>(m(gen)) * l.aStep * (gen() % 2 ? 1 : -1);
+    double b = onGrid(l.bLo, l.bHi, l.bStep);
+    if (std::is_same<T, Bool8>::value) b = a < 0 ? 1 : 0;
+    std::vector<T> x, y;
+    for (int i = 0; i < n; i++) {
+        const double v = i == 0 ? l.xLo : i == 1 ? l.xHi : onGrid(l.xLo, l.xHi, l.xStep);
+        x.push_back(fromDouble<T>(v));
+        y.push_back(fromDouble<T>(a * v + b));
+    }
+    *sign = a > 0 ? 1.0 : -1.0;
+    return {x, y};
+}
+
+template <typename T>
+class CorrcoefLine : public ::testing::Test {};
+TYPED_TEST_SUITE(CorrcoefLine, CorrHostTypes);
+
+// Data on an exact line give exactly 1 or -1 in every type: random lines of
+// 2 to 41 points and of 1000 points, slopes of both signs, a fixed seed.
+TYPED_TEST(CorrcoefLine, ExactLinesGiveExactlyOne) {
+    using T = TypeParam;
+    std::mt19937 gen(109);
+    for (int k = 0; k < 120; k++) {
+        const int n = k < 110 ? 2 + k % 40 : 1000;
+        double sign = 0;
+        const auto line = randomLine<T>(gen, n, &sign);
+        EXPECT_EQ(sign, corrcoefOf(line.first, line.second))
+            << "line " << k << " of " << n << " points";
+    }
+}
+
+// Exact lines where the rounded sums once came out a unit in the last place
+// short of 1, and data near a line but off it, whose coefficient just inside
+// 1 is still the coefficient's own (to the rounding of its type).
+TEST(Corrcoef, ExactLinesGiveExactlyOneWhereRoundingFellShort) {
+    const std::vector<double> x = {61.5, 81.125, 52.625, 45.25, 3.375};
+    std::vector<float> t;
+    for (int i = 0; i < 1000; i++) t.push_back(float(i) / 8);
+    checkLines<double>({{"f64 x and 2 x + 2", x, lineOf(x, 2.0, 2.0), 1.0}});
+    checkLines<float>({{"f32 x and 4 - x over 1000 points", t, lineOf(t, -1.0f, 4.0f), -1.0}});
+    std::vector<double> off = lineOf(x, 2.0, 2.0);
+    off[2] += 1e-3;
+    std::vector<float> offf = lineOf(t, -1.0f, 4.0f);
+    offf[500] += 8.0f;
+    const double r = corrcoefOf(x, off), rf = corrcoefOf(t, offf);
+    EXPECT_LT(r, 1.0);
+    EXPECT_NEAR(double(exactCorrelation(x, off)), r, 4e-16);
+    EXPECT_GT(rf, -1.0);
+    EXPECT_NEAR(double(exactCorrelation(t, offf)), rf, 2e-7);
 }
 
 template <typename T>

@@ -62,13 +62,33 @@ Array<Work<T>> deviations(const Array<T> &in) {
     return apply<ql_sub_t>(castTo<W, T>(in), constant<W>(dims, mean), dims);
 }
 
+// The coefficient of deviations dX, dY near a line, from the residuals of
+// the least-squares line through them: r^2 = 1 - sum(e^2) / syy, e the
+// residuals dy - (sxy / sxx) dx taken about their own mean (the rounded means
+// leave the line an intercept of a rounding). On an exact line the residuals
+// are roundings of the deviations, sum(e^2) / syy is of the order of eps^2
+// and 1 - it rounds to 1 exactly, where sxy / sqrt(sxx syy) may fall a unit
+// or two in the last place short. Off a line the two forms agree to the
+// rounding of W while |r| is near 1; near 0 this one would lose half the
+// digits, so it is asked only near a line.
+template <typename W>
+W nearLine(const Array<W> &dX, const Array<W> &dY, W sxx, W syy, W sxy) {
+    const ql::dim4 &dims = dX.dims();
+    const Array<W> fit = apply<ql_mul_t>(dX, constant<W>(dims, sxy / sxx), dims);
+    const Array<W> e = deviations(apply<ql_sub_t>(dY, fit, dims));
+    const W residue = sumAll<W, W>(apply<ql_mul_t>(e, e, dims)) / syy;
+    return std::copysign(std::sqrt(std::max(W(0), W(1) - residue)), sxy);
+}
+
 }  // namespace
 
 // sum(dx dy) / (sqrt(sum dx^2) sqrt(sum dy^2)), the deviations taken from the
-// means of all elements of each input scaled near 1 (scaledNearOne). The
-// rounded sums can put an exact line a unit in the last place past 1, where
-// acos(r) and sqrt(1 - r r) would give NaN: the coefficient is kept within
-// [-1, 1], a NaN staying NaN.
+// means of all elements of each input scaled near 1 (scaledNearOne). Within
+// sqrt(eps) of 1 or -1, where the rounding of the sums is all that can part
+// a line from +-1, the coefficient is taken again from the residuals of the
+// line (nearLine), which gives an exact line exactly 1 or -1 and never a
+// value past them; a NaN stays NaN. The band is far wider than the rounding
+// of the sums of any count, and ordinary data never reach it.
 template <typename T>
 double correlation(const Array<T> &X, const Array<T> &Y) {
     using W = Work<T>;
@@ -80,7 +100,8 @@ double correlation(const Array<T> &X, const Array<T> &Y) {
     const W syy = sumAll<W, W>(apply<ql_mul_t>(dY, dY, dims));
     const W sxy = sumAll<W, W>(apply<ql_mul_t>(dX, dY, dims));
     const W r = sxy / (std::sqrt(sxx) * std::sqrt(syy));
-    const W kept = r > W(1) ? W(1) : r < W(-1) ? W(-1) : r;
+    static const W band = std::sqrt(std::numeric_limits<W>::epsilon());
+    const W kept = std::fabs(r) >= W(1) - band ? nearLine(dX, dY, sxx, syy, sxy) : r;
     return static_cast<double>(static_cast<Result<T>>(kept));
 }
 
