@@ -21,6 +21,30 @@ void runAtExit(void (*step)() noexcept);
 void runExitStepsBeforeStaticsMadeSoFar() noexcept;
 
 // Runs the registered steps now, once; what exit runs (public for tests).
+// Exit from inside a device build (below) runs none of them.
 void runExitSteps() noexcept;
+
+// Marks, while it lives, a call of this thread into the OpenCL runtime that
+// builds programs (a program's build, a device library's first call). The
+// runtime holds its compiler's locks through the build, and its compiler
+// ends the process with exit() on a fatal error (an output file it cannot
+// write): every release of a program on that thread would then wait for
+// ever on a lock the thread holds. A thread that exits inside such a call
+// finishes no queue and runs no exit step, and the library's exit handler
+// ends the process with the status exit was given (_exit, once the
+// standard streams are flushed), before the handlers registered earlier
+// and the destructors of the device libraries' static objects (CLBlast's
+// caches) run. The process is ending; the system takes back what they would
+// release.
+class DeviceBuildCall {
+  public:
+    DeviceBuildCall() noexcept;
+    ~DeviceBuildCall();
+    DeviceBuildCall(const DeviceBuildCall &) = delete;
+    DeviceBuildCall &operator=(const DeviceBuildCall &) = delete;
+};
+
+// Whether this thread is inside a DeviceBuildCall.
+bool insideDeviceBuild() noexcept;
 
 }  // namespace opencl

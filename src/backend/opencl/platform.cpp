@@ -443,7 +443,26 @@ std::vector<void (*)() noexcept> &exitSteps() {
     return *steps;
 }
 
-void runExitStepsAtExit() { runExitSteps(); }
+// How many DeviceBuildCall spans this thread is inside.
+thread_local int deviceBuildDepth = 0;
+
+// What exit runs. Exit from inside a device build ends the process here,
+// with the status exit was given, once the standard streams are flushed:
+// the handlers and the destructors of static objects that would run after
+// this one include the device libraries' (CLBlast's caches release their
+// programs into the runtime), which would wait for ever on the locks the
+// build holds.
+void runExitStepsAtExit(int status, void *) {
+    if (!insideDeviceBuild()) {
+        runExitSteps();
+        return;
+    }
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+// Registers runExitStepsAtExit; on_exit passes it the exit status.
+bool registerExitHandler() { return on_exit(runExitStepsAtExit, nullptr) == 0; }
 
 // Made on every thread that uses the device manager. When the thread ends it waits for
 // the queued work; for the thread that calls exit this happens before the
@@ -453,7 +472,7 @@ void runExitStepsAtExit() { runExitSteps(); }
 // the exit steps run then too.
 struct FinishQueuesAtThreadEnd {
     ~FinishQueuesAtThreadEnd() {
-        finishQueues();
+        if (!insideDeviceBuild()) finishQueues();
         common::noteThreadEnding();
         if (common::isMainThread()) runExitSteps();
     }
@@ -465,7 +484,7 @@ void finishQueuesAtThreadEnd() { thread_local FinishQueuesAtThreadEnd finisher; 
 
 void runAtExit(void (*step)() noexcept) {
     std::lock_guard<std::mutex> lock(exitStepsMutex());
-    static const bool handlerRegistered = std::atexit(runExitStepsAtExit) == 0;
+    static const bool handlerRegistered = registerExitHandler();
     static_cast<void>(handlerRegistered);
     exitSteps().push_back(step);
 }
@@ -474,10 +493,17 @@ void runExitStepsBeforeStaticsMadeSoFar() noexcept {
     // Handlers run in the reverse order of their registration, and the
     // destructors of static objects among them: this one runs before the
     // destructor of any static object made until now.
-    static_cast<void>(std::atexit(runExitStepsAtExit));
+    static_cast<void>(registerExitHandler());
 }
 
+DeviceBuildCall::DeviceBuildCall() noexcept { ++deviceBuildDepth; }
+
+DeviceBuildCall::~DeviceBuildCall() { --deviceBuildDepth; }
+
+bool insideDeviceBuild() noexcept { return deviceBuildDepth > 0; }
+
 void runExitSteps() noexcept {
+    if (insideDeviceBuild()) return;
     std::vector<void (*)() noexcept> steps;
     {
         std::lock_guard<std::mutex> lock(exitStepsMutex());

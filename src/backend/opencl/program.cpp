@@ -37,6 +37,7 @@ bool buildFromStore(cl::Program &prog, const cl::Device &device, const std::stri
     if (binary.empty()) return false;
     try {
         cl::Program loaded(activeContext(), {device}, cl::Program::Binaries{binary});
+        const DeviceBuildCall building;
         loaded.build(std::vector<cl::Device>{device}, options.c_str());
         prog = loaded;
         return true;

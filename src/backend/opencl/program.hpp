@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cl_api.hpp"
+#include "exit_steps.hpp"
 #include "program_store.hpp"
 
 #include <chrono>
@@ -101,11 +102,12 @@ inline std::chrono::milliseconds buildRetryPause(int attempt) {
 // Calls build() until it returns, or until it throws an Error whose code
 // (codeOf(err)) is not CL_BUILD_PROGRAM_FAILURE or buildAttempts builds have
 // failed; then the last error propagates. build must be safe to call again
-// after it threw.
+// after it threw. Each call is a DeviceBuildCall.
 template <typename Error, typename Build, typename CodeOf>
 void retryBuildFailures(Build &&build, CodeOf &&codeOf) {
     for (int attempt = 1;; attempt++) {
         try {
+            const DeviceBuildCall building;
             build();
             return;
         } catch (const Error &err) {
@@ -120,11 +122,15 @@ void retryBuildFailures(Build &&build, CodeOf &&codeOf) {
 // or buildAttempts calls have failed so; returns the last status. For the
 // device libraries' calls that report a failed build as a status: call must
 // be safe to make again after such a failure (the libraries build a call's
-// programs before they enqueue any of its work).
+// programs before they enqueue any of its work). Each call is a
+// DeviceBuildCall.
 template <typename Call>
 auto retryBuildFailureStatus(Call &&call) -> decltype(call()) {
     for (int attempt = 1;; attempt++) {
-        const auto status = call();
+        const auto status = [&] {
+            const DeviceBuildCall building;
+            return call();
+        }();
         if (static_cast<int>(status) != CL_BUILD_PROGRAM_FAILURE || attempt >= buildAttempts)
             return status;
         std::this_thread::sleep_for(buildRetryPause(attempt + 1));

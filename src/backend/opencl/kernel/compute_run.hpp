@@ -113,6 +113,7 @@ void runCompute(const std::string &variant, size_t scratch, Work &&work) {
         const store::Lock lock = lockComputeCall(site, variant);
         restoreComputePrograms(site, variant);
         markComputeCall(site, variant);
+        keepComputeCacheAtExitInsideBuild();
         bc::command_queue queue = computeQueue();
         // A device-library build that failed (see retryBuildFailures) runs
         // work again from its start: nothing is cached for the failed

@@ -1,6 +1,7 @@
 #include "kernel/compute_store.hpp"
 #include "kernel/forgotten_contexts.hpp"
 
+#include "exit_steps.hpp"
 #include "platform.hpp"
 #include "pocl_cache.hpp"
 #include "program.hpp"
@@ -12,7 +13,9 @@
 #include <boost/compute/program.hpp>
 #include <boost/compute/utility/program_cache.hpp>
 #include <boost/compute/version.hpp>
+#include <boost/weak_ptr.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -284,6 +287,7 @@ bool restoreList(const std::string &dir, cl_context ctx, const store::Digest &li
                 const std::vector<unsigned char> binary = store::load(dir, e.binary);
                 if (binary.empty()) return bc::program();
                 bc::program prog = bc::program::create_with_binary(binary, context);
+                const DeviceBuildCall building;
                 prog.build(e.options);
                 return prog;
             }));
@@ -362,6 +366,44 @@ void restoreComputePrograms(const char *site, const std::string &variant) {
     } catch (...) {
         // The store only saves time; any failure leaves the builds to
         // Boost.Compute.
+    }
+}
+
+namespace {
+
+// Boost.Compute's caches of programs are objects of each thread, destroyed
+// when the thread ends: for the thread that calls exit, as exit begins. They
+// release their programs into the OpenCL runtime then, which waits for ever
+// on the locks of a build the thread is inside when exit came from that
+// build (the compiler's fatal-error path). Made after those caches, and so
+// destroyed before them, this keeps their programs in that case: the
+// process is ending and the system takes them back.
+struct ComputeCachesAtExitInsideBuild {
+    std::vector<boost::weak_ptr<bc::program_cache>> caches;
+    ~ComputeCachesAtExitInsideBuild() {
+        if (!insideDeviceBuild()) return;
+        for (const auto &cache : caches)
+            if (const auto held = cache.lock()) new boost::shared_ptr<bc::program_cache>(held);
+    }
+};
+
+}  // namespace
+
+void keepComputeCacheAtExitInsideBuild() {
+    try {
+        // Boost.Compute makes this thread's caches on its first call here.
+        const auto cache =
+            bc::program_cache::get_global_cache(bc::context(activeContext()(), true));
+        thread_local ComputeCachesAtExitInsideBuild keeper;
+        auto &caches = keeper.caches;
+        caches.erase(std::remove_if(caches.begin(), caches.end(),
+                                    [](const auto &known) { return known.expired(); }),
+                     caches.end());
+        for (const auto &known : caches)
+            if (known.lock() == cache) return;
+        caches.push_back(cache);
+    } catch (...) {
+        // Without an active context there is no cache to keep.
     }
 }
 

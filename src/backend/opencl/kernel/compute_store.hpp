@@ -37,6 +37,10 @@ void restoreComputePrograms(const char *site, const std::string &variant = std::
 // cache's use order: called after restoreComputePrograms, right before the
 // call's work.
 void markComputeCall(const char *site, const std::string &variant);
+// Keeps the programs of Boost.Compute's cache of the active context on this
+// thread from being released should the thread exit inside a device build
+// (see DeviceBuildCall): called right before a call's work.
+void keepComputeCacheAtExitInsideBuild();
 // Keeps the programs Boost.Compute built since the last call on this thread
 // and context, filed under site, and for a variant the list of the programs
 // its call used.
