@@ -16,7 +16,7 @@ using namespace apitest;
 
 // The map of measure m for every slice of s (d0 x d1 x k) and template t
 // (t0 x t1), in W, summing as the library sums; LSAD and LSSD scale by the
-// template's exact mean.
+// window's exact sum over the template's.
 template <typename W, typename T>
 std::vector<W> hostMatch(const std::vector<T> &s, dim_t d0, dim_t d1, dim_t k,
                          const std::vector<T> &t, dim_t t0, dim_t t1, int m) {
@@ -30,7 +30,6 @@ std::vector<W> hostMatch(const std::vector<T> &s, dim_t d0, dim_t d1, dim_t k,
             exactSum += static_cast<long double>(t[size_t(i + j * t0)]);
         }
     tm /= area;
-    const double exactMean = double(exactSum / static_cast<long double>(t0 * t1));
     for (dim_t z = 0; z < k; ++z)
         for (dim_t y = 0; y < d1; ++y)
             for (dim_t x = 0; x < d0; ++x) {
@@ -40,11 +39,15 @@ std::vector<W> hostMatch(const std::vector<T> &s, dim_t d0, dim_t d1, dim_t k,
                                : W(0);
                 };
                 W wm = 0;
+                long double exactWindow = 0;
                 for (dim_t j = 0; j < t1; ++j)
-                    for (dim_t i = 0; i < t0; ++i) wm += S(i, j);
+                    for (dim_t i = 0; i < t0; ++i) {
+                        wm += S(i, j);
+                        exactWindow += static_cast<long double>(S(i, j));
+                    }
                 wm /= area;
                 // A template of mean 0 is compared unscaled.
-                const W r = (m == 2 || m == 5) && exactMean != 0 ? W(double(wm) / exactMean) : W(1);
+                const W r = (m == 2 || m == 5) && exactSum != 0 ? W(exactWindow / exactSum) : W(1);
                 W acc = 0;
                 for (dim_t j = 0; j < t1; ++j)
                     for (dim_t i = 0; i < t0; ++i) {
