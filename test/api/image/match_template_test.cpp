@@ -254,7 +254,7 @@ std::vector<T> windowOf(const std::vector<T> &v, dim_t d0, dim_t x, dim_t y, dim
 // LSSD where it was cut, as it does under SAD and SSD: the window's scale
 // is exactly 1. Cut where a run of windows lies inside the image and where
 // the window meets the right and bottom borders, for templates of up to
-// 21 x 21 elements.
+// 21 x 21 elements, copied out or as a view.
 template <typename T>
 void expectCopiesScoreZero(unsigned seed) {
     using W = std::conditional_t<std::is_same_v<T, double>, double, float>;
@@ -265,14 +265,19 @@ void expectCopiesScoreZero(unsigned seed) {
     for (const auto &size : sizes)
         for (const auto &[x, y] :
              {std::pair{dim_t(3), dim_t(2)}, std::pair{d0 - size.t0, d1 - size.t1}}) {
-            Handle ht = hostArray(windowOf(s, d0, x, y, size.t0, size.t1), {size.t0, size.t1});
-            for (int m : {QL_LSAD, QL_LSSD}) {
-                Handle out;
-                ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), hs, ht, ql_match_type(m)));
-                EXPECT_EQ(W(0), readBack<W>(out)[size_t(x + y * d0)])
-                    << typeid(T).name() << " measure " << m << ", " << size.t0 << " x " << size.t1
-                    << " template cut at (" << x << ", " << y << ")";
-            }
+            // The template copied out, and as a view of the image.
+            Handle copied = hostArray(windowOf(s, d0, x, y, size.t0, size.t1), {size.t0, size.t1});
+            Handle view = viewOf<T>(hs, {{double(x), double(x + size.t0 - 1), 1},
+                                         {double(y), double(y + size.t1 - 1), 1}});
+            for (const ql_array ht : {copied.get(), view.get()})
+                for (int m : {QL_LSAD, QL_LSSD}) {
+                    Handle out;
+                    ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), hs, ht, ql_match_type(m)));
+                    EXPECT_EQ(W(0), readBack<W>(out)[size_t(x + y * d0)])
+                        << typeid(T).name() << " measure " << m << ", " << size.t0 << " x "
+                        << size.t1 << " template cut at (" << x << ", " << y << ")"
+                        << (ht == view.get() ? " as a view" : "");
+                }
         }
 }
 
