@@ -109,9 +109,10 @@
 // 6); in an integer T wide enough the error is 0 and hi the exact sum.
 // Adding 0 leaves the sum as it is, so that window elements beyond the
 // image may be skipped. ql_match_sum_of is the sum hi + lo, or hi where
-// that overflowed (the error of an infinity is NaN). ql_match_scale is r = w / t of such sums:
-// exactly 1 where they are equal (a division that is not correctly rounded may miss it), and 1
-// where t is 0, so that a template whose sum is 0 is compared unscaled.
+// that overflowed (the error of an infinity is NaN). ql_match_scale is
+// r = w / t of such sums: exactly 1 where they are equal (a division that
+// is not correctly rounded may miss it), and 1 where t is 0, so that a
+// template whose sum is 0 is compared unscaled.
 #define QL_DEFINE_MATCH_SUM_RULE(T, SUF)                         \
     QL_DEVICE_OP void ql_match_sum_add##SUF(T *hi, T *lo, T v) { \
         const T s = *hi + v;                                     \

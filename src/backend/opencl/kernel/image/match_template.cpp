@@ -47,8 +47,7 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
                tImg, tSum, mType, needMean ? 1 : 0, scaled ? 1 : 0, static_cast<int>(nBBS0),
                static_cast<int>(nBBS1));
     };
-    if (!scaled || out.info.dims[0] * out.info.dims[1] * out.info.dims[2] * out.info.dims[3] == 0)
-        return map(cl::Buffer());
+    if (!scaled || d[0] * d[1] * d[2] * d[3] == 0) return map(cl::Buffer());
     // The scaled measures' template sum, on the device before the map.
     Array<outType> sum = emptyArray<outType>(ql::dim4(1, 1, 1, 1));
     const Param tSum = sum;
