@@ -4,7 +4,7 @@
 // of 256 bits (eight u32 words each), one nearest match per query. The
 // counter host_per_device is the host search's time over the library's
 // (above 1: the library is faster). ScaledMatchAgainstPlain times LSAD and
-// LSSD template matching of small images against SAD of the same images.
+// LSSD template matching against SAD of the same images.
 // Built once per backend.
 #include "bench_util.hpp"
 #include <quelor.h>
@@ -84,9 +84,9 @@ void HammingAgainstHostSearch(benchmark::State &state) {
     ql_release_array(ht);
 }
 
-// A small image to search (64 x 64) and template (8 x 8) of type, from a
-// scrambled sequence of values 0 to 250.
-ql_array smallImage(dim_t side, ql_dtype type, unsigned seed, benchmark::State &state) {
+// A side x side image of type, from a scrambled sequence of values 0 to
+// 250.
+ql_array image(dim_t side, ql_dtype type, unsigned seed, benchmark::State &state) {
     std::vector<float> v(size_t(side * side));
     for (float &x : v) {
         seed = seed * 1103515245u + 12345u;
@@ -100,16 +100,17 @@ ql_array smallImage(dim_t side, ql_dtype type, unsigned seed, benchmark::State &
     return out;
 }
 
-// LSAD (argument 0) or LSSD (1) of a 64 x 64 image against an 8 x 8
-// template, of u8 (argument 0) or f32 (1) values, against SAD of the same
-// images in the same run: at this size a call costs its launch and wait,
-// so the template's mean read to the host for the scale would add its
-// round trip to every call (scaled_to_plain: the scaled measure's time
+// LSAD (argument 0) or LSSD (1) of a side x side image against a tside x
+// tside template, of u8 (argument 0) or f32 (1) values, against SAD of the
+// same images in the same run (scaled_to_plain: the scaled measure's time
 // over the plain one's; scaled_us and plain_us each call's microseconds).
-void ScaledMatchAgainstPlain(benchmark::State &state) {
+// 64 x 64 against 8 x 8: a call costs its launch and wait, so a round trip
+// for the scale (the template's mean read to the host) would show; 128 x
+// 128 against 21 x 21: the work per template element and window shows.
+void ScaledMatchAgainstPlain(benchmark::State &state, dim_t side, dim_t tside) {
     const ql_match_type scaled = state.range(0) == 0 ? QL_LSAD : QL_LSSD;
     const ql_dtype type = state.range(1) == 0 ? u8 : f32;
-    ql_array s = smallImage(64, type, 1, state), t = smallImage(8, type, 2, state);
+    ql_array s = image(side, type, 1, state), t = image(tside, type, 2, state);
     const auto match = [&](ql_match_type m) {
         const Clock::time_point start = Clock::now();
         ql_array out = nullptr;
@@ -136,12 +137,19 @@ void ScaledMatchAgainstPlain(benchmark::State &state) {
     ql_release_array(t);
 }
 
-BENCHMARK(ScaledMatchAgainstPlain)
+BENCHMARK_CAPTURE(ScaledMatchAgainstPlain, small, 64, 8)
     ->Name("scaled_match_64x64_8x8")
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
     ->Iterations(500);
+
+BENCHMARK_CAPTURE(ScaledMatchAgainstPlain, large_template, 128, 21)
+    ->Name("scaled_match_128x128_21x21")
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 BENCHMARK(HammingAgainstHostSearch)
     ->Name("hamming_10000x10000_256_bit")

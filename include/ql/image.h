@@ -235,9 +235,12 @@ typedef enum QL_ENUM_BASE {
 /* The map of every d0 x d1 slice of search_img (at least two dimensions):
    element (x, y) is the measure between the template (exactly two
    dimensions, the same type) and the window whose top-left element is (x,
-   y), window elements beyond the image counting as 0. LSAD and LSSD compare
-   a template whose mean is 0 (an all-zero one) unscaled, as SAD and SSD do,
-   so that its map is finite. f64 for f64 input,
+   y), window elements beyond the image counting as 0. LSAD and LSSD scale
+   the template by the window's sum over the template's, each summed with
+   compensation (exactly for integers) in the same way, so that a window
+   equal to the template scores exactly 0 (as an all-zero window does); they
+   compare a template whose mean is 0 (an all-zero one) unscaled, as SAD and
+   SSD do, so that its map is finite. f64 for f64 input,
    f32 for f32, b8, u8, s16, u16, s32 and u32. */
 QL_API ql_err ql_match_template(ql_array *out, const ql_array search_img,
                                 const ql_array template_img, const ql_match_type m_type);

@@ -164,6 +164,39 @@ TEST(RaceInputs, MatchTemplate) {
                 }
         EXPECT_EQ(0.0f, got[size_t(9 * d0 + 11)]);
     }
+    // LSAD and LSSD, with the template's sum from its own kernel: the template
+    // scaled by the window's sum over its own, near the sums in double, and
+    // exactly 0 where it was cut.
+    double tSum = 0;
+    for (float v : tmpl) tSum += v;
+    for (const bool squared : {false, true}) {
+        SCOPED_TRACE(squared ? "LSSD" : "LSAD");
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), in, t, squared ? QL_LSSD : QL_LSAD))
+            << lastError();
+        const std::vector<float> got = readBack<float>(out);
+        ASSERT_EQ(img.size(), got.size());
+        for (dim_t p = 0; p < k; ++p)
+            for (dim_t y = 0; y < d1; ++y)
+                for (dim_t x = 0; x < d0; ++x) {
+                    const auto S = [&](dim_t i, dim_t j) {
+                        return x + i < d0 && y + j < d1
+                                   ? double(img[size_t(p * d0 * d1 + (y + j) * d0 + x + i)])
+                                   : 0.0;
+                    };
+                    double wSum = 0, want = 0;
+                    for (dim_t j = 0; j < t1; ++j)
+                        for (dim_t i = 0; i < t0; ++i) wSum += S(i, j);
+                    for (dim_t j = 0; j < t1; ++j)
+                        for (dim_t i = 0; i < t0; ++i) {
+                            const double e = S(i, j) - wSum / tSum * tmpl[size_t(j * t0 + i)];
+                            want += squared ? e * e : std::fabs(e);
+                        }
+                    ASSERT_NEAR(want, got[size_t(p * d0 * d1 + y * d0 + x)], 1e-4 * (1 + want))
+                        << x << ", " << y << ", " << p;
+                }
+        EXPECT_EQ(0.0f, got[size_t(9 * d0 + 11)]);
+    }
 }
 
 // FAST, Harris and SUSAN find the four corners of a square and nothing else.

@@ -100,6 +100,31 @@
         return bin >= nbins ? nbins - 1 : bin;          \
     }
 
+// The sums of the scale of LSAD and LSSD, the window's and the template's
+// alike, so that a window equal to the template has its sum to the last bit:
+// ql_match_sum_add adds v to the sum (*hi, *lo) in T, *lo gathering each
+// addition's rounding error (a two-sum, exact in round-to-nearest), so that
+// hi + lo is the sum compensated, near the exact sum of values that cancel
+// ({1e8, 2, -1e8, 6} in single precision gives 8, where the rounded sum is
+// 6); in an integer T wide enough the error is 0 and hi the exact sum.
+// Adding 0 leaves the sum as it is, so that window elements beyond the
+// image may be skipped. ql_match_sum_of is the sum hi + lo, or hi where
+// that overflowed (the error of an infinity is NaN). ql_match_scale is
+// r = w / t of such sums: exactly 1 where they are equal (a division that
+// is not correctly rounded may miss it), and 1 where t is 0, so that a
+// template whose sum is 0 is compared unscaled.
+#define QL_DEFINE_MATCH_SUM_RULE(T, SUF)                         \
+    QL_DEVICE_OP void ql_match_sum_add##SUF(T *hi, T *lo, T v) { \
+        const T s = *hi + v;                                     \
+        const T z = s - *hi;                                     \
+        *lo += (*hi - (s - z)) + (v - z);                        \
+        *hi = s;                                                 \
+    }                                                            \
+    QL_DEVICE_OP T ql_match_sum_of##SUF(T hi, T lo) { return hi - hi == (T)0 ? hi + lo : hi; }
+
+#define QL_DEFINE_MATCH_SCALE_RULE(T, SUF) \
+    QL_DEVICE_OP T ql_match_scale##SUF(T w, T t) { return w == t || t == (T)0 ? (T)1 : w / t; }
+
 // The template-matching term of measure mType (0 SAD, 1 ZSAD, 2 LSAD, 3 SSD,
 // 4 ZSSD, 5 LSSD) for the window element s and the template element t, with
 // the window's and the template's means wm and tm and r = wm / tm; the map

@@ -40,9 +40,11 @@ namespace kernel {
 // One thread per element of out (sImg's dims, dense), 16 x 16 tiles, the
 // slices along dimensions 2 and 3 folded into the grid; needMean asks for
 // the template's and the window's means, and scaled for the template's
-// scaling to the window's mean (r = window mean / template mean, the
-// latter from the template's sum in double, compensated, where the device
-// has double; r = 1 where that sum is 0).
+// scaling to the window's mean (r = the window's sum over the template's,
+// each compensated in outType for floating input and exact for integers,
+// in the same steps, so that a window equal to the template gets r = 1;
+// the template's sum once per call, before the map; r = 1 where that sum
+// is 0).
 template <typename inType, typename outType>
 void matchTemplate(OutParam<outType> out, InParam<inType> sImg, InParam<inType> tImg,
                    const int mType, const bool needMean, const bool scaled);

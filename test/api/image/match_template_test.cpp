@@ -3,7 +3,9 @@
 // image, stacks, views, and the refusals of the entry point.
 #include "../api_test_util.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@ using namespace apitest;
 
 // The map of measure m for every slice of s (d0 x d1 x k) and template t
 // (t0 x t1), in W, summing as the library sums; LSAD and LSSD scale by the
-// template's exact mean.
+// window's exact sum over the template's.
 template <typename W, typename T>
 std::vector<W> hostMatch(const std::vector<T> &s, dim_t d0, dim_t d1, dim_t k,
                          const std::vector<T> &t, dim_t t0, dim_t t1, int m) {
@@ -28,7 +30,6 @@ std::vector<W> hostMatch(const std::vector<T> &s, dim_t d0, dim_t d1, dim_t k,
             exactSum += static_cast<long double>(t[size_t(i + j * t0)]);
         }
     tm /= area;
-    const double exactMean = double(exactSum / static_cast<long double>(t0 * t1));
     for (dim_t z = 0; z < k; ++z)
         for (dim_t y = 0; y < d1; ++y)
             for (dim_t x = 0; x < d0; ++x) {
@@ -38,11 +39,15 @@ std::vector<W> hostMatch(const std::vector<T> &s, dim_t d0, dim_t d1, dim_t k,
                                : W(0);
                 };
                 W wm = 0;
+                long double exactWindow = 0;
                 for (dim_t j = 0; j < t1; ++j)
-                    for (dim_t i = 0; i < t0; ++i) wm += S(i, j);
+                    for (dim_t i = 0; i < t0; ++i) {
+                        wm += S(i, j);
+                        exactWindow += static_cast<long double>(S(i, j));
+                    }
                 wm /= area;
                 // A template of mean 0 is compared unscaled.
-                const W r = (m == 2 || m == 5) && exactMean != 0 ? W(double(wm) / exactMean) : W(1);
+                const W r = (m == 2 || m == 5) && exactSum != 0 ? W(exactWindow / exactSum) : W(1);
                 W acc = 0;
                 for (dim_t j = 0; j < t1; ++j)
                     for (dim_t i = 0; i < t0; ++i) {
@@ -211,6 +216,106 @@ TEST(MatchTemplate, TheScaleComesFromTheExactMeanOfTheTemplate) {
         expectScaledByTheExactMean(std::vector<int>(c.t.begin(), c.t.end()), c.t0, c.t1);
     }
     expectScaledByTheExactMean(std::vector<double>{1e17, 2, -1e17, 6}, 2, 2);
+}
+
+// A photograph-like d0 x d1 image of T: a smooth shading with noise over
+// the type's range (0 and 1 for b8, full mantissas for the floating types).
+template <typename T>
+std::vector<T> photograph(dim_t d0, dim_t d1, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> noise(0, 0.25);
+    std::vector<T> v(size_t(d0 * d1));
+    for (dim_t y = 0; y < d1; ++y)
+        for (dim_t x = 0; x < d0; ++x) {
+            const double u = 0.75 * double(x + 2 * y) / double(d0 + 2 * d1) + noise(gen);
+            T &at = v[size_t(x + y * d0)];
+            if constexpr (std::is_same_v<T, Bool8>)
+                at.v = u > 0.5;
+            else if constexpr (std::is_floating_point_v<T>)
+                at = T(u);
+            else
+                at = T(double(std::numeric_limits<T>::lowest()) +
+                       u * (double(std::numeric_limits<T>::max()) -
+                            double(std::numeric_limits<T>::lowest())));
+        }
+    return v;
+}
+
+// The t0 x t1 window of the d0-wide image v whose top-left element is (x, y).
+template <typename T>
+std::vector<T> windowOf(const std::vector<T> &v, dim_t d0, dim_t x, dim_t y, dim_t t0, dim_t t1) {
+    std::vector<T> w;
+    for (dim_t j = 0; j < t1; ++j)
+        for (dim_t i = 0; i < t0; ++i) w.push_back(v[size_t(x + i + (y + j) * d0)]);
+    return w;
+}
+
+// The template cut from the image itself scores exactly 0 under LSAD and
+// LSSD where it was cut, as it does under SAD and SSD: the window's scale
+// is exactly 1. Cut where a run of windows lies inside the image and where
+// the window meets the right and bottom borders, for templates of up to
+// 21 x 21 elements, copied out or as a view.
+template <typename T>
+void expectCopiesScoreZero(unsigned seed) {
+    using W = std::conditional_t<std::is_same_v<T, double>, double, float>;
+    const dim_t d0 = 80, d1 = 48;
+    const std::vector<T> s = photograph<T>(d0, d1, seed);
+    Handle hs = hostArray(s, {d0, d1});
+    const struct { dim_t t0, t1; } sizes[] = {{21, 21}, {8, 8}, {5, 3}, {1, 7}};
+    for (const auto &size : sizes)
+        for (const auto &[x, y] :
+             {std::pair{dim_t(3), dim_t(2)}, std::pair{d0 - size.t0, d1 - size.t1}}) {
+            // The template copied out, and as a view of the image.
+            Handle copied = hostArray(windowOf(s, d0, x, y, size.t0, size.t1), {size.t0, size.t1});
+            Handle view = viewOf<T>(hs, {{double(x), double(x + size.t0 - 1), 1},
+                                         {double(y), double(y + size.t1 - 1), 1}});
+            for (const ql_array ht : {copied.get(), view.get()})
+                for (int m : {QL_LSAD, QL_LSSD}) {
+                    Handle out;
+                    ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), hs, ht, ql_match_type(m)));
+                    EXPECT_EQ(W(0), readBack<W>(out)[size_t(x + y * d0)])
+                        << typeid(T).name() << " measure " << m << ", " << size.t0 << " x "
+                        << size.t1 << " template cut at (" << x << ", " << y << ")"
+                        << (ht == view.get() ? " as a view" : "");
+                }
+        }
+}
+
+TEST(MatchTemplate, ACopyOfTheTemplateScoresZeroInTheScaledMeasures) {
+    expectCopiesScoreZero<float>(31);
+    expectCopiesScoreZero<double>(32);
+    expectCopiesScoreZero<Bool8>(33);
+    expectCopiesScoreZero<unsigned char>(34);
+    expectCopiesScoreZero<short>(35);
+    expectCopiesScoreZero<unsigned short>(36);
+    expectCopiesScoreZero<int>(37);
+    expectCopiesScoreZero<unsigned>(38);
+}
+
+// A black window scores 0 under LSAD and LSSD whatever the template (its
+// scale is 0), so the copy of a photograph's patch must score 0 as well to
+// be found: the search (the minimum, of equal minima the last) of an image
+// whose top rows are black finds the copy below them.
+template <typename T>
+void expectTheCopyFoundBesideBlack() {
+    const dim_t d0 = 64, d1 = 60, t0 = 21, t1 = 21, x = 30, y = 35;
+    std::vector<T> s = photograph<T>(d0, d1, 40);
+    std::fill(s.begin(), s.begin() + 24 * d0, T(0));
+    Handle hs = hostArray(s, {d0, d1}), ht = hostArray(windowOf(s, d0, x, y, t0, t1), {t0, t1});
+    for (int m : {QL_LSAD, QL_LSSD}) {
+        Handle out;
+        ASSERT_EQ(QL_SUCCESS, ql_match_template(out.out(), hs, ht, ql_match_type(m)));
+        double value = -1;
+        unsigned at = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_imin_all(&value, nullptr, &at, out));
+        EXPECT_EQ(0.0, value) << typeid(T).name() << " measure " << m;
+        EXPECT_EQ(unsigned(x + y * d0), at) << typeid(T).name() << " measure " << m;
+    }
+}
+
+TEST(MatchTemplate, TheSearchFindsTheCopyInAnImageWithBlackRegions) {
+    expectTheCopyFoundBesideBlack<float>();
+    expectTheCopyFoundBesideBlack<unsigned char>();
 }
 
 TEST(MatchTemplate, ABatchAlongDimensionsTwoAndThreeIsMatchedImageByImage) {

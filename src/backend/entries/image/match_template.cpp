@@ -15,9 +15,10 @@ Array<outType> match_template(const Array<inType> &sImg, const Array<inType> &tI
     const OutParam<outType> o = out;
     const bool needMean = mType == QL_ZSAD || mType == QL_LSAD || mType == QL_ZSSD ||
                           mType == QL_LSSD || mType == QL_ZNCC;
-    // LSAD and LSSD scale the template to each window's mean; the kernels
-    // take its mean from its exact sum, and compare a template whose sum is
-    // 0 (an all-zero one among them) unscaled.
+    // LSAD and LSSD scale the template to each window's mean: r = the
+    // window's sum over the template's, both compensated (exact for
+    // integers) in the same steps; a template whose sum is 0 (an all-zero
+    // one among them) is compared unscaled.
     const bool scaled = mType == QL_LSAD || mType == QL_LSSD;
     kernel::matchTemplate<inType, outType>(o, s, t, static_cast<int>(mType), needMean, scaled);
     return out;

@@ -25,31 +25,42 @@ __device__ __forceinline__ outType element(const inType *p, dim_t at) {
     return outType(p[at]);
 }
 
-// The template's sum for the scale of LSAD and LSSD, in double: exact for
-// the integer types (below 2^53), and for the floating types compensated
-// (each addition's rounding error kept apart and added at the end), exact
-// or correctly rounded for templates whose values cancel, where the rounded
-// sum of the kernel's means is not (the sum of {1e8, 1, -1e8, 0} in single
-// precision is 0).
-template <typename inType>
-__device__ double scaleSum(const CParam<inType> &tImg) {
-    double sum = 0, compensation = 0;
-    for (dim_t j = 0; j < tImg.dims[1]; ++j)
-        for (dim_t i = 0; i < tImg.dims[0]; ++i) {
-            const double v =
-                element<double>(tImg.pointer, i * tImg.strides[0] + j * tImg.strides[1]);
-            const double s = sum + v;
-            if (std::is_floating_point<inType>::value)
-                compensation += fabs(sum) >= fabs(v) ? (sum - s) + v : (v - s) + sum;
-            sum = s;
-        }
-    return sum + compensation;
+// The sums of the scale of LSAD and LSSD: compensated in the map's type for
+// floating input, exact in 64-bit integers for integer input.
+template <typename inType, typename outType>
+using ScaleSum = std::conditional_t<std::is_floating_point<inType>::value, outType, long long>;
+
+QL_DEFINE_MATCH_SUM_RULE(float, )
+QL_DEFINE_MATCH_SUM_RULE(double, )
+QL_DEFINE_MATCH_SUM_RULE(long long, )
+QL_DEFINE_MATCH_SCALE_RULE(float, )
+QL_DEFINE_MATCH_SCALE_RULE(double, )
+
+// The scale's sum of the n0 x n1 elements from p (steps s0 and s1), the
+// window's and the template's alike: the same steps in the same order, so
+// that a window equal to the template has its sum, a scale of exactly 1
+// and a map of exactly 0.
+template <typename inType, typename outType>
+__device__ __forceinline__ outType scaleSum(const inType *p, dim_t s0, dim_t s1, dim_t n0,
+                                            dim_t n1) {
+    using Sum = ScaleSum<inType, outType>;
+    Sum hi = 0, lo = 0;
+    for (dim_t j = 0; j < n1; ++j)
+        for (dim_t i = 0; i < n0; ++i) ql_match_sum_add(&hi, &lo, Sum(p[i * s0 + j * s1]));
+    return outType(ql_match_sum_of(hi, lo));
+}
+
+// The template's sum for the scale, once per call (one thread).
+template <typename inType, typename outType>
+__global__ void templateSumKernel(outType *sum, CParam<inType> tImg) {
+    *sum = scaleSum<inType, outType>(tImg.pointer, tImg.strides[0], tImg.strides[1], tImg.dims[0],
+                                     tImg.dims[1]);
 }
 
 template <typename inType, typename outType>
 __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CParam<inType> tImg,
-                                    int mType, bool needMean, bool scaled, unsigned nBBS0,
-                                    unsigned nBBS1, BlockGrid grid) {
+                                    const outType *tSum, int mType, bool needMean, bool scaled,
+                                    unsigned nBBS0, unsigned nBBS1, BlockGrid grid) {
     const BlockIndex block = foldedBlock(grid);
     if (!block.inside) return;
     const unsigned b2 = block.x / nBBS0, b3 = block.y / nBBS1;
@@ -61,16 +72,21 @@ __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CPa
     const inType *s = sImg.pointer + b2 * sImg.strides[2] + b3 * sImg.strides[3];
     const inType *t = tImg.pointer;
     const outType area = outType(tDim0 * tDim1);
-    // The template's rounded mean is the zero-mean measures' term; the
-    // scaled ones take its exact sum below instead.
-    outType tMean = 0, wMean = 0;
-    if (needMean) {
-        if (!scaled) {
-            for (dim_t j = 0; j < tDim1; ++j)
-                for (dim_t i = 0; i < tDim0; ++i)
-                    tMean += element<outType>(t, i * tImg.strides[0] + j * tImg.strides[1]);
-            tMean /= area;
-        }
+    // LSAD and LSSD: r = the window's sum over the template's (tSum), the
+    // window's elements beyond the image skipped as the zeros they stand
+    // for. The zero-mean measures: both rounded means.
+    outType tMean = 0, wMean = 0, r = 1;
+    if (scaled) {
+        const dim_t n0 = min(tDim0, sDim0 - gx), n1 = min(tDim1, sDim1 - gy);
+        r = ql_match_scale(
+            scaleSum<inType, outType>(s + gx * sImg.strides[0] + gy * sImg.strides[1],
+                                      sImg.strides[0], sImg.strides[1], n0, n1),
+            *tSum);
+    } else if (needMean) {
+        for (dim_t j = 0; j < tDim1; ++j)
+            for (dim_t i = 0; i < tDim0; ++i)
+                tMean += element<outType>(t, i * tImg.strides[0] + j * tImg.strides[1]);
+        tMean /= area;
         for (dim_t j = 0; j < tDim1; ++j)
             for (dim_t i = 0; i < tDim0; ++i)
                 if (gx + i < sDim0 && gy + j < sDim1)
@@ -78,11 +94,6 @@ __global__ void matchTemplateKernel(Param<outType> out, CParam<inType> sImg, CPa
                         s, (gx + i) * sImg.strides[0] + (gy + j) * sImg.strides[1]);
         wMean /= area;
     }
-    // r = the window's mean over the template's, the latter from its exact
-    // sum; a template whose sum is 0 is compared unscaled.
-    const double tSum = scaled ? scaleSum(tImg) : 0;
-    const outType r =
-        tSum != 0 ? outType(double(wMean) / (tSum / double(tDim0 * tDim1))) : outType(1);
     outType disparity = 0;
     if (mType <= 5) {
         for (dim_t j = 0; j < tDim1; ++j)
@@ -106,8 +117,18 @@ void matchTemplate(Param<outType> out, CParam<inType> sImg, CParam<inType> tImg,
     const dim3 threads(kTile, kTile);
     const dim_t nBBS0 = divUp(sImg.dims[0], kTile), nBBS1 = divUp(sImg.dims[1], kTile);
     const LaunchGeometry geometry = blocksOver(threads, nBBS0 * sImg.dims[2], nBBS1 * sImg.dims[3]);
-    QL_CUDA_RUN((matchTemplateKernel<inType, outType>), geometry, out, sImg, tImg, mType, needMean,
-                scaled, static_cast<unsigned>(nBBS0), static_cast<unsigned>(nBBS1), geometry.grid);
+    const auto map = [&](const outType *tSum) {
+        QL_CUDA_RUN((matchTemplateKernel<inType, outType>), geometry, out, sImg, tImg, tSum, mType,
+                    needMean, scaled, static_cast<unsigned>(nBBS0), static_cast<unsigned>(nBBS1),
+                    geometry.grid);
+    };
+    if (!scaled || geometry.empty()) return map(nullptr);
+    // The scaled measures' template sum, on the device before the map.
+    Array<outType> sum = emptyArray<outType>(ql::dim4(1, 1, 1, 1));
+    const Param<outType> tSum = sum;
+    QL_CUDA_RUN((templateSumKernel<inType, outType>), exactGrid(dim3(1), dim3(1)), tSum.pointer,
+                tImg);
+    map(tSum.pointer);
 }
 
 QL_MATCH_TEMPLATE_INSTANCES(matchTemplate)

@@ -6,43 +6,32 @@
  */
 QL_DEFINE_MATCH_RULE(outType, , fabs)
 
-/* The sums of the scale of LSAD and LSSD: double where the device has it
-   (MEAN_DOUBLE), else outType. */
-#ifdef MEAN_DOUBLE
-typedef double MeanType;
-#else
-typedef outType MeanType;
-#endif
+/* The sums of the scale of LSAD and LSSD are in SumType: the map's type
+   for floating input, compensated, and long for integer input, exact. */
+QL_DEFINE_MATCH_SUM_RULE(SumType, )
+QL_DEFINE_MATCH_SCALE_RULE(outType, )
 
-/* The template's sum for the scale of LSAD and LSSD: exact in double for
-   the integer types (below 2^53), and for the floating types (FLOATING_IN)
-   compensated (each addition's rounding error kept apart and added at the
-   end), exact or correctly rounded for templates whose values cancel, where
-   the rounded sum of the kernels' means is not (the sum of {1e8, 1, -1e8, 0}
-   in single precision is 0). */
-MeanType scaleSum(__global const inType *t, KParam tInfo) {
-    MeanType sum = 0, compensation = 0;
-    for (dim_t j = 0; j < tInfo.dims[1]; ++j)
-        for (dim_t i = 0; i < tInfo.dims[0]; ++i) {
-            const MeanType v = (MeanType)t[i * tInfo.strides[0] + j * tInfo.strides[1]];
-            const MeanType s = sum + v;
-#ifdef FLOATING_IN
-            compensation += fabs(sum) >= fabs(v) ? (sum - s) + v : (v - s) + sum;
-#endif
-            sum = s;
-        }
-    return sum + compensation;
+/* The scale's sum of the n0 x n1 elements from p (steps s0 and s1), the
+   window's and the template's alike: the same steps in the same order, so
+   that a window equal to the template has its sum, a scale of exactly 1 and
+   a map of exactly 0. */
+outType scaleSum(__global const inType *p, dim_t s0, dim_t s1, dim_t n0, dim_t n1) {
+    SumType hi = 0, lo = 0;
+    for (dim_t j = 0; j < n1; ++j)
+        for (dim_t i = 0; i < n0; ++i) ql_match_sum_add(&hi, &lo, (SumType)p[i * s0 + j * s1]);
+    return (outType)ql_match_sum_of(hi, lo);
 }
 
-/* r = the window's mean over the template's, the latter from its exact sum
-   tSum over area; a template whose sum is 0 is compared unscaled. */
-outType scaleOf(outType wMean, MeanType tSum, MeanType area) {
-    return tSum != 0 ? (outType)((MeanType)wMean / (tSum / area)) : (outType)1;
+/* The template's sum for the scale, once per call (one work-item). */
+__kernel void templateSum(__global outType *sum, __global const inType *tData, KParam tInfo) {
+    *sum = scaleSum(tData + tInfo.offset, tInfo.strides[0], tInfo.strides[1], tInfo.dims[0],
+                    tInfo.dims[1]);
 }
 
 __kernel void matchTemplate(__global outType *out, KParam oInfo, __global const inType *sData,
-                            KParam sInfo, __global const inType *tData, KParam tInfo, int mType,
-                            int needMean, int scaled, int nBBS0, int nBBS1) {
+                            KParam sInfo, __global const inType *tData, KParam tInfo,
+                            __global const outType *tSum, int mType, int needMean, int scaled,
+                            int nBBS0, int nBBS1) {
     const int b2 = get_group_id(0) / nBBS0;
     const int b3 = get_group_id(1) / nBBS1;
     const dim_t gx = get_local_id(0) + (dim_t)(get_group_id(0) - b2 * nBBS0) * get_local_size(0);
@@ -53,24 +42,26 @@ __kernel void matchTemplate(__global outType *out, KParam oInfo, __global const 
     __global const inType *s = sData + sInfo.offset + b2 * sInfo.strides[2] + b3 * sInfo.strides[3];
     __global const inType *t = tData + tInfo.offset;
     const outType area = (outType)(tDim0 * tDim1);
-    /* The template's rounded mean is the zero-mean measures' term; the
-       scaled ones take its exact sum below instead. */
-    outType tMean = 0, wMean = 0;
-    if (needMean) {
-        if (!scaled) {
-            for (dim_t j = 0; j < tDim1; ++j)
-                for (dim_t i = 0; i < tDim0; ++i)
-                    tMean += (outType)t[i * tInfo.strides[0] + j * tInfo.strides[1]];
-            tMean /= area;
-        }
+    /* LSAD and LSSD: r = the window's sum over the template's (tSum), the
+       window's elements beyond the image skipped as the zeros they stand
+       for. The zero-mean measures: both rounded means. */
+    outType tMean = 0, wMean = 0, r = 1;
+    if (scaled) {
+        const dim_t n0 = min(tDim0, sDim0 - gx), n1 = min(tDim1, sDim1 - gy);
+        r = ql_match_scale(scaleSum(s + gx * sInfo.strides[0] + gy * sInfo.strides[1],
+                                    sInfo.strides[0], sInfo.strides[1], n0, n1),
+                           *tSum);
+    } else if (needMean) {
+        for (dim_t j = 0; j < tDim1; ++j)
+            for (dim_t i = 0; i < tDim0; ++i)
+                tMean += (outType)t[i * tInfo.strides[0] + j * tInfo.strides[1]];
+        tMean /= area;
         for (dim_t j = 0; j < tDim1; ++j)
             for (dim_t i = 0; i < tDim0; ++i)
                 if (gx + i < sDim0 && gy + j < sDim1)
                     wMean += (outType)s[(gx + i) * sInfo.strides[0] + (gy + j) * sInfo.strides[1]];
         wMean /= area;
     }
-    const outType r =
-        scaled ? scaleOf(wMean, scaleSum(t, tInfo), (MeanType)(tDim0 * tDim1)) : (outType)1;
     outType disparity = 0;
     if (mType <= 5) {
         for (dim_t j = 0; j < tDim1; ++j)
@@ -110,22 +101,45 @@ __kernel void matchRows(__global outType *out, KParam oInfo, __global const inTy
     __global outType *o =
         out + oInfo.offset + b2 * oInfo.strides[2] + b3 * oInfo.strides[3] + gy * oInfo.strides[1];
     const outType area = (outType)(tDim0 * tDim1);
+    /* The template's sum for the scale, once per work-item: a row of
+       windows amortises it. */
     outType tMean = 0;
+    const outType tSum = scaled ? scaleSum(t, t0, t1, tDim0, tDim1) : 0;
     if (needMean && !scaled) {
         for (dim_t j = 0; j < tDim1; ++j)
             for (dim_t i = 0; i < tDim0; ++i) tMean += (outType)t[i * t0 + j * t1];
         tMean /= area;
     }
-    const MeanType tSum = scaled ? scaleSum(t, tInfo) : 0;
     const bool rowsInside = gy + tDim1 <= sDim1;
     for (dim_t x0 = 0; x0 < sDim0; x0 += RUN) {
         const bool inside = rowsInside && x0 + RUN - 1 + tDim0 <= sDim0;
         outType wMean[RUN], r[RUN], acc[RUN];
+        SumType hi[RUN], lo[RUN];
         for (int k = 0; k < RUN; ++k) {
             wMean[k] = 0;
+            r[k] = 1;
             acc[k] = 0;
+            hi[k] = 0;
+            lo[k] = 0;
         }
-        if (needMean) {
+        /* The scale's window sums in the steps of scaleSum, those of a run
+           side by side; elements beyond the image are skipped. */
+        if (scaled) {
+            for (dim_t j = 0; j < tDim1; ++j)
+                for (dim_t i = 0; i < tDim0; ++i) {
+                    __global const inType *at = s + (x0 + i) * s0 + (gy + j) * s1;
+                    if (inside) {
+                        for (int k = 0; k < RUN; ++k)
+                            ql_match_sum_add(&hi[k], &lo[k], (SumType)at[k * s0]);
+                    } else {
+                        for (int k = 0; k < RUN; ++k)
+                            if (x0 + k + i < sDim0 && gy + j < sDim1)
+                                ql_match_sum_add(&hi[k], &lo[k], (SumType)at[k * s0]);
+                    }
+                }
+            for (int k = 0; k < RUN; ++k)
+                r[k] = ql_match_scale((outType)ql_match_sum_of(hi[k], lo[k]), tSum);
+        } else if (needMean) {
             for (dim_t j = 0; j < tDim1; ++j)
                 for (dim_t i = 0; i < tDim0; ++i)
                     for (int k = 0; k < RUN; ++k)
@@ -133,8 +147,6 @@ __kernel void matchRows(__global outType *out, KParam oInfo, __global const inTy
                             wMean[k] += (outType)s[(x0 + k + i) * s0 + (gy + j) * s1];
             for (int k = 0; k < RUN; ++k) wMean[k] /= area;
         }
-        for (int k = 0; k < RUN; ++k)
-            r[k] = scaled ? scaleOf(wMean[k], tSum, (MeanType)(tDim0 * tDim1)) : (outType)1;
         for (dim_t j = 0; j < tDim1; ++j) {
             __global const inType *line = s + (gy + j) * s1;
             const bool row = gy + j < sDim1;

@@ -24,12 +24,10 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
                                       kernel_src::match_template_cl_len};
     BuildOptions opts;
     opts.define("inType", typeName<inType>()).define("outType", typeName<outType>());
-    // The scale of LSAD and LSSD from the template's sum in double, where
-    // the device has it.
-    const bool meanInDouble = scaled && isDoubleSupported(-1);
-    if (isDoubleType<outType>() || meanInDouble) opts.define("USE_DOUBLE");
-    if (meanInDouble) opts.define("MEAN_DOUBLE");
-    if (std::is_floating_point<inType>::value) opts.define("FLOATING_IN");
+    if (isDoubleType<outType>()) opts.define("USE_DOUBLE");
+    // The scale's sums: compensated in the map's type for floating input,
+    // exact in long for integers.
+    opts.define("SumType", std::is_floating_point<inType>::value ? typeName<outType>() : "long");
     const dim_t *d = sImg.info.dims;
     if (cpuKernelForms()) {
         // A CPU device: one row per work-item, the measure built in.
@@ -41,12 +39,20 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
                cl::NDRange(group, 1), out, sImg, tImg, needMean ? 1 : 0, scaled ? 1 : 0);
         return;
     }
-    cl::Kernel kern =
-        getKernel("match_template", {imageRulesSource(), source}, "matchTemplate", opts);
+    const cl::Program program = getProgram("match_template", {imageRulesSource(), source}, opts);
     const size_t nBBS0 = groupsOf(d[0], 16), nBBS1 = groupsOf(d[1], 16);
-    launch(kern, cl::NDRange(nBBS0 * 16 * d[2], nBBS1 * 16 * d[3]), cl::NDRange(16, 16), out, sImg,
-           tImg, mType, needMean ? 1 : 0, scaled ? 1 : 0, static_cast<int>(nBBS0),
-           static_cast<int>(nBBS1));
+    const auto map = [&](const cl::Buffer &tSum) {
+        launch(threadKernel(program, "matchTemplate"),
+               cl::NDRange(nBBS0 * 16 * d[2], nBBS1 * 16 * d[3]), cl::NDRange(16, 16), out, sImg,
+               tImg, tSum, mType, needMean ? 1 : 0, scaled ? 1 : 0, static_cast<int>(nBBS0),
+               static_cast<int>(nBBS1));
+    };
+    if (!scaled || d[0] * d[1] * d[2] * d[3] == 0) return map(cl::Buffer());
+    // The scaled measures' template sum, on the device before the map.
+    Array<outType> sum = emptyArray<outType>(ql::dim4(1, 1, 1, 1));
+    const Param tSum = sum;
+    launch(threadKernel(program, "templateSum"), cl::NDRange(1), cl::NDRange(1), *tSum.data, tImg);
+    map(*tSum.data);
 }
 
 QL_MATCH_TEMPLATE_INSTANCES(matchTemplate)
