@@ -2,6 +2,7 @@
 // reload_cycles_LIB (test/common/reload_cycles.c), built beside this test
 // executable, runs the cycles in a process of its own.
 #include <gtest/gtest.h>
+#include "common/child_process.hpp"
 
 #include <array>
 #include <cstdio>
@@ -22,13 +23,6 @@ const char *const kProgram = "reload_cycles_qlcuda";
 #else
 const char *const kProgram = "reload_cycles_qlopencl";
 #endif
-
-std::string besideThisProgram(const char *name) {
-    std::array<char, 4096> self{};
-    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    std::string path(self.data(), length > 0 ? size_t(length) : 0);
-    return path.substr(0, path.find_last_of('/') + 1) + name;
-}
 
 // Runs the program with args and the environment of this process plus
 // extra; its exit code (128 + the signal for a signal) and its output.
@@ -70,7 +64,7 @@ int run(const std::string &program, const std::vector<std::string> &args,
 // at most about 2 MB over those ten. The child's heap has one arena, so that
 // each cycle's new worker thread adds none.
 TEST(Reload, UnloadingAndLoadingAgainNeitherCrashesNorGrows) {
-    const std::string program = besideThisProgram(kProgram);
+    const std::string program = qltest::besideThisProgram(kProgram);
     ASSERT_EQ(0, access(program.c_str(), X_OK)) << program;
     std::string output;
     EXPECT_EQ(0, run(program, {"10", "20", "8192"}, {"MALLOC_ARENA_MAX=1"}, output)) << output;

@@ -1,6 +1,7 @@
 // Helpers of the tests whose cases run in child processes (EXPECT_EXIT with
-// the threadsafe style): a check that ends the child with its number, and
-// the child's resident memory.
+// the threadsafe style): a check that ends the child with its number, the
+// child's resident memory, and the path of a helper program built beside the
+// test's.
 #pragma once
 
 #include <cstdio>
@@ -49,6 +50,15 @@ inline size_t peakResidentBytes() {
         if (std::sscanf(line, "VmHWM: %zu kB", &kib) == 1) break;
     std::fclose(status);
     return kib * 1024;
+}
+
+// The path of the file name in the folder of the running executable, where
+// the build puts the tests' helper programs and libraries.
+inline std::string besideThisProgram(const char *name) {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string path(self, length > 0 ? size_t(length) : 0);
+    return path.substr(0, path.find_last_of('/') + 1) + name;
 }
 
 }  // namespace qltest

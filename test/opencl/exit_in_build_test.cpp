@@ -9,6 +9,7 @@
 // its kernels are built from source. The child inherits the kernel forms of
 // this process (the CI stage of GPU forms sets them).
 #include <gtest/gtest.h>
+#include "common/child_process.hpp"
 
 #include <array>
 #include <cerrno>
@@ -43,13 +44,6 @@ constexpr bool kSanitized = false;
 #else
 constexpr bool kSanitized = false;
 #endif
-
-std::string besideThisProgram(const char *name) {
-    std::array<char, 4096> self{};
-    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    std::string path(self.data(), length > 0 ? size_t(length) : 0);
-    return path.substr(0, path.find_last_of('/') + 1) + name;
-}
 
 struct Ended {
     bool inTime = false;
@@ -112,8 +106,8 @@ Ended runBounded(const std::string &program, const std::string &arg,
 // (no warning of a device library torn down halfway) after each library.
 TEST(ExitInsideBuild, EndsTheProcessAfterEachDeviceLibrary) {
     if (kSanitized) GTEST_SKIP() << "the preloaded shim would come before the sanitizer's runtime";
-    const std::string program = besideThisProgram("exit_in_build_child");
-    const std::string shim = besideThisProgram("exit_in_build_shim.so");
+    const std::string program = qltest::besideThisProgram("exit_in_build_child");
+    const std::string shim = qltest::besideThisProgram("exit_in_build_shim.so");
     ASSERT_EQ(0, access(program.c_str(), X_OK)) << program;
     ASSERT_EQ(0, access(shim.c_str(), R_OK)) << shim;
     const std::vector<std::string> environment{"LD_PRELOAD=" + shim, "QL_OPENCL_PROGRAM_CACHE=0",
