@@ -1,0 +1,114 @@
+// Calls under an address-space limit set after the library started (as a
+// batch system's `ulimit -v` leaves a process little room): a reduction,
+// whose blocks of threads wait at barriers and each keep a stack, and a
+// product, which the host BLAS library runs in a buffer of its own, compute
+// where the room holds them and are otherwise refused as out of memory with
+// a text that names the limit; neither ever hangs, and once the limit is
+// lifted the device computes again. Each case runs in a child process.
+#include "common/child_process.hpp"
+#include "common/entry_util.hpp"
+
+#include <ql/arith.h>
+#include <ql/array.h>
+#include <ql/data.h>
+#include <ql/linalg.h>
+#include <ql/reduce.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Outcome { Computes, Refused, Either };
+
+// Checks that a call that gave code computed or was refused as out of
+// memory with a text naming the limit, as expected; number tells the check.
+void expectOutcome(ql_err code, Outcome expected, bool right, int number) {
+    const std::string text = qltest::lastError();
+    if (expected == Outcome::Computes || (expected == Outcome::Either && code == QL_SUCCESS)) {
+        qltest::childCheck(code == QL_SUCCESS, number, std::to_string(code) + ": " + text);
+        qltest::childCheck(right, number + 1, "wrong value");
+        return;
+    }
+    qltest::childCheck(code == QL_ERR_OUT_OF_MEMORY, number, std::to_string(code) + ": " + text);
+    qltest::childCheck(text.find("out of memory") != std::string::npos &&
+                           text.find("RLIMIT_AS") != std::string::npos,
+                       number + 1, text);
+}
+
+// The child: 1000 x 1000 ones made unlimited; then, with the address space
+// limited to what it maps and megabytes more, their product and their sum.
+[[noreturn]] void sumAndProductUnderLimit(size_t megabytes, Outcome sum, Outcome product) {
+    // A call that never returns fails the case instead of waiting for ever.
+    alarm(120);
+    const dim_t dims[2] = {1000, 1000};
+    ql_array ones = nullptr;
+    qltest::childCheck(ql_constant(&ones, 1, 2, dims, f32) == QL_SUCCESS, 1, qltest::lastError());
+    double re = 0, im = 0;
+    rlimit old{};
+    qltest::childCheck(getrlimit(RLIMIT_AS, &old) == 0, 3, std::strerror(errno));
+    rlimit limit = old;
+    limit.rlim_cur = qltest::addressSpace() + (megabytes << 20);
+    qltest::childCheck(setrlimit(RLIMIT_AS, &limit) == 0, 4, std::strerror(errno));
+
+    ql_array square = nullptr;
+    ql_err code = ql_matmul(&square, ones, ones, QL_MAT_NONE, QL_MAT_NONE);
+    re = 0;
+    if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, square);
+    expectOutcome(code, product, re == 1e9, 10);
+    if (product == Outcome::Computes) {
+        // The BLAS library keeps the buffer of its first call: with the room
+        // then taken down to 40 MB, a second product computes in it.
+        const size_t used = qltest::addressSpace(), keep = size_t(40) << 20;
+        const size_t taken = limit.rlim_cur - used - keep;
+        void *filler =
+            mmap(nullptr, taken, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        qltest::childCheck(filler != MAP_FAILED, 12, std::strerror(errno));
+        ql_array again = nullptr;
+        re = 0;
+        code = ql_matmul(&again, ones, ones, QL_MAT_NONE, QL_MAT_NONE);
+        if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, again);
+        munmap(filler, taken);
+        expectOutcome(code, Outcome::Computes, re == 1e9, 13);
+    }
+    ql_array twos = nullptr;
+    code = ql_add(&twos, ones, ones, false);
+    if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, twos);
+    expectOutcome(code, sum, re == 2e6, 20);
+
+    qltest::childCheck(setrlimit(RLIMIT_AS, &old) == 0, 30, std::strerror(errno));
+    ql_array again = nullptr;
+    code = ql_add(&again, ones, ones, false);
+    if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, again);
+    qltest::childCheck(code == QL_SUCCESS && re == 2e6, 31, qltest::lastError());
+    std::_Exit(0);
+}
+
+TEST(AddressLimit, KernelsAndTheProductComputeOrAreRefusedForMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        size_t megabytes;
+        Outcome sum, product;
+    } cases[] = {
+        // Hardly room for the sum's output and its stacks.
+        {6, Outcome::Either, Outcome::Refused},
+        // The reduction's stacks fit only at their lean size on one host
+        // thread; the BLAS library's buffer (128 MB) does not fit.
+        {40, Outcome::Computes, Outcome::Refused},
+        // Room for both, with fewer host threads than the default.
+        {400, Outcome::Computes, Outcome::Computes},
+    };
+    for (const auto &c : cases)
+        EXPECT_EXIT(sumAndProductUnderLimit(c.megabytes, c.sum, c.product),
+                    ::testing::ExitedWithCode(0), "")
+            << c.megabytes << " MB more";
+}
+
+}  // namespace
