@@ -1,7 +1,8 @@
 // Calls under an address-space limit set after the library started (as a
 // batch system's `ulimit -v` leaves a process little room): a reduction,
-// whose blocks of threads wait at barriers and each keep a stack, and a
-// product, which the host BLAS library runs in a buffer of its own, compute
+// whose blocks of threads wait at barriers and each keep a stack, a product,
+// which the host BLAS library runs in a buffer of its own, and a transform,
+// whose plan the host FFT library makes, compute
 // where the room holds them and are otherwise refused as out of memory with
 // a text that names the limit; neither ever hangs, and once the limit is
 // lifted the device computes again. Each case runs in a child process.
@@ -13,6 +14,7 @@
 #include <ql/data.h>
 #include <ql/linalg.h>
 #include <ql/reduce.h>
+#include <ql/signal.h>
 
 #include <gtest/gtest.h>
 
@@ -38,14 +40,16 @@ void expectOutcome(ql_err code, Outcome expected, bool right, int number) {
         return;
     }
     qltest::childCheck(code == QL_ERR_OUT_OF_MEMORY, number, std::to_string(code) + ": " + text);
-    qltest::childCheck(text.find("out of memory") != std::string::npos &&
-                           text.find("RLIMIT_AS") != std::string::npos,
-                       number + 1, text);
+    const bool memory = text.find("out of memory") != std::string::npos ||
+                        text.find("allocation failed") != std::string::npos;
+    qltest::childCheck(memory && text.find("RLIMIT_AS") != std::string::npos, number + 1, text);
 }
 
 // The child: 1000 x 1000 ones made unlimited; then, with the address space
-// limited to what it maps and megabytes more, their product and their sum.
-[[noreturn]] void sumAndProductUnderLimit(size_t megabytes, Outcome sum, Outcome product) {
+// limited to what it maps and megabytes more, the transforms of their
+// columns, their product and their sum.
+[[noreturn]] void callsUnderLimit(size_t megabytes, Outcome sum, Outcome product,
+                                  Outcome transform) {
     // A call that never returns fails the case instead of waiting for ever.
     alarm(120);
     const dim_t dims[2] = {1000, 1000};
@@ -58,8 +62,13 @@ void expectOutcome(ql_err code, Outcome expected, bool right, int number) {
     limit.rlim_cur = qltest::addressSpace() + (megabytes << 20);
     qltest::childCheck(setrlimit(RLIMIT_AS, &limit) == 0, 4, std::strerror(errno));
 
+    ql_array spectra = nullptr;
+    ql_err code = ql_fft(&spectra, ones, 1.0, 0);
+    if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, spectra);
+    expectOutcome(code, transform, re == 1e6, 5);
+    ql_release_array(spectra);
     ql_array square = nullptr;
-    ql_err code = ql_matmul(&square, ones, ones, QL_MAT_NONE, QL_MAT_NONE);
+    code = ql_matmul(&square, ones, ones, QL_MAT_NONE, QL_MAT_NONE);
     re = 0;
     if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, square);
     expectOutcome(code, product, re == 1e9, 10);
@@ -91,22 +100,24 @@ void expectOutcome(ql_err code, Outcome expected, bool right, int number) {
     std::_Exit(0);
 }
 
-TEST(AddressLimit, KernelsAndTheProductComputeOrAreRefusedForMemory) {
+TEST(AddressLimit, KernelsAndLibraryCallsComputeOrAreRefusedForMemory) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         size_t megabytes;
-        Outcome sum, product;
+        Outcome sum, product, transform;
     } cases[] = {
         // Hardly room for the sum's output and its stacks.
-        {6, Outcome::Either, Outcome::Refused},
+        {6, Outcome::Either, Outcome::Refused, Outcome::Refused},
+        // Room for the transform's output, not for its plan.
+        {16, Outcome::Either, Outcome::Refused, Outcome::Refused},
         // The reduction's stacks fit only at their lean size on one host
         // thread; the BLAS library's buffer (128 MB) does not fit.
-        {40, Outcome::Computes, Outcome::Refused},
-        // Room for both, with fewer host threads than the default.
-        {400, Outcome::Computes, Outcome::Computes},
+        {40, Outcome::Computes, Outcome::Refused, Outcome::Either},
+        // Room for all, with fewer host threads than the default.
+        {400, Outcome::Computes, Outcome::Computes, Outcome::Computes},
     };
     for (const auto &c : cases)
-        EXPECT_EXIT(sumAndProductUnderLimit(c.megabytes, c.sum, c.product),
+        EXPECT_EXIT(callsUnderLimit(c.megabytes, c.sum, c.product, c.transform),
                     ::testing::ExitedWithCode(0), "")
             << c.megabytes << " MB more";
 }
