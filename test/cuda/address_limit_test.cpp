@@ -26,6 +26,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+// A sanitizer's runtime maps terabytes of shadow memory: an address-space
+// limit cannot be set beside it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QL_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 enum class Outcome { Computes, Refused, Either };
@@ -101,6 +111,9 @@ void expectOutcome(ql_err code, Outcome expected, bool right, int number) {
 }
 
 TEST(AddressLimit, KernelsAndLibraryCallsComputeOrAreRefusedForMemory) {
+#ifdef QL_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory takes the address space";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         size_t megabytes;
