@@ -55,58 +55,67 @@ void expectOutcome(ql_err code, Outcome expected, bool right, int number) {
     qltest::childCheck(memory && text.find("RLIMIT_AS") != std::string::npos, number + 1, text);
 }
 
+// What each call of the children is to give.
+struct Expected {
+    Outcome transform, product, sum;
+};
+
+// Under the limit in force, the transforms of the columns of 1000 x 1000
+// ones, their product and their sum (the checks from number on).
+void callsOnOnes(ql_array ones, const Expected &expected, int number) {
+    double re = 0, im = 0;
+    ql_array spectra = nullptr;
+    ql_err code = ql_fft(&spectra, ones, 1.0, 0);
+    if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, spectra);
+    expectOutcome(code, expected.transform, re == 1e6, number);
+    ql_release_array(spectra);
+    ql_array square = nullptr;
+    re = 0;
+    code = ql_matmul(&square, ones, ones, QL_MAT_NONE, QL_MAT_NONE);
+    if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, square);
+    expectOutcome(code, expected.product, re == 1e9, number + 2);
+    ql_release_array(square);
+    ql_array twos = nullptr;
+    re = 0;
+    code = ql_add(&twos, ones, ones, false);
+    if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, twos);
+    expectOutcome(code, expected.sum, re == 2e6, number + 4);
+    ql_release_array(twos);
+}
+
 // The child: 1000 x 1000 ones made unlimited; then, with the address space
-// limited to what it maps and megabytes more, the transforms of their
-// columns, their product and their sum.
-[[noreturn]] void callsUnderLimit(size_t megabytes, Outcome sum, Outcome product,
-                                  Outcome transform) {
+// limited to what it maps and megabytes more, the calls; a second product
+// after one that computed, with the room then taken down to 40 MB; and the
+// same calls once the limit is lifted.
+[[noreturn]] void callsUnderLimit(size_t megabytes, const Expected &expected) {
     // A call that never returns fails the case instead of waiting for ever.
     alarm(120);
     const dim_t dims[2] = {1000, 1000};
     ql_array ones = nullptr;
     qltest::childCheck(ql_constant(&ones, 1, 2, dims, f32) == QL_SUCCESS, 1, qltest::lastError());
-    double re = 0, im = 0;
     rlimit old{};
     qltest::childCheck(getrlimit(RLIMIT_AS, &old) == 0, 3, std::strerror(errno));
     rlimit limit = old;
     limit.rlim_cur = qltest::addressSpace() + (megabytes << 20);
     qltest::childCheck(setrlimit(RLIMIT_AS, &limit) == 0, 4, std::strerror(errno));
-
-    ql_array spectra = nullptr;
-    ql_err code = ql_fft(&spectra, ones, 1.0, 0);
-    if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, spectra);
-    expectOutcome(code, transform, re == 1e6, 5);
-    ql_release_array(spectra);
-    ql_array square = nullptr;
-    code = ql_matmul(&square, ones, ones, QL_MAT_NONE, QL_MAT_NONE);
-    re = 0;
-    if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, square);
-    expectOutcome(code, product, re == 1e9, 10);
-    if (product == Outcome::Computes) {
-        // The BLAS library keeps the buffer of its first call: with the room
-        // then taken down to 40 MB, a second product computes in it.
+    callsOnOnes(ones, expected, 10);
+    if (expected.product == Outcome::Computes) {
+        // The BLAS library keeps the buffer of its first call, and a second
+        // product computes in it.
         const size_t used = qltest::addressSpace(), keep = size_t(40) << 20;
         const size_t taken = limit.rlim_cur - used - keep;
         void *filler =
             mmap(nullptr, taken, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        qltest::childCheck(filler != MAP_FAILED, 12, std::strerror(errno));
+        qltest::childCheck(filler != MAP_FAILED, 20, std::strerror(errno));
         ql_array again = nullptr;
-        re = 0;
-        code = ql_matmul(&again, ones, ones, QL_MAT_NONE, QL_MAT_NONE);
+        double re = 0, im = 0;
+        ql_err code = ql_matmul(&again, ones, ones, QL_MAT_NONE, QL_MAT_NONE);
         if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, again);
         munmap(filler, taken);
-        expectOutcome(code, Outcome::Computes, re == 1e9, 13);
+        expectOutcome(code, Outcome::Computes, re == 1e9, 21);
     }
-    ql_array twos = nullptr;
-    code = ql_add(&twos, ones, ones, false);
-    if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, twos);
-    expectOutcome(code, sum, re == 2e6, 20);
-
     qltest::childCheck(setrlimit(RLIMIT_AS, &old) == 0, 30, std::strerror(errno));
-    ql_array again = nullptr;
-    code = ql_add(&again, ones, ones, false);
-    if (code == QL_SUCCESS) code = ql_sum_all(&re, &im, again);
-    qltest::childCheck(code == QL_SUCCESS && re == 2e6, 31, qltest::lastError());
+    callsOnOnes(ones, {Outcome::Computes, Outcome::Computes, Outcome::Computes}, 31);
     std::_Exit(0);
 }
 
@@ -117,21 +126,20 @@ TEST(AddressLimit, KernelsAndLibraryCallsComputeOrAreRefusedForMemory) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         size_t megabytes;
-        Outcome sum, product, transform;
+        Expected expected;
     } cases[] = {
-        // Hardly room for the sum's output and its stacks.
-        {6, Outcome::Either, Outcome::Refused, Outcome::Refused},
+        // Hardly room for the transform's output or the sum's stacks.
+        {6, {Outcome::Refused, Outcome::Refused, Outcome::Either}},
         // Room for the transform's output, not for its plan.
-        {16, Outcome::Either, Outcome::Refused, Outcome::Refused},
+        {16, {Outcome::Refused, Outcome::Refused, Outcome::Either}},
         // The reduction's stacks fit only at their lean size on one host
         // thread; the BLAS library's buffer (128 MB) does not fit.
-        {40, Outcome::Computes, Outcome::Refused, Outcome::Either},
+        {40, {Outcome::Either, Outcome::Refused, Outcome::Computes}},
         // Room for all, with fewer host threads than the default.
-        {400, Outcome::Computes, Outcome::Computes, Outcome::Computes},
+        {400, {Outcome::Computes, Outcome::Computes, Outcome::Computes}},
     };
     for (const auto &c : cases)
-        EXPECT_EXIT(callsUnderLimit(c.megabytes, c.sum, c.product, c.transform),
-                    ::testing::ExitedWithCode(0), "")
+        EXPECT_EXIT(callsUnderLimit(c.megabytes, c.expected), ::testing::ExitedWithCode(0), "")
             << c.megabytes << " MB more";
 }
 
