@@ -22,8 +22,12 @@
 #include <cstring>
 #include <string>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // A sanitizer's runtime maps terabytes of shadow memory: an address-space
@@ -141,6 +145,49 @@ TEST(AddressLimit, KernelsAndLibraryCallsComputeOrAreRefusedForMemory) {
     for (const auto &c : cases)
         EXPECT_EXIT(callsUnderLimit(c.megabytes, c.expected), ::testing::ExitedWithCode(0), "")
             << c.megabytes << " MB more";
+}
+
+// A program started under a limit of 1.5 GB with the host BLAS library's
+// threads left at their default (one a core), whose workers take almost the
+// whole address space as the program is loaded, and those without room try
+// again for ever: every call returns, computing or refused for memory with
+// the limit named, and the program ends (the soft limit is lifted at exit).
+TEST(AddressLimitChild, DISABLED_CallsOfAProgramLoadedUnderALimit) {
+    const dim_t dims[2] = {1000, 1000};
+    ql_array ones = nullptr;
+    const ql_err code = ql_constant(&ones, 1, 2, dims, f32);
+    expectOutcome(code, Outcome::Either, true, 1);
+    if (code == QL_SUCCESS)
+        callsOnOnes(ones, {Outcome::Either, Outcome::Either, Outcome::Either}, 10);
+}
+
+TEST(AddressLimit, AProgramLoadedUnderALimitReturnsFromEveryCallAndEnds) {
+#ifdef QL_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory takes the address space";
+#endif
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A call or an exit that never returns fails the case.
+        alarm(120);
+        unsetenv("OPENBLAS_NUM_THREADS");
+        rlimit limit{};
+        if (getrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        limit.rlim_cur = 1500000000;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        execl("/proc/self/exe", "/proc/self/exe",
+              "--gtest_filter=AddressLimitChild.DISABLED_CallsOfAProgramLoadedUnderALimit",
+              "--gtest_also_run_disabled_tests", static_cast<char *>(nullptr));
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    // The BLAS library ends the program itself (SIGINT) when a thread it
+    // starts as the program is loaded finds no room for its stack.
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+        GTEST_SKIP() << "the host BLAS library ended the program as it started its threads";
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (WIFEXITED(status)) EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace
