@@ -171,6 +171,10 @@ TEST(AddressLimit, AProgramLoadedUnderALimitReturnsFromEveryCallAndEnds) {
         // A call or an exit that never returns fails the case.
         alarm(120);
         unsetenv("OPENBLAS_NUM_THREADS");
+        // The child runs its one test whatever shard of the suite this is.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
+        unsetenv("GTEST_SHARD_STATUS_FILE");
         rlimit limit{};
         if (getrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
         limit.rlim_cur = 1500000000;
