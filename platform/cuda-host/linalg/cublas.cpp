@@ -35,8 +35,9 @@ long long maxOne(long long v) { return v < 1 ? 1 : v; }
 
 cublasStatus_t run(cublasHandle_t handle, const char *name, cudahost::LibraryWork work,
                    const cudahost::DeviceRanges &ranges) {
-    const cudaError_t status =
-        cudahost::launchLibraryWork(name, handle->state.stream, std::move(work), ranges);
+    if (!cudahost::library::hostLibraryHasRoom()) return CUBLAS_STATUS_ALLOC_FAILED;
+    const cudaError_t status = cudahost::launchLibraryWork(
+        name, handle->state.stream, cudahost::library::countedLibraryWork(std::move(work)), ranges);
     return status == cudaSuccess ? CUBLAS_STATUS_SUCCESS : CUBLAS_STATUS_EXECUTION_FAILED;
 }
 

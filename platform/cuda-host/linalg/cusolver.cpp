@@ -38,8 +38,9 @@ int maxOne(int v) { return v < 1 ? 1 : v; }
 
 cusolverStatus_t run(cusolverDnHandle_t handle, const char *name, cudahost::LibraryWork work,
                      const cudahost::DeviceRanges &ranges) {
-    const cudaError_t status =
-        cudahost::launchLibraryWork(name, handle->state.stream, std::move(work), ranges);
+    if (!cudahost::library::hostLibraryHasRoom()) return CUSOLVER_STATUS_ALLOC_FAILED;
+    const cudaError_t status = cudahost::launchLibraryWork(
+        name, handle->state.stream, cudahost::library::countedLibraryWork(std::move(work)), ranges);
     return status == cudaSuccess ? CUSOLVER_STATUS_SUCCESS : CUSOLVER_STATUS_EXECUTION_FAILED;
 }
 

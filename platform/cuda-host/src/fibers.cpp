@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include <core/address_space.hpp>
+
 #include "cudahost/device.hpp"
 #include "kernel_image.hpp"
 
@@ -73,7 +75,18 @@ namespace {
 
 namespace ctx = boost::context::detail;
 
-constexpr size_t stackBytes = 256 * 1024;
+// A fiber's stack: 256 KiB, or down to 32 KiB under an address-space limit
+// that cannot hold the larger ones (every kernel of the test suite runs on
+// stacks of 16 KiB, and fails on 8).
+constexpr size_t roomyStackBytes = 256 * 1024;
+constexpr size_t leanStackBytes = 32 * 1024;
+// What a helper thread maps besides its fiber stacks: its own stack (8 MB by
+// default) and the heap arena of 64 MB the C library gives a thread that
+// allocates.
+constexpr size_t helperThreadBytes = size_t(72) << 20;
+// What a block runner maps besides its stacks: the dynamic shared memory and
+// the shared arena, with room to spare.
+constexpr size_t runnerBytes = size_t(1) << 20;
 constexpr unsigned lanes = 32;
 
 constexpr size_t dynamicSharedBytes = 48 * 1024;
@@ -95,36 +108,49 @@ class Random {
     unsigned long long state_;
 };
 
-// Fiber stacks, mapped on first need and kept for later launches.
+// Fiber stacks, mapped on first need and kept for later launches of the
+// same stack size.
 class StackPool {
   public:
     StackPool() : page_(size_t(sysconf(_SC_PAGESIZE))) {}
-    ~StackPool() {
-        for (void *s : stacks_) munmap(s, stackBytes);
-    }
+    ~StackPool() { release(); }
     StackPool(const StackPool &) = delete;
     StackPool &operator=(const StackPool &) = delete;
+
+    // Gives every stack back when later ones take another size; called
+    // between blocks, when no fiber runs.
+    void fit(size_t bytes) {
+        if (bytes == bytes_) return;
+        release();
+        bytes_ = bytes;
+    }
 
     // The top of stack i, or null when no memory can be mapped. Tops are
     // staggered by cache lines: stacks a power of two apart would otherwise
     // share their cache sets and evict each other at every switch.
     void *top(size_t i) {
         while (stacks_.size() <= i) {
-            void *s = mmap(nullptr, stackBytes, PROT_READ | PROT_WRITE,
+            void *s = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
             if (s == MAP_FAILED) return nullptr;
             mprotect(s, page_, PROT_NONE);  // guard page below the stack
             stacks_.push_back(s);
         }
-        return static_cast<unsigned char *>(stacks_[i]) + stackBytes - stagger(i);
+        return static_cast<unsigned char *>(stacks_[i]) + bytes_ - stagger(i);
     }
-    size_t usable(size_t i) const { return stackBytes - page_ - stagger(i); }
+    size_t usable(size_t i) const { return bytes_ - page_ - stagger(i); }
     void *bottom(size_t i) const { return static_cast<unsigned char *>(stacks_[i]) + page_; }
+    size_t stackBytes() const { return bytes_; }
 
   private:
     static size_t stagger(size_t i) { return (i * 17 % 64) * 64; }
+    void release() {
+        for (void *s : stacks_) munmap(s, bytes_);
+        stacks_.clear();
+    }
 
     size_t page_;
+    size_t bytes_ = roomyStackBytes;
     std::vector<void *> stacks_;
 };
 
@@ -209,6 +235,7 @@ struct BlockWork {
     void *context;
     bool randomOrder;
     unsigned long long seed;
+    size_t stackBytes;
 };
 
 struct FreeAligned {
@@ -220,6 +247,7 @@ class BlockRunner {
     cudaError_t runBlock(const BlockWork &work, uint3 block, std::string &diagnostic);
     void *dynamicShared() { return dynamicShared_.get(); }
     unsigned char *arena(size_t bytes);
+    void fitStacks(size_t bytes) { stacks_.fit(bytes); }
 
     detail::BarrierResult barrier(int predicate, detail::BarrierSite site);
     detail::WarpResult exchange(unsigned mask, unsigned long long value, int source,
@@ -429,7 +457,10 @@ bool BlockRunner::startWorker(std::string &diagnostic) {
     freeStacks_.pop_back();
     void *top = stacks_.top(stack);
     if (!top) {
-        diagnostic = "no memory for the thread stacks";
+        diagnostic = "no memory for the thread stacks (one of " +
+                     std::to_string(stacks_.stackBytes() >> 10) + " KiB for each of the " +
+                     std::to_string(count_) + " threads of a block that wait at a barrier)" +
+                     common::addressLimitNote();
         return false;
     }
     workerStack_ = stack;
@@ -482,7 +513,7 @@ cudaError_t BlockRunner::runBlock(const BlockWork &work, uint3 block, std::strin
             }
     // At most one worker per thread exists, so a free stack is always there.
     while (nextStart_ < count_ && !failure_)
-        if (!startWorker(diagnostic)) return cudaErrorLaunchOutOfResources;
+        if (!startWorker(diagnostic)) return cudaErrorMemoryAllocation;
     for (;;) {
         if (failure_) {
             diagnostic = failure_;
@@ -547,12 +578,13 @@ BlockRunner &threadRunner() {
 void runBlocks(GridJob &job) {
     const LaunchConfig &c = *job.work.config;
     BlockRunner &r = threadRunner();
+    r.fitStacks(job.work.stackBytes);
     unsigned char *arena = r.arena(job.work.image->arenaBytes);
     if (!arena) {
         std::lock_guard<std::mutex> lock(job.mutex);
         if (job.status == cudaSuccess) {
-            job.status = cudaErrorLaunchOutOfResources;
-            job.diagnostic = "no memory for the shared arena";
+            job.status = cudaErrorMemoryAllocation;
+            job.diagnostic = "no memory for the shared arena" + common::addressLimitNote();
         }
         job.failed = true;
         return;
@@ -660,15 +692,45 @@ unsigned workerCount(const ExecutionConfig &e) {
     return std::max(1u, std::min(4u, hw));
 }
 
+// The fiber stacks and the host threads (the launching one included) that a
+// launch of blocks of `threads` threads is given. Without an address-space
+// limit: full stacks and every worker. Under one, what every thread of a
+// block waiting at a barrier at once maps in each worker must fit in half
+// of the room left (the kernel's own allocations and the host's other
+// threads keep the rest): the largest stacks with which every worker fits,
+// else the leanest stacks with as many workers as fit, at least one.
+struct LaunchRoom {
+    size_t stackBytes;
+    unsigned workers;
+};
+
+LaunchRoom fitToAddressLimit(unsigned long long threads, unsigned workers) {
+    const size_t limit = common::addressSpaceLimit();
+    if (limit == 0) return {roomyStackBytes, workers};
+    const size_t used = common::addressSpaceUsed();
+    const size_t room = (used < limit ? limit - used : 0) / 2;
+    for (size_t stack = roomyStackBytes; stack >= leanStackBytes; stack /= 2) {
+        const size_t runner = size_t(threads) * stack + runnerBytes;
+        const size_t fit = runner > room ? 0 : 1 + (room - runner) / (runner + helperThreadBytes);
+        if (fit >= workers) return {stack, workers};
+        if (stack == leanStackBytes) return {stack, unsigned(std::max<size_t>(fit, 1))};
+    }
+    return {leanStackBytes, 1};
+}
+
 }  // namespace
 
 cudaError_t runGrid(const LaunchConfig &config, const KernelImage &image, ThreadBody body,
                     void *context, const ExecutionConfig &execution, unsigned long long seed,
                     std::string &diagnostic) {
+    const LaunchRoom room =
+        fitToAddressLimit(1ull * config.block.x * config.block.y * config.block.z,
+                          execution.randomOrder ? workerCount(execution) : 1);
     GridJob job;
-    job.work = BlockWork{&config, &image, body, context, execution.randomOrder, seed};
+    job.work =
+        BlockWork{&config, &image, body, context, execution.randomOrder, seed, room.stackBytes};
     job.blocks = 1ull * config.grid.x * config.grid.y * config.grid.z;
-    unsigned long long helpers = execution.randomOrder ? workerCount(execution) - 1 : 0;
+    unsigned long long helpers = room.workers - 1;
     job.helpersWanted = unsigned(std::min(helpers, job.blocks - 1));
     if (job.helpersWanted == 0)
         runBlocks(job);

@@ -63,15 +63,22 @@ cudaError_t Runtime::drain(int device) {
     for (int d = 0; d < int(devices.size()); ++d) {
         if (device >= 0 && d != device) continue;
         // Work that fails spoils the device: what was queued after it is
-        // dropped, as a device stops at a fault.
+        // dropped, as a device stops at a fault. Work that found no host
+        // memory to run in is a launch a device would have refused: it is
+        // reported here and spoils nothing.
+        cudaError_t refused = cudaSuccess;
         while (!devices[d].queue.empty()) {
             QueuedWork work = std::move(devices[d].queue.front());
             devices[d].queue.pop_front();
             cudaError_t status = devices[d].stickyError != cudaSuccess ? cudaSuccess : work();
-            if (status != cudaSuccess && devices[d].stickyError == cudaSuccess)
+            if (status == cudaErrorMemoryAllocation) {
+                if (refused == cudaSuccess) refused = status;
+            } else if (status != cudaSuccess && devices[d].stickyError == cudaSuccess) {
                 devices[d].stickyError = isStickyStatus(status) ? status : cudaErrorLaunchFailure;
+            }
         }
         if (first == cudaSuccess) first = devices[d].stickyError;
+        if (first == cudaSuccess) first = refused;
     }
     return first;
 }

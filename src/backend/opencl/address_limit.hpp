@@ -2,25 +2,13 @@
 // it: the CPU platform's driver, its device compiler and every thread it
 // starts take address space in this process, so under a low limit the start
 // is fitted to the room left (fewer driver threads) or refused with a text
-// that names the limit, and later refusals of memory name it too.
+// that names the limit (core/address_space.hpp reads it), and later
+// refusals of memory name it too.
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 namespace opencl {
-
-// The soft limit of the process's address space in bytes; 0 when there is
-// none.
-size_t addressSpaceLimit();
-
-// The address space the process maps now, in bytes (/proc/self/statm).
-size_t addressSpaceUsed();
-
-// What a refusal for want of host memory adds when the process runs under an
-// address-space limit: "; the process's address-space limit (RLIMIT_AS) is
-// N MB, M MB of it free" (MB of 2^20 bytes); empty without a limit.
-std::string addressLimitNote();
 
 // The address space the CPU platform maps when it starts, besides its
 // threads: its driver, the device compiler's libraries and their heap.

@@ -3,6 +3,7 @@
 #include <tables/instances.hpp>
 
 #include "address_limit.hpp"
+#include <core/address_space.hpp>
 #include "err_opencl.hpp"
 #include "platform.hpp"
 #include "types.hpp"
@@ -126,7 +127,7 @@ void checkHostRoom(size_t bytes) {
                   "Out of memory: the host, whose memory the device uses, cannot hold %zu "
                   "bytes of buffers",
                   bytes);
-    QL_ERROR((text + addressLimitNote()).c_str(), QL_ERR_OUT_OF_MEMORY);
+    QL_ERROR((text + common::addressLimitNote()).c_str(), QL_ERR_OUT_OF_MEMORY);
 }
 
 void checkBuildRoom(bool binaries, size_t buffers) {
@@ -144,7 +145,7 @@ void checkBuildRoom(bool binaries, size_t buffers) {
                       "bytes of buffers beside the %zu bytes the device compiler needs to build "
                       "the call's programs",
                       buffers, compiler);
-    QL_ERROR((text + addressLimitNote()).c_str(), QL_ERR_OUT_OF_MEMORY);
+    QL_ERROR((text + common::addressLimitNote()).c_str(), QL_ERR_OUT_OF_MEMORY);
 }
 
 namespace {

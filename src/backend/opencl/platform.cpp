@@ -8,6 +8,7 @@
 #include "pocl_cache.hpp"
 
 #include <core/ArrayInfo.hpp>
+#include <core/address_space.hpp>
 #include <core/err_common.hpp>
 #include <core/environment.hpp>
 #include <core/exit_address_limit.hpp>
@@ -232,9 +233,9 @@ unsigned driverThreadCount() {
 // given as many as the room holds beside its start and a first build (see
 // driverThreadsForRoom); the count is read when the driver starts.
 void fitDriverThreadsToAddressLimit() {
-    const size_t limit = addressSpaceLimit();
+    const size_t limit = common::addressSpaceLimit();
     if (limit == 0 || std::getenv("POCL_MAX_PTHREAD_COUNT") != nullptr) return;
-    const size_t used = addressSpaceUsed();
+    const size_t used = common::addressSpaceUsed();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads = driverThreadsForRoom(used < limit ? limit - used : 0, cores);
     if (threads < cores) ::setenv("POCL_MAX_PTHREAD_COUNT", std::to_string(threads).c_str(), 0);
@@ -242,8 +243,8 @@ void fitDriverThreadsToAddressLimit() {
 
 [[noreturn]] void refuseStartForMemory(const std::string &what) {
     const std::string message =
-        "The OpenCL platform cannot start in the host memory left: " + what + addressLimitNote() +
-        "; raise the limit and call again";
+        "The OpenCL platform cannot start in the host memory left: " + what +
+        common::addressLimitNote() + "; raise the limit and call again";
     QL_ERROR(message.c_str(), QL_ERR_OUT_OF_MEMORY);
 }
 
@@ -255,7 +256,7 @@ void fitDriverThreadsToAddressLimit() {
 // is released at once; the start is refused while it is not there, and a
 // later call, with more room, starts.
 void requireRoomToStart(unsigned threads) {
-    if (addressSpaceLimit() == 0) return;
+    if (common::addressSpaceLimit() == 0) return;
     const size_t room = kDriverStartRoom + size_t(threads) * kDriverThreadRoom;
     void *probe =
         ::mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -270,7 +271,7 @@ void requireRoomToStart(unsigned threads) {
 // Whether the process runs under an address-space limit that leaves less
 // than a few times the start's room free.
 bool tightAddressLimit() {
-    const size_t limit = addressSpaceLimit(), used = addressSpaceUsed();
+    const size_t limit = common::addressSpaceLimit(), used = common::addressSpaceUsed();
     return limit != 0 && (used >= limit || limit - used < 3 * kDriverStartRoom);
 }
 

@@ -8,11 +8,13 @@
 #include <linalg/library_handles.hpp>
 
 #include <core/DeviceCache.hpp>
+#include <core/address_space.hpp>
 #include <device_manager.hpp>
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace cuda {
 namespace {
@@ -126,10 +128,13 @@ const char *cusolverErrorString(cusolverStatus_t status) {
 }
 
 void throwLibraryError(const char *funcName, const char *fileName, int line, int status,
-                       const char *name) {
+                       const char *name, bool outOfMemory) {
+    const std::string memory = outOfMemory ? ": out of memory" + common::addressLimitNote() : "";
     char message[1024];
-    std::snprintf(message, sizeof(message), "CUBLAS Error (%d): %s\n", status, name);
-    throw common::QlError(funcName, fileName, line, message, QL_ERR_INTERNAL);
+    std::snprintf(message, sizeof(message), "CUBLAS Error (%d): %s%s\n", status, name,
+                  memory.c_str());
+    throw common::QlError(funcName, fileName, line, message,
+                          outOfMemory ? QL_ERR_OUT_OF_MEMORY : QL_ERR_INTERNAL);
 }
 
 }  // namespace cuda

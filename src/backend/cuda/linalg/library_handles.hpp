@@ -19,26 +19,29 @@ cusolverDnHandle_t getCusolverDnHandle();
 const char *cublasErrorString(cublasStatus_t status);
 const char *cusolverErrorString(cusolverStatus_t status);
 
-// Throws QlError 998 "CUBLAS Error (<status>): <name>\n".
+// Throws QlError 998 "CUBLAS Error (<status>): <name>\n", or for a library
+// that could not allocate (outOfMemory) 101 "CUBLAS Error (<status>):
+// <name>: out of memory\n" with the address-space limit where one is set.
 [[noreturn]] void throwLibraryError(const char *funcName, const char *fileName, int line,
-                                    int status, const char *name);
+                                    int status, const char *name, bool outOfMemory);
 
 }  // namespace cuda
 
-#define QL_CUBLAS_CHECK(CALL)                                                  \
-    do {                                                                       \
-        const cublasStatus_t ql_status_ = (CALL);                              \
-        if (ql_status_ != CUBLAS_STATUS_SUCCESS)                               \
-            ::cuda::throwLibraryError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, \
-                                      static_cast<int>(ql_status_),            \
-                                      ::cuda::cublasErrorString(ql_status_));  \
+#define QL_CUBLAS_CHECK(CALL)                                                                     \
+    do {                                                                                          \
+        const cublasStatus_t ql_status_ = (CALL);                                                 \
+        if (ql_status_ != CUBLAS_STATUS_SUCCESS)                                                  \
+            ::cuda::throwLibraryError(                                                            \
+                __PRETTY_FUNCTION__, QL_FILE_, __LINE__, static_cast<int>(ql_status_),            \
+                ::cuda::cublasErrorString(ql_status_), ql_status_ == CUBLAS_STATUS_ALLOC_FAILED); \
     } while (0)
 
-#define QL_CUSOLVER_CHECK(CALL)                                                 \
-    do {                                                                        \
-        const cusolverStatus_t ql_status_ = (CALL);                             \
-        if (ql_status_ != CUSOLVER_STATUS_SUCCESS)                              \
-            ::cuda::throwLibraryError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__,  \
-                                      static_cast<int>(ql_status_),             \
-                                      ::cuda::cusolverErrorString(ql_status_)); \
+#define QL_CUSOLVER_CHECK(CALL)                                                    \
+    do {                                                                           \
+        const cusolverStatus_t ql_status_ = (CALL);                                \
+        if (ql_status_ != CUSOLVER_STATUS_SUCCESS)                                 \
+            ::cuda::throwLibraryError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__,     \
+                                      static_cast<int>(ql_status_),                \
+                                      ::cuda::cusolverErrorString(ql_status_),     \
+                                      ql_status_ == CUSOLVER_STATUS_ALLOC_FAILED); \
     } while (0)

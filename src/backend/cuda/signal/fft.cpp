@@ -5,6 +5,7 @@
 #include <signal/fft.hpp>
 
 #include <device_manager.hpp>
+#include <core/address_space.hpp>
 #include <core/err_common.hpp>
 #include <memory.hpp>
 #include <types.hpp>
@@ -32,13 +33,15 @@ void checkDeviceIndex(int device) {
 
 [[noreturn]] void throwCufftError(const char *function, const char *file, int line,
                                   cufftResult result) {
-    char message[1024];
-    std::snprintf(message, sizeof(message), "cuFFT Error (%d): %s\n", int(result),
-                  cufftErrorString(int(result)));
     // A plan whose work space the host or device cannot hold is out of
-    // memory, which a caller can act on.
+    // memory, which a caller can act on; the address-space limit is named.
+    const bool memory = result == CUFFT_ALLOC_FAILED;
+    const std::string limit = memory ? common::addressLimitNote() : "";
+    char message[1024];
+    std::snprintf(message, sizeof(message), "cuFFT Error (%d): %s%s\n", int(result),
+                  cufftErrorString(int(result)), limit.c_str());
     throw common::QlError(function, file, line, message,
-                          result == CUFFT_ALLOC_FAILED ? QL_ERR_OUT_OF_MEMORY : QL_ERR_INTERNAL);
+                          memory ? QL_ERR_OUT_OF_MEMORY : QL_ERR_INTERNAL);
 }
 
 #define QL_CUFFT_CHECK(CALL)                                                            \
