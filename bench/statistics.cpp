@@ -1,23 +1,24 @@
-// Statistics against the plain sum of the same data, measured in the same
-// run: the mean, the sample variance and the median along dimension 0 of a
-// 2048 x 2048 f32 matrix, and the whole-array variance of 2^22 elements.
-// Each reports its time as a multiple of the sum's (stat_to_sum): a mean is
-// one reduction and a pending division (about 1), a variance two reductions
-// with the deviations fused into the second (about 2), a median a selection
-// in every line. MedianAgainstHost times the median along dimension 0 of a
-// 2048 x 2048 f32 matrix of scrambled values against a host reference in the
-// same run: each column copied and its middle elements found with
-// std::nth_element on one thread (lib_to_host: the library's time over the
-// reference's). WholeArrayCorrelation times the correlation coefficient of
-// 2^22 f32 pairs off a line and on one against the sum. SmallMeanAlong times the mean along either
-// dimension of a 100 x 100 f32 matrix against the sum along it. PendingMeanAlong times the mean
-// along dimension 0 or 1 of a pending expression, tanh(sin(a) cos(b) + exp(a)) over 1024 x 1024
-// f32, against the sum of the same expression (a mean that evaluated the expression again would
-// take about twice the sum's time), and reports the bytes each leaves held by the memory manager
-// past a collected cache (stat_alloc_MB, sum_alloc_MB). StackMeanAlong
-// times the mean along dimension 2 of 480 x 640 x 16 f32 frames and along 3
-// of 400 x 600 x 3 x 16 against the sum along it. Built once per backend
-// library.
+// Statistics against the plain sum of the same data, measured in the same run:
+// the mean, the sample variance and the median along dimension 0 of a 2048 x
+// 2048 f32 matrix, and the whole-array variance of 2^22 elements. Each reports
+// its time as a multiple of the sum's (stat_to_sum): a mean is one reduction
+// and a pending division (about 1), a variance two reductions with the
+// deviations fused into the second (about 2), a median a selection in every
+// line. MedianAgainstHost times the median along dimension 0 of a 2048 x 2048
+// f32 matrix of scrambled values against a host reference in the same run: each
+// column copied and its middle elements found with std::nth_element on one
+// thread (lib_to_host: the library's time over the reference's).
+// WholeArrayCorrelation times the correlation coefficient of 2^22 f32 pairs off
+// a line and on one against the sum. SmallMeanAlong times the mean along either
+// dimension of a 100 x 100 f32 matrix against the sum along it.
+// PendingMeanAlong times the mean along dimension 0 or 1 of a pending
+// expression, tanh(sin(a) cos(b) + exp(a)) over 1024 x 1024 f32, against the
+// sum of the same expression (a mean that evaluated the expression again would
+// take about twice the sum's time), and reports the bytes each leaves held by
+// the memory manager past a collected cache (stat_alloc_MB, sum_alloc_MB).
+// StackMeanAlong times the mean along dimension 2 of 480 x 640 x 16 f32 frames
+// and along 3 of 400 x 600 x 3 x 16 against the sum along it. Built once per
+// backend library.
 #include <quelor.h>
 #include "bench_util.hpp"
 
