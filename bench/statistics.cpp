@@ -16,9 +16,9 @@
 // sum of the same expression (a mean that evaluated the expression again would
 // take about twice the sum's time), and reports the bytes each leaves held by
 // the memory manager past a collected cache (stat_alloc_MB, sum_alloc_MB).
-// StackMeanAlong times the mean along dimension 2 of 480 x 640 x 16 f32 frames
-// and along 3 of 400 x 600 x 3 x 16 against the sum along it. Built once per
-// backend library.
+// StackMeanAlong times the mean along dimension 0, 1 or 2 of 480 x 640 x 16
+// f32 frames and along 3 of 400 x 600 x 3 x 16 against the sum along it. Built
+// once per backend library.
 #include <quelor.h>
 #include "bench_util.hpp"
 
@@ -171,7 +171,7 @@ void PendingMeanAlong(benchmark::State &state) {
 
 void StackMeanAlong(benchmark::State &state) {
     const int dim = int(state.range(0));
-    ql_array a = dim == 2 ? makeInput({480, 640, 16}, state) : makeInput({400, 600, 3, 16}, state);
+    ql_array a = dim < 3 ? makeInput({480, 640, 16}, state) : makeInput({400, 600, 3, 16}, state);
     const auto run = [&](AlongDimFn fn) {
         ql_array out = nullptr;
         check(fn(&out, a, dim), state);
@@ -283,5 +283,11 @@ BENCHMARK(WholeArrayCorrelation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 // Argument: the dimension.
 BENCHMARK(SmallMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(PendingMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(StackMeanAlong)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StackMeanAlong)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();

@@ -279,14 +279,18 @@ TEST(RaceKernels, Statistics) {
             ASSERT_NEAR(want, got[o.at(i, j, k, l)], 1e-4 * (1 + want)) << i << ", " << j;
         });
     }
-    // Means along dimensions 0 and 1 from their sums, with a line whose sum
-    // overflows (taken again in double) beside finite ones.
-    for (const int dim : {0, 1}) {
-        SCOPED_TRACE("mean along " + std::to_string(dim));
-        const Grid g({40, 6});
+    // Means along dimensions 0 and 1, with a line whose sum overflows (taken
+    // again in double) beside finite ones: formed as the sums are written,
+    // also by the last of a line's bands (4 x 600 along 1), or from their
+    // sums (rows cut into bands, 600 x 4 along 0, and the GPU forms).
+    const Case means[] = {{{40, 6}, 0}, {{40, 6}, 1}, {{4, 600}, 1}, {{600, 4}, 0}};
+    for (const auto &[dims, dim] : means) {
+        SCOPED_TRACE("mean along " + std::to_string(dim) + " of " + std::to_string(dims[0]) +
+                     " x " + std::to_string(dims[1]));
+        const Grid g(dims);
         std::vector<float> in = smallValues(size_t(g.count()), 7);
         for (dim_t t = 0; t < g.d[dim]; t++) in[dim == 0 ? g.at(t, 1) : g.at(1, t)] = 3e38f;
-        Handle m = hostArray(in, {40, 6}), mean;
+        Handle m = hostArray(in, dims), mean;
         ASSERT_EQ(QL_SUCCESS, ql_mean(mean.out(), m, dim)) << lastError();
         const std::vector<float> got = readBack<float>(mean);
         const dim_t lines = g.d[1 - dim], n = g.d[dim];

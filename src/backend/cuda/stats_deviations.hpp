@@ -3,7 +3,8 @@
 // (kernel::squaredDeviationSums, Welford's update and Chan's merge), where
 // the composed form of statistics_parts.hpp reads it three times and writes
 // and reads the deviations once. Also whether the device takes the means'
-// overflowing lines again (rescuesMeansOnDevice).
+// overflowing lines again (rescuesMeansOnDevice), and whether its sums write
+// the means themselves (meansInTheSum).
 #pragma once
 
 #include <array/statistics_parts.hpp>
@@ -30,6 +31,13 @@ Array<Real<Work<Ti>>> dividedDeviationsAlong(const Array<Ti> &in, int dim, doubl
 // Whether the means along a dimension take their overflowing lines again on
 // the device (kernel::rescuedMeans): always, every device has double.
 constexpr bool rescuesMeansOnDevice() { return true; }
+
+// The CUDA reductions write sums only: the means take their own pass
+// (kernel::rescuedMeans).
+template <typename T>
+constexpr bool meansInTheSum(Array<T> &, Array<T> &, int) {
+    return false;
+}
 
 }  // namespace stats
 }  // namespace cuda

@@ -224,6 +224,67 @@ TEST(StatisticsRescue, NegativeOverflowAndViews) {
     }
 }
 
+// The f32 mean along each dimension of a 3 x 3 x 3 x 3 array, whole and as
+// a view (offset, strides along every dimension) of a 5 x 4 x 6 x 5 array
+// whose elements outside the view are NaN: the line through position 1 of
+// the other dimensions holds 3e38 three times and the one through
+// position 2 -3e38 (their sums overflow; the means are 3e38 and -3e38, the
+// rescue reading the line's own elements), the others small integers whose
+// means are their sums over 3.
+TEST(StatisticsRescue, OverflowingLinesAlongEachDimensionOfViews) {
+    const dim_t n = 3;
+    const dim_t pdims[4] = {5, 4, 6, 5}, first[4] = {1, 1, 2, 1};
+    for (int dim = 0; dim < 4; dim++) {
+        // The position of element i of the 3 x 3 x 3 x 3 array, and what it holds.
+        const auto at = [](dim_t i, int k) {
+            for (int j = 0; j < k; j++) i /= n;
+            return i % n;
+        };
+        const auto value = [&](dim_t i) {
+            bool on1 = true, on2 = true;
+            for (int k = 0; k < 4; k++)
+                if (k != dim) {
+                    on1 = on1 && at(i, k) == 1;
+                    on2 = on2 && at(i, k) == 2;
+                }
+            if (on1) return 3e38f;
+            if (on2) return -3e38f;
+            return float((at(i, 0) + 2 * at(i, 1) + 3 * at(i, 2) + 5 * at(i, 3)) % 7);
+        };
+        std::vector<float> whole(size_t(n * n * n * n));
+        std::vector<float> parent(size_t(pdims[0] * pdims[1] * pdims[2] * pdims[3]), float(kNaN));
+        for (dim_t i = 0; i < dim_t(whole.size()); i++) {
+            whole[size_t(i)] = value(i);
+            dim_t p = 0;
+            for (int k = 3; k >= 0; k--) p = p * pdims[k] + first[k] + at(i, k);
+            parent[size_t(p)] = value(i);
+        }
+        // The means of the lines along dim, in the order of the result.
+        std::vector<float> want;
+        for (dim_t i = 0; i < dim_t(whole.size()); i++) {
+            if (at(i, dim) != 0) continue;
+            dim_t step = 1;
+            for (int k = 0; k < dim; k++) step *= n;
+            const float v = value(i);
+            float sum = 0;
+            for (dim_t j = 0; j < n; j++) sum += value(i + j * step);
+            want.push_back(std::isfinite(sum) ? sum / float(n) : v);
+        }
+        Handle plain = hostArray(whole, {n, n, n, n});
+        Handle big = hostArray(parent, {pdims[0], pdims[1], pdims[2], pdims[3]});
+        std::vector<ql_seq> index;
+        for (int k = 0; k < 4; k++)
+            index.push_back(ql_seq{double(first[k]), double(first[k] + n - 1), 1});
+        Handle view = viewOf<float>(big, index);
+        for (const auto &[in, what] :
+             {std::pair<ql_array, const char *>{plain, "whole"}, {view, "view"}}) {
+            Handle out;
+            ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), in, dim)) << what << ": " << lastError();
+            EXPECT_EQ(want, readBack<float>(out)) << what << " along " << dim;
+        }
+    }
+}
+
 // A complex mean along a dimension is the line's sum divided by the count as
 // a complex number (n, 0), to the bit: for n = 3, c = 3 / 2 and each part x
 // of the sum as ((x c) / (c c)) / 2, which is not x / 3 where x c rounds.

@@ -483,8 +483,10 @@ HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool vari
 // divided as it is summed, pending, with only a line whose sum is not
 // finite (a check of the small sums on the host) having the expression
 // evaluated for the kernel; any other is evaluated into a temporary that
-// the sums and the kernel both read, as the sum alone would evaluate it.
-// The caller's array stays pending either way. The integers' sums over the
+// the sums and the kernel both read, as the sum alone would evaluate it,
+// or that the backend's reduction divides as it sums it, taking such lines
+// again in the same launch (meansInTheSum). The caller's array stays
+// pending either way. The integers' sums over the
 // count stay pending.
 template <typename Ti>
 Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
@@ -510,6 +512,8 @@ Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
                 return rescued(sums, src);
             }
             src.eval();
+            Array<W> means = emptyArray<W>(odims);
+            if (meansInTheSum(means, src, dim)) return means;
             return rescued(sumAlong<Ti, W>(src, dim), src);
         }
     }

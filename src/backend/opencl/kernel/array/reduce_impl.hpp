@@ -9,6 +9,7 @@
 
 #include <kernel/launch.hpp>
 #include <kernel/array/line_bands.hpp>
+#include <kernel/array/statistics_means_line.hpp>
 #include <kernel/programs.hpp>
 #include <array/reduce.hpp>
 
@@ -92,9 +93,12 @@ constexpr bool compensatedSum() {
 }
 
 // The kernel kernelName of the CPU programs (reduce_tile.cl) with opts and
-// the operator's options; floating and complex sums run compensated.
+// the operator's options; floating and complex sums run compensated. With
+// mean (a floating or complex sum) the program writes each line's mean
+// (MEAN, statistics_means_line.cl) under key + "_mean".
 template <typename Ti, typename To, ql_op_t op>
-cl::Kernel cpuReduceKernel(const std::string &key, const char *kernelName, BuildOptions &opts) {
+cl::Kernel cpuReduceKernel(const std::string &key, const char *kernelName, BuildOptions &opts,
+                           bool mean = false) {
     static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
     static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
     reduceOperatorOptions<Ti, To, op>(opts);
@@ -115,6 +119,15 @@ cl::Kernel cpuReduceKernel(const std::string &key, const char *kernelName, Build
                 .define("E_T", cplx ? "double2" : "double")
                 .define("TO_E", cplx ? "convert_double2" : "convert_double")
                 .define("FROM_E", cplx ? "convert_float2" : "convert_float");
+        }
+    }
+    if constexpr (compensatedSum<To, op>()) {
+        if (mean) {
+            meanLineOptions<To>(opts).define("MEAN");
+            return getKernel(key + "_mean",
+                             {ops, linePlacesSource(), compensatedSumSource(), meanRulesSource(),
+                              meanLineSource(), src},
+                             kernelName, opts);
         }
     }
     return getKernel(key, {ops, linePlacesSource(), compensatedSumSource(), src}, kernelName, opts);
@@ -238,7 +251,7 @@ inline std::int64_t partialGroup(std::int64_t bands) {
 // partialGroup(bands) and then across the groups (reduce_tile.cl).
 template <typename Ti, typename To, ql_op_t op>
 void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int64_t band,
-                          int change_nan, double nanval) {
+                          int change_nan, double nanval, bool mean = false) {
     const int oa = dim == 1 ? 2 : 1;
     const int ob = dim == 3 ? 2 : 3;
     const std::string key = std::string("reduce_tile_") + std::to_string(dim) + "_" +
@@ -248,7 +261,7 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
         .define("OA", std::to_string(oa))
         .define("OB", std::to_string(ob))
         .define("TILE", std::to_string(reduceTileWidth<To, op>()));
-    cl::Kernel kern = cpuReduceKernel<Ti, To, op>(key, "reduce_tile_kernel", opts);
+    cl::Kernel kern = cpuReduceKernel<Ti, To, op>(key, "reduce_tile_kernel", opts, mean);
 
     const std::int64_t tiles = common::reduceDivup(in.info.dims[0], reduceTileWidth<To, op>());
     const std::int64_t slots = tiles * in.info.dims[oa] * in.info.dims[ob];
@@ -273,14 +286,14 @@ void reduce_tile_launcher(Param out, Param in, int dim, unsigned bands, std::int
 
 // One pass of the CPU path along dimension 0: `bands` bands of `band`
 // positions of each row (out has `bands` times partialParts positions along
-// dimension 0 when bands > 1, else one).
+// dimension 0 when bands > 1, else one; with mean, bands == 1).
 template <typename Ti, typename To, ql_op_t op>
 void reduce_rows_launcher(Param out, Param in, std::int64_t bands, std::int64_t band,
-                          int change_nan, double nanval) {
+                          int change_nan, double nanval, bool mean = false) {
     const std::string key = std::string("reduce_rows_") + typeName<Ti>() + "_" + typeName<To>() +
                             "_" + std::to_string(int(op));
     BuildOptions opts = reduceOptions<Ti, To, op>();
-    cl::Kernel kern = cpuReduceKernel<Ti, To, op>(key, "reduce_rows_kernel", opts);
+    cl::Kernel kern = cpuReduceKernel<Ti, To, op>(key, "reduce_rows_kernel", opts, mean);
     const std::int64_t items = bands * in.info.dims[1] * in.info.dims[2] * in.info.dims[3];
     const LineLaunch range = lineLaunch(items, busyItems());
     launch(kern, cl::NDRange(range.global), cl::NDRange(range.local), out, in, cl_long(bands),
@@ -361,7 +374,8 @@ void reduce_first(Param out, Param in, int change_nan, double nanval) {
 // Along dimensions 1 to 3 on a CPU device: the tiles alone when they keep
 // the device busy, else also bands along dim, in one launch.
 template <typename Ti, typename To, ql_op_t op>
-void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int dim) {
+void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int dim,
+                      bool mean = false) {
     const int oa = dim == 1 ? 2 : 1;
     const int ob = dim == 3 ? 2 : 3;
     const std::int64_t n = in.info.dims[dim];
@@ -369,23 +383,32 @@ void reduce_dim_tiles(Param out, Param in, int change_nan, double nanval, int di
         std::int64_t(common::reduceDivup(in.info.dims[0], reduceTileWidth<To, op>())) *
         in.info.dims[oa] * in.info.dims[ob];
     const LineBands b = lineBands(n, items, busyItems(), kMinTileBand);
-    reduce_tile_launcher<Ti, To, op>(out, in, dim, unsigned(b.count), b.band, change_nan, nanval);
+    reduce_tile_launcher<Ti, To, op>(out, in, dim, unsigned(b.count), b.band, change_nan, nanval,
+                                     mean);
+}
+
+// The CPU path along dim (1 to 3). Along 2 or 3, the positions below dim of
+// a contiguous input and output make one long dimension 0, which is then
+// reduced along 1: each step reads a tile's whole width rather than a short
+// row (a line's positions keep their step, so a mean's line is read again
+// as it was).
+template <typename Ti, typename To, ql_op_t op>
+void reduce_dim_cpu(Param out, Param in, int change_nan, double nanval, int dim,
+                    bool mean = false) {
+    KParam fin = in.info, fout = out.info;
+    if (dim > 1 && common::foldBelow(fin.dims, fin.strides, dim) &&
+        common::foldBelow(fout.dims, fout.strides, dim)) {
+        in.info = fin;
+        out.info = fout;
+        dim = 1;
+    }
+    reduce_dim_tiles<Ti, To, op>(out, in, change_nan, nanval, dim, mean);
 }
 
 template <typename Ti, typename To, ql_op_t op>
 void reduce_dim(Param out, Param in, int change_nan, double nanval, int dim) {
     if (cpuKernelForms()) {
-        // Along 2 or 3, the positions below dim of a contiguous input and
-        // output make one long dimension 0, which is then reduced along 1:
-        // each step reads a tile's whole width rather than a short row.
-        KParam fin = in.info, fout = out.info;
-        if (dim > 1 && common::foldBelow(fin.dims, fin.strides, dim) &&
-            common::foldBelow(fout.dims, fout.strides, dim)) {
-            in.info = fin;
-            out.info = fout;
-            dim = 1;
-        }
-        reduce_dim_tiles<Ti, To, op>(out, in, change_nan, nanval, dim);
+        reduce_dim_cpu<Ti, To, op>(out, in, change_nan, nanval, dim);
         return;
     }
     common::OtherDimGeometry g = common::otherDimGeometry(in.info.dims, dim);
@@ -407,6 +430,20 @@ void reduce(Param out, Param in, int dim, bool change_nan, double nanval) {
         reduce_first<Ti, To, op>(out, in, change_nan, nanval);
     else
         reduce_dim<Ti, To, op>(out, in, change_nan, nanval, dim);
+}
+
+// The means of the CPU forms in the sums' launch (statistics_means_line.hpp).
+template <typename T>
+bool meansAlong(Param out, Param in, int dim) {
+    if (!cpuKernelForms()) return false;
+    if (dim == 0) {
+        const LineBands b = rowBands(in);
+        if (b.count != 1) return false;
+        reduce_rows_launcher<T, T, ql_add_t>(out, in, 1, b.band, 0, 0, true);
+        return true;
+    }
+    reduce_dim_cpu<T, T, ql_add_t>(out, in, 0, 0, dim, true);
+    return true;
 }
 
 template <typename T>

@@ -32,7 +32,9 @@
  * dimensions (OA fastest, then OB; line_places.cl); ids from items on do
  * nothing. Build macros besides the operator's: dim, OA and OB (the other
  * two dimensions), TILE; COMPENSATED for the sums of a floating or complex
- * To.
+ * To; MEAN (sums of a floating or complex To into Ti = To, with
+ * statistics_means_line.cl in front) writes each line's mean, lineMean of
+ * its sum and the line in the input, where the line's result is written.
  */
 /*
  * The running values of both passes: addInto(s, e, f, v) adds v to the
@@ -174,6 +176,16 @@ void addInto(To *s, E *e, E *f, To v) { *s = binOp(v, *s); }
 To finish(To s, E e, E f) { return s; }
 #endif
 
+/* The result of the line of n input elements step apart from x whose
+   fold gives s: s, or with MEAN the line's mean (lineMean). */
+To lineResult(To s, const global Ti *x, long n, long step) {
+#ifdef MEAN
+    return lineMean(s, x, n, step);
+#else
+    return s;
+#endif
+}
+
 #ifdef TILE
 /* Folds the run of width positions from src into the running values acc
    and their errors err and err2 (addInto), a line at a time, asking for
@@ -233,6 +245,12 @@ void finishTile(To *acc, const E *err, const E *err2, int width) {
     for (int c = 0; c < width; c++) acc[c] = finish(acc[c], err[c], err2[c]);
 }
 
+/* Writes a finished tile's results at dst (lineResult: the tile's lines
+   start at line in the input, their n positions step apart). */
+void writeTile(global To *dst, const To *acc, const global Ti *line, long n, long step, int width) {
+    for (int c = 0; c < width; c++) dst[c] = lineResult(acc[c], line + c, n, step);
+}
+
 /* Folds n partial tiles of `width` positions, `step` elements apart, in
    order from the start value into acc (err and err2 the running values'
    errors; a compensated partial's two errors, estep and 2 estep elements
@@ -273,7 +291,8 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     const int width = p.width;
     const long first = p.first, last = p.last;
     const long step = iInfo.strides[dim];
-    const global Ti *src = iData + tileStart(p, iInfo) + first * step;
+    const global Ti *line = iData + tileStart(p, iInfo);
+    const global Ti *src = line + first * step;
 
     To acc[TILE];
     E err[TILE];
@@ -311,8 +330,7 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
     const long pstep = oInfo.strides[dim];
     if (bands == 1) {
         finishTile(acc, err, err2, width);
-        global To *dst = oData + tileStart(p, oInfo);
-        for (int c = 0; c < width; c++) dst[c] = acc[c];
+        writeTile(oData + tileStart(p, oInfo), acc, line, iInfo.dims[dim], step, width);
         return;
     }
     publishPartial(oData + tileStart(p, oInfo) + PARTS * p.b * pstep, acc, err, err2, pstep, width);
@@ -339,8 +357,7 @@ kernel void reduce_tile_kernel(global To *oData, KParam oInfo, global To *fData,
         foldPartials(acc, err, err2, part, groups, PARTS * group * pstep, pstep, width);
     }
     finishTile(acc, err, err2, width);
-    global To *fin = fData + tileStart(p, fInfo);
-    for (int c = 0; c < width; c++) fin[c] = acc[c];
+    writeTile(fData + tileStart(p, fInfo), acc, line, iInfo.dims[dim], step, width);
 }
 #endif
 
@@ -424,7 +441,8 @@ kernel void reduce_rows_kernel(global To *oData, KParam oInfo, const global Ti *
 #endif
     }
     if (bands == 1) {
-        oData[rowStart(p, oInfo)] = finish(acc[0], err[0], err2[0]);
+        oData[rowStart(p, oInfo)] =
+            lineResult(finish(acc[0], err[0], err2[0]), src, iInfo.dims[0], 1);
         return;
     }
     /* A band's partial: PARTS positions (a compensated sum's two errors
