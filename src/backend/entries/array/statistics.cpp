@@ -498,23 +498,26 @@ Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
     if constexpr (mayOverflow<Ti>()) {
         if (rescuesMeansOnDevice()) {
             static_assert(std::is_same<Ti, W>::value, "the floating types sum in their own type");
-            const auto rescued = [&](const Array<W> &sums, const Array<Ti> &src) {
-                Array<W> means = emptyArray<W>(odims);
+            // The means' own pass over the sums, into means.
+            const auto rescue = [&](Array<W> &means, const Array<W> &sums, const Array<Ti> &src) {
                 const OutParam<W> o = means;
                 kernel::rescuedMeans<W>(o, sums, src, dim);
-                return means;
             };
             Array<Ti> src = in;
             if (kernel::reducesPending<Ti, W, ql_add_t>(in, dim)) {
                 const Array<W> sums = sumAlong<Ti, W>(in, dim);
                 if (allFinite(sums)) return dividedBy(sums, static_cast<double>(n));
                 src.eval();
-                return rescued(sums, src);
+                Array<W> means = emptyArray<W>(odims);
+                rescue(means, sums, src);
+                return means;
             }
             src.eval();
+            // One output, written by the sums' launch where the backend's
+            // reduction divides them (meansInTheSum), else by the means' pass.
             Array<W> means = emptyArray<W>(odims);
-            if (meansInTheSum(means, src, dim)) return means;
-            return rescued(sumAlong<Ti, W>(src, dim), src);
+            if (!meansInTheSum(means, src, dim)) rescue(means, sumAlong<Ti, W>(src, dim), src);
+            return means;
         }
     }
     const Array<W> sums = sumAlong<Ti, W>(in, dim);
