@@ -11,10 +11,17 @@ __kernel void rescuedMeans(__global T *out, KParam oInfo, __global const T *sums
     const long line = get_global_id(0);
     const long d0 = oInfo.dims[0], d1 = oInfo.dims[1], d2 = oInfo.dims[2];
     if (line >= d0 * d1 * d2 * oInfo.dims[3]) return;
+    const T s = sums[sInfo.offset + line];
+    const long n = iInfo.dims[DIM];
+    global T *o = out + oInfo.offset + line;
+    if (finiteSum(s)) {
+        *o = finiteMean(s, n);
+        return;
+    }
+    /* Only a line taken again works out where its elements are. */
     const long i0 = line % d0, i1 = line / d0 % d1, i2 = line / (d0 * d1) % d2,
                i3 = line / (d0 * d1 * d2);
     __global const T *x = in + iInfo.offset + i0 * iInfo.strides[0] + i1 * iInfo.strides[1] +
                           i2 * iInfo.strides[2] + i3 * iInfo.strides[3];
-    out[oInfo.offset + line] =
-        lineMean(sums[sInfo.offset + line], x, iInfo.dims[DIM], iInfo.strides[DIM]);
+    *o = rescuedLineMean(x, n, iInfo.strides[DIM]);
 }

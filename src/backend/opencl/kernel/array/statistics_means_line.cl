@@ -29,28 +29,39 @@ P dividedPart(P x, P count, P c, P unscale) {
     return q - q == (P)0 ? q : x / count;
 }
 
-/* The mean of the line of n elements step apart from x whose sum is s:
-   only a sum that is not finite reads the line. */
-T lineMean(T s, const global T *x, long n, long step) {
+/* Whether every part of the sum s is finite. */
+bool finiteSum(T s) {
+#if CPLX
+    return s.x - s.x == (P)0 && s.y - s.y == (P)0;
+#else
+    return s - s == (P)0;
+#endif
+}
+
+/* The mean of a line of n elements whose sum s is finite. */
+T finiteMean(T s, long n) {
+#if CPLX
     const P count = (P)n;
-#if CPLX
-    const P re = s.x, im = s.y;
+    const double dn = (double)n;
+    const int k = ilogb(dn);
+    const P c = (P)ldexp(dn, -k), unscale = (P)ldexp(1.0, -k);
+    return (T)(dividedPart(s.x, count, c, unscale), dividedPart(s.y, count, c, unscale));
 #else
-    const P re = s, im = 0;
+    return s / (P)n;
 #endif
-    if (re - re == (P)0 && im - im == (P)0) {
-#if CPLX
-        const double dn = (double)n;
-        const int k = ilogb(dn);
-        const P c = (P)ldexp(dn, -k), unscale = (P)ldexp(1.0, -k);
-        return (T)(dividedPart(re, count, c, unscale), dividedPart(im, count, c, unscale));
-#else
-        return s / count;
-#endif
-    }
+}
+
+/* The mean of the line of n elements step apart from x, taken again. */
+T rescuedLineMean(const global T *x, long n, long step) {
 #if CPLX
     return (T)((P)rescuedPartMean(x, n, step, 0), (P)rescuedPartMean(x, n, step, 1));
 #else
     return (P)rescuedPartMean(x, n, step, 0);
 #endif
+}
+
+/* The mean of the line of n elements step apart from x whose sum is s:
+   only a sum that is not finite reads the line. */
+T lineMean(T s, const global T *x, long n, long step) {
+    return finiteSum(s) ? finiteMean(s, n) : rescuedLineMean(x, n, step);
 }
