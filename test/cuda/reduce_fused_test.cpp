@@ -9,6 +9,7 @@
 #include <memory.hpp>
 #include <memory_pools.hpp>
 #include <array/reduce.hpp>
+#include <array/statistics.hpp>
 
 #include <cstdint>
 #include <type_traits>
@@ -112,6 +113,57 @@ TEST_F(ReduceFused, AFailedLaunchIsReportedAndLeavesNothingHeld) {
     Array<float> ref = expression<float>(d4(20000, 3));
     ref.eval();
     EXPECT_EQ(hostValues(cuda::reduce<ql_add_t, float, float>(ref, 0)), sums);
+}
+
+// The mean along a dimension of a pending expression divides the sums that
+// its reduction takes on the device and reads nothing on the host: in the
+// asynchronous mode the call returns with its launches still queued. Once
+// they run, the means are those of the evaluated expression, for lines of
+// small integers (exact sums in any order) and for a line whose sum
+// overflows, which the kernel takes again along the expression.
+TEST_F(ReduceFused, TheMeansOfAnExpressionReadNothingOnTheHost) {
+    const ql::dim4 dims = d4(300, 40);
+    const cudahost::ExecutionConfig saved = cudahost::currentConfig().execution;
+    struct Restore {
+        const cudahost::ExecutionConfig &execution;
+        ~Restore() {
+            cudaDeviceSynchronize();
+            cudahost::setExecution(execution);
+        }
+    } restore{saved};
+    cudahost::ExecutionConfig queued = saved;
+    queued.asynchronous = true;
+    for (int dim = 0; dim < 2; ++dim) {
+        for (const bool overflow : {false, true}) {
+            SCOPED_TRACE(std::string("along ") + std::to_string(dim) +
+                         (overflow ? ", a line overflowing" : ", finite"));
+            const Array<float> a = ramp<float>(dims, 1);
+            std::vector<float> b = hostValues(ramp<float>(dims, 2));
+            // Line 3 along dim holds 3e38 times 1 at each of its positions.
+            std::vector<float> av = hostValues(a);
+            for (dim_t i = 0; i < dims.elements(); ++i) {
+                const dim_t line = dim == 0 ? i / dims[0] : i % dims[0];
+                if (overflow && line == 3) av[size_t(i)] = 3e38f, b[size_t(i)] = 1;
+            }
+            const Array<float> x = cuda::arrayFromHostData<float>(dims, av.data());
+            const Array<float> y = cuda::arrayFromHostData<float>(dims, b.data());
+            const Array<float> pending = cuda::binaryOp<float, float, ql_mul_t>(x, y, dims);
+            Array<float> evaluated = cuda::binaryOp<float, float, ql_mul_t>(x, y, dims);
+            evaluated.eval();
+            const std::vector<float> want = hostValues(cuda::stats::mean<float>(evaluated, dim));
+            if (overflow) {
+                EXPECT_EQ(3e38f, want[3]);
+            }
+
+            cudahost::setExecution(queued);
+            const Array<float> means = cuda::stats::mean<float>(pending, dim);
+            EXPECT_GT(cudahost::queuedWork(0), 0u);
+            cudaDeviceSynchronize();
+            cudahost::setExecution(saved);
+            EXPECT_FALSE(pending.isEvaluated());
+            EXPECT_EQ(want, hostValues(means));
+        }
+    }
 }
 
 }  // namespace

@@ -210,6 +210,12 @@ size_t liveAllocations() {
     return live;
 }
 
+size_t queuedWork(int device) {
+    Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    return rt.validDevice(device) ? rt.devices[device].queue.size() : 0;
+}
+
 void registerSymbol(void *symbol, size_t size) {
     Runtime &rt = runtime();
     std::lock_guard<std::recursive_mutex> lock(rt.mutex);

@@ -4,7 +4,9 @@
 // are read once and nothing of the input's size is written. The shared
 // entry (entries/array/reduce.cpp) asks here first and takes its own path when
 // these decline; the means along a dimension (entries/array/statistics.cpp)
-// ask reducesPending whether their sums will read the expression so.
+// ask reducesPending whether their sums will read the expression so, and
+// divide those sums with meansPending, which reads the expression again
+// only along a line whose sum is not finite.
 //
 // Fused: every operator of the table on the real element types (sum,
 // product, minimum, maximum, all-true, any-true, count; the integer and
@@ -157,6 +159,31 @@ bool reducePending(Array<To> &out, const Array<Ti> &in, int dim, bool change_nan
         // Only input elements are substituted: a NaN partial (one holding
         // both infinities) stays NaN.
         reduce<To, To, common::partialsOp<op>()>(out, partials, dim, false, 0);
+        return true;
+    }
+}
+
+// Writes into out (sums' extents) the means along dim of the pending in,
+// whose sums along dim are sums (dense, as reducePending writes them), and
+// returns true, or returns false having done nothing where reducesPending
+// declines in's sum. A line whose sum is finite gets sum / n in T; only a
+// line whose sum is not has its expression evaluated, along the line inside
+// the kernel, and taken as rescuedMeans takes it: nothing of in's size is
+// stored and nothing is read on the host.
+template <typename T>
+bool meansPending(Array<T> &out, const Array<T> &sums, const Array<T> &in, int dim) {
+    if constexpr (!std::is_floating_point<T>::value) {
+        return false;
+    } else {
+        JIT::NodeHandle keep;
+        common::FusedReducePlan plan;
+        JIT::Node *root = fused::alongPlan<T, T, ql_add_t>(in, dim, keep, plan);
+        if (!root) return false;
+        const dim_t *dims = in.dims().get();
+        Param<T> o = out;
+        const CParam<T> s = sums;
+        fusedMeansNodes(o.pointer, s.pointer, root, root->linearAccess(dims), dims, dim,
+                        fused::irScalar<T>());
         return true;
     }
 }

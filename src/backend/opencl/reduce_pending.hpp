@@ -20,6 +20,11 @@ bool reducePending(Array<To> &, const Array<Ti> &, int, bool, double) {
     return false;
 }
 
+template <typename T>
+bool meansPending(Array<T> &, const Array<T> &, const Array<T> &, int) {
+    return false;
+}
+
 template <typename Ti, typename To, ql_op_t op>
 bool reduceAllPending(const Array<Ti> &, bool, double, To &) {
     return false;

@@ -230,7 +230,7 @@ TEST(StatisticsRescue, NegativeOverflowAndViews) {
 // the other dimensions holds 3e38 three times and the one through
 // position 2 -3e38 (their sums overflow; the means are 3e38 and -3e38, the
 // rescue reading the line's own elements), the others small integers whose
-// means are their sums over 3.
+// means are their sums over 3. The same of each times one, pending.
 TEST(StatisticsRescue, OverflowingLinesAlongEachDimensionOfViews) {
     const dim_t n = 3;
     const dim_t pdims[4] = {5, 4, 6, 5}, first[4] = {1, 1, 2, 1};
@@ -276,8 +276,16 @@ TEST(StatisticsRescue, OverflowingLinesAlongEachDimensionOfViews) {
         for (int k = 0; k < 4; k++)
             index.push_back(ql_seq{double(first[k]), double(first[k] + n - 1), 1});
         Handle view = viewOf<float>(big, index);
-        for (const auto &[in, what] :
-             {std::pair<ql_array, const char *>{plain, "whole"}, {view, "view"}}) {
+        // The same lines as pending expressions of the whole array (read at
+        // the linear index) and of the view (read through its strides).
+        Handle ones = hostArray(std::vector<float>(whole.size(), 1.0f), {n, n, n, n});
+        Handle plainTimesOne, viewTimesOne;
+        ASSERT_EQ(QL_SUCCESS, ql_mul(plainTimesOne.out(), plain, ones, false)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_mul(viewTimesOne.out(), view, ones, false)) << lastError();
+        for (const auto &[in, what] : {std::pair<ql_array, const char *>{plain, "whole"},
+                                       {view, "view"},
+                                       {plainTimesOne, "whole times one, pending"},
+                                       {viewTimesOne, "view times one, pending"}}) {
             Handle out;
             ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), in, dim)) << what << ": " << lastError();
             EXPECT_EQ(want, readBack<float>(out)) << what << " along " << dim;
@@ -353,26 +361,36 @@ double heldAfter(Run &&run) {
 // f32 and f64: the expression is left pending (evaluated for the call, not
 // in the caller's array) and, where no line's sum overflows, the call holds
 // no more memory than the sum of the same expression does (nothing of the
-// expression's size where the sum reads it inside its reduction); with a
-// column whose sum overflows the means are still the exact ones.
+// expression's size where the sum reads it inside its reduction). With lines
+// whose sums are not finite the means are still the exact ones: a column
+// whose sum overflows, and columns holding +inf, a NaN, both infinities and
+// -inf (whose rows are lines along 1 with such sums too).
 template <typename T>
 void checkPendingMeans() {
     const dim_t rows = 256, cols = 512;
     const T big = sizeof(T) == 4 ? T(1e38) : T(5e307);
-    for (const bool overflow : {false, true}) {
+    const T inf = std::numeric_limits<T>::infinity(), nan = std::numeric_limits<T>::quiet_NaN();
+    for (const bool special : {false, true}) {
         std::vector<T> a, b;
         for (dim_t i = 0; i < rows * cols; i++) {
-            const bool bigColumn = overflow && i / rows == 3;
-            a.push_back(bigColumn ? big : T(i % 7) - 3);
-            b.push_back(bigColumn ? T(2) : T(i % 5) / 4);
+            const dim_t row = i % rows, col = i / rows;
+            T x = T(i % 7) - 3, y = T(i % 5) / 4;
+            if (special && col == 3) x = big, y = T(2);
+            if (special && col == 4 && row == 10) x = inf;
+            if (special && col == 5 && row == 20) x = nan;
+            if (special && col == 6 && row == 30) x = inf;
+            if (special && col == 6 && row == 31) x = -inf;
+            if (special && col == 7 && row == 40) x = -inf;
+            a.push_back(x);
+            b.push_back(y);
         }
         std::vector<V> x;
         for (size_t i = 0; i < a.size(); i++) x.push_back(toV(T(a[i] * b[i] + a[i])));
         Handle ha = hostArray(a, {rows, cols}), hb = hostArray(b, {rows, cols});
         for (int dim = 0; dim < 2; dim++) {
             const std::string what =
-                std::string(overflow ? "with an overflowing column" : "finite") + ", along " +
-                std::to_string(dim);
+                std::string(special ? "with lines whose sums are not finite" : "finite") +
+                ", along " + std::to_string(dim);
             Handle ab, pending;
             ASSERT_EQ(QL_SUCCESS, ql_mul(ab.out(), ha, hb, false)) << lastError();
             ASSERT_EQ(QL_SUCCESS, ql_add(pending.out(), ab, ha, false)) << lastError();
@@ -391,7 +409,7 @@ void checkPendingMeans() {
                 expectAllNear(want, out, dtypeOf<T>(), what);
             });
             EXPECT_FALSE(isEvaluated<T>(pending)) << what;
-            if (!overflow) {
+            if (!special) {
                 EXPECT_LE(meanHeld, sumHeld + double(rows * cols * sizeof(T)) / 4)
                     << what << ": the mean holds " << meanHeld << " bytes, the sum " << sumHeld;
             }

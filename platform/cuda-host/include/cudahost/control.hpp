@@ -95,6 +95,9 @@ void clearFaults();
 // Bytes allocated with cudaMalloc on a device, and the live allocation count.
 size_t deviceMemoryInUse(int device);
 size_t liveAllocations();
+// The launches, copies and sets queued on a device in the asynchronous mode
+// and not yet run: 0 right after a synchronisation.
+size_t queuedWork(int device);
 
 struct LaunchRecord {
     std::string kernel;  // resolved function name where known, else source text

@@ -28,4 +28,12 @@ void fusedReduceNodes(void *out, JIT::Node *root, bool linear, const dim_t dims[
                       const common::FusedReducePlan &plan, const FusedReduceShape &shape,
                       const void *nanval);
 
+// Writes into out the means along dim of the tree under root (indexed in
+// dims; of the floating type `type`), one per line, from the lines' sums in
+// sums (both dense, in the lines' order): see fusedMeansSource. The tree is
+// read only along a line whose sum is not finite; nothing is read on the
+// host. Asynchronous; the marks are clear again when this returns or throws.
+void fusedMeansNodes(void *out, const void *sums, JIT::Node *root, bool linear, const dim_t dims[4],
+                     int dim, const IrScalar &type);
+
 }  // namespace cuda

@@ -2,7 +2,9 @@
 // the tree over a run of positions along one dimension and folds the values
 // into one accumulator under a reduction operator, so that a reduction of a
 // pending expression reads the expression's inputs once and stores no value
-// of the expression (plans/fused_reduce_plan.hpp cuts the work).
+// of the expression (plans/fused_reduce_plan.hpp cuts the work). The means
+// kernel divides such sums along a dimension by the count and reads the
+// expression again only along a line whose sum is not finite.
 #pragma once
 
 #include <tables/optypes.hpp>
@@ -47,5 +49,21 @@ std::string fusedReduceNameText(JIT::Node *root, bool linear, const FusedReduceS
 // substitute (acc).
 std::string fusedReduceSource(const std::string &name, JIT::Node *root, bool linear,
                               const FusedReduceShape &shape);
+
+// Numbers the tree and returns the name text of its means kernel along dim,
+// for a tree of the floating type `type`: "M", the type's letter and the
+// dimension in front of the tree's own name text.
+std::string fusedMeansNameText(JIT::Node *root, bool linear, const IrScalar &type, int dim);
+
+// The means kernel in NVVM IR, one thread per line along dim: the line's
+// mean from its sum, the tree evaluated along the line only where that sum
+// is not finite (array/statistics_means.hpp says how such a line is taken).
+// Expects the ids of fusedMeansNameText of the same evaluation.
+// Parameters: the leaves', then `type* %r_out`, `type* %r_sums` (both
+// dense, one element per line), the lines' extents (4 x i32), the tree's
+// extents (4 x i32), the count in the type, the count in double and the
+// scale of the values in the compensated sum (double).
+std::string fusedMeansSource(const std::string &name, JIT::Node *root, bool linear,
+                             const IrScalar &type, int dim);
 
 }  // namespace cuda

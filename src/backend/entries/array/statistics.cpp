@@ -479,14 +479,13 @@ HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool vari
 // where the device cannot (rescuesMeansOnDevice), the sums are read and
 // such lines go through the rescue on the host. A pending input is
 // evaluated at most once, and only where its sum needs it: one whose sums'
-// reduction reads the expression itself (kernel::reducesPending) is
-// divided as it is summed, pending, with only a line whose sum is not
-// finite (a check of the small sums on the host) having the expression
-// evaluated for the kernel; any other is evaluated into a temporary that
-// the sums and the kernel both read, as the sum alone would evaluate it,
-// or that the backend's reduction divides as it sums it, taking such lines
-// again in the same launch (meansInTheSum). The caller's array stays
-// pending either way. The integers' sums over the
+// reduction reads the expression itself (kernel::reducesPending) stays
+// pending, its means' kernel reading the expression again only along a
+// line whose sum is not finite (kernel::meansPending); any other is
+// evaluated into a temporary that the sums and the kernel both read, as the
+// sum alone would evaluate it, or that the backend's reduction divides as
+// it sums it, taking such lines again in the same launch (meansInTheSum).
+// The caller's array stays pending either way. The integers' sums over the
 // count stay pending.
 template <typename Ti>
 Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
@@ -498,25 +497,20 @@ Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
     if constexpr (mayOverflow<Ti>()) {
         if (rescuesMeansOnDevice()) {
             static_assert(std::is_same<Ti, W>::value, "the floating types sum in their own type");
-            // The means' own pass over the sums, into means.
-            const auto rescue = [&](Array<W> &means, const Array<W> &sums, const Array<Ti> &src) {
-                const OutParam<W> o = means;
-                kernel::rescuedMeans<W>(o, sums, src, dim);
-            };
-            Array<Ti> src = in;
-            if (kernel::reducesPending<Ti, W, ql_add_t>(in, dim)) {
-                const Array<W> sums = sumAlong<Ti, W>(in, dim);
-                if (allFinite(sums)) return dividedBy(sums, static_cast<double>(n));
-                src.eval();
-                Array<W> means = emptyArray<W>(odims);
-                rescue(means, sums, src);
-                return means;
-            }
-            src.eval();
-            // One output, written by the sums' launch where the backend's
-            // reduction divides them (meansInTheSum), else by the means' pass.
+            // One output, written by the means' kernel of a pending input
+            // whose sums read the expression (kernel::meansPending), by the
+            // sums' launch where the backend's reduction divides them
+            // (meansInTheSum), or else by the means' pass.
             Array<W> means = emptyArray<W>(odims);
-            if (!meansInTheSum(means, src, dim)) rescue(means, sumAlong<Ti, W>(src, dim), src);
+            if (kernel::reducesPending<Ti, W, ql_add_t>(in, dim) &&
+                kernel::meansPending<W>(means, sumAlong<Ti, W>(in, dim), in, dim))
+                return means;
+            Array<Ti> src = in;
+            src.eval();
+            if (!meansInTheSum(means, src, dim)) {
+                const OutParam<W> o = means;
+                kernel::rescuedMeans<W>(o, sumAlong<Ti, W>(src, dim), src, dim);
+            }
             return means;
         }
     }
