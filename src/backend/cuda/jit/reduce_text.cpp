@@ -187,6 +187,23 @@ void linearIndex(std::ostream &k, int d) {
       << "%idx = sext i32 %r_lin to i64\n";
 }
 
+// The loop over a thread's positions along d, entered from block entry:
+// %id<d> from first, stepped in the body to %r_next; the accumulators' phis
+// (over the same two blocks); the test against the extent, which leaves for
+// r_done; and the body's first block r_body, with the linear index.
+void loopHead(std::ostream &k, int d, bool linear, const std::string &first,
+              const std::string &entry, const std::string &phis) {
+    const std::string id = "%id" + std::to_string(d);
+    k << "br label %r_head\n"
+      << "\nr_head:\n"
+      << id << " = phi i32 [ " << first << ", " << entry << " ], [ %r_next, %r_body ]\n"
+      << phis << "%r_more = icmp slt i32 " << id << ", %r_ed" << d << "\n"
+      << "br i1 %r_more, label %r_body, label %r_done\n"
+      << "\nr_body:\n";
+    if (linear) linearIndex(k, d);
+    k << "\n";
+}
+
 // What the two kernels of this file write alike: the module's head, the
 // leaves' parameters, index code and statements, and the closing metadata.
 struct TreeLoopWriter {
@@ -234,17 +251,9 @@ struct ReduceIrWriter : TreeLoopWriter {
         kernel << ") {\n\n" << kIrEntryRegisters << kPartialIndex;
         threadCoordinates(kernel, d);
         if (linear) linearBase(kernel, d);
-        const std::string id = "%id" + std::to_string(d);
-        kernel << "br label %r_head\n"
-               << "\nr_head:\n"
-               << id << " = phi i32 [ %r_seg, %r_start ], [ %r_next, %r_body ]\n"
-               << "%r_acc = phi " << acc << " [ " << shape.init
-               << ", %r_start ], [ %r_accn, %r_body ]\n"
-               << "%r_more = icmp slt i32 " << id << ", %r_ed" << d << "\n"
-               << "br i1 %r_more, label %r_body, label %r_done\n"
-               << "\nr_body:\n";
-        if (linear) linearIndex(kernel, d);
-        kernel << "\n";
+        loopHead(
+            kernel, d, linear, "%r_seg", "%r_start",
+            "%r_acc = phi " + acc + " [ " + shape.init + ", %r_start ], [ %r_accn, %r_body ]\n");
     }
 
     // The root's value into the accumulator, the loop's step, and after the
@@ -301,7 +310,6 @@ struct MeansIrWriter : TreeLoopWriter {
     void prologue(const std::string &, JIT::Node &, bool linear) {
         const std::string t = type.ir;
         const int d = dim;
-        const std::string id = "%id" + std::to_string(d);
         kernel << t << "* %r_out,\n"
                << t << "* %r_sums,\n"
                << "i32 %r_pd0, i32 %r_pd1, i32 %r_pd2, i32 %r_pd3,\n"
@@ -323,19 +331,12 @@ struct MeansIrWriter : TreeLoopWriter {
                << "\nr_redo:\n";
         threadCoordinates(kernel, d);
         if (linear) linearBase(kernel, d);
-        kernel << "br label %r_head\n"
-               << "\nr_head:\n"
-               << id << " = phi i32 [ 0, %r_redo ], [ %r_next, %r_body ]\n"
-               << "%r_sum = phi double [ 0x0000000000000000, %r_redo ], [ %r_sumn, %r_body ]\n"
-               << "%r_comp = phi double [ 0x0000000000000000, %r_redo ], [ %r_compn, %r_body ]\n"
-               << "%r_nan = phi i1 [ false, %r_redo ], [ %r_nann, %r_body ]\n"
-               << "%r_above = phi i1 [ false, %r_redo ], [ %r_aboven, %r_body ]\n"
-               << "%r_below = phi i1 [ false, %r_redo ], [ %r_belown, %r_body ]\n"
-               << "%r_more = icmp slt i32 " << id << ", %r_ed" << d << "\n"
-               << "br i1 %r_more, label %r_body, label %r_done\n"
-               << "\nr_body:\n";
-        if (linear) linearIndex(kernel, d);
-        kernel << "\n";
+        loopHead(kernel, d, linear, "0", "%r_redo",
+                 "%r_sum = phi double [ 0x0000000000000000, %r_redo ], [ %r_sumn, %r_body ]\n"
+                 "%r_comp = phi double [ 0x0000000000000000, %r_redo ], [ %r_compn, %r_body ]\n"
+                 "%r_nan = phi i1 [ false, %r_redo ], [ %r_nann, %r_body ]\n"
+                 "%r_above = phi i1 [ false, %r_redo ], [ %r_aboven, %r_body ]\n"
+                 "%r_below = phi i1 [ false, %r_redo ], [ %r_belown, %r_body ]\n");
     }
 
     // The value into the line's compensated sum (ql_mean_redo_add), the
