@@ -216,11 +216,14 @@ background gpu_forms gpu_forms_stages
 # buffer with its guards there, so that a kernel's store one past the end
 # of an output (a rank, a column or a key one too far) aborts the shard
 # with the buffer's report. Left out: the tests of the manager's ordinary
-# rounding, caching and texts, and those that count the bytes it holds or
-# fail the n-th runtime call (the guards are written through the runtime).
+# rounding, caching and texts, and those that count the bytes it holds, fail
+# the n-th runtime call or count the work still queued in the asynchronous
+# mode (the guards are written and checked through the runtime's copies,
+# which wait for the queued work).
 CUDA_GUARD_SKIPS="Memory.*:MemoryArrays.*:MemoryEntry.*:MemoryPool.*:DeviceArray.*:DevicePointer.*"
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:*UserLock.*:SortTemporaries.ComeFromTheMemoryManager"
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ReduceFused.OtherInputsAreEvaluatedFirst"
+CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ReduceFused.TheMeansOfAnExpressionReadNothingOnTheHost"
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ShapeLaunch.SynchronousModeReportsRefusedLaunchesAndFailedWaits"
 # The two guarded runs of the CPU forms one after the other, so that no more
 # than two sets of four shards run at once (each shard process holds 0.2 to
