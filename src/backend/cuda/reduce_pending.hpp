@@ -4,9 +4,8 @@
 // are read once and nothing of the input's size is written. The shared
 // entry (entries/array/reduce.cpp) asks here first and takes its own path when
 // these decline; the means along a dimension (entries/array/statistics.cpp)
-// ask reducesPending whether their sums will read the expression so, and
-// divide those sums with meansPending, which reads the expression again
-// only along a line whose sum is not finite.
+// ask meansPending, which sums the expression so and divides the sums,
+// reading the expression again only along a line whose sum is not finite.
 //
 // Fused: every operator of the table on the real element types (sum,
 // product, minimum, maximum, all-true, any-true, count; the integer and
@@ -123,55 +122,50 @@ JIT::Node *alongPlan(const Array<Ti> &in, int dim, JIT::NodeHandle &keep,
 
 }  // namespace fused
 
-// Whether reducePending reduces in along dim itself, reading its expression
-// inside the reduction.
+// Writes the reduction along dim of the tree under root (in dims, found
+// and planned by fused::alongPlan) into out.
 template <typename Ti, typename To, ql_op_t op>
-bool reducesPending(const Array<Ti> &in, int dim) {
-    JIT::NodeHandle keep;
-    common::FusedReducePlan plan;
-    return fused::alongPlan<Ti, To, op>(in, dim, keep, plan) != nullptr;
+void reduceTreeAlong(Array<To> &out, JIT::Node *root, const dim_t *dims,
+                     const common::FusedReducePlan &plan, int dim, bool change_nan, double nanval) {
+    const bool linear = root->linearAccess(dims);
+    const FusedReduceShape shape = fused::reduceShape<Ti, To, op>(change_nan, dim);
+    const To nv = common::scalar<To>(nanval);
+    if (plan.segments == 1) {
+        // One thread per output element: the threads write the result.
+        Param<To> o = out;
+        fusedReduceNodes(o.pointer, root, linear, dims, plan, shape, &nv);
+        return;
+    }
+    Array<To> partials = emptyArray<To>(ql::dim4(4, plan.partialDims));
+    Param<To> p = partials;
+    fusedReduceNodes(p.pointer, root, linear, dims, plan, shape, &nv);
+    // Only input elements are substituted: a NaN partial (one holding
+    // both infinities) stays NaN.
+    reduce<To, To, common::partialsOp<op>()>(out, partials, dim, false, 0);
 }
 
 // Writes the reduction of the pending in along dim into out (in's extents
 // with 1 along dim) and returns true, or returns false having done nothing.
 template <typename Ti, typename To, ql_op_t op>
 bool reducePending(Array<To> &out, const Array<Ti> &in, int dim, bool change_nan, double nanval) {
-    if constexpr (!fused::supported<Ti, To, op>()) {
-        return false;
-    } else {
-        JIT::NodeHandle keep;
-        common::FusedReducePlan plan;
-        JIT::Node *root = fused::alongPlan<Ti, To, op>(in, dim, keep, plan);
-        if (!root) return false;
-        const dim_t *dims = in.dims().get();
-        const bool linear = root->linearAccess(dims);
-        const FusedReduceShape shape = fused::reduceShape<Ti, To, op>(change_nan, dim);
-        const To nv = common::scalar<To>(nanval);
-        if (plan.segments == 1) {
-            // One thread per output element: the threads write the result.
-            Param<To> o = out;
-            fusedReduceNodes(o.pointer, root, linear, dims, plan, shape, &nv);
-            return true;
-        }
-        Array<To> partials = emptyArray<To>(ql::dim4(4, plan.partialDims));
-        Param<To> p = partials;
-        fusedReduceNodes(p.pointer, root, linear, dims, plan, shape, &nv);
-        // Only input elements are substituted: a NaN partial (one holding
-        // both infinities) stays NaN.
-        reduce<To, To, common::partialsOp<op>()>(out, partials, dim, false, 0);
-        return true;
-    }
+    JIT::NodeHandle keep;
+    common::FusedReducePlan plan;
+    JIT::Node *root = fused::alongPlan<Ti, To, op>(in, dim, keep, plan);
+    if (!root) return false;
+    if constexpr (fused::supported<Ti, To, op>())
+        reduceTreeAlong<Ti, To, op>(out, root, in.dims().get(), plan, dim, change_nan, nanval);
+    return true;
 }
 
-// Writes into out (sums' extents) the means along dim of the pending in,
-// whose sums along dim are sums (dense, as reducePending writes them), and
-// returns true, or returns false having done nothing where reducesPending
-// declines in's sum. A line whose sum is finite gets sum / n in T; only a
+// Writes into out (in's extents with 1 along dim) the means along dim of the
+// pending in and returns true, or returns false having done nothing where
+// reducePending would not sum in itself. The sums are taken as that sum
+// takes them; a line whose sum is finite then gets sum / n in T, and only a
 // line whose sum is not has its expression evaluated, along the line inside
-// the kernel, and taken as rescuedMeans takes it: nothing of in's size is
-// stored and nothing is read on the host.
+// the means kernel, and taken as rescuedMeans takes it: nothing of in's size
+// is stored and nothing is read on the host.
 template <typename T>
-bool meansPending(Array<T> &out, const Array<T> &sums, const Array<T> &in, int dim) {
+bool meansPending(Array<T> &out, const Array<T> &in, int dim) {
     if constexpr (!std::is_floating_point<T>::value) {
         return false;
     } else {
@@ -180,6 +174,8 @@ bool meansPending(Array<T> &out, const Array<T> &sums, const Array<T> &in, int d
         JIT::Node *root = fused::alongPlan<T, T, ql_add_t>(in, dim, keep, plan);
         if (!root) return false;
         const dim_t *dims = in.dims().get();
+        Array<T> sums = emptyArray<T>(out.dims());
+        reduceTreeAlong<T, T, ql_add_t>(sums, root, dims, plan, dim, false, 0);
         Param<T> o = out;
         const CParam<T> s = sums;
         fusedMeansNodes(o.pointer, s.pointer, root, root->linearAccess(dims), dims, dim,

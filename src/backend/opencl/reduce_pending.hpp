@@ -11,17 +11,12 @@ namespace opencl {
 namespace kernel {
 
 template <typename Ti, typename To, ql_op_t op>
-bool reducesPending(const Array<Ti> &, int) {
-    return false;
-}
-
-template <typename Ti, typename To, ql_op_t op>
 bool reducePending(Array<To> &, const Array<Ti> &, int, bool, double) {
     return false;
 }
 
 template <typename T>
-bool meansPending(Array<T> &, const Array<T> &, const Array<T> &, int) {
+bool meansPending(Array<T> &, const Array<T> &, int) {
     return false;
 }
 

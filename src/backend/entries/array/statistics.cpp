@@ -479,9 +479,9 @@ HostValue weightedAll(const Array<Ti> &in, const Array<Weight<Ti>> &w, bool vari
 // where the device cannot (rescuesMeansOnDevice), the sums are read and
 // such lines go through the rescue on the host. A pending input is
 // evaluated at most once, and only where its sum needs it: one whose sums'
-// reduction reads the expression itself (kernel::reducesPending) stays
-// pending, its means' kernel reading the expression again only along a
-// line whose sum is not finite (kernel::meansPending); any other is
+// reduction reads the expression itself stays pending, its means' kernel
+// reading the expression again only along a line whose sum is not finite
+// (kernel::meansPending); any other is
 // evaluated into a temporary that the sums and the kernel both read, as the
 // sum alone would evaluate it, or that the backend's reduction divides as
 // it sums it, taking such lines again in the same launch (meansInTheSum).
@@ -502,9 +502,7 @@ Array<Result<Ti>> mean(const Array<Ti> &in, int dim) {
             // sums' launch where the backend's reduction divides them
             // (meansInTheSum), or else by the means' pass.
             Array<W> means = emptyArray<W>(odims);
-            if (kernel::reducesPending<Ti, W, ql_add_t>(in, dim) &&
-                kernel::meansPending<W>(means, sumAlong<Ti, W>(in, dim), in, dim))
-                return means;
+            if (kernel::meansPending<W>(means, in, dim)) return means;
             Array<Ti> src = in;
             src.eval();
             if (!meansInTheSum(means, src, dim)) {
