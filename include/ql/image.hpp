@@ -26,10 +26,16 @@ QL_API array transform(const array &in, const array &transform, const dim_t odim
                        const bool inverse = true);
 
 // The transforms with one built matrix (ql_translate, ql_scale, ql_skew);
-// odim0 and odim1 of 0 keep the input's extents (for scale, its extents
-// times the scales). skew takes the inverse flag before the method (ql_skew
-// takes them the other way round); with it (the default) output (x, y)
-// reads the position whose skew is (x, y).
+// odim0 and odim1 of 0 keep the input's extents. translate's output (x, y)
+// reads the input at (x + trans0, y + trans1): the picture's content moves
+// by (-trans0, -trans1). scale with an extent of 0 gives each extent d as
+// d / (1 / s) in single precision, truncated toward zero, so where d s is a
+// whole number the extent can be one less than it: at 0.9, 0.45, 1.75 and
+// 1.8 for most such extents, at 0.95 for some (1080 x 1920 at 0.9 gives
+// 971 x 1727, where resize(0.9f, ...) gives 972 x 1728). skew takes the
+// inverse flag before the method (ql_skew takes them the other way round);
+// with it (the default) output (x, y) reads the position whose skew is
+// (x, y).
 QL_API array translate(const array &in, const float trans0, const float trans1,
                        const dim_t odim0 = 0, const dim_t odim1 = 0,
                        const ql_interp_type method = QL_INTERP_NEAREST);

@@ -31,6 +31,16 @@ TEST(CppGeometry, ResizeLengthsFromScales) {
     EXPECT_EQ(values<float>(ql::resize(img, 5, 7)), ramp(35));
 }
 
+// scale's extents from the scales are d / (1 / s) in single precision,
+// truncated: at 0.9 one less than the whole product where resize, which
+// multiplies, gives the product itself.
+TEST(CppGeometry, ScaleExtentsDivideByTheReciprocalOfTheScale) {
+    const ql::array img = floats(ramp(30 * 60), 30, 60);
+    EXPECT_EQ((std::vector<dim_t>{26, 53, 1, 1}), extents(ql::scale(img, 0.9f, 0.9f).dims()));
+    EXPECT_EQ((std::vector<dim_t>{27, 54, 1, 1}), extents(ql::resize(0.9f, img).dims()));
+    EXPECT_EQ((std::vector<dim_t>{15, 30, 1, 1}), extents(ql::scale(img, 0.5f, 0.5f).dims()));
+}
+
 TEST(CppGeometry, RotateTransformAndWindows) {
     const ql::array img = floats({1, 2, 3, 4}, 2, 2);
     EXPECT_EQ((std::vector<float>{4, 3, 2, 1}),
