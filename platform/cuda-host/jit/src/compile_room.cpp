@@ -18,9 +18,11 @@ CompileRoom::CompileRoom() {
         return;
     }
     std::lock_guard<std::mutex> lock(claims);
-    // Read under the lock, so that two claims never count the same room.
+    // Read under the lock, so that two claims never count the same room; a
+    // process always maps something, so nothing read (no memory to open the
+    // file with) leaves no room.
     const size_t limit = common::addressSpaceLimit(), used = common::addressSpaceUsed();
-    const size_t free = used < limit ? limit - used : 0;
+    const size_t free = used != 0 && used < limit ? limit - used : 0;
     if (limit != 0 && free / kCompileRoom < running + 1) return;
     granted_ = counted_ = true;
     ++running;

@@ -120,6 +120,7 @@ char *irToPtx(std::string text, size_t *ptxSize) {
         "Failed to add module");
 
     nvvmResult compiled = nvvm::compileProgram(prog.program, 0, nullptr);
+    // A refusal for want of memory has no log to show.
     if (compiled != NVVM_SUCCESS && compiled != NVVM_ERROR_OUT_OF_MEMORY) {
         size_t logSize = 0;
         nvvm::getProgramLogSize(prog.program, &logSize);
