@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -44,10 +45,10 @@ namespace {
 
 enum class Outcome { Computes, Refused, Either };
 
-// Checks that a call that gave code computed or was refused as out of
-// memory with a text naming the limit, as expected; number tells the check.
-void expectOutcome(ql_err code, Outcome expected, bool right, int number) {
-    const std::string text = qltest::lastError();
+// Checks that a call that gave code and text computed or was refused as
+// out of memory with a text naming the limit, as expected; number tells the
+// check.
+void expectOutcome(ql_err code, const std::string &text, Outcome expected, bool right, int number) {
     if (expected == Outcome::Computes || (expected == Outcome::Either && code == QL_SUCCESS)) {
         qltest::childCheck(code == QL_SUCCESS, number, std::to_string(code) + ": " + text);
         qltest::childCheck(right, number + 1, "wrong value");
@@ -57,6 +58,11 @@ void expectOutcome(ql_err code, Outcome expected, bool right, int number) {
     const bool memory = text.find("out of memory") != std::string::npos ||
                         text.find("allocation failed") != std::string::npos;
     qltest::childCheck(memory && text.find("RLIMIT_AS") != std::string::npos, number + 1, text);
+}
+
+// The same for the call that gave code last.
+void expectOutcome(ql_err code, Outcome expected, bool right, int number) {
+    expectOutcome(code, qltest::lastError(), expected, right, number);
 }
 
 // What each call of the children is to give.
@@ -145,6 +151,114 @@ TEST(AddressLimit, KernelsAndLibraryCallsComputeOrAreRefusedForMemory) {
     for (const auto &c : cases)
         EXPECT_EXIT(callsUnderLimit(c.megabytes, c.expected), ::testing::ExitedWithCode(0), "")
             << c.megabytes << " MB more";
+}
+
+// What the calls of a child give on 100 x 100 ones: the sums of a new
+// expression and of a second one built on it, each a kernel the process has
+// not compiled, and the sum of a product.
+struct Call {
+    ql_err code = QL_ERR_UNKNOWN;
+    std::string text;
+    double sum = 0;
+
+    // Keeps the code and the text of the call that gave code.
+    bool keep(ql_err given) {
+        code = given;
+        if (code != QL_SUCCESS) text = qltest::lastError();
+        return code == QL_SUCCESS;
+    }
+};
+
+struct NewKernels {
+    Call sine, tanh, product;
+};
+
+NewKernels newKernelsOnOnes(ql_array ones, bool productFirst) {
+    NewKernels got;
+    double im = 0;
+    const auto product = [&] {
+        ql_array square = nullptr;
+        if (got.product.keep(ql_matmul(&square, ones, ones, QL_MAT_NONE, QL_MAT_NONE)))
+            got.product.keep(ql_sum_all(&got.product.sum, &im, square));
+        ql_release_array(square);
+    };
+    if (productFirst) product();
+    ql_array sine = nullptr, tanh = nullptr;
+    if (got.sine.keep(ql_sin(&sine, ones))) got.sine.keep(ql_sum_all(&got.sine.sum, &im, sine));
+    if (sine && got.tanh.keep(ql_tanh(&tanh, sine)))
+        got.tanh.keep(ql_sum_all(&got.tanh.sum, &im, tanh));
+    ql_release_array(tanh);
+    ql_release_array(sine);
+    if (!productFirst) product();
+    return got;
+}
+
+bool near(double value, double expected) {
+    return std::abs(value - expected) <= 1e-4 * std::abs(expected);
+}
+
+// Checks the sums of the expressions and of the product (the checks from
+// number on).
+void expectNewKernels(const NewKernels &got, Outcome sums, Outcome product, int number) {
+    const double sine = 1e4 * std::sin(1.0), tanh = 1e4 * std::tanh(std::sin(1.0));
+    expectOutcome(got.sine.code, got.sine.text, sums, near(got.sine.sum, sine), number);
+    expectOutcome(got.tanh.code, got.tanh.text, sums, near(got.tanh.sum, tanh), number + 2);
+    expectOutcome(got.product.code, got.product.text, product, got.product.sum == 1e6, number + 4);
+}
+
+// The child: a first sum computes unlimited, with no kernel kept on disk;
+// then, with the soft limit set to what the process maps and bytes more, a
+// new expression and its sum, and a product (first, or after the sums):
+// each computes or is refused for memory with the limit named, the sums as
+// sums expects; once the limit is lifted all of them compute.
+[[noreturn]] void newKernelsUnderLimit(size_t bytes, bool productFirst, Outcome sums) {
+    alarm(120);
+    setenv("QL_CUDAHOST_JIT_CACHE", "0", 1);
+    const dim_t dims[2] = {100, 100};
+    ql_array ones = nullptr;
+    double sum = 0, im = 0;
+    qltest::childCheck(ql_constant(&ones, 1, 2, dims, f32) == QL_SUCCESS, 1, qltest::lastError());
+    qltest::childCheck(ql_sum_all(&sum, &im, ones) == QL_SUCCESS && sum == 1e4, 2,
+                       qltest::lastError());
+    rlimit old{};
+    qltest::childCheck(getrlimit(RLIMIT_AS, &old) == 0, 3, std::strerror(errno));
+    rlimit limit = old;
+    limit.rlim_cur = qltest::addressSpace() + bytes;
+    qltest::childCheck(setrlimit(RLIMIT_AS, &limit) == 0, 4, std::strerror(errno));
+    const NewKernels limited = newKernelsOnOnes(ones, productFirst);
+    qltest::childCheck(setrlimit(RLIMIT_AS, &old) == 0, 5, std::strerror(errno));
+    expectNewKernels(limited, sums, Outcome::Either, 10);
+    expectNewKernels(newKernelsOnOnes(ones, productFirst), Outcome::Computes, Outcome::Computes,
+                     20);
+    std::_Exit(0);
+}
+
+TEST(AddressLimit, KernelsNotYetCompiledComputeOrAreRefusedForMemoryWithLittleRoom) {
+#ifdef QL_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory takes the address space";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const size_t kib = 1024;
+    const struct {
+        size_t kilobytes;
+        Outcome sums;
+    } cases[] = {
+        // Less room than a compile of LLVM may map: the process never enters
+        // it, where it would abort (its own allocations) or be left broken
+        // (an exception through its frames).
+        {0, Outcome::Either},
+        {256, Outcome::Either},
+        {512, Outcome::Either},
+        {1024, Outcome::Either},
+        {2048, Outcome::Either},
+        // Room for the compiles, not for the host BLAS library's buffer.
+        {16384, Outcome::Computes},
+    };
+    for (const auto &c : cases)
+        for (const bool productFirst : {false, true})
+            EXPECT_EXIT(newKernelsUnderLimit(c.kilobytes * kib, productFirst, c.sums),
+                        ::testing::ExitedWithCode(0), "")
+                << c.kilobytes << " KiB more" << (productFirst ? ", the product first" : "");
 }
 
 // A program started under a limit of 1.5 GB with the host BLAS library's

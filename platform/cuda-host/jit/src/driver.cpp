@@ -201,7 +201,7 @@ CUresult cuGetErrorString(CUresult error, const char **text) {
 
 CUresult cuModuleLoadData(CUmodule *module, const void *image) {
     if (!module || !image) return CUDA_ERROR_INVALID_VALUE;
-    return qljit::guarded<CUDA_ERROR_OUT_OF_MEMORY>([&] { return loadImage(module, image); });
+    return qljit::llvmWork<CUDA_ERROR_OUT_OF_MEMORY>([&] { return loadImage(module, image); });
 }
 
 CUresult cuModuleLoadDataEx(CUmodule *module, const void *image, unsigned int numOptions,
@@ -212,13 +212,14 @@ CUresult cuModuleLoadDataEx(CUmodule *module, const void *image, unsigned int nu
 
 CUresult cuModuleUnload(CUmodule module) {
     if (!module) return CUDA_ERROR_INVALID_HANDLE;
-    return qljit::unloadModule(module);
+    // Refused for want of room, the module stays loaded.
+    return qljit::llvmWork<CUDA_ERROR_OUT_OF_MEMORY>([&] { return qljit::unloadModule(module); });
 }
 
 CUresult cuModuleGetFunction(CUfunction *function, CUmodule module, const char *name) {
     if (!function || !name) return CUDA_ERROR_INVALID_VALUE;
     if (!module) return CUDA_ERROR_INVALID_HANDLE;
-    return qljit::guarded<CUDA_ERROR_OUT_OF_MEMORY>(
+    return qljit::llvmWork<CUDA_ERROR_OUT_OF_MEMORY>(
         [&] { return qljit::findFunction(module, name, function); });
 }
 

@@ -91,7 +91,8 @@ CUresult addData(CUlinkState state, CUjitInputType type, void *data, size_t size
     input.bytes = bytes.str();
     input.name = name && *name ? name : "<input>";
     input.library = qljit::isBitcode(bytes) && type != CU_JIT_INPUT_NVVM;
-    CUresult status = qljit::checkInput(input, state->errors);
+    CUresult status = qljit::llvmWork<CUDA_ERROR_OUT_OF_MEMORY>(
+        [&] { return qljit::checkInput(input, state->errors); });
     if (status != CUDA_SUCCESS) return state->fail(status);
     state->inputs.push_back(std::move(input));
     return CUDA_SUCCESS;
@@ -138,7 +139,9 @@ CUresult cuLinkComplete(CUlinkState state, void **cubinOut, size_t *sizeOut) {
             return state->fail(CUDA_ERROR_INVALID_VALUE);
         }
         state->image.clear();
-        CUresult status = qljit::linkImage(state->inputs, state->image, state->errors);
+        CUresult status = qljit::llvmWork<CUDA_ERROR_OUT_OF_MEMORY>(
+            [&] { return qljit::linkImage(state->inputs, state->image, state->errors); });
+        if (status == CUDA_ERROR_OUT_OF_MEMORY) state->errors += "error   : out of memory\n";
         if (status != CUDA_SUCCESS) return state->fail(status);
         ++qljit::linkCount();
         state->info.write("info    : linked " + std::to_string(state->inputs.size()) +

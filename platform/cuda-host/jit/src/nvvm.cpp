@@ -228,7 +228,8 @@ nvvmResult nvvmCompileProgram(nvvmProgram prog, int numOptions, const char **opt
         prog->result.clear();
         prog->compiled = false;
         nvvmResult status = checkOptions(*prog, numOptions, options);
-        return status == NVVM_SUCCESS ? buildProgram(*prog, true) : status;
+        if (status != NVVM_SUCCESS) return status;
+        return qljit::llvmWork<NVVM_ERROR_OUT_OF_MEMORY>([&] { return buildProgram(*prog, true); });
     });
 }
 
@@ -237,7 +238,9 @@ nvvmResult nvvmVerifyProgram(nvvmProgram prog, int numOptions, const char **opti
     return qljit::guarded<NVVM_ERROR_OUT_OF_MEMORY>([&] {
         prog->log.clear();
         nvvmResult status = checkOptions(*prog, numOptions, options);
-        return status == NVVM_SUCCESS ? buildProgram(*prog, false) : status;
+        if (status != NVVM_SUCCESS) return status;
+        return qljit::llvmWork<NVVM_ERROR_OUT_OF_MEMORY>(
+            [&] { return buildProgram(*prog, false); });
     });
 }
 

@@ -13,6 +13,7 @@
 #include <jit/nvvm_library.hpp>
 
 #include <core/DeviceCache.hpp>
+#include <core/address_space.hpp>
 #include <device_manager.hpp>
 #include <core/err_common.hpp>
 #include <types.hpp>
@@ -40,16 +41,15 @@ common::DeviceCache<int, kc_entry_t> &kernelCache() {
     return *cache;
 }
 
+// A lack of memory (the host's, which the compile needs) is
+// QL_ERR_OUT_OF_MEMORY, with the note of the process's address-space limit.
 [[noreturn]] void nvvmFailure(const char *function, int line, nvvmResult result, const char *what) {
+    const bool memory = result == NVVM_ERROR_OUT_OF_MEMORY;
+    const std::string limit = memory ? ": out of memory" + common::addressLimitNote() : "";
     char msg[1024];
-    std::snprintf(msg, sizeof(msg), "NVVM Error (%d): %s\n", (int)result, what);
-    throw common::QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
-}
-
-[[noreturn]] void driverFailure(const char *function, int line, CUresult result) {
-    char msg[1024];
-    std::snprintf(msg, sizeof(msg), "CU Error (%d)\n", (int)result);
-    throw common::QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
+    std::snprintf(msg, sizeof(msg), "NVVM Error (%d): %s%s\n", (int)result, what, limit.c_str());
+    throw common::QlError(function, QL_FILE_, line, msg,
+                          memory ? QL_ERR_OUT_OF_MEMORY : QL_ERR_INTERNAL);
 }
 
 #define QL_NVVM_CHECK(CALL, WHAT)                                                         \
@@ -58,10 +58,10 @@ common::DeviceCache<int, kc_entry_t> &kernelCache() {
         if (_res != NVVM_SUCCESS) nvvmFailure(__PRETTY_FUNCTION__, __LINE__, _res, WHAT); \
     } while (0)
 
-#define QL_CU_CHECK(CALL)                                                             \
-    do {                                                                              \
-        CUresult _res = (CALL);                                                       \
-        if (_res != CUDA_SUCCESS) driverFailure(__PRETTY_FUNCTION__, __LINE__, _res); \
+#define QL_CU_CHECK(CALL)                                                                \
+    do {                                                                                 \
+        CUresult _res = (CALL);                                                          \
+        if (_res != CUDA_SUCCESS) throwDriverError(__PRETTY_FUNCTION__, __LINE__, _res); \
     } while (0)
 
 // Destroys a program on every exit; a failure to destroy it on the normal
@@ -120,7 +120,8 @@ char *irToPtx(std::string text, size_t *ptxSize) {
         "Failed to add module");
 
     nvvmResult compiled = nvvm::compileProgram(prog.program, 0, nullptr);
-    if (compiled != NVVM_SUCCESS) {
+    // A refusal for want of memory has no log to show.
+    if (compiled != NVVM_SUCCESS && compiled != NVVM_ERROR_OUT_OF_MEMORY) {
         size_t logSize = 0;
         nvvm::getProgramLogSize(prog.program, &logSize);
         std::printf("%ld, %zu\n", (long)text.size(), logSize);
@@ -129,6 +130,7 @@ char *irToPtx(std::string text, size_t *ptxSize) {
         std::printf("LOG:\n%s\n%s", log.c_str(), text.c_str());
         QL_NVVM_CHECK(compiled, "Failed to compile program");
     }
+    QL_NVVM_CHECK(compiled, "Failed to compile program");
 
     QL_NVVM_CHECK(nvvm::getCompiledResultSize(prog.program, ptxSize), "Can not get ptx size");
     std::unique_ptr<char[]> ptx(new char[*ptxSize]);

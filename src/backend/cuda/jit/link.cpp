@@ -5,6 +5,7 @@
 
 #include <jit/driver.hpp>
 
+#include <core/address_space.hpp>
 #include <core/err_common.hpp>
 
 #include <cstdio>
@@ -24,16 +25,20 @@ struct LinkState {
     }
 };
 
-[[noreturn]] void linkFailure(const char *function, int line, CUresult result, const char *log) {
-    std::string msg = "CU Error (" + std::to_string((int)result) + ")\n";
+}  // namespace
+
+void throwDriverError(const char *function, int line, CUresult result, const char *log) {
+    const bool memory = result == CUDA_ERROR_OUT_OF_MEMORY;
+    std::string msg = "CU Error (" + std::to_string((int)result) + ")";
+    if (memory) msg += ": out of memory" + common::addressLimitNote();
+    msg += '\n';
     if (log && *log) {
         msg += log;
         if (msg.back() != '\n') msg += '\n';
     }
-    throw common::QlError(function, QL_FILE_, line, msg, QL_ERR_INTERNAL);
+    throw common::QlError(function, QL_FILE_, line, msg,
+                          memory ? QL_ERR_OUT_OF_MEMORY : QL_ERR_INTERNAL);
 }
-
-}  // namespace
 
 const LinkCalls &driverLinkCalls() {
     static const LinkCalls calls = {driver::linkCreate, driver::linkAddData, driver::linkComplete,
@@ -51,10 +56,10 @@ void linkKernel(const LinkCalls &calls, const char *name, const char *ptx, size_
                               CU_JIT_LOG_VERBOSE};
     void *values[] = {infoLog, (void *)kLogSize, errorLog, (void *)kLogSize, (void *)(size_t)1};
 
-#define QL_LINK_CHECK(CALL)                                                                   \
-    do {                                                                                      \
-        const CUresult _res = (CALL);                                                         \
-        if (_res != CUDA_SUCCESS) linkFailure(__PRETTY_FUNCTION__, __LINE__, _res, errorLog); \
+#define QL_LINK_CHECK(CALL)                                                                        \
+    do {                                                                                           \
+        const CUresult _res = (CALL);                                                              \
+        if (_res != CUDA_SUCCESS) throwDriverError(__PRETTY_FUNCTION__, __LINE__, _res, errorLog); \
     } while (0)
 
     LinkState link{calls};
