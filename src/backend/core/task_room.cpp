@@ -2,9 +2,12 @@
 #include "control_groups.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -136,17 +139,30 @@ TaskReadings taskReadingsNow() {
         !(getuid() == 0 && inFirstUserNamespace()))
         readings.userMax = user.rlim_cur;
     // The system's count bounds the user's; where that leaves less than
-    // plenty under the user's limit, the user's tasks are counted.
+    // plenty under the user's limit, the user's tasks are counted, which
+    // reads every process's status (a few milliseconds): worth it where the
+    // count leaves plenty, which a look keeps for a while. For a second
+    // after a count that left less, none is taken (a thread tells more
+    // cheaply).
     if (readings.userMax != kNoTaskLimit && readings.tasks != kNoTaskLimit &&
         roomUnder(readings.userMax, readings.tasks) < kPlentyOfTasks) {
-        const unsigned long long counted = userTaskBound(getuid(), "/proc", readings.tasks);
-        // Tasks started while the folders were read are in a count taken after.
-        const std::string after = fileText("/proc/loadavg");
-        const size_t slash = after.find('/');
-        const unsigned long long tasksAfter =
-            slash == std::string::npos ? kNoTaskLimit : leadingNumber(after.substr(slash + 1));
-        if (counted != kNoTaskLimit && tasksAfter != kNoTaskLimit)
-            readings.userTasks = counted + roomUnder(tasksAfter, readings.tasks);
+        static std::atomic<long long> scarceCountAt{std::numeric_limits<long long>::min() / 2};
+        const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+        if (now - scarceCountAt.load(std::memory_order_relaxed) >= 1000) {
+            const unsigned long long counted = userTaskBound(getuid(), "/proc", readings.tasks);
+            // Tasks started while the folders were read are in a count taken
+            // after.
+            const std::string after = fileText("/proc/loadavg");
+            const size_t slash = after.find('/');
+            const unsigned long long tasksAfter =
+                slash == std::string::npos ? kNoTaskLimit : leadingNumber(after.substr(slash + 1));
+            if (counted != kNoTaskLimit && tasksAfter != kNoTaskLimit)
+                readings.userTasks = counted + roomUnder(tasksAfter, readings.tasks);
+            if (roomUnder(readings.userMax, readings.userTasks) < kPlentyOfTasks)
+                scarceCountAt.store(now, std::memory_order_relaxed);
+        }
     }
     struct stat ownTasks {};
     // The folder of the process's threads has two links and one for each.

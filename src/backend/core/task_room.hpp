@@ -78,7 +78,8 @@ unsigned long long userTaskBound(uid_t user, const std::string &proc,
 // The readings of this process now, from a few files of /proc and /sys and
 // its limits; the user's tasks are counted (userTaskBound) only where the
 // system's count bounds them too loosely to leave plenty (kPlentyOfTasks)
-// under the user's limit.
+// under the user's limit, and not for a second after a count that left
+// less than plenty.
 TaskReadings taskReadingsNow();
 
 // Room for this many tasks lasts a while: no system starts hundreds of
