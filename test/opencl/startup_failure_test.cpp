@@ -576,6 +576,9 @@ bool writeGroupFile(const std::string &file, const std::string &text) {
     qltest::childCheck(writeGroupFile(root + "/cgroup.procs", std::to_string(getpid())), 20,
                        std::strerror(errno));
     qltest::childCheck(rmdir(taskGroup.c_str()) == 0, 21, std::strerror(errno));
+    // The child's own folder (the parent removes the one it made).
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
     std::exit(0);
 }
 
@@ -626,6 +629,8 @@ TEST(StartupFailure, ANewKernelAtAControlGroupsTaskLimitIsRefusedAndComputesLate
     qltest::childCheck(writeGroupFile(root + "/cgroup.procs", std::to_string(getpid())), 20,
                        std::strerror(errno));
     qltest::childCheck(rmdir(taskGroup.c_str()) == 0, 21, std::strerror(errno));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);  // the child's own, as above
     std::exit(0);
 }
 
@@ -700,6 +705,8 @@ std::string hiddenParent(const std::string &root, pid_t test, pid_t child) {
     computeFirst(folder);
     reachTaskLimit([](rlim_t tasks) { return writeHiddenLimit(std::to_string(tasks)); });
     refusedUntilLifted(c, [] { return writeHiddenLimit("max"); });
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);  // the child's own, as above
     std::exit(0);
 }
 
