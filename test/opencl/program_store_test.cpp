@@ -21,6 +21,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -681,6 +683,74 @@ TEST(ProgramStore, AHolderInATracingStopDoesNotStopOthers) {
     EXPECT_TRUE(gaveUp) << "the lock of a process in a tracing stop was waited for";
     EXPECT_FALSE(waiter.join());
     EXPECT_TRUE(store::Lock(dir.path(), store::Digest{0, key}).held());
+}
+
+// The exit code of the process below where it cannot make its namespace.
+constexpr int kNoPidNamespace = 77;
+
+// Where the process below writes its standard error, and what it wrote.
+std::string standardErrorText(const std::string &file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A process of the test below: in a pid namespace of its own, with a /proc
+// of its own, where the holder of the lock of QL_TEST_LOCK_KEY in
+// QL_TEST_LOCK_DIR (a process of the test's namespace) is not seen, it
+// waits for the lock twice, briefly, its standard error in the file
+// QL_TEST_LOCK_SAID; exit code 0 when both waits ended without the lock.
+TEST(ProgramStoreChild, DISABLED_WaitFromAnotherPidNamespace) {
+    const char *dir = std::getenv("QL_TEST_LOCK_DIR");
+    const char *key = std::getenv("QL_TEST_LOCK_KEY");
+    const char *said = std::getenv("QL_TEST_LOCK_SAID");
+    ASSERT_TRUE(dir != nullptr && key != nullptr && said != nullptr);
+    if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) std::_Exit(kNoPidNamespace);
+    const pid_t inside = fork();
+    if (inside == 0) {
+        alarm(60);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("proc", "/proc", "proc", 0, nullptr) != 0)
+            _exit(kNoPidNamespace);
+        const int out = open(said, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out < 0 || dup2(out, 2) != 2) _exit(kNoPidNamespace);
+        store::Lock::setLongestWaitForTesting(std::chrono::milliseconds(100));
+        bool held = false;
+        for (int i = 0; i < 2; i++)
+            held =
+                held || store::Lock(dir, store::Digest{0, std::strtoull(key, nullptr, 10)}).held();
+        _exit(held ? 1 : 0);
+    }
+    std::_Exit(exitCode(inside));
+}
+
+// A holder that another pid namespace hides (a container sharing the cache
+// folder) cannot be told stopped, hung or building, and each wait for it
+// lasts the longest wait: the first wait says why it waits, on standard
+// error, naming the lock file; later ones say nothing more.
+TEST(ProgramStore, AWaitForAHolderInAnotherPidNamespaceIsSaidOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "a pid namespace of its own needs root";
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const uint64_t key = 14;
+    HangingHolder hanging(dir.path(), key);
+    ASSERT_TRUE(hanging.ready()) << "the holder did not take the lock";
+    const std::string said = dir.path() + "/said";
+    const int code = runChild("ProgramStoreChild.DISABLED_WaitFromAnotherPidNamespace",
+                              {{"QL_TEST_LOCK_DIR", dir.path().c_str()},
+                               {"QL_TEST_LOCK_KEY", "14"},
+                               {"QL_TEST_LOCK_SAID", said.c_str()}});
+    EXPECT_EQ(128 + SIGKILL, hanging.end());
+    const std::string text = standardErrorText(said);
+    std::remove(said.c_str());
+    std::remove((dir.path() + "/held").c_str());
+    if (code == kNoPidNamespace) GTEST_SKIP() << "no pid namespace with a /proc of its own here";
+    EXPECT_EQ(0, code) << text;
+    const std::string lockFile = dir.path() + "/lock-" + std::to_string(key);
+    const std::string why = "which a process this one cannot see holds";
+    const size_t first = text.find(why);
+    EXPECT_NE(std::string::npos, first) << text;
+    EXPECT_NE(std::string::npos, text.find(lockFile)) << text;
+    EXPECT_EQ(std::string::npos, text.find(why, first + 1)) << "said more than once: " << text;
 }
 
 namespace {

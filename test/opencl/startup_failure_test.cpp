@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <string>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -574,6 +576,9 @@ bool writeGroupFile(const std::string &file, const std::string &text) {
     qltest::childCheck(writeGroupFile(root + "/cgroup.procs", std::to_string(getpid())), 20,
                        std::strerror(errno));
     qltest::childCheck(rmdir(taskGroup.c_str()) == 0, 21, std::strerror(errno));
+    // The child's own folder (the parent removes the one it made).
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
     std::exit(0);
 }
 
@@ -593,6 +598,149 @@ TEST(StartupFailure, ANewKernelAtAControlGroupsTaskLimitIsRefusedAndComputesLate
     const std::string ours = "ql_tasks_" + std::to_string(getpid()) + "_";
     for (const auto &entry : std::filesystem::directory_iterator(root))
         if (entry.path().filename().string().rfind(ours, 0) == 0) rmdir(entry.path().c_str());
+}
+
+// A child process that has started and computed, and then moves into a new
+// control group with another process, whose limit leaves one task: one the
+// other process may take before PoCL's linker starts, which would then end
+// the process. The call is refused (refusedUntilLifted); the other process
+// ends with the child (or within the child's bound).
+[[noreturn]] void newKernelBesideAnotherProcessOfTheGroup(const std::string &root,
+                                                          const std::string &folder,
+                                                          const NewKernelCall &c) {
+    alarm(300);
+    computeFirst(folder);
+    taskGroup = root + "/ql_shared_" + std::to_string(getppid()) + "_" + std::to_string(getpid());
+    qltest::childCheck(mkdir(taskGroup.c_str(), 0755) == 0, 3, std::strerror(errno));
+    qltest::childCheck(writeGroupFile(taskGroup + "/cgroup.procs", std::to_string(getpid())), 4,
+                       std::strerror(errno));
+    const pid_t other = fork();
+    if (other == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        alarm(300);
+        for (;;) pause();
+    }
+    qltest::childCheck(other > 0, 5, std::strerror(errno));
+    const std::string oneLeft = std::to_string(threadCount() + 2);
+    qltest::childCheck(writeGroupFile(taskGroup + "/pids.max", oneLeft), 6, std::strerror(errno));
+    refusedUntilLifted(c, [] { return writeGroupFile(taskGroup + "/pids.max", "max"); });
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    qltest::childCheck(writeGroupFile(root + "/cgroup.procs", std::to_string(getpid())), 20,
+                       std::strerror(errno));
+    qltest::childCheck(rmdir(taskGroup.c_str()) == 0, 21, std::strerror(errno));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);  // the child's own, as above
+    std::exit(0);
+}
+
+TEST(StartupFailure, ANewKernelBesideAnotherProcessAtAGroupsTaskLimitIsRefusedAndComputesLater) {
+    const std::string root = taskGroupRoot();
+    if (root.empty()) GTEST_SKIP() << "no control group of the pids controller can be made here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const NewKernelCall &c : kNewKernelCalls) {
+        char folder[] = "/tmp/ql_task_shared_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        EXPECT_EXIT(newKernelBesideAnotherProcessOfTheGroup(root, folder, c),
+                    ::testing::ExitedWithCode(0), "")
+            << c.name;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    const std::string ours = "ql_shared_" + std::to_string(getpid()) + "_";
+    for (const auto &entry : std::filesystem::directory_iterator(root))
+        if (entry.path().filename().string().rfind(ours, 0) == 0) rmdir(entry.path().c_str());
+}
+
+// The limit file of the group above the child's, which the child cannot see
+// from its control-group namespace and writes through this descriptor
+// (newKernelAtAHiddenParentsTaskLimit).
+int hiddenLimit = -1;
+
+bool writeHiddenLimit(const std::string &text) {
+    return lseek(hiddenLimit, 0, SEEK_SET) == 0 &&
+           write(hiddenLimit, text.data(), text.size()) == ssize_t(text.size());
+}
+
+// Enters a control-group namespace of the process's group, in a mount
+// namespace of its own where the pids controller's hierarchy at root is
+// mounted again (in place of the mount the process had) as the namespace
+// shows it, as a container's is: the group
+// is its root, and the groups above it are not seen. False when the system
+// does not let the process.
+bool enterGroupNamespace(const std::string &root) {
+    const bool unified = root == "/sys/fs/cgroup";
+    return unshare(CLONE_NEWCGROUP | CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           umount2(root.c_str(), MNT_DETACH) == 0 &&
+           mount("cgroup", root.c_str(), unified ? "cgroup2" : "cgroup", 0,
+                 unified ? nullptr : "pids") == 0;
+}
+
+// The groups of a test below: the parent with the limit, and the child's
+// own group below it, "max".
+std::string hiddenParent(const std::string &root, pid_t test, pid_t child) {
+    return root + "/ql_hidden_" + std::to_string(test) + "_" + std::to_string(child);
+}
+
+// A child process in a group of its own without a limit, below a group
+// whose task limit its threads reach (refusedUntilLifted), seen from a
+// control-group namespace where its own group is the root: the limit that
+// holds is one it cannot read.
+[[noreturn]] void newKernelAtAHiddenParentsTaskLimit(const std::string &root,
+                                                     const std::string &folder,
+                                                     const NewKernelCall &c) {
+    alarm(300);
+    const std::string parent = hiddenParent(root, getppid(), getpid());
+    qltest::childCheck(
+        mkdir(parent.c_str(), 0755) == 0 && mkdir((parent + "/own").c_str(), 0755) == 0, 3,
+        std::strerror(errno));
+    hiddenLimit = open((parent + "/pids.max").c_str(), O_WRONLY | O_CLOEXEC);
+    qltest::childCheck(hiddenLimit >= 0, 4, std::strerror(errno));
+    qltest::childCheck(writeGroupFile(parent + "/own/cgroup.procs", std::to_string(getpid())), 5,
+                       std::strerror(errno));
+    qltest::childCheck(enterGroupNamespace(root), 6, std::strerror(errno));
+    qltest::childCheck(std::ifstream(root + "/pids.max").good(), 9,
+                       "the own group is not the root");
+    computeFirst(folder);
+    reachTaskLimit([](rlim_t tasks) { return writeHiddenLimit(std::to_string(tasks)); });
+    refusedUntilLifted(c, [] { return writeHiddenLimit("max"); });
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);  // the child's own, as above
+    std::exit(0);
+}
+
+// Whether a child process can enter a control-group namespace as above.
+bool groupNamespacesWork(const std::string &root) {
+    const pid_t child = fork();
+    if (child == 0) _exit(enterGroupNamespace(root) ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+TEST(StartupFailure, ANewKernelAtAHiddenParentGroupsTaskLimitIsRefusedAndComputesLater) {
+    const std::string root = taskGroupRoot();
+    if (root.empty()) GTEST_SKIP() << "no control group of the pids controller can be made here";
+    if (!groupNamespacesWork(root))
+        GTEST_SKIP() << "no control-group namespace with a hierarchy of its own can be made here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const NewKernelCall &c : kNewKernelCalls) {
+        char folder[] = "/tmp/ql_task_hidden_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        EXPECT_EXIT(newKernelAtAHiddenParentsTaskLimit(root, folder, c),
+                    ::testing::ExitedWithCode(0), "")
+            << c.name;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    // The children's groups, which they leave when they end.
+    const std::string ours = "ql_hidden_" + std::to_string(getpid()) + "_";
+    for (const auto &entry : std::filesystem::directory_iterator(root)) {
+        if (entry.path().filename().string().rfind(ours, 0) != 0) continue;
+        rmdir((entry.path().string() + "/own").c_str());
+        EXPECT_EQ(0, rmdir(entry.path().c_str())) << entry.path() << ": " << std::strerror(errno);
+    }
 }
 
 // Makes every later start of a thread or process by this process fail with

@@ -10,6 +10,7 @@
 #include <core/ArrayInfo.hpp>
 #include <core/address_space.hpp>
 #include <core/err_common.hpp>
+#include <core/task_room.hpp>
 #include <core/environment.hpp>
 #include <core/exit_address_limit.hpp>
 #include <core/thread_state.hpp>
@@ -296,6 +297,20 @@ void *waitAtGate(void *arg) {
 // threads are started and ended first, all alive at once; the start is
 // refused when they cannot be, and a later call starts.
 void requireHostThreads(unsigned wanted) {
+    // Under a control group's limit the room is kept for the tasks of the
+    // group's other processes too, which they may take before the driver's
+    // threads start (common::kSharedTaskMargin).
+    const common::TaskReadings readings = common::taskReadingsNow();
+    if (!readings.groupRoomUnknown && readings.groupRoom < wanted) {
+        const std::string message =
+            "The OpenCL platform cannot start now: the host cannot start the " +
+            std::to_string(wanted) +
+            " threads its driver runs (a control group's task limit, pids.max, leaves room for " +
+            std::to_string(readings.groupRoom) +
+            " beside the tasks the group's other processes may take first); call again once "
+            "threads are free";
+        QL_ERROR(message.c_str(), QL_ERR_RUNTIME);
+    }
     StartGate gate;
     std::vector<pthread_t> threads;
     threads.reserve(wanted);

@@ -467,25 +467,43 @@ void *returnAtOnce(void *) { return nullptr; }
 // Tasks that leave room enough, and disk room beyond a build's, for a look
 // to be taken again only after kLookAgainAfter: no system starts that many
 // tasks, or writes that much, in the time.
-constexpr unsigned long long kPlentyOfTasks = 256;
+constexpr unsigned long long kPlentyOfTasks = common::kPlentyOfTasks;
 constexpr unsigned long long kPlentyOfRoom = kBuildRoom + (1ull << 30);
 constexpr unsigned long long kPlentyOfFiles = kBuildFiles + 65536;
 constexpr auto kLookAgainAfter = std::chrono::milliseconds(10);
+
+[[noreturn]] void refuseForTasks(const char *work, const char *why) {
+    char message[640];
+    std::snprintf(message, sizeof message,
+                  "The platform PoCL %s with a linker it runs as a new process, and the process "
+                  "cannot start another thread or process now (%s); call again once threads are "
+                  "free",
+                  work, why);
+    QL_ERROR(message, QL_ERR_RUNTIME);
+}
 
 // PoCL links the code it compiles with a linker it runs as a process of its
 // own, and ends the process when that cannot start (past the thread and
 // process limit of the user, RLIMIT_NPROC, of the pids control group or of
 // the system). Where the limits the system shows leave room for a task
-// (common::sureTaskRoom) nothing is started; where they cannot tell (the
-// user's own count is not shown, and the system's is at or past the user's
-// limit) a thread, which those limits count as they count processes, is
-// started and joined; it asks for a small stack of its own (1 MiB) and
-// allocates nothing, so that it measures the count of tasks and not the
-// room of the default stack. Refused with QL_ERR_RUNTIME when it cannot
-// start; work says what PoCL would link. Whether the room was plenty
+// (common::sureTaskRoom) nothing is started. A control group whose room is
+// used up, or is no more than the tasks its other processes could take
+// before PoCL's linker starts (common::kSharedTaskMargin), is refused at
+// once. Where the limits cannot tell (the user's own count is bounded too
+// loosely, the system's count is not shown, or a group above those the
+// process sees may have a limit) a thread, which those limits count as they
+// count processes, is started and joined; it asks for a small stack of its
+// own (1 MiB) and allocates nothing, so that it measures the count of tasks
+// and not the room of the default stack. Refused with QL_ERR_RUNTIME when it
+// cannot start; work says what PoCL would link. Whether the room was plenty
 // (kPlentyOfTasks).
 bool requireTaskForLinker(const char *work) {
-    const unsigned long long room = common::sureTaskRoom(common::taskReadingsNow());
+    const common::TaskReadings readings = common::taskReadingsNow();
+    if (!readings.groupRoomUnknown && readings.groupRoom == 0)
+        refuseForTasks(work,
+                       "a control group's task limit, pids.max, leaves no room for it beside the "
+                       "tasks the group's other processes may take first");
+    const unsigned long long room = common::sureTaskRoom(readings);
     if (room != 0) return room >= kPlentyOfTasks;
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
@@ -500,13 +518,7 @@ bool requireTaskForLinker(const char *work) {
     // A stack too small for the threads' storage of this process tells
     // nothing of the limit.
     if (failure == EINVAL) return false;
-    char message[512];
-    std::snprintf(message, sizeof message,
-                  "The platform PoCL %s with a linker it runs as a new process, and the process "
-                  "cannot start another thread or process now (%s); call again once threads are "
-                  "free",
-                  work, std::strerror(failure));
-    QL_ERROR(message, QL_ERR_RUNTIME);
+    refuseForTasks(work, std::strerror(failure));
 }
 
 // The last look at the room for a link that found plenty of tasks and disk

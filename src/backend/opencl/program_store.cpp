@@ -334,6 +334,36 @@ OutlastedHolders &outlastedHolders() {
 std::atomic<long long> longestWaitMs{
     std::chrono::duration_cast<std::chrono::milliseconds>(Lock::kLongestWait).count()};
 
+// A wait for a holder this process cannot see is said once, on stderr, when
+// it has lasted this long or ended: the holder is in another pid namespace
+// (a container that shares the folder), where the process cannot tell a
+// stopped or hung one from one that builds, and each build that needs its
+// lock waits the longest wait while it holds it. A holder the process sees
+// that outlasts the longest wait is said once too.
+constexpr auto kSayWaitAfter = std::chrono::seconds(2);
+std::atomic<bool> waitSaid{false};
+
+void sayWait(const std::string &file, pid_t holder, bool outlasted) {
+    if (waitSaid.exchange(true)) return;
+    const long long seconds = (longestWaitMs.load() + 999) / 1000;
+    std::fflush(stdout);
+    if (holder > 0)
+        std::fprintf(stderr,
+                     "Quelor: a build waited %lld s for the build lock \"%s\", which process %d "
+                     "holds and does not let go (a hung build); later builds of this process do "
+                     "not wait for it\n",
+                     seconds, file.c_str(), int(holder));
+    else
+        std::fprintf(stderr,
+                     "Quelor: a build %s for the build lock \"%s\", which a process this one "
+                     "cannot see holds (one in another pid namespace, such as a container that "
+                     "shares the folder); while it holds it every build that needs that lock "
+                     "waits %lld s, for ever when it is stopped or hung: end or resume it, or give "
+                     "each container a cache folder of its own (XDG_CACHE_HOME)\n",
+                     outlasted ? "waited" : "waits up to", file.c_str(), seconds);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 void Lock::setLongestWaitForTesting(std::chrono::milliseconds wait) {
@@ -347,8 +377,9 @@ Lock::Lock(const std::string &dir, const Digest &key) {
     if (fd < 0) return;
     struct stat file {};
     const bool identified = fstat(fd, &file) == 0;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(longestWaitMs.load());
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(longestWaitMs.load());
+    auto unseenSince = start;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -362,10 +393,19 @@ Lock::Lock(const std::string &dir, const Digest &key) {
         if (state.stopped()) break;
         const Holder holder{pid, state.start};
         if (state.known && outlastedHolders().contains(holder)) break;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
             if (state.known) outlastedHolders().add(holder);
+            if (state.known || unseenSince == start || now - unseenSince >= kSayWaitAfter)
+                sayWait(name, state.known ? pid : 0, true);
             break;
         }
+        // Unseen at every look since unseenSince: a lock passed from one
+        // holder to the next is unseen for a moment.
+        if (state.known)
+            unseenSince = now;
+        else if (now - unseenSince >= kSayWaitAfter)
+            sayWait(name, 0, false);
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }

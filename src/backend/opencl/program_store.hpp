@@ -85,7 +85,11 @@ std::string lockDirectory();
 // the lock for ever; the lock then holds nothing and the caller builds as
 // it would without one. A holder that outlasted the longest wait (one that
 // runs but hangs) is remembered: later waits of the process for that same
-// holder end at once.
+// holder end at once. A holder the process cannot see (one of another pid
+// namespace, a container sharing the folder) cannot be told stopped, hung or
+// building, and is waited for each time: the first wait for one that lasts
+// 2 s (or the longest wait) says so once on stderr, naming the lock file, as
+// the first wait that a seen holder outlasts does.
 class Lock {
   public:
     static constexpr unsigned kLockStripes = 64;
