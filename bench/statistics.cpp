@@ -17,7 +17,14 @@
 // take about twice the sum's time), and reports the bytes each leaves held by
 // the memory manager past a collected cache (stat_alloc_MB, sum_alloc_MB).
 // StackMeanAlong times the mean along dimension 0, 1 or 2 of 480 x 640 x 16
-// f32 frames and along 3 of 400 x 600 x 3 x 16 against the sum along it. Built
+// f32 frames and along 3 of 400 x 600 x 3 x 16 against the sum along it.
+// QueuedStatisticAlong times the call of a variance or standard deviation
+// along dimension 0 of a 2048 x 2048 f32 expression whose evaluation is still
+// queued, against the call of the mean of the same (which reads nothing on
+// the host): a call that read a value on the host would wait for the queued
+// work (call_to_mean, far above 1); stat_ms and mean_ms give each call's
+// time, before the work is waited for. qlcuda queues its work in the
+// stand-in's asynchronous mode only (QL_CUDAHOST_EXECUTION=async=1). Built
 // once per backend library.
 #include <quelor.h>
 #include "bench_util.hpp"
@@ -184,6 +191,47 @@ void StackMeanAlong(benchmark::State &state) {
     ql_release_array(a);
 }
 
+// Argument 0: the variance, 1: the sample variance, 2: the standard deviation.
+void QueuedStatisticAlong(benchmark::State &state) {
+    const AlongDimFn fns[] = {
+        [](ql_array *out, ql_array a, int dim) { return ql_var(out, a, true, dim); },
+        [](ql_array *out, ql_array a, int dim) { return ql_var(out, a, false, dim); },
+        [](ql_array *out, ql_array a, int dim) { return ql_stdev(out, a, dim); }};
+    const AlongDimFn fn = fns[state.range(0)];
+    ql_array a = makeInput({2048, 2048}, state), b = makeInput({2048, 2048}, state);
+    // The call of stat on tanh(sin(a) cos(b) + exp(a)), evaluated but not
+    // waited for; then the wait.
+    const auto call = [&](AlongDimFn stat) {
+        ql_array s = nullptr, c = nullptr, sc = nullptr, e = nullptr, x = nullptr, t = nullptr;
+        check(ql_sin(&s, a), state);
+        check(ql_cos(&c, b), state);
+        check(ql_mul(&sc, s, c, false), state);
+        check(ql_exp(&e, a), state);
+        check(ql_add(&x, sc, e, false), state);
+        check(ql_tanh(&t, x), state);
+        check(ql_eval(t), state);
+        ql_array out = nullptr;
+        const double sec = timed([&] { check(stat(&out, t, 0), state); });
+        check(ql_eval(out), state);
+        check(ql_sync(-1), state);
+        for (ql_array h : {out, t, x, e, sc, c, s}) ql_release_array(h);
+        return sec;
+    };
+    call(fn);  // builds the programs
+    call(meanAlongDim);
+    double statSec = 0, meanSec = 0;
+    for (auto _ : state) {
+        meanSec += call(meanAlongDim);
+        statSec += call(fn);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["call_to_mean"] = statSec / meanSec;
+    state.counters["stat_ms"] = 1e3 * statSec / iterations;
+    state.counters["mean_ms"] = 1e3 * meanSec / iterations;
+    ql_release_array(a);
+    ql_release_array(b);
+}
+
 // A whole-array statistic, stat(&value), against the sum of all of a.
 template <typename Stat>
 void wholeAgainstSum(benchmark::State &state, ql_array a, Stat stat) {
@@ -283,6 +331,13 @@ BENCHMARK(WholeArrayCorrelation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 // Argument: the dimension.
 BENCHMARK(SmallMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(PendingMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: 0 variance, 1 sample variance, 2 standard deviation.
+BENCHMARK(QueuedStatisticAlong)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(StackMeanAlong)
     ->Arg(0)
     ->Arg(1)
