@@ -199,7 +199,11 @@ TEST(StatisticsRescue, MeansAtTheEdgeOfTheRange) {
 // f32 {-3e38, -3e38, -3e38} along 0 is -3e38 (the sum is -inf), evaluated and
 // as a pending expression of it; the mean along 0 of rows 1 to 3 of a 5 x 3
 // array holding 3e38 in those rows of column 1 (and 0 elsewhere) is
-// {0, 3e38, 0}, the rescue reading the view's own elements.
+// {0, 3e38, 0}, the rescue reading the view's own elements; and so is that
+// of a 599 x 5 view at row 1 and column 1 of a 601 x 7 array, NaN outside
+// it, whose column 2 holds 3e38 (its mean 3e38, the others' small integers
+// over 599): lines long enough and few enough that the CPU forms cut them
+// into bands, whose sums the means' own pass then divides.
 TEST(StatisticsRescue, NegativeOverflowAndViews) {
     Handle negative = hostArray<float>({-3e38f, -3e38f, -3e38f}, {3});
     Handle one = hostArray<float>({1, 1, 1}, {3}), pending;
@@ -208,6 +212,20 @@ TEST(StatisticsRescue, NegativeOverflowAndViews) {
     for (int row = 1; row <= 3; row++) grid[size_t(5 + row)] = 3e38f;
     Handle parent = hostArray(grid, {5, 3});
     Handle rows = viewOf<float>(parent, {ql_seq{1, 3, 1}, ql_seq{0, 2, 1}});
+    const dim_t bandRows = 599, bandCols = 5, parentRows = bandRows + 2;
+    std::vector<float> wide(size_t(parentRows * (bandCols + 2)), float(kNaN)), bandWant;
+    for (dim_t c = 0; c < bandCols; c++) {
+        float sum = 0;
+        for (dim_t r = 0; r < bandRows; r++) {
+            const float v = c == 2 ? 3e38f : float((r * 3 + c) % 7);
+            wide[size_t((c + 1) * parentRows + r + 1)] = v;
+            sum += v;
+        }
+        bandWant.push_back(c == 2 ? 3e38f : sum / float(bandRows));
+    }
+    Handle wideParent = hostArray(wide, {parentRows, bandCols + 2});
+    Handle banded =
+        viewOf<float>(wideParent, {ql_seq{1, double(bandRows), 1}, ql_seq{1, double(bandCols), 1}});
     const struct {
         const char *what;
         ql_array in;
@@ -216,6 +234,7 @@ TEST(StatisticsRescue, NegativeOverflowAndViews) {
         {"-3e38 three times", negative, {-3e38f}},
         {"-3e38 three times, pending", pending, {-3e38f}},
         {"rows 1 to 3 of a 5 x 3 array", rows, {0, 3e38f, 0}},
+        {"a 599 x 5 view at (1, 1) of a 601 x 7 array", banded, bandWant},
     };
     for (const auto &c : cases) {
         Handle out;
