@@ -312,6 +312,91 @@ TEST(StatisticsRescue, OverflowingLinesAlongEachDimensionOfViews) {
     }
 }
 
+// The f32 variances, sample variances and standard deviations along each
+// dimension of a 3 x 3 x 3 x 3 array, whole, as a view (offset, strides
+// along every dimension) of a 5 x 4 x 6 x 5 array NaN outside it, and each
+// times one, pending: the line through position 1 of the other dimensions
+// holds 1.5e19, -1.5e19, 1.5e19 (its squared deviations sum beyond f32, its
+// variance 2e38 and sample variance 3e38 do not), the one through position
+// 2 3e38, -3e38, 3e38 (its deviations overflow; the standard deviation is
+// 2.83e38, the variances infinite), the others small integers. The rescue
+// reads each line's own elements.
+TEST(StatisticsRescue, VariancesOfOverflowingLinesAlongEachDimensionOfViews) {
+    const dim_t n = 3;
+    const dim_t pdims[4] = {5, 4, 6, 5}, first[4] = {1, 1, 2, 1};
+    const auto at = [](dim_t i, int k) {
+        for (int j = 0; j < k; j++) i /= n;
+        return i % n;
+    };
+    for (int dim = 0; dim < 4; dim++) {
+        const auto value = [&](dim_t i) {
+            bool on1 = true, on2 = true;
+            for (int k = 0; k < 4; k++)
+                if (k != dim) {
+                    on1 = on1 && at(i, k) == 1;
+                    on2 = on2 && at(i, k) == 2;
+                }
+            const float sign = at(i, dim) == 1 ? -1.0f : 1.0f;
+            if (on1) return sign * 1.5e19f;
+            if (on2) return sign * 3e38f;
+            return float((at(i, 0) + 2 * at(i, 1) + 3 * at(i, 2) + 5 * at(i, 3)) % 7);
+        };
+        std::vector<float> whole(size_t(n * n * n * n));
+        std::vector<float> parent(size_t(pdims[0] * pdims[1] * pdims[2] * pdims[3]), float(kNaN));
+        for (dim_t i = 0; i < dim_t(whole.size()); i++) {
+            whole[size_t(i)] = value(i);
+            dim_t p = 0;
+            for (int k = 3; k >= 0; k--) p = p * pdims[k] + first[k] + at(i, k);
+            parent[size_t(p)] = value(i);
+        }
+        // The squared deviations' sum of each line along dim, exactly.
+        std::vector<long double> squares;
+        dim_t step = 1;
+        for (int k = 0; k < dim; k++) step *= n;
+        for (dim_t i = 0; i < dim_t(whole.size()); i++) {
+            if (at(i, dim) != 0) continue;
+            long double sum = 0, sq = 0;
+            for (dim_t j = 0; j < n; j++) sum += value(i + j * step);
+            for (dim_t j = 0; j < n; j++) {
+                const long double d = value(i + j * step) - sum / n;
+                sq += d * d;
+            }
+            squares.push_back(sq);
+        }
+        const auto wanted = [&](long double count, bool root) {
+            std::vector<V> want;
+            for (long double sq : squares) {
+                const long double v = root ? std::sqrt(sq / count) : sq / count;
+                want.push_back({double(float(v)), 0});
+            }
+            return want;
+        };
+        Handle plain = hostArray(whole, {n, n, n, n});
+        Handle big = hostArray(parent, {pdims[0], pdims[1], pdims[2], pdims[3]});
+        std::vector<ql_seq> index;
+        for (int k = 0; k < 4; k++)
+            index.push_back(ql_seq{double(first[k]), double(first[k] + n - 1), 1});
+        Handle view = viewOf<float>(big, index);
+        Handle ones = hostArray(std::vector<float>(whole.size(), 1.0f), {n, n, n, n});
+        Handle plainTimesOne, viewTimesOne;
+        ASSERT_EQ(QL_SUCCESS, ql_mul(plainTimesOne.out(), plain, ones, false)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_mul(viewTimesOne.out(), view, ones, false)) << lastError();
+        for (const auto &[in, what] : {std::pair<ql_array, const char *>{plain, "whole"},
+                                       {view, "view"},
+                                       {plainTimesOne, "whole times one, pending"},
+                                       {viewTimesOne, "view times one, pending"}}) {
+            const std::string along = std::string(what) + " along " + std::to_string(dim);
+            Handle var, sample, stdev;
+            ASSERT_EQ(QL_SUCCESS, ql_var(var.out(), in, true, dim)) << along << ": " << lastError();
+            ASSERT_EQ(QL_SUCCESS, ql_var(sample.out(), in, false, dim)) << lastError();
+            ASSERT_EQ(QL_SUCCESS, ql_stdev(stdev.out(), in, dim)) << lastError();
+            expectAllNear(wanted(n, false), var, f32, "var of " + along);
+            expectAllNear(wanted(n - 1, false), sample, f32, "sample var of " + along);
+            expectAllNear(wanted(n, true), stdev, f32, "stdev of " + along);
+        }
+    }
+}
+
 // A complex mean along a dimension is the line's sum divided by the count as
 // a complex number (n, 0), to the bit: for n = 3, c = 3 / 2 and each part x
 // of the sum as ((x c) / (c c)) / 2, which is not x / 3 where x c rounds.
