@@ -23,7 +23,7 @@
 // queued, against the call of the mean of the same (which reads nothing on
 // the host): a call that read a value on the host would wait for the queued
 // work (call_to_mean, far above 1); stat_ms and mean_ms give each call's
-// time, before the work is waited for. qlcuda queues its work in the
+// time (the median of 9), before the work is waited for. qlcuda queues its work in the
 // stand-in's asynchronous mode only (QL_CUDAHOST_EXECUTION=async=1). Built
 // once per backend library.
 #include <quelor.h>
@@ -219,15 +219,19 @@ void QueuedStatisticAlong(benchmark::State &state) {
     };
     call(fn);  // builds the programs
     call(meanAlongDim);
-    double statSec = 0, meanSec = 0;
+    std::vector<double> statSec, meanSec;
     for (auto _ : state) {
-        meanSec += call(meanAlongDim);
-        statSec += call(fn);
+        meanSec.push_back(call(meanAlongDim));
+        statSec.push_back(call(fn));
     }
-    const double iterations = double(state.iterations());
-    state.counters["call_to_mean"] = statSec / meanSec;
-    state.counters["stat_ms"] = 1e3 * statSec / iterations;
-    state.counters["mean_ms"] = 1e3 * meanSec / iterations;
+    // Medians: on a busy machine a call now and then waits for a core.
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["call_to_mean"] = median(statSec) / median(meanSec);
+    state.counters["stat_ms"] = 1e3 * median(statSec);
+    state.counters["mean_ms"] = 1e3 * median(meanSec);
     ql_release_array(a);
     ql_release_array(b);
 }
@@ -336,6 +340,7 @@ BENCHMARK(QueuedStatisticAlong)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(StackMeanAlong)
