@@ -18,14 +18,15 @@
 // the memory manager past a collected cache (stat_alloc_MB, sum_alloc_MB).
 // StackMeanAlong times the mean along dimension 0, 1 or 2 of 480 x 640 x 16
 // f32 frames and along 3 of 400 x 600 x 3 x 16 against the sum along it.
-// QueuedStatisticAlong times the call of a variance or standard deviation
-// along dimension 0 of a 2048 x 2048 f32 expression whose evaluation is still
-// queued, against the call of the mean of the same (which reads nothing on
-// the host): a call that read a value on the host would wait for the queued
-// work (call_to_mean, far above 1); stat_ms and mean_ms give each call's
-// time (the median of 9), before the work is waited for. qlcuda queues its work in the
-// stand-in's asynchronous mode only (QL_CUDAHOST_EXECUTION=async=1). Built
-// once per backend library.
+// QueuedStatisticAlong times the call of a variance or standard deviation,
+// plain or weighted, along dimension 0 of a 2048 x 2048 f32 expression whose
+// evaluation is still queued, against the call of the mean of the same
+// (which reads nothing on the host): a call that read a value on the host
+// would wait for the queued work (call_to_mean, far above 1; the weighted
+// ones read their weights' sums for the refusal of a sum of 0); stat_ms and
+// mean_ms give each call's time (the median of 9), before the work is
+// waited for. qlcuda queues its work in the stand-in's asynchronous mode
+// only (QL_CUDAHOST_EXECUTION=async=1). Built once per backend library.
 #include <quelor.h>
 #include "bench_util.hpp"
 
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -191,17 +193,25 @@ void StackMeanAlong(benchmark::State &state) {
     ql_release_array(a);
 }
 
-// Argument 0: the variance, 1: the sample variance, 2: the standard deviation.
+// Argument 0: the variance, 1: the sample variance, 2: the standard
+// deviation, 3: the weighted mean, 4: the weighted variance (weights 1 to 7).
 void QueuedStatisticAlong(benchmark::State &state) {
-    const AlongDimFn fns[] = {
+    std::vector<float> ws(size_t(2048 * 2048));
+    for (size_t i = 0; i < ws.size(); i++) ws[i] = float(1 + i % 7);
+    ql_array w = nullptr;
+    const dim_t wdims[2] = {2048, 2048};
+    check(ql_create_array(&w, ws.data(), 2, wdims, f32), state);
+    const std::function<ql_err(ql_array *, ql_array, int)> fns[] = {
         [](ql_array *out, ql_array a, int dim) { return ql_var(out, a, true, dim); },
         [](ql_array *out, ql_array a, int dim) { return ql_var(out, a, false, dim); },
-        [](ql_array *out, ql_array a, int dim) { return ql_stdev(out, a, dim); }};
-    const AlongDimFn fn = fns[state.range(0)];
+        [](ql_array *out, ql_array a, int dim) { return ql_stdev(out, a, dim); },
+        [w](ql_array *out, ql_array a, int dim) { return ql_mean_weighted(out, a, w, dim); },
+        [w](ql_array *out, ql_array a, int dim) { return ql_var_weighted(out, a, w, dim); }};
+    const auto fn = fns[state.range(0)];
     ql_array a = makeInput({2048, 2048}, state), b = makeInput({2048, 2048}, state);
     // The call of stat on tanh(sin(a) cos(b) + exp(a)), evaluated but not
     // waited for; then the wait.
-    const auto call = [&](AlongDimFn stat) {
+    const auto call = [&](const std::function<ql_err(ql_array *, ql_array, int)> &stat) {
         ql_array s = nullptr, c = nullptr, sc = nullptr, e = nullptr, x = nullptr, t = nullptr;
         check(ql_sin(&s, a), state);
         check(ql_cos(&c, b), state);
@@ -234,6 +244,7 @@ void QueuedStatisticAlong(benchmark::State &state) {
     state.counters["mean_ms"] = 1e3 * median(meanSec);
     ql_release_array(a);
     ql_release_array(b);
+    ql_release_array(w);
 }
 
 // A whole-array statistic, stat(&value), against the sum of all of a.
@@ -335,11 +346,14 @@ BENCHMARK(WholeArrayCorrelation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 // Argument: the dimension.
 BENCHMARK(SmallMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(PendingMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Argument: 0 variance, 1 sample variance, 2 standard deviation.
+// Argument: 0 variance, 1 sample variance, 2 standard deviation, 3 weighted
+// mean, 4 weighted variance.
 BENCHMARK(QueuedStatisticAlong)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
     ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
