@@ -17,8 +17,16 @@
 // take about twice the sum's time), and reports the bytes each leaves held by
 // the memory manager past a collected cache (stat_alloc_MB, sum_alloc_MB).
 // StackMeanAlong times the mean along dimension 0, 1 or 2 of 480 x 640 x 16
-// f32 frames and along 3 of 400 x 600 x 3 x 16 against the sum along it. Built
-// once per backend library.
+// f32 frames and along 3 of 400 x 600 x 3 x 16 against the sum along it.
+// QueuedStatisticAlong times the call of a variance or standard deviation,
+// plain or weighted, along dimension 0 of a 2048 x 2048 f32 expression whose
+// evaluation is still queued, against the call of the mean of the same
+// (which reads nothing on the host): a call that read a value on the host
+// would wait for the queued work (call_to_mean, far above 1; the weighted
+// ones read their weights' sums for the refusal of a sum of 0); stat_ms and
+// mean_ms give each call's time (the median of 9), before the work is
+// waited for. qlcuda queues its work in the stand-in's asynchronous mode
+// only (QL_CUDAHOST_EXECUTION=async=1). Built once per backend library.
 #include <quelor.h>
 #include "bench_util.hpp"
 
@@ -26,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -184,6 +193,60 @@ void StackMeanAlong(benchmark::State &state) {
     ql_release_array(a);
 }
 
+// Argument 0: the variance, 1: the sample variance, 2: the standard
+// deviation, 3: the weighted mean, 4: the weighted variance (weights 1 to 7).
+void QueuedStatisticAlong(benchmark::State &state) {
+    std::vector<float> ws(size_t(2048 * 2048));
+    for (size_t i = 0; i < ws.size(); i++) ws[i] = float(1 + i % 7);
+    ql_array w = nullptr;
+    const dim_t wdims[2] = {2048, 2048};
+    check(ql_create_array(&w, ws.data(), 2, wdims, f32), state);
+    const std::function<ql_err(ql_array *, ql_array, int)> fns[] = {
+        [](ql_array *out, ql_array a, int dim) { return ql_var(out, a, true, dim); },
+        [](ql_array *out, ql_array a, int dim) { return ql_var(out, a, false, dim); },
+        [](ql_array *out, ql_array a, int dim) { return ql_stdev(out, a, dim); },
+        [w](ql_array *out, ql_array a, int dim) { return ql_mean_weighted(out, a, w, dim); },
+        [w](ql_array *out, ql_array a, int dim) { return ql_var_weighted(out, a, w, dim); }};
+    const auto fn = fns[state.range(0)];
+    ql_array a = makeInput({2048, 2048}, state), b = makeInput({2048, 2048}, state);
+    // The call of stat on tanh(sin(a) cos(b) + exp(a)), evaluated but not
+    // waited for; then the wait.
+    const auto call = [&](const std::function<ql_err(ql_array *, ql_array, int)> &stat) {
+        ql_array s = nullptr, c = nullptr, sc = nullptr, e = nullptr, x = nullptr, t = nullptr;
+        check(ql_sin(&s, a), state);
+        check(ql_cos(&c, b), state);
+        check(ql_mul(&sc, s, c, false), state);
+        check(ql_exp(&e, a), state);
+        check(ql_add(&x, sc, e, false), state);
+        check(ql_tanh(&t, x), state);
+        check(ql_eval(t), state);
+        ql_array out = nullptr;
+        const double sec = timed([&] { check(stat(&out, t, 0), state); });
+        check(ql_eval(out), state);
+        check(ql_sync(-1), state);
+        for (ql_array h : {out, t, x, e, sc, c, s}) ql_release_array(h);
+        return sec;
+    };
+    call(fn);  // builds the programs
+    call(meanAlongDim);
+    std::vector<double> statSec, meanSec;
+    for (auto _ : state) {
+        meanSec.push_back(call(meanAlongDim));
+        statSec.push_back(call(fn));
+    }
+    // Medians: on a busy machine a call now and then waits for a core.
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["call_to_mean"] = median(statSec) / median(meanSec);
+    state.counters["stat_ms"] = 1e3 * median(statSec);
+    state.counters["mean_ms"] = 1e3 * median(meanSec);
+    ql_release_array(a);
+    ql_release_array(b);
+    ql_release_array(w);
+}
+
 // A whole-array statistic, stat(&value), against the sum of all of a.
 template <typename Stat>
 void wholeAgainstSum(benchmark::State &state, ql_array a, Stat stat) {
@@ -283,6 +346,17 @@ BENCHMARK(WholeArrayCorrelation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 // Argument: the dimension.
 BENCHMARK(SmallMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(PendingMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: 0 variance, 1 sample variance, 2 standard deviation, 3 weighted
+// mean, 4 weighted variance.
+BENCHMARK(QueuedStatisticAlong)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(StackMeanAlong)
     ->Arg(0)
     ->Arg(1)

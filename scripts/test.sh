@@ -224,6 +224,7 @@ CUDA_GUARD_SKIPS="Memory.*:MemoryArrays.*:MemoryEntry.*:MemoryPool.*:DeviceArray
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:*UserLock.*:SortTemporaries.ComeFromTheMemoryManager"
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ReduceFused.OtherInputsAreEvaluatedFirst"
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ReduceFused.TheMeansOfAnExpressionReadNothingOnTheHost"
+CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:StatisticsQueued.TheVariancesOfAnExpressionReadNothingOnTheHost"
 CUDA_GUARD_SKIPS="$CUDA_GUARD_SKIPS:ShapeLaunch.SynchronousModeReportsRefusedLaunchesAndFailedWaits"
 # The two guarded runs of the CPU forms one after the other, so that no more
 # than two sets of four shards run at once (each shard process holds 0.2 to

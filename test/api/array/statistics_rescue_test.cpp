@@ -199,7 +199,11 @@ TEST(StatisticsRescue, MeansAtTheEdgeOfTheRange) {
 // f32 {-3e38, -3e38, -3e38} along 0 is -3e38 (the sum is -inf), evaluated and
 // as a pending expression of it; the mean along 0 of rows 1 to 3 of a 5 x 3
 // array holding 3e38 in those rows of column 1 (and 0 elsewhere) is
-// {0, 3e38, 0}, the rescue reading the view's own elements.
+// {0, 3e38, 0}, the rescue reading the view's own elements; and so is that
+// of a 599 x 5 view at row 1 and column 1 of a 601 x 7 array, NaN outside
+// it, whose column 2 holds 3e38 (its mean 3e38, the others' small integers
+// over 599): lines long enough and few enough that the CPU forms cut them
+// into bands, whose sums the means' own pass then divides.
 TEST(StatisticsRescue, NegativeOverflowAndViews) {
     Handle negative = hostArray<float>({-3e38f, -3e38f, -3e38f}, {3});
     Handle one = hostArray<float>({1, 1, 1}, {3}), pending;
@@ -208,6 +212,20 @@ TEST(StatisticsRescue, NegativeOverflowAndViews) {
     for (int row = 1; row <= 3; row++) grid[size_t(5 + row)] = 3e38f;
     Handle parent = hostArray(grid, {5, 3});
     Handle rows = viewOf<float>(parent, {ql_seq{1, 3, 1}, ql_seq{0, 2, 1}});
+    const dim_t bandRows = 599, bandCols = 5, parentRows = bandRows + 2;
+    std::vector<float> wide(size_t(parentRows * (bandCols + 2)), float(kNaN)), bandWant;
+    for (dim_t c = 0; c < bandCols; c++) {
+        float sum = 0;
+        for (dim_t r = 0; r < bandRows; r++) {
+            const float v = c == 2 ? 3e38f : float((r * 3 + c) % 7);
+            wide[size_t((c + 1) * parentRows + r + 1)] = v;
+            sum += v;
+        }
+        bandWant.push_back(c == 2 ? 3e38f : sum / float(bandRows));
+    }
+    Handle wideParent = hostArray(wide, {parentRows, bandCols + 2});
+    Handle banded =
+        viewOf<float>(wideParent, {ql_seq{1, double(bandRows), 1}, ql_seq{1, double(bandCols), 1}});
     const struct {
         const char *what;
         ql_array in;
@@ -216,6 +234,7 @@ TEST(StatisticsRescue, NegativeOverflowAndViews) {
         {"-3e38 three times", negative, {-3e38f}},
         {"-3e38 three times, pending", pending, {-3e38f}},
         {"rows 1 to 3 of a 5 x 3 array", rows, {0, 3e38f, 0}},
+        {"a 599 x 5 view at (1, 1) of a 601 x 7 array", banded, bandWant},
     };
     for (const auto &c : cases) {
         Handle out;
@@ -289,6 +308,91 @@ TEST(StatisticsRescue, OverflowingLinesAlongEachDimensionOfViews) {
             Handle out;
             ASSERT_EQ(QL_SUCCESS, ql_mean(out.out(), in, dim)) << what << ": " << lastError();
             EXPECT_EQ(want, readBack<float>(out)) << what << " along " << dim;
+        }
+    }
+}
+
+// The f32 variances, sample variances and standard deviations along each
+// dimension of a 3 x 3 x 3 x 3 array, whole, as a view (offset, strides
+// along every dimension) of a 5 x 4 x 6 x 5 array NaN outside it, and each
+// times one, pending: the line through position 1 of the other dimensions
+// holds 1.5e19, -1.5e19, 1.5e19 (its squared deviations sum beyond f32, its
+// variance 2e38 and sample variance 3e38 do not), the one through position
+// 2 3e38, -3e38, 3e38 (its deviations overflow; the standard deviation is
+// 2.83e38, the variances infinite), the others small integers. The rescue
+// reads each line's own elements.
+TEST(StatisticsRescue, VariancesOfOverflowingLinesAlongEachDimensionOfViews) {
+    const dim_t n = 3;
+    const dim_t pdims[4] = {5, 4, 6, 5}, first[4] = {1, 1, 2, 1};
+    const auto at = [](dim_t i, int k) {
+        for (int j = 0; j < k; j++) i /= n;
+        return i % n;
+    };
+    for (int dim = 0; dim < 4; dim++) {
+        const auto value = [&](dim_t i) {
+            bool on1 = true, on2 = true;
+            for (int k = 0; k < 4; k++)
+                if (k != dim) {
+                    on1 = on1 && at(i, k) == 1;
+                    on2 = on2 && at(i, k) == 2;
+                }
+            const float sign = at(i, dim) == 1 ? -1.0f : 1.0f;
+            if (on1) return sign * 1.5e19f;
+            if (on2) return sign * 3e38f;
+            return float((at(i, 0) + 2 * at(i, 1) + 3 * at(i, 2) + 5 * at(i, 3)) % 7);
+        };
+        std::vector<float> whole(size_t(n * n * n * n));
+        std::vector<float> parent(size_t(pdims[0] * pdims[1] * pdims[2] * pdims[3]), float(kNaN));
+        for (dim_t i = 0; i < dim_t(whole.size()); i++) {
+            whole[size_t(i)] = value(i);
+            dim_t p = 0;
+            for (int k = 3; k >= 0; k--) p = p * pdims[k] + first[k] + at(i, k);
+            parent[size_t(p)] = value(i);
+        }
+        // The squared deviations' sum of each line along dim, exactly.
+        std::vector<long double> squares;
+        dim_t step = 1;
+        for (int k = 0; k < dim; k++) step *= n;
+        for (dim_t i = 0; i < dim_t(whole.size()); i++) {
+            if (at(i, dim) != 0) continue;
+            long double sum = 0, sq = 0;
+            for (dim_t j = 0; j < n; j++) sum += value(i + j * step);
+            for (dim_t j = 0; j < n; j++) {
+                const long double d = value(i + j * step) - sum / n;
+                sq += d * d;
+            }
+            squares.push_back(sq);
+        }
+        const auto wanted = [&](long double count, bool root) {
+            std::vector<V> want;
+            for (long double sq : squares) {
+                const long double v = root ? std::sqrt(sq / count) : sq / count;
+                want.push_back({double(float(v)), 0});
+            }
+            return want;
+        };
+        Handle plain = hostArray(whole, {n, n, n, n});
+        Handle big = hostArray(parent, {pdims[0], pdims[1], pdims[2], pdims[3]});
+        std::vector<ql_seq> index;
+        for (int k = 0; k < 4; k++)
+            index.push_back(ql_seq{double(first[k]), double(first[k] + n - 1), 1});
+        Handle view = viewOf<float>(big, index);
+        Handle ones = hostArray(std::vector<float>(whole.size(), 1.0f), {n, n, n, n});
+        Handle plainTimesOne, viewTimesOne;
+        ASSERT_EQ(QL_SUCCESS, ql_mul(plainTimesOne.out(), plain, ones, false)) << lastError();
+        ASSERT_EQ(QL_SUCCESS, ql_mul(viewTimesOne.out(), view, ones, false)) << lastError();
+        for (const auto &[in, what] : {std::pair<ql_array, const char *>{plain, "whole"},
+                                       {view, "view"},
+                                       {plainTimesOne, "whole times one, pending"},
+                                       {viewTimesOne, "view times one, pending"}}) {
+            const std::string along = std::string(what) + " along " + std::to_string(dim);
+            Handle var, sample, stdev;
+            ASSERT_EQ(QL_SUCCESS, ql_var(var.out(), in, true, dim)) << along << ": " << lastError();
+            ASSERT_EQ(QL_SUCCESS, ql_var(sample.out(), in, false, dim)) << lastError();
+            ASSERT_EQ(QL_SUCCESS, ql_stdev(stdev.out(), in, dim)) << lastError();
+            expectAllNear(wanted(n, false), var, f32, "var of " + along);
+            expectAllNear(wanted(n - 1, false), sample, f32, "sample var of " + along);
+            expectAllNear(wanted(n, true), stdev, f32, "stdev of " + along);
         }
     }
 }

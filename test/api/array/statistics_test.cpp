@@ -945,8 +945,9 @@ TEST(StatisticsInputs, ViewsAndPendingExpressions) {
     EXPECT_EQ(2.5, re);
     Handle out;
     ASSERT_EQ(QL_SUCCESS, ql_stdev(out.out(), pending, 1));
-    // The division and the root stay pending until the result is read.
-    EXPECT_FALSE(isEvaluated<float>(out));
+    // The root is taken in the pass that takes overflowing lines again (a
+    // line whose variance overflows may have a finite root), on the device,
+    // before the result is read.
     EXPECT_EQ(std::vector<float>(40, 0.0f), readBack<float>(out));
     ASSERT_EQ(QL_SUCCESS, ql_mean_weighted(out.out(), view, view, 0));
     std::vector<V> want;

@@ -3,6 +3,7 @@
 #include <array/statistics.hpp>
 
 #include <array/statistics_means.hpp>
+#include <array/statistics_rescue.hpp>
 #include <array/select.hpp>
 #include <array/statistics_parts.hpp>
 #include <reduce_pending.hpp>
@@ -73,9 +74,12 @@ struct WeightedAlong {
     Array<P> w;
     Array<P> weightSums;
 
-    WeightedAlong(const Array<Ti> &in, const Array<P> &weights, int dim, int weightsArg)
+    // With refuse, lines whose weights sum to 0 are refused here (argument
+    // weightsArg); else the caller refuses them (lookAtWeightedLines).
+    WeightedAlong(const Array<Ti> &in, const Array<P> &weights, int dim, int weightsArg,
+                  bool refuse = true)
         : x(castTo<W, Ti>(in)), w(weights), weightSums(sumAlong<P, P>(w, dim)) {
-        refuseZeroWeightLines(weightSums, dim, weightsArg);
+        if (refuse) refuseZeroWeightLines(weightSums, dim, weightsArg);
     }
 
     // sum(values * w) / sum(w) along dim, pending.
@@ -120,6 +124,40 @@ bool allFinite(const Array<T> &v) {
         const Array<T> zeroWhereFinite = apply<ql_sub_t>(v, v, v.dims());
         return reduce_all<ql_notzero_t, T, unsigned>(zeroWhereFinite, false, 0) == 0u;
     }
+}
+
+// 0 where v is finite, else NaN (for a complex v, where either part is not).
+template <typename T>
+Array<Real<T>> zeroWhereFinite(const Array<T> &v) {
+    using P = Real<T>;
+    if constexpr (isComplex<T>()) {
+        const Array<P> re = unaryOp<P, T, ql_real_t>(v), im = unaryOp<P, T, ql_imag_t>(v);
+        return apply<ql_add_t>(apply<ql_sub_t>(re, re, v.dims()), apply<ql_sub_t>(im, im, v.dims()),
+                               v.dims());
+    } else {
+        return apply<ql_sub_t>(v, v, v.dims());
+    }
+}
+
+// The lines of a weighted statistic along dim, in one look on the host (a
+// weighted statistic reads its weights' sums for the refusal anyway):
+// refuses (argument weightsArg) weights of which a line sums to 0, as
+// refuseZeroWeightLines, and says whether any line's statistic (values,
+// evaluated) or weights' sum (sums) is infinite or NaN, for the rescue.
+template <typename T, typename P>
+bool lookAtWeightedLines(const Array<T> &values, const Array<P> &sums, int dim, int weightsArg) {
+    const ql::dim4 &dims = sums.dims();
+    const Array<P> finite = apply<ql_add_t>(zeroWhereFinite(values), zeroWhereFinite(sums), dims);
+    // 2 or more where the weights' sum is 0, else 1 where a value is not
+    // finite, else 0.
+    const Array<P> zero =
+        castTo<P, char>(binaryOp<char, P, ql_eq_t>(sums, constant<P>(dims, 0), dims));
+    const Array<P> notFinite =
+        castTo<P, char>(binaryOp<char, P, ql_neq_t>(finite, constant<P>(dims, 0), dims));
+    const Array<P> look = apply<ql_add_t>(apply<ql_add_t>(zero, zero, dims), notFinite, dims);
+    const P worst = reduce_all<ql_max_t, P, P>(look, false, 0);
+    if (worst >= P(2)) refuseZeroWeightLines(sums, dim, weightsArg);
+    return worst >= P(1);
 }
 
 // The rescue of statistics whose sums or squares overflow on the way. Data
@@ -357,8 +395,13 @@ Array<W> withRescuedMeans(const Array<W> &means, const Array<W> &x, int dim,
 
 // The variance along dim, divided by N (isbiased) or N - 1; with root its
 // square root (real types only). Lines whose variance comes out infinite
-// or NaN are taken again by the rescue (Rescued), which ends in their exact
-// value or, for a variance beyond the type, infinity.
+// or NaN are taken again by the rescue, which ends in their exact value or,
+// for a variance beyond the type, infinity: on the device where it can
+// (rescuesMeansOnDevice, kernel::rescuedVariances), so that no variance is
+// read on the host, with a pending input evaluated once into a temporary
+// that the variances and the rescue both read (the variances' pass would
+// evaluate it anyway); else on the host (Rescued), after a look at the
+// variances.
 template <bool root, typename Ti>
 Array<Result<Ti>> varianceDim(const Array<Ti> &in, bool isbiased, int dim) {
     using W = Work<Ti>;
@@ -368,6 +411,18 @@ Array<Result<Ti>> varianceDim(const Array<Ti> &in, bool isbiased, int dim) {
     const dim_t n = in.dims()[dim];
     requireElements(n, 1);
     const double count = static_cast<double>(isbiased ? n : n - 1);
+    if constexpr (mayOverflow<Ti>()) {
+        if (rescuesMeansOnDevice()) {
+            static_assert(std::is_same<Ti, W>::value, "the floating types sum in their own type");
+            Array<Ti> src = in;
+            src.eval();
+            Array<P> variance = dividedDeviationsAlong(src, dim, count);
+            variance.eval();
+            const OutParam<P> v = variance;
+            kernel::rescuedVariances<W>(v, src, dim, count, root);
+            return castTo<Result<Ti>, W>(asWork<W>(variance));
+        }
+    }
     const Array<P> variance = dividedDeviationsAlong(in, dim, count);
     Array<P> result = root ? unaryOp<P, P, ql_sqrt_t>(variance) : variance;
     if constexpr (mayOverflow<Ti>()) {
@@ -530,12 +585,13 @@ Array<Result<Ti>> meanWeighted(const Array<Ti> &in, const Array<Weight<Ti>> &wei
     if (odims.elements() == 0) return emptyArray<Result<Ti>>(odims);
     requireElements(in.dims()[dim], 1);
     using W = Work<Ti>;
-    const WeightedAlong<Ti> data(in, weights, dim, 2);
+    const WeightedAlong<Ti> data(in, weights, dim, 2, false);
     Array<W> means = data.mean(dim);
     // Lines whose mean, or whose weights' sum, is infinite or NaN are taken
-    // again by the rescue.
+    // again by the rescue, which the look that refuses weights summing to 0
+    // decides as well.
     means.eval();
-    if (!allFinite(means) || !allFinite(data.weightSums))
+    if (lookAtWeightedLines(means, data.weightSums, dim, 2))
         means = withRescuedMeans(means, data.x, dim, &data.w, &data.weightSums);
     return castTo<Result<Ti>, W>(means);
 }
@@ -552,12 +608,13 @@ Array<Result<Ti>> varianceWeighted(const Array<Ti> &in, const Array<Weight<Ti>> 
     const ql::dim4 odims = reducedDims(in.dims(), dim);
     if (odims.elements() == 0) return emptyArray<Result<Ti>>(odims);
     requireElements(in.dims()[dim], 1);
-    const WeightedAlong<Ti> data(in, weights, dim, 2);
+    const WeightedAlong<Ti> data(in, weights, dim, 2, false);
     Array<P> variance = weightedVariancesAlong(data, dim);
     // Lines whose variance, or whose weights' sum, comes out infinite or
-    // NaN are taken again by the rescue, as for the plain variances.
+    // NaN are taken again by the rescue, as for the plain variances, decided
+    // by the look that refuses weights summing to 0.
     variance.eval();
-    if (!allFinite(variance) || !allFinite(data.weightSums))
+    if (lookAtWeightedLines(variance, data.weightSums, dim, 2))
         variance = withRescuedVariances<false>(variance, data.x, dim, 0, &data.w, &data.weightSums);
     return castTo<Result<Ti>, W>(asWork<W>(variance));
 }
