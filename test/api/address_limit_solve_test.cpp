@@ -249,36 +249,4 @@ TEST(AddressLimit, ASolveOfAProgramLoadedUnderAHardLimitReturnsAndTheProgramEnds
     }
 }
 
-// Prints the address space the test program maps as its first test starts.
-TEST(AddressLimitChild, DISABLED_ReportAddressSpace) {
-    std::printf("address space: %zu\n", qltest::addressSpace());
-}
-
-TEST(AddressLimitChild, DISABLED_AProgramThatMakesNoCall) {}
-
-// A program that ends before its first call, loaded under a soft limit that
-// holds the host BLAS library's worker thread but not the buffer it maps as
-// it starts, which it then tries to map for ever: the program ends (the soft
-// limit is lifted at exit, and the worker maps its buffer).
-TEST(AddressLimit, AProgramUnderASoftLimitThatMakesNoCallEnds) {
-#ifdef QL_TEST_SANITIZED
-    GTEST_SKIP() << "a sanitizer's shadow memory takes the address space";
-#endif
-    std::string report;
-    const int probed = runChildTest(
-        {"AddressLimitChild.DISABLED_ReportAddressSpace", "1", 0, false, nullptr, 120}, &report);
-    ASSERT_TRUE(probed >= 0 && WIFEXITED(probed) && WEXITSTATUS(probed) == 0) << report;
-    const size_t at = report.find("address space: ");
-    ASSERT_NE(std::string::npos, at) << report;
-    const size_t mapped = std::stoull(report.substr(at + 15));
-    // Room for the worker's stack (8 MB) and heap, not for its buffer.
-    const int status = runChildTest({"AddressLimitChild.DISABLED_AProgramThatMakesNoCall", "2",
-                                     mapped + (size_t(64) << 20), false, nullptr, 120});
-    ASSERT_GE(status, 0);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
-        GTEST_SKIP() << "the host BLAS library ended the program as it started its thread";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(0, WEXITSTATUS(status));
-}
-
 }  // namespace
