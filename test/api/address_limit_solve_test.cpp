@@ -134,10 +134,11 @@ TEST(AddressLimit, ASolveWithoutRoomForTheHostPanelsBufferIsRefusedAndComputesOn
     }
 }
 
-// How a child of this program runs one of its tests: the test, the host
-// BLAS library's threads (their default when null), the address-space limit
-// in bytes (none when 0), soft or hard too, the OpenCL kernel forms (the
-// default when null) and the child's bound in seconds.
+// How a child runs: the program and its arguments (this program's test of
+// the name when program is null), the host BLAS library's threads (their
+// default when null), the address-space limit in bytes (none when 0), soft
+// or hard too, the OpenCL kernel forms (the default when null) and the
+// child's bound in seconds.
 struct ChildRun {
     const char *test;
     const char *blasThreads;
@@ -145,6 +146,8 @@ struct ChildRun {
     bool hard;
     const char *forms;
     unsigned bound;
+    const char *program = nullptr;
+    const char *argument = nullptr;
 };
 
 // The child's wait status, or -1 where it could not start. Where out is
@@ -175,6 +178,8 @@ int runChildTest(const ChildRun &run, std::string *out = nullptr) {
         if (run.limit != 0) rl.rlim_cur = run.limit;
         if (run.hard) rl.rlim_max = rl.rlim_cur;
         if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(2);
+        if (run.program != nullptr)
+            execl(run.program, run.program, run.argument, static_cast<char *>(nullptr));
         const std::string filter = std::string("--gtest_filter=") + run.test;
         execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), "--gtest_also_run_disabled_tests",
               static_cast<char *>(nullptr));
@@ -247,6 +252,37 @@ TEST(AddressLimit, ASolveOfAProgramLoadedUnderAHardLimitReturnsAndTheProgramEnds
             EXPECT_EQ(0, WEXITSTATUS(status)) << megabytes << " MB, " << forms << " forms";
         }
     }
+}
+
+#if defined(QL_BUILD_CUDA_BACKEND)
+const char *const kNoCallProgram = "no_call_qlcuda";
+#else
+const char *const kNoCallProgram = "no_call_qlopencl";
+#endif
+
+// A program that ends without a call, loaded under a soft limit that holds
+// the host BLAS library's worker thread but not the buffer the worker maps
+// as it starts, and then tries to map for ever: the program ends (the soft
+// limit is lifted at exit, and the worker maps its buffer).
+TEST(AddressLimit, AProgramUnderASoftLimitThatMakesNoCallEnds) {
+#ifdef QL_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory takes the address space";
+#endif
+    const std::string program = qltest::besideThisProgram(kNoCallProgram);
+    ASSERT_EQ(0, access(program.c_str(), X_OK)) << program;
+    std::string report;
+    const int probed =
+        runChildTest({nullptr, "1", 0, false, nullptr, 60, program.c_str(), "report"}, &report);
+    ASSERT_TRUE(probed >= 0 && WIFEXITED(probed) && WEXITSTATUS(probed) == 0) << report;
+    const size_t at = report.find("address space pages: ");
+    ASSERT_NE(std::string::npos, at) << report;
+    const size_t mapped = std::stoull(report.substr(at + 21)) * size_t(sysconf(_SC_PAGESIZE));
+    // Room for the worker's stack (8 MB), not for its buffer.
+    const int status = runChildTest(
+        {nullptr, "2", mapped + (size_t(64) << 20), false, nullptr, 60, program.c_str(), nullptr});
+    ASSERT_GE(status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace
