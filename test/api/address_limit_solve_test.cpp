@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -199,14 +201,17 @@ int runChildTest(const ChildRun &run, std::string *out = nullptr) {
 
 // Run by the case below in a child started under a hard limit: a product,
 // then the solve, each computing or refused for memory with the limit
-// named; the program then ends (its exit does not wait for ever either).
+// named (computing, when QLTEST_MUST_COMPUTE is set); the program then ends
+// (its exit does not wait for ever either).
 TEST(AddressLimitChild, DISABLED_ASolveOfAProgramLoadedUnderAHardLimit) {
+    const bool mustCompute = std::getenv("QLTEST_MUST_COMPUTE") != nullptr;
     const dim_t dims[2] = {200, 200};
     ql_array square = nullptr, product = nullptr;
     ql_err code = ql_randu(&square, 2, dims, f32);
     if (code == QL_SUCCESS) code = ql_matmul(&product, square, square, QL_MAT_NONE, QL_MAT_NONE);
     const std::string text = qltest::lastError();
-    ASSERT_TRUE(code == QL_SUCCESS || code == QL_ERR_OUT_OF_MEMORY) << code << ": " << text;
+    ASSERT_TRUE(code == QL_SUCCESS || (!mustCompute && code == QL_ERR_OUT_OF_MEMORY))
+        << code << ": " << text;
     ql_release_array(product);
     ql_release_array(square);
     if (code != QL_SUCCESS) {
@@ -217,11 +222,12 @@ TEST(AddressLimitChild, DISABLED_ASolveOfAProgramLoadedUnderAHardLimit) {
     code = makeSystem(system);
     if (code != QL_SUCCESS) {
         const std::string refusal = qltest::lastError();
+        EXPECT_FALSE(mustCompute) << refusal;
         EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, code) << refusal;
         EXPECT_NE(std::string::npos, refusal.find("RLIMIT_AS")) << refusal;
         return;
     }
-    expectSolve(system, true, 40);
+    expectSolve(system, !mustCompute, 40);
 }
 
 TEST(AddressLimit, ASolveOfAProgramLoadedUnderAHardLimitReturnsAndTheProgramEnds) {
@@ -235,8 +241,17 @@ TEST(AddressLimit, ASolveOfAProgramLoadedUnderAHardLimitReturnsAndTheProgramEnds
         size_t megabytes;
         const char *blasThreads;
     } limits[] = {{600, "1"}, {2500, nullptr}, {3000, nullptr}};
+    // The worker threads the BLAS library starts (one a core but one), each
+    // with its buffer and stack: where they leave 1 GB of the limit, a
+    // product and a solve compute.
+    const size_t workers = std::max(1u, std::thread::hardware_concurrency()) - 1;
     for (const auto &limit : limits) {
         const size_t megabytes = limit.megabytes;
+        const size_t blasMegabytes = limit.blasThreads == nullptr ? workers * 136 : 0;
+        if (blasMegabytes + 1000 <= megabytes)
+            setenv("QLTEST_MUST_COMPUTE", "1", 1);
+        else
+            unsetenv("QLTEST_MUST_COMPUTE");
         for (const char *forms : {"cpu", "gpu"}) {
             if (!opencl && std::string(forms) == "gpu") continue;
             // A call or an exit that never returns fails the case.
@@ -252,6 +267,7 @@ TEST(AddressLimit, ASolveOfAProgramLoadedUnderAHardLimitReturnsAndTheProgramEnds
             EXPECT_EQ(0, WEXITSTATUS(status)) << megabytes << " MB, " << forms << " forms";
         }
     }
+    unsetenv("QLTEST_MUST_COMPUTE");
 }
 
 #if defined(QL_BUILD_CUDA_BACKEND)
