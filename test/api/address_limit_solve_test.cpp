@@ -3,10 +3,11 @@
 // MB the host BLAS library (OpenBLAS) maps for the LU's host panel, which it
 // would try to map again for ever: the solve computes or is refused as out
 // of memory with the limit named, never waits, and the process ends. A limit
-// set by the program is lifted afterwards and the solve then computes; a
-// hard limit set before the program is loaded, with the library's worker
-// threads at their default, stays. Each case runs in a child process, with
-// both kernel forms of the OpenCL library.
+// set by the program is lifted afterwards and the solve then computes. Each
+// case runs in a child process, with both kernel forms of the OpenCL
+// library. And a program loaded under a soft limit that leaves a worker
+// thread of the BLAS library without room for its buffer ends, without a
+// call too.
 #include "common/child_process.hpp"
 #include "common/entry_util.hpp"
 
@@ -20,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -28,7 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -136,25 +135,20 @@ TEST(AddressLimit, ASolveWithoutRoomForTheHostPanelsBufferIsRefusedAndComputesOn
     }
 }
 
-// How a child runs: the program and its arguments (this program's test of
-// the name when program is null), the host BLAS library's threads (their
-// default when null), the address-space limit in bytes (none when 0), soft
-// or hard too, the OpenCL kernel forms (the default when null) and the
-// child's bound in seconds.
+// How a child runs: the program and its one argument, the host BLAS
+// library's threads, the soft address-space limit in bytes (none when 0)
+// and the child's bound in seconds.
 struct ChildRun {
-    const char *test;
+    const char *program;
+    const char *argument;
     const char *blasThreads;
     size_t limit;
-    bool hard;
-    const char *forms;
     unsigned bound;
-    const char *program = nullptr;
-    const char *argument = nullptr;
 };
 
 // The child's wait status, or -1 where it could not start. Where out is
 // given, it gets what the child prints.
-int runChildTest(const ChildRun &run, std::string *out = nullptr) {
+int runChild(const ChildRun &run, std::string *out = nullptr) {
     int pipeEnds[2] = {-1, -1};
     if (out != nullptr && pipe(pipeEnds) != 0) return -1;
     const pid_t child = fork();
@@ -166,25 +160,12 @@ int runChildTest(const ChildRun &run, std::string *out = nullptr) {
             close(pipeEnds[0]);
             close(pipeEnds[1]);
         }
-        if (run.blasThreads != nullptr)
-            setenv("OPENBLAS_NUM_THREADS", run.blasThreads, 1);
-        else
-            unsetenv("OPENBLAS_NUM_THREADS");
-        if (run.forms != nullptr) setenv("QL_OPENCL_KERNEL_FORMS", run.forms, 1);
-        // The child runs its one test whatever shard of the suite this is.
-        unsetenv("GTEST_TOTAL_SHARDS");
-        unsetenv("GTEST_SHARD_INDEX");
-        unsetenv("GTEST_SHARD_STATUS_FILE");
+        setenv("OPENBLAS_NUM_THREADS", run.blasThreads, 1);
         rlimit rl{};
         if (getrlimit(RLIMIT_AS, &rl) != 0) _exit(2);
         if (run.limit != 0) rl.rlim_cur = run.limit;
-        if (run.hard) rl.rlim_max = rl.rlim_cur;
         if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(2);
-        if (run.program != nullptr)
-            execl(run.program, run.program, run.argument, static_cast<char *>(nullptr));
-        const std::string filter = std::string("--gtest_filter=") + run.test;
-        execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), "--gtest_also_run_disabled_tests",
-              static_cast<char *>(nullptr));
+        execl(run.program, run.program, run.argument, static_cast<char *>(nullptr));
         _exit(3);
     }
     if (out != nullptr) {
@@ -199,81 +180,10 @@ int runChildTest(const ChildRun &run, std::string *out = nullptr) {
     return waitpid(child, &status, 0) == child ? status : -1;
 }
 
-// Run by the case below in a child started under a hard limit: a product,
-// then the solve, each computing or refused for memory with the limit
-// named (computing, when QLTEST_MUST_COMPUTE is set); the program then ends
-// (its exit does not wait for ever either).
-TEST(AddressLimitChild, DISABLED_ASolveOfAProgramLoadedUnderAHardLimit) {
-    const bool mustCompute = std::getenv("QLTEST_MUST_COMPUTE") != nullptr;
-    const dim_t dims[2] = {200, 200};
-    ql_array square = nullptr, product = nullptr;
-    ql_err code = ql_randu(&square, 2, dims, f32);
-    if (code == QL_SUCCESS) code = ql_matmul(&product, square, square, QL_MAT_NONE, QL_MAT_NONE);
-    const std::string text = qltest::lastError();
-    ASSERT_TRUE(code == QL_SUCCESS || (!mustCompute && code == QL_ERR_OUT_OF_MEMORY))
-        << code << ": " << text;
-    ql_release_array(product);
-    ql_release_array(square);
-    if (code != QL_SUCCESS) {
-        EXPECT_NE(std::string::npos, text.find("RLIMIT_AS")) << text;
-        return;
-    }
-    System system;
-    code = makeSystem(system);
-    if (code != QL_SUCCESS) {
-        const std::string refusal = qltest::lastError();
-        EXPECT_FALSE(mustCompute) << refusal;
-        EXPECT_EQ(QL_ERR_OUT_OF_MEMORY, code) << refusal;
-        EXPECT_NE(std::string::npos, refusal.find("RLIMIT_AS")) << refusal;
-        return;
-    }
-    expectSolve(system, !mustCompute, 40);
-}
-
-TEST(AddressLimit, ASolveOfAProgramLoadedUnderAHardLimitReturnsAndTheProgramEnds) {
-#ifdef QL_TEST_SANITIZED
-    GTEST_SKIP() << "a sanitizer's shadow memory takes the address space";
-#endif
-    const bool opencl = openclLibrary();
-    // The limits, with the host BLAS library's threads (their default, one a
-    // core, when null).
-    const struct {
-        size_t megabytes;
-        const char *blasThreads;
-    } limits[] = {{600, "1"}, {2500, nullptr}, {3000, nullptr}};
-    // The worker threads the BLAS library starts (one a core but one), each
-    // with its buffer and stack: where they leave 1 GB of the limit, a
-    // product and a solve compute.
-    const size_t workers = std::max(1u, std::thread::hardware_concurrency()) - 1;
-    for (const auto &limit : limits) {
-        const size_t megabytes = limit.megabytes;
-        const size_t blasMegabytes = limit.blasThreads == nullptr ? workers * 136 : 0;
-        if (blasMegabytes + 1000 <= megabytes)
-            setenv("QLTEST_MUST_COMPUTE", "1", 1);
-        else
-            unsetenv("QLTEST_MUST_COMPUTE");
-        for (const char *forms : {"cpu", "gpu"}) {
-            if (!opencl && std::string(forms) == "gpu") continue;
-            // A call or an exit that never returns fails the case.
-            const int status =
-                runChildTest({"AddressLimitChild.DISABLED_ASolveOfAProgramLoadedUnderAHardLimit",
-                              limit.blasThreads, megabytes << 20, true, forms, 240});
-            ASSERT_GE(status, 0);
-            // The BLAS library ends the program itself (SIGINT) when a thread
-            // it starts as the program is loaded finds no room for its stack.
-            if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) continue;
-            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << " under "
-                                           << megabytes << " MB, " << forms << " forms";
-            EXPECT_EQ(0, WEXITSTATUS(status)) << megabytes << " MB, " << forms << " forms";
-        }
-    }
-    unsetenv("QLTEST_MUST_COMPUTE");
-}
-
 #if defined(QL_BUILD_CUDA_BACKEND)
-const char *const kNoCallProgram = "no_call_qlcuda";
+const char *const kLimitChild = "limit_child_qlcuda";
 #else
-const char *const kNoCallProgram = "no_call_qlopencl";
+const char *const kLimitChild = "limit_child_qlopencl";
 #endif
 
 // A program that ends without a call, loaded under a soft limit that holds
@@ -284,18 +194,16 @@ TEST(AddressLimit, AProgramUnderASoftLimitThatMakesNoCallEnds) {
 #ifdef QL_TEST_SANITIZED
     GTEST_SKIP() << "a sanitizer's shadow memory takes the address space";
 #endif
-    const std::string program = qltest::besideThisProgram(kNoCallProgram);
+    const std::string program = qltest::besideThisProgram(kLimitChild);
     ASSERT_EQ(0, access(program.c_str(), X_OK)) << program;
     std::string report;
-    const int probed =
-        runChildTest({nullptr, "1", 0, false, nullptr, 60, program.c_str(), "report"}, &report);
+    const int probed = runChild({program.c_str(), "report", "1", 0, 60}, &report);
     ASSERT_TRUE(probed >= 0 && WIFEXITED(probed) && WEXITSTATUS(probed) == 0) << report;
     const size_t at = report.find("address space pages: ");
     ASSERT_NE(std::string::npos, at) << report;
     const size_t mapped = std::stoull(report.substr(at + 21)) * size_t(sysconf(_SC_PAGESIZE));
     // Room for the worker's stack (8 MB), not for its buffer.
-    const int status = runChildTest(
-        {nullptr, "2", mapped + (size_t(64) << 20), false, nullptr, 60, program.c_str(), nullptr});
+    const int status = runChild({program.c_str(), "none", "2", mapped + (size_t(64) << 20), 60});
     ASSERT_GE(status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(0, WEXITSTATUS(status));

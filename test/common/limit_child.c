@@ -1,6 +1,7 @@
 /* A program linked with a backend library that ends without calling it
  * (test/api/address_limit_solve_test.cpp runs it under an address-space
- * limit). Given "report", it prints the address space it maps first. */
+ * limit in force as it is loaded). Given "report", it prints the address
+ * space it maps first. */
 #include <ql/device.h>
 
 #include <stdio.h>
