@@ -22,19 +22,14 @@ struct HandleState {
 // Makes a handle for the current device; false when there is none.
 bool initHandle(HandleState &state);
 
-// The host BLAS library (OpenBLAS) maps a buffer of 128 MB for each thread
-// that runs one of its routines at once, and keeps it for its later calls;
-// when the buffer cannot be mapped it tries again for ever, and the call
-// never returns. Its worker threads map theirs as they start, so under an
-// address-space limit that cannot hold them all, those left over wait the
-// same way, and the room stays below a buffer while they do. A routine is
-// therefore refused for want of memory when the process runs under such a
-// limit, every buffer made by earlier calls is in use, and the room left
-// cannot hold another buffer.
+// Whether a routine of the host library (OpenBLAS) can run now without
+// waiting for ever for a buffer under an address-space limit
+// (core/host_blas_room.hpp); a routine refused is refused for want of
+// memory.
 bool hostLibraryHasRoom();
 
-// The work of a routine of the host library, counted so that the buffers of
-// its calls are known to exist once it has run.
+// The work of a routine of the host library, counted while it runs so that
+// the buffers of its calls are known to exist once it has run.
 cudahost::LibraryWork countedLibraryWork(cudahost::LibraryWork work);
 
 // The bytes of a column-major rows x cols matrix with leading dimension ld

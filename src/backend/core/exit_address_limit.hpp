@@ -11,8 +11,8 @@ namespace common {
 // limit to the hard one as the process exits (after the atexit handlers
 // registered later, before the destructors of the libraries), so that the
 // BLAS library's workers can map their buffers and its exit ends; the hard
-// limit stays. Called as a backend's device state starts, whether it starts
-// or is refused.
+// limit stays. Called as the library is loaded (a program that never makes
+// a call ends too), and again as a backend's device state starts.
 void liftAddressLimitAtExit() noexcept;
 
 }  // namespace common

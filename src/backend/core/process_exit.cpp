@@ -29,6 +29,10 @@ void markStateGone() { stateGone.store(true); }
 
 }  // namespace
 
+// Registered as the library is loaded: a program that ends before its first
+// call, or whose start was refused, ends too.
+[[maybe_unused]] const bool liftRegisteredAtLoad = (liftAddressLimitAtExit(), true);
+
 void liftAddressLimitAtExit() noexcept {
     static const bool registered = std::atexit(liftAddressLimitForExit) == 0;
     static_cast<void>(registered);

@@ -6,6 +6,7 @@
 #include <core/c_locale.hpp>
 #include "err_opencl.hpp"
 #include "pocl_cache.hpp"
+#include <linalg/host_lapack.hpp>
 
 #include <core/ArrayInfo.hpp>
 #include <core/address_space.hpp>
@@ -13,6 +14,7 @@
 #include <core/task_room.hpp>
 #include <core/environment.hpp>
 #include <core/exit_address_limit.hpp>
+#include <core/host_blas_room.hpp>
 #include <core/thread_state.hpp>
 #include <core/util.hpp>
 
@@ -228,6 +230,13 @@ unsigned driverThreadCount() {
     return *end == '\0' && count > 0 && count < cores ? static_cast<unsigned>(count) : cores;
 }
 
+// The address space the host BLAS library's worker threads are still to map
+// of free bytes (they start as the program is loaded and may not have mapped
+// their buffers yet; core/host_blas_room.hpp): the start leaves it to them.
+size_t blasWorkersToCome(size_t free) {
+    return common::hostBlasWorkerBytesToCome(cpu::hostLibraryWorkers(), free);
+}
+
 // Under an address-space limit every worker thread of the CPU driver maps
 // its stack and a heap arena: fifteen of them take about 1 GB, more than the
 // room a low limit leaves. Unless the user chose the count, the driver is
@@ -236,9 +245,9 @@ unsigned driverThreadCount() {
 void fitDriverThreadsToAddressLimit() {
     const size_t limit = common::addressSpaceLimit();
     if (limit == 0 || std::getenv("POCL_MAX_PTHREAD_COUNT") != nullptr) return;
-    const size_t used = common::addressSpaceUsed();
+    const size_t used = common::addressSpaceUsed(), free = used < limit ? limit - used : 0;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = driverThreadsForRoom(used < limit ? limit - used : 0, cores);
+    const unsigned threads = driverThreadsForRoom(free - blasWorkersToCome(free), cores);
     if (threads < cores) ::setenv("POCL_MAX_PTHREAD_COUNT", std::to_string(threads).c_str(), 0);
 }
 
@@ -257,12 +266,15 @@ void fitDriverThreadsToAddressLimit() {
 // is released at once; the start is refused while it is not there, and a
 // later call, with more room, starts.
 void requireRoomToStart(unsigned threads) {
-    if (common::addressSpaceLimit() == 0) return;
+    const size_t limit = common::addressSpaceLimit();
+    if (limit == 0) return;
     const size_t room = kDriverStartRoom + size_t(threads) * kDriverThreadRoom;
+    const size_t used = common::addressSpaceUsed();
+    const size_t probed = room + blasWorkersToCome(used < limit ? limit - used : 0);
     void *probe =
-        ::mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        ::mmap(nullptr, probed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (probe != MAP_FAILED) {
-        ::munmap(probe, room);
+        ::munmap(probe, probed);
         return;
     }
     refuseStartForMemory("its driver and device compiler map about " + std::to_string(room >> 20) +

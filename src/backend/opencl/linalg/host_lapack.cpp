@@ -7,6 +7,7 @@
 #include <linalg/layout.hpp>
 
 #include <core/err_common.hpp>
+#include <core/host_blas_room.hpp>
 #include <types.hpp>
 
 #include <complex>
@@ -109,6 +110,19 @@ int ld(const Array<T> &a) {
     return libraryInt(std::max<dim_t>(a.strides()[1], std::max<dim_t>(a.dims()[0], 1)));
 }
 
+// The host library's routines for one call of a seam, run on this thread:
+// entered only where the library finds the buffer it maps, and otherwise
+// refused for want of memory before the library is reached (it would wait
+// for ever; core/host_blas_room.hpp).
+class HostLibraryCall {
+    common::HostBlasRun run_;
+
+  public:
+    HostLibraryCall() : run_(hostLibraryWorkers()) {
+        if (!run_.entered()) QL_ERROR(common::hostBlasRefusal().c_str(), QL_ERR_OUT_OF_MEMORY);
+    }
+};
+
 // A negative info names an argument the routine refused.
 int checked(int info) {
     if (info < 0) {
@@ -166,6 +180,11 @@ auto blasPtr(const T *p) {
 
 }  // namespace
 
+unsigned hostLibraryWorkers() {
+    const int threads = openblas_get_num_threads();
+    return threads > 1 ? unsigned(threads - 1) : 0u;
+}
+
 int toCblasTranspose(ql_mat_prop opt) {
     switch (opt) {
         case QL_MAT_NONE:
@@ -186,6 +205,7 @@ void gemm(ql_mat_prop optA, ql_mat_prop optB, const Array<T> &A, const Array<T> 
     const int m = rows(C.dims()), n = cols(C.dims());
     const int k = libraryInt(opA == CblasNoTrans ? A.dims()[1] : A.dims()[0]);
     if (m == 0 || n == 0 || k == 0) return;
+    const HostLibraryCall call;
     const std::shared_ptr<T> a = A.getMappedPtr(), b = B.getMappedPtr(), c = C.getMappedPtr();
     const Scalars<T> s;
     mklFunction<T>::gemm(CblasColMajor, opA, opB, m, n, k, s.alpha(), blasPtr<T>(a.get()), ld(A),
@@ -197,6 +217,7 @@ void gemv(ql_mat_prop optA, const Array<T> &A, const Array<T> &x, dim_t incx, Ar
     const auto opA = static_cast<CBLAS_TRANSPOSE>(toCblasTranspose(optA));
     const int m = rows(A.dims()), n = cols(A.dims());
     if (m == 0 || n == 0) return;
+    const HostLibraryCall call;
     const std::shared_ptr<T> a = A.getMappedPtr(), px = x.getMappedPtr(), py = y.getMappedPtr();
     const Scalars<T> s;
     mklFunction<T>::gemv(CblasColMajor, opA, m, n, s.alpha(), blasPtr<T>(a.get()), ld(A),
@@ -209,6 +230,7 @@ void trsm(const Array<T> &A, Array<T> &B, ql_mat_prop trans, bool upper, bool le
     const auto op = static_cast<CBLAS_TRANSPOSE>(toCblasTranspose(trans));
     const int m = rows(B.dims()), n = cols(B.dims());
     if (m == 0 || n == 0) return;
+    const HostLibraryCall call;
     const std::shared_ptr<T> a = A.getMappedPtr(), b = B.getMappedPtr();
     const Scalars<T> s;
     mklFunction<T>::trsm(CblasColMajor, left ? CblasLeft : CblasRight,
@@ -221,6 +243,7 @@ template <typename T>
 int getrf(Array<T> &A, Array<int> &pivot) {
     const int m = rows(A.dims()), n = cols(A.dims());
     if (m == 0 || n == 0) return 0;
+    const HostLibraryCall call;
     const std::shared_ptr<T> a = A.getMappedPtr();
     const std::shared_ptr<int> ipiv = pivot.getMappedPtr();
     return checked(mklFunction<T>::getrf(LAPACK_COL_MAJOR, m, n, lp(a.get()), ld(A), ipiv.get()));
@@ -230,6 +253,7 @@ template <typename T>
 int getrs(const Array<T> &A, const Array<int> &pivot, Array<T> &B) {
     const int n = rows(A.dims()), nrhs = cols(B.dims());
     if (n == 0 || nrhs == 0) return 0;
+    const HostLibraryCall call;
     const std::shared_ptr<T> a = A.getMappedPtr(), b = B.getMappedPtr();
     const std::shared_ptr<int> ipiv = pivot.getMappedPtr();
     return checked(mklFunction<T>::getrs(LAPACK_COL_MAJOR, 'N', n, nrhs, lp(a.get()), ld(A),
@@ -240,6 +264,7 @@ template <typename T>
 int potrf(Array<T> &A, bool upper) {
     const int n = rows(A.dims());
     if (n == 0) return 0;
+    const HostLibraryCall call;
     const std::shared_ptr<T> a = A.getMappedPtr();
     return checked(
         mklFunction<T>::potrf(LAPACK_COL_MAJOR, upper ? 'U' : 'L', n, lp(a.get()), ld(A)));
@@ -249,6 +274,7 @@ template <typename T>
 int geqrf(Array<T> &A, Array<T> &tau) {
     const int m = rows(A.dims()), n = cols(A.dims());
     if (m == 0 || n == 0) return 0;
+    const HostLibraryCall call;
     const std::shared_ptr<T> a = A.getMappedPtr(), t = tau.getMappedPtr();
     T query{};
     checked(mklFunction<T>::geqrf(LAPACK_COL_MAJOR, m, n, lp(a.get()), ld(A), lp(t.get()),
@@ -263,6 +289,7 @@ int unmqr(ql_mat_prop trans, const Array<T> &A, const Array<T> &tau, int k, Arra
     const char op = trans == QL_MAT_NONE ? 'N' : (common::ComplexTraits<T>::isComplex ? 'C' : 'T');
     const int m = rows(C.dims()), n = cols(C.dims());
     if (m == 0 || n == 0 || k == 0) return 0;
+    const HostLibraryCall call;
     const std::shared_ptr<T> a = A.getMappedPtr(), t = tau.getMappedPtr(), c = C.getMappedPtr();
     T query{};
     checked(mklFunction<T>::applyQ(LAPACK_COL_MAJOR, 'L', op, m, n, k, lp(a.get()), ld(A),
@@ -308,6 +335,7 @@ int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
     using R = RealOf<T>;
     const int m = rows(A.dims()), n = cols(A.dims());
     if (m == 0 || n == 0) return 0;
+    const HostLibraryCall call;
     const int mn = std::min(m, n), mx = std::max(m, n);
     const std::shared_ptr<R> ps = s.getMappedPtr();
     const std::shared_ptr<T> pu = u.getMappedPtr(), pvt = vt.getMappedPtr(),
@@ -342,21 +370,25 @@ int gesdd(Array<T> &A, Array<RealOf<T>> &s, Array<T> &u, Array<T> &vt) {
 
 template <typename T>
 int potrfHost(char uplo, int n, T *a, int lda) {
+    const HostLibraryCall call;
     return mklFunction<T>::potrf(LAPACK_COL_MAJOR, uplo, n, lp(a), lda);
 }
 
 template <typename T>
 int getrfHost(int m, int n, T *a, int lda, int *ipiv) {
+    const HostLibraryCall call;
     return mklFunction<T>::getrf(LAPACK_COL_MAJOR, m, n, lp(a), lda, ipiv);
 }
 
 template <typename T>
 int laswpHost(int n, T *a, int lda, int k1, int k2, const int *ipiv, int incx) {
+    const HostLibraryCall call;
     return mklFunction<T>::laswp(LAPACK_COL_MAJOR, n, lp(a), lda, k1, k2, ipiv, incx);
 }
 
 template <typename T>
 int geqrfHost(int m, int n, T *a, int lda, T *tau, T *work, int lwork) {
+    const HostLibraryCall call;
     return mklFunction<T>::geqrf(LAPACK_COL_MAJOR, m, n, lp(a), lda, lp(tau), lp(work), lwork);
 }
 
@@ -371,6 +403,7 @@ int geqrfWorkSize(int m, int n) {
 
 template <typename T>
 int orgqrHost(int m, int n, int k, T *a, int lda, const T *tau, T *work, int lwork) {
+    const HostLibraryCall call;
     return mklFunction<T>::orgqr(LAPACK_COL_MAJOR, m, n, k, lp(a), lda, lp(tau), lp(work), lwork);
 }
 
@@ -386,6 +419,7 @@ int orgqrWorkSize(int m, int n, int k) {
 template <typename T>
 int ormqrHost(char side, char trans, int m, int n, int k, const T *a, int lda, const T *tau, T *c,
               int ldc, T *work, int lwork) {
+    const HostLibraryCall call;
     return mklFunction<T>::applyQ(LAPACK_COL_MAJOR, side, trans, m, n, k, lp(a), lda, lp(tau),
                                   lp(c), ldc, lp(work), lwork);
 }
@@ -402,6 +436,7 @@ int ormqrWorkSize(char side, char trans, int m, int n, int k) {
 
 template <typename T>
 int larftHost(int n, int k, const T *v, int ldv, const T *tau, T *t, int ldt) {
+    const HostLibraryCall call;
     return mklFunction<T>::larft(LAPACK_COL_MAJOR, 'F', 'C', n, k, lp(v), ldv, lp(tau), lp(t), ldt);
 }
 
@@ -426,6 +461,7 @@ void gemvHost(char trans, int m, int n, T alpha, const T *a, int lda, const T *x
         }
         return;
     }
+    const HostLibraryCall call;
     const CBLAS_TRANSPOSE op =
         noTrans ? CblasNoTrans
                 : (common::ComplexTraits<T>::isComplex ? CblasConjTrans : CblasTrans);
@@ -438,6 +474,7 @@ void gemvHost(char trans, int m, int n, T alpha, const T *a, int lda, const T *x
 template <typename T>
 void scalHost(int n, T alpha, T *x, int incx) {
     if (n <= 0) return;
+    const HostLibraryCall call;
     if constexpr (common::ComplexTraits<T>::isComplex)
         mklFunction<T>::scal(n, &alpha, x, incx);
     else
@@ -447,6 +484,7 @@ void scalHost(int n, T alpha, T *x, int incx) {
 template <typename T>
 void axpyHost(int n, T alpha, const T *x, int incx, T *y, int incy) {
     if (n <= 0) return;
+    const HostLibraryCall call;
     if constexpr (common::ComplexTraits<T>::isComplex)
         mklFunction<T>::axpy(n, &alpha, x, incx, y, incy);
     else
@@ -455,6 +493,7 @@ void axpyHost(int n, T alpha, const T *x, int incx, T *y, int incy) {
 
 template <typename T>
 int larfgHost(int n, T *alpha, T *x, int incx, T *tau) {
+    const HostLibraryCall call;
     return mklFunction<T>::larfg(n, lp(alpha), lp(x), incx, lp(tau));
 }
 
@@ -472,17 +511,20 @@ int lacgvHost(int n, T *x, int incx) {
 template <typename T>
 int gebrdHost(int m, int n, T *a, int lda, RealOf<T> *d, RealOf<T> *e, T *tauq, T *taup, T *work,
               int lwork) {
+    const HostLibraryCall call;
     return mklFunction<T>::gebrd(LAPACK_COL_MAJOR, m, n, lp(a), lda, d, e, lp(tauq), lp(taup),
                                  lp(work), lwork);
 }
 
 template <typename T>
 int lacpyHost(char uplo, int m, int n, const T *a, int lda, T *b, int ldb) {
+    const HostLibraryCall call;
     return mklFunction<T>::lacpy(LAPACK_COL_MAJOR, uplo, m, n, lp(a), lda, lp(b), ldb);
 }
 
 template <typename T>
 int orgbrHost(char vect, int m, int n, int k, T *a, int lda, const T *tau) {
+    const HostLibraryCall call;
     T query{};
     checked(mklFunction<T>::orgbr(LAPACK_COL_MAJOR, vect, m, n, k, lp(a), lda, lp(tau), lp(&query),
                                   -1));
@@ -494,6 +536,7 @@ int orgbrHost(char vect, int m, int n, int k, T *a, int lda, const T *tau) {
 template <typename T>
 int bdsqrHost(int n, int ncvt, int nru, RealOf<T> *d, RealOf<T> *e, T *vt, int ldvt, T *u,
               int ldu) {
+    const HostLibraryCall call;
     std::vector<RealOf<T>> rwork(size_t(std::max(1, 4 * n)));
     T c{};
     return mklFunction<T>::bdsqr(LAPACK_COL_MAJOR, 'U', n, ncvt, nru, 0, d, e, lp(vt), ldvt, lp(u),

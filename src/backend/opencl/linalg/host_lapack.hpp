@@ -17,6 +17,10 @@
 namespace opencl {
 namespace cpu {
 
+// The worker threads of the host library (OpenBLAS): one fewer than the
+// threads it runs a routine on, 0 when it runs them on the calling thread.
+unsigned hostLibraryWorkers();
+
 // CblasNoTrans (111), CblasTrans (112), CblasConjTrans (113) for
 // QL_MAT_NONE, QL_MAT_TRANS, QL_MAT_CTRANS; any other value throws QlError
 // 202 "INVALID ql_mat_prop".
