@@ -42,25 +42,15 @@ Array<W> scalar(W value) {
     return constant<W>(kOne, value);
 }
 
+// The sums of two columns of W, each a 1 x 1 array on the device.
 template <typename W>
-using Complex = std::conditional_t<std::is_same<W, float>::value, cfloat, cdouble>;
-
-// The sums of two columns of W at once, as the parts of one complex sum (a
-// pass that reads their operands once): a 1 x 1 array.
-template <typename W>
-Array<Complex<W>> pairedSum(const Array<W> &re, const Array<W> &im) {
-    using C = Complex<W>;
-    return sumAlong<C, C>(binaryOp<C, W, ql_cplx2_t>(re, im, re.dims()), 0);
-}
+struct SumPair {
+    Array<W> re, im;
+};
 
 template <typename W>
-Array<W> realPart(const Array<Complex<W>> &z) {
-    return unaryOp<W, Complex<W>, ql_real_t>(z);
-}
-
-template <typename W>
-Array<W> imagPart(const Array<Complex<W>> &z) {
-    return unaryOp<W, Complex<W>, ql_imag_t>(z);
+SumPair<W> pairedSum(const Array<W> &re, const Array<W> &im) {
+    return {sumAlong<W, W>(re, 0), sumAlong<W, W>(im, 0)};
 }
 
 template <typename W>
@@ -136,12 +126,13 @@ Array<W> less(const Array<W> &a, const Array<W> &m) {
 // of the line instead: r^2 = 1 - rss / syy, rss = see - sxe^2 / sxx the sum
 // of the squared residuals of the least-squares line, from e = dy - b dx for
 // a slope b of a few elements spread over the data (their least-squares
-// slope) and sxe = sxy - b sxx. The sums of e come in the same passes as the
-// others, so data near a line cost what other data cost; on an exact line e
-// is a rounding of the data, rss / syy of the order of eps^2 (so is it for
-// any b near the slope), and 1 - it rounds to 1. The residuals are used
-// where b fits at least as well as no slope (see <= syy), else the first
-// form; the coefficient never lies past 1 or -1, and a NaN stays NaN.
+// slope through the mean) and sxe = sxy - b sxx. The sum of e^2 is taken
+// with the others, whatever the data, so data near a line cost what other
+// data cost and no host read decides it; on an exact line e is a rounding
+// of the data, rss / syy of the order of eps^2 (so it is for any b near the
+// slope), and 1 - it rounds to 1. The residuals are used where b fits at
+// least as well as no slope (see <= syy), else the first form; the
+// coefficient never lies past 1 or -1, and a NaN stays NaN.
 template <typename T>
 double correlation(const Array<T> &X, const Array<T> &Y) {
     using W = Work<T>;
@@ -149,24 +140,23 @@ double correlation(const Array<T> &X, const Array<T> &Y) {
     requireElements(X.elements(), 2);
     const FromFirst<W> x = fromFirst(X), y = fromFirst(Y);
     const double n = static_cast<double>(X.elements());
-    const Array<Complex<W>> means = pairedSum(x.all, y.all);
-    const Array<W> mx = evaluated(dividedBy(realPart<W>(means), n));
-    const Array<W> my = evaluated(dividedBy(imagPart<W>(means), n));
+    const SumPair<W> means = pairedSum(x.all, y.all);
+    const Array<W> mx = evaluated(dividedBy(means.re, n));
+    const Array<W> my = evaluated(dividedBy(means.im, n));
     const Array<W> dX = less(x.all, mx), dY = less(y.all, my);
     const Array<W> sX = less(x.samples, mx), sY = less(y.samples, my);
     const ql::dim4 &sdims = sX.dims();
-    const Array<Complex<W>> sampleSums =
+    const SumPair<W> sampleSums =
         pairedSum(apply<ql_mul_t>(sX, sY, sdims), apply<ql_mul_t>(sX, sX, sdims));
-    const Array<W> slope =
-        evaluated(apply<ql_div_t>(realPart<W>(sampleSums), imagPart<W>(sampleSums), kOne));
+    const Array<W> slope = evaluated(apply<ql_div_t>(sampleSums.re, sampleSums.im, kOne));
     const ql::dim4 &dims = dX.dims();
     const Array<W> e = apply<ql_sub_t>(dY, apply<ql_mul_t>(dX, slope, dims), dims);
-    const Array<Complex<W>> squares =
+    const SumPair<W> squares =
         pairedSum(apply<ql_mul_t>(dX, dX, dims), apply<ql_mul_t>(dY, dY, dims));
-    const Array<Complex<W>> products =
+    const SumPair<W> products =
         pairedSum(apply<ql_mul_t>(dX, dY, dims), apply<ql_mul_t>(e, e, dims));
-    const Array<W> sxx = evaluated(realPart<W>(squares)), syy = evaluated(imagPart<W>(squares));
-    const Array<W> sxy = evaluated(realPart<W>(products)), see = imagPart<W>(products);
+    const Array<W> &sxx = squares.re, &syy = squares.im;
+    const Array<W> &sxy = products.re, &see = products.im;
     const Array<W> plain = evaluated(apply<ql_div_t>(
         sxy, apply<ql_mul_t>(unaryOp<W, W, ql_sqrt_t>(sxx), unaryOp<W, W, ql_sqrt_t>(syy), kOne),
         kOne));
