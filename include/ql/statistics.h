@@ -102,8 +102,9 @@ QL_API ql_err ql_cov(ql_array *out, const ql_array X, const ql_array Y, const bo
    exact line give exactly 1 or -1, never a rounding past or short of them;
    near a line it comes from the line's residuals, whose slope is estimated
    from the first element and those a quarter of the count apart: where
-   all of those equal the mean, an exact line may fall a rounding short. s64 and u64 are computed in f64, so their elements past
-   2^53 are rounded first and may no longer lie on the line. */
+   all of those equal the mean, an exact line may fall a rounding short.
+   s64 and u64 are computed in f64, so their elements past 2^53 are rounded
+   first and may no longer lie on the line. */
 QL_API ql_err ql_corrcoef(double *real, double *imag, const ql_array X, const ql_array Y);
 
 /* The median along dim: the middle value, or the mean of the two middle
