@@ -9,7 +9,9 @@
 // column copied and its middle elements found with std::nth_element on one
 // thread (lib_to_host: the library's time over the reference's).
 // WholeArrayCorrelation times the correlation coefficient of 2^22 f32 pairs off
-// a line and on one against the sum. SmallMeanAlong times the mean along either
+// a line and on one against the sum; CorrelationNearALine the coefficient of
+// data near a line (r = 0.99995) and on one against that of ordinary data
+// (r = 0.69). SmallMeanAlong times the mean along either
 // dimension of a 100 x 100 f32 matrix against the sum along it.
 // PendingMeanAlong times the mean along dimension 0 or 1 of a pending
 // expression, tanh(sin(a) cos(b) + exp(a)) over 1024 x 1024 f32, against the
@@ -268,8 +270,7 @@ void WholeArrayVariance(benchmark::State &state) {
 
 // The correlation coefficient of two arrays of 2^22 f32 elements against
 // the sum of one: the argument 0 pairs data off any line, 1 data on the line
-// y = 3 x - 1, whose coefficient is taken again from the residuals of the
-// line (about two reductions more than data off a line).
+// y = 3 x - 1 (the same reductions as data off a line).
 void WholeArrayCorrelation(benchmark::State &state) {
     const dim_t n = dim_t(1) << 22;
     ql_array x = makeInput({n}, state);
@@ -283,6 +284,40 @@ void WholeArrayCorrelation(benchmark::State &state) {
     wholeAgainstSum(state, x, [&](double *re) { return ql_corrcoef(re, nullptr, x, y); });
     ql_release_array(y);
     ql_release_array(x);
+}
+
+// The correlation coefficient of 2^22 f32 pairs near a line against the same
+// call on ordinary data (r = 0.69), alternated in the same run
+// (to_ordinary: the first's time over the second's): the argument 0 pairs a
+// sensor and a calibrated copy of it (r = 0.99995), 1 data on the exact line
+// y = 3 x - 1. Data near a line cost what ordinary data cost: about 1.
+void CorrelationNearALine(benchmark::State &state) {
+    const dim_t n = dim_t(1) << 22;
+    std::vector<float> xs(static_cast<size_t>(n)), near(xs.size()), ordinary(xs.size());
+    for (dim_t i = 0; i < n; i++) {
+        const float v = float((i * 37) % 101) - 50.0f, w = float((i * 53) % 97);
+        xs[size_t(i)] = v;
+        near[size_t(i)] = state.range(0) ? 3 * v - 1 : v + 0.29f * (w - 48) / 28;
+        ordinary[size_t(i)] = w + 0.92f * v;
+    }
+    ql_array x = nullptr, y = nullptr, o = nullptr;
+    check(ql_create_array(&x, xs.data(), 1, &n, f32), state);
+    check(ql_create_array(&y, near.data(), 1, &n, f32), state);
+    check(ql_create_array(&o, ordinary.data(), 1, &n, f32), state);
+    double r = 0, ro = 0;
+    const auto nearCall = [&] { check(ql_corrcoef(&r, nullptr, x, y), state); };
+    const auto ordinaryCall = [&] { check(ql_corrcoef(&ro, nullptr, x, o), state); };
+    nearCall();  // builds the programs
+    ordinaryCall();
+    double nearSec = 0, ordinarySec = 0;
+    for (auto _ : state) {
+        ordinarySec += timed(ordinaryCall);
+        nearSec += timed(nearCall);
+    }
+    state.counters["r"] = r;
+    state.counters["r_ordinary"] = ro;
+    state.counters["to_ordinary"] = nearSec / ordinarySec;
+    for (ql_array a : {o, y, x}) ql_release_array(a);
 }
 
 // The medians of the columns of a rows x cols column-major matrix, as the
@@ -343,6 +378,8 @@ BENCHMARK(MedianAgainstHost)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeArrayVariance)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Argument: 0 data off a line, 1 data on a line.
 BENCHMARK(WholeArrayCorrelation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: 0 data near a line (r = 0.99995), 1 data on a line.
+BENCHMARK(CorrelationNearALine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Argument: the dimension.
 BENCHMARK(SmallMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(PendingMeanAlong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -93,11 +93,18 @@ QL_API ql_err ql_stdev_all(double *real, double *imag, const ql_array in);
 QL_API ql_err ql_cov(ql_array *out, const ql_array X, const ql_array Y, const bool isbiased);
 
 /* Pearson's correlation coefficient of all elements of X and Y (the same
-   type and extents; complex: 204), through real; imag is never written. A
-   constant input gives 0 / 0 (NaN). The coefficient is kept within [-1, 1]:
-   data on an exact line give exactly 1 or -1, never a rounding past or short
-   of them. s64 and u64 are computed in f64, so their elements past 2^53 are
-   rounded first and may no longer lie on the line. */
+   type and extents; complex: 204), through real; imag is never written. The
+   deviations are taken from the first element and then from the mean of
+   those differences, so a constant input (every element equal) has
+   deviations of exactly 0 and gives 0 / 0 (NaN), and a large offset costs
+   the deviations no digit where the elements lie within a factor 2 of the
+   first (1.7e15 + i). The coefficient is kept within [-1, 1]: data on an
+   exact line give exactly 1 or -1, never a rounding past or short of them;
+   near a line it comes from the line's residuals, whose slope is estimated
+   from the first element and those a quarter of the count apart: where
+   all of those equal the mean, an exact line may fall a rounding short.
+   s64 and u64 are computed in f64, so their elements past 2^53 are rounded
+   first and may no longer lie on the line. */
 QL_API ql_err ql_corrcoef(double *real, double *imag, const ql_array X, const ql_array Y);
 
 /* The median along dim: the middle value, or the mean of the two middle

@@ -24,6 +24,8 @@ template <typename T>
 T stdev(const array &in);
 template <typename T>
 T median(const array &in);
+// Pearson's coefficient as ql_corrcoef gives it: NaN for a constant input
+// (every element equal), exactly 1 or -1 for data on an exact line.
 template <typename T>
 T corrcoef(const array &X, const array &Y);
 

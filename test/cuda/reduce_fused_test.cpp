@@ -11,7 +11,9 @@
 #include <array/reduce.hpp>
 #include <array/statistics.hpp>
 
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <type_traits>
 #include <vector>
 
@@ -164,6 +166,41 @@ TEST_F(ReduceFused, TheMeansOfAnExpressionReadNothingOnTheHost) {
             EXPECT_EQ(want, hostValues(means));
         }
     }
+}
+
+// The correlation coefficient reads only its result on the host: in the
+// asynchronous mode, one wait for the device a call, queued work before it
+// included, and the value of the synchronous mode.
+TEST_F(ReduceFused, TheCorrelationWaitsForTheDeviceOnce) {
+    const ql::dim4 dims = d4(300, 40);
+    const cudahost::ExecutionConfig saved = cudahost::currentConfig().execution;
+    struct Restore {
+        const cudahost::ExecutionConfig &execution;
+        ~Restore() {
+            cudaDeviceSynchronize();
+            cudahost::setExecution(execution);
+        }
+    } restore{saved};
+    cudahost::ExecutionConfig queued = saved;
+    queued.asynchronous = true;
+    const Array<float> a = ramp<float>(dims, 1), b = ramp<float>(dims, 2);
+    const auto pendingPair = [&] {
+        return std::make_pair(cuda::binaryOp<float, float, ql_mul_t>(a, b, dims),
+                              cuda::binaryOp<float, float, ql_add_t>(a, b, dims));
+    };
+    const auto p = pendingPair();
+    const double want = cuda::stats::correlation<float>(p.first, p.second);
+    EXPECT_TRUE(std::isfinite(want));
+
+    cudahost::setExecution(queued);
+    const auto q = pendingPair();
+    const size_t before = cudahost::queuedWaits(0);
+    const double got = cuda::stats::correlation<float>(q.first, q.second);
+    const size_t waits = cudahost::queuedWaits(0) - before;
+    cudaDeviceSynchronize();
+    cudahost::setExecution(saved);
+    EXPECT_EQ(1u, waits);
+    EXPECT_EQ(want, got);
 }
 
 }  // namespace

@@ -236,7 +236,8 @@ TEST(JitText, GeneralKernelTextMapsWorkItemsToFourDimensions) {
 TEST(JitText, LinearAccessNeedsDenseLeavesOfTheOutputDims) {
     Node_ptr dense = bufferLeaf<float>(viewParam(100));
     Node_ptr strided = bufferLeaf<float>(viewParam(100), false);
-    Node_ptr shorter = bufferLeaf<float>(viewParam(1));
+    Node_ptr shorter = bufferLeaf<float>(viewParam(10));
+    Node_ptr single = bufferLeaf<float>(viewParam(1));
     Node_ptr s = std::make_shared<JIT::ScalarNode<float>>(1.f);
 
     struct Case {
@@ -246,7 +247,9 @@ TEST(JitText, LinearAccessNeedsDenseLeavesOfTheOutputDims) {
     } cases[] = {
         {"dense + scalar", binary<float>("__add", ql_add_t, dense, s), true},
         {"dense + strided", binary<float>("__add", ql_add_t, dense, strided), false},
-        {"broadcast operand", binary<float>("__add", ql_add_t, dense, shorter), false},
+        {"shorter operand", binary<float>("__add", ql_add_t, dense, shorter), false},
+        // A one-element operand is read at its one place by every work-item.
+        {"one-element operand", binary<float>("__add", ql_add_t, dense, single), true},
         {"strided under a unary", unary<float>("sin", ql_sin_t, strided), false},
     };
     for (const Case &c : cases) {

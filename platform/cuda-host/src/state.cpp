@@ -67,6 +67,7 @@ cudaError_t Runtime::drain(int device) {
         // memory to run in is a launch a device would have refused: it is
         // reported here and spoils nothing.
         cudaError_t refused = cudaSuccess;
+        if (!devices[d].queue.empty()) ++devices[d].waits;
         while (!devices[d].queue.empty()) {
             QueuedWork work = std::move(devices[d].queue.front());
             devices[d].queue.pop_front();
@@ -214,6 +215,12 @@ size_t queuedWork(int device) {
     Runtime &rt = runtime();
     std::lock_guard<std::recursive_mutex> lock(rt.mutex);
     return rt.validDevice(device) ? rt.devices[device].queue.size() : 0;
+}
+
+size_t queuedWaits(int device) {
+    Runtime &rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    return rt.validDevice(device) ? rt.devices[device].waits : 0;
 }
 
 void registerSymbol(void *symbol, size_t size) {

@@ -35,6 +35,7 @@ struct DeviceState {
     size_t used = 0;
     cudaError_t stickyError = cudaSuccess;  // a fault that spoils every later call
     std::deque<QueuedWork> queue;           // work not yet run, in issue order
+    size_t waits = 0;                       // synchronisations that found queued work
 };
 
 struct Allocation {

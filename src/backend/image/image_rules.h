@@ -122,6 +122,52 @@
     }                                                            \
     QL_DEVICE_OP T ql_match_sum_of##SUF(T hi, T lo) { return hi - hi == (T)0 ? hi + lo : hi; }
 
+// Whether the finite values of T added by ql_match_exact_add sum to exactly
+// 0, so that a template whose values cancel is compared unscaled even where
+// they span more than the compensated sum holds ({65536, 0.0182, -0.0182,
+// -65536, -0.000245, 0.000245} in single precision). Each value is M 2^q,
+// M an integer below 2^DIGITS and q counted from the type's smallest bit
+// (2^LOWEST), added exactly into 32-bit digits held in 64-bit signed limbs
+// of type L (LIMBS of them span the type's range; fewer than 2^30 values),
+// whose carries ql_match_exact_zero resolves. A value that is not finite is
+// never 0. ql_match_exact starts at 0 with finite 1.
+#define QL_DEFINE_MATCH_ZERO_RULE(T, SUF, L, LIMBS, DIGITS, LOWEST)                 \
+    typedef struct {                                                                \
+        L limb[LIMBS];                                                              \
+        int finite;                                                                 \
+    } ql_match_exact##SUF;                                                          \
+    QL_DEVICE_OP void ql_match_exact_add##SUF(ql_match_exact##SUF *s, T v) {        \
+        if (v - v != (T)0) {                                                        \
+            s->finite = 0;                                                          \
+            return;                                                                 \
+        }                                                                           \
+        if (v == (T)0) return;                                                      \
+        int e = 0;                                                                  \
+        const T m = frexp(v, &e);                                                   \
+        L M = (L)ldexp(m, DIGITS);                                                  \
+        const int negative = M < 0;                                                 \
+        if (negative) M = -M;                                                       \
+        int q = e - (DIGITS) - (LOWEST);                                            \
+        if (q < 0) {                                                                \
+            M >>= -q; /* the bits below the smallest are zeros */                   \
+            q = 0;                                                                  \
+        }                                                                           \
+        const L mask = 0xffffffff;                                                  \
+        const L low = (M & mask) << (q % 32), high = (M >> 32) << (q % 32);         \
+        const L d[3] = {low & mask, (low >> 32) + (high & mask), high >> 32};       \
+        for (int k = 0; k < 3; ++k) s->limb[q / 32 + k] += negative ? -d[k] : d[k]; \
+    }                                                                               \
+    QL_DEVICE_OP int ql_match_exact_zero##SUF(const ql_match_exact##SUF *s) {       \
+        if (!s->finite) return 0;                                                   \
+        L carry = 0;                                                                \
+        for (int k = 0; k < LIMBS; ++k) {                                           \
+            const L t = s->limb[k] + carry;                                         \
+            if ((t & (L)0xffffffff) != 0) return 0;                                 \
+            carry = t / ((L)1 << 32);                                               \
+        }                                                                           \
+        return carry == 0;                                                          \
+    }
+
 #define QL_DEFINE_MATCH_SCALE_RULE(T, SUF) \
     QL_DEVICE_OP T ql_match_scale##SUF(T w, T t) { return w == t || t == (T)0 ? (T)1 : w / t; }
 

@@ -359,6 +359,26 @@ TEST(Corrcoef, ExactLinesGiveExactlyOneWhereRoundingFellShort) {
     EXPECT_NEAR(double(exactCorrelation(t, offf)), rf, 2e-7);
 }
 
+// Constants whose mean does not round back to them give NaN; exact lines of
+// a large offset and a small spread, and lines whose rounded means leave
+// their deviations off centre, give exactly 1 or -1.
+TEST(Corrcoef, ConstantsAndLinesAtAnyOffset) {
+    const std::vector<float> tenths(10, 0.001f);
+    std::vector<double> large, fine;
+    for (int i = 0; i < 100; i++) large.push_back(1.7e15 + i);
+    for (int k = 0; k < 20; k++) fine.push_back(0x1p21 + k * 0x1p-17);
+    checkLines<double>({
+        {"f64 {0.1, 0.1, 0.1} and {1, 2, 4}", {0.1, 0.1, 0.1}, {1, 2, 4}, NAN},
+        {"f64 {1, 2, 4} and {0.1, 0.1, 0.1}", {1, 2, 4}, {0.1, 0.1, 0.1}, NAN},
+        {"f64 1.7e15 + i and 1.7e15 + i + 8", large, lineOf(large, 1.0, 8.0), 1.0},
+        {"f64 1.7e15 + i and its negation", large, lineOf(large, -1.0, 0.0), -1.0},
+        {"f64 2^21 + k 2^-17 and -2 x + 3 2^21", fine, lineOf(fine, -2.0, 0x1p21 * 3), -1.0},
+    });
+    checkLines<float>({
+        {"f32 ten 0.001 and 2 x + 1", tenths, lineOf(tenths, 2.0f, 1.0f), NAN},
+    });
+}
+
 template <typename T>
 class MedianTyped : public ::testing::Test {};
 TYPED_TEST_SUITE(MedianTyped, MedianHostTypes);

@@ -158,7 +158,10 @@ TEST(MatchTemplate, AMeanOfZeroIsDecidedExactly) {
     struct Case {
         std::vector<float> t;
         dim_t t0, t1;
-    } cases[] = {{{1e8f, 1, -1e8f, -1}, 2, 2}};
+    } cases[] = {{{1e8f, 1, -1e8f, -1}, 2, 2},
+                 // Values spanning more than 2^24, whose compensated sum is
+                 // not 0 either.
+                 {{65536, 0.0182f, -0.0182f, -65536, -0.000245f, 0.000245f}, 2, 3}};
     for (const Case &c : cases) {
         Handle t = hostArray(c.t, {c.t0, c.t1});
         for (const auto &[scaled, plain] :
@@ -173,11 +176,15 @@ TEST(MatchTemplate, AMeanOfZeroIsDecidedExactly) {
     }
     // The exact decision in double precision and for integers.
     Handle dones = hostArray(std::vector<double>(36, 1.0), {6, 6});
-    Handle dt = hostArray(std::vector<double>{1e17, 1, -1e17, -1}, {2, 2});
     Handle got, want;
-    ASSERT_EQ(QL_SUCCESS, ql_match_template(got.out(), dones, dt, QL_LSAD));
-    ASSERT_EQ(QL_SUCCESS, ql_match_template(want.out(), dones, dt, QL_SAD));
-    EXPECT_EQ(readBack<double>(want), readBack<double>(got)) << "f64";
+    for (const std::vector<double> &v :
+         {std::vector<double>{1e17, 1, -1e17, -1},
+          std::vector<double>{0x1p70, 0.0182, -0.0182, -0x1p70, -0.000245, 0.000245}}) {
+        Handle dt = hostArray(v, {2, dim_t(v.size() / 2)});
+        ASSERT_EQ(QL_SUCCESS, ql_match_template(got.out(), dones, dt, QL_LSAD));
+        ASSERT_EQ(QL_SUCCESS, ql_match_template(want.out(), dones, dt, QL_SAD));
+        EXPECT_EQ(readBack<double>(want), readBack<double>(got)) << "f64, " << v.size();
+    }
     Handle iones = hostArray(std::vector<int>(36, 1), {6, 6});
     Handle it = hostArray(std::vector<int>{100000000, 1, -100000000, -1}, {2, 2});
     ASSERT_EQ(QL_SUCCESS, ql_match_template(got.out(), iones, it, QL_LSSD));

@@ -98,6 +98,10 @@ size_t liveAllocations();
 // The launches, copies and sets queued on a device in the asynchronous mode
 // and not yet run: 0 right after a synchronisation.
 size_t queuedWork(int device);
+// The synchronisations on a device in the asynchronous mode that found
+// queued work to run (each a wait for the device on a GPU), since the
+// platform was configured.
+size_t queuedWaits(int device);
 
 struct LaunchRecord {
     std::string kernel;  // resolved function name where known, else source text

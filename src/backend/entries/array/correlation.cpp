@@ -5,6 +5,7 @@
 #include <array/statistics.hpp>
 
 #include <array/statistics_parts.hpp>
+#include <array/select.hpp>
 #include <array/statistics_types.hpp>
 
 #include <algorithm>
@@ -32,77 +33,153 @@ Array<Result<T>> covariance(const Array<T> &X, const Array<T> &Y, bool isbiased)
 
 namespace {
 
-// Floating data scaled by a power of two that brings their largest
-// magnitude to [1/2, 1), as far as the type's range allows, and other data
-// as they are. Scaling is exact, the coefficient does not depend on it, and
-// at that scale no square of data near the top of the range overflows and
-// none of data near its bottom underflows. Data whose largest magnitude is
-// 0, infinite or NaN are left as they are.
-template <typename T>
-Array<T> scaledNearOne(const Array<T> &in) {
-    if constexpr (!std::is_floating_point<T>::value) {
-        return in;
-    } else {
-        constexpr int limit = std::numeric_limits<T>::max_exponent - 2;
-        const T top = reduce_all<ql_max_t, T, T>(unaryOp<T, T, ql_abs_t>(in), false, 0);
-        if (!std::isfinite(top) || top == 0) return in;
-        int e = 0;
-        std::frexp(static_cast<double>(top), &e);
-        const T factor = static_cast<T>(std::ldexp(1.0, std::max(-limit, std::min(limit, -e))));
-        return apply<ql_mul_t>(in, constant<T>(in.dims(), factor), in.dims());
-    }
-}
+// The statistic's pieces are kept on the device as 1 x 1 arrays (and the
+// elements as columns, n x 1), read on the host once, at the end.
+const ql::dim4 kOne(1, 1, 1, 1);
 
-// The deviations of the elements of in from their mean, in W.
-template <typename T>
-Array<Work<T>> deviations(const Array<T> &in) {
-    using W = Work<T>;
-    const ql::dim4 &dims = in.dims();
-    const W mean = fromHost<W>(meanOfAll<T, W>(in));
-    return apply<ql_sub_t>(castTo<W, T>(in), constant<W>(dims, mean), dims);
-}
-
-// The coefficient of deviations dX, dY near a line, from the residuals of
-// the least-squares line through them: r^2 = 1 - sum(e^2) / syy, e the
-// residuals dy - (sxy / sxx) dx taken about their own mean (the rounded means
-// leave the line an intercept of a rounding). On an exact line the residuals
-// are roundings of the deviations, sum(e^2) / syy is of the order of eps^2
-// and 1 - it rounds to 1 exactly, where sxy / sqrt(sxx syy) may fall a unit
-// or two in the last place short. Off a line the two forms agree to the
-// rounding of W while |r| is near 1; near 0 this one would lose half the
-// digits, so it is asked only near a line.
 template <typename W>
-W nearLine(const Array<W> &dX, const Array<W> &dY, W sxx, W syy, W sxy) {
-    const ql::dim4 &dims = dX.dims();
-    const Array<W> fit = apply<ql_mul_t>(dX, constant<W>(dims, sxy / sxx), dims);
-    const Array<W> e = deviations(apply<ql_sub_t>(dY, fit, dims));
-    const W residue = sumAll<W, W>(apply<ql_mul_t>(e, e, dims)) / syy;
-    return std::copysign(std::sqrt(std::max(W(0), W(1) - residue)), sxy);
+Array<W> scalar(W value) {
+    return constant<W>(kOne, value);
+}
+
+// The sums of two columns of W, each a 1 x 1 array on the device.
+template <typename W>
+struct SumPair {
+    Array<W> re, im;
+};
+
+template <typename W>
+SumPair<W> pairedSum(const Array<W> &re, const Array<W> &im) {
+    return {sumAlong<W, W>(re, 0), sumAlong<W, W>(im, 0)};
+}
+
+template <typename W>
+Array<W> evaluated(Array<W> a) {
+    a.eval();
+    return a;
+}
+
+// The power of two that brings the largest magnitude of the floating column
+// in to [1/2, 1), as far as the type's range allows: 2^-(floor(log2 top) +
+// 1), with a top of 0 or beyond the range held at the range's end (such data
+// give NaN anyway). An exact power of two, so scaling by it is exact and the
+// coefficient does not depend on it, and at that scale no square of data
+// near the top of the range overflows and none of data near its bottom
+// underflows.
+template <typename W>
+Array<W> nearOneFactor(const Array<W> &in) {
+    constexpr W limit = W(std::numeric_limits<W>::max_exponent - 2);
+    const Array<W> top = reduce<ql_max_t, W, W>(unaryOp<W, W, ql_abs_t>(in), 0, false, 0);
+    const Array<W> e = apply<ql_add_t>(unaryOp<W, W, ql_floor_t>(unaryOp<W, W, ql_log2_t>(top)),
+                                       scalar<W>(1), kOne);
+    const Array<W> held =
+        apply<ql_max_t>(apply<ql_min_t>(e, scalar<W>(limit), kOne), scalar<W>(-limit), kOne);
+    return evaluated(
+        apply<ql_pow_t>(scalar<W>(2), apply<ql_sub_t>(scalar<W>(0), held, kOne), kOne));
+}
+
+// One input as the coefficient reads it: its elements as a column (scaled
+// near 1 for floating data, nearOneFactor) less its first element, and a
+// few of them spread over it (samples, the same way), as pending
+// expressions. Differences from the first element are exact where the data
+// lie within a factor 2 of it, so data of a large offset and a small spread
+// (1.7e15 + i) keep every digit, and a constant input gives differences of
+// exactly 0.
+template <typename W>
+struct FromFirst {
+    Array<W> all, samples;
+};
+
+template <typename T>
+FromFirst<Work<T>> fromFirst(const Array<T> &in) {
+    using W = Work<T>;
+    const Array<T> col = asColumn(in);
+    const dim_t n = col.elements();
+    const double step = static_cast<double>(std::max<dim_t>(1, (n - 1) / 4));
+    Array<W> x = castTo<W, T>(col);
+    Array<W> first = castTo<W, T>(subArray<T>(col, {ql_seq{0, 0, 1}}, false));
+    Array<W> samples =
+        castTo<W, T>(subArray<T>(col, {ql_seq{0, static_cast<double>(n - 1), step}}, false));
+    if constexpr (std::is_floating_point<T>::value) {
+        const Array<W> factor = nearOneFactor(x);
+        x = apply<ql_mul_t>(x, factor, x.dims());
+        first = apply<ql_mul_t>(first, factor, kOne);
+        samples = apply<ql_mul_t>(samples, factor, samples.dims());
+    }
+    first.eval();
+    return {apply<ql_sub_t>(x, first, x.dims()), apply<ql_sub_t>(samples, first, samples.dims())};
+}
+
+// a - m for a 1 x 1 m, broadcast.
+template <typename W>
+Array<W> less(const Array<W> &a, const Array<W> &m) {
+    return apply<ql_sub_t>(a, m, a.dims());
 }
 
 }  // namespace
 
-// sum(dx dy) / (sqrt(sum dx^2) sqrt(sum dy^2)), the deviations taken from the
-// means of all elements of each input scaled near 1 (scaledNearOne). Within
-// sqrt(eps) of 1 or -1, where the rounding of the sums is all that can part
-// a line from +-1, the coefficient is taken again from the residuals of the
-// line (nearLine), which gives an exact line exactly 1 or -1 and never a
-// value past them; a NaN stays NaN. The band is far wider than the rounding
-// of the sums of any count, and ordinary data never reach it.
+// sum(dx dy) / (sqrt(sum dx^2) sqrt(sum dy^2)), the deviations dx, dy taken
+// from each input's first element and then from the mean of those
+// differences (fromFirst), every piece on the device and only the result
+// read. Within sqrt(eps) of 1 or -1, where the rounding of the sums is all
+// that can part a line from +-1, the coefficient is taken from the residuals
+// of the line instead: r^2 = 1 - rss / syy, rss = see - sxe^2 / sxx the sum
+// of the squared residuals of the least-squares line, from e = dy - b dx for
+// a slope b of a few elements spread over the data (their least-squares
+// slope through the mean) and sxe = sxy - b sxx. The sum of e^2 is taken
+// with the others, whatever the data, so data near a line cost what other
+// data cost and no host read decides it; on an exact line e is a rounding
+// of the data, rss / syy of the order of eps^2 (so it is for any b near the
+// slope), and 1 - it rounds to 1. The residuals are used where b fits at
+// least as well as no slope (see <= syy), else the first form; the
+// coefficient never lies past 1 or -1, and a NaN stays NaN.
 template <typename T>
 double correlation(const Array<T> &X, const Array<T> &Y) {
     using W = Work<T>;
-    const ql::dim4 &dims = X.dims();
+    using R = Result<T>;
     requireElements(X.elements(), 2);
-    const Array<W> dX = deviations(scaledNearOne(X));
-    const Array<W> dY = deviations(scaledNearOne(Y));
-    const W sxx = sumAll<W, W>(apply<ql_mul_t>(dX, dX, dims));
-    const W syy = sumAll<W, W>(apply<ql_mul_t>(dY, dY, dims));
-    const W sxy = sumAll<W, W>(apply<ql_mul_t>(dX, dY, dims));
-    const W r = sxy / (std::sqrt(sxx) * std::sqrt(syy));
+    const FromFirst<W> x = fromFirst(X), y = fromFirst(Y);
+    const double n = static_cast<double>(X.elements());
+    const SumPair<W> means = pairedSum(x.all, y.all);
+    const Array<W> mx = evaluated(dividedBy(means.re, n));
+    const Array<W> my = evaluated(dividedBy(means.im, n));
+    const Array<W> dX = less(x.all, mx), dY = less(y.all, my);
+    const Array<W> sX = less(x.samples, mx), sY = less(y.samples, my);
+    const ql::dim4 &sdims = sX.dims();
+    const SumPair<W> sampleSums =
+        pairedSum(apply<ql_mul_t>(sX, sY, sdims), apply<ql_mul_t>(sX, sX, sdims));
+    const Array<W> slope = evaluated(apply<ql_div_t>(sampleSums.re, sampleSums.im, kOne));
+    const ql::dim4 &dims = dX.dims();
+    const Array<W> e = apply<ql_sub_t>(dY, apply<ql_mul_t>(dX, slope, dims), dims);
+    const SumPair<W> squares =
+        pairedSum(apply<ql_mul_t>(dX, dX, dims), apply<ql_mul_t>(dY, dY, dims));
+    const SumPair<W> products =
+        pairedSum(apply<ql_mul_t>(dX, dY, dims), apply<ql_mul_t>(e, e, dims));
+    const Array<W> &sxx = squares.re, &syy = squares.im;
+    const Array<W> &sxy = products.re, &see = products.im;
+    const Array<W> plain = evaluated(apply<ql_div_t>(
+        sxy, apply<ql_mul_t>(unaryOp<W, W, ql_sqrt_t>(sxx), unaryOp<W, W, ql_sqrt_t>(syy), kOne),
+        kOne));
+    const Array<W> sxe = apply<ql_sub_t>(sxy, apply<ql_mul_t>(slope, sxx, kOne), kOne);
+    const Array<W> rss = apply<ql_max_t>(
+        apply<ql_sub_t>(see, apply<ql_mul_t>(sxe, apply<ql_div_t>(sxe, sxx, kOne), kOne), kOne),
+        scalar<W>(0), kOne);
+    const Array<W> fit = apply<ql_max_t>(
+        apply<ql_sub_t>(scalar<W>(1), apply<ql_div_t>(rss, syy, kOne), kOne), scalar<W>(0), kOne);
+    // sqrt(fit) with the sign of sxy (the sign node is 1 for a negative
+    // operand, else 0).
+    const Array<W> sign = apply<ql_sub_t>(
+        scalar<W>(1), apply<ql_mul_t>(scalar<W>(2), unaryOp<W, W, ql_sign_t>(sxy), kOne), kOne);
+    const Array<W> line = apply<ql_mul_t>(sign, unaryOp<W, W, ql_sqrt_t>(fit), kOne);
     static const W band = std::sqrt(std::numeric_limits<W>::epsilon());
-    const W kept = std::fabs(r) >= W(1) - band ? nearLine(dX, dY, sxx, syy, sxy) : r;
-    return static_cast<double>(static_cast<Result<T>>(kept));
+    const Array<char> nearLine = binaryOp<char, char, ql_and_t>(
+        binaryOp<char, W, ql_ge_t>(unaryOp<W, W, ql_abs_t>(plain), scalar<W>(W(1) - band), kOne),
+        binaryOp<char, W, ql_le_t>(see, syy, kOne), kOne);
+    Array<W> kept = emptyArray<W>(kOne);
+    select<W>(kept, nearLine, line, plain);
+    R value = 0;
+    copyData(&value, castTo<R, W>(kept));
+    return static_cast<double>(value);
 }
 
 #define QL_INSTANTIATE_COVARIANCE(D)                                       \

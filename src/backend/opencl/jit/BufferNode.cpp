@@ -24,6 +24,11 @@ void BufferNode::writeParams(std::ostream &text) {
 
 void BufferNode::writeIndex(std::ostream &text, JitShape shape) {
     const std::string info = "iInfo" + std::to_string(id());
+    if (single() && (shape == JitShape::flat || shape == JitShape::linear)) {
+        text << "int idx" << id() << " = " << info << ".offset;"
+             << "\n";
+        return;
+    }
     if (shape == JitShape::flat) {
         // The pointer moves by a value every work-item shares, which the
         // compiler sets up once outside its loop over the work-items.
@@ -65,6 +70,7 @@ int BufferNode::pushOwnArgs(cl::Kernel &kernel, int index) {
 }
 
 bool BufferNode::leafLinear(const dim_t *dims) const {
+    if (single()) return true;
     if (!linear_) return false;
     for (int d = 0; d < 4; d++)
         if (param_.info.dims[d] != dims[d]) return false;

@@ -23,7 +23,17 @@ class BufferNode : public Node {
     BufferNode(const char *typeName, const char *typeLetter, const Param &param,
                std::shared_ptr<cl::Buffer> buffer, int bytes, bool linear);
 
-    void writeTag(std::string &text) override { appendLeafTag(text); }
+    // A leaf of one element (a statistic's scalar kept on the device) is
+    // read at its one place by every work-item, in the linear shapes too;
+    // its tag says so, as its index code differs.
+    bool single() const {
+        return param_.info.dims[0] == 1 && param_.info.dims[1] == 1 && param_.info.dims[2] == 1 &&
+               param_.info.dims[3] == 1;
+    }
+    void writeTag(std::string &text) override {
+        appendLeafTag(text);
+        if (single()) text += 's';
+    }
     void writeParams(std::ostream &text) override;
     using Node::writeIndex;
     void writeIndex(std::ostream &text, JitShape shape) override;

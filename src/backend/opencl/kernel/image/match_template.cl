@@ -22,10 +22,33 @@ outType scaleSum(__global const inType *p, dim_t s0, dim_t s1, dim_t n0, dim_t n
     return (outType)ql_match_sum_of(hi, lo);
 }
 
+/* Floating input: whether the template's values sum to exactly 0. */
+#ifdef EXACT_ZERO
+#ifdef USE_DOUBLE
+QL_DEFINE_MATCH_ZERO_RULE(double, , long, 66, 53, -1074)
+#else
+QL_DEFINE_MATCH_ZERO_RULE(float, , long, 10, 24, -149)
+#endif
+#endif
+
+/* The template's sum for the scale: 0 where its values sum to exactly 0
+   (so that it is compared unscaled), else scaleSum's. */
+outType templateScaleSum(__global const inType *p, dim_t s0, dim_t s1, dim_t n0, dim_t n1) {
+#ifdef EXACT_ZERO
+    ql_match_exact exact;
+    for (int k = 0; k < (int)(sizeof(exact.limb) / sizeof(exact.limb[0])); ++k) exact.limb[k] = 0;
+    exact.finite = 1;
+    for (dim_t j = 0; j < n1; ++j)
+        for (dim_t i = 0; i < n0; ++i) ql_match_exact_add(&exact, p[i * s0 + j * s1]);
+    if (ql_match_exact_zero(&exact)) return 0;
+#endif
+    return scaleSum(p, s0, s1, n0, n1);
+}
+
 /* The template's sum for the scale, once per call (one work-item). */
 __kernel void templateSum(__global outType *sum, __global const inType *tData, KParam tInfo) {
-    *sum = scaleSum(tData + tInfo.offset, tInfo.strides[0], tInfo.strides[1], tInfo.dims[0],
-                    tInfo.dims[1]);
+    *sum = templateScaleSum(tData + tInfo.offset, tInfo.strides[0], tInfo.strides[1], tInfo.dims[0],
+                            tInfo.dims[1]);
 }
 
 __kernel void matchTemplate(__global outType *out, KParam oInfo, __global const inType *sData,
@@ -104,7 +127,7 @@ __kernel void matchRows(__global outType *out, KParam oInfo, __global const inTy
     /* The template's sum for the scale, once per work-item: a row of
        windows amortises it. */
     outType tMean = 0;
-    const outType tSum = scaled ? scaleSum(t, t0, t1, tDim0, tDim1) : 0;
+    const outType tSum = scaled ? templateScaleSum(t, t0, t1, tDim0, tDim1) : 0;
     if (needMean && !scaled) {
         for (dim_t j = 0; j < tDim1; ++j)
             for (dim_t i = 0; i < tDim0; ++i) tMean += (outType)t[i * t0 + j * t1];

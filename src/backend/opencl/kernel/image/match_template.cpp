@@ -28,6 +28,8 @@ void matchTemplate(Param out, const Param sImg, const Param tImg, const int mTyp
     // The scale's sums: compensated in the map's type for floating input,
     // exact in long for integers.
     opts.define("SumType", std::is_floating_point<inType>::value ? typeName<outType>() : "long");
+    // Floating input: the template's exact test of a sum of 0.
+    if (std::is_floating_point<inType>::value) opts.define("EXACT_ZERO");
     const dim_t *d = sImg.info.dims;
     if (cpuKernelForms()) {
         // A CPU device: one row per work-item, the measure built in.
