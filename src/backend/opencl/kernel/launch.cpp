@@ -1,5 +1,6 @@
 #include <kernel/launch.hpp>
 
+#include <code_loading.hpp>
 #include <err_opencl.hpp>
 #include <kernel/array/line_bands.hpp>
 #include <kernel/forgotten_contexts.hpp>
@@ -387,12 +388,13 @@ void launchFailed(const cl::Error &err, const char *) { QL_CL_ERROR(err); }
 
 namespace {
 
-// Refuses (requireRoomToLink) a launch whose key the thread has not seen,
-// and records the key once it has passed; the record starts again past
-// kLaunchSizesKept keys.
+// Refuses (refuseCodeLoadUnderLoaderLock, requireRoomToLink) a launch whose
+// key the thread has not seen, and records the key once it has passed; the
+// record starts again past kLaunchSizesKept keys.
 template <typename Set, typename Key>
 void requireRoomOnce(Set &seen, const Key &key) {
     if (seen.count(key) != 0) return;
+    refuseCodeLoadUnderLoaderLock("a kernel's first launch at its sizes on this thread");
     requireRoomToLink();
     if (seen.size() >= kLaunchSizesKept) seen.clear();
     seen.insert(key);

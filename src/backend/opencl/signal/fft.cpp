@@ -4,6 +4,7 @@
 #include <signal/clfft_plans.hpp>
 #include <signal/fft.hpp>
 
+#include <code_loading.hpp>
 #include <core/c_locale.hpp>
 #include <core/err_common.hpp>
 #include <exit_steps.hpp>
@@ -338,6 +339,8 @@ std::shared_ptr<ClfftPlan> obtain_clfft_plan(clfftLayout iLayout, clfftLayout oL
         // whose memory the device uses.
         size_t points = batch;
         for (int d = 0; d < int(rank); d++) points *= lengths[d];
+        // The plan's kernels first run at its sizes once it is made.
+        refuseCodeLoadUnderLoaderLock("a transform of a new plan");
         checkBuildRoom(true, 2 * points * (precision == CLFFT_DOUBLE ? 16 : 8));
         requireRoomToCompile();
         // The bake's builds take their turn with other processes' until a
