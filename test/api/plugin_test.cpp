@@ -50,40 +50,49 @@ Outcome outcomeOf(const std::string &output, const std::string &name) {
 // A plugin's global array given a computed value as dlopen loads it, and a
 // sum computed by a static object's destructor as dlclose unloads it, each
 // at a length that no kernel of the process has run at, and at one that a
-// computation outside the static objects ran at first. The loader holds its
-// lock while it runs them. The CUDA library computes every case. The OpenCL
-// runtime loads a kernel's code for a new length on a worker thread through
-// the loader, so there the first two are refused (103) with a text that says
-// why, and the known lengths compute; before, both of the first hung for
-// ever.
+// computation outside the static objects ran at first; and the array at a
+// known length just after work at a new length was queued and not waited
+// for (its kernel's code compiled afresh, so that it is still loading). The
+// loader holds its lock while it runs them. The CUDA library computes every
+// case. The OpenCL runtime loads a kernel's code for a new length on a
+// worker thread through the loader, so there the new lengths are refused
+// (103) with a text that says why, the known lengths compute, and the known
+// length behind the queued work is refused while that work still loads its
+// code (else computed). Before, the new lengths and the queued work hung
+// for ever.
 TEST(Plugin, StaticObjectsComputeOrAreRefusedAsTheLoaderRunsThem) {
     const std::string host = qltest::besideThisProgram(("plugin_host_" + kLibrary).c_str());
     ASSERT_EQ(0, access(host.c_str(), X_OK)) << host;
-    const bool newLengthRefused = kLibrary == "qlopencl";
+    enum Answer { computed, refused, either };
+    const Answer newLength = kLibrary == "qlopencl" ? refused : computed;
+    const Answer behindLoad = kLibrary == "qlopencl" ? either : computed;
     const struct {
         const char *name;
         const char *length;
         double each;  // the value's share of each element
-        bool refused;
+        Answer answer;
     } cases[] = {
-        {"load", "1037", 1.958851077208406, newLengthRefused},
-        {"unload", "1039", 1.9067372651319341, newLengthRefused},
-        {"load-known", "1041", 1.958851077208406, false},
-        {"unload-known", "1043", 1.9067372651319341, false},
+        {"load", "1037", 1.958851077208406, newLength},
+        {"unload", "1039", 1.9067372651319341, newLength},
+        {"load-known", "1041", 1.958851077208406, computed},
+        {"unload-known", "1043", 1.9067372651319341, computed},
+        {"load-pending", "1045", 1.958851077208406, behindLoad},
     };
     for (const auto &c : cases) {
-        const qltest::BoundedRun ran = qltest::runBounded(host, {c.name, c.length}, {}, kBound);
+        const qltest::BoundedRun ran =
+            qltest::runBounded(host, {c.name, c.length}, {"POCL_KERNEL_CACHE=0"}, kBound);
         ASSERT_TRUE(ran.inTime) << c.name << ": still running after " << kBound.count() << " s\n"
                                 << ran.output;
         ASSERT_EQ(0, ran.code) << c.name << '\n' << ran.output;
         const Outcome outcome = outcomeOf(ran.output, c.name);
         ASSERT_TRUE(outcome.read) << c.name << '\n' << ran.output;
-        if (c.refused) {
+        const bool wasRefused = outcome.code != 0;
+        if (c.answer != either) EXPECT_EQ(c.answer == refused, wasRefused) << c.name;
+        if (wasRefused) {
             EXPECT_EQ(103, outcome.code) << c.name << '\n' << ran.output;
             EXPECT_NE(std::string::npos, outcome.text.find("dynamic loader")) << c.name << '\n'
                                                                               << ran.output;
         } else {
-            EXPECT_EQ(0, outcome.code) << c.name << '\n' << ran.output;
             EXPECT_NEAR(c.each * std::atof(c.length), outcome.value, 1e-5 * outcome.value)
                 << c.name;
         }

@@ -6,7 +6,9 @@
      plugin_host_LIB CASE LENGTH
    CASE load: the plugin's global array is computed as it loads; unload: a
    sum is computed as it unloads; load-known, unload-known: the same, after
-   the same computation at the same length ran outside the static objects.
+   the same computation at the same length ran outside the static objects;
+   load-pending: as load-known, with work at a new length (LENGTH + 2) queued
+   and not waited for just before the load.
    Prints "CASE code=C value=V text=T" (C 0: computed, V its value; else the
    code and text of the refusal) and exits with 0 once the plugin is
    unloaded; 2 if a load, an unload or a symbol failed. */
@@ -25,6 +27,7 @@ struct PluginOutcome {
 typedef const struct PluginOutcome *(*load_outcome_fn)(void);
 typedef void (*sum_at_unload_fn)(struct PluginOutcome *, int);
 typedef void (*compute_fn)(int, int, struct PluginOutcome *);
+typedef int (*enqueue_fn)(int);
 
 static void *load(void) {
     void *plugin = dlopen(QL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
@@ -60,16 +63,29 @@ static int warm(int which, int length) {
     return dlclose(plugin) == 0;
 }
 
+/* Queues work at length with a plugin loaded for it alone, and unloads it. */
+static int enqueue(int length) {
+    void *plugin = load();
+    if (!plugin) return 0;
+    enqueue_fn queue = (enqueue_fn)symbol(plugin, "plugin_enqueue");
+    if (!queue) return 0;
+    const int code = queue(length);
+    if (code != 0) printf("plugin_enqueue failed with %d\n", code);
+    return dlclose(plugin) == 0 && code == 0;
+}
+
 int main(int argc, char **argv) {
     if (argc != 3) {
-        printf("usage: %s load|unload|load-known|unload-known LENGTH\n", argv[0]);
+        printf("usage: %s load|unload|load-known|unload-known|load-pending LENGTH\n", argv[0]);
         return 2;
     }
     const char *name = argv[1];
     const int length = atoi(argv[2]);
-    const int known = strstr(name, "-known") != NULL;
+    const int pending = strstr(name, "-pending") != NULL;
+    const int known = pending || strstr(name, "-known") != NULL;
     const int atLoad = strncmp(name, "load", 4) == 0;
     if (known && !warm(atLoad ? 0 : 1, length)) return 2;
+    if (pending && !enqueue(length + 2)) return 2;
     if (atLoad) setenv("QL_PLUGIN_LOAD_SIZE", argv[2], 1);
     void *plugin = load();
     if (!plugin) return 2;

@@ -8,7 +8,8 @@
 // refusal or the value computed, where the host reads it. plugin_compute
 // runs either computation outside the static objects, so that the host can
 // make the library's kernels for a size before the plugin's static objects
-// need them. The build makes one plugin per library, linked to it.
+// need them; plugin_enqueue queues work at a length and does not wait for it.
+// The build makes one plugin per library, linked to it.
 #include <quelor.h>
 
 #include <cstdio>
@@ -66,6 +67,9 @@ ql::array computedAtLoad() {
 
 ql::array computed = computedAtLoad();
 
+// Work queued by plugin_enqueue, not waited for.
+ql::array queued;
+
 struct SumAtUnload {
     PluginOutcome *outcome = nullptr;
     int length = 0;
@@ -86,6 +90,17 @@ __attribute__((visibility("default"))) void plugin_sum_at_unload(PluginOutcome *
                                                                  int length) {
     sumAtUnload.outcome = outcome;
     sumAtUnload.length = length;
+}
+
+// Queues 5 cos(0.5) + 3 over the length, and returns without waiting for it.
+__attribute__((visibility("default"))) int plugin_enqueue(int length) {
+    try {
+        queued = ql::cos(ql::constant(0.5, length)) * 5 + 3;
+        queued.eval();
+        return 0;
+    } catch (const ql::exception &e) {
+        return e.err();
+    }
 }
 
 // which: 0 the computation at load, 1 the one at unload.

@@ -157,6 +157,8 @@ clblasStatus runClblast(const char *routine, bool first, Call &&call) {
                                        std::to_string(CLBLAST_VERSION_PATCH) + " ";
     DeviceLibraryTurn turn("clblast builds", version + routine);
     const clblasStatus status = statusOf(retryBuildFailureStatus(call));
+    // The first call's kernels load their code as they first run.
+    keepCodeLoadOfQueuedWork();
     if (status == clblasSuccess) turn.built();
     return status;
 }
