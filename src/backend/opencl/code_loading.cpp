@@ -5,7 +5,6 @@
 #include <core/err_common.hpp>
 #include <core/loader_lock.hpp>
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -25,19 +24,22 @@ struct CodeLoads {
     std::vector<cl::Event> events;
     std::atomic<size_t> count{0};
 
-    // Drops the work that has completed (or failed). Under mutex.
+    // Drops the work that has completed (or failed), from the oldest on up
+    // to the first that has not: the queues run their work in order, so a
+    // look costs one query more than the work it drops. Under mutex.
     void dropCompleted() {
-        events.erase(
-            std::remove_if(events.begin(), events.end(),
-                           [](const cl::Event &event) {
-                               cl_int status = CL_QUEUED;
-                               if (clGetEventInfo(event(), CL_EVENT_COMMAND_EXECUTION_STATUS,
-                                                  sizeof status, &status, nullptr) != CL_SUCCESS)
-                                   return true;
-                               return status <= CL_COMPLETE;
-                           }),
-            events.end());
+        auto first = events.begin();
+        while (first != events.end() && completed(*first)) ++first;
+        events.erase(events.begin(), first);
         count.store(events.size(), std::memory_order_release);
+    }
+
+    static bool completed(const cl::Event &event) {
+        cl_int status = CL_QUEUED;
+        if (clGetEventInfo(event(), CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof status, &status,
+                           nullptr) != CL_SUCCESS)
+            return true;
+        return status <= CL_COMPLETE;
     }
 };
 
