@@ -8,6 +8,7 @@
 #include <core/c_locale.hpp>
 #include <core/err_common.hpp>
 #include <exit_steps.hpp>
+#include <kernel/launch.hpp>
 #include <memory.hpp>
 #include <platform.hpp>
 #include <pocl_cache.hpp>
@@ -422,10 +423,13 @@ void execute(const Plan &plan, const Array<Ti> &in, Array<To> &out, bool forward
     cl_mem output = (*out.get())();
     cl_command_queue queue = activeQueue()();
     clfftPlanHandle handle = clfftPlanHandle(plan.handle);
+    // A plan's kernels load their code when it first runs.
+    const bool fresh = kernel::requireRoomForNewLaunch("clfft plan " + std::to_string(handle));
     // A plan may still write kernels when it first runs.
     const common::ClassicLocaleCall classic;
     QL_CLFFT_CALL(clfftEnqueueTransform(handle, forward ? CLFFT_FORWARD : CLFFT_BACKWARD, 1, &queue,
                                         0, nullptr, nullptr, &input, &output, nullptr));
+    if (fresh) keepCodeLoadOfQueuedWork();
 }
 
 QL_FFT_EXECUTE_INSTANCES
