@@ -1,6 +1,7 @@
 #include "Array.hpp"
 #include <tables/instances.hpp>
 
+#include "code_loading.hpp"
 #include "copy.hpp"
 #include "err_opencl.hpp"
 #include "jit/jit_api.hpp"
@@ -59,6 +60,7 @@ void writeHost(cl::Buffer *buffer, size_t byteOffset, size_t bytes, const void *
     cl::CommandQueue &queue = activeQueue();
     void *copy = bytes <= kQueuedWriteBytes && !synchronousCalls() ? std::malloc(bytes) : nullptr;
     if (copy == nullptr) {
+        refuseWaitUnderLoaderLock();
         queue.enqueueWriteBuffer(*buffer, CL_TRUE, byteOffset, bytes, host);
         return;
     }

@@ -6,6 +6,7 @@
 #include "copy.hpp"
 #include <tables/instances.hpp>
 
+#include "code_loading.hpp"
 #include "err_opencl.hpp"
 #include "kernel/memcopy.hpp"
 #include "platform.hpp"
@@ -34,6 +35,7 @@ template <typename T>
 void copyData(T *host, const Array<T> &in) {
     if (in.elements() == 0) return;
     in.eval();
+    refuseWaitUnderLoaderLock();
     // A layout that is not dense is gathered first; the temporary lives until
     // the blocking read has returned.
     const Array<T> dense = in.isLinear() ? in : copyArray(in);

@@ -1,5 +1,6 @@
 #include "interop.hpp"
 
+#include "code_loading.hpp"
 #include "err_opencl.hpp"
 #include "kernel/forgotten_contexts.hpp"
 #include "kernel/launch.hpp"
@@ -103,6 +104,7 @@ void setDeviceContext(cl_device_id device, cl_context context) {
 }
 
 void sync(int device) {
+    refuseWaitUnderLoaderLock();
     const int previous = activeDeviceIndex();
     setDevice(device);
     try {

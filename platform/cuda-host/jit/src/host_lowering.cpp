@@ -1,10 +1,10 @@
 #include "host_lowering.hpp"
+#include "host_symbols.hpp"
 
 #include <llvm/ADT/SmallVector.h>
 #include <llvm/IR/Constants.h>
 #include <llvm/IR/IRBuilder.h>
 #include <llvm/IR/Instructions.h>
-#include <llvm/Support/DynamicLibrary.h>
 
 #include <functional>
 #include <set>
@@ -104,7 +104,7 @@ bool adaptCalls(llvm::Module &module, std::string &log) {
 }
 
 bool resolvableOnHost(const llvm::GlobalValue &symbol) {
-    return llvm::sys::DynamicLibrary::SearchForAddressOfSymbol(symbol.getName().str()) != nullptr;
+    return hostSymbolAddress(symbol.getName().str().c_str()) != nullptr;
 }
 
 bool checkUndefined(llvm::Module &module, std::string &log) {

@@ -1,13 +1,13 @@
 #include "jit_engine.hpp"
 
 #include "disk_cache.hpp"
+#include "host_symbols.hpp"
 #include "host_target.hpp"
 #include "ir_input.hpp"
 
 #include <llvm/Bitcode/BitcodeReader.h>
 #include <llvm/ExecutionEngine/ObjectCache.h>
 #include <llvm/ExecutionEngine/Orc/CompileUtils.h>
-#include <llvm/ExecutionEngine/Orc/ExecutionUtils.h>
 #include <llvm/ExecutionEngine/Orc/LLJIT.h>
 #include <llvm/ExecutionEngine/Orc/ThreadSafeModule.h>
 #include <llvm/Object/ObjectFile.h>
@@ -94,13 +94,7 @@ class Engine {
             log += "error   : " + llvm::toString(dylib.takeError()) + "\n";
             return CUDA_ERROR_UNKNOWN;
         }
-        auto process = llvm::orc::DynamicLibrarySearchGenerator::GetForCurrentProcess(
-            jit_->getDataLayout().getGlobalPrefix());
-        if (!process) {
-            log += "error   : " + llvm::toString(process.takeError()) + "\n";
-            return CUDA_ERROR_UNKNOWN;
-        }
-        dylib->addGenerator(std::move(*process));
+        dylib->addGenerator(hostSymbolGenerator());
         llvm::orc::ThreadSafeModule unit(std::move(*module), std::move(ctx));
         if (llvm::Error error = jit_->addIRModule(*dylib, std::move(unit))) {
             log += "error   : " + llvm::toString(std::move(error)) + "\n";

@@ -3,6 +3,7 @@
 #include "jit/jit.hpp"
 
 #include "Param.hpp"
+#include "code_loading.hpp"
 #include "err_opencl.hpp"
 #include "kernel/forgotten_contexts.hpp"
 #include "kernel/launch.hpp"
@@ -313,10 +314,16 @@ void evalNodes(Param &out, JIT::Node *node) {
         kernel::setKernelArg(kernel, next + 4, geo.numDims);
 
         const cl::NDRange global(geo.global[0], geo.global[1]), local(geo.local[0], geo.local[1]);
-        kernel::requireRoomForNewLaunch(kernel, global, local);
         // Not waited for, even in synchronous mode: later reads on the same
         // in-order queue see the result.
-        activeQueue().enqueueNDRangeKernel(kernel, cl::NullRange, global, local);
+        if (kernel::requireRoomForNewLaunch(kernel, global, local)) {
+            cl::Event launched;
+            activeQueue().enqueueNDRangeKernel(kernel, cl::NullRange, global, local, nullptr,
+                                               &launched);
+            keepCodeLoad(launched);
+        } else {
+            activeQueue().enqueueNDRangeKernel(kernel, cl::NullRange, global, local);
+        }
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Array.hpp"
+#include "code_loading.hpp"
 #include "err_opencl.hpp"
 #include "kernel/compute_store.hpp"
 #include "kernel/launch.hpp"
@@ -108,8 +109,8 @@ void runCompute(const std::string &variant, size_t scratch, Work &&work) {
         checkLibraryRoom(std::string("boost.compute ") + site + "\n" + variant, scratch);
         // Its kernels run at sizes of the call's own: a call of a new
         // variant (a new size) may link their code for new work-group sizes.
-        requireRoomForNewLaunch(std::string(site) + "\n" + variant + "\n" +
-                                std::to_string(scratch));
+        const bool fresh = requireRoomForNewLaunch(std::string(site) + "\n" + variant + "\n" +
+                                                   std::to_string(scratch));
         const store::Lock lock = lockComputeCall(site, variant);
         restoreComputePrograms(site, variant);
         markComputeCall(site, variant);
@@ -126,6 +127,7 @@ void runCompute(const std::string &variant, size_t scratch, Work &&work) {
                 [&] { work(queue); }, [](const bc::opencl_error &err) { return err.error_code(); });
         }
         keepComputePrograms(site, variant);
+        if (fresh) keepCodeLoadOfQueuedWork();
         if (synchronousCalls()) queue.finish();
     } catch (const common::QlError &) {
         throw;

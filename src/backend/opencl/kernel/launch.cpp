@@ -1,5 +1,6 @@
 #include <kernel/launch.hpp>
 
+#include <code_loading.hpp>
 #include <err_opencl.hpp>
 #include <kernel/array/line_bands.hpp>
 #include <kernel/forgotten_contexts.hpp>
@@ -387,30 +388,35 @@ void launchFailed(const cl::Error &err, const char *) { QL_CL_ERROR(err); }
 
 namespace {
 
-// Refuses (requireRoomToLink) a launch whose key the thread has not seen,
-// and records the key once it has passed; the record starts again past
-// kLaunchSizesKept keys.
+// Refuses (refuseWaitUnderLoaderLock) a launch behind work that loads code
+// while the thread holds the loader's lock, and (refuseCodeLoadUnderLoaderLock,
+// requireRoomToLink) a launch whose key the thread has not seen; records the
+// key once it has passed, and says whether it is new. The record starts again
+// past kLaunchSizesKept keys.
 template <typename Set, typename Key>
-void requireRoomOnce(Set &seen, const Key &key) {
-    if (seen.count(key) != 0) return;
+bool requireRoomOnce(Set &seen, const Key &key) {
+    refuseWaitUnderLoaderLock();
+    if (seen.count(key) != 0) return false;
+    refuseCodeLoadUnderLoaderLock("a kernel's first launch at its sizes on this thread");
     requireRoomToLink();
     if (seen.size() >= kLaunchSizesKept) seen.clear();
     seen.insert(key);
+    return true;
 }
 
 }  // namespace
 
-void requireRoomForNewLaunch(const cl::Kernel &kern, const cl::NDRange &global,
+bool requireRoomForNewLaunch(const cl::Kernel &kern, const cl::NDRange &global,
                              const cl::NDRange &local) {
     LaunchSizes sizes;
     sizes.kernel = kern();
     for (cl_uint i = 0; i < global.dimensions() && i < 3; i++) sizes.global[i] = global.get()[i];
     for (cl_uint i = 0; i < local.dimensions() && i < 3; i++) sizes.local[i] = local.get()[i];
-    requireRoomOnce(threadKernels().launched, sizes);
+    return requireRoomOnce(threadKernels().launched, sizes);
 }
 
-void requireRoomForNewLaunch(const std::string &work) {
-    requireRoomOnce(threadKernels().libraryLaunches, work);
+bool requireRoomForNewLaunch(const std::string &work) {
+    return requireRoomOnce(threadKernels().libraryLaunches, work);
 }
 
 namespace detail {
@@ -428,8 +434,14 @@ void enqueue(cl::Kernel &kern, const cl::NDRange &global, const cl::NDRange &loc
             std::lock_guard<std::mutex> hold(record.lock);
             record.names.push_back(launchName(kern, record));
         }
-        requireRoomForNewLaunch(kern, global, local);
-        activeQueue().enqueueNDRangeKernel(kern, cl::NullRange, global, local);
+        if (requireRoomForNewLaunch(kern, global, local)) {
+            cl::Event launched;
+            activeQueue().enqueueNDRangeKernel(kern, cl::NullRange, global, local, nullptr,
+                                               &launched);
+            keepCodeLoad(launched);
+        } else {
+            activeQueue().enqueueNDRangeKernel(kern, cl::NullRange, global, local);
+        }
         if (synchronousCalls()) activeQueue().finish();
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);

@@ -86,18 +86,20 @@ void setKernelArg(cl::Kernel &kern, cl_uint index, const A &arg) {
     }
 }
 
-// Refuses (requireRoomToLink: 103 while the disk PoCL compiles on is full)
-// the launch of kern at global and local sizes this thread has not launched
-// it at before: PoCL links the kernel's code for a new work-group size (the
-// one it picks, where local is null) when the kernel first runs at it. A
-// launch at known sizes costs one lookup. Sizes are taken as launched only
-// once they have passed.
-void requireRoomForNewLaunch(const cl::Kernel &kern, const cl::NDRange &global,
+// Refuses (requireRoomToLink: 103 while the disk PoCL compiles on is full;
+// refuseCodeLoadUnderLoaderLock) the launch of kern at global and local
+// sizes this thread has not launched it at before: PoCL links the kernel's
+// code for a new work-group size (the one it picks, where local is null)
+// when the kernel first runs at it, and loads it. A launch at known sizes
+// costs one lookup. Sizes are taken as launched only once they have passed.
+// Also refuses any launch while refuseWaitUnderLoaderLock does. True for a
+// launch at new sizes: its caller keeps its event (keepCodeLoad).
+bool requireRoomForNewLaunch(const cl::Kernel &kern, const cl::NDRange &global,
                              const cl::NDRange &local);
 
 // The same for the launches of a device library's call that work names with
 // everything that shapes them (its site and sizes).
-void requireRoomForNewLaunch(const std::string &work);
+bool requireRoomForNewLaunch(const std::string &work);
 
 // Counters of the active queue that are zero whenever a launch starts: at
 // least `count` ints, for a launch whose work-items count themselves in to

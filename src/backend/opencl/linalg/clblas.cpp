@@ -5,6 +5,7 @@
 // through streams and std::to_string, which follow the process's locales:
 // each call runs in the classic locale.
 #include <linalg/clblas.hpp>
+#include <code_loading.hpp>
 #include <exit_steps.hpp>
 #include <platform.hpp>
 #include <memory.hpp>
@@ -106,6 +107,8 @@ cl_command_queue *queueFor(cl_uint numCommandQueues, cl_command_queue *commandQu
                            cl_uint numEventsInWaitList, const cl_event *eventWaitList,
                            clblasStatus *status, const char *routine, bool *first) {
     refuseAtExit();
+    // CLBlast's kernels run at sizes of each call's own, which are not kept.
+    refuseCodeLoadUnderLoaderLock("a call of the matrix library");
     if (numCommandQueues != 1 || commandQueues == nullptr || *commandQueues == nullptr) {
         *status = clblasInvalidCommandQueue;
         return nullptr;
@@ -154,6 +157,8 @@ clblasStatus runClblast(const char *routine, bool first, Call &&call) {
                                        std::to_string(CLBLAST_VERSION_PATCH) + " ";
     DeviceLibraryTurn turn("clblast builds", version + routine);
     const clblasStatus status = statusOf(retryBuildFailureStatus(call));
+    // The first call's kernels load their code as they first run.
+    keepCodeLoadOfQueuedWork();
     if (status == clblasSuccess) turn.built();
     return status;
 }

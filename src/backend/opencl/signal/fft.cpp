@@ -4,9 +4,11 @@
 #include <signal/clfft_plans.hpp>
 #include <signal/fft.hpp>
 
+#include <code_loading.hpp>
 #include <core/c_locale.hpp>
 #include <core/err_common.hpp>
 #include <exit_steps.hpp>
+#include <kernel/launch.hpp>
 #include <memory.hpp>
 #include <platform.hpp>
 #include <pocl_cache.hpp>
@@ -338,6 +340,8 @@ std::shared_ptr<ClfftPlan> obtain_clfft_plan(clfftLayout iLayout, clfftLayout oL
         // whose memory the device uses.
         size_t points = batch;
         for (int d = 0; d < int(rank); d++) points *= lengths[d];
+        // The plan's kernels first run at its sizes once it is made.
+        refuseCodeLoadUnderLoaderLock("a transform of a new plan");
         checkBuildRoom(true, 2 * points * (precision == CLFFT_DOUBLE ? 16 : 8));
         requireRoomToCompile();
         // The bake's builds take their turn with other processes' until a
@@ -419,10 +423,13 @@ void execute(const Plan &plan, const Array<Ti> &in, Array<To> &out, bool forward
     cl_mem output = (*out.get())();
     cl_command_queue queue = activeQueue()();
     clfftPlanHandle handle = clfftPlanHandle(plan.handle);
+    // A plan's kernels load their code when it first runs.
+    const bool fresh = kernel::requireRoomForNewLaunch("clfft plan " + std::to_string(handle));
     // A plan may still write kernels when it first runs.
     const common::ClassicLocaleCall classic;
     QL_CLFFT_CALL(clfftEnqueueTransform(handle, forward ? CLFFT_FORWARD : CLFFT_BACKWARD, 1, &queue,
                                         0, nullptr, nullptr, &input, &output, nullptr));
+    if (fresh) keepCodeLoadOfQueuedWork();
 }
 
 QL_FFT_EXECUTE_INSTANCES
