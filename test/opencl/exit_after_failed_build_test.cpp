@@ -27,8 +27,13 @@ constexpr const char *kVariable = "QL_TEST_EXIT_AFTER_FAILED_BUILD";
 
 void handlerRan() { std::printf("handler ran\n"); }
 
-// Before main, and so before the library's first call.
-const bool handlerRegistered = std::getenv(kVariable) && std::atexit(handlerRan) == 0;
+bool handlerRegistered = false;
+
+// Before every static object of this executable is made (some call the
+// library), and so before the library's first call.
+__attribute__((constructor(101))) void registerHandler() {
+    handlerRegistered = std::getenv(kVariable) && std::atexit(handlerRan) == 0;
+}
 
 }  // namespace
 
