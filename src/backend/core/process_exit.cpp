@@ -32,13 +32,19 @@ enum ExitPhase : int {
 std::atomic<int> exitPhase{0};
 std::atomic<pid_t> exitingThread{0};
 
+}  // namespace
+
 // How deep a thread is in calls of the library. The slots are never freed:
 // a thread takes a free one at its first call and frees it as it ends.
-struct CallSlot {
+struct LibraryCall::Slot {
     std::atomic<int> depth{0};
     std::atomic<bool> taken{true};
-    CallSlot *next = nullptr;
+    Slot *next = nullptr;
 };
+
+namespace {
+
+using CallSlot = LibraryCall::Slot;
 std::atomic<CallSlot *> callSlots{nullptr};
 
 CallSlot *takeCallSlot() {
@@ -138,8 +144,8 @@ void markStateGone() {
 
 }  // namespace
 
-LibraryCall::LibraryCall() {
-    CallSlot &slot = callSlot();
+LibraryCall::LibraryCall() : slot_(&callSlot()) {
+    CallSlot &slot = *slot_;
     const int depth = slot.depth.load(std::memory_order_relaxed);
     // The outermost call's mark and the exit's look at the phase are ordered
     // against each other (noteExitReachesLibrary): either the exit sees this
@@ -151,7 +157,7 @@ LibraryCall::LibraryCall() {
     if (exitPhase.load(std::memory_order_seq_cst) != 0) admitDuringExit(slot, depth);
 }
 
-LibraryCall::~LibraryCall() { leaveCall(callSlot()); }
+LibraryCall::~LibraryCall() { leaveCall(*slot_); }
 
 bool insideLibraryCall() noexcept {
     const CallSlot *slot = thisThreadSlot();

@@ -43,6 +43,11 @@ class LibraryCall {
     ~LibraryCall();
     LibraryCall(const LibraryCall &) = delete;
     LibraryCall &operator=(const LibraryCall &) = delete;
+
+    struct Slot;  // a thread's depth in calls (process_exit.cpp)
+
+  private:
+    Slot *slot_;  // this thread's, looked up once a call
 };
 
 // Whether this thread is inside a call of an entry point.

@@ -154,11 +154,6 @@ struct ThreadBinding {
 };
 thread_local ThreadBinding binding;
 
-// Made on every host thread that binds a device. When the thread ends it
-// waits for the work queued on the library's streams, ignoring failures; for
-// the thread that calls exit this happens before the process destroys any
-// static object, so queued work does not run after what it needs is gone
-// (the memory pools, destroyed last, would otherwise wait for it then).
 // Waits for the work queued on the library's streams, ignoring failures.
 void finishStreams() noexcept {
     const DeviceManager *manager = managerInstance.load(std::memory_order_acquire);
@@ -167,6 +162,11 @@ void finishStreams() noexcept {
         if (cudaStream_t stream = manager->stream(i)) (void)cudaStreamSynchronize(stream);
 }
 
+// Made on every host thread that binds a device. When the thread ends it
+// waits for the work queued on the library's streams, ignoring failures; for
+// the thread that calls exit this happens before the process destroys any
+// static object, so queued work does not run after what it needs is gone
+// (the memory pools, destroyed last, would otherwise wait for it then).
 struct FinishStreamsAtThreadEnd {
     ~FinishStreamsAtThreadEnd() {
         common::noteThreadEnding();
