@@ -13,8 +13,11 @@
 #include <sys/types.h>
 
 static void exitWhenPreprocessedSource(const char *path) {
-    if (path != NULL && strstr(path, ".preproc") != NULL && getenv("QL_TEST_EXIT_IN_BUILD"))
+    if (path != NULL && strstr(path, ".preproc") != NULL && getenv("QL_TEST_EXIT_IN_BUILD")) {
+        /* Once: a build the exit handlers start goes on as the compiler's. */
+        unsetenv("QL_TEST_EXIT_IN_BUILD");
         exit(1);
+    }
 }
 
 /* Every open goes to the C library's openat (open(path) is

@@ -11,25 +11,11 @@
 #include <gtest/gtest.h>
 #include "common/child_process.hpp"
 
-#include <array>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -45,65 +31,10 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-struct Ended {
-    bool inTime = false;
-    int code = -1;  // the exit code, 128 + the signal for a signal
-    std::string output;
-};
-
-// Runs program with arg and this process's environment, the settings of
-// extra replacing those it names; kills it once bound has passed.
-Ended runBounded(const std::string &program, const std::string &arg,
-                 const std::vector<std::string> &extra, std::chrono::seconds bound) {
-    Ended ended;
-    char outputPath[] = "/tmp/ql_exit_in_build_XXXXXX";
-    const int output = mkstemp(outputPath);
-    if (output < 0) return ended;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-    std::vector<char *> argv{const_cast<char *>(program.c_str()), const_cast<char *>(arg.c_str()),
-                             nullptr};
-    std::vector<char *> envp;
-    for (const std::string &e : extra) envp.push_back(const_cast<char *>(e.c_str()));
-    for (char **e = environ; *e; e++) {
-        bool replaced = false;
-        for (const std::string &x : extra)
-            replaced = replaced || std::strncmp(*e, x.c_str(), x.find('=') + 1) == 0;
-        if (!replaced) envp.push_back(*e);
-    }
-    envp.push_back(nullptr);
-    pid_t child = -1;
-    const int spawned =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(output);
-    if (spawned == 0) {
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        pid_t waited = 0;
-        while ((waited = waitpid(child, &status, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ended.inTime = waited == child;
-        if (!ended.inTime) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        }
-        ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::ifstream in(outputPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    ended.output = text.str();
-    unlink(outputPath);
-    return ended;
-}
-
 // The child ends with the status the compiler's exit gave, 1, well within
 // the bound (a few seconds; it hung for ever before), and prints nothing
-// (no warning of a device library torn down halfway) after each library.
+// (no warning of a device library torn down halfway) after each library,
+// nor from a later handler's refused call.
 TEST(ExitInsideBuild, EndsTheProcessAfterEachDeviceLibrary) {
     if (kSanitized) GTEST_SKIP() << "the preloaded shim would come before the sanitizer's runtime";
     const std::string program = qltest::besideThisProgram("exit_in_build_child");
@@ -112,8 +43,13 @@ TEST(ExitInsideBuild, EndsTheProcessAfterEachDeviceLibrary) {
     ASSERT_EQ(0, access(shim.c_str(), R_OK)) << shim;
     const std::vector<std::string> environment{"LD_PRELOAD=" + shim, "QL_OPENCL_PROGRAM_CACHE=0",
                                                "POCL_KERNEL_CACHE=0"};
-    for (const char *call : {"fft", "product", "sort"}) {
-        const Ended ended = runBounded(program, call, environment, std::chrono::seconds(120));
+    // fft-handler: the build exits on a thread other than the main one, and
+    // a handler registered after the library's asks for an FFT of a new
+    // size as exit runs on that thread (it waited for ever on the
+    // compiler's lock the exiting build holds); it must be refused.
+    for (const char *call : {"fft", "product", "sort", "fft-handler"}) {
+        const qltest::Ended ended =
+            qltest::runBounded(program, {call}, environment, std::chrono::seconds(120));
         EXPECT_TRUE(ended.inTime) << call << ": still running after 120 s\n" << ended.output;
         EXPECT_EQ(1, ended.code) << call << '\n' << ended.output;
         EXPECT_EQ("", ended.output) << call;

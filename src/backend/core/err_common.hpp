@@ -159,10 +159,12 @@ namespace common {
 // its text the last error (exceptionToCode); nothing escapes. Outputs are the
 // work's to write, last, once nothing can fail any more (the answer forms of
 // the function interface do that for it). Once exit has gone past the
-// library's state (process_exit.hpp), every call is refused.
+// library's state (process_exit.hpp), every call is refused; a call of
+// another thread while the process exits is kept out (LibraryCall).
 template <typename Work>
 ql_err frame(Work &&work) noexcept {
     try {
+        const LibraryCall call;
         refuseWhenStateGone();
         if constexpr (std::is_same_v<decltype(work()), ql_err>) {
             return work();

@@ -2,6 +2,7 @@
 
 #include <core/c_locale.hpp>
 #include <core/exit_address_limit.hpp>
+#include <core/process_exit.hpp>
 #include "err_cuda.hpp"
 #include "jit/driver.hpp"
 #include "memory.hpp"
@@ -153,6 +154,14 @@ struct ThreadBinding {
 };
 thread_local ThreadBinding binding;
 
+// Waits for the work queued on the library's streams, ignoring failures.
+void finishStreams() noexcept {
+    const DeviceManager *manager = managerInstance.load(std::memory_order_acquire);
+    if (manager == nullptr) return;
+    for (int i = 0; i < manager->count() && i < DeviceManager::kMaxDevices; ++i)
+        if (cudaStream_t stream = manager->stream(i)) (void)cudaStreamSynchronize(stream);
+}
+
 // Made on every host thread that binds a device. When the thread ends it
 // waits for the work queued on the library's streams, ignoring failures; for
 // the thread that calls exit this happens before the process destroys any
@@ -161,10 +170,7 @@ thread_local ThreadBinding binding;
 struct FinishStreamsAtThreadEnd {
     ~FinishStreamsAtThreadEnd() {
         common::noteThreadEnding();
-        const DeviceManager *manager = managerInstance.load(std::memory_order_acquire);
-        if (manager == nullptr) return;
-        for (int i = 0; i < manager->count() && i < DeviceManager::kMaxDevices; ++i)
-            if (cudaStream_t stream = manager->stream(i)) (void)cudaStreamSynchronize(stream);
+        finishStreams();
     }
 };
 
@@ -251,7 +257,7 @@ DeviceManager &deviceManager() {
     if (manager == nullptr) {
         manager = new DeviceManager();
         managerInstance.store(manager, std::memory_order_release);
-        common::noteLibraryStarted();
+        common::noteLibraryStarted(finishStreams);
     }
     return *manager;
 }

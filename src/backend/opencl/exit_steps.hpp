@@ -21,7 +21,7 @@ void runAtExit(void (*step)() noexcept);
 void runExitStepsBeforeStaticsMadeSoFar() noexcept;
 
 // Runs the registered steps now, once; what exit runs (public for tests).
-// Exit from inside a device build (below) runs none of them.
+// Exit from inside a device build or a call (below) runs none of them.
 void runExitSteps() noexcept;
 
 // Marks, while it lives, a call of this thread into the OpenCL runtime that
@@ -46,5 +46,13 @@ class DeviceBuildCall {
 
 // Whether this thread is inside a DeviceBuildCall.
 bool insideDeviceBuild() noexcept;
+
+// Whether this thread is inside a DeviceBuildCall or a call of an entry
+// point. The runtime may hold its locks there for the thread (a build), or a
+// worker of it may hold them while it waits for the thread (a wait for a
+// queue): an exit from inside one (a signal handler that calls exit during
+// a wait, the compiler's fatal-error path) is handled as the exit inside a
+// build above.
+bool exitingInsideCall() noexcept;
 
 }  // namespace opencl

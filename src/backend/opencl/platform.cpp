@@ -15,6 +15,7 @@
 #include <core/environment.hpp>
 #include <core/exit_address_limit.hpp>
 #include <core/host_blas_room.hpp>
+#include <core/process_exit.hpp>
 #include <core/thread_state.hpp>
 #include <core/util.hpp>
 
@@ -429,7 +430,11 @@ DeviceManager::DeviceManager() {
         QL_CL_ERROR(err);
     }
     liveManager.store(this);
-    common::noteLibraryStarted();
+    common::noteLibraryStarted(opencl::finishQueues);
+    // The exit handler runs before the one just registered: an exit from
+    // inside a call ends the process there, even where no device library
+    // registered it.
+    runExitStepsBeforeStaticsMadeSoFar();
 }
 
 DeviceManager::~DeviceManager() {
@@ -481,7 +486,8 @@ thread_local int deviceBuildDepth = 0;
 // programs into the runtime), which would wait for ever on the locks the
 // build holds.
 void runExitStepsAtExit(int status, void *) {
-    if (!insideDeviceBuild()) {
+    if (!exitingInsideCall()) {
+        common::noteExitReachesLibrary();
         runExitSteps();
         return;
     }
@@ -498,10 +504,14 @@ bool registerExitHandler() { return on_exit(runExitStepsAtExit, nullptr) == 0; }
 // keep some in statics of their own, made on first use, so they are
 // destroyed before the library's). The main thread's end is the process's:
 // the exit steps run then too.
+// A thread that ends inside a call (exit from a signal handler that came
+// during a wait in the runtime, or from the device compiler inside a build)
+// waits for no queue: the runtime's worker may hold the queue's lock while it
+// waits for the interrupted thread.
 struct FinishQueuesAtThreadEnd {
     ~FinishQueuesAtThreadEnd() {
-        if (!insideDeviceBuild()) finishQueues();
-        common::noteThreadEnding();
+        if (common::noteThreadEnding(insideDeviceBuild())) return;
+        finishQueues();
         if (common::isMainThread()) runExitSteps();
     }
 };
@@ -530,8 +540,10 @@ DeviceBuildCall::~DeviceBuildCall() { --deviceBuildDepth; }
 
 bool insideDeviceBuild() noexcept { return deviceBuildDepth > 0; }
 
+bool exitingInsideCall() noexcept { return insideDeviceBuild() || common::insideLibraryCall(); }
+
 void runExitSteps() noexcept {
-    if (insideDeviceBuild()) return;
+    if (exitingInsideCall()) return;
     std::vector<void (*)() noexcept> steps;
     {
         std::lock_guard<std::mutex> lock(exitStepsMutex());

@@ -381,7 +381,7 @@ namespace {
 struct ComputeCachesAtExitInsideBuild {
     std::vector<boost::weak_ptr<bc::program_cache>> caches;
     ~ComputeCachesAtExitInsideBuild() {
-        if (!insideDeviceBuild()) return;
+        if (!exitingInsideCall()) return;
         for (const auto &cache : caches)
             if (const auto held = cache.lock()) new boost::shared_ptr<bc::program_cache>(held);
     }
