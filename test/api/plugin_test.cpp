@@ -5,7 +5,6 @@
 // that does not link the math library loading the library with RTLD_LOCAL
 // (local_load_math_LIB).
 #include <gtest/gtest.h>
-#include "common/bounded_run.hpp"
 #include "common/child_process.hpp"
 
 #include <chrono>
@@ -79,7 +78,7 @@ TEST(Plugin, StaticObjectsComputeOrAreRefusedAsTheLoaderRunsThem) {
         {"load-pending", "1045", 1.958851077208406, behindLoad},
     };
     for (const auto &c : cases) {
-        const qltest::BoundedRun ran =
+        const qltest::Ended ran =
             qltest::runBounded(host, {c.name, c.length}, {"POCL_KERNEL_CACHE=0"}, kBound);
         ASSERT_TRUE(ran.inTime) << c.name << ": still running after " << kBound.count() << " s\n"
                                 << ran.output;
@@ -87,7 +86,9 @@ TEST(Plugin, StaticObjectsComputeOrAreRefusedAsTheLoaderRunsThem) {
         const Outcome outcome = outcomeOf(ran.output, c.name);
         ASSERT_TRUE(outcome.read) << c.name << '\n' << ran.output;
         const bool wasRefused = outcome.code != 0;
-        if (c.answer != either) EXPECT_EQ(c.answer == refused, wasRefused) << c.name;
+        if (c.answer != either) {
+            EXPECT_EQ(c.answer == refused, wasRefused) << c.name;
+        }
         if (wasRefused) {
             EXPECT_EQ(103, outcome.code) << c.name << '\n' << ran.output;
             EXPECT_NE(std::string::npos, outcome.text.find("dynamic loader")) << c.name << '\n'
@@ -107,7 +108,7 @@ TEST(Plugin, StaticObjectsComputeOrAreRefusedAsTheLoaderRunsThem) {
 TEST(Plugin, LocalLoadIntoAProgramWithoutTheMathLibraryComputesMathFunctions) {
     const std::string program = qltest::besideThisProgram(("local_load_math_" + kLibrary).c_str());
     ASSERT_EQ(0, access(program.c_str(), X_OK)) << program;
-    const qltest::BoundedRun ran = qltest::runBounded(program, {}, {}, kBound);
+    const qltest::Ended ran = qltest::runBounded(program, {}, {}, kBound);
     ASSERT_TRUE(ran.inTime) << "still running after " << kBound.count() << " s\n" << ran.output;
     EXPECT_EQ(0, ran.code) << ran.output;
 }
