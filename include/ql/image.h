@@ -88,9 +88,10 @@ QL_API ql_err ql_transform(ql_array *out, const ql_array in, const ql_array tf, 
    tan(skew0) x + y), or with inverse at the position whose skew is (x, y). */
 
 /* Every image of in shifted: output (x, y) reads the input at (x + trans0, y + trans1), so the
-   picture's content moves by (-trans0, -trans1), the output odim0 x odim1. method is QL_INTERP_NEAREST, QL_INTERP_BILINEAR or QL_INTERP_LOWER (else
-   QL_ERR_INVALID_ARGUMENT); in needs two or three dimensions and some elements, and odim0 and
-   odim1 (0: in's extents) must not be negative (QL_ERR_INVALID_SIZE). */
+   picture's content moves by (-trans0, -trans1), the output odim0 x odim1. method is
+   QL_INTERP_NEAREST, QL_INTERP_BILINEAR or QL_INTERP_LOWER (else QL_ERR_INVALID_ARGUMENT); in needs
+   two or three dimensions and some elements, and odim0 and odim1 (0: in's extents) must not be
+   negative (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_translate(ql_array *out, const ql_array in, const float trans0, const float trans1,
                            const dim_t odim0, const dim_t odim1, const ql_interp_type method);
 /* Every image of in scaled: output (x, y) reads the input at (x / scale0, y / scale1). With
@@ -98,12 +99,11 @@ QL_API ql_err ql_translate(ql_array *out, const ql_array in, const float trans0,
    s, d / (1 / s) in single precision, truncated toward zero, so where d s is a whole number the
    extent can be one less than it: at 0.9, 0.45, 1.75 and 1.8 for most such extents, at 0.95
    for some (1080 x 1920 at 0.9 gives 971 x 1727, where ql::resize(0.9f, ...) gives
-   972 x 1728). A zero
-   scale, or one that gives no pixel count, gives QL_ERR_INVALID_SIZE; with both given and a scale of 0 the scales
-   come from the extents.
-   method is QL_INTERP_NEAREST, QL_INTERP_BILINEAR or QL_INTERP_LOWER (else
-   QL_ERR_INVALID_ARGUMENT); in needs two or three dimensions and some elements, and odim0 and
-   odim1 (0: in's extents) must not be negative (QL_ERR_INVALID_SIZE). */
+   972 x 1728). A zero scale, or one that gives no pixel count, gives QL_ERR_INVALID_SIZE; with
+   both given and a scale of 0 the scales come from the extents. method is QL_INTERP_NEAREST,
+   QL_INTERP_BILINEAR or QL_INTERP_LOWER (else QL_ERR_INVALID_ARGUMENT); in needs two or three
+   dimensions and some elements, and odim0 and odim1 (0: in's extents) must not be negative
+   (QL_ERR_INVALID_SIZE). */
 QL_API ql_err ql_scale(ql_array *out, const ql_array in, const float scale0, const float scale1,
                        const dim_t odim0, const dim_t odim1, const ql_interp_type method);
 /* Every image of in skewed by the angles skew0 and skew1 (radians): output (x, y) reads the
