@@ -8,6 +8,7 @@
 // lifted the device computes again. Each case runs in a child process.
 #include "common/child_process.hpp"
 #include "common/entry_util.hpp"
+#include "common/sanitized.hpp"
 
 #include <ql/arith.h>
 #include <ql/array.h>
@@ -30,16 +31,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// A sanitizer's runtime maps terabytes of shadow memory: an address-space
-// limit cannot be set beside it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QL_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QL_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace {
 

@@ -127,6 +127,30 @@ inline int errorCodeOf(const std::function<void()> &fn) {
     return 0;
 }
 
+// The stand-in's asynchronous mode for a test's span, where launches wait in
+// the queue until a synchronisation: queue() turns it on, restore() returns
+// to the mode the test began in, as the end of the span does once what is
+// queued has run.
+class QueuedExecution {
+  public:
+    QueuedExecution() : saved_(cudahost::currentConfig().execution), queued_(saved_) {
+        queued_.asynchronous = true;
+    }
+    ~QueuedExecution() {
+        cudaDeviceSynchronize();
+        cudahost::setExecution(saved_);
+    }
+    QueuedExecution(const QueuedExecution &) = delete;
+    QueuedExecution &operator=(const QueuedExecution &) = delete;
+
+    void queue() const { cudahost::setExecution(queued_); }
+    void restore() const { cudahost::setExecution(saved_); }
+
+  private:
+    const cudahost::ExecutionConfig saved_;
+    cudahost::ExecutionConfig queued_;
+};
+
 // Tests start with an empty launch log and no pending injected fault.
 class CudaArrayTest : public ::testing::Test {
   protected:

@@ -125,16 +125,7 @@ TEST_F(ReduceFused, AFailedLaunchIsReportedAndLeavesNothingHeld) {
 // overflows, which the kernel takes again along the expression.
 TEST_F(ReduceFused, TheMeansOfAnExpressionReadNothingOnTheHost) {
     const ql::dim4 dims = d4(300, 40);
-    const cudahost::ExecutionConfig saved = cudahost::currentConfig().execution;
-    struct Restore {
-        const cudahost::ExecutionConfig &execution;
-        ~Restore() {
-            cudaDeviceSynchronize();
-            cudahost::setExecution(execution);
-        }
-    } restore{saved};
-    cudahost::ExecutionConfig queued = saved;
-    queued.asynchronous = true;
+    const QueuedExecution modes;
     for (int dim = 0; dim < 2; ++dim) {
         for (const bool overflow : {false, true}) {
             SCOPED_TRACE(std::string("along ") + std::to_string(dim) +
@@ -157,11 +148,11 @@ TEST_F(ReduceFused, TheMeansOfAnExpressionReadNothingOnTheHost) {
                 EXPECT_EQ(3e38f, want[3]);
             }
 
-            cudahost::setExecution(queued);
+            modes.queue();
             const Array<float> means = cuda::stats::mean<float>(pending, dim);
             EXPECT_GT(cudahost::queuedWork(0), 0u);
             cudaDeviceSynchronize();
-            cudahost::setExecution(saved);
+            modes.restore();
             EXPECT_FALSE(pending.isEvaluated());
             EXPECT_EQ(want, hostValues(means));
         }
@@ -173,16 +164,7 @@ TEST_F(ReduceFused, TheMeansOfAnExpressionReadNothingOnTheHost) {
 // included, and the value of the synchronous mode.
 TEST_F(ReduceFused, TheCorrelationWaitsForTheDeviceOnce) {
     const ql::dim4 dims = d4(300, 40);
-    const cudahost::ExecutionConfig saved = cudahost::currentConfig().execution;
-    struct Restore {
-        const cudahost::ExecutionConfig &execution;
-        ~Restore() {
-            cudaDeviceSynchronize();
-            cudahost::setExecution(execution);
-        }
-    } restore{saved};
-    cudahost::ExecutionConfig queued = saved;
-    queued.asynchronous = true;
+    const QueuedExecution modes;
     const Array<float> a = ramp<float>(dims, 1), b = ramp<float>(dims, 2);
     const auto pendingPair = [&] {
         return std::make_pair(cuda::binaryOp<float, float, ql_mul_t>(a, b, dims),
@@ -192,13 +174,13 @@ TEST_F(ReduceFused, TheCorrelationWaitsForTheDeviceOnce) {
     const double want = cuda::stats::correlation<float>(p.first, p.second);
     EXPECT_TRUE(std::isfinite(want));
 
-    cudahost::setExecution(queued);
+    modes.queue();
     const auto q = pendingPair();
     const size_t before = cudahost::queuedWaits(0);
     const double got = cuda::stats::correlation<float>(q.first, q.second);
     const size_t waits = cudahost::queuedWaits(0) - before;
     cudaDeviceSynchronize();
-    cudahost::setExecution(saved);
+    modes.restore();
     EXPECT_EQ(1u, waits);
     EXPECT_EQ(want, got);
 }

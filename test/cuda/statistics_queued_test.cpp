@@ -27,16 +27,7 @@ class StatisticsQueued : public CudaArrayTest {};
 // overflow: 1.5e38), line 7 with an infinity (NaN).
 TEST_F(StatisticsQueued, TheVariancesOfAnExpressionReadNothingOnTheHost) {
     const ql::dim4 dims = d4(300, 40);
-    const cudahost::ExecutionConfig saved = cudahost::currentConfig().execution;
-    struct Restore {
-        const cudahost::ExecutionConfig &execution;
-        ~Restore() {
-            cudaDeviceSynchronize();
-            cudahost::setExecution(execution);
-        }
-    } restore{saved};
-    cudahost::ExecutionConfig queued = saved;
-    queued.asynchronous = true;
+    const QueuedExecution modes;
     using Statistic = std::function<Array<float>(const Array<float> &, int)>;
     const struct {
         const char *what;
@@ -79,11 +70,11 @@ TEST_F(StatisticsQueued, TheVariancesOfAnExpressionReadNothingOnTheHost) {
                     }
                 }
 
-                cudahost::setExecution(queued);
+                modes.queue();
                 const Array<float> got = s.fn(pending, dim);
                 EXPECT_GT(cudahost::queuedWork(0), 0u);
                 cudaDeviceSynchronize();
-                cudahost::setExecution(saved);
+                modes.restore();
                 EXPECT_FALSE(pending.isEvaluated());
                 EXPECT_TRUE(sameValues(want, hostValues(got)));
             }

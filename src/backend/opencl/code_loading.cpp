@@ -5,6 +5,7 @@
 #include <core/err_common.hpp>
 #include <core/loader_lock.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -75,6 +76,19 @@ void keepCodeLoadOfQueuedWork() {
     cl::Event marker;
     if (clEnqueueMarkerWithWaitList(activeQueue()(), 0, nullptr, &marker()) != CL_SUCCESS) return;
     keepCodeLoad(marker);
+}
+
+void forgetCodeLoadsOf(cl_context context) {
+    CodeLoads &loads = codeLoads();
+    const std::lock_guard<std::mutex> lock(loads.mutex);
+    const auto ofContext = [context](const cl::Event &event) {
+        cl_context of = nullptr;
+        return clGetEventInfo(event(), CL_EVENT_CONTEXT, sizeof of, &of, nullptr) != CL_SUCCESS ||
+               of == context;
+    };
+    loads.events.erase(std::remove_if(loads.events.begin(), loads.events.end(), ofContext),
+                       loads.events.end());
+    loads.count.store(loads.events.size(), std::memory_order_release);
 }
 
 void refuseWaitUnderLoaderLock() {

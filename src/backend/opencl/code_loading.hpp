@@ -23,6 +23,10 @@ void keepCodeLoad(const cl::Event &event) noexcept;
 // keepCodeLoad does, for a device library's work that may load code.
 void keepCodeLoadOfQueuedWork();
 
+// Drops the kept work of context, whose events hold references on it, as its
+// device entry is deleted, so that the user's release destroys it.
+void forgetCodeLoadsOf(cl_context context);
+
 // Throws QL_ERR_RUNTIME while this thread holds the loader's lock and work
 // that keepCodeLoad keeps has not completed: a wait for the queue, or for
 // work queued behind it, would wait for ever. Costs a read of a count while

@@ -82,6 +82,7 @@ void removeDeviceContext(cl_device_id device, cl_context context) {
     kernel::forgetContext(context);
     forgetJitContext(context);
     kernel::forgetComputeContext(context);
+    forgetCodeLoadsOf(context);
 
     const auto at = static_cast<size_t>(index);
     // Deleting the wrappers releases each object once.
