@@ -135,9 +135,16 @@ void liftAddressLimitForExit() noexcept {
     static_cast<void>(setrlimit(RLIMIT_AS, &limit));
 }
 
+// Whether this thread's thread-end step waited for every queue, and whether
+// the exit waited for calls of other threads (which may have queued more).
+thread_local bool queuesFinishedAtThreadEnd = false;
+std::atomic<bool> waitedForCalls{false};
+
 void markStateGone() {
     noteExitReachesLibrary();
-    if ((exitPhase.load() & kInsideCall) == 0 && !insideLibraryCall() && finishQueuedWork)
+    const bool finished = queuesFinishedAtThreadEnd && !waitedForCalls.load();
+    if ((exitPhase.load() & kInsideCall) == 0 && !insideLibraryCall() && finishQueuedWork &&
+        !finished)
         finishQueuedWork();
     stateGone.store(true);
 }
@@ -168,6 +175,8 @@ bool insideLibraryCall() noexcept {
     return slot != nullptr && slot->depth.load(std::memory_order_relaxed) > 0;
 }
 
+void noteQueuesFinishedAtThreadEnd() noexcept { queuesFinishedAtThreadEnd = true; }
+
 void noteExitReachesLibrary() noexcept {
     noteExitingThread();
     exitPhase.fetch_or(kLibraryReached, std::memory_order_seq_cst);
@@ -175,8 +184,10 @@ void noteExitReachesLibrary() noexcept {
     if ((exitPhase.load() & kInsideCall) != 0 || insideLibraryCall()) return;
     const CallSlot *own = thisThreadSlot();
     for (const CallSlot *slot = callSlots.load(std::memory_order_acquire); slot; slot = slot->next)
-        while (slot != own && slot->depth.load(std::memory_order_seq_cst) > 0)
+        while (slot != own && slot->depth.load(std::memory_order_seq_cst) > 0) {
+            waitedForCalls.store(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
 }
 
 void liftAddressLimitAtExit() noexcept {

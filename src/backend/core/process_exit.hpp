@@ -73,6 +73,12 @@ void refuseWhenStateGone();
 // queue and release nothing.
 bool noteThreadEnding(bool insideSpan = false) noexcept;
 
+// Said by a backend whose thread-end step waited for the queued work of every
+// queue on this thread, as it ends: an exit on this thread that waited for no
+// other thread's call then has nothing more to wait for, and does not call
+// into a runtime whose objects of this thread are already destroyed.
+void noteQueuesFinishedAtThreadEnd() noexcept;
+
 // True on the main thread once noteThreadEnding ran there: its thread-local
 // objects, and those of the libraries it called, are gone.
 bool threadStateGone() noexcept;

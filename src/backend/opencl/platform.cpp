@@ -512,6 +512,7 @@ struct FinishQueuesAtThreadEnd {
     ~FinishQueuesAtThreadEnd() {
         if (common::noteThreadEnding(insideDeviceBuild())) return;
         finishQueues();
+        common::noteQueuesFinishedAtThreadEnd();
         if (common::isMainThread()) runExitSteps();
     }
 };

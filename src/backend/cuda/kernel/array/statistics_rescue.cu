@@ -82,9 +82,18 @@ __device__ double rescuedLineVariance(const T *x, dim_t n, dim_t step, double co
     return ldexp(v, 2 * shift) + ldexp(im, 2 * imShift);
 }
 
+// Launched with kLinesPerBlock threads per block, which the bound tells the
+// device compiler: a line taken again in double needs more registers than a
+// block of the device's 1024 threads could have (the stand-in gets none, as
+// for the reductions).
+#if defined(__CUDACC__)
+#define QL_RESCUE_BOUND __launch_bounds__(kLinesPerBlock)
+#else
+#define QL_RESCUE_BOUND
+#endif
 template <typename T, bool root>
-__global__ void rescuedVariancesKernel(Param<RescuePart<T>> v, CParam<T> in, dim_t n, dim_t step,
-                                       double count) {
+__global__ void QL_RESCUE_BOUND rescuedVariancesKernel(Param<RescuePart<T>> v, CParam<T> in,
+                                                       dim_t n, dim_t step, double count) {
     using P = RescuePart<T>;
     const dim_t line = dim_t(blockIdx.x) * blockDim.x + threadIdx.x;
     const dim_t *d = v.dims;

@@ -54,31 +54,42 @@ QL_DEFINE_MATCH_ZERO_RULE(float, f, long long, 10, 24, -149)
 QL_DEFINE_MATCH_ZERO_RULE(double, d, long long, 66, 53, -1074)
 
 // Whether the n0 x n1 values from p (steps s0 and s1) sum to exactly 0, for
-// floating values; integer values have exact sums of their own.
+// floating values, in the exact sum *exact; integer values have exact sums of
+// their own and need none.
 template <typename T>
-__device__ __forceinline__ bool exactlyZero(const T *, dim_t, dim_t, dim_t, dim_t) {
-    return false;
-}
-
-#define QL_EXACTLY_ZERO(T, SUF)                                                                 \
-    __device__ __forceinline__ bool exactlyZero(const T *p, dim_t s0, dim_t s1, dim_t n0,       \
-                                                dim_t n1) {                                     \
-        ql_match_exact##SUF exact = {};                                                         \
-        exact.finite = 1;                                                                       \
-        for (dim_t j = 0; j < n1; ++j)                                                          \
-            for (dim_t i = 0; i < n0; ++i) ql_match_exact_add##SUF(&exact, p[i * s0 + j * s1]); \
-        return ql_match_exact_zero##SUF(&exact);                                                \
+struct ExactZero {
+    struct Sum {};
+    static __device__ __forceinline__ bool of(Sum *, const T *, dim_t, dim_t, dim_t, dim_t) {
+        return false;
     }
+};
+
+#define QL_EXACTLY_ZERO(T, SUF)                                                                    \
+    template <>                                                                                    \
+    struct ExactZero<T> {                                                                          \
+        using Sum = ql_match_exact##SUF;                                                           \
+        static __device__ __forceinline__ bool of(Sum *exact, const T *p, dim_t s0, dim_t s1,      \
+                                                  dim_t n0, dim_t n1) {                            \
+            *exact = Sum{};                                                                        \
+            exact->finite = 1;                                                                     \
+            for (dim_t j = 0; j < n1; ++j)                                                         \
+                for (dim_t i = 0; i < n0; ++i) ql_match_exact_add##SUF(exact, p[i * s0 + j * s1]); \
+            return ql_match_exact_zero##SUF(exact);                                                \
+        }                                                                                          \
+    };
 QL_EXACTLY_ZERO(float, f)
 QL_EXACTLY_ZERO(double, d)
 #undef QL_EXACTLY_ZERO
 
 // The template's sum for the scale, once per call (one thread): 0 where its
-// values sum to exactly 0, so that it is compared unscaled.
+// values sum to exactly 0, so that it is compared unscaled. The exact sum's
+// limbs, indexed at run time, lie in shared memory, where a local array
+// would take a stack frame of the thread.
 template <typename inType, typename outType>
 __global__ void templateSumKernel(outType *sum, CParam<inType> tImg) {
+    __shared__ typename ExactZero<inType>::Sum exact;
     const dim_t s0 = tImg.strides[0], s1 = tImg.strides[1], n0 = tImg.dims[0], n1 = tImg.dims[1];
-    *sum = exactlyZero(tImg.pointer, s0, s1, n0, n1)
+    *sum = ExactZero<inType>::of(&exact, tImg.pointer, s0, s1, n0, n1)
                ? outType(0)
                : scaleSum<inType, outType>(tImg.pointer, s0, s1, n0, n1);
 }
