@@ -186,10 +186,6 @@ suite_shards() {
 # ordinary mode, 90 s on a loaded machine).
 GUARD_SKIPS="Memory.*:OpenCLMemory*:DeviceArray.*:DevicePointer.*:*UserLock.*"
 GUARD_SKIPS="$GUARD_SKIPS:OpenCLArray.StridedHostArrayHoldsItsWholeExtent"
-# The plugin's cases: the guards are written and checked through blocking
-# copies, which wait for a kernel's code still loading, so the guarded mode
-# cannot refuse that wait as the ordinary mode does under the loader's lock.
-GUARD_SKIPS="$GUARD_SKIPS:Plugin.*"
 # The tests of arrays past 2^31 elements (LARGE) hold gigabytes while they
 # run: the shards side by side leave them out, and large_arrays_stages below
 # runs them for each of these configurations, one after another, once the

@@ -33,6 +33,9 @@ class MemoryManager : public common::MemoryManager {
     size_t frontGuard() override;
     void nativeWrite(int device, void *base, size_t offset, const void *src, size_t size) override;
     void nativeRead(int device, void *base, size_t offset, void *dst, size_t size) override;
+    // OpenCL: while the thread holds the dynamic loader's lock behind a
+    // kernel's code still loading (opencl/code_loading.hpp); CUDA: never.
+    bool copyWouldWaitForever() override;
 };
 
 class MemoryManagerPinned : public common::MemoryManager {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -95,6 +96,69 @@ TEST_F(MemoryGuardTest, AWriteOutsideTheBytesEndsTheProcessAtTheFree) {
                 if (c.userLock) mm.unlockByUser(p);
             },
             report);
+    }
+}
+
+// A manager over the host heap whose copies, while `wouldWaitForever` is set,
+// would wait for ever (as a plugin's static objects behind a kernel's code
+// still loading, in the OpenCL library), and which counts its guard reads.
+class HeldCopiesManager : public common::MemoryManager {
+  public:
+    HeldCopiesManager() : common::MemoryManager(1, 1000, false) {}
+    bool wouldWaitForever = false;
+    int reads = 0;
+    int readsWhileWaitingForever = 0;
+
+  protected:
+    bool copyWouldWaitForever() override { return wouldWaitForever; }
+    void nativeRead(int device, void *base, size_t offset, void *dst, size_t size) override {
+        ++reads;
+        if (wouldWaitForever) ++readsWhileWaitingForever;
+        common::MemoryManager::nativeRead(device, base, offset, dst, size);
+    }
+};
+
+// A free that comes while a copy would wait for ever reads no guard and
+// keeps its buffer whole; its guards are read at the next allocation or
+// free that may wait, or at exit, and damage done meanwhile (a store of the
+// work still queued) is reported then.
+TEST_F(MemoryGuardTest, AFreeWhileCopiesWouldWaitForEverIsCheckedOnceTheyCanWait) {
+    const struct {
+        const char *then;  // what checks the held free
+        bool damaged;
+    } cases[] = {
+        {"acquire", false}, {"release", false}, {"exit", false},
+        {"acquire", true},  {"release", true},  {"exit", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.then) + (c.damaged ? ", damaged" : ", whole"));
+        const auto heldAndChecked = [&c] {
+            HeldCopiesManager mm;
+            auto *held = static_cast<unsigned char *>(mm.acquire(100, false));
+            void *other = mm.acquire(50, false);
+            mm.wouldWaitForever = true;
+            mm.release(held, false);
+            void *meanwhile = mm.acquire(60, false);  // neither checks nor waits
+            mm.release(meanwhile, false);
+            if (mm.reads != 0) std::abort();
+            // The held buffer is still the manager's: a late store lands in
+            // its guard, not in memory handed out again.
+            if (c.damaged) held[100] = 0;
+            mm.wouldWaitForever = false;
+            if (std::strcmp(c.then, "acquire") == 0) mm.release(mm.acquire(70, false), false);
+            if (std::strcmp(c.then, "release") == 0) mm.release(other, false);
+            if (std::strcmp(c.then, "exit") == 0) mm.checkHeldFreesAtExit();
+            if (mm.readsWhileWaitingForever != 0 || mm.reads < 1) std::abort();
+            std::exit(0);
+        };
+        if (c.damaged) {
+            EXPECT_DEATH(heldAndChecked(),
+                         "Quelor memory guard: the buffer of 100 bytes at .* was written outside "
+                         "its bytes 0 to 99, as its free found: 1 of the 1024 guard bytes after "
+                         "its end changed, at offsets 100 to 100");
+        } else {
+            EXPECT_EXIT(heldAndChecked(), ::testing::ExitedWithCode(0), "");
+        }
     }
 }
 

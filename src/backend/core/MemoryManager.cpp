@@ -15,6 +15,7 @@
 #include <iomanip>
 #include <iterator>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -85,16 +86,27 @@ void MemoryManager::nativeRead(int, void *base, size_t offset, void *dst, size_t
     std::memcpy(dst, static_cast<const char *>(base) + offset, size);
 }
 
+namespace {
+
+// The guards' pattern from its start, as long as the longest guard; never
+// destroyed, so that a guard's write may still be queued when it is needed.
+const unsigned char *guardPatternBytes() {
+    static const auto *pattern = new std::vector<unsigned char>(guardPattern(kBackGuardBytes));
+    return pattern->data();
+}
+
+}  // namespace
+
 void *MemoryManager::allocateNative(size_t size, int device) {
     if (!guardMode) return nativeAlloc(size);
+    checkHeldFrees();
     const size_t front = frontGuard();
     if (size > SIZE_MAX - front - kBackGuardBytes)
         QL_ERROR("Requested buffer size is too large", QL_ERR_OUT_OF_MEMORY);
     void *base = nativeAlloc(front + size + kBackGuardBytes);
     try {
-        if (front > 0) nativeWrite(device, base, 0, guardPattern(front).data(), front);
-        nativeWrite(device, base, front + size, guardPattern(kBackGuardBytes).data(),
-                    kBackGuardBytes);
+        if (front > 0) nativeWrite(device, base, 0, guardPatternBytes(), front);
+        nativeWrite(device, base, front + size, guardPatternBytes(), kBackGuardBytes);
         void *view = static_cast<char *>(base) + front;
         guardedBuffers[view] = GuardedBuffer{base, front};
         return view;
@@ -110,13 +122,32 @@ void MemoryManager::freeNative(void *ptr, size_t size, int device) {
         nativeFree(ptr);
         return;
     }
-    const GuardedBuffer guarded = it->second;
+    const HeldFree freed{ptr, it->second, size, device};
     guardedBuffers.erase(it);
-    std::vector<unsigned char> front(guarded.front), back(kBackGuardBytes);
+    if (copyWouldWaitForever()) {
+        // The buffer stays whole, and its guards are read once a copy can
+        // wait, so that a store of the work still queued is found.
+        try {
+            heldFrees.push_back(freed);
+            return;
+        } catch (const std::bad_alloc &) {
+            // Without room to hold it, the buffer goes with its guards unread.
+            nativeFree(freed.guarded.base);
+            return;
+        }
+    }
+    checkHeldFrees();
+    checkAndFree(freed);
+}
+
+void MemoryManager::checkAndFree(const HeldFree &freed) {
+    std::vector<unsigned char> front(freed.guarded.front), back(kBackGuardBytes);
     bool read = true;
     try {
-        if (!front.empty()) nativeRead(device, guarded.base, 0, front.data(), front.size());
-        nativeRead(device, guarded.base, guarded.front + size, back.data(), back.size());
+        if (!front.empty())
+            nativeRead(freed.device, freed.guarded.base, 0, front.data(), front.size());
+        nativeRead(freed.device, freed.guarded.base, freed.guarded.front + freed.size, back.data(),
+                   back.size());
     } catch (...) {
         // A device that fails a copy fails the work queued before it too; that
         // failure is reported where the work is waited for.
@@ -124,13 +155,30 @@ void MemoryManager::freeNative(void *ptr, size_t size, int device) {
         std::fprintf(stderr,
                      "Quelor memory guard: the guards of a buffer of %zu bytes could "
                      "not be read at its free\n",
-                     size);
+                     freed.size);
     }
     if (read) {
-        const std::string damage = guardDamage(front, back, size);
-        if (!damage.empty()) reportGuardDamage(ptr, size, device, damage);
+        const std::string damage = guardDamage(front, back, freed.size);
+        if (!damage.empty()) reportGuardDamage(freed.ptr, freed.size, freed.device, damage);
     }
-    nativeFree(guarded.base);
+    nativeFree(freed.guarded.base);
+}
+
+void MemoryManager::checkHeldFrees() {
+    if (heldFrees.empty() || copyWouldWaitForever()) return;
+    std::vector<HeldFree> held;
+    held.swap(heldFrees);
+    for (const HeldFree &freed : held) checkAndFree(freed);
+}
+
+void MemoryManager::checkHeldFreesAtExit() noexcept {
+    std::unique_lock<std::recursive_mutex> lock(mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    try {
+        checkHeldFrees();
+    } catch (...) {
+        // The process is ending; a buffer that could not be freed goes with it.
+    }
 }
 
 MemoryManager::DeviceMemoryRecord &MemoryManager::record(int device) {

@@ -22,7 +22,10 @@
 //   framed by guard bytes of a known pattern (core/memory_guards.hpp) that
 //   are checked when the buffer is freed; a changed guard byte is reported on
 //   standard error with the buffer's size and the offsets written, and
-//   aborts the process. CI runs the OpenCL suite once in this mode.
+//   aborts the process. CI runs the OpenCL suite once in this mode. The
+//   guards' copies change no call's outcome: where a copy would wait for
+//   ever (copyWouldWaitForever), a free holds its buffer until its guards
+//   can be read, and a backend may queue a guard's write without waiting.
 #pragma once
 
 #include "memory_guards.hpp"
@@ -111,18 +114,31 @@ class MemoryManager {
     void initByteLimits();
     bool isDebug() const { return debugMode; }
     bool isGuarded() const { return guardMode; }
+    // Checks the guards of the guarded mode's frees that were held
+    // (copyWouldWaitForever), where a copy would not wait for ever now: a
+    // backend calls it at exit, once its queues have finished. Does nothing
+    // while another thread is inside the manager.
+    void checkHeldFreesAtExit() noexcept;
     int deviceCount() const { return static_cast<int>(deviceRecords.size()); }
 
   protected:
     // The guarded mode's access to native buffers; the defaults serve memory
     // the host addresses (the host heap, pinned memory). A buffer handed out
     // is its native buffer advanced by frontGuard() bytes (which keep the
-    // native alignment). nativeWrite and nativeRead copy host bytes into and
-    // out of bytes [offset, offset + size) of the native buffer `base` of
-    // slot `device`, after the work queued on it.
+    // native alignment, and are at most kBackGuardBytes). nativeWrite and
+    // nativeRead copy host bytes into and out of bytes [offset, offset + size)
+    // of the native buffer `base` of slot `device`, after the work queued on
+    // it. nativeWrite's src is the guards' pattern, which is never destroyed,
+    // so the write may be queued and not waited for.
     virtual size_t frontGuard() { return kFrontGuardBytes; }
     virtual void nativeWrite(int device, void *base, size_t offset, const void *src, size_t size);
     virtual void nativeRead(int device, void *base, size_t offset, void *dst, size_t size);
+    // Whether a copy that waits for the work queued before it would wait for
+    // ever on this thread now (OpenCL: work that loads a kernel's code is
+    // queued, and the thread holds the dynamic loader's lock that the loading
+    // waits for). A free is never refused: its guards are then read at a
+    // later allocation or free that may wait. False by default.
+    virtual bool copyWouldWaitForever() { return false; }
 
     // Gives the free pages of the host heap back to the system (glibc keeps
     // freed blocks below its mmap threshold, which rises to the size of the
@@ -148,7 +164,8 @@ class MemoryManager {
     // A native buffer of `size` bytes, framed by guards in the guarded mode.
     void *allocateNative(size_t size, int device);
     // Frees a buffer of `size` bytes of slot `device` natively; in the
-    // guarded mode after its guards were checked.
+    // guarded mode after its guards were checked: at once, or, where a copy
+    // would wait for ever (copyWouldWaitForever), once one would not.
     void freeNative(void *ptr, size_t size, int device);
 
     // A buffer of the guarded mode: the native buffer that holds it and its
@@ -157,6 +174,19 @@ class MemoryManager {
         void *base;
         size_t front;
     };
+    // A buffer of the guarded mode freed while its guards could not be read:
+    // the buffer as handed out, its native buffer, its bytes and slot.
+    struct HeldFree {
+        void *ptr;
+        GuardedBuffer guarded;
+        size_t size;
+        int device;
+    };
+    // Reads the guards of a buffer freed in the guarded mode, reports damage
+    // (which ends the process) and frees its native buffer.
+    void checkAndFree(const HeldFree &freed);
+    // Checks and frees the held frees, once copies would not wait for ever.
+    void checkHeldFrees();
 
     size_t memStepSize;
     unsigned maxBuffers;
@@ -172,6 +202,8 @@ class MemoryManager {
     bool guardMode = false;
     std::recursive_mutex mutex;
     std::map<void *, GuardedBuffer> guardedBuffers;
+    // The guarded mode's frees whose guards are still to be read, oldest first.
+    std::vector<HeldFree> heldFrees;
     // Every buffer handed out and every address the user locked, of all slots.
     std::map<void *, LockedBufferInfo> lockedBuffers;
 };

@@ -168,6 +168,9 @@ void MemoryManager::nativeRead(int, void *base, size_t offset, void *dst, size_t
     if (status != cudaSuccess) throwCudaError(__PRETTY_FUNCTION__, QL_FILE_, __LINE__, status);
 }
 
+// The copies wait for queued work that needs no other thread to load code.
+bool MemoryManager::copyWouldWaitForever() { return false; }
+
 MemoryManagerPinned::MemoryManagerPinned() : common::MemoryManager(1, kMaxBuffers, false) {
     initByteLimits();
 }

@@ -91,15 +91,17 @@ void forgetCodeLoadsOf(cl_context context) {
     loads.count.store(loads.events.size(), std::memory_order_release);
 }
 
-void refuseWaitUnderLoaderLock() {
+bool waitWouldHangUnderLoaderLock() {
     CodeLoads &loads = codeLoads();
     if (loads.count.load(std::memory_order_acquire) == 0 || !common::threadHoldsLoaderLock())
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(loads.mutex);
-        loads.dropCompleted();
-        if (loads.events.empty()) return;
-    }
+        return false;
+    const std::lock_guard<std::mutex> lock(loads.mutex);
+    loads.dropCompleted();
+    return !loads.events.empty();
+}
+
+void refuseWaitUnderLoaderLock() {
+    if (!waitWouldHangUnderLoaderLock()) return;
     QL_ERROR(std::string(kWhere) +
                  "work queued before it, a kernel's first launch at its sizes, has the OpenCL "
                  "runtime load the kernel's code through the dynamic loader on a thread of its "

@@ -27,10 +27,13 @@ void keepCodeLoadOfQueuedWork();
 // device entry is deleted, so that the user's release destroys it.
 void forgetCodeLoadsOf(cl_context context);
 
-// Throws QL_ERR_RUNTIME while this thread holds the loader's lock and work
-// that keepCodeLoad keeps has not completed: a wait for the queue, or for
-// work queued behind it, would wait for ever. Costs a read of a count while
-// no such work is kept.
+// Whether this thread holds the loader's lock while work that keepCodeLoad
+// keeps has not completed: a wait for the queue, or for work queued behind
+// it, would wait for ever. Costs a read of a count while no such work is
+// kept.
+bool waitWouldHangUnderLoaderLock();
+
+// Throws QL_ERR_RUNTIME where waitWouldHangUnderLoaderLock.
 void refuseWaitUnderLoaderLock();
 
 }  // namespace opencl

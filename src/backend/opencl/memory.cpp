@@ -3,8 +3,10 @@
 #include <tables/instances.hpp>
 
 #include "address_limit.hpp"
+#include "code_loading.hpp"
 #include <core/address_space.hpp>
 #include "err_opencl.hpp"
+#include "exit_steps.hpp"
 #include "platform.hpp"
 #include "types.hpp"
 #include "kernel/forgotten_contexts.hpp"
@@ -191,8 +193,18 @@ void checkLibraryRoom(const std::string &call, size_t buffers) {
     calls.done.insert(key);
 }
 
+namespace {
+
+// The frees of the guarded mode held while a plugin's static objects ran
+// behind a kernel's code still loading have their guards checked at exit at
+// the latest, once the queues have finished.
+void checkPoolsHeldFreesAtExit() noexcept { devicePool().checkHeldFreesAtExit(); }
+
+}  // namespace
+
 MemoryManager::MemoryManager() : common::MemoryManager(managedSlots(), 1000, false) {
     initByteLimits();
+    if (isGuarded()) runAtExit(checkPoolsHeldFreesAtExit);
 }
 
 MemoryManager::~MemoryManager() {
@@ -251,17 +263,28 @@ void MemoryManager::nativeFree(void *ptr) {
 // (PoCL 3.1 crashes copying from one), so there is no front guard.
 size_t MemoryManager::frontGuard() { return 0; }
 
+bool MemoryManager::copyWouldWaitForever() { return waitWouldHangUnderLoaderLock(); }
+
+// A guard's write waits for the work queued before it, but not where that
+// would wait for ever (a plugin's static objects allocating behind a
+// kernel's code still loading): an allocation is never refused, and the
+// write, queued, still comes before any work queued after it. Its source,
+// the guards' pattern, outlives it.
 void MemoryManager::nativeWrite(int device, void *base, size_t offset, const void *src,
                                 size_t size) {
+    const cl_bool wait = waitWouldHangUnderLoaderLock() ? CL_FALSE : CL_TRUE;
     try {
-        deviceQueue(device).enqueueWriteBuffer(*static_cast<cl::Buffer *>(base), CL_TRUE, offset,
-                                               size, src);
+        deviceQueue(device).enqueueWriteBuffer(*static_cast<cl::Buffer *>(base), wait, offset, size,
+                                               src);
     } catch (const cl::Error &err) {
         QL_CL_ERROR(err);
     }
 }
 
+// The free that would read the guards then holds its buffer (see
+// copyWouldWaitForever); a read that would still wait for ever is refused.
 void MemoryManager::nativeRead(int device, void *base, size_t offset, void *dst, size_t size) {
+    refuseWaitUnderLoaderLock();
     try {
         deviceQueue(device).enqueueReadBuffer(*static_cast<cl::Buffer *>(base), CL_TRUE, offset,
                                               size, dst);
