@@ -10,7 +10,6 @@
 
 #include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -18,8 +17,7 @@ namespace opencl {
 namespace {
 
 // How often a waiting thread looks whether the work of its hold has
-// completed where nothing wakes it; a link's start, and the completion of
-// work whose event calls back, wake it at once.
+// completed; a link's start wakes it at once.
 constexpr int kLookEveryMs = 10;
 
 // PoCL writes the kernel's object file, then makes the linker's output file
@@ -47,9 +45,6 @@ struct Hold {
 struct LinkTasks {
     std::mutex lock;
     int watch = -1;  // an inotify descriptor on the folders below, never closed
-    // Written as work of a hold completes (an event's callback); never
-    // closed.
-    int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     std::set<std::string> folders;
     std::list<Hold> holds;  // oldest first
     std::uint64_t lastId = 0;
@@ -98,8 +93,6 @@ struct LinkTasks {
     // Ends the holds whose work has completed (or failed): their links, if
     // any, have been made.
     void endCompletedWork() {
-        std::uint64_t woken = 0;
-        if (wake >= 0 && read(wake, &woken, sizeof woken) < 0) woken = 0;
         for (Hold &hold : holds) {
             if (hold.owed == 0 || hold.work() == nullptr) continue;
             cl_int status = CL_QUEUED;
@@ -151,15 +144,8 @@ void *waitForLink(void *) {
                 return nullptr;
             }
         }
-        pollfd ready[2] = {{tasks.watch, POLLIN, 0}, {tasks.wake, POLLIN, 0}};
-        poll(ready, 2, kLookEveryMs);
-    }
-}
-
-void CL_CALLBACK workCompleted(cl_event, cl_int, void *) {
-    const std::uint64_t one = 1;
-    if (write(linkTasks().wake, &one, sizeof one) < 0) {
-        // A waiting thread still looks within kLookEveryMs.
+        pollfd ready{tasks.watch, POLLIN, 0};
+        poll(&ready, 1, kLookEveryMs);
     }
 }
 
@@ -214,10 +200,7 @@ void linkWorkQueued(const cl::Event &work) noexcept {
     if (lastHold == 0) return;
     LinkTasks &tasks = linkTasks();
     const std::lock_guard<std::mutex> hold(tasks.lock);
-    if (Hold *mine = findHold(tasks, lastHold)) {
-        mine->work = work;
-        if (mine->owed > 0) clSetEventCallback(work(), CL_COMPLETE, workCompleted, nullptr);
-    }
+    if (Hold *mine = findHold(tasks, lastHold)) mine->work = work;
     lastHold = 0;
 }
 
