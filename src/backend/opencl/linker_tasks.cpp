@@ -22,12 +22,13 @@ constexpr int kLookEveryMs = 10;
 
 // PoCL writes the kernel's object file, then makes the linker's output file
 // and starts the linker, in the folder it compiles in, under names of this
-// form ("tempfile_XXXXXX.so.o", "tempfile_XXXXXX.so"). The first is the last
-// step before the link that takes time (it comes once the code is
-// compiled): a task given back there is one the linker can start with
-// while another process under the same limits has only a moment to take it.
+// form ("tempfile_XXXXXX.so.o", then "tempfile_XXXXXX.so"). The second is
+// PoCL's last step before the link: a task given back there is one the
+// linker can start with while another process under the same limits has
+// only the moment the compiler's driver takes to find its linker (about a
+// millisecond) to take it.
 constexpr const char kTempPrefix[] = "tempfile_";
-constexpr const char kObjectSuffix[] = ".so.o";
+constexpr const char kOutputSuffix[] = ".so";
 
 bool endsWith(const char *name, const char *suffix) {
     const size_t length = std::strlen(name), tail = std::strlen(suffix);
@@ -84,7 +85,7 @@ struct LinkTasks {
                     for (Hold &hold : holds) endHold(hold);
                 if ((event->mask & IN_CREATE) != 0 && event->len > 0 &&
                     std::strncmp(event->name, kTempPrefix, sizeof kTempPrefix - 1) == 0 &&
-                    endsWith(event->name, kObjectSuffix))
+                    endsWith(event->name, kOutputSuffix))
                     linkStarted();
             }
         }
