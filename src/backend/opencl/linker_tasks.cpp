@@ -22,13 +22,15 @@ constexpr int kLookEveryMs = 10;
 
 // PoCL writes the kernel's object file, then makes the linker's output file
 // and starts the linker, in the folder it compiles in, under names of this
-// form ("tempfile_XXXXXX.so.o", then "tempfile_XXXXXX.so"). The second is
-// PoCL's last step before the link: a task given back there is one the
-// linker can start with while another process under the same limits has
-// only the moment the compiler's driver takes to find its linker (about a
-// millisecond) to take it.
+// form ("tempfile_XXXXXX.so.o", then "tempfile_XXXXXX.so"). The object
+// file comes once the code is compiled, the last step before the link that
+// takes time: a task given back there is one the linker can start with,
+// while another process under the same limits has only the moment of the
+// object's write and the compiler driver's start to take it. The output
+// file comes later still, but too close to the linker's start for this
+// process's waiting thread to end in time on a loaded machine.
 constexpr const char kTempPrefix[] = "tempfile_";
-constexpr const char kOutputSuffix[] = ".so";
+constexpr const char kOutputSuffix[] = ".so.o";
 
 bool endsWith(const char *name, const char *suffix) {
     const size_t length = std::strlen(name), tail = std::strlen(suffix);
