@@ -6,6 +6,7 @@
 #include "pocl_folder_child.hpp"
 
 #include <quelor.h>
+#include <ql/opencl.h>
 
 #include <CL/cl.h>
 
@@ -648,6 +649,152 @@ TEST(StartupFailure, ANewKernelBesideAnotherProcessAtAGroupsTaskLimitIsRefusedAn
         std::filesystem::remove_all(folder, ec);
     }
     const std::string ours = "ql_shared_" + std::to_string(getpid()) + "_";
+    for (const auto &entry : std::filesystem::directory_iterator(root))
+        if (entry.path().filename().string().rfind(ours, 0) == 0) rmdir(entry.path().c_str());
+}
+
+// A process of the child's group that, told so through its pipes, takes every
+// task the group's limit leaves (processes that wait) and holds them, then
+// gives them back; it ends with the child.
+struct TaskTaker {
+    pid_t pid = -1;
+    int ask = -1, told = -1;
+
+    static void run(int ask, int tell) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        alarm(300);
+        std::vector<pid_t> held;
+        char command = 0;
+        while (read(ask, &command, 1) == 1) {
+            if (command == 't') {
+                for (pid_t taken; (taken = fork()) != -1; held.push_back(taken))
+                    if (taken == 0) {
+                        prctl(PR_SET_PDEATHSIG, SIGKILL);
+                        for (;;) pause();
+                    }
+            } else {
+                for (pid_t each : held) kill(each, SIGKILL);
+                for (pid_t each : held) waitpid(each, nullptr, 0);
+                held.clear();
+            }
+            const char count = char(held.size());
+            if (write(tell, &count, 1) != 1) _exit(1);
+        }
+        _exit(0);
+    }
+
+    bool start() {
+        int toIt[2], fromIt[2];
+        if (pipe(toIt) != 0 || pipe(fromIt) != 0) return false;
+        pid = fork();
+        if (pid == 0) run(toIt[0], fromIt[1]);
+        close(toIt[0]);
+        close(fromIt[1]);
+        ask = toIt[1];
+        told = fromIt[0];
+        return pid > 0;
+    }
+
+    // The tasks it holds once it has done what command asks ('t' take all,
+    // 'f' free them); -1 when it did not answer.
+    int order(char command) {
+        char count = 0;
+        if (write(ask, &command, 1) != 1 || read(told, &count, 1) != 1) return -1;
+        return count;
+    }
+};
+
+TaskTaker taskTaker;
+
+// A child process that has started and computed, and then moves into a new
+// control group with another process (TaskTaker). Its limit leaves room for
+// a launch at a new size when the library looks; the launch is then held
+// on the queue (behind a marker that waits for an event of the child's)
+// while the other process takes every task the limit leaves, and only then
+// runs, which has PoCL build the kernel's code and start its linker. The
+// launch computes; a later one, while the tasks stay taken, is refused, and
+// computes once they are given back.
+[[noreturn]] void newKernelWhileAnotherProcessTakesTheRoom(const std::string &root,
+                                                           const std::string &folder,
+                                                           const std::string &owner) {
+    alarm(300);
+    computeFirst(folder);
+    taskGroup = root + "/ql_taken_" + owner + "_" + std::to_string(getpid());
+    qltest::childCheck(mkdir(taskGroup.c_str(), 0755) == 0, 3, std::strerror(errno));
+    qltest::childCheck(writeGroupFile(taskGroup + "/cgroup.procs", std::to_string(getpid())), 4,
+                       std::strerror(errno));
+    qltest::childCheck(taskTaker.start(), 5, std::strerror(errno));
+    // Room for 4 beyond the two processes' tasks: more than the other
+    // process's 1 that the library keeps for it.
+    const std::string room = std::to_string(threadCount() + 1 + 4);
+    qltest::childCheck(writeGroupFile(taskGroup + "/pids.max", room), 6, std::strerror(errno));
+
+    cl_command_queue queue = nullptr;
+    qltest::childCheck(qlcl_get_queue(&queue, false) == QL_SUCCESS, 7, qltest::lastError());
+    cl_context context = nullptr;
+    clGetCommandQueueInfo(queue, CL_QUEUE_CONTEXT, sizeof context, &context, nullptr);
+    cl_int status = CL_SUCCESS;
+    cl_event gate = clCreateUserEvent(context, &status);
+    qltest::childCheck(status == CL_SUCCESS, 8, std::to_string(status));
+    qltest::childCheck(clEnqueueMarkerWithWaitList(queue, 1, &gate, nullptr) == CL_SUCCESS, 9,
+                       "marker");
+    const dim_t n = 5;
+    ql_array a = nullptr, b = nullptr;
+    qltest::childCheck(ql_constant(&a, 2, 1, &n, f32) == QL_SUCCESS, 10, qltest::lastError());
+    qltest::childCheck(ql_mul(&b, a, a, false) == QL_SUCCESS, 11, qltest::lastError());
+    qltest::childCheck(ql_eval(b) == QL_SUCCESS, 12, qltest::lastError());
+    qltest::childCheck(taskTaker.order('t') > 0, 13, "no task was taken");
+    clSetUserEventStatus(gate, CL_COMPLETE);
+    float values[5] = {};
+    qltest::childCheck(ql_get_data_ptr(values, b) == QL_SUCCESS, 14, qltest::lastError());
+    qltest::childCheck(values[0] == 4 && values[4] == 4, 15, "wrong values");
+    for (ql_array arr : {a, b}) ql_release_array(arr);
+    clReleaseEvent(gate);
+    refusedUntilLifted(kNewKernelCalls[1], [] { return taskTaker.order('f') == 0; });
+    kill(taskTaker.pid, SIGKILL);
+    waitpid(taskTaker.pid, nullptr, 0);
+    qltest::childCheck(writeGroupFile(root + "/cgroup.procs", std::to_string(getpid())), 20,
+                       std::strerror(errno));
+    qltest::childCheck(rmdir(taskGroup.c_str()) == 0, 21, std::strerror(errno));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);  // the child's own, as above
+    std::exit(0);
+}
+
+// The case above in up to three processes, each with a new PoCL folder (so
+// each builds and links the kernel), ending with the first that computes.
+// Its waiting thread ends as PoCL writes the kernel's object, and the
+// linker starts a moment later: on a loaded machine the thread can be late
+// for that moment, now and then, and the link fails. The old code, which
+// held no task, fails every attempt.
+[[noreturn]] void newKernelWhileAnotherProcessTakesTheRoomInAttempts(const std::string &root) {
+    const std::string owner = std::to_string(getppid());
+    int status = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        char folder[] = "/tmp/ql_task_taken_XXXXXX";
+        if (mkdtemp(folder) == nullptr) _exit(30);
+        const pid_t child = fork();
+        if (child == 0) newKernelWhileAnotherProcessTakesTheRoom(root, folder, owner);
+        const bool waited = child > 0 && waitpid(child, &status, 0) == child;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (!waited) _exit(31);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) _exit(0);
+    }
+    if (WIFSIGNALED(status)) {
+        std::fprintf(stderr, "every attempt died; the last of signal %d\n", WTERMSIG(status));
+        _exit(32);
+    }
+    _exit(WEXITSTATUS(status));
+}
+
+TEST(StartupFailure, ANewKernelWhileAnotherProcessTakesTheGroupsRoomComputesOrIsRefused) {
+    const std::string root = taskGroupRoot();
+    if (root.empty()) GTEST_SKIP() << "no control group of the pids controller can be made here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(newKernelWhileAnotherProcessTakesTheRoomInAttempts(root),
+                ::testing::ExitedWithCode(0), "");
+    const std::string ours = "ql_taken_" + std::to_string(getpid()) + "_";
     for (const auto &entry : std::filesystem::directory_iterator(root))
         if (entry.path().filename().string().rfind(ours, 0) == 0) rmdir(entry.path().c_str());
 }

@@ -1,5 +1,7 @@
 #include "code_loading.hpp"
 
+#include "linker_tasks.hpp"
+
 #include <platform.hpp>
 
 #include <core/err_common.hpp>
@@ -61,6 +63,7 @@ void refuseCodeLoadUnderLoaderLock(const char *work) {
 }
 
 void keepCodeLoad(const cl::Event &event) noexcept {
+    linkWorkQueued(event);
     CodeLoads &loads = codeLoads();
     const std::lock_guard<std::mutex> lock(loads.mutex);
     loads.dropCompleted();
@@ -74,7 +77,10 @@ void keepCodeLoad(const cl::Event &event) noexcept {
 
 void keepCodeLoadOfQueuedWork() {
     cl::Event marker;
-    if (clEnqueueMarkerWithWaitList(activeQueue()(), 0, nullptr, &marker()) != CL_SUCCESS) return;
+    if (clEnqueueMarkerWithWaitList(activeQueue()(), 0, nullptr, &marker()) != CL_SUCCESS) {
+        releaseLinkTasks();
+        return;
+    }
     keepCodeLoad(marker);
 }
 

@@ -1,5 +1,6 @@
 #include "pocl_cache.hpp"
 
+#include "linker_tasks.hpp"
 #include "platform.hpp"
 
 #include <core/err_common.hpp>
@@ -485,39 +486,45 @@ constexpr auto kLookAgainAfter = std::chrono::milliseconds(10);
 // PoCL links the code it compiles with a linker it runs as a process of its
 // own, and ends the process when that cannot start (past the thread and
 // process limit of the user, RLIMIT_NPROC, of the pids control group or of
-// the system). Where the limits the system shows leave room for a task
-// (common::sureTaskRoom) nothing is started. A control group whose room is
+// the system). Where the limits the system shows leave plenty of room for
+// tasks (kPlentyOfTasks) nothing is started. A control group whose room is
 // used up, or is no more than the tasks its other processes could take
 // before PoCL's linker starts (common::kSharedTaskMargin), is refused at
-// once. Where the limits cannot tell (the user's own count is bounded too
-// loosely, the system's count is not shown, or a group above those the
-// process sees may have a limit) a thread, which those limits count as they
-// count processes, is started and joined; it asks for a small stack of its
-// own (1 MiB) and allocates nothing, so that it measures the count of tasks
-// and not the room of the default stack. Refused with QL_ERR_RUNTIME when it
-// cannot start; work says what PoCL would link. Whether the room was plenty
-// (kPlentyOfTasks).
-bool requireTaskForLinker(const char *work) {
+// once. Otherwise, for a launch (holdForLink), the linker's task is taken
+// now as a waiting thread that gives it back only as PoCL starts the link
+// (holdLinkTasks in folder), so that the other processes under the same
+// limits cannot take it during the build; for a build, where the limits
+// cannot tell (the user's own count is bounded too loosely, the system's
+// count is not shown, or a group above those the process sees may have a
+// limit), a thread, which those limits count as they count processes, is
+// started and joined. Either thread asks for a small stack of its own
+// (1 MiB) and allocates nothing, so that it measures the count of tasks and
+// not the room of the default stack. Refused with QL_ERR_RUNTIME when it
+// cannot start; work says what PoCL would link. Whether the room was plenty.
+bool requireTaskForLinker(const char *work, const std::string &folder, bool holdForLink) {
     const common::TaskReadings readings = common::taskReadingsNow();
     if (!readings.groupRoomUnknown && readings.groupRoom == 0)
         refuseForTasks(work,
                        "a control group's task limit, pids.max, leaves no room for it beside the "
                        "tasks the group's other processes may take first");
     const unsigned long long room = common::sureTaskRoom(readings);
-    if (room != 0) return room >= kPlentyOfTasks;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    pthread_attr_setstacksize(&attributes, size_t(1) << 20);
-    pthread_t thread;
-    const int failure = pthread_create(&thread, &attributes, returnAtOnce, nullptr);
-    pthread_attr_destroy(&attributes);
-    if (failure == 0) {
-        pthread_join(thread, nullptr);
-        return false;
+    if (room >= kPlentyOfTasks) return true;
+    int failure = 0;
+    if (holdForLink) {
+        failure = holdLinkTasks(folder, 1);
+    } else {
+        if (room != 0) return false;
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0) return false;
+        pthread_attr_setstacksize(&attributes, size_t(1) << 20);
+        pthread_t thread;
+        failure = pthread_create(&thread, &attributes, returnAtOnce, nullptr);
+        pthread_attr_destroy(&attributes);
+        if (failure == 0) pthread_join(thread, nullptr);
     }
     // A stack too small for the threads' storage of this process tells
     // nothing of the limit.
-    if (failure == EINVAL) return false;
+    if (failure == 0 || failure == EINVAL) return false;
     refuseForTasks(work, std::strerror(failure));
 }
 
@@ -566,7 +573,8 @@ PlentifulLook &plentifulLook() {
 // not start (requireTaskForLinker); work says what PoCL writes there. With
 // mayTrustLastLook, a recent look that found plenty (PlentifulLook) stands
 // for this one.
-void requireBuildRoomFor(const char *work, const char *linked, bool mayTrustLastLook) {
+void requireBuildRoomFor(const char *work, const char *linked, bool mayTrustLastLook,
+                         bool holdForLink) {
     try {
         if (activePlatformKind() != kPoclPlatformKind) return;
     } catch (...) {
@@ -577,7 +585,7 @@ void requireBuildRoomFor(const char *work, const char *linked, bool mayTrustLast
     PlentifulLook &last = plentifulLook();
     if (mayTrustLastLook && last.holdsFor(folder)) return;
     last.keep(false, folder);  // until this look has passed
-    const bool plentyOfTasks = requireTaskForLinker(linked);
+    const bool plentyOfTasks = requireTaskForLinker(linked, folder, holdForLink);
     struct statvfs disk {};
     if (statvfs(folder.c_str(), &disk) != 0) return;
     const unsigned long long room = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
@@ -588,6 +596,7 @@ void requireBuildRoomFor(const char *work, const char *linked, bool mayTrustLast
         folder);
     const bool files = noFileLimit || disk.f_favail >= kBuildFiles;
     if (room >= kBuildRoom && files) return;
+    releaseLinkTasks();
     char message[1024];
     std::snprintf(message, sizeof message,
                   "The platform PoCL %s in its kernel cache folder \"%s\", "
@@ -601,15 +610,30 @@ void requireBuildRoomFor(const char *work, const char *linked, bool mayTrustLast
 
 }  // namespace
 
+bool holdTasksToLinkBinaries(unsigned links) {
+    try {
+        if (activePlatformKind() != kPoclPlatformKind) return true;
+    } catch (...) {
+        return true;
+    }
+    const common::TaskReadings readings = common::taskReadingsNow();
+    if (!readings.groupRoomUnknown && readings.groupRoom < links) return false;
+    if (common::sureTaskRoom(readings) >= kPlentyOfTasks + links) return true;
+    const std::string folder = poclKernelCacheFolder(
+        std::getenv("POCL_CACHE_DIR"), std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+    return holdLinkTasks(folder, links) == 0;
+}
+
 void requireRoomToCompile() {
-    requireBuildRoomFor("compiles every program", "links every program it builds", false);
+    requireBuildRoomFor("compiles every program", "links every program it builds", false, false);
 }
 
 void requireRoomToLink() {
     requireBuildRoomFor(
         "links a kernel's code for each work-group size when the kernel first runs at it, and "
         "writes it",
-        "links a kernel's code for each work-group size when the kernel first runs at it", true);
+        "links a kernel's code for each work-group size when the kernel first runs at it", true,
+        true);
 }
 
 }  // namespace opencl

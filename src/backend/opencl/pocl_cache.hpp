@@ -111,4 +111,14 @@ void requireRoomToCompile();
 // of launches at new sizes costs a look now and then.
 void requireRoomToLink();
 
+// Whether a program's binaries may be read now: PoCL links each of the
+// program's kernels (links of them at most) as it gives them, on the
+// calling thread, and ends the process when its linker cannot start. Where
+// the limits on tasks leave less than plenty of room, the tasks are taken
+// first (holdLinkTasks), each given back as a link starts, and the rest by
+// releaseLinkTasks once the binaries are read; false when they cannot be
+// taken, or a control group's room is less than links beside the tasks its
+// other processes may take. Always true where the platform is not PoCL.
+bool holdTasksToLinkBinaries(unsigned links);
+
 }  // namespace opencl

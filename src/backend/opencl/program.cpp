@@ -1,5 +1,6 @@
 #include "program.hpp"
 
+#include "linker_tasks.hpp"
 #include "memory.hpp"
 #include "platform.hpp"
 #include "pocl_cache.hpp"
@@ -46,13 +47,23 @@ bool buildFromStore(cl::Program &prog, const cl::Device &device, const std::stri
     }
 }
 
-// Nothing is kept when the host cannot hold the binaries' room: reading them
-// back would end the process (the program is built all the same).
+// Nothing is kept when the host cannot hold the binaries' room, or the
+// tasks of the links PoCL makes to give them (holdTasksToLinkBinaries):
+// reading them back would end the process (the program is built all the
+// same).
 void keepInStore(const cl::Program &prog, const std::string &dir, const store::Digest &key) {
     if (!hostHasRoom(kBinariesRoom)) return;
     try {
-        const std::vector<std::vector<unsigned char>> binaries =
-            prog.getInfo<CL_PROGRAM_BINARIES>();
+        if (!holdTasksToLinkBinaries(static_cast<unsigned>(prog.getInfo<CL_PROGRAM_NUM_KERNELS>())))
+            return;
+        std::vector<std::vector<unsigned char>> binaries;
+        try {
+            binaries = prog.getInfo<CL_PROGRAM_BINARIES>();
+        } catch (...) {
+            releaseLinkTasks();
+            throw;
+        }
+        releaseLinkTasks();
         if (binaries.size() == 1) store::save(dir, key, binaries[0]);
     } catch (const cl::Error &) {
         // An implementation without binaries builds from source every time.

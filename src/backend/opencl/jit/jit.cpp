@@ -7,6 +7,7 @@
 #include "err_opencl.hpp"
 #include "kernel/forgotten_contexts.hpp"
 #include "kernel/launch.hpp"
+#include "linker_tasks.hpp"
 #include "platform.hpp"
 #include "program.hpp"
 
@@ -325,6 +326,7 @@ void evalNodes(Param &out, JIT::Node *node) {
             activeQueue().enqueueNDRangeKernel(kernel, cl::NullRange, global, local);
         }
     } catch (const cl::Error &err) {
+        releaseLinkTasks();  // of a launch that was not queued
         QL_CL_ERROR(err);
     }
 }

@@ -4,6 +4,7 @@
 #include <err_opencl.hpp>
 #include <kernel/array/line_bands.hpp>
 #include <kernel/forgotten_contexts.hpp>
+#include <linker_tasks.hpp>
 #include <platform.hpp>
 #include <pocl_cache.hpp>
 #include <program.hpp>
@@ -444,6 +445,7 @@ void enqueue(cl::Kernel &kern, const cl::NDRange &global, const cl::NDRange &loc
         }
         if (synchronousCalls()) activeQueue().finish();
     } catch (const cl::Error &err) {
+        releaseLinkTasks();  // of a launch that was not queued
         QL_CL_ERROR(err);
     }
 }
