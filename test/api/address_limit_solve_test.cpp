@@ -216,7 +216,8 @@ const char *const kStartRoomChild = "start_room_child_qlopencl";
 // taken room unmapped under a soft or a hard limit, or the soft limit
 // raised) the call computes. The OpenCL driver, once its own start has run
 // out of memory, lists a device whose first launch ends the process; its
-// start must be refused before it is entered.
+// start must be refused before it is entered, and where the room goes inside
+// that start, every later start is refused as out of memory too.
 TEST(AddressLimit, AStartRefusedForRoomComputesOnceTheRoomComesBack) {
 #ifdef QL_TEST_SANITIZED
     GTEST_SKIP() << "a sanitizer's shadow memory takes the address space";
@@ -237,5 +238,19 @@ TEST(AddressLimit, AStartRefusedForRoomComputesOnceTheRoomComesBack) {
             std::chrono::seconds(120));
         EXPECT_TRUE(ended.inTime) << c.kind << " limit, room " << c.back << ": " << ended.output;
         EXPECT_EQ(0, ended.code) << c.kind << " limit, room " << c.back << ": " << ended.output;
+    }
+    ql_backend backend = QL_BACKEND_DEFAULT;
+    ASSERT_EQ(QL_SUCCESS, ql_get_active_backend(&backend));
+    if (backend != QL_BACKEND_OPENCL) return;
+    for (const char *back : {"free", "raise"}) {
+        const qltest::Ended ended =
+            qltest::runBounded(program, {"560", "soft", back, "refused"},
+                               {"LD_PRELOAD=" + shim, "QL_TEST_ROOM_LEFT_MB=16",
+                                "QL_TEST_TAKE_IN_DEVICE_START=1", "OPENBLAS_NUM_THREADS=1"},
+                               std::chrono::seconds(120));
+        EXPECT_TRUE(ended.inTime) << "taken in the device start, room " << back << ": "
+                                  << ended.output;
+        EXPECT_EQ(0, ended.code) << "taken in the device start, room " << back << ": "
+                                 << ended.output;
     }
 }

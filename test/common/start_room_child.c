@@ -7,8 +7,11 @@
  * in MB the soft limit gives beyond what the process maps, "soft" or "hard"
  * (the hard limit set there too), and how the room comes back: "free" (the
  * taken room is unmapped, the limit stays) or "raise" (the soft limit is
- * raised to the hard one). Ends with 0, or with the number of the check
- * that failed after printing what it saw. */
+ * raised to the hard one). A fourth argument, "refused", expects the call
+ * to be refused as out of memory with the limit named once the room is
+ * back too (where the room was taken inside the OpenCL driver's own device
+ * start, which cannot start again in the process). Ends with 0, or with the
+ * number of the check that failed after printing what it saw. */
 #define _GNU_SOURCE
 #include <ql/arith.h>
 #include <ql/array.h>
@@ -65,7 +68,8 @@ static ql_err call(char *text, size_t size) {
 }
 
 int main(int argc, char **argv) {
-    check(argc == 4, 1, "arguments: room-MB soft|hard free|raise");
+    check(argc == 4 || argc == 5, 1, "arguments: room-MB soft|hard free|raise [refused]");
+    const int refusedLater = argc == 5 && strcmp(argv[4], "refused") == 0;
     void (*take)(void) = (void (*)(void))dlsym(RTLD_DEFAULT, "start_room_shim_take");
     void (*giveBack)(void) = (void (*)(void))dlsym(RTLD_DEFAULT, "start_room_shim_give_back");
     check(take != NULL && giveBack != NULL, 2, "the shim is not preloaded");
@@ -80,7 +84,7 @@ int main(int argc, char **argv) {
     if (backend != QL_BACKEND_OPENCL) take();
     char text[2048];
     const ql_err first = call(text, sizeof text);
-    if (first != QL_SUCCESS) {
+    if (first != QL_SUCCESS || refusedLater) {
         check(first == QL_ERR_OUT_OF_MEMORY, 10, text);
         check(strstr(text, "memory") != NULL && strstr(text, "RLIMIT_AS") != NULL, 11, text);
     }
@@ -90,7 +94,14 @@ int main(int argc, char **argv) {
         limit.rlim_cur = limit.rlim_max;
         check(setrlimit(RLIMIT_AS, &limit) == 0, 12, "setrlimit");
     }
-    check(call(text, sizeof text) == QL_SUCCESS, 20, text);
-    check(call(text, sizeof text) == QL_SUCCESS, 21, text);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        const ql_err later = call(text, sizeof text);
+        if (!refusedLater) {
+            check(later == QL_SUCCESS, 20 + attempt, text);
+            continue;
+        }
+        check(later == QL_ERR_OUT_OF_MEMORY, 22 + attempt, text);
+        check(strstr(text, "memory") != NULL && strstr(text, "RLIMIT_AS") != NULL, 24, text);
+    }
     return 0;
 }

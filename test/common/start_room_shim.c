@@ -1,11 +1,13 @@
 /* Preloaded into a child process (LD_PRELOAD): takes the room of the
    process's address space as another thread of it could while the OpenCL
    library starts (a host library's workers mapping their buffers as the
-   program loads). Once the OpenCL loader has loaded its platform drivers
-   (its first clGetPlatformIDs), and where QL_TEST_ROOM_LEFT_MB is set, a
-   mapping takes all but that many MB of what the soft address-space limit
-   leaves; start_room_shim_take() takes it at once, and
-   start_room_shim_give_back() unmaps it. */
+   program loads). Where QL_TEST_ROOM_LEFT_MB is set, a mapping takes all but
+   that many MB of what the soft address-space limit leaves: once the OpenCL
+   loader has loaded its platform drivers (its first clGetPlatformIDs), or,
+   where QL_TEST_TAKE_IN_DEVICE_START is set, as the driver's device start
+   begins (the first clGetDeviceIDs), after every check the caller made.
+   start_room_shim_take() takes it at once, and start_room_shim_give_back()
+   unmaps it. */
 #define _GNU_SOURCE
 #include <CL/cl.h>
 
@@ -55,6 +57,17 @@ CL_API_ENTRY cl_int CL_API_CALL clGetPlatformIDs(cl_uint entries, cl_platform_id
         real =
             (cl_int(*)(cl_uint, cl_platform_id *, cl_uint *))dlsym(RTLD_NEXT, "clGetPlatformIDs");
     const cl_int status = real(entries, platforms, count);
-    start_room_shim_take();
+    if (getenv("QL_TEST_TAKE_IN_DEVICE_START") == NULL) start_room_shim_take();
     return status;
+}
+
+CL_API_ENTRY cl_int CL_API_CALL clGetDeviceIDs(cl_platform_id platform, cl_device_type type,
+                                               cl_uint entries, cl_device_id *devices,
+                                               cl_uint *count) {
+    static cl_int (*real)(cl_platform_id, cl_device_type, cl_uint, cl_device_id *, cl_uint *);
+    if (real == NULL)
+        real = (cl_int(*)(cl_platform_id, cl_device_type, cl_uint, cl_device_id *, cl_uint *))dlsym(
+            RTLD_NEXT, "clGetDeviceIDs");
+    if (getenv("QL_TEST_TAKE_IN_DEVICE_START") != NULL) start_room_shim_take();
+    return real(platform, type, entries, devices, count);
 }
