@@ -275,9 +275,11 @@ std::atomic<bool> deviceStartFailed{false};
 [[noreturn]] void refuseStartAfterFailedDeviceStart() {
     const std::string message =
         "The OpenCL platform cannot start in this process: its driver ran out of host memory "
-        "as its device started, under the process's address-space limit (RLIMIT_AS), and a "
-        "driver that failed its start cannot start again in the same process" +
-        common::addressLimitNote() + "; run the program again with more room";
+        "as its device started, and a driver whose start failed cannot start again in the same "
+        "process" +
+        common::addressLimitNote() +
+        "; run the program again with more room (a higher address-space limit, RLIMIT_AS, where "
+        "one is set)";
     QL_ERROR(message.c_str(), QL_ERR_OUT_OF_MEMORY);
 }
 
@@ -306,9 +308,11 @@ void requireRoomToStart(unsigned threads) {
 
 // The driver's device start (its first device query) maps its worker
 // threads and a little of its own, and cannot start again once it has run
-// out of memory (deviceStartFailed): the room is asked for as before the
-// loader, once the driver is loaded, and the start is refused while it is
-// not there; a later call, with more room, starts.
+// out of memory (deviceStartFailed). Once the driver is loaded, and so after
+// whatever else took room meanwhile (the host BLAS library's workers map
+// their buffers while the program runs on), that room is asked for as
+// requireRoomToStart asks for its own; the start is refused while it is not
+// there, and a later call, with more room, starts.
 void requireRoomForDeviceStart(unsigned threads) {
     const size_t limit = common::addressSpaceLimit();
     if (limit == 0) return;
