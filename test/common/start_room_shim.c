@@ -9,8 +9,6 @@
    start_room_shim_take() takes it at once, and start_room_shim_give_back()
    unmaps it. */
 #define _GNU_SOURCE
-#include <CL/cl.h>
-
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,6 +48,11 @@ void start_room_shim_give_back(void) {
     taken = NULL;
 }
 
+/* The OpenCL loader's entries, where its headers are installed (a build of
+   the CUDA library alone needs none). */
+#if __has_include(<CL/cl.h>)
+#include <CL/cl.h>
+
 CL_API_ENTRY cl_int CL_API_CALL clGetPlatformIDs(cl_uint entries, cl_platform_id *platforms,
                                                  cl_uint *count) {
     static cl_int (*real)(cl_uint, cl_platform_id *, cl_uint *);
@@ -71,3 +74,4 @@ CL_API_ENTRY cl_int CL_API_CALL clGetDeviceIDs(cl_platform_id platform, cl_devic
     if (getenv("QL_TEST_TAKE_IN_DEVICE_START") != NULL) start_room_shim_take();
     return real(platform, type, entries, devices, count);
 }
+#endif
