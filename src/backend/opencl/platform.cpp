@@ -310,21 +310,18 @@ void requireRoomToStart(unsigned threads) {
 // threads and a little of its own, and cannot start again once it has run
 // out of memory (deviceStartFailed). Once the driver is loaded, and so after
 // whatever else took room meanwhile (the host BLAS library's workers map
-// their buffers while the program runs on), that room is asked for as
-// requireRoomToStart asks for its own; the start is refused while it is not
-// there, and a later call, with more room, starts.
+// their buffers while the program runs on), that room and the workers' still
+// to come must be free; the start is refused while they are not, and a later
+// call, with more room, starts.
 void requireRoomForDeviceStart(unsigned threads) {
     const size_t limit = common::addressSpaceLimit();
     if (limit == 0) return;
     const size_t room = kDeviceStartRoom + size_t(threads) * kDriverThreadRoom;
-    const size_t used = common::addressSpaceUsed();
-    const size_t probed = room + blasWorkersToCome(used < limit ? limit - used : 0);
-    void *probe =
-        ::mmap(nullptr, probed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (probe != MAP_FAILED) {
-        ::munmap(probe, probed);
-        return;
-    }
+    const size_t used = common::addressSpaceUsed(), free = used < limit ? limit - used : 0;
+    // Counted, not mapped: a mapping of the room, even for a moment, would
+    // leave a thread that maps then (a BLAS worker making its buffer)
+    // without room.
+    if (room + blasWorkersToCome(free) <= free) return;
     refuseStartForMemory("its driver and its " + std::to_string(threads) + " threads map about " +
                          std::to_string(room >> 20) + " MB as its device starts");
 }
