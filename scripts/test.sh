@@ -382,15 +382,18 @@ background linalg_offload linalg_offload_suite
 # The tests of calls under an address-space limit once more in a Release
 # build (-O3 without debug information), whose code and memory layout differ
 # from the host build's: a kernel compile that entered LLVM without room
-# crashed in Release builds alone. Only the CUDA library and its test
-# executable are built; the tests take a few seconds.
+# crashed in Release builds alone, and the OpenCL library's start is decided
+# on the room its driver's start maps. Only the two libraries and their test
+# executables are built; the tests take a few seconds.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQL_BUILD_EXAMPLES=OFF \
   -DQL_BUILD_BENCHMARKS=OFF
-cmake --build build/release -j "$SIDE_JOBS" --target test_qlcuda
+cmake --build build/release -j "$SIDE_JOBS" --target test_qlcuda test_qlopencl
 stamp "Release build done"
 release_limits_suite() {
   scripts/peak_rss.py release_limits build/release/test/test_qlcuda \
-    --gtest_filter='AddressLimit*' --gtest_brief=1
+    --gtest_filter='AddressLimit*' --gtest_brief=1 &&
+    scripts/peak_rss.py release_limits_opencl build/release/test/test_qlopencl \
+      --gtest_filter='AddressLimit*' --gtest_brief=1
 }
 background release_limits release_limits_suite
 

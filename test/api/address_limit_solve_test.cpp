@@ -201,3 +201,56 @@ TEST(AddressLimit, AProgramUnderASoftLimitThatMakesNoCallEnds) {
 }
 
 }  // namespace
+
+#if defined(QL_BUILD_CUDA_BACKEND)
+const char *const kStartRoomChild = "start_room_child_qlcuda";
+#else
+const char *const kStartRoomChild = "start_room_child_qlopencl";
+#endif
+
+// A start that meets an address space nearly all taken (by another thread of
+// the process, as a host library's workers map their buffers while the
+// program loads; a preloaded shim takes it in the child, once the OpenCL
+// loader has loaded its drivers): the first call computes or is refused as
+// out of memory with the limit named, and once the room comes back (the
+// taken room unmapped under a soft or a hard limit, or the soft limit
+// raised) the call computes. The OpenCL driver, once its own start has run
+// out of memory, lists a device whose first launch ends the process; its
+// start must be refused before it is entered, and where the room goes inside
+// that start, every later start is refused as out of memory too.
+TEST(AddressLimit, AStartRefusedForRoomComputesOnceTheRoomComesBack) {
+#ifdef QL_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory takes the address space";
+#endif
+    const std::string program = qltest::besideThisProgram(kStartRoomChild);
+    const std::string shim = qltest::besideThisProgram("start_room_shim.so");
+    ASSERT_EQ(0, access(program.c_str(), X_OK)) << program;
+    ASSERT_EQ(0, access(shim.c_str(), R_OK)) << shim;
+    // Room for the start and a first build beyond what the child maps, of
+    // which 16 MB are left once the room is taken.
+    const struct {
+        const char *kind, *back;
+    } cases[] = {{"soft", "free"}, {"soft", "raise"}, {"hard", "free"}};
+    for (const auto &c : cases) {
+        const qltest::Ended ended = qltest::runBounded(
+            program, {"560", c.kind, c.back},
+            {"LD_PRELOAD=" + shim, "QL_TEST_ROOM_LEFT_MB=16", "OPENBLAS_NUM_THREADS=1"},
+            std::chrono::seconds(120));
+        EXPECT_TRUE(ended.inTime) << c.kind << " limit, room " << c.back << ": " << ended.output;
+        EXPECT_EQ(0, ended.code) << c.kind << " limit, room " << c.back << ": " << ended.output;
+    }
+    ql_backend backend = QL_BACKEND_DEFAULT;
+    ASSERT_EQ(QL_SUCCESS, ql_get_active_backend(&backend));
+    if (backend != QL_BACKEND_OPENCL) return;
+    for (const char *back : {"free", "raise"}) {
+        const qltest::Ended ended =
+            qltest::runBounded(program, {"560", "soft", back, "refused"},
+                               {"LD_PRELOAD=" + shim, "QL_TEST_ROOM_LEFT_MB=16",
+                                "QL_TEST_TAKE_IN_DEVICE_START=1", "OPENBLAS_NUM_THREADS=1"},
+                               std::chrono::seconds(120));
+        EXPECT_TRUE(ended.inTime) << "taken in the device start, room " << back << ": "
+                                  << ended.output;
+        EXPECT_EQ(0, ended.code) << "taken in the device start, room " << back << ": "
+                                 << ended.output;
+    }
+}

@@ -47,7 +47,8 @@ void expectOutcome(ql_err code, const std::string &text, Outcome expected, bool 
     }
     qltest::childCheck(code == QL_ERR_OUT_OF_MEMORY, number, std::to_string(code) + ": " + text);
     const bool memory = text.find("out of memory") != std::string::npos ||
-                        text.find("allocation failed") != std::string::npos;
+                        text.find("allocation failed") != std::string::npos ||
+                        text.find("Out of host memory") != std::string::npos;
     qltest::childCheck(memory && text.find("RLIMIT_AS") != std::string::npos, number + 1, text);
 }
 

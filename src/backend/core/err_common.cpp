@@ -4,6 +4,7 @@
 #include <new>
 #include <tables/type_table.hpp>
 
+#include <core/address_space.hpp>
 #include <core/c_locale.hpp>
 #include "util.hpp"
 
@@ -161,9 +162,11 @@ ql_err exceptionToCode() {
             code = err.errorCode();
         } catch (const std::bad_alloc &) {
             // A host allocation of the call (a text, a file's buffer, a host
-            // copy of the data) that the system refused.
+            // copy of the data) that the system refused, under the process's
+            // address-space limit where one is set.
             code = QL_ERR_OUT_OF_MEMORY;
-            ss << "Out of host memory: the system refused an allocation the call needs\n";
+            ss << "Out of host memory: the system refused an allocation the call needs"
+               << addressLimitNote() << "\n";
         } catch (const std::system_error &err) {
             // A host thread, lock or descriptor of the call that the system
             // refused, such as a thread past the process's thread limit.

@@ -20,6 +20,13 @@ constexpr size_t kDriverStartRoom = size_t(256) << 20;
 // that allocates (64 MB of address space); 73 MB measured.
 constexpr size_t kDriverThreadRoom = size_t(80) << 20;
 
+// What the CPU platform's device start maps once its driver is loaded,
+// besides its worker threads (kDriverThreadRoom each): about 17 MB measured.
+// The driver keeps what it made of a start that ran out of memory: a later
+// start lists the device, whose first launch ends the process inside the
+// driver. So the start is entered only where this room is free.
+constexpr size_t kDeviceStartRoom = size_t(32) << 20;
+
 // The room a first build takes beside the start (the compiler's state and
 // the binaries read back), kept free when the driver's threads are counted.
 constexpr size_t kFirstBuildRoom = size_t(424) << 20;

@@ -243,19 +243,43 @@ size_t blasWorkersToCome(size_t free) {
 // room a low limit leaves. Unless the user chose the count, the driver is
 // given as many as the room holds beside its start and a first build (see
 // driverThreadsForRoom); the count is read when the driver starts.
+// A start that was refused before the driver started is fitted again at the
+// next call, to the room then.
 void fitDriverThreadsToAddressLimit() {
+    static bool fittedHere = false;
+    if (fittedHere) ::unsetenv("POCL_MAX_PTHREAD_COUNT");
+    fittedHere = false;
     const size_t limit = common::addressSpaceLimit();
     if (limit == 0 || std::getenv("POCL_MAX_PTHREAD_COUNT") != nullptr) return;
     const size_t used = common::addressSpaceUsed(), free = used < limit ? limit - used : 0;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned threads = driverThreadsForRoom(free - blasWorkersToCome(free), cores);
-    if (threads < cores) ::setenv("POCL_MAX_PTHREAD_COUNT", std::to_string(threads).c_str(), 0);
+    if (threads >= cores) return;
+    ::setenv("POCL_MAX_PTHREAD_COUNT", std::to_string(threads).c_str(), 1);
+    fittedHere = true;
 }
 
 [[noreturn]] void refuseStartForMemory(const std::string &what) {
     const std::string message =
         "The OpenCL platform cannot start in the host memory left: " + what +
         common::addressLimitNote() + "; raise the limit and call again";
+    QL_ERROR(message.c_str(), QL_ERR_OUT_OF_MEMORY);
+}
+
+// Whether the driver's device start has run out of memory in this process
+// (it answered CL_OUT_OF_HOST_MEMORY). The driver keeps what it made of that
+// start: a later start lists the device as if it had started, and its first
+// launch ends the process inside the driver. Every later start is refused.
+std::atomic<bool> deviceStartFailed{false};
+
+[[noreturn]] void refuseStartAfterFailedDeviceStart() {
+    const std::string message =
+        "The OpenCL platform cannot start in this process: its driver ran out of host memory "
+        "as its device started, and a driver whose start failed cannot start again in the same "
+        "process" +
+        common::addressLimitNote() +
+        "; run the program again with more room (a higher address-space limit, RLIMIT_AS, where "
+        "one is set)";
     QL_ERROR(message.c_str(), QL_ERR_OUT_OF_MEMORY);
 }
 
@@ -280,6 +304,26 @@ void requireRoomToStart(unsigned threads) {
     }
     refuseStartForMemory("its driver and device compiler map about " + std::to_string(room >> 20) +
                          " MB with their " + std::to_string(threads) + " threads");
+}
+
+// The driver's device start (its first device query) maps its worker
+// threads and a little of its own, and cannot start again once it has run
+// out of memory (deviceStartFailed). Once the driver is loaded, and so after
+// whatever else took room meanwhile (the host BLAS library's workers map
+// their buffers while the program runs on), that room and the workers' still
+// to come must be free; the start is refused while they are not, and a later
+// call, with more room, starts.
+void requireRoomForDeviceStart(unsigned threads) {
+    const size_t limit = common::addressSpaceLimit();
+    if (limit == 0) return;
+    const size_t room = kDeviceStartRoom + size_t(threads) * kDriverThreadRoom;
+    const size_t used = common::addressSpaceUsed(), free = used < limit ? limit - used : 0;
+    // Counted, not mapped: a mapping of the room, even for a moment, would
+    // leave a thread that maps then (a BLAS worker making its buffer)
+    // without room.
+    if (room + blasWorkersToCome(free) <= free) return;
+    refuseStartForMemory("its driver and its " + std::to_string(threads) + " threads map about " +
+                         std::to_string(room >> 20) + " MB as its device starts");
 }
 
 // Whether the process runs under an address-space limit that leaves less
@@ -352,14 +396,20 @@ DeviceManager::DeviceManager() {
     quietDeviceCompiler();
     unsetEmptyCacheFolder();
     requireFreeDescriptors();
-    fitDriverThreadsToAddressLimit();
+    if (deviceStartFailed.load()) refuseStartAfterFailedDeviceStart();
+    // The loader loads the platform drivers once, and the driver starts its
+    // device once: a start refused after either fits and asks for only what
+    // is still to come.
+    static bool driversLoaded = false, deviceStarted = false;
+    if (!deviceStarted) fitDriverThreadsToAddressLimit();
     const unsigned driverThreads = driverThreadCount();
-    requireRoomToStart(driverThreads);
+    if (!driversLoaded) requireRoomToStart(driverThreads);
     requireHostThreads(driverThreads);
     try {
         std::vector<cl::Platform> platforms;
         try {
             cl::Platform::get(&platforms);
+            driversLoaded = true;
         } catch (const cl::Error &err) {
             // The loader's answer when it finds no platform driver to load.
             constexpr cl_int platformNotFound = -1001;  // CL_PLATFORM_NOT_FOUND_KHR
@@ -383,14 +433,20 @@ DeviceManager::DeviceManager() {
         const cl_device_type type =
             deviceTypeFromText(common::readEnvironment("QL_OPENCL_DEVICE_TYPE"));
 
+        if (!deviceStarted) requireRoomForDeviceStart(driverThreads);
         std::vector<cl::Device *> found;
         for (cl::Platform &platform : platforms) {
             std::vector<cl::Device> list;
             try {
                 platform.getDevices(type, &list);
             } catch (const cl::Error &err) {
+                if (err.err() == CL_OUT_OF_HOST_MEMORY) {
+                    deviceStartFailed.store(true);
+                    refuseStartAfterFailedDeviceStart();
+                }
                 if (err.err() != CL_DEVICE_NOT_FOUND) throw;
             }
+            deviceStarted = true;
             for (cl::Device &device : list) found.push_back(new cl::Device(device));
         }
         if (found.empty()) {
