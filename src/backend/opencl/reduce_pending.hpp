@@ -7,6 +7,8 @@
 
 #include <tables/optypes.hpp>
 
+#include <vector>
+
 namespace opencl {
 namespace kernel {
 
@@ -17,6 +19,11 @@ bool reducePending(Array<To> &, const Array<Ti> &, int, bool, double) {
 
 template <typename T>
 bool meansPending(Array<T> &, const Array<T> &, int) {
+    return false;
+}
+
+template <typename T>
+bool sumsPending(std::vector<Array<T>> &, const std::vector<Array<T>> &, int) {
     return false;
 }
 

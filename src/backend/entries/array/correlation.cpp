@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace QL_BACKEND {
 namespace stats {
@@ -42,15 +43,12 @@ Array<W> scalar(W value) {
     return constant<W>(kOne, value);
 }
 
-// The sums of two columns of W, each a 1 x 1 array on the device.
+// The sums of columns of W of one length, each a 1 x 1 array on the
+// device, taken in one pass where the backend can (sumsAlong), so that the
+// inputs the columns share are read once.
 template <typename W>
-struct SumPair {
-    Array<W> re, im;
-};
-
-template <typename W>
-SumPair<W> pairedSum(const Array<W> &re, const Array<W> &im) {
-    return {sumAlong<W, W>(re, 0), sumAlong<W, W>(im, 0)};
+std::vector<Array<W>> sums(const std::vector<Array<W>> &columns) {
+    return sumsAlong<W>(columns, 0);
 }
 
 template <typename W>
@@ -140,23 +138,22 @@ double correlation(const Array<T> &X, const Array<T> &Y) {
     requireElements(X.elements(), 2);
     const FromFirst<W> x = fromFirst(X), y = fromFirst(Y);
     const double n = static_cast<double>(X.elements());
-    const SumPair<W> means = pairedSum(x.all, y.all);
-    const Array<W> mx = evaluated(dividedBy(means.re, n));
-    const Array<W> my = evaluated(dividedBy(means.im, n));
+    const std::vector<Array<W>> means = sums<W>({x.all, y.all});
+    const Array<W> mx = evaluated(dividedBy(means[0], n));
+    const Array<W> my = evaluated(dividedBy(means[1], n));
     const Array<W> dX = less(x.all, mx), dY = less(y.all, my);
     const Array<W> sX = less(x.samples, mx), sY = less(y.samples, my);
     const ql::dim4 &sdims = sX.dims();
-    const SumPair<W> sampleSums =
-        pairedSum(apply<ql_mul_t>(sX, sY, sdims), apply<ql_mul_t>(sX, sX, sdims));
-    const Array<W> slope = evaluated(apply<ql_div_t>(sampleSums.re, sampleSums.im, kOne));
+    const std::vector<Array<W>> sampleSums =
+        sums<W>({apply<ql_mul_t>(sX, sY, sdims), apply<ql_mul_t>(sX, sX, sdims)});
+    const Array<W> slope = evaluated(apply<ql_div_t>(sampleSums[0], sampleSums[1], kOne));
     const ql::dim4 &dims = dX.dims();
     const Array<W> e = apply<ql_sub_t>(dY, apply<ql_mul_t>(dX, slope, dims), dims);
-    const SumPair<W> squares =
-        pairedSum(apply<ql_mul_t>(dX, dX, dims), apply<ql_mul_t>(dY, dY, dims));
-    const SumPair<W> products =
-        pairedSum(apply<ql_mul_t>(dX, dY, dims), apply<ql_mul_t>(e, e, dims));
-    const Array<W> &sxx = squares.re, &syy = squares.im;
-    const Array<W> &sxy = products.re, &see = products.im;
+    // The four sums in one pass over x and y.
+    const std::vector<Array<W>> four =
+        sums<W>({apply<ql_mul_t>(dX, dX, dims), apply<ql_mul_t>(dY, dY, dims),
+                 apply<ql_mul_t>(dX, dY, dims), apply<ql_mul_t>(e, e, dims)});
+    const Array<W> &sxx = four[0], &syy = four[1], &sxy = four[2], &see = four[3];
     const Array<W> plain = evaluated(apply<ql_div_t>(
         sxy, apply<ql_mul_t>(unaryOp<W, W, ql_sqrt_t>(sxx), unaryOp<W, W, ql_sqrt_t>(syy), kOne),
         kOne));
