@@ -233,6 +233,14 @@ bool sumsPending(std::vector<Array<T>> &out, const std::vector<Array<T>> &in, in
     }
 }
 
+// The correlation coefficient's four sums have no pass of their own: the
+// shared entry sums the pending products in one pass (sumsPending).
+template <typename T>
+bool correlationSums(std::vector<Array<T>> &, const Array<T> &, const Array<T> &,
+                     const Array<T> &) {
+    return false;
+}
+
 // Sets result to the reduction of every element of the pending in and
 // returns true, or returns false having done nothing.
 template <typename Ti, typename To, ql_op_t op>

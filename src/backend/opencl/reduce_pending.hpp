@@ -1,9 +1,11 @@
 // The OpenCL backend reads no pending expression inside its reductions: the
 // shared entry (entries/array/reduce.cpp) evaluates it first, as the conversion
-// of the input to a kernel record does.
+// of the input to a kernel record does. The correlation coefficient's four
+// sums have a pass of their own (kernel/array/correlation_sums.hpp).
 #pragma once
 
 #include <Array.hpp>
+#include <kernel/array/correlation_sums.hpp>
 
 #include <tables/optypes.hpp>
 

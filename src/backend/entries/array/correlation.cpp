@@ -7,6 +7,7 @@
 #include <array/statistics_parts.hpp>
 #include <array/select.hpp>
 #include <array/statistics_types.hpp>
+#include <reduce_pending.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -147,12 +148,15 @@ double correlation(const Array<T> &X, const Array<T> &Y) {
     const std::vector<Array<W>> sampleSums =
         sums<W>({apply<ql_mul_t>(sX, sY, sdims), apply<ql_mul_t>(sX, sX, sdims)});
     const Array<W> slope = evaluated(apply<ql_div_t>(sampleSums[0], sampleSums[1], kOne));
-    const ql::dim4 &dims = dX.dims();
-    const Array<W> e = apply<ql_sub_t>(dY, apply<ql_mul_t>(dX, slope, dims), dims);
-    // The four sums in one pass over x and y.
-    const std::vector<Array<W>> four =
-        sums<W>({apply<ql_mul_t>(dX, dX, dims), apply<ql_mul_t>(dY, dY, dims),
-                 apply<ql_mul_t>(dX, dY, dims), apply<ql_mul_t>(e, e, dims)});
+    // The four sums in one pass over x and y: the backend's own where it
+    // has one, else the sums of the pending products together.
+    std::vector<Array<W>> four;
+    if (!kernel::correlationSums<W>(four, dX, dY, slope)) {
+        const ql::dim4 &dims = dX.dims();
+        const Array<W> e = apply<ql_sub_t>(dY, apply<ql_mul_t>(dX, slope, dims), dims);
+        four = sums<W>({apply<ql_mul_t>(dX, dX, dims), apply<ql_mul_t>(dY, dY, dims),
+                        apply<ql_mul_t>(dX, dY, dims), apply<ql_mul_t>(e, e, dims)});
+    }
     const Array<W> &sxx = four[0], &syy = four[1], &sxy = four[2], &see = four[3];
     const Array<W> plain = evaluated(apply<ql_div_t>(
         sxy, apply<ql_mul_t>(unaryOp<W, W, ql_sqrt_t>(sxx), unaryOp<W, W, ql_sqrt_t>(syy), kOne),

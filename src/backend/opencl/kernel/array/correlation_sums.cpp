@@ -1,0 +1,67 @@
+// The correlation coefficient's four sums in one pass (correlation_sums.hpp):
+// the first pass of reduce_first over both columns at once, with the
+// geometry reduce_first gives a column of their length, and its second pass
+// over each sum's partials.
+#include <kernel/array/correlation_sums.hpp>
+
+#include <kernel/array/reduce_impl.hpp>
+
+#include <string>
+
+namespace opencl {
+namespace kernel {
+
+template <typename W>
+bool correlationSums(std::vector<Array<W>> &out, const Array<W> &dx, const Array<W> &dy,
+                     const Array<W> &slope) {
+    if (cpuKernelForms()) return false;
+    const dim_t n = dx.elements();
+    if (n == 0 || dy.elements() != n || slope.elements() != 1) return false;
+    dx.eval();
+    dy.eval();
+    slope.eval();
+    if (!dx.isLinear() || !dy.isLinear()) return false;
+    const Param x = dx, y = dy, b = slope;
+    const ql::dim4 one(1, 1, 1, 1);
+    for (int k = 0; k < 4; ++k) out.push_back(emptyArray<W>(one));
+
+    // The geometry reduce_first takes for the column of a product.
+    const dim_t column[4] = {n, 1, 1, 1};
+    common::FirstDimGeometry g = common::firstDimGeometry(column);
+    g.blocks_x = cappedGroups(g.blocks_x, std::int64_t(g.blocks_y));
+    static const ProgramSource src{kernel_src::correlation_sums_cl,
+                                   kernel_src::correlation_sums_cl_len};
+    const std::string key =
+        std::string("correlation_sums_") + typeName<W>() + "_" + std::to_string(g.threads_x);
+    BuildOptions opts;
+    opts.define("W", typeName<W>()).define("DIMX", std::to_string(g.threads_x));
+    if (isDoubleType<W>()) opts.define("USE_DOUBLE");
+    cl::Kernel kern = getKernel(key, {src}, "correlation_sums_kernel", opts);
+    const unsigned repeat = common::firstDimRepeat(n, g.blocks_x, g.threads_x);
+    const cl::NDRange local(g.threads_x, 1);
+    const cl::NDRange global(size_t(g.blocks_x) * g.threads_x, 1);
+    std::vector<Param> sums;
+    for (Array<W> &a : out) sums.push_back(a);
+    if (g.blocks_x == 1) {
+        launch(kern, global, local, *sums[0].data, *sums[1].data, *sums[2].data, *sums[3].data,
+               sums[0].info, x, y, b, repeat);
+        return true;
+    }
+    Partials<W> p0(sums[0].info.dims, 0, g.blocks_x), p1(sums[0].info.dims, 0, g.blocks_x),
+        p2(sums[0].info.dims, 0, g.blocks_x), p3(sums[0].info.dims, 0, g.blocks_x);
+    launch(kern, global, local, *p0.param().data, *p1.param().data, *p2.param().data,
+           *p3.param().data, p0.param().info, x, y, b, repeat);
+    const Partials<W> *parts[4] = {&p0, &p1, &p2, &p3};
+    for (int k = 0; k < 4; ++k)
+        reduce_first_launcher<W, W, ql_add_t>(sums[size_t(k)], parts[k]->param(), 1, g.blocks_y,
+                                              g.threads_x, 0, 0);
+    return true;
+}
+
+template bool correlationSums<float>(std::vector<Array<float>> &, const Array<float> &,
+                                     const Array<float> &, const Array<float> &);
+template bool correlationSums<double>(std::vector<Array<double>> &, const Array<double> &,
+                                      const Array<double> &, const Array<double> &);
+
+}  // namespace kernel
+}  // namespace opencl

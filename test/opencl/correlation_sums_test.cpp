@@ -1,0 +1,90 @@
+// The correlation coefficient's four sums in one pass of the GPU forms
+// (kernel/array/correlation_sums.hpp): one launch over both columns, each
+// sum the value of the sum of its pending product, bit for bit, at lengths
+// that one work-group of each width takes and at lengths whose partials a
+// second pass finishes; the CPU forms keep their line programs.
+#include "jit_test_util.hpp"
+
+#include <array/reduce.hpp>
+#include <kernel/array/correlation_sums.hpp>
+#include <kernel/launch.hpp>
+#include <platform.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace jittest;
+
+namespace {
+
+// Values of no simple pattern, so that the order of the additions shows in
+// the sums' last bits.
+template <typename T>
+std::vector<T> scattered(dim_t n, unsigned seed) {
+    std::vector<T> v(static_cast<size_t>(n));
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (T &x : v) {
+        state = state * 1664525u + 1013904223u;
+        x = T(state >> 8) / T(1 << 24) - T(0.3);
+    }
+    return v;
+}
+
+// The launches of the kernel `name` in a record (each entry the name, then
+// the length of the source that defines it).
+size_t launchesOf(const std::vector<std::string> &launches, const std::string &name) {
+    return size_t(std::count_if(launches.begin(), launches.end(), [&](const std::string &l) {
+        return l.substr(0, l.find(' ')) == name;
+    }));
+}
+
+template <typename T>
+void expectOnePass(dim_t n) {
+    SCOPED_TRACE(std::to_string(n) + " elements of " + std::to_string(sizeof(T) * 8) + " bits");
+    const ql::dim4 dims(n, 1, 1, 1), one(1, 1, 1, 1);
+    const Array<T> x = upload(scattered<T>(n, 1)), y = upload(scattered<T>(n, 2));
+    const Array<T> b = upload(std::vector<T>{T(0.7)});
+    const Array<T> e = binaryOp<T, T, ql_sub_t>(y, binaryOp<T, T, ql_mul_t>(x, b, dims), dims);
+    const std::vector<Array<T>> want =
+        sumsAlong<T>({binaryOp<T, T, ql_mul_t>(x, x, dims), binaryOp<T, T, ql_mul_t>(y, y, dims),
+                      binaryOp<T, T, ql_mul_t>(x, y, dims), binaryOp<T, T, ql_mul_t>(e, e, dims)},
+                     0);
+    const bool recording = kernel::recordLaunchesForTesting(true);
+    const size_t before = kernel::launchesForTesting().size();
+    std::vector<Array<T>> got;
+    ASSERT_TRUE(kernel::correlationSums<T>(got, x, y, b));
+    ASSERT_EQ(4u, got.size());
+    for (size_t k = 0; k < 4; ++k) {
+        const T w = download(want[k])[0], g = download(got[k])[0];
+        EXPECT_EQ(0, std::memcmp(&w, &g, sizeof(T))) << "sum " << k << ": " << g << ", want " << w;
+    }
+    const std::vector<std::string> all = kernel::launchesForTesting();
+    kernel::recordLaunchesForTesting(recording);
+    EXPECT_EQ(1u, launchesOf({all.begin() + std::ptrdiff_t(before), all.end()},
+                             "correlation_sums_kernel"));
+}
+
+TEST(CorrelationSums, TheGpuFormsTakeTheFourSumsInOnePass) {
+    setKernelFormsForTesting(KernelForms::gpu);
+    // 1 to 300: one work-group of 32 to 256 work-items; 9000 and 70001:
+    // several, finished by a second pass.
+    for (dim_t n : {1, 40, 300, 9000, 70001}) {
+        expectOnePass<float>(n);
+        expectOnePass<double>(n);
+    }
+    setKernelFormsForTesting(KernelForms::device);
+}
+
+TEST(CorrelationSums, TheCpuFormsKeepTheirLinePrograms) {
+    setKernelFormsForTesting(KernelForms::cpu);
+    const Array<float> x = upload(scattered<float>(100, 1)), b = upload(std::vector<float>{1});
+    std::vector<Array<float>> got;
+    EXPECT_FALSE(kernel::correlationSums<float>(got, x, x, b));
+    EXPECT_TRUE(got.empty());
+    setKernelFormsForTesting(KernelForms::device);
+}
+
+}  // namespace
