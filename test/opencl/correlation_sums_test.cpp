@@ -1,8 +1,9 @@
-// The correlation coefficient's four sums in one pass of the GPU forms
-// (kernel/array/correlation_sums.hpp): one launch over both columns, each
-// sum the value of the sum of its pending product, bit for bit, at lengths
-// that one work-group of each width takes and at lengths whose partials a
-// second pass finishes; the CPU forms keep their line programs.
+// The correlation coefficient's four sums in one pass over both columns
+// (kernel/array/correlation_sums.hpp), in each kernel form: one launch of
+// the form's kernel, each sum the value of the sum of its pending product in
+// that form, bit for bit, at lengths that one work-group of each width (GPU
+// forms) or one band of a row (CPU forms) takes, and at lengths whose
+// partials a second pass finishes.
 #include "jit_test_util.hpp"
 
 #include <array/reduce.hpp>
@@ -42,7 +43,7 @@ size_t launchesOf(const std::vector<std::string> &launches, const std::string &n
 }
 
 template <typename T>
-void expectOnePass(dim_t n) {
+void expectOnePass(dim_t n, const std::string &kernelName) {
     SCOPED_TRACE(std::to_string(n) + " elements of " + std::to_string(sizeof(T) * 8) + " bits");
     const ql::dim4 dims(n, 1, 1, 1), one(1, 1, 1, 1);
     const Array<T> x = upload(scattered<T>(n, 1)), y = upload(scattered<T>(n, 2));
@@ -63,27 +64,26 @@ void expectOnePass(dim_t n) {
     }
     const std::vector<std::string> all = kernel::launchesForTesting();
     kernel::recordLaunchesForTesting(recording);
-    EXPECT_EQ(1u, launchesOf({all.begin() + std::ptrdiff_t(before), all.end()},
-                             "correlation_sums_kernel"));
+    EXPECT_EQ(1u, launchesOf({all.begin() + std::ptrdiff_t(before), all.end()}, kernelName));
 }
 
-TEST(CorrelationSums, TheGpuFormsTakeTheFourSumsInOnePass) {
-    setKernelFormsForTesting(KernelForms::gpu);
-    // 1 to 300: one work-group of 32 to 256 work-items; 9000 and 70001:
-    // several, finished by a second pass.
-    for (dim_t n : {1, 40, 300, 9000, 70001}) {
-        expectOnePass<float>(n);
-        expectOnePass<double>(n);
+TEST(CorrelationSums, TheFourSumsTakeOnePassInEachForm) {
+    const struct {
+        KernelForms forms;
+        const char *kernel;
+    } forms[] = {{KernelForms::gpu, "correlation_sums_kernel"},
+                 {KernelForms::cpu, "correlation_rows_kernel"}};
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.kernel);
+        setKernelFormsForTesting(f.forms);
+        // GPU forms: up to 300, one work-group of 32 to 256 work-items; 9000
+        // and 70001, several, finished by a second pass. CPU forms: rows cut
+        // into bands from some thousands of elements on.
+        for (dim_t n : {1, 40, 300, 9000, 70001, 1 << 20}) {
+            expectOnePass<float>(n, f.kernel);
+            expectOnePass<double>(n, f.kernel);
+        }
     }
-    setKernelFormsForTesting(KernelForms::device);
-}
-
-TEST(CorrelationSums, TheCpuFormsKeepTheirLinePrograms) {
-    setKernelFormsForTesting(KernelForms::cpu);
-    const Array<float> x = upload(scattered<float>(100, 1)), b = upload(std::vector<float>{1});
-    std::vector<Array<float>> got;
-    EXPECT_FALSE(kernel::correlationSums<float>(got, x, x, b));
-    EXPECT_TRUE(got.empty());
     setKernelFormsForTesting(KernelForms::device);
 }
 

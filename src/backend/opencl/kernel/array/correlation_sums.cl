@@ -14,8 +14,8 @@
 
 kernel void correlation_sums_kernel(global W *o0, global W *o1, global W *o2, global W *o3,
                                     KParam oInfo, const global W *xData, KParam xInfo,
-                                    const global W *yData, KParam yInfo,
-                                    const global W *slopeData, KParam slopeInfo, uint repeat) {
+                                    const global W *yData, KParam yInfo, const global W *slopeData,
+                                    KParam slopeInfo, uint repeat) {
     const uint lidx = get_local_id(0);
     const uint groupId_x = get_group_id(0);
     const long xid = (long)groupId_x * DIMX * repeat + lidx;
@@ -47,14 +47,17 @@ kernel void correlation_sums_kernel(global W *o0, global W *o1, global W *o2, gl
     s3[lidx] = a3;
     barrier(CLK_LOCAL_MEM_FENCE);
 
-#define HALVE(half)                                 \
-    if (lidx < half) {                              \
-        s0[lidx] = s0[lidx] + s0[lidx + half];      \
-        s1[lidx] = s1[lidx] + s1[lidx + half];      \
-        s2[lidx] = s2[lidx] + s2[lidx + half];      \
-        s3[lidx] = s3[lidx] + s3[lidx + half];      \
-    }                                               \
-    barrier(CLK_LOCAL_MEM_FENCE);
+/* One halving step of the four sums' values, as reduce_first.cl halves one. */
+#define HALVE(half)                                \
+    {                                              \
+        if (lidx < half) {                         \
+            s0[lidx] = s0[lidx] + s0[lidx + half]; \
+            s1[lidx] = s1[lidx] + s1[lidx + half]; \
+            s2[lidx] = s2[lidx] + s2[lidx + half]; \
+            s3[lidx] = s3[lidx] + s3[lidx + half]; \
+        }                                          \
+        barrier(CLK_LOCAL_MEM_FENCE);              \
+    }
 
     if (DIMX == 256) HALVE(128)
     if (DIMX >= 128) HALVE(64)

@@ -1,29 +1,81 @@
 // The correlation coefficient's four sums in one pass (correlation_sums.hpp):
-// the first pass of reduce_first over both columns at once, with the
-// geometry reduce_first gives a column of their length, and its second pass
-// over each sum's partials.
+// in each form, the first pass of the reduction along dimension 0 over both
+// columns at once, with the geometry the reduction gives a column of their
+// length, and its second pass over each sum's partials.
 #include <kernel/array/correlation_sums.hpp>
 
 #include <kernel/array/reduce_impl.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace opencl {
 namespace kernel {
 
+namespace {
+
+// The CPU forms: reduce_first_rows's passes, its rows kernel's first pass
+// over both columns at once (correlation_rows.cl, in the program of
+// reduce_tile.cl with its options) and its second pass over each sum's
+// partials.
+template <typename W>
+void rowsSums(std::vector<Param> &sums, const Param &x, const Param &y, const Param &b) {
+    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
+    static const ProgramSource tile{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
+    static const ProgramSource src{kernel_src::correlation_rows_cl,
+                                   kernel_src::correlation_rows_cl_len};
+    BuildOptions opts = reduceOptions<W, W, ql_add_t>();
+    cpuReduceOptions<W, W, ql_add_t>(opts);
+    cl::Kernel kern = getKernel(std::string("correlation_rows_") + typeName<W>(),
+                                {ops, linePlacesSource(), compensatedSumSource(), tile, src},
+                                "correlation_rows_kernel", opts);
+    const LineBands bands = rowBands(x);
+    const std::int64_t items = bands.count;
+    const LineLaunch range = lineLaunch(items, busyItems());
+    const cl::NDRange global(range.global), local(range.local);
+    if (bands.count == 1) {
+        launch(kern, global, local, *sums[0].data, *sums[1].data, *sums[2].data, *sums[3].data,
+               sums[0].info, x, y, b, cl_long(1), cl_long(items), cl_long(bands.band));
+        return;
+    }
+    const unsigned parts = unsigned(bands.count * partialParts<W, ql_add_t>());
+    const dim_t *dims = sums[0].info.dims;
+    Partials<W> p0(dims, 0, parts), p1(dims, 0, parts), p2(dims, 0, parts), p3(dims, 0, parts);
+    launch(kern, global, local, *p0.param().data, *p1.param().data, *p2.param().data,
+           *p3.param().data, p0.param().info, x, y, b, cl_long(bands.count), cl_long(items),
+           cl_long(bands.band));
+    const Partials<W> *partials[4] = {&p0, &p1, &p2, &p3};
+    for (int k = 0; k < 4; ++k)
+        reduce_rows_launcher<W, W, ql_add_t>(sums[size_t(k)], partials[k]->param(), 1, parts, 0, 0);
+}
+
+}  // namespace
+
 template <typename W>
 bool correlationSums(std::vector<Array<W>> &out, const Array<W> &dx, const Array<W> &dy,
                      const Array<W> &slope) {
-    if (cpuKernelForms()) return false;
     const dim_t n = dx.elements();
     if (n == 0 || dy.elements() != n || slope.elements() != 1) return false;
     dx.eval();
     dy.eval();
     slope.eval();
     if (!dx.isLinear() || !dy.isLinear()) return false;
-    const Param x = dx, y = dy, b = slope;
+    Param x = dx, y = dy;
+    const Param b = slope;
+    // The columns as the products' evaluations lay them out: n x 1.
+    for (Param *c : {&x, &y})
+        for (int k = 0; k < 4; ++k) {
+            c->info.dims[k] = k == 0 ? n : 1;
+            c->info.strides[k] = k == 0 ? 1 : n;
+        }
     const ql::dim4 one(1, 1, 1, 1);
     for (int k = 0; k < 4; ++k) out.push_back(emptyArray<W>(one));
+    std::vector<Param> sums;
+    for (Array<W> &a : out) sums.push_back(a);
+    if (cpuKernelForms()) {
+        rowsSums<W>(sums, x, y, b);
+        return true;
+    }
 
     // The geometry reduce_first takes for the column of a product.
     const dim_t column[4] = {n, 1, 1, 1};
@@ -40,8 +92,6 @@ bool correlationSums(std::vector<Array<W>> &out, const Array<W> &dx, const Array
     const unsigned repeat = common::firstDimRepeat(n, g.blocks_x, g.threads_x);
     const cl::NDRange local(g.threads_x, 1);
     const cl::NDRange global(size_t(g.blocks_x) * g.threads_x, 1);
-    std::vector<Param> sums;
-    for (Array<W> &a : out) sums.push_back(a);
     if (g.blocks_x == 1) {
         launch(kern, global, local, *sums[0].data, *sums[1].data, *sums[2].data, *sums[3].data,
                sums[0].info, x, y, b, repeat);
