@@ -126,10 +126,11 @@ Array<W> less(const Array<W> &a, const Array<W> &m) {
 // of the squared residuals of the least-squares line, from e = dy - b dx for
 // a slope b of a few elements spread over the data (their least-squares
 // slope through the mean) and sxe = sxy - b sxx. The sum of e^2 is taken
-// with the others, whatever the data, so data near a line cost what other
-// data cost and no host read decides it; on an exact line e is a rounding
-// of the data, rss / syy of the order of eps^2 (so it is for any b near the
-// slope), and 1 - it rounds to 1. The residuals are used where b fits at
+// with the others, whatever the data, in the one pass over x and y that
+// takes sxx, syy and sxy, so data near a line cost what other data cost and
+// no host read decides it; on an exact line e is a rounding of the data,
+// rss / syy of the order of eps^2 (so it is for any b near the slope), and
+// 1 - it rounds to 1. The residuals are used where b fits at
 // least as well as no slope (see <= syy), else the first form; the
 // coefficient never lies past 1 or -1, and a NaN stays NaN.
 template <typename T>
