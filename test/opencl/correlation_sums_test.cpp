@@ -7,6 +7,7 @@
 #include "jit_test_util.hpp"
 
 #include <array/reduce.hpp>
+#include <array/statistics.hpp>
 #include <kernel/array/correlation_sums.hpp>
 #include <kernel/launch.hpp>
 #include <platform.hpp>
@@ -45,18 +46,28 @@ size_t launchesOf(const std::vector<std::string> &launches, const std::string &n
 template <typename T>
 void expectOnePass(dim_t n, const std::string &kernelName) {
     SCOPED_TRACE(std::to_string(n) + " elements of " + std::to_string(sizeof(T) * 8) + " bits");
-    const ql::dim4 dims(n, 1, 1, 1), one(1, 1, 1, 1);
+    const ql::dim4 dims(n, 1, 1, 1);
     const Array<T> x = upload(scattered<T>(n, 1)), y = upload(scattered<T>(n, 2));
-    const Array<T> b = upload(std::vector<T>{T(0.7)});
-    const Array<T> e = binaryOp<T, T, ql_sub_t>(y, binaryOp<T, T, ql_mul_t>(x, b, dims), dims);
-    const std::vector<Array<T>> want =
-        sumsAlong<T>({binaryOp<T, T, ql_mul_t>(x, x, dims), binaryOp<T, T, ql_mul_t>(y, y, dims),
-                      binaryOp<T, T, ql_mul_t>(x, y, dims), binaryOp<T, T, ql_mul_t>(e, e, dims)},
-                     0);
+    const auto piece = [](T v) { return upload(std::vector<T>{v}); };
+    // Each column's deviations: ((values factor) - first) - mean.
+    const stats::CorrelationColumn<T> cx{x, piece(T(0.5)), piece(T(0.125)), piece(T(0.01))};
+    const stats::CorrelationColumn<T> cy{y, piece(T(4)), piece(T(-1.5)), piece(T(0.3))};
+    const Array<T> b = piece(T(0.7));
+    const auto deviations = [&](const stats::CorrelationColumn<T> &c) {
+        const Array<T> scaled = binaryOp<T, T, ql_mul_t>(c.values, c.factor, dims);
+        return binaryOp<T, T, ql_sub_t>(binaryOp<T, T, ql_sub_t>(scaled, c.first, dims), c.mean,
+                                        dims);
+    };
+    const Array<T> dx = deviations(cx), dy = deviations(cy);
+    const Array<T> e = binaryOp<T, T, ql_sub_t>(dy, binaryOp<T, T, ql_mul_t>(dx, b, dims), dims);
+    const std::vector<Array<T>> want = sumsAlong<T>(
+        {binaryOp<T, T, ql_mul_t>(dx, dx, dims), binaryOp<T, T, ql_mul_t>(dy, dy, dims),
+         binaryOp<T, T, ql_mul_t>(dx, dy, dims), binaryOp<T, T, ql_mul_t>(e, e, dims)},
+        0);
     const bool recording = kernel::recordLaunchesForTesting(true);
     const size_t before = kernel::launchesForTesting().size();
     std::vector<Array<T>> got;
-    ASSERT_TRUE(kernel::correlationSums<T>(got, x, y, b));
+    ASSERT_TRUE(kernel::correlationSums<T>(got, cx, cy, b));
     ASSERT_EQ(4u, got.size());
     for (size_t k = 0; k < 4; ++k) {
         const T w = download(want[k])[0], g = download(got[k])[0];

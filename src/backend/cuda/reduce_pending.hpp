@@ -235,9 +235,8 @@ bool sumsPending(std::vector<Array<T>> &out, const std::vector<Array<T>> &in, in
 
 // The correlation coefficient's four sums have no pass of their own: the
 // shared entry sums the pending products in one pass (sumsPending).
-template <typename T>
-bool correlationSums(std::vector<Array<T>> &, const Array<T> &, const Array<T> &,
-                     const Array<T> &) {
+template <typename T, typename Column>
+bool correlationSums(std::vector<Array<T>> &, const Column &, const Column &, const Array<T> &) {
     return false;
 }
 

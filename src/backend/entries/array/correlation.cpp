@@ -87,6 +87,8 @@ Array<W> nearOneFactor(const Array<W> &in) {
 template <typename W>
 struct FromFirst {
     Array<W> all, samples;
+    // The pieces of all: (column factor) - first, factor 1 for integers.
+    Array<W> column, factor, first;
 };
 
 template <typename T>
@@ -95,18 +97,20 @@ FromFirst<Work<T>> fromFirst(const Array<T> &in) {
     const Array<T> col = asColumn(in);
     const dim_t n = col.elements();
     const double step = static_cast<double>(std::max<dim_t>(1, (n - 1) / 4));
-    Array<W> x = castTo<W, T>(col);
+    const Array<W> column = castTo<W, T>(col);
+    Array<W> x = column, factor = scalar<W>(1);
     Array<W> first = castTo<W, T>(subArray<T>(col, {ql_seq{0, 0, 1}}, false));
     Array<W> samples =
         castTo<W, T>(subArray<T>(col, {ql_seq{0, static_cast<double>(n - 1), step}}, false));
     if constexpr (std::is_floating_point<T>::value) {
-        const Array<W> factor = nearOneFactor(x);
+        factor = nearOneFactor(x);
         x = apply<ql_mul_t>(x, factor, x.dims());
         first = apply<ql_mul_t>(first, factor, kOne);
         samples = apply<ql_mul_t>(samples, factor, samples.dims());
     }
     first.eval();
-    return {apply<ql_sub_t>(x, first, x.dims()), apply<ql_sub_t>(samples, first, samples.dims())};
+    return {apply<ql_sub_t>(x, first, x.dims()), apply<ql_sub_t>(samples, first, samples.dims()),
+            column, factor, first};
 }
 
 // a - m for a 1 x 1 m, broadcast.
@@ -152,7 +156,11 @@ double correlation(const Array<T> &X, const Array<T> &Y) {
     // The four sums in one pass over x and y: the backend's own where it
     // has one, else the sums of the pending products together.
     std::vector<Array<W>> four;
-    if (!kernel::correlationSums<W>(four, dX, dY, slope)) {
+    // The pass reads x less its first element as all does (for integers
+    // times a factor of 1, which changes nothing).
+    const CorrelationColumn<W> cx{x.column, x.factor, x.first, mx};
+    const CorrelationColumn<W> cy{y.column, y.factor, y.first, my};
+    if (!kernel::correlationSums<W>(four, cx, cy, slope)) {
         const ql::dim4 &dims = dX.dims();
         const Array<W> e = apply<ql_sub_t>(dY, apply<ql_mul_t>(dX, slope, dims), dims);
         four = sums<W>({apply<ql_mul_t>(dX, dX, dims), apply<ql_mul_t>(dY, dY, dims),

@@ -1,8 +1,8 @@
 /*
  * The four sums of the correlation coefficient in one pass of the CPU forms
- * over the columns dx and dy (n x 1, of To) with the slope b (the one
- * element of slope): sum dx^2, sum dy^2, sum dx dy and sum e^2 for
- * e = dy - dx b, into o0 to o3. Built after reduce_tile.cl, with its
+ * over the columns x and y (n x 1, of To): sum dx^2, sum dy^2, sum dx dy and
+ * sum e^2 for e = dy - dx b, of the deviations dx and dy taken as
+ * correlation_sums.cl takes them, into o0 to o3. Built after reduce_tile.cl, with its
  * options for a compensated sum of To, whose pieces it takes: each sum is
  * the one reduce_rows_kernel makes of the column of its products, as the
  * evaluation of the product's expression gives them (each work-item one
@@ -16,11 +16,20 @@
 
 #define SUMS 4
 
+/* The deviations' pieces (correlation_sums.cl names them alike). */
+typedef struct {
+    To fx, x0, mx, fy, y0, my, b;
+} Pieces;
+
 /* The four values at position j of the columns. */
-void correlationValues(const global To *x, const global To *y, long j, To b, To *v) {
-    const To dx = x[j];
-    const To dy = y[j];
-    const To xb = dx * b;
+void correlationValues(const global To *x, const global To *y, long j, Pieces c, To *v) {
+    const To xf = x[j] * c.fx;
+    const To yf = y[j] * c.fy;
+    const To xd = xf - c.x0;
+    const To yd = yf - c.y0;
+    const To dx = xd - c.mx;
+    const To dy = yd - c.my;
+    const To xb = dx * c.b;
     const To e = dy - xb;
     v[0] = dx * dx;
     v[1] = dy * dy;
@@ -28,18 +37,23 @@ void correlationValues(const global To *x, const global To *y, long j, To b, To 
     v[3] = e * e;
 }
 
+#define PIECE(name) name##Data[name##Info.offset]
+
 kernel void correlation_rows_kernel(global To *o0, global To *o1, global To *o2, global To *o3,
                                     KParam oInfo, const global To *xData, KParam xInfo,
-                                    const global To *yData, KParam yInfo,
-                                    const global To *slopeData, KParam slopeInfo, long bands,
-                                    long items, long band) {
+                                    const global To *yData, KParam yInfo, const global To *fxData,
+                                    KParam fxInfo, const global To *x0Data, KParam x0Info,
+                                    const global To *mxData, KParam mxInfo, const global To *fyData,
+                                    KParam fyInfo, const global To *y0Data, KParam y0Info,
+                                    const global To *myData, KParam myInfo, const global To *bData,
+                                    KParam bInfo, long bands, long items, long band) {
     const long id = get_global_id(0);
     if (id >= items) return;
     const RowPlace p = rowPlace(id, bands, band, xInfo);
     const long first = p.first, last = p.last;
     const global To *xs = xData + rowStart(p, xInfo);
     const global To *ys = yData + rowStart(p, yInfo);
-    const To b = slopeData[slopeInfo.offset];
+    const Pieces c = {PIECE(fx), PIECE(x0), PIECE(mx), PIECE(fy), PIECE(y0), PIECE(my), PIECE(b)};
 
     To acc[SUMS][LANES];
     E err[SUMS][LANES], err2[SUMS][LANES];
@@ -56,7 +70,7 @@ kernel void correlation_rows_kernel(global To *o0, global To *o1, global To *o2,
     for (long i = 0; i < steps; i++, j += 4 * LANES)
         for (int k = 0; k < LANES; k++) {
             To v[4][SUMS];
-            for (int q = 0; q < 4; q++) correlationValues(xs, ys, j + k + q * LANES, b, v[q]);
+            for (int q = 0; q < 4; q++) correlationValues(xs, ys, j + k + q * LANES, c, v[q]);
             for (int s = 0; s < SUMS; s++)
                 addFour((P *)&acc[s][k], (PE *)&err[s][k], (PE *)&err2[s][k], v[0][s], v[1][s],
                         v[2][s], v[3][s]);
@@ -64,12 +78,12 @@ kernel void correlation_rows_kernel(global To *o0, global To *o1, global To *o2,
     for (; j < whole; j += LANES)
         for (int k = 0; k < LANES; k++) {
             To v[SUMS];
-            correlationValues(xs, ys, j + k, b, v);
+            correlationValues(xs, ys, j + k, c, v);
             for (int s = 0; s < SUMS; s++) addInto(&acc[s][k], &err[s][k], &err2[s][k], v[s]);
         }
     for (; j < last; j++) {
         To v[SUMS];
-        correlationValues(xs, ys, j, b, v);
+        correlationValues(xs, ys, j, c, v);
         for (int s = 0; s < SUMS; s++) addInto(&acc[s][0], &err[s][0], &err2[s][0], v[s]);
     }
     for (int s = 0; s < SUMS; s++)

@@ -19,7 +19,8 @@ namespace {
 // reduce_tile.cl with its options) and its second pass over each sum's
 // partials.
 template <typename W>
-void rowsSums(std::vector<Param> &sums, const Param &x, const Param &y, const Param &b) {
+void rowsSums(std::vector<Param> &sums, const Param &x, const Param &y,
+              const std::vector<Param> &pieces) {
     static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
     static const ProgramSource tile{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
     static const ProgramSource src{kernel_src::correlation_rows_cl,
@@ -35,14 +36,16 @@ void rowsSums(std::vector<Param> &sums, const Param &x, const Param &y, const Pa
     const cl::NDRange global(range.global), local(range.local);
     if (bands.count == 1) {
         launch(kern, global, local, *sums[0].data, *sums[1].data, *sums[2].data, *sums[3].data,
-               sums[0].info, x, y, b, cl_long(1), cl_long(items), cl_long(bands.band));
+               sums[0].info, x, y, pieces[0], pieces[1], pieces[2], pieces[3], pieces[4], pieces[5],
+               pieces[6], cl_long(1), cl_long(items), cl_long(bands.band));
         return;
     }
     const unsigned parts = unsigned(bands.count * partialParts<W, ql_add_t>());
     const dim_t *dims = sums[0].info.dims;
     Partials<W> p0(dims, 0, parts), p1(dims, 0, parts), p2(dims, 0, parts), p3(dims, 0, parts);
     launch(kern, global, local, *p0.param().data, *p1.param().data, *p2.param().data,
-           *p3.param().data, p0.param().info, x, y, b, cl_long(bands.count), cl_long(items),
+           *p3.param().data, p0.param().info, x, y, pieces[0], pieces[1], pieces[2], pieces[3],
+           pieces[4], pieces[5], pieces[6], cl_long(bands.count), cl_long(items),
            cl_long(bands.band));
     const Partials<W> *partials[4] = {&p0, &p1, &p2, &p3};
     for (int k = 0; k < 4; ++k)
@@ -51,32 +54,37 @@ void rowsSums(std::vector<Param> &sums, const Param &x, const Param &y, const Pa
 
 }  // namespace
 
+// v as a dense n x 1 column, evaluated (a copy where it is not dense).
 template <typename W>
-bool correlationSums(std::vector<Array<W>> &out, const Array<W> &dx, const Array<W> &dy,
-                     const Array<W> &slope) {
-    const dim_t n = dx.elements();
-    if (n == 0 || dy.elements() != n || slope.elements() != 1) return false;
-    dx.eval();
-    dy.eval();
-    slope.eval();
-    if (!dx.isLinear() || !dy.isLinear()) return false;
-    Param x = dx, y = dy;
-    const Param b = slope;
-    // The columns as the products' evaluations lay them out: n x 1.
-    for (Param *c : {&x, &y})
-        for (int k = 0; k < 4; ++k) {
-            c->info.dims[k] = k == 0 ? n : 1;
-            c->info.strides[k] = k == 0 ? 1 : n;
-        }
+Array<W> denseColumn(const Array<W> &v, dim_t n) {
+    v.eval();
+    Array<W> c = v.isLinear() ? v : copyArray<W>(v);
+    c.setDataDims(ql::dim4(n, 1, 1, 1));
+    return c;
+}
+
+template <typename W>
+bool correlationSums(std::vector<Array<W>> &out, const stats::CorrelationColumn<W> &cx,
+                     const stats::CorrelationColumn<W> &cy, const Array<W> &slope) {
+    const dim_t n = cx.values.elements();
+    if (n == 0 || cy.values.elements() != n || slope.elements() != 1) return false;
+    const Array<W> xs = denseColumn(cx.values, n), ys = denseColumn(cy.values, n);
+    const Param x = xs, y = ys;
+    // The 1 x 1 pieces: x's factor, first and mean, y's, and the slope.
+    std::vector<Param> pieces;
+    for (const Array<W> *a :
+         {&cx.factor, &cx.first, &cx.mean, &cy.factor, &cy.first, &cy.mean, &slope}) {
+        a->eval();
+        pieces.push_back(*a);
+    }
     const ql::dim4 one(1, 1, 1, 1);
     for (int k = 0; k < 4; ++k) out.push_back(emptyArray<W>(one));
     std::vector<Param> sums;
     for (Array<W> &a : out) sums.push_back(a);
     if (cpuKernelForms()) {
-        rowsSums<W>(sums, x, y, b);
+        rowsSums<W>(sums, x, y, pieces);
         return true;
     }
-
     // The geometry reduce_first takes for the column of a product.
     const dim_t column[4] = {n, 1, 1, 1};
     common::FirstDimGeometry g = common::firstDimGeometry(column);
@@ -94,13 +102,15 @@ bool correlationSums(std::vector<Array<W>> &out, const Array<W> &dx, const Array
     const cl::NDRange global(size_t(g.blocks_x) * g.threads_x, 1);
     if (g.blocks_x == 1) {
         launch(kern, global, local, *sums[0].data, *sums[1].data, *sums[2].data, *sums[3].data,
-               sums[0].info, x, y, b, repeat);
+               sums[0].info, x, y, pieces[0], pieces[1], pieces[2], pieces[3], pieces[4], pieces[5],
+               pieces[6], repeat);
         return true;
     }
     Partials<W> p0(sums[0].info.dims, 0, g.blocks_x), p1(sums[0].info.dims, 0, g.blocks_x),
         p2(sums[0].info.dims, 0, g.blocks_x), p3(sums[0].info.dims, 0, g.blocks_x);
     launch(kern, global, local, *p0.param().data, *p1.param().data, *p2.param().data,
-           *p3.param().data, p0.param().info, x, y, b, repeat);
+           *p3.param().data, p0.param().info, x, y, pieces[0], pieces[1], pieces[2], pieces[3],
+           pieces[4], pieces[5], pieces[6], repeat);
     const Partials<W> *parts[4] = {&p0, &p1, &p2, &p3};
     for (int k = 0; k < 4; ++k)
         reduce_first_launcher<W, W, ql_add_t>(sums[size_t(k)], parts[k]->param(), 1, g.blocks_y,
@@ -108,10 +118,13 @@ bool correlationSums(std::vector<Array<W>> &out, const Array<W> &dx, const Array
     return true;
 }
 
-template bool correlationSums<float>(std::vector<Array<float>> &, const Array<float> &,
-                                     const Array<float> &, const Array<float> &);
-template bool correlationSums<double>(std::vector<Array<double>> &, const Array<double> &,
-                                      const Array<double> &, const Array<double> &);
+template bool correlationSums<float>(std::vector<Array<float>> &,
+                                     const stats::CorrelationColumn<float> &,
+                                     const stats::CorrelationColumn<float> &, const Array<float> &);
+template bool correlationSums<double>(std::vector<Array<double>> &,
+                                      const stats::CorrelationColumn<double> &,
+                                      const stats::CorrelationColumn<double> &,
+                                      const Array<double> &);
 
 }  // namespace kernel
 }  // namespace opencl

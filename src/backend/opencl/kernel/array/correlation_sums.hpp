@@ -4,6 +4,7 @@
 #pragma once
 
 #include <Array.hpp>
+#include <array/statistics.hpp>
 
 #include <vector>
 
@@ -11,15 +12,17 @@ namespace opencl {
 namespace kernel {
 
 // Sets out to sum dx^2, sum dy^2, sum dx dy and sum (dy - dx b)^2 of the
-// columns dx and dy (n x 1, one floating type W) and the 1 x 1 slope b, each
-// a 1 x 1 array, and returns true; or returns false having done nothing
-// (columns of other lengths, or not dense once evaluated). The values are
-// those of the sums of the pending products (their evaluation, then the
-// reduction along dimension 0, in the active forms): each sum makes the
-// same additions in the same order, and dx, dy and b are evaluated once.
+// deviations dx and dy of the columns x and y (n x 1, pending or not, of
+// one floating type W; CorrelationColumn says how a deviation is taken)
+// and the 1 x 1 slope b, each a 1 x 1 array, and returns true; or returns
+// false having done nothing (columns of other lengths). The values are
+// those of the sums of the pending products of the deviations (their
+// evaluation, then the reduction along dimension 0, in the active forms):
+// each sum makes the same additions in the same order, and the deviations
+// are taken in the pass, none of them stored.
 template <typename W>
-bool correlationSums(std::vector<Array<W>> &out, const Array<W> &dx, const Array<W> &dy,
-                     const Array<W> &slope);
+bool correlationSums(std::vector<Array<W>> &out, const stats::CorrelationColumn<W> &x,
+                     const stats::CorrelationColumn<W> &y, const Array<W> &slope);
 
 }  // namespace kernel
 }  // namespace opencl
