@@ -10,9 +10,14 @@
 #include <memory_pools.hpp>
 #include <array/reduce.hpp>
 #include <array/statistics.hpp>
+#include <plans/fused_reduce_plan.hpp>
+#include <reduce_pending.hpp>
+
+#include <cuda_jit_host.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <type_traits>
 #include <vector>
@@ -183,6 +188,91 @@ TEST_F(ReduceFused, TheCorrelationWaitsForTheDeviceOnce) {
     modes.restore();
     EXPECT_EQ(1u, waits);
     EXPECT_EQ(want, got);
+}
+
+// Values of no simple pattern, so that the order of the additions shows in
+// the sums' last bits.
+template <typename T>
+Array<T> scattered(const ql::dim4 &dims, unsigned seed) {
+    std::vector<T> v(size_t(dims.elements()));
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (T &x : v) {
+        state = state * 1664525u + 1013904223u;
+        x = T(state >> 8) / T(1 << 24) - T(0.3);
+    }
+    return cuda::arrayFromHostData<T>(dims, v.data());
+}
+
+// The kernel launches through the JIT (cuLaunchKernel) of at least
+// `threads` threads since its log was cleared: the passes over the data of
+// reductions planned for that many partials (the reductions that finish the
+// partials are compiled kernels, and the evaluations of 1 x 1 pieces are
+// small).
+size_t passesOfAtLeast(dim_t threads) {
+    size_t count = 0;
+    for (size_t i = 0; i < qljitLaunchCount(); ++i) {
+        qljitLaunchRecord r{};
+        if (!qljitLaunchRecordAt(i, &r)) break;
+        const dim_t n =
+            dim_t(r.grid[0]) * r.grid[1] * r.grid[2] * r.block[0] * r.block[1] * r.block[2];
+        if (n >= threads) ++count;
+    }
+    return count;
+}
+
+template <typename T>
+void expectSumsOfOnePass(const ql::dim4 &dims, int dim) {
+    SCOPED_TRACE(::testing::Message()
+                 << dims[0] << " x " << dims[1] << " along " << dim << ", " << sizeof(T) * 8);
+    const Array<T> a = scattered<T>(dims, 1), b = scattered<T>(dims, 2);
+    const auto trees = [&] {
+        const Array<T> d = cuda::binaryOp<T, T, ql_sub_t>(a, b, dims);
+        return std::vector<Array<T>>{
+            cuda::binaryOp<T, T, ql_mul_t>(a, a, dims), cuda::binaryOp<T, T, ql_mul_t>(a, b, dims),
+            cuda::binaryOp<T, T, ql_mul_t>(d, d, dims), cuda::binaryOp<T, T, ql_add_t>(b, d, dims)};
+    };
+    std::vector<std::vector<T>> want;
+    for (const Array<T> &t : trees())
+        want.push_back(hostValues(cuda::reduce<ql_add_t, T, T>(t, dim)));
+    const common::FusedReducePlan plan =
+        common::fusedReducePlan(dims.get(), dim, cuda::kernel::fused::fillThreads());
+    const std::vector<Array<T>> in = trees();
+    qljitClearLaunchLog();
+    const std::vector<Array<T>> got = cuda::sumsAlong<T>(in, dim);
+    EXPECT_EQ(1u, passesOfAtLeast(plan.threads));
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+        const std::vector<T> g = hostValues(got[k]);
+        ASSERT_EQ(want[k].size(), g.size());
+        EXPECT_EQ(0, std::memcmp(want[k].data(), g.data(), g.size() * sizeof(T))) << "sum " << k;
+        EXPECT_FALSE(in[k].isEvaluated());
+    }
+}
+
+// Sums of trees that share their inputs (sumsAlong) take one pass over the
+// data, and each is the value of its own sum, bit for bit: a long column
+// (partials finished by a reduction), lines along either dimension, and
+// short lines that the threads sum whole.
+TEST_F(ReduceFused, SumsOfTreesThatShareTheirInputsTakeOnePass) {
+    for (const auto &c : {std::make_pair(d4(70001), 0), std::make_pair(d4(300, 40), 0),
+                          std::make_pair(d4(300, 40), 1), std::make_pair(d4(7, 5000), 0)}) {
+        expectSumsOfOnePass<float>(c.first, c.second);
+        expectSumsOfOnePass<double>(c.first, c.second);
+    }
+}
+
+// The correlation coefficient of a column pair reads its data in four
+// passes: the largest magnitude of each input, the two means together, and
+// the four sums of the coefficient (squares, products, residuals) together.
+TEST_F(ReduceFused, TheCorrelationReadsItsDataInFourPasses) {
+    const ql::dim4 dims = d4(1 << 18);
+    const Array<float> a = scattered<float>(dims, 3), b = scattered<float>(dims, 4);
+    const common::FusedReducePlan plan =
+        common::fusedReducePlan(dims.get(), 0, cuda::kernel::fused::fillThreads());
+    qljitClearLaunchLog();
+    const double r = cuda::stats::correlation<float>(a, b);
+    EXPECT_TRUE(std::isfinite(r));
+    EXPECT_EQ(4u, passesOfAtLeast(plan.threads));
 }
 
 }  // namespace

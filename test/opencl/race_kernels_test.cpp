@@ -245,7 +245,8 @@ TEST(RaceKernels, Random) {
 
 // Variances along each dimension (the deviations from the mean, in one
 // launch and with bands of a line joined), their whole-array form, the means
-// along dimensions 0 and 1 and the median along dimensions 0 and 1.
+// along dimensions 0 and 1, the correlation coefficient and the median along
+// dimensions 0 and 1.
 TEST(RaceKernels, Statistics) {
     const racetest::LineGroups groups(4);
     struct Case {
@@ -308,6 +309,25 @@ TEST(RaceKernels, Statistics) {
     double sum = 0, sq = 0;
     for (float v : whole) sum += v, sq += double(v) * v;
     EXPECT_NEAR(sq / 5000 - (sum / 5000) * (sum / 5000), re, 1e-5);
+    // The correlation coefficient, whose four sums the GPU forms take in
+    // one pass over both columns: one work-group of 64, and two of 256
+    // whose partials a second pass joins.
+    for (const dim_t n : {dim_t(40), dim_t(9000)}) {
+        SCOPED_TRACE("correlation of " + std::to_string(n));
+        const std::vector<float> xs = smallValues(size_t(n), 9), ys = smallValues(size_t(n), 10);
+        Handle x = hostArray(xs, {n}), y = hostArray(ys, {n});
+        double r = 0;
+        ASSERT_EQ(QL_SUCCESS, ql_corrcoef(&r, nullptr, x, y)) << lastError();
+        double mx = 0, my = 0;
+        for (dim_t i = 0; i < n; i++) mx += xs[size_t(i)], my += ys[size_t(i)];
+        mx /= double(n), my /= double(n);
+        double sxx = 0, syy = 0, sxy = 0;
+        for (dim_t i = 0; i < n; i++) {
+            const double dx = xs[size_t(i)] - mx, dy = ys[size_t(i)] - my;
+            sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
+        }
+        EXPECT_NEAR(sxy / std::sqrt(sxx * syy), r, 1e-5);
+    }
     for (const int dim : {0, 1}) {
         SCOPED_TRACE("median along " + std::to_string(dim));
         const Grid g({31, 9});

@@ -11,6 +11,8 @@
 #include <array/reduce_ops.hpp>
 #include <tables/optypes.hpp>
 
+#include <vector>
+
 namespace QL_BACKEND {
 
 // The reduction the interface runs for reduction op of input type Ti, and
@@ -34,6 +36,13 @@ Array<To> reduce(const Array<Ti> &in, int dim, bool change_nan = false, double n
 // array gives the start value.
 template <ql_op_t op, typename Ti, typename To>
 To reduce_all(const Array<Ti> &in, bool change_nan = false, double nanval = 0);
+
+// The sums along dim of arrays of one floating type and extents, element k
+// the value reduce<ql_add_t, T, T>(in[k], dim) gives. Where the backend
+// reads pending expressions inside its reductions, it sums trees that share
+// inputs in one pass, reading those inputs once.
+template <typename T>
+std::vector<Array<T>> sumsAlong(const std::vector<Array<T>> &in, int dim);
 
 namespace kernel {
 

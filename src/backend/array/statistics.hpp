@@ -23,6 +23,14 @@ constexpr bool isComplex() {
     return common::isComplexType<T>();
 }
 
+// One input of the correlation coefficient's four sums as the pass over it
+// reads it: its deviation at position j is ((values[j] factor) - first) -
+// mean, each operation rounded in W (factor, first and mean 1 x 1 arrays).
+template <typename W>
+struct CorrelationColumn {
+    Array<W> values, factor, first, mean;
+};
+
 template <typename T>
 constexpr bool isNarrowInteger() {
     return std::is_same<T, char>::value || std::is_same<T, unsigned char>::value ||

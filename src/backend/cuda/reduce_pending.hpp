@@ -31,7 +31,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace cuda {
 namespace kernel {
@@ -182,6 +184,60 @@ bool meansPending(Array<T> &out, const Array<T> &in, int dim) {
                         fused::irScalar<T>());
         return true;
     }
+}
+
+// Sets out to the sums along dim of the pending arrays of in (2 to 8 of
+// one floating type and extents), taken in one pass that reads the trees'
+// inputs once, and returns true; or returns false having done nothing where
+// one of them would not be summed inside its reduction. Each sum is the one
+// reducePending takes: the same plan, each partial the same additions in
+// the same order and the partials reduced the same way, so the values are
+// those of separate sums.
+template <typename T>
+bool sumsPending(std::vector<Array<T>> &out, const std::vector<Array<T>> &in, int dim) {
+    if constexpr (!std::is_floating_point<T>::value) {
+        return false;
+    } else {
+        const size_t count = in.size();
+        if (count < 2 || count > 8) return false;
+        std::vector<JIT::NodeHandle> operands(count);
+        const ql::dim4 &idims = in[0].dims();
+        for (size_t k = 0; k < count; ++k)
+            if (in[k].dims() != idims || !fused::pendingTree(in[k], operands[k])) return false;
+        // A node that only holds the trees: the kernel computes their values
+        // and never its own.
+        JIT::NodeHandle joined(
+            new JIT::OpNode(irTypeName<T>(), typeLetter<T>(true), "sums", operands, ql_add_t));
+        const dim_t *dims = idims.get();
+        const common::FusedReducePlan plan =
+            common::fusedReducePlan(dims, dim, fused::fillThreads());
+        if (!fusedReduceFits(joined.get(), dims, plan)) return false;
+        ql::dim4 odims = idims;
+        odims[dim] = 1;
+        const std::string init = fused::irConstant(common::ReduceOp<ql_add_t, T, T>::init());
+        const bool linear = joined->linearAccess(dims);
+        std::vector<Array<T>> partials;
+        std::vector<void *> pointers;
+        for (size_t k = 0; k < count; ++k) out.push_back(emptyArray<T>(odims));
+        // With one segment the threads write the sums themselves.
+        if (plan.segments > 1)
+            for (size_t k = 0; k < count; ++k)
+                partials.push_back(emptyArray<T>(ql::dim4(4, plan.partialDims)));
+        for (Array<T> &a : plan.segments == 1 ? out : partials)
+            pointers.push_back(Param<T>(a).pointer);
+        fusedSumsNodes(pointers.data(), joined.get(), linear, dims, plan, fused::irScalar<T>(),
+                       init);
+        for (size_t k = 0; k < partials.size(); ++k)
+            reduce<T, T, common::partialsOp<ql_add_t>()>(out[k], partials[k], dim, false, 0);
+        return true;
+    }
+}
+
+// The correlation coefficient's four sums have no pass of their own: the
+// shared entry sums the pending products in one pass (sumsPending).
+template <typename T, typename Column>
+bool correlationSums(std::vector<Array<T>> &, const Column &, const Column &, const Array<T> &) {
+    return false;
 }
 
 // Sets result to the reduction of every element of the pending in and

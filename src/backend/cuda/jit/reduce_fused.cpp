@@ -75,6 +75,31 @@ void fusedReduceNodes(void *out, JIT::Node *root, bool linear, const dim_t dims[
     launchThreads(kernel, plan.threads, args);
 }
 
+void fusedSumsNodes(void *const *outs, JIT::Node *root, bool linear, const dim_t dims[4],
+                    const common::FusedReducePlan &plan, const IrScalar &type,
+                    const std::string &init) {
+    common::jit::MarksGuard<JIT::Node> marks(root);
+    const int dim = plan.dim;
+    CUfunction kernel =
+        cachedKernel(fusedSumsNameText(root, linear, type, dim), [&](const std::string &name) {
+            return fusedSumsSource(name, root, linear, type, init, dim);
+        });
+
+    std::vector<void *> args;
+    root->pushArgs(args, linear);
+    const size_t count = root->operands().size();
+    std::vector<void *> pointers(outs, outs + count);
+    int partials[4], extents[4];
+    for (int k = 0; k < 4; ++k) {
+        partials[k] = static_cast<int>(plan.partialDims[k]);
+        extents[k] = static_cast<int>(dims[k]);
+    }
+    for (size_t k = 0; k < count; ++k) args.push_back(&pointers[k]);
+    for (int k = 0; k < 4; ++k) args.push_back(&partials[k]);
+    for (int k = 0; k < 4; ++k) args.push_back(&extents[k]);
+    launchThreads(kernel, plan.threads, args);
+}
+
 void fusedMeansNodes(void *out, const void *sums, JIT::Node *root, bool linear, const dim_t dims[4],
                      int dim, const IrScalar &type) {
     common::jit::MarksGuard<JIT::Node> marks(root);

@@ -28,6 +28,15 @@ void fusedReduceNodes(void *out, JIT::Node *root, bool linear, const dim_t dims[
                       const common::FusedReducePlan &plan, const FusedReduceShape &shape,
                       const void *nanval);
 
+// Writes plan.threads values of `type` to each outs[k], thread g's sum of
+// the values of root's operand k over its run into element g, in one launch
+// (fusedSumsSource; init is the sum's start value as an IR constant).
+// Asynchronous; the tree's marks are clear again when this returns or
+// throws.
+void fusedSumsNodes(void *const *outs, JIT::Node *root, bool linear, const dim_t dims[4],
+                    const common::FusedReducePlan &plan, const IrScalar &type,
+                    const std::string &init);
+
 // Writes into out the means along dim of the tree under root (indexed in
 // dims; of the floating type `type`), one per line, from the lines' sums in
 // sums (both dense, in the lines' order): see fusedMeansSource. The tree is

@@ -281,6 +281,66 @@ struct ReduceIrWriter : TreeLoopWriter {
     }
 };
 
+// The kernel of several sums of one pass: ReduceIrWriter's loop, with one
+// accumulator per operand of the root, each combined as combine() combines
+// a sum's value (the element first) and stored to its own output.
+struct SumsIrWriter : TreeLoopWriter {
+    const IrScalar &type;
+    const std::string &init;
+    int dim;
+
+    SumsIrWriter(const IrScalar &t, const std::string &i, int d) : type(t), init(i), dim(d) {}
+
+    void prologue(const std::string &, JIT::Node &root, bool linear) {
+        const std::string t = type.ir;
+        const size_t count = root.operands().size();
+        for (size_t k = 0; k < count; ++k) kernel << t << "* %r_out" << k << ",\n";
+        kernel << "i32 %r_pd0, i32 %r_pd1, i32 %r_pd2, i32 %r_pd3,\n"
+               << "i32 %r_ed0, i32 %r_ed1, i32 %r_ed2, i32 %r_ed3) {\n\n"
+               << kIrEntryRegisters << kPartialIndex;
+        threadCoordinates(kernel, dim);
+        if (linear) linearBase(kernel, dim);
+        std::string phis;
+        for (size_t k = 0; k < count; ++k) {
+            const std::string n = std::to_string(k);
+            phis += "%r_acc" + n + " = phi " + t + " [ " + init + ", %r_start ], [ %r_accn" + n +
+                    ", %r_body ]\n";
+        }
+        loopHead(kernel, dim, linear, "%r_seg", "%r_start", phis);
+    }
+
+    // The operands' statements only: the root holds them and has no value.
+    void statements(JIT::Node &root, bool linear) {
+        for (const JIT::NodeHandle &operand : root.operands())
+            operand->emitCalls(kernel, decls, linear);
+    }
+
+    void store(JIT::Node &root) {
+        const std::string t = type.ir;
+        const auto &operands = root.operands();
+        for (size_t k = 0; k < operands.size(); ++k)
+            kernel << "%r_accn" << k << " = fadd " << t << " %val" << operands[k]->id()
+                   << ", %r_acc" << k << "\n";
+        kernel << "%r_next = add i32 %id" << dim << ", %r_pd" << dim << "\n"
+               << "br label %r_head\n"
+               << "\nr_done:\n"
+               << "%r_gidx = sext i32 %r_gid to i64\n";
+        for (size_t k = 0; k < operands.size(); ++k)
+            kernel << "%r_outIdx" << k << " = getelementptr inbounds " << t << ", " << t
+                   << "* %r_out" << k << ", i64 %r_gidx\n"
+                   << "store " << t << " %r_acc" << k << ", " << t << "* %r_outIdx" << k << "\n";
+        kernel << "br label %r_end\n"
+               << "\nr_end:\n"
+               << "ret void\n"
+               << "\n}\n\n";
+    }
+    std::string finish(const std::string &name, JIT::Node &root) {
+        std::string own;
+        for (size_t k = 0; k < root.operands().size(); ++k) own += std::string(type.ir) + "*,\n";
+        return close(name, own + kReduceParamTypes);
+    }
+};
+
 // The double constants of the means kernel, as IR hexadecimals.
 const char *const kIrDoubleMax = "0x7FEFFFFFFFFFFFFF";
 const char *const kIrDoubleLowest = "0xFFEFFFFFFFFFFFFF";
@@ -420,6 +480,18 @@ std::string fusedReduceNameText(JIT::Node *root, bool linear, const FusedReduceS
 std::string fusedReduceSource(const std::string &name, JIT::Node *root, bool linear,
                               const FusedReduceShape &shape) {
     return common::jit::writeKernel(ReduceIrWriter(shape), name, *root, linear);
+}
+
+std::string fusedSumsNameText(JIT::Node *root, bool linear, const IrScalar &type, int dim) {
+    common::TextStream text;
+    text << "S" << root->operands().size() << type.letter << dim << "_"
+         << common::jit::nameText(root, linear);
+    return text.str();
+}
+
+std::string fusedSumsSource(const std::string &name, JIT::Node *root, bool linear,
+                            const IrScalar &type, const std::string &init, int dim) {
+    return common::jit::writeKernel(SumsIrWriter(type, init, dim), name, *root, linear);
 }
 
 std::string fusedMeansNameText(JIT::Node *root, bool linear, const IrScalar &type, int dim) {

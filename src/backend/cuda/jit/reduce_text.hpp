@@ -50,6 +50,23 @@ std::string fusedReduceNameText(JIT::Node *root, bool linear, const FusedReduceS
 std::string fusedReduceSource(const std::string &name, JIT::Node *root, bool linear,
                               const FusedReduceShape &shape);
 
+// Numbers the tree and returns the name text of the kernel that sums the
+// values of root's operands in one pass (fusedSumsSource): "S", the
+// operand count, the type's letter and the dimension in front of the tree's
+// own name text.
+std::string fusedSumsNameText(JIT::Node *root, bool linear, const IrScalar &type, int dim);
+
+// The partial-reduction kernel of several sums of one pass: the loop and
+// partials of fusedReduceSource for the sum (type in, type accumulated, no
+// NaN substitute), with one accumulator for each operand of root, each
+// folded as that kernel folds its root's value, and written to its own
+// output. root's own value is never computed (it only holds the operands,
+// which are trees of `type`). Expects the ids of fusedSumsNameText of the
+// same evaluation. Parameters: the leaves', then one `type* %r_out<k>` per
+// operand, the partials' extents (4 x i32) and the tree's extents (4 x i32).
+std::string fusedSumsSource(const std::string &name, JIT::Node *root, bool linear,
+                            const IrScalar &type, const std::string &init, int dim);
+
 // Numbers the tree and returns the name text of its means kernel along dim,
 // for a tree of the floating type `type`: "M", the type's letter and the
 // dimension in front of the tree's own name text.

@@ -7,11 +7,13 @@
 #include <array/statistics_parts.hpp>
 #include <array/select.hpp>
 #include <array/statistics_types.hpp>
+#include <reduce_pending.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace QL_BACKEND {
 namespace stats {
@@ -42,15 +44,12 @@ Array<W> scalar(W value) {
     return constant<W>(kOne, value);
 }
 
-// The sums of two columns of W, each a 1 x 1 array on the device.
+// The sums of columns of W of one length, each a 1 x 1 array on the
+// device, taken in one pass where the backend can (sumsAlong), so that the
+// inputs the columns share are read once.
 template <typename W>
-struct SumPair {
-    Array<W> re, im;
-};
-
-template <typename W>
-SumPair<W> pairedSum(const Array<W> &re, const Array<W> &im) {
-    return {sumAlong<W, W>(re, 0), sumAlong<W, W>(im, 0)};
+std::vector<Array<W>> sums(const std::vector<Array<W>> &columns) {
+    return sumsAlong<W>(columns, 0);
 }
 
 template <typename W>
@@ -88,6 +87,8 @@ Array<W> nearOneFactor(const Array<W> &in) {
 template <typename W>
 struct FromFirst {
     Array<W> all, samples;
+    // The pieces of all: (column factor) - first, factor 1 for integers.
+    Array<W> column, factor, first;
 };
 
 template <typename T>
@@ -96,18 +97,20 @@ FromFirst<Work<T>> fromFirst(const Array<T> &in) {
     const Array<T> col = asColumn(in);
     const dim_t n = col.elements();
     const double step = static_cast<double>(std::max<dim_t>(1, (n - 1) / 4));
-    Array<W> x = castTo<W, T>(col);
+    const Array<W> column = castTo<W, T>(col);
+    Array<W> x = column, factor = scalar<W>(1);
     Array<W> first = castTo<W, T>(subArray<T>(col, {ql_seq{0, 0, 1}}, false));
     Array<W> samples =
         castTo<W, T>(subArray<T>(col, {ql_seq{0, static_cast<double>(n - 1), step}}, false));
     if constexpr (std::is_floating_point<T>::value) {
-        const Array<W> factor = nearOneFactor(x);
+        factor = nearOneFactor(x);
         x = apply<ql_mul_t>(x, factor, x.dims());
         first = apply<ql_mul_t>(first, factor, kOne);
         samples = apply<ql_mul_t>(samples, factor, samples.dims());
     }
     first.eval();
-    return {apply<ql_sub_t>(x, first, x.dims()), apply<ql_sub_t>(samples, first, samples.dims())};
+    return {apply<ql_sub_t>(x, first, x.dims()), apply<ql_sub_t>(samples, first, samples.dims()),
+            column, factor, first};
 }
 
 // a - m for a 1 x 1 m, broadcast.
@@ -127,10 +130,11 @@ Array<W> less(const Array<W> &a, const Array<W> &m) {
 // of the squared residuals of the least-squares line, from e = dy - b dx for
 // a slope b of a few elements spread over the data (their least-squares
 // slope through the mean) and sxe = sxy - b sxx. The sum of e^2 is taken
-// with the others, whatever the data, so data near a line cost what other
-// data cost and no host read decides it; on an exact line e is a rounding
-// of the data, rss / syy of the order of eps^2 (so it is for any b near the
-// slope), and 1 - it rounds to 1. The residuals are used where b fits at
+// with the others, whatever the data, in the one pass over x and y that
+// takes sxx, syy and sxy, so data near a line cost what other data cost and
+// no host read decides it; on an exact line e is a rounding of the data,
+// rss / syy of the order of eps^2 (so it is for any b near the slope), and
+// 1 - it rounds to 1. The residuals are used where b fits at
 // least as well as no slope (see <= syy), else the first form; the
 // coefficient never lies past 1 or -1, and a NaN stays NaN.
 template <typename T>
@@ -140,23 +144,29 @@ double correlation(const Array<T> &X, const Array<T> &Y) {
     requireElements(X.elements(), 2);
     const FromFirst<W> x = fromFirst(X), y = fromFirst(Y);
     const double n = static_cast<double>(X.elements());
-    const SumPair<W> means = pairedSum(x.all, y.all);
-    const Array<W> mx = evaluated(dividedBy(means.re, n));
-    const Array<W> my = evaluated(dividedBy(means.im, n));
+    const std::vector<Array<W>> means = sums<W>({x.all, y.all});
+    const Array<W> mx = evaluated(dividedBy(means[0], n));
+    const Array<W> my = evaluated(dividedBy(means[1], n));
     const Array<W> dX = less(x.all, mx), dY = less(y.all, my);
     const Array<W> sX = less(x.samples, mx), sY = less(y.samples, my);
     const ql::dim4 &sdims = sX.dims();
-    const SumPair<W> sampleSums =
-        pairedSum(apply<ql_mul_t>(sX, sY, sdims), apply<ql_mul_t>(sX, sX, sdims));
-    const Array<W> slope = evaluated(apply<ql_div_t>(sampleSums.re, sampleSums.im, kOne));
-    const ql::dim4 &dims = dX.dims();
-    const Array<W> e = apply<ql_sub_t>(dY, apply<ql_mul_t>(dX, slope, dims), dims);
-    const SumPair<W> squares =
-        pairedSum(apply<ql_mul_t>(dX, dX, dims), apply<ql_mul_t>(dY, dY, dims));
-    const SumPair<W> products =
-        pairedSum(apply<ql_mul_t>(dX, dY, dims), apply<ql_mul_t>(e, e, dims));
-    const Array<W> &sxx = squares.re, &syy = squares.im;
-    const Array<W> &sxy = products.re, &see = products.im;
+    const std::vector<Array<W>> sampleSums =
+        sums<W>({apply<ql_mul_t>(sX, sY, sdims), apply<ql_mul_t>(sX, sX, sdims)});
+    const Array<W> slope = evaluated(apply<ql_div_t>(sampleSums[0], sampleSums[1], kOne));
+    // The four sums in one pass over x and y: the backend's own where it
+    // has one, else the sums of the pending products together.
+    std::vector<Array<W>> four;
+    // The pass reads x less its first element as all does (for integers
+    // times a factor of 1, which changes nothing).
+    const CorrelationColumn<W> cx{x.column, x.factor, x.first, mx};
+    const CorrelationColumn<W> cy{y.column, y.factor, y.first, my};
+    if (!kernel::correlationSums<W>(four, cx, cy, slope)) {
+        const ql::dim4 &dims = dX.dims();
+        const Array<W> e = apply<ql_sub_t>(dY, apply<ql_mul_t>(dX, slope, dims), dims);
+        four = sums<W>({apply<ql_mul_t>(dX, dX, dims), apply<ql_mul_t>(dY, dY, dims),
+                        apply<ql_mul_t>(dX, dY, dims), apply<ql_mul_t>(e, e, dims)});
+    }
+    const Array<W> &sxx = four[0], &syy = four[1], &sxy = four[2], &see = four[3];
     const Array<W> plain = evaluated(apply<ql_div_t>(
         sxy, apply<ql_mul_t>(unaryOp<W, W, ql_sqrt_t>(sxx), unaryOp<W, W, ql_sqrt_t>(syy), kOne),
         kOne));

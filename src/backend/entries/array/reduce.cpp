@@ -36,6 +36,19 @@ To reduce_all(const Array<Ti> &in, bool change_nan, double nanval) {
     return kernel::reduce_all<Ti, To, op>(src, change_nan, nanval);
 }
 
+template <typename T>
+std::vector<Array<T>> sumsAlong(const std::vector<Array<T>> &in, int dim) {
+    for (const Array<T> &a : in) common::checkReduceSize(a.dims().get());
+    std::vector<Array<T>> out;
+    if (!in.empty() && kernel::sumsPending<T>(out, in, dim)) return out;
+    out.clear();
+    for (const Array<T> &a : in) out.push_back(reduce<ql_add_t, T, T>(a, dim, false, 0));
+    return out;
+}
+
+template std::vector<Array<float>> sumsAlong<float>(const std::vector<Array<float>> &, int);
+template std::vector<Array<double>> sumsAlong<double>(const std::vector<Array<double>> &, int);
+
 QL_REDUCE_INSTANCES(reduce, QL_REDUCE_ARGS, ql_add_t)
 QL_REDUCE_INSTANCES(reduce_all, QL_REDUCE_ARGS, ql_add_t)
 QL_INSTANCES_WITH(reduce, QL_REDUCE_WIDE_ARGS, ql_add_t, QL_REDUCE_WIDE_INPUTS)

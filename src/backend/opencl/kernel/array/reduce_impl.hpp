@@ -92,15 +92,10 @@ constexpr bool compensatedSum() {
     return op == ql_add_t && common::canBeNaN<To>();
 }
 
-// The kernel kernelName of the CPU programs (reduce_tile.cl) with opts and
-// the operator's options; floating and complex sums run compensated. With
-// mean (a floating or complex sum) the program writes each line's mean
-// (MEAN, statistics_means_line.cl) under key + "_mean".
+// The options of the CPU programs (reduce_tile.cl) for op: the operator's,
+// and a floating or complex sum's compensation.
 template <typename Ti, typename To, ql_op_t op>
-cl::Kernel cpuReduceKernel(const std::string &key, const char *kernelName, BuildOptions &opts,
-                           bool mean = false) {
-    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
-    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
+BuildOptions &cpuReduceOptions(BuildOptions &opts) {
     reduceOperatorOptions<Ti, To, op>(opts);
     if constexpr (compensatedSum<To, op>()) {
         // The folds add a complex value as its two parts (reduce_tile.cl).
@@ -121,6 +116,19 @@ cl::Kernel cpuReduceKernel(const std::string &key, const char *kernelName, Build
                 .define("FROM_E", cplx ? "convert_float2" : "convert_float");
         }
     }
+    return opts;
+}
+
+// The kernel kernelName of the CPU programs (reduce_tile.cl) with opts and
+// the operator's options; floating and complex sums run compensated. With
+// mean (a floating or complex sum) the program writes each line's mean
+// (MEAN, statistics_means_line.cl) under key + "_mean".
+template <typename Ti, typename To, ql_op_t op>
+cl::Kernel cpuReduceKernel(const std::string &key, const char *kernelName, BuildOptions &opts,
+                           bool mean = false) {
+    static const ProgramSource ops{kernel_src::reduce_ops_cl, kernel_src::reduce_ops_cl_len};
+    static const ProgramSource src{kernel_src::reduce_tile_cl, kernel_src::reduce_tile_cl_len};
+    cpuReduceOptions<Ti, To, op>(opts);
     if constexpr (compensatedSum<To, op>()) {
         if (mean) {
             meanLineOptions<To>(opts).define("MEAN");
