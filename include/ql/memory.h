@@ -78,13 +78,11 @@ QL_API ql_err ql_device_gc(void);
    QL_MAX_CACHED_MB MiB: a release past it frees cached buffers, those
    released longest ago first (a loop's buffers of the sizes it uses now
    stay cached), and the host heap gives the memory of freed buffers back to
-   the system once an eighth of the bound (16 to 64 MiB) of them were freed
-   and not taken again by the buffers allocated since (a loop at new sizes
-   keeps the memory its passes free for its next pass). The default is a
-   sixteenth of the host memory the process may use, and no less than 256
-   MiB unless that is more than a quarter of it; that memory is the least of
-   the physical memory, the memory limit of the process's control group and
-   its soft address-space and data limits (RLIMIT_AS, RLIMIT_DATA). Set,
+   the system once 16 MiB of them were freed. The default is a sixteenth of
+   the host memory the process may use, and no less than 256 MiB unless that
+   is more than a quarter of it; that memory is the least of the physical
+   memory, the memory limit of the process's control group and its soft
+   address-space and data limits (RLIMIT_AS, RLIMIT_DATA). Set,
    QL_MAX_CACHED_MB bounds every device's cache (0 caches nothing); both
    variables are read when the library's memory manager is built. */
 QL_API ql_err ql_device_mem_info(size_t *alloc_bytes, size_t *alloc_buffers, size_t *lock_bytes,

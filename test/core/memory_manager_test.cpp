@@ -449,10 +449,9 @@ TEST_F(MemoryManagerTest, ALoopKeepsItsBuffersPastTheCacheBound) {
     EXPECT_EQ((std::vector<void *>{earlier[0], earlier[1]}), mm.freed);
 }
 
-// What releases free from the cache of a host-memory slot, with no buffer
-// allocated between them, goes back to the system once kTrimAfterBytes of it
-// were freed; a slot whose memory is not the host's never trims the host
-// heap.
+// What a release frees from the cache of a host-memory slot goes back to the
+// system once kTrimAfterBytes of it were freed; a slot whose memory is not
+// the host's never trims the host heap.
 TEST_F(MemoryManagerTest, FreedCacheMemoryTrimsTheHostHeapInBatches) {
     static_assert(common::MemoryManager::kTrimAfterBytes == 16 * MiB, "the cases count on it");
     ScopedEnv env("QL_MAX_CACHED_MB", std::string("0"));
@@ -468,58 +467,10 @@ TEST_F(MemoryManagerTest, FreedCacheMemoryTrimsTheHostHeapInBatches) {
         SCOPED_TRACE(std::to_string(c.releases) + " releases of " + std::to_string(c.bytes) +
                      (c.hostMemory ? " bytes, host memory" : " bytes"));
         HeapManager mm(1, {}, false, c.hostMemory);
-        std::vector<void *> held;
-        for (int i = 0; i < c.releases; i++) held.push_back(mm.acquire(c.bytes, false));
-        for (void *p : held) mm.release(p, false);
+        for (int i = 0; i < c.releases; i++) mm.release(mm.acquire(c.bytes, false), false);
         EXPECT_EQ(size_t(c.releases), mm.freed.size());
         EXPECT_EQ(c.trims, mm.trims);
     }
-}
-
-// Memory that the cache frees and the buffers allocated after it take again
-// is not given back: passes that each acquire and then release `buffers`
-// buffers trim the host heap only where a pass frees more than
-// trimAfterBytes() of the bound (an eighth of it, within 16 and 64 MiB)
-// beyond what the next pass allocates. With new sizes at every pass (a
-// size grows by 4 KiB a pass) no pass takes a cached buffer.
-TEST_F(MemoryManagerTest, MemoryTakenAgainIsNotTrimmed) {
-    const struct {
-        const char *boundMb;
-        int passes, buffers;
-        size_t bytes;
-        bool newSizes;
-        int trims;
-    } cases[] = {
-        {"0", 9, 1, 4 * MiB, false, 0},            // each pass takes the last one's 4 MiB
-        {"0", 3, 5, 4 * MiB, false, 3},            // a pass frees 20 MiB
-        {"0", 3, 3, 5 * MiB, false, 0},            // 15 MiB
-        {"256", 200, 5, 3900 * KiB, true, 0},      // the cache frees ~19 MiB a pass
-        {"256", 1, 80, 4 * MiB, false, 2},         // 64 MiB freed past the bound
-        {"256", 20, 7, 4 * MiB + 512, true, 0},    // 28 MiB a pass
-        {"1024", 20, 15, 4 * MiB + 512, true, 0},  // 60 MiB a pass
-        {"1024", 3, 20, 4 * MiB, false, 0},        // cached, none freed
-        {"16", 1, 20, 4 * MiB, false, 4},          // 64 MiB freed past the bound
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string("bound ") + c.boundMb + " MiB, " + std::to_string(c.passes) +
-                     " passes of " + std::to_string(c.buffers) + " buffers of " +
-                     std::to_string(c.bytes) + " bytes");
-        ScopedEnv env("QL_MAX_CACHED_MB", std::string(c.boundMb));
-        HeapManager mm(1);
-        for (int pass = 0; pass < c.passes; pass++) {
-            const size_t bytes = c.newSizes ? c.bytes + size_t(pass) * 4 * KiB : c.bytes;
-            std::vector<void *> held;
-            for (int i = 0; i < c.buffers; i++) held.push_back(mm.acquire(bytes, false));
-            for (void *p : held) mm.release(p, false);
-        }
-        EXPECT_EQ(c.trims, mm.trims);
-    }
-    const struct {
-        size_t bound, after;
-    } steps[] = {{0, 16 * MiB},         {128 * MiB, 16 * MiB},  {256 * MiB, 32 * MiB},
-                 {512 * MiB, 64 * MiB}, {4096 * MiB, 64 * MiB}, {SIZE_MAX, 64 * MiB}};
-    for (const auto &s : steps)
-        EXPECT_EQ(s.after, common::MemoryManager::trimAfterBytes(s.bound)) << s.bound;
 }
 
 TEST_F(MemoryManagerTest, ACacheBoundOfZeroKeepsNothing) {

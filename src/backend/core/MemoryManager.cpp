@@ -6,7 +6,6 @@
 #include "err_common.hpp"
 #include "util.hpp"
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
@@ -192,9 +191,6 @@ void *MemoryManager::acquire(const size_t bytes, bool userLock) {
         }
         rec.totalBytes += size;
         rec.totalBuffers += 1;
-        // The host heap serves this buffer from what the cache freed, if
-        // anything: that memory is taken again, not held for nothing.
-        if (rec.hostMemory) untrimmedBytes -= std::min(untrimmedBytes, size);
     }
 
     // Assigned, not inserted: a user lock left on an address that was freed
@@ -322,13 +318,9 @@ void MemoryManager::trimCache(DeviceMemoryRecord &rec) {
     }
     if (freedBytes == 0 || !rec.hostMemory) return;
     untrimmedBytes += freedBytes;
-    if (untrimmedBytes < trimAfterBytes(rec.maxCachedBytes)) return;
+    if (untrimmedBytes < kTrimAfterBytes) return;
     untrimmedBytes = 0;
     trimHostHeap();
-}
-
-size_t MemoryManager::trimAfterBytes(size_t maxCachedBytes) {
-    return std::max(kTrimAfterBytes, std::min(maxCachedBytes / 8, kMostTrimAfterBytes));
 }
 
 void MemoryManager::trimHostHeap() {

@@ -17,11 +17,7 @@
 //   memory the process may use) where a device's memory is the host's
 //   (sharesHostMemory), and leaves it unbounded elsewhere. On such a device
 //   the host heap gives the memory of freed buffers back to the system once
-//   trimAfterBytes() of them were freed since it last did and were not taken
-//   again by the buffers allocated since: a loop at sizes it never had
-//   before frees cached buffers at every pass and allocates as much at the
-//   next, and giving that memory back would only make the system hand it
-//   out again page by page.
+//   kTrimAfterBytes of them were freed since it last did.
 // - QL_MEM_GUARD (a value not beginning with 0): debug mode, and each buffer
 //   framed by guard bytes of a known pattern (core/memory_guards.hpp) that
 //   are checked when the buffer is freed; a changed guard byte is reported on
@@ -76,16 +72,8 @@ class MemoryManager {
         bool hostMemory = true;
     };
 
-    // The least and the most of trimAfterBytes().
+    // The bytes of freed buffers after which the host heap is trimmed.
     static constexpr size_t kTrimAfterBytes = size_t(16) << 20;
-    static constexpr size_t kMostTrimAfterBytes = size_t(64) << 20;
-
-    // The bytes that a cache bounded at maxCachedBytes frees, less those that
-    // the buffers allocated since take again, after which the host heap is
-    // trimmed: an eighth of the bound, within [kTrimAfterBytes,
-    // kMostTrimAfterBytes], so that a loop whose passes free and allocate as
-    // much keeps that memory for its next pass.
-    static size_t trimAfterBytes(size_t maxCachedBytes);
 
     MemoryManager(int deviceCount, unsigned maxBuffers, bool debug);
     MemoryManager(const MemoryManager &) = delete;
@@ -153,8 +141,7 @@ class MemoryManager {
     void collectGarbageOn(DeviceMemoryRecord &rec);
     // Frees cached buffers of rec until what it caches fits its bound, those
     // released longest ago first, whatever their size; then trims the host
-    // heap once trimAfterBytes() were freed so from host-memory devices and
-    // not taken again by their allocations since.
+    // heap once kTrimAfterBytes were freed so from host-memory devices.
     void trimCache(DeviceMemoryRecord &rec);
     bool isCached(void *ptr) const;
     size_t rounded(size_t bytes) const;
@@ -178,8 +165,7 @@ class MemoryManager {
     size_t cacheBound = 0;
     // The number of the next release into a cache.
     std::uint64_t releases = 0;
-    // Bytes freed from host-memory caches since the host heap was trimmed,
-    // less the bytes allocated natively for host-memory devices since.
+    // Bytes freed from host-memory caches since the host heap was trimmed.
     size_t untrimmedBytes = 0;
     std::vector<DeviceMemoryRecord> deviceRecords;
     bool debugMode;
