@@ -237,7 +237,7 @@ namespace {
 // are unmapped at once. Smaller buffers stay in the heap, where they fit
 // the pieces and a page or a mapping each would cost more.
 constexpr size_t kMappedBufferBytes = size_t(128) << 10;
-constexpr size_t kSparePageBytes = size_t(16) << 20;
+constexpr size_t kSparePageBytes = size_t(32) << 20;
 constexpr size_t kSpareRanges = 32;
 
 size_t pageSize() {
@@ -262,11 +262,20 @@ class SparePages {
     }
 
   public:
-    // Keeps the pages of range while there is room; false: the caller
-    // unmaps them.
+    // Keeps the pages of range, unmapping smaller kept ranges to make room
+    // (a larger range serves more sizes); false: there is none, and the
+    // caller unmaps them.
     bool keep(PageRange range) {
+        if (range.length > kSparePageBytes) return false;
         std::lock_guard<std::mutex> guard(mutex);
-        if (count == kSpareRanges || bytes + range.length > kSparePageBytes) return false;
+        while (count == kSpareRanges || bytes + range.length > kSparePageBytes) {
+            size_t smallest = 0;
+            for (size_t i = 1; i < count; i++)
+                if (ranges[i].length < ranges[smallest].length) smallest = i;
+            if (ranges[smallest].length >= range.length) return false;
+            munmap(ranges[smallest].address, ranges[smallest].length);
+            remove(smallest);
+        }
         ranges[count++] = range;
         bytes += range.length;
         return true;
@@ -292,10 +301,16 @@ class SparePages {
                 found = ranges[best];
                 remove(best);
                 if (found.length > length) {
-                    // The rest stays kept, as its own range.
-                    ranges[count++] = {static_cast<char *>(found.address) + length,
-                                       found.length - length};
-                    bytes += found.length - length;
+                    // The rest stays kept, as its own range, where a buffer
+                    // that maps its pages fits in it.
+                    const PageRange rest{static_cast<char *>(found.address) + length,
+                                         found.length - length};
+                    if (rest.length >= kMappedBufferBytes) {
+                        ranges[count++] = rest;
+                        bytes += rest.length;
+                    } else {
+                        munmap(rest.address, rest.length);
+                    }
                     found.length = length;
                 }
             }
