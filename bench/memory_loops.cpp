@@ -6,13 +6,26 @@
 //   size_changing_loop  a video of 60 frames whose size changes every 10
 //                       frames (720p, 1080p, 540p, 900p, 1440p, 1080p),
 //                       each frame uploaded with two element-wise results;
+//   new_sizes_loop      1000 passes, each at a size no pass of the process
+//                       had before (multiples of 1 KiB up to 3.9 MiB, in a
+//                       shuffled order): two uploads and three element-wise
+//                       results, five buffers that no cached buffer fits,
+//                       so that past the first passes every release frees
+//                       cached buffers;
 // and their references measured in the same run, the same results as plain
 // host loops into vectors made once (host_one_size_loop,
-// host_size_changing_loop). Each library benchmark starts from an empty
-// cache; its counter rss_mb is the process's resident memory after its last
-// pass (a loop whose freed buffers are neither reused nor given back grows
-// it pass after pass). After the run the ratios library / host loop are
-// printed. Built once per backend library.
+// host_size_changing_loop, host_new_sizes_loop; the last runs before its
+// library loop, so that the heap the library leaves does not weigh on it).
+// Each library benchmark starts from an empty cache; its counter rss_mb is
+// the process's resident memory after its last pass (a loop whose freed
+// buffers are neither reused nor given back grows it pass after pass);
+// new_sizes_loop's faults is the page faults of a pass and its peak_mb the
+// most resident memory the process held. After the run the ratios library /
+// host loop are printed. The cache's bound decides how much the new sizes
+// free: QL_MAX_CACHED_MB=256 runs them with the default bound of a process
+// in a container limited to 1 to 4 GiB of memory (the bound is all that the
+// container's limit changes in the library).
+// Built once per backend library.
 #include <quelor.h>
 #include "bench_util.hpp"
 #include "ratio_reporter.hpp"
@@ -25,6 +38,9 @@
 #include <string>
 #include <vector>
 
+#include <random>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +54,18 @@ double residentMb() {
     if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
     std::fclose(statm);
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// The most resident memory the process has held.
+double peakResidentMb() {
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[128];
+    double kb = 0;
+    while (std::fgets(line, sizeof(line), status))
+        if (std::sscanf(line, "VmHWM: %lf", &kb) == 1) break;
+    std::fclose(status);
+    return kb * 1024 / 1e6;
 }
 
 const dim_t kImage[3] = {2000, 3000, 3};
@@ -126,6 +154,85 @@ void host_size_changing_loop(benchmark::State &state) {
 }
 BENCHMARK(host_size_changing_loop)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
+constexpr int kNewSizePasses = 1000;
+
+// The elements of the passes of the run-th run over new sizes: multiples of
+// 256 elements (1 KiB, the manager's rounding step), k x 256 for k = 4 j +
+// run % 4 and j = 1 ... kNewSizePasses shuffled, so that four runs never
+// meet a size twice.
+std::vector<dim_t> newSizes(int run) {
+    std::vector<dim_t> n;
+    for (dim_t j = 1; j <= kNewSizePasses; j++) n.push_back((4 * j + run % 4) * 256);
+    std::shuffle(n.begin(), n.end(), std::mt19937(20270102));
+    return n;
+}
+
+// One pass at n elements: uploads a and b, then a + b, a * b and their
+// difference, evaluated, waited for and released.
+void newSizePass(dim_t n, benchmark::State &state) {
+    ql_array a = nullptr, b = nullptr, r[3] = {nullptr, nullptr, nullptr};
+    const float *host = hostImage().data();
+    check(ql_create_array(&a, host, 1, &n, f32), state);
+    check(ql_create_array(&b, host + 1, 1, &n, f32), state);
+    check(ql_add(&r[0], a, b, false), state);
+    check(ql_mul(&r[1], a, b, false), state);
+    check(ql_eval(r[0]), state);
+    check(ql_eval(r[1]), state);
+    check(ql_sub(&r[2], r[0], r[1], false), state);
+    check(ql_eval(r[2]), state);
+    check(ql_sync(-1), state);
+    ql_release_array(a);
+    ql_release_array(b);
+    for (ql_array x : r) ql_release_array(x);
+}
+
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+void host_new_sizes_loop(benchmark::State &state) {
+    static int run = 0;
+    const std::vector<dim_t> sizes = newSizes(run++);
+    const size_t most = size_t(*std::max_element(sizes.begin(), sizes.end()));
+    std::vector<float> sum(most), product(most), difference(most);
+    const float *a = hostImage().data(), *b = a + 1;
+    for (auto _ : state)
+        for (dim_t n : sizes) {
+            for (size_t i = 0; i < size_t(n); ++i) {
+                sum[i] = a[i] + b[i];
+                product[i] = a[i] * b[i];
+                difference[i] = sum[i] - product[i];
+            }
+            benchmark::DoNotOptimize(difference.data());
+            benchmark::ClobberMemory();
+        }
+}
+BENCHMARK(host_new_sizes_loop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+
+void new_sizes_loop(benchmark::State &state) {
+    static int run = 0;
+    check(ql_device_gc(), state);
+    newSizePass(100, state);  // compiles the kernels outside the timing
+    const std::vector<dim_t> sizes = newSizes(run++);
+    const long faults = pageFaults();
+    for (auto _ : state)
+        for (dim_t n : sizes) newSizePass(n, state);
+    state.counters["faults"] = double(pageFaults() - faults) / double(sizes.size());
+    state.counters["rss_mb"] = residentMb();
+    state.counters["peak_mb"] = peakResidentMb();
+}
+BENCHMARK(new_sizes_loop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -134,7 +241,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto &t = reporter.seconds;
-    for (const char *name : {"one_size_loop", "size_changing_loop"}) {
+    for (const char *name : {"one_size_loop", "size_changing_loop", "new_sizes_loop"}) {
         const auto it = t.find(name);
         const auto ref = t.find(std::string("host_") + name);
         if (it == t.end()) continue;

@@ -78,11 +78,15 @@ QL_API ql_err ql_device_gc(void);
    QL_MAX_CACHED_MB MiB: a release past it frees cached buffers, those
    released longest ago first (a loop's buffers of the sizes it uses now
    stay cached), and the host heap gives the memory of freed buffers back to
-   the system once 16 MiB of them were freed. The default is a sixteenth of
-   the host memory the process may use, and no less than 256 MiB unless that
-   is more than a quarter of it; that memory is the least of the physical
-   memory, the memory limit of the process's control group and its soft
-   address-space and data limits (RLIMIT_AS, RLIMIT_DATA). Set,
+   the system once 16 MiB of them were freed. The buffers of 128 KiB and
+   more of an OpenCL CPU device lie in pages of their own, apart from the
+   heap: a freed one's pages go back to the system at once, but for 32 MiB
+   of them kept for the next buffers, which ql_device_gc gives back too. The
+   default is a sixteenth of the host memory the process may use, and no
+   less than 256 MiB unless that is more than a quarter of it; that memory
+   is the least of the physical memory, the memory limit of the process's
+   control group and its soft address-space and data limits (RLIMIT_AS,
+   RLIMIT_DATA). Set,
    QL_MAX_CACHED_MB bounds every device's cache (0 caches nothing); both
    variables are read when the library's memory manager is built. */
 QL_API ql_err ql_device_mem_info(size_t *alloc_bytes, size_t *alloc_buffers, size_t *lock_bytes,

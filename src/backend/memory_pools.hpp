@@ -23,10 +23,16 @@ class MemoryManager : public common::MemoryManager {
     // CUDA: an integrated device, and every device of the host stand-in, whose
     // memory is the host heap; OpenCL: a device with host-unified memory.
     bool sharesHostMemory(int device) override;
+    // OpenCL: kMappedBufferBytes on a CPU device (nativeAlloc maps the pages
+    // of its larger buffers), SIZE_MAX elsewhere; CUDA: SIZE_MAX.
+    size_t mappedBufferBytes(int device) override;
     void *nativeAlloc(const size_t bytes) override;
     void nativeFree(void *ptr) override;
 
   protected:
+    // OpenCL: unmaps the pages that a CPU device's destroyed buffers left
+    // for the next ones; CUDA: nothing.
+    void returnFreedMemory() override;
     // Device memory in the guarded mode (QL_MEM_GUARD): copies through the
     // runtime (CUDA) or on the queue of the buffer's device (OpenCL, where a
     // buffer's handle is its first byte, so there is no front guard).

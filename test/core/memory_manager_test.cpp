@@ -30,8 +30,11 @@ constexpr size_t GiB = 1024 * MiB;
 class HeapManager : public common::MemoryManager {
   public:
     explicit HeapManager(int slots = 2, std::vector<size_t> sizes = {}, bool debug = false,
-                         bool hostMemory = true)
-        : MemoryManager(slots, 1000, debug), sizes_(std::move(sizes)), hostMemory_(hostMemory) {
+                         bool hostMemory = true, size_t mappedBytes = SIZE_MAX)
+        : MemoryManager(slots, 1000, debug),
+          sizes_(std::move(sizes)),
+          hostMemory_(hostMemory),
+          mappedBytes_(mappedBytes) {
         initByteLimits();
     }
     ~HeapManager() override {
@@ -45,6 +48,7 @@ class HeapManager : public common::MemoryManager {
         return static_cast<size_t>(device) < sizes_.size() ? sizes_[device] : 0;
     }
     bool sharesHostMemory(int) override { return hostMemory_; }
+    size_t mappedBufferBytes(int) override { return mappedBytes_; }
     void *nativeAlloc(const size_t bytes) override {
         if (failures > 0) {
             failures--;
@@ -93,6 +97,7 @@ class HeapManager : public common::MemoryManager {
   private:
     std::vector<size_t> sizes_;
     bool hostMemory_;
+    size_t mappedBytes_;
 };
 
 std::ostream &operator<<(std::ostream &os, const HeapManager::Usage &u) {
@@ -451,22 +456,27 @@ TEST_F(MemoryManagerTest, ALoopKeepsItsBuffersPastTheCacheBound) {
 
 // What a release frees from the cache of a host-memory slot goes back to the
 // system once kTrimAfterBytes of it were freed; a slot whose memory is not
-// the host's never trims the host heap.
+// the host's never trims the host heap, and buffers whose pages the native
+// layer maps apart from the heap (from mappedBufferBytes on) do not count.
 TEST_F(MemoryManagerTest, FreedCacheMemoryTrimsTheHostHeapInBatches) {
     static_assert(common::MemoryManager::kTrimAfterBytes == 16 * MiB, "the cases count on it");
     ScopedEnv env("QL_MAX_CACHED_MB", std::string("0"));
     const struct {
         bool hostMemory;
-        size_t bytes;
+        size_t mappedBytes, bytes;
         int releases, trims;
     } cases[] = {
-        {true, 4 * MiB, 3, 0},  {true, 4 * MiB, 4, 1},   {true, 4 * MiB, 9, 2},
-        {true, 20 * MiB, 2, 2}, {true, 1 * KiB, 100, 0}, {false, 20 * MiB, 2, 0},
+        {true, SIZE_MAX, 4 * MiB, 3, 0},    {true, SIZE_MAX, 4 * MiB, 4, 1},
+        {true, SIZE_MAX, 4 * MiB, 9, 2},    {true, SIZE_MAX, 20 * MiB, 2, 2},
+        {true, SIZE_MAX, 1 * KiB, 100, 0},  {false, SIZE_MAX, 20 * MiB, 2, 0},
+        {true, 4 * MiB, 4 * MiB, 9, 0},     {true, 4 * MiB, 20 * MiB, 2, 0},
+        {true, 4 * MiB + 1, 4 * MiB, 9, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.releases) + " releases of " + std::to_string(c.bytes) +
-                     (c.hostMemory ? " bytes, host memory" : " bytes"));
-        HeapManager mm(1, {}, false, c.hostMemory);
+                     (c.hostMemory ? " bytes, host memory" : " bytes") + ", mapped from " +
+                     std::to_string(c.mappedBytes));
+        HeapManager mm(1, {}, false, c.hostMemory, c.mappedBytes);
         for (int i = 0; i < c.releases; i++) mm.release(mm.acquire(c.bytes, false), false);
         EXPECT_EQ(size_t(c.releases), mm.freed.size());
         EXPECT_EQ(c.trims, mm.trims);

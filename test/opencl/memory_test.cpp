@@ -5,8 +5,17 @@
 #include <Param.hpp>
 #include <memory.hpp>
 #include <platform.hpp>
+#include "../common/sanitized.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace opencl;
 
@@ -47,6 +56,64 @@ TEST(OpenCLMemory, DeviceBuffersAreRoundedAndReused) {
     void *again = allocPinned<char>(5100);  // still rounds to 1024: same 5120 bytes
     EXPECT_EQ(pinned, again);
     freePinned<char>(again);
+}
+
+namespace {
+
+// The bytes the host heap has handed out and not taken back.
+long long heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+}  // namespace
+
+// A CPU device's buffers lie in whole pages of their own, which the device
+// uses in place, and take nothing from the host heap: there, between the
+// runtime's small objects that outlive them, the memory of buffers of sizes
+// never seen again could neither be reused nor given back. A collection
+// unmaps them, the pages kept for later buffers too.
+TEST(OpenCLMemory, ACpuDevicesBuffersLieInPagesOfTheirOwn) {
+    if (activeDeviceType() != CL_DEVICE_TYPE_CPU || !hostUnifiedMemory(deviceAt(-1)))
+        GTEST_SKIP() << "the device is no CPU device";
+#if defined(QL_TEST_SANITIZED)
+    GTEST_SKIP() << "the sanitizer's allocator is not the host heap";
+#endif
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    collectGarbage();
+    const long long before = heapInUse();
+    std::vector<cl::Buffer *> held;
+    std::vector<size_t> sizes;
+    long long bytes = 0;
+    for (int i = 0; i < 24; i++) {
+        // Sizes of whole steps that no earlier buffer had, most not whole pages.
+        const size_t size = (size_t(1) << 20) + size_t(i) * 3 * 1024 + 7 * 1024;
+        cl::Buffer *buffer = allocDeviceBuffer(static_cast<dim_t>(size));
+        activeQueue().enqueueFillBuffer(*buffer, static_cast<cl_uchar>(i + 1), 0, size);
+        held.push_back(buffer);
+        sizes.push_back(size);
+        bytes += static_cast<long long>(size);
+    }
+    activeQueue().finish();
+    EXPECT_LT(heapInUse() - before, bytes / 16);
+
+    std::vector<void *> pages;
+    for (size_t i = 0; i < held.size(); i++) {
+        auto *host = static_cast<unsigned char *>(held[i]->getInfo<CL_MEM_HOST_PTR>());
+        ASSERT_NE(nullptr, host) << i;
+        EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(host) % page) << i;
+        EXPECT_EQ(i + 1, host[0]) << i;
+        EXPECT_EQ(i + 1, host[sizes[i] - 1]) << i;
+        pages.push_back(host);
+    }
+    for (cl::Buffer *buffer : held) freeDeviceBuffer(buffer);
+    collectGarbage();
+    for (size_t i = 0; i < pages.size(); i++) {
+        unsigned char resident = 0;
+        errno = 0;
+        EXPECT_EQ(-1, mincore(pages[i], page, &resident)) << i;
+        EXPECT_EQ(ENOMEM, errno) << i;
+    }
 }
 
 TEST(OpenCLMemory, TypedAllocationCountsElements) {

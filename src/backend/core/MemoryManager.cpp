@@ -362,7 +362,7 @@ void MemoryManager::trimCache(DeviceMemoryRecord &rec) {
         if (oldest->second.empty()) rec.freeBuffers.erase(oldest);
         rec.totalBytes -= size;
         rec.totalBuffers -= 1;
-        freedBytes += size;
+        if (size < rec.mappedBytes) freedBytes += size;
     }
     if (freedBytes == 0 || !rec.hostMemory) return;
     untrimmedBytes += freedBytes;
@@ -381,6 +381,7 @@ void MemoryManager::collectGarbage() {
     if (debugMode) return;
     std::lock_guard<std::recursive_mutex> guard(mutex);
     collectGarbageOn(record(activeDevice()));
+    returnFreedMemory();
 }
 
 void MemoryManager::collectAllDevices() {
@@ -435,6 +436,7 @@ void MemoryManager::initByteLimits() {
     for (size_t i = 0; i < deviceRecords.size(); i++) {
         DeviceMemoryRecord &rec = deviceRecords[i];
         rec.hostMemory = sharesHostMemory(static_cast<int>(i));
+        rec.mappedBytes = mappedBufferBytes(static_cast<int>(i));
         rec.maxCachedBytes = cacheBoundSet || rec.hostMemory ? cacheBound : SIZE_MAX;
     }
 }

@@ -17,7 +17,9 @@
 //   memory the process may use) where a device's memory is the host's
 //   (sharesHostMemory), and leaves it unbounded elsewhere. On such a device
 //   the host heap gives the memory of freed buffers back to the system once
-//   kTrimAfterBytes of them were freed since it last did.
+//   kTrimAfterBytes of them were freed into it since it last did (buffers
+//   whose native layer maps their pages apart from the heap,
+//   mappedBufferBytes, give theirs back as they are freed).
 // - QL_MEM_GUARD (a value not beginning with 0): debug mode, and each buffer
 //   framed by guard bytes of a known pattern (core/memory_guards.hpp) that
 //   are checked when the buffer is freed; a changed guard byte is reported on
@@ -73,6 +75,8 @@ class MemoryManager {
         size_t maxCachedBytes = SIZE_MAX;
         // Whether the device's memory is the host's (sharesHostMemory).
         bool hostMemory = true;
+        // mappedBufferBytes of the slot.
+        size_t mappedBytes = SIZE_MAX;
     };
 
     // The bytes of freed buffers after which the host heap is trimmed.
@@ -87,6 +91,14 @@ class MemoryManager {
     // Whether the memory of the device in slot `device` is the host's, so that
     // what its cache keeps is taken from every other use of the host.
     virtual bool sharesHostMemory(int device);
+    // The bytes from which a buffer of slot `device` lies in pages that its
+    // native layer maps for it, apart from the host heap, and goes back to the
+    // system as nativeFree frees it: the host heap is not trimmed for those.
+    // SIZE_MAX: every buffer of a host-memory slot is freed into the heap.
+    virtual size_t mappedBufferBytes(int device) {
+        (void)device;
+        return SIZE_MAX;
+    }
     virtual void *nativeAlloc(const size_t bytes);
     virtual void nativeFree(void *ptr);
     virtual ~MemoryManager();
@@ -146,6 +158,10 @@ class MemoryManager {
     // returned otherwise). Called after buffers of a device whose memory is
     // the host's were freed from the cache.
     virtual void trimHostHeap();
+    // Gives back to the system the memory that the native layer keeps from
+    // freed buffers for its next allocations (none here); called by
+    // collectGarbage.
+    virtual void returnFreedMemory() {}
 
     // Frees every cached buffer of every device slot; derived destructors
     // call it while the native calls still work.
@@ -157,7 +173,8 @@ class MemoryManager {
     void collectGarbageOn(DeviceMemoryRecord &rec);
     // Frees cached buffers of rec until what it caches fits its bound, those
     // released longest ago first, whatever their size; then trims the host
-    // heap once kTrimAfterBytes were freed so from host-memory devices.
+    // heap once kTrimAfterBytes were freed so into it from host-memory
+    // devices.
     void trimCache(DeviceMemoryRecord &rec);
     bool isCached(void *ptr) const;
     size_t rounded(size_t bytes) const;

@@ -121,6 +121,10 @@ bool MemoryManager::sharesHostMemory(int device) {
 #endif
 }
 
+size_t MemoryManager::mappedBufferBytes(int) { return SIZE_MAX; }
+
+void MemoryManager::returnFreedMemory() {}
+
 namespace {
 
 // Device addresses given to cudaFree, as the pool handed them out (past the

@@ -20,6 +20,9 @@
 #include <set>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace opencl {
 
 namespace {
@@ -122,14 +125,21 @@ bool hostHasRoom(size_t bytes) {
     return true;
 }
 
-void checkHostRoom(size_t bytes) {
-    if (hostHasRoom(bytes)) return;
+namespace {
+
+[[noreturn]] void refuseHostRoom(size_t bytes) {
     char text[160];
     std::snprintf(text, sizeof(text),
                   "Out of memory: the host, whose memory the device uses, cannot hold %zu "
                   "bytes of buffers",
                   bytes);
     QL_ERROR((text + common::addressLimitNote()).c_str(), QL_ERR_OUT_OF_MEMORY);
+}
+
+}  // namespace
+
+void checkHostRoom(size_t bytes) {
+    if (!hostHasRoom(bytes)) refuseHostRoom(bytes);
 }
 
 void checkBuildRoom(bool binaries, size_t buffers) {
@@ -225,9 +235,191 @@ bool MemoryManager::sharesHostMemory(int device) {
     return device >= getDeviceCount() || hostUnifiedMemory(deviceAt(device));
 }
 
+namespace {
+
+// The buffers of a CPU device from kMappedBufferBytes on (the least size
+// that the C library maps on its own, before its threshold rises with the
+// blocks freed) lie in pages the library maps for each of them, apart from
+// the host heap: the runtime would otherwise take them from the heap, among
+// its own small objects, which keep the pages of freed buffers from being
+// given back and scatter the free memory into pieces that new sizes do not
+// fit. A destroyed buffer's pages are kept, up to kSparePageBytes, for the
+// next buffers, which take them without faulting them in again (a loop at
+// new sizes frees at each pass about what its next pass allocates); the rest
+// are unmapped at once. Smaller buffers stay in the heap, where they fit
+// the pieces and a page or a mapping each would cost more.
+constexpr size_t kMappedBufferBytes = size_t(128) << 10;
+constexpr size_t kSparePageBytes = size_t(32) << 20;
+constexpr size_t kSpareRanges = 32;
+
+size_t pageSize() {
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+struct PageRange {
+    void *address;
+    size_t length;
+};
+
+class SparePages {
+    std::mutex mutex;
+    PageRange ranges[kSpareRanges] = {};
+    size_t count = 0;
+    size_t bytes = 0;
+
+    void remove(size_t i) {
+        bytes -= ranges[i].length;
+        ranges[i] = ranges[--count];
+    }
+
+  public:
+    // Keeps the pages of range, unmapping smaller kept ranges to make room
+    // (a larger range serves more sizes); false: there is none, and the
+    // caller unmaps them.
+    bool keep(PageRange range) {
+        if (range.length > kSparePageBytes) return false;
+        std::lock_guard<std::mutex> guard(mutex);
+        while (count == kSpareRanges || bytes + range.length > kSparePageBytes) {
+            size_t smallest = 0;
+            for (size_t i = 1; i < count; i++)
+                if (ranges[i].length < ranges[smallest].length) smallest = i;
+            if (ranges[smallest].length >= range.length) return false;
+            munmap(ranges[smallest].address, ranges[smallest].length);
+            remove(smallest);
+        }
+        ranges[count++] = range;
+        bytes += range.length;
+        return true;
+    }
+
+    // Mapped pages of length bytes (a multiple of the page size), from the
+    // kept pages where there are any, else newly mapped; null if the host
+    // has no room.
+    void *take(size_t length) {
+        PageRange found{nullptr, 0};
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            // The smallest range that holds length, else the largest.
+            size_t best = count;
+            for (size_t i = 0; i < count; i++)
+                if (ranges[i].length >= length &&
+                    (best == count || ranges[i].length < ranges[best].length))
+                    best = i;
+            if (best == count)
+                for (size_t i = 0; i < count; i++)
+                    if (i == 0 || ranges[i].length > ranges[best].length) best = i;
+            if (best < count) {
+                found = ranges[best];
+                remove(best);
+                if (found.length > length) {
+                    // The rest stays kept, as its own range, where a buffer
+                    // that maps its pages fits in it.
+                    const PageRange rest{static_cast<char *>(found.address) + length,
+                                         found.length - length};
+                    if (rest.length >= kMappedBufferBytes) {
+                        ranges[count++] = rest;
+                        bytes += rest.length;
+                    } else {
+                        munmap(rest.address, rest.length);
+                    }
+                    found.length = length;
+                }
+            }
+        }
+        if (found.address != nullptr && found.length < length) {
+            // Grown where there is room, else moved: the pages it has move
+            // with it, only the new ones are faulted in.
+            void *grown = mremap(found.address, found.length, length, MREMAP_MAYMOVE);
+            if (grown != MAP_FAILED) return grown;
+            munmap(found.address, found.length);
+            found.address = nullptr;
+        }
+        if (found.address != nullptr) return found.address;
+        void *mapped =
+            mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return mapped == MAP_FAILED ? nullptr : mapped;
+    }
+
+    void unmapAll() {
+        std::lock_guard<std::mutex> guard(mutex);
+        for (size_t i = 0; i < count; i++) munmap(ranges[i].address, ranges[i].length);
+        count = 0;
+        bytes = 0;
+    }
+};
+
+SparePages &sparePages() {
+    static auto *spares = new SparePages();  // buffers destroyed at exit still use it
+    return *spares;
+}
+
+// Called by the runtime as it destroys a buffer of mapped pages, after the
+// last command that used it; it must not throw into the runtime.
+void CL_CALLBACK releasePages(cl_mem, void *data) {
+    auto *range = static_cast<PageRange *>(data);
+    bool kept = false;
+    try {
+        kept = sparePages().keep(*range);
+    } catch (...) {
+        // Not kept: unmapped below.
+    }
+    if (!kept) munmap(range->address, range->length);
+    delete range;
+}
+
+// Whether the active device's buffers lie in pages of the library's own.
+bool mapsBufferPages() {
+    return activeDeviceType() == CL_DEVICE_TYPE_CPU && hostUnifiedMemory(deviceAt(-1));
+}
+
+// A buffer of bytes on the active device, in pages of its own that the
+// runtime uses in place.
+cl::Buffer *mappedBuffer(size_t bytes) {
+    const size_t length = (bytes + pageSize() - 1) / pageSize() * pageSize();
+    void *address = sparePages().take(length);
+    if (address == nullptr) refuseHostRoom(bytes);
+    PageRange *range = nullptr;
+    cl::Buffer *buffer = nullptr;
+    try {
+        range = new PageRange{address, length};
+        buffer = new cl::Buffer(activeContext(), CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, bytes,
+                                address);
+    } catch (...) {
+        delete range;
+        munmap(address, length);
+        throw;
+    }
+    if (clSetMemObjectDestructorCallback((*buffer)(), releasePages, range) != CL_SUCCESS) {
+        delete buffer;
+        delete range;
+        munmap(address, length);
+        refuseHostRoom(bytes);
+    }
+    return buffer;
+}
+
+}  // namespace
+
+size_t MemoryManager::mappedBufferBytes(int device) {
+    if (device >= getDeviceCount() || !hostUnifiedMemory(deviceAt(device)) ||
+        deviceAt(device).getInfo<CL_DEVICE_TYPE>() != CL_DEVICE_TYPE_CPU)
+        return SIZE_MAX;
+    return kMappedBufferBytes;
+}
+
+void MemoryManager::returnFreedMemory() { sparePages().unmapAll(); }
+
 void *MemoryManager::nativeAlloc(const size_t bytes) {
     try {
         checkBufferSize(bytes);
+        if (bytes >= kMappedBufferBytes && mapsBufferPages()) {
+            auto *buffer = mappedBuffer(bytes);
+            freedDeviceMemory().erase((*buffer)());
+            registerHandle(buffer);
+            noteMade(buffer);
+            return buffer;
+        }
         checkHostRoom(bytes);
         auto *buffer = new cl::Buffer(activeContext(), CL_MEM_READ_WRITE, bytes);
         freedDeviceMemory().erase((*buffer)());
