@@ -20,6 +20,8 @@
 #include <ql/exception.h>
 #include <ql/memory.h>
 
+#include "address_space.h"
+
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,15 +34,6 @@ static void check(int ok, int number, const char *seen) {
     fprintf(stderr, "check %d failed on:\n%s\n", number, seen);
     fflush(stderr);
     _exit(number);
-}
-
-static size_t addressSpace(void) {
-    unsigned long pages = 0;
-    FILE *statm = fopen("/proc/self/statm", "r");
-    if (statm == NULL) return 0;
-    if (fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    fclose(statm);
-    return (size_t)pages * (size_t)sysconf(_SC_PAGESIZE);
 }
 
 /* A new kernel: 2 + 2 on four elements, read back. */

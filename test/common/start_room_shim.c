@@ -9,6 +9,8 @@
    start_room_shim_take() takes it at once, and start_room_shim_give_back()
    unmaps it. */
 #define _GNU_SOURCE
+#include "address_space.h"
+
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,15 +21,6 @@
 static void *taken = NULL;
 static size_t takenBytes = 0;
 static int tookOnce = 0;
-
-static size_t addressSpace(void) {
-    unsigned long pages = 0;
-    FILE *statm = fopen("/proc/self/statm", "r");
-    if (statm == NULL) return 0;
-    if (fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    fclose(statm);
-    return (size_t)pages * (size_t)sysconf(_SC_PAGESIZE);
-}
 
 void start_room_shim_take(void) {
     const char *left = getenv("QL_TEST_ROOM_LEFT_MB");

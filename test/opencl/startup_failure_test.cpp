@@ -558,6 +558,18 @@ bool writeGroupFile(const std::string &file, const std::string &text) {
     return bool(out);
 }
 
+// The end of a child that moved into its own group (taskGroup): back to the
+// root group, the group removed, and the child's own folder too (the
+// parent removes the one it made).
+[[noreturn]] void leaveTaskGroupAndEnd(const std::string &root, const std::string &folder) {
+    qltest::childCheck(writeGroupFile(root + "/cgroup.procs", std::to_string(getpid())), 20,
+                       std::strerror(errno));
+    qltest::childCheck(rmdir(taskGroup.c_str()) == 0, 21, std::strerror(errno));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::exit(0);
+}
+
 // A child process that has started and computed, and then moves into a new
 // control group whose task limit (pids.max) its threads have reached
 // (refusedUntilLifted); it moves back and removes the group at its end.
@@ -574,13 +586,7 @@ bool writeGroupFile(const std::string &file, const std::string &text) {
         return writeGroupFile(taskGroup + "/pids.max", std::to_string(tasks));
     });
     refusedUntilLifted(c, [] { return writeGroupFile(taskGroup + "/pids.max", "max"); });
-    qltest::childCheck(writeGroupFile(root + "/cgroup.procs", std::to_string(getpid())), 20,
-                       std::strerror(errno));
-    qltest::childCheck(rmdir(taskGroup.c_str()) == 0, 21, std::strerror(errno));
-    // The child's own folder (the parent removes the one it made).
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::exit(0);
+    leaveTaskGroupAndEnd(root, folder);
 }
 
 TEST(StartupFailure, ANewKernelAtAControlGroupsTaskLimitIsRefusedAndComputesLater) {
@@ -627,12 +633,7 @@ TEST(StartupFailure, ANewKernelAtAControlGroupsTaskLimitIsRefusedAndComputesLate
     refusedUntilLifted(c, [] { return writeGroupFile(taskGroup + "/pids.max", "max"); });
     kill(other, SIGKILL);
     waitpid(other, nullptr, 0);
-    qltest::childCheck(writeGroupFile(root + "/cgroup.procs", std::to_string(getpid())), 20,
-                       std::strerror(errno));
-    qltest::childCheck(rmdir(taskGroup.c_str()) == 0, 21, std::strerror(errno));
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);  // the child's own, as above
-    std::exit(0);
+    leaveTaskGroupAndEnd(root, folder);
 }
 
 TEST(StartupFailure, ANewKernelBesideAnotherProcessAtAGroupsTaskLimitIsRefusedAndComputesLater) {
@@ -753,12 +754,7 @@ TaskTaker taskTaker;
     refusedUntilLifted(kNewKernelCalls[1], [] { return taskTaker.order('f') == 0; });
     kill(taskTaker.pid, SIGKILL);
     waitpid(taskTaker.pid, nullptr, 0);
-    qltest::childCheck(writeGroupFile(root + "/cgroup.procs", std::to_string(getpid())), 20,
-                       std::strerror(errno));
-    qltest::childCheck(rmdir(taskGroup.c_str()) == 0, 21, std::strerror(errno));
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);  // the child's own, as above
-    std::exit(0);
+    leaveTaskGroupAndEnd(root, folder);
 }
 
 // The case above in up to three processes, each with a new PoCL folder (so
