@@ -183,9 +183,13 @@ suite_shards() {
 # ordinary rounding, reuse and texts are left out. Four shards, after the
 # CUDA suite's guarded run below and beside the GPU forms (about 40 s with
 # the programs built, a few seconds more than the same tests take in the
-# ordinary mode, 90 s on a loaded machine).
+# ordinary mode, 90 s on a loaded machine). Also left out: the launch held
+# on the queue behind a user event while another process takes the task
+# group's room, whose new buffers' guard writes wait for that queue before
+# the test can set the event.
 GUARD_SKIPS="Memory.*:OpenCLMemory*:DeviceArray.*:DevicePointer.*:*UserLock.*"
 GUARD_SKIPS="$GUARD_SKIPS:OpenCLArray.StridedHostArrayHoldsItsWholeExtent"
+GUARD_SKIPS="$GUARD_SKIPS:StartupFailure.ANewKernelWhileAnotherProcessTakesTheGroupsRoomComputesOrIsRefused"
 # The tests of arrays past 2^31 elements (LARGE) hold gigabytes while they
 # run: the shards side by side leave them out, and large_arrays_stages below
 # runs them for each of these configurations, one after another, once the
