@@ -30,7 +30,7 @@ constexpr int kLookEveryMs = 10;
 // file comes later still, but too close to the linker's start for this
 // process's waiting thread to end in time on a loaded machine.
 constexpr const char kTempPrefix[] = "tempfile_";
-constexpr const char kOutputSuffix[] = ".so.o";
+constexpr const char kObjectSuffix[] = ".so.o";
 
 bool endsWith(const char *name, const char *suffix) {
     const size_t length = std::strlen(name), tail = std::strlen(suffix);
@@ -87,7 +87,7 @@ struct LinkTasks {
                     for (Hold &hold : holds) endHold(hold);
                 if ((event->mask & IN_CREATE) != 0 && event->len > 0 &&
                     std::strncmp(event->name, kTempPrefix, sizeof kTempPrefix - 1) == 0 &&
-                    endsWith(event->name, kOutputSuffix))
+                    endsWith(event->name, kObjectSuffix))
                     linkStarted();
             }
         }
