@@ -1137,7 +1137,10 @@ class Session {
                 want = QL_ERR_UNSUPPORTED_TYPE;
             else if (len > 31)
                 want = QL_ERR_NOT_SUPPORTED;
-            if (expand) {
+            // The result's extents only where the call is to compute: a
+            // refused operand can be an empty array of any extent, whose
+            // expanded extents would overflow.
+            if (expand && want == QL_SUCCESS) {
                 d[0] += len - 1;
                 d[1] += len - 1;
             }
@@ -1152,7 +1155,7 @@ class Session {
                 want = QL_ERR_INVALID_ARGUMENT;
             else if (!typesFit)
                 want = QL_ERR_UNSUPPORTED_TYPE;
-            for (int i = 0; i < 4; i++) {
+            for (int i = 0; i < 4 && want == QL_SUCCESS; i++) {
                 if (i < base)
                     d[i] = expand ? s[i] + f[i] - 1 : s[i];
                 else
@@ -1193,7 +1196,7 @@ class Session {
             else if (taps > limit || (base == 3 && tile > 48 * 1024) ||
                      (base == 2 && !onOpenCL() && !fixed2d))
                 want = QL_ERR_NOT_SUPPORTED;
-            for (int i = 0; i < 4; i++) {
+            for (int i = 0; i < 4 && want == QL_SUCCESS; i++) {
                 if (i < base && expand) d[i] = s[i] + f[i] - 1;
                 if (i >= base && kind == 2) d[i] = f[i];
             }
