@@ -288,9 +288,12 @@ background tsan tsan_suites
 # directories, so the tree is not changed; a finding fails the run, and the
 # log makes it again: the seed is printed, and the input in hexadecimal,
 # kept in build/fuzz/findings. Each target prints the number of calls it
-# made. thrust's own headers are left unchecked (test/fuzz/ubsan_ignore.txt).
+# made. thrust's own headers are left unchecked (test/fuzz/ubsan_ignore.txt),
+# and the seeding of the CUDA generator states without coverage feedback
+# (test/fuzz/coverage_ignore.txt).
 FUZZ="-fsanitize=address,undefined -fno-sanitize=vptr,function -fno-sanitize-recover=all"
 FUZZ="$FUZZ -fsanitize-ignorelist=$(pwd)/test/fuzz/ubsan_ignore.txt"
+FUZZ="$FUZZ -fsanitize-coverage-ignorelist=$(pwd)/test/fuzz/coverage_ignore.txt"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-15 -DCMAKE_CXX_COMPILER=clang++-15 -DQL_BUILD_FUZZ=ON \
   -DQL_BUILD_EXAMPLES=OFF -DQL_BUILD_BENCHMARKS=OFF \

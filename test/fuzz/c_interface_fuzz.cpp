@@ -46,6 +46,8 @@ namespace {
 constexpr int kSlots = 4;
 // The kinds of step an input byte selects (Session::step).
 constexpr int kSteps = 51;
+// New seeds an input may set (Session::seed).
+constexpr int kNewSeeds = 2;
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -508,6 +510,9 @@ class Session {
   private:
     Slot slots[kSlots];
     std::vector<void *> devicePointers;
+    // Seeds an input has changed: a new seed seeds the generator states at
+    // once, which takes seconds on the CUDA stand-in under the sanitizers.
+    int newSeeds = 0;
 
     // With QL_FUZZ_TRACE set, each step is printed with the slots it works
     // on: the call sequence an input decodes to, for minimising a finding.
@@ -1542,7 +1547,7 @@ class Session {
                 name = "ql_resize";
                 const dim_t o0 = 1 + in.byte() % 8, o1 = 1 + in.byte() % 8;
                 // Planes made larger stay within the target's memory bound.
-                if (double(o0 * o1) * double(ad[2] * ad[3]) * double(elementSize(type)) >
+                if (double(o0 * o1) * double(ad[2]) * double(ad[3]) * double(elementSize(type)) >
                     double(kMaxBytes))
                     return;
                 if (badMethod) want = QL_ERR_INVALID_ARGUMENT;
@@ -1601,8 +1606,12 @@ class Session {
             case 7:
                 name = "ql_unwrap";
                 // Unit windows: one per pixel, as one column each.
-                if (ad[0] < 1 || ad[1] < 1) want = QL_ERR_INVALID_ARGUMENT;
-                d[0] = 1, d[1] = ad[0] * ad[1];
+                // An empty image may have a window count past 64 bits.
+                if (ad[0] < 1 || ad[1] < 1)
+                    want = QL_ERR_INVALID_ARGUMENT;
+                else if (__builtin_mul_overflow(ad[0], ad[1], &d[1]))
+                    want = QL_ERR_INVALID_SIZE;
+                d[0] = 1;
                 got = ql_unwrap(&out, a.handle, 1, 1, 1, 1, 0, 0, true);
                 break;
             default:
@@ -1737,7 +1746,7 @@ class Session {
             want = QL_ERR_UNSUPPORTED_TYPE;
         else if (q[dd] > 256)
             want = QL_ERR_NOT_SUPPORTED;
-        if (want == QL_SUCCESS && q[0] * q[1] * t[other] > 4000000) return;
+        if (want == QL_SUCCESS && double(q[0]) * double(q[1]) * double(t[other]) > 4000000) return;
         const char *name = hamming ? "ql_hamming_matcher" : "ql_nearest_neighbour";
         ql_array idx = nullptr, dist = nullptr;
         const ql_err got =
@@ -1766,13 +1775,12 @@ class Session {
         const unsigned iterations = kIterations[in.byte() % 3];
         const ql_dtype otype = kTypes[in.byte() % 3];
         const dim_t n = a.dims[0], m = b.dims[0];
-        const auto count = [](const dim_t *d) { return d[0] * d[1] * d[2] * d[3]; };
         ql_err want = QL_SUCCESS;
         if (a.type != f32 || b.type != f32)
             want = QL_ERR_UNSUPPORTED_TYPE;
         else if (n <= 0 || m <= 0 || m != n || n < 4 || thr < 0.1f || iterations == 0)
             want = QL_ERR_INVALID_ARGUMENT;
-        else if (count(a.dims) == 0 || count(b.dims) == 0)
+        else if (elementsOf(a.dims) == 0 || elementsOf(b.dims) == 0)
             want = QL_ERR_INVALID_ARGUMENT;
         else if (otype != f32 && otype != f64)
             want = QL_ERR_UNSUPPORTED_TYPE;
@@ -3070,7 +3078,11 @@ class Session {
     void seed(Input &in) {
         unsigned long long before = 0, after = 0;
         expectCode("ql_get_seed", counted(ql_get_seed(&before)), QL_SUCCESS);
-        const unsigned long long seed = in.byte() * 0x9e3779b97f4a7c15ULL;
+        // After two new seeds an input sets the seed in force, which must
+        // change nothing, so that no input outlasts the run's time limit.
+        const unsigned long long drawn = in.byte() * 0x9e3779b97f4a7c15ULL;
+        const unsigned long long seed = newSeeds < kNewSeeds ? drawn : before;
+        if (seed != before) newSeeds++;
         expectCode("ql_set_seed", counted(ql_set_seed(seed)), QL_SUCCESS);
         expectCode("ql_get_seed", counted(ql_get_seed(&after)), QL_SUCCESS);
         if (after != seed) mismatch("ql_get_seed", std::to_string(after));

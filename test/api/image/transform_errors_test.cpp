@@ -124,6 +124,20 @@ TEST(GeometryErrors, Refusals) {
          [&](ql_array *o) { return ql_wrap(o, patches, 4, 4, 3, 2, 2, 2, 0, 0, true); }},
         {"wrap patch count", QL_ERR_INVALID_SIZE,
          [&](ql_array *o) { return ql_wrap(o, patches, 6, 4, 2, 2, 2, 2, 0, 0, true); }},
+        // Window sizes and paddings whose arithmetic passes 64 bits.
+        {"unwrap padding past 64 bits", QL_ERR_INVALID_SIZE,
+         [&](ql_array *o) { return ql_unwrap(o, img, largest, 2, 1, 1, largest - 1, 0, true); }},
+        {"unwrap largest padding", QL_ERR_INVALID_ARGUMENT,
+         [&](ql_array *o) { return ql_unwrap(o, img, 2, 2, 1, 1, largest, 0, true); }},
+        {"wrap padding past 64 bits", QL_ERR_INVALID_SIZE,
+         [&](ql_array *o) { return ql_wrap(o, patches, 4, 4, 2, 2, 2, 2, largest, 0, true); }},
+        {"wrap windows past 64 bits", QL_ERR_INVALID_SIZE,
+         [&](ql_array *o) { return ql_wrap(o, patches, 4, 4, big, big, 1, 1, 0, 0, true); }},
+        {"wrap most negative window", QL_ERR_INVALID_SIZE,
+         [&](ql_array *o) {
+             return ql_wrap(o, patches, 4, 4, 2, std::numeric_limits<dim_t>::min(), 1, 1, 0, 0,
+                            true);
+         }},
     };
     for (const Refusal &c : cases) {
         ql_array out = nullptr;

@@ -2,6 +2,7 @@
 #include <ql/image.h>
 
 #include "handle.hpp"
+#include "image/window_counts.hpp"
 
 #include <image/wrap.hpp>
 
@@ -20,12 +21,17 @@ ql_err ql_wrap(ql_array *out, const ql_array in, const dim_t ox, const dim_t oy,
         QL_ARG_ASSERT(3, oy > 0);
         QL_ARG_ASSERT(8, px >= 0);
         QL_ARG_ASSERT(9, py >= 0);
-        const dim_t nx = (ox + 2 * px - wx) / sx + 1;
-        const dim_t ny = (oy + 2 * py - wy) / sy + 1;
+        // The input must hold wx x wy elements per window and one window
+        // per position; counts past 64 bits match no input.
+        dim_t nx = 0, ny = 0, patch = 0, patches = 0;
+        const bool countable = wincount::windowsAlong(ox, wx, sx, px, nx) &&
+                               wincount::windowsAlong(oy, wy, sy, py, ny) &&
+                               wincount::product(wx, wy, patch) &&
+                               wincount::product(nx, ny, patches);
         const dim_t patch_size = is_column ? idims[0] : idims[1];
         const dim_t num_patches = is_column ? idims[1] : idims[0];
-        QL_DIM_ASSERT(1, patch_size == wx * wy);
-        QL_DIM_ASSERT(1, num_patches == nx * ny);
+        QL_DIM_ASSERT(1, countable && patch_size == patch);
+        QL_DIM_ASSERT(1, countable && num_patches == patches);
         return dispatchType(info.getType(), 1, [&](auto tag) {
             using T = typename decltype(tag)::type;
             return makeHandle<T>(
