@@ -858,7 +858,8 @@ class Session {
                                                       : real;
         dim_t d[4] = {a.dims[0], a.dims[1], a.dims[2], a.dims[3]};
         if (form == 4) d[0] = a.dims[0] / 2 + 1;
-        if (form == 5) d[0] = 2 * a.dims[0] + (odd ? 1 : 0) - 2;
+        // An empty array, refused below, may have any extent.
+        if (form == 5 && elementsOf(a.dims) > 0) d[0] = 2 * a.dims[0] + (odd ? 1 : 0) - 2;
         // The lengths checked are the transformed ones (for c2r the output's).
         const dim_t *lengths = form == 5 ? d : a.dims;
         ql_err want = QL_SUCCESS;
@@ -953,7 +954,9 @@ class Session {
                     want = QL_ERR_INVALID_ARGUMENT;
                 else if (!greyType)
                     want = QL_ERR_UNSUPPORTED_TYPE;
-                if (unit) {
+                if (want != QL_SUCCESS) {
+                    // No extents: a refused empty array may have any.
+                } else if (unit) {
                     d[2] = 3 * a.dims[2];
                 } else {
                     d[2] = 3;
@@ -1025,7 +1028,8 @@ class Session {
                 static const ql_dtype kLabel[8] = {f32, f64, s32, u32, s16, u16, u8, s64};
                 const ql_connectivity conn = kConn[in.byte() % 3];
                 const ql_dtype label = kLabel[in.byte() % 8];
-                const dim_t pixels = a.dims[0] * a.dims[1];
+                dim_t pixels = 0;
+                if (__builtin_mul_overflow(a.dims[0], a.dims[1], &pixels)) pixels = LLONG_MAX;
                 const dim_t limit = label == s16   ? 32766
                                     : label == u16 ? 65534
                                     : label == f32 ? (dim_t(1) << 24) - 1
