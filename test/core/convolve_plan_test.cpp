@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -89,6 +90,13 @@ TEST(ConvolvePlan, AutomaticDomainBoundaries) {
         EXPECT_FALSE(
             convplan::useFrequencyDomain(2, domain, CONVOLVE_BATCH_DIFF, dim4(30, 30, 1, 1)));
     EXPECT_TRUE(convplan::useFrequencyDomain(2, 2, CONVOLVE_BATCH_NONE, dim4(3, 3, 1, 1)));
+    // Operands that pair with nothing go to the spatial road's refusal
+    // without the rule's products of extents: an empty filter's may pass
+    // 64 bits.
+    const dim_t largest = std::numeric_limits<dim_t>::max();
+    for (int base = 1; base <= 3; base++)
+        EXPECT_FALSE(convplan::useFrequencyDomain(base, 0, CONVOLVE_BATCH_UNSUPPORTED,
+                                                  dim4(0, 3, largest, 6)));
 }
 
 TEST(ConvolvePlan, FilterSizesTheKernelsTake) {

@@ -147,9 +147,12 @@ inline bool frequencyWhenAutomatic(int baseDim, ConvolveBatchKind kind, const ql
 
 // The domain argument: QL_CONV_FREQ (2) always takes the frequency road,
 // QL_CONV_AUTO (0) the automatic rule, every other value the spatial road.
+// Operands that pair with nothing (an empty filter among them, whose
+// extents may be as large as dim_t holds) take the spatial road, which
+// refuses them.
 inline bool useFrequencyDomain(int baseDim, int domain, ConvolveBatchKind kind, const ql::dim4 &f) {
     if (domain == 2) return true;
-    if (domain != 0) return false;
+    if (domain != 0 || kind == CONVOLVE_BATCH_UNSUPPORTED) return false;
     return frequencyWhenAutomatic(baseDim, kind, f);
 }
 

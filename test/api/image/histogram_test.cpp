@@ -225,6 +225,30 @@ TEST(Histogram, BinCountsAndTypesRefused) {
     EXPECT_EQ(QL_ERR_UNSUPPORTED_TYPE, ql_histogram(out.out(), c, 10, 0, 3));
 }
 
+// An empty image gives each of its slices zero counts, and a slice of any
+// extents, past what a kernel counts, is no refusal when it is empty.
+TEST(Histogram, EmptyImagesCountNothing) {
+    struct Case {
+        std::vector<dim_t> in, out;
+    };
+    const dim_t huge = dim_t(1) << 40;
+    const std::vector<Case> cases = {
+        {{0, 5, 3, 1}, {7, 1, 3, 1}},
+        {{4, 0, 2, 2}, {7, 1, 2, 2}},
+        {{4, huge, 0, 1}, {7, 1, 0, 1}},
+    };
+    for (const Case &c : cases) {
+        for (ql_dtype type : {f32, u8}) {
+            Handle a, out;
+            ASSERT_EQ(QL_SUCCESS, ql_create_handle(a.out(), 4, c.in.data(), type));
+            ASSERT_EQ(QL_SUCCESS, ql_histogram(out.out(), a, 7, 0, 1)) << lastError();
+            EXPECT_EQ(c.out, dimsOf(out));
+            const std::vector<unsigned> counts = readBack<unsigned>(out);
+            EXPECT_EQ(std::vector<unsigned>(counts.size(), 0u), counts);
+        }
+    }
+}
+
 // The equalised value of v by the single-precision cumulative counts cdf:
 // (cdf[v] - cdf[0]) (n - 1) / (cdf[n - 1] - cdf[0]), in double precision,
 // rounded to single precision.

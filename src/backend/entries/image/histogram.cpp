@@ -47,6 +47,9 @@ Array<unsigned> histogram(const Array<T> &in, const unsigned nbins, const double
     // clang-format on
     const ql::dim4 &idims = in.dims();
     const ql::dim4 odims(nbins, 1, idims[2], idims[3]);
+    // An empty image counts nothing: each slice it has gets zero counts. Its
+    // extents may be as large as dim_t holds, so no kernel sees them.
+    if (idims.elements() == 0) return constantArray<unsigned>(odims, 0u);
     Array<unsigned> out = kernel::histogramWritesEveryBin(nbins, idims[2] * idims[3])
                               ? emptyArray<unsigned>(odims)
                               : constantArray<unsigned>(odims, 0u);
