@@ -1110,6 +1110,15 @@ class Session {
         }
     }
 
+    // Whether a call the model expects to compute would make a result past
+    // the target's memory bound (a long signal with a batch of filters, say):
+    // such calls are not made.
+    static bool beyondBound(ql_err want, const dim_t d[4], int type) {
+        if (want != QL_SUCCESS) return false;
+        const Shape shape = classify(d, elementSize(type));
+        return shape == Shape::TooBig || shape == Shape::Overflows;
+    }
+
     static bool isVector(const dim_t d[4]) {
         int ones = 0;
         for (int i = 0; i < 4; i++) ones += d[i] == 1;
@@ -1153,6 +1162,7 @@ class Session {
                 d[0] += len - 1;
                 d[1] += len - 1;
             }
+            if (beyondBound(want, d, a.type)) return;
             got = ql_convolve2_sep(&out, b.handle, b.handle, a.handle, mode);
         } else if (frequency) {
             static const char *kNames[3] = {"ql_fft_convolve1", "ql_fft_convolve2",
@@ -1170,6 +1180,7 @@ class Session {
                 else
                     d[i] = s[i] > f[i] ? s[i] : f[i];
             }
+            if (beyondBound(want, d, a.type)) return;
             got = base == 1   ? ql_fft_convolve1(&out, a.handle, b.handle, mode)
                   : base == 2 ? ql_fft_convolve2(&out, a.handle, b.handle, mode)
                               : ql_fft_convolve3(&out, a.handle, b.handle, mode);
@@ -1209,6 +1220,7 @@ class Session {
                 if (i < base && expand) d[i] = s[i] + f[i] - 1;
                 if (i >= base && kind == 2) d[i] = f[i];
             }
+            if (beyondBound(want, d, a.type)) return;
             got = base == 1   ? ql_convolve1(&out, a.handle, b.handle, mode, QL_CONV_SPATIAL)
                   : base == 2 ? ql_convolve2(&out, a.handle, b.handle, mode, QL_CONV_SPATIAL)
                               : ql_convolve3(&out, a.handle, b.handle, mode, QL_CONV_SPATIAL);
@@ -1245,6 +1257,7 @@ class Session {
         }
         dim_t d[4] = {x[0], 1, 1, 1};
         for (int i = 1; i < 4; i++) d[i] = x[i] > f[i] ? x[i] : f[i];
+        if (beyondBound(want, d, a.type)) return;
         ql_array out = nullptr;
         const char *name = iir ? "ql_iir" : "ql_fir";
         const ql_err got =
