@@ -48,6 +48,10 @@ constexpr int kSlots = 4;
 constexpr int kSteps = 51;
 // New seeds an input may set (Session::seed).
 constexpr int kNewSeeds = 2;
+// Convolutions an input may make of pairs whose element counts multiply
+// past kHeavyWork (Session::convolve).
+constexpr int kHeavyCalls = 4;
+constexpr double kHeavyWork = double(1 << 20);
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
 constexpr dim_t kMaxBytes = dim_t(1) << 20;
@@ -513,6 +517,8 @@ class Session {
     // Seeds an input has changed: a new seed seeds the generator states at
     // once, which takes seconds on the CUDA stand-in under the sanitizers.
     int newSeeds = 0;
+    // Convolutions of large pairs an input has made (Session::convolve).
+    int heavyCalls = 0;
 
     // With QL_FUZZ_TRACE set, each step is printed with the slots it works
     // on: the call sequence an input decodes to, for minimising a finding.
@@ -1130,6 +1136,13 @@ class Session {
     // convolution through the frequency domain, into b.
     void convolve(Input &in, Slot &a, Slot &b) {
         if (!a.handle || !b.handle) return;
+        // A pair whose elements multiply past kHeavyWork takes seconds on
+        // the CUDA stand-in under the sanitizers (a 13^4 array convolved
+        // with itself through the frequency domain, 1.8 s): an input makes
+        // at most kHeavyCalls of them, so that none outlasts the time limit.
+        if (double(elementsOf(a.dims)) * double(elementsOf(b.dims)) > kHeavyWork &&
+            heavyCalls++ >= kHeavyCalls)
+            return;
         const uint8_t which = in.byte();
         if ((which / 24) % 4 == 3) return interpolate(which, a, b);
         if ((which / 24) % 4 == 2) return filter(which, a, b);

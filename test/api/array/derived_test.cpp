@@ -6,6 +6,7 @@
 #include <ql/data.h>
 
 #include <functional>
+#include <limits>
 
 using namespace apitest;
 
@@ -314,4 +315,17 @@ TEST(Derived, EmptyInputsGiveEmptyResultsOrTheSizeError) {
     EXPECT_EQ(QL_ERR_INVALID_SIZE, ql_diff1(&out, in, 0));
     EXPECT_NE(std::string::npos, lastError().find("Elements are 0"));
     EXPECT_EQ(reinterpret_cast<ql_array>(kUntouched), out);
+    // Empty arrays whose other extents are as large as an extent can be.
+    const dim_t largest = std::numeric_limits<dim_t>::max();
+    for (const std::vector<dim_t> &dims :
+         {std::vector<dim_t>{0, largest, 1, 1}, std::vector<dim_t>{largest, 0, largest, 1}}) {
+        Handle wide;
+        ASSERT_EQ(QL_SUCCESS, ql_create_handle(wide.out(), 4, dims.data(), f32)) << lastError();
+        for (bool upperPart : {false, true}) {
+            Handle part = call<float>([&](ql_array *o) {
+                return upperPart ? ql_upper(o, wide, false) : ql_lower(o, wide, true);
+            });
+            EXPECT_EQ(dims, dimsOf(part));
+        }
+    }
 }

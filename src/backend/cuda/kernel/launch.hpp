@@ -60,7 +60,12 @@ struct BlockIndex {
     bool inside;
 };
 
-inline dim_t divUp(dim_t a, dim_t b) { return (a + b - 1) / b; }
+// a / b rounded up for b > 0, without forming a + b - 1 for a positive a:
+// an empty array's other extents may be as large as dim_t holds.
+inline dim_t divUp(dim_t a, dim_t b) {
+    if (a <= 0) return (a + b - 1) / b;
+    return a / b + (a % b != 0 ? 1 : 0);
+}
 
 // A geometry of blocksX x blocksY x blocksZ blocks of threads, with y and z
 // over 65535 folded into x. Throws QlError 203 (QL_ERR_INVALID_SIZE) when even the

@@ -64,6 +64,9 @@ Array<T> triangle(const Array<T> &in) {
 
 template <typename T, bool is_upper, bool is_unit_diag>
 void triangle(Array<T> &out, const Array<T> &in) {
+    // Nothing to write; the launch geometry of an empty array's extents,
+    // which may be as large as dim_t holds, is never formed.
+    if (out.elements() == 0) return;
     const InParam<T> inParam = in;
     kernel::triangle<T, is_upper, is_unit_diag>(out, inParam);
 }
