@@ -352,10 +352,12 @@ fuzz_run() {
     "$runs runs in all from seed $seed (again: QL_FUZZ_SEED=$seed QL_FUZZ_RUNS=$runs)"
   status=0
   # The first directory receives the new inputs; libFuzzer runs every input
-  # of both before it explores.
+  # of both before it explores. An input that runs for two minutes is taken
+  # for a hang: the slowest ones take about 20 s here, and CI runs the
+  # target beside other stages.
   build/fuzz/test/fuzz/fuzz_$lib -seed="$seed" -runs="$runs" \
     -max_total_time="${QL_FUZZ_SECONDS:-180}" -max_len=512 \
-    -timeout=60 -rss_limit_mb=8192 -print_final_stats=1 -detect_leaks="$leaks" \
+    -timeout=120 -rss_limit_mb=8192 -print_final_stats=1 -detect_leaks="$leaks" \
     -artifact_prefix="build/fuzz/findings/$lib-" "build/fuzz/scratch/$lib" test/fuzz/corpus \
     >"build/fuzz/$lib.log" 2>&1 || status=$?
   grep -E '^(fuzz:|Done|stat::)' "build/fuzz/$lib.log" || true

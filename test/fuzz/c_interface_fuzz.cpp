@@ -50,7 +50,7 @@ constexpr int kSteps = 51;
 constexpr int kNewSeeds = 2;
 // Convolutions an input may make of pairs whose element counts multiply
 // past kHeavyWork (Session::convolve).
-constexpr int kHeavyCalls = 4;
+constexpr int kHeavyCalls = 3;
 constexpr double kHeavyWork = double(1 << 20);
 // Calls whose arrays would hold more bytes than this are not made: the
 // target probes the checks, not the memory of the machine.
@@ -1138,7 +1138,7 @@ class Session {
         if (!a.handle || !b.handle) return;
         // A pair whose elements multiply past kHeavyWork takes seconds on
         // the CUDA stand-in under the sanitizers (a 13^4 array convolved
-        // with itself through the frequency domain, 1.8 s): an input makes
+        // with itself through the frequency domain, 2 to 5.5 s): an input makes
         // at most kHeavyCalls of them, so that none outlasts the time limit.
         if (double(elementsOf(a.dims)) * double(elementsOf(b.dims)) > kHeavyWork &&
             heavyCalls++ >= kHeavyCalls)
@@ -1777,6 +1777,10 @@ class Session {
         else if (q[dd] > 256)
             want = QL_ERR_NOT_SUPPORTED;
         if (want == QL_SUCCESS && double(q[0]) * double(q[1]) * double(t[other]) > 4000000) return;
+        // An empty query may have any number of features, each with nDist
+        // matches to give.
+        const dim_t shape[4] = {dim_t(nDist), q[other], 1, 1};
+        if (beyondBound(want, shape, u32)) return;
         const char *name = hamming ? "ql_hamming_matcher" : "ql_nearest_neighbour";
         ql_array idx = nullptr, dist = nullptr;
         const ql_err got =
@@ -1785,7 +1789,6 @@ class Session {
                 : counted(ql_nearest_neighbour(&idx, &dist, a.handle, b.handle, dd, nDist, kind));
         expectCode(name, got, want);
         if (got != QL_SUCCESS) return;
-        const dim_t shape[4] = {dim_t(nDist), q[other], 1, 1};
         int distType = ty;
         if (k == QL_SHD || ty == u8 || ty == u16) distType = u32;
         if (ty == s16) distType = s32;
