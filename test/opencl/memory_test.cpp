@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <chrono>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <malloc.h>
@@ -66,6 +71,31 @@ long long heapInUse() {
     return static_cast<long long>(info.uordblks + info.hblkhd);
 }
 
+// Whether the mapping that holds address (per /proc/self/maps) can be read.
+bool readableAt(const void *address) {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::uintptr_t start = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &start, &end, perms) != 3)
+            continue;
+        if (at >= start && at < end) return perms[0] == 'r';
+    }
+    return false;
+}
+
+// Whether the page at address is still a buffer's, filled with value: mapped,
+// readable and holding it. Once unmapped, the place may be mapped again by
+// another thread of the process (a large allocation of the runtime's), which
+// holds something else or cannot be read.
+bool stillFilledWith(void *address, unsigned char value) {
+    unsigned char resident = 0;
+    if (mincore(address, 1, &resident) != 0) return false;
+    return readableAt(address) && *static_cast<volatile unsigned char *>(address) == value;
+}
+
 }  // namespace
 
 // A CPU device's buffers lie in whole pages of their own, which the device
@@ -107,13 +137,21 @@ TEST(OpenCLMemory, ACpuDevicesBuffersLieInPagesOfTheirOwn) {
         pages.push_back(host);
     }
     for (cl::Buffer *buffer : held) freeDeviceBuffer(buffer);
-    collectGarbage();
-    for (size_t i = 0; i < pages.size(); i++) {
-        unsigned char resident = 0;
-        errno = 0;
-        EXPECT_EQ(-1, mincore(pages[i], page, &resident)) << i;
-        EXPECT_EQ(ENOMEM, errno) << i;
+    // The runtime may destroy a buffer, and hand its pages back, a moment
+    // after the last release (from the thread that finished its last
+    // command): a page still held is looked at again after a collection, for
+    // up to five seconds.
+    std::vector<size_t> stillHeld;
+    for (int attempt = 0; attempt < 500; attempt++) {
+        collectGarbage();
+        stillHeld.clear();
+        for (size_t i = 0; i < pages.size(); i++)
+            if (stillFilledWith(pages[i], static_cast<unsigned char>(i + 1)))
+                stillHeld.push_back(i);
+        if (stillHeld.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    EXPECT_EQ(std::vector<size_t>{}, stillHeld) << "buffers whose pages are still mapped";
 }
 
 TEST(OpenCLMemory, TypedAllocationCountsElements) {
