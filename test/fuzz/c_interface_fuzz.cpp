@@ -1307,6 +1307,8 @@ class Session {
         else if (method == QL_INTERP_BILINEAR)
             want = QL_ERR_INVALID_ARGUMENT;
         const dim_t d[4] = {p[0], two ? p[1] : v[1], v[2], v[3]};
+        // Empty values may have lines of any extent, each with p[0] results.
+        if (beyondBound(want, d, a.type)) return;
         ql_array out = nullptr;
         const char *name = two ? "ql_approx2" : "ql_approx1";
         const ql_err got = two ? ql_approx2(&out, a.handle, b.handle, b.handle, method, 0.5f)
